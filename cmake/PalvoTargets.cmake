@@ -1,0 +1,35 @@
+# Shared helpers for targets: tests, modules and shipped shared libraries.
+
+set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
+
+# palvo_add_test(<name> SOURCES ... [LIBS ...] [ENV ...])
+# A GoogleTest program beside its code, each case registered with CTest.
+function(palvo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
+                                           BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "PALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
+
+# Link flags for shipped shared objects: a missing symbol fails the link, not a later dlopen.
+function(palvo_shared_link_flags target)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# palvo_add_module(<Name> SOURCES ... [LIBS ...])
+# A controller module: an OBJECT library <Name>_obj used by the shipped <Name>.so
+# (no lib prefix, loaded by the core by name) and by the module's tests.
+function(palvo_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name}_obj OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name}_obj PUBLIC ${ARG_LIBS})
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}_obj>)
+  target_link_libraries(${name} PRIVATE ${name}_obj)
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  palvo_shared_link_flags(${name})
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer (warnings are errors) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+build=${PALVO_TEST_BUILD_DIR:-build-asan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON
+cmake --build "$build"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
