@@ -7,8 +7,9 @@
 //   std::int32_t / int   an "int" or "bool" item
 //   bool                 a "bool" or "int" item
 //   std::int64_t         a "longlong" item
-//   const char*          a "string" item, or a null "pointer" (a null C string)
-//   T* (other pointers)  a "pointer" item
+//   const char*          a "string" item, or a null "pointer" or an "int" 0
+//                        (both a null C string)
+//   T* (other pointers)  a "pointer" item, or an "int" 0 (a null pointer)
 //   hubrix::Bytes        a "bytes" item (address and length: two cells)
 //   const QuarvMessage*  a "quarvmessage" item, parsed by the core
 // MakeHandler<&Class::Method>() builds the adapter; its thunk address is the
@@ -45,6 +46,11 @@ struct Handler {
     return true;
   }
 
+  // A null pointer item, or an "int" 0 where a pointer is expected.
+  static bool IsNull(const Arg& arg) {
+    return (arg.kind == ItemKind::Pointer && arg.address == nullptr) || (arg.kind == ItemKind::Int && arg.number == 0);
+  }
+
   static bool Accepts(ParamKind param, const Arg& arg) {
     switch (param) {
       case ParamKind::Int32:
@@ -52,8 +58,8 @@ struct Handler {
         return arg.kind == ItemKind::Int || arg.kind == ItemKind::Bool;
       case ParamKind::Int64: return arg.kind == ItemKind::LongLong;
       case ParamKind::CString:
-        return arg.kind == ItemKind::String || (arg.kind == ItemKind::Pointer && arg.address == nullptr);
-      case ParamKind::Pointer: return arg.kind == ItemKind::Pointer;
+        return arg.kind == ItemKind::String || IsNull(arg);
+      case ParamKind::Pointer: return arg.kind == ItemKind::Pointer || IsNull(arg);
       case ParamKind::Bytes: return arg.kind == ItemKind::Bytes;
       case ParamKind::Envelope: return arg.kind == ItemKind::QuarvMessage;
     }
@@ -100,7 +106,7 @@ T Convert(const Arg& arg) {
   } else if constexpr (kind == ParamKind::Bytes) {
     return Bytes{static_cast<const std::uint8_t*>(arg.address), static_cast<std::int32_t>(arg.number)};
   } else {
-    return static_cast<U>(arg.address);
+    return arg.kind == ItemKind::Int ? nullptr : static_cast<U>(arg.address);
   }
 }
 

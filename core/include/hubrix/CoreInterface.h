@@ -28,7 +28,7 @@ class CoreInterface {
   virtual void SetBaseDir(const char* /*dir*/) {}
   virtual std::string GetWorkDir() { return {}; }
   virtual std::string GetBaseDir() { return {}; }
-  virtual void Init() = 0;
+  virtual bool Init() = 0;
   virtual void Uninit() = 0;
 
   // Any thread.
