@@ -6,14 +6,20 @@ set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 # A GoogleTest program beside its code, each case registered with CTest.
 function(palvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
                                            BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+  # The environment is baked into the program (TestMain.cpp): discovered tests
+  # cannot carry a list-valued ENVIRONMENT property.
+  set(env "PALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "PALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
+  string(REPLACE ";" "\\037" env "${env}")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp TARGET_DIRECTORY ${name}
+                              PROPERTIES COMPILE_DEFINITIONS "PALVO_TEST_ENV=\"${env}\"")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "PALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;PALVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # Link flags for shipped shared objects: a missing symbol fails the link, not a later dlopen.

@@ -1,0 +1,17 @@
+#include "BaseController.h"
+
+#include "palvo/Log.h"
+
+bool BaseController::Initialize(CoreInterface* core) {
+  if (m_pCore != nullptr) return false;
+  if (core == nullptr) {
+    PALVO_LOG_ERROR("BaseController::Initialize without a core");
+    return false;
+  }
+  m_pCore = core;
+  return RegisterMessages();
+}
+
+void BaseController::Uninitialize() { OnUninitialize(); }
+
+void BaseController::OnUninitialize() {}

@@ -1,0 +1,136 @@
+#include "base/ThreadPool.h"
+
+#include <exception>
+#include <typeinfo>
+
+#include "palvo/Log.h"
+
+namespace Fundara {
+
+ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {
+  pthread_cond_init(&m_wake, nullptr);
+}
+
+ThreadPool::Worker::~Worker() {
+  // A task posted between the pool's stop and the last reference is dropped here.
+  Drop(m_queue);
+  pthread_cond_destroy(&m_wake);
+}
+
+void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::string& threadName) {
+  self->m_thread = std::thread([self] { self->Run(); });
+  self->m_threadId = self->m_thread.get_id();
+  // Named before the pool is handed out, so debuggers and tests see it at once.
+  pthread_setname_np(self->m_thread.native_handle(), threadName.substr(0, 15).c_str());
+}
+
+void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
+  if (functor == nullptr) return;
+  {
+    MutexProxy hold(m_mutex);
+    if (!m_stop) {
+      m_queue.push_back(Task{functor, owned});
+      pthread_cond_signal(&m_wake);
+      return;
+    }
+  }
+  if (owned) delete functor;
+}
+
+void ThreadPool::Worker::Run() {
+  m_mutex.lock();
+  for (;;) {
+    while (!m_stop && !m_queue.empty()) {
+      Task task = m_queue.front();
+      m_queue.pop_front();
+      m_mutex.unlock();
+      RunTask(task);
+      m_mutex.lock();
+    }
+    if (m_stop) break;
+    pthread_cond_wait(&m_wake, m_mutex.getNative());
+  }
+  m_mutex.unlock();
+}
+
+void ThreadPool::Worker::RunTask(const Task& task) {
+  try {
+    (*task.functor)();
+  } catch (const std::exception& e) {
+    PALVO_LOG(2, "worker %u: task failed with %s: %s", m_index, typeid(e).name(), e.what());
+  } catch (...) {
+    PALVO_LOG(2, "worker %u: task failed with an unknown exception", m_index);
+  }
+  if (task.owned) delete task.functor;
+}
+
+std::deque<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
+  MutexProxy hold(m_mutex);
+  m_stop = true;
+  pthread_cond_signal(&m_wake);
+  std::deque<Task> queued;
+  queued.swap(m_queue);
+  return queued;
+}
+
+void ThreadPool::Worker::Drop(std::deque<Task>& tasks) {
+  for (const Task& task : tasks) {
+    if (task.owned) delete task.functor;
+  }
+  tasks.clear();
+}
+
+ThreadPool::ThreadPool(int workerCount, const char* threadName) {
+  // A pool without workers could run nothing and would divide by zero.
+  const unsigned count = workerCount < 1 ? 1u : static_cast<unsigned>(workerCount);
+  m_workers.reserve(count);
+  try {
+    for (unsigned i = 0; i < count; ++i) {
+      auto worker = std::make_shared<Worker>(this, i);
+      Worker::Start(worker, threadName);
+      m_workers.push_back(std::move(worker));
+    }
+  } catch (...) {
+    for (auto& worker : m_workers) {
+      worker->RequestStop();
+      worker->m_thread.join();
+    }
+    throw;
+  }
+}
+
+ThreadPool::~ThreadPool() {
+  const std::thread::id self = std::this_thread::get_id();
+  for (auto& worker : m_workers) {
+    std::deque<Worker::Task> dropped = worker->RequestStop();
+    Worker::Drop(dropped);
+    if (worker->m_threadId == self) {
+      // Destroyed from one of our own tasks: that thread ends when the task returns.
+      worker->m_thread.detach();
+    } else {
+      worker->m_thread.join();
+    }
+  }
+  m_workers.clear();
+}
+
+void ThreadPool::Post(callback::Functor* functor, unsigned key, bool owned) {
+  m_workers[key % m_workers.size()]->Post(functor, owned);
+}
+
+unsigned ThreadPool::PostRoundRobin(callback::Functor* functor, bool owned) {
+  std::uint32_t turn;
+  {
+    MutexProxy hold(m_mutex);
+    turn = m_roundRobin++;
+  }
+  const unsigned index = turn % m_workers.size();
+  m_workers[index]->Post(functor, owned);
+  return index;
+}
+
+bool ThreadPool::RunsOnWorker(unsigned key) const {
+  return m_workers[key % m_workers.size()]->m_threadId == std::this_thread::get_id();
+}
+
+}  // namespace Fundara

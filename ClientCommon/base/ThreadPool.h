@@ -1,0 +1,112 @@
+#pragma once
+
+// Worker pools.
+//
+// A pool is a fixed set of worker threads, each with its own first-in
+// first-out queue of functors. Post(functor, key, owned) always picks worker
+// key % WorkerCount(), so everything posted with one key runs on one thread,
+// one task at a time, in posting order; PostRoundRobin spreads work over the
+// workers. Posting never blocks on running work and never runs the functor on
+// the caller's thread. An owned functor is deleted by the worker right after
+// its run, or when it is dropped unrun; a functor posted as not owned stays
+// with the poster, who must keep it alive until its run is over.
+//
+// Threads: every member is safe from any thread, a pool's own workers
+// included (a task may post to its own worker: the new task runs after it).
+// No functor runs while a worker's mutex is held, and the round-robin mutex
+// is never held while a worker's mutex is taken.
+//
+// Stopping is cooperative: a worker honours a stop between tasks or while it
+// waits. Destroying a pool lets each running task finish, drops every queued
+// task (deleting the owned ones) and joins the threads. A pool destroyed from
+// one of its own tasks detaches that worker's thread instead of joining it:
+// the thread ends as soon as the task returns and nothing queued after it
+// runs. An exception escaping a functor is caught and logged, and the worker
+// goes on with its next task.
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Functor.h"
+#include "base/Mutex.h"
+
+namespace Fundara {
+
+class ThreadPool {
+ public:
+  class Worker {
+   public:
+    Worker(ThreadPool* pool, unsigned index);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Any thread. Appends the task and wakes the thread. A worker that was
+    // told to stop drops the task (deleting it when owned).
+    void Post(callback::Functor* functor, bool owned);
+
+    unsigned index() const { return m_index; }
+    ThreadPool* pool() const { return m_pool; }
+
+   private:
+    friend class ThreadPool;
+    struct Task {
+      callback::Functor* functor;
+      bool owned;
+    };
+
+    void Run();
+    void RunTask(const Task& task);
+    // The thread holds self, so the worker outlives a pool destroyed from it.
+    static void Start(const std::shared_ptr<Worker>& self, const std::string& threadName);
+    // Tells the thread to stop and takes the queued tasks off the queue.
+    std::deque<Task> RequestStop();
+    static void Drop(std::deque<Task>& tasks);
+
+    ThreadPool* m_pool;
+    unsigned m_index;
+    Mutex m_mutex;  // guards m_queue and m_stop
+    pthread_cond_t m_wake;
+    std::deque<Task> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+    std::thread::id m_threadId;  // set once before the pool is handed out
+  };
+
+  // Starts workerCount threads (at least one), each waiting for work. The
+  // threads carry threadName (up to 15 characters) for debuggers and tests.
+  explicit ThreadPool(int workerCount, const char* threadName = "FundaraWorker");
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Any thread. Queues on worker key % WorkerCount().
+  void Post(callback::Functor* functor, unsigned key, bool owned);
+  // Any thread. Queues on the next worker in turn and returns its index;
+  // every post takes a distinct turn, also under concurrent posters.
+  unsigned PostRoundRobin(callback::Functor* functor, bool owned);
+
+  unsigned WorkerCount() const { return static_cast<unsigned>(m_workers.size()); }
+  // Whether the calling thread is the worker that key selects.
+  bool RunsOnWorker(unsigned key) const;
+
+ private:
+  // Shared with each worker's thread, which keeps its worker alive when the
+  // pool is destroyed from that very thread.
+  std::vector<std::shared_ptr<Worker>> m_workers;
+  Mutex m_mutex;  // guards m_roundRobin only
+  std::uint32_t m_roundRobin = 0;
+};
+
+// The module library's own one-worker pool, started when the library is
+// loaded (before InitializeModule) and stopped after the module controller is
+// destroyed. A library has it only when its code calls this function.
+ThreadPool& GlobalWorkerPool();
+
+}  // namespace Fundara

@@ -1,0 +1,52 @@
+#include "base/TickSource.h"
+
+namespace Fundara {
+
+SleepTicks::SleepTicks(std::chrono::milliseconds period) : m_period(period) {}
+
+bool SleepTicks::WaitNextTick() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_wake.wait_for(lock, m_period, [this] { return m_stopped; });
+  return !m_stopped;
+}
+
+void SleepTicks::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = true;
+  }
+  m_wake.notify_all();
+}
+
+void ManualTicks::Advance(int passes) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_granted += passes < 0 ? 0 : static_cast<std::uint64_t>(passes);
+  m_changed.notify_all();
+  m_changed.wait(lock, [this] { return m_stopped || m_finished >= m_granted; });
+}
+
+std::uint64_t ManualTicks::Finished() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_finished;
+}
+
+bool ManualTicks::WaitNextTick() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  // Coming back for the next pass means the previous one is done.
+  m_finished = m_started;
+  m_changed.notify_all();
+  m_changed.wait(lock, [this] { return m_stopped || m_granted > m_started; });
+  if (m_stopped) return false;
+  ++m_started;
+  return true;
+}
+
+void ManualTicks::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = true;
+  }
+  m_changed.notify_all();
+}
+
+}  // namespace Fundara

@@ -1,0 +1,102 @@
+#pragma once
+
+// A CoreInterface that records what a module asks of the core, for tests of
+// code that registers, invokes and posts. Any thread.
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hubrix/CoreInterface.h"
+
+namespace fundara_test {
+
+class FakeCore : public CoreInterface {
+ public:
+  struct Registration {
+    int msgId;
+    int filter;
+    int envelopeType;
+    int dataOperType;
+    hubrix::Handler handler;
+    void* context;
+    std::string name;
+    int poolIndex;
+  };
+  struct Message {
+    int msgId;
+    std::string params;
+    bool posted;
+  };
+
+  std::vector<Registration> Registrations() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_registrations;
+  }
+  std::vector<Message> Messages() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
+  }
+  bool Received(int msgId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::any_of(m_messages.begin(), m_messages.end(),
+                       [&](const Message& m) { return m.msgId == msgId; });
+  }
+
+  bool Init() override { return true; }
+  void Uninit() override {}
+
+  int Invoke(int msgId, const std::string& params) override { return Invoke(msgId, params.c_str()); }
+  int Invoke(int msgId, const char* params) override {
+    Record(msgId, params, false);
+    return 0;
+  }
+
+  bool CreateThreadPool(int, int) override { return true; }
+  bool DeleteThreadPool(int) override { return true; }
+
+  void Post(int msgId, const std::string& params, bool forcePool, int poolIndex) override {
+    Post(msgId, params.c_str(), forcePool, poolIndex);
+  }
+  void Post(int msgId, const char* params, bool forcePool, int poolIndex) override {
+    Dispatch(msgId, 0, params, forcePool, poolIndex);
+  }
+  void Dispatch(int msgId, int, const char* params, bool, int) override { Record(msgId, params, true); }
+
+  int Register(int msgId, hubrix::Handler handler, void* context, const char* name, int poolIndex) override {
+    return RegisterEx(msgId, 0, 0, 0, handler, context, name, poolIndex);
+  }
+  void Unregister(int msgId, hubrix::Handler handler, void* context) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_registrations, [&](const Registration& r) {
+      return r.msgId == msgId && r.handler == handler && r.context == context;
+    });
+  }
+  int RegisterFiltered(int msgId, int filter, hubrix::Handler handler, void* context, const char* name,
+                       int poolIndex) override {
+    return RegisterEx(msgId, filter, 0, 0, handler, context, name, poolIndex);
+  }
+  int RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, hubrix::Handler handler,
+                 void* context, const char* name, int poolIndex) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Registration& r : m_registrations) {
+      if (r.msgId == msgId && r.handler == handler && r.context == context) return 0;
+    }
+    m_registrations.push_back(Registration{msgId, filter, envelopeType, dataOperType, handler, context,
+                                           name ? name : "", poolIndex});
+    return 0;
+  }
+
+ private:
+  void Record(int msgId, const char* params, bool posted) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back(Message{msgId, params ? params : "", posted});
+  }
+
+  std::mutex m_mutex;
+  std::vector<Registration> m_registrations;
+  std::vector<Message> m_messages;
+};
+
+}  // namespace fundara_test

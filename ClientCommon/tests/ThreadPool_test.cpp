@@ -1,0 +1,242 @@
+#include "base/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "TestSupport.h"
+#include "base/Assert.h"
+
+namespace {
+
+using Fundara::ThreadPool;
+using fundara_test::Eventually;
+using fundara_test::Flush;
+using fundara_test::Gate;
+using fundara_test::Probe;
+
+// What ran, in order, and on which thread.
+class Journal {
+ public:
+  void Note(int value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_values.push_back(value);
+    m_threads.push_back(std::this_thread::get_id());
+  }
+  std::vector<int> values() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_values;
+  }
+  std::vector<std::thread::id> threads() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_threads;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<int> m_values;
+  std::vector<std::thread::id> m_threads;
+};
+
+TEST(ThreadPool, TasksOfKeysThatSelectOneWorkerRunInPostingOrderOnOneThread) {
+  ThreadPool pool(3);
+  Journal journal;
+  const unsigned keys[] = {0, 3, 6};
+  for (int i = 0; i < 300; ++i) {
+    pool.Post(new Probe([&journal, i] { journal.Note(i); }), keys[i % 3], true);
+  }
+  ASSERT_TRUE(Flush(pool, 0));
+  std::vector<int> expected(300);
+  for (int i = 0; i < 300; ++i) expected[i] = i;
+  EXPECT_EQ(journal.values(), expected);
+  const auto threads = journal.threads();
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 300);
+  EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+TEST(ThreadPool, RoundRobinTakesTurns) {
+  ThreadPool pool(2);
+  std::vector<unsigned> used;
+  for (int i = 0; i < 6; ++i) used.push_back(pool.PostRoundRobin(new Probe, true));
+  EXPECT_EQ(used, (std::vector<unsigned>{0, 1, 0, 1, 0, 1}));
+}
+
+TEST(ThreadPool, RoundRobinIsExactUnderConcurrentPosters) {
+  ThreadPool pool(3);
+  constexpr int kPosters = 4, kEach = 1000;
+  std::vector<std::map<unsigned, int>> counts(kPosters);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&pool, &counts, p] {
+      for (int i = 0; i < kEach; ++i) ++counts[p][pool.PostRoundRobin(new Probe, true)];
+    });
+  }
+  for (auto& t : posters) t.join();
+  std::map<unsigned, int> total;
+  for (auto& c : counts)
+    for (auto& [index, n] : c) total[index] += n;
+  // 4000 distinct turns over 3 workers.
+  EXPECT_EQ(total, (std::map<unsigned, int>{{0, 1334}, {1, 1333}, {2, 1333}}));
+}
+
+TEST(ThreadPool, OwnedFunctorIsDeletedOnceAfterItsRun) {
+  ThreadPool pool(1);
+  std::atomic<int> deleted{0};
+  std::atomic<int> deletedWhenRun{-1};
+  pool.Post(new Probe([&] { deletedWhenRun = deleted.load(); }, &deleted), 0, true);
+  ASSERT_TRUE(Flush(pool, 0));
+  EXPECT_EQ(deletedWhenRun, 0);
+  EXPECT_EQ(deleted, 1);
+}
+
+TEST(ThreadPool, NotOwnedFunctorStaysWithThePosterAndRunsAgain) {
+  ThreadPool pool(2);
+  std::atomic<int> deleted{0};
+  auto* probe = new Probe({}, &deleted);
+  for (int i = 0; i < 3; ++i) {
+    pool.Post(probe, 1, false);
+    ASSERT_TRUE(Flush(pool, 1));
+  }
+  EXPECT_EQ(probe->runs(), 3);
+  EXPECT_EQ(deleted, 0);
+  delete probe;
+}
+
+TEST(ThreadPool, DestructionLetsTheRunningTaskFinishAndDropsTheQueue) {
+  auto* pool = new ThreadPool(1);
+  Gate started, release;
+  std::atomic<bool> finished{false};
+  std::atomic<int> deletedQueued{0}, deletedLate{0};
+  pool->Post(new Probe([&] {
+               started.Open();
+               release.Wait();
+               // Posted while the pool stops: never runs, still freed.
+               pool->Post(new Probe({}, &deletedLate), 0, true);
+               finished = true;
+             }),
+             0, true);
+  ASSERT_TRUE(started.Wait());
+  auto* ownedQueued = new Probe({}, &deletedQueued);
+  auto* notOwnedQueued = new Probe;
+  pool->Post(ownedQueued, 0, true);
+  pool->Post(notOwnedQueued, 0, false);
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    delete pool;
+    destroyed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(destroyed) << "the destructor must wait for the running task";
+  release.Open();
+  destroyer.join();
+
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(deletedQueued, 1);
+  EXPECT_EQ(deletedLate, 1);
+  EXPECT_EQ(notOwnedQueued->runs(), 0);
+  delete notOwnedQueued;
+}
+
+TEST(ThreadPool, IdleWorkersStopAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  { ThreadPool pool(4); }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(ThreadPool, TaskPostedToItsOwnWorkerRunsAfterItReturns) {
+  ThreadPool pool(2);
+  Journal journal;
+  pool.Post(new Probe([&] {
+              journal.Note(1);
+              pool.Post(new Probe([&] { journal.Note(3); }), 1, true);
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              journal.Note(2);
+            }),
+            1, true);
+  ASSERT_TRUE(Eventually([&] { return journal.values().size() == 3; }));
+  EXPECT_EQ(journal.values(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ThreadPool, PoolReleasedFromItsOwnWorkerEndsThatThread) {
+  constexpr const char* kName = "SelfRelease";
+  auto* pool = new ThreadPool(1, kName);
+  ASSERT_TRUE(Eventually([&] { return fundara_test::ThreadsNamed(kName) == 1; }));
+  Gate queued;
+  std::atomic<int> deletedReleaser{0}, deletedAfter{0};
+  std::atomic<bool> returnedFromDelete{false};
+  auto* after = new Probe({}, &deletedAfter);
+  pool->Post(new Probe(
+                 [&] {
+                   queued.Wait();
+                   delete pool;
+                   returnedFromDelete = true;
+                 },
+                 &deletedReleaser),
+             0, true);
+  pool->Post(after, 0, true);
+  queued.Open();
+  ASSERT_TRUE(Eventually([&] { return deletedReleaser == 1; }));
+  EXPECT_TRUE(returnedFromDelete);
+  EXPECT_EQ(deletedAfter, 1);
+  EXPECT_TRUE(Eventually([&] { return fundara_test::ThreadsNamed(kName) == 0; }));
+}
+
+TEST(ThreadPool, ExceptionFromATaskIsCaughtAndTheWorkerGoesOn) {
+  ThreadPool pool(1);
+  std::atomic<int> deleted{0};
+  Journal journal;
+  pool.Post(new Probe([&] { journal.Note(1); }), 0, true);
+  pool.Post(new Probe([] { throw std::runtime_error("broken task"); }, &deleted), 0, true);
+  pool.Post(new Probe([] { throw 42; }, &deleted), 0, true);
+  pool.Post(new Probe([&] { journal.Note(2); }), 0, true);
+  ASSERT_TRUE(Flush(pool, 0));
+  EXPECT_EQ(journal.values(), (std::vector<int>{1, 2}));
+  const auto threads = journal.threads();
+  EXPECT_EQ(threads[0], threads[1]);
+  EXPECT_EQ(deleted, 2);
+}
+
+TEST(ThreadPool, ZeroWorkersStillGiveOne) {
+  ThreadPool pool(0);
+  EXPECT_EQ(pool.WorkerCount(), 1u);
+  EXPECT_EQ(pool.PostRoundRobin(new Probe, true), 0u);
+}
+
+TEST(ThreadPool, RunsOnWorkerTellsTheSelectedWorker) {
+  ThreadPool pool(2);
+  std::atomic<bool> onOwn{false}, onOther{true};
+  pool.Post(new Probe([&] {
+              onOwn = pool.RunsOnWorker(3);
+              onOther = pool.RunsOnWorker(0);
+            }),
+            1, true);
+  ASSERT_TRUE(Flush(pool, 1));
+  EXPECT_TRUE(onOwn);
+  EXPECT_FALSE(onOther);
+  EXPECT_FALSE(pool.RunsOnWorker(1));
+}
+
+#ifndef NDEBUG
+TEST(ThreadPoolDeathTest, WorkerAssertionStopsACallFromElsewhere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        ThreadPool pool(1);
+        FUNDARA_ASSERT_ON_WORKER(pool, 0);
+      },
+      "runs on worker 0 of pool");
+}
+#endif
+
+TEST(GlobalWorkerPool, IsOneWorkerThatRunsWork) {
+  ThreadPool& pool = Fundara::GlobalWorkerPool();
+  EXPECT_EQ(&pool, &Fundara::GlobalWorkerPool());
+  EXPECT_EQ(pool.WorkerCount(), 1u);
+  EXPECT_GE(fundara_test::ThreadsNamed("GlobalWorker"), 1);
+  EXPECT_TRUE(Flush(pool, 0));
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+#include "HubrixImpl.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ProtoUtil.h"
+#include "base/Functor.h"
+#include "base/ThreadPool.h"
+#include "hubrix/MessageIds.h"
+#include "message.pb.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+
+namespace hubrix {
+namespace {
+
+// The configuration module: loaded first, since the list of the others comes from it.
+constexpr const char* kKernelModules[] = {"Setrix"};
+
+// Size of the buffers the configuration module fills.
+constexpr int kConfigBufferSize = 256;
+
+// Module names come from a user-writable file: plain names only.
+bool IsPlainModuleName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string OwnFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return "./";
+  std::string path = info.dli_fname;
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Parses a list and turns each envelope item into a parsed QuarvMessage that
+// the list owns. A list the bus cannot deliver gives nullopt and one log line.
+std::optional<ArgList> ParseList(int msgId, const char* params, bool copy) {
+  palvo::ParamXmlResult parsed = palvo::ParseParamXml(params, copy);
+  if (!parsed.ok()) {
+    PALVO_LOG_ERROR("message %d dropped: unreadable parameter list (%s)", msgId, parsed.error->detail.c_str());
+    return std::nullopt;
+  }
+  ArgList args = std::move(parsed.args);
+  for (Arg& arg : args.items()) {
+    if (arg.kind != ItemKind::QuarvMessage) continue;
+    auto envelope = std::make_shared<QuarvMessage>();
+    palvo::proto::ParseResult result =
+        palvo::proto::Parse(arg.address, static_cast<std::size_t>(arg.number), *envelope);
+    if (!result) {
+      PALVO_LOG_ERROR("message %d dropped: envelope does not parse (%s)", msgId, result.detail.c_str());
+      return std::nullopt;
+    }
+    arg.address = envelope.get();
+    args.keep(std::move(envelope));
+  }
+  return args;
+}
+
+// The one envelope of a list made of exactly one envelope item, else null.
+const QuarvMessage* SoleEnvelope(const ArgList& args) {
+  if (args.size() != 1 || args[0].kind != ItemKind::QuarvMessage) return nullptr;
+  return static_cast<const QuarvMessage*>(args[0].address);
+}
+
+}  // namespace
+
+HubrixImpl::HubrixImpl() = default;
+
+HubrixImpl::~HubrixImpl() {
+  // Pools first: their workers may still run handlers that use the registry.
+  std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
+  {
+    std::unique_lock lock(m_poolMutex);
+    pools.swap(m_pools);
+  }
+  pools.clear();
+}
+
+HubrixImpl& HubrixImpl::Instance() {
+  static HubrixImpl instance;
+  return instance;
+}
+
+void HubrixImpl::SetUserDir(const char* dir) {
+  std::lock_guard lock(m_dirMutex);
+  m_userDir = dir ? dir : "";
+}
+
+void HubrixImpl::SetBaseDir(const char* dir) {
+  std::lock_guard lock(m_dirMutex);
+  m_baseDir = dir ? dir : "";
+  if (m_baseDir.empty() || m_baseDir.back() != '/') m_baseDir += '/';
+}
+
+std::string HubrixImpl::GetWorkDir() {
+  std::lock_guard lock(m_dirMutex);
+  if (m_userDir.empty()) return m_baseDir;
+  return m_baseDir + m_userDir + "/";
+}
+
+std::string HubrixImpl::GetBaseDir() {
+  std::lock_guard lock(m_dirMutex);
+  return m_baseDir;
+}
+
+void HubrixImpl::SetModuleDir(const std::string& dir) {
+  std::lock_guard lock(m_dirMutex);
+  m_moduleDir = dir;
+  if (!m_moduleDir.empty() && m_moduleDir.back() != '/') m_moduleDir += '/';
+}
+
+std::string HubrixImpl::ModuleDir() const {
+  std::lock_guard lock(m_dirMutex);
+  return m_moduleDir.empty() ? OwnFolder() : m_moduleDir;
+}
+
+void HubrixImpl::Trace(const char* what, int msgId, const char* params) const {
+  if (!TracingOn() || IsUntraced(msgId)) return;
+  if (CarriesPassword(msgId)) {
+    PALVO_LOG_DETAIL("%s param: ******, message type: %d", what, msgId);
+  } else {
+    PALVO_LOG_DETAIL("%s param: %s, message type: %d", what, palvo::log::MaskSecrets(params ? params : "").c_str(),
+                     msgId);
+  }
+}
+
+bool HubrixImpl::Init() {
+  {
+    std::unique_lock lock(m_poolMutex);
+    m_pools[pool::kCore] = std::make_unique<Fundara::ThreadPool>(1, "HubrixPool0");
+    m_pools[pool::kGui] = std::make_unique<Fundara::ThreadPool>(1, "HubrixPool1");
+  }
+
+  // A user copy of the log options in the data folder wins over the shipped one.
+  std::string options = GetBaseDir() + "log_options.xml";
+  if (access(options.c_str(), R_OK) != 0) options = ModuleDir() + "log_options.xml";
+  CLogController::getInstance()->Initialize(options);
+
+  for (const char* name : kKernelModules) {
+    if (!LoadModule(name)) {
+      PALVO_LOG_ERROR("LoadKernelModules is error .... return false");
+      PALVO_LOG_ERROR("_loadKernelModules() == false");
+      return false;
+    }
+  }
+  if (!LoadModules()) {
+    PALVO_LOG_ERROR("LoadModules() == false");
+    return false;
+  }
+  ReadTraceSetting();
+  return true;
+}
+
+void HubrixImpl::ReadTraceSetting() {
+  char value[kConfigBufferSize] = {};
+  ParamXml params;
+  params.AddString("log/level").AddInt(0).AddBytes(value, kConfigBufferSize);
+  int length = Invoke(msg::kConfigGetProperty, params.ToString());
+  // Only a clean number turns tracing on or off; anything else leaves it off.
+  int flag = 5;
+  if (length > 0) {
+    value[kConfigBufferSize - 1] = 0;
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(value, &end, 10);
+    if (end != value && *end == 0 && errno == 0 && value[0] >= '0' && value[0] <= '9' && parsed <= 1000000) {
+      flag = static_cast<int>(parsed);
+    }
+  }
+  m_traceFlag.store(flag, std::memory_order_relaxed);
+}
+
+bool HubrixImpl::LoadModules() {
+  ParamXml params;
+  params.AddString("controllers/controller");
+  int count = Invoke(msg::kConfigGetPropertyCount, params.ToString());
+  for (int i = 0; i < count; ++i) {
+    char name[kConfigBufferSize] = {};
+    char key[64];
+    std::snprintf(key, sizeof(key), "%s|%d", "controllers/controller", i);
+    params.Clear();
+    params.AddString(key).AddString("modulename").AddBytes(name, kConfigBufferSize);
+    Invoke(msg::kConfigGetProperty, params.ToString());
+    name[kConfigBufferSize - 1] = 0;
+    if (!LoadModule(name)) {
+      PALVO_LOG_ERROR("LoadModule is error, module name is %s.... return false", name);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HubrixImpl::LoadModule(const std::string& name) {
+  if (!IsPlainModuleName(name)) {
+    PALVO_LOG_ERROR("refused module name '%s': only letters, digits and '_' are allowed",
+                    palvo::log::MaskSecrets(name).c_str());
+    return false;
+  }
+  std::string path = ModuleDir() + name + ".so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  PALVO_LOG_DETAIL("Module %s loaded, Handle = %p", path.c_str(), handle);
+  if (!handle) {
+    const char* why = dlerror();
+    PALVO_LOG_ERROR("_dllname = %s error = %d %s", path.c_str(), errno, why ? why : "");
+    return false;
+  }
+  using InitFn = bool (*)(CoreInterface*);
+  auto init = reinterpret_cast<InitFn>(dlsym(handle, "InitializeModule"));
+  if (!init) {
+    PALVO_LOG_ERROR("Error on creating controller obj, module=%s, fnInitControllerLib is NULL", path.c_str());
+    return false;
+  }
+  if (m_ModuleInfoMap.count(name)) {
+    PALVO_LOG_ERROR("itr == m_ModuleInfoMap.end() _dllname = %s", path.c_str());
+    dlclose(handle);
+    return false;
+  }
+
+  std::vector<std::pair<int, HandlerRef>> registered;
+  {
+    std::unique_lock lock(m_registryMutex);
+    m_loadingThread = std::this_thread::get_id();
+    m_loadingRegistrations = &registered;
+  }
+  bool ok = init(this);
+  {
+    std::unique_lock lock(m_registryMutex);
+    m_loadingRegistrations = nullptr;
+    m_loadingThread = {};
+  }
+  if (!ok) {
+    PALVO_LOG_ERROR("Error on creating controller obj, module=%s", path.c_str());
+    // A module that refused must not receive messages.
+    for (const auto& [msgId, info] : registered) Unregister(msgId, info->handler, info->context);
+    return false;
+  }
+  m_ModuleInfoMap[name] = handle;
+  return true;
+}
+
+void HubrixImpl::UninitModules() {
+  for (const auto& [name, handle] : m_ModuleInfoMap) {
+    using UninitFn = void (*)();
+    if (auto uninit = reinterpret_cast<UninitFn>(dlsym(handle, "UninitializeModule"))) uninit();
+  }
+  m_ModuleInfoMap.clear();
+}
+
+void HubrixImpl::Uninit() {
+  UninitModules();
+  // Destroyed outside the lock: a worker finishing its task may still post.
+  std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
+  {
+    std::unique_lock lock(m_poolMutex);
+    for (auto& [index, pool] : m_pools) pools[index] = std::move(pool);
+  }
+  pools.clear();
+  // The protocol library is shared with the modules, which stay loaded: it is
+  // not shut down here.
+  std::unique_lock lock(m_registryMutex);
+  m_registry.clear();
+}
+
+int HubrixImpl::Invoke(int msgId, const std::string& params) { return Invoke(msgId, params.c_str()); }
+
+int HubrixImpl::Invoke(int msgId, const char* params) {
+  Trace("Invoke", msgId, params);
+  std::vector<HandlerRef> handlers;
+  {
+    std::shared_lock lock(m_registryMutex);
+    auto it = m_registry.find(msgId);
+    if (it == m_registry.end()) return -1;
+    handlers = it->second;
+  }
+  std::optional<ArgList> args = ParseList(msgId, params, false);
+  if (!args) return -1;
+  int result = -1;
+  for (const HandlerRef& info : handlers) {
+    if (!info->handler.Accepts(*args)) {
+      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId, info->name.c_str());
+      continue;
+    }
+    if (TracingOn() && !IsUntraced(msgId)) PALVO_LOG_DETAIL("Invoke functioin name: %s", info->name.c_str());
+    result = static_cast<int>(static_cast<std::uint32_t>(info->handler.thunk(info->context, *args)));
+  }
+  return result;
+}
+
+void HubrixImpl::Post(int msgId, const std::string& params, bool forcePool, int poolIndex) {
+  Dispatch(msgId, 0, params.c_str(), forcePool, poolIndex);
+}
+
+void HubrixImpl::Post(int msgId, const char* params, bool forcePool, int poolIndex) {
+  Dispatch(msgId, 0, params, forcePool, poolIndex);
+}
+
+void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool forcePool, int poolIndex) {
+  if (TracingOn() && !IsUntraced(msgId)) Trace("start Dispatch", msgId, params);
+  std::vector<HandlerRef> handlers;
+  {
+    std::shared_lock lock(m_registryMutex);
+    auto it = m_registry.find(msgId);
+    if (it == m_registry.end()) return;
+    handlers = it->second;
+  }
+  std::optional<ArgList> parsed = ParseList(msgId, params, true);
+  if (!parsed) return;
+  auto args = std::make_shared<ArgList>(std::move(*parsed));
+  const QuarvMessage* envelope = SoleEnvelope(*args);
+
+  std::shared_lock poolLock(m_poolMutex);
+  for (const HandlerRef& info : handlers) {
+    if (info->businessFilter != 0 || info->dataOperFilter != 0) {
+      if (info->businessFilter != 0 && postFilter != 0 && info->businessFilter != postFilter) continue;
+      if (envelope) {
+        if (info->businessFilter != 0 && envelope->ebusinesstype() != info->businessFilter) continue;
+        if (info->envelopeFilter != 0 && envelope->etype() != info->envelopeFilter) continue;
+        if (info->dataOperFilter != 0 && envelope->etype() == EMESSAGETYPE_DATAOPER &&
+            envelope->mdataopermsg().emediatype() != info->dataOperFilter) {
+          continue;
+        }
+      }
+    }
+    if (!info->handler.Accepts(*args)) {
+      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId, info->name.c_str());
+      continue;
+    }
+    if (TracingOn() && !IsUntraced(msgId)) PALVO_LOG_DETAIL("Dispatch functioin name: %s", info->name.c_str());
+    int target = forcePool ? poolIndex : info->pool;
+    auto pool = m_pools.find(target);
+    if (pool == m_pools.end() || !pool->second) {
+      PALVO_LOG_ERROR("无法找到指定线程索引 %d 所对应的线程池.", target);
+      continue;
+    }
+    pool->second->PostRoundRobin(Fundara::callback::MakeFunctor(this, &HubrixImpl::RunDispatched, info, args), true);
+  }
+}
+
+void HubrixImpl::RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args) {
+  info->handler.thunk(info->context, *args);
+}
+
+bool HubrixImpl::CreateThreadPool(int index, int workers) {
+  std::unique_lock lock(m_poolMutex);
+  auto it = m_pools.find(index);
+  if (it != m_pools.end() && it->second) {
+    PALVO_LOG_ERROR("%d 该线程索引已经被使用.", index);
+    return false;
+  }
+  m_pools[index] = std::make_unique<Fundara::ThreadPool>(workers);
+  return true;
+}
+
+bool HubrixImpl::DeleteThreadPool(int index) {
+  if (index == pool::kCore || index == pool::kGui) {
+    PALVO_LOG_ERROR("%d, 不能删除UI线程池和Core线程池.", index);
+    return false;
+  }
+  std::unique_ptr<Fundara::ThreadPool> doomed;
+  {
+    std::unique_lock lock(m_poolMutex);
+    auto it = m_pools.find(index);
+    if (it == m_pools.end() || !it->second) {
+      PALVO_LOG_ERROR("%d, 找不到要删除的线程池.", index);
+      return true;
+    }
+    doomed = std::move(it->second);
+    m_pools.erase(it);
+  }
+  doomed.reset();  // stops the workers outside the lock
+  return true;
+}
+
+int HubrixImpl::Register(int msgId, Handler handler, void* context, const char* name, int poolIndex) {
+  return RegisterEx(msgId, 0, 0, 0, handler, context, name, poolIndex);
+}
+
+int HubrixImpl::RegisterFiltered(int msgId, int filter, Handler handler, void* context, const char* name,
+                                 int poolIndex) {
+  return RegisterEx(msgId, filter, 0, 0, handler, context, name, poolIndex);
+}
+
+int HubrixImpl::RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, Handler handler,
+                           void* context, const char* name, int poolIndex) {
+  if (!handler.thunk) return 0;
+  auto info = std::make_shared<const HandlerInfo>(
+      HandlerInfo{handler, context, name ? name : "", poolIndex, filter, dataOperType, envelopeType});
+  std::unique_lock lock(m_registryMutex);
+  std::vector<HandlerRef>& list = m_registry[msgId];
+  for (const HandlerRef& existing : list) {
+    if (existing->handler == handler && existing->context == context) return 0;
+  }
+  list.push_back(info);
+  if (m_loadingRegistrations && m_loadingThread == std::this_thread::get_id()) {
+    m_loadingRegistrations->emplace_back(msgId, info);
+  }
+  return 0;
+}
+
+void HubrixImpl::Unregister(int msgId, Handler handler, void* context) {
+  std::unique_lock lock(m_registryMutex);
+  auto it = m_registry.find(msgId);
+  if (it == m_registry.end()) return;
+  auto& list = it->second;
+  for (auto rec = list.begin(); rec != list.end(); ++rec) {
+    if ((*rec)->handler == handler && (*rec)->context == context) {
+      list.erase(rec);
+      break;
+    }
+  }
+  if (list.empty()) m_registry.erase(it);
+}
+
+}  // namespace hubrix

@@ -1,0 +1,110 @@
+#pragma once
+
+// The bus: one registry of handlers by message id, the numbered pools, the
+// loaded modules. The contract is described in hubrix/CoreInterface.h.
+//
+// Threads: every CoreInterface operation is safe from any thread. The
+// registry is read under a shared lock and changed under an exclusive one, so
+// modules may register while pools already run; no lock is held while a
+// handler runs, so a handler may send, post or register itself. Start-up and
+// shut-down (Init, LoadModule, Uninit) run on the caller's thread.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hubrix/CoreInterface.h"
+
+namespace Fundara {
+class ThreadPool;
+}
+
+namespace hubrix {
+
+class HubrixImpl final : public CoreInterface {
+ public:
+  HubrixImpl();
+  ~HubrixImpl() override;
+  HubrixImpl(const HubrixImpl&) = delete;
+  HubrixImpl& operator=(const HubrixImpl&) = delete;
+
+  // The process's one bus, built when the library is loaded.
+  static HubrixImpl& Instance();
+
+  void SetUserDir(const char* dir) override;
+  void SetBaseDir(const char* dir) override;
+  std::string GetWorkDir() override;
+  std::string GetBaseDir() override;
+  bool Init() override;
+  void Uninit() override;
+
+  int Invoke(int msgId, const std::string& params) override;
+  int Invoke(int msgId, const char* params) override;
+  bool CreateThreadPool(int index, int workers) override;
+  bool DeleteThreadPool(int index) override;
+  void Post(int msgId, const std::string& params, bool forcePool, int poolIndex) override;
+  void Post(int msgId, const char* params, bool forcePool, int poolIndex) override;
+  void Dispatch(int msgId, int postFilter, const char* params, bool forcePool, int poolIndex) override;
+  int Register(int msgId, Handler handler, void* context, const char* name, int poolIndex) override;
+  void Unregister(int msgId, Handler handler, void* context) override;
+  int RegisterFiltered(int msgId, int filter, Handler handler, void* context, const char* name,
+                       int poolIndex) override;
+  int RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, Handler handler, void* context,
+                 const char* name, int poolIndex) override;
+
+  // Start-up thread. Loads "<module folder>/<name>.so" and enters it.
+  bool LoadModule(const std::string& name);
+  // Start-up thread. Loads every module that the configuration lists.
+  bool LoadModules();
+  // Shut-down thread. Calls every module's UninitializeModule.
+  void UninitModules();
+
+  // The folder modules are loaded from: the core library's own by default.
+  void SetModuleDir(const std::string& dir);
+  std::string ModuleDir() const;
+  bool TracingOn() const { return m_traceFlag.load(std::memory_order_relaxed) == 0; }
+
+ private:
+  struct HandlerInfo {
+    Handler handler;
+    void* context;
+    std::string name;
+    int pool;
+    int businessFilter;
+    int dataOperFilter;
+    int envelopeFilter;
+  };
+  using HandlerRef = std::shared_ptr<const HandlerInfo>;
+
+  // Pool worker. Calls one handler of a posted message.
+  void RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args);
+  void ReadTraceSetting();
+  void Trace(const char* what, int msgId, const char* params) const;
+
+  mutable std::shared_mutex m_registryMutex;
+  std::map<int, std::vector<HandlerRef>> m_registry;
+
+  // Registrations made by the module being loaded, undone when it refuses.
+  std::thread::id m_loadingThread;
+  std::vector<std::pair<int, HandlerRef>>* m_loadingRegistrations = nullptr;
+
+  // Guards the pool map; held while posting so a pool is never destroyed
+  // under a poster, never while a pool is destroyed (a worker may post).
+  mutable std::shared_mutex m_poolMutex;
+  std::map<int, std::unique_ptr<Fundara::ThreadPool>> m_pools;
+
+  std::map<std::string, void*> m_ModuleInfoMap;
+  std::atomic<int> m_traceFlag{5};
+
+  mutable std::mutex m_dirMutex;
+  std::string m_baseDir;
+  std::string m_userDir;
+  std::string m_moduleDir;
+};
+
+}  // namespace hubrix

@@ -1,0 +1,348 @@
+#include "TestMedia.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "MedioloEngine.h"
+
+extern char** environ;
+
+namespace mediolo::test {
+namespace {
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
+// nginx starts in well under a second; this covers a loaded CI machine.
+constexpr auto kNginxStartTimeout = std::chrono::seconds(10);
+constexpr auto kNginxStopTimeout = std::chrono::seconds(10);
+
+bool Connects(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "mediolo-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  m_path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+RunResult Run(const std::vector<std::string>& argv) {
+  RunResult result;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0) return result;
+  if (pipe(errPipe) != 0) {
+    close(outPipe[0]);
+    close(outPipe[1]);
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (spawned != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    result.err = "cannot start " + argv[0];
+    return result;
+  }
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::map<std::string, std::string> Probe(const std::string& path) {
+  const RunResult run =
+      Run({"ffprobe", "-v", "error", "-show_entries",
+           "format=format_name,duration:stream=index,codec_name,codec_type,width,height,sample_rate,"
+           "channels,duration,start_time",
+           "-of", "flat", path});
+  std::map<std::string, std::string> values;
+  if (run.exitCode != 0) {
+    values["error"] = run.err.empty() ? "ffprobe failed" : run.err;
+    return values;
+  }
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    values[line.substr(0, eq)] = value;
+  }
+  return values;
+}
+
+double ProbeNumber(const std::map<std::string, std::string>& probe, const std::string& key) {
+  const auto it = probe.find(key);
+  if (it == probe.end()) return NAN;
+  char* end = nullptr;
+  const double value = std::strtod(it->second.c_str(), &end);
+  return end == it->second.c_str() ? NAN : value;
+}
+
+std::vector<std::string> VideoPacketFlags(const std::string& path) {
+  const RunResult run = Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "packet=flags", "-of", "csv=p=0", path});
+  std::vector<std::string> flags;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) flags.push_back(line);
+  }
+  return flags;
+}
+
+std::vector<uint8_t> FirstPictureRgb(const std::string& path) {
+  const RunResult run = Run(
+      {"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  return std::vector<uint8_t>(run.out.begin(), run.out.end());
+}
+
+std::vector<uint8_t> MakeFrame(int width, int height, int index) {
+  std::vector<uint8_t> frame(static_cast<std::size_t>(width) * height * 4);
+  const int squareX = 40 + (index * 4) % std::max(1, width - 80);
+  for (int row = 0; row < height; ++row) {
+    // Memory row 0 is the picture's bottom row.
+    const int y = height - 1 - row;
+    uint8_t* pixel = frame.data() + static_cast<std::size_t>(row) * width * 4;
+    for (int x = 0; x < width; ++x, pixel += 4) {
+      const bool inSquare = x >= squareX && x < squareX + 32 && std::abs(y - height / 2) < 16;
+      const bool top = y < height / 2;
+      pixel[0] = inSquare ? 255 : (top ? 0 : 255);  // B
+      pixel[1] = inSquare ? 255 : 0;                // G
+      pixel[2] = inSquare ? 255 : (top ? 255 : 0);  // R
+      pixel[3] = 255;
+    }
+  }
+  return frame;
+}
+
+std::vector<uint8_t> MakeTone(int sampleRate, int channels, int64_t first, int count) {
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * channels * 2);
+  auto* out = reinterpret_cast<int16_t*>(bytes.data());
+  for (int i = 0; i < count; ++i) {
+    const double phase = 2.0 * M_PI * 440.0 * static_cast<double>(first + i) / sampleRate;
+    const auto sample = static_cast<int16_t>(8000.0 * std::sin(phase));
+    for (int c = 0; c < channels; ++c) *out++ = sample;
+  }
+  return bytes;
+}
+
+int PushClip(LumoFMS* fms, const Clip& clip, int64_t timeBaseMs) {
+  std::atomic<int> failures{0};
+  std::thread video([&] {
+    if (!clip.video) return;
+    const int frames = clip.fps * clip.seconds;
+    for (int i = 0; i < frames; ++i) {
+      const std::vector<uint8_t> frame = MakeFrame(clip.width, clip.height, i);
+      const int64_t t = timeBaseMs + clip.videoStartMs + int64_t{i} * 1000 / clip.fps;
+      if (fms->PushData(1, frame.data(), static_cast<int>(frame.size()), t) != 0) ++failures;
+    }
+  });
+  std::thread audio([&] {
+    if (!clip.audio) return;
+    const int blockSamples = clip.sampleRate * clip.audioBlockMs / 1000;
+    const int blocks = clip.seconds * 1000 / clip.audioBlockMs;
+    for (int b = 0; b < blocks; ++b) {
+      const std::vector<uint8_t> pcm =
+          MakeTone(clip.sampleRate, clip.channels, int64_t{b} * blockSamples, blockSamples);
+      const int64_t t = timeBaseMs + clip.audioStartMs + int64_t{b} * clip.audioBlockMs;
+      if (fms->PushData(2, pcm.data(), static_cast<int>(pcm.size()), t) != 0) ++failures;
+    }
+  });
+  video.join();
+  audio.join();
+  return failures.load();
+}
+
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+NginxRtmp::NginxRtmp() = default;
+
+NginxRtmp::~NginxRtmp() { Stop(); }
+
+std::string NginxRtmp::Start() {
+  if (!FileExists(kNginx)) return std::string("nginx is not installed at ") + kNginx;
+  if (!FileExists(kRtmpModule))
+    return std::string("the nginx rtmp module is not installed at ") + kRtmpModule;
+  m_port = FreePort();
+  if (m_port == 0) return "no free port";
+  const std::string& dir = m_dir.Path();
+  {
+    std::ofstream conf(m_dir.File("nginx.conf"));
+    // One process, the one started here: stopping or killing it ends the server.
+    conf << "daemon off;\n"
+         << "master_process off;\n"
+         << "pid " << dir << "/nginx.pid;\n"
+         << "error_log " << dir << "/error.log info;\n"
+         << "load_module " << kRtmpModule << ";\n";
+    // As root the worker would switch to an account that cannot write here.
+    if (geteuid() == 0) conf << "user root;\n";
+    conf << "events { worker_connections 64; }\n"
+         << "rtmp {\n"
+         << "  server {\n"
+         << "    listen 127.0.0.1:" << m_port << ";\n"
+         << "    application live {\n"
+         << "      live on;\n"
+         << "      record all;\n"
+         << "      record_path " << dir << ";\n"
+         << "      record_unique off;\n"
+         << "    }\n"
+         << "  }\n"
+         << "}\n";
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, m_dir.File("stdout.log").c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const std::string prefix = dir + "/";
+  const std::string conf = m_dir.File("nginx.conf");
+  const std::string errorLog = m_dir.File("error.log");
+  std::vector<std::string> argv = {kNginx, "-p", prefix, "-c", conf, "-e", errorLog};
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  const int spawned = posix_spawn(&m_pid, kNginx, &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    m_pid = -1;
+    return "cannot start nginx";
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kNginxStartTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Connects(m_port)) return {};
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return "nginx ended at start: " + ErrorLog() + ReadFile(m_dir.File("stdout.log"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "nginx does not listen: " + ErrorLog();
+}
+
+void NginxRtmp::Stop() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGQUIT);
+  const auto deadline = std::chrono::steady_clock::now() + kNginxStopTimeout;
+  int status = 0;
+  while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  m_pid = -1;
+}
+
+void NginxRtmp::Kill() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGKILL);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+}
+
+std::string NginxRtmp::Url(const std::string& stream) const {
+  return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + stream;
+}
+
+std::string NginxRtmp::RecordedFile(const std::string& stream) const { return m_dir.File(stream + ".flv"); }
+
+std::string NginxRtmp::ErrorLog() const { return ReadFile(m_dir.File("error.log")); }
+
+}  // namespace mediolo::test
