@@ -25,9 +25,9 @@ struct Target {
   }
   void Two(std::int32_t a, std::int32_t b) { rec->Add(tag + ":" + std::to_string(a + b)); }
   void Buffer(Bytes b) {
+    seen = b.data;  // before Add: the waiter reads it once Add has signalled
     rec->Add(tag + ":" + std::string(reinterpret_cast<const char*>(b.data), b.size) + ":" +
              std::to_string(b.data[b.size]) + std::to_string(b.data[b.size + 1]));
-    seen = b.data;
   }
   const std::uint8_t* seen = nullptr;
 };
