@@ -3,12 +3,12 @@
 #include "palvo/Log.h"
 
 bool BaseController::Initialize(CoreInterface* core) {
-  if (m_pCore != nullptr) return false;
+  if (m_core != nullptr) return false;
   if (core == nullptr) {
     PALVO_LOG_ERROR("BaseController::Initialize without a core");
     return false;
   }
-  m_pCore = core;
+  m_core = core;
   return RegisterMessages();
 }
 

@@ -42,9 +42,9 @@ class BaseController {
   // Releases what RegisterMessages built. Does nothing by default.
   virtual void OnUninitialize();
 
-  CoreInterface* GetCore() const { return m_pCore; }
+  CoreInterface* GetCore() const { return m_core; }
 
  protected:
   // Set once by Initialize, never cleared.
-  CoreInterface* m_pCore = nullptr;
+  CoreInterface* m_core = nullptr;
 };

@@ -18,7 +18,7 @@ class Controller : public BaseController {
 
   bool RegisterMessages() override {
     ++registerCalls;
-    m_pCore->Register(1, hubrix::MakeHandler<&Controller::OnPing>(), this, "Controller::OnPing", 0);
+    m_core->Register(1, hubrix::MakeHandler<&Controller::OnPing>(), this, "Controller::OnPing", 0);
     return m_starts;
   }
   void OnUninitialize() override { ++hookCalls; }

@@ -42,13 +42,13 @@ class TestController : public BaseController {
   }
 
   bool RegisterMessages() override {
-    m_pCore->Register(fundara_test::kPingMsg, hubrix::MakeHandler<&TestController::OnPing>(), this,
+    m_core->Register(fundara_test::kPingMsg, hubrix::MakeHandler<&TestController::OnPing>(), this,
                       "TestController::OnPing", 0);
     return kStarts;
   }
 
   void OnUninitialize() override {
-    if (m_pCore != nullptr) m_pCore->Invoke(fundara_test::kUninitializedNotice, "");
+    if (m_core != nullptr) m_core->Invoke(fundara_test::kUninitializedNotice, "");
   }
 
   std::int32_t OnPing(std::int32_t value) { return value + 1; }

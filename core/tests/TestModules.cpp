@@ -20,19 +20,19 @@ class TestController : public BaseController {
  public:
   bool RegisterMessages() override {
 #if defined(CORE_TEST_MODULE_Setrix)
-    m_pCore->Register(hubrix::msg::kConfigGetPropertyCount, hubrix::MakeHandler<&TestController::GetPropertyCount>(),
+    m_core->Register(hubrix::msg::kConfigGetPropertyCount, hubrix::MakeHandler<&TestController::GetPropertyCount>(),
                    this, "ClientConfig::GetPropertyCount", 0);
-    m_pCore->Register(hubrix::msg::kConfigGetProperty, hubrix::MakeHandler<&TestController::GetProperty>(), this,
+    m_core->Register(hubrix::msg::kConfigGetProperty, hubrix::MakeHandler<&TestController::GetProperty>(), this,
                    "ClientConfig::GetProperty", 0);
     return true;
 #elif defined(CORE_TEST_MODULE_ModA)
-    m_pCore->Register(5000, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModA::Answer", 0);
+    m_core->Register(5000, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModA::Answer", 0);
     return true;
 #elif defined(CORE_TEST_MODULE_ModC)
-    m_pCore->Register(5001, hubrix::MakeHandler<&TestController::Answer43>(), this, "ModC::Answer", 0);
+    m_core->Register(5001, hubrix::MakeHandler<&TestController::Answer43>(), this, "ModC::Answer", 0);
     return true;
 #else
-    m_pCore->Register(5002, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModRefuse::Answer", 0);
+    m_core->Register(5002, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModRefuse::Answer", 0);
     return false;
 #endif
   }
@@ -42,7 +42,7 @@ class TestController : public BaseController {
 
   std::vector<std::pair<std::string, std::string>> Lines() {
     std::vector<std::pair<std::string, std::string>> out;
-    std::ifstream in(m_pCore->GetBaseDir() + "modules.txt");
+    std::ifstream in(m_core->GetBaseDir() + "modules.txt");
     std::string line;
     while (std::getline(in, line)) {
       auto eq = line.find('=');

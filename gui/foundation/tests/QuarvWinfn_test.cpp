@@ -1,0 +1,238 @@
+#include "quarv/QuarvWinfn.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "TestSupport.h"
+#include "quarv/QuarvClipboardRecall.h"
+
+namespace quarv {
+namespace {
+
+// A shown window with two edits and a button, one of them focused.
+class EditWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto* layout = new QVBoxLayout(&m_window);
+    m_edit = new QLineEdit(&m_window);
+    m_other = new QLineEdit(&m_window);
+    m_button = new QPushButton(QStringLiteral("按钮"), &m_window);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_other);
+    layout->addWidget(m_button);
+    m_window.show();
+    QApplication::setActiveWindow(&m_window);
+  }
+  void Focus(QWidget* w) {
+    w->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w);
+  }
+  struct States {
+    bool undo, cut, copy, paste, del, all;
+    bool operator==(const States&) const = default;
+  };
+  static States Read() {
+    States s{};
+    TQuarvWinfn::GetEditStates(s.undo, s.cut, s.copy, s.paste, s.del, s.all);
+    return s;
+  }
+  // The application exists before the window.
+  struct App {
+    App() { test::EnsureApp(); }
+  } m_app;
+  QWidget m_window;
+  QLineEdit* m_edit = nullptr;
+  QLineEdit* m_other = nullptr;
+  QPushButton* m_button = nullptr;
+};
+
+TEST_F(EditWindow, EditStatesFollowTheFocusedEditor) {
+  Focus(m_button);
+  EXPECT_EQ(TQuarvWinfn::FocusHasSelection(), -1);
+  EXPECT_FALSE(TQuarvWinfn::FocusIsReadOnly());
+  EXPECT_EQ(Read(), (States{false, false, false, false, false, false}));
+
+  Focus(m_edit);
+  m_edit->setText(QStringLiteral("hello"));
+  m_edit->setSelection(0, 2);
+  EXPECT_EQ(TQuarvWinfn::FocusHasSelection(), 1);
+  EXPECT_EQ(Read(), (States{false, true, true, true, true, true}));
+  m_edit->setReadOnly(true);
+  EXPECT_TRUE(TQuarvWinfn::FocusIsReadOnly());
+  EXPECT_EQ(Read(), (States{false, false, true, false, false, true}));
+  m_edit->setReadOnly(false);
+  m_edit->deselect();
+  EXPECT_EQ(TQuarvWinfn::FocusHasSelection(), 0);
+  EXPECT_EQ(Read(), (States{false, false, false, true, false, true}));
+}
+
+TEST_F(EditWindow, EditCommandsGoToTheFocusedEditor) {
+  Focus(m_edit);
+  m_edit->setText(QStringLiteral("copy me"));
+  TQuarvWinfn::EditSelectAll();
+  EXPECT_EQ(m_edit->selectedText(), QStringLiteral("copy me"));
+  TQuarvWinfn::EditCopy();
+  Focus(m_other);
+  TQuarvWinfn::EditPaste();
+  EXPECT_EQ(m_other->text(), QStringLiteral("copy me"));
+  m_other->setSelection(0, 5);
+  TQuarvWinfn::EditCut();
+  EXPECT_EQ(m_other->text(), QStringLiteral("me"));
+  TQuarvWinfn::EditSelectAll();
+  TQuarvWinfn::EditDelete();
+  EXPECT_TRUE(m_other->text().isEmpty());
+  bool undo = false, cut, copy, paste, del, all;
+  TQuarvWinfn::GetEditStates(undo, cut, copy, paste, del, all);
+  EXPECT_TRUE(undo);
+}
+
+TEST_F(EditWindow, WindowHelpers) {
+  EXPECT_EQ(TQuarvWinfn::GetClassName(m_button), QStringLiteral("QPushButton"));
+  EXPECT_EQ(TQuarvWinfn::GetWindowText(m_button), QStringLiteral("按钮"));
+  m_window.setWindowTitle(QStringLiteral("title"));
+  EXPECT_EQ(TQuarvWinfn::GetWindowText(&m_window), QStringLiteral("title"));
+  EXPECT_TRUE(TQuarvWinfn::GetWindowText(nullptr).isEmpty());
+  TQuarvWinfn::SetTopMost(&m_window, true);
+  EXPECT_TRUE(m_window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(m_window.isVisible());
+  TQuarvWinfn::SetTopMost(&m_window, false);
+  EXPECT_FALSE(m_window.windowFlags() & Qt::WindowStaysOnTopHint);
+  TQuarvWinfn::HideTaskbarButton(&m_window);
+  EXPECT_EQ(m_window.windowType(), Qt::Tool);
+  EXPECT_TRUE(m_window.isVisible());
+}
+
+TEST(QuarvClipboard, FilesAndRecall) {
+  test::EnsureApp();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  auto* files = new QMimeData;
+  files->setUrls(
+      {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl(QStringLiteral("https://x.test/"))});
+  clipboard->setMimeData(files);
+  EXPECT_TRUE(TQuarvWinfn::ClipboardHasFiles());
+  QStringList list{QStringLiteral("kept")};
+  TQuarvWinfn::GetClipboardFiles(list);
+  EXPECT_EQ(list, QStringList({QStringLiteral("kept"), QStringLiteral("/tmp/a b.txt")}));
+
+  auto* saved = new QMimeData;
+  saved->setText(QStringLiteral("the user's text"));
+  saved->setData(QStringLiteral("application/x-palvo-test"), QByteArray("\x01\x02", 2));
+  clipboard->setMimeData(saved);
+  {
+    TQuarvClipboardRecall recall;
+    EXPECT_GE(recall.FormatCount(), 2);
+    clipboard->setText(QStringLiteral("borrowed"));
+    EXPECT_FALSE(TQuarvWinfn::ClipboardHasFiles());
+  }
+  EXPECT_EQ(clipboard->text(), QStringLiteral("the user's text"));
+  EXPECT_EQ(clipboard->mimeData()->data(QStringLiteral("application/x-palvo-test")),
+            QByteArray("\x01\x02", 2));
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TQuarvWinfn::SetUrlOpener([this](const QUrl& url) {
+      m_opened.append(url.toString());
+      return m_openerWorks;
+    });
+    TQuarvWinfn::SetProcessStarter([this](const QString& program, const QStringList& args, const QString&) {
+      m_started.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
+      return true;
+    });
+  }
+  void TearDown() override {
+    TQuarvWinfn::SetUrlOpener({});
+    TQuarvWinfn::SetProcessStarter({});
+    TQuarvWinfn::SetMessageBoxRunner({});
+  }
+  bool m_openerWorks = true;
+  QStringList m_opened;
+  QStringList m_started;
+};
+
+TEST_F(ShellTest, OpensOnlyWebAddressesAndLocalFiles) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("doc.pdf"));
+  test::WriteAll(file, "%PDF");
+  struct Case {
+    QString target;
+    bool opened;
+  } cases[] = {
+      {QStringLiteral("https://example.test/page?a=1"), true},
+      {QStringLiteral("http://example.test/"), true},
+      {QStringLiteral("mailto:someone@example.test"), true},
+      {file, true},
+      {QStringLiteral("javascript:alert(1)"), false},
+      {QStringLiteral("file:///etc/passwd"), false},
+      {QStringLiteral("smb://host/share"), false},
+      {QStringLiteral("docs/relative.pdf"), false},
+      {dir.filePath(QStringLiteral("missing.pdf")), false},
+  };
+  for (const Case& c : cases) {
+    m_opened.clear();
+    const int result = TQuarvWinfn::ShellOpen(c.target);
+    EXPECT_EQ(result > 32, c.opened) << c.target.toStdString();
+    EXPECT_EQ(m_opened.size(), c.opened ? 1 : 0) << c.target.toStdString();
+  }
+  m_opened.clear();
+  EXPECT_GT(TQuarvWinfn::ShowInExplorer(file), 32);
+  EXPECT_EQ(m_opened, QStringList({QUrl::fromLocalFile(dir.path()).toString()}));
+  EXPECT_TRUE(m_started.isEmpty());
+}
+
+TEST_F(ShellTest, OpenUrlFallsBackToTheBrowserForWebAddressesOnly) {
+  m_openerWorks = false;
+  EXPECT_GT(TQuarvWinfn::OpenUrl(QStringLiteral("https://example.test/x")), 32);
+  EXPECT_EQ(m_started, QStringList({QStringLiteral("x-www-browser https://example.test/x")}));
+  m_started.clear();
+  EXPECT_LE(TQuarvWinfn::OpenUrl(QStringLiteral("mailto:a@b.test")), 32);
+  EXPECT_LE(TQuarvWinfn::OpenUrl(QStringLiteral("javascript:alert(1)")), 32);
+  EXPECT_TRUE(m_started.isEmpty());
+
+  // A program file is started with its parameters; anything else is opened.
+  EXPECT_GT(TQuarvWinfn::ShellExecute(nullptr, QStringLiteral("open"), 1, QStringLiteral("/tmp"),
+                                      QStringLiteral("-c \"echo hi\""), QStringLiteral("/bin/sh")),
+            32);
+  EXPECT_EQ(m_started, QStringList({QStringLiteral("/bin/sh -c echo hi")}));
+}
+
+TEST_F(ShellTest, MessageBoxesGoThroughTheRunner) {
+  QStringList shown;
+  int answer = idNo;
+  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString& text, int type, const QString& caption) {
+    shown.append(QStringLiteral("%1|%2|%3").arg(text).arg(type, 0, 16).arg(caption));
+    return answer;
+  });
+  EXPECT_TRUE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), true, QString()));
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_FALSE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), false, QStringLiteral("c")));
+  answer = idYes;
+  EXPECT_TRUE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), false, QStringLiteral("c")));
+  TQuarvWinfn::ShowError(nullptr, QStringLiteral("bad"), true, QString());
+  TQuarvWinfn::ShowError(nullptr, QStringLiteral("bad"), false, QStringLiteral("e"));
+  TQuarvWinfn::ShowInfo(nullptr, QStringLiteral("note"), false, QStringLiteral("i"));
+  EXPECT_EQ(shown, QStringList({QStringLiteral("sure?|24|c"), QStringLiteral("sure?|24|c"),
+                                QStringLiteral("bad|10|e"), QStringLiteral("note|40|i")}));
+}
+
+TEST(QuarvWinfn, ThreadNamesAreCutOnCharacterBoundaries) {
+  TQuarvWinfn::SetThreadName(QStringLiteral("界面线程名字很长"));  // 3 bytes per character
+  char name[32] = {};
+  ASSERT_EQ(pthread_getname_np(pthread_self(), name, sizeof name), 0);
+  EXPECT_EQ(QString::fromUtf8(name), QStringLiteral("界面线程名"));
+  TQuarvWinfn::SetThreadName(QStringLiteral("gui"));
+  ASSERT_EQ(pthread_getname_np(pthread_self(), name, sizeof name), 0);
+  EXPECT_STREQ(name, "gui");
+}
+
+}  // namespace
+}  // namespace quarv
