@@ -1,0 +1,130 @@
+// A test module loaded by the core in place of the configuration module, for
+// the facade's tests and palvo-driver's:
+//   - answers the configuration queries: no controller modules, modules of
+//     types 3 and 4 present, a signalling address and port that 11207 and
+//     11209 change, the two password web addresses;
+//   - message 5900 (int event id, string parameter text, bool send) posts the
+//     event as a module does (or sends it with send true): the event injector;
+//   - answers a few requests the way the modules would:
+//       ImLogin (10002)            20012 (0), then 20003 (1001, status, 1700000000,
+//                                  the account, 0 for the password "secret" else 1)
+//       ImLogout (10004)           20004 (6)
+//       ChatSendTextMessage (10601) 20603 (result 0), then 20601 with the same
+//                                  text coming back from the addressee
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "BaseController.h"
+#include "ModuleEntry.h"
+#include "hubrix/CoreInterface.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+constexpr int kInjectEvent = 5900;
+constexpr long long kOwnUserId = 1001;
+constexpr long long kServerTime = 1700000000;
+
+class TestCoreModule : public BaseController {
+ public:
+  bool RegisterMessages() override {
+    Add<&TestCoreModule::PropertyCount>(11203, "PropertyCount");
+    Add<&TestCoreModule::Property>(11202, "Property");
+    Add<&TestCoreModule::HasModule>(11205, "HasModule");
+    Add<&TestCoreModule::GetAddress>(11206, "GetAddress");
+    Add<&TestCoreModule::SetAddress>(11207, "SetAddress");
+    Add<&TestCoreModule::GetPort>(11208, "GetPort");
+    Add<&TestCoreModule::SetPort>(11209, "SetPort");
+    Add<&TestCoreModule::ChangePasswordUrl>(11211, "ChangePasswordUrl");
+    Add<&TestCoreModule::ForgetPasswordUrl>(11212, "ForgetPasswordUrl");
+    Add<&TestCoreModule::Inject>(kInjectEvent, "Inject");
+    Add<&TestCoreModule::Login>(10002, "Login");
+    Add<&TestCoreModule::Logout>(10004, "Logout");
+    Add<&TestCoreModule::SendText>(10601, "SendText");
+    return true;
+  }
+
+ private:
+  template <auto Method>
+  void Add(int msgId, const char* name) {
+    m_core->Register(msgId, hubrix::MakeHandler<Method>(), this, name, 0);
+  }
+
+  static int Fill(hubrix::Bytes buffer, const std::string& value) {
+    if (buffer.data == nullptr || buffer.size <= 0) return 0;
+    auto* out = const_cast<std::uint8_t*>(buffer.data);
+    const std::size_t n = std::min<std::size_t>(value.size(), static_cast<std::size_t>(buffer.size) - 1);
+    std::memcpy(out, value.data(), n);
+    out[n] = 0;
+    return static_cast<int>(value.size());
+  }
+
+  int PropertyCount(const char*) { return 0; }
+  int Property(const char*, const char*, hubrix::Bytes) { return 0; }
+  int HasModule(int type) { return type == 3 || type == 4 ? 1 : 0; }
+
+  int GetAddress(hubrix::Bytes buffer) {
+    std::lock_guard lock(m_mutex);
+    return Fill(buffer, m_address);
+  }
+  int SetAddress(const char* address) {
+    std::lock_guard lock(m_mutex);
+    m_address = address ? address : "";
+    return 0;
+  }
+  int GetPort() {
+    std::lock_guard lock(m_mutex);
+    return m_port;
+  }
+  int SetPort(int port) {
+    std::lock_guard lock(m_mutex);
+    m_port = port;
+    return 0;
+  }
+  int ChangePasswordUrl(hubrix::Bytes buffer) { return Fill(buffer, "http://127.0.0.1/modifypwd"); }
+  int ForgetPasswordUrl(hubrix::Bytes buffer) { return Fill(buffer, "http://127.0.0.1/forgetpass"); }
+
+  int Inject(int eventId, const char* params, bool send) {
+    if (send) return m_core->Invoke(eventId, params);
+    m_core->Post(eventId, params, false, 0);
+    return 0;
+  }
+
+  void Login(const char* user, const char* password, int status, int, const char*, bool) {
+    ParamXml connected;
+    connected.AddInt(0);
+    m_core->Post(20012, connected.ToString(), false, 0);
+    ParamXml login;
+    login.AddLongLong(kOwnUserId).AddInt(status).AddLongLong(kServerTime).AddCString(user);
+    login.AddInt(password && std::strcmp(password, "secret") == 0 ? 0 : 1);
+    m_core->Post(20003, login.ToString(), false, 0);
+  }
+
+  void Logout() {
+    ParamXml logout;
+    logout.AddInt(6);
+    m_core->Post(20004, logout.ToString(), false, 0);
+  }
+
+  void SendText(int groupType, long long groupId, long long toUser, const char* textId, hubrix::Bytes text) {
+    ParamXml result;
+    result.AddInt(groupType).AddLongLong(groupId).AddLongLong(kOwnUserId).AddLongLong(toUser);
+    result.AddCString(textId).AddInt(0);
+    m_core->Post(20603, result.ToString(), false, 0);
+    ParamXml received;
+    received.AddInt(groupType).AddLongLong(groupId).AddLongLong(toUser).AddLongLong(kOwnUserId);
+    received.AddLongLong(kServerTime).AddCString(textId).AddBytes(text.data, text.size);
+    m_core->Post(20601, received.ToString(), false, 0);
+  }
+
+  std::mutex m_mutex;
+  std::string m_address = "127.0.0.1";
+  int m_port = 8900;
+};
+
+}  // namespace
+
+PALVO_MODULE_ENTRY(TestCoreModule)
