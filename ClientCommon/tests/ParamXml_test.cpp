@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "util/ParamXmlDetail.h"
 #include "xml/ElementStream.h"
 
 namespace {
@@ -273,6 +275,198 @@ TEST(ParamXml, AddressesAreReadAsHexadecimal) {
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.args[0].address, Address(std::numeric_limits<std::uintptr_t>::max()));
   EXPECT_EQ(result.args[1].address, Address(0xFF));
+}
+
+// ---- The fast reader against the reference reader ----
+
+bool IsBuffer(const hubrix::Arg& arg) {
+  return arg.kind == ItemKind::Bytes || arg.kind == ItemKind::QuarvMessage;
+}
+
+void ExpectSameResult(const palvo::ParamXmlResult& fast, const palvo::ParamXmlResult& reference, bool copy,
+                      const std::string& text) {
+  ASSERT_EQ(fast.ok(), reference.ok()) << text;
+  if (!reference.ok()) {
+    EXPECT_EQ(fast.error->code, reference.error->code) << text;
+    EXPECT_EQ(fast.error->detail, reference.error->detail) << text;
+    EXPECT_TRUE(fast.args.empty()) << text;
+    return;
+  }
+  ASSERT_EQ(fast.args.size(), reference.args.size()) << text;
+  for (std::size_t i = 0; i < fast.args.size(); ++i) {
+    const hubrix::Arg& f = fast.args[i];
+    const hubrix::Arg& r = reference.args[i];
+    EXPECT_EQ(f.kind, r.kind) << text << " item " << i;
+    EXPECT_EQ(f.number, r.number) << text << " item " << i;
+    ASSERT_EQ(f.text == nullptr, r.text == nullptr) << text << " item " << i;
+    if (r.text != nullptr) {
+      const std::size_t size = std::strlen(r.text);
+      EXPECT_STREQ(f.text, r.text) << text << " item " << i;
+      EXPECT_EQ(f.text[size + 1], '\0') << text << " item " << i;
+    }
+    if (IsBuffer(r) && copy) {
+      // Each its own copy of the same bytes, with two zero bytes after them.
+      ASSERT_NE(f.address, nullptr);
+      EXPECT_NE(f.address, r.address);
+      const auto size = static_cast<std::size_t>(r.number);
+      EXPECT_EQ(std::memcmp(f.address, r.address, size + 2), 0) << text << " item " << i;
+    } else {
+      EXPECT_EQ(f.address, r.address) << text << " item " << i;
+    }
+  }
+}
+
+struct BuiltCase {
+  const char* name;
+  void (*add)(ParamXml&);
+};
+
+std::uint8_t g_bytes[6] = {0, 1, 0xFF, '&', 0, 9};
+
+TEST(ParamXmlFast, ReadsEveryWriterTextAsTheReferenceDoes) {
+  const BuiltCase cases[] = {
+      {"empty list", [](ParamXml&) {}},
+      {"every kind",
+       [](ParamXml& l) {
+         l.AddInt(-5)
+             .AddLongLong(std::numeric_limits<std::int64_t>::min())
+             .AddLongLong(std::numeric_limits<std::int64_t>::max())
+             .AddBool(true)
+             .AddString("plain")
+             .AddCString(nullptr)
+             .AddPointer(&g_bytes)
+             .AddBytes(g_bytes, sizeof g_bytes)
+             .AddQuarvMessage(g_bytes, 2)
+             .AddLong(std::numeric_limits<std::int32_t>::max());
+       }},
+      {"escapes and controls",
+       [](ParamXml& l) {
+         l.AddString("it's <a> & \"b\"\n\t\r;&amp;").AddString(std::string("a\0b\x01\x1F\x7F", 6));
+       }},
+      {"UTF-8",
+       [](ParamXml& l) {
+         l.AddString(
+             "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBD \xF0\x90\x80\x80 "
+             "\xF4\x8F\xBF\xBF \xE4\xBD\xA0\xE5\xA5\xBD");
+       }},
+      {"empty strings", [](ParamXml& l) { l.AddString("").AddCString("").AddString(""); }},
+      {"buffers of length 0",
+       [](ParamXml& l) { l.AddBytes(nullptr, 0).AddBytes(g_bytes, 0).AddQuarvMessage(nullptr, 0); }},
+      {"20 cells",
+       [](ParamXml& l) {
+         for (int i = 0; i < 18; ++i) l.AddInt(i * 1000003);
+         l.AddBytes(g_bytes, 3);
+       }},
+      {"21 cells",
+       [](ParamXml& l) {
+         for (int i = 0; i < 19; ++i) l.AddBool(i % 2 == 0);
+         l.AddBytes(g_bytes, 3);
+       }},
+      {"bad buffer after good ones",
+       [](ParamXml& l) { l.AddBytes(g_bytes, 2).AddString("x").AddBytes(g_bytes, -1).AddInt(1); }},
+      {"non-zero length at null", [](ParamXml& l) { l.AddQuarvMessage(nullptr, 5); }},
+      {"bad buffer past the cell limit",
+       [](ParamXml& l) {
+         for (int i = 0; i < 20; ++i) l.AddInt(i);
+         l.AddBytes(nullptr, -7);
+       }},
+      // AddItem takes any text: the values the writer itself never produces.
+      {"odd numbers",
+       [](ParamXml& l) {
+         for (const char* v : {"", "-", "+5", " 12", "\t12", "12abc", "0x10", "007", "-0", "4294967297",
+                               "123456789012345678", "-123456789012345678", "1234567890123456789",
+                               "99999999999999999999", "-99999999999999999999", "\xEF\xBC\x91"}) {
+           l.AddItem("int", v, nullptr);
+           l.AddItem("longlong", v, nullptr);
+         }
+       }},
+      {"odd addresses",
+       [](ParamXml& l) {
+         for (const char* v : {"", "0x1F", "ff", "00000000000000ff", "0000000000000000F", "FFFFFFFFFFFFFFFFF",
+                               "-1", "000000000000000G", " 00000000000000AB"}) {
+           l.AddItem("pointer", v, nullptr);
+         }
+       }},
+      {"length on other items", [](ParamXml& l) { l.AddItem("int", "7", "3")->PutAttrib("length", "x"); }},
+      {"odd lengths",
+       [](ParamXml& l) {
+         l.AddItem("bytes", "0000000000000000", " 0");
+         l.AddItem("bytes", "0000000000000000", "-0");
+         l.AddItem("quarvmessage", "0000000000000000", "abc");
+         l.AddItem("bytes", "0000000000000000", "\n0");
+       }},
+  };
+  for (const BuiltCase& c : cases) {
+    ParamXml list;
+    c.add(list);
+    const std::string text = list.ToString();
+    for (bool copy : {false, true}) {
+      std::optional<palvo::ParamXmlResult> fast = palvo::detail::ParseParamXmlFast(text.c_str(), copy);
+      ASSERT_TRUE(fast.has_value()) << c.name << ": " << text;
+      ExpectSameResult(*fast, palvo::detail::ParseParamXmlReference(text.c_str(), copy), copy, c.name);
+    }
+  }
+}
+
+TEST(ParamXmlFast, LeavesEveryOtherTextToTheReference) {
+  const char* const texts[] = {
+      "<xml><int value=\"1\"></int></xml>",                              // other quotes
+      "<xml> <int value='1'></int></xml>",                               // whitespace between items
+      "<xml><int  value='1'></int></xml>",                               // and inside a tag
+      "<xml><int value='1'></int ></xml>",                               //
+      "<xml><int value = '1'></int></xml>",                              //
+      "<xml><int value='1'></int></xml>\n",                              // after the root
+      "<xml><int value='1'/></xml>",                                     // empty-element tag
+      "<xml/>",                                                          //
+      "<xml><int value='1'>text</int></xml>",                            // text in an item
+      "<xml><int value='1'><int/></int></xml>",                          // an element in an item
+      "<xml><int value='1'></int></bool></xml>",                         // mismatched end
+      "<xml><int value='1'></bool></xml>",                               //
+      "<xml><int value='1'></int>",                                      // incomplete
+      "<xml><int value='1",                                              //
+      "<xml><int value='1'></int></xml><xml/>",                          // junk after the root
+      "<list><int value='1'></int></list>",                              // another root
+      "<xml a='1'><int value='1'></int></xml>",                          // root attributes
+      "<xml><float value='1'></float></xml>",                            // unknown item
+      "<xml><int value='1' x='2'></int></xml>",                          // unknown attribute
+      "<xml><bytes value='0000000000000000' length='0'></bytes></xml>",  // attributes out of order
+      "<xml><int value='1' value='2'></int></xml>",                      // repeated attribute
+      "<xml><int length='1' length='2'></int></xml>",                    //
+      "<xml><string value='&#x9;'></string></xml>",                      // other references
+      "<xml><string value='&#09;'></string></xml>",                      //
+      "<xml><string value='&#65;'></string></xml>",                      //
+      "<xml><string value='&e;'></string></xml>",                        //
+      "<xml><string value='&amp'></string></xml>",                       //
+      "<xml><string value='a&b'></string></xml>",                        //
+      "<xml><string value='\t'></string></xml>",                         // control bytes
+      "<xml><string value='\n'></string></xml>",                         //
+      "<xml><string value='\x01'></string></xml>",                       //
+      "<xml><string value='\"'></string></xml>",                         // bytes the writer escapes
+      "<xml><string value='>'></string></xml>",                          //
+      "<xml><string value='<'></string></xml>",                          //
+      "<xml><string value='\x80'></string></xml>",                       // invalid UTF-8
+      "<xml><string value='\xC0\xAF'></string></xml>",                   // overlong
+      "<xml><string value='\xE0\x9F\xBF'></string></xml>",               //
+      "<xml><string value='\xF0\x8F\xBF\xBF'></string></xml>",           //
+      "<xml><string value='\xED\xA0\x80'></string></xml>",               // surrogate
+      "<xml><string value='\xEF\xBF\xBE'></string></xml>",               // U+FFFE
+      "<xml><string value='\xEF\xBF\xBF'></string></xml>",               // U+FFFF
+      "<xml><string value='\xF4\x90\x80\x80'></string></xml>",           // past U+10FFFF
+      "<xml><string value='\xF5\x80\x80\x80'></string></xml>",           //
+      "<xml><string value='\xE4\xBD'></string></xml>",                   // cut short
+      "<xml><string value='\xC3'",                                       //
+      "\xEF\xBB\xBF<xml></xml>",                                         // byte order mark
+      "<?xml version='1.0'?><xml></xml>",                                // declaration
+      "<!-- c --><xml></xml>",                                           // comment
+      "<xml><!-- c --></xml>",                                           //
+      "<xml><![CDATA[x]]></xml>",                                        // CDATA section
+      "<!DOCTYPE xml><xml></xml>",                                       // document type
+  };
+  for (const char* text : texts) {
+    for (bool copy : {false, true}) {
+      EXPECT_FALSE(palvo::detail::ParseParamXmlFast(text, copy).has_value()) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "util/ParamXml.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 
+#include "util/ParamXmlDetail.h"
 #include "xml/BufferParser.h"
 
 namespace {
@@ -128,6 +132,20 @@ ParamXmlResult Failure(ParamXmlErrorCode code, std::string detail) {
   return result;
 }
 
+// The two errors both readers give, word for word.
+ParamXmlResult TooManyCellsFailure() {
+  return Failure(ParamXmlErrorCode::TooManyCells, "more than " + std::to_string(hubrix::kMaxCells));
+}
+
+ParamXmlResult BadBufferFailure(std::string_view keyword, std::int64_t length) {
+  return Failure(ParamXmlErrorCode::BadBuffer, std::string(keyword) + " length " + std::to_string(length));
+}
+
+bool IsBadBuffer(std::int64_t length, const void* address) {
+  return length < 0 || length > std::numeric_limits<std::int32_t>::max() ||
+         (address == nullptr && length != 0);
+}
+
 // Missing attributes read as 0, as do texts without leading digits.
 std::int64_t ReadDecimal(const std::string* text) {
   return text ? std::strtoll(text->c_str(), nullptr, 10) : 0;
@@ -156,9 +174,324 @@ const char* KeepString(hubrix::ArgList& list, const std::string* text) {
   return static_cast<const char*>(KeepCopy(list, text->data(), text->size()));
 }
 
+// ---- The writer's own text, read without a parser ----
+//
+// Everything here reads a NUL-terminated text one byte at a time and stops at
+// the first byte that does not fit, so nothing reads past the NUL.
+
+// One attribute value between its apostrophes, as it stands in the text.
+// No member initialisers: a list's worth of items sits uninitialised on the
+// stack, and each item is set in full before it is used.
+struct RawValue {
+  const char* begin;  // null: the attribute is absent
+  const char* end;
+  std::size_t size;  // after decoding
+  bool escaped;      // holds at least one reference
+};
+
+constexpr RawValue kAbsent{nullptr, nullptr, 0, false};
+
+struct RawItem {
+  hubrix::ItemKind kind;
+  RawValue length;
+  RawValue value;
+};
+
+struct Escape {
+  std::string_view spelling;
+  char decoded;
+};
+
+// Exactly the references XmlEscape writes; numeric ones in other spellings
+// (&#x9;, &#09;) go to the reference reader.
+constexpr Escape kEscapes[] = {
+    {"&quot;", '"'}, {"&amp;", '&'}, {"&apos;", '\''}, {"&lt;", '<'},
+    {"&gt;", '>'},   {"&#9;", '\t'}, {"&#10;", '\n'},  {"&#13;", '\r'},
+};
+
+// Advances p past word when the text at p starts with it.
+bool Skip(const char*& p, std::string_view word) {
+  const char* q = p;
+  for (char c : word) {
+    if (*q != c) return false;
+    ++q;
+  }
+  p = q;
+  return true;
+}
+
+const Escape* EscapeAt(const char* p) {
+  for (const Escape& e : kEscapes) {
+    const char* q = p;
+    if (Skip(q, e.spelling)) return &e;
+  }
+  return nullptr;
+}
+
+// How each byte of a value is read.
+enum class ByteClass : std::uint8_t {
+  Plain,      // stands for itself
+  Refused,    // never written bare: control bytes, '"', '<', '>'
+  Close,      // the closing apostrophe
+  Reference,  // '&'
+  Multibyte,  // starts (or wrongly continues) a UTF-8 sequence
+};
+
+constexpr std::array<ByteClass, 256> MakeByteClasses() {
+  std::array<ByteClass, 256> classes{};
+  for (int c = 0; c < 0x20; ++c) classes[c] = ByteClass::Refused;
+  for (int c = 0x20; c < 0x80; ++c) classes[c] = ByteClass::Plain;
+  for (int c = 0x80; c < 0x100; ++c) classes[c] = ByteClass::Multibyte;
+  classes['"'] = ByteClass::Refused;
+  classes['<'] = ByteClass::Refused;
+  classes['>'] = ByteClass::Refused;
+  classes['\''] = ByteClass::Close;
+  classes['&'] = ByteClass::Reference;
+  return classes;
+}
+
+constexpr std::array<ByteClass, 256> kByteClasses = MakeByteClasses();
+
+bool IsTail(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the UTF-8 sequence of two to four bytes at p, or 0 when it is not
+// one a document may hold: overlong forms, surrogates, U+FFFE, U+FFFF, past
+// U+10FFFF and stray continuation bytes all give 0.
+int MultibyteLength(const unsigned char* p) {
+  const unsigned char lead = p[0];
+  if (lead >= 0xC2 && lead <= 0xDF) return IsTail(p[1]) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    if (p[1] < low || p[1] > high || !IsTail(p[2])) return 0;
+    if (lead == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high || !IsTail(p[2]) || !IsTail(p[3])) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// Reads a value up to and past its closing apostrophe; p starts just after
+// the opening one. False for any byte the writer would not have put there.
+bool ScanValue(const char*& p, RawValue& value) {
+  value.begin = p;
+  std::size_t size = 0;
+  bool escaped = false;
+  for (;;) {
+    const char* run = p;
+    while (kByteClasses[static_cast<unsigned char>(*p)] == ByteClass::Plain) ++p;
+    size += static_cast<std::size_t>(p - run);
+    switch (kByteClasses[static_cast<unsigned char>(*p)]) {
+      case ByteClass::Plain:
+        break;
+      case ByteClass::Refused:
+        return false;
+      case ByteClass::Close:
+        value.end = p++;
+        value.size = size;
+        value.escaped = escaped;
+        return true;
+      case ByteClass::Reference: {
+        const Escape* e = EscapeAt(p);
+        if (e == nullptr) return false;
+        p += e->spelling.size();
+        ++size;
+        escaped = true;
+        break;
+      }
+      case ByteClass::Multibyte: {
+        const int n = MultibyteLength(reinterpret_cast<const unsigned char*>(p));
+        if (n == 0) return false;
+        p += n;
+        size += static_cast<std::size_t>(n);
+        break;
+      }
+    }
+  }
+}
+
+// Writes the value.size decoded bytes of a scanned value to out.
+void Decode(const RawValue& value, char* out) {
+  if (value.size == 0) return;
+  if (!value.escaped) {
+    std::memcpy(out, value.begin, value.size);
+    return;
+  }
+  const char* p = value.begin;
+  while (p < value.end) {
+    const auto* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<std::size_t>(value.end - p)));
+    const char* stop = amp ? amp : value.end;
+    std::memcpy(out, p, static_cast<std::size_t>(stop - p));
+    out += stop - p;
+    p = stop;
+    if (amp != nullptr) {
+      const Escape* e = EscapeAt(amp);  // known good: the scan checked it
+      *out++ = e->decoded;
+      p = amp + e->spelling.size();
+    }
+  }
+}
+
+std::string DecodeToString(const RawValue& value) {
+  std::string text(value.size, '\0');
+  Decode(value, text.data());
+  return text;
+}
+
+// As ReadDecimal on the decoded text. The writer's form, a plain decimal of at
+// most 18 digits, cannot overflow and is read here; any other goes to strtoll.
+std::int64_t ReadDecimal(const RawValue& value) {
+  if (value.begin == nullptr) return 0;
+  if (!value.escaped) {
+    const char* p = value.begin;
+    const bool negative = p < value.end && *p == '-';
+    if (negative) ++p;
+    const auto digits = value.end - p;
+    if (digits >= 1 && digits <= 18) {
+      std::int64_t number = 0;
+      for (; p < value.end && *p >= '0' && *p <= '9'; ++p) number = number * 10 + (*p - '0');
+      if (p == value.end) return negative ? -number : number;
+    }
+  }
+  const std::string text = DecodeToString(value);
+  return ReadDecimal(&text);
+}
+
+// The value of each hex digit; -1 for every other byte.
+constexpr std::array<std::int8_t, 256> MakeHexDigits() {
+  std::array<std::int8_t, 256> digits{};
+  for (auto& d : digits) d = -1;
+  for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<std::int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) digits[c] = static_cast<std::int8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) digits[c] = static_cast<std::int8_t>(c - 'a' + 10);
+  return digits;
+}
+
+constexpr std::array<std::int8_t, 256> kHexDigits = MakeHexDigits();
+
+// As ReadAddress on the decoded text; the writer's 16 hex digits are read here.
+void* ReadAddress(const RawValue& value) {
+  if (value.begin == nullptr) return nullptr;
+  if (!value.escaped && value.size == 16) {
+    std::uint64_t bits = 0;
+    const char* p = value.begin;
+    for (int digit; p < value.end && (digit = kHexDigits[static_cast<unsigned char>(*p)]) >= 0; ++p) {
+      bits = bits << 4 | static_cast<std::uint64_t>(digit);
+    }
+    if (p == value.end) return reinterpret_cast<void*>(static_cast<std::uintptr_t>(bits));
+  }
+  const std::string text = DecodeToString(value);
+  return ReadAddress(&text);
+}
+
+// As KeepString on the decoded text, decoding straight into the copy.
+const char* KeepValue(hubrix::ArgList& list, const RawValue& value) {
+  auto copy = std::make_shared_for_overwrite<std::uint8_t[]>(value.size + 2);
+  Decode(value, reinterpret_cast<char*>(copy.get()));
+  copy[value.size] = 0;
+  copy[value.size + 1] = 0;
+  const char* raw = reinterpret_cast<const char*>(copy.get());
+  list.keep(std::move(copy));
+  return raw;
+}
+
+// The keyword after '<', when a space or the end of the start tag follows it.
+const Keyword* ReadKeyword(const char*& p) {
+  for (const Keyword& k : kKeywords) {
+    if (*p != k.name[0]) continue;
+    const char* q = p;
+    if (Skip(q, k.name) && (*q == ' ' || *q == '>')) {
+      p = q;
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
-ParamXmlResult ParseParamXml(const char* text, bool copy) {
+namespace detail {
+
+std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
+  if (text == nullptr || *text == '\0') return ParamXmlResult{};
+
+  // First the whole text is checked, so that nothing is read or copied for a
+  // text that goes to the reference reader after all.
+  const char* p = text;
+  if (!Skip(p, "<xml>")) return std::nullopt;
+  RawItem items[hubrix::kMaxCells];
+  RawItem spare;  // items past the limit, read only to check the text
+  int count = 0;
+  int cells = 0;
+  bool tooMany = false;
+  while (!Skip(p, "</xml>")) {
+    if (!Skip(p, "<")) return std::nullopt;
+    const Keyword* keyword = ReadKeyword(p);
+    if (keyword == nullptr) return std::nullopt;
+    // cells >= count, so a full array means that this item is one too many.
+    RawItem& item = tooMany || count == hubrix::kMaxCells ? spare : items[count];
+    item.kind = keyword->kind;
+    item.length = kAbsent;
+    item.value = kAbsent;
+    if (Skip(p, " length='") && !ScanValue(p, item.length)) return std::nullopt;
+    if (Skip(p, " value='") && !ScanValue(p, item.value)) return std::nullopt;
+    if (!Skip(p, "></") || !Skip(p, keyword->name) || !Skip(p, ">")) return std::nullopt;
+    // Past the limit the rest is still checked: the reference refuses a
+    // malformed text as such, however many items come before the fault.
+    if (tooMany) continue;
+    cells += hubrix::CellCount(item.kind);
+    if (cells > hubrix::kMaxCells) {
+      tooMany = true;
+    } else {
+      ++count;
+    }
+  }
+  if (*p != '\0') return std::nullopt;
+
+  // Then the items in order, as the reference reads them.
+  std::optional<ParamXmlResult> result(std::in_place);
+  hubrix::ArgList& list = result->args;
+  list.items().reserve(hubrix::kMaxCells);
+  for (int i = 0; i < count; ++i) {
+    const RawItem& item = items[i];
+    hubrix::Arg arg;
+    arg.kind = item.kind;
+    switch (item.kind) {
+      case hubrix::ItemKind::Int:
+      case hubrix::ItemKind::Bool:
+        arg.number = static_cast<std::int32_t>(ReadDecimal(item.value));
+        break;
+      case hubrix::ItemKind::LongLong:
+        arg.number = ReadDecimal(item.value);
+        break;
+      case hubrix::ItemKind::String:
+        arg.text = KeepValue(list, item.value);
+        break;
+      case hubrix::ItemKind::Pointer:
+        arg.address = ReadAddress(item.value);
+        break;
+      case hubrix::ItemKind::Bytes:
+      case hubrix::ItemKind::QuarvMessage: {
+        std::int64_t length = ReadDecimal(item.length);
+        void* address = ReadAddress(item.value);
+        if (IsBadBuffer(length, address)) return BadBufferFailure(hubrix::ItemKeyword(item.kind), length);
+        arg.number = length;
+        arg.address = copy ? KeepCopy(list, address, static_cast<std::size_t>(length)) : address;
+        break;
+      }
+    }
+    list.push(arg);
+  }
+  if (tooMany) return TooManyCellsFailure();
+  return result;
+}
+
+ParamXmlResult ParseParamXmlReference(const char* text, bool copy) {
   // An empty list is written as the empty text.
   if (text == nullptr || *text == '\0') return {};
 
@@ -181,9 +514,7 @@ ParamXmlResult ParseParamXml(const char* text, bool copy) {
     std::optional<hubrix::ItemKind> kind = KindOf(item.GetName());
     if (!kind) return Failure(ParamXmlErrorCode::UnknownItem, item.GetName());
     cells += hubrix::CellCount(*kind);
-    if (cells > hubrix::kMaxCells) {
-      return Failure(ParamXmlErrorCode::TooManyCells, "more than " + std::to_string(hubrix::kMaxCells));
-    }
+    if (cells > hubrix::kMaxCells) return TooManyCellsFailure();
 
     const std::string* value = item.FindAttrib(kValue);
     hubrix::Arg arg;
@@ -206,10 +537,7 @@ ParamXmlResult ParseParamXml(const char* text, bool copy) {
       case hubrix::ItemKind::QuarvMessage: {
         std::int64_t length = ReadDecimal(item.FindAttrib(kLength));
         void* address = ReadAddress(value);
-        if (length < 0 || length > std::numeric_limits<std::int32_t>::max() ||
-            (address == nullptr && length != 0)) {
-          return Failure(ParamXmlErrorCode::BadBuffer, item.GetName() + " length " + std::to_string(length));
-        }
+        if (IsBadBuffer(length, address)) return BadBufferFailure(item.GetName(), length);
         arg.number = length;
         arg.address = copy ? KeepCopy(list, address, static_cast<std::size_t>(length)) : address;
         break;
@@ -218,6 +546,14 @@ ParamXmlResult ParseParamXml(const char* text, bool copy) {
     list.push(arg);
   }
   return result;
+}
+
+}  // namespace detail
+
+ParamXmlResult ParseParamXml(const char* text, bool copy) {
+  // Nearly every text is the writer's own and never reaches the XML parser.
+  if (std::optional<ParamXmlResult> fast = detail::ParseParamXmlFast(text, copy)) return std::move(*fast);
+  return detail::ParseParamXmlReference(text, copy);
 }
 
 }  // namespace palvo

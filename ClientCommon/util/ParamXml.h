@@ -87,6 +87,8 @@ struct ParamXmlResult {
 // copy off their addresses are handed over as they are. A "quarvmessage"
 // item leaves its buffer in Arg::address for the core to parse.
 // Missing attributes read as 0 or null; text and the root's name are ignored.
+// The writer's own text is read without the XML parser; any other text goes
+// through it, with the same results.
 ParamXmlResult ParseParamXml(const char* text, bool copy);
 
 }  // namespace palvo
