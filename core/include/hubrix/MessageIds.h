@@ -73,7 +73,7 @@ inline constexpr int kAudioSpeakerLevel = 20407;
 // Whether a message's parameter text carries a password (its trace line is masked).
 constexpr bool CarriesPassword(int id) {
   switch (id) {
-    case 107: case 196: case 10001: case 10002: case 10016: case 10017: case 11220: case 11301: case 11303:
+    case 107: case 196: case 10001: case 10002: case 10016: case 10017: case 11201: case 11220: case 11301: case 11303:
       return true;
     default:
       return false;

@@ -1,0 +1,148 @@
+#pragma once
+
+// Tickora: named one-shot timers and connection heartbeats for the other
+// modules, over the bus.
+//
+//   181 StartTimer (int filter, key or null, int period s, pointer context)
+//       -> 183 (key, context) once the period has passed, with the starter's
+//          filter as post filter, forced onto Tickora's own core pool
+//   182 StopTimer (key)
+//   184 StartHeartBeat (int media type, int period s, int allowed misses,
+//       key or null: the media type's EMEDIATYPE name)
+//       -> 185 (key) every period, post filter = the media type
+//       -> 186 (key) once allowed-misses periods passed since the start or
+//          the last 188, same filter; the heartbeat then ends
+//   187 StopHeartBeat (key)   188 OnRecvHeartBeat (key): the peer is alive
+//
+// Timers and heartbeats share one key space: a start with a key in use is
+// ignored. Allowed misses 0 never time out; 50 or more, a period below one
+// second or above kMaxPeriodSeconds are refused. A generated timer key is a
+// new UUID text.
+//
+// Every deadline is a point on a monotonic clock, checked once per tick: an
+// expiry or time-out never comes before its full time, only up to one tick
+// after it. The product ticks once a second on the steady clock; tests hand
+// in a clock and a tick source of their own (TimeBase).
+//
+// Threads: the handlers run on any thread (pool 0, or the caller's for the
+// synchronous 181, 187 and 188). The tick runs on the module's one worker.
+// m_mutex guards the two maps and m_stopped; no lock is held while a message
+// is dispatched.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "BaseController.h"
+#include "GlobalController.h"
+#include "base/ThreadPool.h"
+#include "base/TickSource.h"
+#include "base/Timer.h"
+
+namespace tickora {
+
+using TimePoint = std::chrono::steady_clock::time_point;
+
+// Where deadlines are measured. Any thread.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual TimePoint Now() = 0;
+};
+
+class SteadyClock final : public Clock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+};
+
+struct TimeBase {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Fundara::TickSource> ticks;
+
+  // The steady clock and one tick a second.
+  static TimeBase Product();
+};
+
+// The miss count of the original counter wrapped at 50, so such values never
+// timed out; they are refused rather than silently meaning "never".
+inline constexpr int kMaxAllowedMisses = 49;
+// Keeps period times allowed misses far inside the clock's range.
+inline constexpr int kMaxPeriodSeconds = 30 * 24 * 3600;
+// The core pool for 183 is the first free index from here.
+inline constexpr int kFirstPoolIndex = 20;
+inline constexpr int kPoolIndexSearch = 256;
+
+}  // namespace tickora
+
+class CTickora : public BaseController, public CGlobalController {
+ public:
+  // Results of the start handlers.
+  static constexpr int kStarted = 1;
+  static constexpr int kKeyInUse = 0;
+  static constexpr int kRefused = -1;
+
+  CTickora();
+  explicit CTickora(tickora::TimeBase time);
+  ~CTickora() override;
+
+  // The module contract's, not the global controller's.
+  using BaseController::Initialize;
+  using BaseController::Uninitialize;
+
+  // Start-up thread: the core pool for 183, then the handlers.
+  bool RegisterMessages() override;
+  // Shut-down thread: removes the handlers and stops the ticks; no message
+  // is sent afterwards.
+  void OnUninitialize() override;
+
+  // Bus handlers, any thread.
+  int StartTimer(std::int32_t filter, const char* key, std::int32_t period, void* context);
+  int StopTimer(const char* key);
+  int StartHeartBeat(std::int32_t mediaType, std::int32_t period, std::int32_t allowedMisses,
+                     const char* key);
+  int StopHeartBeat(const char* key);
+  int OnRecvHeartBeat(const char* key);
+
+  // The core pool 183 is forced onto; -1 before RegisterMessages.
+  int ThreadIndex() const;
+  // Tests, any thread but the worker: returns once every tick handed to the
+  // worker so far has run.
+  void WaitIdle();
+
+ private:
+  struct NamedTimer {
+    int filter;
+    void* context;
+    tickora::TimePoint deadline;
+  };
+  struct HeartBeat {
+    int mediaType;
+    std::chrono::seconds period;
+    int allowedMisses;
+    tickora::TimePoint nextBeat;
+    tickora::TimePoint lastAlive;
+  };
+
+  // Worker: fires what is due.
+  void OnTick();
+  // Under the lock.
+  bool KeyInUseLocked(const std::string& key) const;
+  void StopKey(const char* key);
+
+  const tickora::TimeBase m_time;
+
+  // Declared before the worker: a tick still running while the module goes
+  // uses them.
+  mutable std::mutex m_mutex;
+  std::map<std::string, NamedTimer> m_mapTimer;
+  std::map<std::string, HeartBeat> m_mapHeartBeat;
+  bool m_stopped = false;
+  int m_nThreadIndex = -1;
+
+  // The timer posts each tick to the worker, so it goes first.
+  std::unique_ptr<Fundara::ThreadPool> m_worker;
+  std::unique_ptr<Fundara::Timer> m_timer;
+};
