@@ -12,7 +12,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   qt6-base-dev
   # real peers for loopback tests
-  ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn
+  ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
 )
 
 missing=()

@@ -60,7 +60,10 @@ QString ClassSection(const QObject* object) {
 
 // Forms and frames below a form translate themselves.
 bool TranslatesItself(const QObject* object) {
-  if (object->inherits("TBaseFrame") || object->inherits("TBaseForm")) return true;
+  if (object->inherits("TBaseFrame") || object->inherits("TBaseForm") ||
+      object->inherits("quarv::TBaseFrame") || object->inherits("quarv::TBaseForm")) {
+    return true;
+  }
   const auto* widget = qobject_cast<const QWidget*>(object);
   return widget && widget->isWindow();
 }

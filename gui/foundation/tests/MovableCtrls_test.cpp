@@ -1,0 +1,205 @@
+#include "quarv/MovableCtrls.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "FormsTestSupport.h"
+#include "quarv/BaseFram.h"
+#include "quarv/BaseFrm.h"
+
+namespace quarv::test {
+
+// Stands in for the IM main window.
+class TMainWindowStandIn : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  using TBaseForm::TBaseForm;
+};
+
+namespace {
+
+class Movable : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    if (IsSkipped()) return;
+    m_form = CreateForm<TBaseForm>();
+    m_form->setGeometry(100, 100, 400, 300);
+    m_form->show();
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    SetMainFormMovePolicy(nullptr, {});
+    delete m_form;
+    FormsTest::TearDown();
+  }
+
+  TBaseForm* m_form = nullptr;
+};
+
+struct Control {
+  const char* name;
+  std::function<QWidget*(QWidget* parent, bool withClick, int* clicks)> make;
+};
+
+template <class T>
+Control Make(const char* name) {
+  return {name, [](QWidget* parent, bool withClick, int* clicks) -> QWidget* {
+            auto* control = new T(parent);
+            if (withClick) control->OnClick = [clicks](QObject*) { ++*clicks; };
+            return control;
+          }};
+}
+
+const Control kControls[] = {
+    Make<TMvsPanel>("panel"),   Make<TMvsStatusBar>("status bar"),
+    Make<TMvsBevel>("bevel"),   Make<TMvsGroupBox>("group box"),
+    Make<TMvsLabel>("label"),   Make<TMvTntPaintBox>("paint box"),
+    Make<TMvTntImage>("image"), Make<TMvsSpeedButton>("speed button"),
+};
+
+TEST_F(Movable, EveryControlWithoutClickHandlerDragsItsForm) {
+  for (const Control& c : kControls) {
+    SCOPED_TRACE(c.name);
+    int clicks = 0;
+    std::unique_ptr<QWidget> control(c.make(m_form, false, &clicks));
+    control->setGeometry(20, 20, 120, 60);
+    control->show();
+    const QPoint start = m_form->pos();
+    Drag(control.get(), QPoint(30, 30), QPoint(25, -12));
+    EXPECT_EQ(m_form->pos(), start + QPoint(25, -12));
+    EXPECT_FALSE(IsFormDragging()) << "the release ends the drag";
+  }
+}
+
+TEST_F(Movable, ControlWithClickHandlerIsClickedNotDragged) {
+  for (const Control& c : kControls) {
+    SCOPED_TRACE(c.name);
+    int clicks = 0;
+    std::unique_ptr<QWidget> control(c.make(m_form, true, &clicks));
+    control->setGeometry(20, 20, 120, 60);
+    control->show();
+    const QPoint start = m_form->pos();
+    Drag(control.get(), QPoint(30, 30), QPoint(5, 5));
+    EXPECT_EQ(m_form->pos(), start);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(IsFormDragging());
+  }
+  // A speed button's own click signal counts as its click handler.
+  TMvsSpeedButton button(m_form);
+  button.setGeometry(20, 20, 60, 30);
+  button.show();
+  int clicked = 0;
+  QObject::connect(&button, &QToolButton::clicked, [&] { ++clicked; });
+  const QPoint start = m_form->pos();
+  Drag(&button, QPoint(10, 10), QPoint(3, 3));
+  EXPECT_EQ(m_form->pos(), start);
+  EXPECT_EQ(clicked, 1);
+}
+
+TEST_F(Movable, RightButtonOnlyRaisesTheControlsOwnEvents) {
+  TMvsLabel label(QStringLiteral("标签"), m_form);
+  label.setGeometry(20, 20, 120, 30);
+  label.show();
+  int downs = 0;
+  label.OnMouseDown = [&](QObject* sender, QMouseEvent* event) {
+    EXPECT_EQ(sender, &label);
+    EXPECT_EQ(event->button(), Qt::RightButton);
+    ++downs;
+  };
+  const QPoint start = m_form->pos();
+  Drag(&label, QPoint(10, 10), QPoint(40, 40), Qt::RightButton);
+  EXPECT_EQ(m_form->pos(), start);
+  EXPECT_EQ(downs, 1);
+  EXPECT_FALSE(IsFormDragging());
+}
+
+TEST_F(Movable, LabelInAFrameOnAFormDragsTheForm) {
+  auto* frame = CreateFrame<TBaseFrame>(m_form);
+  frame->setGeometry(50, 50, 300, 200);
+  auto* label = new TMvsLabel(QStringLiteral("在框架里"), frame->pnlFrameClient);
+  label->setGeometry(10, 10, 100, 30);
+  frame->show();
+  const QPoint start = m_form->pos();
+  Drag(label, QPoint(5, 5), QPoint(-20, 30));
+  EXPECT_EQ(m_form->pos(), start + QPoint(-20, 30));
+  delete frame;
+}
+
+TEST_F(Movable, MainWindowMovesOnlyWhileItAllowsMoving) {
+  auto* main = CreateForm<TMainWindowStandIn>();
+  main->setGeometry(kScreenTwo.left() + 100, 100, 400, 300);
+  TMvsPanel* panel = new TMvsPanel(main);
+  panel->setGeometry(0, 0, 400, 300);
+  main->show();
+  bool movable = false;
+  SetMainFormMovePolicy(&TMainWindowStandIn::staticMetaObject, [&](QWidget* form) {
+    EXPECT_EQ(form, main);
+    return movable;
+  });
+  const QPoint start = main->pos();
+  Drag(panel, QPoint(50, 50), QPoint(10, 10));
+  EXPECT_EQ(main->pos(), start) << "not movable now";
+  movable = true;
+  Drag(panel, QPoint(50, 50), QPoint(10, 10));
+  EXPECT_EQ(main->pos(), start + QPoint(10, 10));
+
+  // Any other form moves whatever the main window says.
+  movable = false;
+  TMvsPanel other(m_form);
+  other.setGeometry(0, 0, 100, 100);
+  other.show();
+  const QPoint formStart = m_form->pos();
+  Drag(&other, QPoint(50, 50), QPoint(10, 10));
+  EXPECT_EQ(m_form->pos(), formStart + QPoint(10, 10));
+  delete main;
+}
+
+TEST_F(Movable, NothingHappensOutsideAForm) {
+  // A control shown on its own (as in full screen) is no form.
+  TMvsPanel lone;
+  lone.setGeometry(300, 300, 200, 100);
+  lone.show();
+  Drag(&lone, QPoint(50, 50), QPoint(10, 10));
+  EXPECT_EQ(lone.pos(), QPoint(300, 300));
+  EXPECT_FALSE(IsFormDragging());
+  DragFormByControl(nullptr, Qt::LeftButton);
+  DragFormByControl(m_form, Qt::RightButton);
+  EXPECT_FALSE(IsFormDragging());
+}
+
+TEST_F(Movable, ModalFormCancelsADragInProgress) {
+  TMvsPanel panel(m_form);
+  panel.setGeometry(0, 0, 100, 100);
+  panel.show();
+  Press(&panel, QPoint(10, 10));
+  ASSERT_TRUE(IsFormDragging());
+  auto* dialog = CreateForm<TBaseForm>(m_form);
+  QTimer::singleShot(0, dialog, [dialog] { dialog->SetModalResult(mrOk); });
+  dialog->ShowModal();
+  EXPECT_FALSE(IsFormDragging());
+  delete dialog;
+  Release(&panel, QPoint(10, 10));
+}
+
+TEST_F(Movable, PaintBoxPaintsThroughItsEvent) {
+  TMvTntPaintBox box(m_form);
+  box.resize(20, 20);
+  int paints = 0;
+  box.OnPaint = [&](QObject* sender, QPainter& painter) {
+    EXPECT_EQ(sender, &box);
+    painter.fillRect(0, 0, 20, 20, Qt::red);
+    ++paints;
+  };
+  const QImage image = box.grab().toImage();
+  EXPECT_GE(paints, 1);
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::red));
+}
+
+}  // namespace
+}  // namespace quarv::test
+
+#include "MovableCtrls_test.moc"
