@@ -1,0 +1,140 @@
+#pragma once
+
+// One network connection of a module to a media or relay server.
+//
+// The proxy is the event sink of its connection: it keeps the handle, queues
+// what the module sends before the connection is open, hands every event to
+// the CMediaController that made it, and lets go of itself when the
+// connection failed or closed.
+//
+// Lifetime: a proxy is reference counted. The connection holds one reference
+// from construction until its last event (IO_EVENT_OPEN_FAILED or
+// IO_EVENT_CLOSED) has been handled; each media-map entry holds one; a thread
+// that keeps the pointer outside the media-map lock holds a CMediaProxyRef.
+// The proxy is deleted when the last reference goes, which frees what is
+// still queued without sending it.
+//
+// Threads: module threads call the send paths, CloseConnect, GetIP and
+// GetPort; the network library's I/O threads call OnIOEvent. The queues are
+// guarded by the controller's media-map lock (modules send while holding it)
+// and by m_Mutex, which every use of the handle also holds, so that no thread
+// sends on a handle that the closed event has let go. Lock order: the
+// media-map lock, then m_Mutex; the closed event releases m_Mutex before it
+// calls the controller.
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "netio/IOService.h"
+#include "netio/Mutex.h"
+
+class CMediaController;
+
+class CMediaProxy : public IOEvent {
+ public:
+  CMediaProxy(CMediaController* pMediaController, bool bUseFilter);
+  ~CMediaProxy() override;
+  CMediaProxy(const CMediaProxy&) = delete;
+  CMediaProxy& operator=(const CMediaProxy&) = delete;
+
+  // I/O threads. Returns 0.
+  int OnIOEvent(IOHandle* handle, int event, const char* data, int length) override;
+  // Any thread. Marks the proxy as closed by this side and closes its
+  // connection at once when there is one, else as soon as it opens.
+  virtual void CloseConnect();
+  // Any thread, media-map lock held. First send path: queued until the
+  // connection is open and while older data waits; refused while closing.
+  virtual void vSendData(const char* data, int length);
+  // The same on the second path, with its own queue.
+  virtual void vSendData2(const char* data, int length);
+  // Media-map lock held. Sends what both queues hold, first path first.
+  virtual void FlushPendingData();
+  virtual std::string GetIP();
+  virtual int GetPort();
+
+  // The handle's CanSend, false without one.
+  bool CanSend();
+  // Hands the value to the handle's SetParam when there is a handle.
+  void SetParam(int value);
+
+  // Any thread.
+  void AddRef();
+  void Release();
+
+  // Media-map lock held, before the connection is opened.
+  void SetRemote(const std::string& ip, int port);
+  bool IsConnected() const { return m_bConnected; }
+  // Whether the proxy has a connection, up or (for a tunnel) still waiting
+  // for the HTTP proxy's answer.
+  bool HasConnection() const { return m_pHandle != nullptr; }
+  bool IsClosing() const { return m_bCloseConnect; }
+  // ENETWORKTYPE of the connection; 0 without one.
+  int GetNetworkType();
+
+ protected:
+  friend class CMediaController;
+
+  // I/O thread: event handling of a plain connection.
+  void OnOpenOK(IOHandle* handle);
+  void OnData(int event, const char* data, int length);
+  void OnOpenFailed();
+  void OnClosed();
+  // Any thread. Closes the handle without marking the proxy as closing.
+  void CloseHandle();
+  // Any thread. Sends on the first path now when there is a handle and the
+  // proxy is not closing; reportWrite asks for IO_EVENT_WRITE_OK.
+  void SendNow(const char* data, int length, bool reportWrite);
+  // vReleaseConnection once per proxy, whichever end path comes first.
+  void ReleaseConnectionOnce();
+
+  std::atomic<bool> m_bCloseConnect{false};
+  std::atomic<bool> m_bConnected{false};
+  std::atomic<IOHandle*> m_pHandle{nullptr};
+  CMediaController* const m_pMediaController;
+  std::string m_sIP;
+  int m_nPort = 0;
+  bool m_bUseFilter;
+  int m_nAddrType = 0;
+  bool m_bFirstData = true;  // I/O thread
+  std::deque<std::string> m_SendQueue;
+  std::deque<std::string> m_SendQueue2;
+  CMutex m_Mutex;
+  // FlushPendingData has run (under m_Mutex): until then both send paths
+  // queue, so nothing sent right after the open overtakes what was queued
+  // before it, on either path.
+  bool m_bFlushed = false;
+
+ private:
+  std::atomic<int> m_nRefs{1};  // the connection's own reference
+  std::atomic<bool> m_bReleased{false};
+  // When the channel became usable (dealConnectOK), for the back-off of
+  // links that close right after opening; written and read on the I/O thread.
+  std::chrono::steady_clock::time_point m_openedAt{};
+};
+
+// A counted reference to a proxy.
+class CMediaProxyRef {
+ public:
+  CMediaProxyRef() = default;
+  explicit CMediaProxyRef(CMediaProxy* proxy) : m_proxy(proxy) {
+    if (m_proxy) m_proxy->AddRef();
+  }
+  CMediaProxyRef(const CMediaProxyRef& other) : CMediaProxyRef(other.m_proxy) {}
+  CMediaProxyRef(CMediaProxyRef&& other) noexcept : m_proxy(other.m_proxy) { other.m_proxy = nullptr; }
+  CMediaProxyRef& operator=(CMediaProxyRef other) noexcept {
+    std::swap(m_proxy, other.m_proxy);
+    return *this;
+  }
+  ~CMediaProxyRef() {
+    if (m_proxy) m_proxy->Release();
+  }
+
+  CMediaProxy* get() const { return m_proxy; }
+  CMediaProxy* operator->() const { return m_proxy; }
+  explicit operator bool() const { return m_proxy != nullptr; }
+
+ private:
+  CMediaProxy* m_proxy = nullptr;
+};

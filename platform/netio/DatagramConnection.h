@@ -1,0 +1,43 @@
+#pragma once
+
+// A connected UDP socket: one Send is one datagram, each datagram received is
+// one IO_EVENT_READ_OK. Serves the STUN query.
+
+#include <asio/ip/udp.hpp>
+#include <string>
+#include <vector>
+
+#include "Connection.h"
+
+namespace netio {
+
+class DatagramConnection final : public Connection {
+ public:
+  explicit DatagramConnection(asio::io_context& context);
+
+  // Any thread.
+  void StartClient(IOEvent* sink, std::string localIp, int localPort, std::string remoteIp, int remotePort);
+
+  // No framing on datagrams: both do nothing.
+  void SetRawMode() override {}
+  void StartFraming(const void*, int) override {}
+
+ private:
+  // Strand.
+  void Open(const asio::ip::udp::endpoint& remote);
+  void Receive();
+  void StartWrite() override;
+  void BeginClose() override;
+  void CloseSocket() override;
+
+  asio::ip::udp::socket m_socket;
+  asio::ip::udp::resolver m_resolver;
+
+  // Strand.
+  std::string m_localIp;
+  int m_localPort = 0;
+  std::vector<char> m_in;
+  std::vector<Outgoing> m_onWire;  // the datagram under way
+};
+
+}  // namespace netio

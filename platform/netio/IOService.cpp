@@ -1,0 +1,48 @@
+#include "netio/IOService.h"
+
+#include <memory>
+
+#include "DatagramConnection.h"
+#include "Engine.h"
+#include "Listener.h"
+#include "StreamConnection.h"
+#include "palvo/Log.h"
+
+int CreateClientIOService(int type, const char* localIp, int localPort, const char* remoteIp, int remotePort,
+                          IOEvent* sink, int, int, int, int) {
+  if (sink == nullptr) return -1;
+  asio::io_context& context = netio::Engine::Get().Context();
+  const std::string local = localIp ? localIp : "";
+  const std::string remote = remoteIp ? remoteIp : "";
+  switch (type) {
+    case IO_SERVICE_DATAGRAM: {
+      auto connection = std::make_shared<netio::DatagramConnection>(context);
+      connection->StartClient(sink, local, localPort, remote, remotePort);
+      break;
+    }
+    case IO_SERVICE_TCP:
+    case IO_SERVICE_UDX: {
+      auto connection = std::make_shared<netio::StreamConnection>(
+          context, type == IO_SERVICE_UDX ? ENETWORKTYPE_UDX : ENETWORKTYPE_TCP);
+      connection->StartClient(sink, local, localPort, remote, remotePort, false);
+      break;
+    }
+    default: {
+      // Still one event, so that a sink that frees itself on failure does.
+      PALVO_LOG(3, "netio: unknown service type %d", type);
+      auto connection = std::make_shared<netio::StreamConnection>(context, ENETWORKTYPE_TCP);
+      connection->StartClient(sink, local, localPort, remote, 0, false);
+      return -1;
+    }
+  }
+  return remote.empty() ? -1 : 0;
+}
+
+IOListener* CreateServerIOService(int type, const char* localIp, int port, IOEvent* sink, int, int, int,
+                                  int) {
+  if (type != IO_SERVICE_LISTEN || sink == nullptr) return nullptr;
+  auto listener = std::make_shared<netio::Listener>(netio::Engine::Get().Context(), sink);
+  if (!listener->Bind(localIp ? localIp : "", port)) return nullptr;
+  listener->Start();
+  return listener.get();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// The frame of every TCP link: a u32 big-endian payload length, a u8 kind,
+// then the payload.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace netio {
+
+inline constexpr std::size_t kFrameHeaderSize = 5;
+// Don't accept frames larger than this: no message of the system comes near
+// it, so a longer one is a broken or hostile peer.
+inline constexpr std::uint32_t kMaxFramePayload = 16u << 20;
+
+inline constexpr std::uint8_t kFrameKindFirst = 1;   // IO_EVENT_READ_OK
+inline constexpr std::uint8_t kFrameKindSecond = 2;  // IO_EVENT_READ2_OK
+
+struct FrameHeader {
+  std::uint32_t length;
+  std::uint8_t kind;
+};
+
+inline void EncodeFrameHeader(std::uint32_t length, std::uint8_t kind, unsigned char out[kFrameHeaderSize]) {
+  out[0] = static_cast<unsigned char>(length >> 24);
+  out[1] = static_cast<unsigned char>(length >> 16);
+  out[2] = static_cast<unsigned char>(length >> 8);
+  out[3] = static_cast<unsigned char>(length);
+  out[4] = kind;
+}
+
+inline FrameHeader DecodeFrameHeader(const unsigned char in[kFrameHeaderSize]) {
+  return FrameHeader{(std::uint32_t{in[0]} << 24) | (std::uint32_t{in[1]} << 16) |
+                         (std::uint32_t{in[2]} << 8) | std::uint32_t{in[3]},
+                     in[4]};
+}
+
+}  // namespace netio

@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "NetioTestSupport.h"
+#include "netio/Frame.h"
+#include "netio/IOService.h"
+
+namespace {
+
+using namespace netio_test;
+
+// A listener on 127.0.0.1 whose sink echoes every frame on its own path.
+struct EchoServer {
+  RecordingSink sink{[](IOHandle* handle, int event, const char* data, int length) {
+    if (event == IO_EVENT_READ_OK) handle->Send(data, length, 0);
+    if (event == IO_EVENT_READ2_OK) handle->Send(data, length);
+  }};
+  IOListener* listener = nullptr;
+  int port = 0;
+
+  EchoServer() {
+    InsideCall inside;
+    listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sink);
+    if (listener) port = std::stoi(listener->GetInfo(IO_INFO_LOCAL_PORT));
+  }
+  ~EchoServer() {
+    if (listener) listener->Release();
+  }
+};
+
+// Opens a client connection to port and waits for its first event.
+IOHandle* Open(RecordingSink& sink, int port, int type = IO_SERVICE_TCP) {
+  {
+    InsideCall inside;
+    CreateClientIOService(type, "", 0, "127.0.0.1", port, &sink, 0, 1, 1, 0);
+  }
+  if (!sink.WaitUntil([](const std::vector<Event>& e) { return !e.empty(); })) return nullptr;
+  const Event first = sink.Events().front();
+  return first.event == IO_EVENT_CLIENT_OPEN_OK ? first.handle : nullptr;
+}
+
+TEST(Frame, HeaderRoundTrip) {
+  unsigned char bytes[netio::kFrameHeaderSize];
+  netio::EncodeFrameHeader(0x01020304u, 2, bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 5), std::string("\x01\x02\x03\x04\x02", 5));
+  const netio::FrameHeader header = netio::DecodeFrameHeader(bytes);
+  EXPECT_EQ(header.length, 0x01020304u);
+  EXPECT_EQ(header.kind, 2);
+}
+
+TEST(Netio, MessagesOfEverySizeComeBackWholeAndInOrderOnBothPaths) {
+  EchoServer server;
+  ASSERT_NE(server.listener, nullptr);
+  RecordingSink client;
+  IOHandle* handle = Open(client, server.port);
+  ASSERT_NE(handle, nullptr);
+
+  const std::size_t sizes[] = {0, 1, 5, 4096, 65535, 65536, 65541, 300000, 1 << 20};
+  std::vector<std::pair<int, std::string>> sent;
+  unsigned seed = 0;
+  for (std::size_t size : sizes) {
+    for (int path : {1, 2}) {
+      std::string payload = Pattern(size, ++seed);
+      InsideCall inside;
+      ASSERT_EQ(path == 1 ? handle->Send(payload.data(), static_cast<int>(payload.size()), 1)
+                          : handle->Send(payload.data(), static_cast<int>(payload.size())),
+                0);
+      sent.emplace_back(path == 1 ? IO_EVENT_READ_OK : IO_EVENT_READ2_OK, std::move(payload));
+    }
+  }
+  ASSERT_TRUE(client.WaitUntil([&](const std::vector<Event>& events) {
+    return RecordingSink::Count(events, IO_EVENT_READ_OK) + RecordingSink::Count(events, IO_EVENT_READ2_OK) >=
+           sent.size();
+  }));
+  std::vector<std::pair<int, std::string>> received, written;
+  for (const Event& e : client.Events()) {
+    if (e.event == IO_EVENT_READ_OK || e.event == IO_EVENT_READ2_OK) received.emplace_back(e.event, e.data);
+    if (e.event == IO_EVENT_WRITE_OK) written.emplace_back(e.event, e.data);
+  }
+  ASSERT_EQ(received.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(received[i].first, sent[i].first);
+    EXPECT_TRUE(received[i].second == sent[i].second) << received[i].second.size() << " bytes";
+  }
+  // One write event per flagged send, with its payload, in order.
+  ASSERT_EQ(written.size(), sent.size() / 2);
+  for (std::size_t i = 0; i < written.size(); ++i) EXPECT_TRUE(written[i].second == sent[2 * i].second);
+
+  {
+    InsideCall inside;
+    handle->Close();
+  }
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  EXPECT_EQ(client.Violations(), 0);
+  EXPECT_EQ(server.sink.Violations(), 0);
+}
+
+TEST(Netio, ConnectionTypesReportTheirNetworkType) {
+  EchoServer server;
+  struct Case {
+    int type;
+    int network;
+  };
+  for (Case c : {Case{IO_SERVICE_TCP, ENETWORKTYPE_TCP}, Case{IO_SERVICE_UDX, ENETWORKTYPE_UDX}}) {
+    SCOPED_TRACE(c.type);
+    RecordingSink client;
+    IOHandle* handle = Open(client, server.port, c.type);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->GetNetworkType(), c.network);
+    EXPECT_EQ(handle->GetInfo(IO_INFO_PEER_IP), "127.0.0.1");
+    EXPECT_EQ(handle->GetInfo(IO_INFO_PEER_PORT), std::to_string(server.port));
+    EXPECT_EQ(handle->GetInfo(7), "");
+    // Type 5 carries the same frames.
+    const std::string payload = "udx over tcp";
+    handle->Send(payload.data(), static_cast<int>(payload.size()), 0);
+    ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ_OK));
+    EXPECT_EQ(client.Events().back().data, payload);
+    handle->Close();
+    ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  }
+}
+
+TEST(Netio, OpenToAClosedPortGivesOneOpenFailedAndNothingElse) {
+  ClosedPort closed;
+  RecordingSink client;
+  {
+    InsideCall inside;
+    EXPECT_EQ(CreateClientIOService(IO_SERVICE_TCP, "", 0, "127.0.0.1", closed.port(), &client, 0, 1, 1, 0),
+              0);
+  }
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_OPEN_FAILED));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(client.Numbers(), std::vector<int>{IO_EVENT_OPEN_FAILED});
+  EXPECT_EQ(client.Violations(), 0);
+}
+
+TEST(Netio, OpensThatCannotStartStillEndWithOpenFailed) {
+  struct Case {
+    int type;
+    const char* ip;
+    int port;
+  };
+  for (Case c : {Case{IO_SERVICE_TCP, "", 80}, Case{IO_SERVICE_TCP, "127.0.0.1", 0},
+                 Case{IO_SERVICE_UDX, "127.0.0.1", 70000}, Case{42, "127.0.0.1", 80},
+                 Case{IO_SERVICE_TCP, "localhost", ClosedPort().port()}}) {
+    SCOPED_TRACE(c.ip);
+    RecordingSink client;
+    {
+      InsideCall inside;
+      CreateClientIOService(c.type, "", 0, c.ip, c.port, &client, 0, 1, 1, 0);
+    }
+    ASSERT_TRUE(client.WaitForEvent(IO_EVENT_OPEN_FAILED));
+    EXPECT_EQ(client.Numbers(), std::vector<int>{IO_EVENT_OPEN_FAILED});
+    EXPECT_EQ(client.Violations(), 0);
+  }
+  EXPECT_EQ(CreateClientIOService(IO_SERVICE_TCP, "", 0, "127.0.0.1", 80, nullptr, 0, 1, 1, 0), -1);
+}
+
+TEST(Netio, PeerCloseGivesOneClosedEventAfterTheData) {
+  RawServer server([](int fd) { RawServer::WriteAll(fd, Frame("last words", 1)); });
+  RecordingSink client;
+  ASSERT_NE(Open(client, server.port()), nullptr);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(client.Numbers(), (std::vector<int>{IO_EVENT_CLIENT_OPEN_OK, IO_EVENT_READ_OK, IO_EVENT_CLOSED}));
+  EXPECT_EQ(client.Events()[1].data, "last words");
+  EXPECT_EQ(client.Violations(), 0);
+}
+
+TEST(Netio, CloseSendsWhatIsQueuedThenReportsClosed) {
+  std::string received;
+  RawServer server([&](int fd) { received = RawServer::ReadAll(fd); });
+  RecordingSink client;
+  IOHandle* handle = Open(client, server.port());
+  ASSERT_NE(handle, nullptr);
+  const std::string big = Pattern(1 << 20, 7);
+  {
+    InsideCall inside;
+    ASSERT_EQ(handle->Send(big.data(), static_cast<int>(big.size()), 0), 0);
+    ASSERT_EQ(handle->Send("", 0, 0), 0);
+    handle->Close();
+    handle->Close();
+    // Closing: sends are refused.
+    EXPECT_EQ(handle->Send("x", 1, 0), -1);
+    EXPECT_FALSE(handle->CanSend());
+  }
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  server.Wait();
+  EXPECT_TRUE(received == Frame(big, 1) + Frame("", 1)) << received.size();
+  EXPECT_EQ(client.Numbers(), (std::vector<int>{IO_EVENT_CLIENT_OPEN_OK, IO_EVENT_CLOSED}));
+  EXPECT_EQ(client.Violations(), 0);
+}
+
+TEST(Netio, BrokenFramesCloseTheConnection) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  std::string oversize(5, '\0');
+  netio::EncodeFrameHeader(netio::kMaxFramePayload + 1, 1, reinterpret_cast<unsigned char*>(oversize.data()));
+  std::string badKind = Frame("abc", 3);
+  for (const Case& c : {Case{"over 16 MiB", oversize}, Case{"kind 3", badKind}}) {
+    SCOPED_TRACE(c.name);
+    RawServer server([&](int fd) {
+      RawServer::WriteAll(fd, Frame("fine", 2) + c.bytes);
+      RawServer::ReadAll(fd);
+    });
+    RecordingSink client;
+    ASSERT_NE(Open(client, server.port()), nullptr);
+    ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+    EXPECT_EQ(client.Numbers(),
+              (std::vector<int>{IO_EVENT_CLIENT_OPEN_OK, IO_EVENT_READ2_OK, IO_EVENT_CLOSED}));
+  }
+}
+
+TEST(Netio, FrameOfExactly16MiBIsDelivered) {
+  const std::string payload = Pattern(netio::kMaxFramePayload, 3);
+  RawServer server([&](int fd) {
+    RawServer::WriteAll(fd, Frame(payload, 1));
+    RawServer::ReadAll(fd);
+  });
+  RecordingSink client;
+  IOHandle* handle = Open(client, server.port());
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ_OK));
+  EXPECT_TRUE(client.Events()[1].data == payload);
+  // Nothing larger goes out either.
+  std::string tooBig(netio::kMaxFramePayload + 1, 'x');
+  EXPECT_EQ(handle->Send(tooBig.data(), static_cast<int>(tooBig.size()), 0), -1);
+  EXPECT_EQ(handle->Send(nullptr, 3, 0), -1);
+  handle->Close();
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+}
+
+TEST(Netio, RawModeCarriesBytesUntilFramingIsSwitchedOn) {
+  // An HTTP proxy's answer with the tunnel's first frame right behind it.
+  const std::string answer = "HTTP/1.0 200 Connection established\r\n\r\n";
+  std::string request;
+  RawServer server([&](int fd) {
+    request = RawServer::ReadAll(fd, 10);
+    RawServer::WriteAll(fd, answer + Frame("first", 1) + Frame("sec", 2).substr(0, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RawServer::WriteAll(fd, Frame("sec", 2).substr(3));
+    request += RawServer::ReadAll(fd);
+  });
+  std::string head;
+  RecordingSink client([&](IOHandle* handle, int event, const char* data, int length) {
+    if (event == IO_EVENT_CLIENT_OPEN_OK) {
+      handle->SetRawMode();
+      handle->Send("CONNECT x ", 10, 0);
+    } else if (event == IO_EVENT_READ_OK && head.empty()) {
+      head.assign(data, static_cast<std::size_t>(length));
+      const auto end = head.find("\r\n\r\n") + 4;
+      handle->StartFraming(data + end, length - static_cast<int>(end));
+      head.resize(end);
+      handle->Send("framed", 6, 0);
+    }
+  });
+  IOHandle* handle = Open(client, server.port());
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ2_OK));
+  EXPECT_EQ(head, answer);
+  const std::vector<Event> events = client.Events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[2].event, IO_EVENT_READ_OK);
+  EXPECT_EQ(events[2].data, "first");
+  EXPECT_EQ(events[3].data, "sec");
+  handle->Close();
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  server.Wait();
+  EXPECT_EQ(request, "CONNECT x " + Frame("framed", 1));
+}
+
+TEST(Netio, DatagramsKeepTheirBoundaries) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  std::thread echo([fd] {
+    char buffer[70000];
+    for (int i = 0; i < 3; ++i) {
+      sockaddr_in from{};
+      socklen_t fromSize = sizeof from;
+      const ssize_t n =
+          ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+      if (n < 0) return;
+      ::sendto(fd, buffer, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+    }
+  });
+  RecordingSink client;
+  IOHandle* handle = Open(client, ntohs(address.sin_port), IO_SERVICE_DATAGRAM);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_EQ(handle->GetNetworkType(), ENETWORKTYPE_UDP);
+  const std::string payloads[] = {"one", Pattern(1200, 1), "three"};
+  for (const std::string& p : payloads) handle->Send(p.data(), static_cast<int>(p.size()), 0);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ_OK, 3));
+  echo.join();
+  ::close(fd);
+  std::vector<std::string> got;
+  for (const Event& e : client.Events()) {
+    if (e.event == IO_EVENT_READ_OK) got.push_back(e.data);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{payloads[0], payloads[1], payloads[2]}));
+  handle->Close();
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  EXPECT_EQ(client.Violations(), 0);
+}
+
+TEST(Netio, AcceptedConnectionsTalkToTheListenerSinkUntilAttached) {
+  RecordingSink attached;
+  RecordingSink listenerSink([&](IOHandle* handle, int event, const char*, int) {
+    if (event == IO_EVENT_ACCEPT) handle->Attach(&attached, nullptr);
+  });
+  IOListener* listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &listenerSink);
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(listenerSink.Listener(), listener);
+  RecordingSink client;
+  IOHandle* handle = Open(client, std::stoi(listener->GetInfo(IO_INFO_LOCAL_PORT)));
+  ASSERT_NE(handle, nullptr);
+  handle->Send("hello", 5, 0);
+  ASSERT_TRUE(attached.WaitForEvent(IO_EVENT_READ_OK));
+  EXPECT_EQ(attached.Events()[0].data, "hello");
+  EXPECT_EQ(listenerSink.Numbers(), std::vector<int>{IO_EVENT_ACCEPT});
+  IOHandle* accepted = listenerSink.Events()[0].handle;
+  EXPECT_EQ(accepted->GetInfo(IO_INFO_PEER_PORT), handle->GetInfo(IO_INFO_LOCAL_PORT));
+  handle->Close();
+  ASSERT_TRUE(attached.WaitForEvent(IO_EVENT_CLOSED));
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  listener->Release();
+}
+
+TEST(Netio, ConnectThroughAListenerLeavesFromTheListeningPort) {
+  RecordingSink sinkA, sinkB;
+  IOListener* a = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sinkA);
+  IOListener* b = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sinkB);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const std::string portA = a->GetInfo(IO_INFO_LOCAL_PORT);
+  RecordingSink client;
+  {
+    InsideCall inside;
+    EXPECT_EQ(a->Connect("127.0.0.1", std::stoi(b->GetInfo(IO_INFO_LOCAL_PORT)), &client), 0);
+  }
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLIENT_OPEN_OK));
+  IOHandle* handle = client.Events()[0].handle;
+  EXPECT_EQ(handle->GetInfo(IO_INFO_LOCAL_PORT), portA);
+  ASSERT_TRUE(sinkB.WaitForEvent(IO_EVENT_ACCEPT));
+  EXPECT_EQ(sinkB.Events()[0].handle->GetInfo(IO_INFO_PEER_PORT), portA);
+  handle->Close();
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  ASSERT_TRUE(sinkB.WaitForEvent(IO_EVENT_CLOSED));
+  a->Release();
+  b->Release();
+  EXPECT_EQ(client.Violations() + sinkA.Violations() + sinkB.Violations(), 0);
+}
+
+TEST(Netio, ReleaseSilencesTheListenerSinkAndClosesUnattachedConnections) {
+  RecordingSink listenerSink;
+  IOListener* listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &listenerSink);
+  ASSERT_NE(listener, nullptr);
+  const int port = std::stoi(listener->GetInfo(IO_INFO_LOCAL_PORT));
+  RecordingSink client;
+  IOHandle* handle = Open(client, port);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_TRUE(listenerSink.WaitForEvent(IO_EVENT_ACCEPT));
+  listener->Release();
+  const std::size_t heard = listenerSink.Events().size();
+  // The accepted side was closed by the release (its closed event reaches
+  // nobody); the client learns of it.
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  EXPECT_EQ(listenerSink.Events().size(), heard);
+  // Nobody listens there any more.
+  RecordingSink late;
+  {
+    InsideCall inside;
+    CreateClientIOService(IO_SERVICE_TCP, "", 0, "127.0.0.1", port, &late, 0, 1, 1, 0);
+  }
+  ASSERT_TRUE(late.WaitUntil([](const std::vector<Event>& e) { return !e.empty(); }));
+  EXPECT_EQ(late.Numbers()[0], IO_EVENT_OPEN_FAILED);
+}
+
+TEST(Netio, ListeningOnABadOrTakenAddressFails) {
+  RecordingSink sink;
+  IOListener* first = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sink);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CreateServerIOService(IO_SERVICE_LISTEN, "not an address", 0, &sink), nullptr);
+  EXPECT_EQ(CreateServerIOService(IO_SERVICE_TCP, "127.0.0.1", 0, &sink), nullptr);
+  EXPECT_EQ(CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, nullptr), nullptr);
+  first->Release();
+}
+
+// Counts what passes and hands it on twice, to show that the sink gets what
+// the filter delivers.
+class DoublingFilter : public INetFilter {
+ public:
+  explicit DoublingFilter(std::atomic<int>* seen) : m_seen(seen) {}
+  void OnReceive(int event, const char* data, int length, Output& out) override {
+    ++*m_seen;
+    out.Deliver(event, data, length);
+    out.Deliver(event, data, length);
+  }
+
+ private:
+  std::atomic<int>* m_seen;
+};
+
+TEST(Netio, AttachedFilterDecidesWhatTheSinkSees) {
+  EchoServer server;
+  std::atomic<int> seenByFirst{0}, seenBySecond{0};
+  RecordingSink client([&](IOHandle* handle, int event, const char*, int) {
+    if (event == IO_EVENT_CLIENT_OPEN_OK) return;
+    // Replaced from inside the filter's own delivery: must stay safe.
+    if (event == IO_EVENT_READ_OK && seenBySecond == 0)
+      handle->Attach(nullptr, new DoublingFilter(&seenBySecond));
+  });
+  IOHandle* handle = Open(client, server.port);
+  ASSERT_NE(handle, nullptr);
+  handle->Attach(&client, new DoublingFilter(&seenByFirst));
+  handle->Send("a", 1, 0);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ_OK, 1));
+  // The second filter now drops everything on the floor (no sink).
+  handle->Send("b", 1, 0);
+  ASSERT_TRUE(Eventually([&] { return seenBySecond.load() == 1; }));
+  EXPECT_EQ(seenByFirst, 1);
+  handle->Close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_READ_OK), 1u);
+  EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_CLOSED), 0u);
+}
+
+TEST(Netio, CanSendFollowsTheSendLimit) {
+  RawServer server([](int fd) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    RawServer::ReadAll(fd);
+  });
+  RecordingSink client;
+  IOHandle* handle = Open(client, server.port());
+  ASSERT_NE(handle, nullptr);
+  EXPECT_TRUE(handle->CanSend());
+  handle->SetParam(1 << 20);
+  // More than the socket buffers take while the peer does not read.
+  const std::string block = Pattern(12 << 20, 1);
+  handle->Send(block.data(), static_cast<int>(block.size()), 1);
+  EXPECT_FALSE(handle->CanSend());
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_WRITE_OK));
+  EXPECT_TRUE(handle->CanSend());
+  handle->Close();
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+}
+
+}  // namespace

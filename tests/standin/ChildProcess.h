@@ -1,0 +1,44 @@
+#pragma once
+
+// A child program that a test starts on loopback: spawned with its standard
+// output on a pipe, stopped with SIGTERM (then SIGKILL) when the object goes.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+class ChildProcess {
+ public:
+  // argv[0] is the program's path. Standard output goes to the pipe that
+  // ReadLine reads, or with captureStdout false to /dev/null.
+  explicit ChildProcess(const std::vector<std::string>& argv, bool captureStdout = true);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Running() const { return m_pid > 0; }
+  // Whether it was started and has not ended yet.
+  bool Alive();
+  pid_t Pid() const { return m_pid; }
+  // One line of the child's standard output, without its line feed; false
+  // when none came in time or the pipe closed.
+  bool ReadLine(std::string& line, std::chrono::milliseconds limit);
+  // SIGTERM, a short wait, SIGKILL; returns the exit status (-1 unknown).
+  int Stop();
+
+ private:
+  pid_t m_pid = -1;
+  int m_stdout = -1;
+  std::string m_pending;
+};
+
+// A port on 127.0.0.1 that was free a moment ago.
+int FreeLoopbackPort();
+// Whether something accepts TCP connections on 127.0.0.1:port.
+bool PortAccepts(int port);
+
+}  // namespace standin

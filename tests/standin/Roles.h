@@ -1,0 +1,65 @@
+#pragma once
+
+// The roles of this first version of the stand-in.
+//
+// "media": a media or relay server. Framed connections; each frame is
+// recorded. A frame that carries a router table (an MRouterTableMessage in
+// field 1 or 2 of the channel message) registers or withdraws its media ids
+// on the connection. Mode (option "mode"): "echo" sends every frame back on
+// its own path (the default), "relay" forwards every frame that is not a
+// router table to the other connections that share a media id with the
+// sender, "silent" only records.
+//
+// "raw": a byte-level peer, used as a fake HTTP proxy. Records the bytes it
+// receives; once the request head is complete (option "reply_after":
+// "head", or "first" for the first bytes, "never") it sends its reply
+// ("reply_parts": hex texts sent "gap_ms" apart), then closes
+// ("close_after_reply") or turns into a framed echo server ("then_echo"),
+// which cuts the frames itself on the raw connection.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Server.h"
+#include "mediamessage.pb.h"
+
+namespace standin {
+
+// The router table of a channel message, when it carries one with media ids.
+std::optional<MRouterTableMessage> FindRouterTable(std::string_view payload);
+
+// Records a frame on the connection.
+void RecordFrame(Connection& c, int kind, const char* data, int length);
+
+class MediaRole : public Role {
+ public:
+  MediaRole() : Role("media") {}
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value& request, std::string& error) override;
+
+ private:
+  enum class Mode { kEcho, kRelay, kSilent };
+  Mode m_mode = Mode::kEcho;
+};
+
+class RawRole : public Role {
+ public:
+  RawRole() : Role("raw") {}
+  bool Framed() const override { return false; }
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value& request, std::string& error) override;
+
+ private:
+  enum State { kRequest = 0, kReplying = 1, kEchoing = 2 };
+  void SendPart(Server& server, int id, std::size_t part);
+
+  std::vector<std::string> m_parts;
+  int m_gapMs = 0;
+  std::string m_replyAfter = "head";
+  bool m_closeAfter = false;
+  bool m_thenEcho = false;
+};
+
+}  // namespace standin
