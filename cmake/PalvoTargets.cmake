@@ -15,8 +15,9 @@ function(palvo_add_test name)
   set(env "PALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "PALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
           "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   string(REPLACE ";" "\\037" env "${env}")
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp TARGET_DIRECTORY ${name}
-                              PROPERTIES COMPILE_DEFINITIONS "PALVO_TEST_ENV=\"${env}\"")
+  # A definition of the target, not of the shared TestMain.cpp: every test
+  # program in a folder has its own environment.
+  target_compile_definitions(${name} PRIVATE "PALVO_TEST_ENV=\"${env}\"")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
     DISCOVERY_TIMEOUT 120)
