@@ -1,4 +1,4 @@
-// The loopback stand-in server. Usage: PalvoStandin [--roles media,raw]
+// The loopback stand-in server. Usage: PalvoStandin [--roles media,raw,signalling,db]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Roles.h"
+#include "ServiceRoles.h"
 #include "Server.h"
 
 namespace {
@@ -19,6 +20,8 @@ namespace {
 std::unique_ptr<standin::Role> MakeRole(const std::string& name) {
   if (name == "media") return std::make_unique<standin::MediaRole>();
   if (name == "raw") return std::make_unique<standin::RawRole>();
+  if (name == "signalling") return std::make_unique<standin::SignallingRole>();
+  if (name == "db") return std::make_unique<standin::DbRole>();
   return nullptr;
 }
 

@@ -315,6 +315,19 @@ void TSkinManager::PaintSection(QPainter& painter, const QRectF& rect, const QSt
   painter.restore();
 }
 
+void TSkinManager::PaintSectionState(QPainter& painter, const QRectF& rect, const QString& section,
+                                     int state) const {
+  const auto it = m_sections.find(section.toLower());
+  if (it == m_sections.end() || it->second.frames.empty()) {
+    PaintSection(painter, rect, section, state == 1 || state == 2);
+    return;
+  }
+  const Section& s = it->second;
+  size_t frame = state > 0 ? static_cast<size_t>(state) : 0;
+  if (frame >= s.frames.size()) frame = state == 2 && s.frames.size() >= 2 ? 1 : 0;
+  s.frames[frame]->DrawNineGrid(painter, rect, s.left, s.top, s.right, s.bottom);
+}
+
 QRgb TSkinManager::ShiftColor(QRgb color, int hueOffset, int saturation) {
   if (hueOffset % 360 == 0 && saturation == 0) return color;
   const QColor c = QColor::fromRgba(color);

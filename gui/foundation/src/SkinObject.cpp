@@ -17,6 +17,7 @@
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclUtils.h"
+#include "quarv/SkinHooks.h"
 
 namespace quarv {
 
@@ -70,6 +71,18 @@ TSkinObject*& Instance() {
   return instance;
 }
 
+// The skin object whose hooks the seam holds.
+TSkinObject*& HookOwner() {
+  static TSkinObject* owner = nullptr;
+  return owner;
+}
+
+void Repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+
 void FreeSkinObject() {
   delete Instance();
   Instance() = nullptr;
@@ -88,9 +101,34 @@ TSkinObject::TSkinObject(QObject* parent)
   m_manager->SetSkinnedPopups(true);
   m_manager->SetSkinStandardDialogs(false);
   m_manager->EndUpdate();
+  InstallSkinHooks();
 }
 
-TSkinObject::~TSkinObject() = default;
+TSkinObject::~TSkinObject() {
+  if (HookOwner() != this) return;
+  HookOwner() = nullptr;
+  if (Instance() && Instance() != this) {
+    Instance()->InstallSkinHooks();
+  } else {
+    skinseam::SetHooks({});
+  }
+}
+
+void TSkinObject::InstallSkinHooks() {
+  HookOwner() = this;
+  skinseam::TSkinHooks hooks;
+  hooks.Attach = [](QWidget* widget, const QString&) { Repolish(widget); };
+  hooks.Detach = [](QWidget* widget) { Repolish(widget); };
+  hooks.Refresh = [](QWidget* widget) {
+    if (auto* cached = dynamic_cast<ISkinCachedControl*>(widget)) cached->RebuildSkinCache();
+    Repolish(widget);
+  };
+  // One skin for all forms: busy while a change of it is being collected.
+  hooks.IsBusy = [this](const QWidget*) { return m_manager->UpdateCount() > 0; };
+  skinseam::SetHooks(std::move(hooks));
+}
+
+void RefreshSkinnedControl(QWidget* control) { skinseam::Refresh(control); }
 
 QString TSkinObject::GetSkinDir(const QString& name) {
   if (!IsPlainFolderName(name)) return QString();

@@ -5,10 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <thread>
 
+#include "ProtoUtil.h"
 #include "Roles.h"
+#include "ServiceRoles.h"
 #include "StandinClient.h"
+#include "mediamessage.pb.h"
 
 namespace {
 
@@ -232,6 +236,108 @@ TEST_F(Standin, RawRoleRepliesInPartsThenEchoesFrames) {
   EXPECT_EQ(client.Read(9), FramedSocket::Frame("ping", 2));
   const int id = m_server.Connections("raw")[0].id;
   EXPECT_EQ(m_server.ReceivedRaw(id), "CONNECT a:1 HTTP/1.1\r\n\r\n");
+}
+
+// One frame's payload from the socket; empty when none came.
+std::string ReadFrame(FramedSocket& socket) {
+  const std::string header = socket.Read(5);
+  if (header.size() < 5) return {};
+  const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+  const std::size_t size =
+      (std::size_t{h[0]} << 24) | (std::size_t{h[1]} << 16) | (std::size_t{h[2]} << 8) | h[3];
+  return socket.Read(size);
+}
+
+class StandinServices : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_server.Ready()); }
+  StandinProcess m_server{{"signalling", "db"}};
+};
+
+TEST_F(StandinServices, HandshakeNeedsTheUpperCaseMd5OfTheIdentifyAndTheVersion) {
+  const std::string identify = "0f8fad5b-d9cb-469f-a165-70867728950e";
+  const std::string secret = standin::Md5UpperHex(identify);
+  std::string lower = secret;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  struct Case {
+    const char* name;
+    std::string secret;
+    const char* version;  // null: not on the wire
+    int result;
+  };
+  const Case cases[] = {
+      {"good", secret, "Test_4.0.0.548", 1},
+      {"wrong secret", standin::Md5UpperHex("other"), "Test_4.0.0.548", 5},
+      {"lower-case secret", lower, "Test_4.0.0.548", 5},
+      {"no version", secret, nullptr, 5},
+      {"other version", secret, "Test_4.0.0.549", 5},
+  };
+  EXPECT_EQ(standin::Md5UpperHex(""), "D41D8CD98F00B204E9800998ECF8427E");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramedSocket socket(m_server.Port("signalling"));
+    ASSERT_TRUE(socket.connected());
+    QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
+    hello.mutable_mprotocolmsg()->set_sidentify(identify);
+    hello.mutable_mprotocolmsg()->set_ssecret(c.secret);
+    hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
+    if (c.version) hello.mutable_mprotocolmsg()->set_sversion(c.version);
+    socket.Send(hello.SerializePartialAsString());
+    QuarvMessage reply;
+    ASSERT_TRUE(palvo::proto::Parse(ReadFrame(socket), reply));
+    EXPECT_EQ(reply.etype(), EMESSAGETYPE_PROTOCOL);
+    EXPECT_EQ(reply.eresult(), c.result);
+  }
+  // Scripted refusal of a good handshake.
+  ASSERT_TRUE(
+      m_server.Command({{"cmd", "set"}, {"role", "signalling"}, {"handshake_result", 5}})["ok"].Bool());
+  FramedSocket socket(m_server.Port("signalling"));
+  QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
+  hello.mutable_mprotocolmsg()->set_sidentify(identify);
+  hello.mutable_mprotocolmsg()->set_ssecret(secret);
+  hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
+  hello.mutable_mprotocolmsg()->set_sversion("Test_4.0.0.548");
+  socket.Send(hello.SerializePartialAsString());
+  QuarvMessage reply;
+  ASSERT_TRUE(palvo::proto::Parse(ReadFrame(socket), reply));
+  EXPECT_EQ(reply.eresult(), 5);
+}
+
+TEST_F(StandinServices, HeartbeatsAreAnsweredUntilTurnedOff) {
+  FramedSocket socket(m_server.Port("signalling"));
+  const std::string beat = palvo::proto::MakeHeartbeat().SerializeAsString();
+  socket.Send(beat);
+  EXPECT_EQ(ReadFrame(socket), beat);
+  ASSERT_TRUE(
+      m_server.Command({{"cmd", "set"}, {"role", "signalling"}, {"answer_heartbeats", false}})["ok"].Bool());
+  socket.Send(beat);
+  EXPECT_EQ(socket.Read(1, 300), "");
+}
+
+TEST_F(StandinServices, DbWantsTheRouteTableApplyFirst) {
+  {
+    FramedSocket socket(m_server.Port("db"));
+    MDBMediaMessage request;
+    request.set_edbmessagetype(EDBMSGTYPE_SEARCHMEMBER);
+    socket.Send(request.SerializeAsString());
+    EXPECT_TRUE(socket.ClosedByPeer());
+  }
+  FramedSocket socket(m_server.Port("db"));
+  MDBMediaMessage apply;
+  apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+  apply.mutable_mroutertablemsg()->add_smediaidlist("42");
+  apply.mutable_mroutertablemsg()->set_bserver(false);
+  socket.Send(apply.SerializeAsString());
+  MDBMediaMessage beat;
+  beat.set_edbmessagetype(EDBMSGTYPE_HEARTBEAT);
+  socket.Send(beat.SerializeAsString());
+  EXPECT_EQ(ReadFrame(socket), beat.SerializeAsString());
+  MDBMediaMessage request;
+  request.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  socket.Send(request.SerializeAsString());
+  EXPECT_EQ(ReadFrame(socket), request.SerializeAsString());
+  const int id = m_server.Connections("db").back().id;
+  EXPECT_EQ(m_server.MediaIds(id), std::vector<std::string>{"42"});
 }
 
 }  // namespace

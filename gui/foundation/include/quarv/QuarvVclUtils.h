@@ -12,6 +12,7 @@
 // GUI thread only.
 
 #include <QColor>
+#include <QDialog>
 #include <QFont>
 #include <QList>
 #include <QPointer>

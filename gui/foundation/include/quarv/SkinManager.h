@@ -85,6 +85,9 @@ class TSkinManager : public QObject {
   // unknown section gets a plain frame in the main colour.
   void PaintSection(QImage& bitmap, const QString& section, QRgb background, bool hot) const;
   void PaintSection(QPainter& painter, const QRectF& rect, const QString& section, bool hot) const;
+  // The look by frame (0 normal, 1 hot, 2 down, 3 disabled); a frame the
+  // section lacks falls back to the hot one for down, else to normal.
+  void PaintSectionState(QPainter& painter, const QRectF& rect, const QString& section, int state) const;
 
   static QRgb ShiftColor(QRgb color, int hueOffset, int saturation);
   static QImage ShiftImage(const QImage& image, int hueOffset, int saturation);

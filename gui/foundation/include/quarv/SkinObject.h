@@ -12,6 +12,12 @@
 // status list, the command sender) comes through IUserStatusSource, which
 // the application registers.
 //
+// The skin object installs the skin seam of the base forms (SkinHooks.h)
+// when it is created: a form is busy while an update of the skin is open,
+// and Refresh rebuilds a self-painted control's skin cache (ISkinCachedControl)
+// and repaints it. The last one created holds the seam; when it goes, the
+// process's skin object takes it back (or the seam's defaults).
+//
 // GUI thread only.
 
 #include <QAction>
@@ -54,6 +60,17 @@ class IUserStatusSource {
   virtual void RememberQuietNotice() = 0;
   virtual void ChangeMyStatus(TUserStatusEnum status, const QString& desc) = 0;
 };
+
+// A control that paints itself from skin sections into a cache.
+class ISkinCachedControl {
+ public:
+  virtual ~ISkinCachedControl() = default;
+  virtual void RebuildSkinCache() = 0;
+};
+
+// Makes a self-painted skinned control rebuild its skin cache, then
+// invalidates it; other widgets take the style sheet again.
+void RefreshSkinnedControl(QWidget* control);
 
 class TSkinObject : public QObject {
   Q_OBJECT
@@ -126,6 +143,7 @@ class TSkinObject : public QObject {
  private:
   template <class F>
   auto RunBox(bool stripCloseButton, F box);
+  void InstallSkinHooks();
   bool IsPerformanceTest() const { return m_isPerformanceTest && m_isPerformanceTest(); }
 
   std::unique_ptr<TSkinManager> m_manager;

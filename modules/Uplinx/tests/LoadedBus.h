@@ -1,0 +1,193 @@
+#pragma once
+
+// A real core with real modules for end-to-end tests: the named modules are
+// copied from $PALVO_BIN_DIR into a fresh temporary folder with a
+// quarvplatform.cfg of the test's own, and a recorder subscribes to the
+// events the test waits for.
+//
+// Each case builds its own bus from fresh copies of the modules, so the
+// module singletons of one case never meet another's; CTest runs every case
+// in its own process anyway.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HubrixImpl.h"
+#include "hubrix/BusHandler.h"
+#include "message.pb.h"
+
+namespace testbus {
+
+namespace fs = std::filesystem;
+
+struct Event {
+  int id = 0;
+  int value = 0;         // int items
+  std::string bytes;     // bytes items, or the envelope of 102
+  int envelopeType = 0;  // 102
+};
+
+class Recorder {
+ public:
+  void Add(Event event) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_events.push_back(std::move(event));
+    }
+    m_changed.notify_all();
+  }
+  std::vector<Event> Events() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+  }
+  std::vector<Event> Of(int id) {
+    std::vector<Event> out;
+    for (Event& e : Events())
+      if (e.id == id) out.push_back(std::move(e));
+    return out;
+  }
+  // Waits until pred(events) holds; false after the limit.
+  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& pred,
+               std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return pred(m_events); });
+  }
+  // Waits for the n-th event of the id (counting from 1).
+  bool WaitCount(int id, std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return WaitFor([&](const std::vector<Event>& events) { return Count(events, id) >= n; }, limit);
+  }
+  static std::size_t Count(const std::vector<Event>& events, int id) {
+    std::size_t n = 0;
+    for (const Event& e : events) n += e.id == id;
+    return n;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Event> m_events;
+};
+
+// One subscription: the id it records under.
+struct Sink {
+  Recorder* recorder;
+  int id;
+  int OnInt(std::int32_t value) {
+    recorder->Add(Event{id, value, {}, 0});
+    return 0;
+  }
+  int OnNone() {
+    recorder->Add(Event{id, 0, {}, 0});
+    return 0;
+  }
+  int OnBytes(hubrix::Bytes bytes) {
+    recorder->Add(Event{
+        id, 0, std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size)),
+        0});
+    return 0;
+  }
+  int OnEnvelope(const QuarvMessage* envelope) {
+    recorder->Add(Event{id, 0, envelope->SerializePartialAsString(), envelope->etype()});
+    return 0;
+  }
+  int OnUseProxy(std::int32_t type, const char*, std::int32_t, const char*, const char*, const char*) {
+    recorder->Add(Event{id, type, {}, 0});
+    return 0;
+  }
+  int OnKey(const char* key) {
+    recorder->Add(Event{id, 0, key ? key : "", 0});
+    return 0;
+  }
+};
+
+class LoadedBus {
+ public:
+  // cfgBody: what goes inside <quarvplatform> besides the controllers list.
+  LoadedBus(const std::vector<std::string>& modules, const std::string& cfgBody) {
+    std::string pattern = (fs::temp_directory_path() / "palvo-bus-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_root = pattern;
+    const fs::path bin = m_root / "bin";
+    const fs::path data = m_root / "data";
+    fs::create_directories(bin);
+    fs::create_directories(data);
+    setenv("XDG_DATA_HOME", m_root.c_str(), 1);
+    const fs::path from = std::getenv("PALVO_BIN_DIR");
+    std::ofstream cfg(bin / "quarvplatform.cfg");
+    cfg << "<quarvplatform>\n  <controllers>\n";
+    fs::copy_file(from / "Setrix.so", bin / "Setrix.so");
+    for (const std::string& name : modules) {
+      fs::copy_file(from / (name + ".so"), bin / (name + ".so"));
+      cfg << "    <controller modulename=\"" << name << "\"/>\n";
+    }
+    cfg << "  </controllers>\n  <log>\n    <level>5</level>\n  </log>\n" << cfgBody << "</quarvplatform>\n";
+    cfg.close();
+    // Every line, traffic included, so that tests can look for secrets.
+    std::ofstream(bin / "log_options.xml")
+        << "<log_options><level>5</level><file>palvo.log</file></log_options>\n";
+    m_bus.SetModuleDir(bin.string());
+    m_bus.SetBaseDir(data.c_str());
+  }
+  ~LoadedBus() {
+    if (m_started) m_bus.Uninit();
+    std::error_code ignored;
+    if (!m_root.empty()) fs::remove_all(m_root, ignored);
+  }
+
+  // Subscribes the recorder, then starts the core with its modules.
+  bool Start(const std::vector<std::pair<int, char>>& subscriptions) {
+    for (const auto& [id, kind] : subscriptions) {
+      auto sink = std::make_unique<Sink>(Sink{&m_recorder, id});
+      hubrix::Handler handler;
+      switch (kind) {
+        case 'i':
+          handler = hubrix::MakeHandler<&Sink::OnInt>();
+          break;
+        case 'n':
+          handler = hubrix::MakeHandler<&Sink::OnNone>();
+          break;
+        case 'b':
+          handler = hubrix::MakeHandler<&Sink::OnBytes>();
+          break;
+        case 'e':
+          handler = hubrix::MakeHandler<&Sink::OnEnvelope>();
+          break;
+        case 'p':
+          handler = hubrix::MakeHandler<&Sink::OnUseProxy>();
+          break;
+        default:
+          handler = hubrix::MakeHandler<&Sink::OnKey>();
+          break;
+      }
+      // Pool 1: never behind the modules' own work on pool 0.
+      m_bus.Register(id, handler, sink.get(), "test sink", 1);
+      m_sinks.push_back(std::move(sink));
+    }
+    m_started = m_bus.Init();
+    return m_started;
+  }
+
+  hubrix::HubrixImpl& Bus() { return m_bus; }
+  Recorder& Events() { return m_recorder; }
+
+ private:
+  fs::path m_root;
+  Recorder m_recorder;
+  std::vector<std::unique_ptr<Sink>> m_sinks;
+  hubrix::HubrixImpl m_bus;  // after the sinks: goes first
+  bool m_started = false;
+};
+
+}  // namespace testbus

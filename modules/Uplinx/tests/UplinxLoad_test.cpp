@@ -1,0 +1,374 @@
+// The signalling module in a real core (with the real Setrix and Tickora)
+// against the loopback stand-in's signalling role and real tinyproxy.
+// The heartbeat runs with a period of 1 s and 2 allowed misses
+// ("C2SProxy/heartbeat"), so a time-out comes within about 3 s.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "LoadedBus.h"
+#include "ProtoUtil.h"
+#include "StandinClient.h"
+#include "Tinyproxy.h"
+#include "hubrix/MessageIds.h"
+#include "palvo/LogController.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using standin::json::Object;
+using testbus::Event;
+using testbus::LoadedBus;
+
+constexpr int kConnectResult = 20012;
+constexpr int kDisconnect = 20001;
+constexpr int kProxyTest = 20002;
+constexpr int kLogoutDone = 20004;
+
+std::string Config(int port, const std::string& proxy = "<Proxy><type>0</type></Proxy>") {
+  return "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(port) +
+         "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy>" + proxy + "\n";
+}
+
+std::string ProxyConfig(int port, const std::string& user, const std::string& password) {
+  return "<Proxy><type>1</type><http><ip>127.0.0.1</ip><port>" + std::to_string(port) + "</port><username>" +
+         user + "</username><pwd>" + password + "</pwd><domain></domain></http></Proxy>";
+}
+
+const std::vector<std::pair<int, char>> kSubscriptions = {{kConnectResult, 'i'},
+                                                          {kDisconnect, 'n'},
+                                                          {kProxyTest, 'i'},
+                                                          {kLogoutDone, 'i'},
+                                                          {hubrix::msg::kRecvQuarvMessage, 'e'},
+                                                          {hubrix::msg::kUseProxy, 'p'}};
+
+std::vector<QuarvMessage> Envelopes(standin::StandinProcess& server, int id) {
+  std::vector<QuarvMessage> out;
+  for (const standin::ReceivedFrame& frame : server.Received(id)) {
+    QuarvMessage envelope;
+    if (palvo::proto::Parse(frame.data, envelope)) out.push_back(envelope);
+  }
+  return out;
+}
+
+int CountType(const std::vector<QuarvMessage>& envelopes, EMESSAGETYPE type) {
+  int n = 0;
+  for (const QuarvMessage& e : envelopes) n += e.etype() == type;
+  return n;
+}
+
+std::vector<int> Values(testbus::Recorder& recorder, int id) {
+  std::vector<int> out;
+  for (const Event& e : recorder.Of(id)) out.push_back(e.value);
+  return out;
+}
+
+std::string ReadLog() {
+  std::ifstream in(CLogController::getInstance()->GetLogFilePath());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Connect(LoadedBus& bus) { bus.Bus().Post(hubrix::msg::kConnectC2S, "", false, 0); }
+
+void PostEnvelope(LoadedBus& bus, const QuarvMessage& envelope) {
+  const std::string bytes = envelope.SerializePartialAsString();
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  bus.Bus().Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, 0);
+}
+
+QuarvMessage LoginRequest(const std::string& account) {
+  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount(account);
+  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_spassword("s3cr3t-login");
+  return login;
+}
+
+struct Fixture {
+  explicit Fixture(const std::vector<std::string>& roles = {"signalling"}) : server(roles) {}
+  void Start(const std::string& cfg) {
+    bus = std::make_unique<LoadedBus>(std::vector<std::string>{"Tickora", "Uplinx"}, cfg);
+    ASSERT_TRUE(bus->Start(kSubscriptions));
+  }
+  bool WaitOnline(std::size_t n = 1) {
+    return bus->Events().WaitCount(kConnectResult, n) && Values(bus->Events(), kConnectResult).back() == 0;
+  }
+  standin::StandinProcess server;
+  std::unique_ptr<LoadedBus> bus;
+};
+
+TEST(UplinxLoad, ConnectHandshakeHeartbeatAndTraffic) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kUseProxy), std::vector<int>{0});
+
+  auto connections = f.server.Connections("signalling");
+  ASSERT_EQ(connections.size(), 1u);
+  const int id = connections[0].id;
+  std::vector<QuarvMessage> sent = Envelopes(f.server, id);
+  ASSERT_FALSE(sent.empty());
+  const QuarvMessage& handshake = sent[0];
+  EXPECT_EQ(handshake.etype(), EMESSAGETYPE_PROTOCOL);
+  EXPECT_EQ(handshake.ebusinesstype(), BT_IM);
+  EXPECT_EQ(handshake.mprotocolmsg().sidentify().size(), 36u);
+  EXPECT_TRUE(std::regex_match(handshake.mprotocolmsg().ssecret(), std::regex("[0-9A-F]{32}")));
+  EXPECT_TRUE(handshake.mprotocolmsg().has_sversion());
+  EXPECT_EQ(handshake.mprotocolmsg().sversion(), "Test_4.0.0.548");
+  EXPECT_EQ(handshake.mprotocolmsg().sserverip(), "127.0.0.1");
+
+  // The heartbeat runs and the stand-in's answers keep it alive.
+  ASSERT_TRUE(f.server.WaitConnections("signalling", [&](const auto&) {
+    return CountType(Envelopes(f.server, id), EMESSAGETYPE_HEARTBEAT) >= 2;
+  }));
+  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+
+  // Envelopes both ways: the login answer and the media configuration come
+  // back as 102; the handshake reply and heartbeats never do.
+  PostEnvelope(*f.bus, LoginRequest("alice"));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 2));
+  std::this_thread::sleep_for(100ms);
+  const auto received = f.bus->Events().Of(hubrix::msg::kRecvQuarvMessage);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].envelopeType, EMESSAGETYPE_LOGIN);
+  EXPECT_EQ(received[1].envelopeType, EMESSAGETYPE_GETMEDIACONFIG);
+  // The login went out and was traced, but its password never reaches the log.
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("TO C2S"), std::string::npos);
+  EXPECT_EQ(log.find("s3cr3t-login"), std::string::npos);
+
+  // A second connect request on the open connection re-handshakes on it.
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline(2));
+  EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+  EXPECT_EQ(CountType(Envelopes(f.server, id), EMESSAGETYPE_PROTOCOL), 2);
+}
+
+TEST(UplinxLoad, RefusedHandshakeGives300AndClosesWithoutDisconnect) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  ASSERT_TRUE(
+      f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"handshake_result", 5}})["ok"].Bool());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{300});
+  EXPECT_TRUE(f.server.WaitConnections("signalling",
+                                       [](const auto& list) { return list.size() == 1 && !list[0].open; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+  EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+}
+
+TEST(UplinxLoad, ClosedPortGives301) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  f.Start(Config(standin::FreeLoopbackPort()));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{301});
+  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+
+  // An envelope with no connection to carry it is logged (masked) and dropped.
+  PostEnvelope(*f.bus, LoginRequest("frank"));
+  std::string log;
+  for (int i = 0; i < 100 && log.find("TO C2S failure") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(20ms);
+    log = ReadLog();
+  }
+  EXPECT_NE(log.find("TO C2S failure"), std::string::npos);
+  EXPECT_NE(log.find("frank"), std::string::npos);
+  EXPECT_EQ(log.find("s3cr3t-login"), std::string::npos);
+}
+
+TEST(UplinxLoad, ServerCloseGivesDisconnectAndANewHandshake) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.WaitOnline(2));
+  ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
+  auto connections = f.server.Connections("signalling");
+  ASSERT_EQ(connections.size(), 2u);
+  EXPECT_FALSE(connections[0].open);
+  EXPECT_TRUE(connections[1].open);
+  EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
+}
+
+TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  ASSERT_TRUE(
+      f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"answer_heartbeats", false}})["ok"].Bool());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.WaitOnline(2));
+  ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
+  auto connections = f.server.Connections("signalling");
+  ASSERT_GE(connections.size(), 2u);
+  EXPECT_FALSE(connections[0].open);
+  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 2);
+  EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
+}
+
+TEST(UplinxLoad, LogoutPostsDisconnectThenLogoutAndDoesNotReconnect) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  f.bus->Bus().Post(10004, "", false, 0);
+  ASSERT_TRUE(f.bus->Events().WaitCount(kLogoutDone, 1));
+  const auto events = f.bus->Events().Events();
+  std::vector<int> order;
+  for (const Event& e : events)
+    if (e.id == kDisconnect || e.id == kLogoutDone) order.push_back(e.id);
+  EXPECT_EQ(order, (std::vector<int>{kDisconnect, kLogoutDone}));
+  EXPECT_EQ(Values(f.bus->Events(), kLogoutDone), std::vector<int>{6});
+  EXPECT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+}
+
+// A refused login stops re-creation until the next connect request.
+TEST(UplinxLoad, RefusedLoginStopsReconnectUntilTheNextConnectRequest) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  ASSERT_TRUE(f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"login_result", 4}})["ok"].Bool());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  PostEnvelope(*f.bus, LoginRequest("bob"));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 1));
+  ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline(2));
+  ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 2));
+  EXPECT_TRUE(f.WaitOnline(3));  // re-created: the refusal no longer holds
+}
+
+// Two clients of one account: the server logs the first out, and that
+// client does not come back by itself after its connection drops.
+TEST(UplinxLoad, ServerLogoutOnSecondLogin) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  const std::string cfg = Config(f.server.Port("signalling"));
+  f.Start(cfg);
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  PostEnvelope(*f.bus, LoginRequest("carol"));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 2));
+
+  LoadedBus second({"Tickora", "Uplinx"}, cfg);
+  ASSERT_TRUE(second.Start(kSubscriptions));
+  Connect(second);
+  ASSERT_TRUE(second.Events().WaitCount(kConnectResult, 1));
+  PostEnvelope(second, LoginRequest("carol"));
+  ASSERT_TRUE(second.Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 2));
+
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 3));
+  QuarvMessage logout;
+  ASSERT_TRUE(palvo::proto::Parse(f.bus->Events().Of(hubrix::msg::kRecvQuarvMessage)[2].bytes, logout));
+  EXPECT_EQ(logout.etype(), EMESSAGETYPE_LOGIN);
+  EXPECT_EQ(logout.mloginmsg().eloginopertype(), ELOGINOPERTYPE_LOGOUT);
+
+  // Logged out by the server: a later drop of its connection is not repaired.
+  const int first = f.server.Connections("signalling")[0].id;
+  ASSERT_TRUE(f.server.Command({{"cmd", "close"}, {"id", first}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(f.bus->Events().Of(kConnectResult).size(), 1u);
+  EXPECT_EQ(f.server.Connections("signalling").size(), 2u);
+}
+
+TEST(UplinxLoad, TunnelThroughTinyproxyAndTheProxyTest) {
+  if (!standin::TinyproxyProcess::Available()) GTEST_SKIP() << "tinyproxy is not installed";
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  standin::TinyproxyProcess::Options options;
+  options.password = "pr0xy-s3cret";
+  standin::TinyproxyProcess proxy(options);
+  ASSERT_TRUE(proxy.Ready());
+  f.Start(Config(f.server.Port("signalling"), ProxyConfig(proxy.Port(), "user", "pr0xy-s3cret")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kUseProxy), std::vector<int>{1});
+  PostEnvelope(*f.bus, LoginRequest("dave"));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 2));
+
+  auto test = [&](const char* password) {
+    ParamXml list;
+    list.AddInt(1)
+        .AddString("127.0.0.1")
+        .AddInt(proxy.Port())
+        .AddString("user")
+        .AddString(password)
+        .AddString("");
+    const std::size_t before = f.bus->Events().Of(kProxyTest).size();
+    f.bus->Bus().Post(10001, list.ToString(), false, 0);
+    EXPECT_TRUE(f.bus->Events().WaitCount(kProxyTest, before + 1));
+    return Values(f.bus->Events(), kProxyTest).back();
+  };
+  EXPECT_EQ(test("wrong"), 401);  // the status of tinyproxy's refusal
+  EXPECT_EQ(test("pr0xy-s3cret"), 0);
+  EXPECT_EQ(ReadLog().find("pr0xy-s3cret"), std::string::npos);
+}
+
+// Heartbeats and bytes that do not parse, arriving while the handshake
+// reply is awaited, leave it awaited: the real reply still decides.
+TEST(UplinxLoad, HeartbeatsAndGarbageBeforeTheHandshakeReplyAreDropped) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  ASSERT_TRUE(f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"hold_ms", 500}})["ok"].Bool());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return list.size() == 1; }));
+  const int id = f.server.Connections("signalling")[0].id;
+  ASSERT_TRUE(f.server.Command({{"cmd", "send"}, {"id", id}, {"hex", "0803"}})["ok"].Bool());
+  ASSERT_TRUE(f.server.Command({{"cmd", "send"}, {"id", id}, {"hex", "ffffff"}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{0});
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kRecvQuarvMessage).empty());
+}
+
+// Only the first character of "Proxy/type" counts; every connect request
+// tells the other modules (107) whether to tunnel.
+TEST(UplinxLoad, ProxyTypeDecidesTheProxySettingsOfEveryModule) {
+  const int closed = standin::FreeLoopbackPort();
+  const std::string proxy = "<http><ip>127.0.0.1</ip><port>" + std::to_string(closed) + "</port></http>";
+  const struct {
+    std::string section;
+    int type;
+  } cases[] = {
+      {"<Proxy><type>12</type>" + proxy + "</Proxy>", 1},
+      {"<Proxy><type>1</type>" + proxy + "</Proxy>", 1},
+      {"<Proxy><type>0</type>" + proxy + "</Proxy>", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    LoadedBus bus({"Tickora", "Uplinx"}, Config(closed, c.section));
+    ASSERT_TRUE(bus.Start(kSubscriptions));
+    Connect(bus);
+    ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 1));
+    EXPECT_EQ(Values(bus.Events(), hubrix::msg::kUseProxy), std::vector<int>{c.type});
+    EXPECT_EQ(Values(bus.Events(), kConnectResult), std::vector<int>{301});
+  }
+}
+
+}  // namespace
