@@ -1,0 +1,120 @@
+// The infrastructure modules together in a real core: Setrix, Tickora,
+// Uplinx, Storvik and Duplet against the stand-in's signalling and DB roles
+// and a real STUN server. The client connects and completes the handshake,
+// keeps its heartbeat, logs in, relays DB messages, learns its NAT address
+// and recovers from a dropped signalling connection.
+#include <gtest/gtest.h>
+
+#include "DupletTestSupport.h"
+#include "LoadedBus.h"
+#include "ProtoUtil.h"
+#include "StandinClient.h"
+#include "hubrix/MessageIds.h"
+#include "mediamessage.pb.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using standin::json::Array;
+using standin::json::Object;
+using testbus::LoadedBus;
+
+constexpr int kConnectResult = 20012;
+constexpr int kDisconnect = 20001;
+constexpr int kGroupsBegin = 20005;
+constexpr int kStunMediaType = 12;
+constexpr int kDbMediaType = 7;
+constexpr int kAudioRequester = 2;
+constexpr std::int64_t kUserId = 4200000007;
+
+// Records the NAT answer with the thread it ran on.
+struct NatSink {
+  testbus::Recorder* recorder;
+  int OnAddress(const char* natIp, std::int32_t natPort, const char* localIp, std::int32_t localPort) {
+    recorder->Add(testbus::Event{hubrix::msg::kNatAddrResult, natPort,
+                                 std::string(natIp ? natIp : "") + "|" + (localIp ? localIp : "") + "|" +
+                                     std::to_string(localPort),
+                                 0});
+    return 0;
+  }
+};
+
+TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
+  duplet::test::Coturn stun;
+  ASSERT_TRUE(stun.Ready());
+  standin::StandinProcess server{{"signalling", "db"}};
+  ASSERT_TRUE(server.Ready());
+  ASSERT_TRUE(server
+                  .Command({{"cmd", "set"},
+                            {"role", "signalling"},
+                            {"user_id", static_cast<double>(kUserId)},
+                            {"media_config", Array{Object{{"type", kDbMediaType}, {"port", server.Port("db")}},
+                                                   Object{{"type", kStunMediaType}, {"port", stun.Port()}}}}})["ok"]
+                  .Bool());
+
+  // Heartbeats every second, two misses allowed: a dead link shows quickly.
+  const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
+                          std::to_string(server.Port("signalling")) +
+                          "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
+  LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet"}, cfg);
+  NatSink nat{&bus.Events()};
+  bus.Bus().CreateThreadPool(hubrix::pool::kNat, 1);
+  bus.Bus().RegisterFiltered(hubrix::msg::kNatAddrResult, kAudioRequester, hubrix::MakeHandler<&NatSink::OnAddress>(),
+                             &nat, "test NAT sink", hubrix::pool::kNat);
+  ASSERT_TRUE(bus.Start({{kConnectResult, 'i'},
+                         {kDisconnect, 'n'},
+                         {kGroupsBegin, 'n'},
+                         {hubrix::msg::kRecvQuarvMessage, 'e'},
+                         {hubrix::msg::kRecvDBMediaMsg, 'b'}}));
+
+  // Connect: the handshake is accepted.
+  bus.Bus().Post(hubrix::msg::kConnectC2S, "", false, 0);
+  ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 1));
+  EXPECT_EQ(bus.Events().Of(kConnectResult)[0].value, 0);
+
+  // Log in: the answer and the media configuration come back as 102, and the
+  // DB channel opens.
+  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount("erin");
+  const std::string loginBytes = login.SerializePartialAsString();
+  ParamXml list;
+  list.AddBytes(loginBytes.data(), static_cast<int>(loginBytes.size()));
+  bus.Bus().Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, 0);
+  ASSERT_TRUE(bus.Events().WaitCount(kGroupsBegin, 1));
+
+  // A DB request goes out and its answer comes back.
+  MDBMediaMessage request;
+  request.set_edbmessagetype(EDBMSGTYPE_SEARCHMEMBER);
+  const std::string requestBytes = request.SerializePartialAsString();
+  list.Clear();
+  list.AddBytes(requestBytes.data(), static_cast<int>(requestBytes.size()));
+  bus.Bus().Post(hubrix::msg::kSendDBMediaMsg, list.ToString(), false, 0);
+  ASSERT_TRUE(bus.Events().WaitFor([&](const std::vector<testbus::Event>& events) {
+    for (const auto& e : events)
+      if (e.id == hubrix::msg::kRecvDBMediaMsg && e.bytes == requestBytes) return true;
+    return false;
+  }));
+
+  // The NAT address from the real STUN server, on pool 11 for the asker.
+  list.Clear();
+  list.AddInt(kAudioRequester);
+  bus.Bus().Post(hubrix::msg::kGetNatAddr, list.ToString(), true, hubrix::pool::kNat);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kNatAddrResult, 1));
+  const auto answer = bus.Events().Of(hubrix::msg::kNatAddrResult)[0];
+  EXPECT_EQ(answer.bytes.substr(0, answer.bytes.find('|')), "127.0.0.1");
+  EXPECT_GT(answer.value, 0);
+
+  // The heartbeat keeps the link: after several periods it is still the first one.
+  std::this_thread::sleep_for(3500ms);
+  EXPECT_EQ(bus.Events().Of(kDisconnect).size(), 0u);
+
+  // The server drops the signalling connection: 20001, then a new handshake.
+  ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
+  ASSERT_TRUE(bus.Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 2, 15s));
+  EXPECT_EQ(bus.Events().Of(kConnectResult)[1].value, 0);
+}
+
+}  // namespace
