@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev
+  libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   qt6-base-dev
