@@ -1,0 +1,572 @@
+#include "P2PNetController.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "P2PPacket.h"
+#include "palvo/Log.h"
+
+namespace {
+
+// 0 for a server (relay) link, the candidate's address type for a peer link.
+int AddrTypeOf(CMediaProxy* proxy) {
+  auto* link = dynamic_cast<CP2PProxy*>(proxy);
+  return link ? link->GetAddrType() : 0;
+}
+
+void CopyIP(char* out, const std::string& ip) {
+  if (!out) return;
+  std::memset(out, 0, CP2PAddress::kIPBufferSize);
+  std::memcpy(out, ip.data(), std::min(ip.size(), CP2PAddress::kIPBufferSize - 1));
+}
+
+}  // namespace
+
+void CP2PAddress::SetAddress(const char* sFirstIP, int nFirstPort, const char* sSecondIP, int nSecondPort) {
+  CMutexProxy hold(m_AddressMutex);
+  m_sFirstIP = std::string(sFirstIP ? sFirstIP : "").substr(0, kIPBufferSize - 1);
+  m_nFirstPort = nFirstPort;
+  m_sSecondIP = std::string(sSecondIP ? sSecondIP : "").substr(0, kIPBufferSize - 1);
+  m_nSecondPort = nSecondPort;
+}
+
+void CP2PAddress::GetAddress(char* sFirstIP, int* nFirstPort, char* sSecondIP, int* nSecondPort) {
+  CMutexProxy hold(m_AddressMutex);
+  CopyIP(sFirstIP, m_sFirstIP);
+  if (nFirstPort) *nFirstPort = m_nFirstPort;
+  CopyIP(sSecondIP, m_sSecondIP);
+  if (nSecondPort) *nSecondPort = m_nSecondPort;
+}
+
+int CP2PAddress::GetLocalPort() {
+  CMutexProxy hold(m_AddressMutex);
+  return m_nSecondPort;
+}
+
+CONNECTIONINFO* CreateConnectInfo(const char* sRelayIP, int nRelayport, int nIOServiceType) {
+  auto* info = new CONNECTIONINFO;
+  info->sRelayIP = sRelayIP ? sRelayIP : "";
+  info->nRelayport = nRelayport;
+  info->nIOServiceType = nIOServiceType;
+  info->nRole = 1;
+  return info;
+}
+
+CP2PNetController::CP2PNetController() = default;
+
+CP2PNetController::~CP2PNetController() {
+  CMutexProxy hold(m_ListenerMutex);
+  delete m_pCreator;
+  m_pCreator = nullptr;
+}
+
+CP2PProxy* CP2PNetController::CreateP2PProxy(IOHandle*) { return new CP2PProxy(this); }
+
+void CP2PNetController::OnHandShakePacket(const std::string& text, CP2PProxy* pProxy) {
+  NotifyP2PHandShake(text, pProxy);
+}
+
+CMutexProxy* CP2PNetController::LockListener(IOListener*& pListenHandle) {
+  auto* hold = new CMutexProxy(m_ListenerMutex);
+  pListenHandle = m_pCreator ? m_pCreator->GetListenHandle() : nullptr;
+  return hold;
+}
+
+int CP2PNetController::GetListenPort() {
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(LockListener(listener));
+  return listener ? std::atoi(listener->GetInfo(IO_INFO_LOCAL_PORT).c_str()) : 0;
+}
+
+void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECTIONINFO& info) {
+  PALVO_LOG_DETAIL("CP2PNetController::CreateChannel --MediaID=%s", sMediaID.c_str());
+  struct Target {
+    Candidate address;
+    int nAddrType;
+  };
+  std::vector<Target> targets;
+  if (!m_bUseProxy) {
+    if (info.bPeerLocal) targets.push_back({{info.sPeerLocalIP, info.nPeerLocalPort}, 2});
+    if (info.bPeerRouter) {
+      const bool same = std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+        return t.address.sIP == info.sPeerRouterIP && t.address.nPort == info.nPeerRouterPort;
+      });
+      if (!same) targets.push_back({{info.sPeerRouterIP, info.nPeerRouterPort}, 1});
+    }
+  }
+  const bool bUseFilter = info.nIOServiceType != IO_SERVICE_UDX;
+  if (targets.empty()) {
+    {
+      CMutexProxy hold(m_MediaProxyMutex);
+      createMediaChannel(sMediaID, info.sRelayIP, info.nRelayport, bUseFilter, true, info.nIOServiceType);
+    }
+    PALVO_LOG_DETAIL("P2P connect nRelayport = %d (IOServiceType)(pconnectinfo->nIOServiceType) = %d",
+                     info.nRelayport, info.nIOServiceType);
+    return;
+  }
+
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    CMutexProxy track(m_TrackMutex);
+    // Channels that ended leave their announced addresses behind; drop them here.
+    for (auto it = m_mapChannels.begin(); it != m_mapChannels.end();) {
+      const std::string& id = it->first;
+      const bool pending = std::any_of(m_mapProxyInfo.begin(), m_mapProxyInfo.end(),
+                                       [&](const auto& entry) { return entry.second.sMediaID == id; });
+      if (!pending && !FindProxyOfMediaID(id) && CountCandidates(id) == 0) {
+        it = m_mapChannels.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    std::vector<Candidate>& announced = m_mapChannels[sMediaID];
+    for (const Target& t : targets) announced.push_back(t.address);
+  }
+
+  std::vector<CP2PProxy*> links;
+  for (const Target& t : targets) {
+    CP2PProxy* link = CreateP2PProxy(nullptr);
+    link->SetAddrType(t.nAddrType);
+    links.push_back(link);
+  }
+  const P2PProxyInfo record{sMediaID, info.nRole, info.sRelayIP, info.nRelayport, info.nIOServiceType};
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    CMutexProxy hold(m_MediaProxyMutex);
+    CP2PProxy* link = links[i];
+    if (FindProxyOfMediaID(sMediaID)) {
+      // Never connected: it only has the reference it was born with.
+      ReleaseLinkUnused(link);
+      continue;
+    }
+    SetProxyInfo(link, record);
+    AddCandidate(sMediaID, link);
+    link->Connect(info.nLocalPort, targets[i].address.sIP, targets[i].address.nPort);
+  }
+}
+
+void CP2PNetController::ReleaseLinkUnused(CP2PProxy* pProxy) {
+  pProxy->ReleaseConnectionOnce();
+  pProxy->Release();
+}
+
+void CP2PNetController::StartListen() {
+  CMutexProxy hold(m_ListenerMutex);
+  const int port = GetLocalPort();
+  if (port == 0 || m_pCreator) return;
+  auto* creator = new CP2PCreator(this);
+  PALVO_LOG_DETAIL("Listen port =%d PrePare", port);
+  IOListener* listener =
+      CreateServerIOService(IO_SERVICE_LISTEN, m_sListenIP.c_str(), port, creator, 0, 1, 1, 0);
+  if (!listener) {
+    PALVO_LOG_ERROR("CP2PNetController::StartListen cannot listen on port %d", port);
+    delete creator;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_StallMutex);
+    EnsureWatchdog();
+  }
+  // The init event brings the same handle; connects need not wait for it.
+  creator->OnP2PIOEvent(listener, IO_EVENT_INIT, 0, 0);
+  m_pCreator = creator;
+  char natIP[kIPBufferSize];
+  int natPort = 0;
+  GetAddress(natIP, &natPort, nullptr, nullptr);
+  PALVO_LOG_DETAIL("Listen port %d Nat Address : %s :%d", port, natIP, natPort);
+}
+
+void CP2PNetController::StopListen() {
+  CMutexProxy hold(m_ListenerMutex);
+  SetAddress("", 0, "", 0);
+  delete m_pCreator;
+  m_pCreator = nullptr;
+}
+
+void CP2PNetController::CloseAllP2PLinks() {
+  std::vector<CMediaProxyRef> links;
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    {
+      CMutexProxy candidates(m_CandidateMutex);
+      for (auto& entry : m_mapCandidates) links.push_back(entry.second);
+      m_mapCandidates.clear();
+    }
+    {
+      CMutexProxy track(m_TrackMutex);
+      m_mapProxyInfo.clear();
+      m_mapChannels.clear();
+    }
+    std::lock_guard<std::mutex> stalls(m_StallMutex);
+    for (auto& entry : m_Stalls) links.push_back(entry.second.link);
+    m_Stalls.clear();
+  }
+  for (CMediaProxyRef& link : links) link->CloseConnect();
+}
+
+void CP2PNetController::dealP2PConnectOK(CP2PProxy* pProxy) {
+  P2PProxyInfo info;
+  if (!GetProxyInfo(pProxy, info)) {
+    PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectOK --unexpect proxy=%p", static_cast<void*>(pProxy));
+    pProxy->CloseConnect();
+    return;
+  }
+  PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectOK --connect success,%s,pMediaProxy=%p",
+                   info.sMediaID.c_str(), static_cast<void*>(pProxy));
+  bool hasLink;
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    hasLink = FindProxyOfMediaID(info.sMediaID) != nullptr;
+  }
+  if (hasLink) {
+    PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectOK --Already have connection to %s:%d role=%d",
+                     pProxy->GetIP().c_str(), pProxy->GetPort(), info.nRole);
+    pProxy->CloseConnect();
+    return;
+  }
+  const int code = info.nRole != 0 ? p2p::kSenderUp : p2p::kAcceptorUp;
+  OnHandShakePacket(p2p::WriteHandshakePacket(code, info.sMediaID), pProxy);
+}
+
+void CP2PNetController::dealP2PConnectFailure(CP2PProxy* pProxy) {
+  PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure --pMediaProxy=%p", static_cast<void*>(pProxy));
+  CMutexProxy hold(m_MediaProxyMutex);
+  P2PProxyInfo info;
+  if (!GetProxyInfo(pProxy, info)) {
+    PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure---- invalid proxy =%p",
+                     static_cast<void*>(pProxy));
+    return;
+  }
+  DelProxyInfo(pProxy);
+  RemoveCandidate(info.sMediaID, pProxy);
+  FallBackToRelayIfNoneLeft(info);
+}
+
+void CP2PNetController::FallBackToRelayIfNoneLeft(const P2PProxyInfo& info) {
+  const int n = CountCandidates(info.sMediaID);
+  if (n > 0) {
+    PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure----Valid p2p proxy count=%d", n);
+    return;
+  }
+  if (FindProxyOfMediaID(info.sMediaID)) return;
+  PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure---All p2p failed %s, connect relay server %s:%d",
+                   info.sMediaID.c_str(), info.sRelayIP.c_str(), info.nRelayport);
+  createMediaChannel(info.sMediaID, info.sRelayIP, info.nRelayport, info.nIOServiceType != IO_SERVICE_UDX,
+                     true, info.nIOServiceType);
+}
+
+void CP2PNetController::dealP2PCloseConnect(CP2PProxy* pProxy) {
+  PALVO_LOG_DETAIL("CP2PNetController::dealP2PCloseConnect --pMediaProxy=%p", static_cast<void*>(pProxy));
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    P2PProxyInfo info;
+    const bool tracked = GetProxyInfo(pProxy, info);
+    DelProxyInfo(pProxy);
+    {
+      CMutexProxy candidates(m_CandidateMutex);
+      std::erase_if(m_mapCandidates, [&](const auto& entry) { return entry.second.get() == pProxy; });
+    }
+    // A candidate that the peer closed before any link won failed like any other.
+    if (tracked) FallBackToRelayIfNoneLeft(info);
+  }
+  if (GetMediaIDOfProxy(pProxy).empty()) return;
+  vOnCloseConnect(pProxy);
+  CMutexProxy hold(m_MediaProxyMutex);
+  RemoveProxyEntries(pProxy);
+}
+
+void CP2PNetController::ForgetLink(CP2PProxy* pProxy) {
+  CMutexProxy hold(m_MediaProxyMutex);
+  P2PProxyInfo info;
+  const bool tracked = GetProxyInfo(pProxy, info);
+  DelProxyInfo(pProxy);
+  {
+    CMutexProxy candidates(m_CandidateMutex);
+    std::erase_if(m_mapCandidates, [&](const auto& entry) { return entry.second.get() == pProxy; });
+  }
+  Untrack(pProxy);
+  if (tracked) FallBackToRelayIfNoneLeft(info);
+}
+
+void CP2PNetController::vOnUsingRelayProxy(CMediaProxy* pProxy) {
+  PALVO_LOG_DETAIL("CP2PNetController::vOnUsingRelayProxy --pMediaProxy=%p", static_cast<void*>(pProxy));
+  const std::string id = GetMediaIDOfProxy(pProxy);
+  if (id.empty()) return;
+  CMutexProxy hold(m_MediaProxyMutex);
+  CloseCandidates(id);
+  ClearCandidates(id);
+  DelProxyInfoOfMedia(id);
+}
+
+void CP2PNetController::TrackHandshake(CP2PProxy* pProxy) {
+  std::lock_guard<std::mutex> lock(m_StallMutex);
+  EnsureWatchdog();
+  m_Stalls.emplace(pProxy, Stall{CMediaProxyRef(pProxy), 0});
+}
+
+void CP2PNetController::EnsureWatchdog() {
+  if (m_pWatchTimer) return;
+  m_pWatchPool = std::make_unique<Fundara::ThreadPool>(1, "P2PWatch");
+  m_pWatchTimer = m_HandshakeTicks ? std::make_unique<Fundara::Timer>(m_HandshakeTicks)
+                                   : std::make_unique<Fundara::Timer>(1);
+  m_pWatchTimer->AddEntry(1, m_pWatchPool.get(), 0,
+                          Fundara::callback::MakeFunctor(this, &CP2PNetController::SweepHandshakes), -1);
+}
+
+void CP2PNetController::Untrack(CP2PProxy* pProxy) {
+  CMediaProxyRef keep;  // released after the lock
+  std::lock_guard<std::mutex> lock(m_StallMutex);
+  auto it = m_Stalls.find(pProxy);
+  if (it == m_Stalls.end()) return;
+  keep = std::move(it->second.link);
+  m_Stalls.erase(it);
+}
+
+void CP2PNetController::SweepHandshakes() {
+  std::vector<CMediaProxyRef> stalled;
+  {
+    std::lock_guard<std::mutex> lock(m_StallMutex);
+    for (auto it = m_Stalls.begin(); it != m_Stalls.end();) {
+      if (++it->second.ticks > kHandshakeTicks) {
+        stalled.push_back(std::move(it->second.link));
+        it = m_Stalls.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (CMediaProxyRef& link : stalled) {
+    PALVO_LOG(3, "CP2PNetController: no handshake from %s:%d in time; closing %p", link->GetIP().c_str(),
+              link->GetPort(), static_cast<void*>(link.get()));
+    link->CloseConnect();
+  }
+}
+
+void CP2PNetController::SetHandshakeTickSource(std::shared_ptr<Fundara::TickSource> ticks) {
+  std::lock_guard<std::mutex> lock(m_StallMutex);
+  m_HandshakeTicks = std::move(ticks);
+}
+
+bool CP2PNetController::IsAnnouncedPeer(const std::string& sMediaID, CP2PProxy* pProxy) {
+  const std::string ip = pProxy->GetIP();
+  const int port = pProxy->GetPort();
+  CMutexProxy track(m_TrackMutex);
+  auto it = m_mapChannels.find(sMediaID);
+  if (it == m_mapChannels.end()) return false;
+  return std::any_of(it->second.begin(), it->second.end(),
+                     [&](const Candidate& c) { return c.sIP == ip && c.nPort == port; });
+}
+
+void CP2PNetController::NotifyP2PHandShake(const std::string& text, CP2PProxy* pProxy) {
+  CMutexProxy hold(m_MediaProxyMutex);
+  const auto packet = p2p::ReadHandshakePacket(text.data(), text.size(), true);
+  if (!packet) {
+    PALVO_LOG(3, "CP2PNetController::NotifyP2PHandShake refused %s from %p",
+              p2p::EscapeForLog(text.data(), text.size()).c_str(), static_cast<void*>(pProxy));
+    pProxy->CloseConnect();
+    return;
+  }
+  const std::string& id = packet->mediaId;
+  CMediaProxy* current = FindProxyOfMediaID(id);
+  const int currentType = current ? AddrTypeOf(current) : 0;
+  PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake--%s curproxy = %p %d proxy=%p",
+                   p2p::EscapeForLog(text.data(), text.size()).c_str(), static_cast<void*>(current),
+                   currentType, static_cast<void*>(pProxy));
+
+  // Only a channel this side opened, and only its peer, may handshake.
+  bool allowed = true;
+  switch (packet->code) {
+    case p2p::kSenderHello:
+    case p2p::kAcceptorHello:
+      allowed = IsAnnouncedPeer(id, pProxy);
+      break;
+    case p2p::kAccepted:
+    case p2p::kDone:
+    case p2p::kDiscard:
+    case p2p::kUseRelay:
+      allowed = IsCandidate(id, pProxy);
+      break;
+    default:
+      break;
+  }
+  if (!allowed) {
+    PALVO_LOG(3, "CP2PNetController::NotifyP2PHandShake refused code %02d for %s from %s:%d", packet->code,
+              id.c_str(), pProxy->GetIP().c_str(), pProxy->GetPort());
+    pProxy->CloseConnect();
+    return;
+  }
+
+  switch (packet->code) {
+    case p2p::kSenderHello:
+      pProxy->m_bSender = false;
+      if (current) {
+        send_p2p_initpacket(id, pProxy, currentType != 0 ? p2p::kDiscard : p2p::kUseRelay);
+      } else {
+        AddCandidate(id, pProxy);
+        send_p2p_initpacket(id, pProxy, p2p::kAccepted);
+      }
+      break;
+    case p2p::kAccepted:
+      pProxy->m_bSender = true;
+      if (current) {
+        if (currentType == 0)
+          PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake------!!!ALERT!!!-----UNEXPECTED CONNECT %p",
+                           static_cast<void*>(pProxy));
+      } else {
+        TakeLink(id, pProxy, true);
+      }
+      break;
+    case p2p::kAcceptorHello:
+      pProxy->m_bSender = true;
+      if (current) {
+        send_p2p_initpacket(id, pProxy, currentType != 0 ? p2p::kDiscard : p2p::kUseRelay);
+      } else {
+        TakeLink(id, pProxy, true);
+      }
+      break;
+    case p2p::kDone:
+      pProxy->m_bSender = false;
+      if (current) {
+        PALVO_LOG_DETAIL(
+            "CP2PNetController::NotifyP2PHandShake------!!!ALERT!!!-----UNEXPECTED CONNECT %p cur proxy=%p",
+            static_cast<void*>(pProxy), static_cast<void*>(current));
+      } else {
+        TakeLink(id, pProxy, false);
+      }
+      break;
+    case p2p::kSenderUp:
+    case p2p::kAcceptorUp: {
+      const bool sender = packet->code == p2p::kSenderUp;
+      if (current) {
+        PALVO_LOG_DETAIL(
+            "CP2PNetController::NotifyP2PHandShake--%s already have connection to %s:%d current "
+            "proxy=%p,close "
+            "proxy=%p",
+            sender ? "Sender" : "Acceptor", pProxy->GetIP().c_str(), pProxy->GetPort(),
+            static_cast<void*>(current), static_cast<void*>(pProxy));
+        pProxy->CloseConnect();
+        break;
+      }
+      pProxy->m_bSender = sender;
+      PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake--%s connect OK to %s:%d ",
+                       sender ? "Sender" : "Acceptor", pProxy->GetIP().c_str(), pProxy->GetPort());
+      send_p2p_initpacket(id, pProxy, sender ? p2p::kSenderHello : p2p::kAcceptorHello);
+      break;
+    }
+    case p2p::kDiscard:
+      PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake-- discard connection,  close  proxy=%p ",
+                       static_cast<void*>(pProxy));
+      pProxy->CloseConnect();
+      break;
+    case p2p::kUseRelay: {
+      PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake-- discard connection,  close  proxy=%p ",
+                       static_cast<void*>(pProxy));
+      pProxy->CloseConnect();
+      P2PProxyInfo info;
+      if (!GetProxyInfo(pProxy, info)) break;
+      PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake-- connect relay server %s :%d",
+                       info.sRelayIP.c_str(), info.nRelayport);
+      CloseCandidates(id);
+      ClearCandidates(id);
+      DelProxyInfoOfMedia(id);
+      createMediaChannel(info.sMediaID, info.sRelayIP, info.nRelayport, info.nIOServiceType != IO_SERVICE_UDX,
+                         true, info.nIOServiceType);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CP2PNetController::TakeLink(const std::string& sMediaID, CP2PProxy* pProxy, bool bSender) {
+  PALVO_LOG_DETAIL("CP2PNetController::NotifyP2PHandShake %s Add Proxy %p", bSender ? "Sender" : "Acceptor",
+                   static_cast<void*>(pProxy));
+  AddMediaProxy(sMediaID, pProxy);
+  if (bSender) send_p2p_initpacket(sMediaID, pProxy, p2p::kDone);
+  pProxy->SetEstablished();
+  Untrack(pProxy);
+  vOnOpenOK(sMediaID, pProxy);
+  // The link just taken may itself be a candidate (both connectors met in
+  // one connection): every attempt but this one goes.
+  CloseOtherCandidates(sMediaID, pProxy);
+  ClearCandidates(sMediaID);
+  DelProxyInfoOfMedia(sMediaID);
+}
+
+void CP2PNetController::send_p2p_initpacket(const std::string& sMediaID, CP2PProxy* pProxy, int code) {
+  const std::string packet = p2p::WriteHandshakePacket(code, sMediaID);
+  PALVO_LOG_DETAIL("CP2PNetController::send_p2p_initpacket----%s proxy=%p", packet.c_str(),
+                   static_cast<void*>(pProxy));
+  pProxy->vSendData(packet.data(), static_cast<int>(packet.size()));
+}
+
+void CP2PNetController::AddCandidate(const std::string& sMediaID, CP2PProxy* pProxy) {
+  CMutexProxy hold(m_CandidateMutex);
+  auto range = m_mapCandidates.equal_range(sMediaID);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.get() == pProxy) return;
+  }
+  m_mapCandidates.emplace(sMediaID, CMediaProxyRef(pProxy));
+}
+
+void CP2PNetController::RemoveCandidate(const std::string& sMediaID, CP2PProxy* pProxy) {
+  CMutexProxy hold(m_CandidateMutex);
+  auto range = m_mapCandidates.equal_range(sMediaID);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.get() == pProxy) {
+      m_mapCandidates.erase(it);
+      return;
+    }
+  }
+}
+
+int CP2PNetController::CountCandidates(const std::string& sMediaID) {
+  return static_cast<int>(m_mapCandidates.count(sMediaID));
+}
+
+void CP2PNetController::CloseCandidates(const std::string& sMediaID) {
+  CloseOtherCandidates(sMediaID, nullptr);
+}
+
+void CP2PNetController::CloseOtherCandidates(const std::string& sMediaID, CP2PProxy* pProxy) {
+  CMutexProxy hold(m_CandidateMutex);
+  auto range = m_mapCandidates.equal_range(sMediaID);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.get() != pProxy) it->second->CloseConnect();
+  }
+}
+
+void CP2PNetController::ClearCandidates(const std::string& sMediaID) {
+  CMutexProxy hold(m_CandidateMutex);
+  m_mapCandidates.erase(sMediaID);
+}
+
+bool CP2PNetController::IsCandidate(const std::string& sMediaID, CP2PProxy* pProxy) {
+  CMutexProxy hold(m_CandidateMutex);
+  auto range = m_mapCandidates.equal_range(sMediaID);
+  return std::any_of(range.first, range.second,
+                     [&](const auto& entry) { return entry.second.get() == pProxy; });
+}
+
+void CP2PNetController::SetProxyInfo(CP2PProxy* pProxy, const P2PProxyInfo& info) {
+  CMutexProxy hold(m_TrackMutex);
+  m_mapProxyInfo[pProxy] = info;
+}
+
+bool CP2PNetController::GetProxyInfo(CP2PProxy* pProxy, P2PProxyInfo& info) {
+  CMutexProxy hold(m_TrackMutex);
+  auto it = m_mapProxyInfo.find(pProxy);
+  if (it == m_mapProxyInfo.end()) return false;
+  info = it->second;
+  return true;
+}
+
+void CP2PNetController::DelProxyInfo(CP2PProxy* pProxy) {
+  CMutexProxy hold(m_TrackMutex);
+  m_mapProxyInfo.erase(pProxy);
+}
+
+void CP2PNetController::DelProxyInfoOfMedia(const std::string& sMediaID) {
+  CMutexProxy hold(m_TrackMutex);
+  std::erase_if(m_mapProxyInfo, [&](const auto& entry) { return entry.second.sMediaID == sMediaID; });
+}

@@ -1,0 +1,667 @@
+// Two peer-to-peer controllers in one process, each listening on loopback,
+// with the loopback stand-in as the relay server.
+
+#include "P2PNetController.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StandinClient.h"
+#include "mediamessage.pb.h"
+#include "netio/Frame.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = std::chrono::seconds(15);
+
+int FreePort() { return standin::FreeLoopbackPort(); }
+
+// A module's controller as the tests see it: records its hooks and counts
+// its links from creation to release.
+class Peer : public CP2PNetController {
+ public:
+  explicit Peer(std::shared_ptr<Fundara::TickSource> ticks = nullptr) {
+    if (ticks) SetHandshakeTickSource(std::move(ticks));
+    SetListenIP("127.0.0.1");
+  }
+  ~Peer() override {
+    StopListen();
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      CloseAllP2PLinks();
+      CloseAllMediaChannels();
+      ended = WaitUntil([&] { return Live() == 0; }, 200ms);
+    }
+    EXPECT_TRUE(ended) << "links still alive";
+  }
+
+  void Listen() {
+    SetAddress("127.0.0.1", 0, "127.0.0.1", FreePort());
+    StartListen();
+    ASSERT_GT(GetListenPort(), 0);
+  }
+  int Port() { return GetLocalPort(); }
+
+  // The relay's router table, so the stand-in relays the media id.
+  void vGetConnectData(const std::string& id, std::string& out) override {
+    MIMTransMessage message;
+    MRouterTableMessage* table = message.mutable_mroutertablemsg();
+    table->set_eroutertype(EROUTERTYPE_APPLY);
+    table->set_bserver(false);
+    table->add_smediaidlist(id);
+    out = message.SerializeAsString();
+  }
+  void vOnOpenOK(const std::string& id, CMediaProxy* proxy) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_opens[id];
+    m_peerLink[id] = dynamic_cast<CP2PProxy*>(proxy) != nullptr;
+    m_changed.notify_all();
+  }
+  void vOnCloseConnect(CMediaProxy*) override {}
+  void vOnRecvNetData(CMediaProxy*, const char* data, int length) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.insert(std::string(data, static_cast<std::size_t>(length)));
+    m_changed.notify_all();
+  }
+  void vReleaseConnection(CMediaProxy* proxy) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_live.erase(proxy)) ++m_badReleases;
+    m_changed.notify_all();
+  }
+  CMediaProxy* CreateMediaProxy(bool useFilter) override {
+    CMediaProxy* proxy = CMediaController::CreateMediaProxy(useFilter);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.insert(proxy);
+    return proxy;
+  }
+  CP2PProxy* CreateP2PProxy(IOHandle* handle) override {
+    CP2PProxy* link = CP2PNetController::CreateP2PProxy(handle);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.insert(link);
+    ++m_linksMade;
+    return link;
+  }
+
+  template <typename Pred>
+  bool WaitUntil(Pred pred, std::chrono::milliseconds limit =
+                                std::chrono::duration_cast<std::chrono::milliseconds>(kPatience)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_changed.wait_for(lock, 5ms);
+    }
+    return true;
+  }
+  int Opens(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_opens.count(id) ? m_opens[id] : 0;
+  }
+  bool OnPeerLink(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peerLink[id];
+  }
+  bool Received(const std::string& data) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received.count(data) > 0;
+  }
+  std::size_t Live() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_live.size();
+  }
+  int LinksMade() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_linksMade;
+  }
+  int BadReleases() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_badReleases;
+  }
+  std::size_t MapSize() {
+    CMutexProxy hold(m_MediaProxyMutex);
+    return m_MediaProxyMap.size();
+  }
+  void Send(const std::string& id, const std::string& data) {
+    CMediaProxy* proxy = nullptr;
+    std::unique_ptr<CMutexProxy> lock(LockMediaProxy(id, proxy));
+    ASSERT_NE(proxy, nullptr) << id;
+    proxy->vSendData(data.data(), static_cast<int>(data.size()));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<std::string, int> m_opens;
+  std::map<std::string, bool> m_peerLink;
+  std::set<std::string> m_received;
+  std::set<CMediaProxy*> m_live;
+  int m_badReleases = 0;
+  int m_linksMade = 0;
+};
+
+// A plain TCP client speaking the framed link by hand.
+class RawClient {
+ public:
+  // From localPort when it is given, else from any port.
+  explicit RawClient(int port, int localPort = 0) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (localPort != 0) {
+      const int one = 1;
+      ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      a.sin_port = htons(static_cast<std::uint16_t>(localPort));
+      ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~RawClient() { ::close(m_fd); }
+  bool Connected() const { return m_connected; }
+  void SendFrame(const std::string& payload) {
+    unsigned char head[netio::kFrameHeaderSize];
+    netio::EncodeFrameHeader(static_cast<std::uint32_t>(payload.size()), netio::kFrameKindFirst, head);
+    std::string bytes(reinterpret_cast<char*>(head), sizeof head);
+    bytes += payload;
+    ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // The payload of the next frame; nullopt when none came in time.
+  std::optional<std::string> ReadFrame(int waitMs = 3000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      if (m_inbox.size() >= netio::kFrameHeaderSize) {
+        const auto head = netio::DecodeFrameHeader(reinterpret_cast<const unsigned char*>(m_inbox.data()));
+        if (m_inbox.size() >= netio::kFrameHeaderSize + head.length) {
+          std::string payload = m_inbox.substr(netio::kFrameHeaderSize, head.length);
+          m_inbox.erase(0, netio::kFrameHeaderSize + head.length);
+          return payload;
+        }
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char buffer[512];
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return std::nullopt;
+      m_inbox.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  // True when the other side closed within the wait (what it sent before is skipped).
+  bool ClosedByPeer(int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    char buffer[256];
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return true;
+    }
+  }
+
+ private:
+  int m_fd;
+  bool m_connected = false;
+  std::string m_inbox;
+};
+
+// A loopback port that takes no connection: its accept queue is full and
+// never drained, so further connection attempts hang unanswered.
+class Blackhole {
+ public:
+  Blackhole() {
+    m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(m_listen, 0);
+    socklen_t len = sizeof a;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    for (int& fd : m_fillers) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ~Blackhole() { Close(); }
+  // The attempts still hanging are refused at their next retry.
+  void Close() {
+    for (int& fd : m_fillers) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    if (m_listen >= 0) ::close(m_listen);
+    m_listen = -1;
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_listen = -1;
+  int m_fillers[2] = {-1, -1};
+  int m_port = 0;
+};
+
+CONNECTIONINFO Info(int role, int peerPort, int relayPort) {
+  CONNECTIONINFO info;
+  info.nRole = role;
+  info.sPeerLocalIP = "127.0.0.1";
+  info.nPeerLocalPort = peerPort;
+  info.bPeerLocal = peerPort != 0;
+  info.sRelayIP = "127.0.0.1";
+  info.nRelayport = relayPort;
+  return info;
+}
+
+class P2PChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Ready());
+    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"mode", "relay"}})["ok"].Bool());
+  }
+  int RelayPort() { return m_server.Port("media"); }
+
+  standin::StandinProcess m_server{{"media"}};
+};
+
+// Which side's connector reaches the other: the other side's attempts are
+// held back on its listener lock until the dialogue is over.
+struct Dialogue {
+  const char* name;
+  bool holdAcceptor;  // true: the Sender's connector wins; false: the Acceptor's
+};
+
+void PrintTo(const Dialogue& dialogue, std::ostream* os) { *os << dialogue.name; }
+
+class P2PDialogue : public P2PChannel, public ::testing::WithParamInterface<Dialogue> {};
+
+TEST_P(P2PDialogue, EndsWithOneOpenPerSideOnOneLink) {
+  Peer sender, acceptor;
+  sender.Listen();
+  acceptor.Listen();
+  Peer& held = GetParam().holdAcceptor ? acceptor : sender;
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(held.LockListener(listener));
+
+  acceptor.CreateChannel("call-1", Info(0, sender.Port(), RelayPort()));
+  sender.CreateChannel("call-1", Info(1, acceptor.Port(), RelayPort()));
+  ASSERT_TRUE(sender.WaitUntil([&] { return sender.Opens("call-1") == 1; }));
+  ASSERT_TRUE(acceptor.WaitUntil([&] { return acceptor.Opens("call-1") == 1; }));
+  hold.reset();  // the held side's connector now finds the channel taken
+
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(sender.Opens("call-1"), 1);
+  EXPECT_EQ(acceptor.Opens("call-1"), 1);
+  EXPECT_TRUE(sender.OnPeerLink("call-1"));
+  EXPECT_TRUE(acceptor.OnPeerLink("call-1"));
+  EXPECT_EQ(sender.MapSize(), 1u);
+  EXPECT_EQ(acceptor.MapSize(), 1u);
+  // Both sides write on the link they took, and it is one link.
+  sender.Send("call-1", "to-acceptor");
+  acceptor.Send("call-1", "to-sender");
+  EXPECT_TRUE(acceptor.WaitUntil([&] { return acceptor.Received("to-acceptor"); }));
+  EXPECT_TRUE(sender.WaitUntil([&] { return sender.Received("to-sender"); }));
+  EXPECT_EQ(sender.BadReleases() + acceptor.BadReleases(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoles, P2PDialogue,
+                         ::testing::Values(Dialogue{"SenderReachesAcceptor", true},
+                                           Dialogue{"AcceptorReachesSender", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Both sides dial at once, for several media ids over the one pair of
+// listening ports: whichever way each id ends (peer link or relay), both
+// sides agree and each has exactly one link.
+TEST_F(P2PChannel, SimultaneousDialoguesLeaveOneLinkPerSide) {
+  Peer a, b;
+  a.Listen();
+  b.Listen();
+  const std::vector<std::string> ids = {"s-1", "s-2", "s-3", "s-4"};
+  std::thread other([&] {
+    for (const std::string& id : ids) b.CreateChannel(id, Info(0, a.Port(), RelayPort()));
+  });
+  for (const std::string& id : ids) a.CreateChannel(id, Info(1, b.Port(), RelayPort()));
+  other.join();
+  for (const std::string& id : ids) {
+    ASSERT_TRUE(a.WaitUntil([&] { return a.Opens(id) >= 1; })) << id;
+    ASSERT_TRUE(b.WaitUntil([&] { return b.Opens(id) >= 1; })) << id;
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(a.MapSize(), ids.size());
+  EXPECT_EQ(b.MapSize(), ids.size());
+  for (const std::string& id : ids) {
+    EXPECT_EQ(a.Opens(id), 1) << id;
+    EXPECT_EQ(b.Opens(id), 1) << id;
+    EXPECT_EQ(a.OnPeerLink(id), b.OnPeerLink(id)) << id;
+    a.Send(id, "a:" + id);
+    b.Send(id, "b:" + id);
+  }
+  for (const std::string& id : ids) {
+    EXPECT_TRUE(b.WaitUntil([&] { return b.Received("a:" + id); })) << id;
+    EXPECT_TRUE(a.WaitUntil([&] { return a.Received("b:" + id); })) << id;
+  }
+}
+
+TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
+  Blackhole hole;
+  Peer a, b;
+  a.Listen();
+  b.Listen();
+  const auto start = std::chrono::steady_clock::now();
+  a.CreateChannel("r-1", Info(1, hole.Port(), RelayPort()));
+  b.CreateChannel("r-1", Info(0, hole.Port(), RelayPort()));
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("r-1") == 1; }));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, 4s);
+  EXPECT_LE(elapsed, 5500ms);
+  ASSERT_TRUE(b.WaitUntil([&] { return b.Opens("r-1") == 1; }));
+  EXPECT_FALSE(a.OnPeerLink("r-1"));
+  EXPECT_FALSE(b.OnPeerLink("r-1"));
+  hole.Close();
+  // Both applied the media id at the stand-in; it relays between them.
+  ASSERT_TRUE(m_server.WaitConnections("media", [](const auto& list) { return list.size() >= 2; }));
+  std::this_thread::sleep_for(200ms);
+  a.Send("r-1", "over-the-relay");
+  EXPECT_TRUE(b.WaitUntil([&] { return b.Received("over-the-relay"); }));
+  EXPECT_EQ(a.Opens("r-1"), 1);
+  EXPECT_EQ(b.Opens("r-1"), 1);
+}
+
+TEST_F(P2PChannel, ConnectWaitIsInjectable) {
+  Blackhole hole;
+  Peer a;
+  a.SetConnectWait(300ms);
+  a.Listen();
+  const auto start = std::chrono::steady_clock::now();
+  a.CreateChannel("r-2", Info(1, hole.Port(), RelayPort()));
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("r-2") == 1; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(a.OnPeerLink("r-2"));
+  hole.Close();
+}
+
+TEST_F(P2PChannel, CandidatesAreStartedOncePerAddressAndNeverForALinkedMediaId) {
+  Peer a, b;
+  a.Listen();
+  b.Listen();
+  // Held: the connectors made here cannot connect before the test looks.
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
+  CONNECTIONINFO twice = Info(1, b.Port(), RelayPort());
+  twice.sPeerRouterIP = twice.sPeerLocalIP;
+  twice.nPeerRouterPort = twice.nPeerLocalPort;
+  twice.bPeerRouter = true;
+  a.CreateChannel("dup", twice);
+  EXPECT_EQ(a.LinksMade(), 1);
+  CONNECTIONINFO routerOnly = Info(1, 0, RelayPort());
+  routerOnly.sPeerRouterIP = "127.0.0.1";
+  routerOnly.nPeerRouterPort = b.Port();
+  routerOnly.bPeerRouter = true;
+  a.CreateChannel("router", routerOnly);
+  EXPECT_EQ(a.LinksMade(), 2);
+  a.CloseAllP2PLinks();
+  hold.reset();
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
+  EXPECT_EQ(a.Opens("dup") + a.Opens("router"), 0);
+
+  // Without a candidate the channel goes to the relay at once.
+  a.CreateChannel("relay-only",
+                  *std::unique_ptr<CONNECTIONINFO>(CreateConnectInfo("127.0.0.1", RelayPort(), 1)));
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("relay-only") == 1; }));
+  EXPECT_FALSE(a.OnPeerLink("relay-only"));
+  // A media id that has its link: new connectors are dropped unstarted.
+  const int made = a.LinksMade();
+  a.CreateChannel("relay-only", Info(1, b.Port(), RelayPort()));
+  EXPECT_EQ(a.LinksMade(), made + 1);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(a.Opens("relay-only"), 1);
+  EXPECT_EQ(a.MapSize(), 1u);
+  EXPECT_EQ(a.BadReleases(), 0);
+}
+
+TEST_F(P2PChannel, NotListeningMeansTheCandidateFailsAndTheRelayIsUsed) {
+  Peer a, b;
+  b.Listen();
+  a.CreateChannel("no-listener", Info(1, b.Port(), RelayPort()));
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("no-listener") == 1; }));
+  EXPECT_FALSE(a.OnPeerLink("no-listener"));
+}
+
+// The Acceptor's side of the dialogue against a peer written by hand, byte
+// for byte: 01 is answered 02, 04 makes the link the media id's link, a
+// later 01 from the other announced address is answered 07.
+TEST_F(P2PChannel, AcceptorAnswersAHandWrittenPeerByteForByte) {
+  Peer a;
+  a.Listen();
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
+  const int first = FreePort();
+  const int second = FreePort();
+  CONNECTIONINFO info = Info(0, first, RelayPort());
+  info.sPeerRouterIP = "127.0.0.1";
+  info.nPeerRouterPort = second;
+  info.bPeerRouter = true;
+  a.CreateChannel("wire", info);
+
+  RawClient winner(a.Port(), first);
+  ASSERT_TRUE(winner.Connected());
+  winner.SendFrame("01wire");
+  EXPECT_EQ(winner.ReadFrame(), std::optional<std::string>("02wire"));
+  EXPECT_EQ(a.Opens("wire"), 0);
+  winner.SendFrame("04wire");
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("wire") == 1; }));
+  EXPECT_TRUE(a.OnPeerLink("wire"));
+  winner.SendFrame("media bytes");
+  EXPECT_TRUE(a.WaitUntil([&] { return a.Received("media bytes"); }));
+  a.Send("wire", "answer");
+  EXPECT_EQ(winner.ReadFrame(), std::optional<std::string>("answer"));
+
+  RawClient late(a.Port(), second);
+  ASSERT_TRUE(late.Connected());
+  late.SendFrame("01wire");
+  EXPECT_EQ(late.ReadFrame(), std::optional<std::string>("07wire"));
+  EXPECT_EQ(a.Opens("wire"), 1);
+  a.CloseAllP2PLinks();
+  hold.reset();
+}
+
+// A side that sits on the relay sends the other one there with 08.
+TEST_F(P2PChannel, SideOnTheRelayAnswersUseRelay) {
+  Peer a;
+  a.Listen();
+  const int peerPort = FreePort();
+  // The only candidate refuses at once: the relay carries the channel.
+  a.CreateChannel("on-relay", Info(1, peerPort, RelayPort()));
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("on-relay") == 1; }));
+  ASSERT_FALSE(a.OnPeerLink("on-relay"));
+  RawClient peer(a.Port(), peerPort);
+  ASSERT_TRUE(peer.Connected());
+  peer.SendFrame("03on-relay");
+  EXPECT_EQ(peer.ReadFrame(), std::optional<std::string>("08on-relay"));
+  EXPECT_EQ(a.Opens("on-relay"), 1);
+}
+
+// Handshakes that do not belong to a channel of this side, from its peer, are refused.
+TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
+  Peer a;
+  a.Listen();
+  // A pending channel whose connector waits on the held listener lock.
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
+  a.CreateChannel("known", Info(0, FreePort(), RelayPort()));
+  const char* const packets[] = {
+      "01unknown",  // no channel of that media id
+      "03unknown",
+      "01known",  // the channel's, but not from an announced address
+      "03known",
+      "02known",  // an answer on a link that offered nothing
+      "04known",   "08known",
+      "05known",  // local only
+      "hello",    // not a handshake at all
+      "",
+  };
+  for (const char* packet : packets) {
+    RawClient client(a.Port());
+    ASSERT_TRUE(client.Connected());
+    client.SendFrame(packet);
+    EXPECT_TRUE(client.ClosedByPeer(3000)) << packet;
+  }
+  EXPECT_EQ(a.Opens("known"), 0);
+  EXPECT_EQ(a.MapSize(), 0u);
+  a.CloseAllP2PLinks();
+  hold.reset();
+}
+
+TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(ticks);
+  a.Listen();
+  RawClient client(a.Port());
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Live() == 1; }));
+  ticks->Advance(CP2PNetController::kHandshakeTicks);
+  EXPECT_FALSE(client.ClosedByPeer(200));
+  ticks->Advance(1);
+  EXPECT_TRUE(client.ClosedByPeer(3000));
+  EXPECT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
+}
+
+// The other process of the two-process dialogue: started by the test below
+// with its part in PALVO_P2P_CHILD ("role own-port peer-port relay-port id").
+TEST(P2PChildPeer, DISABLED_Run) {
+  const char* part = std::getenv("PALVO_P2P_CHILD");
+  if (!part) GTEST_SKIP();
+  int role = 0, own = 0, peer = 0, relay = 0;
+  char id[64] = {};
+  ASSERT_EQ(std::sscanf(part, "%d %d %d %d %63s", &role, &own, &peer, &relay, id), 5);
+  Peer p;
+  p.SetAddress("127.0.0.1", 0, "127.0.0.1", own);
+  p.StartListen();
+  ASSERT_GT(p.GetListenPort(), 0);
+  std::printf("P2P LISTENING\n");
+  std::fflush(stdout);
+  p.CreateChannel(id, Info(role, peer, relay));
+  ASSERT_TRUE(p.WaitUntil([&] { return p.Opens(id) == 1; }));
+  // On the relay, what is sent before the peer's relay connection has
+  // applied the media id is dropped: both sides repeat until heard.
+  ASSERT_TRUE(p.WaitUntil([&] {
+    p.Send(id, "from-child");
+    return p.WaitUntil([&] { return p.Received("from-parent"); }, 100ms);
+  }));
+  std::this_thread::sleep_for(300ms);
+  std::printf("P2P DONE opens=%d peer=%d\n", p.Opens(id), p.OnPeerLink(id) ? 1 : 0);
+  std::fflush(stdout);
+  // The parent may not have heard this side yet.
+  for (int i = 0; i < 20; ++i) {
+    p.Send(id, "from-child");
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+std::string SelfPath() {
+  char path[PATH_MAX] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool ReadTagged(standin::ChildProcess& child, const std::string& prefix, std::string& line) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!child.ReadLine(line, 1s)) continue;
+    if (line.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+class P2PTwoProcesses : public P2PChannel, public ::testing::WithParamInterface<int> {};
+
+// This process plays the Sender (1) or the Acceptor (0), the child the other role.
+TEST_P(P2PTwoProcesses, DialogueEndsWithOneOpenPerSide) {
+  const int role = GetParam();
+  const std::string id = "proc-" + std::to_string(role);
+  Peer parent;
+  parent.Listen();
+  const int childPort = FreePort();
+  const std::string part = std::to_string(1 - role) + " " + std::to_string(childPort) + " " +
+                           std::to_string(parent.Port()) + " " + std::to_string(RelayPort()) + " " + id;
+  ::setenv("PALVO_P2P_CHILD", part.c_str(), 1);
+  standin::ChildProcess child(
+      {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=P2PChildPeer.DISABLED_Run"});
+  ::unsetenv("PALVO_P2P_CHILD");
+  std::string line;
+  ASSERT_TRUE(ReadTagged(child, "P2P LISTENING", line));
+  parent.CreateChannel(id, Info(role, childPort, RelayPort()));
+  ASSERT_TRUE(parent.WaitUntil([&] { return parent.Opens(id) == 1; }));
+  std::atomic<bool> heard{false};
+  std::thread repeat([&] {
+    while (!heard) {
+      parent.Send(id, "from-parent");
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  const bool done = ReadTagged(child, "P2P DONE", line);
+  heard = true;
+  repeat.join();
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(parent.WaitUntil([&] { return parent.Received("from-child"); }));
+  EXPECT_EQ(line, "P2P DONE opens=1 peer=" + std::string(parent.OnPeerLink(id) ? "1" : "0"));
+  EXPECT_EQ(parent.Opens(id), 1);
+  EXPECT_EQ(parent.MapSize(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoles, P2PTwoProcesses, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param == 1 ? "HereSender" : "HereAcceptor"; });
+
+TEST(P2PAddress, KeepsBothAddressesAndCutsLongIPs) {
+  Peer p;
+  const std::string longIP(300, '9');
+  p.SetAddress("10.0.0.1", 4000, longIP.c_str(), 5000);
+  char first[CP2PAddress::kIPBufferSize], second[CP2PAddress::kIPBufferSize];
+  int firstPort = 0, secondPort = 0;
+  p.GetAddress(first, &firstPort, second, &secondPort);
+  EXPECT_STREQ(first, "10.0.0.1");
+  EXPECT_EQ(firstPort, 4000);
+  EXPECT_EQ(std::string(second), longIP.substr(0, 255));
+  EXPECT_EQ(secondPort, 5000);
+  p.StopListen();
+  p.GetAddress(first, &firstPort, second, &secondPort);
+  EXPECT_STREQ(first, "");
+  EXPECT_EQ(secondPort, 0);
+
+  std::unique_ptr<CONNECTIONINFO> relayOnly(CreateConnectInfo("1.2.3.4", 9000, IO_SERVICE_UDX));
+  EXPECT_EQ(relayOnly->nRole, 1);
+  EXPECT_FALSE(relayOnly->bPeerLocal);
+  EXPECT_FALSE(relayOnly->bPeerRouter);
+  EXPECT_EQ(relayOnly->sRelayIP, "1.2.3.4");
+  EXPECT_EQ(relayOnly->nRelayport, 9000);
+  EXPECT_EQ(relayOnly->nIOServiceType, IO_SERVICE_UDX);
+}
+
+}  // namespace
