@@ -2,10 +2,10 @@
 
 set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 
-# palvo_add_test(<name> SOURCES ... [LIBS ...] [ENV ...])
+# palvo_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [FILTER gtest-filter])
 # A GoogleTest program beside its code, each case registered with CTest.
 function(palvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
@@ -18,9 +18,14 @@ function(palvo_add_test name)
   # A definition of the target, not of the shared TestMain.cpp: every test
   # program in a folder has its own environment.
   target_compile_definitions(${name} PRIVATE "PALVO_TEST_ENV=\"${env}\"")
+  set(filter)
+  if(ARG_FILTER)
+    set(filter TEST_FILTER ${ARG_FILTER})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
-    DISCOVERY_TIMEOUT 120)
+    DISCOVERY_TIMEOUT 120
+    ${filter})
 endfunction()
 
 # Link flags for shipped shared objects: a missing symbol fails the link, not a later dlopen.
