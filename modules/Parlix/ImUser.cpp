@@ -1,0 +1,653 @@
+#include "ImUser.h"
+
+#include <charconv>
+#include <memory>
+
+#include "ModuleEntry.h"
+#include "ProtoUtil.h"
+#include "UserCmdSerializer.h"
+#include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
+#include "mediamessage.pb.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+#include "xml/BufferParser.h"
+
+PALVO_MODULE_ENTRY(ImUser)
+
+namespace {
+
+constexpr int kUnforcedPool = 1;  // not read: posts are not forced
+constexpr int kQuickLoginMsg = 10003;
+constexpr int kLoginMsg = 10002;
+constexpr int kBusinessIM = 2;  // BT_IM
+constexpr int kChangeMyStatus = 10005;
+constexpr int kGetUserBaseInfo = 10006;
+constexpr int kModifyBaseInfo = 10007;
+constexpr int kModifyCommentName = 10008;
+constexpr int kWebManagerOperUser = 110;
+constexpr int kUpdateAvatar = 111;
+constexpr int kUpdateSMS = 112;
+constexpr int kMemoNameResponse = 20016;
+
+// A decimal integer as the GUI writes it; 0 when the text is not one.
+int DecimalOrZero(const std::string& text) {
+  int value = 0;
+  const char* begin = text.data();
+  if (!text.empty() && *begin == '+') ++begin;
+  if (std::from_chars(begin, text.data() + text.size(), value).ec != std::errc()) return 0;
+  return value;
+}
+
+}  // namespace
+
+namespace parlix {
+
+int LoginFailureCode(int serverResult) {
+  if (serverResult == ERESULTCODE_FAILURE_ORGDISABLED) return kLoginOrgDisabled;
+  // ERESULTCODE_FAILURE_IMLOGIN and every result without a code of its own:
+  // the GUI reads 0 as success, so nothing failed may reach it as 0.
+  return kLoginWrongAccount;
+}
+
+bool IsPlainDbid(const std::string& dbid) {
+  if (dbid.empty() || dbid.size() > 64) return false;
+  for (const char c : dbid) {
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+}  // namespace parlix
+
+ImUser::ImUser() = default;
+
+ImUser::~ImUser() { PALVO_LOG_DETAIL("ImUser::~ImUser"); }
+
+bool ImUser::RegisterMessages() {
+  using hubrix::MakeHandler;
+  namespace msg = hubrix::msg;
+  const int pool = hubrix::pool::kCore;
+  CGlobalController::Initialize(m_core);
+  CMediaController::Initialize(m_core);
+
+  m_core->Register(kLoginMsg, MakeHandler<&ImUser::Login>(), this, "ImUser::Login", pool);
+  m_core->Register(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this, "ImUser::QuickLogin", pool);
+  // Seam: 190 (DB answers), the group and search handlers come with their
+  // features.
+  m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
+                   "ImUser::GetIMUserBaseMessage", pool);
+  m_core->Register(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this, "ImUser::ChangeMyStatus",
+                   pool);
+  m_core->Register(kGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this, "ImUser::GetUserBaseInfo",
+                   pool);
+  m_core->Register(kModifyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this, "ImUser::ModifyBaseInfo",
+                   pool);
+  m_core->Register(kModifyCommentName, MakeHandler<&ImUser::modifyCommentName>(), this,
+                   "ImUser::modifyCommentName", pool);
+  m_core->Register(kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this,
+                   "ImUser::WebManagerOperUser", pool);
+  m_core->Register(kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this, "ImUser::UpdateAvatar", pool);
+  m_core->Register(kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this, "ImUser::UpdateSMS", pool);
+  m_core->Register(parlix::kVideoDeviceReport, MakeHandler<&ImUser::onGetVideoMsg>(), this,
+                   "ImUser::onGetVideoMsg", pool);
+  m_core->RegisterFiltered(msg::kTimerOverTime, parlix::kTimerFilter, MakeHandler<&ImUser::OnTimerOverTime>(),
+                           this, "ImUser::OnTimerOverTime", pool);
+  m_core->Register(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this, "ImUser::OnC2SConnect",
+                   pool);
+  m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
+                   "ImUser::SendIMMediaData", pool);
+  // Seam: 114 (status channel for the group module) and 186 come with the
+  // status channels.
+  m_core->RegisterFiltered(msg::kHeartBeatSend, parlix::kMediaTypeIMStatus,
+                           MakeHandler<&ImUser::SendHeartBeat>(), this, "ImUser::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM, MakeHandler<&ImUser::OnRecvMessage>(), this,
+                           "ImUser::OnRecvMessage", pool);
+  // Seam: the SOAP requests (10015-10017) come with their feature.
+  m_pSoapProxy = std::make_unique<parlix::soap::WebManagementSoapClient>();
+
+  m_contacters.RegisterMessages(m_core);
+  // Seam: the audio, video, file, chat, web-management and
+  // application-sharing members register here, in that order.
+  m_bRegistered = true;
+  return true;
+}
+
+void ImUser::OnUninitialize() {
+  if (!m_bRegistered) return;
+  using hubrix::MakeHandler;
+  namespace msg = hubrix::msg;
+  m_core->Unregister(kLoginMsg, MakeHandler<&ImUser::Login>(), this);
+  m_core->Unregister(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this);
+  m_core->Unregister(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this);
+  m_core->Unregister(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this);
+  m_core->Unregister(kGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this);
+  m_core->Unregister(kModifyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this);
+  m_core->Unregister(kModifyCommentName, MakeHandler<&ImUser::modifyCommentName>(), this);
+  m_core->Unregister(kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this);
+  m_core->Unregister(kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this);
+  m_core->Unregister(kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this);
+  m_core->Unregister(parlix::kVideoDeviceReport, MakeHandler<&ImUser::onGetVideoMsg>(), this);
+  m_core->Unregister(msg::kTimerOverTime, MakeHandler<&ImUser::OnTimerOverTime>(), this);
+  m_core->Unregister(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this);
+  m_core->Unregister(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this);
+  m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&ImUser::SendHeartBeat>(), this);
+  m_core->Unregister(msg::kRecvQuarvMessage, MakeHandler<&ImUser::OnRecvMessage>(), this);
+  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
+                     static_cast<CMediaController*>(this));
+  m_contacters.UnregisterMessages();
+  CGlobalController::Uninitialize();
+  CloseAllMediaChannels();
+  m_pSoapProxy.reset();
+  m_bRegistered = false;
+}
+
+int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus,
+                  std::int32_t nUEType, const char* szUIID, bool bAnonymous) {
+  const std::string user = szUser ? szUser : "";
+  PALVO_LOG_DETAIL("ImUser::Login szUser = %s szPasswd = %s nOnlineStatus = %d, eUEType = %dbAnonymous = %d",
+                   user.c_str(), "****", nOnlineStatus, nUEType, bAnonymous ? 1 : 0);
+  m_sAccount = user;
+  m_sPassword = szPassword ? szPassword : "";
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_nOnlineStatus = nOnlineStatus;
+  }
+  m_bAnonymous = bAnonymous;
+  SetLoginRequest(nUEType, szUIID ? szUIID : "");
+  m_pCore->Post(hubrix::msg::kConnectC2S, static_cast<const char*>(nullptr), false, kUnforcedPool);
+  return 0;
+}
+
+int ImUser::QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t nUEType) {
+  PALVO_LOG_DETAIL("ImUser::QuickLogin nUserID = %lld", static_cast<long long>(nUserID));
+  m_sAccount = szAccount ? szAccount : "";
+  m_sPassword.clear();
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_nOnlineStatus = 1;
+  }
+  m_bAnonymous = true;
+  SetLoginRequest(nUEType, GetUIID());
+  {
+    std::lock_guard<std::mutex> lock(m_dataMutex);
+    m_nUserID = nUserID;
+  }
+  m_pCore->Post(hubrix::msg::kConnectC2S, static_cast<const char*>(nullptr), false, kUnforcedPool);
+  return 0;
+}
+
+QuarvMessage ImUser::BuildLoginMessage() const {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  MLoginMessage* login = envelope.mutable_mloginmsg();
+  login->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  MUserBaseMessage* user = login->mutable_muserbasemsg();
+  if (EUETYPE_IsValid(GetUEType())) user->set_euetype(static_cast<EUETYPE>(GetUEType()));
+  const std::int64_t userId = GetUserID();
+  if (userId != 0) user->set_nuserid(userId);
+  user->set_eaccounttype(m_bAnonymous ? EACCOUNTTYPE_ANONYMOUS : EACCOUNTTYPE_REGISTER);
+  if (!m_sAccount.empty()) user->set_saccount(m_sAccount);
+  user->set_spassword(m_sPassword);
+  return envelope;
+}
+
+int ImUser::OnC2SConnect(std::int32_t nRetValue) {
+  PALVO_LOG_DETAIL("ImUser::OnC2SConnect nRetValue = %d", nRetValue);
+  if (nRetValue != 0) return 0;
+  const QuarvMessage envelope = BuildLoginMessage();
+  const std::string bytes = palvo::proto::SerializePartial(envelope);
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_pCore->Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, kUnforcedPool);
+  PALVO_LOG_DETAIL("Request.... %s", palvo::proto::RedactedShortDebugString(envelope).c_str());
+  return 0;
+}
+
+int ImUser::OnRecvMessage(const QuarvMessage* envelope) {
+  if (envelope == nullptr) return 0;
+  switch (envelope->etype()) {
+    case EMESSAGETYPE_LOGIN:
+      if (!envelope->has_mloginmsg()) break;
+      if (envelope->mloginmsg().eloginopertype() == ELOGINOPERTYPE_LOGIN)
+        OnLoginResponse(*envelope);
+      else if (envelope->mloginmsg().eloginopertype() == ELOGINOPERTYPE_LOGOUT)
+        OnServerLogout();
+      break;
+    default:
+      // Seam: friends management (8), the status channels' addresses and
+      // the chat strategy (5) come with their features.
+      break;
+  }
+  return 0;
+}
+
+void ImUser::PostLoginResult(std::int64_t userId, std::int64_t serverTime, const std::string& dbid,
+                             int result) {
+  ParamXml list;
+  list.AddLongLong(userId).AddInt(GetOnlineStatus()).AddLongLong(serverTime).AddString(dbid).AddInt(result);
+  m_pCore->Post(parlix::kLoginResponse, list.ToString(), false, kUnforcedPool);
+}
+
+void ImUser::OnLoginResponse(const QuarvMessage& envelope) {
+  const MLoginMessage& login = envelope.mloginmsg();
+  const std::int64_t serverTime = login.nservertime();
+  if (!palvo::proto::IsSuccess(envelope)) {
+    const int code = parlix::LoginFailureCode(envelope.eresult());
+    PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGIN_RESPONSE eResult = %d nResult = %d",
+                     static_cast<int>(envelope.eresult()), code);
+    PostLoginResult(login.muserbasemsg().nuserid(), serverTime, std::string(), code);
+    return;
+  }
+  const std::string dbid = login.sdbid();
+  if (!parlix::IsPlainDbid(dbid)) {
+    // The DBID names the user's work folder; anything but a plain name
+    // could point the folder elsewhere.
+    PALVO_LOG_ERROR("ImUser::OnLoginResponse refused a DBID that is not a plain name (%zu bytes)",
+                    dbid.size());
+    PostLoginResult(GetUserID(), serverTime, std::string(), parlix::kLoginWrongAccount);
+    return;
+  }
+  m_pCore->SetUserDir(dbid.c_str());
+  const std::int64_t userId = GetUserID();
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGIN_RESPONSE m_nUserID = %lld, nServerTime = %lld",
+                   static_cast<long long>(userId), static_cast<long long>(serverTime));
+  PostLoginResult(userId, serverTime, dbid, parlix::kLoginOk);
+  if (GetAccountType() == EACCOUNTTYPE_ANONYMOUS) {
+    // A guest has no profile on the server: build it from the account.
+    MFriendDescMessage desc;
+    MUserBaseMessage* user = desc.mutable_muserbasemsg();
+    user->set_nuserid(userId);
+    user->set_snickname(m_sAccount);
+    user->set_eaccounttype(EACCOUNTTYPE_ANONYMOUS);
+    ReportUserBaseInfo(desc);
+  }
+}
+
+void ImUser::OnServerLogout() {
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE reason = %s", "LOGINAGAIN");
+  ParamXml list;
+  list.AddInt(1);
+  m_pCore->Post(parlix::kLogoutResponse, list.ToString(), false, kUnforcedPool);
+}
+
+void ImUser::ReportUserBaseInfo(const MFriendDescMessage& desc) {
+  const MUserBaseMessage& user = desc.muserbasemsg();
+  judo::Element element("user");
+  CUserCmdSerializer::WriteUser(user, element);
+  const std::string text = element.ToString();
+  MUserBaseMessage logged = user;
+  palvo::proto::RedactSecrets(logged);
+  judo::Element loggedElement("user");
+  CUserCmdSerializer::WriteUser(logged, loggedElement);
+  PALVO_LOG_DETAIL("CLIENT--->UI MSG_UI_IM_UPDATEBASEINFO_RESPONSE --%s", loggedElement.ToString().c_str());
+  PostBaseInfo(user.nuserid(), text);
+  if (user.nuserid() != GetUserID()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_ownBaseRecord = user;
+    m_ownBaseRecord.set_nserverid(GetServerID());
+    if (EUETYPE_IsValid(GetUEType())) m_ownBaseRecord.set_euetype(static_cast<EUETYPE>(GetUEType()));
+  }
+  ParamXml avatar;
+  avatar.AddString(text);
+  m_pCore->Post(parlix::kOwnAvatarFetch, avatar.ToString(), false, kUnforcedPool);
+  // The SIP account (196) is not posted: nothing handles it, and the
+  // parameter list would carry the SIP password.
+}
+
+int ImUser::GetOnlineStatus() const {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  return m_nOnlineStatus;
+}
+
+MUserBaseMessage ImUser::GetOwnBaseRecord() const {
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  return m_ownBaseRecord;
+}
+
+void ImUser::onLoginSuccess() { CMediaController::onLoginSuccess(); }
+
+void ImUser::onSignalDisConnect() {
+  PALVO_LOG_DETAIL("ImUser::onSignalDisConnect() .....");
+  CloseAllMediaChannels();
+}
+
+int ImUser::SendIMMediaData(hubrix::Bytes data) {
+  if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;
+  MediaProxyMap* map = nullptr;
+  std::unique_ptr<CMutexProxy> hold(LockMediaProxyMap(map));
+  if (map == nullptr || map->empty()) return 0;
+  // The channel whose media id sorts first carries every IM message.
+  map->begin()->second->vSendData(reinterpret_cast<const char*>(data.data), data.size);
+  return 0;
+}
+
+void ImUser::SendIMMessage(const MIMTransMessage& message) {
+  const std::string bytes = palvo::proto::SerializePartial(message);
+  SendIMMediaData(hubrix::Bytes{reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                static_cast<std::int32_t>(bytes.size())});
+}
+
+int ImUser::SendHeartBeat(const char*) {
+  MIMTransMessage beat;
+  beat.set_bheartbeat(true);
+  SendIMMessage(beat);
+  return 0;
+}
+
+void ImUser::vGetConnectData(const std::string& sMediaID, std::string& out) {
+  MIMTransMessage apply;
+  MRouterTableMessage* table = apply.mutable_mroutertablemsg();
+  table->set_eroutertype(EROUTERTYPE_APPLY);
+  table->set_nuserid(GetUserID());
+  table->set_bserver(false);
+  table->add_smediaidlist(sMediaID);
+  out = palvo::proto::SerializePartial(apply);
+}
+
+void ImUser::vOnOpenOK(const std::string&, CMediaProxy*) {
+  // Seam: the status channels' heartbeat and apply bookkeeping.
+}
+
+void ImUser::vOnCloseConnect(CMediaProxy*) {
+  ParamXml key;
+  key.AddCString(parlix::kHeartBeatKey);
+  m_pCore->Invoke(hubrix::msg::kHeartBeatStop, key.ToString());
+}
+
+void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
+  MIMTransMessage message;
+  if (length < 0 || !palvo::proto::Parse(data, static_cast<std::size_t>(length), message)) return;
+  ParamXml key;
+  key.AddCString(parlix::kHeartBeatKey);
+  m_pCore->Invoke(hubrix::msg::kHeartBeatRecv, key.ToString());
+  if (message.bheartbeat()) return;
+  PALVO_LOG_DETAIL("ImUser::vOnRecvNetData mIMTransMsg.DebugString() = %s",
+                   palvo::proto::RedactedShortDebugString(message).c_str());
+  const std::int64_t ownId = GetUserID();
+  const int type = message.eimtype();
+  if ((type == IMDATATYPE_STATUS || type == IMDATATYPE_LEAVE) && message.nuserid() == ownId) {
+    // The server thinks we are gone: announce the current status again.
+    if (type == IMDATATYPE_LEAVE || message.mimstatusdesc().nstatus() == 0)
+      ChangeMyStatus(GetOnlineStatus(), "");
+    return;
+  }
+  switch (type) {
+    case IMDATATYPE_STATUS:
+      m_contacters.UpdateContacterStatus(
+          message.nuserid(), message.euetype(), std::to_string(message.nserverid()),
+          message.mimstatusdesc().nstatus(), message.mimstatusdesc().sstatusdesc());
+      break;
+    case IMDATATYPE_BASEINFO:
+      OnRecvUserBaseInfo(message);
+      break;
+    case IMDATATYPE_USERVIDEO: {
+      if (message.nuserid() == ownId) break;
+      PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_VIDEO_REMOTEUSERVIDEODEVICE_RESPONSE sVideoDesc = %s",
+                       message.svideodesc().c_str());
+      ParamXml list;
+      list.AddLongLong(message.nuserid()).AddString(message.svideodesc());
+      m_pCore->Post(parlix::kRemoteVideoDevices, list.ToString(), false, kUnforcedPool);
+      break;
+    }
+    case IMDATATYPE_LEAVE:
+      m_contacters.UpdateContacterStatus(message.nuserid(), message.euetype(), std::string(), 0,
+                                         std::string());
+      break;
+    case IMDATATYPE_CHANGEAVATAR: {
+      ParamXml list;
+      list.AddLongLong(message.nuserid())
+          .AddString(message.mavatardescmsg().savatarname())
+          .AddBool(message.mavatardescmsg().bsystemavatar())
+          .AddString(message.mavatardescmsg().savatarlocation());
+      m_pCore->Post(parlix::kAvatarChanged, list.ToString(), false, kUnforcedPool);
+      break;
+    }
+    case IMDATATYPE_CONF: {
+      const std::string bytes = palvo::proto::SerializePartial(message.mconfnotifymsg());
+      ParamXml list;
+      list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+      m_pCore->Post(parlix::kConfNotify, list.ToString(), false, kUnforcedPool);
+      break;
+    }
+    case IMDATATYPE_GROUP: {
+      ParamXml list;
+      list.AddBytes(data, length);
+      m_pCore->Post(parlix::kGroupIMNotice, list.ToString(), false, kUnforcedPool);
+      break;
+    }
+    default:
+      // Seam: offline files (7) and application sharing (10) go to their
+      // strategies once those exist.
+      break;
+  }
+}
+
+void ImUser::OnRecvUserBaseInfo(const MIMTransMessage& message) {
+  // Only users whose status channel we applied may tell us their profile.
+  if (!m_contacters.IsStatusChannelApplied(message.nuserid())) return;
+  judo::Element element("user");
+  CUserCmdSerializer::WriteUser(message.muserbasemsg(), element);
+  const std::string text = element.ToString();
+  PALVO_LOG_DETAIL("CLIENT--->UI MSG_UI_IM_UPDATEBASEINFO_RESPONSE nUserID = %lld, mXml.toString() = %s",
+                   static_cast<long long>(message.nuserid()), text.c_str());
+  PostBaseInfo(message.nuserid(), text);
+}
+
+void ImUser::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
+  MIMTransMessage message;
+  if (length < 0 || !palvo::proto::Parse(data, static_cast<std::size_t>(length), message)) return;
+  if (message.has_mroutertablemsg()) {
+    const std::string ownId = std::to_string(GetUserID());
+    for (const std::string& mediaId : message.mroutertablemsg().smediaidlist()) {
+      if (mediaId != ownId) continue;
+      // The own channel's apply is on the wire: announce presence and
+      // video devices.
+      ChangeMyStatus(GetOnlineStatus(), "");
+      ParamXml list;
+      list.AddInt(parlix::kVideoRequesterToken);
+      m_pCore->Post(parlix::kGetVideoDevices, list.ToString(), false, kUnforcedPool);
+    }
+    return;
+  }
+  if (!message.bheartbeat())
+    PALVO_LOG_DETAIL("ImUser::vOnWriteDataOK %s", palvo::proto::RedactedShortDebugString(message).c_str());
+}
+
+void ImUser::PostDBMediaRequest(const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_pCore->Post(hubrix::msg::kSendDBMediaMsg, list.ToString(), false, kUnforcedPool);
+}
+
+void ImUser::PostBaseInfo(std::int64_t userId, const std::string& text) {
+  ParamXml report;
+  report.AddLongLong(userId).AddString(text);
+  m_pCore->Post(parlix::kBaseInfoResponse, report.ToString(), false, kUnforcedPool);
+}
+
+int ImUser::ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc) {
+  const std::string text = szStatusDesc ? szStatusDesc : "";
+  PALVO_LOG_DETAIL("UI--->CLIENT ImUser::_changeMyStatus nNewStatus = %d szStatusDesc = %s", nNewStatus,
+                   text.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_nOnlineStatus = nNewStatus;
+    m_sStatusDesc = text;
+  }
+  const std::int64_t userId = GetUserID();
+  MIMTransMessage status;
+  status.set_eimtype(IMDATATYPE_STATUS);
+  status.set_nuserid(userId);
+  status.set_nserverid(GetServerID());
+  status.mutable_mimstatusdesc()->set_nstatus(nNewStatus);
+  status.mutable_mimstatusdesc()->set_sstatusdesc(text);
+  if (EUETYPE_IsValid(GetUEType())) status.set_euetype(static_cast<EUETYPE>(GetUEType()));
+  SendIMMessage(status);
+  ParamXml report;
+  report.AddLongLong(userId).AddInt(GetUEType()).AddInt(nNewStatus).AddString(text);
+  m_pCore->Post(parlix::kStatusResponse, report.ToString(), false, kUnforcedPool);
+  return 0;
+}
+
+int ImUser::GetIMUserBaseMessage(void* text) {
+  if (text == nullptr) return 0;
+  const MUserBaseMessage own = GetOwnBaseRecord();
+  *static_cast<std::string*>(text) = palvo::proto::SerializePartial(own);
+  return 0;
+}
+
+int ImUser::GetUserBaseInfo(std::int64_t nUserID) {
+  PALVO_LOG_DETAIL("UI-->CLIENT ImUser::GetUserBaseInfo nUserID = %lld", static_cast<long long>(nUserID));
+  if (GetAccountType() == EACCOUNTTYPE_ANONYMOUS) return 0;
+  std::string bytes;
+  CUserCmdSerializer::BuildGetBaseInfoRequest(nUserID, bytes);
+  PostDBMediaRequest(bytes);
+  return 0;
+}
+
+int ImUser::ModifyBaseInfo(const char* szUserXml) {
+  const std::string text = szUserXml ? szUserXml : "";
+  PALVO_LOG_DETAIL("UI--->CLIENT ImUser::ModifyBaseInfo sInfoXml = %s", text.c_str());
+  PostBaseInfo(GetUserID(), text);
+  std::unique_ptr<judo::Element> root;
+  try {
+    root = BufferParser::Parse(text.c_str());
+  } catch (const judo::ElementStream::exception::ParserError& e) {
+    PALVO_LOG_ERROR("ImUser::ModifyBaseInfo refused the user text: %s", e.message.c_str());
+  } catch (const judo::ElementStream::exception::IncompleteParse&) {
+    PALVO_LOG_ERROR("ImUser::ModifyBaseInfo refused the user text: incomplete");
+  }
+  // A damaged text changes nothing after the echo.
+  if (root) OnModifyBaseInfo(*root, true);
+  return 0;
+}
+
+void ImUser::OnModifyBaseInfo(const judo::Element& element, bool send) {
+  PALVO_LOG_DETAIL("UI--->CLIENT ImUser::OnModifyBaseInfo InfoXml = %s", element.ToString().c_str());
+  MUserBaseMessage fresh;
+  fresh.set_nuserid(GetUserID());
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    for (MUserBaseMessage* record : {&m_ownBaseRecord, send ? &fresh : nullptr}) {
+      if (record == nullptr) continue;
+      if (const std::string* v = element.FindAttrib("email")) record->set_semail(*v);
+      if (const std::string* v = element.FindAttrib("privacy")) record->set_nprivacy(DecimalOrZero(*v));
+      if (const std::string* v = element.FindAttrib("mobile")) record->set_smobile(*v);
+      if (const std::string* v = element.FindAttrib("authtype")) {
+        // A value the protocol does not know is left out rather than sent.
+        const int auth = DecimalOrZero(*v);
+        if (EAUTHTYPE_IsValid(auth)) record->set_eauthtype(static_cast<EAUTHTYPE>(auth));
+      }
+      if (const std::string* v = element.FindAttrib("nickname")) record->set_snickname(*v);
+      if (const std::string* v = element.FindAttrib("sign")) record->set_ssign(*v);
+      if (const std::string* v = element.FindAttrib("telephone")) record->set_stel(*v);
+      if (const std::string* v = element.FindAttrib("sex")) record->set_nsex(DecimalOrZero(*v));
+      if (const std::string* v = element.FindAttrib("address")) record->set_saddress(*v);
+      if (const std::string* v = element.FindAttrib("birthday")) record->set_sbirthday(*v);
+      if (const std::string* v = element.FindAttrib("homepage")) record->set_shomepage(*v);
+      if (const std::string* v = element.FindAttrib("job")) record->set_sjob(*v);
+      if (const std::string* v = element.FindAttrib("fax")) record->set_sfax(*v);
+    }
+  }
+  if (!send) return;
+  MIMTransMessage notice;
+  notice.set_eimtype(IMDATATYPE_BASEINFO);
+  notice.set_nuserid(GetUserID());
+  *notice.mutable_muserbasemsg() = fresh;
+  SendIMMessage(notice);
+  std::string request;
+  CUserCmdSerializer::BuildSetBaseInfoRequest(fresh, request);
+  PostDBMediaRequest(request);
+}
+
+int ImUser::modifyCommentName(std::int64_t nUserID, const char* szNewMemoName) {
+  const std::string name = szNewMemoName ? szNewMemoName : "";
+  PALVO_LOG_DETAIL("UI--->CLIENT ImUser::modifyCommentName nUserId = %lld, sCommentName = %s",
+                   static_cast<long long>(nUserID), name.c_str());
+  std::string request;
+  CUserCmdSerializer::BuildSetCommentRequest(GetUserID(), nUserID, name, request);
+  PostDBMediaRequest(request);
+  ParamXml report;
+  report.AddLongLong(nUserID).AddString(name);
+  m_pCore->Post(kMemoNameResponse, report.ToString(), false, kUnforcedPool);
+  return 0;
+}
+
+int ImUser::WebManagerOperUser(hubrix::Bytes data) {
+  MUserBaseMessage user;
+  if (data.size < 0 || (data.size > 0 && data.data == nullptr)) return 0;
+  if (!palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), user)) {
+    PALVO_LOG_ERROR("ImUser::WebManagerOperUser dropped a record that does not parse");
+    return 0;
+  }
+  judo::Element element("user");
+  element.PutAttrib("id", std::to_string(user.nuserid()));
+  CUserCmdSerializer::WriteUser(user, element);
+  const std::string text = element.ToString();
+  PALVO_LOG_DETAIL("CLIENT--->UI MSG_UI_IM_UPDATEBASEINFO_RESPONSE nUserID = %lld, sInfoXml = %s",
+                   static_cast<long long>(user.nuserid()), text.c_str());
+  PostBaseInfo(user.nuserid(), text);
+  if (user.nuserid() == GetUserID()) OnModifyBaseInfo(element, false);
+  return 0;
+}
+
+int ImUser::UpdateAvatar(const char* szAvatarName, const char* szAvatarLocation, std::int32_t nSystem) {
+  MAvatarDescMessage avatar;
+  avatar.set_savatarname(szAvatarName ? szAvatarName : "");
+  avatar.set_savatarlocation(szAvatarLocation ? szAvatarLocation : "");
+  avatar.set_bsystemavatar(nSystem != 0);
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    *m_ownBaseRecord.mutable_mavatardescmsg() = avatar;
+  }
+  MIMTransMessage notice;
+  notice.set_eimtype(IMDATATYPE_CHANGEAVATAR);
+  notice.set_nuserid(GetUserID());
+  *notice.mutable_mavatardescmsg() = avatar;
+  SendIMMessage(notice);
+  return 0;
+}
+
+int ImUser::UpdateSMS(std::int64_t nSMSID, std::int32_t nSMSNO) {
+  const std::int64_t userId = GetUserID();
+  judo::Element element("user");
+  element.PutAttrib("id", std::to_string(userId));
+  element.PutAttrib("smsid", std::to_string(nSMSID));
+  element.PutAttrib("smsno", std::to_string(nSMSNO));
+  const std::string text = element.ToString();
+  PALVO_LOG_DETAIL("CLIENT--->UI MSG_UI_IM_UPDATEBASEINFO_RESPONSE nUserID = %lld, mXml.toString() = %s",
+                   static_cast<long long>(userId), text.c_str());
+  PostBaseInfo(userId, text);
+  std::lock_guard<std::mutex> lock(m_stateMutex);
+  m_ownBaseRecord.set_nsmsid(nSMSID);
+  m_ownBaseRecord.set_nsmsno(nSMSNO);
+  return 0;
+}
+
+int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
+  const auto token = reinterpret_cast<void*>(static_cast<std::intptr_t>(parlix::kVideoRequesterToken));
+  if (requester != nullptr && requester != token) return 0;  // somebody else's report
+  // Waits on Tickora's timer, not on this worker.
+  const std::string key = "ImUser::VideoDevices#" + std::to_string(++m_nVideoTimerSeq);
+  m_mapPendingVideo[key] = szDevices ? szDevices : "";
+  ParamXml list;
+  list.AddInt(parlix::kTimerFilter).AddString(key).AddInt(1).AddPointer(nullptr);
+  m_pCore->Post(hubrix::msg::kTimerStart, list.ToString(), false, kUnforcedPool);
+  return 0;
+}
+
+int ImUser::OnTimerOverTime(const char* key, void*) {
+  if (key == nullptr) return 0;
+  const auto it = m_mapPendingVideo.find(key);
+  if (it == m_mapPendingVideo.end()) return 0;
+  MIMTransMessage devices;
+  devices.set_eimtype(IMDATATYPE_USERVIDEO);
+  devices.set_nuserid(GetUserID());
+  devices.set_svideodesc(it->second);
+  m_mapPendingVideo.erase(it);
+  SendIMMessage(devices);
+  return 0;
+}

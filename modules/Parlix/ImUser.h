@@ -1,0 +1,172 @@
+#pragma once
+
+// ImUser: the IM module's one controller object (Parlix.so). It owns the
+// user's session with the IM side of the server: the GUI's login request
+// (10002) or a guest quick login (10003) posts 100 to the signalling module,
+// every successful connection result (20012 with 0) sends the login envelope
+// with the stored credentials, and the server's answer becomes 20003 for the
+// GUI. A logout pushed by the server becomes 20004 with 1.
+//
+// It also keeps the own presence and profile (10005-10008, 110-113), hands
+// the status channels' notices on (vOnRecvNetData) and announces presence
+// and video devices once the own channel's apply is written.
+//
+// The login answer reaches CGlobalController::OnRecvMessageLogin first (it is
+// registered earlier on the same one-worker pool), so OnLoginResponse sees
+// the login data already stored.
+//
+// Not built here yet: the IM strategies (audio, video, file, chat,
+// application sharing), the web-management controller, the SOAP requests, the
+// friend groups and the group and contact lists, and the IM status channels
+// themselves; RegisterMessages and the receive dispatch leave a marked seam
+// for each. The contact list (ImContacters) is a member and registered.
+//
+// Threads: the bus handlers and the global-controller hooks run on core pool
+// 0 (one worker), so the credentials need no lock. The status, its text and
+// the own base record are also written from the status channels' network
+// threads and are guarded by m_stateMutex.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "BaseController.h"
+#include "GlobalController.h"
+#include "ImContacters.h"
+#include "MediaController.h"
+#include "WebManagementSoapClient.h"
+#include "hubrix/BusArgs.h"
+#include "message.pb.h"
+#include "xml/Element.h"
+
+namespace parlix {
+
+inline constexpr int kMediaTypeIMStatus = 8;  // EMEDIATYPE_IMSTATUS
+inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_IMSTATUS";
+
+// Events to the GUI and messages to other modules.
+inline constexpr int kLoginResponse = 20003;
+inline constexpr int kLogoutResponse = 20004;
+inline constexpr int kStatusResponse = 20007;
+inline constexpr int kBaseInfoResponse = 20008;
+inline constexpr int kOwnAvatarFetch = 179;
+inline constexpr int kAvatarChanged = 180;
+inline constexpr int kConfNotify = 119;
+inline constexpr int kGroupIMNotice = 109;
+inline constexpr int kRemoteVideoDevices = 20502;
+inline constexpr int kGetVideoDevices = 10501;
+// The requester token that the video module hands back with its device
+// report (20501) when the report answers the IM module's own 10501.
+inline constexpr int kVideoRequesterToken = 0x494d;
+inline constexpr int kVideoDeviceReport = 20501;
+// Post filter of the module's named timers (183).
+inline constexpr int kTimerFilter = 2;
+
+// Login result codes for the GUI.
+inline constexpr int kLoginOk = 0;
+inline constexpr int kLoginWrongAccount = 1;
+inline constexpr int kLoginOrgDisabled = 4;
+
+// The GUI's code for a failed login result of the server: never 0.
+int LoginFailureCode(int serverResult);
+// Whether the server's DBID may serve as a folder name: [A-Za-z0-9_-]{1,64}.
+bool IsPlainDbid(const std::string& dbid);
+
+}  // namespace parlix
+
+class ImUser : public BaseController, public CGlobalController, public CMediaController {
+ public:
+  ImUser();
+  ~ImUser() override;
+
+  using BaseController::Initialize;
+  using BaseController::Uninitialize;
+
+  bool RegisterMessages() override;
+  void OnUninitialize() override;
+
+  // Bus handlers, pool 0.
+  int Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus, std::int32_t nUEType,
+            const char* szUIID, bool bAnonymous);
+  int QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t nUEType);
+  int OnC2SConnect(std::int32_t nRetValue);
+  int OnRecvMessage(const QuarvMessage* envelope);
+  int SendIMMediaData(hubrix::Bytes data);
+  // Own presence and profile.
+  int ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc);
+  int GetIMUserBaseMessage(void* text);  // a std::string* of the sender
+  int GetUserBaseInfo(std::int64_t nUserID);
+  int ModifyBaseInfo(const char* szUserXml);
+  int modifyCommentName(std::int64_t nUserID, const char* szNewMemoName);
+  int WebManagerOperUser(hubrix::Bytes data);
+  int UpdateAvatar(const char* szAvatarName, const char* szAvatarLocation, std::int32_t nSystem);
+  int UpdateSMS(std::int64_t nSMSID, std::int32_t nSMSNO);
+  // 20501: the video module's device report; the own one goes out on the
+  // status channels one second later, on Tickora's timer (183).
+  int onGetVideoMsg(const char* szDevices, void* requester);
+  int OnTimerOverTime(const char* key, void* context);
+  int SendHeartBeat(const char* key);
+
+  // The login envelope from the stored request.
+  QuarvMessage BuildLoginMessage() const;
+
+  // CGlobalController hooks (pool 0); onLoginSuccess is CMediaController's too.
+  void onLoginSuccess() override;
+  void onSignalDisConnect() override;
+
+  // CMediaController hooks for the IM status channels (network threads).
+  void vGetConnectData(const std::string& sMediaID, std::string& out) override;
+  void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
+  void vOnCloseConnect(CMediaProxy* pProxy) override;
+  void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
+  void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override;
+
+  // A friend description of one user: tells the GUI (20008) and, for the
+  // own user, makes it the own base record and asks for the avatar (179).
+  void ReportUserBaseInfo(const MFriendDescMessage& desc);
+  // Applies the profile attributes that element carries to the own base
+  // record and, when sending, to the server and the status channels.
+  void OnModifyBaseInfo(const judo::Element& element, bool send);
+
+  // The contact list; the status channels report their applies to it.
+  ImContacters& GetContacters() { return m_contacters; }
+
+  // Copies under the state lock.
+  int GetOnlineStatus() const;
+  MUserBaseMessage GetOwnBaseRecord() const;
+
+ private:
+  void OnLoginResponse(const QuarvMessage& envelope);
+  void OnServerLogout();
+  // A profile notice from a status channel.
+  void OnRecvUserBaseInfo(const MIMTransMessage& message);
+  void SendIMMessage(const MIMTransMessage& message);
+  void PostDBMediaRequest(const std::string& bytes);
+  void PostBaseInfo(std::int64_t userId, const std::string& text);
+  void PostLoginResult(std::int64_t userId, std::int64_t serverTime, const std::string& dbid, int result);
+
+  // The last login request. The password lives only here, for re-logins
+  // after a reconnection; it is never logged or posted but in the envelope.
+  std::string m_sAccount;
+  std::string m_sPassword;
+  bool m_bAnonymous = false;
+
+  mutable std::mutex m_stateMutex;
+  std::int32_t m_nOnlineStatus = 0;
+  std::string m_sStatusDesc;
+  MUserBaseMessage m_ownBaseRecord;
+
+  ImContacters m_contacters;
+  std::int64_t m_nDefaultFriendGroupID = 0;
+  // Built by RegisterMessages, gone at OnUninitialize. Its three requests
+  // (10015-10017) are not registered yet.
+  std::unique_ptr<parlix::soap::WebManagementSoapClient> m_pSoapProxy;
+
+  // Device reports waiting for their one-second timer, by timer key; pool 0.
+  std::map<std::string, std::string> m_mapPendingVideo;
+  std::uint64_t m_nVideoTimerSeq = 0;
+
+  bool m_bRegistered = false;
+};

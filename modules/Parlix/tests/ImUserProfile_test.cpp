@@ -1,0 +1,393 @@
+// The own presence and profile handlers of ImUser on the real in-process bus:
+// what reaches the GUI, what goes to the DB service (189) and what the own
+// base record (113) holds afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "HubrixImpl.h"
+#include "ImUser.h"
+#include "ProtoUtil.h"
+#include "UserCmdSerializer.h"
+#include "hubrix/MessageIds.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+constexpr std::int64_t kOwnId = 5000000001;
+constexpr int kMemoName = 20016;
+
+// A logged-in ImUser without a server.
+class TestImUser : public ImUser {
+ public:
+  void LogInAs(std::int64_t userId) {
+    std::lock_guard<std::mutex> lock(m_dataMutex);
+    m_nUserID = userId;
+    m_nServerID = 7;
+    m_eUEType = 1;
+    m_bLoggedIn = true;
+  }
+};
+
+struct Seen {
+  int id;
+  std::int64_t userId;
+  int a;
+  int b;
+  std::string text;
+};
+
+struct Sinks {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Seen> seen;
+  void Add(Seen s) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back(std::move(s));
+    }
+    changed.notify_all();
+  }
+  int OnBaseInfo(std::int64_t userId, const char* text) {
+    Add({parlix::kBaseInfoResponse, userId, 0, 0, text ? text : ""});
+    return 0;
+  }
+  int OnStatus(std::int64_t userId, std::int32_t ue, std::int32_t status, const char* text) {
+    Add({parlix::kStatusResponse, userId, ue, status, text ? text : ""});
+    return 0;
+  }
+  int OnMemo(std::int64_t userId, const char* name) {
+    Add({kMemoName, userId, 0, 0, name ? name : ""});
+    return 0;
+  }
+  int OnInt(std::int32_t value) {
+    Add({parlix::kGetVideoDevices, 0, value, 0, {}});
+    return 0;
+  }
+  int OnVideo(std::int64_t userId, const char* text) {
+    Add({parlix::kRemoteVideoDevices, userId, 0, 0, text ? text : ""});
+    return 0;
+  }
+  int OnTimer(std::int32_t filter, const char* key, std::int32_t period, void*) {
+    Add({hubrix::msg::kTimerStart, 0, filter, period, key ? key : ""});
+    return 0;
+  }
+  int OnLogin(std::int64_t userId, std::int32_t status, std::int64_t, const char* dbid, std::int32_t result) {
+    Add({parlix::kLoginResponse, userId, status, result, dbid ? dbid : ""});
+    return 0;
+  }
+  int OnDB(hubrix::Bytes bytes) {
+    Add({hubrix::msg::kSendDBMediaMsg, 0, 0, 0,
+         std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size))});
+    return 0;
+  }
+  // Waits until n events arrived, then a little for any that should not.
+  std::vector<Seen> Wait(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    lock.lock();
+    return std::exchange(seen, {});
+  }
+};
+
+class ImUserProfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
+    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+    using hubrix::MakeHandler;
+    const int gui = hubrix::pool::kGui;
+    m_bus.Register(parlix::kBaseInfoResponse, MakeHandler<&Sinks::OnBaseInfo>(), &m_sinks, "sink", gui);
+    m_bus.Register(parlix::kStatusResponse, MakeHandler<&Sinks::OnStatus>(), &m_sinks, "sink", gui);
+    m_bus.Register(kMemoName, MakeHandler<&Sinks::OnMemo>(), &m_sinks, "sink", gui);
+    m_bus.Register(parlix::kLoginResponse, MakeHandler<&Sinks::OnLogin>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kTimerStart, MakeHandler<&Sinks::OnTimer>(), &m_sinks, "sink", gui);
+    m_bus.Register(parlix::kGetVideoDevices, MakeHandler<&Sinks::OnInt>(), &m_sinks, "sink", gui);
+    m_bus.Register(parlix::kRemoteVideoDevices, MakeHandler<&Sinks::OnVideo>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink", gui);
+    ASSERT_TRUE(m_user.Initialize(&m_bus));
+    m_user.LogInAs(kOwnId);
+  }
+  void TearDown() override {
+    m_user.Uninitialize();
+    m_bus.Uninit();
+  }
+
+  MUserBaseMessage OwnRecord() {
+    std::string bytes;
+    ParamXml list;
+    list.AddPointer(&bytes);
+    m_bus.Invoke(hubrix::msg::kGetIMUserBaseMessage, list.ToString());
+    MUserBaseMessage user;
+    EXPECT_TRUE(palvo::proto::Parse(bytes, user));
+    return user;
+  }
+
+  // A status channel message, as the network thread hands it over.
+  void Receive(const MIMTransMessage& message) {
+    const std::string bytes = message.SerializeAsString();
+    m_user.vOnRecvNetData(nullptr, bytes.data(), static_cast<int>(bytes.size()));
+  }
+  void Written(const MIMTransMessage& message) {
+    const std::string bytes = message.SerializeAsString();
+    m_user.vOnWriteDataOK(nullptr, bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+  hubrix::HubrixImpl m_bus;
+  Sinks m_sinks;
+  TestImUser m_user;
+};
+
+TEST_F(ImUserProfile, ModifyBaseInfoEchoesThenStoresAndSendsTheCarriedFields) {
+  const std::string text = "<user nickname='Neo' privacy='x' sex='2' email='n@m' id='99'/>";
+  ParamXml list;
+  list.AddString(text);
+  m_bus.Post(10007, list.ToString(), false, 0);
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].userId, kOwnId);
+  EXPECT_EQ(seen[0].text, text);  // unchanged, before anything is parsed
+  ASSERT_EQ(seen[1].id, hubrix::msg::kSendDBMediaMsg);
+  MUserBaseMessage expected;
+  expected.set_nuserid(kOwnId);  // never the id of the text
+  expected.set_semail("n@m");
+  expected.set_nprivacy(0);  // not a number
+  expected.set_snickname("Neo");
+  expected.set_nsex(2);
+  std::string request;
+  CUserCmdSerializer::BuildSetBaseInfoRequest(expected, request);
+  EXPECT_EQ(seen[1].text, request);
+  const MUserBaseMessage own = OwnRecord();
+  EXPECT_EQ(own.snickname(), "Neo");
+  EXPECT_EQ(own.nsex(), 2);
+  EXPECT_FALSE(own.has_smobile());
+}
+
+TEST_F(ImUserProfile, DamagedProfileTextIsEchoedAndOtherwiseIgnored) {
+  ParamXml list;
+  list.AddString("<user nickname='Neo'");
+  m_bus.Post(10007, list.ToString(), false, 0);
+  const auto seen = m_sinks.Wait(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_FALSE(OwnRecord().has_snickname());
+}
+
+TEST_F(ImUserProfile, StatusMemoAndBaseInfoQuery) {
+  ParamXml status;
+  status.AddInt(3).AddString("away");
+  m_bus.Post(10005, status.ToString(), false, 0);
+  auto seen = m_sinks.Wait(1);
+  ASSERT_EQ(seen.size(), 1u);  // no status channel: nothing sent, the GUI still told
+  EXPECT_EQ(seen[0].id, parlix::kStatusResponse);
+  EXPECT_EQ(seen[0].userId, kOwnId);
+  EXPECT_EQ(seen[0].a, 1);
+  EXPECT_EQ(seen[0].b, 3);
+  EXPECT_EQ(seen[0].text, "away");
+  EXPECT_EQ(m_user.GetOnlineStatus(), 3);
+
+  ParamXml memo;
+  memo.AddLongLong(42).AddString("Bob");
+  m_bus.Post(10008, memo.ToString(), false, 0);
+  seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  std::string request;
+  CUserCmdSerializer::BuildSetCommentRequest(kOwnId, 42, "Bob", request);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kSendDBMediaMsg);
+  EXPECT_EQ(seen[0].text, request);
+  EXPECT_EQ(seen[1].id, kMemoName);
+  EXPECT_EQ(seen[1].userId, 42);
+  EXPECT_EQ(seen[1].text, "Bob");
+
+  ParamXml query;
+  query.AddLongLong(42);
+  m_bus.Post(10006, query.ToString(), false, 0);
+  seen = m_sinks.Wait(1);
+  ASSERT_EQ(seen.size(), 1u);
+  CUserCmdSerializer::BuildGetBaseInfoRequest(42, request);
+  EXPECT_EQ(seen[0].text, request);
+}
+
+TEST_F(ImUserProfile, WebManagerSmsAndAvatarUpdateTheOwnRecord) {
+  MUserBaseMessage changed;
+  changed.set_nuserid(kOwnId);
+  changed.set_snickname("Trinity");
+  changed.set_smobile("555");
+  const std::string bytes = changed.SerializeAsString();
+  ParamXml web;
+  web.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_bus.Invoke(110, web.ToString());
+  ParamXml sms;
+  sms.AddLongLong(77).AddInt(5);
+  m_bus.Invoke(112, sms.ToString());
+  ParamXml avatar;
+  avatar.AddString("a.png").AddString("/x").AddInt(0);
+  m_bus.Invoke(111, avatar.ToString());
+
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);  // two 20008, nothing to the DB service
+  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_NE(seen[0].text.find("nickname='Trinity'"), std::string::npos) << seen[0].text;
+  EXPECT_EQ(seen[1].text, "<user id='5000000001' smsid='77' smsno='5'/>");
+  const MUserBaseMessage own = OwnRecord();
+  EXPECT_EQ(own.snickname(), "Trinity");
+  EXPECT_EQ(own.smobile(), "555");
+  EXPECT_EQ(own.nsmsid(), 77);
+  EXPECT_EQ(own.nsmsno(), 5);
+  EXPECT_EQ(own.mavatardescmsg().savatarname(), "a.png");
+  EXPECT_FALSE(own.mavatardescmsg().bsystemavatar());
+}
+
+MIMTransMessage Notice(EIMDATATYPE type, std::int64_t userId) {
+  MIMTransMessage message;
+  message.set_eimtype(type);
+  message.set_nuserid(userId);
+  return message;
+}
+
+TEST_F(ImUserProfile, OwnStatusNoticesAnnounceTheCurrentStatusAgain) {
+  ParamXml status;
+  status.AddInt(3).AddString("away");
+  m_bus.Post(10005, status.ToString(), false, 0);
+  ASSERT_EQ(m_sinks.Wait(1).size(), 1u);
+
+  MIMTransMessage gone = Notice(IMDATATYPE_STATUS, kOwnId);
+  gone.mutable_mimstatusdesc()->set_nstatus(0);
+  MIMTransMessage busy = Notice(IMDATATYPE_STATUS, kOwnId);
+  busy.mutable_mimstatusdesc()->set_nstatus(5);
+  Receive(gone);
+  Receive(busy);  // ignored
+  Receive(Notice(IMDATATYPE_LEAVE, kOwnId));
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.id, parlix::kStatusResponse);
+    EXPECT_EQ(s.b, 3);
+    EXPECT_EQ(s.text, "");  // the internal call clears the text
+  }
+}
+
+TEST_F(ImUserProfile, ProfileAndVideoNoticesOfOtherUsers) {
+  constexpr std::int64_t kOther = 42;
+  MIMTransMessage profile = Notice(IMDATATYPE_BASEINFO, kOther);
+  profile.mutable_muserbasemsg()->set_nuserid(kOther);
+  profile.mutable_muserbasemsg()->set_snickname("Bob");
+  Receive(profile);  // no applied channel for 42: a spoof
+  EXPECT_TRUE(m_sinks.Wait(0).empty());
+
+  m_user.GetContacters().OnStatusChannelApplied(kOther);
+  Receive(profile);
+  MIMTransMessage video = Notice(IMDATATYPE_USERVIDEO, kOther);
+  video.set_svideodesc("<videos/>");
+  Receive(video);
+  MIMTransMessage ownVideo = Notice(IMDATATYPE_USERVIDEO, kOwnId);
+  Receive(ownVideo);
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].text, "<user id='42' nickname='Bob'/>");
+  EXPECT_EQ(seen[1].id, parlix::kRemoteVideoDevices);
+  EXPECT_EQ(seen[1].text, "<videos/>");
+}
+
+TEST_F(ImUserProfile, OwnApplyOnTheWireAnnouncesPresenceAndAsksForVideoDevices) {
+  MIMTransMessage other;
+  other.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+  other.mutable_mroutertablemsg()->set_nuserid(kOwnId);
+  other.mutable_mroutertablemsg()->set_bserver(false);
+  other.mutable_mroutertablemsg()->add_smediaidlist("42");
+  Written(other);
+  EXPECT_TRUE(m_sinks.Wait(0).empty());
+
+  MIMTransMessage own = other;
+  own.mutable_mroutertablemsg()->set_smediaidlist(0, std::to_string(kOwnId));
+  Written(own);
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].id, parlix::kStatusResponse);
+  EXPECT_EQ(seen[1].id, parlix::kGetVideoDevices);
+  EXPECT_EQ(seen[1].a, parlix::kVideoRequesterToken);
+}
+
+// The own device report waits one second on a named timer, never on the
+// worker; a report that answers another requester is not sent.
+TEST_F(ImUserProfile, OwnVideoDevicesWaitOnANamedTimer) {
+  int other = 0;
+  const void* requesters[] = {
+      nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(parlix::kVideoRequesterToken)), &other};
+  for (const void* requester : requesters) {
+    ParamXml report;
+    report.AddString("<videos/>").AddPointer(requester);
+    m_bus.Post(parlix::kVideoDeviceReport, report.ToString(), false, 0);
+  }
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.id, hubrix::msg::kTimerStart);
+    EXPECT_EQ(s.a, parlix::kTimerFilter);
+    EXPECT_EQ(s.b, 1);
+  }
+  EXPECT_NE(seen[0].text, seen[1].text);
+}
+
+// A guest's login answer: 20003, then the own profile built locally with the
+// account as nickname (20008).
+TEST_F(ImUserProfile, AnonymousLoginReportsALocalProfile) {
+  ParamXml login;
+  login.AddString("guest").AddString("").AddInt(1).AddInt(1).AddString("ui").AddBool(true);
+  m_bus.Post(10002, login.ToString(), false, 0);
+  QuarvMessage answer = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  answer.set_eresult(QUARV_SUCCESS);
+  answer.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  answer.mutable_mloginmsg()->set_sdbid("guests");
+  MUserBaseMessage* user = answer.mutable_mloginmsg()->mutable_muserbasemsg();
+  user->set_nuserid(kOwnId + 1);
+  user->set_eaccounttype(EACCOUNTTYPE_ANONYMOUS);
+  const std::string bytes = answer.SerializePartialAsString();
+  ParamXml envelope;
+  envelope.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
+  m_bus.Post(hubrix::msg::kRecvQuarvMessage, envelope.ToString(), false, 0);
+  const auto seen = m_sinks.Wait(2);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].id, parlix::kLoginResponse);
+  EXPECT_EQ(seen[0].userId, kOwnId + 1);
+  EXPECT_EQ(seen[0].b, 0);
+  EXPECT_EQ(seen[0].text, "guests");
+  EXPECT_EQ(seen[1].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[1].text, "<user accounttype='2' id='5000000002' nickname='guest'/>");
+  EXPECT_EQ(OwnRecord().snickname(), "guest");
+  EXPECT_EQ(m_bus.GetWorkDir(), m_bus.GetBaseDir() + "guests/");
+}
+
+// A quick login sends the given user id, an empty password and a guest
+// account; a GUI login with an empty account sends no account field.
+TEST_F(ImUserProfile, LoginEnvelopes) {
+  m_user.QuickLogin("conf-guest", 77, 1);
+  QuarvMessage quick = m_user.BuildLoginMessage();
+  const MUserBaseMessage& q = quick.mloginmsg().muserbasemsg();
+  EXPECT_EQ(q.nuserid(), 77);
+  EXPECT_TRUE(q.has_spassword());
+  EXPECT_EQ(q.spassword(), "");
+  EXPECT_EQ(q.eaccounttype(), EACCOUNTTYPE_ANONYMOUS);
+  EXPECT_EQ(q.saccount(), "conf-guest");
+  EXPECT_EQ(m_user.GetOnlineStatus(), 1);
+
+  m_user.Login("", "pw", 2, 1, "ui", false);
+  QuarvMessage plain = m_user.BuildLoginMessage();
+  const MUserBaseMessage& p = plain.mloginmsg().muserbasemsg();
+  EXPECT_FALSE(p.has_saccount());
+  EXPECT_EQ(p.spassword(), "pw");
+  EXPECT_EQ(p.eaccounttype(), EACCOUNTTYPE_REGISTER);
+  EXPECT_EQ(p.nuserid(), 77);  // still held from the earlier login data
+}
+
+}  // namespace
