@@ -1,7 +1,10 @@
 #include "ImUser.h"
 
 #include <charconv>
+#include <chrono>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "ModuleEntry.h"
 #include "ProtoUtil.h"
@@ -60,6 +63,16 @@ bool IsPlainDbid(const std::string& dbid) {
   return true;
 }
 
+bool ParseUserMediaID(const std::string& mediaId, std::int64_t& userId) {
+  if (mediaId.empty() || mediaId.front() < '0' || mediaId.front() > '9') return false;
+  std::int64_t value = 0;
+  const char* end = mediaId.data() + mediaId.size();
+  const auto [ptr, ec] = std::from_chars(mediaId.data(), end, value);
+  if (ec != std::errc() || ptr != end) return false;
+  userId = value;
+  return true;
+}
+
 }  // namespace parlix
 
 ImUser::ImUser() = default;
@@ -99,8 +112,11 @@ bool ImUser::RegisterMessages() {
                    pool);
   m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
                    "ImUser::SendIMMediaData", pool);
-  // Seam: 114 (status channel for the group module) and 186 come with the
-  // status channels.
+  m_core->Register(parlix::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this,
+                   "ImUser::CreateIMChannel", pool);
+  m_core->RegisterFiltered(msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus,
+                           MakeHandler<&ImUser::OnHeartBeatOverTime>(), this, "ImUser::OnHeartBeatOverTime",
+                           pool);
   m_core->RegisterFiltered(msg::kHeartBeatSend, parlix::kMediaTypeIMStatus,
                            MakeHandler<&ImUser::SendHeartBeat>(), this, "ImUser::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM, MakeHandler<&ImUser::OnRecvMessage>(), this,
@@ -133,6 +149,8 @@ void ImUser::OnUninitialize() {
   m_core->Unregister(msg::kTimerOverTime, MakeHandler<&ImUser::OnTimerOverTime>(), this);
   m_core->Unregister(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this);
   m_core->Unregister(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this);
+  m_core->Unregister(parlix::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this);
+  m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&ImUser::OnHeartBeatOverTime>(), this);
   m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&ImUser::SendHeartBeat>(), this);
   m_core->Unregister(msg::kRecvQuarvMessage, MakeHandler<&ImUser::OnRecvMessage>(), this);
   m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
@@ -140,8 +158,31 @@ void ImUser::OnUninitialize() {
   m_contacters.UnregisterMessages();
   CGlobalController::Uninitialize();
   CloseAllMediaChannels();
+  {
+    // The closed connections call back until they are released; the object
+    // may go right after this.
+    std::unique_lock<std::mutex> lock(m_liveMutex);
+    if (!m_liveChanged.wait_for(lock, std::chrono::milliseconds(parlix::kCloseWaitMs),
+                                [this] { return m_nLiveProxies == 0; }))
+      PALVO_LOG_ERROR("ImUser::OnUninitialize: %d status connections not released", m_nLiveProxies);
+  }
   m_pSoapProxy.reset();
   m_bRegistered = false;
+}
+
+CMediaProxy* ImUser::CreateMediaProxy(bool bUseFilter) {
+  CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
+  if (proxy != nullptr) {
+    std::lock_guard<std::mutex> lock(m_liveMutex);
+    ++m_nLiveProxies;
+  }
+  return proxy;
+}
+
+void ImUser::vReleaseConnection(CMediaProxy*) {
+  std::lock_guard<std::mutex> lock(m_liveMutex);
+  if (m_nLiveProxies > 0) --m_nLiveProxies;
+  m_liveChanged.notify_all();
 }
 
 int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus,
@@ -215,9 +256,13 @@ int ImUser::OnRecvMessage(const QuarvMessage* envelope) {
       else if (envelope->mloginmsg().eloginopertype() == ELOGINOPERTYPE_LOGOUT)
         OnServerLogout();
       break;
+    case EMESSAGETYPE_DATAOPER:
+      if (envelope->has_mdataopermsg() && envelope->mdataopermsg().emediatype() == parlix::kMediaTypeIMStatus)
+        OnStatusChannelAddress(*envelope);
+      // Seam: media type 6 goes to the chat strategy once it exists.
+      break;
     default:
-      // Seam: friends management (8), the status channels' addresses and
-      // the chat strategy (5) come with their features.
+      // Seam: friends management (8) comes with its feature.
       break;
   }
   return 0;
@@ -347,14 +392,115 @@ void ImUser::vGetConnectData(const std::string& sMediaID, std::string& out) {
   out = palvo::proto::SerializePartial(apply);
 }
 
-void ImUser::vOnOpenOK(const std::string&, CMediaProxy*) {
-  // Seam: the status channels' heartbeat and apply bookkeeping.
+void ImUser::reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) {
+  OpenStatusChannel(sMediaID, sIP, nPort);
 }
 
-void ImUser::vOnCloseConnect(CMediaProxy*) {
+void ImUser::vOnOpenOK(const std::string& sMediaID, CMediaProxy*) {
+  PALVO_LOG_DETAIL("ImUser::vOnOpenOK sMediaID = %s", sMediaID.c_str());
+  ParamXml start;
+  start.AddInt(parlix::kMediaTypeIMStatus)
+      .AddInt(parlix::kStatusHeartBeatPeriod)
+      .AddInt(parlix::kStatusHeartBeatMisses)
+      .AddPointer(nullptr);
+  m_pCore->Post(hubrix::msg::kHeartBeatStart, start.ToString(), false, kUnforcedPool);
+  // Seam: {own user id, 0} goes to the web-manager controller's
+  // subscriptions once it exists.
+}
+
+void ImUser::vOnCloseConnect(CMediaProxy* pProxy) {
+  {
+    // The users of this connection are not applied until their channels
+    // reopen and apply again.
+    MediaProxyMap* map = nullptr;
+    std::unique_ptr<CMutexProxy> hold(LockMediaProxyMap(map));
+    if (map != nullptr) {
+      for (const auto& [mediaId, proxy] : *map) {
+        std::int64_t userId = 0;
+        if (proxy.get() == pProxy && parlix::ParseUserMediaID(mediaId, userId))
+          m_contacters.OnStatusChannelReleased(userId);
+      }
+    }
+  }
   ParamXml key;
   key.AddCString(parlix::kHeartBeatKey);
   m_pCore->Invoke(hubrix::msg::kHeartBeatStop, key.ToString());
+}
+
+int ImUser::CreateIMChannel(std::int64_t nUserID) {
+  CreateMediaChannel(parlix::kMediaTypeIMStatus, nUserID);
+  return 0;
+}
+
+int ImUser::OnHeartBeatOverTime(const char*) {
+  PALVO_LOG_DETAIL("ImUser::OnHeartBeatOverTime: closing the status connections");
+  ParamXml key;
+  key.AddCString(parlix::kHeartBeatKey);
+  m_pCore->Invoke(hubrix::msg::kHeartBeatStop, key.ToString());
+  // A silent server leaves the connections up but dead: drop them and
+  // open their channels again on fresh connections, as after a server close.
+  std::vector<CMediaProxyRef> proxies;
+  {
+    MediaProxyMap* map = nullptr;
+    std::unique_ptr<CMutexProxy> hold(LockMediaProxyMap(map));
+    std::set<CMediaProxy*> seen;
+    if (map != nullptr)
+      for (const auto& [mediaId, proxy] : *map)
+        if (seen.insert(proxy.get()).second) proxies.push_back(proxy);
+  }
+  for (const CMediaProxyRef& proxy : proxies) {
+    std::vector<std::string> mediaIds;
+    TakeMediaIDsOfProxy(proxy.get(), mediaIds);
+    const std::string ip = proxy->GetIP();
+    const int port = proxy->GetPort();
+    proxy->CloseConnect();
+    for (const std::string& id : mediaIds) {
+      std::int64_t userId = 0;
+      if (parlix::ParseUserMediaID(id, userId)) m_contacters.OnStatusChannelReleased(userId);
+    }
+    if (!IsReconnectOn()) continue;
+    for (const std::string& id : mediaIds) reCreateMediaChannel(id, ip, port);
+  }
+  return 0;
+}
+
+void ImUser::CreateMediaChannels(int mediaType, const std::vector<std::string>& ids) {
+  if (ids.empty() || GetUserID() == 0) return;
+  if (mediaType == parlix::kMediaTypeIMStatus) {
+    std::string ip;
+    int port = 0;
+    GetMediaServerAddr(parlix::kMediaTypeIMStatus, ip, port);
+    if (ip.empty() || port == 0) {
+      PALVO_LOG_DETAIL("ImUser::CreateMediaChannels: no status server configured yet");
+      return;
+    }
+    OpenStatusChannels(ids, ip, port);
+  }
+  // Seam: media type 6 hands the list to the chat strategy once it exists.
+}
+
+void ImUser::CreateMediaChannel(int mediaType, std::int64_t id) {
+  CreateMediaChannels(mediaType, {std::to_string(id)});
+}
+
+void ImUser::OpenStatusChannels(const std::vector<std::string>& mediaIds, const std::string& ip, int port) {
+  for (const std::string& id : mediaIds) OpenStatusChannel(id, ip, port);
+}
+
+void ImUser::OpenStatusChannel(const std::string& mediaId, const std::string& ip, int port) {
+  PALVO_LOG_DETAIL("ImUser::OpenStatusChannel sMediaID = %s sIP = %s nPort = %d", mediaId.c_str(), ip.c_str(),
+                   port);
+  createMediaChannelLocked(mediaId, ip, port, true, false, IO_SERVICE_TCP);
+}
+
+void ImUser::OnStatusChannelAddress(const QuarvMessage& envelope) {
+  if (!palvo::proto::IsSuccess(envelope)) return;
+  const MDataOperMessage& oper = envelope.mdataopermsg();
+  if (oper.mipaddrmsglist_size() == 0) return;  // no address to open on
+  const MIpAddrMessage& addr = oper.mipaddrmsglist(0);
+  if (addr.sip().empty() || addr.nport() <= 0 || addr.nport() > 65535) return;
+  const std::vector<std::string> ids(oper.smediaidlist().begin(), oper.smediaidlist().end());
+  OpenStatusChannels(ids, addr.sip(), addr.nport());
 }
 
 void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
@@ -440,8 +586,12 @@ void ImUser::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
   MIMTransMessage message;
   if (length < 0 || !palvo::proto::Parse(data, static_cast<std::size_t>(length), message)) return;
   if (message.has_mroutertablemsg()) {
+    const bool apply = message.mroutertablemsg().eroutertype() == EROUTERTYPE_APPLY;
     const std::string ownId = std::to_string(GetUserID());
     for (const std::string& mediaId : message.mroutertablemsg().smediaidlist()) {
+      // The apply is on the wire: from now on this user's notices count.
+      std::int64_t userId = 0;
+      if (apply && parlix::ParseUserMediaID(mediaId, userId)) m_contacters.OnStatusChannelApplied(userId);
       if (mediaId != ownId) continue;
       // The own channel's apply is on the wire: announce presence and
       // video devices.

@@ -15,22 +15,31 @@
 // registered earlier on the same one-worker pool), so OnLoginResponse sees
 // the login data already stored.
 //
+// The status channels (media type 8): one per watched user and one for the
+// own user, media id = the user id in decimal, opened on the status server
+// named by the media configuration (or by the server's data-operation
+// answer). Each apply that goes on the wire marks the user in ImContacters;
+// a closed connection unmarks its users until the reopened channel applies
+// again. A heartbeat time-out closes the connections, so the media
+// controller's reconnection runs.
+//
 // Not built here yet: the IM strategies (audio, video, file, chat,
 // application sharing), the web-management controller, the SOAP requests, the
-// friend groups and the group and contact lists, and the IM status channels
-// themselves; RegisterMessages and the receive dispatch leave a marked seam
-// for each. The contact list (ImContacters) is a member and registered.
+// friend groups and the group and contact lists; RegisterMessages and the
+// receive dispatch leave a marked seam for each. The contact list (ImContacters) is a member and registered.
 //
 // Threads: the bus handlers and the global-controller hooks run on core pool
 // 0 (one worker), so the credentials need no lock. The status, its text and
 // the own base record are also written from the status channels' network
 // threads and are guarded by m_stateMutex.
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "BaseController.h"
 #include "GlobalController.h"
@@ -44,7 +53,15 @@
 namespace parlix {
 
 inline constexpr int kMediaTypeIMStatus = 8;  // EMEDIATYPE_IMSTATUS
+inline constexpr int kMediaTypeChat = 6;      // EMEDIATYPE_CHAT
 inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_IMSTATUS";
+// The status channels' heartbeat: a beat every 10 s, 5 missed beats allowed.
+inline constexpr int kStatusHeartBeatPeriod = 10;
+inline constexpr int kStatusHeartBeatMisses = 5;
+// 114: the group module asks for a member's status channel.
+inline constexpr int kCreateIMChannel = 114;
+// How long OnUninitialize waits for the closed status connections.
+inline constexpr int kCloseWaitMs = 2000;
 
 // Events to the GUI and messages to other modules.
 inline constexpr int kLoginResponse = 20003;
@@ -73,6 +90,9 @@ inline constexpr int kLoginOrgDisabled = 4;
 int LoginFailureCode(int serverResult);
 // Whether the server's DBID may serve as a folder name: [A-Za-z0-9_-]{1,64}.
 bool IsPlainDbid(const std::string& dbid);
+// The user id that a status channel's media id names; false when the text
+// is not a whole decimal 64-bit number.
+bool ParseUserMediaID(const std::string& mediaId, std::int64_t& userId);
 
 }  // namespace parlix
 
@@ -108,6 +128,17 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   int onGetVideoMsg(const char* szDevices, void* requester);
   int OnTimerOverTime(const char* key, void* context);
   int SendHeartBeat(const char* key);
+  // 114 and 186 (post filter 8).
+  int CreateIMChannel(std::int64_t nUserID);
+  int OnHeartBeatOverTime(const char* key);
+
+  // Status channels. The openings by list run on pool 0.
+  void CreateMediaChannels(int mediaType, const std::vector<std::string>& ids);
+  void CreateMediaChannel(int mediaType, std::int64_t id);
+  void OpenStatusChannels(const std::vector<std::string>& mediaIds, const std::string& ip, int port);
+  void OpenStatusChannel(const std::string& mediaId, const std::string& ip, int port);
+  // A data-operation envelope of media type 8: the server names the address.
+  void OnStatusChannelAddress(const QuarvMessage& envelope);
 
   // The login envelope from the stored request.
   QuarvMessage BuildLoginMessage() const;
@@ -118,10 +149,14 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
 
   // CMediaController hooks for the IM status channels (network threads).
   void vGetConnectData(const std::string& sMediaID, std::string& out) override;
+  void reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) override;
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
   void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override;
+  // Counted, so that OnUninitialize can wait until no connection calls back.
+  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
+  void vReleaseConnection(CMediaProxy* pProxy) override;
 
   // A friend description of one user: tells the GUI (20008) and, for the
   // own user, makes it the own base record and asks for the avatar (179).
@@ -167,6 +202,11 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // Device reports waiting for their one-second timer, by timer key; pool 0.
   std::map<std::string, std::string> m_mapPendingVideo;
   std::uint64_t m_nVideoTimerSeq = 0;
+
+  // Status connections not yet released by the network library; any thread.
+  std::mutex m_liveMutex;
+  std::condition_variable m_liveChanged;
+  int m_nLiveProxies = 0;
 
   bool m_bRegistered = false;
 };

@@ -1,0 +1,250 @@
+// The IM status channels of ImUser on the real in-process bus against the
+// stand-in's media role on loopback: the openings after the media
+// configuration, the route-table applies and what ImContacters learns of
+// them, the reopening after a server close or a heartbeat time-out, and the
+// close at 20001.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HubrixImpl.h"
+#include "ImUser.h"
+#include "StandinClient.h"
+#include "hubrix/MessageIds.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+constexpr std::int64_t kOwnId = 5000000001;
+constexpr std::int64_t kPeerId = 77;
+constexpr int kDisconnect = 20001;
+
+class TestImUser : public ImUser {
+ public:
+  void LogInAs(std::int64_t userId) {
+    std::lock_guard<std::mutex> lock(m_dataMutex);
+    m_nUserID = userId;
+    m_nServerID = 7;
+    m_eUEType = 1;
+    m_bLoggedIn = true;
+  }
+};
+
+// The configuration module's answer for "C2SProxy/ipv4", and the heartbeat
+// requests to the timer module.
+struct Fakes {
+  std::mutex mutex;
+  std::vector<std::vector<int>> starts;
+  int stops = 0;
+  int GetProperty(const char* path, const char*, hubrix::Bytes buffer) {
+    if (path == nullptr || std::strcmp(path, "C2SProxy/ipv4") != 0 || buffer.size < 16) return 0;
+    auto* out = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data));
+    std::strcpy(out, "127.0.0.1");
+    return 9;
+  }
+  int OnStart(std::int32_t type, std::int32_t period, std::int32_t misses, void*) {
+    std::lock_guard<std::mutex> lock(mutex);
+    starts.push_back({type, period, misses});
+    return 0;
+  }
+  int OnStop(const char*) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++stops;
+    return 0;
+  }
+  std::size_t StartCount() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return starts.size();
+  }
+};
+
+bool WaitUntil(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class ImStatusChannels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Ready());
+    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"mode", "silent"}})["ok"].Bool());
+    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
+    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+    using hubrix::MakeHandler;
+    const int gui = hubrix::pool::kGui;
+    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&Fakes::GetProperty>(), &m_fakes, "config",
+                   gui);
+    m_bus.Register(hubrix::msg::kHeartBeatStart, MakeHandler<&Fakes::OnStart>(), &m_fakes, "timer", gui);
+    m_bus.Register(hubrix::msg::kHeartBeatStop, MakeHandler<&Fakes::OnStop>(), &m_fakes, "timer", gui);
+    ASSERT_TRUE(m_user.Initialize(&m_bus));
+    m_user.LogInAs(kOwnId);
+  }
+  void TearDown() override {
+    m_user.Uninitialize();
+    m_bus.Uninit();
+  }
+
+  // The server's media configuration with the status server on the media role.
+  void ReceiveMediaConfig() {
+    QuarvMessage config;
+    config.set_etype(EMESSAGETYPE_GETMEDIACONFIG);
+    config.set_ebusinesstype(BT_IM);
+    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
+    entry->set_emediatype(static_cast<EMEDIATYPE>(parlix::kMediaTypeIMStatus));
+    MIpAddrMessage* addr = entry->add_mipaddrmsglist();
+    addr->set_sip("127.0.0.1");
+    addr->set_nport(m_server.Port("media"));
+    m_user.OnRecvMessageGetMediaConfig(&config);
+  }
+
+  void Post114(std::int64_t userId) {
+    ParamXml list;
+    list.AddLongLong(userId);
+    m_bus.Invoke(parlix::kCreateIMChannel, list.ToString());
+  }
+
+  std::vector<standin::ConnectionInfo> Open() {
+    std::vector<standin::ConnectionInfo> open;
+    for (const auto& c : m_server.Connections("media"))
+      if (c.open) open.push_back(c);
+    return open;
+  }
+
+  // Exactly one open connection, not `other`, that applied exactly these
+  // media ids.
+  bool OneConnectionWith(const std::set<std::string>& ids, int other = -1) {
+    const auto open = Open();
+    if (open.size() != 1 || open[0].id == other) return false;
+    const auto applied = m_server.MediaIds(open[0].id);
+    return std::set<std::string>(applied.begin(), applied.end()) == ids;
+  }
+
+  bool Applied(std::int64_t userId) { return m_user.GetContacters().IsStatusChannelApplied(userId); }
+
+  // Opens the own and the peer's channel and waits for both applies.
+  void OpenBoth() {
+    ReceiveMediaConfig();
+    Post114(kOwnId);
+    Post114(kPeerId);
+    Post114(kPeerId);  // again: changes nothing
+    const std::set<std::string> ids{std::to_string(kOwnId), std::to_string(kPeerId)};
+    ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith(ids); }));
+    ASSERT_TRUE(WaitUntil([&] { return Applied(kOwnId) && Applied(kPeerId); }));
+  }
+
+  standin::StandinProcess m_server{{"media"}};
+  hubrix::HubrixImpl m_bus;
+  Fakes m_fakes;
+  TestImUser m_user;
+};
+
+TEST_F(ImStatusChannels, NothingOpensWithoutTheConfigurationOrALogin) {
+  Post114(kPeerId);  // no media configuration of type 8 yet
+  ReceiveMediaConfig();
+  m_user.CreateMediaChannels(parlix::kMediaTypeIMStatus, {});
+  m_user.LogInAs(0);
+  Post114(kPeerId);  // not logged in
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(m_server.Connections("media").empty());
+  EXPECT_FALSE(Applied(kPeerId));
+}
+
+TEST_F(ImStatusChannels, ChannelsShareOneConnectionAndTheirAppliesReachTheContacters) {
+  OpenBoth();
+  EXPECT_FALSE(Applied(88));
+  ASSERT_TRUE(WaitUntil([&] { return m_fakes.StartCount() >= 1; }));
+  std::lock_guard<std::mutex> lock(m_fakes.mutex);
+  EXPECT_EQ(m_fakes.starts[0], (std::vector<int>{parlix::kMediaTypeIMStatus, 10, 5}));
+}
+
+TEST_F(ImStatusChannels, ServerCloseReopensTheChannelAndAppliesAgain) {
+  OpenBoth();
+  const auto open = Open();
+  ASSERT_EQ(open.size(), 1u);
+  const int first = open[0].id;
+  const std::size_t starts = m_fakes.StartCount();
+  ASSERT_TRUE(m_server.Command({{"cmd", "close_all"}, {"role", "media"}})["ok"].Bool());
+  const std::set<std::string> ids{std::to_string(kOwnId), std::to_string(kPeerId)};
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith(ids, first); }));
+  ASSERT_TRUE(WaitUntil([&] { return Applied(kOwnId) && Applied(kPeerId); }));
+  // Every new connection starts the heartbeat again.
+  EXPECT_TRUE(WaitUntil([&] { return m_fakes.StartCount() > starts; }));
+}
+
+TEST_F(ImStatusChannels, HeartBeatTimeOutStopsTheBeatAndReopensTheConnection) {
+  OpenBoth();
+  const auto open = Open();
+  ASSERT_EQ(open.size(), 1u);
+  const int first = open[0].id;
+  ParamXml key;
+  key.AddCString(parlix::kHeartBeatKey);
+  m_bus.Dispatch(hubrix::msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus, key.ToString().c_str(), false, 0);
+  const std::set<std::string> ids{std::to_string(kOwnId), std::to_string(kPeerId)};
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith(ids, first); }));
+  std::lock_guard<std::mutex> lock(m_fakes.mutex);
+  EXPECT_GE(m_fakes.stops, 1);
+}
+
+TEST_F(ImStatusChannels, SignallingLossClosesTheChannelsForGood) {
+  OpenBoth();
+  m_bus.Post(kDisconnect, static_cast<const char*>(nullptr), false, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
+  EXPECT_FALSE(Applied(kOwnId));
+  EXPECT_FALSE(Applied(kPeerId));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Open().empty());  // no reconnection after 20001
+}
+
+TEST_F(ImStatusChannels, ServerNamedAddressOpensOnlyOnSuccess) {
+  QuarvMessage answer;
+  answer.set_etype(EMESSAGETYPE_DATAOPER);
+  answer.set_ebusinesstype(BT_IM);
+  MDataOperMessage* oper = answer.mutable_mdataopermsg();
+  oper->set_emediatype(static_cast<EMEDIATYPE>(parlix::kMediaTypeIMStatus));
+  oper->add_smediaidlist("42");
+  MIpAddrMessage* addr = oper->add_mipaddrmsglist();
+  addr->set_sip("127.0.0.1");
+  addr->set_nport(m_server.Port("media"));
+  answer.set_eresult(ERESULTCODE_FAILURE_PROTOCOL);
+  m_user.OnRecvMessage(&answer);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(m_server.Connections("media").empty());
+  // Without a media configuration: the server's own address still counts.
+  answer.set_eresult(QUARV_SUCCESS);  // present: an absent result is no acceptance
+  m_user.OnRecvMessage(&answer);
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({"42"}); }));
+  EXPECT_TRUE(WaitUntil([&] { return Applied(42); }));
+}
+
+TEST(StatusChannelMediaId, OnlyWholeDecimalNumbersNameAUser) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t id;
+  };
+  const Case cases[] = {{"77", true, 77},           {"5000000001", true, 5000000001},
+                        {"", false, 0},             {"-5", false, 0},
+                        {"+5", false, 0},           {"12a", false, 0},
+                        {" 12", false, 0},          {"99999999999999999999", false, 0}};
+  for (const Case& c : cases) {
+    std::int64_t id = 0;
+    EXPECT_EQ(parlix::ParseUserMediaID(c.text, id), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(id, c.id) << c.text;
+    }
+  }
+}
+
+}  // namespace
