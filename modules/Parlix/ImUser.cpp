@@ -32,6 +32,7 @@ constexpr int kWebManagerOperUser = 110;
 constexpr int kUpdateAvatar = 111;
 constexpr int kUpdateSMS = 112;
 constexpr int kMemoNameResponse = 20016;
+constexpr int kSearchMember = 10014;
 
 // A decimal integer as the GUI writes it; 0 when the text is not one.
 int DecimalOrZero(const std::string& text) {
@@ -88,8 +89,11 @@ bool ImUser::RegisterMessages() {
 
   m_core->Register(kLoginMsg, MakeHandler<&ImUser::Login>(), this, "ImUser::Login", pool);
   m_core->Register(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this, "ImUser::QuickLogin", pool);
-  // Seam: 190 (DB answers), the group and search handlers come with their
-  // features.
+  // 190 is invoked: it runs on the thread of the DB channel.
+  m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
+                   "ImUser::OnRecvDBMediaMsg", pool);
+  m_core->Register(kSearchMember, MakeHandler<&ImUser::SearchMember>(), this, "ImUser::SearchMember", pool);
+  // Seam: the friend-group and phone-friend handlers come with their features.
   m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
                    "ImUser::GetIMUserBaseMessage", pool);
   m_core->Register(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this, "ImUser::ChangeMyStatus",

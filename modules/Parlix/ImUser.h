@@ -25,8 +25,9 @@
 //
 // Not built here yet: the IM strategies (audio, video, file, chat,
 // application sharing), the web-management controller, the SOAP requests, the
-// friend groups and the group and contact lists; RegisterMessages and the
-// receive dispatch leave a marked seam for each. The contact list (ImContacters) is a member and registered.
+// friend groups, the phone friends and the other servers' group lists;
+// RegisterMessages and the receive dispatch leave a marked seam for each.
+// The contact list (ImContacters) is a member and registered.
 //
 // Threads: the bus handlers and the global-controller hooks run on core pool
 // 0 (one worker), so the credentials need no lock. The status, its text and
@@ -47,6 +48,7 @@
 #include "MediaController.h"
 #include "WebManagementSoapClient.h"
 #include "hubrix/BusArgs.h"
+#include "mediamessage.pb.h"
 #include "message.pb.h"
 #include "xml/Element.h"
 
@@ -78,6 +80,15 @@ inline constexpr int kGetVideoDevices = 10501;
 // report (20501) when the report answers the IM module's own 10501.
 inline constexpr int kVideoRequesterToken = 0x494d;
 inline constexpr int kVideoDeviceReport = 20501;
+// The initial report of groups and members.
+inline constexpr int kGroupReportAllEnd = 20006;
+inline constexpr int kSearchUsersResult = 20009;
+inline constexpr int kOfflineStart = 20017;
+inline constexpr int kOfflineEnd = 20018;
+inline constexpr int kGroupListResponse = 21004;
+inline constexpr int kGroupUserListResponse = 21009;
+inline constexpr int kGroupBaseInfoResponse = 21008;
+inline constexpr int kIPCameraUserList = 21801;
 // Post filter of the module's named timers (183).
 inline constexpr int kTimerFilter = 2;
 
@@ -165,6 +176,15 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // record and, when sending, to the server and the status channels.
   void OnModifyBaseInfo(const judo::Element& element, bool send);
 
+  // 190: an answer of the DB service (one serialised MDBMediaMessage), on
+  // the thread that delivers it. Damaged answers are dropped.
+  int OnRecvDBMediaMsg(hubrix::Bytes data);
+  // Set by the friend-group list when its first group is "Default"; read
+  // on the thread that delivers 190.
+  std::int64_t GetDefaultFriendGroupID() const { return m_nDefaultFriendGroupID; }
+  // 10014, pool 0.
+  int SearchMember(const char* szKeyword, std::int32_t nFromIndex, std::int32_t nCount);
+
   // The contact list; the status channels report their applies to it.
   ImContacters& GetContacters() { return m_contacters; }
 
@@ -179,6 +199,17 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   void OnRecvUserBaseInfo(const MIMTransMessage& message);
   void SendIMMessage(const MIMTransMessage& message);
   void PostDBMediaRequest(const std::string& bytes);
+  // The group and member lists of the DB answers.
+  void OnGetGroup(int groupType, const MGetGroupMessage& get);
+  void OnGetGroupList(int groupType, const MGetGroupListMessage& list);
+  void ReportGroupList(int groupType, const std::string& text);
+  // One member request per group of the tree, parents first.
+  void RequestPubGroupMembers(std::int64_t orgId, const MGroupMessage& group);
+  void RequestFriendGroupMembers(const MGroupMessage& group);
+  void RequestCrowdMembers(std::int64_t groupId);
+  void RequestDiscussionMembers(std::int64_t groupId);
+  void OnGetGroupMember(const MGetGroupMemberMessage& members);
+  void OnSearchMemberResult(const MSearchMemberMessage& result);
   void PostBaseInfo(std::int64_t userId, const std::string& text);
   void PostLoginResult(std::int64_t userId, std::int64_t serverTime, const std::string& dbid, int result);
 
@@ -194,6 +225,7 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   MUserBaseMessage m_ownBaseRecord;
 
   ImContacters m_contacters;
+  // Set by the friend-group list when its first group is "Default".
   std::int64_t m_nDefaultFriendGroupID = 0;
   // Built by RegisterMessages, gone at OnUninitialize. Its three requests
   // (10015-10017) are not registered yet.
