@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "HubrixImpl.h"
-#include "ImUser.h"
+#include "TestImUser.h"
 #include "StandinClient.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
@@ -26,17 +26,6 @@ namespace {
 constexpr std::int64_t kOwnId = 5000000001;
 constexpr std::int64_t kPeerId = 77;
 constexpr int kDisconnect = 20001;
-
-class TestImUser : public ImUser {
- public:
-  void LogInAs(std::int64_t userId) {
-    std::lock_guard<std::mutex> lock(m_dataMutex);
-    m_nUserID = userId;
-    m_nServerID = 7;
-    m_eUEType = 1;
-    m_bLoggedIn = true;
-  }
-};
 
 // The configuration module's answer for "C2SProxy/ipv4", and the heartbeat
 // requests to the timer module.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HubrixImpl.h"
-#include "ImUser.h"
+#include "TestImUser.h"
 #include "ProtoUtil.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/MessageIds.h"
@@ -22,18 +22,6 @@ namespace {
 
 constexpr std::int64_t kOwnId = 5000000001;
 constexpr int kMemoName = 20016;
-
-// A logged-in ImUser without a server.
-class TestImUser : public ImUser {
- public:
-  void LogInAs(std::int64_t userId) {
-    std::lock_guard<std::mutex> lock(m_dataMutex);
-    m_nUserID = userId;
-    m_nServerID = 7;
-    m_eUEType = 1;
-    m_bLoggedIn = true;
-  }
-};
 
 struct Seen {
   int id;
