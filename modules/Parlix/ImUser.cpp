@@ -93,7 +93,7 @@ bool ImUser::RegisterMessages() {
   m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
                    "ImUser::OnRecvDBMediaMsg", pool);
   m_core->Register(kSearchMember, MakeHandler<&ImUser::SearchMember>(), this, "ImUser::SearchMember", pool);
-  // Seam: the friend-group and phone-friend handlers come with their features.
+  RegisterFriendMessages();
   m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
                    "ImUser::GetIMUserBaseMessage", pool);
   m_core->Register(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this, "ImUser::ChangeMyStatus",
@@ -125,12 +125,25 @@ bool ImUser::RegisterMessages() {
                            MakeHandler<&ImUser::SendHeartBeat>(), this, "ImUser::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM, MakeHandler<&ImUser::OnRecvMessage>(), this,
                            "ImUser::OnRecvMessage", pool);
-  // Seam: the SOAP requests (10015-10017) come with their feature.
   m_pSoapProxy = std::make_unique<parlix::soap::WebManagementSoapClient>();
+  RegisterWebCalls();
 
   m_contacters.RegisterMessages(m_core);
-  // Seam: the audio, video, file, chat, web-management and
-  // application-sharing members register here, in that order.
+  m_audio.RegisterMessages(m_core);
+  // The video strategy lets a peer watch this client's screen only for a
+  // share that the application-sharing strategy holds as accepted.
+  m_video.SetAppShareConsent(&m_appShare);
+  m_appShare.SetVideoHook([this](bool open, std::int64_t host, const std::string& device, std::int32_t nid) {
+    if (open)
+      m_video.InviteVideoChat(parlix::appshare::kVideoSession, host, device, false, nid);
+    else
+      m_video.CloseVideoChat(parlix::appshare::kVideoSession, host, device, false, nid);
+  });
+  m_video.RegisterMessages(m_core);
+  m_file.RegisterMessages(m_core);
+  m_chat.RegisterMessages(m_core);
+  m_webManager.RegisterMessages(m_core);
+  m_appShare.RegisterMessages(m_core);
   m_bRegistered = true;
   return true;
 }
@@ -141,6 +154,8 @@ void ImUser::OnUninitialize() {
   namespace msg = hubrix::msg;
   m_core->Unregister(kLoginMsg, MakeHandler<&ImUser::Login>(), this);
   m_core->Unregister(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this);
+  UnregisterFriendMessages();
+  UnregisterWebCalls();
   m_core->Unregister(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this);
   m_core->Unregister(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this);
   m_core->Unregister(kGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this);
@@ -160,6 +175,12 @@ void ImUser::OnUninitialize() {
   m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
                      static_cast<CMediaController*>(this));
   m_contacters.UnregisterMessages();
+  m_audio.UnregisterMessages();
+  m_video.UnregisterMessages();
+  m_file.UnregisterMessages();
+  m_chat.UnregisterMessages();
+  m_webManager.UnregisterMessages();
+  m_appShare.UnregisterMessages();
   CGlobalController::Uninitialize();
   CloseAllMediaChannels();
   {
@@ -263,10 +284,13 @@ int ImUser::OnRecvMessage(const QuarvMessage* envelope) {
     case EMESSAGETYPE_DATAOPER:
       if (envelope->has_mdataopermsg() && envelope->mdataopermsg().emediatype() == parlix::kMediaTypeIMStatus)
         OnStatusChannelAddress(*envelope);
-      // Seam: media type 6 goes to the chat strategy once it exists.
+      if (envelope->has_mdataopermsg() && envelope->mdataopermsg().emediatype() == parlix::kMediaTypeChat)
+        m_chat.OnRecvMessage(*envelope);
+      break;
+    case EMESSAGETYPE_MANAGERFRIENDS:
+      OnManagerFriends(*envelope);
       break;
     default:
-      // Seam: friends management (8) comes with its feature.
       break;
   }
   return 0;
@@ -296,6 +320,8 @@ void ImUser::OnLoginResponse(const QuarvMessage& envelope) {
     PALVO_LOG_ERROR("ImUser::OnLoginResponse refused a DBID that is not a plain name (%zu bytes)",
                     dbid.size());
     PostLoginResult(GetUserID(), serverTime, std::string(), parlix::kLoginWrongAccount);
+    // The server thinks the login succeeded: end that session as a logout does.
+    m_pCore->Post(hubrix::msg::kLogout, static_cast<const char*>(nullptr), false, kUnforcedPool);
     return;
   }
   m_pCore->SetUserDir(dbid.c_str());
@@ -360,6 +386,7 @@ void ImUser::onLoginSuccess() { CMediaController::onLoginSuccess(); }
 
 void ImUser::onSignalDisConnect() {
   PALVO_LOG_DETAIL("ImUser::onSignalDisConnect() .....");
+  m_friendBook.Clear();
   CloseAllMediaChannels();
 }
 
@@ -408,8 +435,7 @@ void ImUser::vOnOpenOK(const std::string& sMediaID, CMediaProxy*) {
       .AddInt(parlix::kStatusHeartBeatMisses)
       .AddPointer(nullptr);
   m_pCore->Post(hubrix::msg::kHeartBeatStart, start.ToString(), false, kUnforcedPool);
-  // Seam: {own user id, 0} goes to the web-manager controller's
-  // subscriptions once it exists.
+  m_webManager.OpenChannelsForIDs({GetUserID(), 0});
 }
 
 void ImUser::vOnCloseConnect(CMediaProxy* pProxy) {
@@ -480,7 +506,7 @@ void ImUser::CreateMediaChannels(int mediaType, const std::vector<std::string>& 
     }
     OpenStatusChannels(ids, ip, port);
   }
-  // Seam: media type 6 hands the list to the chat strategy once it exists.
+  if (mediaType == parlix::kMediaTypeChat) m_chat.OpenChatChannels(ids);
 }
 
 void ImUser::CreateMediaChannel(int mediaType, std::int64_t id) {
@@ -568,9 +594,13 @@ void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
       m_pCore->Post(parlix::kGroupIMNotice, list.ToString(), false, kUnforcedPool);
       break;
     }
+    case IMDATATYPE_NOTIFYFILE:
+      m_file.OnIMChannelNotice(message.mofflinefilemsg());
+      break;
+    case IMDATATYPE_APPSHARE:
+      m_appShare.OnRecvIMAppShare(message);
+      break;
     default:
-      // Seam: offline files (7) and application sharing (10) go to their
-      // strategies once those exist.
       break;
   }
 }

@@ -23,10 +23,13 @@
 // again. A heartbeat time-out closes the connections, so the media
 // controller's reconnection runs.
 //
-// Not built here yet: the IM strategies (audio, video, file, chat,
-// application sharing), the web-management controller, the SOAP requests, the
-// friend groups, the phone friends and the other servers' group lists;
-// RegisterMessages and the receive dispatch leave a marked seam for each.
+// The audio, video, file, chat and application-sharing strategies are
+// members, registered after the contact list (the web-management controller
+// between chat and application sharing); the receive dispatch hands chat
+// data operations and app-share status messages to theirs. Friend groups, friends,
+// phone friends, other servers' groups (ImUserFriends.cpp,
+// ImUserPhoneFriends.cpp) and the SOAP requests (ImUserWebCalls.cpp) are
+// registered by RegisterMessages too.
 // The contact list (ImContacters) is a member and registered.
 //
 // Threads: the bus handlers and the global-controller hooks run on core pool
@@ -34,6 +37,7 @@
 // the own base record are also written from the status channels' network
 // threads and are guarded by m_stateMutex.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -42,11 +46,18 @@
 #include <string>
 #include <vector>
 
+#include "AppShareIMStrategy.h"
+#include "AudioIMStrategy.h"
+#include "ChatIMStrategy.h"
 #include "BaseController.h"
+#include "FileIMStrategy.h"
+#include "FriendBook.h"
 #include "GlobalController.h"
 #include "ImContacters.h"
 #include "MediaController.h"
+#include "VideoIMStrategy.h"
 #include "WebManagementSoapClient.h"
+#include "WebManagerController.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -185,8 +196,46 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // 10014, pool 0.
   int SearchMember(const char* szKeyword, std::int32_t nFromIndex, std::int32_t nCount);
 
+  // Friend groups, friends and phone friends (ImUserFriends.cpp,
+  // ImUserPhoneFriends.cpp). Requests on pool 0; the On* answers on the
+  // thread that delivers them (pool 0 for envelopes, the DB thread for 190).
+  int CreateGroup(std::int32_t nGroupType, const char* szGroupXml, const char* szUsersXml);
+  int ModifyGroupInfo(std::int32_t nGroupType, std::int64_t nGroupID, const char* szGroupXml);
+  int DelGroup(std::int32_t nGroupType, std::int64_t nGroupID);
+  int InviteJoinGroup(std::int32_t nGroupType, const char* szGroupXml, const char* szUsersXml,
+                      const char* szReason);
+  int MoveUserToGroup(std::int32_t nGroupType, std::int64_t nFromGroupID, std::int64_t nToGroupID,
+                      std::int64_t nUserID);
+  int AcceptInviteJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nDstUserID);
+  int RefuseInviteJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nDstUserID,
+                            const char* szReason);
+  int DelGroupUser(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nUserID);
+  void OnManagerFriends(const QuarvMessage& envelope);
+  void OnDBManagerFriends(const MManagerFriendsMessage& record);
+  void OnDBManagerGroups(const MManagerGroupMessage& record);
+  void AddFriendToGroup(std::int64_t groupId, const MUserBaseMessage& user, const std::string& commentName);
+  void NotifyFriendDeleted(std::int64_t userId);
+  int CreatePhoneFriend(const char* szPhoneFriendXml);
+  int DestroyPhoneFriend(std::int64_t nPhoneFriendUserID);
+  int UpdatePhoneFriend(std::int64_t nPhoneFriendUserID, const char* szPhoneFriendXml);
+  void OnPhoneFriendCreated(const MPhoneMessage& phone);
+  // A GROUPOPER answer about another server's public groups (21701).
+  void OnServerGroupInfo(const MDBMediaMessage& answer);
+  // The web-management SOAP calls (ImUserWebCalls.cpp), pool 0.
+  int CreateValidateCode(const char* szPhoneNumber);
+  int RegisterPhoneUser(const char* szPhoneNumber, std::int32_t nValidateCode);
+  int UpdatePhoneUserPwd(const char* szOldPassword, const char* szNewPassword);
+
   // The contact list; the status channels report their applies to it.
   ImContacters& GetContacters() { return m_contacters; }
+  // The one-to-one media strategies.
+  CAudioIMStrategy& GetAudioStrategy() { return m_audio; }
+  CVideoIMStrategy& GetVideoStrategy() { return m_video; }
+  CFileIMStrategy& GetFileStrategy() { return m_file; }
+  CChatIMStrategy& GetChatStrategy() { return m_chat; }
+  CAppShareIMStrategy& GetAppShareStrategy() { return m_appShare; }
+  // The web-management notices' controller (its own channels of media type 20).
+  CWebManagerController& GetWebManager() { return m_webManager; }
 
   // Copies under the state lock.
   int GetOnlineStatus() const;
@@ -210,6 +259,20 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   void RequestDiscussionMembers(std::int64_t groupId);
   void OnGetGroupMember(const MGetGroupMemberMessage& members);
   void OnSearchMemberResult(const MSearchMemberMessage& result);
+  // Registration of the friend, phone-friend and SOAP handlers.
+  void RegisterFriendMessages();
+  void UnregisterFriendMessages();
+  void RegisterWebCalls();
+  void UnregisterWebCalls();
+  void InviteFriend(std::int64_t groupId, const std::string& inviteeText, const std::string& reason,
+                    const std::string& commentName);
+  void AddFridensResult(std::int64_t groupId, bool result, std::int64_t inviterId, const char* reason,
+                        const std::string& commentName);
+  void NotifyInviteRefused(std::int64_t userId, const std::string& reason);
+  void ReportGroupOperationFailed(const parlix::FriendBook::GroupRequest& request);
+  // The signalling server's address and the SOAP port from the configuration.
+  std::string QueryConfigValue(const char* key);
+  parlix::soap::WebManagementSoapClient& SoapClient();
   void PostBaseInfo(std::int64_t userId, const std::string& text);
   void PostLoginResult(std::int64_t userId, std::int64_t serverTime, const std::string& dbid, int result);
 
@@ -225,10 +288,21 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   MUserBaseMessage m_ownBaseRecord;
 
   ImContacters m_contacters;
+  CAudioIMStrategy m_audio;
+  CVideoIMStrategy m_video;
+  CFileIMStrategy m_file;
+  CChatIMStrategy m_chat;
+  CAppShareIMStrategy m_appShare;
+  CWebManagerController m_webManager{
+      [this](int mediaType, std::int64_t id) { CreateMediaChannel(mediaType, id); }};
   // Set by the friend-group list when its first group is "Default".
-  std::int64_t m_nDefaultFriendGroupID = 0;
-  // Built by RegisterMessages, gone at OnUninitialize. Its three requests
-  // (10015-10017) are not registered yet.
+  std::atomic<std::int64_t> m_nDefaultFriendGroupID{0};
+  // Invitations and friend-group requests in flight.
+  parlix::FriendBook m_friendBook;
+  // The port m_pSoapProxy was made for (configuration may override 5555).
+  std::uint16_t m_nSoapPort = parlix::soap::kDefaultPort;
+  // Built by RegisterMessages, gone at OnUninitialize; used by the three
+  // SOAP requests (10015-10017) on pool 0 only.
   std::unique_ptr<parlix::soap::WebManagementSoapClient> m_pSoapProxy;
 
   // Device reports waiting for their one-second timer, by timer key; pool 0.

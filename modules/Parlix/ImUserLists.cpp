@@ -31,7 +31,7 @@ int ImUser::OnRecvDBMediaMsg(hubrix::Bytes data) {
   switch (message.edbmessagetype()) {
     case EDBMSGTYPE_GROUPOPER:
       if (message.has_mservertoservermsg()) {
-        // Seam: another server's public groups come with the server list.
+        OnServerGroupInfo(message);
         return 0;
       }
       if (message.mgroupopermsg().egroupopertype() == EGROUPOPERTYPE_GET)
@@ -50,9 +50,21 @@ int ImUser::OnRecvDBMediaMsg(hubrix::Bytes data) {
     case EDBMSGTYPE_OFFLINEEND:
       m_pCore->Post(parlix::kOfflineEnd, static_cast<const char*>(nullptr), false, kUnforcedPool);
       break;
+    case EDBMSGTYPE_MANAGERGROUPS:
+      if (message.has_mmanagergroupmsg()) OnDBManagerGroups(message.mmanagergroupmsg());
+      break;
+    case EDBMSGTYPE_MANAGERFRIENDS:
+      if (message.has_mmanagerfriendsmsg()) OnDBManagerFriends(message.mmanagerfriendsmsg());
+      break;
+    case EDBMSGTYPE_PHONE: {
+      const MPhoneOperMessage& phone = message.mphoneopermsg();
+      if (phone.ephoneopertype() == EPHONEOPERTYPE_FRIEND &&
+          phone.mphonefriendmsg().emgropertype() == EMGROPERTYPE_CREATE)
+        OnPhoneFriendCreated(phone.mphonefriendmsg().mphonemsg());
+      break;
+    }
     default:
-      // Seam: friend groups (7), friends management (12) and phone friends
-      // (15) come with their features; other types belong to other modules.
+      // Other types belong to other modules.
       break;
   }
   return 0;
@@ -85,7 +97,7 @@ void ImUser::OnGetGroupList(int groupType, const MGetGroupListMessage& list) {
         CUserCmdSerializer::WriteGroupTree(group, root, "pubgroup");
         RequestPubGroupMembers(group.mgroupbasemsg().ngroupid(), group);
       }
-      // Seam: the public group list goes to the web-manager controller.
+      m_webManager.OnPublicGroupList(list);
       break;
     case EGROUPTYPE_FRIGROUP:
       for (int j = 0; j < list.mfrigroupmsglist_size(); ++j) {
@@ -184,8 +196,19 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
       entries = pub.muserbasemsglist_size();
       for (const MUserBaseMessage& user : pub.muserbasemsglist())
         if (user.nuserid() != 0) addMember(user);
-      // Seam: the member ids (and the group id when the own user is a
-      // member) go to the web-manager controller.
+      {
+        // The members' notice channels, and the announcement and department
+        // chat channels when the own user is one of them.
+        std::vector<std::int64_t> noticeIds;
+        bool ownMember = false;
+        for (const MUserBaseMessage& user : pub.muserbasemsglist()) {
+          if (user.nuserid() == 0) continue;
+          noticeIds.push_back(user.nuserid());
+          ownMember = ownMember || user.nuserid() == ownId;
+        }
+        m_webManager.OpenChannelsForIDs(noticeIds);
+        if (ownMember) m_webManager.OnSelfInPublicGroup(groupId);
+      }
       break;
     }
     case EGETGROUPMEMBEROPERTYPE_FRIENDS: {
@@ -197,6 +220,12 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
         if (entry.muserbasemsg().nuserid() == 0) continue;
         judo::Element* element = addMember(entry.muserbasemsg());
         if (entry.has_scomment()) element->PutAttrib("commentname", entry.scomment());
+      }
+      {
+        std::vector<std::int64_t> noticeIds;
+        for (const MFriendUserBaseInfo& entry : friends.mfrienduserbaseinfolist())
+          if (entry.muserbasemsg().nuserid() != 0) noticeIds.push_back(entry.muserbasemsg().nuserid());
+        m_webManager.OpenChannelsForIDs(noticeIds);
       }
       for (const MPhoneMessage& phone : friends.mphonemsglist())
         CUserCmdSerializer::WritePhoneUser(phone, *root.AddElement("user"));

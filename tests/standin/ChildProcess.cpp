@@ -21,16 +21,31 @@ namespace {
 constexpr auto kStopGrace = std::chrono::seconds(3);
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureStdout) {
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureStdout, bool feedStdin,
+                           const std::string& stderrPath) {
   int pipeFds[2];
   if (argv.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  int inputFds[2] = {-1, -1};
+  if (feedStdin && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (feedStdin) {
+    posix_spawn_file_actions_adddup2(&actions, inputFds[1], STDIN_FILENO);
+    // The child reads; only the parent writes.
+    ::shutdown(inputFds[0], SHUT_RD);
+  }
   if (captureStdout) {
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   } else {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
+  if (!stderrPath.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -39,11 +54,34 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureStd
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   m_stdout = pipeFds[0];
+  if (feedStdin) {
+    ::close(inputFds[1]);
+    m_stdin = inputFds[0];
+  }
 }
 
 ChildProcess::~ChildProcess() {
   Stop();
   if (m_stdout >= 0) ::close(m_stdout);
+  CloseStdin();
+}
+
+bool ChildProcess::WriteLine(const std::string& line) {
+  if (m_stdin < 0) return false;
+  const std::string bytes = line + "\n";
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(m_stdin, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void ChildProcess::CloseStdin() {
+  if (m_stdin < 0) return;
+  ::close(m_stdin);
+  m_stdin = -1;
 }
 
 bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds limit) {

@@ -14,8 +14,13 @@ namespace standin {
 class ChildProcess {
  public:
   // argv[0] is the program's path. Standard output goes to the pipe that
-  // ReadLine reads, or with captureStdout false to /dev/null.
-  explicit ChildProcess(const std::vector<std::string>& argv, bool captureStdout = true);
+  // ReadLine reads, or with captureStdout false to /dev/null. With
+  // feedStdin the child's standard input comes from WriteLine (a socket
+  // pair, so a child that is gone costs a false, never a SIGPIPE);
+  // otherwise it is inherited. Standard error goes to stderrPath when one
+  // is named (created or truncated), else it is inherited.
+  explicit ChildProcess(const std::vector<std::string>& argv, bool captureStdout = true,
+                        bool feedStdin = false, const std::string& stderrPath = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -27,12 +32,18 @@ class ChildProcess {
   // One line of the child's standard output, without its line feed; false
   // when none came in time or the pipe closed.
   bool ReadLine(std::string& line, std::chrono::milliseconds limit);
+  // One line (a line feed is added) to the child's standard input; false
+  // when it was not fed or cannot take it.
+  bool WriteLine(const std::string& line);
+  // Ends the child's standard input.
+  void CloseStdin();
   // SIGTERM, a short wait, SIGKILL; returns the exit status (-1 unknown).
   int Stop();
 
  private:
   pid_t m_pid = -1;
   int m_stdout = -1;
+  int m_stdin = -1;
   std::string m_pending;
 };
 

@@ -113,6 +113,11 @@ void Server::AddRole(std::unique_ptr<Role> role) {
   m_roles[name] = std::move(state);
 }
 
+void Server::AddCommand(const std::string& name, Command command) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_commands[name] = std::move(command);
+}
+
 bool Server::Listen(RoleState& role) {
   IOListener* listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", role.port, role.sink.get());
   if (!listener) return false;
@@ -279,7 +284,13 @@ json::Value Server::Describe(const Connection& c, bool withData) {
 //   close id | close_all role           close connections
 //   stop_listening role | start_listening role (the same port again)
 //   set role [hold_ms] [on_accept: "close"|"keep"] [role options]
+//   inject role hex [kind] [media_id] [user_id]
+//                                       a frame to every open connection of
+//                                       the role that registered the media id
+//                                       and belongs to the user (each filter
+//                                       only when given); answers "sent"
 //   quit
+// and the commands added with AddCommand (main.cpp lists them).
 json::Value Server::Execute(const json::Value& request) {
   auto fail = [](std::string error) {
     return json::Value(json::Object{{"ok", false}, {"error", std::move(error)}});
@@ -337,6 +348,24 @@ json::Value Server::Execute(const json::Value& request) {
       if (request["on_accept"].IsString()) role->closeOnAccept = request["on_accept"].Str() == "close";
       std::string error;
       if (!role->role->Configure(request, error)) return fail(error);
+    } else if (cmd == "inject") {
+      if (!role) return fail("inject needs a role");
+      auto bytes = json::FromHex(request["hex"].Str());
+      if (!bytes) return fail("bad hex");
+      const std::string mediaId = request["media_id"].Str();
+      const std::int64_t userId = request["user_id"].Int();
+      std::int64_t sent = 0;
+      for (Connection* open : OpenConnectionsLocked(role->role->Name())) {
+        if (request["media_id"].IsString() && open->mediaIds.count(mediaId) == 0) continue;
+        if (request["user_id"].IsNumber() && open->userId != userId) continue;
+        SendLocked(*open, static_cast<int>(request["kind"].Int(1)), *bytes);
+        ++sent;
+      }
+      answer["sent"] = sent;
+    } else if (m_commands.count(cmd) > 0) {
+      json::Value own = m_commands[cmd](*this, request);
+      if (own["error"].IsString()) return fail(own["error"].Str());
+      for (const auto& [key, value] : own.Members()) answer[key] = value;
     } else if (cmd == "quit") {
       m_quit = true;
       m_changed.notify_all();

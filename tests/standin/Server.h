@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -55,8 +56,9 @@ struct Connection {
   // Held connections get their data handled only after this time.
   std::chrono::steady_clock::time_point holdUntil{};
   std::deque<std::pair<int, std::string>> held;
-  int state = 0;      // free for the role
-  std::string inbox;  // free for the role: bytes it has not handled yet
+  int state = 0;            // free for the role
+  std::string inbox;        // free for the role: bytes it has not handled yet
+  std::int64_t userId = 0;  // the user the role has learnt the connection belongs to
 };
 
 class Server;
@@ -88,6 +90,10 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   void AddRole(std::unique_ptr<Role> role);
+  // A control command beyond the built-in ones; runs with the server lock
+  // held and answers with its own object (an "error" member makes it fail).
+  using Command = std::function<json::Value(Server&, const json::Value& request)>;
+  void AddCommand(const std::string& name, Command command);
   // Listens for every role and for control; false when a port cannot be had.
   bool Start();
   // {"control":port, "<role>":port, ...}
@@ -121,6 +127,7 @@ class Server {
   std::mutex m_mutex;  // guards everything below
   std::condition_variable m_changed;
   std::map<std::string, std::unique_ptr<RoleState>> m_roles;
+  std::map<std::string, Command> m_commands;
   std::map<int, std::unique_ptr<Connection>> m_connections;  // every connection ever accepted
   std::map<IOHandle*, Connection*> m_open;
   int m_nextId = 1;

@@ -1,6 +1,18 @@
-// The loopback stand-in server. Usage: PalvoStandin [--roles media,raw,signalling,db]
+// The loopback stand-in server.
+// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
+//
+// The signalling role's media configuration starts out naming the other
+// roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
+// as 6 (chat), and the media role then relays between the connections that
+// share a media id, as a chat server does; "set" with "media_config" or
+// "mode" changes either. With the imstatus role the Directory starts with
+// its built-in dataset (Directory.h), else empty (any account logs in).
+// Commands besides the server's own (Server.cpp):
+//   dataset [data]     replaces the Directory's dataset with data (the JSON
+//                      of Directory.h), or with the built-in one
+//   sessions           the logged-in users: [{"user_id", "connection"}]
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,21 +20,58 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "Roles.h"
-#include "ServiceRoles.h"
 #include "Server.h"
+#include "ServiceRoles.h"
 
 namespace {
 
-std::unique_ptr<standin::Role> MakeRole(const std::string& name) {
+std::unique_ptr<standin::Role> MakeRole(const std::string& name,
+                                        const std::shared_ptr<standin::Directory>& directory) {
   if (name == "media") return std::make_unique<standin::MediaRole>();
   if (name == "raw") return std::make_unique<standin::RawRole>();
-  if (name == "signalling") return std::make_unique<standin::SignallingRole>();
-  if (name == "db") return std::make_unique<standin::DbRole>();
+  if (name == "signalling") return std::make_unique<standin::SignallingRole>(directory);
+  if (name == "db") return std::make_unique<standin::DbRole>(directory);
+  if (name == "imstatus") return std::make_unique<standin::ImStatusRole>();
+  if (name == "webmgr") return std::make_unique<standin::WebManagerRole>();
   return nullptr;
+}
+
+void AddDirectoryCommands(standin::Server& server, const std::shared_ptr<standin::Directory>& directory) {
+  using standin::json::Array;
+  using standin::json::Object;
+  using standin::json::Value;
+  server.AddCommand("dataset", [directory](standin::Server&, const Value& request) -> Value {
+    std::string error;
+    const bool loaded = request["data"].IsObject() ? directory->Load(request["data"], error)
+                                                   : directory->Load(standin::DefaultDataset(), error);
+    if (!loaded) return Object{{"error", "bad dataset: " + error}};
+    return Object{};
+  });
+  server.AddCommand("sessions", [directory](standin::Server&, const Value&) -> Value {
+    Array sessions;
+    for (const auto& [user, connection] : directory->Sessions())
+      sessions.push_back(Object{{"user_id", user}, {"connection", connection}});
+    return Object{{"sessions", std::move(sessions)}};
+  });
+}
+
+// The media types under which the client finds the other roles.
+void ConfigureMediaTypes(standin::Server& server) {
+  using standin::json::Array;
+  using standin::json::Object;
+  const standin::json::Value ports = server.Ports();
+  if (!ports["signalling"].IsNumber()) return;
+  const std::pair<const char*, int> types[] = {{"db", 7}, {"imstatus", 8}, {"webmgr", 20}, {"media", 6}};
+  Array config;
+  for (const auto& [role, type] : types)
+    if (ports[role].IsNumber()) config.push_back(Object{{"type", type}, {"port", ports[role].Int()}});
+  server.Execute(Object{{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}});
+  if (ports["media"].IsNumber()) server.Execute(Object{{"cmd", "set"}, {"role", "media"}, {"mode", "relay"}});
 }
 
 }  // namespace
@@ -49,19 +98,26 @@ int main(int argc, char** argv) {
   // Kept for the life of the process: I/O threads may still deliver to it
   // while the process exits.
   auto* server = new standin::Server;
+  const auto directory = std::make_shared<standin::Directory>();
+  AddDirectoryCommands(*server, directory);
   std::stringstream names(roles);
   for (std::string name; std::getline(names, name, ',');) {
-    auto role = MakeRole(name);
+    auto role = MakeRole(name, directory);
     if (!role) {
       std::fprintf(stderr, "PalvoStandin: unknown role \"%s\"\n", name.c_str());
       return 2;
     }
     server->AddRole(std::move(role));
   }
+  if (server->Ports()["imstatus"].IsNumber()) {
+    std::string ignored;
+    directory->Load(standin::DefaultDataset(), ignored);
+  }
   if (!server->Start()) {
     std::fprintf(stderr, "PalvoStandin: cannot listen\n");
     return 3;
   }
+  ConfigureMediaTypes(*server);
   std::printf("%s\n", standin::json::Write(server->Ports()).c_str());
   std::fflush(stdout);
 

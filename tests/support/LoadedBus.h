@@ -128,8 +128,12 @@ class LoadedBus {
     std::ofstream cfg(bin / "quarvplatform.cfg");
     cfg << "<quarvplatform>\n  <controllers>\n";
     fs::copy_file(from / "Setrix.so", bin / "Setrix.so");
-    for (const std::string& name : modules) {
-      fs::copy_file(from / (name + ".so"), bin / (name + ".so"));
+    for (const std::string& entry : modules) {
+      // "Alias=Source" loads a copy of Source.so under the name Alias.
+      const auto eq = entry.find('=');
+      const std::string name = entry.substr(0, eq);
+      const std::string source = eq == std::string::npos ? entry : entry.substr(eq + 1);
+      fs::copy_file(from / (source + ".so"), bin / (name + ".so"));
       cfg << "    <controller modulename=\"" << name << "\"/>\n";
     }
     cfg << "  </controllers>\n  <log>\n    <level>5</level>\n  </log>\n" << cfgBody << "</quarvplatform>\n";
@@ -180,6 +184,8 @@ class LoadedBus {
   }
 
   hubrix::HubrixImpl& Bus() { return m_bus; }
+  // The folder of the module copies and the cfg (a recorder's default file).
+  fs::path BinDir() const { return m_root / "bin"; }
   Recorder& Events() { return m_recorder; }
 
  private:

@@ -57,6 +57,8 @@ inline constexpr int kGetNatAddr = 191;
 inline constexpr int kNatAddrResult = 192;
 inline constexpr int kSipAccount = 196;
 
+inline constexpr int kLogout = 10004;  // the GUI's logout request; the signalling module ends the session
+
 // Configuration queries (synchronous).
 inline constexpr int kConfigSetProperty = 11201;
 inline constexpr int kConfigGetProperty = 11202;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <map>
 #include <thread>
 
 #include "ProtoUtil.h"
@@ -30,7 +31,11 @@ class FramedSocket {
     address.sin_port = htons(static_cast<unsigned short>(port));
     m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
-  ~FramedSocket() { ::close(m_fd); }
+  ~FramedSocket() { Close(); }
+  void Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
   bool connected() const { return m_connected; }
   int LocalPort() const {
     sockaddr_in address{};
@@ -338,6 +343,248 @@ TEST_F(StandinServices, DbWantsTheRouteTableApplyFirst) {
   EXPECT_EQ(ReadFrame(socket), request.SerializeAsString());
   const int id = m_server.Connections("db").back().id;
   EXPECT_EQ(m_server.MediaIds(id), std::vector<std::string>{"42"});
+}
+
+// The IM roles with the Directory: logins, relays between users and the
+// database answers that keep the friend round trips finite.
+class StandinIm : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_server.Ready()); }
+
+  // A signalling connection that completed the handshake and sent a login;
+  // the login answer is returned.
+  QuarvMessage Login(FramedSocket& socket, const std::string& account, const std::string& password) {
+    const std::string identify = "id-" + account;
+    QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
+    hello.mutable_mprotocolmsg()->set_sidentify(identify);
+    hello.mutable_mprotocolmsg()->set_ssecret(standin::Md5UpperHex(identify));
+    hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
+    hello.mutable_mprotocolmsg()->set_sversion("Test_4.0.0.548");
+    socket.Send(hello.SerializePartialAsString());
+    ReadFrame(socket);
+    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount(account);
+    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_spassword(password);
+    socket.Send(login.SerializePartialAsString());
+    QuarvMessage reply;
+    palvo::proto::Parse(ReadFrame(socket), reply);
+    return reply;
+  }
+
+  template <typename Message>
+  static Message Next(FramedSocket& socket) {
+    Message m;
+    palvo::proto::Parse(ReadFrame(socket), m);
+    return m;
+  }
+
+  // A status or DB channel that applies media ids for the user.
+  template <typename Message>
+  static void Apply(FramedSocket& socket, std::int64_t user, const std::vector<std::string>& ids) {
+    Message apply;
+    apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+    apply.mutable_mroutertablemsg()->set_nuserid(user);
+    apply.mutable_mroutertablemsg()->set_bserver(false);
+    for (const std::string& id : ids) apply.mutable_mroutertablemsg()->add_smediaidlist(id);
+    socket.Send(apply.SerializePartialAsString());
+  }
+
+  StandinProcess m_server{{"signalling", "db", "imstatus"}};
+};
+
+constexpr std::int64_t kAlice = 5000000101;
+constexpr std::int64_t kBob = 5000000102;
+constexpr std::int64_t kCarol = 5000000103;
+
+TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
+  FramedSocket wrong(m_server.Port("signalling"));
+  const QuarvMessage refused = Login(wrong, "alice", "bob-pw");
+  EXPECT_EQ(refused.eresult(), ERESULTCODE_FAILURE_IMLOGIN);
+  EXPECT_FALSE(refused.mloginmsg().muserbasemsg().has_nuserid());
+
+  FramedSocket right(m_server.Port("signalling"));
+  const QuarvMessage accepted = Login(right, "alice", "alice-pw");
+  EXPECT_EQ(accepted.eresult(), QUARV_SUCCESS);
+  EXPECT_EQ(accepted.mloginmsg().muserbasemsg().nuserid(), kAlice);
+  EXPECT_EQ(accepted.mloginmsg().muserbasemsg().snickname(), "Alice");
+  EXPECT_FALSE(accepted.mloginmsg().muserbasemsg().has_spassword());
+  // The media configuration names the other roles that run.
+  const auto config = Next<QuarvMessage>(right);
+  ASSERT_EQ(config.etype(), EMESSAGETYPE_GETMEDIACONFIG);
+  std::map<int, int> ports;
+  for (const auto& entry : config.mgetmediaconfigmsg().mmediaconfigmsglist())
+    ports[entry.emediatype()] = entry.mipaddrmsglist(0).nport();
+  EXPECT_EQ(ports, (std::map<int, int>{{7, m_server.Port("db")}, {8, m_server.Port("imstatus")}}));
+  const auto sessions = m_server.Command({{"cmd", "sessions"}})["sessions"].Items();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0]["user_id"].Int(), kAlice);
+
+  // A dataset of the test's own replaces the built-in one; a bad one is refused.
+  ASSERT_TRUE(
+      m_server
+          .Command(
+              {{"cmd", "dataset"},
+               {"data", Object{{"users", standin::json::Array{Object{
+                                             {"account", "erin"}, {"password", "pw"}, {"id", 77}}}}}}})["ok"]
+          .Bool());
+  EXPECT_FALSE(
+      m_server
+          .Command({{"cmd", "dataset"}, {"data", Object{{"users", standin::json::Array{Object{}}}}}})["ok"]
+          .Bool());
+  FramedSocket erin(m_server.Port("signalling"));
+  EXPECT_EQ(Login(erin, "erin", "pw").mloginmsg().muserbasemsg().nuserid(), 77);
+}
+
+TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
+  FramedSocket alice(m_server.Port("signalling"));
+  FramedSocket bob(m_server.Port("signalling"));
+  FramedSocket carol(m_server.Port("signalling"));
+  for (auto [socket, account] :
+       {std::pair{&alice, "alice"}, std::pair{&bob, "bob"}, std::pair{&carol, "carol"}}) {
+    ASSERT_EQ(Login(*socket, account, std::string(account) + "-pw").eresult(), QUARV_SUCCESS);
+    Next<QuarvMessage>(*socket);  // media configuration
+  }
+
+  // An invitation to a user who needs no authentication arrives accepted,
+  // with the inviter the server knows, whatever the envelope claimed.
+  QuarvMessage invite = palvo::proto::MakeEnvelope(EMESSAGETYPE_MANAGERFRIENDS, BT_IM);
+  MManagerFriendsMessage* m = invite.mutable_mmanagerfriendsmsg();
+  m->set_emgropertype(EMGROPERTYPE_ADD);
+  m->mutable_msrcuserbasemsg()->set_nuserid(kBob);
+  m->mutable_mdstuserbasemsg()->set_nuserid(kCarol);
+  alice.Send(invite.SerializePartialAsString());
+  const auto relayed = Next<QuarvMessage>(carol);
+  ASSERT_EQ(relayed.etype(), EMESSAGETYPE_MANAGERFRIENDS);
+  EXPECT_EQ(relayed.mmanagerfriendsmsg().msrcuserbasemsg().nuserid(), kAlice);
+  EXPECT_TRUE(relayed.mmanagerfriendsmsg().binviteresult());
+  EXPECT_EQ(bob.Read(1, 200), "");
+
+  // A data operation goes to the users it names; an acceptance also opens
+  // the session on both sides.
+  QuarvMessage offer = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
+  MDataOperMessage* op = offer.mutable_mdataopermsg();
+  op->set_emediaopertype(EMEDIAOPER_INVITE);
+  op->set_emediatype(EMEDIATYPE_CHAT);
+  op->add_smediaidlist("5000000102_5000000101");
+  op->mutable_msrcusermediamsg()->set_nuserid(kAlice);
+  op->add_mdstusermediamsglist()->set_nuserid(kBob);
+  alice.Send(offer.SerializePartialAsString());
+  EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_INVITE);
+  op->set_binviteresult(true);
+  bob.Send(offer.SerializePartialAsString());
+  const auto answer = Next<QuarvMessage>(alice);
+  EXPECT_TRUE(answer.mdataopermsg().binviteresult());
+  EXPECT_EQ(Next<QuarvMessage>(alice).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
+  EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
+  EXPECT_EQ(carol.Read(1, 200), "");
+}
+
+TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
+  FramedSocket alice(m_server.Port("imstatus"));
+  FramedSocket bob(m_server.Port("imstatus"));
+  Apply<MIMTransMessage>(alice, kAlice, {std::to_string(kAlice), std::to_string(kBob)});
+  Apply<MIMTransMessage>(bob, kBob, {std::to_string(kBob)});
+  ASSERT_TRUE(m_server.WaitConnections("imstatus", [&](const std::vector<standin::ConnectionInfo>& all) {
+    return all.size() == 2 && all[0].frames == 1 && all[1].frames == 1;
+  }));
+
+  MIMTransMessage status;
+  status.set_eimtype(IMDATATYPE_STATUS);
+  status.set_nuserid(kBob);
+  status.mutable_mimstatusdesc()->set_nstatus(3);
+  bob.Send(status.SerializePartialAsString());
+  EXPECT_EQ(Next<MIMTransMessage>(alice).mimstatusdesc().nstatus(), 3);
+
+  // Nobody speaks for another user.
+  MIMTransMessage spoof = status;
+  spoof.set_nuserid(kCarol);
+  bob.Send(spoof.SerializePartialAsString());
+  EXPECT_EQ(alice.Read(1, 200), "");
+
+  // A late subscriber learns the status at once; a heartbeat is answered.
+  FramedSocket carol(m_server.Port("imstatus"));
+  Apply<MIMTransMessage>(carol, kCarol, {std::to_string(kBob)});
+  const auto late = Next<MIMTransMessage>(carol);
+  EXPECT_EQ(late.nuserid(), kBob);
+  EXPECT_EQ(late.mimstatusdesc().nstatus(), 3);
+  MIMTransMessage beat;
+  beat.set_bheartbeat(true);
+  carol.Send(beat.SerializePartialAsString());
+  EXPECT_TRUE(Next<MIMTransMessage>(carol).bheartbeat());
+
+  // A message addressed to one user goes to that user alone.
+  MIMTransMessage direct;
+  direct.set_eimtype(IMDATATYPE_APPSHARE);
+  direct.set_nuserid(kBob);
+  direct.set_ndstuserid(kCarol);
+  bob.Send(direct.SerializePartialAsString());
+  EXPECT_EQ(Next<MIMTransMessage>(carol).eimtype(), IMDATATYPE_APPSHARE);
+  EXPECT_EQ(alice.Read(1, 200), "");
+
+  // bob goes: his subscribers get a leave notice.
+  bob.Close();
+  for (FramedSocket* watcher : {&alice, &carol}) {
+    const auto leave = Next<MIMTransMessage>(*watcher);
+    EXPECT_EQ(leave.eimtype(), IMDATATYPE_LEAVE);
+    EXPECT_EQ(leave.nuserid(), kBob);
+  }
+}
+
+TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
+  // Two users with empty friend groups; bob needs authentication.
+  using standin::json::Array;
+  ASSERT_TRUE(
+      m_server
+          .Command({{"cmd", "dataset"},
+                    {"data",
+                     Object{{"users", Array{Object{{"account", "alice"}, {"id", kAlice}, {"authtype", 1}},
+                                            Object{{"account", "bob"}, {"id", kBob}, {"authtype", 1}}}},
+                            {"friend_groups",
+                             Object{{std::to_string(kAlice), Array{Object{{"id", 1}, {"name", "Default"}}}},
+                                    {std::to_string(kBob),
+                                     Array{Object{{"id", 2}, {"name", "Default"}}}}}}}}})["ok"]
+          .Bool());
+  FramedSocket alice(m_server.Port("db"));
+  FramedSocket bob(m_server.Port("db"));
+  for (auto [socket, user] : {std::pair{&alice, kAlice}, std::pair{&bob, kBob}}) {
+    Apply<MDBMediaMessage>(*socket, user, {"db"});
+    for (int list = 0; list < 4; ++list)
+      EXPECT_EQ(Next<MDBMediaMessage>(*socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
+  }
+
+  // alice's invitation request is answered with the invitee as the server knows them.
+  MDBMediaMessage request;
+  request.set_edbmessagetype(EDBMSGTYPE_MANAGERFRIENDS);
+  MManagerFriendsMessage* m = request.mutable_mmanagerfriendsmsg();
+  m->set_emgropertype(EMGROPERTYPE_ADD);
+  m->mutable_msrcuserbasemsg()->set_nuserid(kAlice);
+  m->mutable_mdstuserbasemsg()->set_nuserid(kBob);
+  m->set_nsrcgroupid(1);
+  alice.Send(request.SerializePartialAsString());
+  const auto invitee = Next<MDBMediaMessage>(alice).mmanagerfriendsmsg().mdstuserbasemsg();
+  EXPECT_EQ(invitee.eauthtype(), EAUTHTYPE_NEEDAUTH);
+  EXPECT_EQ(invitee.saccount(), "bob");
+
+  // bob's acceptance is answered once (his client relays it); alice's copy
+  // of the handled answer is not answered.
+  m->set_binviteresult(true);
+  m->set_ndstgroupid(2);
+  m->mutable_mdstuserbasemsg()->set_eauthtype(EAUTHTYPE_NEEDAUTH);
+  bob.Send(request.SerializePartialAsString());
+  EXPECT_TRUE(Next<MDBMediaMessage>(bob).mmanagerfriendsmsg().binviteresult());
+  alice.Send(request.SerializePartialAsString());
+  EXPECT_EQ(alice.Read(1, 200), "");
+
+  // They are friends now, each in the chosen group.
+  MDBMediaMessage members;
+  members.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+  members.mutable_mgroupmembermsg()->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_FRIENDS);
+  members.mutable_mgroupmembermsg()->mutable_mgetfriendsgroupmembermsg()->set_ngroupid(2);
+  bob.Send(members.SerializePartialAsString());
+  const auto list = Next<MDBMediaMessage>(bob).mgroupmembermsg().mgetfriendsgroupmembermsg();
+  ASSERT_EQ(list.mfrienduserbaseinfolist_size(), 1);
+  EXPECT_EQ(list.mfrienduserbaseinfolist(0).muserbasemsg().nuserid(), kAlice);
 }
 
 }  // namespace

@@ -1,0 +1,565 @@
+#include "AppShareIMStrategy.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "UserCmdSerializer.h"
+#include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+namespace as = parlix::appshare;
+
+constexpr int kUnforcedPool = 1;  // not read: posts are not forced
+constexpr int kBusinessIM = 2;    // BT_IM
+constexpr int kDataOper = 5;      // EMESSAGETYPE_DATAOPER
+
+// "%lld" / "%d" of a text: the leading number, 0 when there is none.
+template <typename T>
+T LeadingNumber(const std::string& text) {
+  T value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
+  if (begin != end && *begin == '+') ++begin;
+  if (std::from_chars(begin, end, value).ec != std::errc()) return 0;
+  return value;
+}
+
+void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string& value) {
+  CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), key, value);
+}
+
+std::int64_t FirstDestination(const QuarvMessage& envelope) {
+  const MDataOperMessage& oper = envelope.mdataopermsg();
+  return oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+}
+
+}  // namespace
+
+CAppShareIMStrategy::CAppShareIMStrategy() = default;
+
+CAppShareIMStrategy::~CAppShareIMStrategy() = default;
+
+void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
+  using hubrix::MakeHandler;
+  CGlobalController::Initialize(core);
+  const int pool = hubrix::pool::kCore;
+  m_pCore->Register(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(), this,
+                    "CQuarvAppShareIMStrategy::InvitAppShare", pool);
+  m_pCore->Register(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(), this,
+                    "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
+  m_pCore->Register(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(), this,
+                    "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
+  m_pCore->Register(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(), this,
+                    "CQuarvAppShareIMStrategy::CancelAppShare", pool);
+  m_pCore->Register(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this,
+                    "CQuarvAppShareIMStrategy::CloseAppShare", pool);
+  m_pCore->Register(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(), this,
+                    "CQuarvAppShareIMStrategy::ApplySharvex", pool);
+  m_pCore->Register(as::kReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this,
+                    "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
+  m_pCore->Register(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(), this,
+                    "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
+  m_pCore->Register(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(), this,
+                    "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
+                    this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
+  m_pCore->Register(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this,
+                    "CAppShareIMStrategy::OnViewScreen", pool);
+  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, kBusinessIM, kDataOper, as::kMediaType,
+                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this, "CAppShareIMStrategy::OnRecvMessage",
+                      pool);
+  m_bRegistered = true;
+}
+
+void CAppShareIMStrategy::UnregisterMessages() {
+  if (!m_bRegistered) return;
+  using hubrix::MakeHandler;
+  m_pCore->Unregister(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(), this);
+  m_pCore->Unregister(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(), this);
+  m_pCore->Unregister(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(), this);
+  m_pCore->Unregister(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(), this);
+  m_pCore->Unregister(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this);
+  m_pCore->Unregister(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(), this);
+  m_pCore->Unregister(as::kReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this);
+  m_pCore->Unregister(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(), this);
+  m_pCore->Unregister(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(), this);
+  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
+                      this);
+  m_pCore->Unregister(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this);
+  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this);
+  CGlobalController::Uninitialize();
+  m_bRegistered = false;
+}
+
+// ---- Readers ----
+
+std::int64_t CAppShareIMStrategy::GetShareHostUserID(const QuarvMessage& envelope) {
+  return LeadingNumber<std::int64_t>(CUserCmdSerializer::GetExtend(envelope, as::kHostKey));
+}
+
+std::int64_t CAppShareIMStrategy::GetPeerUserID(const QuarvMessage& envelope) const {
+  const std::int64_t source = envelope.mdataopermsg().msrcusermediamsg().nuserid();
+  return source == GetUserID() ? FirstDestination(envelope) : source;
+}
+
+std::int64_t CAppShareIMStrategy::GetViewerUserID(const QuarvMessage& envelope) {
+  const std::int64_t source = envelope.mdataopermsg().msrcusermediamsg().nuserid();
+  return source == GetShareHostUserID(envelope) ? FirstDestination(envelope) : source;
+}
+
+std::int32_t CAppShareIMStrategy::GetCustomData(const QuarvMessage& envelope) {
+  return LeadingNumber<std::int32_t>(CUserCmdSerializer::GetExtend(envelope, as::kWindowKey));
+}
+
+std::string CAppShareIMStrategy::GetScreenCapID() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_szScreenCapID;
+}
+
+bool CAppShareIMStrategy::HoldsSession(const std::string& sessionId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_sessions.count(sessionId) != 0;
+}
+
+bool CAppShareIMStrategy::CopySession(const std::string& sessionId, Session& out) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_sessions.find(sessionId);
+  if (it == m_sessions.end()) return false;
+  out = it->second;
+  return true;
+}
+
+// ---- Requests of the GUI ----
+
+int CAppShareIMStrategy::InviteAppShare(const char* szSessionID, std::int64_t nDstUserID, std::int64_t nHostUserID,
+                                        std::int32_t nCustomData) {
+  const std::string sessionId = szSessionID ? szSessionID : "";
+  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::InviteAppShare sMediaID = %s nDstUserID = %lld "
+                   "nHostUserID = %lld nID = %ld",
+                   sessionId.c_str(), static_cast<long long>(nDstUserID), static_cast<long long>(nHostUserID),
+                   static_cast<long>(nCustomData));
+  bool online = false;
+  std::string serverId;
+  GetContacterStatus(m_pCore, nDstUserID, serverId, online);
+  const std::int64_t ownId = GetUserID();
+  Session session;
+  CUserCmdSerializer::BuildInviteDataOper(sessionId, session.envelope, EMEDIATYPE_APPSHARE, ownId, GetServerID(),
+                                          nDstUserID, LeadingNumber<std::int32_t>(serverId), 0, BT_IM);
+  AddExtend(session.envelope, as::kHostKey, std::to_string(nHostUserID));
+  // The side that will view names the window of the view.
+  if (nHostUserID != ownId) AddExtend(session.envelope, as::kWindowKey, std::to_string(nCustomData));
+  Subscribe(nDstUserID, true);
+  if (online)
+    PostEnvelope(session.envelope);
+  else
+    session.waiting = true;  // goes out when the invitee comes online
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_sessions.try_emplace(sessionId, std::move(session));
+  return 0;
+}
+
+int CAppShareIMStrategy::AcceptAppShare(const char* szSessionID, std::int32_t nCustomData) {
+  InviteAppShareResult(true, szSessionID ? szSessionID : "", nCustomData);
+  return 0;
+}
+
+int CAppShareIMStrategy::RefuseAppShare(const char* szSessionID) {
+  InviteAppShareResult(false, szSessionID ? szSessionID : "", 0);
+  return 0;
+}
+
+void CAppShareIMStrategy::InviteAppShareResult(bool accept, const std::string& sessionId,
+                                               std::int32_t customData) {
+  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::InviteAppShareResult bResult = %d sMediaID = %s",
+                   accept ? 1 : 0, sessionId.c_str());
+  const std::int64_t ownId = GetUserID();
+  QuarvMessage answer;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_sessions.find(sessionId);
+    if (it == m_sessions.end()) return;
+    QuarvMessage& kept = it->second.envelope;
+    CUserCmdSerializer::SetInviteResult(kept, accept);
+    if (GetShareHostUserID(kept) != ownId) AddExtend(kept, as::kWindowKey, std::to_string(customData));
+    if (accept) it->second.accepted = true;
+    answer = kept;
+  }
+  PostEnvelope(answer);
+  if (!accept) return;
+  if (GetShareHostUserID(answer) == ownId) StartScreenCapture(sessionId, GetViewerUserID(answer));
+  Subscribe(GetPeerUserID(answer), true);
+}
+
+int CAppShareIMStrategy::CancelAppShare(const char* szSessionID) {
+  const std::string sessionId = szSessionID ? szSessionID : "";
+  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::CancelAppShare sMediaID = %s", sessionId.c_str());
+  Session session;
+  if (!CopySession(sessionId, session)) return 0;
+  CUserCmdSerializer::SetCloseOper(session.envelope);
+  PostEnvelope(session.envelope);
+  Subscribe(FirstDestination(session.envelope), false);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_sessions.erase(sessionId);
+  return 0;
+}
+
+int CAppShareIMStrategy::CloseAppShare(const char* szSessionID) {
+  const std::string sessionId = szSessionID ? szSessionID : "";
+  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::CloseAppShare sMediaID = %s", sessionId.c_str());
+  Session session;
+  if (!CopySession(sessionId, session)) return 0;
+  const std::int64_t ownId = GetUserID();
+  const std::int64_t host = GetShareHostUserID(session.envelope);
+  if (host == ownId)
+    StopScreenCapture();
+  else
+    StopViewing(host, GetCustomData(session.envelope));
+  const std::int64_t peer = GetPeerUserID(session.envelope);
+  if (CUserCmdSerializer::MakeCloseFrom(session.envelope, ownId)) PostEnvelope(session.envelope);
+  Subscribe(peer, false);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_sessions.erase(sessionId);
+  return 0;
+}
+
+int CAppShareIMStrategy::ApplySharvex(const char* szSessionID) {
+  SendControl("ApplySharvex", szSessionID ? szSessionID : "", DATA_APPLY, PERMISSIONSTATUS_APPLYING, true);
+  return 0;
+}
+
+int CAppShareIMStrategy::ReleaseSharvex(const char* szSessionID) {
+  SendControl("ReleaseSharvex", szSessionID ? szSessionID : "", DATA_RELEASE, PERMISSIONSTATUS_NORMAL,
+              true);
+  return 0;
+}
+
+int CAppShareIMStrategy::AcceptSharvex(const char* szSessionID) {
+  SendControl("AcceptSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_GRANTED,
+              false);
+  return 0;
+}
+
+int CAppShareIMStrategy::RefuseSharvex(const char* szSessionID) {
+  SendControl("RefuseSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_NORMAL,
+              false);
+  return 0;
+}
+
+void CAppShareIMStrategy::SendControl(const char* request, const std::string& sessionId, int operType, int status,
+                                      bool toHost) {
+  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::%s sMediaID = %s", request, sessionId.c_str());
+  Session session;
+  if (!CopySession(sessionId, session)) return;
+  const std::int64_t addressee =
+      toHost ? GetShareHostUserID(session.envelope) : GetViewerUserID(session.envelope);
+  std::string bytes;
+  if (!CUserCmdSerializer::BuildAppSharePermission(sessionId, GetUserID(), addressee, operType,
+                                                   PERMISSIONTYPE_SHARVEX, status, bytes))
+    return;
+  SendIMData(bytes);
+}
+
+// ---- From the server and the peer ----
+
+int CAppShareIMStrategy::OnRecvMessage(const QuarvMessage* envelope) {
+  if (envelope == nullptr || !envelope->has_mdataopermsg()) return 0;
+  if (envelope->mdataopermsg().emediaopertype() == EMEDIAOPER_INVITE)
+    OnRecvInvite(*envelope);
+  else if (envelope->mdataopermsg().emediaopertype() == EMEDIAOPER_CLOSE)
+    OnRecvClose(*envelope);
+  return 0;
+}
+
+void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
+  const MDataOperMessage& oper = envelope.mdataopermsg();
+  if (oper.smediaidlist_size() == 0) return;
+  const std::string sessionId = oper.smediaidlist(0);
+  const std::int64_t source = oper.msrcusermediamsg().nuserid();
+  const std::int64_t host = GetShareHostUserID(envelope);
+  const std::int64_t ownId = GetUserID();
+
+  if (!oper.has_binviteresult()) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      // A session id in use stays with its session: a second invitation
+      // under it must not take over the first one's answers and closes.
+      if (m_sessions.count(sessionId) != 0) {
+        PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvInvite ignored a second invitation for %s",
+                         sessionId.c_str());
+        return;
+      }
+      m_sessions.try_emplace(sessionId, Session{envelope, false, false});
+    }
+    PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_APPSHARES_RECV_RESPONSE sMediaID = %s nSrcUserID = %lld "
+                     "nHostUserID = %lld",
+                     sessionId.c_str(), static_cast<long long>(source), static_cast<long long>(host));
+    ParamXml list;
+    list.AddString(sessionId).AddLongLong(source).AddLongLong(host);
+    m_pCore->Post(as::kInviteResponse, list.ToString(), false, kUnforcedPool);
+    return;
+  }
+
+  const bool accepted = oper.binviteresult();
+  QuarvMessage kept;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_sessions.find(sessionId);
+    if (it == m_sessions.end()) {
+      PALVO_LOG_DETAIL("CGlobalController::GetQuarvMessage(sMediaID = %s ) return ", sessionId.c_str());
+      return;
+    }
+    // Only the answer to our own invitation, from the user we invited, counts.
+    const QuarvMessage& ours = it->second.envelope;
+    if (ours.mdataopermsg().msrcusermediamsg().nuserid() != ownId || source != ownId ||
+        FirstDestination(envelope) != FirstDestination(ours) || it->second.accepted) {
+      PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvInvite ignored an answer for %s", sessionId.c_str());
+      return;
+    }
+    PALVO_LOG_DETAIL("CLIENT-->UI bResult = %d sMediaID = %s", accepted ? 1 : 0, sessionId.c_str());
+    kept = ours;
+    if (accepted)
+      it->second.accepted = true;
+    else
+      m_sessions.erase(it);
+  }
+  if (!accepted) {
+    PostSession(as::kRefusedResponse, sessionId);
+    return;
+  }
+  PostSession(as::kAcceptedResponse, sessionId);
+  // Host and viewer as we invited, whatever the answer says.
+  if (GetShareHostUserID(kept) == ownId) StartScreenCapture(sessionId, GetViewerUserID(kept));
+}
+
+void CAppShareIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
+  const MDataOperMessage& oper = envelope.mdataopermsg();
+  if (oper.smediaidlist_size() == 0) return;
+  const std::string sessionId = oper.smediaidlist(0);
+  Session session;
+  if (!CopySession(sessionId, session) ||
+      oper.msrcusermediamsg().nuserid() != GetPeerUserID(session.envelope)) {
+    // Only the peer of a kept session may end it.
+    PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvClose ignored a close for %s", sessionId.c_str());
+    return;
+  }
+  EndSession(sessionId, session.envelope);
+}
+
+void CAppShareIMStrategy::EndSession(const std::string& sessionId, const QuarvMessage& kept) {
+  const std::int64_t host = GetShareHostUserID(kept);
+  if (host == GetUserID())
+    StopScreenCapture();
+  else
+    StopViewing(host, GetCustomData(kept));
+  PostSession(as::kClosedResponse, sessionId);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_sessions.erase(sessionId);
+}
+
+void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
+  const MIMAppShareMessage& share = message.mimappsharemessage();
+  const std::string sessionId = share.smediaid();
+  const std::int64_t sender = message.nuserid();
+  const int type = share.eimappsharetype();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_sessions.find(sessionId);
+    const bool fromPeer = it != m_sessions.end() && GetPeerUserID(it->second.envelope) == sender;
+    // The capture notice comes from the host only.
+    const bool fromHost = fromPeer && GetShareHostUserID(it->second.envelope) == sender;
+    if (!fromPeer || (type == EIMAPPSHARETYPE_NOTIFYSCREENCAP && !fromHost)) {
+      PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvIMAppShare ignored a notice of %lld for %s",
+                       static_cast<long long>(sender), sessionId.c_str());
+      return;
+    }
+    if (type == EIMAPPSHARETYPE_NOTIFYSCREENCAP) {
+      if (share.sscreencapid().size() >= static_cast<std::size_t>(as::kScreenCapIDSize)) {
+        PALVO_LOG_ERROR("CAppShareIMStrategy::OnRecvIMAppShare refused a capture id of %zu bytes",
+                        share.sscreencapid().size());
+        return;
+      }
+      m_szScreenCapID = share.sscreencapid();
+    }
+  }
+
+  if (type == EIMAPPSHARETYPE_PERMISSION) {
+    const MDataPermissionOperMessage& permission = share.mdatapermissionopermsg();
+    int eventId = 0;
+    const char* name = "";
+    switch (permission.edataopertype()) {
+      case DATA_APPLY:
+        eventId = as::kApplyControlResponse;
+        name = "MSG_UI_APPSHARE_APPLYCONTROLLER_RESPONSE";
+        break;
+      case DATA_RELEASE:
+        eventId = as::kReleaseControlResponse;
+        name = "MSG_UI_APPSHARE_RELEASECONTROLLER_RESPONSE";
+        break;
+      case DATA_GRANT:
+        if (permission.edatapermissionstatus() == PERMISSIONSTATUS_NORMAL) {
+          eventId = as::kRefuseControlResponse;
+          name = "MSG_UI_APPSHARE_REFUSECONTROLLER_RESPONSE";
+        } else if (permission.edatapermissionstatus() == PERMISSIONSTATUS_GRANTED) {
+          eventId = as::kAcceptControlResponse;
+          name = "MSG_UI_APPSHARE_ACCEPTCONTROLLER_RESPONSE";
+        }
+        break;
+      default: break;
+    }
+    if (eventId == 0) return;
+    PALVO_LOG_DETAIL("CLIENT-->UI %s sMediaID = %s", name, sessionId.c_str());
+    PostSession(eventId, sessionId);
+    return;
+  }
+  if (type != EIMAPPSHARETYPE_NOTIFYSCREENCAP) return;
+
+  const std::string deviceId = share.sscreencapid();
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_GROUP_SCREENCAP_CREATE_RESPONSE nUserID = %lld szScrnID = %s",
+                   static_cast<long long>(sender), deviceId.c_str());
+  ParamXml created;
+  created.AddInt(0).AddLongLong(0).AddLongLong(sender).AddString(deviceId);
+  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, kUnforcedPool);
+  // The video strategy belongs to pool 0.
+  ParamXml view;
+  view.AddString(sessionId);
+  m_pCore->Post(as::kViewScreen, view.ToString(), false, kUnforcedPool);
+}
+
+int CAppShareIMStrategy::OnViewScreen(const char* szSessionID) {
+  const std::string sessionId = szSessionID ? szSessionID : "";
+  std::int64_t host = 0;
+  std::int32_t customData = 0;
+  std::string deviceId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_sessions.find(sessionId);
+    if (it == m_sessions.end() || m_szScreenCapID.empty()) return 0;
+    host = GetShareHostUserID(it->second.envelope);
+    customData = GetCustomData(it->second.envelope);
+    deviceId = m_szScreenCapID;
+  }
+  if (host == GetUserID()) return 0;
+  if (m_videoHook) m_videoHook(true, host, deviceId, customData);
+  return 0;
+}
+
+int CAppShareIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nStatus, const char* sServerID,
+                                            void* subscriber) {
+  if (subscriber != static_cast<void*>(this)) return 0;
+  PALVO_LOG_DETAIL("CAppShareIMStrategy::NotifyIMUserStatus nDstUserID = %lld", static_cast<long long>(nUserID));
+  std::vector<std::pair<std::string, Session>> affected;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [sessionId, session] : m_sessions) {
+      if (GetPeerUserID(session.envelope) != nUserID) continue;
+      if (nStatus != 0) {
+        // Every invitation that waited for this user goes out now.
+        if (!session.waiting) continue;
+        MDataOperMessage* oper = session.envelope.mutable_mdataopermsg();
+        if (oper->mdstusermediamsglist_size() > 0)
+          oper->mutable_mdstusermediamsglist(0)->set_nserverid(
+              LeadingNumber<std::int32_t>(sServerID ? sServerID : ""));
+        session.waiting = false;
+      }
+      affected.emplace_back(sessionId, session);
+    }
+  }
+  for (const auto& [sessionId, session] : affected) {
+    if (nStatus != 0)
+      PostEnvelope(session.envelope);
+    else
+      EndSession(sessionId, session.envelope);  // every share with that user, and only those
+  }
+  Subscribe(nUserID, false);
+  return 0;
+}
+
+bool CAppShareIMStrategy::HoldsAcceptedShareDevice(std::int64_t peer, const std::string& deviceId) {
+  const std::int64_t ownId = GetUserID();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (ownId == 0 || deviceId.empty() || deviceId != m_szScreenCapID) return false;
+  for (const auto& [sessionId, session] : m_sessions) {
+    if (session.accepted && GetShareHostUserID(session.envelope) == ownId &&
+        GetPeerUserID(session.envelope) == peer)
+      return true;
+  }
+  return false;
+}
+
+void CAppShareIMStrategy::onSignalDisConnect() {
+  // Every session is forgotten without a message; a running capture or view
+  // is left as it is.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_sessions.clear();
+}
+
+// ---- Capture, view and sending ----
+
+void CAppShareIMStrategy::StartScreenCapture(const std::string& sessionId, std::int64_t viewer) {
+  ParamXml create;
+  create.AddInt(0).AddInt(0);
+  m_pCore->Invoke(as::kCreateScreenCapture, create.ToString());
+  char buffer[as::kScreenCapIDSize] = {};
+  ParamXml name;
+  name.AddBytes(buffer, as::kScreenCapIDSize);
+  m_pCore->Invoke(as::kGetScreenCapDevName, name.ToString());
+  const std::string deviceId(buffer, strnlen(buffer, sizeof buffer - 1));
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_szScreenCapID = deviceId;
+  }
+  const std::int64_t ownId = GetUserID();
+  ParamXml created;
+  created.AddInt(0).AddLongLong(0).AddLongLong(ownId).AddString(deviceId);
+  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, kUnforcedPool);
+  std::string notice;
+  CUserCmdSerializer::BuildScreenCapNotice(sessionId, deviceId, ownId, viewer, notice);
+  SendIMData(notice);
+}
+
+void CAppShareIMStrategy::StopScreenCapture() {
+  m_pCore->Invoke(as::kCloseScreenCapture, "");
+  std::string deviceId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    deviceId.swap(m_szScreenCapID);
+  }
+  ParamXml destroyed;
+  destroyed.AddString(deviceId);
+  m_pCore->Post(as::kScreenCapDestroyed, destroyed.ToString(), false, kUnforcedPool);
+}
+
+void CAppShareIMStrategy::StopViewing(std::int64_t host, std::int32_t customData) {
+  std::string deviceId;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    deviceId.swap(m_szScreenCapID);
+  }
+  if (m_videoHook) m_videoHook(false, host, deviceId, customData);
+}
+
+void CAppShareIMStrategy::SendIMData(const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_pCore->Invoke(hubrix::msg::kSendIMMediaData, list.ToString());
+}
+
+void CAppShareIMStrategy::Subscribe(std::int64_t userId, bool on) {
+  ParamXml list;
+  list.AddLongLong(userId).AddBool(on).AddPointer(this);
+  m_pCore->Invoke(hubrix::msg::kSubscribeContacterStatus, list.ToString());
+}
+
+void CAppShareIMStrategy::PostSession(int eventId, const std::string& sessionId) {
+  ParamXml list;
+  list.AddString(sessionId);
+  m_pCore->Post(eventId, list.ToString(), false, kUnforcedPool);
+}
+
+void CAppShareIMStrategy::PostEnvelope(const QuarvMessage& envelope) { PostQuarvMessage(envelope, m_pCore); }

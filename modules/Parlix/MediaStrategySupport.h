@@ -1,0 +1,87 @@
+#pragma once
+
+// What the one-to-one media strategies (audio, video, file) share: the
+// contact list questions, the media module's address question, the
+// hand-over of a connect record, and the readers of media ids, file names and
+// download URLs that come from peers.
+//
+// Any thread; no state.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "P2PNetController.h"
+#include "message.pb.h"
+
+class CoreInterface;
+
+namespace parlix::media {
+
+inline constexpr int kBusinessIM = 2;  // BT_IM
+inline constexpr int kDataOper = 5;    // EMESSAGETYPE_DATAOPER
+// Posts are not forced to a pool; the index is not read.
+inline constexpr int kUnforcedPool = 1;
+// GetAddress answers into buffers of this size.
+inline constexpr int kAddressBufferSize = 256;
+
+// The peer as the contact list knows it (103).
+struct PeerStatus {
+  bool online = false;
+  std::int32_t serverId = 0;  // 0 when offline or unknown
+};
+PeerStatus AskPeerStatus(CoreInterface* core, std::int64_t userId);
+// 105: subscribes (or unsubscribes) subscriber to userId's status notices.
+void Subscribe(CoreInterface* core, std::int64_t userId, bool on, const void* subscriber);
+
+// A decimal server id as the contact list gives it; 0 when it is none.
+std::int32_t ServerIdOf(const std::string& text);
+// A decimal number of an extension value; 0 when it is none.
+std::int64_t NumberOf(const std::string& text);
+
+// Asks the media module (GetAddress message addressId) for its two local
+// addresses and writes them into media (Part of every invitation and
+// acceptance). Without an answer nothing is written.
+void WriteOwnAddresses(CoreInterface* core, int addressId, MUserMediaMessage& media);
+
+// Sends messageId (string media id, pointer record) to the media module,
+// which takes the record over. Without a handler the record is freed here.
+void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
+                         std::unique_ptr<CONNECTIONINFO> info);
+
+// Media ids of one-to-one video: "<owner>:<device>#<receiver>".
+// The owner: the decimal number before the first ':'; 0 when the text does
+// not start with digits.
+std::int64_t OwnerOf(const std::string& mediaId);
+// The text before the first '#' (all of it without one).
+std::string DevicePart(const std::string& mediaId);
+// The decimal number after the last '#'; 0 without one.
+std::int64_t ReceiverOf(const std::string& mediaId);
+
+// The audio (and one-to-one chat) media id of two users: the larger id in
+// decimal, '_', the smaller one. The same text on both sides.
+std::string AudioMediaID(std::int64_t a, std::int64_t b);
+
+// The name a file offer carries for a local path: the text after the last
+// '/' (the whole path without one).
+std::string OfferedFileName(const std::string& localPath);
+// A file name that a peer sent, made safe for a local folder; nullopt when
+// nothing usable is left.
+std::optional<std::string> ReceivedFileName(const std::string& name);
+
+// Whether a download URL of an offline-file notice may reach the GUI: an
+// http or https URL without user part whose host is one of allowedHosts
+// (compared without regard to case).
+bool IsAcceptedDownloadURL(std::string_view url, const std::vector<std::string>& allowedHosts);
+
+// The configured servers that offline files may come from: the HTTP server
+// ("http/ip") and the signalling server ("C2SProxy/ipv4"), when set.
+std::vector<std::string> ConfiguredFileHosts(CoreInterface* core);
+
+// Session id of a data operation ("session"); empty without one.
+std::string SessionOf(const QuarvMessage& envelope);
+
+}  // namespace parlix::media

@@ -1,0 +1,175 @@
+// Parlix.so in a real core with recording fakes in place of the audio, video
+// and file-transfer modules, the GUI and the signalling module: a session of
+// each medium, driven by the server's data operations and the GUI's answers,
+// reaches the fake modules under the message ids and with the media ids they
+// expect.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LoadedBus.h"
+#include "P2PNetController.h"
+#include "ProtoUtil.h"
+#include "RecorderLog.h"
+#include "hubrix/MessageIds.h"
+#include "message.pb.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+using testbus::LoadedBus;
+using testrec::RecorderLog;
+using Ids = std::vector<int>;
+
+constexpr std::int64_t kOwn = 9;
+constexpr std::int64_t kPeer = 12;
+
+// The media modules take the connect records over; the recorders do not.
+struct RecordOwner {
+  int Take(const char*, CONNECTIONINFO* info) {
+    delete info;
+    return 0;
+  }
+};
+
+QuarvMessage DataOper(EMEDIAOPERTYPE operation, EMEDIATYPE mediaType, std::int64_t src, std::int64_t dst,
+                      const std::vector<std::string>& mediaIds) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
+  MDataOperMessage* oper = envelope.mutable_mdataopermsg();
+  oper->set_emediaopertype(operation);
+  oper->set_emediatype(mediaType);
+  for (const std::string& id : mediaIds) oper->add_smediaidlist(id);
+  oper->mutable_msrcusermediamsg()->set_nuserid(src);
+  oper->add_mdstusermediamsglist()->set_nuserid(dst);
+  MExtendMessage* session = oper->add_mextendlist();
+  session->set_skey("session");
+  session->set_svalue("s1");
+  return envelope;
+}
+
+class MediaStrategiesLoaded : public ::testing::Test {
+ protected:
+  MediaStrategiesLoaded()
+      : m_bus({"Parlix", "AudioFake=FakeRecorder", "VideoFake=FakeRecorder", "FileFake=FakeRecorder",
+               "GuiFake=FakeRecorder", "ServerFake=FakeRecorder"},
+              "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy>\n" +
+                  testrec::RecordersCfg({
+                      {"AudioFake", "161=sp;162=lii;163=s;165=i;169=ils;170=pppp;173=ll;174=n"},
+                      {"VideoFake", "122=sp;124=s;125=s;126=s;127=p;130=pppp;133=lsii"},
+                      {"FileFake", "145=sp;146=s;147=sssilpp;148=sss;150=pppp"},
+                      {"GuiFake", "20401=sl;20405=sl;20503=sls;20506=sls;21101=lsslsi"},
+                      {"ServerFake", "101=q"},
+                  })),
+        m_audio(m_bus.BinDir() / "AudioFake.rec"),
+        m_video(m_bus.BinDir() / "VideoFake.rec"),
+        m_file(m_bus.BinDir() / "FileFake.rec"),
+        m_gui(m_bus.BinDir() / "GuiFake.rec"),
+        m_server(m_bus.BinDir() / "ServerFake.rec") {}
+
+  void SetUp() override {
+    ASSERT_TRUE(m_bus.Start({}));
+    for (int id : {122, 145, 161})
+      m_bus.Bus().Register(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner, "test owner", 0);
+    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+    login.set_eresult(QUARV_SUCCESS);
+    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+    login.mutable_mloginmsg()->set_sdbid("db1");
+    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kOwn);
+    Deliver(login);
+  }
+  void TearDown() override {
+    for (int id : {122, 145, 161})
+      m_bus.Bus().Unregister(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner);
+  }
+
+  void Deliver(const QuarvMessage& envelope) {
+    const std::string bytes = envelope.SerializePartialAsString();
+    ParamXml list;
+    list.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
+    m_bus.Bus().Post(hubrix::msg::kRecvQuarvMessage, list.ToString(), false, 0);
+  }
+  void Post(int id, const ParamXml& list) { m_bus.Bus().Post(id, list.ToString(), false, 0); }
+
+  LoadedBus m_bus;
+  RecordOwner m_owner;
+  RecorderLog m_audio;
+  RecorderLog m_video;
+  RecorderLog m_file;
+  RecorderLog m_gui;
+  RecorderLog m_server;
+};
+
+TEST_F(MediaStrategiesLoaded, AudioCallReachesTheAudioModuleUnderItsMediaId) {
+  Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
+  ASSERT_TRUE(m_gui.WaitFor(20401, "l:12").has_value());
+  ParamXml accept;
+  accept.AddString("s1").AddLongLong(kPeer);
+  Post(10402, accept);
+  ASSERT_TRUE(m_server.WaitFor(101, "bInviteResult: true").has_value());
+  Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
+  ASSERT_TRUE(m_audio.WaitFor(165, "i:1").has_value());
+  EXPECT_EQ(m_audio.Ids(), (Ids{170, 161, 162, 169, 173, 174, 165}));
+  EXPECT_EQ(m_audio.Of(161)[0].Str(0), "12_9");
+  EXPECT_EQ(m_audio.Of(162)[0].Int(0), kPeer);
+  EXPECT_TRUE(m_gui.WaitFor(20405, "s:s1").has_value());
+}
+
+TEST_F(MediaStrategiesLoaded, AudioOpenWithoutTheGuisAcceptNeverReachesTheAudioModule) {
+  Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
+  ASSERT_TRUE(m_gui.WaitFor(20401).has_value());
+  Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
+  // A later invitation of the server's shows the open was handled first.
+  Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:cam#9"}));
+  ASSERT_TRUE(m_gui.WaitFor(20503).has_value());
+  EXPECT_EQ(m_audio.Settle().size(), 0u);
+}
+
+TEST_F(MediaStrategiesLoaded, VideoChatReachesTheVideoModule) {
+  Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:camA#9", "9:cam0#12"}));
+  const auto invited = m_gui.WaitFor(20503);
+  ASSERT_TRUE(invited.has_value());
+  EXPECT_EQ(invited->Str(2), "12:camA");
+  ParamXml accept;
+  accept.AddString("s1").AddLongLong(kPeer).AddString("12:camA");
+  Post(10505, accept);
+  ASSERT_TRUE(m_server.WaitFor(101, "bInviteResult: true").has_value());
+  Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:camA#9", "9:cam0#12"}));
+  ASSERT_TRUE(m_video.WaitFor(124).has_value());
+  EXPECT_EQ(m_video.Ids(), (Ids{130, 122, 122, 124}));
+  EXPECT_EQ(m_video.Of(124)[0].Str(0), "9:cam0#12");
+  EXPECT_TRUE(m_gui.WaitFor(20506, "s:12:camA").has_value());
+
+  ParamXml window;
+  window.AddInt(0).AddLongLong(0).AddInt(1).AddLongLong(kPeer).AddString("12:camA").AddInt(300);
+  Post(10502, window);
+  EXPECT_TRUE(m_video.WaitFor(133, "i:300").has_value());
+}
+
+TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModule) {
+  QuarvMessage offer = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_FILE, kPeer, kOwn, {"f1"});
+  MFileDescMessage* desc = offer.mutable_mdataopermsg()->add_mfilemsglist();
+  desc->set_sfileid("f1");
+  desc->set_sfilename("../notes.txt");
+  desc->set_nfilesize(42);
+  offer.mutable_mdataopermsg()->set_efiletype(FILETYPE_ONLINE);
+  Deliver(offer);
+  const auto offered = m_gui.WaitFor(21101);
+  ASSERT_TRUE(offered.has_value());
+  EXPECT_EQ(offered->Str(2), "notes.txt");
+
+  ParamXml accept;
+  accept.AddString("f1").AddString("/tmp/save/notes.txt");
+  Post(11102, accept);
+  ASSERT_TRUE(m_file.WaitFor(148).has_value());
+  QuarvMessage open = offer;
+  open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+  open.mutable_mdataopermsg()->set_smediaidlist(0, "m-f1");
+  Deliver(open);
+  ASSERT_TRUE(m_file.WaitFor(145).has_value());
+  EXPECT_EQ(m_file.Ids(), (Ids{150, 148, 145}));
+  EXPECT_EQ(m_file.Of(148)[0].Str(2), "/tmp/save/notes.txt");
+  EXPECT_EQ(m_file.Of(145)[0].Str(0), "m-f1");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "DriverProcess.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "StandinClient.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+DriverProcess::DriverProcess(const std::string& name) {
+  std::string pattern = (fs::temp_directory_path() / ("palvo-" + name + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  m_data = pattern;
+  m_child = std::make_unique<standin::ChildProcess>(
+      std::vector<std::string>{standin::BinDir() + "/palvo-driver", "--data", m_data.string()}, true, true,
+      (m_data / "driver.err").string());
+}
+
+DriverProcess::~DriverProcess() {
+  m_child.reset();
+  std::error_code ignored;
+  if (!m_data.empty()) fs::remove_all(m_data, ignored);
+}
+
+bool DriverProcess::ReadMore(std::chrono::milliseconds limit) {
+  std::string line;
+  if (!m_child || !m_child->ReadLine(line, limit)) return false;
+  m_lines.push_back(std::move(line));
+  return true;
+}
+
+bool DriverProcess::Started() {
+  return WaitLine([](const std::string& l) { return l == "init 1" || l == "init 0"; }).value_or("") ==
+         "init 1";
+}
+
+bool DriverProcess::Command(const std::string& line) { return m_child && m_child->WriteLine(line); }
+
+std::optional<std::string> DriverProcess::WaitLine(const std::function<bool(const std::string&)>& pred,
+                                                   std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::size_t checked = 0;
+  for (;;) {
+    for (; checked < m_lines.size(); ++checked)
+      if (pred(m_lines[checked])) return m_lines[checked];
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !ReadMore(left)) return std::nullopt;
+  }
+}
+
+std::optional<std::string> DriverProcess::WaitPrefix(const std::string& prefix,
+                                                     std::chrono::milliseconds limit) {
+  return WaitLine([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, limit);
+}
+
+const std::vector<std::string>& DriverProcess::Lines() {
+  // ReadLine needs a moment to look; lines already in the pipe come at once.
+  while (ReadMore(std::chrono::milliseconds(1))) {
+  }
+  return m_lines;
+}
+
+int DriverProcess::Find(const std::string& prefix, int from) {
+  const std::vector<std::string>& lines = Lines();
+  for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < lines.size(); ++i)
+    if (lines[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+std::string DriverProcess::Transcript() {
+  std::string all;
+  for (const std::string& line : Lines()) all += line + "\n";
+  return all;
+}
+
+bool DriverProcess::Quit() {
+  if (!m_child) return false;
+  Command("quit");
+  m_child->CloseStdin();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (m_child->Alive()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Lines();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Lines();
+  return true;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  bool inField = false;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char ch = line[i];
+    if (!quoted && ch == ' ') {
+      if (inField) fields.push_back(std::move(field));
+      field.clear();
+      inField = false;
+      continue;
+    }
+    inField = true;
+    if (ch == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted && ch == '\\' && i + 1 < line.size()) {
+      const char next = line[++i];
+      switch (next) {
+        case 'n':
+          field += '\n';
+          break;
+        case 'r':
+          field += '\r';
+          break;
+        case 't':
+          field += '\t';
+          break;
+        case 'x':
+          if (i + 2 < line.size()) {
+            field += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+          }
+          break;
+        default:
+          field += next;
+          break;
+      }
+      continue;
+    }
+    field += ch;
+  }
+  if (inField) fields.push_back(std::move(field));
+  return fields;
+}
+
+}  // namespace e2e

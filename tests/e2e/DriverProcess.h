@@ -1,0 +1,63 @@
+#pragma once
+
+// One palvo-driver process for end-to-end tests: its own data folder, its
+// commands written to its standard input one line at a time, its output
+// lines kept in arrival order for the test to wait on and inspect.
+//
+//   e2e::DriverProcess alice("alice");
+//   alice.Command("ImLogin alice alice-pw 1 1 ui-a false");
+//   auto login = alice.WaitPrefix("cb Im.OnImLogin ");
+//
+// One test thread uses an object.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace e2e {
+
+class DriverProcess {
+ public:
+  // A patience that only runs out when something is broken.
+  static constexpr std::chrono::milliseconds kPatience{20000};
+
+  explicit DriverProcess(const std::string& name);
+  ~DriverProcess();
+  DriverProcess(const DriverProcess&) = delete;
+  DriverProcess& operator=(const DriverProcess&) = delete;
+
+  // Whether the facade started ("init 1").
+  bool Started();
+  bool Command(const std::string& line);
+  // The first line so far, or arriving within the limit, that pred accepts.
+  std::optional<std::string> WaitLine(const std::function<bool(const std::string&)>& pred,
+                                      std::chrono::milliseconds limit = kPatience);
+  std::optional<std::string> WaitPrefix(const std::string& prefix,
+                                        std::chrono::milliseconds limit = kPatience);
+  // Every line so far (with those waiting in the pipe).
+  const std::vector<std::string>& Lines();
+  // The index of the first line at or after from that starts with prefix; -1 when none.
+  int Find(const std::string& prefix, int from = 0);
+  std::string Transcript();
+  // "quit" and the end of its input; true when the process ended by itself.
+  bool Quit();
+
+ private:
+  bool ReadMore(std::chrono::milliseconds limit);
+
+  std::filesystem::path m_data;
+  std::unique_ptr<standin::ChildProcess> m_child;
+  std::vector<std::string> m_lines;
+};
+
+// The fields of an output line, split at blanks outside quotes, with the
+// quotes and the driver's escapes taken off.
+std::vector<std::string> Fields(const std::string& line);
+
+}  // namespace e2e

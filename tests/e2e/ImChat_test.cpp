@@ -1,0 +1,203 @@
+// Two palvo-driver clients against the stand-in, each with a recording
+// stand-in for the chat module (ChatFake, FakeRecorder.so) loaded by its core
+// beside the shipped modules: what the IM module asks of the chat module when
+// a user writes to an online peer, and that the peer's IM module, on the
+// invitation relayed by the server, opens the same channel.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImClientsFixture.h"
+#include "RecorderLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DriverProcess;
+using testrec::RecorderLog;
+
+constexpr char kChatIds[] = "105=lip;103=lpp;157=ssi;101=q;159=ilisllsb";
+// The video module's screen capture and stream starts; 139 names the device.
+constexpr char kAliceScreen[] = "5000000101:screen";
+constexpr char kVideoIds[] = "140=ii;139=b!5000000101:screen;142=n;124=s;125=s";
+// The viewer's video module names the stream of Alice's screen to Bob.
+constexpr char kViewerVideoIds[] = "132=slb!5000000101:screen#5000000102";
+
+// A program folder whose core also loads the named recorder copies: every
+// file of $PALVO_BIN_DIR linked, FakeRecorder.so copied under each name, and
+// the shipped configuration with those modules and their recorder settings.
+class FakeBin {
+ public:
+  FakeBin(const std::string& name, const std::vector<testrec::Fake>& fakes) {
+    std::string pattern = (fs::temp_directory_path() / ("palvo-bin-" + name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_dir = pattern;
+    const fs::path from = std::getenv("PALVO_BIN_DIR");
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+      if (entry.path().filename() == "quarvplatform.cfg") continue;
+      fs::create_symlink(entry.path(), m_dir / entry.path().filename());
+    }
+    std::ifstream in(from / "quarvplatform.cfg");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string cfg = whole.str();
+    std::string controllers;
+    for (const testrec::Fake& fake : fakes) {
+      fs::copy_file(from / "FakeRecorder.so", m_dir / (fake.name + ".so"));
+      controllers += "    <controller modulename=\"" + fake.name + "\"/>\n";
+    }
+    cfg.insert(cfg.find("</controllers>"), controllers);
+    cfg.insert(cfg.rfind("</quarvplatform>"), testrec::RecordersCfg(fakes));
+    std::ofstream(m_dir / "quarvplatform.cfg") << cfg;
+  }
+  ~FakeBin() {
+    std::error_code ignored;
+    if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
+  }
+  FakeBin(const FakeBin&) = delete;
+  FakeBin& operator=(const FakeBin&) = delete;
+
+  const fs::path& Dir() const { return m_dir; }
+  RecorderLog Log(const std::string& name) const { return RecorderLog(m_dir / (name + ".rec")); }
+
+ private:
+  fs::path m_dir;
+};
+
+class ImChat : public e2e::ImClients {
+ protected:
+  // A logged-in client whose facade, core and modules come from bin: the
+  // loader looks there first, and the facade loads the core and the core the
+  // modules from the facade's own folder.
+  std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = old ? old : "";
+    setenv("LD_LIBRARY_PATH", bin.Dir().c_str(), 1);
+    auto driver = std::make_unique<DriverProcess>(account);
+    if (old)
+      setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+      unsetenv("LD_LIBRARY_PATH");
+    EXPECT_TRUE(driver->Started()) << driver->Transcript();
+    driver->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
+    driver->Command("ImLogin " + account + " " + account + "-pw 1 1 ui-" + account + " false");
+    EXPECT_TRUE(driver->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << driver->Transcript();
+    EXPECT_TRUE(driver->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(id) + " "))
+        << driver->Transcript();
+    return driver;
+  }
+
+  // The lines of one conversation with peer on channel: the subscriptions
+  // and status questions, the channel requests, the chat invitations and the
+  // texts (the web-management side opens the public groups' channels too).
+  static std::vector<int> Conversation(const RecorderLog& log, std::int64_t peer, const std::string& channel,
+                                       std::size_t from = 0) {
+    std::vector<int> ids;
+    const auto lines = log.Lines();
+    for (std::size_t i = from; i < lines.size(); ++i) {
+      const testrec::Line& line = lines[i];
+      const bool aboutPeer = (line.id == 105 || line.id == 103) && line.Int(0) == peer;
+      const bool chatInvite = line.id == 101 && line.Has("eMediaType: EMEDIATYPE_CHAT");
+      const bool ours = (line.id == 157 && line.Str(0) == channel) || (line.id == 159 && line.Str(3) == channel);
+      if (aboutPeer || chatInvite || ours) ids.push_back(line.id);
+    }
+    return ids;
+  }
+};
+
+TEST_F(ImChat, FirstTextToAnOnlinePeerOpensInvitesAndSendsAndThePeerOpensTheSameChannel) {
+  FakeBin aliceBin("alice", {{"ChatFake", kChatIds}});
+  FakeBin bobBin("bob", {{"ChatFake", kChatIds}});
+  auto alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+  auto bob = ReadyIn(bobBin, "bob", e2e::kBob);
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kBob) + " 1 1 "))
+      << alice->Transcript();
+  const RecorderLog aliceChat = aliceBin.Log("ChatFake");
+  const RecorderLog bobChat = bobBin.Log("ChatFake");
+  const std::string channel = std::to_string(e2e::kBob) + "_" + std::to_string(e2e::kAlice);
+
+  alice->Command("ChatSendTextMessage 0 0 " + std::to_string(e2e::kBob) + " seq-1 \"hello bob\"");
+  const auto text = aliceChat.WaitFor(159, "hello bob");
+  ASSERT_TRUE(text.has_value()) << alice->Transcript();
+  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel), (std::vector<int>{105, 103, 157, 101, 159}));
+  EXPECT_EQ(text->Str(3), channel);
+  EXPECT_EQ(text->Int(4), e2e::kAlice);
+  EXPECT_EQ(text->Int(5), e2e::kBob);
+  EXPECT_EQ(text->Str(6), "seq-1");
+  const auto open = aliceChat.WaitFor(157, channel);
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(open->Str(1), "127.0.0.1");
+  EXPECT_EQ(open->Int(2), server.Port("media"));
+
+  // The server hands the invitation to Bob, whose IM module watches Alice
+  // and opens the same channel; it invites nobody back.
+  const auto bobOpen = bobChat.WaitFor(157, channel);
+  ASSERT_TRUE(bobOpen.has_value()) << bob->Transcript();
+  EXPECT_EQ(bobOpen->Str(1), "127.0.0.1");
+  EXPECT_EQ(Conversation(bobChat, e2e::kAlice, channel), (std::vector<int>{105, 157}));
+
+  // The second text only asks and sends.
+  const std::size_t before = aliceChat.Lines().size();
+  alice->Command("ChatSendTextMessage 0 0 " + std::to_string(e2e::kBob) + " seq-2 \"again\"");
+  ASSERT_TRUE(aliceChat.WaitFor(159, "again").has_value());
+  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel, before), (std::vector<int>{105, 103, 159}));
+
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
+  FakeBin aliceBin("alice", {{"VideoFake", kVideoIds}});
+  auto alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+  FakeBin bobBin("bob", {{"VideoFake", kViewerVideoIds}});
+  auto bob = ReadyIn(bobBin, "bob", e2e::kBob);
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kBob) + " 1 1 "))
+      << alice->Transcript();
+  ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kAlice) + " 1 1 "))
+      << bob->Transcript();
+  const RecorderLog aliceVideo = aliceBin.Log("VideoFake");
+  const std::string alice_ = std::to_string(e2e::kAlice);
+  const std::string bob_ = std::to_string(e2e::kBob);
+
+  // Bob asks to see Alice's screen; unanswered, then refused: no capture.
+  bob->Command("AppShareInviteChat s-1 " + alice_ + " " + alice_ + " 5");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatInvite 20901 \"s-1\" " + bob_ + " " + alice_))
+      << alice->Transcript();
+  // Nor does a plain video invitation for Alice's screen device start it.
+  bob->Command("VideoInviteChat v-1 " + alice_ + " " + kAliceScreen);
+  ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoChatInvite ")) << alice->Transcript();
+  alice->Command("AppShareRefuseChat s-1");
+  ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareChatRefused 20903 \"s-1\"")) << bob->Transcript();
+  EXPECT_TRUE(aliceVideo.Settle(std::chrono::milliseconds(300)).empty());
+
+  // Accepted: the capture starts, Bob learns its device and views it
+  // without Alice being asked again.
+  bob->Command("AppShareInviteChat s-2 " + alice_ + " " + alice_ + " 6");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatInvite 20901 \"s-2\" ")) << alice->Transcript();
+  alice->Command("AppShareAcceptChat s-2 0");
+  ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 " + alice_ + " \"" + kAliceScreen + "\""))
+      << bob->Transcript();
+  ASSERT_TRUE(aliceVideo.WaitFor(139).has_value());
+  EXPECT_EQ(aliceVideo.Ids().front(), 140);
+  const std::string stream = std::string(kAliceScreen) + "#" + bob_;
+  EXPECT_TRUE(aliceVideo.WaitFor(124, stream).has_value()) << alice->Transcript();
+  EXPECT_EQ(alice->Find("cb Video.OnVideoChatInvite 20503 \"AppShare\""), -1) << alice->Transcript();
+
+  bob->Command("AppShareCloseChat s-2");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatClosed 20904 \"s-2\"")) << alice->Transcript();
+  EXPECT_TRUE(aliceVideo.WaitFor(142).has_value());
+
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// Two palvo-driver clients against the stand-in, each core loading recording
+// stand-ins for the audio and video modules (FakeRecorder.so as AudioFake and
+// VideoFake): an audio call uses one media id on both sides whoever invites,
+// a peer cannot start my microphone or camera without my accept (not even
+// with an open the server never should have sent), and an offline-file
+// notice from the database reaches the GUI only with the server's address.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImClientsFixture.h"
+#include "RecorderLog.h"
+#include "mediamessage.pb.h"
+#include "message.pb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DriverProcess;
+using testrec::RecorderLog;
+
+// No create-channel ids: a recorder would not take the connect record over.
+constexpr char kAudioIds[] = "162=lii;163=s;165=i;169=ils";
+constexpr char kVideoIds[] = "124=s;125=s;126=s";
+
+const std::string kAliceId = std::to_string(e2e::kAlice);
+const std::string kBobId = std::to_string(e2e::kBob);
+// The larger id first: Bob's.
+const std::string kCall = kBobId + "_" + kAliceId;
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// A program folder whose core also loads the named recorder copies.
+class FakeBin {
+ public:
+  FakeBin(const std::string& name, const std::vector<testrec::Fake>& fakes) {
+    std::string pattern = (fs::temp_directory_path() / ("palvo-media-" + name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_dir = pattern;
+    const fs::path from = std::getenv("PALVO_BIN_DIR");
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+      if (entry.path().filename() == "quarvplatform.cfg") continue;
+      fs::create_symlink(entry.path(), m_dir / entry.path().filename());
+    }
+    std::ifstream in(from / "quarvplatform.cfg");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string cfg = whole.str();
+    std::string controllers;
+    for (const testrec::Fake& fake : fakes) {
+      fs::copy_file(from / "FakeRecorder.so", m_dir / (fake.name + ".so"));
+      controllers += "    <controller modulename=\"" + fake.name + "\"/>\n";
+    }
+    cfg.insert(cfg.find("</controllers>"), controllers);
+    cfg.insert(cfg.rfind("</quarvplatform>"), testrec::RecordersCfg(fakes));
+    std::ofstream(m_dir / "quarvplatform.cfg") << cfg;
+  }
+  ~FakeBin() {
+    std::error_code ignored;
+    if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
+  }
+  FakeBin(const FakeBin&) = delete;
+  FakeBin& operator=(const FakeBin&) = delete;
+
+  const fs::path& Dir() const { return m_dir; }
+  RecorderLog Log(const std::string& name) const { return RecorderLog(m_dir / (name + ".rec")); }
+
+ private:
+  fs::path m_dir;
+};
+
+class ImMedia : public e2e::ImClients {
+ protected:
+  std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string saved = old ? old : "";
+    setenv("LD_LIBRARY_PATH", bin.Dir().c_str(), 1);
+    auto driver = std::make_unique<DriverProcess>(account);
+    if (old)
+      setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+      unsetenv("LD_LIBRARY_PATH");
+    EXPECT_TRUE(driver->Started()) << driver->Transcript();
+    driver->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
+    driver->Command("ImLogin " + account + " " + account + "-pw 1 1 ui-" + account + " false");
+    EXPECT_TRUE(driver->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << driver->Transcript();
+    EXPECT_TRUE(driver->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(id) + " "))
+        << driver->Transcript();
+    return driver;
+  }
+
+  // Alice and Bob, each seeing the other online.
+  void BothReady() {
+    alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+    bob = ReadyIn(bobBin, "bob", e2e::kBob);
+    ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+        << alice->Transcript();
+    ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 "))
+        << bob->Transcript();
+  }
+
+  // A data operation straight onto a user's signalling connection, as if
+  // the server had sent it.
+  void InjectEnvelope(std::int64_t user, const QuarvMessage& envelope) {
+    const auto answer = server.Command({{"cmd", "inject"},
+                                        {"role", "signalling"},
+                                        {"user_id", static_cast<double>(user)},
+                                        {"hex", Hex(envelope.SerializeAsString())}});
+    ASSERT_TRUE(answer["ok"].Bool());
+    ASSERT_EQ(answer["sent"].Int(), 1);
+  }
+
+  static QuarvMessage Open(EMEDIATYPE type, std::int64_t src, std::int64_t dst, const std::string& mediaId,
+                           const std::string& session) {
+    QuarvMessage envelope;
+    envelope.set_etype(EMESSAGETYPE_DATAOPER);
+    envelope.set_ebusinesstype(BT_IM);
+    MDataOperMessage* oper = envelope.mutable_mdataopermsg();
+    oper->set_emediaopertype(EMEDIAOPER_OPEN);
+    oper->set_emediatype(type);
+    oper->add_smediaidlist(mediaId);
+    oper->mutable_msrcusermediamsg()->set_nuserid(src);
+    oper->add_mdstusermediamsglist()->set_nuserid(dst);
+    MExtendMessage* extend = oper->add_mextendlist();
+    extend->set_skey("session");
+    extend->set_svalue(session);
+    return envelope;
+  }
+
+  FakeBin aliceBin{"alice", {{"AudioFake", kAudioIds}, {"VideoFake", kVideoIds}}};
+  // Bob's video module names the stream of Alice's camera towards him.
+  FakeBin bobBin{"bob",
+                 {{"AudioFake", kAudioIds},
+                  {"VideoFake", std::string(kVideoIds) + ";132=slb!" + kAliceId + ":cam0#" + kBobId}}};
+  std::unique_ptr<DriverProcess> alice;
+  std::unique_ptr<DriverProcess> bob;
+};
+
+TEST_F(ImMedia, AudioCallUsesTheLargerUserFirstOnBothSidesWhoeverInvites) {
+  BothReady();
+  const RecorderLog aliceAudio = aliceBin.Log("AudioFake");
+  const RecorderLog bobAudio = bobBin.Log("AudioFake");
+
+  // Alice calls Bob; Bob accepts; the server opens the call on both sides.
+  alice->Command("AudioInviteChat a-1 " + kBobId);
+  ASSERT_TRUE(bob->WaitPrefix("cb Audio.OnAudioChatInvite 20401 \"a-1\" " + kAliceId)) << bob->Transcript();
+  bob->Command("AudioAcceptChat a-1 " + kAliceId);
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatAccepted 20402 \"a-1\" " + kBobId))
+      << alice->Transcript();
+  ASSERT_TRUE(bob->WaitPrefix("cb Audio.OnAudioChating 20405 \"a-1\" " + kAliceId)) << bob->Transcript();
+  const auto aliceOpen = aliceAudio.WaitFor(169);
+  const auto bobOpen = bobAudio.WaitFor(169);
+  ASSERT_TRUE(aliceOpen && bobOpen);
+  EXPECT_EQ(aliceOpen->Str(2), kCall);
+  EXPECT_EQ(bobOpen->Str(2), kCall);
+  EXPECT_TRUE(aliceAudio.WaitFor(165, "i:1").has_value());
+  EXPECT_TRUE(bobAudio.WaitFor(165, "i:1").has_value());
+
+  // Bob hangs up; Alice's side closes the same call.
+  bob->Command("AudioCloseChat a-1 " + kAliceId);
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatClosed 20404 \"a-1\" " + kBobId)) << alice->Transcript();
+  const auto aliceClosed = aliceAudio.WaitFor(163);
+  ASSERT_TRUE(aliceClosed.has_value());
+  EXPECT_EQ(aliceClosed->Str(0), kCall);
+
+  // Now Bob calls Alice: the same text again.
+  bob->Command("AudioInviteChat a-2 " + kAliceId);
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatInvite 20401 \"a-2\" " + kBobId)) << alice->Transcript();
+  alice->Command("AudioAcceptChat a-2 " + kBobId);
+  ASSERT_TRUE(aliceAudio.WaitCount(169, 2)) << alice->Transcript();
+  ASSERT_TRUE(bobAudio.WaitCount(169, 2)) << bob->Transcript();
+  EXPECT_EQ(aliceAudio.Of(169)[1].Str(2), kCall);
+  EXPECT_EQ(bobAudio.Of(169)[1].Str(2), kCall);
+
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
+  BothReady();
+  const RecorderLog aliceAudio = aliceBin.Log("AudioFake");
+  const RecorderLog aliceVideo = aliceBin.Log("VideoFake");
+
+  // Bob calls and asks for Alice's camera; Alice has not answered either.
+  bob->Command("AudioInviteChat a-1 " + kAliceId);
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatInvite 20401 \"a-1\" " + kBobId)) << alice->Transcript();
+  bob->Command("VideoInviteChat v-1 " + kAliceId + " " + kAliceId + ":cam0");
+  ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoChatInvite 20503 \"v-1\" " + kBobId)) << alice->Transcript();
+
+  // Opens that no accept of Alice's led to.
+  InjectEnvelope(e2e::kAlice, Open(EMEDIATYPE_AUDIO, e2e::kBob, e2e::kAlice, kCall, "a-1"));
+  InjectEnvelope(e2e::kAlice,
+                 Open(EMEDIATYPE_VIDEO, e2e::kBob, e2e::kAlice, kAliceId + ":cam0#" + kBobId, "v-1"));
+  // Alice's own request after them shows they were handled.
+  alice->Command("AudioSetSpeakerMaxVolume 0 0 40");
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioSpeakerMaxVolume 20410 0 0 40")) << alice->Transcript();
+  EXPECT_TRUE(aliceAudio.Settle(std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(aliceVideo.Settle(std::chrono::milliseconds(300)).empty());
+  EXPECT_EQ(alice->Find("cb Audio.OnAudioChating"), -1) << alice->Transcript();
+
+  // With Alice's accept the call opens and the microphone starts.
+  alice->Command("AudioAcceptChat a-1 " + kBobId);
+  EXPECT_TRUE(aliceAudio.WaitFor(165, "i:1").has_value()) << alice->Transcript();
+
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+TEST_F(ImMedia, OfflineFileNoticeFromTheDatabaseReachesTheGuiOnlyWithTheServersAddress) {
+  alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+  auto notice = [&](const std::string& fileId, const std::string& name, const std::string& url) {
+    MDBMediaMessage message;
+    message.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
+    MOffLineFileMessage* file = message.mutable_mofflinefilemsg();
+    file->set_nsrcuserid(e2e::kBob);
+    file->set_ndstuserid(e2e::kAlice);
+    MFileDescMessage* desc = file->mutable_mfiledescmsg();
+    desc->set_sfileid(fileId);
+    desc->set_sfilename(name);
+    desc->set_nfilesize(1234);
+    desc->set_sdownurl(url);
+    const auto answer = server.Command({{"cmd", "inject"},
+                                        {"role", "db"},
+                                        {"user_id", static_cast<double>(e2e::kAlice)},
+                                        {"hex", Hex(message.SerializeAsString())}});
+    ASSERT_TRUE(answer["ok"].Bool());
+    ASSERT_EQ(answer["sent"].Int(), 1);
+  };
+
+  notice("off-1", "evil.bin", "http://evil.example/off-1");
+  notice("off-2", "../../.profile", "http://127.0.0.1/offline/off-2");
+  ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransImFileInvite 21101 " + kBobId +
+                                " \"off-2\" \"_profile\" "
+                                "1234 \"http://127.0.0.1/offline/off-2\" 2"))
+      << alice->Transcript();
+  EXPECT_EQ(alice->Find("cb FileTrans.OnFileTransImFileInvite 21101 " + kBobId + " \"off-1\""), -1)
+      << alice->Transcript();
+  EXPECT_TRUE(alice->Quit());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Two headless clients on the loopback stand-in: starts PalvoStandin and two
+# palvo-driver processes (alice and bob of the stand-in's built-in dataset),
+# logs both in, shows what each one sees of the other, then quits cleanly.
+#
+#   tests/e2e/two-clients-demo.sh <build folder>
+#
+# Exit status: 0 when alice saw bob come online and go offline again, 1 when
+# something did not show in time, 64 for a bad command line.
+set -euo pipefail
+
+if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" ]]; then
+  echo "usage: $0 <build folder with bin/PalvoStandin and bin/palvo-driver>" >&2
+  exit 64
+fi
+bin="$(cd "$1/bin" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
+standin_pid=""
+driver_pids=()
+
+cleanup() {
+  exec 3>&- 4>&- 2>/dev/null || true
+  for pid in "${driver_pids[@]}" $standin_pid; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The stand-in prints its ports as one JSON line, then serves.
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media >"$work/standin.out" &
+standin_pid=$!
+for _ in $(seq 100); do
+  [[ -s "$work/standin.out" ]] && break
+  sleep 0.05
+done
+signalling="$(grep -o '"signalling":[0-9]*' "$work/standin.out" | cut -d: -f2 || true)"
+if [[ -z "$signalling" ]]; then
+  echo "the stand-in did not start" >&2
+  exit 1
+fi
+echo "stand-in: signalling on 127.0.0.1:$signalling"
+
+# start_driver <name> <fd>: a driver reading its commands from a FIFO held open on <fd>.
+start_driver() {
+  mkdir -p "$work/$1"
+  mkfifo "$work/$1.in"
+  "$bin/palvo-driver" --data "$work/$1" <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.err" &
+  driver_pids+=($!)
+  eval "exec $2>\"$work/$1.in\""
+}
+
+# await <name> <pattern>: waits up to 20 s for a line of the driver's output.
+await() {
+  for _ in $(seq 400); do
+    grep -q -- "$2" "$work/$1.out" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "$1 did not see: $2" >&2
+  echo "--- $1's output:" >&2
+  cat "$work/$1.out" >&2
+  exit 1
+}
+
+show() {
+  echo "$1 sees:"
+  grep -E -- "$2" "$work/$1.out" | sed 's/^/  /' || true
+}
+
+alice=5000000101
+bob=5000000102
+
+start_driver alice 3
+echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
+echo "ImLogin alice alice-pw 1 1 ui-alice false" >&3
+await alice "^cb Group.OnGroupReportAllEnd"
+
+start_driver bob 4
+echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&4
+echo "ImLogin bob bob-pw 1 1 ui-bob false" >&4
+await bob "^cb Group.OnGroupReportAllEnd"
+await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* [1-9]"
+
+show alice "^cb Im\.OnIm(ConnectResult|Login) |^cb Group\.OnGroupListReport 21004 1 |^cb Im\.OnImUserStatusReport 20007 $bob "
+show bob "^cb Im\.OnIm(ConnectResult|Login) |^cb Im\.OnImUserStatusReport 20007 $alice "
+echo "alice sees bob online"
+
+echo "quit" >&4
+await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "
+echo "bob quit; alice sees bob offline:"
+grep -- "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 " "$work/alice.out" | sed 's/^/  /' || true
+
+echo "quit" >&3
+exec 3>&- 4>&-
+for pid in "${driver_pids[@]}"; do
+  wait "$pid" || true
+done
+driver_pids=()
+echo "both clients quit"

@@ -1,0 +1,449 @@
+#include "DbRole.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "ProtoUtil.h"
+#include "Roles.h"
+
+namespace standin {
+
+namespace {
+
+void Send(Server& server, Connection& c, const MDBMediaMessage& answer) {
+  server.SendLocked(c, 1, answer.SerializePartialAsString());
+}
+
+void WriteGroup(const PubGroup& in, MGroupMessage& out) {
+  out.mutable_mgroupbasemsg()->set_ngroupid(in.id);
+  out.mutable_mgroupbasemsg()->set_sname(in.name);
+  for (const PubGroup& sub : in.groups) WriteGroup(sub, *out.add_mgroupmsglist());
+}
+
+void WriteTeamBase(const TeamGroup& in, MGroupBaseMessage& out) {
+  out.set_ngroupid(in.id);
+  out.set_sname(in.name);
+  out.mutable_mcreateuserbasemsg()->set_nuserid(in.creator);
+}
+
+bool IsMember(const TeamGroup& team, std::int64_t user) {
+  return std::find(team.members.begin(), team.members.end(), user) != team.members.end();
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return text;
+}
+
+}  // namespace
+
+void DbRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
+  RecordFrame(c, kind, data, length);
+  MDBMediaMessage request;
+  const bool parsed = static_cast<bool>(palvo::proto::Parse(data, static_cast<std::size_t>(length), request));
+  if (c.state == 0) {
+    // The route-table apply comes first, or the connection is refused.
+    if (!parsed || !request.has_mroutertablemsg() ||
+        request.mroutertablemsg().eroutertype() != EROUTERTYPE_APPLY) {
+      server.CloseLocked(c);
+      return;
+    }
+  }
+  if (!parsed) return;
+  if (request.has_mroutertablemsg()) {
+    const MRouterTableMessage& table = request.mroutertablemsg();
+    for (const std::string& id : table.smediaidlist()) {
+      if (table.eroutertype() == EROUTERTYPE_APPLY) c.mediaIds.insert(id);
+      if (table.eroutertype() == EROUTERTYPE_RELEASE) c.mediaIds.erase(id);
+    }
+    if (table.eroutertype() == EROUTERTYPE_APPLY) {
+      c.state = 1;
+      if (table.has_nuserid()) c.userId = table.nuserid();
+      SendGroupReport(server, c);
+    }
+    return;
+  }
+  if (request.edbmessagetype() == EDBMSGTYPE_HEARTBEAT) {
+    if (m_answerHeartbeats) server.SendLocked(c, 1, std::string_view(data, static_cast<std::size_t>(length)));
+    return;
+  }
+  if (m_directory->FindUser(c.userId) && Answer(server, c, request)) return;
+  server.SendLocked(c, kind, std::string_view(data, static_cast<std::size_t>(length)));
+}
+
+void DbRole::SendGroupReport(Server& server, Connection& c) {
+  if (!m_groupReport.empty()) {
+    for (const std::string& report : m_groupReport) server.SendLocked(c, 1, report);
+    return;
+  }
+  if (!m_directory->FindUser(c.userId)) return;
+  // The discussion list comes last: the client asks for END after it.
+  for (EGROUPTYPE type :
+       {EGROUPTYPE_PUBGROUP, EGROUPTYPE_FRIGROUP, EGROUPTYPE_CROWDGROUP, EGROUPTYPE_DISCUSSION})
+    SendGroupList(server, c, type);
+}
+
+void DbRole::SendGroupList(Server& server, Connection& c, EGROUPTYPE type) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  MGroupOperMessage* oper = answer.mutable_mgroupopermsg();
+  oper->set_egroupopertype(EGROUPOPERTYPE_GET);
+  oper->set_egrouptype(type);
+  oper->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
+  MGetGroupListMessage* list = oper->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg();
+  switch (type) {
+    case EGROUPTYPE_PUBGROUP:
+      for (const PubGroup& group : m_directory->PublicGroups())
+        WriteGroup(group, *list->add_mpubgroupmsglist());
+      break;
+    case EGROUPTYPE_FRIGROUP:
+      for (const FriendGroup& group : m_directory->FriendGroups(c.userId)) {
+        MGroupMessage* out = list->add_mfrigroupmsglist();
+        out->mutable_mgroupbasemsg()->set_ngroupid(group.id);
+        out->mutable_mgroupbasemsg()->set_sname(group.name);
+      }
+      break;
+    case EGROUPTYPE_CROWDGROUP:
+      for (const TeamGroup& crowd : m_directory->Crowds()) {
+        if (!IsMember(crowd, c.userId)) continue;
+        MCrowdGroupMessage* out = list->add_mcrowdgroupmsglist();
+        WriteTeamBase(crowd, *out->mutable_mgroupbasemsg());
+        out->set_eauthtype(EAUTHTYPE_NEEDAUTH);
+      }
+      break;
+    case EGROUPTYPE_DISCUSSION:
+      for (const TeamGroup& discussion : m_directory->Discussions()) {
+        if (IsMember(discussion, c.userId))
+          WriteTeamBase(discussion, *list->add_mdiscussiongroupmsglist()->mutable_mgroupbasemsg());
+      }
+      break;
+    default:
+      break;
+  }
+  Send(server, c, answer);
+}
+
+bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& request) {
+  switch (request.edbmessagetype()) {
+    case EDBMSGTYPE_GETGROUPMEMBER:
+      AnswerMembers(server, c, request.mgroupmembermsg());
+      return true;
+    case EDBMSGTYPE_OFFLINENOTIFY:
+      AnswerOffline(server, c);
+      return true;
+    case EDBMSGTYPE_FRIENDDESC:
+      AnswerFriendDesc(server, c, request.mfrienddescmsg());
+      return true;
+    case EDBMSGTYPE_SEARCHMEMBER:
+      AnswerSearch(server, c, request.msearchmembermsg());
+      return true;
+    case EDBMSGTYPE_GROUPOPER:
+      if (request.mgroupopermsg().egroupopertype() != EGROUPOPERTYPE_GET ||
+          request.mgroupopermsg().mgetgroupmsg().egetgrouptype() != EGETGROUPTYPE_LIST)
+        return false;
+      SendGroupList(server, c, request.mgroupopermsg().egrouptype());
+      return true;
+    case EDBMSGTYPE_MANAGERGROUPS:
+      AnswerManageGroups(server, c, request.mmanagergroupmsg());
+      return true;
+    case EDBMSGTYPE_MANAGERFRIENDS:
+      AnswerManageFriends(server, c, request.mmanagerfriendsmsg());
+      return true;
+    case EDBMSGTYPE_PHONE:
+      AnswerPhone(server, c, request.mphoneopermsg());
+      return true;
+    default:
+      return false;
+  }
+}
+
+MUserBaseMessage DbRole::Record(std::int64_t user) {
+  if (const Account* account = m_directory->FindUser(user)) return account->record;
+  MUserBaseMessage record;
+  record.set_nuserid(user);
+  return record;
+}
+
+void DbRole::AnswerMembers(Server& server, Connection& c, const MGetGroupMemberMessage& request) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+  MGetGroupMemberMessage* out = answer.mutable_mgroupmembermsg();
+  out->set_egetgroupmemberopertype(request.egetgroupmemberopertype());
+  switch (request.egetgroupmemberopertype()) {
+    case EGETGROUPMEMBEROPERTYPE_PUBGROUP: {
+      const MGetPubGroupMemberMessage& asked = request.mgetpubgroupmembermsg();
+      MGetPubGroupMemberMessage* members = out->mutable_mgetpubgroupmembermsg();
+      members->set_norgid(asked.norgid());
+      members->set_ngroupid(asked.ngroupid());
+      const PubGroup* group =
+          m_directory->FindPublicGroup(asked.ngroupid() != 0 ? asked.ngroupid() : asked.norgid());
+      if (group)
+        for (std::int64_t user : group->members) *members->add_muserbasemsglist() = Record(user);
+      break;
+    }
+    case EGETGROUPMEMBEROPERTYPE_FRIENDS: {
+      const std::int64_t id = request.mgetfriendsgroupmembermsg().ngroupid();
+      MGetFriendsGroupMemberMessage* members = out->mutable_mgetfriendsgroupmembermsg();
+      members->set_ngroupid(id);
+      for (const FriendGroup& group : m_directory->FriendGroups(c.userId)) {
+        if (group.id != id) continue;
+        for (const FriendEntry& f : group.friends) {
+          MFriendUserBaseInfo* entry = members->add_mfrienduserbaseinfolist();
+          *entry->mutable_muserbasemsg() = Record(f.id);
+          entry->set_scomment(f.comment);
+        }
+        for (const PhoneEntry& p : group.phones) {
+          MPhoneMessage* phone = members->add_mphonemsglist();
+          phone->set_nuserid(p.id);
+          phone->set_snickname(p.nickname);
+          phone->set_stel(p.tel);
+          phone->set_smobile(p.mobile);
+          phone->set_ngroupid(group.id);
+        }
+      }
+      break;
+    }
+    case EGETGROUPMEMBEROPERTYPE_CROWD: {
+      const std::int64_t id = request.mgetcrowdgroupmembermsg().ngroupid();
+      MGetCrowdGroupMemberMessage* members = out->mutable_mgetcrowdgroupmembermsg();
+      members->set_ngroupid(id);
+      for (const TeamGroup& crowd : m_directory->Crowds()) {
+        if (crowd.id != id) continue;
+        for (std::int64_t user : crowd.members) {
+          MCrowdGroupUserMessage* entry = members->add_mcrowdgroupusermsglist();
+          *entry->mutable_muserbasemsg() = Record(user);
+          entry->set_ecrowdrole(user == crowd.creator ? ECROWDROLE_CREATEOR : ECROWDROLE_NORMAL);
+        }
+      }
+      break;
+    }
+    case EGETGROUPMEMBEROPERTYPE_DISCUSSION: {
+      const std::int64_t id = request.mgetdiscussiongroupmembermsg().ngroupid();
+      MGetDiscussionGroupMemberMessage* members = out->mutable_mgetdiscussiongroupmembermsg();
+      members->set_ngroupid(id);
+      for (const TeamGroup& discussion : m_directory->Discussions()) {
+        if (discussion.id != id) continue;
+        for (std::int64_t user : discussion.members) *members->add_muserbasemsglist() = Record(user);
+      }
+      break;
+    }
+    default:
+      // END and the kinds the dataset has no members for answer empty.
+      break;
+  }
+  Send(server, c, answer);
+}
+
+void DbRole::AnswerOffline(Server& server, Connection& c) {
+  for (const OfflineChat& chat : m_directory->TakeOffline(c.userId)) {
+    MDBMediaMessage answer;
+    answer.set_edbmessagetype(EDBMSGTYPE_OFFLINECHAT);
+    MOffLineChatMessage* out = answer.mutable_mofflinechatmsg();
+    out->set_nsrcuserid(chat.from);
+    out->set_ndstuserid(c.userId);
+    out->set_schatinfo(chat.text);
+    out->set_nchatinfolen(static_cast<std::int32_t>(chat.text.size()));
+    Send(server, c, answer);
+  }
+  MDBMediaMessage end;
+  end.set_edbmessagetype(EDBMSGTYPE_OFFLINEEND);
+  Send(server, c, end);
+}
+
+void DbRole::AnswerFriendDesc(Server& server, Connection& c, const MFriendDescMessage& request) {
+  if (request.edescmsgtype() == EDESCMESSAGETYPE_TYPE_GET) {
+    MDBMediaMessage answer;
+    answer.set_edbmessagetype(EDBMSGTYPE_FRIENDDESC);
+    MFriendDescMessage* out = answer.mutable_mfrienddescmsg();
+    out->set_edescmsgtype(EDESCMESSAGETYPE_TYPE_GET);
+    out->set_edescmessagefindtype(EDESCMESSAGEFINDTYPE_BASE);
+    *out->mutable_muserbasemsg() = Record(request.muserbasemsg().nuserid());
+    Send(server, c, answer);
+    return;
+  }
+  if (request.edescmessagefindtype() == EDESCMESSAGEFINDTYPE_COMMENT) {
+    const MModifyCommentMessage& comment = request.mmodifycommentmsg();
+    for (FriendGroup& group : m_directory->FriendGroups(c.userId))
+      for (FriendEntry& f : group.friends)
+        if (f.id == comment.ndstuserid()) f.comment = comment.scomment();
+    return;
+  }
+  // Only the sender's own profile changes; its id and secrets stay the server's.
+  Account* self = m_directory->FindUser(c.userId);
+  if (!self) return;
+  MUserBaseMessage change = request.muserbasemsg();
+  change.clear_nuserid();
+  change.clear_spassword();
+  change.clear_saccount();
+  change.clear_musersipmsg();
+  self->record.MergeFrom(change);
+}
+
+void DbRole::AnswerSearch(Server& server, Connection& c, const MSearchMemberMessage& request) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_SEARCHMEMBER);
+  MSearchMemberMessage* out = answer.mutable_msearchmembermsg();
+  out->set_sunsharpname(request.sunsharpname());
+  out->set_nstartnum(request.nstartnum());
+  out->set_nsearchnum(request.nsearchnum());
+  const std::string text = Lower(request.sunsharpname());
+  int index = 0;
+  for (const Account& user : m_directory->Users()) {
+    if (Lower(user.account).find(text) == std::string::npos &&
+        Lower(user.record.snickname()).find(text) == std::string::npos)
+      continue;
+    if (index++ < request.nstartnum()) continue;
+    if (out->muserbasemsglist_size() >= request.nsearchnum()) break;
+    *out->add_muserbasemsglist() = user.record;
+  }
+  Send(server, c, answer);
+}
+
+void DbRole::AnswerManageGroups(Server& server, Connection& c, const MManagerGroupMessage& request) {
+  std::vector<FriendGroup>& groups = m_directory->FriendGroups(c.userId);
+  auto find = [&](std::int64_t id) {
+    return std::find_if(groups.begin(), groups.end(), [&](const FriendGroup& g) { return g.id == id; });
+  };
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_MANAGERGROUPS);
+  MManagerGroupMessage* out = answer.mutable_mmanagergroupmsg();
+  *out = request;
+  if (m_failGroupOps) {
+    // No group (for a move, no friend) in the answer is the refusal.
+    out->set_ngroupid(0);
+    out->set_nmoveuserid(0);
+    Send(server, c, answer);
+    return;
+  }
+  switch (request.emgropertype()) {
+    case EMGROPERTYPE_CREATE:
+      groups.push_back(FriendGroup{m_directory->NextId(), request.sgroupname(), {}, {}});
+      out->set_ngroupid(groups.back().id);
+      break;
+    case EMGROPERTYPE_MODIFY:
+      if (auto it = find(request.ngroupid()); it != groups.end()) it->name = request.sgroupname();
+      break;
+    case EMGROPERTYPE_DESTROY:
+      if (auto it = find(request.ngroupid()); it != groups.end()) {
+        // Its friends stay friends, in the first group that is left.
+        std::vector<FriendEntry> orphans = std::move(it->friends);
+        groups.erase(it);
+        if (!groups.empty())
+          groups.front().friends.insert(groups.front().friends.end(), orphans.begin(), orphans.end());
+      }
+      break;
+    case EMGROPERTYPE_MOVE: {
+      std::string comment;
+      for (const FriendGroup& g : groups)
+        for (const FriendEntry& f : g.friends)
+          if (f.id == request.nmoveuserid()) comment = f.comment;
+      m_directory->AddFriend(c.userId, request.ngroupid(), request.nmoveuserid(), comment);
+      break;
+    }
+    default:
+      break;
+  }
+  Send(server, c, answer);
+}
+
+void DbRole::AnswerManageFriends(Server& server, Connection& c, const MManagerFriendsMessage& request) {
+  const std::int64_t src = request.msrcuserbasemsg().nuserid();
+  const std::int64_t dst = request.mdstuserbasemsg().nuserid();
+  if (request.emgropertype() == EMGROPERTYPE_DEL) {
+    m_directory->RemoveFriend(src, dst);
+    m_directory->RemoveFriend(dst, src);
+    return;
+  }
+  if (request.emgropertype() != EMGROPERTYPE_ADD) return;
+  if (!request.has_binviteresult()) {
+    if (src != c.userId) return;
+    // The invitee as the server knows them, with their authentication type.
+    MDBMediaMessage answer;
+    answer.set_edbmessagetype(EDBMSGTYPE_MANAGERFRIENDS);
+    MManagerFriendsMessage* out = answer.mutable_mmanagerfriendsmsg();
+    *out = request;
+    *out->mutable_mdstuserbasemsg() = Record(dst);
+    Send(server, c, answer);
+    if (out->mdstuserbasemsg().eauthtype() == EAUTHTYPE_NOAUTH)
+      m_directory->AddFriend(src, request.nsrcgroupid(), dst, request.ssrccomment());
+    return;
+  }
+  // An answer counts only from the invitee; the inviter's copy of a handled
+  // answer is not answered, or both clients would go round for ever.
+  if (dst != c.userId) return;
+  if (request.binviteresult()) {
+    m_directory->AddFriend(dst, request.ndstgroupid(), src, request.sdstcomment());
+    m_directory->AddFriend(src, request.nsrcgroupid(), dst, request.ssrccomment());
+  }
+  if (request.mdstuserbasemsg().eauthtype() == EAUTHTYPE_NOAUTH) return;
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_MANAGERFRIENDS);
+  *answer.mutable_mmanagerfriendsmsg() = request;
+  Send(server, c, answer);
+}
+
+void DbRole::AnswerPhone(Server& server, Connection& c, const MPhoneOperMessage& request) {
+  if (request.ephoneopertype() != EPHONEOPERTYPE_FRIEND) return;
+  const MPhoneFriendMessage& asked = request.mphonefriendmsg();
+  const MPhoneMessage& phone = asked.mphonemsg();
+  std::vector<FriendGroup>& groups = m_directory->FriendGroups(c.userId);
+  auto forEachPhone = [&](auto&& act) {
+    for (FriendGroup& g : groups) {
+      auto& list = g.phones;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](PhoneEntry& p) { return act(p); }), list.end());
+    }
+  };
+  switch (asked.emgropertype()) {
+    case EMGROPERTYPE_CREATE: {
+      MDBMediaMessage answer;
+      answer.set_edbmessagetype(EDBMSGTYPE_PHONE);
+      *answer.mutable_mphoneopermsg() = request;
+      MPhoneMessage* stored = answer.mutable_mphoneopermsg()->mutable_mphonefriendmsg()->mutable_mphonemsg();
+      if (m_failPhoneFriends) {
+        stored->set_nuserid(0);
+      } else {
+        if (groups.empty()) groups.push_back(FriendGroup{m_directory->NextId(), "Default", {}, {}});
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const FriendGroup& g) { return g.id == phone.ngroupid(); });
+        if (group == groups.end()) group = groups.begin();
+        stored->set_nuserid(m_directory->NextId());
+        group->phones.push_back({stored->nuserid(), phone.snickname(), phone.stel(), phone.smobile()});
+      }
+      Send(server, c, answer);
+      break;
+    }
+    case EMGROPERTYPE_UPDATE:
+      forEachPhone([&](PhoneEntry& p) {
+        if (p.id == phone.nuserid()) p = PhoneEntry{p.id, phone.snickname(), phone.stel(), phone.smobile()};
+        return false;
+      });
+      break;
+    case EMGROPERTYPE_DESTROY:
+      forEachPhone([&](PhoneEntry& p) { return p.id == phone.nuserid(); });
+      break;
+    default:
+      break;
+  }
+}
+
+bool DbRole::Configure(const json::Value& request, std::string& error) {
+  if (request["answer_heartbeats"].IsBool()) m_answerHeartbeats = request["answer_heartbeats"].Bool();
+  if (request["fail_group_ops"].IsBool()) m_failGroupOps = request["fail_group_ops"].Bool();
+  if (request["fail_phone_friends"].IsBool()) m_failPhoneFriends = request["fail_phone_friends"].Bool();
+  if (request["group_report"].IsArray()) {
+    std::vector<std::string> frames;
+    for (const json::Value& hex : request["group_report"].Items()) {
+      auto bytes = json::FromHex(hex.Str());
+      if (!bytes) {
+        error = "bad hex in group_report";
+        return false;
+      }
+      frames.push_back(std::move(*bytes));
+    }
+    m_groupReport = std::move(frames);
+  }
+  return true;
+}
+
+}  // namespace standin

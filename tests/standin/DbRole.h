@@ -1,0 +1,77 @@
+#pragma once
+
+// "db": the database service. Framed connections carrying one
+// MDBMediaMessage per frame. The first frame must be a route-table apply,
+// else the connection is closed; its nUserID says whose connection it is.
+// Heartbeats (type 1) are answered unless "answer_heartbeats" is false.
+//
+// A user of the Directory gets, after the apply, the group report (the
+// public groups, friend groups, crowds and discussions, in that order, each
+// one GROUPOPER GET LIST answer) and answers from the dataset:
+//   GETGROUPMEMBER        the members of the group (public group, friend
+//                         group with comments and phone friends, crowd,
+//                         discussion); END answers END
+//   OFFLINENOTIFY         the user's offline messages (OFFLINECHAT), then
+//                         OFFLINEEND
+//   FRIENDDESC            GET BASE answers the user's record; SET BASE
+//                         updates the profile, SET COMMENT the comment name
+//   SEARCHMEMBER          the users whose account or nickname holds the text
+//                         (any letter case), from nStartNum, at most nSearchNum
+//   GROUPOPER GET LIST    that kind of group list again
+//   MANAGERGROUPS         create (a new id), modify, destroy and move on the
+//                         user's friend groups, answered with the request and
+//                         the group id ("fail_group_ops": with group id and
+//                         moved user 0, the refusal)
+//   MANAGERFRIENDS        an invitation is answered with the invitee's full
+//                         record; the invitee's acceptance makes both users
+//                         friends and, when the invitee needs authentication,
+//                         is answered with its own copy (which the invitee's
+//                         client relays to the inviter); deletions end the
+//                         friendship; nothing else is answered
+//   PHONE                 phone friends: create (a new id, or 0 with
+//                         "fail_phone_friends"), update and destroy
+// Any other request, and every request of a user the Directory does not
+// know, is answered with its own bytes. "group_report" (hex of
+// MDBMediaMessage frames), when set, replaces the group report of every user.
+//
+// Connection::state: 0 waiting for the apply, 1 applied.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Directory.h"
+#include "Server.h"
+#include "mediamessage.pb.h"
+
+namespace standin {
+
+class DbRole : public Role {
+ public:
+  explicit DbRole(std::shared_ptr<Directory> directory) : Role("db"), m_directory(std::move(directory)) {}
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value& request, std::string& error) override;
+
+ private:
+  void SendGroupReport(Server& server, Connection& c);
+  void SendGroupList(Server& server, Connection& c, EGROUPTYPE type);
+  // False when the request is not one the dataset answers.
+  bool Answer(Server& server, Connection& c, const MDBMediaMessage& request);
+  void AnswerMembers(Server& server, Connection& c, const MGetGroupMemberMessage& request);
+  void AnswerOffline(Server& server, Connection& c);
+  void AnswerFriendDesc(Server& server, Connection& c, const MFriendDescMessage& request);
+  void AnswerSearch(Server& server, Connection& c, const MSearchMemberMessage& request);
+  void AnswerManageGroups(Server& server, Connection& c, const MManagerGroupMessage& request);
+  void AnswerManageFriends(Server& server, Connection& c, const MManagerFriendsMessage& request);
+  void AnswerPhone(Server& server, Connection& c, const MPhoneOperMessage& request);
+  // The user's record from the Directory, or one with only the id.
+  MUserBaseMessage Record(std::int64_t user);
+
+  std::shared_ptr<Directory> m_directory;
+  bool m_answerHeartbeats = true;
+  bool m_failGroupOps = false;
+  bool m_failPhoneFriends = false;
+  std::vector<std::string> m_groupReport;
+};
+
+}  // namespace standin

@@ -1,0 +1,132 @@
+#pragma once
+
+// The stand-in's dataset: the accounts that can log in, the organisation's
+// public groups, each user's friend groups, crowds, discussions and offline
+// messages, and who is logged in where. The signalling, DB and IM status
+// roles share one Directory; the server lock guards it (every role hook and
+// control command runs with that lock held).
+//
+// A dataset is loaded from JSON with the "dataset" command (ids are numbers,
+// user ids below 2^53):
+//   {"users": [{"account", "password", "id", "nickname", "authtype",
+//               "email", "sign", "mobile"}],
+//    "public_groups": [{"id", "name", "members": [ids], "groups": [...]}],
+//    "friend_groups": {"<user id>": [{"id", "name",
+//                        "friends": [{"id", "comment"}],
+//                        "phones": [{"id", "nickname", "tel", "mobile"}]}]},
+//    "crowds": [{"id", "name", "creator", "members": [ids]}],
+//    "discussions": [{"id", "name", "creator", "members": [ids]}],
+//    "offline": {"<user id>": [{"from", "text"}]}}
+// A new Directory is empty; PalvoStandin loads the built-in dataset
+// (DefaultDataset below) when it runs the IM status role, so that the older
+// tests, which log in any account with any password, keep doing so.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Json.h"
+#include "def.pb.h"
+
+namespace standin {
+
+struct FriendEntry {
+  std::int64_t id = 0;
+  std::string comment;
+};
+
+struct PhoneEntry {
+  std::int64_t id = 0;
+  std::string nickname;
+  std::string tel;
+  std::string mobile;
+};
+
+struct FriendGroup {
+  std::int64_t id = 0;
+  std::string name;
+  std::vector<FriendEntry> friends;
+  std::vector<PhoneEntry> phones;
+};
+
+struct PubGroup {
+  std::int64_t id = 0;
+  std::string name;
+  std::vector<std::int64_t> members;
+  std::vector<PubGroup> groups;
+};
+
+// A crowd or a discussion.
+struct TeamGroup {
+  std::int64_t id = 0;
+  std::string name;
+  std::int64_t creator = 0;
+  std::vector<std::int64_t> members;
+};
+
+struct OfflineChat {
+  std::int64_t from = 0;
+  std::string text;
+};
+
+struct Account {
+  std::string account;
+  std::string password;
+  MUserBaseMessage record;  // id, nickname, authentication type, profile
+};
+
+class Directory {
+ public:
+  // The server id every user of the stand-in is logged in on.
+  static constexpr int kServerId = 7;
+
+  // Replaces the dataset; false with an error text for a malformed one
+  // (the old dataset then stays).
+  bool Load(const json::Value& dataset, std::string& error);
+
+  const Account* FindAccount(const std::string& account) const;
+  Account* FindUser(std::int64_t id);
+  const std::vector<Account>& Users() const { return m_users; }
+
+  const std::vector<PubGroup>& PublicGroups() const { return m_publicGroups; }
+  const PubGroup* FindPublicGroup(std::int64_t id) const;
+  // The user's friend groups (created empty on first use).
+  std::vector<FriendGroup>& FriendGroups(std::int64_t user) { return m_friendGroups[user]; }
+  const std::vector<TeamGroup>& Crowds() const { return m_crowds; }
+  const std::vector<TeamGroup>& Discussions() const { return m_discussions; }
+  std::vector<OfflineChat> TakeOffline(std::int64_t user);
+
+  // Makes the two users friends (each in its group; a group id that the user
+  // does not have puts the friend in the user's first group), or ends it.
+  void AddFriend(std::int64_t user, std::int64_t group, std::int64_t friendId, const std::string& comment);
+  void RemoveFriend(std::int64_t user, std::int64_t friendId);
+
+  // A fresh id for groups and phone friends.
+  std::int64_t NextId() { return m_nextId++; }
+
+  // Logged-in users: user id -> signalling connection id.
+  std::map<std::int64_t, int>& Sessions() { return m_sessions; }
+
+ private:
+  std::vector<Account> m_users;
+  std::vector<PubGroup> m_publicGroups;
+  std::map<std::int64_t, std::vector<FriendGroup>> m_friendGroups;
+  std::vector<TeamGroup> m_crowds;
+  std::vector<TeamGroup> m_discussions;
+  std::map<std::int64_t, std::vector<OfflineChat>> m_offline;
+  std::map<std::int64_t, int> m_sessions;
+  std::int64_t m_nextId = 900000;
+};
+
+// The built-in dataset, as the JSON that Load takes: alice (5000000101,
+// "alice-pw", needs authentication), bob (5000000102, "bob-pw", needs
+// authentication), carol (5000000103, "carol-pw", no authentication), dave
+// (5000000104, "dave-pw", refuses invitations); the organisation 100 with
+// Engineering 110 (alice, bob) holding Platform 111 (carol), and Sales 120
+// (dave); each user's first friend group is "Default" (alice's holds bob as
+// "Bobby" and a phone friend; alice also has "Work"); crowd 600 (alice, bob),
+// discussion 700 (alice, bob, carol); one offline message from bob to alice.
+json::Value DefaultDataset();
+
+}  // namespace standin

@@ -1,0 +1,93 @@
+// FakeRecorder.so in a real core, loaded under two names with their own
+// lists: what each copy records, how it escapes texts, the reply it writes
+// into a sent buffer, and that a list of the wrong shape is not recorded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "LoadedBus.h"
+#include "RecorderLog.h"
+#include "message.pb.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+using testbus::LoadedBus;
+using testrec::RecorderLog;
+
+TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
+  LoadedBus bus({"ChatFake=FakeRecorder", "VideoFake=FakeRecorder"},
+                testrec::RecordersCfg({{"ChatFake", "157=ssi;159=ilisllsb;101=q"},
+                                       {"VideoFake", "139=b!screen-7;142=n"}}));
+  ASSERT_TRUE(bus.Start({}));
+  RecorderLog chat(bus.BinDir() / "ChatFake.rec");
+  RecorderLog video(bus.BinDir() / "VideoFake.rec");
+
+  ParamXml open;
+  open.AddString("12_7").AddString("127.0.0.1").AddInt(5000);
+  EXPECT_EQ(bus.Bus().Invoke(157, open.ToString()), 0);
+
+  const std::string text = "hi\tthere\n\\ \x01";
+  ParamXml send;
+  send.AddInt(0).AddLongLong(0).AddInt(1).AddString("12_7").AddLongLong(7).AddLongLong(12).AddString("seq 1");
+  send.AddBytes(text.data(), static_cast<int>(text.size()));
+  bus.Bus().Post(159, send.ToString(), false, 0);
+
+  QuarvMessage envelope;
+  envelope.set_etype(EMESSAGETYPE_DATAOPER);
+  envelope.set_ebusinesstype(BT_IM);
+  const std::string bytes = envelope.SerializePartialAsString();
+  ParamXml post;
+  post.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  bus.Bus().Post(101, post.ToString(), false, 0);
+
+  // The wrong shape for 157: the core drops it, nothing is recorded.
+  ParamXml wrong;
+  wrong.AddString("x");
+  bus.Bus().Invoke(157, wrong.ToString());
+
+  char buffer[256] = "untouched";
+  ParamXml name;
+  name.AddBytes(buffer, sizeof buffer);
+  EXPECT_EQ(bus.Bus().Invoke(139, name.ToString()), 8);
+  EXPECT_STREQ(buffer, "screen-7");
+  bus.Bus().Invoke(142, "");
+
+  ASSERT_TRUE(chat.WaitCount(101, 1));
+  const auto lines = chat.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].id, 157);
+  EXPECT_EQ(lines[0].text, "157\ts:12_7\ts:127.0.0.1\ti:5000");
+  EXPECT_EQ(lines[1].id, 159);
+  ASSERT_EQ(lines[1].items.size(), 8u);
+  EXPECT_EQ(lines[1].Kind(7), 'b');
+  EXPECT_EQ(lines[1].Str(7), text);
+  EXPECT_EQ(lines[1].Str(6), "seq 1");
+  EXPECT_EQ(lines[1].Int(5), 12);
+  EXPECT_EQ(lines[2].id, 101);
+  EXPECT_TRUE(lines[2].Has("eType: EMESSAGETYPE_DATAOPER")) << lines[2].text;
+
+  ASSERT_TRUE(video.WaitCount(142, 1));
+  EXPECT_EQ(video.Ids(), (std::vector<int>{139, 142}));
+  EXPECT_EQ(video.Of(139)[0].Str(0).substr(0, 8), "screen-7");
+}
+
+TEST(FakeRecorder, EnvironmentNamesIdsAndFile) {
+  LoadedBus bus({"AudioFake=FakeRecorder"}, "");
+  const std::string file = (bus.BinDir() / "audio-lines.txt").string();
+  setenv("PALVO_RECORDER_AudioFake_IDS", "163=s", 1);
+  setenv("PALVO_RECORDER_AudioFake_FILE", file.c_str(), 1);
+  ASSERT_TRUE(bus.Start({}));
+  unsetenv("PALVO_RECORDER_AudioFake_IDS");
+  unsetenv("PALVO_RECORDER_AudioFake_FILE");
+  ParamXml close;
+  close.AddString("12_7");
+  bus.Bus().Post(163, close.ToString(), false, 0);
+  RecorderLog audio(file);
+  const auto line = audio.WaitFor(163, "12_7");
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->Str(0), "12_7");
+}
+
+}  // namespace
