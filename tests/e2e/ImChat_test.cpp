@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "RecorderLog.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
+using e2e::FakeBin;
 using testrec::RecorderLog;
 
 constexpr char kChatIds[] = "105=lip;103=lpp;157=ssi;101=q;159=ilisllsb";
@@ -32,68 +34,10 @@ constexpr char kVideoIds[] = "140=ii;139=b!5000000101:screen;142=n;124=s;125=s";
 // The viewer's video module names the stream of Alice's screen to Bob.
 constexpr char kViewerVideoIds[] = "132=slb!5000000101:screen#5000000102";
 
-// A program folder whose core also loads the named recorder copies: every
-// file of $PALVO_BIN_DIR linked, FakeRecorder.so copied under each name, and
-// the shipped configuration with those modules and their recorder settings.
-class FakeBin {
- public:
-  FakeBin(const std::string& name, const std::vector<testrec::Fake>& fakes) {
-    std::string pattern = (fs::temp_directory_path() / ("palvo-bin-" + name + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    m_dir = pattern;
-    const fs::path from = std::getenv("PALVO_BIN_DIR");
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-      if (entry.path().filename() == "quarvplatform.cfg") continue;
-      fs::create_symlink(entry.path(), m_dir / entry.path().filename());
-    }
-    std::ifstream in(from / "quarvplatform.cfg");
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string cfg = whole.str();
-    std::string controllers;
-    for (const testrec::Fake& fake : fakes) {
-      fs::copy_file(from / "FakeRecorder.so", m_dir / (fake.name + ".so"));
-      controllers += "    <controller modulename=\"" + fake.name + "\"/>\n";
-    }
-    cfg.insert(cfg.find("</controllers>"), controllers);
-    cfg.insert(cfg.rfind("</quarvplatform>"), testrec::RecordersCfg(fakes));
-    std::ofstream(m_dir / "quarvplatform.cfg") << cfg;
-  }
-  ~FakeBin() {
-    std::error_code ignored;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
-  }
-  FakeBin(const FakeBin&) = delete;
-  FakeBin& operator=(const FakeBin&) = delete;
-
-  const fs::path& Dir() const { return m_dir; }
-  RecorderLog Log(const std::string& name) const { return RecorderLog(m_dir / (name + ".rec")); }
-
- private:
-  fs::path m_dir;
-};
-
 class ImChat : public e2e::ImClients {
  protected:
-  // A logged-in client whose facade, core and modules come from bin: the
-  // loader looks there first, and the facade loads the core and the core the
-  // modules from the facade's own folder.
   std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
-    const char* old = std::getenv("LD_LIBRARY_PATH");
-    const std::string saved = old ? old : "";
-    setenv("LD_LIBRARY_PATH", bin.Dir().c_str(), 1);
-    auto driver = std::make_unique<DriverProcess>(account);
-    if (old)
-      setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-    else
-      unsetenv("LD_LIBRARY_PATH");
-    EXPECT_TRUE(driver->Started()) << driver->Transcript();
-    driver->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
-    driver->Command("ImLogin " + account + " " + account + "-pw 1 1 ui-" + account + " false");
-    EXPECT_TRUE(driver->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << driver->Transcript();
-    EXPECT_TRUE(driver->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(id) + " "))
-        << driver->Transcript();
-    return driver;
+    return Ready(account, id, bin.Dir());
   }
 
   // The lines of one conversation with peer on channel: the subscriptions

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,8 +28,24 @@ class ImClients : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(server.Ready()); }
 
   // A client that has asked to log in (the answer is the test's to wait for).
-  std::unique_ptr<DriverProcess> LogIn(const std::string& account, const std::string& password) {
-    auto driver = std::make_unique<DriverProcess>(account);
+  // With libDir, its facade, core and modules come from that folder: the
+  // loader looks there first, and the facade loads the core and the core the
+  // modules from the facade's own folder.
+  std::unique_ptr<DriverProcess> LogIn(const std::string& account, const std::string& password,
+                                       const std::filesystem::path& libDir = {}) {
+    std::unique_ptr<DriverProcess> driver;
+    if (libDir.empty()) {
+      driver = std::make_unique<DriverProcess>(account);
+    } else {
+      const char* old = std::getenv("LD_LIBRARY_PATH");
+      const std::string saved = old ? old : "";
+      setenv("LD_LIBRARY_PATH", libDir.c_str(), 1);
+      driver = std::make_unique<DriverProcess>(account);
+      if (old)
+        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+      else
+        unsetenv("LD_LIBRARY_PATH");
+    }
     EXPECT_TRUE(driver->Started()) << driver->Transcript();
     driver->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
     driver->Command("ImLogin " + account + " " + password + " 1 1 ui-" + account + " false");
@@ -33,8 +53,9 @@ class ImClients : public ::testing::Test {
   }
 
   // A client whose initial report has ended and whose own status channel is up.
-  std::unique_ptr<DriverProcess> Ready(const std::string& account, std::int64_t id) {
-    auto driver = LogIn(account, account + "-pw");
+  std::unique_ptr<DriverProcess> Ready(const std::string& account, std::int64_t id,
+                                       const std::filesystem::path& libDir = {}) {
+    auto driver = LogIn(account, account + "-pw", libDir);
     EXPECT_TRUE(driver->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << driver->Transcript();
     EXPECT_TRUE(driver->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(id) + " "))
         << driver->Transcript();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "RecorderLog.h"
 #include "mediamessage.pb.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
+using e2e::FakeBin;
 using testrec::RecorderLog;
 
 // No create-channel ids: a recorder would not take the connect record over.
@@ -47,63 +49,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// A program folder whose core also loads the named recorder copies.
-class FakeBin {
- public:
-  FakeBin(const std::string& name, const std::vector<testrec::Fake>& fakes) {
-    std::string pattern = (fs::temp_directory_path() / ("palvo-media-" + name + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    m_dir = pattern;
-    const fs::path from = std::getenv("PALVO_BIN_DIR");
-    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-      if (entry.path().filename() == "quarvplatform.cfg") continue;
-      fs::create_symlink(entry.path(), m_dir / entry.path().filename());
-    }
-    std::ifstream in(from / "quarvplatform.cfg");
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string cfg = whole.str();
-    std::string controllers;
-    for (const testrec::Fake& fake : fakes) {
-      fs::copy_file(from / "FakeRecorder.so", m_dir / (fake.name + ".so"));
-      controllers += "    <controller modulename=\"" + fake.name + "\"/>\n";
-    }
-    cfg.insert(cfg.find("</controllers>"), controllers);
-    cfg.insert(cfg.rfind("</quarvplatform>"), testrec::RecordersCfg(fakes));
-    std::ofstream(m_dir / "quarvplatform.cfg") << cfg;
-  }
-  ~FakeBin() {
-    std::error_code ignored;
-    if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
-  }
-  FakeBin(const FakeBin&) = delete;
-  FakeBin& operator=(const FakeBin&) = delete;
-
-  const fs::path& Dir() const { return m_dir; }
-  RecorderLog Log(const std::string& name) const { return RecorderLog(m_dir / (name + ".rec")); }
-
- private:
-  fs::path m_dir;
-};
-
 class ImMedia : public e2e::ImClients {
  protected:
   std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
-    const char* old = std::getenv("LD_LIBRARY_PATH");
-    const std::string saved = old ? old : "";
-    setenv("LD_LIBRARY_PATH", bin.Dir().c_str(), 1);
-    auto driver = std::make_unique<DriverProcess>(account);
-    if (old)
-      setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-    else
-      unsetenv("LD_LIBRARY_PATH");
-    EXPECT_TRUE(driver->Started()) << driver->Transcript();
-    driver->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
-    driver->Command("ImLogin " + account + " " + account + "-pw 1 1 ui-" + account + " false");
-    EXPECT_TRUE(driver->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << driver->Transcript();
-    EXPECT_TRUE(driver->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(id) + " "))
-        << driver->Transcript();
-    return driver;
+    return Ready(account, id, bin.Dir());
   }
 
   // Alice and Bob, each seeing the other online.

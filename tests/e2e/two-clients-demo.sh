@@ -81,10 +81,11 @@ echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&4
 echo "ImLogin bob bob-pw 1 1 ui-bob false" >&4
 await bob "^cb Group.OnGroupReportAllEnd"
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* [1-9]"
+await bob "^cb Im.OnImUserStatusReport 20007 $alice [0-9]* [1-9]"
 
 show alice "^cb Im\.OnIm(ConnectResult|Login) |^cb Group\.OnGroupListReport 21004 1 |^cb Im\.OnImUserStatusReport 20007 $bob "
 show bob "^cb Im\.OnIm(ConnectResult|Login) |^cb Im\.OnImUserStatusReport 20007 $alice "
-echo "alice sees bob online"
+echo "alice sees bob online, bob sees alice online"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "
