@@ -1,9 +1,9 @@
 #include "AppShareIMStrategy.h"
 
-#include <charconv>
 #include <cstring>
 #include <vector>
 
+#include "MediaStrategySupport.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -13,30 +13,10 @@
 namespace {
 
 namespace as = parlix::appshare;
-
-constexpr int kUnforcedPool = 1;  // not read: posts are not forced
-constexpr int kBusinessIM = 2;    // BT_IM
-constexpr int kDataOper = 5;      // EMESSAGETYPE_DATAOPER
-
-// "%lld" / "%d" of a text: the leading number, 0 when there is none.
-template <typename T>
-T LeadingNumber(const std::string& text) {
-  T value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
-  if (begin != end && *begin == '+') ++begin;
-  if (std::from_chars(begin, end, value).ec != std::errc()) return 0;
-  return value;
-}
-
-void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string& value) {
-  CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), key, value);
-}
+namespace ms = parlix::media;
 
 std::int64_t FirstDestination(const QuarvMessage& envelope) {
-  const MDataOperMessage& oper = envelope.mdataopermsg();
-  return oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+  return ms::DestinationOf(envelope.mdataopermsg());
 }
 
 }  // namespace
@@ -71,7 +51,7 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
                     this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
   m_pCore->Register(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this,
                     "CAppShareIMStrategy::OnViewScreen", pool);
-  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, kBusinessIM, kDataOper, as::kMediaType,
+  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
                       MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this, "CAppShareIMStrategy::OnRecvMessage",
                       pool);
   m_bRegistered = true;
@@ -100,7 +80,7 @@ void CAppShareIMStrategy::UnregisterMessages() {
 // ---- Readers ----
 
 std::int64_t CAppShareIMStrategy::GetShareHostUserID(const QuarvMessage& envelope) {
-  return LeadingNumber<std::int64_t>(CUserCmdSerializer::GetExtend(envelope, as::kHostKey));
+  return ms::ScannedNumber<std::int64_t>(CUserCmdSerializer::GetExtend(envelope, as::kHostKey));
 }
 
 std::int64_t CAppShareIMStrategy::GetPeerUserID(const QuarvMessage& envelope) const {
@@ -114,7 +94,7 @@ std::int64_t CAppShareIMStrategy::GetViewerUserID(const QuarvMessage& envelope) 
 }
 
 std::int32_t CAppShareIMStrategy::GetCustomData(const QuarvMessage& envelope) {
-  return LeadingNumber<std::int32_t>(CUserCmdSerializer::GetExtend(envelope, as::kWindowKey));
+  return ms::ScannedNumber<std::int32_t>(CUserCmdSerializer::GetExtend(envelope, as::kWindowKey));
 }
 
 std::string CAppShareIMStrategy::GetScreenCapID() const {
@@ -150,10 +130,10 @@ int CAppShareIMStrategy::InviteAppShare(const char* szSessionID, std::int64_t nD
   const std::int64_t ownId = GetUserID();
   Session session;
   CUserCmdSerializer::BuildInviteDataOper(sessionId, session.envelope, EMEDIATYPE_APPSHARE, ownId, GetServerID(),
-                                          nDstUserID, LeadingNumber<std::int32_t>(serverId), 0, BT_IM);
-  AddExtend(session.envelope, as::kHostKey, std::to_string(nHostUserID));
+                                          nDstUserID, ms::ScannedNumber<std::int32_t>(serverId), 0, BT_IM);
+  ms::AddExtend(session.envelope, as::kHostKey, std::to_string(nHostUserID));
   // The side that will view names the window of the view.
-  if (nHostUserID != ownId) AddExtend(session.envelope, as::kWindowKey, std::to_string(nCustomData));
+  if (nHostUserID != ownId) ms::AddExtend(session.envelope, as::kWindowKey, std::to_string(nCustomData));
   Subscribe(nDstUserID, true);
   if (online)
     PostEnvelope(session.envelope);
@@ -186,7 +166,7 @@ void CAppShareIMStrategy::InviteAppShareResult(bool accept, const std::string& s
     if (it == m_sessions.end()) return;
     QuarvMessage& kept = it->second.envelope;
     CUserCmdSerializer::SetInviteResult(kept, accept);
-    if (GetShareHostUserID(kept) != ownId) AddExtend(kept, as::kWindowKey, std::to_string(customData));
+    if (GetShareHostUserID(kept) != ownId) ms::AddExtend(kept, as::kWindowKey, std::to_string(customData));
     if (accept) it->second.accepted = true;
     answer = kept;
   }
@@ -301,7 +281,7 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
                      sessionId.c_str(), static_cast<long long>(source), static_cast<long long>(host));
     ParamXml list;
     list.AddString(sessionId).AddLongLong(source).AddLongLong(host);
-    m_pCore->Post(as::kInviteResponse, list.ToString(), false, kUnforcedPool);
+    m_pCore->Post(as::kInviteResponse, list.ToString(), false, ms::kUnforcedPool);
     return;
   }
 
@@ -424,11 +404,11 @@ void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
                    static_cast<long long>(sender), deviceId.c_str());
   ParamXml created;
   created.AddInt(0).AddLongLong(0).AddLongLong(sender).AddString(deviceId);
-  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, kUnforcedPool);
+  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, ms::kUnforcedPool);
   // The video strategy belongs to pool 0.
   ParamXml view;
   view.AddString(sessionId);
-  m_pCore->Post(as::kViewScreen, view.ToString(), false, kUnforcedPool);
+  m_pCore->Post(as::kViewScreen, view.ToString(), false, ms::kUnforcedPool);
 }
 
 int CAppShareIMStrategy::OnViewScreen(const char* szSessionID) {
@@ -461,10 +441,8 @@ int CAppShareIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t n
       if (nStatus != 0) {
         // Every invitation that waited for this user goes out now.
         if (!session.waiting) continue;
-        MDataOperMessage* oper = session.envelope.mutable_mdataopermsg();
-        if (oper->mdstusermediamsglist_size() > 0)
-          oper->mutable_mdstusermediamsglist(0)->set_nserverid(
-              LeadingNumber<std::int32_t>(sServerID ? sServerID : ""));
+        ms::SetDestinationServer(*session.envelope.mutable_mdataopermsg(),
+                                 ms::ScannedNumber<std::int32_t>(sServerID ? sServerID : ""));
         session.waiting = false;
       }
       affected.emplace_back(sessionId, session);
@@ -517,7 +495,7 @@ void CAppShareIMStrategy::StartScreenCapture(const std::string& sessionId, std::
   const std::int64_t ownId = GetUserID();
   ParamXml created;
   created.AddInt(0).AddLongLong(0).AddLongLong(ownId).AddString(deviceId);
-  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, kUnforcedPool);
+  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, ms::kUnforcedPool);
   std::string notice;
   CUserCmdSerializer::BuildScreenCapNotice(sessionId, deviceId, ownId, viewer, notice);
   SendIMData(notice);
@@ -532,7 +510,7 @@ void CAppShareIMStrategy::StopScreenCapture() {
   }
   ParamXml destroyed;
   destroyed.AddString(deviceId);
-  m_pCore->Post(as::kScreenCapDestroyed, destroyed.ToString(), false, kUnforcedPool);
+  m_pCore->Post(as::kScreenCapDestroyed, destroyed.ToString(), false, ms::kUnforcedPool);
 }
 
 void CAppShareIMStrategy::StopViewing(std::int64_t host, std::int32_t customData) {
@@ -544,22 +522,16 @@ void CAppShareIMStrategy::StopViewing(std::int64_t host, std::int32_t customData
   if (m_videoHook) m_videoHook(false, host, deviceId, customData);
 }
 
-void CAppShareIMStrategy::SendIMData(const std::string& bytes) {
-  ParamXml list;
-  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_pCore->Invoke(hubrix::msg::kSendIMMediaData, list.ToString());
-}
+void CAppShareIMStrategy::SendIMData(const std::string& bytes) { ms::SendIMData(m_pCore, bytes); }
 
 void CAppShareIMStrategy::Subscribe(std::int64_t userId, bool on) {
-  ParamXml list;
-  list.AddLongLong(userId).AddBool(on).AddPointer(this);
-  m_pCore->Invoke(hubrix::msg::kSubscribeContacterStatus, list.ToString());
+  ms::Subscribe(m_pCore, userId, on, this);
 }
 
 void CAppShareIMStrategy::PostSession(int eventId, const std::string& sessionId) {
   ParamXml list;
   list.AddString(sessionId);
-  m_pCore->Post(eventId, list.ToString(), false, kUnforcedPool);
+  m_pCore->Post(eventId, list.ToString(), false, ms::kUnforcedPool);
 }
 
 void CAppShareIMStrategy::PostEnvelope(const QuarvMessage& envelope) { PostQuarvMessage(envelope, m_pCore); }

@@ -13,12 +13,6 @@ namespace {
 namespace ms = parlix::media;
 namespace audio = parlix::audio;
 
-constexpr char kSessionKey[] = "session";
-
-void AddSession(QuarvMessage& envelope, const std::string& sessionId) {
-  CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), kSessionKey, sessionId);
-}
-
 }  // namespace
 
 CAudioIMStrategy::CAudioIMStrategy() = default;
@@ -88,7 +82,7 @@ int CAudioIMStrategy::InviteAudioChat(const char* szSessionID, std::int64_t nDst
   QuarvMessage envelope;
   CUserCmdSerializer::BuildInviteDataOper(mediaId, envelope, EMEDIATYPE_AUDIO, own, GetServerID(), nDstUserID,
                                           status.serverId, 0, BT_IM);
-  AddSession(envelope, sessionId);
+  ms::AddExtend(envelope, ms::kSessionKey, sessionId);
   ms::WriteOwnAddresses(m_pCore, audio::kGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   if (status.online) {
@@ -126,11 +120,8 @@ void CAudioIMStrategy::InviteAudioChatResultFromUI(const std::string&, std::int6
     return;
   }
   CUserCmdSerializer::SetInviteResult(*stored, accept);
-  if (accept) {
-    MDataOperMessage* oper = stored->mutable_mdataopermsg();
-    if (oper->mdstusermediamsglist_size() == 0) oper->add_mdstusermediamsglist()->set_nuserid(GetUserID());
-    ms::WriteOwnAddresses(m_pCore, audio::kGetAddress, *oper->mutable_mdstusermediamsglist(0));
-  }
+  if (accept)
+    ms::WriteAcceptorAddresses(m_pCore, audio::kGetAddress, GetUserID(), *stored->mutable_mdataopermsg());
   const QuarvMessage answer = *stored;
   PostQuarvMessage(answer, m_pCore);
   if (accept) {
@@ -144,12 +135,7 @@ int CAudioIMStrategy::CloseAudioChat(const char* szSessionID, std::int64_t nDstU
   const std::string sessionId = szSessionID ? szSessionID : "";
   const std::int64_t own = GetUserID();
   const std::string mediaId = ms::AudioMediaID(own, nDstUserID);
-  DelQuarvMessage(mediaId);
-  if (!DelMediaID(mediaId)) {
-    PALVO_LOG_ERROR("delOpenDeviceIDMap bRet == false sMediaID = %s", mediaId.c_str());
-    return 0;
-  }
-  m_callState.erase(mediaId);
+  if (!DropOpenCall(mediaId)) return 0;
   CloseLocalAudio(mediaId, own, nDstUserID);
   PostQuarvMessage(BuildClose(sessionId, nDstUserID, mediaId), m_pCore);
   ms::Subscribe(m_pCore, nDstUserID, false, this);
@@ -158,14 +144,8 @@ int CAudioIMStrategy::CloseAudioChat(const char* szSessionID, std::int64_t nDstU
 
 int CAudioIMStrategy::CancelAudioChat(const char* szSessionID, std::int64_t nDstUserID) {
   const std::string sessionId = szSessionID ? szSessionID : "";
-  const std::int64_t own = GetUserID();
-  const std::string mediaId = ms::AudioMediaID(own, nDstUserID);
-  DelQuarvMessage(mediaId);
-  if (!DelMediaID(mediaId)) {
-    PALVO_LOG_ERROR("delOpenDeviceIDMap bRet == false sMediaID = %s", mediaId.c_str());
-    return 0;
-  }
-  m_callState.erase(mediaId);
+  const std::string mediaId = ms::AudioMediaID(GetUserID(), nDstUserID);
+  if (!DropOpenCall(mediaId)) return 0;
   QuarvMessage cancel = BuildClose(sessionId, nDstUserID, mediaId);
   cancel.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_CANCEL);
   PostQuarvMessage(cancel, m_pCore);
@@ -244,8 +224,7 @@ bool CAudioIMStrategy::IsOwnCall(const MDataOperMessage& oper, const std::string
                                  std::int64_t& other) {
   const std::int64_t own = GetUserID();
   const std::int64_t source = oper.msrcusermediamsg().nuserid();
-  const std::int64_t dst = oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
-  other = source == own ? dst : source;
+  other = source == own ? ms::DestinationOf(oper) : source;
   if (mediaId == ms::AudioMediaID(own, other)) return true;
   PALVO_LOG_ERROR("CAudioIMStrategy: media id %s is not the call with %lld, ignored", mediaId.c_str(),
                   static_cast<long long>(other));
@@ -260,8 +239,7 @@ void CAudioIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   if (!IsOwnCall(oper, mediaId, other)) return;
   const std::string sessionId = ms::SessionOf(envelope);
   if (oper.has_binviteresult() && !oper.binviteresult()) {
-    const std::int64_t dst =
-        oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+    const std::int64_t dst = ms::DestinationOf(oper);
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_REFUSEAUDIO_RESPONSE nUserID = %lld",
                      static_cast<long long>(dst));
     PostEvent(audio::kRefuseResponse, sessionId, dst);
@@ -345,7 +323,7 @@ void CAudioIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   if (!IsOwnCall(oper, mediaId, other)) return;
   const std::int64_t own = GetUserID();
   const std::int64_t source = oper.msrcusermediamsg().nuserid();
-  const std::int64_t dst = oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+  const std::int64_t dst = ms::DestinationOf(oper);
   if (source != own) {
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_CLOSEAUDIO_RESPOSNE nUserID = %lld",
                      static_cast<long long>(source));
@@ -366,13 +344,9 @@ int CAudioIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nSta
   const std::int64_t own = GetUserID();
   const std::string mediaId = ms::AudioMediaID(own, nUserID);
   if (nStatus != 0) {
-    if (auto it = m_InviteMap.find(nUserID); it != m_InviteMap.end()) {
-      MDataOperMessage* oper = it->second.mutable_mdataopermsg();
-      if (oper->mdstusermediamsglist_size() > 0)
-        oper->mutable_mdstusermediamsglist(0)->set_nserverid(ms::ServerIdOf(sServerID ? sServerID : ""));
-      AddQuarvMessage(mediaId, it->second);
-      PostQuarvMessage(it->second, m_pCore);
-      m_InviteMap.erase(it);
+    if (auto invite = ms::TakeWaitingInvite(m_InviteMap, nUserID, sServerID)) {
+      AddQuarvMessage(mediaId, *invite);
+      PostQuarvMessage(*invite, m_pCore);
     }
   } else if (QuarvMessage* stored = GetQuarvMessage(mediaId); stored != nullptr) {
     const std::string sessionId = ms::SessionOf(*stored);
@@ -423,7 +397,7 @@ QuarvMessage CAudioIMStrategy::BuildClose(const std::string& sessionId, std::int
   QuarvMessage envelope;
   CUserCmdSerializer::BuildCloseDataOper(mediaId, envelope, EMEDIATYPE_AUDIO, GetUserID(), GetServerID(),
                                          peer, status.serverId, 0, BT_IM);
-  AddSession(envelope, sessionId);
+  ms::AddExtend(envelope, ms::kSessionKey, sessionId);
   return envelope;
 }
 
@@ -431,6 +405,16 @@ void CAudioIMStrategy::PostEvent(int id, const std::string& sessionId, std::int6
   ParamXml list;
   list.AddString(sessionId).AddLongLong(user);
   m_pCore->Post(id, list.ToString(), false, ms::kUnforcedPool);
+}
+
+bool CAudioIMStrategy::DropOpenCall(const std::string& mediaId) {
+  DelQuarvMessage(mediaId);
+  if (!DelMediaID(mediaId)) {
+    PALVO_LOG_ERROR("delOpenDeviceIDMap bRet == false sMediaID = %s", mediaId.c_str());
+    return false;
+  }
+  m_callState.erase(mediaId);
+  return true;
 }
 
 void CAudioIMStrategy::Forget(const std::string& mediaId) {

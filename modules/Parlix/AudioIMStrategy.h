@@ -98,6 +98,8 @@ class CAudioIMStrategy : public CGlobalController {
   bool IsOwnCall(const MDataOperMessage& oper, const std::string& mediaId, std::int64_t& other);
   QuarvMessage BuildClose(const std::string& sessionId, std::int64_t peer, const std::string& mediaId);
   void PostEvent(int id, const std::string& sessionId, std::int64_t user);
+  // The GUI ends call mediaId: forgets it; false (logged) when it was not open.
+  bool DropOpenCall(const std::string& mediaId);
   void Forget(const std::string& mediaId);
 
   // The invitation waiting for each offline peer; a new one replaces it.

@@ -1,8 +1,8 @@
 #include "ChatIMStrategy.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "MediaStrategySupport.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -11,19 +11,7 @@
 
 namespace {
 
-constexpr int kUnforcedPool = 1;  // not read: posts are not forced
-
-// A server id as the contact list gives it ("%d" of the text); 0 when the
-// text does not start with a number.
-std::int32_t ServerIdOf(const std::string& text) {
-  std::int32_t value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
-  if (begin != end && *begin == '+') ++begin;
-  if (std::from_chars(begin, end, value).ec != std::errc()) return 0;
-  return value;
-}
+namespace ms = parlix::media;
 
 }  // namespace
 
@@ -54,7 +42,7 @@ void CChatIMStrategy::UnregisterMessages() {
 std::string CChatIMStrategy::MakeChatMediaID(std::int64_t groupId, std::int64_t ownId, std::int64_t peerId) {
   if (groupId != 0) return std::to_string(groupId);
   if (peerId == 0) return {};
-  return std::to_string(std::max(ownId, peerId)) + "_" + std::to_string(std::min(ownId, peerId));
+  return ms::AudioMediaID(ownId, peerId);
 }
 
 int CChatIMStrategy::SendTextMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID,
@@ -98,7 +86,7 @@ void CChatIMStrategy::vSendChatMessage(std::int32_t groupType, std::int32_t data
       .AddLongLong(peer)
       .AddString(seqId)
       .AddBytes(text, length);
-  m_pCore->Post(parlix::chat::kSendChatData, list.ToString(), false, kUnforcedPool);
+  m_pCore->Post(parlix::chat::kSendChatData, list.ToString(), false, ms::kUnforcedPool);
 }
 
 void CChatIMStrategy::OpenChatChannels(const std::vector<std::string>& mediaIds) {
@@ -118,7 +106,8 @@ void CChatIMStrategy::SendChatInvite(std::int64_t peer, const std::string& serve
   const std::int64_t ownId = GetUserID();
   QuarvMessage envelope;
   CUserCmdSerializer::BuildInviteDataOper(MakeChatMediaID(0, ownId, peer), envelope, EMEDIATYPE_CHAT, ownId,
-                                          GetServerID(), peer, ServerIdOf(serverId), 0, BT_IM);
+                                          GetServerID(), peer, ms::ScannedNumber<std::int32_t>(serverId), 0,
+                                          BT_IM);
   PostQuarvMessage(envelope, m_pCore);
 }
 
@@ -162,8 +151,4 @@ bool CChatIMStrategy::IsListed(const std::string& mediaId) const {
   return std::find(m_ChatMediaIDList.begin(), m_ChatMediaIDList.end(), mediaId) != m_ChatMediaIDList.end();
 }
 
-void CChatIMStrategy::Subscribe(std::int64_t userId) {
-  ParamXml list;
-  list.AddLongLong(userId).AddBool(true).AddPointer(this);
-  m_pCore->Invoke(hubrix::msg::kSubscribeContacterStatus, list.ToString());
-}
+void CChatIMStrategy::Subscribe(std::int64_t userId) { ms::Subscribe(m_pCore, userId, true, this); }

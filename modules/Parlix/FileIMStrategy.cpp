@@ -12,7 +12,6 @@
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
-#include "xml/BufferParser.h"
 
 namespace {
 
@@ -22,16 +21,8 @@ namespace file = parlix::file;
 // The GUI's file text: one element with "id" (the file id) and "name" (the
 // local path). False, logged, when it is not one.
 bool ReadFileXml(const char* text, std::string& fileId, std::string& path) {
-  std::unique_ptr<judo::Element> root;
-  try {
-    root = BufferParser::Parse(text);
-  } catch (const judo::ElementStream::exception::ParserError& e) {
-    PALVO_LOG_ERROR("file text refused: %s", e.message.c_str());
-    return false;
-  } catch (const judo::ElementStream::exception::IncompleteParse&) {
-    PALVO_LOG_ERROR("file text refused: incomplete");
-    return false;
-  }
+  const std::unique_ptr<judo::Element> root = CUserCmdSerializer::ParseText(text ? text : "", "file text");
+  if (!root) return false;
   fileId = root->GetAttrib("id");
   path = root->GetAttrib("name");
   if (fileId.empty()) {
@@ -49,10 +40,6 @@ bool RegularFileSize(const std::string& path, std::int64_t& size) {
   if (error) return false;
   size = static_cast<std::int64_t>(bytes);
   return true;
-}
-
-std::int64_t DestinationOf(const MDataOperMessage& oper) {
-  return oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
 }
 
 }  // namespace
@@ -210,10 +197,8 @@ void CFileIMStrategy::InviteRecvFileResult(const std::string& fileId, bool accep
   CUserCmdSerializer::SetInviteResult(*stored, accept);
   MDataOperMessage* oper = stored->mutable_mdataopermsg();
   if (accept) {
-    if (oper->efiletype() != EFILETYPE(file::kOfflineFile)) {
-      if (oper->mdstusermediamsglist_size() == 0) oper->add_mdstusermediamsglist()->set_nuserid(GetUserID());
-      ms::WriteOwnAddresses(m_pCore, file::kGetAddress, *oper->mutable_mdstusermediamsglist(0));
-    }
+    if (oper->efiletype() != EFILETYPE(file::kOfflineFile))
+      ms::WriteAcceptorAddresses(m_pCore, file::kGetAddress, GetUserID(), *oper);
     std::string savePath;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -246,7 +231,7 @@ int CFileIMStrategy::CancelInvite(const char* szFileID) {
     }
     if (auto it = m_WaitInviteMap.find(fileId); it != m_WaitInviteMap.end()) {
       waiting = true;
-      waitingFor = DestinationOf(it->second.mdataopermsg());
+      waitingFor = ms::DestinationOf(it->second.mdataopermsg());
       m_WaitInviteMap.erase(it);
     }
   }
@@ -282,7 +267,7 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   const std::string& fileId = desc.sfileid();
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // Only the addressee of our own offer may refuse it.
-    const std::int64_t refuser = DestinationOf(oper);
+    const std::int64_t refuser = ms::DestinationOf(oper);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       auto it = m_FileInfoMap.find(fileId);
@@ -340,7 +325,7 @@ void CFileIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
   const std::string mediaId = oper.smediaidlist(0);
   const std::int64_t own = GetUserID();
   const bool isSource = oper.msrcusermediamsg().nuserid() == own;
-  const std::int64_t other = isSource ? DestinationOf(oper) : oper.msrcusermediamsg().nuserid();
+  const std::int64_t other = isSource ? ms::DestinationOf(oper) : oper.msrcusermediamsg().nuserid();
 
   int fileType = 0;
   std::string sourcePath;
@@ -531,6 +516,13 @@ int CFileIMStrategy::NotifyOfflineFile(hubrix::Bytes data) {
     if (answered) ReleaseStatus(notice.nsrcuserid());
     return 0;
   }
+  // The IM channel shows a user's notices to everyone who watches that user:
+  // one for somebody else is neither shown nor answered.
+  if (notice.ndstuserid() != 0 && notice.ndstuserid() != GetUserID()) {
+    PALVO_LOG_DETAIL("CFileIMStrategy: offline file %s for %lld is not ours", fileId.c_str(),
+                     static_cast<long long>(notice.ndstuserid()));
+    return 0;
+  }
 
   const std::optional<std::string> name = ms::ReceivedFileName(desc.sfilename());
   const bool urlOk = ms::IsAcceptedDownloadURL(desc.sdownurl(), ms::ConfiguredFileHosts(m_pCore));
@@ -576,12 +568,12 @@ int CFileIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nStat
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       for (auto it = m_WaitInviteMap.begin(); it != m_WaitInviteMap.end();) {
-        if (DestinationOf(it->second.mdataopermsg()) != nUserID) {
+        if (ms::DestinationOf(it->second.mdataopermsg()) != nUserID) {
           ++it;
           continue;
         }
-        MDataOperMessage* oper = it->second.mutable_mdataopermsg();
-        oper->mutable_mdstusermediamsglist(0)->set_nserverid(ms::ServerIdOf(sServerID ? sServerID : ""));
+        ms::SetDestinationServer(*it->second.mutable_mdataopermsg(),
+                                 ms::ServerIdOf(sServerID ? sServerID : ""));
         ready.push_back(std::move(it->second));
         it = m_WaitInviteMap.erase(it);
       }
@@ -627,11 +619,7 @@ void CFileIMStrategy::PostFailure(const std::string& fileId) {
   m_pCore->Post(file::kTransFailedResponse, list.ToString(), false, ms::kUnforcedPool);
 }
 
-void CFileIMStrategy::SendIMData(const std::string& bytes) {
-  ParamXml list;
-  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_pCore->Invoke(hubrix::msg::kSendIMMediaData, list.ToString());
-}
+void CFileIMStrategy::SendIMData(const std::string& bytes) { ms::SendIMData(m_pCore, bytes); }
 
 void CFileIMStrategy::SendDBNotice(std::int64_t peer, const MFileDescMessage& desc) {
   std::string bytes;

@@ -183,32 +183,21 @@ void ImUser::OnUninitialize() {
   m_appShare.UnregisterMessages();
   CGlobalController::Uninitialize();
   CloseAllMediaChannels();
-  {
-    // The closed connections call back until they are released; the object
-    // may go right after this.
-    std::unique_lock<std::mutex> lock(m_liveMutex);
-    if (!m_liveChanged.wait_for(lock, std::chrono::milliseconds(parlix::kCloseWaitMs),
-                                [this] { return m_nLiveProxies == 0; }))
-      PALVO_LOG_ERROR("ImUser::OnUninitialize: %d status connections not released", m_nLiveProxies);
-  }
+  // The closed connections call back until they are released; the object
+  // may go right after this.
+  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(parlix::kCloseWaitMs)); live != 0)
+    PALVO_LOG_ERROR("ImUser::OnUninitialize: %d status connections not released", live);
   m_pSoapProxy.reset();
   m_bRegistered = false;
 }
 
 CMediaProxy* ImUser::CreateMediaProxy(bool bUseFilter) {
   CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) {
-    std::lock_guard<std::mutex> lock(m_liveMutex);
-    ++m_nLiveProxies;
-  }
+  if (proxy != nullptr) m_liveProxies.Added();
   return proxy;
 }
 
-void ImUser::vReleaseConnection(CMediaProxy*) {
-  std::lock_guard<std::mutex> lock(m_liveMutex);
-  if (m_nLiveProxies > 0) --m_nLiveProxies;
-  m_liveChanged.notify_all();
-}
+void ImUser::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus,
                   std::int32_t nUEType, const char* szUIID, bool bAnonymous) {

@@ -38,7 +38,6 @@
 // threads and are guarded by m_stateMutex.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +53,7 @@
 #include "FriendBook.h"
 #include "GlobalController.h"
 #include "ImContacters.h"
+#include "LiveProxyCount.h"
 #include "MediaController.h"
 #include "VideoIMStrategy.h"
 #include "WebManagementSoapClient.h"
@@ -309,10 +309,8 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   std::map<std::string, std::string> m_mapPendingVideo;
   std::uint64_t m_nVideoTimerSeq = 0;
 
-  // Status connections not yet released by the network library; any thread.
-  std::mutex m_liveMutex;
-  std::condition_variable m_liveChanged;
-  int m_nLiveProxies = 0;
+  // Status connections not yet released by the network library.
+  parlix::LiveProxyCount m_liveProxies;
 
   bool m_bRegistered = false;
 };

@@ -14,7 +14,6 @@
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
-#include "xml/BufferParser.h"
 
 namespace {
 
@@ -22,18 +21,6 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 constexpr int kBusinessIM = 2;    // BT_IM
 
 std::string Text(const char* text) { return text ? text : ""; }
-
-// The root of a GUI text, or null (logged) when it is not one XML document.
-std::unique_ptr<judo::Element> ParseGuiText(const std::string& text, const char* what) {
-  try {
-    return BufferParser::Parse(text.c_str());
-  } catch (const judo::ElementStream::exception::ParserError& e) {
-    PALVO_LOG_ERROR("ImUser: %s refused: %s", what, e.message.c_str());
-  } catch (const judo::ElementStream::exception::IncompleteParse&) {
-    PALVO_LOG_ERROR("ImUser: %s refused: incomplete", what);
-  }
-  return nullptr;
-}
 
 std::int64_t ToInt64(const std::string& text) {
   try {
@@ -121,7 +108,8 @@ int ImUser::CreateGroup(std::int32_t nGroupType, const char* szGroupXml, const c
       "UI-->CLIENT MSG_UI_GROUP_CREATEGROUP_REQUEST eGroupType = EGROUPTYPE_FRIGROUPsGroupXml = %s, "
       "sDstUserXml = %s",
       groupText.c_str(), Text(szUsersXml).c_str());
-  const std::unique_ptr<judo::Element> root = ParseGuiText(groupText, "friend group text");
+  const std::unique_ptr<judo::Element> root =
+      CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
   // A text that is no document carries no name: the group is created
   // without one, as for a missing attribute.
   const std::string name = root ? root->GetAttrib("name") : std::string();
@@ -139,7 +127,8 @@ int ImUser::ModifyGroupInfo(std::int32_t nGroupType, std::int64_t nGroupID, cons
       "UI-->CLIENT MSG_UI_GROUP_MODIFYGROUPINFO_REQUEST eGroupType = EGROUPTYPE_FRIGROUP nGroupID = "
       "%lld, sGroupXml = %s",
       static_cast<long long>(nGroupID), groupText.c_str());
-  const std::unique_ptr<judo::Element> root = ParseGuiText(groupText, "friend group text");
+  const std::unique_ptr<judo::Element> root =
+      CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
   const std::string name = root ? root->GetAttrib("name") : std::string();
   m_friendBook.NoteGroupRequest({EMGROPERTYPE_MODIFY, nGroupID, 0, name});
   std::string request;
@@ -291,9 +280,11 @@ int ImUser::InviteJoinGroup(std::int32_t nGroupType, const char* szGroupXml, con
       "UI-->CLIENT MSG_UI_GROUP_INVITEJOINGROUP_REQUEST eGroupType = EGROUPTYPE_FRIGROUP sGroupXml = "
       "%s, sDstUserXml = %s, sAdditInfo = %s",
       groupText.c_str(), usersText.c_str(), reason.c_str());
-  const std::unique_ptr<judo::Element> group = ParseGuiText(groupText, "friend group text");
+  const std::unique_ptr<judo::Element> group =
+      CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
   const std::int64_t groupId = group ? ToInt64(group->GetAttrib("id")) : 0;
-  const std::unique_ptr<judo::Element> users = ParseGuiText(usersText, "invited users text");
+  const std::unique_ptr<judo::Element> users =
+      CUserCmdSerializer::ParseText(usersText, "ImUser: invited users text");
   if (!users) return 0;
   const std::int64_t ownId = GetUserID();
   for (const judo::Node* node : *users) {
@@ -389,7 +380,8 @@ void ImUser::NotifyInviteRefused(std::int64_t userId, const std::string& reason)
 
 void ImUser::InviteFriend(std::int64_t groupId, const std::string& inviteeText, const std::string& reason,
                           const std::string& commentName) {
-  const std::unique_ptr<judo::Element> root = ParseGuiText(inviteeText, "invitee text");
+  const std::unique_ptr<judo::Element> root =
+      CUserCmdSerializer::ParseText(inviteeText, "ImUser: invitee text");
   if (!root) return;
   const std::int64_t inviteeId = ToInt64(root->GetAttrib("id"));
   const int authType = static_cast<int>(ToInt64(root->GetAttrib("authtype")));

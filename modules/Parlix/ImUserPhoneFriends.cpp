@@ -40,12 +40,8 @@ int ImUser::DestroyPhoneFriend(std::int64_t nPhoneFriendUserID) {
   std::string request;
   CUserCmdSerializer::BuildDestroyPhoneFriendRequest(nPhoneFriendUserID, GetUserID(), request);
   PostDBMediaRequest(request);
-  PALVO_LOG_DETAIL(
-      "CLIENT-->UI MSG_UI_GROUP_DELGROUPUSER_RESPONSE eGroupType = EGROUPTYPE_FRIGROUP nPhoneID = %lld",
-      static_cast<long long>(nPhoneFriendUserID));
-  ParamXml report;
-  report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(0).AddLongLong(nPhoneFriendUserID);
-  m_pCore->Post(parlix::kGroupUserDeleted, report.ToString(), false, kUnforcedPool);
+  // The GUI drops a phone friend as it drops any friend.
+  NotifyFriendDeleted(nPhoneFriendUserID);
   return 0;
 }
 

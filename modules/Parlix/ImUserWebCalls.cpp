@@ -3,10 +3,10 @@
 // (5 s) and send/receive (15 s) time-outs; the answer is one event each.
 #include <charconv>
 #include <string>
-#include <vector>
 
 #include "FriendEvents.h"
 #include "ImUser.h"
+#include "MediaStrategySupport.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kUnforcedPool = 1;  // not read: posts are not forced
-constexpr int kConfigBufferSize = 256;
 
 }  // namespace
 
@@ -37,12 +36,7 @@ void ImUser::UnregisterWebCalls() {
 }
 
 std::string ImUser::QueryConfigValue(const char* key) {
-  std::vector<char> buffer(kConfigBufferSize, '\0');
-  ParamXml list;
-  list.AddCString(key).AddCString("value").AddBytes(buffer.data(), kConfigBufferSize);
-  m_pCore->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
-  buffer.back() = '\0';
-  return std::string(buffer.data());
+  return parlix::media::ReadConfig(m_pCore, key, "value");
 }
 
 parlix::soap::WebManagementSoapClient& ImUser::SoapClient() {

@@ -1,10 +1,11 @@
 #include "MediaStrategySupport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <vector>
 
+#include "GlobalController.h"
+#include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
@@ -29,26 +30,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Leading decimal digits (with an optional sign) as strtoll would read them;
-// 0 when there are none or they overflow.
-std::int64_t LeadingNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const char* begin = text.data();
-  const char* end = text.data() + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  if (std::from_chars(begin, end, value).ec != std::errc()) return 0;
-  return value;
-}
-
-std::string ReadConfig(CoreInterface* core, const char* path, const char* attribute) {
-  std::vector<char> buffer(kConfigBufferSize, '\0');
-  ParamXml list;
-  list.AddCString(path).AddCString(attribute).AddBytes(buffer.data(), kConfigBufferSize);
-  core->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
-  buffer.back() = '\0';
-  return std::string(buffer.data());
-}
-
 }  // namespace
 
 PeerStatus AskPeerStatus(CoreInterface* core, std::int64_t userId) {
@@ -56,9 +37,7 @@ PeerStatus AskPeerStatus(CoreInterface* core, std::int64_t userId) {
   if (core == nullptr) return status;
   std::string serverId;
   bool online = false;
-  ParamXml list;
-  list.AddLongLong(userId).AddPointer(&serverId).AddPointer(&online);
-  core->Invoke(hubrix::msg::kGetContacterStatus, list.ToString());
+  GetContacterStatus(core, userId, serverId, online);
   status.online = online;
   if (online) status.serverId = ServerIdOf(serverId);
   return status;
@@ -71,13 +50,18 @@ void Subscribe(CoreInterface* core, std::int64_t userId, bool on, const void* su
   core->Invoke(hubrix::msg::kSubscribeContacterStatus, list.ToString());
 }
 
-std::int32_t ServerIdOf(const std::string& text) {
-  const std::int64_t value = LeadingNumber(text);
-  if (value < INT32_MIN || value > INT32_MAX) return 0;
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t ServerIdOf(const std::string& text) { return LeadingNumber<std::int32_t>(text); }
 
-std::int64_t NumberOf(const std::string& text) { return LeadingNumber(text); }
+std::int64_t NumberOf(const std::string& text) { return LeadingNumber<std::int64_t>(text); }
+
+std::string ReadConfig(CoreInterface* core, const char* path, const char* attribute) {
+  std::vector<char> buffer(kConfigBufferSize, '\0');
+  ParamXml list;
+  list.AddCString(path).AddCString(attribute).AddBytes(buffer.data(), kConfigBufferSize);
+  core->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
+  buffer.back() = '\0';
+  return std::string(buffer.data());
+}
 
 void WriteOwnAddresses(CoreInterface* core, int addressId, MUserMediaMessage& media) {
   if (core == nullptr) return;
@@ -90,18 +74,30 @@ void WriteOwnAddresses(CoreInterface* core, int addressId, MUserMediaMessage& me
   core->Invoke(addressId, list.ToString());
   first[kAddressBufferSize - 1] = '\0';
   second[kAddressBufferSize - 1] = '\0';
-  const std::string firstIp(first);
-  if (firstIp.empty()) return;
-  MIpAddrMessage* router = media.mutable_mrouteripaddrmsg();
-  router->set_sip(firstIp);
-  router->set_nport(firstPort);
-  router->set_eiptype(EIPTYPE_UDX);
-  const std::string secondIp(second);
-  if (secondIp.empty()) return;
-  MIpAddrMessage* local = media.mutable_mlocalipaddrmsg();
-  local->set_sip(secondIp);
-  local->set_nport(secondPort);
-  local->set_eiptype(EIPTYPE_UDX);
+  CUserCmdSerializer::SetUserMediaAddresses(media, first, firstPort, second, secondPort);
+}
+
+std::int64_t DestinationOf(const MDataOperMessage& oper) {
+  return oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+}
+
+void SetDestinationServer(MDataOperMessage& oper, std::int32_t serverId) {
+  if (oper.mdstusermediamsglist_size() > 0) oper.mutable_mdstusermediamsglist(0)->set_nserverid(serverId);
+}
+
+void WriteAcceptorAddresses(CoreInterface* core, int addressId, std::int64_t ownId, MDataOperMessage& oper) {
+  if (oper.mdstusermediamsglist_size() == 0) oper.add_mdstusermediamsglist()->set_nuserid(ownId);
+  WriteOwnAddresses(core, addressId, *oper.mutable_mdstusermediamsglist(0));
+}
+
+std::optional<QuarvMessage> TakeWaitingInvite(std::map<std::int64_t, QuarvMessage>& invites,
+                                              std::int64_t userId, const char* serverId) {
+  const auto it = invites.find(userId);
+  if (it == invites.end()) return std::nullopt;
+  std::optional<QuarvMessage> invite(std::move(it->second));
+  invites.erase(it);
+  SetDestinationServer(*invite->mutable_mdataopermsg(), ServerIdOf(serverId ? serverId : ""));
+  return invite;
 }
 
 void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
@@ -120,7 +116,7 @@ void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& 
 std::int64_t OwnerOf(const std::string& mediaId) {
   if (mediaId.empty() || !IsDigit(mediaId.front())) return 0;
   const std::size_t colon = mediaId.find(':');
-  return LeadingNumber(std::string_view(mediaId).substr(0, colon));
+  return LeadingNumber<std::int64_t>(std::string_view(mediaId).substr(0, colon));
 }
 
 std::string DevicePart(const std::string& mediaId) { return mediaId.substr(0, mediaId.find('#')); }
@@ -128,7 +124,7 @@ std::string DevicePart(const std::string& mediaId) { return mediaId.substr(0, me
 std::int64_t ReceiverOf(const std::string& mediaId) {
   const std::size_t hash = mediaId.rfind('#');
   if (hash == std::string::npos) return 0;
-  return LeadingNumber(std::string_view(mediaId).substr(hash + 1));
+  return LeadingNumber<std::int64_t>(std::string_view(mediaId).substr(hash + 1));
 }
 
 std::string AudioMediaID(std::int64_t a, std::int64_t b) {
@@ -179,7 +175,7 @@ bool IsAcceptedDownloadURL(std::string_view url, const std::vector<std::string>&
     if (port.empty() || port.size() > 5) return false;
     for (const char c : port)
       if (!IsDigit(c)) return false;
-    if (LeadingNumber(port) < 1 || LeadingNumber(port) > 65535) return false;
+    if (LeadingNumber<std::int64_t>(port) < 1 || LeadingNumber<std::int64_t>(port) > 65535) return false;
   }
   if (host.empty()) return false;
   for (const std::string& allowed : allowedHosts)
@@ -200,8 +196,18 @@ std::vector<std::string> ConfiguredFileHosts(CoreInterface* core) {
 std::string SessionOf(const QuarvMessage& envelope) {
   if (!envelope.has_mdataopermsg()) return {};
   for (const MExtendMessage& extend : envelope.mdataopermsg().mextendlist())
-    if (extend.skey() == "session") return extend.svalue();
+    if (extend.skey() == kSessionKey) return extend.svalue();
   return {};
+}
+
+void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string& value) {
+  CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), key, value);
+}
+
+void SendIMData(CoreInterface* core, const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  core->Invoke(hubrix::msg::kSendIMMediaData, list.ToString());
 }
 
 }  // namespace parlix::media

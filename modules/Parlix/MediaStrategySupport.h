@@ -1,17 +1,21 @@
 #pragma once
 
-// What the one-to-one media strategies (audio, video, file) share: the
-// contact list questions, the media module's address question, the
-// hand-over of a connect record, and the readers of media ids, file names and
-// download URLs that come from peers.
+// What the one-to-one strategies (audio, video, file; chat and application
+// sharing for the bus and contact list parts) share: the contact list
+// questions, the media module's address question, the hand-over of a connect
+// record, the pieces of a data operation, and the readers of numbers, media
+// ids, file names and download URLs that come from peers.
 //
 // Any thread; no state.
 
+#include <charconv>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "P2PNetController.h"
@@ -37,15 +41,51 @@ PeerStatus AskPeerStatus(CoreInterface* core, std::int64_t userId);
 // 105: subscribes (or unsubscribes) subscriber to userId's status notices.
 void Subscribe(CoreInterface* core, std::int64_t userId, bool on, const void* subscriber);
 
+// The decimal number at the start of text (an optional sign, then digits);
+// 0 when there is none or it does not fit T.
+template <typename T>
+T LeadingNumber(std::string_view text) {
+  T value = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  if (std::from_chars(begin, end, value).ec != std::errc()) return 0;
+  return value;
+}
+// The same after leading blanks and tabs, as scanf's "%d" reads a text.
+template <typename T>
+T ScannedNumber(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? T{0} : LeadingNumber<T>(text.substr(start));
+}
+
 // A decimal server id as the contact list gives it; 0 when it is none.
 std::int32_t ServerIdOf(const std::string& text);
 // A decimal number of an extension value; 0 when it is none.
 std::int64_t NumberOf(const std::string& text);
 
+// The configuration value at path (and attribute, when not null), asked with
+// 11202; empty without one.
+std::string ReadConfig(CoreInterface* core, const char* path, const char* attribute);
+
 // Asks the media module (GetAddress message addressId) for its two local
-// addresses and writes them into media (Part of every invitation and
+// addresses and writes them into media (part of every invitation and
 // acceptance). Without an answer nothing is written.
 void WriteOwnAddresses(CoreInterface* core, int addressId, MUserMediaMessage& media);
+
+// The first addressee of a data operation; 0 without one.
+std::int64_t DestinationOf(const MDataOperMessage& oper);
+// Sets the server of the first addressee, when there is one (an invitation
+// that waited for its addressee to come online).
+void SetDestinationServer(MDataOperMessage& oper, std::int32_t serverId);
+// The acceptor's part of an answer: the first addressee (ownId when there is
+// none) gets the addresses of WriteOwnAddresses.
+void WriteAcceptorAddresses(CoreInterface* core, int addressId, std::int64_t ownId, MDataOperMessage& oper);
+
+// The invitation that waited in invites for userId to come online, now
+// addressed to the server serverId names; nullopt when none waited.
+std::optional<QuarvMessage> TakeWaitingInvite(std::map<std::int64_t, QuarvMessage>& invites,
+                                              std::int64_t userId, const char* serverId);
 
 // Sends messageId (string media id, pointer record) to the media module,
 // which takes the record over. Without a handler the record is freed here.
@@ -81,7 +121,14 @@ bool IsAcceptedDownloadURL(std::string_view url, const std::vector<std::string>&
 // ("http/ip") and the signalling server ("C2SProxy/ipv4"), when set.
 std::vector<std::string> ConfiguredFileHosts(CoreInterface* core);
 
-// Session id of a data operation ("session"); empty without one.
+// The extension key of a data operation's session id.
+inline constexpr char kSessionKey[] = "session";
+// Session id of a data operation (kSessionKey); empty without one.
 std::string SessionOf(const QuarvMessage& envelope);
+// Appends the extension key=value to the data operation of envelope.
+void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string& value);
+
+// Hands serialized bytes to the IM media channel (108).
+void SendIMData(CoreInterface* core, const std::string& bytes);
 
 }  // namespace parlix::media

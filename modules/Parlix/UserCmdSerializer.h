@@ -68,6 +68,9 @@ class CUserCmdSerializer : public CBaseCmdSerializer {
   // user untouched, when the text is not one whole XML document or its
   // authtype names no known value.
   [[nodiscard]] static bool ReadUserXml(const std::string& text, MUserBaseMessage& user);
+  // The root of one whole XML text from the GUI, or null (logged once, as
+  // what) when the text is not one.
+  static std::unique_ptr<judo::Element> ParseText(const std::string& text, const char* what);
   // Copies account, id, nickname, avatar record, auth type and server id
   // (their defaults when unset); never a password.
   static void CopyUserSummary(const MUserBaseMessage& source, MUserBaseMessage& target);
@@ -201,9 +204,6 @@ class CUserCmdSerializer : public CBaseCmdSerializer {
                                                           bool isSource, int ioServiceType);
 
  private:
-  // The root of one whole XML text from the GUI, or null (logged once, as
-  // what) when the text is not one.
-  static std::unique_ptr<judo::Element> ParseText(const std::string& text, const char* what);
   // The phone friend's fields of the GUI's phone-friend text.
   static bool ReadPhoneText(const std::string& text, MPhoneMessage& phone);
 };

@@ -15,12 +15,7 @@ namespace {
 namespace ms = parlix::media;
 namespace video = parlix::video;
 
-constexpr char kSessionKey[] = "session";
 constexpr char kWindowKey[] = "nid";
-
-void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string& value) {
-  CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), key, value);
-}
 
 }  // namespace
 
@@ -121,8 +116,8 @@ void CVideoIMStrategy::InviteVideoChat(const std::string& sessionId, std::int64_
   QuarvMessage envelope;
   CUserCmdSerializer::BuildInviteDataOper(mediaIds, envelope, EMEDIATYPE_VIDEO, own, GetServerID(), peer,
                                           status.serverId, 0, BT_IM);
-  AddExtend(envelope, kSessionKey, sessionId);
-  AddExtend(envelope, kWindowKey, std::to_string(windowId));
+  ms::AddExtend(envelope, ms::kSessionKey, sessionId);
+  ms::AddExtend(envelope, kWindowKey, std::to_string(windowId));
   ms::WriteOwnAddresses(m_pCore, video::kGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   Agree(peer, sessionId, ownStreams);
@@ -150,9 +145,8 @@ void CVideoIMStrategy::InviteVideoChatResult(const std::string&, std::int64_t in
   CUserCmdSerializer::SetInviteResult(envelope, accept);
   MDataOperMessage* oper = envelope.mutable_mdataopermsg();
   if (accept) {
-    if (oper->mdstusermediamsglist_size() == 0) oper->add_mdstusermediamsglist()->set_nuserid(GetUserID());
-    ms::WriteOwnAddresses(m_pCore, video::kGetAddress, *oper->mutable_mdstusermediamsglist(0));
     const std::int64_t own = GetUserID();
+    ms::WriteAcceptorAddresses(m_pCore, video::kGetAddress, own, *oper);
     std::vector<std::string> ownStreams;
     for (const std::string& mediaId : oper->smediaidlist())
       if (ms::OwnerOf(mediaId) == own) ownStreams.push_back(mediaId);
@@ -187,8 +181,8 @@ void CVideoIMStrategy::CloseVideoChat(const std::string& sessionId, std::int64_t
   QuarvMessage envelope;
   CUserCmdSerializer::BuildCloseDataOper(mediaIds, envelope, EMEDIATYPE_VIDEO, own, GetServerID(), peer,
                                          status.serverId, 0, BT_IM);
-  AddExtend(envelope, kSessionKey, sessionId);
-  AddExtend(envelope, kWindowKey, std::to_string(windowId));
+  ms::AddExtend(envelope, ms::kSessionKey, sessionId);
+  ms::AddExtend(envelope, kWindowKey, std::to_string(windowId));
   PostQuarvMessage(envelope, m_pCore);
 
   for (const std::string& mediaId : mediaIds) {
@@ -244,8 +238,7 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   const std::string sessionId = ms::SessionOf(envelope);
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // The peer refused: the event names the peer's whole stream.
-    const std::int64_t peer =
-        oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+    const std::int64_t peer = ms::DestinationOf(oper);
     std::string peerMedia;
     for (const std::string& mediaId : oper.smediaidlist()) {
       if (ms::OwnerOf(mediaId) != own) {
@@ -290,8 +283,7 @@ void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
   const MDataOperMessage& oper = envelope.mdataopermsg();
   const std::int64_t own = GetUserID();
   const bool isSource = oper.msrcusermediamsg().nuserid() == own;
-  const std::int64_t dst = oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
-  const std::int64_t peer = isSource ? dst : oper.msrcusermediamsg().nuserid();
+  const std::int64_t peer = isSource ? ms::DestinationOf(oper) : oper.msrcusermediamsg().nuserid();
   const std::string sessionId = ms::SessionOf(envelope);
   if (m_agreed.count({peer, sessionId}) == 0) {
     // Nobody here invited or accepted this session.
@@ -349,7 +341,7 @@ void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
 void CVideoIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   const MDataOperMessage& oper = envelope.mdataopermsg();
   const std::int64_t own = GetUserID();
-  const std::int64_t dst = oper.mdstusermediamsglist_size() > 0 ? oper.mdstusermediamsglist(0).nuserid() : 0;
+  const std::int64_t dst = ms::DestinationOf(oper);
   if (dst != own) {
     PALVO_LOG_ERROR("m_nUserID != nDstUserID m_nUserID = %lld nDstUserID = %lld", static_cast<long long>(own),
                     static_cast<long long>(dst));
@@ -391,13 +383,8 @@ int CVideoIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nSta
                                          void* subscriber) {
   if (subscriber != static_cast<void*>(this)) return 0;
   if (nStatus != 0) {
-    if (auto it = m_InviteMap.find(nUserID); it != m_InviteMap.end()) {
-      MDataOperMessage* oper = it->second.mutable_mdataopermsg();
-      if (oper->mdstusermediamsglist_size() > 0)
-        oper->mutable_mdstusermediamsglist(0)->set_nserverid(ms::ServerIdOf(sServerID ? sServerID : ""));
-      PostQuarvMessage(it->second, m_pCore);
-      m_InviteMap.erase(it);
-    }
+    if (auto invite = ms::TakeWaitingInvite(m_InviteMap, nUserID, sServerID))
+      PostQuarvMessage(*invite, m_pCore);
   } else {
     EndSessionsWith(nUserID);
   }

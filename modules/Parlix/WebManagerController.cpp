@@ -96,32 +96,20 @@ void CWebManagerController::UnregisterMessages() {
     m_bClosing = true;
   }
   CloseAllMediaChannels();
-  {
-    // The closed connections call back until they are released; the object
-    // may go right after this.
-    std::unique_lock<std::mutex> lock(m_liveMutex);
-    if (!m_liveChanged.wait_for(lock, std::chrono::milliseconds(wm::kCloseWaitMs),
-                                [this] { return m_nLiveProxies == 0; }))
-      PALVO_LOG_ERROR("CWebManagerController::UnregisterMessages: %d connections not released",
-                      m_nLiveProxies);
-  }
+  // The closed connections call back until they are released; the object
+  // may go right after this.
+  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(wm::kCloseWaitMs)); live != 0)
+    PALVO_LOG_ERROR("CWebManagerController::UnregisterMessages: %d connections not released", live);
   m_bRegistered = false;
 }
 
 CMediaProxy* CWebManagerController::CreateMediaProxy(bool bUseFilter) {
   CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) {
-    std::lock_guard<std::mutex> lock(m_liveMutex);
-    ++m_nLiveProxies;
-  }
+  if (proxy != nullptr) m_liveProxies.Added();
   return proxy;
 }
 
-void CWebManagerController::vReleaseConnection(CMediaProxy*) {
-  std::lock_guard<std::mutex> lock(m_liveMutex);
-  if (m_nLiveProxies > 0) --m_nLiveProxies;
-  m_liveChanged.notify_all();
-}
+void CWebManagerController::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 // ---- Bus helpers ----
 

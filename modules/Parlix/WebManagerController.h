@@ -31,7 +31,6 @@
 // lock of this class is held while it posts, sends or opens a channel of the
 // IM module.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +39,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "LiveProxyCount.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
@@ -176,10 +176,8 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   std::map<std::int64_t, std::vector<std::int64_t>> m_GroupPathMap;
   std::vector<std::int64_t> m_OpenedIDVec;
 
-  // Connections not yet released by the network library; any thread.
-  std::mutex m_liveMutex;
-  std::condition_variable m_liveChanged;
-  int m_nLiveProxies = 0;
+  // Connections not yet released by the network library.
+  parlix::LiveProxyCount m_liveProxies;
 
   bool m_bRegistered = false;
   // Set once by UnregisterMessages; read and set under m_MediaProxyMutex.

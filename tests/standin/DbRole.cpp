@@ -153,6 +153,9 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
     case EDBMSGTYPE_PHONE:
       AnswerPhone(server, c, request.mphoneopermsg());
       return true;
+    case EDBMSGTYPE_OFFLINEFILE:
+      KeepOfflineFile(server, c, request.mofflinefilemsg());
+      return true;
     default:
       return false;
   }
@@ -246,9 +249,35 @@ void DbRole::AnswerOffline(Server& server, Connection& c) {
     out->set_nchatinfolen(static_cast<std::int32_t>(chat.text.size()));
     Send(server, c, answer);
   }
+  if (auto files = m_offlineFiles.find(c.userId); files != m_offlineFiles.end()) {
+    for (const MOffLineFileMessage& file : files->second) {
+      MDBMediaMessage notice;
+      notice.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
+      *notice.mutable_mofflinefilemsg() = file;
+      Send(server, c, notice);
+    }
+    m_offlineFiles.erase(files);
+  }
   MDBMediaMessage end;
   end.set_edbmessagetype(EDBMSGTYPE_OFFLINEEND);
   Send(server, c, end);
+}
+
+void DbRole::KeepOfflineFile(Server& server, Connection& c, const MOffLineFileMessage& request) {
+  const std::int64_t to = request.ndstuserid();
+  if (to == 0 || to == c.userId) return;
+  MDBMediaMessage notice;
+  notice.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
+  MOffLineFileMessage* file = notice.mutable_mofflinefilemsg();
+  *file = request;
+  file->set_nsrcuserid(c.userId);  // the server vouches for the sender
+  bool delivered = false;
+  for (Connection* other : server.OpenConnectionsLocked(Name())) {
+    if (other->state != 1 || other->userId != to) continue;
+    Send(server, *other, notice);
+    delivered = true;
+  }
+  if (!delivered) m_offlineFiles[to].push_back(*file);
 }
 
 void DbRole::AnswerFriendDesc(Server& server, Connection& c, const MFriendDescMessage& request) {
@@ -431,18 +460,7 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
   if (request["answer_heartbeats"].IsBool()) m_answerHeartbeats = request["answer_heartbeats"].Bool();
   if (request["fail_group_ops"].IsBool()) m_failGroupOps = request["fail_group_ops"].Bool();
   if (request["fail_phone_friends"].IsBool()) m_failPhoneFriends = request["fail_phone_friends"].Bool();
-  if (request["group_report"].IsArray()) {
-    std::vector<std::string> frames;
-    for (const json::Value& hex : request["group_report"].Items()) {
-      auto bytes = json::FromHex(hex.Str());
-      if (!bytes) {
-        error = "bad hex in group_report";
-        return false;
-      }
-      frames.push_back(std::move(*bytes));
-    }
-    m_groupReport = std::move(frames);
-  }
+  if (!json::ReadHexList(request, "group_report", m_groupReport, error)) return false;
   return true;
 }
 

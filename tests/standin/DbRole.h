@@ -11,8 +11,13 @@
 //   GETGROUPMEMBER        the members of the group (public group, friend
 //                         group with comments and phone friends, crowd,
 //                         discussion); END answers END
-//   OFFLINENOTIFY         the user's offline messages (OFFLINECHAT), then
-//                         OFFLINEEND
+//   OFFLINENOTIFY         the user's offline messages (OFFLINECHAT) and the
+//                         offline files kept for the user (OFFLINEFILE),
+//                         then OFFLINEEND
+//   OFFLINEFILE           a notice of an uploaded file, not answered: the
+//                         server names the sender (nSrcUserID); it goes at
+//                         once to the addressee's DB connections, or is kept
+//                         until the addressee asks for its offline messages
 //   FRIENDDESC            GET BASE answers the user's record; SET BASE
 //                         updates the profile, SET COMMENT the comment name
 //   SEARCHMEMBER          the users whose account or nickname holds the text
@@ -36,6 +41,8 @@
 //
 // Connection::state: 0 waiting for the apply, 1 applied.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +71,7 @@ class DbRole : public Role {
   void AnswerManageGroups(Server& server, Connection& c, const MManagerGroupMessage& request);
   void AnswerManageFriends(Server& server, Connection& c, const MManagerFriendsMessage& request);
   void AnswerPhone(Server& server, Connection& c, const MPhoneOperMessage& request);
+  void KeepOfflineFile(Server& server, Connection& c, const MOffLineFileMessage& request);
   // The user's record from the Directory, or one with only the id.
   MUserBaseMessage Record(std::int64_t user);
 
@@ -72,6 +80,7 @@ class DbRole : public Role {
   bool m_failGroupOps = false;
   bool m_failPhoneFriends = false;
   std::vector<std::string> m_groupReport;
+  std::map<std::int64_t, std::vector<MOffLineFileMessage>> m_offlineFiles;  // by addressee
 };
 
 }  // namespace standin

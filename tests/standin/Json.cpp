@@ -334,6 +334,28 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
+std::optional<std::vector<std::string>> FromHexList(const Value& list) {
+  std::vector<std::string> items;
+  for (const Value& hex : list.Items()) {
+    auto bytes = FromHex(hex.Str());
+    if (!bytes) return std::nullopt;
+    items.push_back(std::move(*bytes));
+  }
+  return items;
+}
+
+bool ReadHexList(const Value& request, const std::string& key, std::vector<std::string>& out,
+                 std::string& error) {
+  if (!request[key].IsArray()) return true;
+  auto items = FromHexList(request[key]);
+  if (!items) {
+    error = "bad hex in " + key;
+    return false;
+  }
+  out = std::move(*items);
+  return true;
+}
+
 std::string Fingerprint(std::string_view bytes) {
   std::uint64_t hash = 14695981039346656037ull;
   for (unsigned char c : bytes) {

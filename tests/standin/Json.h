@@ -69,6 +69,12 @@ std::string Write(const Value& value);
 // Lower-case hexadecimal of bytes, and back (nullopt for a bad text).
 std::string ToHex(std::string_view bytes);
 std::optional<std::string> FromHex(std::string_view hex);
+// The bytes of each hex string of an array; nullopt when one is not hex.
+std::optional<std::vector<std::string>> FromHexList(const Value& list);
+// A control line's array request[key] of hex strings into out, when there is
+// one; false with an error text, out untouched, when an item is not hex.
+bool ReadHexList(const Value& request, const std::string& key, std::vector<std::string>& out,
+                 std::string& error);
 
 // FNV-1a, 64 bits, as 16 hexadecimal digits: how the stand-in names a
 // payload it does not keep.

@@ -123,18 +123,7 @@ void RawRole::SendPart(Server& server, int id, std::size_t part) {
 }
 
 bool RawRole::Configure(const json::Value& request, std::string& error) {
-  if (request["reply_parts"].IsArray()) {
-    std::vector<std::string> parts;
-    for (const json::Value& hex : request["reply_parts"].Items()) {
-      auto bytes = json::FromHex(hex.Str());
-      if (!bytes) {
-        error = "bad hex in reply_parts";
-        return false;
-      }
-      parts.push_back(std::move(*bytes));
-    }
-    m_parts = std::move(parts);
-  }
+  if (!json::ReadHexList(request, "reply_parts", m_parts, error)) return false;
   if (request["gap_ms"].IsNumber()) m_gapMs = static_cast<int>(request["gap_ms"].Int());
   if (request["reply_after"].IsString()) m_replyAfter = request["reply_after"].Str();
   if (request["close_after_reply"].IsBool()) m_closeAfter = request["close_after_reply"].Bool();

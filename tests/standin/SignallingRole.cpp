@@ -179,6 +179,15 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
 
 void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage envelope) {
   const MDataOperMessage& op = envelope.mdataopermsg();
+  if (op.emediatype() == EMEDIATYPE_FILE && op.emediaopertype() == EMEDIAOPER_INVITE &&
+      op.efiletype() == FILETYPE_OFFLINE && !op.has_binviteresult()) {
+    // An offline file goes to the server, not to the addressee: the upload
+    // is opened with the sender at once.
+    QuarvMessage open = std::move(envelope);
+    open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+    SendMessage(server, c, open);
+    return;
+  }
   std::set<std::int64_t> parties;
   if (op.has_msrcusermediamsg()) parties.insert(op.msrcusermediamsg().nuserid());
   for (const MUserMediaMessage& dst : op.mdstusermediamsglist()) parties.insert(dst.nuserid());

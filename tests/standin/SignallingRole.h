@@ -21,7 +21,10 @@
 // arrives already accepted, and a missing inviter record is filled from the
 // Directory); data operations (type 5) go to every user named in them but
 // the sender, and an accepted invitation also sends an open (operation 1)
-// to both sides unless "open_on_accept" is false.
+// to both sides unless "open_on_accept" is false. An offline-file offer
+// (media type 3, file type 2) is not relayed: the server opens the upload
+// with the sender at once (the notice reaches the addressee later, over the
+// IM channel or through the "db" role).
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, user_id, server_id, dbid, open_on_accept,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppShareIMStrategy.h"
+#include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
 #include "UserCmdSerializer.h"
 
@@ -56,11 +57,7 @@ struct Side {
     std::lock_guard<std::mutex> lock(mutex);
     return views;
   }
-  std::vector<int> Settled() {
-    std::vector<int> ids;
-    for (const testrec::Line& line : tap.Settle()) ids.push_back(line.id);
-    return ids;
-  }
+  std::vector<int> Settled() { return mediatest::IdsOf(tap.Settle()); }
   void Post(int id, const std::string& session) {
     ParamXml list;
     list.AddString(session);

@@ -14,12 +14,8 @@
 
 namespace {
 
-using mediatest::DataOper;
-using mediatest::Extend;
-using mediatest::MediaIds;
+using namespace mediatest;
 using testrec::Line;
-using Ids = std::vector<int>;
-using Texts = std::vector<std::string>;
 namespace audio = parlix::audio;
 
 constexpr std::int64_t kOwn = 9;
@@ -29,12 +25,6 @@ constexpr char kCall[] = "12_9";
 constexpr char kTapIds[] =
     "161=sp;162=lii;163=s;165=i;169=ils;171=is;172=li;173=ll;174=n;"
     "20401=sl;20402=sl;20403=sl;20404=sl;20405=sl;20410=lli;20411=lli;20412=lli;105=lip";
-
-Ids IdsOf(const std::vector<Line>& lines) {
-  Ids ids;
-  for (const Line& line : lines) ids.push_back(line.id);
-  return ids;
-}
 
 class AudioStrategy : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChatIMStrategy.h"
+#include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
 
 namespace {
@@ -55,11 +56,7 @@ class ChatStrategy : public ::testing::Test {
     m_user.Bus().Post(parlix::chat::kSendTextMessage, list.ToString(), false, 0);
   }
   // The messages of everything sent so far, once nothing more comes.
-  std::vector<int> Settled() {
-    std::vector<int> ids;
-    for (const testrec::Line& line : m_tap.Settle()) ids.push_back(line.id);
-    return ids;
-  }
+  std::vector<int> Settled() { return mediatest::IdsOf(m_tap.Settle()); }
   void LogOut() {
     m_user.Bus().Post(hubrix::msg::kSignalDisconnect, "", false, 0);
     Settled();
@@ -192,16 +189,7 @@ TEST_F(ChatStrategy, WithoutChatServerTheChannelIsAskedForWithoutAddress) {
 }
 
 QuarvMessage ChatInvite(std::int64_t from, const std::vector<std::string>& ids) {
-  QuarvMessage envelope;
-  envelope.set_etype(EMESSAGETYPE_DATAOPER);
-  envelope.set_ebusinesstype(BT_IM);
-  MDataOperMessage* oper = envelope.mutable_mdataopermsg();
-  oper->set_emediaopertype(EMEDIAOPER_INVITE);
-  oper->set_emediatype(EMEDIATYPE_CHAT);
-  for (const std::string& id : ids) oper->add_smediaidlist(id);
-  oper->mutable_msrcusermediamsg()->set_nuserid(from);
-  oper->add_mdstusermediamsglist()->set_nuserid(kOwn);
-  return envelope;
+  return mediatest::DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_CHAT, from, kOwn, ids, "");
 }
 
 TEST_F(ChatStrategy, PeerInvitationOpensOnlyTheChannelOfTheTwoUsersOnce) {

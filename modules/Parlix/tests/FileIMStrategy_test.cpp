@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace file = parlix::file;
-using mediatest::DataOper;
-using mediatest::MediaIds;
-using testrec::Line;
-using Ids = std::vector<int>;
-using Texts = std::vector<std::string>;
+using namespace mediatest;
 
 constexpr std::int64_t kOwn = 5;
 constexpr std::int64_t kPeer = 7;
@@ -31,12 +27,6 @@ constexpr std::int64_t kOther = 8;
 constexpr char kTapIds[] =
     "145=sp;146=s;147=sssilpp;148=sss;11104=s;11105=s;21101=lsslsi;21103=s;21107=s;21108=sii;105=lip;108=b;"
     "189=b";
-
-Ids IdsOf(const std::vector<Line>& lines) {
-  Ids ids;
-  for (const Line& line : lines) ids.push_back(line.id);
-  return ids;
-}
 
 QuarvMessage FileOper(EMEDIAOPERTYPE operation, std::int64_t src, std::int64_t dst,
                       const std::string& mediaId, const std::string& fileId,

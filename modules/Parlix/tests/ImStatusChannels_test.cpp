@@ -5,40 +5,28 @@
 // close at 20001.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "HubrixImpl.h"
+#include "StandinMediaRole.h"
 #include "TestImUser.h"
-#include "StandinClient.h"
-#include "hubrix/MessageIds.h"
-#include "util/ParamXml.h"
 
 namespace {
 
-constexpr std::int64_t kOwnId = 5000000001;
+using imtest::kOwnId;
+using imtest::WaitUntil;
 constexpr std::int64_t kPeerId = 77;
 constexpr int kDisconnect = 20001;
 
-// The configuration module's answer for "C2SProxy/ipv4", and the heartbeat
-// requests to the timer module.
+// The heartbeat requests to the timer module.
 struct Fakes {
   std::mutex mutex;
   std::vector<std::vector<int>> starts;
   int stops = 0;
-  int GetProperty(const char* path, const char*, hubrix::Bytes buffer) {
-    if (path == nullptr || std::strcmp(path, "C2SProxy/ipv4") != 0 || buffer.size < 16) return 0;
-    auto* out = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data));
-    std::strcpy(out, "127.0.0.1");
-    return 9;
-  }
   int OnStart(std::int32_t type, std::int32_t period, std::int32_t misses, void*) {
     std::lock_guard<std::mutex> lock(mutex);
     starts.push_back({type, period, misses});
@@ -55,46 +43,25 @@ struct Fakes {
   }
 };
 
-bool WaitUntil(const std::function<bool()>& pred) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
-
-class ImStatusChannels : public ::testing::Test {
+class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_server.Ready());
-    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"mode", "silent"}})["ok"].Bool());
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+    StartMediaRole();
+    if (HasFatalFailure()) return;
+    ImUserTest::SetUp();
+  }
+  void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&Fakes::GetProperty>(), &m_fakes, "config",
-                   gui);
+    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
+                   &m_config, "config", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStart, MakeHandler<&Fakes::OnStart>(), &m_fakes, "timer", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStop, MakeHandler<&Fakes::OnStop>(), &m_fakes, "timer", gui);
-    ASSERT_TRUE(m_user.Initialize(&m_bus));
-    m_user.LogInAs(kOwnId);
-  }
-  void TearDown() override {
-    m_user.Uninitialize();
-    m_bus.Uninit();
   }
 
   // The server's media configuration with the status server on the media role.
   void ReceiveMediaConfig() {
-    QuarvMessage config;
-    config.set_etype(EMESSAGETYPE_GETMEDIACONFIG);
-    config.set_ebusinesstype(BT_IM);
-    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
-    entry->set_emediatype(static_cast<EMEDIATYPE>(parlix::kMediaTypeIMStatus));
-    MIpAddrMessage* addr = entry->add_mipaddrmsglist();
-    addr->set_sip("127.0.0.1");
-    addr->set_nport(m_server.Port("media"));
+    QuarvMessage config = MediaConfig(parlix::kMediaTypeIMStatus);
     m_user.OnRecvMessageGetMediaConfig(&config);
   }
 
@@ -102,22 +69,6 @@ class ImStatusChannels : public ::testing::Test {
     ParamXml list;
     list.AddLongLong(userId);
     m_bus.Invoke(parlix::kCreateIMChannel, list.ToString());
-  }
-
-  std::vector<standin::ConnectionInfo> Open() {
-    std::vector<standin::ConnectionInfo> open;
-    for (const auto& c : m_server.Connections("media"))
-      if (c.open) open.push_back(c);
-    return open;
-  }
-
-  // Exactly one open connection, not `other`, that applied exactly these
-  // media ids.
-  bool OneConnectionWith(const std::set<std::string>& ids, int other = -1) {
-    const auto open = Open();
-    if (open.size() != 1 || open[0].id == other) return false;
-    const auto applied = m_server.MediaIds(open[0].id);
-    return std::set<std::string>(applied.begin(), applied.end()) == ids;
   }
 
   bool Applied(std::int64_t userId) { return m_user.GetContacters().IsStatusChannelApplied(userId); }
@@ -133,10 +84,8 @@ class ImStatusChannels : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return Applied(kOwnId) && Applied(kPeerId); }));
   }
 
-  standin::StandinProcess m_server{{"media"}};
-  hubrix::HubrixImpl m_bus;
+  imtest::LoopbackConfig m_config;
   Fakes m_fakes;
-  TestImUser m_user;
 };
 
 TEST_F(ImStatusChannels, NothingOpensWithoutTheConfigurationOrALogin) {

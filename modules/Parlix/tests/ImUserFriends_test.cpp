@@ -4,27 +4,20 @@
 // envelopes (101) come out, in order.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "FriendEvents.h"
-#include "HubrixImpl.h"
 #include "ProtoUtil.h"
 #include "TestImUser.h"
-#include "UserCmdSerializer.h"
-#include "hubrix/MessageIds.h"
-#include "util/ParamXml.h"
 
 namespace {
 
-constexpr std::int64_t kOwnId = 5000000001;
+using imtest::kOwnId;
+using imtest::User;
+using imtest::UserDoc;
 constexpr std::int64_t kBob = 5000000002;
 constexpr std::int64_t kCarol = 5000000003;
 
@@ -63,51 +56,21 @@ Seen Envelope(const std::string& bytes) {
   return {hubrix::msg::kSendQuarvMessage, {DescribeEnvelope(bytes)}};
 }
 
-struct Sinks {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Seen> seen;
-  void Add(Seen s) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
+struct Sinks : imtest::EventLog<Seen> {
   template <int Id, typename... A>
   int Rec(A... args) {
     Add({Id, {Cell(args)...}});
     return 0;
   }
   int OnDB(hubrix::Bytes bytes) {
-    Add(DB(std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size))));
+    Add(DB(imtest::Text(bytes)));
     return 0;
   }
   int OnEnvelope(hubrix::Bytes bytes) {
-    Add(Envelope(
-        std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size))));
+    Add(Envelope(imtest::Text(bytes)));
     return 0;
   }
-  // Waits until n events arrived (n 0: a short while), then a little for
-  // any that should not.
-  std::vector<Seen> Wait(std::size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (n > 0) changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lock.lock();
-    return std::exchange(seen, {});
-  }
 };
-
-MUserBaseMessage User(std::int64_t id, const std::string& nick,
-                      std::optional<EAUTHTYPE> auth = std::nullopt) {
-  MUserBaseMessage user;
-  user.set_nuserid(id);
-  user.set_snickname(nick);
-  if (auth) user.set_eauthtype(*auth);
-  return user;
-}
 
 // A friends-management record: ADD from src to dst.
 MManagerFriendsMessage Add(const MUserBaseMessage& src, const MUserBaseMessage& dst, std::int64_t srcGroup,
@@ -157,13 +120,6 @@ MDBMediaMessage FriendsAnswer(const MManagerFriendsMessage& record) {
   return answer;
 }
 
-std::string UserDoc(const MUserBaseMessage& user, std::optional<std::string> comment = std::nullopt) {
-  judo::Element element("user");
-  CUserCmdSerializer::WriteUser(user, element);
-  if (comment) element.PutAttrib("commentname", *comment);
-  return element.ToString();
-}
-
 // 21001 and 179 of a friend joining group g.
 std::vector<Seen> Joined(std::int64_t g, const MUserBaseMessage& user, const std::string& comment) {
   const std::string doc = UserDoc(user, comment);
@@ -178,11 +134,9 @@ std::vector<T> Concat(std::vector<std::vector<T>> parts) {
   return out;
 }
 
-class ImUserFriends : public ::testing::Test {
+class ImUserFriends : public imtest::ImUserTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+  void RegisterReceivers() override {
     using hubrix::MakeHandler;
     using I = std::int32_t;
     using L = std::int64_t;
@@ -207,12 +161,6 @@ class ImUserFriends : public ::testing::Test {
                    hubrix::pool::kGui);
     m_bus.Register(hubrix::msg::kSendQuarvMessage, MakeHandler<&Sinks::OnEnvelope>(), &m_sinks, "sink",
                    hubrix::pool::kGui);
-    ASSERT_TRUE(m_user.Initialize(&m_bus));
-    m_user.LogInAs(kOwnId);
-  }
-  void TearDown() override {
-    m_user.Uninitialize();
-    m_bus.Uninit();
   }
 
   template <int Id, typename... A>
@@ -222,13 +170,6 @@ class ImUserFriends : public ::testing::Test {
 
   // As the GUI asks: posted onto pool 0.
   void Request(int id, const ParamXml& list) { m_bus.Post(id, list.ToString(), false, 0); }
-  // As the DB channel delivers: invoked on the caller's thread.
-  void Deliver(const MDBMediaMessage& answer) {
-    const std::string bytes = answer.SerializePartialAsString();
-    ParamXml list;
-    list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-    m_bus.Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
-  }
   // As the signalling module delivers an envelope (102 on pool 0).
   void Receive(const MManagerFriendsMessage& record) {
     const std::string bytes = EnvelopeBytes(record);
@@ -237,16 +178,9 @@ class ImUserFriends : public ::testing::Test {
     m_bus.Post(hubrix::msg::kRecvQuarvMessage, list.ToString(), false, 0);
   }
   void SetDefaultGroup(std::int64_t id) {
-    MDBMediaMessage list;
-    list.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
-    MGroupOperMessage* oper = list.mutable_mgroupopermsg();
-    oper->set_egroupopertype(EGROUPOPERTYPE_GET);
-    oper->set_egrouptype(EGROUPTYPE_FRIGROUP);
-    oper->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
-    MGroupMessage* group = oper->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg()->add_mfrigroupmsglist();
-    group->mutable_mgroupbasemsg()->set_ngroupid(id);
-    group->mutable_mgroupbasemsg()->set_sname("Default");
-    Deliver(list);
+    MDBMediaMessage list = imtest::GroupList(EGROUPTYPE_FRIGROUP);
+    *imtest::ListOf(list)->add_mfrigroupmsglist() = imtest::Group(id, "Default");
+    DeliverDB(list);
     m_sinks.Wait(1);  // the member request
     ASSERT_EQ(m_user.GetDefaultFriendGroupID(), id);
   }
@@ -256,9 +190,7 @@ class ImUserFriends : public ::testing::Test {
     return own;
   }
 
-  hubrix::HubrixImpl m_bus;
   Sinks m_sinks;
-  TestImUser m_user;
 };
 
 TEST_F(ImUserFriends, OtherGroupTypesAreLeftAlone) {
@@ -345,7 +277,7 @@ TEST_F(ImUserFriends, GroupAnswersReportCreationsAndFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Deliver(c.answer);
+    DeliverDB(c.answer);
     EXPECT_EQ(m_sinks.Wait(c.expected.size()), c.expected);
   }
 }
@@ -372,7 +304,7 @@ TEST_F(ImUserFriends, DeletingAFriendTellsThemOnlyWhenOnline) {
   *del.mutable_msrcuserbasemsg() = User(kCarol, "Carol");
   *del.mutable_mdstuserbasemsg() = Own();
   Receive(del);
-  Deliver(FriendsAnswer(del));
+  DeliverDB(FriendsAnswer(del));
   const std::vector<Seen> deleted = {{parlix::kGroupUserDeleted, {"2", "0", std::to_string(kCarol)}}};
   EXPECT_EQ(m_sinks.Wait(1), deleted);
 }
@@ -397,7 +329,7 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
     SCOPED_TRACE(auth);
     const MUserBaseMessage bob = User(kBob, "Bob", auth);
     // The DB's answer to the request: the invitee as the server knows them.
-    Deliver(FriendsAnswer(Add(Own(), bob, 7, "hi", "B")));
+    DeliverDB(FriendsAnswer(Add(Own(), bob, 7, "hi", "B")));
     std::string invitation;
     CUserCmdSerializer::BuildFriendInviteEnvelope(summary, 7, kBob, auth, "hi", "B", invitation);
     std::vector<Seen> expected;
@@ -472,7 +404,7 @@ TEST_F(ImUserFriends, AnsweringInvitations) {
   // The DB's answer to ours goes back to Bob through the server.
   MDBMediaMessage doneAnswer;
   ASSERT_TRUE(palvo::proto::Parse(answer.data(), answer.size(), doneAnswer));
-  Deliver(doneAnswer);
+  DeliverDB(doneAnswer);
   EXPECT_EQ(m_sinks.Wait(1), std::vector<Seen>{Envelope(EnvelopeBytes(doneAnswer.mmanagerfriendsmsg()))});
 
   // Nothing is pending any more: a second answer is only logged.
@@ -502,7 +434,7 @@ TEST_F(ImUserFriends, UnsolicitedAcceptanceIsOnlyAnInvitation) {
     if (asEnvelope)
       Receive(accepted);
     else
-      Deliver(FriendsAnswer(accepted));
+      DeliverDB(FriendsAnswer(accepted));
     const std::vector<Seen> expected = {{parlix::kGroupUserInvite, {"2", "", UserDoc(bob), "hello"}}};
     EXPECT_EQ(m_sinks.Wait(1), expected);
   }
@@ -515,7 +447,7 @@ TEST_F(ImUserFriends, UnsolicitedAcceptanceIsOnlyAnInvitation) {
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
   MDBMediaMessage echo;
   ASSERT_TRUE(palvo::proto::Parse(answer.data(), answer.size(), echo));
-  Deliver(echo);
+  DeliverDB(echo);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 
   // Carol and we invited each other: her acceptance lands in "Default".
@@ -558,7 +490,7 @@ TEST_F(ImUserFriends, PhoneFriends) {
     MDBMediaMessage answer;
     ASSERT_TRUE(palvo::proto::Parse(create.data(), create.size(), answer));
     answer.mutable_mphoneopermsg()->mutable_mphonefriendmsg()->mutable_mphonemsg()->set_nuserid(c.id);
-    Deliver(answer);
+    DeliverDB(answer);
     EXPECT_EQ(m_sinks.Wait(1), c.expected);
   }
 
@@ -580,33 +512,21 @@ TEST_F(ImUserFriends, PhoneFriends) {
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
   MDBMediaMessage updated;
   ASSERT_TRUE(palvo::proto::Parse(update.data(), update.size(), updated));
-  Deliver(updated);
+  DeliverDB(updated);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 
 TEST_F(ImUserFriends, AnotherServersPublicGroups) {
-  MDBMediaMessage answer;
-  answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
-  MGroupOperMessage* oper = answer.mutable_mgroupopermsg();
-  oper->set_egroupopertype(EGROUPOPERTYPE_GET);
-  oper->set_egrouptype(EGROUPTYPE_PUBGROUP);
-  oper->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_ONE);
-  MGroupMessage* top = oper->mutable_mgetgroupmsg()->mutable_mgetonegroupmsg()->mutable_mpubgroupmsg();
-  top->mutable_mgroupbasemsg()->set_ngroupid(900);
-  top->mutable_mgroupbasemsg()->set_sname("Branch");
-  MGroupMessage* mid = top->add_mgroupmsglist();
-  mid->mutable_mgroupbasemsg()->set_ngroupid(901);
-  mid->mutable_mgroupbasemsg()->set_sname("Sales");
-  MGroupMessage* leaf = mid->add_mgroupmsglist();
-  leaf->mutable_mgroupbasemsg()->set_ngroupid(902);
-  leaf->mutable_mgroupbasemsg()->set_sname("North");
+  MDBMediaMessage answer = imtest::OneGroup(EGROUPTYPE_PUBGROUP);
+  *imtest::OneOf(answer)->mutable_mpubgroupmsg() =
+      imtest::Group(900, "Branch", {imtest::Group(901, "Sales", {imtest::Group(902, "North")})});
   MServerToServerMessage* s2s = answer.mutable_mservertoservermsg();
   s2s->set_nuserid(kOwnId);
   s2s->set_ssignalseq("1");
   s2s->set_bresponse(true);
   s2s->mutable_mservermsg()->set_ndomainid(12);
   s2s->mutable_mservermsg()->set_sname("Far");
-  Deliver(answer);
+  DeliverDB(answer);
   std::string r900, r901, r902;
   CUserCmdSerializer::BuildPubGroupMembersRequest(900, 0, r900);
   CUserCmdSerializer::BuildPubGroupMembersRequest(900, 901, r901);
@@ -623,7 +543,7 @@ TEST_F(ImUserFriends, AnotherServersPublicGroups) {
 
   // Only public groups come from other servers.
   answer.mutable_mgroupopermsg()->set_egrouptype(EGROUPTYPE_CROWDGROUP);
-  Deliver(answer);
+  DeliverDB(answer);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 

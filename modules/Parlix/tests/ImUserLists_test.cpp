@@ -2,23 +2,20 @@
 // answers (190) go in, the GUI events and the member requests (189) come out.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "HubrixImpl.h"
 #include "TestImUser.h"
-#include "UserCmdSerializer.h"
-#include "hubrix/MessageIds.h"
-#include "util/ParamXml.h"
 
 namespace {
 
-constexpr std::int64_t kOwnId = 5000000001;
+using imtest::Group;
+using imtest::GroupList;
+using imtest::kOwnId;
+using imtest::ListOf;
+using imtest::Members;
+using imtest::OneOf;
+using imtest::User;
 
 struct Seen {
   int id;
@@ -32,17 +29,7 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
   return out << "{" << s.id << ", " << s.type << ", " << s.groupId << ", \"" << s.text << "\"}";
 }
 
-struct Sinks {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Seen> seen;
-  void Add(Seen s) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
+struct Sinks : imtest::EventLog<Seen> {
   int OnList(std::int32_t type, const char* text) {
     Add({parlix::kGroupListResponse, type, 0, text});
     return 0;
@@ -80,54 +67,10 @@ struct Sinks {
     return 0;
   }
   int OnDB(hubrix::Bytes bytes) {
-    Add({hubrix::msg::kSendDBMediaMsg, 0, 0,
-         std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size))});
+    Add({hubrix::msg::kSendDBMediaMsg, 0, 0, imtest::Text(bytes)});
     return 0;
   }
-  // Waits until n events arrived (n 0: a short while), then a little for
-  // any that should not.
-  std::vector<Seen> Wait(std::size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (n > 0) changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lock.lock();
-    return std::exchange(seen, {});
-  }
 };
-
-MGroupMessage Group(std::int64_t id, const std::string& name, std::vector<MGroupMessage> subs = {}) {
-  MGroupMessage group;
-  group.mutable_mgroupbasemsg()->set_ngroupid(id);
-  group.mutable_mgroupbasemsg()->set_sname(name);
-  for (auto& sub : subs) *group.add_mgroupmsglist() = std::move(sub);
-  return group;
-}
-
-MUserBaseMessage User(std::int64_t id, const std::string& nick) {
-  MUserBaseMessage user;
-  user.set_nuserid(id);
-  user.set_snickname(nick);
-  return user;
-}
-
-MDBMediaMessage GroupList(EGROUPTYPE type) {
-  MDBMediaMessage answer;
-  answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
-  MGroupOperMessage* oper = answer.mutable_mgroupopermsg();
-  oper->set_egroupopertype(EGROUPOPERTYPE_GET);
-  oper->set_egrouptype(type);
-  oper->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
-  oper->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg();
-  return answer;
-}
-
-MDBMediaMessage Members(EGETGROUPMEMBEROPERTYPE type) {
-  MDBMediaMessage answer;
-  answer.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
-  answer.mutable_mgroupmembermsg()->set_egetgroupmemberopertype(type);
-  return answer;
-}
 
 Seen Request(void (*build)(std::string&)) {
   std::string bytes;
@@ -153,11 +96,9 @@ Seen DiscussionRequest(std::int64_t group) {
   return {hubrix::msg::kSendDBMediaMsg, 0, 0, bytes};
 }
 
-class ImUserLists : public ::testing::Test {
+class ImUserLists : public imtest::ImUserTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+  void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
     m_bus.Register(parlix::kGroupListResponse, MakeHandler<&Sinks::OnList>(), &m_sinks, "sink", gui);
@@ -170,33 +111,17 @@ class ImUserLists : public ::testing::Test {
     m_bus.Register(parlix::kOfflineStart, MakeHandler<&Sinks::OnOfflineStart>(), &m_sinks, "sink", gui);
     m_bus.Register(parlix::kOfflineEnd, MakeHandler<&Sinks::OnOfflineEnd>(), &m_sinks, "sink", gui);
     m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink", gui);
-    ASSERT_TRUE(m_user.Initialize(&m_bus));
-    m_user.LogInAs(kOwnId);
-  }
-  void TearDown() override {
-    m_user.Uninitialize();
-    m_bus.Uninit();
   }
 
-  // As the DB channel delivers it: invoked on the caller's thread.
-  void Deliver(const std::string& bytes) {
-    ParamXml list;
-    list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-    m_bus.Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
-  }
-  void Deliver(const MDBMediaMessage& answer) { Deliver(answer.SerializePartialAsString()); }
-
-  hubrix::HubrixImpl m_bus;
   Sinks m_sinks;
-  TestImUser m_user;
 };
 
 TEST_F(ImUserLists, InitialReportSequence) {
   // Public groups: organisation 100 with 101 (holding 102) and 103.
   MDBMediaMessage pub = GroupList(EGROUPTYPE_PUBGROUP);
-  *pub.mutable_mgroupopermsg()->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg()->add_mpubgroupmsglist() =
+  *ListOf(pub)->add_mpubgroupmsglist() =
       Group(100, "Org", {Group(101, "Dev", {Group(102, "Core")}), Group(103, "Ops")});
-  Deliver(pub);
+  DeliverDB(pub);
   auto seen = m_sinks.Wait(5);
   const std::vector<Seen> pubExpected = {
       PubRequest(100, 0), PubRequest(100, 101), PubRequest(100, 102), PubRequest(100, 103),
@@ -205,10 +130,10 @@ TEST_F(ImUserLists, InitialReportSequence) {
 
   // Friend groups: "Default" first, then a group with a sub-group.
   MDBMediaMessage friends = GroupList(EGROUPTYPE_FRIGROUP);
-  auto* friendList = friends.mutable_mgroupopermsg()->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg();
+  auto* friendList = ListOf(friends);
   *friendList->add_mfrigroupmsglist() = Group(7, "Default");
   *friendList->add_mfrigroupmsglist() = Group(8, "Work", {Group(9, "")});
-  Deliver(friends);
+  DeliverDB(friends);
   seen = m_sinks.Wait(4);
   const std::vector<Seen> friendExpected = {FriendRequest(7), FriendRequest(8), FriendRequest(9),
                                             {parlix::kGroupListResponse, 2, 0, "<xml><friendgroup id='7' name='Default'/><friendgroup id='8' name='Work'><friendgroup id='9'/></friendgroup></xml>"}};
@@ -217,13 +142,10 @@ TEST_F(ImUserLists, InitialReportSequence) {
 
   // Discussions come last: END and the offline messages are asked for.
   MDBMediaMessage discussions = GroupList(EGROUPTYPE_DISCUSSION);
-  auto* discussion = discussions.mutable_mgroupopermsg()
-                         ->mutable_mgetgroupmsg()
-                         ->mutable_mgetgrouplistmsg()
-                         ->add_mdiscussiongroupmsglist();
+  auto* discussion = ListOf(discussions)->add_mdiscussiongroupmsglist();
   discussion->mutable_mgroupbasemsg()->set_ngroupid(300);
   discussion->mutable_mgroupbasemsg()->set_sname("Talk");
-  Deliver(discussions);
+  DeliverDB(discussions);
   seen = m_sinks.Wait(5);
   const std::vector<Seen> discussionExpected = {
       DiscussionRequest(300),
@@ -242,7 +164,7 @@ TEST_F(ImUserLists, InitialReportSequence) {
   *pubMembers->add_muserbasemsglist() = User(11, "Ann");
   *pubMembers->add_muserbasemsglist() = User(0, "nobody");
   *pubMembers->add_muserbasemsglist() = User(kOwnId, "Me");
-  Deliver(orgMembers);
+  DeliverDB(orgMembers);
   seen = m_sinks.Wait(2);
   const std::vector<Seen> orgExpected = {{parlix::kGroupUserListResponse, 1, 100, "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"},
                                          {parlix::kOwnAvatarFetch, 0, 0, "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"}};
@@ -259,7 +181,7 @@ TEST_F(ImUserLists, InitialReportSequence) {
   phone->set_nuserid(77);
   phone->set_snickname("Pat");
   phone->set_smobile("555");
-  Deliver(defaultMembers);
+  DeliverDB(defaultMembers);
   seen = m_sinks.Wait(2);
   const std::vector<Seen> defaultExpected = {{parlix::kGroupUserListResponse, 2, 7, "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"},
                                              {parlix::kOwnAvatarFetch, 0, 0, "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"}};
@@ -268,16 +190,16 @@ TEST_F(ImUserLists, InitialReportSequence) {
   // An empty member answer (sub-group 9) and an empty discussion: no event.
   MDBMediaMessage empty = Members(EGETGROUPMEMBEROPERTYPE_FRIENDS);
   empty.mutable_mgroupmembermsg()->mutable_mgetfriendsgroupmembermsg()->set_ngroupid(9);
-  Deliver(empty);
+  DeliverDB(empty);
   MDBMediaMessage emptyDiscussion = Members(EGETGROUPMEMBEROPERTYPE_DISCUSSION);
   emptyDiscussion.mutable_mgroupmembermsg()->mutable_mgetdiscussiongroupmembermsg()->set_ngroupid(300);
-  Deliver(emptyDiscussion);
+  DeliverDB(emptyDiscussion);
 
   // END, then OFFLINEEND.
-  Deliver(Members(EGETGROUPMEMBEROPERTYPE_END));
+  DeliverDB(Members(EGETGROUPMEMBEROPERTYPE_END));
   MDBMediaMessage offlineEnd;
   offlineEnd.set_edbmessagetype(EDBMSGTYPE_OFFLINEEND);
-  Deliver(offlineEnd);
+  DeliverDB(offlineEnd);
   seen = m_sinks.Wait(2);
   const std::vector<Seen> endExpected = {{parlix::kGroupReportAllEnd, 0, 0, {}}, {parlix::kOfflineEnd, 0, 0, {}}};
   EXPECT_EQ(seen, endExpected);
@@ -285,8 +207,7 @@ TEST_F(ImUserLists, InitialReportSequence) {
 
 TEST_F(ImUserLists, DamagedAnswersAreDropped) {
   MDBMediaMessage pub = GroupList(EGROUPTYPE_PUBGROUP);
-  *pub.mutable_mgroupopermsg()->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg()->add_mpubgroupmsglist() =
-      Group(100, "Org", {Group(101, "Dev")});
+  *ListOf(pub)->add_mpubgroupmsglist() = Group(100, "Org", {Group(101, "Dev")});
   const std::string whole = pub.SerializeAsString();
   // A member answer without its required group id.
   MDBMediaMessage noGroupId = Members(EGETGROUPMEMBEROPERTYPE_DISCUSSION);
@@ -294,11 +215,11 @@ TEST_F(ImUserLists, DamagedAnswersAreDropped) {
       User(11, "Ann");
   const std::vector<std::string> damaged = {whole.substr(0, whole.size() - 3), "\xff\xff\xff",
                                             noGroupId.SerializePartialAsString()};
-  for (const std::string& bytes : damaged) Deliver(bytes);
+  for (const std::string& bytes : damaged) DeliverDB(bytes);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 
   // The same channel still works afterwards.
-  Deliver(whole);
+  DeliverDB(whole);
   EXPECT_EQ(m_sinks.Wait(3).size(), 3u);
 }
 
@@ -320,7 +241,7 @@ TEST_F(ImUserLists, SearchAskedAndAnswered) {
   result->set_nsearchnum(10);
   *result->add_muserbasemsglist() = User(11, "Ann");
   *result->add_muserbasemsglist() = User(0, "Dan");
-  Deliver(answer);
+  DeliverDB(answer);
   seen = m_sinks.Wait(2);
   const std::vector<Seen> expected = {{parlix::kSearchUsersResult, 0, 0, "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"},
                                       {parlix::kOwnAvatarFetch, 0, 0, "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"}};
@@ -333,7 +254,7 @@ TEST_F(ImUserLists, CameraListAndOneCrowd) {
   auto* list = cameras.mutable_mgroupmembermsg()->mutable_mgetipcameramembermsg();
   *list->add_muserbasemsglist() = User(0, "Gate");
   *list->add_muserbasemsglist() = User(31, "Hall");
-  Deliver(cameras);
+  DeliverDB(cameras);
   auto seen = m_sinks.Wait(2);
   const std::string cameraText = "<xml><user id='0' nickname='Gate'/><user id='31' nickname='Hall'/></xml>";
   const std::vector<Seen> cameraExpected = {{parlix::kIPCameraUserList, 0, 0, cameraText},
@@ -341,18 +262,15 @@ TEST_F(ImUserLists, CameraListAndOneCrowd) {
   EXPECT_EQ(seen, cameraExpected);
 
   // One crowd is reported; one friend group alone, or a conference list, is not.
-  MDBMediaMessage crowd = GroupList(EGROUPTYPE_CROWDGROUP);
-  auto* get = crowd.mutable_mgroupopermsg()->mutable_mgetgroupmsg();
-  get->set_egetgrouptype(EGETGROUPTYPE_ONE);
-  get->clear_mgetgrouplistmsg();
-  auto* one = get->mutable_mgetonegroupmsg()->mutable_mcrowdgroupmsg();
+  MDBMediaMessage crowd = imtest::OneGroup(EGROUPTYPE_CROWDGROUP);
+  auto* one = OneOf(crowd)->mutable_mcrowdgroupmsg();
   one->mutable_mgroupbasemsg()->set_ngroupid(400);
   one->mutable_mgroupbasemsg()->set_sname("Club");
-  Deliver(crowd);
+  DeliverDB(crowd);
   MDBMediaMessage friendOne = crowd;
   friendOne.mutable_mgroupopermsg()->set_egrouptype(EGROUPTYPE_FRIGROUP);
-  Deliver(friendOne);
-  Deliver(GroupList(EGROUPTYPE_CONFGROUP));
+  DeliverDB(friendOne);
+  DeliverDB(GroupList(EGROUPTYPE_CONFGROUP));
   seen = m_sinks.Wait(1);
   const std::vector<Seen> crowdExpected = {{parlix::kGroupBaseInfoResponse, 3, 400, "<crowd id='400' name='Club'/>"}};
   EXPECT_EQ(seen, crowdExpected);

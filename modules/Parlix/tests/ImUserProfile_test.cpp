@@ -3,24 +3,15 @@
 // base record (113) holds afterwards.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "HubrixImpl.h"
-#include "TestImUser.h"
 #include "ProtoUtil.h"
-#include "UserCmdSerializer.h"
-#include "hubrix/MessageIds.h"
-#include "util/ParamXml.h"
+#include "TestImUser.h"
 
 namespace {
 
-constexpr std::int64_t kOwnId = 5000000001;
+using imtest::kOwnId;
 constexpr int kMemoName = 20016;
 
 struct Seen {
@@ -31,17 +22,7 @@ struct Seen {
   std::string text;
 };
 
-struct Sinks {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<Seen> seen;
-  void Add(Seen s) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      seen.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
+struct Sinks : imtest::EventLog<Seen> {
   int OnBaseInfo(std::int64_t userId, const char* text) {
     Add({parlix::kBaseInfoResponse, userId, 0, 0, text ? text : ""});
     return 0;
@@ -71,26 +52,14 @@ struct Sinks {
     return 0;
   }
   int OnDB(hubrix::Bytes bytes) {
-    Add({hubrix::msg::kSendDBMediaMsg, 0, 0, 0,
-         std::string(reinterpret_cast<const char*>(bytes.data), static_cast<std::size_t>(bytes.size))});
+    Add({hubrix::msg::kSendDBMediaMsg, 0, 0, 0, imtest::Text(bytes)});
     return 0;
-  }
-  // Waits until n events arrived, then a little for any that should not.
-  std::vector<Seen> Wait(std::size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= n; });
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lock.lock();
-    return std::exchange(seen, {});
   }
 };
 
-class ImUserProfile : public ::testing::Test {
+class ImUserProfile : public imtest::ImUserTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+  void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
     m_bus.Register(parlix::kBaseInfoResponse, MakeHandler<&Sinks::OnBaseInfo>(), &m_sinks, "sink", gui);
@@ -101,12 +70,6 @@ class ImUserProfile : public ::testing::Test {
     m_bus.Register(parlix::kGetVideoDevices, MakeHandler<&Sinks::OnInt>(), &m_sinks, "sink", gui);
     m_bus.Register(parlix::kRemoteVideoDevices, MakeHandler<&Sinks::OnVideo>(), &m_sinks, "sink", gui);
     m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink", gui);
-    ASSERT_TRUE(m_user.Initialize(&m_bus));
-    m_user.LogInAs(kOwnId);
-  }
-  void TearDown() override {
-    m_user.Uninitialize();
-    m_bus.Uninit();
   }
 
   MUserBaseMessage OwnRecord() {
@@ -129,9 +92,7 @@ class ImUserProfile : public ::testing::Test {
     m_user.vOnWriteDataOK(nullptr, bytes.data(), static_cast<int>(bytes.size()));
   }
 
-  hubrix::HubrixImpl m_bus;
   Sinks m_sinks;
-  TestImUser m_user;
 };
 
 TEST_F(ImUserProfile, ModifyBaseInfoEchoesThenStoresAndSendsTheCarriedFields) {

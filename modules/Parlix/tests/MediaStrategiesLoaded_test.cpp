@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LoadedBus.h"
+#include "MediaEnvelopes.h"
 #include "P2PNetController.h"
 #include "ProtoUtil.h"
 #include "RecorderLog.h"
@@ -18,9 +19,10 @@
 
 namespace {
 
+using mediatest::DataOper;
+using mediatest::Ids;
 using testbus::LoadedBus;
 using testrec::RecorderLog;
-using Ids = std::vector<int>;
 
 constexpr std::int64_t kOwn = 9;
 constexpr std::int64_t kPeer = 12;
@@ -32,21 +34,6 @@ struct RecordOwner {
     return 0;
   }
 };
-
-QuarvMessage DataOper(EMEDIAOPERTYPE operation, EMEDIATYPE mediaType, std::int64_t src, std::int64_t dst,
-                      const std::vector<std::string>& mediaIds) {
-  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
-  MDataOperMessage* oper = envelope.mutable_mdataopermsg();
-  oper->set_emediaopertype(operation);
-  oper->set_emediatype(mediaType);
-  for (const std::string& id : mediaIds) oper->add_smediaidlist(id);
-  oper->mutable_msrcusermediamsg()->set_nuserid(src);
-  oper->add_mdstusermediamsglist()->set_nuserid(dst);
-  MExtendMessage* session = oper->add_mextendlist();
-  session->set_skey("session");
-  session->set_svalue("s1");
-  return envelope;
-}
 
 class MediaStrategiesLoaded : public ::testing::Test {
  protected:

@@ -26,6 +26,7 @@
 #include "GlobalController.h"
 #include "HubrixImpl.h"
 #include "ImContacters.h"
+#include "MediaEnvelopes.h"
 #include "P2PNetController.h"
 #include "ProtoUtil.h"
 #include "hubrix/BusHandler.h"
@@ -227,40 +228,5 @@ class MediaTestBus {
   ImContacters m_contacters;
   std::unique_ptr<testrec::BusTap> m_tap;
 };
-
-// A data operation as the server sends it.
-inline QuarvMessage DataOper(EMEDIAOPERTYPE operation, EMEDIATYPE mediaType, std::int64_t src,
-                             std::int64_t dst, const std::vector<std::string>& mediaIds,
-                             const std::string& session = "s1", const std::string& nid = "") {
-  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
-  MDataOperMessage* oper = envelope.mutable_mdataopermsg();
-  oper->set_emediaopertype(operation);
-  oper->set_emediatype(mediaType);
-  for (const std::string& id : mediaIds) oper->add_smediaidlist(id);
-  oper->mutable_msrcusermediamsg()->set_nuserid(src);
-  oper->add_mdstusermediamsglist()->set_nuserid(dst);
-  if (!session.empty()) {
-    MExtendMessage* extend = oper->add_mextendlist();
-    extend->set_skey("session");
-    extend->set_svalue(session);
-  }
-  if (!nid.empty()) {
-    MExtendMessage* extend = oper->add_mextendlist();
-    extend->set_skey("nid");
-    extend->set_svalue(nid);
-  }
-  return envelope;
-}
-
-inline std::string Extend(const QuarvMessage& envelope, const std::string& key) {
-  for (const MExtendMessage& extend : envelope.mdataopermsg().mextendlist())
-    if (extend.skey() == key) return extend.svalue();
-  return {};
-}
-
-inline std::vector<std::string> MediaIds(const QuarvMessage& envelope) {
-  const auto& list = envelope.mdataopermsg().smediaidlist();
-  return {list.begin(), list.end()};
-}
 
 }  // namespace mediatest

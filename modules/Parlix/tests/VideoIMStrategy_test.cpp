@@ -14,12 +14,8 @@
 
 namespace {
 
-using mediatest::DataOper;
-using mediatest::Extend;
-using mediatest::MediaIds;
+using namespace mediatest;
 using testrec::Line;
-using Ids = std::vector<int>;
-using Texts = std::vector<std::string>;
 
 constexpr std::int64_t kOwn = 5;
 constexpr std::int64_t kPeer = 7;
@@ -259,9 +255,7 @@ TEST_F(VideoStrategy, ViewerOpenWithAWindowIdShowsTheStreamThere) {
   EXPECT_EQ(Extend(sent[0], "nid"), "4660");
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:screen#5"}, "AppShare", "4660"));
   const auto lines = m_bus.TakeLines();
-  Ids ids;
-  for (const Line& line : lines) ids.push_back(line.id);
-  EXPECT_EQ(ids, (Ids{122, 105, 133}));
+  EXPECT_EQ(IdsOf(lines), (Ids{122, 105, 133}));
   EXPECT_EQ(lines[2].Int(0), kPeer);
   EXPECT_EQ(lines[2].Str(1), "7:screen");
   EXPECT_EQ(lines[2].Int(2), 4660);
@@ -315,9 +309,7 @@ TEST_F(VideoStrategy, CloseFromThePeerEndsOnlyStreamsBetweenUs) {
   m_bus.Deliver(DataOper(EMEDIAOPER_CLOSE, EMEDIATYPE_VIDEO, kPeer, kOwn,
                          {"5:cam0#8", "7:camA#5", "5:cam0#7"}, "s1", "0"));
   const auto lines = m_bus.TakeLines();
-  Ids ids;
-  for (const Line& line : lines) ids.push_back(line.id);
-  EXPECT_EQ(ids, (Ids{125, parlix::video::kCloseResponse, 126, 126, 105}));
+  EXPECT_EQ(IdsOf(lines), (Ids{125, parlix::video::kCloseResponse, 126, 126, 105}));
   EXPECT_EQ(lines[0].Str(0), "5:cam0#7");
   EXPECT_EQ(lines[1].Str(2), "7:camA");
   EXPECT_EQ(lines[2].Str(0), "7:camA#5");
@@ -338,9 +330,7 @@ TEST_F(VideoStrategy, CloseRequestSendsTheSessionsStreamsAndStopsThem) {
   EXPECT_EQ(sent[0].mdataopermsg().mdstusermediamsglist(0).nserverid(), 4);
   EXPECT_EQ(Extend(sent[0], "session"), "s1");
   const auto lines = m_bus.TakeLines();
-  Ids ids;
-  for (const Line& line : lines) ids.push_back(line.id);
-  EXPECT_EQ(ids, (Ids{126, 125, 126, 105}));
+  EXPECT_EQ(IdsOf(lines), (Ids{126, 125, 126, 105}));
   EXPECT_EQ(lines[1].Str(0), "5:cam0#7");
 }
 

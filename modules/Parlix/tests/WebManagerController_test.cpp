@@ -7,30 +7,26 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "HubrixImpl.h"
-#include "StandinClient.h"
+#include "StandinMediaRole.h"
 #include "TestImUser.h"
-#include "UserCmdSerializer.h"
-#include "hubrix/MessageIds.h"
-#include "util/ParamXml.h"
 
 namespace {
 
 namespace wm = parlix::webmgr;
 
-constexpr std::int64_t kOwnId = 5000000001;
+using imtest::Group;
+using imtest::kOwnId;
+using imtest::User;
+using imtest::WaitUntil;
 constexpr std::int32_t kOwnServer = 7;
 
 void Put(std::ostringstream& out, const char* text) { out << (text ? text : "(null)"); }
@@ -59,20 +55,13 @@ std::string Bytes(const google::protobuf::Message& message) { return message.Ser
 // What the controller posts (recorded on GUI pool 1, one worker, so in
 // posting order) and what it sends or calls synchronously.
 struct Recorder {
+  imtest::EventLog<std::string> posted;
   std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> posted;
   std::vector<std::string> invoked;
   std::vector<void*> timerContexts;
   int beatAnswers = 0;
 
-  void AddPosted(std::string s) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      posted.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
+  void AddPosted(std::string s) { posted.Add(std::move(s)); }
   void AddInvoked(std::string s) {
     std::lock_guard<std::mutex> lock(mutex);
     invoked.push_back(std::move(s));
@@ -100,21 +89,13 @@ struct Recorder {
     if (key != nullptr && std::strcmp(key, wm::kHeartBeatKey) == 0) ++beatAnswers;
     return 0;
   }
-  int GetProperty(const char* path, const char*, hubrix::Bytes buffer) {
-    if (path == nullptr || std::strcmp(path, "C2SProxy/ipv4") != 0 || buffer.size < 16) return 0;
-    std::strcpy(reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data)), "127.0.0.1");
-    return 9;
-  }
 
   // Waits until n posts arrived (n 0: a short while), then a little for any
   // that should not; takes both lists.
   std::pair<std::vector<std::string>, std::vector<std::string>> Take(std::size_t n) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (n > 0) changed.wait_for(lock, std::chrono::seconds(10), [&] { return posted.size() >= n; });
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    lock.lock();
-    return {std::exchange(posted, {}), std::exchange(invoked, {})};
+    std::vector<std::string> taken = posted.Wait(n);
+    std::lock_guard<std::mutex> lock(mutex);
+    return {std::move(taken), std::exchange(invoked, {})};
   }
   int BeatAnswers() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -137,19 +118,16 @@ class TestWebManager : public CWebManagerController {
   }
 };
 
-MGroupMessage Group(std::int64_t id, const std::string& name, std::vector<MGroupMessage> subs = {}) {
-  MGroupMessage group;
-  group.mutable_mgroupbasemsg()->set_ngroupid(id);
-  group.mutable_mgroupbasemsg()->set_sname(name);
-  for (auto& sub : subs) *group.add_mgroupmsglist() = std::move(sub);
-  return group;
-}
-
-MUserBaseMessage User(std::int64_t id, const std::string& nick) {
-  MUserBaseMessage user;
-  user.set_nuserid(id);
-  user.set_snickname(nick);
-  return user;
+// The server's answer to a successful login.
+QuarvMessage LoginAnswer(std::int64_t userId, std::optional<std::int32_t> serverId = std::nullopt) {
+  QuarvMessage login;
+  login.set_etype(EMESSAGETYPE_LOGIN);
+  login.set_ebusinesstype(BT_IM);
+  login.set_eresult(QUARV_SUCCESS);
+  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(userId);
+  if (serverId) login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nserverid(*serverId);
+  return login;
 }
 
 MWebManagerTransMessage Org(EORGOPERTYPE type) {
@@ -159,11 +137,50 @@ MWebManagerTransMessage Org(EORGOPERTYPE type) {
   return message;
 }
 
+// An organisation's user or group notice of operation op.
+MWebManagerTransMessage OrgUsers(EMGROPERTYPE op) {
+  MWebManagerTransMessage message = Org(EORGOPERTYPE_USER);
+  message.mutable_morgmsg()->mutable_morgusermsg()->set_emgropertype(op);
+  return message;
+}
+MWebManagerTransMessage OrgGroup(EMGROPERTYPE op) {
+  MWebManagerTransMessage message = Org(EORGOPERTYPE_GROUP);
+  message.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(op);
+  return message;
+}
+
 MWebManagerTransMessage UserNotice(EUSEROPERTYPE type, const MUserBaseMessage& user) {
   MWebManagerTransMessage message;
   message.set_ewebmanageropertype(EWEBMANAGEROPERTYPE_USER);
   message.mutable_museropermsg()->set_euseropertype(type);
   *message.mutable_museropermsg()->mutable_muserbasemsg() = user;
+  return message;
+}
+
+MWebManagerTransMessage UsersAdded(std::int64_t org, std::int64_t group,
+                                   const std::vector<MUserBaseMessage>& users) {
+  MWebManagerTransMessage message = OrgUsers(EMGROPERTYPE_ADD);
+  auto* add = message.mutable_morgmsg()->mutable_morgusermsg()->mutable_morgaddusermsg();
+  add->set_norgid(org);
+  add->set_ngroupid(group);
+  for (const auto& user : users) *add->add_muserbasemsglist() = user;
+  return message;
+}
+
+MWebManagerTransMessage GroupAdded(std::int64_t org, std::int64_t parent, const MGroupMessage& group) {
+  MWebManagerTransMessage message = OrgGroup(EMGROPERTYPE_ADD);
+  auto* add = message.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgaddgroupmsg();
+  add->set_norgid(org);
+  add->set_nparentgroupid(parent);
+  *add->mutable_mgroupmsg() = group;
+  return message;
+}
+
+MWebManagerTransMessage GroupDeleted(std::int64_t group, bool moveToRoot) {
+  MWebManagerTransMessage message = OrgGroup(EMGROPERTYPE_DEL);
+  auto* del = message.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg();
+  del->set_ngroupid(group);
+  del->set_bmovetorootgroup(moveToRoot);
   return message;
 }
 
@@ -203,28 +220,23 @@ std::string Shown(const MAnnouncementMessage& a) {
              a.sannouncementurl(), a.nissuetime());
 }
 
-std::string UserText(const MUserBaseMessage& user) {
-  judo::Element element("user");
-  CUserCmdSerializer::WriteUser(user, element);
-  return element.ToString();
-}
-
 std::string GroupListRequest() {
   std::string bytes;
   EXPECT_TRUE(CUserCmdSerializer::BuildGroupListRequest(EGROUPTYPE_PUBGROUP, bytes));
   return Fmt(hubrix::msg::kSendDBMediaMsg, bytes);
 }
 
-class WebManagerController : public ::testing::Test {
+class WebManagerController : public imtest::BusTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+    BusTest::SetUp();
+    if (HasFatalFailure()) return;
     using hubrix::MakeHandler;
     namespace msg = hubrix::msg;
     const int gui = hubrix::pool::kGui;
     Recorder* r = &m_rec;
-    m_bus.Register(msg::kConfigGetProperty, MakeHandler<&Recorder::GetProperty>(), r, "config", gui);
+    m_bus.Register(msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+                   "config", gui);
     m_bus.Register(wm::kLogoutResponse, MakeHandler<&Recorder::Posted<wm::kLogoutResponse, std::int32_t>>(),
                    r, "gui", gui);
     m_bus.Register(
@@ -282,7 +294,7 @@ class WebManagerController : public ::testing::Test {
   }
   void TearDown() override {
     m_ctrl.UnregisterMessages();
-    m_bus.Uninit();
+    BusTest::TearDown();
   }
 
   void Deliver(const std::string& bytes) {
@@ -303,7 +315,7 @@ class WebManagerController : public ::testing::Test {
     m_ctrl.OnPublicGroupList(list);
   }
 
-  hubrix::HubrixImpl m_bus;
+  imtest::LoopbackConfig m_config;
   Recorder m_rec;
   TestWebManager m_ctrl{[this](int type, std::int64_t id) { m_rec.AddInvoked(Fmt(0, type, id)); }};
 };
@@ -338,21 +350,15 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
                    {Fmt(21008, 1, 100, "<pubgroup id='100' name='Org 2'/>")},
                    {}});
 
-  MWebManagerTransMessage usersAdded = Org(EORGOPERTYPE_USER);
-  usersAdded.mutable_morgmsg()->mutable_morgusermsg()->set_emgropertype(EMGROPERTYPE_ADD);
-  auto* add = usersAdded.mutable_morgmsg()->mutable_morgusermsg()->mutable_morgaddusermsg();
-  add->set_norgid(100);
-  add->set_ngroupid(0);
-  *add->add_muserbasemsglist() = ann;
-  add->add_muserbasemsglist()->set_snickname("nobody");  // names no user
-  *add->add_muserbasemsglist() = me;
+  MUserBaseMessage nobody;
+  nobody.set_snickname("nobody");  // names no user
+  const MWebManagerTransMessage usersAdded = UsersAdded(100, 0, {ann, nobody, me});
   cases.push_back({"users added to the organisation (group 0)",
                    Bytes(usersAdded),
-                   {Fmt(21001, 1, 100, UserText(ann)), Fmt(21001, 1, 100, UserText(me))},
+                   {Fmt(21001, 1, 100, imtest::UserDoc(ann)), Fmt(21001, 1, 100, imtest::UserDoc(me))},
                    {Fmt(0, 8, 11), Fmt(0, 8, kOwnId)}});
 
-  MWebManagerTransMessage usersDeleted = Org(EORGOPERTYPE_USER);
-  usersDeleted.mutable_morgmsg()->mutable_morgusermsg()->set_emgropertype(EMGROPERTYPE_DEL);
+  MWebManagerTransMessage usersDeleted = OrgUsers(EMGROPERTYPE_DEL);
   auto* del = usersDeleted.mutable_morgmsg()->mutable_morgusermsg()->mutable_morgdelusermsg();
   del->set_norgid(100);
   del->set_ngroupid(101);
@@ -365,29 +371,17 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
                     GroupListRequest(), Fmt(21002, 1, 101, 12)},
                    {}});
 
-  MWebManagerTransMessage groupAdded = Org(EORGOPERTYPE_GROUP);
-  groupAdded.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_ADD);
-  auto* addGroup = groupAdded.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgaddgroupmsg();
-  addGroup->set_norgid(100);
-  addGroup->set_nparentgroupid(0);
-  *addGroup->mutable_mgroupmsg() = Group(105, "", {Group(106, "Sub")});
   cases.push_back({"group added under the organisation",
-                   Bytes(groupAdded),
+                   Bytes(GroupAdded(100, 0, Group(105, "", {Group(106, "Sub")}))),
                    {Fmt(21006, 1, 100, 105, "<pubgroup id='105'/>")},
                    {}});
 
-  MWebManagerTransMessage groupDeleted = Org(EORGOPERTYPE_GROUP);
-  groupDeleted.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_DEL);
-  groupDeleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_ngroupid(101);
-  groupDeleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_bmovetorootgroup(
-      true);
   cases.push_back({"group deleted",
-                   Bytes(groupDeleted),
+                   Bytes(GroupDeleted(101, true)),
                    {Fmt(158, "101_ANNOUNCEMENT"), Fmt(21007, 1, 101, true), Fmt(158, "101")},
                    {}});
 
-  MWebManagerTransMessage groupModified = Org(EORGOPERTYPE_GROUP);
-  groupModified.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_MODIFY);
+  MWebManagerTransMessage groupModified = OrgGroup(EMGROPERTYPE_MODIFY);
   *groupModified.mutable_morgmsg()
        ->mutable_morggroupmsg()
        ->mutable_morgmodifygroupmsg()
@@ -453,8 +447,7 @@ TEST_F(WebManagerController, DamagedOrEmptyMessagesAreDropped) {
   const std::string whole = Bytes(orgDel);
   MAnnouncementMessage noDelay = Announcement(5, "x", 0);
   noDelay.clear_ndelaytime();
-  MWebManagerTransMessage noUserDel = Org(EORGOPERTYPE_USER);
-  noUserDel.mutable_morgmsg()->mutable_morgusermsg()->set_emgropertype(EMGROPERTYPE_DEL);
+  const MWebManagerTransMessage noUserDel = OrgUsers(EMGROPERTYPE_DEL);
 
   // Damaged: not parsed, so not even a heartbeat answer.
   for (const std::string& bytes :
@@ -583,35 +576,19 @@ TEST_F(WebManagerController, PublicGroupPathsAndOwnDepartments) {
   EXPECT_EQ(m_ctrl.GetGroupPath(103), (std::vector<std::int64_t>{100, 103}));
 
   // The own user joins 102: the chat channels of 102 and every group above.
-  MWebManagerTransMessage joined = Org(EORGOPERTYPE_USER);
-  joined.mutable_morgmsg()->mutable_morgusermsg()->set_emgropertype(EMGROPERTYPE_ADD);
-  auto* add = joined.mutable_morgmsg()->mutable_morgusermsg()->mutable_morgaddusermsg();
-  add->set_norgid(100);
-  add->set_ngroupid(102);
-  *add->add_muserbasemsglist() = User(kOwnId, "Me");
-  Deliver(joined);
+  Deliver(UsersAdded(100, 102, {User(kOwnId, "Me")}));
   auto [posted, invoked] = m_rec.Take(1);
   EXPECT_EQ(invoked,
             (std::vector<std::string>{Fmt(0, 6, 100), Fmt(0, 6, 101), Fmt(0, 6, 102), Fmt(0, 8, kOwnId)}));
   EXPECT_TRUE(m_ctrl.IsOpenedID(kOwnId));
 
   // A group added under 101 extends its path; deleting 101 trims both.
-  MWebManagerTransMessage added = Org(EORGOPERTYPE_GROUP);
-  added.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_ADD);
-  auto* addGroup = added.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgaddgroupmsg();
-  addGroup->set_norgid(100);
-  addGroup->set_nparentgroupid(101);
-  *addGroup->mutable_mgroupmsg() = Group(104, "QA");
-  Deliver(added);
+  Deliver(GroupAdded(100, 101, Group(104, "QA")));
   EXPECT_EQ(m_rec.Take(1).first,
             std::vector<std::string>{Fmt(21006, 1, 101, 104, "<pubgroup id='104' name='QA'/>")});
   EXPECT_EQ(m_ctrl.GetGroupPath(104), (std::vector<std::int64_t>{100, 101, 104}));
 
-  MWebManagerTransMessage deleted = Org(EORGOPERTYPE_GROUP);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_DEL);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_ngroupid(101);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_bmovetorootgroup(false);
-  Deliver(deleted);
+  Deliver(GroupDeleted(101, false));
   m_rec.Take(3);
   EXPECT_TRUE(m_ctrl.GetGroupPath(101).empty());
   EXPECT_TRUE(m_ctrl.GetGroupPath(102).empty());
@@ -621,43 +598,15 @@ TEST_F(WebManagerController, PublicGroupPathsAndOwnDepartments) {
 
 // The channels against the stand-in's media role, which records each frame
 // and the media ids that the route tables apply and release.
-class WebManagerChannels : public WebManagerController {
+class WebManagerChannels : public WebManagerController, protected imtest::MediaRole {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_server.Ready());
-    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"mode", "silent"}})["ok"].Bool());
+    StartMediaRole();
+    if (HasFatalFailure()) return;
     WebManagerController::SetUp();
-    QuarvMessage config;
-    config.set_etype(EMESSAGETYPE_GETMEDIACONFIG);
-    config.set_ebusinesstype(BT_IM);
-    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
-    entry->set_emediatype(static_cast<EMEDIATYPE>(wm::kMediaType));
-    MIpAddrMessage* addr = entry->add_mipaddrmsglist();
-    addr->set_sip("127.0.0.1");
-    addr->set_nport(m_server.Port("media"));
+    if (HasFatalFailure()) return;
+    QuarvMessage config = MediaConfig(wm::kMediaType);
     m_ctrl.OnRecvMessageGetMediaConfig(&config);
-  }
-
-  std::vector<standin::ConnectionInfo> Open() {
-    std::vector<standin::ConnectionInfo> open;
-    for (const auto& c : m_server.Connections("media"))
-      if (c.open) open.push_back(c);
-    return open;
-  }
-  // One open connection (not `other`) that has applied exactly these ids.
-  bool OneConnectionWith(const std::set<std::string>& ids, int other = -1) {
-    const auto open = Open();
-    if (open.size() != 1 || open[0].id == other) return false;
-    const auto applied = m_server.MediaIds(open[0].id);
-    return std::set<std::string>(applied.begin(), applied.end()) == ids;
-  }
-  bool WaitUntil(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-      if (pred()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
   }
   std::vector<MWebManagerTransMessage> Frames(int id) {
     std::vector<MWebManagerTransMessage> out;
@@ -676,8 +625,6 @@ class WebManagerChannels : public WebManagerController {
                               {"hex", standin::json::ToHex(Bytes(message))}})["ok"]
                     .Bool());
   }
-
-  standin::StandinProcess m_server{{"media"}};
 };
 
 TEST_F(WebManagerChannels, ApplyNoticeHeartbeatAndRelease) {
@@ -710,11 +657,7 @@ TEST_F(WebManagerChannels, ApplyNoticeHeartbeatAndRelease) {
   // A group on the shared connection, then deleted: released, the rest stays.
   PublicGroups({Group(300, "Org")});
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0", "300"}); }));
-  MWebManagerTransMessage deleted = Org(EORGOPERTYPE_GROUP);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->set_emgropertype(EMGROPERTYPE_DEL);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_ngroupid(300);
-  deleted.mutable_morgmsg()->mutable_morggroupmsg()->mutable_morgdelgroupmsg()->set_bmovetorootgroup(false);
-  Send(conn, deleted);
+  Send(conn, GroupDeleted(300, false));
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}); }));
   frames = Frames(conn);
   EXPECT_EQ(frames.back().mroutertablemsg().eroutertype(), EROUTERTYPE_RELEASE);
@@ -741,13 +684,7 @@ TEST_F(WebManagerChannels, ReopenedAfterServerCloseAndAfterNewLogin) {
   EXPECT_FALSE(m_ctrl.IsOpenedID(0));
 
   // The next login and status channel open them again.
-  QuarvMessage login;
-  login.set_etype(EMESSAGETYPE_LOGIN);
-  login.set_ebusinesstype(BT_IM);
-  login.set_eresult(QUARV_SUCCESS);
-  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kOwnId);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nserverid(kOwnServer);
+  QuarvMessage login = LoginAnswer(kOwnId, kOwnServer);
   m_ctrl.OnRecvMessageLogin(&login);
   m_ctrl.OpenChannelsForIDs({kOwnId, 0});
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}, second); }));
@@ -756,69 +693,41 @@ TEST_F(WebManagerChannels, ReopenedAfterServerCloseAndAfterNewLogin) {
 
 // The IM module's hand-offs: the public group list, the member lists and the
 // opened status channel reach the controller.
-TEST(WebManagerHandOffs, ImUserHandsListsAndOwnIdsOver) {
-  hubrix::HubrixImpl bus;
-  ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
-  ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kGui, 1));
-  {
-    TestImUser user;
-    ASSERT_TRUE(user.Initialize(&bus));
-    user.LogInAs(kOwnId);
-    CWebManagerController& web = user.GetWebManager();
-    QuarvMessage login;
-    login.set_etype(EMESSAGETYPE_LOGIN);
-    login.set_ebusinesstype(BT_IM);
-    login.set_eresult(QUARV_SUCCESS);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kOwnId);
-    web.OnRecvMessageLogin(&login);
-    auto deliver = [&](const MDBMediaMessage& answer) {
-      const std::string bytes = Bytes(answer);
-      ParamXml list;
-      list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      bus.Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
-    };
+class WebManagerHandOffs : public imtest::ImUserTest {};
 
-    MDBMediaMessage groups;
-    groups.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
-    groups.mutable_mgroupopermsg()->set_egroupopertype(EGROUPOPERTYPE_GET);
-    groups.mutable_mgroupopermsg()->set_egrouptype(EGROUPTYPE_PUBGROUP);
-    auto* get = groups.mutable_mgroupopermsg()->mutable_mgetgroupmsg();
-    get->set_egetgrouptype(EGETGROUPTYPE_LIST);
-    *get->mutable_mgetgrouplistmsg()->add_mpubgroupmsglist() =
-        Group(100, "Org", {Group(101, "Dev", {Group(102, "Core")})});
-    deliver(groups);
-    EXPECT_EQ(web.GetGroupPath(102), (std::vector<std::int64_t>{100, 101, 102}));
+TEST_F(WebManagerHandOffs, ImUserHandsListsAndOwnIdsOver) {
+  CWebManagerController& web = m_user.GetWebManager();
+  QuarvMessage login = LoginAnswer(kOwnId);
+  web.OnRecvMessageLogin(&login);
 
-    MDBMediaMessage pub;
-    pub.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
-    pub.mutable_mgroupmembermsg()->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_PUBGROUP);
-    auto* members = pub.mutable_mgroupmembermsg()->mutable_mgetpubgroupmembermsg();
-    members->set_norgid(100);
-    members->set_ngroupid(102);
-    *members->add_muserbasemsglist() = User(11, "Ann");
-    *members->add_muserbasemsglist() = User(kOwnId, "Me");
-    deliver(pub);
-    EXPECT_TRUE(web.IsOpenedID(11));
-    EXPECT_TRUE(web.IsOpenedID(kOwnId));
+  MDBMediaMessage groups = imtest::GroupList(EGROUPTYPE_PUBGROUP);
+  *imtest::ListOf(groups)->add_mpubgroupmsglist() =
+      Group(100, "Org", {Group(101, "Dev", {Group(102, "Core")})});
+  DeliverDB(groups);
+  EXPECT_EQ(web.GetGroupPath(102), (std::vector<std::int64_t>{100, 101, 102}));
 
-    MDBMediaMessage friends;
-    friends.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
-    friends.mutable_mgroupmembermsg()->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_FRIENDS);
-    auto* friendList = friends.mutable_mgroupmembermsg()->mutable_mgetfriendsgroupmembermsg();
-    friendList->set_ngroupid(7);
-    auto* bob = friendList->add_mfrienduserbaseinfolist();
-    *bob->mutable_muserbasemsg() = User(12, "Bob");
-    bob->set_scomment("Bobby");
-    deliver(friends);
-    EXPECT_TRUE(web.IsOpenedID(12));
+  MDBMediaMessage pub = imtest::Members(EGETGROUPMEMBEROPERTYPE_PUBGROUP);
+  auto* members = pub.mutable_mgroupmembermsg()->mutable_mgetpubgroupmembermsg();
+  members->set_norgid(100);
+  members->set_ngroupid(102);
+  *members->add_muserbasemsglist() = User(11, "Ann");
+  *members->add_muserbasemsglist() = User(kOwnId, "Me");
+  DeliverDB(pub);
+  EXPECT_TRUE(web.IsOpenedID(11));
+  EXPECT_TRUE(web.IsOpenedID(kOwnId));
 
-    EXPECT_FALSE(web.IsOpenedID(0));
-    user.vOnOpenOK(std::to_string(kOwnId), nullptr);
-    EXPECT_TRUE(web.IsOpenedID(0));
-    user.Uninitialize();
-  }
-  bus.Uninit();
+  MDBMediaMessage friends = imtest::Members(EGETGROUPMEMBEROPERTYPE_FRIENDS);
+  auto* friendList = friends.mutable_mgroupmembermsg()->mutable_mgetfriendsgroupmembermsg();
+  friendList->set_ngroupid(7);
+  auto* bob = friendList->add_mfrienduserbaseinfolist();
+  *bob->mutable_muserbasemsg() = User(12, "Bob");
+  bob->set_scomment("Bobby");
+  DeliverDB(friends);
+  EXPECT_TRUE(web.IsOpenedID(12));
+
+  EXPECT_FALSE(web.IsOpenedID(0));
+  m_user.vOnOpenOK(std::to_string(kOwnId), nullptr);
+  EXPECT_TRUE(web.IsOpenedID(0));
 }
 
 }  // namespace

@@ -111,6 +111,19 @@ TEST(StandinJson, ParsesWritesAndRefuses) {
   EXPECT_EQ(standin::json::ToHex(std::string("\x00\xff", 2)), "00ff");
   EXPECT_EQ(standin::json::FromHex("00FF"), std::string("\x00\xff", 2));
   EXPECT_FALSE(standin::json::FromHex("0g"));
+  using Items = std::vector<std::string>;
+  EXPECT_EQ(standin::json::FromHexList(standin::json::Array{"61", "", "6263"}), (Items{"a", "", "bc"}));
+  EXPECT_FALSE(standin::json::FromHexList(standin::json::Array{"61", "6"}));  // one bad item spoils all
+  Items kept{"old"};
+  std::string error;
+  const standin::json::Value bad = standin::json::Object{{"k", standin::json::Array{"61", "zz"}}};
+  EXPECT_TRUE(standin::json::ReadHexList(bad, "absent", kept, error));
+  EXPECT_FALSE(standin::json::ReadHexList(bad, "k", kept, error));
+  EXPECT_EQ(error, "bad hex in k");
+  EXPECT_EQ(kept, Items{"old"});
+  const standin::json::Value good = standin::json::Object{{"k", standin::json::Array{"61"}}};
+  EXPECT_TRUE(standin::json::ReadHexList(good, "k", kept, error));
+  EXPECT_EQ(kept, Items{"a"});
   EXPECT_EQ(standin::json::Fingerprint(""), "cbf29ce484222325");
 }
 
@@ -585,6 +598,50 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
   const auto list = Next<MDBMediaMessage>(bob).mgroupmembermsg().mgetfriendsgroupmembermsg();
   ASSERT_EQ(list.mfrienduserbaseinfolist_size(), 1);
   EXPECT_EQ(list.mfrienduserbaseinfolist(0).muserbasemsg().nuserid(), kAlice);
+}
+
+TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
+  FramedSocket alice(m_server.Port("db"));
+  Apply<MDBMediaMessage>(alice, kAlice, {"db"});
+  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(alice);
+  auto notice = [](const std::string& fileId) {
+    MDBMediaMessage request;
+    request.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
+    request.mutable_mofflinefilemsg()->set_nsrcuserid(kCarol);  // the server says who sent it
+    request.mutable_mofflinefilemsg()->set_ndstuserid(kBob);
+    request.mutable_mofflinefilemsg()->mutable_mfiledescmsg()->set_sfileid(fileId);
+    return request.SerializePartialAsString();
+  };
+
+  // Bob is not connected: kept, and not answered.
+  alice.Send(notice("f-1"));
+  EXPECT_EQ(alice.Read(1, 200), "");
+
+  // Bob's offline messages bring it, once.
+  FramedSocket bob(m_server.Port("db"));
+  Apply<MDBMediaMessage>(bob, kBob, {"db"});
+  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(bob);
+  MDBMediaMessage offline;
+  offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+  for (int round = 0; round < 2; ++round) {
+    bob.Send(offline.SerializePartialAsString());
+    MDBMediaMessage next = Next<MDBMediaMessage>(bob);
+    if (round == 0) {
+      ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
+      EXPECT_EQ(next.mofflinefilemsg().nsrcuserid(), kAlice);
+      EXPECT_EQ(next.mofflinefilemsg().ndstuserid(), kBob);
+      EXPECT_EQ(next.mofflinefilemsg().mfiledescmsg().sfileid(), "f-1");
+      next = Next<MDBMediaMessage>(bob);
+    }
+    EXPECT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINEEND);
+  }
+
+  // Now that Bob is connected, the next one goes to him at once.
+  alice.Send(notice("f-2"));
+  const MDBMediaMessage now = Next<MDBMediaMessage>(bob);
+  ASSERT_EQ(now.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
+  EXPECT_EQ(now.mofflinefilemsg().mfiledescmsg().sfileid(), "f-2");
+  EXPECT_EQ(alice.Read(1, 200), "");
 }
 
 }  // namespace

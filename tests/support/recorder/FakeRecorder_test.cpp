@@ -73,6 +73,40 @@ TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
   EXPECT_EQ(video.Of(139)[0].Str(0).substr(0, 8), "screen-7");
 }
 
+// A scripted reply: the copy answers 147 with 153 built from the received
+// items; a damaged entry leaves the others working.
+TEST(FakeRecorder, ScriptedReplyPostsWithReceivedItems) {
+  LoadedBus bus({"FileFake=FakeRecorder"},
+                testrec::RecordersCfg({{"FileFake",
+                                        "147=sssilpp;153=sslisis;160=n",
+                                        {},
+                                        "147=153:s:$1|s:$2|l:12|i:1|s:http://h/off/$1\\x3Bv=$4$|i:$3|s:\\t;"
+                                        "147=160;"
+                                        "147=999:x:1"}}));
+  ASSERT_TRUE(bus.Start({}));
+  RecorderLog file(bus.BinDir() / "FileFake.rec");
+
+  ParamXml send;
+  send.AddString("media-1").AddString("f 1").AddString("/tmp/a.txt").AddInt(2).AddLongLong(5000000102);
+  send.AddPointer(nullptr).AddPointer(nullptr);
+  EXPECT_EQ(bus.Bus().Invoke(147, send.ToString()), 0);
+
+  const auto ended = file.WaitFor(153);
+  ASSERT_TRUE(ended.has_value());
+  ASSERT_EQ(ended->items.size(), 7u);
+  EXPECT_EQ(ended->Str(0), "f 1");
+  EXPECT_EQ(ended->Str(1), "/tmp/a.txt");
+  EXPECT_EQ(ended->Int(2), 12);
+  EXPECT_EQ(ended->Int(3), 1);
+  EXPECT_EQ(ended->Str(4), "http://h/off/f 1;v=5000000102$");
+  EXPECT_EQ(ended->Int(5), 2);
+  EXPECT_EQ(ended->Str(6), "\t");
+  ASSERT_TRUE(file.WaitCount(160, 1));
+  // The message itself comes first; the replies follow it in their order.
+  file.Settle();
+  EXPECT_EQ(file.Ids(), (std::vector<int>{147, 153, 160}));
+}
+
 TEST(FakeRecorder, EnvironmentNamesIdsAndFile) {
   LoadedBus bus({"AudioFake=FakeRecorder"}, "");
   const std::string file = (bus.BinDir() / "audio-lines.txt").string();

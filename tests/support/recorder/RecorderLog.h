@@ -67,19 +67,45 @@ struct Line {
 
 // One recorder copy's configuration for the cfg body.
 struct Fake {
-  Fake(std::string name_, std::string ids_, std::string file_ = {})
-      : name(std::move(name_)), ids(std::move(ids_)), file(std::move(file_)) {}
-  std::string name;  // the module name it is loaded under
-  std::string ids;   // "157=ssi;159=ilisllsb", see RecorderModule.cpp
-  std::string file;  // empty: <module folder>/<name>.rec
+  Fake(std::string name_, std::string ids_, std::string file_ = {}, std::string replies_ = {})
+      : name(std::move(name_)), ids(std::move(ids_)), file(std::move(file_)), replies(std::move(replies_)) {}
+  std::string name;     // the module name it is loaded under
+  std::string ids;      // "157=ssi;159=ilisllsb", see RecorderModule.cpp
+  std::string file;     // empty: <module folder>/<name>.rec
+  std::string replies;  // "147=153:s:$1|...", see RecorderModule.cpp; empty: none
 };
+
+// A cfg attribute value, quoted.
+inline std::string CfgAttribute(const std::string& value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + "\"";
+}
 
 // "<recorders>...</recorders>" for LoadedBus's cfg body.
 inline std::string RecordersCfg(const std::vector<Fake>& fakes) {
   std::string out = "<recorders>";
   for (const Fake& fake : fakes) {
-    out += "<" + fake.name + " ids=\"" + fake.ids + "\"";
-    if (!fake.file.empty()) out += " file=\"" + fake.file + "\"";
+    out += "<" + fake.name + " ids=" + CfgAttribute(fake.ids);
+    if (!fake.file.empty()) out += " file=" + CfgAttribute(fake.file);
+    if (!fake.replies.empty()) out += " replies=" + CfgAttribute(fake.replies);
     out += "/>";
   }
   return out + "</recorders>\n";

@@ -9,9 +9,9 @@
 // module with its own configuration.
 //
 // Configuration, read once at InitializeModule (later sources win):
-//   cfg      <recorders><N ids="..." file="..."/></recorders>
-//   env      PALVO_RECORDER_IDS / PALVO_RECORDER_FILE (every copy)
-//   env      PALVO_RECORDER_<N>_IDS / PALVO_RECORDER_<N>_FILE
+//   cfg      <recorders><N ids="..." file="..." replies="..."/></recorders>
+//   env      PALVO_RECORDER_IDS / _FILE / _REPLIES (every copy)
+//   env      PALVO_RECORDER_<N>_IDS / _FILE / _REPLIES
 // The file defaults to "<folder of the library>/<N>.rec".
 //
 // ids: entries split by ';', ',' or blanks, each "<id>=<kinds>[!<reply>][@<pool>]".
@@ -31,12 +31,26 @@
 // byte as \xHH), the one-line text form of envelopes; a null string is "\0".
 // RecorderLog.h reads it back; BusTap.h writes the same lines in process.
 //
+// replies: scripted answers of the module it stands in for, entries split
+// by ';' or line breaks, each "<id>=<posted id>:<item>|<item>|...": after
+// recording a message of id, the copy posts (filter 0, unforced) the posted
+// id with these items. An item is "<kind>:<value>" with the kinds i, l, s
+// and b of the ids text, or "p" (a null pointer). In a value, "$<k>" stands
+// for item k (from 0) of the received message (numbers in decimal, texts and
+// bytes as they are), and the escapes of the lines are read (\\, \t, \n,
+// \r, \xHH; write ';' '|' '$' as \x3B \x7C \x24). A file-transfer module
+// that ends every upload at once, with a download URL:
+//   ids="147=sssilpp;146=s"
+//   replies="147=153:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/off/$1|i:$3|s:"
+// An entry that does not read so is logged and left out.
+//
 // Threads: a handler runs on its pool (or on the sender's thread for a sent
 // message); lines are appended whole under one lock.
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +58,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseController.h"
@@ -67,6 +82,125 @@ std::string OwnLibraryPath() {
   return info.dli_fname;
 }
 
+// One scripted answer: after a message of id on, post id post with items.
+struct Reply {
+  int on = 0;
+  int post = 0;
+  std::vector<std::pair<char, std::string>> items;  // kind letter, value as written
+};
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// One entry of the replies text; nullopt when it is damaged.
+std::optional<Reply> ParseReply(const std::string& text) {
+  const auto eq = text.find('=');
+  const auto colon = text.find(':', eq == std::string::npos ? 0 : eq);
+  if (eq == std::string::npos) return std::nullopt;
+  const std::string on = text.substr(0, eq);
+  const std::string post =
+      text.substr(eq + 1, colon == std::string::npos ? std::string::npos : colon - eq - 1);
+  if (!IsNumber(on) || !IsNumber(post)) return std::nullopt;
+  Reply reply;
+  reply.on = std::atoi(on.c_str());
+  reply.post = std::atoi(post.c_str());
+  if (colon == std::string::npos || colon + 1 == text.size()) return reply;  // no items
+  std::size_t start = colon + 1;
+  while (true) {
+    const auto bar = text.find('|', start);
+    const std::string item = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (item == "p") {
+      reply.items.emplace_back('p', std::string());
+    } else {
+      if (item.size() < 2 || item[1] != ':' || std::string("ilsb").find(item[0]) == std::string::npos)
+        return std::nullopt;
+      reply.items.emplace_back(item[0], item.substr(2));
+    }
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return reply;
+}
+
+std::vector<Reply> ParseReplies(const std::string& text, std::vector<std::string>* rejected) {
+  std::vector<Reply> replies;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find_first_of(";\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string entry = text.substr(start, end - start);
+    entry.erase(0, entry.find_first_not_of(" \t\r"));
+    entry.erase(entry.find_last_not_of(" \t\r") + 1);
+    if (!entry.empty()) {
+      if (auto reply = ParseReply(entry))
+        replies.push_back(std::move(*reply));
+      else
+        rejected->push_back(entry);
+    }
+    start = end + 1;
+  }
+  return replies;
+}
+
+// The text of received item k for a "$k" reference.
+std::string ItemText(const hubrix::ArgList& args, std::size_t k) {
+  if (k >= args.size()) return {};
+  const hubrix::Arg& arg = args[k];
+  switch (arg.kind) {
+    case hubrix::ItemKind::String:
+      return arg.text != nullptr ? arg.text : "";
+    case hubrix::ItemKind::Bytes:
+      return arg.address != nullptr && arg.number > 0
+                 ? std::string(static_cast<const char*>(arg.address), static_cast<std::size_t>(arg.number))
+                 : std::string();
+    case hubrix::ItemKind::Pointer:
+    case hubrix::ItemKind::QuarvMessage:
+      return {};
+    default:
+      return std::to_string(arg.number);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A value as written, with its escapes read and its references filled in.
+std::string Expand(const std::string& value, const hubrix::ArgList& args) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '$' && i + 1 < value.size() && std::isdigit(static_cast<unsigned char>(value[i + 1]))) {
+      std::size_t k = 0;
+      while (i + 1 < value.size() && std::isdigit(static_cast<unsigned char>(value[i + 1])))
+        k = k * 10 + static_cast<std::size_t>(value[++i] - '0');
+      out += ItemText(args, k);
+    } else if (c == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      if (next == 't')
+        out += '\t';
+      else if (next == 'n')
+        out += '\n';
+      else if (next == 'r')
+        out += '\r';
+      else if (next == 'x' && i + 2 < value.size() && HexDigit(value[i + 1]) >= 0 &&
+               HexDigit(value[i + 2]) >= 0) {
+        out += static_cast<char>(HexDigit(value[i + 1]) * 16 + HexDigit(value[i + 2]));
+        i += 2;
+      } else {
+        out += next;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 class RecorderController : public BaseController {
  public:
   bool RegisterMessages() override;
@@ -82,11 +216,13 @@ class RecorderController : public BaseController {
   static std::int64_t Record(void* context, const hubrix::ArgList& args);
   std::string ReadConfig(const std::string& attribute);
   void Append(const std::string& line);
+  void PostReplies(int id, const hubrix::ArgList& args);
 
   std::string m_name;
   std::string m_file;
   std::mutex m_fileMutex;
   std::vector<std::unique_ptr<Registration>> m_registrations;
+  std::vector<Reply> m_replies;  // read-only once registered
 };
 
 std::string RecorderController::ReadConfig(const std::string& attribute) {
@@ -108,13 +244,17 @@ bool RecorderController::RegisterMessages() {
 
   std::string ids = ReadConfig("ids");
   m_file = ReadConfig("file");
+  std::string replies = ReadConfig("replies");
   for (const std::string& prefix : {std::string("PALVO_RECORDER_"), "PALVO_RECORDER_" + m_name + "_"}) {
     if (const char* value = std::getenv((prefix + "IDS").c_str())) ids = value;
     if (const char* value = std::getenv((prefix + "FILE").c_str())) m_file = value;
+    if (const char* value = std::getenv((prefix + "REPLIES").c_str())) replies = value;
   }
   if (m_file.empty()) m_file = folder + "/" + m_name + ".rec";
 
   std::vector<std::string> rejected;
+  // Before any registration: a handler may run before Register returns.
+  m_replies = ParseReplies(replies, &rejected);
   std::vector<Entry> entries = ParseEntries(ids, &rejected);
   for (const std::string& bad : rejected)
     PALVO_LOG_ERROR("FakeRecorder %s: ignored the damaged entry \"%s\"", m_name.c_str(), bad.c_str());
@@ -140,7 +280,39 @@ std::int64_t RecorderController::Record(void* context, const hubrix::ArgList& ar
   auto* registration = static_cast<Registration*>(context);
   std::int64_t result = 0;
   registration->owner->Append(FormatLine(registration->entry, args, result));
+  registration->owner->PostReplies(registration->entry.id, args);
   return result;
+}
+
+void RecorderController::PostReplies(int id, const hubrix::ArgList& args) {
+  for (const Reply& reply : m_replies) {
+    if (reply.on != id) continue;
+    ParamXml list;
+    std::vector<std::string> buffers;  // the bytes items, alive until Post has copied them
+    buffers.reserve(reply.items.size());
+    for (const auto& [kind, value] : reply.items) {
+      const std::string text = Expand(value, args);
+      switch (kind) {
+        case 'i':
+          list.AddInt(static_cast<int>(std::strtol(text.c_str(), nullptr, 10)));
+          break;
+        case 'l':
+          list.AddLongLong(std::strtoll(text.c_str(), nullptr, 10));
+          break;
+        case 's':
+          list.AddString(text);
+          break;
+        case 'b':
+          buffers.push_back(text);
+          list.AddBytes(buffers.back().data(), static_cast<int>(buffers.back().size()));
+          break;
+        default:
+          list.AddPointer(nullptr);
+          break;
+      }
+    }
+    m_core->Post(reply.post, list.ToString(), false, 0);
+  }
 }
 
 void RecorderController::Append(const std::string& line) {

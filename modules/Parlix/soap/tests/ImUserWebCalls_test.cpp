@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "FriendEvents.h"
-#include "HubrixImpl.h"
 #include "SoapStub.h"
 #include "TestImUser.h"
-#include "hubrix/MessageIds.h"
 #include "util/Md5.h"
-#include "util/ParamXml.h"
 
 namespace {
 
+using imtest::kOwnId;
 using parlix::soap::stub::StubServer;
-
-constexpr std::int64_t kOwnId = 5000000001;
 
 // The configuration module's answers: the server address and the SOAP port.
 struct Config {
@@ -63,11 +59,9 @@ struct Results {
   }
 };
 
-class ImUserWebCalls : public ::testing::Test {
+class ImUserWebCalls : public imtest::ImUserTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
+  void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
     m_config.port = std::to_string(m_server.Port());
@@ -79,12 +73,6 @@ class ImUserWebCalls : public ::testing::Test {
                    MakeHandler<&Results::Rec<parlix::kRegisterPhoneUserResult>>(), &m_results, "sink", gui);
     m_bus.Register(parlix::kUpdateUserPwdResult, MakeHandler<&Results::Rec<parlix::kUpdateUserPwdResult>>(),
                    &m_results, "sink", gui);
-    ASSERT_TRUE(m_user.Initialize(&m_bus));
-    m_user.LogInAs(kOwnId);
-  }
-  void TearDown() override {
-    m_user.Uninitialize();
-    m_bus.Uninit();
   }
 
   void CreateCode(const std::string& number) {
@@ -100,10 +88,8 @@ class ImUserWebCalls : public ::testing::Test {
   }
 
   StubServer m_server;
-  hubrix::HubrixImpl m_bus;
   Config m_config;
   Results m_results;
-  TestImUser m_user;
 };
 
 TEST_F(ImUserWebCalls, EachRequestCallsTheServiceAndAnswersOnce) {

@@ -1,0 +1,207 @@
+// Offline files end to end: palvo-driver clients against the stand-in, each
+// core loading a recording file-transfer module (FakeRecorder.so as
+// FileFake) that ends every upload at once with the server's download URL.
+// Alice offers an offline file; the server opens the upload with her alone;
+// when the upload ends her client announces the file: through the database
+// service to an addressee who is offline (delivered when the addressee logs
+// in), over the IM channel to one who is online (who answers it). The
+// addressee's GUI gets the invitation with the URL; nobody else's does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeBin.h"
+#include "ImClientsFixture.h"
+#include "RecorderLog.h"
+#include "mediamessage.pb.h"
+#include "message.pb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::DriverProcess;
+using e2e::FakeBin;
+using testrec::RecorderLog;
+
+// No create-channel id (145): a recorder would not take the connect record
+// over, so the IM module frees it itself.
+constexpr char kFileIds[] = "146=s;147=sssilpp;148=sss;11104=s;11105=s;11110=sssi";
+// Every upload (147: media id, file id, path, type, addressee) ends at once
+// (153: file id, path, size, sending, URL, type).
+constexpr char kFileReplies[] = "147=153:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/offline/$1|i:$3|s:";
+constexpr char kContent[] = "quarterly 42";  // 12 bytes, as the reply says
+constexpr int kOfflineFile = 2;
+
+const std::string kAliceId = std::to_string(e2e::kAlice);
+const std::string kBobId = std::to_string(e2e::kBob);
+
+std::string Url(const std::string& fileId) { return "http://127.0.0.1/offline/" + fileId; }
+
+std::string InviteLine(const std::string& fileId) {
+  return "cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId + " \"" + fileId +
+         "\" \"report.txt\" 12 \"" + Url(fileId) + "\" 2";
+}
+
+class ImOfflineFile : public e2e::ImClients {
+ protected:
+  void SetUp() override {
+    e2e::ImClients::SetUp();
+    file = aliceBin.Dir() / "report.txt";
+    std::ofstream(file) << kContent;
+  }
+
+  std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
+    return Ready(account, id, bin.Dir());
+  }
+
+  void Offer(const std::string& fileId, std::int64_t to) {
+    alice->Command("FileTransInviteImFile " + std::to_string(to) + " \"<file id='" + fileId + "' name='" +
+                   file.string() + "'/>\" " + std::to_string(kOfflineFile));
+  }
+
+  // Every frame that the stand-in's role received, parsed as Message.
+  template <typename Message>
+  std::vector<Message> Received(const std::string& role) {
+    std::vector<Message> out;
+    for (const standin::ConnectionInfo& connection : server.Connections(role)) {
+      for (const standin::ReceivedFrame& frame : server.Received(connection.id)) {
+        Message message;
+        if (message.ParseFromString(frame.data)) out.push_back(std::move(message));
+      }
+    }
+    return out;
+  }
+  std::vector<MOffLineFileMessage> DbNotices() {
+    std::vector<MOffLineFileMessage> out;
+    for (const MDBMediaMessage& message : Received<MDBMediaMessage>("db"))
+      if (message.edbmessagetype() == EDBMSGTYPE_OFFLINEFILE) out.push_back(message.mofflinefilemsg());
+    return out;
+  }
+  std::vector<MOffLineFileMessage> ImChannelNotices() {
+    std::vector<MOffLineFileMessage> out;
+    for (const MIMTransMessage& message : Received<MIMTransMessage>("imstatus"))
+      if (message.eimtype() == IMDATATYPE_NOTIFYFILE) out.push_back(message.mofflinefilemsg());
+    return out;
+  }
+  bool WaitDbNotices(std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+    while (DbNotices().size() < n) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Alice's upload of fileId to the addressee, as her file-transfer module saw it.
+  void ExpectUploadedAndClosed(const std::string& fileId, std::int64_t to) {
+    const RecorderLog aliceFile = aliceBin.Log("FileFake");
+    const auto upload = aliceFile.WaitFor(147, "s:" + fileId);
+    ASSERT_TRUE(upload.has_value()) << alice->Transcript();
+    EXPECT_EQ(upload->Str(0), fileId);  // the media id of the server's open
+    EXPECT_EQ(upload->Str(2), file.string());
+    EXPECT_EQ(upload->Int(3), kOfflineFile);
+    EXPECT_EQ(upload->Int(4), to);
+    const auto closed = aliceFile.WaitFor(146, "s:" + fileId);
+    ASSERT_TRUE(closed.has_value()) << alice->Transcript();
+  }
+
+  FakeBin aliceBin{"alice", {{"FileFake", kFileIds, {}, kFileReplies}}};
+  FakeBin bobBin{"bob", {{"FileFake", kFileIds, {}, kFileReplies}}};
+  fs::path file;
+  std::unique_ptr<DriverProcess> alice;
+  std::unique_ptr<DriverProcess> bob;
+};
+
+TEST_F(ImOfflineFile, ForAnOfflineAddresseeGoesThroughTheDatabaseAndArrivesAtLogin) {
+  alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+  Offer("off-1", e2e::kBob);
+  ExpectUploadedAndClosed("off-1", e2e::kBob);
+
+  // The notice went to the database service, with the server's URL.
+  ASSERT_TRUE(WaitDbNotices(1));
+  const MOffLineFileMessage stored = DbNotices().front();
+  EXPECT_EQ(stored.ndstuserid(), e2e::kBob);
+  EXPECT_EQ(stored.mfiledescmsg().sfileid(), "off-1");
+  EXPECT_EQ(stored.mfiledescmsg().sfilename(), "report.txt");
+  EXPECT_EQ(stored.mfiledescmsg().nfilesize(), 12);
+  EXPECT_EQ(stored.mfiledescmsg().sdownurl(), Url("off-1"));
+  EXPECT_TRUE(ImChannelNotices().empty());
+
+  // Bob logs in later: his offline messages bring the file.
+  bob = ReadyIn(bobBin, "bob", e2e::kBob);
+  ASSERT_TRUE(bob->WaitPrefix(InviteLine("off-1"))) << bob->Transcript();
+
+  // His answer is the download by URL; a database notice asks for no reply.
+  const std::string save = (bobBin.Dir() / "report.txt").string();
+  bob->Command("FileTransDownloadFile \"" + Url("off-1") + "\" off-1 \"" + save + "\" 0");
+  const auto download = bobBin.Log("FileFake").WaitFor(11110);
+  ASSERT_TRUE(download.has_value()) << bob->Transcript();
+  EXPECT_EQ(download->Str(0), Url("off-1"));
+  EXPECT_EQ(download->Str(2), save);
+  EXPECT_TRUE(ImChannelNotices().empty());
+  EXPECT_EQ(DbNotices().size(), 1u);
+
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+TEST_F(ImOfflineFile, ForAnOnlineAddresseeGoesOverTheImChannelAndIsAnsweredByItAlone) {
+  alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
+  bob = ReadyIn(bobBin, "bob", e2e::kBob);
+  // Carol watches Alice too: the IM channel shows Alice's notices to her.
+  auto carol = Ready("carol", e2e::kCarol);
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+      << alice->Transcript();
+  ASSERT_TRUE(carol->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 "))
+      << carol->Transcript();
+
+  Offer("off-2", e2e::kBob);
+  ExpectUploadedAndClosed("off-2", e2e::kBob);
+  ASSERT_TRUE(bob->WaitPrefix(InviteLine("off-2"))) << bob->Transcript();
+  // The server never passed the offer itself on: one invitation only.
+  EXPECT_EQ(bob->Find("cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId +
+                      " \"off-2\" \"report.txt\" 12 \"\" 1"),
+            -1)
+      << bob->Transcript();
+
+  // Bob answers over the IM channel, as the addressee.
+  std::vector<MOffLineFileMessage> answers;
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (answers.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (const MOffLineFileMessage& notice : ImChannelNotices())
+      if (notice.eofflinefileoper() == EOFFLINEFILEOPER_RESPONSE) answers.push_back(notice);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].nsrcuserid(), e2e::kBob);
+  EXPECT_EQ(answers[0].ndstuserid(), e2e::kAlice);
+  EXPECT_EQ(answers[0].mfiledescmsg().sfileid(), "off-2");
+
+  // Answered, the notice is done with: Bob leaving turns nothing into a
+  // database notice.
+  EXPECT_TRUE(bob->Quit());
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 0 "))
+      << alice->Transcript();
+  // A request of Alice's own after it shows that the status change was handled.
+  alice->Command("FileTransInviteImFile 0 \"<file id='probe' name='" + file.string() + "'/>\" 7");
+  ASSERT_TRUE(aliceBin.Log("FileFake").WaitFor(147, "s:probe").has_value()) << alice->Transcript();
+  EXPECT_TRUE(DbNotices().empty());
+
+  // The notice was Bob's: Carol's client neither shows nor answers it.
+  EXPECT_EQ(carol->Find("cb FileTrans.OnFileTransImFileInvite"), -1) << carol->Transcript();
+  std::size_t responses = 0;
+  for (const MOffLineFileMessage& notice : ImChannelNotices())
+    responses += notice.eofflinefileoper() == EOFFLINEFILEOPER_RESPONSE;
+  EXPECT_EQ(responses, 1u);
+  EXPECT_TRUE(carol->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+}  // namespace
