@@ -51,7 +51,7 @@ class ImContacters : public CGlobalController {
   void UnregisterMessages();
 
   // Any thread: the status channel of userId has been applied (its route
-  // table apply is on the wire) or released.
+  // table apply is handed to the connection) or released.
   void OnStatusChannelApplied(std::int64_t userId);
   void OnStatusChannelReleased(std::int64_t userId);
   bool IsStatusChannelApplied(std::int64_t userId) const;

@@ -410,6 +410,11 @@ void ImUser::vGetConnectData(const std::string& sMediaID, std::string& out) {
   table->set_bserver(false);
   table->add_smediaidlist(sMediaID);
   out = palvo::proto::SerializePartial(apply);
+  // The channel layer sends these bytes next. Mark the user now, not at the
+  // write report: the server answers an apply at once (a watched user who is
+  // online), and that answer can be read before the report arrives.
+  std::int64_t userId = 0;
+  if (parlix::ParseUserMediaID(sMediaID, userId)) m_contacters.OnStatusChannelApplied(userId);
 }
 
 void ImUser::reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) {
@@ -609,12 +614,8 @@ void ImUser::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
   MIMTransMessage message;
   if (length < 0 || !palvo::proto::Parse(data, static_cast<std::size_t>(length), message)) return;
   if (message.has_mroutertablemsg()) {
-    const bool apply = message.mroutertablemsg().eroutertype() == EROUTERTYPE_APPLY;
     const std::string ownId = std::to_string(GetUserID());
     for (const std::string& mediaId : message.mroutertablemsg().smediaidlist()) {
-      // The apply is on the wire: from now on this user's notices count.
-      std::int64_t userId = 0;
-      if (apply && parlix::ParseUserMediaID(mediaId, userId)) m_contacters.OnStatusChannelApplied(userId);
       if (mediaId != ownId) continue;
       // The own channel's apply is on the wire: announce presence and
       // video devices.

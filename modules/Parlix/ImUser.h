@@ -18,8 +18,9 @@
 // The status channels (media type 8): one per watched user and one for the
 // own user, media id = the user id in decimal, opened on the status server
 // named by the media configuration (or by the server's data-operation
-// answer). Each apply that goes on the wire marks the user in ImContacters;
-// a closed connection unmarks its users until the reopened channel applies
+// answer). Each apply marks the user in ImContacters when it is handed to
+// its connection (vGetConnectData), before the server can answer it; a
+// closed connection unmarks its users until the reopened channel applies
 // again. A heartbeat time-out closes the connections, so the media
 // controller's reconnection runs.
 //

@@ -223,7 +223,13 @@ TEST_F(ImTwoClients, PresenceProfileAndStatusReachTheOtherClient) {
   EXPECT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 3 \"in a meeting\""))
       << alice->Transcript();
 
-  // The profile change reached the server's records too.
+  // The profile change reached the server's records too. Bob's own search
+  // travels behind his update on his database connection, so once it shows
+  // the new name, Alice's search on her connection must show it as well.
+  bob->Command("ImSearchUsers bobby 0 10");
+  const auto own = bob->WaitPrefix("cb Im.OnImSearchUsersResult 20009 ");
+  ASSERT_TRUE(own) << bob->Transcript();
+  EXPECT_NE(Fields(*own)[3].find("nickname='Bobby B'"), std::string::npos) << *own;
   alice->Command("ImSearchUsers bobby 0 10");
   const auto found = alice->WaitPrefix("cb Im.OnImSearchUsersResult 20009 ");
   ASSERT_TRUE(found) << alice->Transcript();

@@ -1,8 +1,8 @@
 // The IM status channels of ImUser on the real in-process bus against the
 // stand-in's media role on loopback: the openings after the media
 // configuration, the route-table applies and what ImContacters learns of
-// them, the reopening after a server close or a heartbeat time-out, and the
-// close at 20001.
+// them, a notice read before its apply's write report, the reopening after a
+// server close or a heartbeat time-out, and the close at 20001.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProtoUtil.h"
 #include "StandinMediaRole.h"
 #include "TestImUser.h"
 
@@ -164,6 +165,126 @@ TEST_F(ImStatusChannels, ServerNamedAddressOpensOnlyOnSuccess) {
   m_user.OnRecvMessage(&answer);
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({"42"}); }));
   EXPECT_TRUE(WaitUntil([&] { return Applied(42); }));
+}
+
+// An ImUser whose network thread reports the writes of route-table applies
+// late: each report is held until the test releases it. The server may
+// answer an apply before its write report is handed over; this forces that
+// order on a real connection.
+class LateWriteReportImUser : public TestImUser {
+ public:
+  void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override {
+    MIMTransMessage message;
+    if (length >= 0 && palvo::proto::Parse(data, static_cast<std::size_t>(length), message) &&
+        message.has_mroutertablemsg()) {
+      std::lock_guard<std::mutex> lock(m_heldMutex);
+      m_held.emplace_back(data, static_cast<std::size_t>(length));
+      return;
+    }
+    TestImUser::vOnWriteDataOK(pProxy, data, length);
+  }
+  std::size_t HeldCount() {
+    std::lock_guard<std::mutex> lock(m_heldMutex);
+    return m_held.size();
+  }
+  void ReleaseHeld() {
+    std::vector<std::string> held;
+    {
+      std::lock_guard<std::mutex> lock(m_heldMutex);
+      held.swap(m_held);
+    }
+    for (const std::string& bytes : held)
+      TestImUser::vOnWriteDataOK(nullptr, bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+ private:
+  std::mutex m_heldMutex;
+  std::vector<std::string> m_held;
+};
+
+struct StatusSeen {
+  std::int64_t userId;
+  int ueType;
+  int status;
+  std::string text;
+};
+
+struct StatusSink : imtest::EventLog<StatusSeen> {
+  int OnStatus(std::int64_t userId, std::int32_t ue, std::int32_t status, const char* text) {
+    Add({userId, ue, status, text ? text : ""});
+    return 0;
+  }
+};
+
+class StatusNoticeBeforeWriteReport : protected imtest::MediaRole, public imtest::BusTest {
+ protected:
+  void SetUp() override {
+    StartMediaRole();
+    if (HasFatalFailure()) return;
+    BusTest::SetUp();
+    if (HasFatalFailure()) return;
+    using hubrix::MakeHandler;
+    const int gui = hubrix::pool::kGui;
+    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
+                   &m_config, "config", gui);
+    m_bus.Register(parlix::kStatusResponse, MakeHandler<&StatusSink::OnStatus>(), &m_sink, "sink", gui);
+    ASSERT_TRUE(m_user.Initialize(&m_bus));
+    m_user.LogInAs(kOwnId);
+  }
+  void TearDown() override {
+    m_user.Uninitialize();
+    BusTest::TearDown();
+  }
+
+  // A frame from the server on the one open connection.
+  void ServerSends(const MIMTransMessage& message) {
+    const auto open = Open();
+    ASSERT_EQ(open.size(), 1u);
+    const std::string hex = standin::json::ToHex(message.SerializeAsString());
+    ASSERT_TRUE(
+        m_server.Command({{"cmd", "send"}, {"id", open[0].id}, {"kind", 1}, {"hex", hex}})["ok"].Bool());
+  }
+
+  static MIMTransMessage StatusNotice(std::int64_t userId, int status, const std::string& text) {
+    MIMTransMessage notice;
+    notice.set_eimtype(IMDATATYPE_STATUS);
+    notice.set_nuserid(userId);
+    notice.set_euetype(EUETYPE_PC);
+    notice.set_nserverid(3);
+    notice.mutable_mimstatusdesc()->set_nstatus(status);
+    notice.mutable_mimstatusdesc()->set_sstatusdesc(text);
+    return notice;
+  }
+
+  imtest::LoopbackConfig m_config;
+  StatusSink m_sink;
+  LateWriteReportImUser m_user;
+};
+
+// The server reports a watched user who is already online as soon as the
+// apply reaches it; that notice may be read before the apply's write report.
+// It must count, while a user never applied for stays ignored.
+TEST_F(StatusNoticeBeforeWriteReport, NoticeOnAnAppliedChannelIsTakenBeforeTheWriteReport) {
+  QuarvMessage config = MediaConfig(parlix::kMediaTypeIMStatus);
+  m_user.OnRecvMessageGetMediaConfig(&config);
+  m_user.CreateMediaChannel(parlix::kMediaTypeIMStatus, kPeerId);
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({std::to_string(kPeerId)}); }));
+  ASSERT_TRUE(WaitUntil([&] { return m_user.HeldCount() == 1; }));
+
+  ServerSends(StatusNotice(88, 1, "spoof"));
+  ServerSends(StatusNotice(kPeerId, 1, "here"));
+  const auto seen = m_sink.Wait(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].userId, kPeerId);
+  EXPECT_EQ(seen[0].ueType, EUETYPE_PC);
+  EXPECT_EQ(seen[0].status, 1);
+  EXPECT_EQ(seen[0].text, "here");
+  EXPECT_FALSE(m_user.GetContacters().IsStatusChannelApplied(88));
+
+  // The late report changes nothing.
+  m_user.ReleaseHeld();
+  EXPECT_TRUE(m_user.GetContacters().IsStatusChannelApplied(kPeerId));
+  EXPECT_TRUE(m_sink.Wait(0).empty());
 }
 
 TEST(StatusChannelMediaId, OnlyWholeDecimalNumbersNameAUser) {
