@@ -365,6 +365,7 @@ void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
         return;
       }
       m_szScreenCapID = share.sscreencapid();
+      m_bOwnCapture = false;
     }
   }
 
@@ -461,7 +462,7 @@ int CAppShareIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t n
 bool CAppShareIMStrategy::HoldsAcceptedShareDevice(std::int64_t peer, const std::string& deviceId) {
   const std::int64_t ownId = GetUserID();
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (ownId == 0 || deviceId.empty() || deviceId != m_szScreenCapID) return false;
+  if (ownId == 0 || !m_bOwnCapture || deviceId.empty() || deviceId != m_szScreenCapID) return false;
   for (const auto& [sessionId, session] : m_sessions) {
     if (session.accepted && GetShareHostUserID(session.envelope) == ownId &&
         GetPeerUserID(session.envelope) == peer)
@@ -491,6 +492,7 @@ void CAppShareIMStrategy::StartScreenCapture(const std::string& sessionId, std::
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_szScreenCapID = deviceId;
+    m_bOwnCapture = true;
   }
   const std::int64_t ownId = GetUserID();
   ParamXml created;
@@ -507,6 +509,7 @@ void CAppShareIMStrategy::StopScreenCapture() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     deviceId.swap(m_szScreenCapID);
+    m_bOwnCapture = false;
   }
   ParamXml destroyed;
   destroyed.AddString(deviceId);
@@ -518,6 +521,7 @@ void CAppShareIMStrategy::StopViewing(std::int64_t host, std::int32_t customData
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     deviceId.swap(m_szScreenCapID);
+    m_bOwnCapture = false;
   }
   if (m_videoHook) m_videoHook(false, host, deviceId, customData);
 }

@@ -154,6 +154,9 @@ class CAppShareIMStrategy : public CGlobalController, public parlix::IAppShareCo
   mutable std::mutex m_mutex;
   std::map<std::string, Session> m_sessions;  // by session id, in byte order
   std::string m_szScreenCapID;                // at most 255 characters
+  // m_szScreenCapID is this client's own capture, not a host's notice: only
+  // then may a peer watch it without the GUI.
+  bool m_bOwnCapture = false;
   VideoHook m_videoHook;
   bool m_bRegistered = false;
 };

@@ -295,15 +295,9 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
     PostQuarvMessage(refusal, m_pCore);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    FileTransInfo& info = m_FileInfoMap[fileId];
-    info = FileTransInfo{};
-    info.mediaId = oper.smediaidlist_size() > 0 ? oper.smediaidlist(0) : std::string();
-    info.peer = source;
-    info.direction = file::kReceiving;
-    info.fileType = file::kOnlineFile;
-  }
+  if (!KeepReceived(fileId, source, file::kOnlineFile,
+                    oper.smediaidlist_size() > 0 ? oper.smediaidlist(0) : std::string()))
+    return;
   AddQuarvMessage(fileId, envelope);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FT_REQUEST nUserID = %lld sFileID = %s",
                    static_cast<long long>(source), fileId.c_str());
@@ -526,15 +520,10 @@ int CFileIMStrategy::NotifyOfflineFile(hubrix::Bytes data) {
 
   const std::optional<std::string> name = ms::ReceivedFileName(desc.sfilename());
   const bool urlOk = ms::IsAcceptedDownloadURL(desc.sdownurl(), ms::ConfiguredFileHosts(m_pCore));
-  if (name && urlOk && !fileId.empty()) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      FileTransInfo& info = m_FileInfoMap[fileId];
-      info = FileTransInfo{};
-      info.peer = notice.nsrcuserid();
-      info.fileType = file::kOfflineFile;
-      info.direction = file::kReceiving;
-    }
+  if (!name || !urlOk || fileId.empty()) {
+    PALVO_LOG_ERROR("CFileIMStrategy: offline file %s of %lld refused (%s)", fileId.c_str(),
+                    static_cast<long long>(notice.nsrcuserid()), name ? "download address" : "file name");
+  } else if (KeepReceived(fileId, notice.nsrcuserid(), file::kOfflineFile, "")) {
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FILE_INVITE_RESPONSE nUserID = %lld sFileID = %s",
                      static_cast<long long>(notice.nsrcuserid()), fileId.c_str());
     ParamXml list;
@@ -545,9 +534,6 @@ int CFileIMStrategy::NotifyOfflineFile(hubrix::Bytes data) {
         .AddString(desc.sdownurl())
         .AddInt(file::kLineOffline);
     m_pCore->Post(file::kInviteResponse, list.ToString(), false, ms::kUnforcedPool);
-  } else {
-    PALVO_LOG_ERROR("CFileIMStrategy: offline file %s of %lld refused (%s)", fileId.c_str(),
-                    static_cast<long long>(notice.nsrcuserid()), name ? "download address" : "file name");
   }
   if (notice.eofflinefileoper() == EOFFLINEFILEOPER_REQUEST && notice.has_eofflinefileoper()) {
     // Answered even when refused, so the sender stops announcing it.
@@ -611,6 +597,26 @@ void CFileIMStrategy::onSignalDisConnect() {
 }
 
 // ---- Helpers ----
+
+bool CFileIMStrategy::KeepReceived(const std::string& fileId, std::int64_t peer, int fileType,
+                                   const std::string& mediaId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_FileInfoMap.find(fileId);
+  // A peer's file id must not take over a transfer of ours or of another
+  // peer: an acceptance would then save over the file we send.
+  if (it != m_FileInfoMap.end() && (it->second.direction != file::kReceiving || it->second.peer != peer)) {
+    PALVO_LOG_ERROR("CFileIMStrategy: file %s of %lld is another transfer's id; ignored", fileId.c_str(),
+                    static_cast<long long>(peer));
+    return false;
+  }
+  FileTransInfo& info = m_FileInfoMap[fileId];
+  info = FileTransInfo{};
+  info.mediaId = mediaId;
+  info.peer = peer;
+  info.fileType = fileType;
+  info.direction = file::kReceiving;
+  return true;
+}
 
 void CFileIMStrategy::PostFailure(const std::string& fileId) {
   PALVO_LOG_ERROR("CFileIMStrategy: file %s cannot be read", fileId.c_str());

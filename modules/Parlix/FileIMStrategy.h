@@ -114,6 +114,9 @@ class CFileIMStrategy : public CGlobalController {
   void UploadWithoutInvite(std::int64_t userId, const std::string& fileId, const std::string& path,
                            int fileType);
   void OnRecvInvite(const QuarvMessage& envelope);
+  // Records fileId as received from peer; false (logged) when the id is
+  // already another transfer's.
+  bool KeepReceived(const std::string& fileId, std::int64_t peer, int fileType, const std::string& mediaId);
   void OnRecvOpen(const QuarvMessage& envelope);
   void dealCancelFile(const QuarvMessage& envelope);
   // The close envelope for fileId's transfer, when it has a record.

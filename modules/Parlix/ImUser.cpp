@@ -154,6 +154,8 @@ void ImUser::OnUninitialize() {
   namespace msg = hubrix::msg;
   m_core->Unregister(kLoginMsg, MakeHandler<&ImUser::Login>(), this);
   m_core->Unregister(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this);
+  m_core->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this);
+  m_core->Unregister(kSearchMember, MakeHandler<&ImUser::SearchMember>(), this);
   UnregisterFriendMessages();
   UnregisterWebCalls();
   m_core->Unregister(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this);

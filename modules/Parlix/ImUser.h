@@ -27,7 +27,8 @@
 // The audio, video, file, chat and application-sharing strategies are
 // members, registered after the contact list (the web-management controller
 // between chat and application sharing); the receive dispatch hands chat
-// data operations and app-share status messages to theirs. Friend groups, friends,
+// data operations, and the status channels their offline-file and app-share
+// notices, to theirs. Friend groups, friends,
 // phone friends, other servers' groups (ImUserFriends.cpp,
 // ImUserPhoneFriends.cpp) and the SOAP requests (ImUserWebCalls.cpp) are
 // registered by RegisterMessages too.
@@ -36,7 +37,9 @@
 // Threads: the bus handlers and the global-controller hooks run on core pool
 // 0 (one worker), so the credentials need no lock. The status, its text and
 // the own base record are also written from the status channels' network
-// threads and are guarded by m_stateMutex.
+// threads and are guarded by m_stateMutex. The DB answers (190) are invoked
+// on the DB channel's thread: what they share with pool 0 (m_friendBook,
+// m_nDefaultFriendGroupID) locks itself or is atomic.
 
 #include <atomic>
 #include <cstdint>

@@ -32,17 +32,12 @@ std::int64_t ToInt64(const std::string& text) {
   }
 }
 
-// The "user" document of a record; its sippwd never reaches a log line.
+// The "user" document of a record; WriteUser leaves the passwords out, so
+// the text may also be logged.
 std::string UserText(const MUserBaseMessage& user) {
   judo::Element element("user");
   CUserCmdSerializer::WriteUser(user, element);
   return element.ToString();
-}
-
-std::string UserTextForLog(const MUserBaseMessage& user) {
-  MUserBaseMessage logged = user;
-  palvo::proto::RedactSecrets(logged);
-  return UserText(logged);
 }
 
 QuarvMessage FriendsEnvelope(const MManagerFriendsMessage& record) {
@@ -346,17 +341,10 @@ void ImUser::AddFriendToGroup(std::int64_t groupId, const MUserBaseMessage& user
   element->PutAttrib("commentname", commentName);
   const std::string userText = element->ToString();
   const std::string groupText = group.ToString();
-  judo::Element logged("user");
-  {
-    MUserBaseMessage redacted = user;
-    palvo::proto::RedactSecrets(redacted);
-    CUserCmdSerializer::WriteUser(redacted, logged);
-    logged.PutAttrib("commentname", commentName);
-  }
   PALVO_LOG_DETAIL(
       "CLIENT-->UI MSG_UI_GROUP_ADDGROUPUSERINFO_RESPONSE eGroupType = EGROUPTYPE_FRIGROUP nGroupID = "
       "%lld, info = %s",
-      static_cast<long long>(groupId), logged.ToString().c_str());
+      static_cast<long long>(groupId), userText.c_str());
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(groupId).AddString(userText);
   m_pCore->Post(parlix::kGroupUserAdded, report.ToString(), false, kUnforcedPool);
@@ -429,7 +417,7 @@ void ImUser::OnManagerFriends(const QuarvMessage& envelope) {
     PALVO_LOG_DETAIL(
         "CLIENT-->UI MSG_UI_GROUP_INVITEJOINGROUP_RESPONSE eGroupType = EGROUPTYPE_FRIGROUPsGroupXml = "
         "%s, sSrcUserInfo = %s, sAdditInfo = %s",
-        "", UserTextForLog(src).c_str(), record.saddinfo().c_str());
+        "", srcText.c_str(), record.saddinfo().c_str());
     ParamXml report;
     report.AddInt(EGROUPTYPE_FRIGROUP).AddString("").AddString(srcText).AddString(record.saddinfo());
     m_pCore->Post(parlix::kGroupUserInvite, report.ToString(), false, kUnforcedPool);

@@ -79,6 +79,11 @@ int Usage() {
 
 }  // namespace
 
+// The facade has no shut-down call: the process ends with the modules'
+// connections and media proxies still open, which the leak checker would
+// report on every run. Other memory errors are still caught.
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return 1; }
+
 int main(int argc, char** argv) {
   std::string data = DefaultDataFolder();
   const char* scriptPath = nullptr;

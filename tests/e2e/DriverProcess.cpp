@@ -89,7 +89,8 @@ bool DriverProcess::Quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Lines();
-  return true;
+  // A crash or a sanitizer report on the way out is no clean end.
+  return m_child->ExitCode() == 0;
 }
 
 std::vector<std::string> Fields(const std::string& line) {

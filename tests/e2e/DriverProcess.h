@@ -45,7 +45,8 @@ class DriverProcess {
   // The index of the first line at or after from that starts with prefix; -1 when none.
   int Find(const std::string& prefix, int from = 0);
   std::string Transcript();
-  // "quit" and the end of its input; true when the process ended by itself.
+  // "quit" and the end of its input; true when the process then ended by
+  // itself with status 0.
   bool Quit();
 
  private:

@@ -59,6 +59,10 @@ TEST_F(ImFriends, NeedsAuthenticationAndAccepted) {
   ASSERT_TRUE(joined) << alice->Transcript();
   EXPECT_NE(joined->find("id='" + std::to_string(kBob) + "'"), std::string::npos) << *joined;
   EXPECT_NE(joined->find("commentname='new friend'"), std::string::npos) << *joined;
+  // However late the early look above came, alice's first addition follows bob's answer.
+  EXPECT_GT(alice->Find("cb Group.OnGroupUserAdded 21001 2 " + std::string(kWork)),
+            alice->Find("cb Group.OnGroupInviteAccepted 21012 "))
+      << alice->Transcript();
 }
 
 TEST_F(ImFriends, NeedsAuthenticationAndRefused) {

@@ -39,16 +39,6 @@ const std::string kBobId = std::to_string(e2e::kBob);
 // The larger id first: Bob's.
 const std::string kCall = kBobId + "_" + kAliceId;
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 class ImMedia : public e2e::ImClients {
  protected:
   std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
@@ -71,7 +61,7 @@ class ImMedia : public e2e::ImClients {
     const auto answer = server.Command({{"cmd", "inject"},
                                         {"role", "signalling"},
                                         {"user_id", static_cast<double>(user)},
-                                        {"hex", Hex(envelope.SerializeAsString())}});
+                                        {"hex", standin::json::ToHex(envelope.SerializeAsString())}});
     ASSERT_TRUE(answer["ok"].Bool());
     ASSERT_EQ(answer["sent"].Int(), 1);
   }
@@ -188,7 +178,7 @@ TEST_F(ImMedia, OfflineFileNoticeFromTheDatabaseReachesTheGuiOnlyWithTheServersA
     const auto answer = server.Command({{"cmd", "inject"},
                                         {"role", "db"},
                                         {"user_id", static_cast<double>(e2e::kAlice)},
-                                        {"hex", Hex(message.SerializeAsString())}});
+                                        {"hex", standin::json::ToHex(message.SerializeAsString())}});
     ASSERT_TRUE(answer["ok"].Bool());
     ASSERT_EQ(answer["sent"].Int(), 1);
   };

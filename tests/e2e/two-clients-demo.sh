@@ -94,7 +94,16 @@ grep -- "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 " "$work/alice.out" | s
 
 echo "quit" >&3
 exec 3>&- 4>&-
+# Up to 20 s each; one that hangs is left to cleanup, which kills it.
 for pid in "${driver_pids[@]}"; do
+  for _ in $(seq 400); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "a client did not quit" >&2
+    exit 1
+  fi
   wait "$pid" || true
 done
 driver_pids=()

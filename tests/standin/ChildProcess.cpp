@@ -110,6 +110,7 @@ bool ChildProcess::Alive() {
   int status = 0;
   if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
     m_pid = -1;
+    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return false;
   }
   return true;

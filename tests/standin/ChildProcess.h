@@ -39,11 +39,15 @@ class ChildProcess {
   void CloseStdin();
   // SIGTERM, a short wait, SIGKILL; returns the exit status (-1 unknown).
   int Stop();
+  // The exit status once Alive has seen the child end; -1 before that or
+  // when a signal ended it.
+  int ExitCode() const { return m_exitCode; }
 
  private:
   pid_t m_pid = -1;
   int m_stdout = -1;
   int m_stdin = -1;
+  int m_exitCode = -1;
   std::string m_pending;
 };
 

@@ -101,18 +101,20 @@ void RawRole::OnData(Server& server, Connection& c, int kind, const char* data, 
       (m_replyAfter == "head" && c.raw.find("\r\n\r\n") != std::string::npos) || m_replyAfter == "first";
   if (!due) return;
   c.state = kReplying;
-  SendPart(server, c.id, 0);
+  // The reply goes on as it was when it began, whatever "set" does meanwhile.
+  SendPart(server, c.id, std::make_shared<const std::vector<std::string>>(m_parts), 0);
 }
 
-void RawRole::SendPart(Server& server, int id, std::size_t part) {
+void RawRole::SendPart(Server& server, int id, std::shared_ptr<const std::vector<std::string>> parts,
+                       std::size_t part) {
   std::vector<Connection*> open = server.OpenConnectionsLocked(Name());
   auto it = std::find_if(open.begin(), open.end(), [&](Connection* c) { return c->id == id; });
   if (it == open.end()) return;
   Connection& c = **it;
-  server.SendLocked(c, 1, m_parts[part]);
-  if (part + 1 < m_parts.size()) {
+  server.SendLocked(c, 1, (*parts)[part]);
+  if (part + 1 < parts->size()) {
     server.LaterLocked(std::chrono::milliseconds(m_gapMs),
-                       [this, &server, id, part] { SendPart(server, id, part + 1); });
+                       [this, &server, id, parts, part] { SendPart(server, id, parts, part + 1); });
     return;
   }
   if (m_closeAfter) {

@@ -17,6 +17,7 @@
 // ("close_after_reply") or turns into a framed echo server ("then_echo"),
 // which cuts the frames itself on the raw connection.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ class RawRole : public Role {
 
  private:
   enum State { kRequest = 0, kReplying = 1, kEchoing = 2 };
-  void SendPart(Server& server, int id, std::size_t part);
+  void SendPart(Server& server, int id, std::shared_ptr<const std::vector<std::string>> parts,
+                std::size_t part);
 
   std::vector<std::string> m_parts;
   int m_gapMs = 0;

@@ -252,13 +252,20 @@ TEST_F(BaseForms, ShowModalRefusesAVisibleForm) {
 TEST_F(BaseForms, ClosingAModalFormCancelsAndTheCloseActionDecides) {
   auto* form = CreateForm<TSampleForm>(m_main);
   // Refused once, then hidden.
+  // Each next request is queued from the close handler, so that it comes only
+  // after the loop has taken the previous one (two timers due at once would
+  // reach the loop as one request).
   int asked = 0;
-  form->OnClose = [&](QObject*, TCloseAction& action) { action = ++asked == 1 ? caNone : caHide; };
+  form->OnClose = [&](QObject*, TCloseAction& action) {
+    action = ++asked == 1 ? caNone : caHide;
+    if (asked == 1) {
+      QTimer::singleShot(0, form, [form] {
+        EXPECT_TRUE(form->isVisible()) << "caNone keeps the loop going";
+        form->Close();
+      });
+    }
+  };
   QTimer::singleShot(0, form, [form] { form->Close(); });
-  QTimer::singleShot(5, form, [form] {
-    EXPECT_TRUE(form->isVisible()) << "caNone keeps the loop going";
-    form->Close();
-  });
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(asked, 2);
 
@@ -269,11 +276,11 @@ TEST_F(BaseForms, ClosingAModalFormCancelsAndTheCloseActionDecides) {
   form->OnClose = [&](QObject*, TCloseAction&) {
     if (!thrown) {
       thrown = true;
+      QTimer::singleShot(0, form, [form] { form->SetModalResult(mrYes); });
       throw EQuarvError(QStringLiteral("close failed"));
     }
   };
   QTimer::singleShot(0, form, [form] { form->SetModalResult(mrOk); });
-  QTimer::singleShot(5, form, [form] { form->SetModalResult(mrYes); });
   EXPECT_EQ(form->ShowModal(), mrYes);
   EXPECT_EQ(reported, QStringLiteral("close failed"));
   TQuarvVclfn::SetExceptionHandler({});

@@ -311,6 +311,26 @@ TEST_F(AppShare, PeerCannotOpenMyScreenWithoutMyAccept) {
   EXPECT_TRUE(a.Settled().empty());
 }
 
+TEST_F(AppShare, PeerNoticeCannotTurnMyCameraIntoTheSharedScreen) {
+  // B lets A watch B's screen.
+  Invite(a, "k1", kB, kB, 3);
+  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
+  Accept(b, "k1", 0);
+  ASSERT_TRUE(a.tap.WaitFor(as::kScreenCapCreated).has_value());
+  Settle();
+  ASSERT_TRUE(b.strategy.HoldsAcceptedShareDevice(kA, "screen-12"));
+  b.relay.on = false;
+
+  // A offers a second share as host, unanswered, and names B's camera in
+  // its capture notice for it.
+  Invite(a, "k2", kB, kA, 0);
+  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse, "k2").has_value());
+  b.strategy.OnRecvIMAppShare(Notice(kA, kB, "k2", "12:camera"));
+  b.tap.Settle();
+  EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "12:camera"));
+  EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "screen-12"));
+}
+
 TEST_F(AppShare, NoticesAndClosesCountOnlyFromThePeerOfTheSession) {
   Invite(a, "c1", kB, kB, 8);
   ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());

@@ -235,6 +235,37 @@ TEST_F(FileStrategy, SenderUploadsOnTheOpenOfItsAddresseeOnly) {
   EXPECT_EQ(lines[1].Int(4), kPeer);
 }
 
+TEST_F(FileStrategy, OfferUnderTheIdOfAnotherTransferIsIgnored) {
+  m_bus.SetOnline(kPeer);
+  const std::string path = MakeFile("mine.txt", "abc");
+  Offer(kPeer, "f1", path, file::kOnlineFile);
+  m_bus.TakeSent();
+  m_bus.Deliver(FileOper(EMEDIAOPER_INVITE, kOther, kOwn, "f1", "f1"));
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  // Had it been kept, this would save over the file being sent.
+  Accept("f1", "/save/theirs.txt");
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  EXPECT_TRUE(m_bus.TakeSent().empty());
+  m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kOwn, kPeer, "m1", "f1"));
+  const auto lines = m_bus.TakeLines();
+  ASSERT_EQ(IdsOf(lines), (Ids{145, 147}));
+  EXPECT_EQ(lines[1].Str(2), path);
+
+  // Nor may an offline-file notice of another user take over a received offer.
+  m_bus.Deliver(FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f2", "f2"));
+  ASSERT_EQ(m_bus.TakeIds(), Ids{file::kInviteResponse});
+  MOffLineFileMessage notice;
+  notice.set_nsrcuserid(kOther);
+  notice.set_ndstuserid(kOwn);
+  notice.mutable_mfiledescmsg()->set_sfileid("f2");
+  notice.mutable_mfiledescmsg()->set_sfilename("b.txt");
+  notice.mutable_mfiledescmsg()->set_sdownurl("http://files.example/f2");
+  Notice(notice);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  Accept("f2", "/save/b.txt");
+  EXPECT_EQ(m_bus.TakeIds(), Ids{148});
+}
+
 TEST_F(FileStrategy, OnlyTheAddresseeRefusesAndOnlyThePeerCancels) {
   m_bus.SetOnline(kPeer);
   Offer(kPeer, "f1", MakeFile("a.txt", "abc"), file::kOnlineFile);

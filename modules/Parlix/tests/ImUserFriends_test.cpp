@@ -563,4 +563,13 @@ TEST_F(ImUserFriends, LoginWithAnUnusableDbidEndsTheSession) {
   }
 }
 
+TEST_F(ImUserFriends, NothingReachesTheUserAfterShutDown) {
+  m_user.Uninitialize();
+  // A late DB answer (the DB channel's thread) and a late search request
+  // must not run on an object that may be gone.
+  DeliverDB(GroupAnswer(EMGROPERTYPE_CREATE, 40, "Work"));
+  Request(10014, ParamXml().AddString("bo").AddInt(0).AddInt(10));
+  EXPECT_TRUE(m_sinks.Wait(0).empty());
+}
+
 }  // namespace

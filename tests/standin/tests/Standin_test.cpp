@@ -256,6 +256,25 @@ TEST_F(Standin, RawRoleRepliesInPartsThenEchoesFrames) {
   EXPECT_EQ(m_server.ReceivedRaw(id), "CONNECT a:1 HTTP/1.1\r\n\r\n");
 }
 
+// A reply under way keeps the parts it began with when "set" shortens them.
+TEST_F(Standin, RawReplyUnderWayOutlivesANewPartList) {
+  using standin::json::ToHex;
+  ASSERT_TRUE(m_server
+                  .Command({{"cmd", "set"},
+                            {"role", "raw"},
+                            {"reply_parts", standin::json::Array{ToHex("one "), ToHex("two "), ToHex("three")}},
+                            {"gap_ms", 400},
+                            {"reply_after", "first"}})["ok"]
+                  .Bool());
+  FramedSocket client(m_server.Port("raw"));
+  client.SendRaw("GET");
+  ASSERT_EQ(client.Read(4), "one ");
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_parts", standin::json::Array{ToHex("x")}}})["ok"]
+                  .Bool());
+  EXPECT_EQ(client.Read(9), "two three");
+  EXPECT_TRUE(m_server.Command({{"cmd", "ports"}})["ok"].Bool());
+}
+
 // One frame's payload from the socket; empty when none came.
 std::string ReadFrame(FramedSocket& socket) {
   const std::string header = socket.Read(5);
@@ -403,6 +422,24 @@ class StandinIm : public ::testing::Test {
     socket.Send(apply.SerializePartialAsString());
   }
 
+  // Nothing is on its way to the socket: the answer to a heartbeat sent now
+  // comes first, and whatever the server sent it earlier would come before.
+  static void ExpectQuiet(FramedSocket& socket, const std::string& heartbeat) {
+    socket.Send(heartbeat);
+    EXPECT_EQ(ReadFrame(socket), heartbeat);
+  }
+  static std::string SignallingBeat() { return palvo::proto::MakeHeartbeat().SerializePartialAsString(); }
+  static std::string DbBeat() {
+    MDBMediaMessage beat;
+    beat.set_edbmessagetype(EDBMSGTYPE_HEARTBEAT);
+    return beat.SerializePartialAsString();
+  }
+  static std::string StatusBeat() {
+    MIMTransMessage beat;
+    beat.set_bheartbeat(true);
+    return beat.SerializePartialAsString();
+  }
+
   StandinProcess m_server{{"signalling", "db", "imstatus"}};
 };
 
@@ -471,7 +508,7 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
   ASSERT_EQ(relayed.etype(), EMESSAGETYPE_MANAGERFRIENDS);
   EXPECT_EQ(relayed.mmanagerfriendsmsg().msrcuserbasemsg().nuserid(), kAlice);
   EXPECT_TRUE(relayed.mmanagerfriendsmsg().binviteresult());
-  EXPECT_EQ(bob.Read(1, 200), "");
+  ExpectQuiet(bob, SignallingBeat());
 
   // A data operation goes to the users it names; an acceptance also opens
   // the session on both sides.
@@ -490,7 +527,7 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
   EXPECT_TRUE(answer.mdataopermsg().binviteresult());
   EXPECT_EQ(Next<QuarvMessage>(alice).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
   EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
-  EXPECT_EQ(carol.Read(1, 200), "");
+  ExpectQuiet(carol, SignallingBeat());
 }
 
 TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
@@ -513,7 +550,8 @@ TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
   MIMTransMessage spoof = status;
   spoof.set_nuserid(kCarol);
   bob.Send(spoof.SerializePartialAsString());
-  EXPECT_EQ(alice.Read(1, 200), "");
+  ExpectQuiet(bob, StatusBeat());  // the spoof was handled
+  ExpectQuiet(alice, StatusBeat());
 
   // A late subscriber learns the status at once; a heartbeat is answered.
   FramedSocket carol(m_server.Port("imstatus"));
@@ -533,7 +571,7 @@ TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
   direct.set_ndstuserid(kCarol);
   bob.Send(direct.SerializePartialAsString());
   EXPECT_EQ(Next<MIMTransMessage>(carol).eimtype(), IMDATATYPE_APPSHARE);
-  EXPECT_EQ(alice.Read(1, 200), "");
+  ExpectQuiet(alice, StatusBeat());
 
   // bob goes: his subscribers get a leave notice.
   bob.Close();
@@ -587,7 +625,7 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
   bob.Send(request.SerializePartialAsString());
   EXPECT_TRUE(Next<MDBMediaMessage>(bob).mmanagerfriendsmsg().binviteresult());
   alice.Send(request.SerializePartialAsString());
-  EXPECT_EQ(alice.Read(1, 200), "");
+  ExpectQuiet(alice, DbBeat());
 
   // They are friends now, each in the chosen group.
   MDBMediaMessage members;
@@ -615,7 +653,7 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
 
   // Bob is not connected: kept, and not answered.
   alice.Send(notice("f-1"));
-  EXPECT_EQ(alice.Read(1, 200), "");
+  ExpectQuiet(alice, DbBeat());
 
   // Bob's offline messages bring it, once.
   FramedSocket bob(m_server.Port("db"));
@@ -641,7 +679,7 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   const MDBMediaMessage now = Next<MDBMediaMessage>(bob);
   ASSERT_EQ(now.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
   EXPECT_EQ(now.mofflinefilemsg().mfiledescmsg().sfileid(), "f-2");
-  EXPECT_EQ(alice.Read(1, 200), "");
+  ExpectQuiet(alice, DbBeat());
 }
 
 }  // namespace
