@@ -1,45 +1,13 @@
 #include "util/RequestBuilders.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 
-#ifndef PALVO_PROTOC
-#define PALVO_PROTOC "protoc"
-#endif
+#include "ProtocDecode.h"
 
 namespace {
-
-// The schema's own compiler reads the bytes back, so the test does not
-// trust our generated code to judge our generated code.
-std::string Decode(const char* type, const char* schema, const std::string& bytes) {
-  const char* source = std::getenv("PALVO_SOURCE_DIR");
-  if (source == nullptr) return "PALVO_SOURCE_DIR not set";
-  char path[] = "/tmp/palvo-builder-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "no temporary file";
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  std::string text;
-  if (written) {
-    const std::string proto = std::string(source) + "/proto";
-    const std::string command = std::string(PALVO_PROTOC) + " --decode=" + type + " -I '" + proto + "' '" +
-                                proto + "/" + schema + "' < '" + path + "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-      if (pclose(pipe) != 0) text = "protoc failed: " + text;
-    }
-  }
-  unlink(path);
-  return text;
-}
 
 struct BuilderCase {
   const char* what;
@@ -247,7 +215,7 @@ TEST(RequestBuilders, DecodeToTheExpectedMessages) {
        "eBusinessType: BT_CONF\n"},
   };
   for (const BuilderCase& c : cases) {
-    EXPECT_EQ(Decode(c.type, c.schema, c.build()), c.expected) << c.what;
+    EXPECT_EQ(palvo::test::ProtocDecode(c.type, {c.schema}, c.build()), c.expected) << c.what;
   }
 }
 

@@ -1,47 +1,15 @@
 #include "UserCmdSerializer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 
-#ifndef PALVO_PROTOC
-#define PALVO_PROTOC "protoc"
-#endif
+#include "ProtocDecode.h"
 
 namespace {
 
 using S = CUserCmdSerializer;
-
-// The schema's own compiler reads the bytes back, so the test does not
-// trust our generated code to judge our generated code.
-std::string Decode(const char* type, const std::string& bytes) {
-  const char* source = std::getenv("PALVO_SOURCE_DIR");
-  if (source == nullptr) return "PALVO_SOURCE_DIR not set";
-  char path[] = "/tmp/parlix-builder-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return "no temporary file";
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  std::string text;
-  if (written) {
-    const std::string proto = std::string(source) + "/proto";
-    const std::string command = std::string(PALVO_PROTOC) + " --decode=" + type + " -I '" + proto + "' '" +
-                                proto + "/message.proto' '" + proto + "/mediamessage.proto' < '" + path +
-                                "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-      if (pclose(pipe) != 0) text = "protoc failed: " + text;
-    }
-  }
-  unlink(path);
-  return text;
-}
 
 // Joins protoc's lines, dropping the indentation, so cases read on one line.
 std::string Flat(const std::string& text) {
@@ -275,7 +243,7 @@ TEST(UserCmdSerializer, BuildersDecodeToTheExpectedMessages) {
   for (const BuilderCase& c : cases) {
     std::string out = "stale";
     c.build(out);
-    EXPECT_EQ(Flat(Decode(c.type, out)), c.expected) << c.what;
+    EXPECT_EQ(Flat(palvo::test::ProtocDecode(c.type, {"message.proto", "mediamessage.proto"}, out)), c.expected) << c.what;
   }
 }
 
