@@ -105,9 +105,10 @@ int ImUser::CreateGroup(std::int32_t nGroupType, const char* szGroupXml, const c
       groupText.c_str(), Text(szUsersXml).c_str());
   const std::unique_ptr<judo::Element> root =
       CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
-  // A text that is no document carries no name: the group is created
-  // without one, as for a missing attribute.
-  const std::string name = root ? root->GetAttrib("name") : std::string();
+  // A text that is no document ends the request (ParseText logs it); a
+  // missing name is sent as an empty one.
+  if (!root) return 0;
+  const std::string name = root->GetAttrib("name");
   m_friendBook.NoteGroupRequest({EMGROPERTYPE_CREATE, 0, 0, name});
   std::string request;
   CUserCmdSerializer::BuildCreateFriendGroupRequest(name, request);
@@ -124,7 +125,8 @@ int ImUser::ModifyGroupInfo(std::int32_t nGroupType, std::int64_t nGroupID, cons
       static_cast<long long>(nGroupID), groupText.c_str());
   const std::unique_ptr<judo::Element> root =
       CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
-  const std::string name = root ? root->GetAttrib("name") : std::string();
+  if (!root) return 0;
+  const std::string name = root->GetAttrib("name");
   m_friendBook.NoteGroupRequest({EMGROPERTYPE_MODIFY, nGroupID, 0, name});
   std::string request;
   CUserCmdSerializer::BuildModifyFriendGroupRequest(nGroupID, name, request);
@@ -277,10 +279,10 @@ int ImUser::InviteJoinGroup(std::int32_t nGroupType, const char* szGroupXml, con
       groupText.c_str(), usersText.c_str(), reason.c_str());
   const std::unique_ptr<judo::Element> group =
       CUserCmdSerializer::ParseText(groupText, "ImUser: friend group text");
-  const std::int64_t groupId = group ? ToInt64(group->GetAttrib("id")) : 0;
   const std::unique_ptr<judo::Element> users =
       CUserCmdSerializer::ParseText(usersText, "ImUser: invited users text");
-  if (!users) return 0;
+  if (!group || !users) return 0;
+  const std::int64_t groupId = ToInt64(group->GetAttrib("id"));
   const std::int64_t ownId = GetUserID();
   for (const judo::Node* node : *users) {
     if (node->GetKind() != judo::Node::KindElement) continue;

@@ -19,12 +19,9 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 int ImUser::CreatePhoneFriend(const char* szPhoneFriendXml) {
   const std::string text = szPhoneFriendXml ? szPhoneFriendXml : "";
   std::string request;
-  if (!CUserCmdSerializer::BuildCreatePhoneFriendRequest(GetUserID(), text, request)) {
-    // Nothing went to the server: the GUI hears at once that nothing was stored.
-    OnPhoneFriendCreated(MPhoneMessage());
-    return 0;
-  }
-  PostDBMediaRequest(request);
+  // A text that is no document ends the request (the reader logs it).
+  if (CUserCmdSerializer::BuildCreatePhoneFriendRequest(GetUserID(), text, request))
+    PostDBMediaRequest(request);
   return 0;
 }
 

@@ -416,7 +416,8 @@ TEST(FormFont, PointSizeScalesToTheNearestEvenOnTies) {
     double size, factor;
     int expected;
   };
-  const Case cases[] = {{9, 1.0, 9}, {9, 0.5, 4}, {11, 0.5, 6}, {10, 0.75, 8}, {9, 96.0 / 120, 7}, {1, 0.2, 1}};
+  const Case cases[] = {{9, 1.0, 9},   {9, 0.5, 4},        {11, 0.5, 6},
+                        {10, 0.75, 8}, {9, 96.0 / 120, 7}, {1, 0.2, 1}};
   for (const Case& c : cases) EXPECT_EQ(formfn::ScaledPointSize(c.size, c.factor), c.expected) << c.size;
 }
 

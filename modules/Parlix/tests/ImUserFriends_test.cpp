@@ -371,14 +371,32 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 
-TEST_F(ImUserFriends, InvitationsWithoutUsersSendNothing) {
-  Request(parlix::kInviteJoinGroupRequest, ParamXml()
-                                               .AddInt(2)
-                                               .AddString("<friendgroup id='7'/>")
-                                               .AddString("<xml>text only</xml>")
-                                               .AddString(""));
-  Request(parlix::kInviteJoinGroupRequest,
-          ParamXml().AddInt(2).AddString("<friendgroup id='7'/>").AddString("<xml").AddString(""));
+// A GUI text that is no document, or a users list without users, ends the
+// request: nothing to the server, nothing to the GUI.
+TEST_F(ImUserFriends, RequestsWithoutAReadableTextSendNothing) {
+  const std::vector<std::pair<int, std::string>> requests = {
+      {parlix::kCreateGroupRequest,
+       ParamXml().AddInt(2).AddString("<friendgroup name='x'").AddString("").ToString()},
+      {parlix::kCreateGroupRequest, ParamXml().AddInt(2).AddString("").AddString("").ToString()},
+      {parlix::kModifyGroupRequest, ParamXml().AddInt(2).AddLongLong(8).AddString("<friendgroup").ToString()},
+      {parlix::kInviteJoinGroupRequest, ParamXml()
+                                            .AddInt(2)
+                                            .AddString("<friendgroup id='7'/>")
+                                            .AddString("<xml>text only</xml>")
+                                            .AddString("")
+                                            .ToString()},
+      {parlix::kInviteJoinGroupRequest,
+       ParamXml().AddInt(2).AddString("<friendgroup id='7'/>").AddString("<xml").AddString("").ToString()},
+      {parlix::kInviteJoinGroupRequest, ParamXml()
+                                            .AddInt(2)
+                                            .AddString("<friendgroup id='7'")
+                                            .AddString("<xml><user id='9'/></xml>")
+                                            .AddString("")
+                                            .ToString()},
+      {parlix::kCreatePhoneFriendRequest, ParamXml().AddString("<phone").ToString()},
+      {parlix::kUpdatePhoneFriendRequest, ParamXml().AddLongLong(55).AddString("<phone").ToString()},
+  };
+  for (const auto& [id, params] : requests) m_bus.Post(id, params, false, 0);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 
@@ -493,13 +511,6 @@ TEST_F(ImUserFriends, PhoneFriends) {
     DeliverDB(answer);
     EXPECT_EQ(m_sinks.Wait(1), c.expected);
   }
-
-  // A text that is no document sends nothing and fails at once.
-  Request(parlix::kCreatePhoneFriendRequest, ParamXml().AddString("<phone"));
-  const std::vector<Seen> refused = {
-      {parlix::kPhoneFriendCreated,
-       {"<phone groupid='0' mobilephone='' telephone='' userid='0' username=''/>", "0"}}};
-  EXPECT_EQ(m_sinks.Wait(1), refused);
 
   // Update: the request only; its answer is ignored. Deletion: at once.
   Request(parlix::kUpdatePhoneFriendRequest, ParamXml().AddLongLong(55).AddString("<phone username='Pam'/>"));

@@ -243,7 +243,9 @@ TEST(UserCmdSerializer, BuildersDecodeToTheExpectedMessages) {
   for (const BuilderCase& c : cases) {
     std::string out = "stale";
     c.build(out);
-    EXPECT_EQ(Flat(palvo::test::ProtocDecode(c.type, {"message.proto", "mediamessage.proto"}, out)), c.expected) << c.what;
+    EXPECT_EQ(Flat(palvo::test::ProtocDecode(c.type, {"message.proto", "mediamessage.proto"}, out)),
+              c.expected)
+        << c.what;
   }
 }
 
