@@ -10,18 +10,6 @@
 
 namespace {
 
-// Replaces out only with the bytes of a complete message.
-bool SerializeInto(const google::protobuf::Message& message, std::string& out) {
-  std::optional<std::string> bytes = palvo::proto::Serialize(message);
-  if (!bytes) {
-    PALVO_LOG_ERROR("%s not built, it lacks %s", message.GetTypeName().c_str(),
-                    palvo::proto::MissingFields(message).c_str());
-    return false;
-  }
-  out = std::move(*bytes);
-  return true;
-}
-
 // The common frame of the group-file requests; returns the file part to fill.
 MGroupFileMessage* StartGroupFileRequest(MDBMediaMessage& request, EGROUPTYPE groupType, int64_t groupId,
                                          EMGROPERTYPE operation) {
@@ -59,6 +47,17 @@ void FillVideoEnvelope(EMEDIAOPERTYPE operation, bool always, const std::string&
 
 }  // namespace
 
+bool SerializeComplete(const google::protobuf::Message& message, std::string& out) {
+  std::optional<std::string> bytes = palvo::proto::Serialize(message);
+  if (!bytes) {
+    PALVO_LOG_ERROR("%s not built, it lacks %s", message.GetTypeName().c_str(),
+                    palvo::proto::MissingFields(message).c_str());
+    return false;
+  }
+  out = std::move(*bytes);
+  return true;
+}
+
 void BuildAddGroupFileRequest(EGROUPTYPE groupType, int64_t groupId, int64_t uploaderId,
                               const std::string& fileId, const std::string& fileName, int64_t fileSize,
                               const std::string& downUrl, EENCRYPTTYPE encryptType, std::string& out) {
@@ -72,7 +71,7 @@ void BuildAddGroupFileRequest(EGROUPTYPE groupType, int64_t groupId, int64_t upl
   desc->set_sdownurl(downUrl);
   desc->set_nuploaduserid(uploaderId);
   desc->set_eencrypttype(encryptType);
-  SerializeInto(request, out);
+  SerializeComplete(request, out);
 }
 
 bool BuildAddGroupFileFromXmlRequest(EGROUPTYPE groupType, int64_t groupId, int64_t uploaderId,
@@ -87,7 +86,7 @@ bool BuildAddGroupFileFromXmlRequest(EGROUPTYPE groupType, int64_t groupId, int6
       ->mutable_mgroupaddfilemsg()
       ->mutable_mfiledescmsg()
       ->Swap(&desc);
-  return SerializeInto(request, out);
+  return SerializeComplete(request, out);
 }
 
 void BuildDeleteGroupFileRequest(const std::string& fileId, EGROUPTYPE groupType, int64_t groupId,
@@ -96,7 +95,7 @@ void BuildDeleteGroupFileRequest(const std::string& fileId, EGROUPTYPE groupType
   StartGroupFileRequest(request, groupType, groupId, EMGROPERTYPE_DEL)
       ->mutable_mgroupdelfilemsg()
       ->set_sfileid(fileId);
-  SerializeInto(request, out);
+  SerializeComplete(request, out);
 }
 
 void BuildRenameGroupFileRequest(const std::string& fileId, EGROUPTYPE groupType, int64_t groupId,
@@ -106,13 +105,13 @@ void BuildRenameGroupFileRequest(const std::string& fileId, EGROUPTYPE groupType
       StartGroupFileRequest(request, groupType, groupId, EMGROPERTYPE_RENAME)->mutable_mgrouprenamefilemsg();
   rename->set_sfileid(fileId);
   rename->set_sfilename(newName);
-  SerializeInto(request, out);
+  SerializeComplete(request, out);
 }
 
 void BuildGetGroupFilesRequest(EGROUPTYPE groupType, int64_t groupId, std::string& out) {
   MDBMediaMessage request;
   StartGroupFileRequest(request, groupType, groupId, EMGROPERTYPE_GET)->mutable_mgroupgetfilemsg();
-  SerializeInto(request, out);
+  SerializeComplete(request, out);
 }
 
 bool BuildGroupFileNotice(int64_t groupId, const MGroupFileMessage& file, std::string& out) {
@@ -120,7 +119,7 @@ bool BuildGroupFileNotice(int64_t groupId, const MGroupFileMessage& file, std::s
   notice.set_smediaid(Int64ToString(groupId));
   notice.set_egrouptranstype(EGROUPTRANSOPERTYPE_FILE);
   *notice.mutable_mgroupfilemsg() = file;
-  return SerializeInto(notice, out);
+  return SerializeComplete(notice, out);
 }
 
 bool BuildGroupFileNoticeFromRequest(const std::string& request, int64_t groupId, std::string& out) {

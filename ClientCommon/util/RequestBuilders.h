@@ -17,6 +17,10 @@
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
+// Replaces out only with the bytes of a complete message; otherwise logs
+// what the message lacks, leaves out untouched and returns false.
+bool SerializeComplete(const google::protobuf::Message& message, std::string& out);
+
 // MDBMediaMessage {eDBMessageType 4, MGroupOperMessage {eGroupOperType 3,
 // groupType, MGroupFileMessage {eMgrOperType, groupId, part}}}.
 

@@ -7,21 +7,10 @@
 
 #include "ProtoUtil.h"
 #include "palvo/Log.h"
+#include "util/RequestBuilders.h"
 #include "util/Utility.h"
 
 namespace {
-
-// Replaces out only with the bytes of a complete message.
-bool Store(const google::protobuf::Message& message, std::string& out) {
-  std::optional<std::string> bytes = palvo::proto::Serialize(message);
-  if (!bytes) {
-    PALVO_LOG_ERROR("%s not built, it lacks %s", message.GetTypeName().c_str(),
-                    palvo::proto::MissingFields(message).c_str());
-    return false;
-  }
-  out = std::move(*bytes);
-  return true;
-}
 
 // A user record that leaves the process towards other users keeps no secret.
 void DropPasswords(MUserBaseMessage& user) {
@@ -96,20 +85,20 @@ bool CUserCmdSerializer::ReadPhoneText(const std::string& text, MPhoneMessage& p
 void CUserCmdSerializer::BuildOfflineNotifyRequest(std::string& out) {
   MDBMediaMessage request;
   request.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildRefreshOtherServerRequest(int32_t domainId, std::string& out) {
   MDBMediaMessage request;
   request.set_edbmessagetype(EDBMSGTYPE_REFRESHOTHERSERVER);
   request.mutable_mrefrehotherserver()->set_ndomainid(domainId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildGroupMemberEndRequest(std::string& out) {
   MDBMediaMessage request;
   StartMembers(request, EGETGROUPMEMBEROPERTYPE_END);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildPubGroupMembersRequest(int64_t orgId, int64_t groupId, std::string& out) {
@@ -118,7 +107,7 @@ void CUserCmdSerializer::BuildPubGroupMembersRequest(int64_t orgId, int64_t grou
       StartMembers(request, EGETGROUPMEMBEROPERTYPE_PUBGROUP)->mutable_mgetpubgroupmembermsg();
   pub->set_norgid(orgId);
   pub->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildFriendGroupMembersRequest(int64_t groupId, std::string& out) {
@@ -126,7 +115,7 @@ void CUserCmdSerializer::BuildFriendGroupMembersRequest(int64_t groupId, std::st
   StartMembers(request, EGETGROUPMEMBEROPERTYPE_FRIENDS)
       ->mutable_mgetfriendsgroupmembermsg()
       ->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildCrowdMembersRequest(int64_t groupId, std::string& out) {
@@ -134,7 +123,7 @@ void CUserCmdSerializer::BuildCrowdMembersRequest(int64_t groupId, std::string& 
   StartMembers(request, EGETGROUPMEMBEROPERTYPE_CROWD)
       ->mutable_mgetcrowdgroupmembermsg()
       ->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildDiscussionMembersRequest(int64_t groupId, std::string& out) {
@@ -142,7 +131,7 @@ void CUserCmdSerializer::BuildDiscussionMembersRequest(int64_t groupId, std::str
   StartMembers(request, EGETGROUPMEMBEROPERTYPE_DISCUSSION)
       ->mutable_mgetdiscussiongroupmembermsg()
       ->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 bool CUserCmdSerializer::BuildGroupListRequest(int32_t groupType, std::string& out) {
@@ -158,7 +147,7 @@ bool CUserCmdSerializer::BuildGroupListRequest(int32_t groupType, std::string& o
   MGetGroupMessage* get = oper->mutable_mgetgroupmsg();
   get->set_egetgrouptype(EGETGROUPTYPE_LIST);
   get->mutable_mgetgrouplistmsg();
-  return Store(request, out);
+  return SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildSearchMemberRequest(const std::string& keyword, int32_t firstIndex,
@@ -169,19 +158,19 @@ void CUserCmdSerializer::BuildSearchMemberRequest(const std::string& keyword, in
   search->set_sunsharpname(keyword);
   search->set_nstartnum(firstIndex);
   search->set_nsearchnum(count);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildCreateFriendGroupRequest(const std::string& name, std::string& out) {
   MDBMediaMessage request;
   StartManageGroups(request, EMGROPERTYPE_CREATE)->set_sgroupname(name);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildDestroyFriendGroupRequest(int64_t groupId, std::string& out) {
   MDBMediaMessage request;
   StartManageGroups(request, EMGROPERTYPE_DESTROY)->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildModifyFriendGroupRequest(int64_t groupId, const std::string& name,
@@ -190,7 +179,7 @@ void CUserCmdSerializer::BuildModifyFriendGroupRequest(int64_t groupId, const st
   MManagerGroupMessage* manage = StartManageGroups(request, EMGROPERTYPE_MODIFY);
   manage->set_ngroupid(groupId);
   manage->set_sgroupname(name);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildMoveFriendRequest(int64_t userId, int64_t groupId, std::string& out) {
@@ -198,7 +187,7 @@ void CUserCmdSerializer::BuildMoveFriendRequest(int64_t userId, int64_t groupId,
   MManagerGroupMessage* manage = StartManageGroups(request, EMGROPERTYPE_MOVE);
   manage->set_nmoveuserid(userId);
   manage->set_ngroupid(groupId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildGetBaseInfoRequest(int64_t userId, std::string& out) {
@@ -206,14 +195,14 @@ void CUserCmdSerializer::BuildGetBaseInfoRequest(int64_t userId, std::string& ou
   StartFriendDesc(request, EDESCMESSAGETYPE_TYPE_GET, EDESCMESSAGEFINDTYPE_BASE)
       ->mutable_muserbasemsg()
       ->set_nuserid(userId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildSetBaseInfoRequest(const MUserBaseMessage& user, std::string& out) {
   MDBMediaMessage request;
   *StartFriendDesc(request, EDESCMESSAGETYPE_TYPE_SET, EDESCMESSAGEFINDTYPE_BASE)->mutable_muserbasemsg() =
       user;
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildSetCommentRequest(int64_t ownId, int64_t friendId, const std::string& comment,
@@ -225,7 +214,7 @@ void CUserCmdSerializer::BuildSetCommentRequest(int64_t ownId, int64_t friendId,
   modify->set_nsrcuserid(ownId);
   modify->set_ndstuserid(friendId);
   modify->set_scomment(comment);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildFriendInviteRequest(int64_t ownId, int64_t groupId, int64_t inviteeId,
@@ -238,7 +227,7 @@ void CUserCmdSerializer::BuildFriendInviteRequest(int64_t ownId, int64_t groupId
   manage->mutable_mdstuserbasemsg()->set_nuserid(inviteeId);
   manage->set_saddinfo(reason);
   manage->set_ssrccomment(memo);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildFriendInviteAnswer(const MManagerFriendsMessage& invitation, int64_t groupId,
@@ -257,7 +246,7 @@ void CUserCmdSerializer::BuildFriendInviteAnswer(const MManagerFriendsMessage& i
   manage->set_binviteresult(result);
   manage->set_sdstcomment(memo);
   if (reason) manage->set_saddinfo(*reason);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildDeleteFriendRequest(int64_t ownId, int64_t friendId, std::string& out) {
@@ -265,14 +254,14 @@ void CUserCmdSerializer::BuildDeleteFriendRequest(int64_t ownId, int64_t friendI
   MManagerFriendsMessage* manage = StartManageFriends(request, EMGROPERTYPE_DEL);
   manage->mutable_msrcuserbasemsg()->set_nuserid(ownId);
   manage->mutable_mdstuserbasemsg()->set_nuserid(friendId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 bool CUserCmdSerializer::BuildManagerFriendsCopy(const MManagerFriendsMessage& message, std::string& out) {
   MDBMediaMessage request;
   request.set_edbmessagetype(EDBMSGTYPE_MANAGERFRIENDS);
   *request.mutable_mmanagerfriendsmsg() = message;
-  return Store(request, out);
+  return SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildOfflineFileRequest(int64_t peerId, const std::string& fileId,
@@ -283,14 +272,14 @@ void CUserCmdSerializer::BuildOfflineFileRequest(int64_t peerId, const std::stri
   MOffLineFileMessage* file = request.mutable_mofflinefilemsg();
   file->set_ndstuserid(peerId);
   FillFileDesc(*file->mutable_mfiledescmsg(), fileId, fileName, fileSize, url);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 void CUserCmdSerializer::BuildDestroyPhoneFriendRequest(int64_t phoneFriendId, int64_t ownId,
                                                         std::string& out) {
   MDBMediaMessage request;
   StartPhoneFriend(request, EMGROPERTYPE_DESTROY, ownId)->mutable_mphonemsg()->set_nuserid(phoneFriendId);
-  Store(request, out);
+  SerializeComplete(request, out);
 }
 
 bool CUserCmdSerializer::BuildUpdatePhoneFriendRequest(int64_t phoneFriendId, int64_t ownId,
@@ -300,7 +289,7 @@ bool CUserCmdSerializer::BuildUpdatePhoneFriendRequest(int64_t phoneFriendId, in
   phone.set_nuserid(phoneFriendId);
   MDBMediaMessage request;
   *StartPhoneFriend(request, EMGROPERTYPE_UPDATE, ownId)->mutable_mphonemsg() = std::move(phone);
-  return Store(request, out);
+  return SerializeComplete(request, out);
 }
 
 bool CUserCmdSerializer::BuildCreatePhoneFriendRequest(int64_t ownId, const std::string& phoneText,
@@ -309,7 +298,7 @@ bool CUserCmdSerializer::BuildCreatePhoneFriendRequest(int64_t ownId, const std:
   if (!ReadPhoneText(phoneText, phone)) return false;
   MDBMediaMessage request;
   *StartPhoneFriend(request, EMGROPERTYPE_CREATE, ownId)->mutable_mphonemsg() = std::move(phone);
-  return Store(request, out);
+  return SerializeComplete(request, out);
 }
 
 // ---- Envelopes ----
@@ -323,7 +312,7 @@ void CUserCmdSerializer::BuildDeleteFriendEnvelope(int64_t ownId, int64_t friend
   MUserBaseMessage* dst = manage->mutable_mdstuserbasemsg();
   dst->set_nuserid(friendId);
   dst->set_nserverid(friendServerId);
-  Store(envelope, out);
+  SerializeComplete(envelope, out);
 }
 
 void CUserCmdSerializer::BuildFriendInviteEnvelope(const MUserBaseMessage& inviter, int64_t groupId,
@@ -341,7 +330,7 @@ void CUserCmdSerializer::BuildFriendInviteEnvelope(const MUserBaseMessage& invit
   dst->set_nuserid(inviteeId);
   manage->set_saddinfo(reason);
   manage->set_ssrccomment(memo);
-  Store(envelope, out);
+  SerializeComplete(envelope, out);
 }
 
 // ---- IM channel messages ----
@@ -349,7 +338,7 @@ void CUserCmdSerializer::BuildFriendInviteEnvelope(const MUserBaseMessage& invit
 void CUserCmdSerializer::BuildIMHeartBeat(std::string& out) {
   MIMTransMessage message;
   message.set_bheartbeat(true);
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 bool CUserCmdSerializer::BuildStatusNotice(int64_t ownId, int32_t serverId, int32_t status,
@@ -366,7 +355,7 @@ bool CUserCmdSerializer::BuildStatusNotice(int64_t ownId, int32_t serverId, int3
   desc->set_nstatus(status);
   desc->set_sstatusdesc(statusText);
   message.set_euetype(static_cast<EUETYPE>(ueType));
-  return Store(message, out);
+  return SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildBaseInfoNotice(int64_t ownId, const MUserBaseMessage& user, std::string& out) {
@@ -375,7 +364,7 @@ void CUserCmdSerializer::BuildBaseInfoNotice(int64_t ownId, const MUserBaseMessa
   message.set_nuserid(ownId);
   *message.mutable_muserbasemsg() = user;
   DropPasswords(*message.mutable_muserbasemsg());
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildVideoDevicesNotice(int64_t ownId, const std::string& devices,
@@ -384,7 +373,7 @@ void CUserCmdSerializer::BuildVideoDevicesNotice(int64_t ownId, const std::strin
   message.set_eimtype(IMDATATYPE_USERVIDEO);
   message.set_nuserid(ownId);
   message.set_svideodesc(devices);
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildAvatarNotice(int64_t ownId, const std::string& name,
@@ -396,7 +385,7 @@ void CUserCmdSerializer::BuildAvatarNotice(int64_t ownId, const std::string& nam
   avatar->set_savatarname(name);
   avatar->set_savatarlocation(location);
   avatar->set_bsystemavatar(systemAvatar);
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildOfflineFileNotice(int64_t srcUserId, int64_t dstUserId,
@@ -414,7 +403,7 @@ void CUserCmdSerializer::BuildOfflineFileNotice(int64_t srcUserId, int64_t dstUs
   FillFileDesc(*desc, fileId, fileName, fileSize, url);
   desc->set_nuploaduserid(srcUserId);
   filled = *file;
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildOfflineFileAnswer(const MOffLineFileMessage& request, std::string& out) {
@@ -426,7 +415,7 @@ void CUserCmdSerializer::BuildOfflineFileAnswer(const MOffLineFileMessage& reque
   file->set_nsrcuserid(request.ndstuserid());
   file->set_ndstuserid(request.nsrcuserid());
   message.set_nuserid(request.ndstuserid());
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildScreenCapNotice(const std::string& mediaId, const std::string& screenCapId,
@@ -439,7 +428,7 @@ void CUserCmdSerializer::BuildScreenCapNotice(const std::string& mediaId, const 
   share->set_smediaid(mediaId);
   share->set_sscreencapid(screenCapId);
   message.set_ndstuserid(viewerId);
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 bool CUserCmdSerializer::BuildAppSharePermission(const std::string& mediaId, int64_t ownId, int64_t peerId,
@@ -462,13 +451,13 @@ bool CUserCmdSerializer::BuildAppSharePermission(const std::string& mediaId, int
   permission->set_edatapermissiontype(static_cast<EDATAPERMISSIONTYPE>(permissionType));
   permission->set_edatapermissionstatus(static_cast<EDATAPERMISSIONSTATUS>(permissionStatus));
   message.set_ndstuserid(peerId);
-  return Store(message, out);
+  return SerializeComplete(message, out);
 }
 
 void CUserCmdSerializer::BuildWebManagerHeartBeat(std::string& out) {
   MWebManagerTransMessage message;
   message.set_bheartbeat(true);
-  Store(message, out);
+  SerializeComplete(message, out);
 }
 
 // ---- Peer-to-peer helpers ----

@@ -17,6 +17,7 @@
 
 #include "DupletTestSupport.h"
 #include "HubrixImpl.h"
+#include "PoolDrain.h"
 #include "StunUtil.h"
 #include "hubrix/MessageIds.h"
 #include "message.pb.h"
@@ -121,21 +122,7 @@ class DupletTest : public ::testing::Test {
   void Disconnect() { m_bus.Post(msg::kSignalDisconnect, "", false, 0); }
 
   // Every handler queued on the pool so far has run; returns its thread.
-  std::thread::id Drain(int pool) {
-    struct Mark {
-      std::promise<std::thread::id> reached;
-      int Hit() {
-        reached.set_value(std::this_thread::get_id());
-        return 0;
-      }
-    } mark;
-    const int id = 90000 + pool;
-    m_bus.Register(id, hubrix::MakeHandler<&Mark::Hit>(), &mark, "Test::Drain", pool);
-    m_bus.Post(id, "", false, 0);
-    std::thread::id thread = mark.reached.get_future().get();
-    m_bus.Unregister(id, hubrix::MakeHandler<&Mark::Hit>(), &mark);
-    return thread;
-  }
+  std::thread::id Drain(int pool) { return testbus::Drain(m_bus, pool); }
 
   bool WaitAnswers(std::size_t count, std::chrono::milliseconds limit = kAnswerLimit) {
     std::unique_lock lock(m_answers.mutex);

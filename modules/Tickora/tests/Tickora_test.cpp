@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HubrixImpl.h"
+#include "PoolDrain.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
@@ -121,21 +122,7 @@ class TickoraTest : public ::testing::Test {
   }
 
   // The thread of a core pool, once everything queued there before has run.
-  std::thread::id Drain(int pool) {
-    struct Mark {
-      std::promise<std::thread::id> reached;
-      int Hit() {
-        reached.set_value(std::this_thread::get_id());
-        return 0;
-      }
-    } mark;
-    const int id = 90000 + pool;
-    m_bus.Register(id, hubrix::MakeHandler<&Mark::Hit>(), &mark, "Test::Drain", pool);
-    m_bus.Post(id, "", false, 0);
-    std::thread::id thread = mark.reached.get_future().get();
-    m_bus.Unregister(id, hubrix::MakeHandler<&Mark::Hit>(), &mark);
-    return thread;
-  }
+  std::thread::id Drain(int pool) { return testbus::Drain(m_bus, pool); }
 
   // Lets whole seconds pass, one tick each; what each tick sent is
   // delivered before the next second starts.

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "xml/XmlEscape.h"
+
 namespace testrec {
 
 // One recorded message.
@@ -51,9 +53,12 @@ struct Line {
         continue;
       }
       const char next = value[++i];
-      if (next == 't') out += '\t';
-      else if (next == 'n') out += '\n';
-      else if (next == 'r') out += '\r';
+      if (next == 't')
+        out += '\t';
+      else if (next == 'n')
+        out += '\n';
+      else if (next == 'r')
+        out += '\r';
       else if (next == 'x' && i + 2 < value.size()) {
         out += static_cast<char>(std::stoi(value.substr(i + 1, 2), nullptr, 16));
         i += 2;
@@ -76,28 +81,7 @@ struct Fake {
 };
 
 // A cfg attribute value, quoted.
-inline std::string CfgAttribute(const std::string& value) {
-  std::string out = "\"";
-  for (const char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
-}
+inline std::string CfgAttribute(const std::string& value) { return "\"" + XmlEscape(value) + "\""; }
 
 // "<recorders>...</recorders>" for LoadedBus's cfg body.
 inline std::string RecordersCfg(const std::vector<Fake>& fakes) {
@@ -182,7 +166,8 @@ class LineReader {
     bool first = true;
     while (true) {
       const std::size_t end = text.find('\t', start);
-      const std::string field = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      const std::string field =
+          text.substr(start, end == std::string::npos ? std::string::npos : end - start);
       if (first) {
         line.id = field.empty() ? 0 : std::stoi(field);
         first = false;
