@@ -10,7 +10,9 @@
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
-#   Qt libraries and the asio layer (PalvoNetio) each precompile their own.
+#   Qt libraries and the asio layer (PalvoNetio) precompile their own, but
+#   only without unity builds: a header of its own does not pay for the few
+#   batches a target compiles then.
 # A precompiled header only pays where its units would include the headers
 # anyway: GCC still instantiates everything a header pulls in, so a unit that
 # never needed the protocol classes gets slower with them (a few seconds
@@ -163,7 +165,9 @@ function(palvo_precompile_headers)
     _palvo_pch_traits(${target})
 
     if(target STREQUAL "PalvoNetio")
-      target_precompile_headers(${target} PRIVATE ${_palvo_pch_asio})
+      if(NOT PALVO_UNITY)
+        target_precompile_headers(${target} PRIVATE ${_palvo_pch_asio})
+      endif()
     elseif(test AND type STREQUAL "EXECUTABLE")
       if(qt)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_qt)
@@ -175,7 +179,9 @@ function(palvo_precompile_headers)
     elseif(type STREQUAL "EXECUTABLE")
       # A program's own main unit: nothing to share.
     elseif(qt)
-      target_precompile_headers(${target} PRIVATE ${_palvo_pch_qt})
+      if(NOT PALVO_UNITY)
+        target_precompile_headers(${target} PRIVATE ${_palvo_pch_qt})
+      endif()
     elseif(mark STREQUAL "protocol")
       target_precompile_headers(${target} REUSE_FROM PalvoPch_protocol)
     endif()

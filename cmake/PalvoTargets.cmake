@@ -29,8 +29,7 @@ function(palvo_add_test name)
   add_executable(${name} ${ARG_SOURCES} ${env_source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PalvoTestMain GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
-                                           BUILD_RPATH "${CMAKE_BINARY_DIR}/bin"
-                                           UNITY_BUILD ${PALVO_UNITY_TESTS})
+                                           BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
   set(filter)
   if(ARG_FILTER)
     set(filter TEST_FILTER ${ARG_FILTER})

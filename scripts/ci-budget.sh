@@ -15,6 +15,8 @@ build=${PALVO_BUDGET_DIR:-build-budget}
 case "$build" in
   "" | / | . | ..) echo "ci-budget: refusing build folder '$build'" >&2; exit 2 ;;
 esac
+# The packages are there before the clock starts (lld, GNU time among them).
+bash scripts/install-deps.sh
 rm -rf "$build"
 mkdir -p "$build"
 log=$build/ci-run.log
@@ -23,7 +25,9 @@ echo "ci-budget: cores $cpus, build folder $build, compiler cache off"
 echo "ci-budget: load before: $(uptime)"
 start=$(date +%s.%N)
 status=0
-CCACHE_DISABLE=1 PALVO_TEST_BUILD_DIR=$build taskset -c "$cpus" bash .ci/run >"$log" 2>&1 || status=$?
+# GNU time's figures: processor seconds are what a busy machine distorts least.
+CCACHE_DISABLE=1 PALVO_TEST_BUILD_DIR=$build /usr/bin/time -o "$build/ci-run.time" -f "%U %S" \
+  taskset -c "$cpus" bash .ci/run >"$log" 2>&1 || status=$?
 end=$(date +%s.%N)
 echo "ci-budget: load after: $(uptime)"
 
@@ -35,8 +39,11 @@ build_s=$(awk -v t="$total" -v x="$tests" 'BEGIN { printf "%.0f", t - x }')
 steps=$(awk '!/^#/ { n++ } END { print n + 0 }' "$build/.ninja_log" 2>/dev/null || echo 0)
 summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
 
+cpu=$(awk '{ printf "%.0f s user, %.0f s system", $1, $2 }' "$build/ci-run.time" 2>/dev/null || true)
+
 echo
 echo "total ${total} s: configure and build ${build_s} s (${steps} steps), tests ${tests%.*} s"
+echo "processor time: ${cpu:-unknown}"
 echo "${summary:-no test summary (see $log)}"
 
 # .ninja_log (v5): start ms, end ms, mtime, output, hash; one line per step.
