@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "Logging.h"
 #include "quarv/QuarvConvert.h"
@@ -86,29 +87,66 @@ bool DecodeReference(const QByteArray& ref, QString& out) {
   return true;
 }
 
-void WriteNode(const TXmlNode& node, QByteArray& out, int level, bool formatted) {
-  QByteArray indent;
-  if (formatted) indent = QByteArray(kIndent).repeated(level);
-  QByteArray head = node.RawName();
-  for (const auto& attribute : node.Attributes()) {
-    head += ' ';
-    head += attribute->RawName();
-    head += "=\"";
-    head += attribute->RawValue();
-    head += '"';
-  }
-  QByteArray text = node.RawValue();
-  if (node.IsCData() && !text.isEmpty()) text = "<![CDATA[" + text + "]]>";
-  const char* lineEnd = formatted ? "\r\n" : "";
+const char kTooDeep[] = "XML elements nested deeper than %1 levels";
 
-  if (node.Nodes().Count() > 0) {
-    out += indent + '<' + head + '>' + text + lineEnd;
-    for (const auto& child : node.Nodes()) WriteNode(*child, out, level + 1, formatted);
-    out += indent + "</" + node.RawName() + '>' + lineEnd;
-  } else if (text.isEmpty()) {
-    out += indent + '<' + head + "/>" + lineEnd;
-  } else {
-    out += indent + '<' + head + '>' + text + "</" + node.RawName() + '>' + lineEnd;
+[[noreturn]] void ThrowTooDeep() { throw EXmlException(QString::fromLatin1(kTooDeep).arg(kMaxXmlDepth)); }
+
+// A stored value as it can stand in the file: CDATA text that would end its
+// section early, and CDATA attributes (which the writer has no section
+// for), go escaped instead and read back as the same plain text.
+QByteArray ElementText(const TXmlNode& node) {
+  const QByteArray& value = node.RawValue();
+  if (!node.IsCData() || value.isEmpty()) return value;
+  if (value.contains("]]>")) return XmlEncodeText(QString::fromUtf8(value));
+  return "<![CDATA[" + value + "]]>";
+}
+
+QByteArray AttributeText(const TXmlAttribute& attribute) {
+  return attribute.IsCData() ? XmlEncodeText(QString::fromUtf8(attribute.RawValue())) : attribute.RawValue();
+}
+
+// Writes the tree with a stack of its own, so that no depth of a tree built
+// by hand can overflow the machine stack.
+void WriteTree(const TXmlNode& root, QByteArray& out, bool formatted) {
+  struct Step {
+    const TXmlNode* node;
+    int level;
+    bool endTag;
+  };
+  const char* lineEnd = formatted ? "\r\n" : "";
+  std::vector<Step> steps{{&root, 0, false}};
+  while (!steps.empty()) {
+    const Step step = steps.back();
+    steps.pop_back();
+    const TXmlNode& node = *step.node;
+    const QByteArray indent = formatted ? QByteArray(kIndent).repeated(step.level) : QByteArray();
+    if (step.endTag) {
+      out += indent + "</" + node.RawName() + '>' + lineEnd;
+      continue;
+    }
+    if (step.level >= kMaxXmlDepth) ThrowTooDeep();
+    // Only a new document's root and elements made by hand lack a name.
+    if (node.RawName().isEmpty())
+      throw EXmlException(QStringLiteral("XML element without a name cannot be written"));
+    QByteArray head = node.RawName();
+    for (const auto& attribute : node.Attributes()) {
+      head += ' ';
+      head += attribute->RawName();
+      head += "=\"";
+      head += AttributeText(*attribute);
+      head += '"';
+    }
+    const QByteArray text = ElementText(node);
+    if (node.Nodes().Count() > 0) {
+      out += indent + '<' + head + '>' + text + lineEnd;
+      steps.push_back({&node, step.level, true});
+      for (int i = node.Nodes().Count() - 1; i >= 0; --i)
+        steps.push_back({node.Nodes().GetItem(i), step.level + 1, false});
+    } else if (text.isEmpty()) {
+      out += indent + '<' + head + "/>" + lineEnd;
+    } else {
+      out += indent + '<' + head + '>' + text + "</" + node.RawName() + '>' + lineEnd;
+    }
   }
 }
 
@@ -151,6 +189,8 @@ std::unique_ptr<TXmlNode> ParseStartTag(const char* begin, const char* end, TXml
 }  // namespace
 
 EXmlException::EXmlException() : EQuarvError(QString::fromUtf8(kMismatch)) {}
+
+EXmlException::EXmlException(const QString& message) : EQuarvError(message) {}
 
 QByteArray XmlEncodeText(const QString& text) {
   if (text.isEmpty()) return QByteArray();
@@ -238,7 +278,41 @@ QString XmlDecodeText(const QByteArray& text) {
 
 QString TXmlKey::GetName() const { return XmlDecodeText(m_name); }
 
-void TXmlKey::SetName(const QString& name) { m_name = XmlEncodeText(name); }
+void TXmlKey::SetName(const QString& name) { SetRawName(XmlEncodeText(name)); }
+
+void TXmlKey::SetRawName(const QByteArray& name) {
+  if (!IsWritableName(name)) {
+    throw EXmlException(
+        QStringLiteral("XML name that cannot be written: \"%1\"").arg(QString::fromUtf8(name.left(64))));
+  }
+  m_name = name;
+}
+
+// The reader trims blank and control bytes off a name, and takes "=" and ">"
+// as the ends of an attribute's name.
+bool TXmlAttribute::IsWritableName(const QByteArray& name) const {
+  if (name.isEmpty()) return false;
+  if (static_cast<unsigned char>(name.front()) <= ' ' || static_cast<unsigned char>(name.back()) <= ' ')
+    return false;
+  return !name.contains('=') && !name.contains('>');
+}
+
+// Besides the trimming, a space ends an element's name, ">" its tag, a
+// trailing "/" closes it at once, and "<!", "</" and "<?" start other things.
+bool TXmlNode::IsWritableName(const QByteArray& name) const {
+  if (name.isEmpty()) return false;
+  const char first = name.front();
+  const char last = name.back();
+  if (static_cast<unsigned char>(first) <= ' ' || static_cast<unsigned char>(last) <= ' ') return false;
+  if (first == '!' || first == '/' || first == '?' || last == '/') return false;
+  return !name.contains(' ') && !name.contains('>');
+}
+
+int TXmlNode::Depth() const {
+  int depth = 1;
+  for (const TXmlNode* p = m_parent; p != nullptr; p = p->m_parent) ++depth;
+  return depth;
+}
 
 QString TXmlKey::GetValue() const { return m_isCData ? QString::fromUtf8(m_value) : XmlDecodeText(m_value); }
 
@@ -260,6 +334,7 @@ int64_t TXmlKey::GetInt64Value() const {
 }
 
 TXmlNode* TXmlNode::AddChild(const QString& name) {
+  if (Depth() >= kMaxXmlDepth) ThrowTooDeep();
   auto child = std::make_unique<TXmlNode>(this);
   child->SetName(name);
   return m_nodes.Append(std::move(child));
@@ -286,6 +361,8 @@ void TXmlDocument::LoadFromBuffer(const char* data, qsizetype length) {
   m_root.reset();
   if (!data) return;
   TXmlNode* current = nullptr;
+  // The number of open elements: current's depth.
+  int depth = 0;
   const char* p = data;
   const char* const end = data + length;
   while (p < end) {
@@ -323,6 +400,7 @@ void TXmlDocument::LoadFromBuffer(const char* data, qsizetype length) {
       // The name in the end tag is not compared.
       if (!current) throw EXmlException();
       current = current->Parent();
+      --depth;
       p = gt + 1;
       continue;
     }
@@ -332,6 +410,7 @@ void TXmlDocument::LoadFromBuffer(const char* data, qsizetype length) {
       continue;
     }
     const bool selfClosing = gt > p + 1 && gt[-1] == '/';
+    if (depth >= kMaxXmlDepth) ThrowTooDeep();
     std::unique_ptr<TXmlNode> node = ParseStartTag(p + 1, selfClosing ? gt - 1 : gt, current);
     TXmlNode* created = node.get();
     if (current) {
@@ -340,7 +419,10 @@ void TXmlDocument::LoadFromBuffer(const char* data, qsizetype length) {
       // A second top-level element replaces the first.
       m_root = std::move(node);
     }
-    if (!selfClosing) current = created;
+    if (!selfClosing) {
+      current = created;
+      ++depth;
+    }
     p = gt + 1;
   }
 }
@@ -373,7 +455,7 @@ QByteArray TXmlDocument::SaveToUtf8() const {
     out += kHeader;
     if (m_formatted) out += "\r\n";
   }
-  if (m_root) WriteNode(*m_root, out, 0, m_formatted);
+  if (m_root) WriteTree(*m_root, out, m_formatted);
   return out;
 }
 
@@ -385,11 +467,12 @@ void TXmlDocument::SaveToStream(QIODevice& stream) const {
 }
 
 void TXmlDocument::SaveToFile(const QString& fileName) const {
+  // The text first: a document that cannot be written leaves no file behind.
+  const QByteArray utf8 = SaveToUtf8();
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size()) {
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
   }
-  SaveToStream(file);
   if (!file.commit()) {
     throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
   }
