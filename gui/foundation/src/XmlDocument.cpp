@@ -65,8 +65,10 @@ bool DecodeReference(const QByteArray& ref, QString& out) {
     }
     bool ok = false;
     const qulonglong code = digits.toULongLong(&ok, hex ? 16 : 10);
-    // A code point beyond plane 0 becomes a surrogate pair, not a cut-off unit.
-    if (!ok || code > 0x10FFFF) return false;
+    // A code point beyond plane 0 becomes a surrogate pair, not a cut-off
+    // unit; a surrogate on its own is no character and could not be written
+    // back.
+    if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
     AppendCodePoint(out, static_cast<uint32_t>(code));
     return true;
   }

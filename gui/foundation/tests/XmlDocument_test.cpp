@@ -34,6 +34,7 @@ TEST(XmlText, DecodesReferenceForms) {
       {"a&;b", QStringLiteral("a&;b")},
       {"&#xZZ;&#12a;", QStringLiteral("&#xZZ;&#12a;")},
       {"&#x110000;", QStringLiteral("&#x110000;")},
+      {"&#xD800;&#57343;", QStringLiteral("&#xD800;&#57343;")},
   };
   for (const Case& c : cases) EXPECT_EQ(XmlDecodeText(c.in), c.out) << c.in;
   EXPECT_THROW(XmlDecodeText("a & b"), EXmlException);
