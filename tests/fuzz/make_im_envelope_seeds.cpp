@@ -18,6 +18,7 @@
 namespace {
 
 using mediatest::DataOper;
+using mediatest::FileOper;
 using namespace imseeds;
 
 constexpr std::int64_t kPeer = kPeers[0];
@@ -31,12 +32,7 @@ std::vector<QuarvMessage> Session(EMEDIATYPE type, const std::vector<std::string
 }
 
 std::vector<QuarvMessage> FileSession() {
-  QuarvMessage offer = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_FILE, kPeer, kOwn, {"f1"});
-  MFileDescMessage* desc = offer.mutable_mdataopermsg()->add_mfilemsglist();
-  desc->set_sfileid("f1");
-  desc->set_sfilename("../notes.txt");
-  desc->set_nfilesize(42);
-  offer.mutable_mdataopermsg()->set_efiletype(FILETYPE_ONLINE);
+  QuarvMessage offer = FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f1", "f1", "../notes.txt", FILETYPE_ONLINE);
   QuarvMessage open = offer;
   open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
   open.mutable_mdataopermsg()->set_smediaidlist(0, "m-f1");

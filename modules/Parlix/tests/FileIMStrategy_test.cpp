@@ -28,18 +28,6 @@ constexpr char kTapIds[] =
     "145=sp;146=s;147=sssilpp;148=sss;11104=s;11105=s;21101=lsslsi;21103=s;21107=s;21108=sii;105=lip;108=b;"
     "189=b";
 
-QuarvMessage FileOper(EMEDIAOPERTYPE operation, std::int64_t src, std::int64_t dst,
-                      const std::string& mediaId, const std::string& fileId,
-                      const std::string& name = "a.txt", int fileType = 1) {
-  QuarvMessage envelope = DataOper(operation, EMEDIATYPE_FILE, src, dst, {mediaId}, "");
-  MFileDescMessage* desc = envelope.mutable_mdataopermsg()->add_mfilemsglist();
-  desc->set_sfileid(fileId);
-  desc->set_sfilename(name);
-  desc->set_nfilesize(3);
-  envelope.mutable_mdataopermsg()->set_efiletype(static_cast<EFILETYPE>(fileType));
-  return envelope;
-}
-
 class FileStrategy : public ::testing::Test {
  protected:
   FileStrategy() : m_bus(kTapIds) {}

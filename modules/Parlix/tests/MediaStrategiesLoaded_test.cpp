@@ -20,6 +20,7 @@
 namespace {
 
 using mediatest::DataOper;
+using mediatest::FileOper;
 using mediatest::Ids;
 using testbus::LoadedBus;
 using testrec::RecorderLog;
@@ -134,12 +135,7 @@ TEST_F(MediaStrategiesLoaded, VideoChatReachesTheVideoModule) {
 }
 
 TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModule) {
-  QuarvMessage offer = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_FILE, kPeer, kOwn, {"f1"});
-  MFileDescMessage* desc = offer.mutable_mdataopermsg()->add_mfilemsglist();
-  desc->set_sfileid("f1");
-  desc->set_sfilename("../notes.txt");
-  desc->set_nfilesize(42);
-  offer.mutable_mdataopermsg()->set_efiletype(FILETYPE_ONLINE);
+  QuarvMessage offer = FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f1", "f1", "../notes.txt", FILETYPE_ONLINE);
   Deliver(offer);
   const auto offered = m_gui.WaitFor(21101);
   ASSERT_TRUE(offered.has_value());
