@@ -164,7 +164,7 @@ void HubrixImpl::ReadTraceSetting() {
   char value[kConfigBufferSize] = {};
   ParamXml params;
   params.AddString("log/level").AddInt(0).AddBytes(value, kConfigBufferSize);
-  int length = Invoke(msg::kConfigGetProperty, params.ToString());
+  int length = Invoke(msg::kGetProperty, params.ToString());
   // Only a clean number turns tracing on or off; anything else leaves it off.
   int flag = 5;
   if (length > 0) {
@@ -182,14 +182,14 @@ void HubrixImpl::ReadTraceSetting() {
 bool HubrixImpl::LoadModules() {
   ParamXml params;
   params.AddString("controllers/controller");
-  int count = Invoke(msg::kConfigGetPropertyCount, params.ToString());
+  int count = Invoke(msg::kGetPropertyCount, params.ToString());
   for (int i = 0; i < count; ++i) {
     char name[kConfigBufferSize] = {};
     char key[64];
     std::snprintf(key, sizeof(key), "%s|%d", "controllers/controller", i);
     params.Clear();
     params.AddString(key).AddString("modulename").AddBytes(name, kConfigBufferSize);
-    Invoke(msg::kConfigGetProperty, params.ToString());
+    Invoke(msg::kGetProperty, params.ToString());
     name[kConfigBufferSize - 1] = 0;
     if (!LoadModule(name)) {
       PALVO_LOG_ERROR("LoadModule is error, module name is %s.... return false", name);
