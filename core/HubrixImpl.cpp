@@ -143,7 +143,8 @@ bool HubrixImpl::Init() {
   // A user copy of the log options in the data folder wins over the shipped one.
   std::string options = GetBaseDir() + "log_options.xml";
   if (access(options.c_str(), R_OK) != 0) options = ModuleDir() + "log_options.xml";
-  CLogController::getInstance()->Initialize(options);
+  // One log per data folder: clients with different folders never share one.
+  CLogController::getInstance()->Initialize(options, GetBaseDir());
 
   for (const char* name : kKernelModules) {
     if (!LoadModule(name)) {
