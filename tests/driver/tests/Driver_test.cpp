@@ -130,6 +130,8 @@ ImGetServerAddressAndPort
 ImGetChangePasswordUrl 8
 ChatSendTextMessage 3 77 88 msg-1 "<t>hi\x00\xC3\xA9</t>"
 wait Chat.OnChatRecvTextMessage
+ImLogin "caf\xe9 \xff" secret 1 2 ui-1 0
+wait Im.OnImLogin
 ImLogout
 wait Im.OnImLogout
 echo done
@@ -145,6 +147,9 @@ echo done
       "ret ImGetChangePasswordUrl \"http://\"",
       "cb Chat.OnChatSendTextMesasgeResult 20603 3 77 1001 88 \"msg-1\" 0",
       "cb Chat.OnChatRecvTextMessage 20601 3 77 88 1001 1700000000 \"msg-1\" \"<t>hi\\x00\xC3\xA9</t>\"",
+      // A text that is not UTF-8 arrives repaired, not dropped.
+      "cb Im.OnImConnectResult 20012 0",
+      "cb Im.OnImLogin 20003 1001 1 1700000000 \"caf\xEF\xBF\xBD \xEF\xBF\xBD\" 0",
       "cb Im.OnImLogout 20004 6",
       "echo done",
   };
