@@ -130,8 +130,8 @@ TEST_F(ImMedia, AudioCallUsesTheLargerUserFirstOnBothSidesWhoeverInvites) {
   EXPECT_EQ(aliceAudio.Of(hubrix::msg::kMuteSpeaker)[1].Str(2), kCall);
   EXPECT_EQ(bobAudio.Of(hubrix::msg::kMuteSpeaker)[1].Str(2), kCall);
 
-  EXPECT_TRUE(bob->Quit());
-  EXPECT_TRUE(alice->Quit());
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
 }
 
 TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
@@ -159,9 +159,14 @@ TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
   // With Alice's accept the call opens and the microphone starts.
   alice->Command("AudioAcceptChat a-1 " + kBobId);
   EXPECT_TRUE(aliceAudio.WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value()) << alice->Transcript();
+  // Bob's side has opened too (its microphone is the open's last step)
+  // before he quits: a client that ends its process in the middle of
+  // handling a message is no test of this.
+  EXPECT_TRUE(bobBin.Log("AudioFake").WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value())
+      << bob->Transcript();
 
-  EXPECT_TRUE(bob->Quit());
-  EXPECT_TRUE(alice->Quit());
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
 }
 
 TEST_F(ImMedia, OfflineFileNoticeFromTheDatabaseReachesTheGuiOnlyWithTheServersAddress) {
