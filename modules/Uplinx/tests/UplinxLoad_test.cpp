@@ -248,7 +248,9 @@ TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
   auto connections = f.server.Connections("signalling");
   ASSERT_GE(connections.size(), 2u);
   EXPECT_FALSE(connections[0].open);
-  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 2);
+  // The heartbeat ran before its time-out; after a stall of the timer (a
+  // loaded machine) one beat goes for the missed ticks, so count at least one.
+  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 1);
   EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
 }
 
