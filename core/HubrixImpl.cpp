@@ -143,7 +143,8 @@ bool HubrixImpl::Init() {
   // A user copy of the log options in the data folder wins over the shipped one.
   std::string options = GetBaseDir() + "log_options.xml";
   if (access(options.c_str(), R_OK) != 0) options = ModuleDir() + "log_options.xml";
-  CLogController::getInstance()->Initialize(options);
+  // One log per data folder: clients with different folders never share one.
+  CLogController::getInstance()->Initialize(options, GetBaseDir());
 
   for (const char* name : kKernelModules) {
     if (!LoadModule(name)) {
@@ -164,7 +165,7 @@ void HubrixImpl::ReadTraceSetting() {
   char value[kConfigBufferSize] = {};
   ParamXml params;
   params.AddString("log/level").AddInt(0).AddBytes(value, kConfigBufferSize);
-  int length = Invoke(msg::kConfigGetProperty, params.ToString());
+  int length = Invoke(msg::kGetProperty, params.ToString());
   // Only a clean number turns tracing on or off; anything else leaves it off.
   int flag = 5;
   if (length > 0) {
@@ -182,14 +183,14 @@ void HubrixImpl::ReadTraceSetting() {
 bool HubrixImpl::LoadModules() {
   ParamXml params;
   params.AddString("controllers/controller");
-  int count = Invoke(msg::kConfigGetPropertyCount, params.ToString());
+  int count = Invoke(msg::kGetPropertyCount, params.ToString());
   for (int i = 0; i < count; ++i) {
     char name[kConfigBufferSize] = {};
     char key[64];
     std::snprintf(key, sizeof(key), "%s|%d", "controllers/controller", i);
     params.Clear();
     params.AddString(key).AddString("modulename").AddBytes(name, kConfigBufferSize);
-    Invoke(msg::kConfigGetProperty, params.ToString());
+    Invoke(msg::kGetProperty, params.ToString());
     name[kConfigBufferSize - 1] = 0;
     if (!LoadModule(name)) {
       PALVO_LOG_ERROR("LoadModule is error, module name is %s.... return false", name);

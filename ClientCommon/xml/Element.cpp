@@ -35,7 +35,7 @@ std::string Element::ToString() const {
   return out;
 }
 
-void Element::AppendTo(std::string& out) const {
+void Element::AppendStartTag(std::string& out) const {
   out += '<';
   out += GetName();
   for (const Attribute& attribute : m_attributes) {
@@ -45,6 +45,48 @@ void Element::AppendTo(std::string& out) const {
     XmlEscapeAppend(out, attribute.second);
     out += '\'';
   }
+}
+
+std::string Element::ToIndentedString() const {
+  std::string out;
+  AppendIndented(out, 0);
+  return out;
+}
+
+void Element::AppendIndented(std::string& out, int depth) const {
+  auto blank = [](const Node& node) {
+    if (node.GetKind() != KindCDATA) return false;
+    const std::string& text = static_cast<const CDATA&>(node).GetText();
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+  };
+  bool elements = false;
+  bool text = false;
+  for (const auto& child : m_children) {
+    if (child->GetKind() == KindElement)
+      elements = true;
+    else if (!blank(*child))
+      text = true;
+  }
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  if (!elements || text) {
+    AppendTo(out);
+    return;
+  }
+  AppendStartTag(out);
+  out += ">\n";
+  for (const auto& child : m_children) {
+    if (child->GetKind() != KindElement) continue;
+    static_cast<const Element&>(*child).AppendIndented(out, depth + 1);
+    out += '\n';
+  }
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += "</";
+  out += GetName();
+  out += '>';
+}
+
+void Element::AppendTo(std::string& out) const {
+  AppendStartTag(out);
   if (m_children.empty()) {
     out += "/>";
     return;

@@ -151,7 +151,7 @@ std::string CDuplet::QueryConfig(const char* key, const char* attribute, int siz
   std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
   ParamXml params;
   params.AddString(key).AddCString(attribute).AddBytes(buffer.data(), size);
-  m_core->Invoke(msg::kConfigGetProperty, params.ToString());
+  m_core->Invoke(msg::kGetProperty, params.ToString());
   std::string value(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
   explicit_bzero(buffer.data(), buffer.size());
   return value;

@@ -75,35 +75,12 @@ inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_IMSTATUS";
 // The status channels' heartbeat: a beat every 10 s, 5 missed beats allowed.
 inline constexpr int kStatusHeartBeatPeriod = 10;
 inline constexpr int kStatusHeartBeatMisses = 5;
-// 114: the group module asks for a member's status channel.
-inline constexpr int kCreateIMChannel = 114;
 // How long OnUninitialize waits for the closed status connections.
 inline constexpr int kCloseWaitMs = 2000;
 
-// Events to the GUI and messages to other modules.
-inline constexpr int kLoginResponse = 20003;
-inline constexpr int kLogoutResponse = 20004;
-inline constexpr int kStatusResponse = 20007;
-inline constexpr int kBaseInfoResponse = 20008;
-inline constexpr int kOwnAvatarFetch = 179;
-inline constexpr int kAvatarChanged = 180;
-inline constexpr int kConfNotify = 119;
-inline constexpr int kGroupIMNotice = 109;
-inline constexpr int kRemoteVideoDevices = 20502;
-inline constexpr int kGetVideoDevices = 10501;
 // The requester token that the video module hands back with its device
 // report (20501) when the report answers the IM module's own 10501.
 inline constexpr int kVideoRequesterToken = 0x494d;
-inline constexpr int kVideoDeviceReport = 20501;
-// The initial report of groups and members.
-inline constexpr int kGroupReportAllEnd = 20006;
-inline constexpr int kSearchUsersResult = 20009;
-inline constexpr int kOfflineStart = 20017;
-inline constexpr int kOfflineEnd = 20018;
-inline constexpr int kGroupListResponse = 21004;
-inline constexpr int kGroupUserListResponse = 21009;
-inline constexpr int kGroupBaseInfoResponse = 21008;
-inline constexpr int kIPCameraUserList = 21801;
 // Post filter of the module's named timers (183).
 inline constexpr int kTimerFilter = 2;
 

@@ -345,13 +345,13 @@ void CWebManagerController::OnOrgNotice(const MOrgMessage& org) {
     case EORGOPERTYPE_RELOGIN: {
       ParamXml list;
       list.AddInt(wm::kLogoutRelogin);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
     case EORGOPERTYPE_ORGDISABLED: {
       ParamXml list;
       list.AddInt(wm::kLogoutOrgDisabled);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
   }
@@ -374,7 +374,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
                        static_cast<long long>(user.nuserid()));
       ParamXml list;
       list.AddLongLong(user.nuserid());
-      PostEvent(wm::kUserDestroyed, list.ToString());
+      PostEvent(hubrix::msg::kOnImUserDestroyed, list.ToString());
       break;
     }
     case EUSEROPERTYPE_MODIFYPASSWORD: {
@@ -384,7 +384,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE nUserID = %lld", static_cast<long long>(ownId));
       ParamXml list;
       list.AddInt(wm::kLogoutPasswordChanged);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
   }
@@ -397,10 +397,10 @@ void CWebManagerController::OnServerNotice(const MServerOperMessage& oper) {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_SERVER_DEL_RESPONSE nDomainID = %d", domain);
       ParamXml list;
       list.AddInt(domain);
-      PostEvent(wm::kServerDeleted, list.ToString());
+      PostEvent(hubrix::msg::kOnServerDeleted, list.ToString());
     } else {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_SERVER_DELALL_RESPONSE");
-      PostEvent(wm::kServerAllDeleted, std::string());
+      PostEvent(hubrix::msg::kOnServerAllDeleted, std::string());
     }
   } else if (oper.emgropertype() == EMGROPERTYPE_ADD && oper.has_maddservermsg()) {
     std::string request;
@@ -420,7 +420,7 @@ void CWebManagerController::OnOrgDeleted(const MGroupMessage& group) {
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE SELFORGDEL");
   ParamXml list;
   list.AddInt(wm::kLogoutOrgDeleted);
-  PostEvent(wm::kLogoutResponse, list.ToString());
+  PostEvent(hubrix::msg::kOnImLogout, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupModified(const MGroupMessage& group) {
@@ -432,7 +432,7 @@ void CWebManagerController::OnOrgGroupModified(const MGroupMessage& group) {
       static_cast<long long>(groupId), text.c_str());
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddString(text);
-  PostEvent(wm::kGroupUpdated, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupBaseInfoReport, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupAdded(const MOrgAddGroupMessage& add) {
@@ -457,7 +457,7 @@ void CWebManagerController::OnOrgGroupAdded(const MOrgAddGroupMessage& add) {
       static_cast<long long>(parentId), static_cast<long long>(groupId), text.c_str());
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(parentId).AddLongLong(groupId).AddString(text);
-  PostEvent(wm::kGroupAdded, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupAdded, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupDeleted(const MOrgDelGroupMessage& del) {
@@ -480,7 +480,7 @@ void CWebManagerController::RemovePublicGroup(std::int64_t groupId, bool moveToR
       static_cast<long long>(groupId), moveToRoot ? 1 : 0);
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddBool(moveToRoot);
-  PostEvent(wm::kGroupDestroyed, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupDestroyed, list.ToString());
 }
 
 void CWebManagerController::OnOrgUsersAdded(const MOrgAddUserMessage& add) {
@@ -502,7 +502,7 @@ void CWebManagerController::OnOrgUsersAdded(const MOrgAddUserMessage& add) {
         static_cast<long long>(groupId), text.c_str());
     ParamXml list;
     list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddString(text);
-    PostEvent(wm::kGroupUserAdded, list.ToString());
+    PostEvent(hubrix::msg::kOnGroupUserAdded, list.ToString());
   }
   OpenChannelsForIDs(ids);
 }
@@ -517,7 +517,7 @@ void CWebManagerController::OnOrgUsersDeleted(const MOrgDelUserMessage& del) {
         static_cast<long long>(groupId), static_cast<long long>(userId));
     ParamXml list;
     list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddLongLong(userId);
-    PostEvent(wm::kGroupUserDeleted, list.ToString());
+    PostEvent(hubrix::msg::kOnGroupUserDeleted, list.ToString());
     if (userId == ownId) {
       CloseAnnouncementChannel(groupId);
       RequestPublicGroupList();
@@ -651,7 +651,7 @@ void CWebManagerController::ShowAnnouncement(const MAnnouncementMessage& announc
       .AddString(announcement.sannouncementname())
       .AddString(announcement.sannouncementurl())
       .AddLongLong(announcement.nissuetime());
-  PostEvent(wm::kAnnouncementReport, list.ToString());
+  PostEvent(hubrix::msg::kOnImSysNoticeReport, list.ToString());
 }
 
 void CWebManagerController::StartTimer(const std::string& key, std::int32_t seconds,

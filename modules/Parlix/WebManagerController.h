@@ -56,18 +56,6 @@ inline constexpr std::int32_t kLongestTimerStep = 172799;
 // How long UnregisterMessages waits for the closed connections.
 inline constexpr int kCloseWaitMs = 2000;
 
-// Events to the GUI.
-inline constexpr int kLogoutResponse = 20004;
-inline constexpr int kGroupUserAdded = 21001;
-inline constexpr int kGroupUserDeleted = 21002;
-inline constexpr int kGroupAdded = 21006;
-inline constexpr int kGroupDestroyed = 21007;
-inline constexpr int kGroupUpdated = 21008;
-inline constexpr int kAnnouncementReport = 21201;
-inline constexpr int kUserDestroyed = 21202;
-inline constexpr int kServerDeleted = 21702;
-inline constexpr int kServerAllDeleted = 21703;
-
 // Logout reasons of 20004.
 inline constexpr int kLogoutPasswordChanged = 2;
 inline constexpr int kLogoutRelogin = 3;

@@ -315,7 +315,8 @@ bool ClientConfig::ApplyLocked(const Change& change) {
 
 bool ClientConfig::WriteLocked() {
   const std::string path = WorkingPath();
-  if (setrix::WriteFileAtomic(path, m_document->ToString() + "\n")) return true;
+  // People edit this file too: one element a line, indented.
+  if (setrix::WriteFileAtomic(path, m_document->ToIndentedString() + "\n")) return true;
   PALVO_LOG_ERROR("cannot write %s: %s; the change holds for this session only", path.c_str(),
                   std::strerror(errno));
   return false;

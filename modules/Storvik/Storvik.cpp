@@ -104,7 +104,7 @@ void CStorvik::vOnOpenOK(const std::string& sMediaID, CMediaProxy*) {
       .AddPointer(nullptr);
   m_core->Post(hubrix::msg::kHeartBeatStart, start.ToString(), false, kUnforcedPool);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_GETGROUPSINFOBEGIN_RESPONSE");
-  m_core->Post(storvik::kGroupsInfoBegin, "", false, kUnforcedPool);
+  m_core->Post(hubrix::msg::kOnGroupReportAllBegin, "", false, kUnforcedPool);
 }
 
 int CStorvik::SendDBMediaMsg(hubrix::Bytes data) {
@@ -147,9 +147,9 @@ void CStorvik::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
   m_core->Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
   if (message.edbmessagetype() == EDBMSGTYPE_OFFLINEFILE) {
     const std::string file = message.mofflinefilemsg().SerializePartialAsString();
-    PostBytes(m_core, storvik::kOfflineFileMsg, file.data(), static_cast<int>(file.size()));
+    PostBytes(m_core, hubrix::msg::kNotifyOfflineFile, file.data(), static_cast<int>(file.size()));
   } else if (message.edbmessagetype() == EDBMSGTYPE_OFFLINECHAT) {
-    PostBytes(m_core, storvik::kOfflineChatMsg, data, length);
+    PostBytes(m_core, hubrix::msg::kRecvOffLineMessage, data, length);
   }
 }
 

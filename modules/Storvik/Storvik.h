@@ -37,9 +37,6 @@ inline constexpr int kMediaType = 7;  // EMEDIATYPE_DBOPER
 inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_DBOPER";
 inline constexpr int kHeartBeatPeriod = 10;
 inline constexpr int kHeartBeatMisses = 5;
-inline constexpr int kOfflineFileMsg = 149;
-inline constexpr int kOfflineChatMsg = 160;
-inline constexpr int kGroupsInfoBegin = 20005;
 
 }  // namespace storvik
 

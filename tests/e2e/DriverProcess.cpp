@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "StandinClient.h"
@@ -75,6 +77,11 @@ int DriverProcess::Find(const std::string& prefix, int from) {
 std::string DriverProcess::Transcript() {
   std::string all;
   for (const std::string& line : Lines()) all += line + "\n";
+  // What the driver wrote to standard error (a sanitizer's report, say).
+  std::ifstream errors(m_data / "driver.err", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  if (!text.empty()) all += "--- standard error ---\n" + text;
+  if (m_child && !m_child->Alive()) all += "--- exit code " + std::to_string(m_child->ExitCode()) + "\n";
   return all;
 }
 

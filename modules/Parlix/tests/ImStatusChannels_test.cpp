@@ -15,13 +15,13 @@
 #include "ProtoUtil.h"
 #include "StandinMediaRole.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
 using imtest::kOwnId;
 using imtest::WaitUntil;
 constexpr std::int64_t kPeerId = 77;
-constexpr int kDisconnect = 20001;
 
 // The heartbeat requests to the timer module.
 struct Fakes {
@@ -54,8 +54,8 @@ class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest 
   void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
-                   &m_config, "config", gui);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+                   "config", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStart, MakeHandler<&Fakes::OnStart>(), &m_fakes, "timer", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStop, MakeHandler<&Fakes::OnStop>(), &m_fakes, "timer", gui);
   }
@@ -69,7 +69,7 @@ class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest 
   void Post114(std::int64_t userId) {
     ParamXml list;
     list.AddLongLong(userId);
-    m_bus.Invoke(parlix::kCreateIMChannel, list.ToString());
+    m_bus.Invoke(hubrix::msg::kCreateIMChannel, list.ToString());
   }
 
   bool Applied(std::int64_t userId) { return m_user.GetContacters().IsStatusChannelApplied(userId); }
@@ -138,7 +138,7 @@ TEST_F(ImStatusChannels, HeartBeatTimeOutStopsTheBeatAndReopensTheConnection) {
 
 TEST_F(ImStatusChannels, SignallingLossClosesTheChannelsForGood) {
   OpenBoth();
-  m_bus.Post(kDisconnect, static_cast<const char*>(nullptr), false, 0);
+  m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
   ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
   EXPECT_FALSE(Applied(kOwnId));
   EXPECT_FALSE(Applied(kPeerId));
@@ -225,9 +225,10 @@ class StatusNoticeBeforeWriteReport : protected imtest::MediaRole, public imtest
     if (HasFatalFailure()) return;
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
-                   &m_config, "config", gui);
-    m_bus.Register(parlix::kStatusResponse, MakeHandler<&StatusSink::OnStatus>(), &m_sink, "sink", gui);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+                   "config", gui);
+    m_bus.Register(hubrix::msg::kOnImUserStatusReport, MakeHandler<&StatusSink::OnStatus>(), &m_sink, "sink",
+                   gui);
     ASSERT_TRUE(m_user.Initialize(&m_bus));
     m_user.LogInAs(kOwnId);
   }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-in for the makers' network I/O library, on standalone asio.
+// Palvo's network I/O layer on standalone asio.
 //
 // A connection is opened with CreateClientIOService (or through a listener)
 // and reports everything that happens to it as numbered events to a sink, an
@@ -24,11 +24,10 @@
 // delivered as one IO_EVENT_READ_OK, until StartFraming switches framing on;
 // the HTTP CONNECT exchange of a tunnel runs in it.
 //
-// Type 5 (the reliable-UDP transport of the makers' library) runs over TCP
-// with the same framing and reports ENETWORKTYPE_UDX. Type 2 is a datagram
-// connection (UDP, used for STUN): one Send is one datagram and each datagram
-// received is one IO_EVENT_READ_OK; the makers' library did this behind its
-// type 5.
+// Type 5 (the reliable-UDP transport) runs over TCP with the same framing
+// and reports ENETWORKTYPE_UDX. Type 2 is a datagram connection (UDP, used
+// for STUN): one Send is one datagram and each datagram received is one
+// IO_EVENT_READ_OK.
 
 #include <cstdint>
 #include <string>
@@ -172,8 +171,8 @@ class INetFilter {
 // from localIp:localPort when those are given ("" and 0: any). Its events go
 // to sink: IO_EVENT_CLIENT_OPEN_OK or IO_EVENT_OPEN_FAILED first. Returns 0,
 // or -1 when the attempt failed at once (IO_EVENT_OPEN_FAILED still follows
-// when there is a sink). The four trailing values are the callers' constant
-// arguments of the makers' library and are ignored.
+// when there is a sink). The four trailing values are constants that the
+// callers pass and the layer ignores.
 int CreateClientIOService(int type, const char* localIp, int localPort, const char* remoteIp, int remotePort,
                           IOEvent* sink, int = 0, int = 1, int = 1, int = 0)
     __attribute__((visibility("default")));
