@@ -53,22 +53,30 @@ std::string Element::ToIndentedString() const {
   return out;
 }
 
-void Element::AppendIndented(std::string& out, int depth) const {
-  auto blank = [](const Node& node) {
-    if (node.GetKind() != KindCDATA) return false;
-    const std::string& text = static_cast<const CDATA&>(node).GetText();
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-  };
+namespace {
+
+bool IsBlankText(const Node& node) {
+  if (node.GetKind() != Node::KindCDATA) return false;
+  const std::string& text = static_cast<const CDATA&>(node).GetText();
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+bool Element::IndentsChildren() const {
   bool elements = false;
-  bool text = false;
   for (const auto& child : m_children) {
     if (child->GetKind() == KindElement)
       elements = true;
-    else if (!blank(*child))
-      text = true;
+    else if (!IsBlankText(*child))
+      return false;
   }
+  return elements;
+}
+
+void Element::AppendIndented(std::string& out, int depth) const {
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
-  if (!elements || text) {
+  if (!IndentsChildren()) {
     AppendTo(out);
     return;
   }
@@ -83,6 +91,13 @@ void Element::AppendIndented(std::string& out, int depth) const {
   out += "</";
   out += GetName();
   out += '>';
+}
+
+void Element::DropIndentation() {
+  if (IndentsChildren())
+    std::erase_if(m_children, [](const std::unique_ptr<Node>& child) { return IsBlankText(*child); });
+  for (const auto& child : m_children)
+    if (child->GetKind() == KindElement) static_cast<Element&>(*child).DropIndentation();
 }
 
 void Element::AppendTo(std::string& out) const {

@@ -192,6 +192,7 @@ bool ClientConfig::LoadDocument() {
   }
   try {
     m_document = BufferParser::Parse(text->c_str());
+    m_document->DropIndentation();
   } catch (...) {
     // The content is not logged: it may hold the proxy password.
     PALVO_LOG_ERROR("parseAtOnce(%s) raise an exception.", path.c_str());

@@ -46,9 +46,11 @@ using namespace imseeds;
 constexpr int kClosedPort = 1;
 
 // What the strategies send to the media modules and the server, and the
-// answers that those modules give. The connect records (122, 145, 161) are
+// answers that those modules give. The connect records (video, file and audio channels) are
 // freed by the fakes, registered after the tap.
-constexpr char kTapped[] = "101=q;122=sp;124=s;139=b!screen-9;140=ii;145=sp;148=sss;161=sp;165=i";
+constexpr char kTapped[] =
+    "SendQuarvMessage=q;CreateVideoChannel=sp;StartSendVideoData=s;GetScreenCapDevName=b!screen-9;"
+    "CreateScreenCapture=ii;CreateFileChannel=sp;AcceptFile=sss;CreateAudioChannel=sp;LocalSpeaker=i";
 
 // The GUI: answers each invitation as the input's first byte says.
 class Gui {
@@ -56,30 +58,30 @@ class Gui {
   Gui(hubrix::HubrixImpl& bus, std::uint8_t answers) : m_bus(bus), m_answers(answers) {
     using hubrix::MakeHandler;
     const int pool = hubrix::pool::kGui;
-    bus.Register(parlix::audio::kInviteResponse, MakeHandler<&Gui::OnAudio>(), this, "Gui::OnAudio", pool);
-    bus.Register(parlix::video::kInviteResponse, MakeHandler<&Gui::OnVideo>(), this, "Gui::OnVideo", pool);
-    bus.Register(parlix::file::kInviteResponse, MakeHandler<&Gui::OnFile>(), this, "Gui::OnFile", pool);
-    bus.Register(parlix::appshare::kInviteResponse, MakeHandler<&Gui::OnAppShare>(), this, "Gui::OnAppShare",
+    bus.Register(hubrix::msg::kOnAudioChatInvite, MakeHandler<&Gui::OnAudio>(), this, "Gui::OnAudio", pool);
+    bus.Register(hubrix::msg::kOnVideoChatInvite, MakeHandler<&Gui::OnVideo>(), this, "Gui::OnVideo", pool);
+    bus.Register(hubrix::msg::kOnFileTransImFileInvite, MakeHandler<&Gui::OnFile>(), this, "Gui::OnFile", pool);
+    bus.Register(hubrix::msg::kOnAppShareChatInvite, MakeHandler<&Gui::OnAppShare>(), this, "Gui::OnAppShare",
                  pool);
   }
   ~Gui() {
     using hubrix::MakeHandler;
-    m_bus.Unregister(parlix::audio::kInviteResponse, MakeHandler<&Gui::OnAudio>(), this);
-    m_bus.Unregister(parlix::video::kInviteResponse, MakeHandler<&Gui::OnVideo>(), this);
-    m_bus.Unregister(parlix::file::kInviteResponse, MakeHandler<&Gui::OnFile>(), this);
-    m_bus.Unregister(parlix::appshare::kInviteResponse, MakeHandler<&Gui::OnAppShare>(), this);
+    m_bus.Unregister(hubrix::msg::kOnAudioChatInvite, MakeHandler<&Gui::OnAudio>(), this);
+    m_bus.Unregister(hubrix::msg::kOnVideoChatInvite, MakeHandler<&Gui::OnVideo>(), this);
+    m_bus.Unregister(hubrix::msg::kOnFileTransImFileInvite, MakeHandler<&Gui::OnFile>(), this);
+    m_bus.Unregister(hubrix::msg::kOnAppShareChatInvite, MakeHandler<&Gui::OnAppShare>(), this);
   }
 
   int OnAudio(const char* session, std::int64_t peer) {
     ParamXml list;
     list.AddString(session).AddLongLong(peer);
-    Answer(Accepts(kAcceptAudio) ? parlix::audio::kAcceptAudio : parlix::audio::kRefuseAudio, list);
+    Answer(Accepts(kAcceptAudio) ? hubrix::msg::kAudioAcceptChat : hubrix::msg::kAudioRefuseChat, list);
     return 0;
   }
   int OnVideo(const char* session, std::int64_t peer, const char* device) {
     ParamXml list;
     list.AddString(session).AddLongLong(peer).AddString(device);
-    Answer(Accepts(kAcceptVideo) ? parlix::video::kAcceptVideo : parlix::video::kRefuseVideo, list);
+    Answer(Accepts(kAcceptVideo) ? hubrix::msg::kVideoAcceptChat : hubrix::msg::kVideoRefuseChat, list);
     return 0;
   }
   int OnFile(std::int64_t, const char* fileId, const char* name, std::int64_t, const char*, std::int32_t) {
@@ -87,14 +89,14 @@ class Gui {
     list.AddString(fileId);
     if (Accepts(kAcceptFile))
       list.AddString((fs::temp_directory_path() / "fuzz-im-received" / name).string());
-    Answer(Accepts(kAcceptFile) ? parlix::file::kAcceptRecvFile : parlix::file::kRefuseRecvFile, list);
+    Answer(Accepts(kAcceptFile) ? hubrix::msg::kFileTransAcceptImFile : hubrix::msg::kFileTransRefuseImFile, list);
     return 0;
   }
   int OnAppShare(const char* session, std::int64_t, std::int64_t) {
     ParamXml list;
     list.AddString(session);
     if (Accepts(kAcceptAppShare)) list.AddInt(0);
-    Answer(Accepts(kAcceptAppShare) ? parlix::appshare::kAccept : parlix::appshare::kRefuse, list);
+    Answer(Accepts(kAcceptAppShare) ? hubrix::msg::kAppShareAcceptChat : hubrix::msg::kAppShareRefuseChat, list);
     return 0;
   }
 
@@ -119,17 +121,17 @@ class Client {
     using hubrix::MakeHandler;
     Check(m_bus.CreateThreadPool(hubrix::pool::kCore, 1) && m_bus.CreateThreadPool(hubrix::pool::kGui, 1),
           "no bus pools");
-    m_bus.Register(parlix::video::kGetDefaultVideoDevices, MakeHandler<&mediatest::Fakes::DefaultDevice>(),
+    m_bus.Register(hubrix::msg::kGetDefaultVideoDevices, MakeHandler<&mediatest::Fakes::DefaultDevice>(),
                    &m_fakes, "fake", 0);
-    m_bus.Register(parlix::video::kGetP2PMediaID, MakeHandler<&mediatest::Fakes::P2PMediaID>(), &m_fakes,
+    m_bus.Register(hubrix::msg::kGetP2PMediaID, MakeHandler<&mediatest::Fakes::P2PMediaID>(), &m_fakes,
                    "fake", 0);
     for (int id :
          {hubrix::msg::kVideoGetAddress, hubrix::msg::kFileGetAddress, hubrix::msg::kAudioGetAddress})
       m_bus.Register(id, MakeHandler<&mediatest::Fakes::Address>(), &m_fakes, "fake", 0);
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&mediatest::Fakes::Config>(), &m_fakes,
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&mediatest::Fakes::Config>(), &m_fakes,
                    "fake", 0);
     m_tap = std::make_unique<testrec::BusTap>(m_bus, kTapped);
-    for (int id : {parlix::video::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
                    hubrix::msg::kCreateAudioChannel})
       m_bus.Register(id, MakeHandler<&mediatest::Fakes::TakeConnectInfo>(), &m_fakes, "fake", 0);
 
@@ -172,13 +174,13 @@ class Client {
     for (const testrec::Line& line : m_tap->Lines()) {
       Check(!line.Has("(damaged)"), "an envelope to the server does not parse");
       const int id = line.id;
-      if (id == parlix::audio::kCreateAudioChannel || id == parlix::audio::kLocalSpeaker)
+      if (id == hubrix::msg::kCreateAudioChannel || id == hubrix::msg::kLocalSpeaker)
         Check(m_gui.Accepts(kAcceptAudio), "the microphone started for a refused call");
-      if (id == parlix::file::kAcceptFile) Check(m_gui.Accepts(kAcceptFile), "a refused file is received");
-      if (id == parlix::appshare::kCreateScreenCapture)
+      if (id == hubrix::msg::kAcceptFile) Check(m_gui.Accepts(kAcceptFile), "a refused file is received");
+      if (id == hubrix::msg::kCreateScreenCapture)
         Check(m_gui.Accepts(kAcceptAppShare), "the screen is captured for a refused share");
       // A peer may watch this client's screen without the GUI inside an accepted share.
-      if (id == parlix::video::kStartSendVideoData)
+      if (id == hubrix::msg::kStartSendVideoData)
         Check(m_gui.Accepts(kAcceptVideo) || m_gui.Accepts(kAcceptAppShare),
               "the camera started for a refused chat");
     }

@@ -125,6 +125,7 @@ TEST_F(SetrixTest, WriteUsesTheSameIndexAndCreatesWhatIsMissing) {
 // People edit the working copy: a change writes it back indented, one
 // element a line, whether it came indented or on one line; a text mixed with
 // elements is kept as it stands. The write is atomic: nothing else is left.
+// Both layouts read as the same document: a container has no text.
 TEST_F(SetrixTest, ChangedFileIsWrittenIndentedOneElementALine) {
   const char* const shipped[] = {
       "<cfg>\n  <log>\n    <level>0</level>\n  </log>\n  <mixed>lead<k/>tail</mixed>\n  <e/>\n</cfg>\n",
@@ -136,11 +137,15 @@ TEST_F(SetrixTest, ChangedFileIsWrittenIndentedOneElementALine) {
     fs::remove(Backup());
     Ship(text);
     ASSERT_TRUE(Start());
+    EXPECT_EQ(Value("log"), "");
     EXPECT_EQ(Set("log/level", nullptr, "7"), 1);
     EXPECT_EQ(
         ReadFile(Working()),
         "<cfg>\n  <log>\n    <level>7</level>\n  </log>\n  <mixed>lead<k/>tail</mixed>\n  <e/>\n</cfg>\n");
     EXPECT_EQ(Value("mixed"), "lead");
+    ASSERT_TRUE(Start());  // again, from the indented file
+    EXPECT_EQ(Value("log"), "");
+    EXPECT_EQ(Value("log/level"), "7");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(DataDir())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
