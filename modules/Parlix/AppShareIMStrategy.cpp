@@ -29,31 +29,33 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
   const int pool = hubrix::pool::kCore;
-  m_pCore->Register(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(), this,
+  m_pCore->Register(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::InvitAppShare", pool);
-  m_pCore->Register(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(), this,
+  m_pCore->Register(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
-  m_pCore->Register(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(), this,
+  m_pCore->Register(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
-  m_pCore->Register(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(), this,
+  m_pCore->Register(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::CancelAppShare", pool);
-  m_pCore->Register(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this,
+  m_pCore->Register(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::CloseAppShare", pool);
-  m_pCore->Register(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(), this,
-                    "CQuarvAppShareIMStrategy::ApplySharvex", pool);
-  m_pCore->Register(as::kReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this,
+  m_pCore->Register(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::ApplySharvex", pool);
+  m_pCore->Register(as::kReleaseControl,
+                    MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
-  m_pCore->Register(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(), this,
-                    "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
-  m_pCore->Register(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(), this,
-                    "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
-                    this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
-  m_pCore->Register(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this,
-                    "CAppShareIMStrategy::OnViewScreen", pool);
+  m_pCore->Register(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
+  m_pCore->Register(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
+                    MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
+                    "CAppShareIMStrategy::NotifyIMUserStatus", pool);
+  m_pCore->Register(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore),
+                    this, "CAppShareIMStrategy::OnViewScreen", pool);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
-                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this, "CAppShareIMStrategy::OnRecvMessage",
-                      pool);
+                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                      "CAppShareIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

@@ -24,27 +24,28 @@ void CAudioIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(audio::kInviteAudio, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(), this,
-                 "CAudioIMStrategy::InviteAudioChat", pool);
-  core->Register(audio::kAcceptAudio, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(), this,
-                 "CAudioIMStrategy::AcceptAudioChat", pool);
-  core->Register(audio::kRefuseAudio, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(), this,
-                 "CAudioIMStrategy::RefuseAudioChat", pool);
-  core->Register(audio::kCloseAudio, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(), this,
-                 "CAudioIMStrategy::CloseAudioChat", pool);
-  core->Register(audio::kMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(), this,
+  core->Register(audio::kInviteAudio, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::InviteAudioChat", pool);
+  core->Register(audio::kAcceptAudio, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::AcceptAudioChat", pool);
+  core->Register(audio::kRefuseAudio, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::RefuseAudioChat", pool);
+  core->Register(audio::kCloseAudio, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::CloseAudioChat", pool);
+  core->Register(audio::kMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::MuteSpeaker", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::NotifyIMUserStatus", pool);
-  core->Register(audio::kCancelAudio, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(), this,
-                 "CAudioIMStrategy::CancelAudioChat", pool);
-  core->Register(audio::kMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(), this,
+  core->Register(audio::kCancelAudio, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::CancelAudioChat", pool);
+  core->Register(audio::kMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::MuteMic", pool);
-  core->Register(audio::kSetOutputVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(), this,
-                 "CSonvex::SetOutputVol", pool);
+  core->Register(audio::kSetOutputVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(hubrix::pool::kCore),
+                 this, "CSonvex::SetOutputVol", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, audio::kMediaType,
-                   MakeHandler<&CAudioIMStrategy::OnRecvMessage>(), this, "CAudioIMStrategy::OnRecvMessage",
-                   pool);
+                   MakeHandler<&CAudioIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "CAudioIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

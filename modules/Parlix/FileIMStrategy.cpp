@@ -54,27 +54,32 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
   const int im = ms::kBusinessIM;
   Initialize(core);
   if (core == nullptr) return;
-  core->RegisterFiltered(file::kSendFTRequest, im, MakeHandler<&CFileIMStrategy::SendFTRequest>(), this,
+  core->RegisterFiltered(file::kSendFTRequest, im,
+                         MakeHandler<&CFileIMStrategy::SendFTRequest>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::SendFTRequest", pool);
-  core->RegisterFiltered(file::kAcceptRecvFile, im, MakeHandler<&CFileIMStrategy::AcceptRecvFile>(), this,
+  core->RegisterFiltered(file::kAcceptRecvFile, im,
+                         MakeHandler<&CFileIMStrategy::AcceptRecvFile>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::AcceptRecvFile", pool);
-  core->Register(file::kRefuseRecvFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(), this,
-                 "CQuarvFileTransmit::RefuseRecvFile", pool);
-  core->RegisterFiltered(file::kCancelInvite, im, MakeHandler<&CFileIMStrategy::CancelInvite>(), this,
+  core->Register(file::kRefuseRecvFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore),
+                 this, "CQuarvFileTransmit::RefuseRecvFile", pool);
+  core->RegisterFiltered(file::kCancelInvite, im,
+                         MakeHandler<&CFileIMStrategy::CancelInvite>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::CancelInvite", pool);
-  core->RegisterFiltered(file::kNotifyOfflineFile, im, MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(),
-                         this, "CQuarvFileTransmit::NotifyOfflineFile", pool);
+  core->RegisterFiltered(file::kNotifyOfflineFile, im,
+                         MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(hubrix::pool::kCore), this,
+                         "CQuarvFileTransmit::NotifyOfflineFile", pool);
   core->RegisterFiltered(file::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
                          "CQuarvFileTransmit::EndTransFile", pool);
-  core->Register(file::kTransFailedResponse, MakeHandler<&CFileIMStrategy::OnTransFail>(), this,
-                 "CQuarvFileTransmit::OnTransFail", pool);
+  core->Register(file::kTransFailedResponse, MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore),
+                 this, "CQuarvFileTransmit::OnTransFail", pool);
   core->Register(file::kSendCancelNotify, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(), this,
                  "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CChatIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, file::kMediaType,
-                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(), this, "CFileIMStrategy::OnRecvMessage",
-                   pool);
+                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "CFileIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

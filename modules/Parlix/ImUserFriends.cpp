@@ -51,32 +51,36 @@ QuarvMessage FriendsEnvelope(const MManagerFriendsMessage& record) {
 void ImUser::RegisterFriendMessages() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(parlix::kCreateGroupRequest, MakeHandler<&ImUser::CreateGroup>(), this,
+  m_core->Register(parlix::kCreateGroupRequest, MakeHandler<&ImUser::CreateGroup>(hubrix::pool::kCore), this,
                    "ImUser::CreateGroup", pool);
-  m_core->Register(parlix::kModifyGroupRequest, MakeHandler<&ImUser::ModifyGroupInfo>(), this,
-                   "ImUser::ModifyGroupInfo", pool);
-  m_core->Register(parlix::kDelGroupRequest, MakeHandler<&ImUser::DelGroup>(), this, "ImUser::DelGroup",
-                   pool);
-  m_core->Register(parlix::kInviteJoinGroupRequest, MakeHandler<&ImUser::InviteJoinGroup>(), this,
+  m_core->Register(parlix::kModifyGroupRequest, MakeHandler<&ImUser::ModifyGroupInfo>(hubrix::pool::kCore),
+                   this, "ImUser::ModifyGroupInfo", pool);
+  m_core->Register(parlix::kDelGroupRequest, MakeHandler<&ImUser::DelGroup>(hubrix::pool::kCore), this,
+                   "ImUser::DelGroup", pool);
+  m_core->Register(parlix::kInviteJoinGroupRequest,
+                   MakeHandler<&ImUser::InviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::InviteJoinGroup", pool);
-  m_core->Register(parlix::kMoveUserToGroupRequest, MakeHandler<&ImUser::MoveUserToGroup>(), this,
+  m_core->Register(parlix::kMoveUserToGroupRequest,
+                   MakeHandler<&ImUser::MoveUserToGroup>(hubrix::pool::kCore), this,
                    "ImUser::MoveUserToGroup", pool);
-  m_core->Register(parlix::kAcceptInviteRequest, MakeHandler<&ImUser::AcceptInviteJoinGroup>(), this,
+  m_core->Register(parlix::kAcceptInviteRequest,
+                   MakeHandler<&ImUser::AcceptInviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::AcceptInviteJoinGroup", pool);
-  m_core->Register(parlix::kRefuseInviteRequest, MakeHandler<&ImUser::RefuseInviteJoinGroup>(), this,
+  m_core->Register(parlix::kRefuseInviteRequest,
+                   MakeHandler<&ImUser::RefuseInviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::RefuseInviteJoinGroup", pool);
-  m_core->Register(parlix::kDelGroupUserRequest, MakeHandler<&ImUser::DelGroupUser>(), this,
-                   "ImUser::DelGroupUser", pool);
+  m_core->Register(parlix::kDelGroupUserRequest, MakeHandler<&ImUser::DelGroupUser>(hubrix::pool::kCore),
+                   this, "ImUser::DelGroupUser", pool);
   // The GUI's requests carry no envelope: the business filter lets them by.
   m_core->RegisterFiltered(parlix::kCreatePhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::CreatePhoneFriend>(), this, "ImUser::CreatePhoneFriend",
-                           pool);
+                           MakeHandler<&ImUser::CreatePhoneFriend>(hubrix::pool::kCore), this,
+                           "ImUser::CreatePhoneFriend", pool);
   m_core->RegisterFiltered(parlix::kDestroyPhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::DestroyPhoneFriend>(), this, "ImUser::DestroyPhoneFriend",
-                           pool);
+                           MakeHandler<&ImUser::DestroyPhoneFriend>(hubrix::pool::kCore), this,
+                           "ImUser::DestroyPhoneFriend", pool);
   m_core->RegisterFiltered(parlix::kUpdatePhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::UpdatePhoneFriend>(), this, "ImUser::UpdatePhoneFriend",
-                           pool);
+                           MakeHandler<&ImUser::UpdatePhoneFriend>(hubrix::pool::kCore), this,
+                           "ImUser::UpdatePhoneFriend", pool);
 }
 
 void ImUser::UnregisterFriendMessages() {

@@ -20,11 +20,14 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 void ImUser::RegisterWebCalls() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(parlix::kCreateValidateCodeRequest, MakeHandler<&ImUser::CreateValidateCode>(), this,
+  m_core->Register(parlix::kCreateValidateCodeRequest,
+                   MakeHandler<&ImUser::CreateValidateCode>(hubrix::pool::kCore), this,
                    "ImUser::CreateValidateCode", pool);
-  m_core->Register(parlix::kRegisterPhoneUserRequest, MakeHandler<&ImUser::RegisterPhoneUser>(), this,
+  m_core->Register(parlix::kRegisterPhoneUserRequest,
+                   MakeHandler<&ImUser::RegisterPhoneUser>(hubrix::pool::kCore), this,
                    "ImUser::RegisterPhoneUser", pool);
-  m_core->Register(parlix::kUpdateUserPwdRequest, MakeHandler<&ImUser::UpdatePhoneUserPwd>(), this,
+  m_core->Register(parlix::kUpdateUserPwdRequest,
+                   MakeHandler<&ImUser::UpdatePhoneUserPwd>(hubrix::pool::kCore), this,
                    "ImUser::UpdatePhoneUserPwd", pool);
 }
 

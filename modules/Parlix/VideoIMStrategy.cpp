@@ -28,24 +28,28 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(video::kInviteVideo, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(), this,
-                 "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(video::kAcceptVideo, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(), this,
-                 "COptrel::CVideoIMStrategy", pool);
-  core->Register(video::kRefuseVideo, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(), this,
-                 "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(video::kCloseVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
-                 "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(video::kCancelVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
-                 "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(video::kOpenVideoDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this,
+  core->Register(video::kInviteVideo, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore),
+                 this, "CVideoIMStrategy::InviteVideoChat", pool);
+  core->Register(video::kAcceptVideo, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore),
+                 this, "COptrel::CVideoIMStrategy", pool);
+  core->Register(video::kRefuseVideo, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore),
+                 this, "CVideoIMStrategy::RefuseVideoChat", pool);
+  core->Register(video::kCloseVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore),
+                 this, "CVideoIMStrategy::CloseVideoChat", pool);
+  core->Register(video::kCancelVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore),
+                 this, "CVideoIMStrategy::CancelVideoChat", pool);
+  core->Register(video::kOpenVideoDevice,
+                 MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(video::kCloseVideoDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(), this,
+  core->Register(video::kCloseVideoDevice,
+                 MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CCloseVideoDevice", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, video::kMediaType,
-                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this, "COptrel::OnRecvMessage", pool);
+                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "COptrel::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "StandinClient.h"
@@ -89,8 +91,12 @@ bool DriverProcess::Quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Lines();
-  // A crash or a sanitizer report on the way out is no clean end.
-  return m_child->ExitCode() == 0;
+  // A crash or a sanitizer report on the way out is no clean end; its
+  // report goes to the test's output.
+  if (m_child->ExitCode() == 0) return true;
+  std::ifstream report(m_data / "driver.err");
+  std::cerr << "palvo-driver ended with " << m_child->ExitCode() << ":\n" << report.rdbuf() << "\n";
+  return false;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
