@@ -4,11 +4,12 @@
 # core busy; prints what failed. Under `taskset -c 0,1 bash
 # scripts/stress-tests.sh` everything runs on those two cores only.
 #
-#   bash scripts/stress-tests.sh [N]
+#   bash scripts/stress-tests.sh [N [ctest options, e.g. -R Netio]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-bash scripts/install-deps.sh
+shift || true
+PALVO_TEST_BUILD_ONLY=1 bash scripts/test.sh
 # Not needed by CI, so not among the project's dependencies.
 if ! command -v stress-ng >/dev/null; then
   SUDO=""
@@ -18,9 +19,6 @@ if ! command -v stress-ng >/dev/null; then
 fi
 
 build=${PALVO_TEST_BUILD_DIR:-build-asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON
-cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -34,7 +32,7 @@ log="$build/stress-tests.log"
 echo "== $rounds rounds of the suite on $cores cores, -j $((2 * cores)), under stress-ng"
 set +e
 ctest --test-dir "$build" -j "$((2 * cores))" --timeout 600 --repeat until-fail:"$rounds" \
-  --output-on-failure >"$log" 2>&1
+  --output-on-failure "$@" >"$log" 2>&1
 status=$?
 set -e
 tail -n 3 "$log"
