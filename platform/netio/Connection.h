@@ -118,10 +118,12 @@ class Connection : public IOHandle,
 
   // Switches the send side between framed and raw (any thread).
   void SetFramedOut(bool framed);
-  // Before the handle leaves the library: kept alive until the owner's Close.
+  // Before the handle leaves the library: kept alive until the owner's Close
+  // (unless that came first: a listener may close an accepted connection
+  // before it starts).
   void KeepForOwner() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_forOwner = shared_from_this();
+    if (!m_closeRequested) m_forOwner = shared_from_this();
   }
 
   template <typename F>
