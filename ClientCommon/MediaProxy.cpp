@@ -75,11 +75,11 @@ void CMediaProxy::FlushPendingData() {
 bool CMediaProxy::StartConnection(const std::function<IOHandle*(IOEvent* sink)>& open) {
   CMutexProxy hold(m_Mutex);
   if (m_bCloseConnect || m_pHandle) return false;
+  // Counted until the connection ends (a link may be counted already, from
+  // its connect task on; then its task ends it when no handle comes).
   if (m_pMediaController && !m_pMediaController->TrackConnection(this)) return false;
   m_pHandle = open(this);
-  if (m_pHandle) return true;
-  if (m_pMediaController) m_pMediaController->UntrackConnection(this);
-  return false;
+  return m_pHandle != nullptr;
 }
 
 void CMediaProxy::CloseConnect() {
@@ -135,7 +135,7 @@ void CMediaProxy::SendNow(const char* data, int length, bool reportWrite) {
 
 void CMediaProxy::ReleaseUnstarted() {
   ReleaseConnectionOnce();
-  Release();
+  FinishConnection();
 }
 
 bool CMediaProxy::CanSend() {

@@ -57,6 +57,12 @@ int CP2PProxy::ApplyRule(int rule) {
 
 bool CP2PProxy::Connect(int nLocalPort, const std::string& ip, int port) {
   PALVO_LOG_DETAIL(" CP2PProxy::Connect ip=%s port=%d", ip.c_str(), port);
+  // Counted by the controller from now: the task calls back into it until
+  // the link ends. A controller that shuts down takes no more.
+  if (!m_pP2PNetController->TrackConnection(this)) {
+    End();
+    return false;
+  }
   AddRef();  // the task's
   m_pConnectPool->PostRoundRobin(
       Fundara::callback::MakeFunctor(this, &CP2PProxy::ConnectTask, nLocalPort, std::string(ip), port), true);

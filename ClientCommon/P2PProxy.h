@@ -69,8 +69,8 @@ class CP2PProxy : public CMediaProxy {
   ~CP2PProxy() override;
 
   // Any thread (CreateChannel holds the media-map lock). Posts the connect
-  // attempt to (ip, port) to the link's worker; always true. nLocalPort
-  // travels with the task unused.
+  // attempt to (ip, port) to the link's worker; false (and the link ended)
+  // when the controller shuts down. nLocalPort travels with the task unused.
   bool Connect(int nLocalPort, const std::string& ip, int port);
   // Acceptor, inside the accepted connection's first event: the link owns
   // the connection and its later events. False when the controller takes

@@ -118,7 +118,7 @@ bool ImUser::RegisterMessages() {
                            this, "ImUser::OnTimerOverTime", pool);
   m_core->Register(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(hubrix::pool::kCore), this,
                    "ImUser::OnC2SConnect", pool);
-  m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(hubrix::pool::kCore), this,
+  m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
                    "ImUser::SendIMMediaData", pool);
   m_core->Register(parlix::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(hubrix::pool::kCore), this,
                    "ImUser::CreateIMChannel", pool);

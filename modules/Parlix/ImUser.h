@@ -136,6 +136,8 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   int QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t nUEType);
   int OnC2SConnect(std::int32_t nRetValue);
   int OnRecvMessage(const QuarvMessage* envelope);
+  // 108, any thread: also sent on the file module's threads (the file
+  // strategy's end of a transfer); it only sends under the media-map lock.
   int SendIMMediaData(hubrix::Bytes data);
   // Own presence and profile.
   int ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc);

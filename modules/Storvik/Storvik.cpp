@@ -38,7 +38,7 @@ bool CStorvik::RegisterMessages() {
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  m_core->Register(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(hubrix::pool::kCore), this,
+  m_core->Register(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), this,
                    "CStorvik::SendDBMediaMsg", pool);
   m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType,
                            MakeHandler<&CStorvik::SendHeartBeat>(hubrix::pool::kCore), this,

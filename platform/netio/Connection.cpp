@@ -219,9 +219,12 @@ void Connection::ToSink(int event, const char* data, int length) {
   if (m_sink) {
     m_sink->OnIOEvent(this, event, data, length);
   } else if (m_gate) {
+    // Held for the call: the sink may attach the connection (which lets go
+    // of the gate) and the listener may go meanwhile.
+    const std::shared_ptr<SinkGate> gate = m_gate;
     // Not attached, and the listener released: nobody owns the connection
     // but the library (Release closed it, or its accept came too late).
-    if (!m_gate->Call([&](IOEvent* sink) { sink->OnIOEvent(this, event, data, length); }) && !Attached())
+    if (!gate->Call([&](IOEvent* sink) { sink->OnIOEvent(this, event, data, length); }) && !Attached())
       Close(std::function<void()>());
   }
 }

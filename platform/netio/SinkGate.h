@@ -35,10 +35,8 @@ class SinkGate {
     Inside().push_back(this);
     call(m_sink);
     Inside().pop_back();
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      --m_active;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_active;
     m_idle.notify_all();
     return true;
   }
