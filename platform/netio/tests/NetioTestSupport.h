@@ -21,8 +21,9 @@
 
 namespace netio_test {
 
-// Generous bound for waits that only fail when the code under test is broken.
-inline constexpr auto kPatience = std::chrono::seconds(10);
+// Generous bound for waits that only fail when the code under test is broken
+// (a 16 MiB frame under ThreadSanitizer on a busy machine takes seconds).
+inline constexpr auto kPatience = std::chrono::seconds(60);
 
 // Set on a thread while it is inside a library call, so that a sink can
 // tell whether an event was delivered from inside that call.
