@@ -56,13 +56,13 @@ void CGlobalController::Initialize(CoreInterface* core) {
   m_pCore = core;
   if (m_pCore == nullptr) return;
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_LOGIN, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(), this, kLoginHandlerName,
+                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(hubrix::pool::kCore), this, kLoginHandlerName,
                       hubrix::pool::kCore);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(), this,
+                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(hubrix::pool::kCore), this,
                       kMediaConfigHandlerName, hubrix::pool::kCore);
   m_pCore->Register(hubrix::msg::kOnImDisconnected,
-                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(), this, kDisconnectHandlerName,
+                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(hubrix::pool::kCore), this, kDisconnectHandlerName,
                     hubrix::pool::kCore);
 }
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "BusFixture.h"
@@ -284,4 +285,54 @@ TEST_F(BusTest, PostStorm) {
 }
 
 }  // namespace
+}  // namespace hubrix::test
+
+namespace hubrix::test {
+
+// A handler that declares pool 0 runs there; reached anywhere else it stops
+// the test build with a report naming it and where it ran.
+TEST_F(BusTest, DeclaredPoolIsCheckedWhereverTheHandlerIsReached) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Recorder rec;
+  struct Checked {
+    Recorder* r;
+    HubrixImpl* bus;
+    void Hit() { r->Add("hit"); }
+    // A send from inside a pool-0 handler stays on pool 0.
+    void Relay() { bus->Invoke(7, ""); }
+  } checked{&rec, &m_bus};
+  m_bus.Register(7, MakeHandler<&Checked::Hit>(pool::kCore), &checked, "Checked::Hit", pool::kCore);
+  m_bus.Register(8, MakeHandler<&Checked::Relay>(pool::kCore), &checked, "Checked::Relay", pool::kCore);
+  ASSERT_TRUE(m_bus.CreateThreadPool(pool::kTimer, 1));
+  m_bus.Post(7, "", false, 0);
+  m_bus.Post(8, "", false, 0);
+  ASSERT_TRUE(rec.WaitFor(2));
+
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"posted onto another pool",
+       [&] {
+         m_bus.Post(7, "", true, pool::kTimer);
+         Drain({pool::kTimer});
+       },
+       "Checked::Hit declares pool 0 but runs on pool 20 \\(message 7\\)"},
+      {"posted to the GUI pool",
+       [&] {
+         m_bus.Post(7, "", true, pool::kGui);
+         Drain({pool::kGui});
+       },
+       "Checked::Hit declares pool 0 but runs on pool 1"},
+      {"sent from a thread of no pool", [&] { m_bus.Invoke(7, ""); },
+       "Checked::Hit declares pool 0 but runs outside the core pools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.reach(), c.report);
+  }
+}
+
 }  // namespace hubrix::test

@@ -29,31 +29,31 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
   const int pool = hubrix::pool::kCore;
-  m_pCore->Register(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(),
+  m_pCore->Register(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::InvitAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(),
+  m_pCore->Register(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(),
+  m_pCore->Register(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(),
+  m_pCore->Register(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::CancelAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this,
+  m_pCore->Register(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::CloseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(),
+  m_pCore->Register(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::ApplySharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(),
+  m_pCore->Register(hubrix::msg::kAppShareReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(),
+  m_pCore->Register(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(),
+  m_pCore->Register(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore),
                     this, "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore),
                     this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
-  m_pCore->Register(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this,
+  m_pCore->Register(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore), this,
                     "CAppShareIMStrategy::OnViewScreen", pool);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
-                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this, "CAppShareIMStrategy::OnRecvMessage",
-                      pool);
+                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                      "CAppShareIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

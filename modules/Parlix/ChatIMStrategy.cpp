@@ -22,9 +22,10 @@ CChatIMStrategy::~CChatIMStrategy() = default;
 void CChatIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
-  m_pCore->Register(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(), this,
+  m_pCore->Register(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore), this,
                     "CChatIMStrategy::SendTextMessage", hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(), this,
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
+                    MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                     "CChatIMStrategy::NotifyIMUserStatus", hubrix::pool::kCore);
   m_bRegistered = true;
 }

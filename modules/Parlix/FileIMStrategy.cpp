@@ -55,30 +55,30 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
   Initialize(core);
   if (core == nullptr) return;
   core->RegisterFiltered(hubrix::msg::kFileTransInviteImFile, im,
-                         MakeHandler<&CFileIMStrategy::SendFTRequest>(), this,
+                         MakeHandler<&CFileIMStrategy::SendFTRequest>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::SendFTRequest", pool);
   core->RegisterFiltered(hubrix::msg::kFileTransAcceptImFile, im,
-                         MakeHandler<&CFileIMStrategy::AcceptRecvFile>(), this,
+                         MakeHandler<&CFileIMStrategy::AcceptRecvFile>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::AcceptRecvFile", pool);
-  core->Register(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(), this,
+  core->Register(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::RefuseRecvFile", pool);
   core->RegisterFiltered(hubrix::msg::kFileTransCancelImFile, im,
-                         MakeHandler<&CFileIMStrategy::CancelInvite>(), this,
+                         MakeHandler<&CFileIMStrategy::CancelInvite>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::CancelInvite", pool);
   core->RegisterFiltered(hubrix::msg::kNotifyOfflineFile, im,
-                         MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(), this,
+                         MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::NotifyOfflineFile", pool);
   core->RegisterFiltered(hubrix::msg::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
                          "CQuarvFileTransmit::EndTransFile", pool);
-  core->Register(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(), this,
+  core->Register(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::OnTransFail", pool);
   core->Register(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
                  this, "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CChatIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, file::kMediaType,
-                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(), this, "CFileIMStrategy::OnRecvMessage",
-                   pool);
+                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "CFileIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

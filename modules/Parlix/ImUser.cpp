@@ -76,45 +76,47 @@ bool ImUser::RegisterMessages() {
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
 
-  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(), this, "ImUser::Login", pool);
-  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(), this, "ImUser::QuickLogin", pool);
+  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(hubrix::pool::kCore), this, "ImUser::Login", pool);
+  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(hubrix::pool::kCore), this, "ImUser::QuickLogin", pool);
   // 190 is invoked: it runs on the thread of the DB channel.
   m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
                    "ImUser::OnRecvDBMediaMsg", pool);
-  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(), this, "ImUser::SearchMember",
+  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(hubrix::pool::kCore), this, "ImUser::SearchMember",
                    pool);
   RegisterFriendMessages();
   m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
                    "ImUser::GetIMUserBaseMessage", pool);
-  m_core->Register(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this,
+  m_core->Register(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(hubrix::pool::kCore), this,
                    "ImUser::ChangeMyStatus", pool);
-  m_core->Register(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this,
+  m_core->Register(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(hubrix::pool::kCore), this,
                    "ImUser::GetUserBaseInfo", pool);
-  m_core->Register(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this,
+  m_core->Register(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(hubrix::pool::kCore), this,
                    "ImUser::ModifyBaseInfo", pool);
-  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(), this,
+  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(hubrix::pool::kCore), this,
                    "ImUser::modifyCommentName", pool);
-  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this,
+  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(hubrix::pool::kCore), this,
                    "ImUser::WebManagerOperUser", pool);
-  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this, "ImUser::UpdateAvatar",
+  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(hubrix::pool::kCore), this, "ImUser::UpdateAvatar",
                    pool);
-  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this, "ImUser::UpdateSMS", pool);
-  m_core->Register(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(), this,
+  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(hubrix::pool::kCore), this, "ImUser::UpdateSMS", pool);
+  m_core->Register(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(hubrix::pool::kCore), this,
                    "ImUser::onGetVideoMsg", pool);
   m_core->RegisterFiltered(msg::kTimerOverTime, parlix::kTimerFilter, MakeHandler<&ImUser::OnTimerOverTime>(),
                            this, "ImUser::OnTimerOverTime", pool);
-  m_core->Register(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this,
+  m_core->Register(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(hubrix::pool::kCore), this,
                    "ImUser::OnC2SConnect", pool);
   m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
                    "ImUser::SendIMMediaData", pool);
-  m_core->Register(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this,
+  m_core->Register(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(hubrix::pool::kCore), this,
                    "ImUser::CreateIMChannel", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::OnHeartBeatOverTime>(), this, "ImUser::OnHeartBeatOverTime",
-                           pool);
+                           MakeHandler<&ImUser::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
+                           "ImUser::OnHeartBeatOverTime", pool);
   m_core->RegisterFiltered(msg::kHeartBeatSend, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::SendHeartBeat>(), this, "ImUser::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM, MakeHandler<&ImUser::OnRecvMessage>(), this,
+                           MakeHandler<&ImUser::SendHeartBeat>(hubrix::pool::kCore), this,
+                           "ImUser::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM,
+                           MakeHandler<&ImUser::OnRecvMessage>(hubrix::pool::kCore), this,
                            "ImUser::OnRecvMessage", pool);
   m_pSoapProxy = std::make_unique<parlix::soap::WebManagementSoapClient>();
   RegisterWebCalls();
@@ -175,22 +177,12 @@ void ImUser::OnUninitialize() {
   m_webManager.UnregisterMessages();
   m_appShare.UnregisterMessages();
   CGlobalController::Uninitialize();
-  CloseAllMediaChannels();
-  // The closed connections call back until they are released; the object
-  // may go right after this.
-  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(parlix::kCloseWaitMs)); live != 0)
-    PALVO_LOG_ERROR("ImUser::OnUninitialize: %d status connections not released", live);
+  // The object may go right after this: once it returns no status
+  // connection calls back.
+  CloseAllConnections();
   m_pSoapProxy.reset();
   m_bRegistered = false;
 }
-
-CMediaProxy* ImUser::CreateMediaProxy(bool bUseFilter) {
-  CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) m_liveProxies.Added();
-  return proxy;
-}
-
-void ImUser::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus,
                   std::int32_t nUEType, const char* szUIID, bool bAnonymous) {
@@ -800,7 +792,10 @@ int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
   if (requester != nullptr && requester != token) return 0;  // somebody else's report
   // Waits on Tickora's timer, not on this worker.
   const std::string key = "ImUser::VideoDevices#" + std::to_string(++m_nVideoTimerSeq);
-  m_mapPendingVideo[key] = szDevices ? szDevices : "";
+  {
+    std::lock_guard<std::mutex> lock(m_pendingVideoMutex);
+    m_mapPendingVideo[key] = szDevices ? szDevices : "";
+  }
   ParamXml list;
   list.AddInt(parlix::kTimerFilter).AddString(key).AddInt(1).AddPointer(nullptr);
   m_pCore->Post(hubrix::msg::kTimerStart, list.ToString(), false, kUnforcedPool);
@@ -809,13 +804,16 @@ int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
 
 int ImUser::OnTimerOverTime(const char* key, void*) {
   if (key == nullptr) return 0;
-  const auto it = m_mapPendingVideo.find(key);
-  if (it == m_mapPendingVideo.end()) return 0;
   MIMTransMessage devices;
+  {
+    std::lock_guard<std::mutex> lock(m_pendingVideoMutex);
+    const auto it = m_mapPendingVideo.find(key);
+    if (it == m_mapPendingVideo.end()) return 0;
+    devices.set_svideodesc(std::move(it->second));
+    m_mapPendingVideo.erase(it);
+  }
   devices.set_eimtype(IMDATATYPE_USERVIDEO);
   devices.set_nuserid(GetUserID());
-  devices.set_svideodesc(it->second);
-  m_mapPendingVideo.erase(it);
   SendIMMessage(devices);
   return 0;
 }

@@ -28,24 +28,26 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
                  "COptrel::CVideoIMStrategy", pool);
-  core->Register(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this,
+  core->Register(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(), this,
+  core->Register(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CCloseVideoDevice", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, video::kMediaType,
-                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this, "COptrel::OnRecvMessage", pool);
+                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "COptrel::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 

@@ -63,10 +63,10 @@ void CWebManagerController::RegisterMessages(CoreInterface* core) {
   CGlobalController::Initialize(core);
   CMediaController::Initialize(core);
   core->RegisterFiltered(msg::kHeartBeatSend, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::SendHeartBeat>(), this,
+                         MakeHandler<&CWebManagerController::SendHeartBeat>(hubrix::pool::kCore), this,
                          "CWebManagerController::SendHeartBeat", pool);
   core->RegisterFiltered(msg::kHeartBeatOverTime, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(), this,
+                         MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
                          "CWebManagerController::OnHeartBeatOverTime", pool);
   core->RegisterFiltered(msg::kTimerOverTime, wm::kMediaType,
                          MakeHandler<&CWebManagerController::NotifyOverTime>(), this,
@@ -95,21 +95,11 @@ void CWebManagerController::UnregisterMessages() {
     CMutexProxy hold(m_MediaProxyMutex);
     m_bClosing = true;
   }
-  CloseAllMediaChannels();
-  // The closed connections call back until they are released; the object
-  // may go right after this.
-  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(wm::kCloseWaitMs)); live != 0)
-    PALVO_LOG_ERROR("CWebManagerController::UnregisterMessages: %d connections not released", live);
+  // The object may go right after this: once it returns no connection
+  // calls back.
+  CloseAllConnections();
   m_bRegistered = false;
 }
-
-CMediaProxy* CWebManagerController::CreateMediaProxy(bool bUseFilter) {
-  CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) m_liveProxies.Added();
-  return proxy;
-}
-
-void CWebManagerController::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 // ---- Bus helpers ----
 
@@ -324,7 +314,9 @@ void CWebManagerController::OnOrgNotice(const MOrgMessage& org) {
       if (!org.has_morgsmsmsg()) break;
       ParamXml list;
       list.AddLongLong(org.morgsmsmsg().nsmsid()).AddInt(org.morgsmsmsg().nsmsno());
-      m_pCore->Invoke(hubrix::msg::kUpdateSMS, list.ToString());
+      // The IM module's handler runs on pool 0: posted there, not run on
+      // this network thread.
+      PostEvent(hubrix::msg::kUpdateSMS, list.ToString());
       break;
     }
     case EORGOPERTYPE_REFRESH:
@@ -339,7 +331,7 @@ void CWebManagerController::OnOrgNotice(const MOrgMessage& org) {
       const std::string bytes = palvo::proto::SerializePartial(user);
       ParamXml list;
       list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      m_pCore->Invoke(hubrix::msg::kWebManagerOperUser, list.ToString());
+      PostEvent(hubrix::msg::kWebManagerOperUser, list.ToString());
       break;
     }
     case EORGOPERTYPE_RELOGIN: {
@@ -365,7 +357,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
       const std::string bytes = palvo::proto::SerializePartial(user);
       ParamXml list;
       list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      m_pCore->Invoke(hubrix::msg::kWebManagerOperUser, list.ToString());
+      PostEvent(hubrix::msg::kWebManagerOperUser, list.ToString());
       break;
     }
     case EUSEROPERTYPE_DEL: {

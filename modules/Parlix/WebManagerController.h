@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "GlobalController.h"
-#include "LiveProxyCount.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
@@ -53,8 +52,6 @@ inline constexpr int kHeartBeatMisses = 5;
 // The longest period handed to the timer module at once; a longer delay runs
 // as a chain of such steps. Below the timer module's own limit (30 days).
 inline constexpr std::int32_t kLongestTimerStep = 172799;
-// How long UnregisterMessages waits for the closed connections.
-inline constexpr int kCloseWaitMs = 2000;
 
 // Logout reasons of 20004.
 inline constexpr int kLogoutPasswordChanged = 2;
@@ -80,8 +77,7 @@ class CWebManagerController : public CGlobalController, public CMediaController 
 
   // Start-up thread (ImUser::RegisterMessages), once.
   void RegisterMessages(CoreInterface* core);
-  // Shut-down thread: handlers off, channels closed, waits for the closed
-  // connections to be released.
+  // Shut-down thread: handlers off, every connection closed and ended.
   void UnregisterMessages();
 
   // Bus handlers.
@@ -108,8 +104,6 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
-  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
-  void vReleaseConnection(CMediaProxy* pProxy) override;
 
   // Copies under the locks, for the IM module's tests and log lines.
   std::vector<std::int64_t> GetGroupPath(std::int64_t groupId) const;
@@ -163,9 +157,6 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   mutable std::mutex m_pathMutex;
   std::map<std::int64_t, std::vector<std::int64_t>> m_GroupPathMap;
   std::vector<std::int64_t> m_OpenedIDVec;
-
-  // Connections not yet released by the network library.
-  parlix::LiveProxyCount m_liveProxies;
 
   bool m_bRegistered = false;
   // Set once by UnregisterMessages; read and set under m_MediaProxyMutex.

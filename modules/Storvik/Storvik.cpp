@@ -40,10 +40,11 @@ bool CStorvik::RegisterMessages() {
   CMediaController::Initialize(m_core);
   m_core->Register(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), this,
                    "CStorvik::SendDBMediaMsg", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType, MakeHandler<&CStorvik::SendHeartBeat>(),
-                           this, "CStorvik::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType,
+                           MakeHandler<&CStorvik::SendHeartBeat>(hubrix::pool::kCore), this,
+                           "CStorvik::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, storvik::kMediaType,
-                           MakeHandler<&CStorvik::OnHeartBeatOverTime>(), this,
+                           MakeHandler<&CStorvik::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
                            "CStorvik::OnHeartBeatOverTime", pool);
   return true;
 }
@@ -58,7 +59,8 @@ void CStorvik::OnUninitialize() {
                      static_cast<CMediaController*>(this));
   CGlobalController::Uninitialize();
   m_bStopped = true;
-  CloseAllMediaChannels();
+  // Once this returns no connection calls back into this object.
+  CloseAllConnections();
 }
 
 void CStorvik::InvokeHeartBeat(int msgId) {

@@ -48,17 +48,18 @@ bool CUplinx::RegisterMessages() {
   using hubrix::MakeHandler;
   namespace msg = hubrix::msg;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(), this, "CUplinx::ConnectC2S", pool);
-  m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(), this,
+  m_core->Register(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(hubrix::pool::kCore), this,
+                   "CUplinx::ConnectC2S", pool);
+  m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(hubrix::pool::kCore), this,
                    "CUplinx::SendQuarvMessage", pool);
-  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(), this, "CUplinx::Logout", pool);
+  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(hubrix::pool::kCore), this, "CUplinx::Logout", pool);
   m_core->Register(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this, "CUplinx::EndSession", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType, MakeHandler<&CUplinx::SendHeartBeat>(),
+  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType, MakeHandler<&CUplinx::SendHeartBeat>(hubrix::pool::kCore),
                            this, "CUplinx::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, uplinx::kMediaType,
-                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(), this, "CUplinx::OnHeartBeatOverTime",
+                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(hubrix::pool::kCore), this, "CUplinx::OnHeartBeatOverTime",
                            pool);
-  m_core->Register(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(), this,
+  m_core->Register(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(hubrix::pool::kCore), this,
                    "CUplinx::TestProxyConnect", pool);
   return true;
 }
@@ -75,7 +76,8 @@ void CUplinx::OnUninitialize() {
   m_core->Unregister(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(), this);
   m_bStopped = true;
   m_bLogout = true;
-  CloseAllMediaChannels();
+  // Once this returns no connection calls back into this object.
+  CloseAllConnections();
 }
 
 std::string CUplinx::ReadConfig(const char* path, const char* attribute, int size) {

@@ -63,7 +63,8 @@ class CUplinx : public BaseController, public CMediaController {
   using BaseController::Initialize;
 
   bool RegisterMessages() override;
-  // Shut-down thread: handlers removed, channels closed, no reconnect.
+  // Shut-down thread: handlers removed, every connection closed and ended,
+  // no reconnect.
   void OnUninitialize() override;
 
   // Bus handlers, pool 0.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -96,8 +97,11 @@ bool DriverProcess::Quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Lines();
-  // A crash or a sanitizer report on the way out is no clean end.
-  return m_child->ExitCode() == 0;
+  // A crash or a sanitizer report on the way out is no clean end; its
+  // report goes to the test's output.
+  if (m_child->ExitCode() == 0) return true;
+  std::cerr << "palvo-driver ended badly:\n" << Transcript();
+  return false;
 }
 
 std::vector<std::string> Fields(const std::string& line) {

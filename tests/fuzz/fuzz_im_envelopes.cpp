@@ -138,7 +138,8 @@ class Client {
     Check(m_user.Initialize(&m_bus), "the IM module does not start");
     ParamXml proxy;
     proxy.AddInt(1).AddString("127.0.0.1").AddInt(kClosedPort).AddString("").AddString("").AddString("");
-    m_bus.Invoke(hubrix::msg::kUseProxy, proxy.ToString());
+    m_bus.Post(hubrix::msg::kUseProxy, proxy.ToString(), false, hubrix::pool::kCore);
+    testbus::Drain(m_bus, hubrix::pool::kCore);
     for (const std::string& envelope : {LoginAnswer(), MediaConfig()}) Deliver(envelope);
     for (std::int64_t peer : kPeers) {
       m_user.GetContacters().OnStatusChannelApplied(peer);

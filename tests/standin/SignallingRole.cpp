@@ -1,7 +1,5 @@
 #include "SignallingRole.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -19,18 +17,6 @@ void SendMessage(Server& server, Connection& c, const google::protobuf::Message&
 
 }  // namespace
 
-std::string Md5UpperHex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < size; ++i) {
-    std::snprintf(hex, sizeof(hex), "%02X", digest[i]);
-    text += hex;
-  }
-  return text;
-}
 
 Connection* SessionConnection(Server& server, Directory& directory, std::int64_t user) {
   auto session = directory.Sessions().find(user);

@@ -56,13 +56,11 @@
 #include <vector>
 
 #include "Directory.h"
+#include "Fingerprint.h"
 #include "Server.h"
 #include "message.pb.h"
 
 namespace standin {
-
-// Upper-case hexadecimal MD5 of the bytes.
-std::string Md5UpperHex(std::string_view bytes);
 
 // The logged-in signalling connection of a user; null when there is none.
 Connection* SessionConnection(Server& server, Directory& directory, std::int64_t user);

@@ -87,7 +87,8 @@ class DupletTest : public ::testing::Test {
   void TearDown() override {
     if (m_duplet) {
       m_duplet->Uninitialize();
-      EXPECT_TRUE(m_duplet->WaitQueriesEnded(5000));
+      // Shut-down waits for every query's connection to end.
+      EXPECT_EQ(m_duplet->LiveQueries(), 0);
     }
     m_bus.Uninit();
     m_duplet.reset();

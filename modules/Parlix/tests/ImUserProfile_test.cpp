@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PoolDrain.h"
 #include "ProtoUtil.h"
 #include "TestImUser.h"
 #include "hubrix/MessageIds.h"
@@ -187,13 +188,16 @@ TEST_F(ImUserProfile, WebManagerSmsAndAvatarUpdateTheOwnRecord) {
   const std::string bytes = changed.SerializeAsString();
   ParamXml web;
   web.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_bus.Invoke(hubrix::msg::kWebManagerOperUser, web.ToString());
+  // Posted to pool 0, where the handlers run, as the web-management
+  // controller and the GUI do.
+  m_bus.Post(hubrix::msg::kWebManagerOperUser, web.ToString(), false, hubrix::pool::kCore);
   ParamXml sms;
   sms.AddLongLong(77).AddInt(5);
-  m_bus.Invoke(hubrix::msg::kUpdateSMS, sms.ToString());
+  m_bus.Post(hubrix::msg::kUpdateSMS, sms.ToString(), false, hubrix::pool::kCore);
   ParamXml avatar;
   avatar.AddString("a.png").AddString("/x").AddInt(0);
-  m_bus.Invoke(hubrix::msg::kUpdateAvatar, avatar.ToString());
+  m_bus.Post(hubrix::msg::kUpdateAvatar, avatar.ToString(), false, hubrix::pool::kCore);
+  testbus::Drain(m_bus, hubrix::pool::kCore);
 
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);  // two 20008, nothing to the DB service

@@ -1,9 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <functional>
@@ -17,75 +12,19 @@
 #include "ServiceRoles.h"
 #include "StandinClient.h"
 #include "StandinLogin.h"
+#include "StandinSocket.h"
 #include "mediamessage.pb.h"
 
 namespace {
 
+using standin::FramedSocket;
+using standin::FreshHandshake;
+using standin::Login;
+using standin::Next;
+using standin::ReadFrame;
+using standin::SendLogin;
 using standin::StandinProcess;
 using standin::json::Object;
-
-// A blocking framed client on a plain socket.
-class FramedSocket {
- public:
-  explicit FramedSocket(int port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~FramedSocket() { Close(); }
-  void Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-  bool connected() const { return m_connected; }
-  int LocalPort() const {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-  }
-
-  void SendRaw(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  void Send(const std::string& payload, int kind = 1) { SendRaw(Frame(payload, kind)); }
-  static std::string Frame(const std::string& payload, int kind) {
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    std::string header{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                       static_cast<char>(n), static_cast<char>(kind)};
-    return header + payload;
-  }
-  // Bytes until limit came or nothing more arrived for waitMs.
-  std::string Read(std::size_t limit, int waitMs = 5000) {
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < limit) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, waitMs) <= 0) break;
-      const ssize_t n = ::recv(m_fd, buffer, std::min(sizeof buffer, limit - bytes.size()), 0);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-  // Whether the server closed the connection within waitMs; what it sent
-  // before closing is read and dropped.
-  bool ClosedByPeer(int waitMs = 5000) {
-    char buffer[4096];
-    for (;;) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, waitMs) <= 0) return false;
-      const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-      if (n == 0) return true;
-      if (n < 0) return false;
-    }
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-};
 
 std::string RouterApply(const std::string& mediaId, int field, ERouterType type = EROUTERTYPE_APPLY) {
   MRouterTableMessage table;
@@ -289,53 +228,9 @@ TEST_F(Standin, RawReplyUnderWayOutlivesANewPartList) {
 }
 
 // One frame's payload from the socket; empty when none came.
-std::string ReadFrame(FramedSocket& socket) {
-  const std::string header = socket.Read(5);
-  if (header.size() < 5) return {};
-  const auto* h = reinterpret_cast<const unsigned char*>(header.data());
-  const std::size_t size =
-      (std::size_t{h[0]} << 24) | (std::size_t{h[1]} << 16) | (std::size_t{h[2]} << 8) | h[3];
-  return socket.Read(size);
-}
-
 constexpr std::int64_t kAlice = 5000000101;
 constexpr std::int64_t kBob = 5000000102;
 constexpr std::int64_t kCarol = 5000000103;
-
-// A handshake whose identify no other handshake of the test used.
-QuarvMessage FreshHandshake() {
-  static int n = 0;
-  const std::string identify = "5f0e2c1a-0000-4000-8000-" + std::to_string(100000000000 + ++n);
-  QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
-  hello.mutable_mprotocolmsg()->set_sidentify(identify);
-  hello.mutable_mprotocolmsg()->set_ssecret(standin::Md5UpperHex(identify));
-  hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
-  hello.mutable_mprotocolmsg()->set_sversion("Test_4.0.0.548");
-  return hello;
-}
-
-template <typename Message>
-Message Next(FramedSocket& socket) {
-  Message m;
-  palvo::proto::Parse(ReadFrame(socket), m);
-  return m;
-}
-
-// The signalling role's answer to a handshake then to this login envelope.
-QuarvMessage SendLogin(FramedSocket& socket, const QuarvMessage& login) {
-  socket.Send(FreshHandshake().SerializePartialAsString());
-  ReadFrame(socket);
-  socket.Send(login.SerializePartialAsString());
-  return Next<QuarvMessage>(socket);
-}
-
-// A registered user's login; on success the media configuration that
-// follows is read too.
-QuarvMessage Login(FramedSocket& socket, const std::string& account, const std::string& password) {
-  const QuarvMessage answer = SendLogin(socket, standin::LoginEnvelope(account, password));
-  if (answer.eresult() == QUARV_SUCCESS && answer.has_eresult()) Next<QuarvMessage>(socket);
-  return answer;
-}
 
 // A chat invitation from src to dst, as the client builds it.
 QuarvMessage ChatOffer(std::int64_t src, std::int64_t dst) {
