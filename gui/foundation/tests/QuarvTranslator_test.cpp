@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "TestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/QuarvPaths.h"
 
 namespace quarv {
@@ -87,14 +88,14 @@ class TranslatorTest : public ::testing::Test {
   void SetUp() override {
     test::EnsureApp();
     paths::SetShippedDataDir(test::FixturesDir());
-    SetHarvestSwitch([] { return false; });
+    services->HarvestTexts = [] { return false; };
   }
   void TearDown() override {
     Translator().SetReadOnly(true);
     Translator().SetFileName(QString());
     paths::SetShippedDataDir(QString());
-    SetHarvestSwitch({});
   }
+  TGuiServicesScope services;
   // A Languages tree with empty files for the given codes.
   QString Tree(const QStringList& codes) {
     for (const QString& code : codes) {
@@ -310,7 +311,7 @@ TEST_F(TranslatorTest, TextsAndObjects) {
 
 TEST_F(TranslatorTest, HarvestingRecordsAndSavesUtf16) {
   Tree({QStringLiteral("zh_cn")});
-  SetHarvestSwitch([] { return true; });
+  services->HarvestTexts = [] { return true; };
   LoadLanguage(QString(), QStringLiteral("Palvo"), QString(), QLocale(QLocale::Chinese, QLocale::China));
   ASSERT_FALSE(Translator().ReadOnly());
   TTestForm form;

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
 
 #include "DrawingTestSupport.h"
+#include "quarv/EditPaintBox.h"
+#include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvWinfn.h"
+#include "quarv/SkinPopupMenu.h"
+#include "quarv/UserStatusSource.h"
 
 namespace quarv {
 namespace {
@@ -26,10 +32,20 @@ class SkinTest : public test::ShippedDataTest {
     CopyShippedSkin(QStringLiteral("Login"));
   }
   void TearDown() override {
-    TQuarvWinfn::SetMessageBoxRunner({});
     qApp->setStyleSheet(QString());
     test::ShippedDataTest::TearDown();
   }
+  // Answers every message box with the button and records what it saw.
+  void AnswerBoxes(QMessageBox::StandardButton answer, std::function<void(QMessageBox&)> seen = {}) {
+    services->RunDialog = [answer, seen](QDialog& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      if (seen) seen(box);
+      if (QAbstractButton* button = box.button(answer)) button->click();
+      return 0;
+    };
+  }
+
+  TGuiServicesScope services;
   void WriteSkin(const QString& name, const QByteArray& qss, const QByteArray& ini) {
     if (!qss.isNull()) test::WriteFile(Path(QStringLiteral("Skins/%1/Skin.qss").arg(name)), qss);
     if (!ini.isNull()) test::WriteFile(Path(QStringLiteral("Skins/%1/Skin.ini").arg(name)), ini);
@@ -209,7 +225,7 @@ QStringList Captions(const QMenu& menu) {
 TEST_F(SkinTest, StatusMenuFollowsTheUserAndTheConnection) {
   TSkinObject skin;
   FakeStatusSource source;
-  skin.SetStatusSource(&source);
+  services->StatusSource = &source;
   QMenu menu;
   menu.addAction(QStringLiteral("Exit"));
 
@@ -245,11 +261,10 @@ TEST_F(SkinTest, MessageBoxesSkinStandardDialogsOnlyWhileOpen) {
   int boxes = 0;
   bool skinnedInside = false;
   QString captionSeen;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString&, int, const QString& caption) {
+  AnswerBoxes(QMessageBox::No, [&](QMessageBox& box) {
     ++boxes;
     skinnedInside = skin.Manager()->SkinStandardDialogs();
-    captionSeen = caption;
-    return static_cast<int>(idNo);
+    captionSeen = box.windowTitle();
   });
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Palvo"));
   skin.ShowInfo(nullptr, QStringLiteral("text"));
@@ -261,14 +276,12 @@ TEST_F(SkinTest, MessageBoxesSkinStandardDialogsOnlyWhileOpen) {
   EXPECT_EQ(captionSeen, QStringLiteral("Question"));
 
   // A failing box still turns dialog skinning off.
-  TQuarvWinfn::SetMessageBoxRunner([](QWidget*, const QString&, int, const QString&) -> int {
-    throw EQuarvError(QStringLiteral("box failed"));
-  });
+  services->RunDialog = [](QDialog&) -> int { throw EQuarvError(QStringLiteral("box failed")); };
   EXPECT_THROW(skin.ShowError(nullptr, QStringLiteral("text")), EQuarvError);
   EXPECT_FALSE(skin.Manager()->SkinStandardDialogs());
 
   // The performance-test mode shows nothing and answers Yes.
-  skin.SetPerformanceTestSwitch([] { return true; });
+  services->IsPerformanceTest = [] { return true; };
   EXPECT_TRUE(skin.Confirm(nullptr, QStringLiteral("sure?")));
   EXPECT_NO_THROW(skin.ShowInfo(nullptr, QStringLiteral("text")));
 }
@@ -278,13 +291,9 @@ TEST_F(SkinTest, TheQuestionBoxHasNoCloseButton) {
   Qt::WindowFlags questionFlags;
   Qt::WindowFlags infoFlags;
   Qt::WindowFlags* target = &questionFlags;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString& text, int, const QString&) {
-    QMessageBox box;
-    box.setText(text);
+  AnswerBoxes(QMessageBox::Yes, [&](QMessageBox& box) {
     box.show();
     *target = box.windowFlags();
-    box.close();
-    return static_cast<int>(idYes);
   });
   EXPECT_TRUE(skin.Confirm(nullptr, QStringLiteral("sure?")));
   target = &infoFlags;
@@ -296,33 +305,22 @@ TEST_F(SkinTest, TheQuestionBoxHasNoCloseButton) {
 
 // ---- controls ----
 
-class ProbePaintBox : public TEditPaintBox {
- public:
-  using TEditPaintBox::CheckHot;
-  QPoint GlobalCursorPos() const override { return cursor; }
-  QPoint cursor;
-};
-
 TEST_F(SkinTest, PaintBoxIsHotWhileTheMouseIsOverIt) {
   SkinObject().SetSkinName(QStringLiteral("Login"));
   SkinObject().SetSkinName(QStringLiteral("Default"));
-  ProbePaintBox box;
+  TEditPaintBox box;
   box.resize(60, 24);
   box.show();
   EXPECT_EQ(box.SkinSection(), QStringLiteral("ALPHAEDIT"));
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultLine);
 
-  QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&box, &move);
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)));
+  QCoreApplication::sendEvent(&box, &enter);
   EXPECT_TRUE(box.IsHot());
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultMain);
 
-  box.cursor = box.mapToGlobal(QPoint(30, 12));
-  box.CheckHot();
-  EXPECT_TRUE(box.IsHot());
-  box.cursor = box.mapToGlobal(QPoint(80, 12));
-  box.CheckHot();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&box, &leave);
   EXPECT_FALSE(box.IsHot());
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultLine);
 }

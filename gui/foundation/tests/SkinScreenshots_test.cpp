@@ -11,9 +11,19 @@
 #include <QVBoxLayout>
 
 #include "DrawingTestSupport.h"
+#include "quarv/EditPaintBox.h"
 #include "quarv/PalvoPictures.h"
-#include "quarv/QuarvGDIPUtils.h"
+#include "quarv/QuarvBitmap.h"
+#include "quarv/QuarvBitmapList.h"
+#include "quarv/QuarvBrush.h"
+#include "quarv/QuarvFont.h"
+#include "quarv/QuarvFontList.h"
+#include "quarv/QuarvGpfn.h"
+#include "quarv/QuarvPen.h"
+#include "quarv/QuarvPointFList.h"
+#include "quarv/QuarvStringFormat.h"
 #include "quarv/SkinObject.h"
+#include "quarv/StockBrushes.h"
 
 namespace quarv {
 namespace {
