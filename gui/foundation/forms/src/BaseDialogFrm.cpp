@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/SkinHooks.h"
 
 namespace quarv {
@@ -164,5 +165,8 @@ void TBaseDialogForm::keyPressEvent(QKeyEvent* event) {
   }
   TBaseForm::keyPressEvent(event);
 }
+
+QUARV_REGISTER_FORM_CLASS(TBaseDialogForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TBaseDialogForm>(owner); });
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "quarv/BaseFrm.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinHooks.h"
 
@@ -64,5 +65,8 @@ void TBaseFrame::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
   AfterConstruction();
 }
+
+QUARV_REGISTER_FORM_CLASS(TBaseFrame,
+                          [](QWidget* owner) -> QWidget* { return CreateFrame<TBaseFrame>(owner); });
 
 }  // namespace quarv

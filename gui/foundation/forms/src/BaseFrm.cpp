@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/MovableCtrls.h"
 #include "quarv/QuarvTranslator.h"
@@ -375,5 +376,7 @@ void TBaseForm::done(int result) {
 void CloseFormOfClass(const QMetaObject& formClass) {
   if (QWidget* form = TQuarvVclfn::FindForm(formClass)) PostWindowMessage(form, kWmClose);
 }
+
+QUARV_REGISTER_FORM_CLASS(TBaseForm, [](QWidget* owner) -> QWidget* { return CreateForm<TBaseForm>(owner); });
 
 }  // namespace quarv

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "quarv/FormClassRegistry.h"
+
 namespace quarv {
 
 namespace {
@@ -124,5 +126,8 @@ bool TBaseNoBorderForm::eventFilter(QObject* watched, QEvent* event) {
   }
   return TBaseForm::eventFilter(watched, event);
 }
+
+QUARV_REGISTER_FORM_CLASS(TBaseNoBorderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TBaseNoBorderForm>(owner); });
 
 }  // namespace quarv

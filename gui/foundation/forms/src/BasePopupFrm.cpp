@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "quarv/FormClassRegistry.h"
+
 namespace quarv {
 
 namespace {
@@ -111,5 +113,8 @@ void TBasePopupForm::hideEvent(QHideEvent* event) {
   if (Current() == this) Current() = nullptr;
   Q_EMIT ClosedPopup(m_selected);
 }
+
+QUARV_REGISTER_FORM_CLASS(TBasePopupForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TBasePopupForm>(owner); });
 
 }  // namespace quarv

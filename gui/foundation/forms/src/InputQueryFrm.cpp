@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/SkinHooks.h"
@@ -59,5 +60,8 @@ bool TInputQueryForm::InputQuery(QWidget* owner, const QString& caption, const Q
   delete form;
   return ok;
 }
+
+QUARV_REGISTER_FORM_CLASS(TInputQueryForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TInputQueryForm>(owner); });
 
 }  // namespace quarv

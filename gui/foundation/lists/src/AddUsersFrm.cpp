@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "quarv/ConfAddUsersFrm.h"
+#include "quarv/FormClassRegistry.h"
+
 namespace quarv {
 
 TAddUsersForm::TAddUsersForm(QWidget* owner, bool showOrgServers, unsigned userFilter, unsigned accountTypes)
@@ -47,5 +50,13 @@ bool TAddUsersForm::Run(QList<TListUser*>& result, const QString& caption) {
   delete this;
   return ok;
 }
+
+QUARV_REGISTER_FORM_CLASS(TAddUsersForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TAddUsersForm>(owner, false, 0u, 1u << 1);
+});
+
+QUARV_REGISTER_FORM_CLASS(TConfAddUsersForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TConfAddUsersForm>(owner, false, 0u, 1u << 1);
+});
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvErrors.h"
@@ -288,5 +289,9 @@ void TSelUsersFrame::UserBaseInfoChanged() {
   m_tree->Repaint();
   m_listBox->viewport()->update();
 }
+
+QUARV_REGISTER_FORM_CLASS(TSelUsersFrame, [](QWidget* owner) -> QWidget* {
+  return CreateFrame<TSelUsersFrame>(owner, nullptr, false, 1u << 1, true);
+});
 
 }  // namespace quarv

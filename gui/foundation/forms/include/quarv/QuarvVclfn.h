@@ -15,14 +15,10 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
-#include <functional>
 
 class QScreen;
 
 namespace quarv {
-
-// An event with its sender, as hooks and older callers take it.
-using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // What EnterFullScreen saves and LeaveFullScreen restores: the parent, the
 // bounds, the place in the parent's layout (the alignment), the active
