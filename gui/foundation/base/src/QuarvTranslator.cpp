@@ -14,6 +14,7 @@
 #include <QMetaProperty>
 #include <QSaveFile>
 #include <QSet>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QThread>
 #include <QToolButton>
@@ -383,6 +384,19 @@ void TQuarvTranslator::Save() {
 
 void TQuarvTranslator::WalkComponent(QObject* component, const QString& prefix, const QString& section,
                                      bool record) {
+  // A tab page's caption is its tab's text: "<page name>.Caption".
+  if (auto* tabs = qobject_cast<QTabWidget*>(component)) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      const QWidget* page = tabs->widget(i);
+      if (page->objectName().isEmpty() || IsSkippedSubtree(page)) continue;
+      const QString key = page->objectName() + QStringLiteral(".Caption");
+      if (record) {
+        WriteValue(section, key, tabs->tabText(i));
+      } else if (QString caption; ReadValue(section, key, caption)) {
+        tabs->setTabText(i, caption);
+      }
+    }
+  }
   if (auto* view = qobject_cast<QAbstractItemView*>(component)) {
     for (int column = 0; column < ColumnCount(view); ++column) {
       const QString key = ColumnKey(component, column);

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <cmath>
 
 #include "Logging.h"
 #include "quarv/QuarvBitmap.h"
@@ -27,12 +28,17 @@ QImage Grayed(const QImage& image) {
 
 int TImageList::Add(const QImage& image) {
   QImage picture = image.isNull() ? Blank(m_width, m_height) : image.convertToFormat(QImage::Format_ARGB32);
-  if (picture.size() != QSize(m_width, m_height)) {
-    picture = picture.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  // Pictures for dense screens keep their ratio: their logical size counts.
+  const qreal ratio = picture.devicePixelRatio();
+  const QSize pixels(std::lround(m_width * ratio), std::lround(m_height * ratio));
+  if (picture.size() != pixels) {
+    picture = picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                   .convertToFormat(QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(ratio);
   }
   if (m_bkColor.isValid()) {
-    QImage backed(m_width, m_height, QImage::Format_ARGB32);
+    QImage backed(pixels, QImage::Format_ARGB32);
+    backed.setDevicePixelRatio(ratio);
     backed.fill(m_bkColor);
     QPainter p(&backed);
     p.drawImage(0, 0, picture);

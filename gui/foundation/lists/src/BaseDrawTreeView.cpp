@@ -114,14 +114,16 @@ void TBaseDrawTreeView::SetFocusedNode(TDrawNode* node) {
   if (node == m_focused) return;
   m_focused = node;
   if (node) {
-    // Scrolls until the node lies wholly inside, or the bar stops.
+    // The least scrolling that shows the node wholly; its top when it is
+    // taller than the view.
     Resize();
-    for (;;) {
-      const QRect r = GetNodeRect(node);
-      if (r.isEmpty() || (r.top() >= 0 && r.bottom() < ClientHeight())) break;
-      const int before = ScrollPos();
-      VScroll(r.top() < 0 ? SB_LINEUP : SB_LINEDOWN);
-      if (ScrollPos() == before) break;
+    const QRect r = GetNodeRect(node);
+    if (ScrollBarShown() && !r.isEmpty()) {
+      const int top = r.top() + ScrollPos();
+      int pos = ScrollPos();
+      if (top + r.height() > pos + ClientHeight()) pos = top + r.height() - ClientHeight();
+      if (top < pos) pos = top;
+      VScroll(SB_THUMBPOSITION, pos);
     }
   }
   viewport()->update();

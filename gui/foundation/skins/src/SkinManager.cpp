@@ -1,11 +1,14 @@
 #include "quarv/SkinManager.h"
 
+#include <qdrawutil.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -91,6 +94,14 @@ bool ParseMargins(const QString& text, int margins[4]) {
     margins[i] = v;
   }
   return true;
+}
+
+// "<name>@2x.<ext>": the drawing of a picture for dense screens.
+QString AtTwice(const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (dot <= slash) return path + QStringLiteral("@2x");
+  return path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
 }
 
 // The widget application, when there is one: only it has a style sheet.
@@ -222,6 +233,16 @@ void TSkinManager::LoadSections() {
           frame->LoadFromGPImage(strip.copy(i * frameWidth, 0, frameWidth, strip.height()));
           section.frames.push_back(std::move(frame));
         }
+        // The dense drawing counts only when it is exactly twice the size.
+        QImage strip2x;
+        if (QImageReader(SkinFile(AtTwice(picture))).read(&strip2x) && strip2x.size() == strip.size() * 2) {
+          strip2x = ShiftImage(strip2x.convertToFormat(QImage::Format_ARGB32), m_hueOffset, m_saturation);
+          for (int i = 0; i < states; ++i) {
+            QImage frame = strip2x.copy(i * frameWidth * 2, 0, frameWidth * 2, strip2x.height());
+            frame.setDevicePixelRatio(2);
+            section.frames2x.push_back(frame);
+          }
+        }
       } else {
         qCWarning(lcSys) << "skin section picture unreadable:" << picture << reader.errorString();
       }
@@ -263,6 +284,12 @@ QString TSkinManager::ProcessStyleSheet(const QString& raw) {
         const QString copy = m_shiftedPictures->filePath(QStringLiteral("%1.png").arg(++serial));
         if (ShiftImage(picture.convertToFormat(QImage::Format_ARGB32), m_hueOffset, m_saturation)
                 .save(copy, "PNG")) {
+          // The dense drawing goes along under the name Qt looks for.
+          QImage dense;
+          if (dense.load(AtTwice(path))) {
+            ShiftImage(dense.convertToFormat(QImage::Format_ARGB32), m_hueOffset, m_saturation)
+                .save(AtTwice(copy), "PNG");
+          }
           path = copy;
         }
       }
@@ -304,8 +331,7 @@ void TSkinManager::PaintSection(QPainter& painter, const QRectF& rect, const QSt
   const auto it = m_sections.find(section.toLower());
   if (it != m_sections.end() && !it->second.frames.empty()) {
     const Section& s = it->second;
-    const size_t frame = hot && s.frames.size() >= 2 ? 1 : 0;
-    s.frames[frame]->DrawNineGrid(painter, rect, s.left, s.top, s.right, s.bottom);
+    DrawFrame(painter, rect, s, hot && s.frames.size() >= 2 ? 1 : 0);
     return;
   }
   painter.save();
@@ -325,7 +351,20 @@ void TSkinManager::PaintSectionState(QPainter& painter, const QRectF& rect, cons
   const Section& s = it->second;
   size_t frame = state > 0 ? static_cast<size_t>(state) : 0;
   if (frame >= s.frames.size()) frame = state == 2 && s.frames.size() >= 2 ? 1 : 0;
-  s.frames[frame]->DrawNineGrid(painter, rect, s.left, s.top, s.right, s.bottom);
+  DrawFrame(painter, rect, s, frame);
+}
+
+void TSkinManager::DrawFrame(QPainter& painter, const QRectF& rect, const Section& section,
+                             size_t frame) const {
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  if (ratio > 1.5 && frame < section.frames2x.size()) {
+    // Margins in logical pixels; the picture's ratio scales its pieces.
+    const QMargins margins(section.left, section.top, section.right, section.bottom);
+    qDrawBorderPixmap(&painter, rect.toRect(), margins, QPixmap::fromImage(section.frames2x[frame]));
+    return;
+  }
+  section.frames[frame]->DrawNineGrid(painter, rect, section.left, section.top, section.right,
+                                      section.bottom);
 }
 
 QRgb TSkinManager::ShiftColor(QRgb color, int hueOffset, int saturation) {

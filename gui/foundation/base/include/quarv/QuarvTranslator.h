@@ -14,7 +14,8 @@
 // (PublishedText.h, keyed by their names). Qt's caption properties go by the
 // names the language files use: "text" of labels, buttons and actions,
 // "title" of group boxes and menus and "windowTitle" of the form are
-// "Caption"; "toolTip" is "Hint".
+// "Caption"; "toolTip" is "Hint"; a tab page's caption (its tab's text) is
+// "<page name>.Caption".
 //
 // Choosing a language also loads Qt's own translations for it (message box
 // buttons, edit menus, common dialogs) from the system's Qt translations.

@@ -1,10 +1,11 @@
 #pragma once
 
 // The shared image lists every form draws from, and the status overlays and
-// default avatars. The program generates its own pictures in the sizes and
-// counts the forms index into; a strip file
-// "ImageList/TIconsForm_<list>.png" of the shipped data replaces a list
-// when it is exactly count x width by height pixels.
+// default avatars. Each list has the size and count the forms index into;
+// its pictures are the icons its name file "ImageList/TIconsForm_<list>.lst"
+// of the shipped data lists (IconSet.h), unless a strip picture
+// "ImageList/TIconsForm_<list>.png" of exactly count x width by height
+// pixels replaces them. Pictures the data lacks stay empty.
 //
 // GUI thread only.
 
@@ -66,8 +67,7 @@ class TIconsForm {
   static constexpr int kMenuCount = 86;
 
  private:
-  void FillGenerated();
-  void LoadStripFiles();
+  void LoadLists();
 
   TQuarvBitmap m_away;
   TQuarvBitmap m_busy;

@@ -9,6 +9,9 @@
 //              painted section with Picture=<file>, States=<frames side by
 //              side: normal, hot, down, disabled>, Margins=<l,t,r,b> of
 //              its nine-grid; and the values the program reads itself.
+//   pictures   each may have a twice as large "<name>@2x.png" beside it,
+//              drawn for dense screens: sections and the style sheet's
+//              pictures take it where the screen's pixel ratio is 2.
 //   Skin.png   the preview shown by the skin chooser.
 //   pictures   the section pictures and those that follow the skin.
 // The hue offset (degrees) and the saturation (-100 to 100, in percent)
@@ -99,6 +102,8 @@ class TSkinManager : public QObject {
  private:
   struct Section {
     std::vector<std::unique_ptr<TQuarvBitmap>> frames;
+    // The same frames drawn at twice the size, when the skin has them.
+    std::vector<QImage> frames2x;
     int left = 0;
     int top = 0;
     int right = 0;
@@ -111,6 +116,9 @@ class TSkinManager : public QObject {
   void LoadSections();
   QString ProcessStyleSheet(const QString& raw);
   QString SkinFile(const QString& relative) const;
+  // The section's frame drawn at the painter's density (the 2x drawing where
+  // it has one), as a nine-grid over the rectangle.
+  void DrawFrame(QPainter& painter, const QRectF& rect, const Section& section, size_t frame) const;
 
   QString m_skinDirectory;
   QString m_skinName = QString::fromLatin1(kDefaultSkinName);
