@@ -9,10 +9,15 @@ theme=/usr/share/icons/breeze
 target=data/Images/Icons
 [ -d "$theme" ] || { echo "breeze-icon-theme is not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
-# Every icon named by a name file or a picture recipe, except Palvo's own drawings.
+# Icons the code names itself: the message boxes' (TIconStyle).
+code_names="dialog-error dialog-information dialog-question dialog-warning"
+
+# Every icon named by a name file, a picture recipe or the code, except
+# Palvo's own drawings.
 names=$( { grep -hv '^#' data/ImageList/*.lst | awk 'NF && $1 != "-" { print $1 }'
            grep -v '^#' gui/foundation/tools/Pictures.txt |
-             awk '$3 == "icon" || $3 == "badge" || $3 == "strip4" { print $4 }'; } | sort -u)
+             awk '$3 == "icon" || $3 == "badge" || $3 == "strip4" { print $4 }'
+           printf '%s\n' $code_names; } | sort -u)
 
 for size in 16 22 32; do
   rm -rf "${target:?}/$size"

@@ -494,6 +494,19 @@ TEST_F(BaseForms, ButtonBarLayouts) {
       right -= 75 + 8;
     }
   }
+  // A text that does not fit widens its button, which pushes the next one;
+  // a skin's minimum width does too.
+  dialog->btnCancel->setText(QStringLiteral("Cancel every change made here"));
+  dialog->btnOk->setStyleSheet(QStringLiteral("min-width: 100px"));
+  QCoreApplication::sendPostedEvents(dialog->pnlBkButtons, QEvent::LayoutRequest);
+  const QRect apply = dialog->btnApply->geometry();
+  const QRect cancel = dialog->btnCancel->geometry();
+  const QRect ok = dialog->btnOk->geometry();
+  EXPECT_EQ(apply, QRect(dialog->width() - 12 - 75, 5, 75, 26));
+  EXPECT_GT(cancel.width(), dialog->btnCancel->fontMetrics().horizontalAdvance(dialog->btnCancel->text()));
+  EXPECT_EQ(cancel.right(), apply.left() - 8 - 1);
+  EXPECT_GE(ok.width(), 100);
+  EXPECT_EQ(ok.right(), cancel.left() - 8 - 1);
   delete dialog;
 }
 

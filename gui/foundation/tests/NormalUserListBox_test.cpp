@@ -157,7 +157,7 @@ TEST_F(GuiListsUserBoxTest, HoverSetsHotRowAndHint) {
   EXPECT_TRUE(box.Hint().isEmpty());
 }
 
-TEST_F(GuiListsUserBoxTest, RowsPaintOnWhiteWithTheirStateAndAScreenshot) {
+TEST_F(GuiListsUserBoxTest, RowsPaintOnTheBaseColourWithTheirStateAndAScreenshot) {
   box.AddUsers(Refs(users));
   box.ShowAdminMark = true;
   ShowAt(box, 200, 200);
@@ -165,10 +165,15 @@ TEST_F(GuiListsUserBoxTest, RowsPaintOnWhiteWithTheirStateAndAScreenshot) {
   const QImage image = Grab(box);
   EXPECT_EQ(image.pixel(10, 12), TTestUser::kPlain);
   EXPECT_EQ(image.pixel(10, 40), TTestUser::kSelected);  // row 1, now 50 high
-  EXPECT_EQ(image.pixel(190, 195), 0xFFFFFFFFu);         // below the rows: white
+  EXPECT_EQ(image.pixel(190, 195), 0xFFFFFFFFu);         // below the rows: the palette's white
   EXPECT_EQ(users[1]->lastStruct.TextLeft, 18);
   EXPECT_TRUE(users[1]->lastStruct.Selected);
   SaveScreenshot(image, QStringLiteral("NormalUserListBox.png"));
+  // A skin's background reaches the owner-drawn list; a colour set wins.
+  box.setStyleSheet(QStringLiteral("quarv--TNormalUserListBox { background-color: #102030; }"));
+  EXPECT_EQ(Grab(box).pixel(190, 195), 0xFF102030u);
+  box.SetColor(Qt::black);
+  EXPECT_EQ(Grab(box).pixel(190, 195), 0xFF000000u);
 }
 
 TEST_F(GuiListsUserBoxTest, KeysSelectAsClicksDoAndTypeAheadFindsNames) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -45,6 +46,12 @@ class TTestForm : public QDialog {
     edtName->setObjectName(QStringLiteral("edtName"));
     grpBox = new QGroupBox(QStringLiteral("分组"), this);
     grpBox->setObjectName(QStringLiteral("grpBox"));
+    tabs = new QTabWidget(this);  // pages sit in Qt's own page stack
+    tsPage = new QWidget;
+    tsPage->setObjectName(QStringLiteral("tsPage"));
+    lblOnPage = new QLabel(QStringLiteral("页上"), tsPage);
+    lblOnPage->setObjectName(QStringLiteral("lblOnPage"));
+    tabs->addTab(tsPage, QStringLiteral("页"));
     inner = new QDialog(this);  // a nested form translates itself
     lblInner = new QLabel(QStringLiteral("内部"), inner);
     lblInner->setObjectName(QStringLiteral("lblInner"));
@@ -57,6 +64,9 @@ class TTestForm : public QDialog {
   QTreeWidget* lvUsers;
   QLineEdit* edtName;
   QGroupBox* grpBox;
+  QTabWidget* tabs;
+  QWidget* tsPage;
+  QLabel* lblOnPage;
   QDialog* inner;
   QLabel* lblInner;
 };
@@ -270,6 +280,8 @@ TEST_F(TranslatorTest, TranslatesAForm) {
   EXPECT_EQ(form.grpBox->title(), QStringLiteral("Group"));
   EXPECT_EQ(form.lvUsers->headerItem()->text(0), QStringLiteral("User"));
   EXPECT_EQ(form.lvUsers->headerItem()->text(1), QStringLiteral("Status"));
+  EXPECT_EQ(form.tabs->tabText(0), QStringLiteral("Page"));
+  EXPECT_EQ(form.lblOnPage->text(), QStringLiteral("On the page"));
   // The button with an action keeps the action's caption.
   EXPECT_EQ(form.actSave->text(), QStringLiteral("Save"));
   EXPECT_EQ(form.btnAction->text(), QStringLiteral("Save"));
@@ -328,7 +340,9 @@ TEST_F(TranslatorTest, HarvestingRecordsAndSavesUtf16) {
       "[Language]\r\nName=zh_cn\r\nRightToLeft=0\r\nShortName=ENG\r\n\r\n"
       "[Common]\r\nHello=你好{#32}\r\nusAway=usAway\r\nusOffline=usOffline\r\nusOnline=usOnline\r\n\r\n"
       "[TTestForm]\r\nactSave.Caption=保存\r\nbtnOk.Caption=确定\r\nCaption=测试\r\ngrpBox.Caption=分组\r\n"
-      "lblName.Caption=名称\r\nlvUsers.Colums0.Caption=用户\r\nlvUsers.Colums1.Caption=状态\r\n\r\n");
+      "lblName.Caption=名称\r\nlblOnPage.Caption=页上\r\nlvUsers.Colums0.Caption=用户\r\nlvUsers.Colums1."
+      "Caption=状态\r\n"
+      "tsPage.Caption=页\r\n\r\n");
   EXPECT_EQ(saved, expected);
   // Read back, the recorded texts translate the form again.
   TQuarvTranslator reader;

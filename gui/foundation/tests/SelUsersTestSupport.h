@@ -51,8 +51,9 @@ class TStandInView : public TBaseDrawTreeView {
   void DoPaintNode(QPainter& g, TDrawNode* node, const QRect& r) override {
     const bool group = !dynamic_cast<TListUser*>(node->Data);
     const int indent = 8 + 16 * node->GetLevel();
-    if (node == FocusedNode()) g.fillRect(r, palette().color(QPalette::Highlight).lighter(170));
-    g.setPen(palette().color(QPalette::Text));
+    const bool focused = node == FocusedNode();
+    if (focused) g.fillRect(r, palette().color(QPalette::Highlight));
+    g.setPen(palette().color(focused ? QPalette::HighlightedText : QPalette::Text));
     QFont font = this->font();
     font.setBold(group);
     g.setFont(font);

@@ -52,7 +52,7 @@ class TControlGalleryForm : public TBaseDialogForm {
   explicit TControlGalleryForm(QWidget* owner = nullptr) : TBaseDialogForm(owner) {
     setObjectName(QStringLiteral("ControlGalleryForm"));
     setWindowTitle(QStringLiteral("控件一览"));
-    resize(640, 470);
+    resize(700, 470);
     SetButtons(kButtonsOkCancelApply);
     btnApply->setEnabled(true);
     auto* columns = new QHBoxLayout(pnlBkClient);
@@ -73,9 +73,10 @@ class TControlGalleryForm : public TBaseDialogForm {
     name->setText(QStringLiteral("zhang.wei@example.com"));
     account->addWidget(name);
     auto* row = new QHBoxLayout;
-    auto* status = Named(new QComboBox(grpAccount), "cbStatus");
-    status->addItems({QStringLiteral("Online"), QStringLiteral("Away")});
-    row->addWidget(status, 1);
+    // Languages are named in their own language, whatever the one chosen.
+    auto* language = Named(new QComboBox(grpAccount), "cbLanguage");
+    language->addItems({QStringLiteral("简体中文"), QStringLiteral("English")});
+    row->addWidget(language, 1);
     auto* port = Named(new QSpinBox(grpAccount), "sePort");
     port->setRange(1, 65535);
     port->setValue(5555);
@@ -116,7 +117,11 @@ class TControlGalleryForm : public TBaseDialogForm {
         {u"李娜", u"忙碌", u"研发部研发二组"}, {u"刘洋", u"在线", u"财务部"},
         {u"陈静", u"离线", u"人事部"},         {u"杨帆", u"在线", u"研发部测试组"},
         {u"赵磊", u"在线", u"客服中心"},       {u"黄敏", u"离开", u"研发部"},
-        {u"周杰", u"忙碌", u"总经理办公室"},   {u"吴婷", u"在线", u"市场部"}};
+        {u"周杰", u"忙碌", u"总经理办公室"},   {u"吴婷", u"在线", u"市场部"},
+        {u"郑浩", u"离线", u"法务部"},         {u"孙丽", u"在线", u"研发部研发一组"},
+        {u"马超", u"离开", u"行政部"},         {u"朱琳", u"在线", u"客服中心"},
+        {u"胡军", u"在线", u"财务部"},         {u"林雪", u"离线", u"人事部"},
+        {u"何强", u"忙碌", u"研发部测试组"},   {u"高洁", u"在线", u"市场部"}};
     for (const auto& person : kPeople) {
       members->addTopLevelItem(new QTreeWidgetItem(
           {QString::fromUtf16(person[0]), QString::fromUtf16(person[1]), QString::fromUtf16(person[2])}));
@@ -228,8 +233,10 @@ class ShowcaseTest : public ::testing::Test, public TPickerWorld {
   void SetUp() override {
     EnsureApp();
     paths::SetShippedDataDir(SourceDataDir());
+    TTestUser::drawWithPalette = true;
   }
   void TearDown() override {
+    TTestUser::drawWithPalette = false;
     Translator().SetReadOnly(true);
     Translator().SetFileName(QString());
     paths::SetShippedDataDir(QString());
@@ -268,7 +275,10 @@ TEST_F(ShowcaseTest, ScreenshotsOfEachSkinInEachLanguage) {
         picker->resize(600, 400);
         TSelUsersFrame* frame = picker->SelUsersFrame();
         tree->view->ExpandAll();
-        tree->view->SetFocusedNode(tree->view->Roots().Item(0)->Children.Item(1));
+        TDrawNode* chosen = tree->view->Roots().Item(0)->Children.Item(1);
+        tree->view->SetFocusedNode(chosen);
+        tree->selected = {chosen->Data};
+        Q_EMIT tree->SelectionChanged();
         frame->ListBox()->AddUsers({users[1].get(), users[2].get(), users[4].get()});
         frame->ListBox()->DrawOptions().SetSelected(users[2].get());
         Save(Grab(picker.get()), QStringLiteral("Picker.png"));

@@ -12,6 +12,8 @@
 #include "DrawingTestSupport.h"
 #include "quarv/EditPaintBox.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IconSet.h"
+#include "quarv/IconStyle.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/SkinPopupMenu.h"
@@ -303,6 +305,44 @@ TEST_F(SkinTest, TheQuestionBoxHasNoCloseButton) {
   EXPECT_FALSE(infoFlags.testFlag(Qt::CustomizeWindowHint));
 }
 
+// ---- icons ----
+
+TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
+  test::WriteFile(Path(QStringLiteral("Images/Icons/22/dialog-question.svg")),
+                  QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 22 22\">"
+                                    "<rect width=\"22\" height=\"22\" fill=\"#00ff00\"/></svg>"));
+  WriteSkin(QStringLiteral("Icons"), QByteArrayLiteral("QWidget { color: #000000; }"),
+            QByteArrayLiteral("[Skin]\r\nMainColor=#0000FF\r\nIconColor=#FF0000\r\n"));
+  TSkinManager manager;
+  manager.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Icons")));
+  manager.SetActive(true);
+  const TIconColors colors = TIconSet::Colors();
+  EXPECT_EQ(colors.text, QColor(0xFF, 0, 0));
+  EXPECT_EQ(colors.hoverBack.rgb(), 0xFF0000FFu);
+  EXPECT_LT(colors.hoverBack.alpha(), colors.downBack.alpha()) << "hover lighter than down";
+  // A skin without an icon colour keeps the set's own.
+  WriteSkin(QStringLiteral("Plain"), QByteArrayLiteral("QWidget { color: #000000; }"),
+            QByteArrayLiteral("[Skin]\r\n"));
+  TSkinManager plain;
+  plain.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Plain")));
+  EXPECT_EQ(plain.IconColors(), TIconSet::DefaultColors());
+
+  // Message boxes show the set's pictures; other standard icons stay the style's.
+  const QImage question =
+      QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32).toImage();
+  EXPECT_EQ(question.pixel(16, 16), 0xFF00FF00u);
+  const struct {
+    QStyle::StandardPixmap icon;
+    const char* name;
+  } cases[] = {{QStyle::SP_MessageBoxQuestion, "dialog-question"},
+               {QStyle::SP_MessageBoxInformation, "dialog-information"},
+               {QStyle::SP_MessageBoxWarning, "dialog-warning"},
+               {QStyle::SP_MessageBoxCritical, "dialog-error"},
+               {QStyle::SP_DirIcon, ""}};
+  for (const auto& c : cases) EXPECT_EQ(TIconStyle::IconName(c.icon), QLatin1String(c.name)) << c.name;
+  TIconSet::SetColors(TIconSet::DefaultColors());
+}
+
 // ---- controls ----
 
 TEST_F(SkinTest, PaintBoxIsHotWhileTheMouseIsOverIt) {
@@ -349,6 +389,7 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
       EXPECT_TRUE(manager.HasSection(QLatin1String(section))) << section;
     }
     EXPECT_TRUE(manager.Ini().ValueExists(QStringLiteral("ConfDataOpFrame"), QStringLiteral("Tab.BgColor")));
+    EXPECT_NE(manager.IconColors().text, TIconSet::DefaultColors().text) << "icons in the skin's colour";
     for (const char* picture : {"FrozenGroupBg.png", "GroupBk.png", "ConfUserListBg.png"}) {
       EXPECT_FALSE(QImage(dir + QLatin1String(picture)).isNull()) << picture;
     }

@@ -22,6 +22,7 @@
 #include "quarv/QuarvPen.h"
 #include "quarv/QuarvPointFList.h"
 #include "quarv/QuarvStringFormat.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/StockBrushes.h"
 
@@ -38,6 +39,9 @@ class DrawingSample : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     TSkinManager* skin = SkinObject().Manager();
+    // Text in the skin's text colour (TColor is blue-green-red).
+    const QColor text = palette().color(QPalette::WindowText);
+    m_font.SetColor(static_cast<TColor>(text.blue() << 16 | text.green() << 8 | text.red()));
     const QString tabs[] = {QStringLiteral("ConfDataOpTabButton"), QStringLiteral("ConfDataOpTabButton")};
     for (int i = 0; i < 2; ++i) {
       const QRectF tab(10 + i * 105, 8, 100, 26);
@@ -106,6 +110,7 @@ TEST(SkinScreenshots, OneRepresentativeDrawingPerShippedSkin) {
     SkinObject().SetSkinName(skins[i]);
     ASSERT_EQ(SkinObject().SkinName(), skins[i]);
     QWidget window;
+    skinseam::Attach(&window, QStringLiteral("FORM"));  // a form's background, as the forms have
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Palvo: %1").arg(skins[i]), &window));
     auto* edit = new QLineEdit(QStringLiteral("Search contacts"), &window);

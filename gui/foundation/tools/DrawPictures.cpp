@@ -388,8 +388,10 @@ void DrawIndicators(const Palette& c) {
            });
     }
   }
-  // The selected tab: a line of the accent under a light top.
-  Save(dir + QStringLiteral("tab-selected.png"), QSize(12, 12), [&](QPainter& p, const QSizeF& s) {
+  // The selected tab: a pill of the accent (6 pixel corners around a
+  // stretchable middle), or a line of the accent under a light top.
+  const QSize tabSize = c.dark ? QSize(16, 16) : QSize(12, 12);
+  Save(dir + QStringLiteral("tab-selected.png"), tabSize, [&](QPainter& p, const QSizeF& s) {
     if (c.dark) {
       Frame(p, QRectF(QPointF(), s), 6, c.accent, QColor());
     } else {

@@ -75,8 +75,17 @@ bool TranslatesItself(const QObject* object) {
   return widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget);
 }
 
+// Qt's own parts carry Qt's texts. Two of them hold the form's components and
+// are walked through: a tab widget's page stack and a scroll area's viewport.
+bool IsQtPart(const QObject* object) { return object->objectName().startsWith(QLatin1String("qt_")); }
+
+bool IsQtContainer(const QObject* object) {
+  return object->objectName() == QLatin1String("qt_tabwidget_stackedwidget") ||
+         object->objectName() == QLatin1String("qt_scrollarea_viewport");
+}
+
 bool IsSkippedSubtree(const QObject* object) {
-  if (object->objectName().startsWith(QLatin1String("qt_"))) return true;  // Qt's own parts
+  if (IsQtPart(object) && !IsQtContainer(object)) return true;
   for (const char* cls : kSkippedClasses) {
     if (object->inherits(cls)) return true;
   }
@@ -180,7 +189,7 @@ std::vector<std::pair<QString, QObject*>> ComponentProps(const QObject* object) 
 void CollectComponents(QObject* parent, std::vector<QObject*>& out) {
   for (QObject* child : parent->children()) {
     if (IsSkippedSubtree(child)) continue;
-    out.push_back(child);
+    if (!IsQtPart(child)) out.push_back(child);
     CollectComponents(child, out);
   }
 }
@@ -382,21 +391,23 @@ void TQuarvTranslator::Save() {
   --m_saving;
 }
 
-void TQuarvTranslator::WalkComponent(QObject* component, const QString& prefix, const QString& section,
-                                     bool record) {
-  // A tab page's caption is its tab's text: "<page name>.Caption".
-  if (auto* tabs = qobject_cast<QTabWidget*>(component)) {
-    for (int i = 0; i < tabs->count(); ++i) {
-      const QWidget* page = tabs->widget(i);
-      if (page->objectName().isEmpty() || IsSkippedSubtree(page)) continue;
-      const QString key = page->objectName() + QStringLiteral(".Caption");
-      if (record) {
-        WriteValue(section, key, tabs->tabText(i));
-      } else if (QString caption; ReadValue(section, key, caption)) {
-        tabs->setTabText(i, caption);
-      }
+void TQuarvTranslator::WalkTabPages(QTabWidget* tabs, const QString& section, bool record) {
+  // A tab page's caption is its tab's text: "<page name>.Caption", whether
+  // or not the tab widget itself has a name.
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QWidget* page = tabs->widget(i);
+    if (page->objectName().isEmpty() || IsSkippedSubtree(page)) continue;
+    const QString key = page->objectName() + QStringLiteral(".Caption");
+    if (record) {
+      WriteValue(section, key, tabs->tabText(i));
+    } else if (QString caption; ReadValue(section, key, caption)) {
+      tabs->setTabText(i, caption);
     }
   }
+}
+
+void TQuarvTranslator::WalkComponent(QObject* component, const QString& prefix, const QString& section,
+                                     bool record) {
   if (auto* view = qobject_cast<QAbstractItemView*>(component)) {
     for (int column = 0; column < ColumnCount(view); ++column) {
       const QString key = ColumnKey(component, column);
@@ -420,7 +431,7 @@ void TQuarvTranslator::WalkComponent(QObject* component, const QString& prefix, 
   if (visiting.contains(component)) return;
   visiting.insert(component);
   for (const auto& [name, target] : ComponentProps(component)) {
-    if (!IsSkippedSubtree(target) && !visiting.contains(target)) {
+    if (!IsQtPart(target) && !IsSkippedSubtree(target) && !visiting.contains(target)) {
       WalkComponent(target, prefix.isEmpty() ? name : prefix + QLatin1Char('.') + name, section, record);
     }
   }
@@ -435,6 +446,7 @@ void TQuarvTranslator::ReadForm(QObject* form) {
   std::vector<QObject*> components;
   CollectComponents(form, components);
   for (QObject* component : components) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(component)) WalkTabPages(tabs, section, false);
     if (!KeepsOwnTexts(component)) WalkComponent(component, component->objectName(), section, false);
   }
 }
@@ -451,6 +463,7 @@ void TQuarvTranslator::RecordForm(QObject* form) {
   std::vector<QObject*> components;
   CollectComponents(form, components);
   for (QObject* component : components) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(component)) WalkTabPages(tabs, section, true);
     if (!KeepsOwnTexts(component)) WalkComponent(component, component->objectName(), section, true);
   }
 }

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QTextStream>
@@ -24,10 +26,16 @@ constexpr int kSizeFolders[] = {16, 22, 32};
 const QString kOwnFolder = QStringLiteral("palvo");
 // Name files are short; longer ones are refused.
 constexpr qint64 kMaxNameFileBytes = 64 * 1024;
-// The looks' backgrounds: the accent of the shipped skins, lightly and strongly.
+constexpr qreal kDimOpacity = 0.4;
+// The theme's text colour and, lightly and strongly, a blue accent.
+constexpr QRgb kThemeText = 0xFF232629u;
 constexpr QRgb kHoverBack = 0x332F80EDu;
 constexpr QRgb kDownBack = 0x662F80EDu;
-constexpr qreal kDimOpacity = 0.4;
+
+TIconColors& CurrentColors() {
+  static TIconColors colors = TIconSet::DefaultColors();
+  return colors;
+}
 
 // An icon name is a plain file name without extension.
 bool IsPlainName(const QString& name) {
@@ -39,8 +47,25 @@ bool IsPlainName(const QString& name) {
   return true;
 }
 
+// The SVG with the theme's text colour replaced by the current one. The
+// theme names that colour in its style sheet (".ColorScheme-Text").
+QByteArray ReadRecoloured(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray svg = in.readAll();
+  const QColor& text = CurrentColors().text;
+  if (text.isValid() && text.rgba() != kThemeText) {
+    static const QRegularExpression rule(
+        QStringLiteral("(\\.ColorScheme-Text\\s*\\{\\s*color\\s*:\\s*)#[0-9a-fA-F]{6}"));
+    QString source = QString::fromUtf8(svg);
+    source.replace(rule, QStringLiteral("\\1") + text.name(QColor::HexRgb));
+    svg = source.toUtf8();
+  }
+  return svg;
+}
+
 void DrawSvg(QPainter& painter, const QString& file, const QRectF& box) {
-  QSvgRenderer renderer(file);
+  QSvgRenderer renderer(ReadRecoloured(file));
   if (!renderer.isValid()) {
     qCWarning(lcSys) << "icon unreadable:" << file;
     return;
@@ -50,14 +75,26 @@ void DrawSvg(QPainter& painter, const QString& file, const QRectF& box) {
   renderer.render(&painter, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
 }
 
-void DrawBack(QPainter& painter, const QRectF& box, QRgb colour) {
+void DrawBack(QPainter& painter, const QRectF& box, const QColor& colour) {
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(colour));
+  painter.setBrush(colour);
   const qreal radius = std::min(box.width(), box.height()) * 0.22;
   painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 }  // namespace
+
+TIconColors TIconSet::DefaultColors() {
+  return {QColor::fromRgba(kThemeText), QColor::fromRgba(kHoverBack), QColor::fromRgba(kDownBack)};
+}
+
+const TIconColors& TIconSet::Colors() { return CurrentColors(); }
+
+bool TIconSet::SetColors(const TIconColors& colors) {
+  if (colors == CurrentColors()) return false;
+  CurrentColors() = colors;
+  return true;
+}
 
 qreal TIconSet::DevicePixelRatio() {
   qreal ratio = 1.0;
@@ -111,7 +148,8 @@ QImage TIconSet::Render(const QString& spec, const QSize& size, qreal devicePixe
   // Icons with a background keep a margin to it.
   const qreal inset = std::max<qreal>(2.0, std::min(cell.width(), cell.height()) * 0.14);
   if (look == QLatin1String("hover") || look == QLatin1String("down")) {
-    DrawBack(painter, first, look == QLatin1String("hover") ? kHoverBack : kDownBack);
+    DrawBack(painter, first,
+             look == QLatin1String("hover") ? CurrentColors().hoverBack : CurrentColors().downBack);
     DrawSvg(painter, file, first.adjusted(inset, inset, -inset, -inset));
   } else if (look == QLatin1String("dim")) {
     painter.setOpacity(kDimOpacity);
@@ -119,7 +157,7 @@ QImage TIconSet::Render(const QString& spec, const QSize& size, qreal devicePixe
   } else if (pair) {
     DrawSvg(painter, file, first.adjusted(inset / 2, inset / 2, -inset / 2, -inset / 2));
     const QRectF second = first.translated(cell.width(), 0);
-    DrawBack(painter, second, kHoverBack);
+    DrawBack(painter, second, CurrentColors().hoverBack);
     DrawSvg(painter, file, second.adjusted(inset / 2, inset / 2, -inset / 2, -inset / 2));
   } else {
     DrawSvg(painter, file, first);
@@ -128,8 +166,14 @@ QImage TIconSet::Render(const QString& spec, const QSize& size, qreal devicePixe
 }
 
 QIcon TIconSet::Icon(const QString& name) {
-  const QString file = IconFile(name, 22);
-  return file.isEmpty() ? QIcon() : QIcon(file);
+  if (IconFile(name, kSizeFolders[0]).isEmpty()) return QIcon();
+  // Rendered (in the current colours) at the usual sizes; Qt scales from
+  // the nearest for others.
+  QIcon icon;
+  const qreal ratio = DevicePixelRatio();
+  for (int size : {16, 22, 32, 48, 64})
+    icon.addPixmap(QPixmap::fromImage(Render(name, QSize(size, size), ratio)));
+  return icon;
 }
 
 QStringList TIconSet::ReadNames(const QString& file) {

@@ -51,6 +51,16 @@ TIconsForm::TIconsForm() {
   sil16.SetBkColor(Qt::white);
   sil32.SetBkColor(Qt::white);
   LoadLists();
+  CopyOverlays();
+}
+
+void TIconsForm::ReloadIcons() {
+  LoadLists();
+  CopyOverlays();
+  m_destObjectButtons.reset();
+}
+
+void TIconsForm::CopyOverlays() {
   CopyOverlay(m_away, pilMenus18X18, usAway);
   CopyOverlay(m_busy, pilMenus18X18, usBuzy);
   CopyOverlay(m_quiet, pilMenus18X18, usQuiet);

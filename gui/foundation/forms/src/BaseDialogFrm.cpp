@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "quarv/FormClassRegistry.h"
@@ -10,6 +11,9 @@
 namespace quarv {
 
 namespace {
+
+// The least room either side of a button's text.
+constexpr int kButtonTextMargin = 8;
 
 // The client area of the design.
 constexpr int kDesignWidth = 455;
@@ -88,16 +92,24 @@ void TBaseDialogForm::ArrangeButtons() {
   if (m_buttons >= kButtonsOkCancelApply) shown.push_back(btnApply);
   if (m_buttons >= kButtonsOkCancel) shown.push_back(btnCancel);
   shown.push_back(btnOk);
-  int left = pnlBkButtons->width() - kButtonWidth - kRightMargin;
+  // Each of the designed size, wider where the skin asks (its minimum) or
+  // where the text does not fit (the style's size for it).
+  int right = pnlBkButtons->width() - kRightMargin;
   for (QPushButton* button : shown) {
-    button->move(left, kButtonTop);
-    left -= kButtonWidth + kButtonSpacing;
+    int width = std::max(kButtonWidth, button->minimumWidth());
+    if (button->fontMetrics().horizontalAdvance(button->text()) + 2 * kButtonTextMargin > width)
+      width = std::max(width, button->sizeHint().width());
+    const int height = std::max({kButtonHeight, button->minimumHeight()});
+    button->setGeometry(right - width, kButtonTop, width, height);
+    right -= width + kButtonSpacing;
   }
 }
 
 bool TBaseDialogForm::eventFilter(QObject* watched, QEvent* event) {
   // The buttons keep their distance from the bar's right edge.
-  if (watched == pnlBkButtons && event->type() == QEvent::Resize) {
+  // A new text or skin asks for new sizes (LayoutRequest).
+  if (watched == pnlBkButtons &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
     bvlButtons->resize(pnlBkButtons->width(), kBevelHeight);
     ArrangeButtons();
   }

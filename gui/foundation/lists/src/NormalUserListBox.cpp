@@ -9,7 +9,6 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
 #include "quarv/PalvoPictures.h"
-#include "quarv/StockBrushes.h"
 
 namespace quarv {
 
@@ -204,7 +203,7 @@ int TNormalUserListBox::GetRowHeight(int row) {
 }
 
 void TNormalUserListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, StockBrushes().WhiteBrush());
+  g.fillRect(clientRect, Color());
 }
 
 void TNormalUserListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {

@@ -16,6 +16,7 @@ namespace quarv {
 
 namespace {
 constexpr int kButtonPanelWidth = 80;
+constexpr int kButtonMargin = 6;
 constexpr int kClearImage = 64;
 constexpr int kClearActiveImage = 65;
 constexpr int kPhoneOnlyAccount = 3;
@@ -59,7 +60,9 @@ TSelUsersFrame::TSelUsersFrame(QWidget* owner, const QList<TListUser*>* initialU
   pnlAllUsers = MakePanel("pnlAllUsers", pnlFrameClient);
   pnlButtons = MakePanel("pnlButtons", pnlFrameClient);
   pnlSelUsers = MakePanel("pnlSelUsers", pnlFrameClient);
-  pnlButtons->setFixedWidth(kButtonPanelWidth);
+  // Wider when the buttons' texts ask for more.
+  pnlButtons->setMinimumWidth(kButtonPanelWidth);
+  pnlButtons->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   client->addWidget(pnlAllUsers);
   client->addWidget(pnlButtons);
   client->addWidget(pnlSelUsers, 1);
@@ -85,6 +88,7 @@ TSelUsersFrame::TSelUsersFrame(QWidget* owner, const QList<TListUser*>* initialU
   left->addWidget(pnlTreeView, 1);
 
   auto* middle = new QVBoxLayout(pnlButtons);
+  middle->setContentsMargins(kButtonMargin, 0, kButtonMargin, 0);
   btnAdd = new QToolButton(pnlButtons);
   btnAdd->setObjectName(QStringLiteral("btnAdd"));
   btnAdd->setDefaultAction(acAddUser);

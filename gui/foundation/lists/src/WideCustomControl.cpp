@@ -89,7 +89,7 @@ void TWideCustomControl::DrawFocusRect(QPainter& painter, const QRect& rect) con
   QStyleOptionFocusRect option;
   option.initFrom(this);
   option.rect = rect.adjusted(1, 1, -1, -1);
-  option.backgroundColor = m_color;
+  option.backgroundColor = Color();
   style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 

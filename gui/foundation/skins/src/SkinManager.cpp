@@ -15,6 +15,8 @@
 #include <cmath>
 
 #include "Logging.h"
+#include "quarv/IconStyle.h"
+#include "quarv/IconsForm.h"
 #include "quarv/QuarvBitmap.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvPicfn.h"
@@ -24,6 +26,9 @@ namespace quarv {
 namespace {
 
 constexpr int kMaxSectionStates = 4;
+// The icons' hover and down backgrounds: the main colour, lightly and strongly.
+constexpr int kIconHoverAlpha = 0x33;
+constexpr int kIconDownAlpha = 0x66;
 constexpr int kMaxSaturation = 100;
 
 const QString& SectionPrefix() {
@@ -306,8 +311,30 @@ void TSkinManager::Apply() {
   if (m_active && WidgetApp()) {
     WidgetApp()->setStyleSheet(m_styleSheet);
     m_appliedToApp = true;
+    ApplyIconColors();
+    TIconStyle::Install();
   }
   Q_EMIT SkinApplied();
+}
+
+TIconColors TSkinManager::IconColors() const {
+  TIconColors colors = TIconSet::DefaultColors();
+  if (!m_loaded) return colors;
+  const QColor text(
+      m_ini.ReadString(QStringLiteral("Skin"), QStringLiteral("IconColor"), QString()).trimmed());
+  if (text.isValid()) colors.text = QColor::fromRgba(ShiftColor(text.rgba(), m_hueOffset, m_saturation));
+  if (m_mainColor.isValid()) {
+    colors.hoverBack = m_mainColor;
+    colors.hoverBack.setAlpha(kIconHoverAlpha);
+    colors.downBack = m_mainColor;
+    colors.downBack.setAlpha(kIconDownAlpha);
+  }
+  return colors;
+}
+
+void TSkinManager::ApplyIconColors() {
+  // The shared lists are rendered again only when the colours changed.
+  if (TIconSet::SetColors(IconColors())) IconsForm().ReloadIcons();
 }
 
 QColor TSkinManager::MainColor() const {

@@ -31,6 +31,7 @@
 
 class QComboBox;
 class QObject;
+class QTabWidget;
 
 namespace quarv {
 
@@ -91,6 +92,7 @@ class TQuarvTranslator : public TQuarvPersistent {
 
  private:
   void WalkComponent(QObject* component, const QString& prefix, const QString& section, bool record);
+  void WalkTabPages(QTabWidget* tabs, const QString& section, bool record);
 
   QString m_fileName;
   QString m_languageName;

@@ -62,12 +62,17 @@ class TIconsForm {
   // Copies of the seven destination-object buttons, built on first use.
   const TQuarvBitmapList& GetDestObjectButtons();
 
+  // Renders the lists and overlays again, as after a change of the icon
+  // colours (TIconSet::SetColors).
+  void ReloadIcons();
+
   // Menu pictures of note (the pilMenus18X18 order).
   static constexpr int kMenuMobile = 9;
   static constexpr int kMenuCount = 86;
 
  private:
   void LoadLists();
+  void CopyOverlays();
 
   TQuarvBitmap m_away;
   TQuarvBitmap m_busy;

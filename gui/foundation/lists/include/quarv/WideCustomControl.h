@@ -10,6 +10,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QPalette>
 #include <QString>
 
 #include "quarv/BaseFrm.h"
@@ -44,7 +45,9 @@ class TWideCustomControl : public QAbstractScrollArea {
 
   TBorderStyle BorderStyle() const { return m_borderStyle; }
   void SetBorderStyle(TBorderStyle style);
-  QColor Color() const { return m_color; }
+  // The background: the colour set, else the palette's base colour (which
+  // a skin's style sheet gives the control).
+  QColor Color() const { return m_color.isValid() ? m_color : palette().color(QPalette::Base); }
   void SetColor(const QColor& color);
 
   int ClientWidth() const { return viewport()->width(); }
@@ -90,7 +93,7 @@ class TWideCustomControl : public QAbstractScrollArea {
 
  private:
   TBorderStyle m_borderStyle = bsNone;
-  QColor m_color{Qt::white};
+  QColor m_color;
   bool m_scrollBarShown = false;
   int m_wheelAccumulated = 0;
   bool m_pressedInside = false;

@@ -5,7 +5,9 @@
 //   Skin.qss   the application style sheet; a folder without it is no skin.
 //              "%SkinDir%" stands for the skin folder (for url(...)
 //              pictures); colours are written "#RRGGBB" or "#RGB".
-//   Skin.ini   [Skin] MainColor=#RRGGBB; one section "[Section.<Name>]" per
+//   Skin.ini   [Skin] MainColor=#RRGGBB, IconColor=#RRGGBB (the icons'
+//              strokes, for the icons to read on the skin's backgrounds;
+//              the hover and down looks take the main colour); one section "[Section.<Name>]" per
 //              painted section with Picture=<file>, States=<frames side by
 //              side: normal, hot, down, disabled>, Margins=<l,t,r,b> of
 //              its nine-grid; and the values the program reads itself.
@@ -28,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "quarv/IconSet.h"
 #include "quarv/IniImage.h"
 
 class QPainter;
@@ -81,6 +84,9 @@ class TSkinManager : public QObject {
   const TIniImage& Ini() const { return m_ini; }
   // [Skin] MainColor shifted; the palette's highlight when absent.
   QColor MainColor() const;
+  // The icon colours of the loaded skin (the icon set's own without one);
+  // an active skin applies them to the shared image lists.
+  TIconColors IconColors() const;
 
   bool HasSection(const QString& section) const;
   // Fills the whole bitmap with the background, then paints the section's
@@ -113,6 +119,7 @@ class TSkinManager : public QObject {
   void Changed();
   void Load();
   void Apply();
+  void ApplyIconColors();
   void LoadSections();
   QString ProcessStyleSheet(const QString& raw);
   QString SkinFile(const QString& relative) const;
