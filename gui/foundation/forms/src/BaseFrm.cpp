@@ -9,6 +9,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "FormClose.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/MovableCtrls.h"
@@ -291,8 +292,8 @@ void TBaseForm::WMSysCommand(int command) {
 }
 
 bool TBaseForm::event(QEvent* event) {
-  if (event->type() == TWindowMessageEvent::EventType()) {
-    WndMessage(static_cast<TWindowMessageEvent&>(*event));
+  if (TWindowMessageEvent* message = TWindowMessageEvent::From(event)) {
+    WndMessage(*message);
     return true;
   }
   return QDialog::event(event);
@@ -328,32 +329,8 @@ void TBaseForm::closeEvent(QCloseEvent* event) {
     if (m_modalResult == mrNone) SetModalResult(mrCancel);
     return;
   }
-  bool canClose = false;
-  TCloseAction action = caHide;
-  try {
-    canClose = CloseQuery();
-    if (canClose) DoClose(action);
-  } catch (const std::exception& error) {
-    TQuarvVclfn::HandleException(error);
-    canClose = false;
-  }
-  if (!canClose || action == caNone) {
-    event->ignore();
-    return;
-  }
-  switch (action) {
-    case caMinimize:
-      event->ignore();
-      showMinimized();
-      break;
-    case caFree:
-      event->accept();
-      deleteLater();
-      break;
-    default:
-      event->accept();
-      break;
-  }
+  FinishClose(
+      this, event, [this] { return CloseQuery(); }, [this](TCloseAction& action) { DoClose(action); });
 }
 
 void TBaseForm::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 
+#include "FormClose.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvVclfn.h"
@@ -38,8 +39,8 @@ void TBaseMainForm::WndMessage(TWindowMessageEvent& message) {
 }
 
 bool TBaseMainForm::event(QEvent* event) {
-  if (event->type() == TWindowMessageEvent::EventType()) {
-    WndMessage(static_cast<TWindowMessageEvent&>(*event));
+  if (TWindowMessageEvent* message = TWindowMessageEvent::From(event)) {
+    WndMessage(*message);
     return true;
   }
   return QMainWindow::event(event);
@@ -51,26 +52,11 @@ void TBaseMainForm::showEvent(QShowEvent* event) {
 }
 
 void TBaseMainForm::closeEvent(QCloseEvent* event) {
-  bool canClose = false;
-  TCloseAction action = caHide;
-  try {
-    canClose = CloseQuery();
-    if (canClose && OnClose) OnClose(action);
-  } catch (const std::exception& error) {
-    TQuarvVclfn::HandleException(error);
-    canClose = false;
-  }
-  if (!canClose || action == caNone) {
-    event->ignore();
-    return;
-  }
-  if (action == caMinimize) {
-    event->ignore();
-    showMinimized();
-    return;
-  }
-  event->accept();
-  if (action == caFree) deleteLater();
+  FinishClose(
+      this, event, [this] { return CloseQuery(); },
+      [this](TCloseAction& action) {
+        if (OnClose) OnClose(action);
+      });
 }
 
 QUARV_REGISTER_FORM_CLASS(TBaseMainForm, [](QWidget* owner) { return CreateForm<TBaseMainForm>(owner); });

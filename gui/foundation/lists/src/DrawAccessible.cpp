@@ -13,29 +13,31 @@ namespace quarv {
 
 namespace {
 
-// One row of a list, addressed by its index.
-class TListRowAccessible : public QAccessibleInterface {
+// One item of an owner-drawn view (a row of a list, a laid-out node of a
+// tree), addressed by its key.
+template <class Key>
+class TDrawItemAccessible : public QAccessibleInterface {
  public:
-  TListRowAccessible(TBaseDrawListBox* list, int row) : m_list(list), m_row(row) {}
+  TDrawItemAccessible(TWideCustomControl* view, Key key, QAccessible::Role role)
+      : m_view(view), m_key(key), m_role(role) {}
 
-  bool isValid() const override { return m_list && m_row < m_list->RowCount(); }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list); }
+  QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
   QAccessibleInterface* child(int) const override { return nullptr; }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
   QString text(QAccessible::Text t) const override {
-    return isValid() && t == QAccessible::Name ? m_list->RowText(m_row) : QString();
+    return isValid() && t == QAccessible::Name ? ItemText() : QString();
   }
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     if (!isValid()) return QRect();
-    const QRect row = m_list->GetRowRect(m_row);
-    return QRect(m_list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    const QRect r = ItemRect();
+    return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
   }
-  QAccessible::Role role() const override { return QAccessible::ListItem; }
+  QAccessible::Role role() const override { return m_role; }
   QAccessible::State state() const override {
     QAccessible::State state;
     state.focusable = true;
@@ -44,144 +46,170 @@ class TListRowAccessible : public QAccessibleInterface {
       state.invalid = true;
       return state;
     }
-    const bool current = m_list->ItemIndex() == m_row;
-    state.focused = current && m_list->hasFocus();
+    const bool current = IsCurrent();
+    state.focused = current && m_view->hasFocus();
     state.selected = current;
-    const QRect row = m_list->GetRowRect(m_row);
-    state.invisible = row.isEmpty() || !m_list->viewport()->rect().intersects(row);
+    AddState(state);
+    const QRect r = ItemRect();
+    state.invisible = r.isEmpty() || !m_view->viewport()->rect().intersects(r);
     state.offscreen = state.invisible;
     return state;
   }
-  int Row() const { return m_row; }
+  const Key& ItemKey() const { return m_key; }
+
+ protected:
+  virtual QString ItemText() const = 0;
+  virtual QRect ItemRect() const = 0;  // in the viewport
+  virtual bool IsCurrent() const = 0;
+  virtual void AddState(QAccessible::State&) const {}
+
+  QPointer<TWideCustomControl> m_view;
+  Key m_key;
 
  private:
-  QPointer<TBaseDrawListBox> m_list;
-  int m_row;
+  QAccessible::Role m_role;
 };
 
-class TListBoxAccessible : public QAccessibleWidget {
+// An owner-drawn view with one accessible item per key, made on first
+// request and kept until the view's interface goes.
+template <class Key>
+class TDrawViewAccessible : public QAccessibleWidget {
  public:
-  explicit TListBoxAccessible(TBaseDrawListBox* list) : QAccessibleWidget(list, QAccessible::List) {}
-  ~TListBoxAccessible() override {
-    for (QAccessible::Id id : std::as_const(m_rows)) QAccessible::deleteAccessibleInterface(id);
+  TDrawViewAccessible(TWideCustomControl* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
+  ~TDrawViewAccessible() override {
+    for (QAccessible::Id id : std::as_const(m_items)) QAccessible::deleteAccessibleInterface(id);
   }
 
+  QAccessibleInterface* child(int index) const override {
+    Key key{};
+    return index >= 0 && index < childCount() && KeyAt(index, key) ? ItemOf(key) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto* item = dynamic_cast<const TDrawItemAccessible<Key>*>(child);
+    return item && item->isValid() ? IndexOf(item->ItemKey()) : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    Key key{};
+    return KeyAtPos(View()->viewport()->mapFromGlobal(QPoint(x, y)), key) ? ItemOf(key) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    Key key{};
+    return View()->hasFocus() && CurrentKey(key) ? ItemOf(key) : nullptr;
+  }
+
+ protected:
+  TWideCustomControl* View() const { return static_cast<TWideCustomControl*>(widget()); }
+  virtual bool KeyAt(int index, Key& key) const = 0;
+  virtual int IndexOf(const Key& key) const = 0;
+  virtual bool KeyAtPos(const QPoint& pos, Key& key) const = 0;
+  virtual bool CurrentKey(Key& key) const = 0;
+  virtual TDrawItemAccessible<Key>* MakeItem(const Key& key) const = 0;
+
+ private:
+  QAccessibleInterface* ItemOf(const Key& key) const {
+    auto it = m_items.constFind(key);
+    if (it == m_items.constEnd())
+      it = m_items.insert(key, QAccessible::registerAccessibleInterface(MakeItem(key)));
+    return QAccessible::accessibleInterface(*it);
+  }
+  // A key may come back for another item (a node freed and another made at
+  // its address): each item checks itself against the view at each question.
+  mutable QHash<Key, QAccessible::Id> m_items;
+};
+
+// ---- the list: rows by index ----
+
+class TListRowAccessible : public TDrawItemAccessible<int> {
+ public:
+  TListRowAccessible(TBaseDrawListBox* list, int row)
+      : TDrawItemAccessible(list, row, QAccessible::ListItem) {}
+  bool isValid() const override { return m_view && m_key < List()->RowCount(); }
+
+ protected:
+  QString ItemText() const override { return List()->RowText(m_key); }
+  QRect ItemRect() const override { return List()->GetRowRect(m_key); }
+  bool IsCurrent() const override { return List()->ItemIndex() == m_key; }
+
+ private:
+  TBaseDrawListBox* List() const { return static_cast<TBaseDrawListBox*>(m_view.data()); }
+};
+
+class TListBoxAccessible : public TDrawViewAccessible<int> {
+ public:
+  explicit TListBoxAccessible(TBaseDrawListBox* list) : TDrawViewAccessible(list, QAccessible::List) {}
   int childCount() const override { return List()->RowCount(); }
-  QAccessibleInterface* child(int index) const override {
-    if (index < 0 || index >= childCount()) return nullptr;
-    auto it = m_rows.constFind(index);
-    if (it == m_rows.constEnd()) {
-      it = m_rows.insert(index,
-                         QAccessible::registerAccessibleInterface(new TListRowAccessible(List(), index)));
-    }
-    return QAccessible::accessibleInterface(*it);
+
+ protected:
+  bool KeyAt(int index, int& row) const override {
+    row = index;
+    return true;
   }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto* row = dynamic_cast<const TListRowAccessible*>(child);
-    return row && row->isValid() ? row->Row() : -1;
+  int IndexOf(const int& row) const override { return row; }
+  bool KeyAtPos(const QPoint& pos, int& row) const override {
+    row = List()->RowAtPos(pos.x(), pos.y());
+    return row >= 0;
   }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint pos = List()->viewport()->mapFromGlobal(QPoint(x, y));
-    const int row = List()->RowAtPos(pos.x(), pos.y());
-    return row >= 0 ? child(row) : nullptr;
+  bool CurrentKey(int& row) const override {
+    row = List()->ItemIndex();
+    return row >= 0;
   }
-  QAccessibleInterface* focusChild() const override {
-    return List()->hasFocus() && List()->ItemIndex() >= 0 ? child(List()->ItemIndex()) : nullptr;
+  TDrawItemAccessible<int>* MakeItem(const int& row) const override {
+    return new TListRowAccessible(List(), row);
   }
 
  private:
-  TBaseDrawListBox* List() const { return static_cast<TBaseDrawListBox*>(widget()); }
-  mutable QHash<int, QAccessible::Id> m_rows;
+  TBaseDrawListBox* List() const { return static_cast<TBaseDrawListBox*>(View()); }
 };
 
-// One laid-out node of a tree.
-class TTreeNodeAccessible : public QAccessibleInterface {
- public:
-  TTreeNodeAccessible(TBaseDrawTreeView* tree, TDrawNode* node) : m_tree(tree), m_node(node) {}
+// ---- the tree: laid-out nodes ----
 
-  bool isValid() const override { return m_tree && m_tree->LaidOutNodes().contains(m_node); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return m_tree ? m_tree->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_tree); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QString text(QAccessible::Text t) const override {
-    return isValid() && t == QAccessible::Name ? m_tree->NodeText(m_node) : QString();
+class TTreeNodeAccessible : public TDrawItemAccessible<TDrawNode*> {
+ public:
+  TTreeNodeAccessible(TBaseDrawTreeView* tree, TDrawNode* node)
+      : TDrawItemAccessible(tree, node, QAccessible::TreeItem) {}
+  bool isValid() const override { return m_view && Tree()->LaidOutNodes().contains(m_key); }
+
+ protected:
+  QString ItemText() const override { return Tree()->NodeText(m_key); }
+  QRect ItemRect() const override { return Tree()->GetNodeRect(m_key); }
+  bool IsCurrent() const override { return Tree()->FocusedNode() == m_key; }
+  void AddState(QAccessible::State& state) const override {
+    state.expandable = m_key->HasChildren();
+    state.expanded = m_key->HasChildren() && m_key->Expanded();
+    state.collapsed = m_key->HasChildren() && !m_key->Expanded();
   }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override {
-    if (!isValid()) return QRect();
-    const QRect r = m_tree->GetNodeRect(m_node);
-    return QRect(m_tree->viewport()->mapToGlobal(r.topLeft()), r.size());
-  }
-  QAccessible::Role role() const override { return QAccessible::TreeItem; }
-  QAccessible::State state() const override {
-    QAccessible::State state;
-    state.focusable = true;
-    state.selectable = true;
-    if (!isValid()) {
-      state.invalid = true;
-      return state;
-    }
-    const bool current = m_tree->FocusedNode() == m_node;
-    state.focused = current && m_tree->hasFocus();
-    state.selected = current;
-    state.expandable = m_node->HasChildren();
-    state.expanded = m_node->HasChildren() && m_node->Expanded();
-    state.collapsed = m_node->HasChildren() && !m_node->Expanded();
-    const QRect r = m_tree->GetNodeRect(m_node);
-    state.invisible = r.isEmpty() || !m_tree->viewport()->rect().intersects(r);
-    state.offscreen = state.invisible;
-    return state;
-  }
-  TDrawNode* Node() const { return m_node; }
 
  private:
-  QPointer<TBaseDrawTreeView> m_tree;
-  TDrawNode* m_node;
+  TBaseDrawTreeView* Tree() const { return static_cast<TBaseDrawTreeView*>(m_view.data()); }
 };
 
-class TTreeViewAccessible : public QAccessibleWidget {
+class TTreeViewAccessible : public TDrawViewAccessible<TDrawNode*> {
  public:
-  explicit TTreeViewAccessible(TBaseDrawTreeView* tree) : QAccessibleWidget(tree, QAccessible::Tree) {}
-  ~TTreeViewAccessible() override {
-    for (QAccessible::Id id : std::as_const(m_nodes)) QAccessible::deleteAccessibleInterface(id);
-  }
-
+  explicit TTreeViewAccessible(TBaseDrawTreeView* tree) : TDrawViewAccessible(tree, QAccessible::Tree) {}
   int childCount() const override { return static_cast<int>(Tree()->LaidOutNodes().size()); }
-  QAccessibleInterface* child(int index) const override {
-    const QList<TDrawNode*> nodes = Tree()->LaidOutNodes();
-    if (index < 0 || index >= nodes.size()) return nullptr;
-    return ItemOf(nodes.at(index));
+
+ protected:
+  bool KeyAt(int index, TDrawNode*& node) const override {
+    node = Tree()->LaidOutNodes().value(index);
+    return node != nullptr;
   }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    const auto* item = dynamic_cast<const TTreeNodeAccessible*>(child);
-    return item ? static_cast<int>(Tree()->LaidOutNodes().indexOf(item->Node())) : -1;
+  int IndexOf(TDrawNode* const& node) const override {
+    return static_cast<int>(Tree()->LaidOutNodes().indexOf(node));
   }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    const QPoint pos = Tree()->viewport()->mapFromGlobal(QPoint(x, y));
-    TDrawNode* node = Tree()->NodeAtPos(pos.x(), pos.y());
-    return node ? ItemOf(node) : nullptr;
+  bool KeyAtPos(const QPoint& pos, TDrawNode*& node) const override {
+    node = Tree()->NodeAtPos(pos.x(), pos.y());
+    return node != nullptr;
   }
-  QAccessibleInterface* focusChild() const override {
-    return Tree()->hasFocus() && Tree()->FocusedNode() ? ItemOf(Tree()->FocusedNode()) : nullptr;
+  bool CurrentKey(TDrawNode*& node) const override {
+    node = Tree()->FocusedNode();
+    return node != nullptr;
+  }
+  TDrawItemAccessible<TDrawNode*>* MakeItem(TDrawNode* const& node) const override {
+    return new TTreeNodeAccessible(Tree(), node);
   }
 
  private:
-  TBaseDrawTreeView* Tree() const { return static_cast<TBaseDrawTreeView*>(widget()); }
-  QAccessibleInterface* ItemOf(TDrawNode* node) const {
-    auto it = m_nodes.constFind(node);
-    if (it == m_nodes.constEnd()) {
-      it = m_nodes.insert(node,
-                          QAccessible::registerAccessibleInterface(new TTreeNodeAccessible(Tree(), node)));
-    }
-    return QAccessible::accessibleInterface(*it);
-  }
-  // A node freed and another made at its address finds the old entry: the
-  // entry checks itself against the tree's nodes at each question.
-  mutable QHash<TDrawNode*, QAccessible::Id> m_nodes;
+  TBaseDrawTreeView* Tree() const { return static_cast<TBaseDrawTreeView*>(View()); }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {

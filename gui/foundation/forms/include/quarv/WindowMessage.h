@@ -27,6 +27,10 @@ class TWindowMessageEvent : public QEvent {
 
   // The one event type of every window message.
   static QEvent::Type EventType();
+  // The event as a window message; null for any other event.
+  static TWindowMessageEvent* From(QEvent* event) {
+    return event->type() == EventType() ? static_cast<TWindowMessageEvent*>(event) : nullptr;
+  }
 
   int Message() const { return m_message; }
   intptr_t WParam() const { return m_wParam; }
