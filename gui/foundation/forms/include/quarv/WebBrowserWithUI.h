@@ -7,7 +7,7 @@
 // Every navigation, a clicked link included, is first offered to
 // OnBeforeNavigate, which may cancel it; a page is then fetched (http and
 // https through the network, file and qrc addresses from disk, "about:blank"
-// as an empty page) and shown, and OnNavigateComplete follows. Other schemes
+// as an empty page) and shown, and NavigateComplete follows (NavigateError when it fails). Other schemes
 // are never fetched. Only the newest navigation completes; pictures that a
 // page links from the network are not fetched.
 //
@@ -19,40 +19,12 @@
 #include <functional>
 #include <memory>
 
-#include "quarv/ChangeNotifier.h"
+#include "quarv/EnhancedWebBrowserUI.h"
 #include "quarv/Hook.h"
-#include "quarv/QuarvPersistent.h"
 
 class QNetworkAccessManager;
 
 namespace quarv {
-
-// What the host answers the browser about its user interface.
-class TEnhancedWebBrowserUI : public TQuarvPersistent {
-  QUARV_RTTI_CLASS()
-
- public:
-  bool EnableScrollBars() const { return m_enableScrollBars; }
-  void SetEnableScrollBars(bool value);
-  bool EnableFlatScrollBars() const { return m_enableFlatScrollBars; }
-  void SetEnableFlatScrollBars(bool value);
-  bool Enable3DBorder() const { return m_enable3DBorder; }
-  void SetEnable3DBorder(bool value);
-  bool EnableContextMenu() const { return m_enableContextMenu; }
-  void SetEnableContextMenu(bool value);
-
-  // Called after a setting changed (the browser applies it).
-  // Fires after any setting changed.
-  TChangeNotifier OnChange;
-
- private:
-  void Changed();
-
-  bool m_enableScrollBars = true;
-  bool m_enableFlatScrollBars = false;
-  bool m_enable3DBorder = true;
-  bool m_enableContextMenu = true;
-};
 
 // The host's answers, with the values the browser's host interface uses.
 constexpr int kHostAnswerOk = 0;     // S_OK: done; the browser does nothing more
