@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvTranslator.h"
 
@@ -19,12 +20,10 @@ class PicturesTest : public test::ShippedDataTest {
  protected:
   void SetUp() override {
     test::ShippedDataTest::SetUp();
-    SetSkinPathProvider([this] { return Path(QStringLiteral("Skins/Test/")); });
+    services->SkinPath = [this] { return Path(QStringLiteral("Skins/Test/")); };
   }
-  void TearDown() override {
-    SetSkinPathProvider({});
-    test::ShippedDataTest::TearDown();
-  }
+
+  TGuiServicesScope services;
 };
 
 TEST_F(PicturesTest, LoadedOnFirstUseAndNeverAgain) {
@@ -96,7 +95,7 @@ TEST_F(PicturesTest, SkinPicturesComeFromTheSkinInForceAtFirstUse) {
   EXPECT_EQ(&background, &pictures.Conf().ConfUserListBg());
   EXPECT_EQ(background.Source(), TState4Picture::kSourceSkin);
   EXPECT_EQ(background.GetStateBitmap(2).GetGPImage().pixel(0, 0), kBlue);
-  SetSkinPathProvider([this] { return Path(QStringLiteral("Skins/Other/")); });
+  services->SkinPath = [this] { return Path(QStringLiteral("Skins/Other/")); };
   EXPECT_EQ(background.GetStateBitmap(2).GetGPImage().pixel(0, 0), kBlue);
   EXPECT_EQ(pictures.IMMainForm().GroupBk().Source(), TState4Picture::kSourceSkin);
   EXPECT_EQ(pictures.App().BalloonLeft().Source(), TState4Picture::kSourceImages);
