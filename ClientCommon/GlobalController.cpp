@@ -56,13 +56,13 @@ void CGlobalController::Initialize(CoreInterface* core) {
   m_pCore = core;
   if (m_pCore == nullptr) return;
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_LOGIN, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(), this, kLoginHandlerName,
+                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(hubrix::pool::kCore), this, kLoginHandlerName,
                       hubrix::pool::kCore);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(), this,
+                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(hubrix::pool::kCore), this,
                       kMediaConfigHandlerName, hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kSignalDisconnect,
-                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(), this, kDisconnectHandlerName,
+  m_pCore->Register(hubrix::msg::kOnImDisconnected,
+                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(hubrix::pool::kCore), this, kDisconnectHandlerName,
                     hubrix::pool::kCore);
 }
 
@@ -72,7 +72,7 @@ void CGlobalController::Uninitialize() {
                       hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(), this);
   m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage,
                       hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(), this);
-  m_pCore->Unregister(hubrix::msg::kSignalDisconnect,
+  m_pCore->Unregister(hubrix::msg::kOnImDisconnected,
                       hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(), this);
 }
 
@@ -152,7 +152,7 @@ std::string CGlobalController::QueryServerIP() {
   if (m_pCore != nullptr) {
     ParamXml list;
     list.AddString("C2SProxy/ipv4").AddString("value").AddBytes(buffer, kServerIPBufferSize);
-    m_pCore->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
+    m_pCore->Invoke(hubrix::msg::kGetProperty, list.ToString());
   }
   return std::string(buffer, strnlen(buffer, sizeof buffer));
 }

@@ -15,7 +15,9 @@ int CHttpTunnelMediaProxy::OnIOEvent(IOHandle* handle, int event, const char* da
     PALVO_LOG_DETAIL("IO_EVENT_CLIENT_OPEN_OK == enuEvent\n");
     {
       CMutexProxy hold(m_Mutex);
-      m_pHandle = handle;
+      // This side closed it meanwhile: its close ends the proxy.
+      if (m_pHandle != handle) return 0;
+      m_bOpened = true;
     }
     handle->SetRawMode();
     // Closed before it opened, or its media ids left the map meanwhile

@@ -49,7 +49,45 @@ CMediaController::CMediaController()
         enqOnTimerReConnectServer(this, mediaIds, ip, port);
       }) {}
 
-CMediaController::~CMediaController() { m_Reconnects.Stop(); }
+CMediaController::~CMediaController() {
+  // Fine at the end of the process (the network library has stopped by
+  // then); anywhere else a connection may still call back.
+  std::lock_guard<std::mutex> lock(m_LiveMutex);
+  if (!m_Live.empty())
+    PALVO_LOG_ERROR("CMediaController %p goes with %zu connections open", static_cast<void*>(this),
+                    m_Live.size());
+}
+
+bool CMediaController::TrackConnection(CMediaProxy* pProxy) {
+  std::lock_guard<std::mutex> lock(m_LiveMutex);
+  if (m_bShutDown) return false;
+  m_Live.insert(pProxy);
+  return true;
+}
+
+void CMediaController::UntrackConnection(CMediaProxy* pProxy) {
+  std::lock_guard<std::mutex> lock(m_LiveMutex);
+  // Notified under the lock: the waiter may destroy the controller as soon
+  // as it has it.
+  if (m_Live.erase(pProxy) != 0 && m_Live.empty()) m_LiveEnded.notify_all();
+}
+
+void CMediaController::CloseAllConnections() {
+  CloseAllMediaChannels();
+  // A reconnect under way finishes first; none runs afterwards.
+  m_Reconnects.Stop();
+  std::vector<CMediaProxyRef> live;
+  {
+    std::lock_guard<std::mutex> lock(m_LiveMutex);
+    m_bShutDown = true;
+    for (CMediaProxy* proxy : m_Live) live.emplace_back(proxy);
+  }
+  // Links that are in no map (candidates, queries, closed channels) too.
+  for (const CMediaProxyRef& proxy : live) proxy->CloseConnect();
+  live.clear();
+  std::unique_lock<std::mutex> lock(m_LiveMutex);
+  m_LiveEnded.wait(lock, [this] { return m_Live.empty(); });
+}
 
 void CMediaController::vOnUsingRelayProxy(CMediaProxy*) {}
 void CMediaController::vGetMultiConnectData(const std::vector<std::string>&, std::string&) {}
@@ -72,7 +110,8 @@ CMediaProxy* CMediaController::CreateMediaProxy(bool bUseFilter) {
 void CMediaController::onLoginSuccess() { m_bReConnect = true; }
 
 int CMediaController::Initialize(CoreInterface* core) {
-  return core->Register(hubrix::msg::kUseProxy, hubrix::MakeHandler<&CMediaController::OnUseProxy>(), this,
+  return core->Register(hubrix::msg::kUseProxy,
+                        hubrix::MakeHandler<&CMediaController::OnUseProxy>(hubrix::pool::kCore), this,
                         "CMediaController::OnUseProxy", 0);
 }
 
@@ -108,15 +147,21 @@ bool CMediaController::createMediaChannel(const std::string& sMediaID, const std
     }
   }
   CMediaProxy* proxy = CreateMediaProxy(bUseFilter);
-  AddMediaProxy(sMediaID, proxy);
   proxy->SetRemote(sIP, nPort);
   const bool viaProxy = m_bUseProxy;
   const std::string targetIP = viaProxy ? m_sProxyIP : sIP;
   const int targetPort = viaProxy ? m_nProxyPort : nPort;
-  // The result does not matter: a connection that cannot open reports it.
-  CreateClientIOService(nIOServiceType, "", 0, targetIP.c_str(), targetPort, proxy, 0, 1, 1, 0);
+  // A connection that cannot open reports it; false only when this
+  // controller is shutting down.
+  if (!proxy->StartConnection([&](IOEvent* sink) {
+        return OpenClientIOService(nIOServiceType, "", 0, targetIP.c_str(), targetPort, sink);
+      })) {
+    proxy->ReleaseUnstarted();
+    return false;
+  }
   // The map holds the proxy now; the connection's own reference is the one
   // it was born with.
+  AddMediaProxy(sMediaID, proxy);
   vGetConnectData(sMediaID, connectData);
   if (!connectData.empty()) proxy->vSendData(connectData.data(), static_cast<int>(connectData.size()));
   return true;
@@ -360,9 +405,9 @@ void CMediaController::CloseAllMediaChannels() {
   CMutexProxy hold(m_MediaProxyMutex);
   std::set<CMediaProxy*> done;
   for (auto& [id, proxy] : m_MediaProxyMap) {
-    // A tunnel still waiting for its answer has a connection too; left
-    // alone it would wait for ever on an HTTP proxy that does not answer.
-    if (done.insert(proxy.get()).second && proxy->HasConnection()) proxy->CloseConnect();
+    // Also one still opening, and a tunnel still waiting for its answer:
+    // left alone it would wait for ever on an HTTP proxy that does not answer.
+    if (done.insert(proxy.get()).second) proxy->CloseConnect();
   }
   m_MediaProxyMap.clear();
 }

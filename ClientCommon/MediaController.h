@@ -18,19 +18,29 @@
 // after it opened. CloseAllMediaChannels (signalling lost) closes everything
 // and switches reconnecting off until onLoginSuccess.
 //
+// Lifetime: the controller counts every connection of its proxies from its
+// start to its end (vReleaseConnection). CloseAllConnections, the module's
+// last step before it goes, closes them all and returns once each has ended;
+// the network library's lifetime rule (netio/IOService.h) makes that final,
+// so no hook runs afterwards and no timed wait is needed.
+//
 // Threads: module threads create, close and send; the network library's I/O
 // threads run dealConnectOK, the tunnel and failure handling and the data
 // hooks; delayed reconnects run on the module's global worker pool.
 // m_MediaProxyMutex (recursive) guards the map and the HTTP proxy settings;
 // module hooks vGetConnectData and vGetReleaseData run under it, every other
-// hook without it. Lock order: the media-map lock, then a proxy's own lock.
+// hook without it. Closing never waits, so channels may be closed under any
+// lock. Lock order: the media-map lock, then a proxy's own lock, then
+// m_LiveMutex.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,10 +79,10 @@ class CMediaController : public CBaseNetController {
   static constexpr int kReconnectDelayTicks = 5;
 
   CMediaController();
-  // Frees the map's references; closes no proxy. Stops the delayed
-  // reconnects and waits for one under way. Proxies call back into their
-  // controller until they are released: end the channels first
-  // (CloseAllMediaChannels) and wait for their vReleaseConnection.
+  // Frees the map's references; stops the delayed reconnects (m_Reconnects
+  // goes first). Proxies call back into their controller until their
+  // connections have ended: a module calls CloseAllConnections before it
+  // goes.
   virtual ~CMediaController();
   CMediaController(const CMediaController&) = delete;
   CMediaController& operator=(const CMediaController&) = delete;
@@ -126,8 +136,18 @@ class CMediaController : public CBaseNetController {
   CMutexProxy* LockMediaProxy(const std::string& sMediaID, CMediaProxy*& pProxy);
   CMutexProxy* LockMediaProxyMap(MediaProxyMap*& pMap);
   // Signalling lost: reconnecting off (until onLoginSuccess), waiting
-  // reconnects dropped, every proxy with a connection closed, map emptied.
+  // reconnects dropped, every proxy of the map closed, map emptied.
   void CloseAllMediaChannels();
+  // Shut-down, from a thread that is not one of the network library's and
+  // holds no lock that a hook takes: CloseAllMediaChannels, the delayed
+  // reconnects stopped, every other connection of the controller closed
+  // too; returns once each has ended. No connection starts afterwards and
+  // no hook of this controller runs any more.
+  void CloseAllConnections();
+  // A proxy's connection starts (false: the controller takes no more) or
+  // has ended. Called by the proxies.
+  bool TrackConnection(CMediaProxy* pProxy);
+  void UntrackConnection(CMediaProxy* pProxy);
 
   // Map operations. These take the lock:
   std::string GetMediaIDOfProxy(CMediaProxy* pProxy);
@@ -181,6 +201,10 @@ class CMediaController : public CBaseNetController {
   Clock m_clock;
   std::mutex m_FlapMutex;              // guards m_Flaps; taken with no other lock held
   std::map<std::string, int> m_Flaps;  // "ip:port" -> quick closes in a row
+  std::mutex m_LiveMutex;              // guards the two below
+  std::condition_variable m_LiveEnded;
+  std::set<CMediaProxy*> m_Live;  // proxies whose connection has started and not ended
+  bool m_bShutDown = false;       // CloseAllConnections ran: nothing starts any more
   // Last: stopped first, while the rest is still whole.
   media::ReconnectScheduler m_Reconnects;
 };

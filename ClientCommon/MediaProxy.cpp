@@ -56,44 +56,86 @@ void CMediaProxy::vSendData2(const char* data, int length) {
 
 void CMediaProxy::FlushPendingData() {
   CMutexProxy hold(m_Mutex);
+  // Sent only on a connection that carries the module's frames (a closing
+  // proxy is never connected); dropped otherwise.
+  IOHandle* handle = m_bConnected ? m_pHandle.load() : nullptr;
   while (!m_SendQueue.empty()) {
     const std::string item = std::move(m_SendQueue.front());
     m_SendQueue.pop_front();
-    if (IOHandle* handle = m_pHandle; handle && !m_bCloseConnect) {
-      handle->Send(item.data(), static_cast<int>(item.size()), 1);
-    }
+    if (handle) handle->Send(item.data(), static_cast<int>(item.size()), 1);
   }
   while (!m_SendQueue2.empty()) {
     const std::string item = std::move(m_SendQueue2.front());
     m_SendQueue2.pop_front();
-    if (IOHandle* handle = m_pHandle; handle && !m_bCloseConnect) {
-      handle->Send(item.data(), static_cast<int>(item.size()));
-    }
+    if (handle) handle->Send(item.data(), static_cast<int>(item.size()));
   }
-  m_bFlushed = m_pHandle != nullptr;
+  m_bFlushed = handle != nullptr;
+}
+
+bool CMediaProxy::StartConnection(const std::function<IOHandle*(IOEvent* sink)>& open) {
+  CMutexProxy hold(m_Mutex);
+  if (m_bCloseConnect || m_pHandle) return false;
+  // Counted until the connection ends (a link may be counted already, from
+  // its connect task on; then its task ends it when no handle comes).
+  if (m_pMediaController && !m_pMediaController->TrackConnection(this)) return false;
+  m_pHandle = open(this);
+  return m_pHandle != nullptr;
 }
 
 void CMediaProxy::CloseConnect() {
   CMutexProxy hold(m_Mutex);
-  // A tunnel has its handle before it is connected: closing it then leaves
-  // no connection to the HTTP proxy behind.
-  if (!m_bCloseConnect && m_pHandle) {
-    m_bCloseConnect = true;
-    m_pHandle.load()->Close();
-  } else {
-    m_bCloseConnect = true;
+  if (m_bCloseConnect.exchange(true)) return;
+  // A tunnel has its handle before it is connected, and every proxy from
+  // the start of its connection: closing it then leaves no attempt behind.
+  if (IOHandle* handle = m_pHandle.exchange(nullptr)) {
+    CloseTakenHandle(handle, [this] { EndAfterOwnClose(); });
   }
 }
 
+void CMediaProxy::EndAfterOwnClose() { ReleaseConnectionOnce(); }
+
 void CMediaProxy::CloseHandle() {
   CMutexProxy hold(m_Mutex);
-  if (IOHandle* handle = m_pHandle) handle->Close();
+  if (IOHandle* handle = m_pHandle.exchange(nullptr)) {
+    CloseTakenHandle(handle, [this] { EndAfterPeerClose(); });
+  }
+}
+
+void CMediaProxy::CloseTakenHandle(IOHandle* handle, std::function<void()> ended) {
+  m_bConnected = false;
+  // Under m_Mutex: the last event cannot take the handle meanwhile, so it is
+  // still the proxy's when Close is called. The connection's reference
+  // keeps the proxy until ended has run.
+  handle->Close([this, ended = std::move(ended)] {
+    ended();
+    FinishConnection();
+  });
+}
+
+void CMediaProxy::EndAfterPeerClose() {
+  if (!m_pMediaController) return;
+  m_pMediaController->dealCloseConnect(this);
+  ReleaseConnectionOnce();
+}
+
+bool CMediaProxy::TakeEndedConnection() {
+  CMutexProxy hold(m_Mutex);
+  m_bConnected = false;
+  IOHandle* handle = m_pHandle.exchange(nullptr);
+  // Ended: only the owner's close is left, from inside the event.
+  if (handle) handle->Close(std::function<void()>());
+  return handle != nullptr;
 }
 
 void CMediaProxy::SendNow(const char* data, int length, bool reportWrite) {
   CMutexProxy hold(m_Mutex);
-  if (IOHandle* handle = m_pHandle; handle && !m_bCloseConnect)
+  if (IOHandle* handle = m_pHandle; handle && m_bOpened && !m_bCloseConnect)
     handle->Send(data, length, reportWrite ? 1 : 0);
+}
+
+void CMediaProxy::ReleaseUnstarted() {
+  ReleaseConnectionOnce();
+  FinishConnection();
 }
 
 bool CMediaProxy::CanSend() {
@@ -140,14 +182,12 @@ int CMediaProxy::OnIOEvent(IOHandle* handle, int event, const char* data, int le
 void CMediaProxy::OnOpenOK(IOHandle* handle) {
   {
     CMutexProxy hold(m_Mutex);
-    m_pHandle = handle;
+    // This side closed it meanwhile: its close ends the proxy.
+    if (m_pHandle != handle) return;
+    m_bOpened = true;
     m_bConnected = true;
   }
   if (m_bUseFilter) handle->Attach(this, CreateGatlow(kGatlowPassThrough));
-  if (m_bCloseConnect) {
-    handle->Close();
-    return;
-  }
   if (m_pMediaController) m_pMediaController->dealConnectOK(this);
 }
 
@@ -166,31 +206,29 @@ void CMediaProxy::OnData(int event, const char* data, int length) {
 
 void CMediaProxy::OnOpenFailed() {
   PALVO_LOG_DETAIL("IO_EVENT_OPEN_FAILED == %p", static_cast<void*>(this));
+  if (!TakeEndedConnection()) return;
   if (m_pMediaController) {
     m_pMediaController->sendTimerReConnectServer(this);
     ReleaseConnectionOnce();
   }
-  Release();
+  FinishConnection();
 }
 
 void CMediaProxy::OnClosed() {
   PALVO_LOG_DETAIL("IO_EVENT_CLOSED == %p", static_cast<void*>(this));
-  bool closing;
-  {
-    CMutexProxy hold(m_Mutex);
-    m_bConnected = false;
-    m_pHandle = nullptr;
-    closing = m_bCloseConnect;
-  }
+  if (!TakeEndedConnection()) return;
   PALVO_LOG_DETAIL("m_pMediaController = %p", static_cast<void*>(m_pMediaController));
-  if (m_pMediaController) {
-    PALVO_LOG_DETAIL("m_bCloseConnect = %d", closing ? 1 : 0);
-    if (!closing) m_pMediaController->dealCloseConnect(this);
-    ReleaseConnectionOnce();
-  }
-  Release();
+  EndAfterPeerClose();
+  FinishConnection();
 }
 
 void CMediaProxy::ReleaseConnectionOnce() {
   if (m_pMediaController && !m_bReleased.exchange(true)) m_pMediaController->vReleaseConnection(this);
+}
+
+void CMediaProxy::FinishConnection() {
+  // The controller may go as soon as the last of its connections is off
+  // its count; the proxy touches it no more.
+  if (m_pMediaController) m_pMediaController->UntrackConnection(this);
+  Release();
 }

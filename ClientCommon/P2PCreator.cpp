@@ -30,14 +30,15 @@ int CP2PCreator::OnIOEvent(IOHandle* handle, int event, const char*, int) {
     const std::string port = handle->GetInfo(IO_INFO_PEER_PORT);
     PALVO_LOG_DETAIL("Accept Connected %s,%s", ip.c_str(), port.c_str());
     CP2PProxy* link = m_pController->CreateP2PProxy(handle);
-    if (link) {
+    if (link && link->OnAccepted(handle)) {
       PALVO_LOG_DETAIL("Create new proxy %p", static_cast<void*>(link));
+      // Still inside the connection's first event: its handshake cannot
+      // arrive before the link is tracked.
       m_pController->TrackHandshake(link);
-      link->OnAccepted(handle);
     } else {
       PALVO_LOG_DETAIL("Ignore the connection from %s:%s", ip.c_str(), port.c_str());
+      if (link) link->End();
       handle->Close();
-      handle->Attach(nullptr, nullptr);
     }
   } else if (event == IO_EVENT_CLOSED) {
     PALVO_LOG_DETAIL("CP2PProxy::OnIOEvent(IO_EVENT_CLOSED) ioHandle=%p", static_cast<void*>(handle));

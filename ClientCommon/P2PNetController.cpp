@@ -136,18 +136,13 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
     CP2PProxy* link = links[i];
     if (FindProxyOfMediaID(sMediaID)) {
       // Never connected: it only has the reference it was born with.
-      ReleaseLinkUnused(link);
+      link->End();
       continue;
     }
     SetProxyInfo(link, record);
     AddCandidate(sMediaID, link);
     link->Connect(info.nLocalPort, targets[i].address.sIP, targets[i].address.nPort);
   }
-}
-
-void CP2PNetController::ReleaseLinkUnused(CP2PProxy* pProxy) {
-  pProxy->ReleaseConnectionOnce();
-  pProxy->Release();
 }
 
 void CP2PNetController::StartListen() {

@@ -172,8 +172,6 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
     int ticks = 0;
   };
 
-  // A link that was made but never started.
-  void ReleaseLinkUnused(CP2PProxy* pProxy);
   // m_MediaProxyMutex held: every candidate gone and no link yet -> relay.
   void FallBackToRelayIfNoneLeft(const P2PProxyInfo& info);
   // m_MediaProxyMutex held.

@@ -57,6 +57,12 @@ int CP2PProxy::ApplyRule(int rule) {
 
 bool CP2PProxy::Connect(int nLocalPort, const std::string& ip, int port) {
   PALVO_LOG_DETAIL(" CP2PProxy::Connect ip=%s port=%d", ip.c_str(), port);
+  // Counted by the controller from now: the task calls back into it until
+  // the link ends. A controller that shuts down takes no more.
+  if (!m_pP2PNetController->TrackConnection(this)) {
+    End();
+    return false;
+  }
   AddRef();  // the task's
   m_pConnectPool->PostRoundRobin(
       Fundara::callback::MakeFunctor(this, &CP2PProxy::ConnectTask, nLocalPort, std::string(ip), port), true);
@@ -92,7 +98,14 @@ void CP2PProxy::DoConnect(int nLocalPort, const std::string& ip, int port) {
   if (state != P2P_STATE_CONNECTING) return;
 
   std::unique_lock<std::mutex> connectLock(m_ConnectMutex);
-  listener->Connect(ip.c_str(), port, this);
+  if (!StartConnection([&](IOEvent* sink) { return listener->Connect(ip.c_str(), port, sink); })) {
+    // Closed since the task started (or the controller shuts down): nothing
+    // was opened, so the task ends the link.
+    listenerLock.reset();
+    connectLock.unlock();
+    End();
+    return;
+  }
   // The connect is issued; the wait holds no listener lock, so the other
   // candidates of the module connect meanwhile.
   listenerLock.reset();
@@ -108,6 +121,7 @@ void CP2PProxy::DoConnect(int nLocalPort, const std::string& ip, int port) {
   }
   if (timedOut) {
     PALVO_LOG_DETAIL(" CP2PProxy::Connect ip=%s port=%d <TIMEOUT>", ip.c_str(), port);
+    connectLock.unlock();
     m_pP2PNetController->dealP2PConnectFailure(this);
     CloseConnect();
   }
@@ -142,33 +156,26 @@ void CP2PProxy::OnOpenOKEvent(IOHandle* handle) {
                    static_cast<void*>(this), static_cast<void*>(handle),
                    static_cast<void*>(m_pHandle.load()));
   std::lock_guard<std::mutex> connectLock(m_ConnectMutex);
-  if (m_pHandle) {
-    handle->Close();
-    m_bOutcome = true;
-    m_ConnectCond.notify_all();
-    PALVO_LOG_DETAIL("%s", "-------------ASSERT----Connection has built!");
-    return;
-  }
   const int state = ApplyRule(kRuleOpenOK);
-  if (state == P2P_STATE_CLOSING) {
-    PALVO_LOG_DETAIL("-----------------close connection!");
-    {
-      CMutexProxy hold(m_Mutex);
-      m_pHandle = handle;
-    }
-    handle->Close();
-  } else {
-    {
-      CMutexProxy hold(m_Mutex);
-      m_pHandle = handle;
+  bool open = false;
+  {
+    CMutexProxy hold(m_Mutex);
+    // Closed by this side meanwhile: that close ends the link.
+    if (state != P2P_STATE_CLOSING && m_pHandle == handle) {
+      m_bOpened = true;
       m_bConnected = true;
+      open = true;
     }
+  }
+  if (open) {
     // Sends queued before the open (none normally) go now; later ones at once.
     FlushPendingData();
     PALVO_LOG_DETAIL("------------------Connected %s:%d Success %p handle=%p", GetIP().c_str(), GetPort(),
                      static_cast<void*>(this), static_cast<void*>(handle));
     m_pP2PNetController->TrackHandshake(this);
     m_pP2PNetController->dealP2PConnectOK(this);
+  } else {
+    PALVO_LOG_DETAIL("-----------------close connection!");
   }
   m_bOutcome = true;
   m_ConnectCond.notify_all();
@@ -201,14 +208,16 @@ void CP2PProxy::OnDataEvent(int event, const char* data, int length) {
 void CP2PProxy::OnOpenFailedEvent() {
   PALVO_LOG_DETAIL("CP2PProxy::OnIOEvent(IO_EVENT_OPEN_FAILED)--Connected  %s:%d failed %p", GetIP().c_str(),
                    GetPort(), static_cast<void*>(this));
+  const bool mine = TakeEndedConnection();
   int state;
   {
     std::lock_guard<std::mutex> connectLock(m_ConnectMutex);
     state = ApplyRule(kRuleOpenFailed);
-    m_bConnected = false;
     m_bOutcome = true;
     m_ConnectCond.notify_all();
   }
+  // Closed by this side first: that close ends the link.
+  if (!mine) return;
   if (state == P2P_STATE_OPEN_FAILED) m_pP2PNetController->dealP2PConnectFailure(this);
   End();
 }
@@ -217,42 +226,33 @@ void CP2PProxy::OnClosedEvent(IOHandle* handle) {
   PALVO_LOG_DETAIL("CP2PProxy::OnIOEvent(IO_EVENT_CLOSED) this=%p,ioHandle=%p m_pHandle=%p",
                    static_cast<void*>(this), static_cast<void*>(handle),
                    static_cast<void*>(m_pHandle.load()));
-  if (handle != m_pHandle) return;
+  if (!TakeEndedConnection()) return;
   const int state = ApplyRule(kRuleClosed);
-  {
-    CMutexProxy hold(m_Mutex);
-    m_bConnected = false;
-    // The library frees the handle after this event.
-    m_pHandle = nullptr;
-  }
   if (state == P2P_STATE_PEER_CLOSED) m_pP2PNetController->dealP2PCloseConnect(this);
   End();
 }
 
-void CP2PProxy::End() {
+void CP2PProxy::Forget() {
   m_pP2PNetController->ForgetLink(this);
   ReleaseConnectionOnce();
-  Release();
 }
+
+void CP2PProxy::End() {
+  Forget();
+  FinishConnection();
+}
+
+void CP2PProxy::EndAfterOwnClose() { Forget(); }
 
 void CP2PProxy::CloseConnect() {
   PALVO_LOG_DETAIL("CP2PProxy::CloseConnect ! %p", static_cast<void*>(this));
   {
     std::lock_guard<std::mutex> lock(m_StateMutex);
-    const int before = m_eConnectState;
-    m_eConnectState = NextState(before, kRuleCloseConnect);
-    if (before == P2P_STATE_CONNECTED) {
-      CMutexProxy hold(m_Mutex);
-      m_bCloseConnect = true;
-      PALVO_LOG_DETAIL("Close Handle=%p this=%p", static_cast<void*>(m_pHandle.load()),
-                       static_cast<void*>(this));
-      if (IOHandle* h = m_pHandle) h->Close();
-    } else if (m_eConnectState == P2P_STATE_CLOSING) {
-      CMutexProxy hold(m_Mutex);
-      m_bCloseConnect = true;
-    }
+    m_eConnectState = NextState(m_eConnectState, kRuleCloseConnect);
   }
-  // A connect task still waiting ends now; the late outcome ends the link.
+  // A link without a handle yet ends in its connect task.
+  CMediaProxy::CloseConnect();
+  // A connect task still waiting ends now.
   m_bWakeTask = true;
   m_ConnectCond.notify_all();
 }
@@ -269,26 +269,19 @@ int CP2PProxy::GetPort() {
   return m_nPort;
 }
 
-void CP2PProxy::OnConnected(IOHandle* handle) {
-  if (IOHandle* older = m_pHandle) {
-    PALVO_LOG_DETAIL("Close Handle %p", static_cast<void*>(older));
-    older->Close();
-  }
-  PALVO_LOG_DETAIL("%p OnConnected handle=%p", static_cast<void*>(this), static_cast<void*>(handle));
-  CMutexProxy hold(m_Mutex);
-  m_pHandle = handle;
-  if (handle) {
+bool CP2PProxy::OnAccepted(IOHandle* handle) {
+  ApplyRule(kRuleAccepted);
+  if (!StartConnection([handle](IOEvent*) { return handle; })) return false;
+  {
+    CMutexProxy hold(m_Mutex);
     m_sIP = handle->GetInfo(IO_INFO_PEER_IP);
     m_nPort = std::atoi(handle->GetInfo(IO_INFO_PEER_PORT).c_str());
+    m_bOpened = true;
+    m_bConnected = true;
   }
-}
-
-void CP2PProxy::OnAccepted(IOHandle* handle) {
-  ApplyRule(kRuleAccepted);
-  OnConnected(handle);
-  m_bConnected = true;
   FlushPendingData();
   handle->Attach(this, nullptr);
+  return true;
 }
 
 void CP2PProxy::SetEstablished() {

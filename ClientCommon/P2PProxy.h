@@ -15,11 +15,11 @@
 // (5 s) for the outcome, so one silent candidate never stalls the others.
 //
 // Lifetime: reference counted as every media link. The connection holds one
-// reference from construction to its last event (or, for a connect that is
-// never issued, to the end of the connect task); the connect task holds one
-// while it runs; the controller's candidate and handshake records hold one
-// each. Every end calls CP2PNetController::ForgetLink and then
-// vReleaseConnection, once.
+// reference from construction to its end (its last event, or the close of
+// this side done; for a connect that is never issued, the end of the
+// connect task); the connect task holds one while it runs; the
+// controller's candidate and handshake records hold one each. Every end
+// calls CP2PNetController::ForgetLink and then vReleaseConnection, once.
 //
 // Threads: Connect and CloseConnect from any thread; DoConnect on the link's
 // worker; OnIOEvent on the network library's I/O threads. Lock order: the
@@ -69,12 +69,18 @@ class CP2PProxy : public CMediaProxy {
   ~CP2PProxy() override;
 
   // Any thread (CreateChannel holds the media-map lock). Posts the connect
-  // attempt to (ip, port) to the link's worker; always true. nLocalPort
-  // travels with the task unused.
+  // attempt to (ip, port) to the link's worker; false (and the link ended)
+  // when the controller shuts down. nLocalPort travels with the task unused.
   bool Connect(int nLocalPort, const std::string& ip, int port);
-  // Acceptor, on the listener's I/O thread: binds an accepted connection.
-  void OnAccepted(IOHandle* handle);
-  void OnConnected(IOHandle* handle);
+  // Acceptor, inside the accepted connection's first event: the link owns
+  // the connection and its later events. False when the controller takes
+  // no more connections (the link holds nothing then).
+  bool OnAccepted(IOHandle* handle);
+  // Every end of the link: the controller forgets it, vReleaseConnection,
+  // and the connection's reference goes (a close of this side runs the
+  // first two, Forget, once the library reports the close done). Also for a
+  // link whose connection never started.
+  void End();
 
   int OnIOEvent(IOHandle* handle, int event, const char* data, int length) override;
   void CloseConnect() override;
@@ -101,9 +107,8 @@ class CP2PProxy : public CMediaProxy {
   void OnDataEvent(int event, const char* data, int length);
   void OnOpenFailedEvent();
   void OnClosedEvent(IOHandle* handle);
-  // Every end of the link: the controller forgets it, vReleaseConnection,
-  // and the connection's reference goes.
-  void End();
+  void Forget();
+  void EndAfterOwnClose() override;
   // Set by the handshake, once.
   void SetEstablished();
 

@@ -3,7 +3,8 @@
 // One request of the facade: its parameter list, built item by item in
 // argument order, then posted or sent to the core under its message id.
 //
-//   Request("ConfEnter", 10101).LongLong(nConfID).Post();
+//   Request("ConfEnter", hubrix::msg::kConfEnter).LongLong(nConfID).Post();
+//   FACADEX_REQUEST(ConfEnter).LongLong(nConfID).Post();   // the same
 //
 // A null text argument counts as an empty text. Secret arguments travel like
 // any other but are written as "******" in the trace line, which is written
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
 namespace facadex {
@@ -60,3 +62,6 @@ class Request {
 };
 
 }  // namespace facadex
+
+// The request of an export whose catalogue id bears the export's name.
+#define FACADEX_REQUEST(exportName) ::facadex::Request(#exportName, ::hubrix::msg::k##exportName)

@@ -1,16 +1,15 @@
 // The posted requests: each export turns its arguments into one parameter
-// list and queues it for the modules under its message id.
+// list and queues it for the modules under its message id, the catalogue's
+// id of the same name (FACADEX_REQUEST).
 
 #include "Request.h"
 #include "facadex/Facadex.h"
-
-using facadex::Request;
 
 // Im family.
 
 FACADEX_API void ImLogin(const char* szUser, const char* szPassword, int nOnlineStatus, int nUEType,
                          const char* szUIID, bool bAnonymous) {
-  Request("ImLogin", 10002)
+  FACADEX_REQUEST(ImLogin)
       .String(szUser)
       .Secret(szPassword)
       .Int(nOnlineStatus)
@@ -20,87 +19,87 @@ FACADEX_API void ImLogin(const char* szUser, const char* szPassword, int nOnline
       .Post();
 }
 
-FACADEX_API void ImLogout(void) { Request("ImLogout", 10004).Post(); }
+FACADEX_API void ImLogout(void) { FACADEX_REQUEST(ImLogout).Post(); }
 
 FACADEX_API void ImChangeMyStatus(int nStatus, const char* szStatusDesc) {
-  Request("ImChangeMyStatus", 10005).Int(nStatus).String(szStatusDesc).Post();
+  FACADEX_REQUEST(ImChangeMyStatus).Int(nStatus).String(szStatusDesc).Post();
 }
 
 FACADEX_API void ImGetUserBaseInfo(long long nUserID) {
-  Request("ImGetUserBaseInfo", 10006).LongLong(nUserID).Post();
+  FACADEX_REQUEST(ImGetUserBaseInfo).LongLong(nUserID).Post();
 }
 
 FACADEX_API void ImSearchUsers(const char* szKeyword, int nFromIndex, int nCount) {
-  Request("ImSearchUsers", 10014).String(szKeyword).Int(nFromIndex).Int(nCount).Post();
+  FACADEX_REQUEST(ImSearchUsers).String(szKeyword).Int(nFromIndex).Int(nCount).Post();
 }
 
 FACADEX_API void ImChangeMyBaseInfo(const char* szUserXml) {
-  Request("ImChangeMyBaseInfo", 10007).String(szUserXml).Post();
+  FACADEX_REQUEST(ImChangeMyBaseInfo).String(szUserXml).Post();
 }
 
 FACADEX_API void ImChangeSystemAvatar(const char* szAvatarName) {
-  Request("ImChangeSystemAvatar", 10009).String(szAvatarName).Post();
+  FACADEX_REQUEST(ImChangeSystemAvatar).String(szAvatarName).Post();
 }
 
 FACADEX_API void ImChangeCustomAvatar(const void* pAvatarAddr, int nAvatarLen, const char* szFileExt) {
-  Request("ImChangeCustomAvatar", 10010).Bytes(pAvatarAddr, nAvatarLen).String(szFileExt).Post();
+  FACADEX_REQUEST(ImChangeCustomAvatar).Bytes(pAvatarAddr, nAvatarLen).String(szFileExt).Post();
 }
 
 FACADEX_API void ImChangeFriendMemoName(long long nUserID, const char* szNewMemoName) {
-  Request("ImChangeFriendMemoName", 10008).LongLong(nUserID).String(szNewMemoName).Post();
+  FACADEX_REQUEST(ImChangeFriendMemoName).LongLong(nUserID).String(szNewMemoName).Post();
 }
 
 FACADEX_API void ImCreatePhoneFriend(const char* szPhoneFriendXml) {
-  Request("ImCreatePhoneFriend", 10711).String(szPhoneFriendXml).Post();
+  FACADEX_REQUEST(ImCreatePhoneFriend).String(szPhoneFriendXml).Post();
 }
 
 FACADEX_API void ImDeletePhoneFriend(long long nPhoneFriendUserID) {
-  Request("ImDeletePhoneFriend", 10712).LongLong(nPhoneFriendUserID).Post();
+  FACADEX_REQUEST(ImDeletePhoneFriend).LongLong(nPhoneFriendUserID).Post();
 }
 
 FACADEX_API void ImUpdatePhoneFriend(long long nPhoneFriendUserID, const char* szPhoneFriendXml) {
-  Request("ImUpdatePhoneFriend", 10713).LongLong(nPhoneFriendUserID).String(szPhoneFriendXml).Post();
+  FACADEX_REQUEST(ImUpdatePhoneFriend).LongLong(nPhoneFriendUserID).String(szPhoneFriendXml).Post();
 }
 
 FACADEX_API void ImCreateValidateCode(const char* szPhoneNumber) {
-  Request("ImCreateValidateCode", 10015).String(szPhoneNumber).Post();
+  FACADEX_REQUEST(ImCreateValidateCode).String(szPhoneNumber).Post();
 }
 
 FACADEX_API void ImRegisterPhoneUser(const char* szPhoneNumber, int nValidateCode) {
-  Request("ImRegisterPhoneUser", 10016).String(szPhoneNumber).SecretInt(nValidateCode).Post();
+  FACADEX_REQUEST(ImRegisterPhoneUser).String(szPhoneNumber).SecretInt(nValidateCode).Post();
 }
 
 FACADEX_API void ImUpdateUserPwd(const char* szOldPassword, const char* szNewPassword) {
-  Request("ImUpdateUserPwd", 10017).Secret(szOldPassword).Secret(szNewPassword).Post();
+  FACADEX_REQUEST(ImUpdateUserPwd).Secret(szOldPassword).Secret(szNewPassword).Post();
 }
 
 // Conf family.
 
-FACADEX_API void ConfEnter(long long nConfID) { Request("ConfEnter", 10101).LongLong(nConfID).Post(); }
+FACADEX_API void ConfEnter(long long nConfID) { FACADEX_REQUEST(ConfEnter).LongLong(nConfID).Post(); }
 
-FACADEX_API void ConfKickUser(long long nUserID) { Request("ConfKickUser", 10103).LongLong(nUserID).Post(); }
+FACADEX_API void ConfKickUser(long long nUserID) { FACADEX_REQUEST(ConfKickUser).LongLong(nUserID).Post(); }
 
-FACADEX_API void ConfExit(long long nConfID) { Request("ConfExit", 10102).LongLong(nConfID).Post(); }
+FACADEX_API void ConfExit(long long nConfID) { FACADEX_REQUEST(ConfExit).LongLong(nConfID).Post(); }
 
-FACADEX_API void ConfApplyPermission(int nType) { Request("ConfApplyPermission", 10108).Int(nType).Post(); }
+FACADEX_API void ConfApplyPermission(int nType) { FACADEX_REQUEST(ConfApplyPermission).Int(nType).Post(); }
 
 FACADEX_API void ConfGrantPermission(long long nUserID, int nType, int nStatus) {
-  Request("ConfGrantPermission", 10110).LongLong(nUserID).Int(nType).Int(nStatus).Post();
+  FACADEX_REQUEST(ConfGrantPermission).LongLong(nUserID).Int(nType).Int(nStatus).Post();
 }
 
 FACADEX_API void ConfReleasePermission(int nType) {
-  Request("ConfReleasePermission", 10109).Int(nType).Post();
+  FACADEX_REQUEST(ConfReleasePermission).Int(nType).Post();
 }
 
-FACADEX_API void ConfMute(void) { Request("ConfMute", 10107).Post(); }
+FACADEX_API void ConfMute(void) { FACADEX_REQUEST(ConfMute).Post(); }
 
 FACADEX_API void ConfOpenSyncVideo(long long nGroupID, const char* szVideosXml) {
-  Request("ConfOpenSyncVideo", 10112).LongLong(nGroupID).String(szVideosXml).Post();
+  FACADEX_REQUEST(ConfOpenSyncVideo).LongLong(nGroupID).String(szVideosXml).Post();
 }
 
 FACADEX_API void ConfChangeSyncVideoPosition(long long nUserID, const char* szDeviceID,
                                              const char* szPositionXml) {
-  Request("ConfChangeSyncVideoPosition", 10114)
+  FACADEX_REQUEST(ConfChangeSyncVideoPosition)
       .LongLong(nUserID)
       .String(szDeviceID)
       .String(szPositionXml)
@@ -108,36 +107,32 @@ FACADEX_API void ConfChangeSyncVideoPosition(long long nUserID, const char* szDe
 }
 
 FACADEX_API void ConfCancelSyncVideo(long long nGroupID, long long nUserID, const char* szDeviceID) {
-  Request("ConfCancelSyncVideo", 10113).LongLong(nGroupID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(ConfCancelSyncVideo).LongLong(nGroupID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void ConfOpenSyncVideoToMobile(long long nGroupID, const char* szVideosXml) {
-  Request("ConfOpenSyncVideoToMobile", 10115).LongLong(nGroupID).String(szVideosXml).Post();
+  FACADEX_REQUEST(ConfOpenSyncVideoToMobile).LongLong(nGroupID).String(szVideosXml).Post();
 }
 
 FACADEX_API void ConfCancelSyncVideoToMobile(long long nGroupID, long long nUserID, const char* szDeviceID) {
-  Request("ConfCancelSyncVideoToMobile", 10116)
-      .LongLong(nGroupID)
-      .LongLong(nUserID)
-      .String(szDeviceID)
-      .Post();
+  FACADEX_REQUEST(ConfCancelSyncVideoToMobile).LongLong(nGroupID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void ConfResume(const char* szConfXml, const char* szUsersXml) {
-  Request("ConfResume", 10106).String(szConfXml).String(szUsersXml).Post();
+  FACADEX_REQUEST(ConfResume).String(szConfXml).String(szUsersXml).Post();
 }
 
 FACADEX_API void ConfChangeChair(long long nGroupID, long long nNewChairUserID) {
-  Request("ConfChangeChair", 10117).LongLong(nGroupID).LongLong(nNewChairUserID).Post();
+  FACADEX_REQUEST(ConfChangeChair).LongLong(nGroupID).LongLong(nNewChairUserID).Post();
 }
 
 FACADEX_API void ConfEnumMembers(long long nGroupID) {
-  Request("ConfEnumMembers", 10104).LongLong(nGroupID).Post();
+  FACADEX_REQUEST(ConfEnumMembers).LongLong(nGroupID).Post();
 }
 
 FACADEX_API void ConfQuickEnter(int nUEType, const char* szUser, long long nUserID, long long nGroupID,
                                 int nUserRole) {
-  Request("ConfQuickEnter", 10119)
+  FACADEX_REQUEST(ConfQuickEnter)
       .Int(nUEType)
       .String(szUser)
       .LongLong(nUserID)
@@ -149,104 +144,104 @@ FACADEX_API void ConfQuickEnter(int nUEType, const char* szUser, long long nUser
 // Audio family.
 
 FACADEX_API void AudioInviteChat(const char* szSessionID, long long nDstUserID) {
-  Request("AudioInviteChat", 10401).String(szSessionID).LongLong(nDstUserID).Post();
+  FACADEX_REQUEST(AudioInviteChat).String(szSessionID).LongLong(nDstUserID).Post();
 }
 
 FACADEX_API void AudioAcceptChat(const char* szSessionID, long long nUserID) {
-  Request("AudioAcceptChat", 10402).String(szSessionID).LongLong(nUserID).Post();
+  FACADEX_REQUEST(AudioAcceptChat).String(szSessionID).LongLong(nUserID).Post();
 }
 
 FACADEX_API void AudioRefuseChat(const char* szSessionID, long long nUserID) {
-  Request("AudioRefuseChat", 10403).String(szSessionID).LongLong(nUserID).Post();
+  FACADEX_REQUEST(AudioRefuseChat).String(szSessionID).LongLong(nUserID).Post();
 }
 
 FACADEX_API void AudioCloseChat(const char* szSessionID, long long nDstUserID) {
-  Request("AudioCloseChat", 10405).String(szSessionID).LongLong(nDstUserID).Post();
+  FACADEX_REQUEST(AudioCloseChat).String(szSessionID).LongLong(nDstUserID).Post();
 }
 
 FACADEX_API void AudioCancelChat(const char* szSessionID, long long nDstUserID) {
-  Request("AudioCancelChat", 10404).String(szSessionID).LongLong(nDstUserID).Post();
+  FACADEX_REQUEST(AudioCancelChat).String(szSessionID).LongLong(nDstUserID).Post();
 }
 
 FACADEX_API void AudioMuteSpeaker(long long nGroupID, long long nUserID, bool bMute) {
-  Request("AudioMuteSpeaker", 10412).LongLong(nGroupID).LongLong(nUserID).Bool(bMute).Post();
+  FACADEX_REQUEST(AudioMuteSpeaker).LongLong(nGroupID).LongLong(nUserID).Bool(bMute).Post();
 }
 
 FACADEX_API void AudioMuteMic(long long nGroupID, long long nUserID, bool bMute) {
-  Request("AudioMuteMic", 10411).LongLong(nGroupID).LongLong(nUserID).Bool(bMute).Post();
+  FACADEX_REQUEST(AudioMuteMic).LongLong(nGroupID).LongLong(nUserID).Bool(bMute).Post();
 }
 
 FACADEX_API void AudioSetSpeakerMaxVolume(long long nGroupID, long long nUserID, int nVolume) {
-  Request("AudioSetSpeakerMaxVolume", 10407).LongLong(nGroupID).LongLong(nUserID).Int(nVolume).Post();
+  FACADEX_REQUEST(AudioSetSpeakerMaxVolume).LongLong(nGroupID).LongLong(nUserID).Int(nVolume).Post();
 }
 
-FACADEX_API void AudioEnumDevices(void) { Request("AudioEnumDevices", 10408).Post(); }
+FACADEX_API void AudioEnumDevices(void) { FACADEX_REQUEST(AudioEnumDevices).Post(); }
 
 FACADEX_API void AudioSetDefaultDevice(const char* szDeviceIn, const char* szDeviceOut) {
-  Request("AudioSetDefaultDevice", 10409).String(szDeviceIn).String(szDeviceOut).Post();
+  FACADEX_REQUEST(AudioSetDefaultDevice).String(szDeviceIn).String(szDeviceOut).Post();
 }
 
 FACADEX_API void AudioTestDevice(const char* szDeviceIDIn, const char* szDeviceIDOut) {
-  Request("AudioTestDevice", 10410).String(szDeviceIDIn).String(szDeviceIDOut).Post();
+  FACADEX_REQUEST(AudioTestDevice).String(szDeviceIDIn).String(szDeviceIDOut).Post();
 }
 
 FACADEX_API void AudioSetMicMaxVolume(int nVolume) {
-  Request("AudioSetMicMaxVolume", 10406).Int(nVolume).Post();
+  FACADEX_REQUEST(AudioSetMicMaxVolume).Int(nVolume).Post();
 }
 
 FACADEX_API void AudioStartRecord(const char* szRecordID) {
-  Request("AudioStartRecord", 10413).String(szRecordID).Post();
+  FACADEX_REQUEST(AudioStartRecord).String(szRecordID).Post();
 }
 
 FACADEX_API void AudioStopRecord(const char* szRecordID) {
-  Request("AudioStopRecord", 10414).String(szRecordID).Post();
+  FACADEX_REQUEST(AudioStopRecord).String(szRecordID).Post();
 }
 
 FACADEX_API void AudioStartPlay(const char* szFileName, int nCustomData) {
-  Request("AudioStartPlay", 10415).String(szFileName).Int(nCustomData).Post();
+  FACADEX_REQUEST(AudioStartPlay).String(szFileName).Int(nCustomData).Post();
 }
 
-FACADEX_API void AudioStopPlay(void) { Request("AudioStopPlay", 10416).Post(); }
+FACADEX_API void AudioStopPlay(void) { FACADEX_REQUEST(AudioStopPlay).Post(); }
 
 FACADEX_API void AudioSetProperties(bool AGC, bool AEC, bool NS) {
-  Request("AudioSetProperties", 10417).Bool(AGC).Bool(AEC).Bool(NS).Post();
+  FACADEX_REQUEST(AudioSetProperties).Bool(AGC).Bool(AEC).Bool(NS).Post();
 }
 
-FACADEX_API void AudioGetProperties(void) { Request("AudioGetProperties", 10418).Post(); }
+FACADEX_API void AudioGetProperties(void) { FACADEX_REQUEST(AudioGetProperties).Post(); }
 
 // Video family.
 
 FACADEX_API void VideoEnumDevices(int nCustomData) {
-  Request("VideoEnumDevices", 10501).Int(nCustomData).Post();
+  FACADEX_REQUEST(VideoEnumDevices).Int(nCustomData).Post();
 }
 
 FACADEX_API void VideoSetDefaultDevice(const char* szDeviceID) {
-  Request("VideoSetDefaultDevice", 10509).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoSetDefaultDevice).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoInviteChat(const char* szSessionID, long long nUserID, const char* szDeviceID) {
-  Request("VideoInviteChat", 10504).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoInviteChat).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoAcceptChat(const char* szSessionID, long long nUserID, const char* szDeviceID) {
-  Request("VideoAcceptChat", 10505).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoAcceptChat).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoRefuseChat(const char* szSessionID, long long nUserID, const char* szDeviceID) {
-  Request("VideoRefuseChat", 10506).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoRefuseChat).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoCloseChat(const char* szSessionID, long long nUserID, const char* szDeviceID) {
-  Request("VideoCloseChat", 10508).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoCloseChat).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoCancelChat(const char* szSessionID, long long nUserID, const char* szDeviceID) {
-  Request("VideoCancelChat", 10507).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoCancelChat).String(szSessionID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoOpenDevice(int nGroupType, long long nGroupID, int nVideoType, long long nUserID,
                                  const char* szDeviceID, int nCustomData) {
-  Request("VideoOpenDevice", 10502)
+  FACADEX_REQUEST(VideoOpenDevice)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .Int(nVideoType)
@@ -258,7 +253,7 @@ FACADEX_API void VideoOpenDevice(int nGroupType, long long nGroupID, int nVideoT
 
 FACADEX_API void VideoCloseDevice(int nGroupType, long long nGroupID, int nVideoType, long long nUserID,
                                   const char* szDeviceID, int nCustomData) {
-  Request("VideoCloseDevice", 10503)
+  FACADEX_REQUEST(VideoCloseDevice)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .Int(nVideoType)
@@ -269,12 +264,12 @@ FACADEX_API void VideoCloseDevice(int nGroupType, long long nGroupID, int nVideo
 }
 
 FACADEX_API void VideoSetDefaultRenderType(int nRenderType) {
-  Request("VideoSetDefaultRenderType", 10538).Int(nRenderType).Post();
+  FACADEX_REQUEST(VideoSetDefaultRenderType).Int(nRenderType).Post();
 }
 
 FACADEX_API void VideoSetLocalCapParam(const char* szDeviceID, int nVideoWidth, int nVideoHeight,
                                        int nFrameRate, int nBitRate) {
-  Request("VideoSetLocalCapParam", 10513)
+  FACADEX_REQUEST(VideoSetLocalCapParam)
       .String(szDeviceID)
       .Int(nVideoWidth)
       .Int(nVideoHeight)
@@ -285,7 +280,7 @@ FACADEX_API void VideoSetLocalCapParam(const char* szDeviceID, int nVideoWidth, 
 
 FACADEX_API void VideoSetRemoteCapParam(const char* szDeviceID, int nVideoWidth, int nVideoHeight,
                                         int nFrameRate, int nBitRate) {
-  Request("VideoSetRemoteCapParam", 10111)
+  FACADEX_REQUEST(VideoSetRemoteCapParam)
       .String(szDeviceID)
       .Int(nVideoWidth)
       .Int(nVideoHeight)
@@ -295,63 +290,63 @@ FACADEX_API void VideoSetRemoteCapParam(const char* szDeviceID, int nVideoWidth,
 }
 
 FACADEX_API void VideoSetVideoFilter(int nCustomData, const char* szFilterName, int nValue) {
-  Request("VideoSetVideoFilter", 10542).Int(nCustomData).String(szFilterName).Int(nValue).Post();
+  FACADEX_REQUEST(VideoSetVideoFilter).Int(nCustomData).String(szFilterName).Int(nValue).Post();
 }
 
 FACADEX_API void VideoSnapshot(int nCustomData, const char* szFileName) {
-  Request("VideoSnapshot", 10536).Int(nCustomData).String(szFileName).Post();
+  FACADEX_REQUEST(VideoSnapshot).Int(nCustomData).String(szFileName).Post();
 }
 
 FACADEX_API void VideoEnableDevice(const char* szDeviceID, int nInUse) {
-  Request("VideoEnableDevice", 10537).String(szDeviceID).Int(nInUse).Post();
+  FACADEX_REQUEST(VideoEnableDevice).String(szDeviceID).Int(nInUse).Post();
 }
 
 FACADEX_API void VideoCamCtrlGetCommands(int nCamType) {
-  Request("VideoCamCtrlGetCommands", 10532).Int(nCamType).Post();
+  FACADEX_REQUEST(VideoCamCtrlGetCommands).Int(nCamType).Post();
 }
 
 FACADEX_API void VideoCamCtrlGetPresets(const char* szDeviceID) {
-  Request("VideoCamCtrlGetPresets", 10531).String(szDeviceID).Post();
+  FACADEX_REQUEST(VideoCamCtrlGetPresets).String(szDeviceID).Post();
 }
 
 FACADEX_API void VideoCamCtrlSetType(const char* szDeviceID, int nCamType, int nCamComm) {
-  Request("VideoCamCtrlSetType", 10530).String(szDeviceID).Int(nCamType).Int(nCamComm).Post();
+  FACADEX_REQUEST(VideoCamCtrlSetType).String(szDeviceID).Int(nCamType).Int(nCamComm).Post();
 }
 
 FACADEX_API void VideoCamCtrlSendCommand(const char* szDeviceID, int nCommand, int nCommandParam) {
-  Request("VideoCamCtrlSendCommand", 10533).String(szDeviceID).Int(nCommand).Int(nCommandParam).Post();
+  FACADEX_REQUEST(VideoCamCtrlSendCommand).String(szDeviceID).Int(nCommand).Int(nCommandParam).Post();
 }
 
 FACADEX_API void VideoCamCtrlSetPreset(const char* szDeviceID, int nPresetNum, const char* szPreset) {
-  Request("VideoCamCtrlSetPreset", 10534).String(szDeviceID).Int(nPresetNum).String(szPreset).Post();
+  FACADEX_REQUEST(VideoCamCtrlSetPreset).String(szDeviceID).Int(nPresetNum).String(szPreset).Post();
 }
 
 FACADEX_API void VideoCamCtrlSetRemotePtz(const char* szDeviceID, int nEnable) {
-  Request("VideoCamCtrlSetRemotePtz", 10535).String(szDeviceID).Int(nEnable).Post();
+  FACADEX_REQUEST(VideoCamCtrlSetRemotePtz).String(szDeviceID).Int(nEnable).Post();
 }
 
 FACADEX_API void VideoEnableText(const char* szDeviceID, int nType, const char* szText,
                                  const char* szParamsXml) {
-  Request("VideoEnableText", 10522).String(szDeviceID).Int(nType).String(szText).String(szParamsXml).Post();
+  FACADEX_REQUEST(VideoEnableText).String(szDeviceID).Int(nType).String(szText).String(szParamsXml).Post();
 }
 
 FACADEX_API void VideoDisableText(const char* szDeviceID, int nType) {
-  Request("VideoDisableText", 10523).String(szDeviceID).Int(nType).Post();
+  FACADEX_REQUEST(VideoDisableText).String(szDeviceID).Int(nType).Post();
 }
 
 FACADEX_API void VideoGetTextSettings(const char* szDeviceID, int nType) {
-  Request("VideoGetTextSettings", 10525).String(szDeviceID).Int(nType).Post();
+  FACADEX_REQUEST(VideoGetTextSettings).String(szDeviceID).Int(nType).Post();
 }
 
 FACADEX_API void VideoSetRenderType(int nCustomData, int nRenderType) {
-  Request("VideoSetRenderType", 10521).Int(nCustomData).Int(nRenderType).Post();
+  FACADEX_REQUEST(VideoSetRenderType).Int(nCustomData).Int(nRenderType).Post();
 }
 
 // VideoMixer family.
 
 FACADEX_API void VideoMixerCreate(const char* szMixerDeviceID, int nVideoMixerLayout, int nVideoWidth,
                                   int nVideoHeight, int nFrameRate) {
-  Request("VideoMixerCreate", 11601)
+  FACADEX_REQUEST(VideoMixerCreate)
       .String(szMixerDeviceID)
       .Int(nVideoMixerLayout)
       .Int(nVideoWidth)
@@ -361,12 +356,12 @@ FACADEX_API void VideoMixerCreate(const char* szMixerDeviceID, int nVideoMixerLa
 }
 
 FACADEX_API void VideoMixerDestroy(const char* szMixerDeviceID) {
-  Request("VideoMixerDestroy", 11602).String(szMixerDeviceID).Post();
+  FACADEX_REQUEST(VideoMixerDestroy).String(szMixerDeviceID).Post();
 }
 
 FACADEX_API void VideoMixerAddDevice(const char* szMixerDeviceID, long long nUserID, const char* szDeviceID,
                                      int nPosition) {
-  Request("VideoMixerAddDevice", 11603)
+  FACADEX_REQUEST(VideoMixerAddDevice)
       .String(szMixerDeviceID)
       .LongLong(nUserID)
       .String(szDeviceID)
@@ -376,58 +371,54 @@ FACADEX_API void VideoMixerAddDevice(const char* szMixerDeviceID, long long nUse
 
 FACADEX_API void VideoMixerRemoveDevice(const char* szMixerDeviceID, long long nUserID,
                                         const char* szDeviceID) {
-  Request("VideoMixerRemoveDevice", 11604)
-      .String(szMixerDeviceID)
-      .LongLong(nUserID)
-      .String(szDeviceID)
-      .Post();
+  FACADEX_REQUEST(VideoMixerRemoveDevice).String(szMixerDeviceID).LongLong(nUserID).String(szDeviceID).Post();
 }
 
 // Record family.
 
-FACADEX_API void RecordGetRecordSettings(void) { Request("RecordGetRecordSettings", 10526).Post(); }
+FACADEX_API void RecordGetRecordSettings(void) { FACADEX_REQUEST(RecordGetRecordSettings).Post(); }
 
 FACADEX_API void RecordSetRecordSettings(const char* szSettingsXml) {
-  Request("RecordSetRecordSettings", 10527).String(szSettingsXml).Post();
+  FACADEX_REQUEST(RecordSetRecordSettings).String(szSettingsXml).Post();
 }
 
-FACADEX_API void RecordStartLocalRecord(void) { Request("RecordStartLocalRecord", 10528).Post(); }
+FACADEX_API void RecordStartLocalRecord(void) { FACADEX_REQUEST(RecordStartLocalRecord).Post(); }
 
-FACADEX_API void RecordStopLocalRecord(void) { Request("RecordStopLocalRecord", 10529).Post(); }
+FACADEX_API void RecordStopLocalRecord(void) { FACADEX_REQUEST(RecordStopLocalRecord).Post(); }
 
 FACADEX_API void RecordStartServerRecord(const char* szRecordID, const char* szRecordName) {
-  Request("RecordStartServerRecord", 11501).String(szRecordID).String(szRecordName).Post();
+  FACADEX_REQUEST(RecordStartServerRecord).String(szRecordID).String(szRecordName).Post();
 }
 
-FACADEX_API void RecordStopServerRecord(void) { Request("RecordStopServerRecord", 11502).Post(); }
+FACADEX_API void RecordStopServerRecord(void) { FACADEX_REQUEST(RecordStopServerRecord).Post(); }
 
 FACADEX_API void RecordEnumVods(long long nConfID) {
-  Request("RecordEnumVods", 10105).LongLong(nConfID).Post();
+  FACADEX_REQUEST(RecordEnumVods).LongLong(nConfID).Post();
 }
 
 FACADEX_API void RecordGetVodSnapshot(long long nGroupID, const char* szVodID, const char* szUrl) {
-  Request("RecordGetVodSnapshot", 11504).LongLong(nGroupID).String(szVodID).String(szUrl).Post();
+  FACADEX_REQUEST(RecordGetVodSnapshot).LongLong(nGroupID).String(szVodID).String(szUrl).Post();
 }
 
 FACADEX_API void RecordDeleteVod(long long nGroupID, const char* szVodID) {
-  Request("RecordDeleteVod", 11503).LongLong(nGroupID).String(szVodID).Post();
+  FACADEX_REQUEST(RecordDeleteVod).LongLong(nGroupID).String(szVodID).Post();
 }
 
 FACADEX_API void RecordStartLiveBroadcast(const char* szRecordID, const char* szRecordName) {
-  Request("RecordStartLiveBroadcast", 11505).String(szRecordID).String(szRecordName).Post();
+  FACADEX_REQUEST(RecordStartLiveBroadcast).String(szRecordID).String(szRecordName).Post();
 }
 
-FACADEX_API void RecordStopLiveBroadcast(void) { Request("RecordStopLiveBroadcast", 11506).Post(); }
+FACADEX_API void RecordStopLiveBroadcast(void) { FACADEX_REQUEST(RecordStopLiveBroadcast).Post(); }
 
 // WBoard family.
 
 FACADEX_API void WBoardCreateBlank(int nGroupType, long long nGroupID, int nWBoardIndex) {
-  Request("WBoardCreateBlank", 11021).Int(nGroupType).LongLong(nGroupID).Int(nWBoardIndex).Post();
+  FACADEX_REQUEST(WBoardCreateBlank).Int(nGroupType).LongLong(nGroupID).Int(nWBoardIndex).Post();
 }
 
 FACADEX_API void WBoardCreateDocShare(int nGroupType, long long nGroupID, const char* szFileName,
                                       bool bSaveToServer) {
-  Request("WBoardCreateDocShare", 11023)
+  FACADEX_REQUEST(WBoardCreateDocShare)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .String(szFileName)
@@ -438,7 +429,7 @@ FACADEX_API void WBoardCreateDocShare(int nGroupType, long long nGroupID, const 
 FACADEX_API void WBoardCreateFromServerDoc(int nGroupType, long long nGroupID, const char* szFileID,
                                            const char* szFileName, long long nFileSize, int nPageCount,
                                            const char* szURL) {
-  Request("WBoardCreateFromServerDoc", 11024)
+  FACADEX_REQUEST(WBoardCreateFromServerDoc)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .String(szFileID)
@@ -450,18 +441,18 @@ FACADEX_API void WBoardCreateFromServerDoc(int nGroupType, long long nGroupID, c
 }
 
 FACADEX_API void WBoardDestroy(int nGroupType, long long nGroupID, const char* szWBoardID) {
-  Request("WBoardDestroy", 11022).Int(nGroupType).LongLong(nGroupID).String(szWBoardID).Post();
+  FACADEX_REQUEST(WBoardDestroy).Int(nGroupType).LongLong(nGroupID).String(szWBoardID).Post();
 }
 
-FACADEX_API void WBoardEnumServerDocs(void) { Request("WBoardEnumServerDocs", 10208).Post(); }
+FACADEX_API void WBoardEnumServerDocs(void) { FACADEX_REQUEST(WBoardEnumServerDocs).Post(); }
 
 FACADEX_API void WBoardDeleteServerDoc(const char* szDocID) {
-  Request("WBoardDeleteServerDoc", 10209).String(szDocID).Post();
+  FACADEX_REQUEST(WBoardDeleteServerDoc).String(szDocID).Post();
 }
 
 FACADEX_API void WBoardActivePage(long long nUserID, const char* szWBoardID, int nPageID, int nSubIndex,
                                   bool bNotifyRemote) {
-  Request("WBoardActivePage", 10203)
+  FACADEX_REQUEST(WBoardActivePage)
       .LongLong(nUserID)
       .String(szWBoardID)
       .Int(nPageID)
@@ -472,7 +463,7 @@ FACADEX_API void WBoardActivePage(long long nUserID, const char* szWBoardID, int
 
 FACADEX_API void WBoardAddData(const char* szWBoardID, int nPageID, const char* szDataID,
                                const char* szDataXmlAddr, int nDataLen, bool bNeedReturn) {
-  Request("WBoardAddData", 10204)
+  FACADEX_REQUEST(WBoardAddData)
       .String(szWBoardID)
       .Int(nPageID)
       .String(szDataID)
@@ -483,7 +474,7 @@ FACADEX_API void WBoardAddData(const char* szWBoardID, int nPageID, const char* 
 
 FACADEX_API void WBoardAppendData(const char* szWBoardID, int nPageID, const char* szDataID,
                                   const char* szDataXmlAddr, int nDataLen, bool bNeedReturn) {
-  Request("WBoardAppendData", 10205)
+  FACADEX_REQUEST(WBoardAppendData)
       .String(szWBoardID)
       .Int(nPageID)
       .String(szDataID)
@@ -494,7 +485,7 @@ FACADEX_API void WBoardAppendData(const char* szWBoardID, int nPageID, const cha
 
 FACADEX_API void WBoardChangeData(const char* szWBoardID, int nPageID, const char* szDataID,
                                   const char* szDataXmlAddr, int nDataLen, bool bNeedReturn) {
-  Request("WBoardChangeData", 10206)
+  FACADEX_REQUEST(WBoardChangeData)
       .String(szWBoardID)
       .Int(nPageID)
       .String(szDataID)
@@ -504,34 +495,34 @@ FACADEX_API void WBoardChangeData(const char* szWBoardID, int nPageID, const cha
 }
 
 FACADEX_API void WBoardDeleteData(const char* szWBoardID, int nPageID, const char* szDataID) {
-  Request("WBoardDeleteData", 10207).String(szWBoardID).Int(nPageID).String(szDataID).Post();
+  FACADEX_REQUEST(WBoardDeleteData).String(szWBoardID).Int(nPageID).String(szDataID).Post();
 }
 
 FACADEX_API void WBoardCancelPrint(const char* szWBoardID) {
-  Request("WBoardCancelPrint", 10201).String(szWBoardID).Post();
+  FACADEX_REQUEST(WBoardCancelPrint).String(szWBoardID).Post();
 }
 
 FACADEX_API void WBoardDownloadPageBackground(const char* szWBoardID, int nPageID) {
-  Request("WBoardDownloadPageBackground", 10210).String(szWBoardID).Int(nPageID).Post();
+  FACADEX_REQUEST(WBoardDownloadPageBackground).String(szWBoardID).Int(nPageID).Post();
 }
 
 FACADEX_API void WBoardChangePlace(const char* szWBoardID, int nPageID, const char* szPlaceXml) {
-  Request("WBoardChangePlace", 10211).String(szWBoardID).Int(nPageID).String(szPlaceXml).Post();
+  FACADEX_REQUEST(WBoardChangePlace).String(szWBoardID).Int(nPageID).String(szPlaceXml).Post();
 }
 
 // FileBox family.
 
 FACADEX_API void FileBoxGetBaseInfo(int nFileBoxType, long long nID) {
-  Request("FileBoxGetBaseInfo", 10301).Int(nFileBoxType).LongLong(nID).Post();
+  FACADEX_REQUEST(FileBoxGetBaseInfo).Int(nFileBoxType).LongLong(nID).Post();
 }
 
 FACADEX_API void FileBoxUploadFile(long long nFileBoxID, long long nFolderID, const char* szFileXml) {
-  Request("FileBoxUploadFile", 10302).LongLong(nFileBoxID).LongLong(nFolderID).String(szFileXml).Post();
+  FACADEX_REQUEST(FileBoxUploadFile).LongLong(nFileBoxID).LongLong(nFolderID).String(szFileXml).Post();
 }
 
 FACADEX_API void FileBoxUploadServerFile(long long nFileBoxID, long long nFolderID, const char* szFileID,
                                          const char* szFileXml) {
-  Request("FileBoxUploadServerFile", 10303)
+  FACADEX_REQUEST(FileBoxUploadServerFile)
       .LongLong(nFileBoxID)
       .LongLong(nFolderID)
       .String(szFileID)
@@ -541,7 +532,7 @@ FACADEX_API void FileBoxUploadServerFile(long long nFileBoxID, long long nFolder
 
 FACADEX_API void FileBoxDeleteFile(long long nFileBoxID, long long nFolderID, const char* szFileID,
                                    long long nFileSize) {
-  Request("FileBoxDeleteFile", 10304)
+  FACADEX_REQUEST(FileBoxDeleteFile)
       .LongLong(nFileBoxID)
       .LongLong(nFolderID)
       .String(szFileID)
@@ -550,12 +541,12 @@ FACADEX_API void FileBoxDeleteFile(long long nFileBoxID, long long nFolderID, co
 }
 
 FACADEX_API void FileBoxEnumFiles(long long nFileBoxID, long long nParentFolderID) {
-  Request("FileBoxEnumFiles", 10305).LongLong(nFileBoxID).LongLong(nParentFolderID).Post();
+  FACADEX_REQUEST(FileBoxEnumFiles).LongLong(nFileBoxID).LongLong(nParentFolderID).Post();
 }
 
 FACADEX_API void FileBoxCreateFolder(long long nFileBoxID, long long nParentFolderID,
                                      const char* szFolderName) {
-  Request("FileBoxCreateFolder", 10306)
+  FACADEX_REQUEST(FileBoxCreateFolder)
       .LongLong(nFileBoxID)
       .LongLong(nParentFolderID)
       .String(szFolderName)
@@ -563,12 +554,12 @@ FACADEX_API void FileBoxCreateFolder(long long nFileBoxID, long long nParentFold
 }
 
 FACADEX_API void FileBoxDeleteFolder(long long nFileBoxID, long long nFolderID) {
-  Request("FileBoxDeleteFolder", 10307).LongLong(nFileBoxID).LongLong(nFolderID).Post();
+  FACADEX_REQUEST(FileBoxDeleteFolder).LongLong(nFileBoxID).LongLong(nFolderID).Post();
 }
 
 FACADEX_API void FileBoxRenameFile(long long nFileBoxID, long long nFolderID, const char* szFileID,
                                    const char* szNewName) {
-  Request("FileBoxRenameFile", 10308)
+  FACADEX_REQUEST(FileBoxRenameFile)
       .LongLong(nFileBoxID)
       .LongLong(nFolderID)
       .String(szFileID)
@@ -577,12 +568,12 @@ FACADEX_API void FileBoxRenameFile(long long nFileBoxID, long long nFolderID, co
 }
 
 FACADEX_API void FileBoxRenameFolder(long long nFileBoxID, long long nFolderID, const char* szNewName) {
-  Request("FileBoxRenameFolder", 10309).LongLong(nFileBoxID).LongLong(nFolderID).String(szNewName).Post();
+  FACADEX_REQUEST(FileBoxRenameFolder).LongLong(nFileBoxID).LongLong(nFolderID).String(szNewName).Post();
 }
 
 FACADEX_API void FileBoxMoveFile(long long nFileBoxID, long long nFromFolderID, long long nToFolderID,
                                  const char* szFileID) {
-  Request("FileBoxMoveFile", 10310)
+  FACADEX_REQUEST(FileBoxMoveFile)
       .LongLong(nFileBoxID)
       .LongLong(nFromFolderID)
       .LongLong(nToFolderID)
@@ -592,7 +583,7 @@ FACADEX_API void FileBoxMoveFile(long long nFileBoxID, long long nFromFolderID, 
 
 FACADEX_API void FileBoxMoveFolder(long long nFileBoxID, long long nFromFolderID, long long nToFolderID,
                                    long long nFolderID) {
-  Request("FileBoxMoveFolder", 10311)
+  FACADEX_REQUEST(FileBoxMoveFolder)
       .LongLong(nFileBoxID)
       .LongLong(nFromFolderID)
       .LongLong(nToFolderID)
@@ -602,7 +593,7 @@ FACADEX_API void FileBoxMoveFolder(long long nFileBoxID, long long nFromFolderID
 
 FACADEX_API void FileBoxCopyFile(long long nFromFileBoxID, long long nFromFolderID, const char* szFileID,
                                  long long nToFileBoxID, long long nToFolderID, const char* szFileXml) {
-  Request("FileBoxCopyFile", 10314)
+  FACADEX_REQUEST(FileBoxCopyFile)
       .LongLong(nFromFileBoxID)
       .LongLong(nFromFolderID)
       .String(szFileID)
@@ -613,46 +604,46 @@ FACADEX_API void FileBoxCopyFile(long long nFromFileBoxID, long long nFromFolder
 }
 
 FACADEX_API void FileBoxSubscribeBegin(long long nFileBoxID) {
-  Request("FileBoxSubscribeBegin", 10312).LongLong(nFileBoxID).Post();
+  FACADEX_REQUEST(FileBoxSubscribeBegin).LongLong(nFileBoxID).Post();
 }
 
 FACADEX_API void FileBoxSubscribeEnd(long long nFileBoxID) {
-  Request("FileBoxSubscribeEnd", 10313).LongLong(nFileBoxID).Post();
+  FACADEX_REQUEST(FileBoxSubscribeEnd).LongLong(nFileBoxID).Post();
 }
 
 // FileTrans family.
 
 FACADEX_API void FileTransInviteImFile(long long nUserID, const char* szFileXml, int nFileType) {
-  Request("FileTransInviteImFile", 11101).LongLong(nUserID).String(szFileXml).Int(nFileType).Post();
+  FACADEX_REQUEST(FileTransInviteImFile).LongLong(nUserID).String(szFileXml).Int(nFileType).Post();
 }
 
 FACADEX_API void FileTransCancelImFile(const char* szFileID) {
-  Request("FileTransCancelImFile", 11111).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransCancelImFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransAcceptImFile(const char* szFileID, const char* szSaveFileName) {
-  Request("FileTransAcceptImFile", 11102).String(szFileID).String(szSaveFileName).Post();
+  FACADEX_REQUEST(FileTransAcceptImFile).String(szFileID).String(szSaveFileName).Post();
 }
 
 FACADEX_API void FileTransRefuseImFile(const char* szFileID) {
-  Request("FileTransRefuseImFile", 11103).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransRefuseImFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransCloseSendFile(const char* szFileID) {
-  Request("FileTransCloseSendFile", 11104).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransCloseSendFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransCloseRecvFile(const char* szFileID) {
-  Request("FileTransCloseRecvFile", 11105).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransCloseRecvFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransEnumGroupFiles(int nGroupType, long long nGroupID) {
-  Request("FileTransEnumGroupFiles", 11017).Int(nGroupType).LongLong(nGroupID).Post();
+  FACADEX_REQUEST(FileTransEnumGroupFiles).Int(nGroupType).LongLong(nGroupID).Post();
 }
 
 FACADEX_API void FileTransRenameGroupFile(int nGroupType, long long nGroupID, const char* szFileID,
                                           const char* szNewName) {
-  Request("FileTransRenameGroupFile", 11018)
+  FACADEX_REQUEST(FileTransRenameGroupFile)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .String(szFileID)
@@ -661,12 +652,12 @@ FACADEX_API void FileTransRenameGroupFile(int nGroupType, long long nGroupID, co
 }
 
 FACADEX_API void FileTransDeleteGroupFile(int nGroupType, long long nGroupID, const char* szFileID) {
-  Request("FileTransDeleteGroupFile", 11016).Int(nGroupType).LongLong(nGroupID).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransDeleteGroupFile).Int(nGroupType).LongLong(nGroupID).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransDownloadFile(const char* szURL, const char* szFileID, const char* szSaveFileName,
                                        int nEncryptType) {
-  Request("FileTransDownloadFile", 11110)
+  FACADEX_REQUEST(FileTransDownloadFile)
       .String(szURL)
       .String(szFileID)
       .String(szSaveFileName)
@@ -675,20 +666,20 @@ FACADEX_API void FileTransDownloadFile(const char* szURL, const char* szFileID, 
 }
 
 FACADEX_API void FileTransPauseDownloadFile(const char* szFileID) {
-  Request("FileTransPauseDownloadFile", 11109).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransPauseDownloadFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransResumeDownloadFile(const char* szFileID) {
-  Request("FileTransResumeDownloadFile", 11108).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransResumeDownloadFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransUploadFile(int nGroupType, long long nGroupID, const char* szFileXml) {
-  Request("FileTransUploadFile", 11014).Int(nGroupType).LongLong(nGroupID).String(szFileXml).Post();
+  FACADEX_REQUEST(FileTransUploadFile).Int(nGroupType).LongLong(nGroupID).String(szFileXml).Post();
 }
 
 FACADEX_API void FileTransUploadFileFromServer(int nGroupType, long long nGroupID, const char* szGroupFileID,
                                                const char* szFileXml) {
-  Request("FileTransUploadFileFromServer", 11015)
+  FACADEX_REQUEST(FileTransUploadFileFromServer)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .String(szGroupFileID)
@@ -697,38 +688,38 @@ FACADEX_API void FileTransUploadFileFromServer(int nGroupType, long long nGroupI
 }
 
 FACADEX_API void FileTransPauseUploadFile(const char* szFileID) {
-  Request("FileTransPauseUploadFile", 11107).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransPauseUploadFile).String(szFileID).Post();
 }
 
 FACADEX_API void FileTransResumeUploadFile(const char* szFileID) {
-  Request("FileTransResumeUploadFile", 11106).String(szFileID).Post();
+  FACADEX_REQUEST(FileTransResumeUploadFile).String(szFileID).Post();
 }
 
 // Group family.
 
 FACADEX_API void GroupCreate(int nGroupType, const char* szGroupXml, const char* szUsersXml) {
-  Request("GroupCreate", 11001).Int(nGroupType).String(szGroupXml).String(szUsersXml).Post();
+  FACADEX_REQUEST(GroupCreate).Int(nGroupType).String(szGroupXml).String(szUsersXml).Post();
 }
 
 FACADEX_API void GroupModify(int nGroupType, long long nGroupID, const char* szGroupXml) {
-  Request("GroupModify", 11003).Int(nGroupType).LongLong(nGroupID).String(szGroupXml).Post();
+  FACADEX_REQUEST(GroupModify).Int(nGroupType).LongLong(nGroupID).String(szGroupXml).Post();
 }
 
 FACADEX_API void GroupDestroy(int nGroupType, long long nGroupID) {
-  Request("GroupDestroy", 11004).Int(nGroupType).LongLong(nGroupID).Post();
+  FACADEX_REQUEST(GroupDestroy).Int(nGroupType).LongLong(nGroupID).Post();
 }
 
 FACADEX_API void GroupGetBaseInfo(int nGroupType, long long nGroupID) {
-  Request("GroupGetBaseInfo", 11002).Int(nGroupType).LongLong(nGroupID).Post();
+  FACADEX_REQUEST(GroupGetBaseInfo).Int(nGroupType).LongLong(nGroupID).Post();
 }
 
 FACADEX_API void GroupLeave(int nGroupType, long long nGroupID) {
-  Request("GroupLeave", 11005).Int(nGroupType).LongLong(nGroupID).Post();
+  FACADEX_REQUEST(GroupLeave).Int(nGroupType).LongLong(nGroupID).Post();
 }
 
 FACADEX_API void GroupInviteUsers(int nGroupType, const char* szGroupXml, const char* szUsersXml,
                                   const char* szReason) {
-  Request("GroupInviteUsers", 11006)
+  FACADEX_REQUEST(GroupInviteUsers)
       .Int(nGroupType)
       .String(szGroupXml)
       .String(szUsersXml)
@@ -737,20 +728,20 @@ FACADEX_API void GroupInviteUsers(int nGroupType, const char* szGroupXml, const 
 }
 
 FACADEX_API void GroupKickUser(int nGroupType, long long nGroupID, long long nUserID) {
-  Request("GroupKickUser", 11013).Int(nGroupType).LongLong(nGroupID).LongLong(nUserID).Post();
+  FACADEX_REQUEST(GroupKickUser).Int(nGroupType).LongLong(nGroupID).LongLong(nUserID).Post();
 }
 
 FACADEX_API void GroupApplyJoin(int nGroupType, long long nGroupID, const char* szReason) {
-  Request("GroupApplyJoin", 11010).Int(nGroupType).LongLong(nGroupID).String(szReason).Post();
+  FACADEX_REQUEST(GroupApplyJoin).Int(nGroupType).LongLong(nGroupID).String(szReason).Post();
 }
 
 FACADEX_API void GroupAcceptApplyJoin(int nGroupType, long long nGroupID, long long nUserID) {
-  Request("GroupAcceptApplyJoin", 11011).Int(nGroupType).LongLong(nGroupID).LongLong(nUserID).Post();
+  FACADEX_REQUEST(GroupAcceptApplyJoin).Int(nGroupType).LongLong(nGroupID).LongLong(nUserID).Post();
 }
 
 FACADEX_API void GroupRefuseApplyJoin(int nGroupType, long long nGroupID, long long nUserID,
                                       const char* szReason) {
-  Request("GroupRefuseApplyJoin", 11012)
+  FACADEX_REQUEST(GroupRefuseApplyJoin)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nUserID)
@@ -759,16 +750,16 @@ FACADEX_API void GroupRefuseApplyJoin(int nGroupType, long long nGroupID, long l
 }
 
 FACADEX_API void GroupSearch(int nGroupType, const char* szKeyword, int nFromIndex, int nCount) {
-  Request("GroupSearch", 11025).Int(nGroupType).String(szKeyword).Int(nFromIndex).Int(nCount).Post();
+  FACADEX_REQUEST(GroupSearch).Int(nGroupType).String(szKeyword).Int(nFromIndex).Int(nCount).Post();
 }
 
 FACADEX_API void GroupAcceptInvite(int nGroupType, long long nGroupID, long long nDstUserID) {
-  Request("GroupAcceptInvite", 11008).Int(nGroupType).LongLong(nGroupID).LongLong(nDstUserID).Post();
+  FACADEX_REQUEST(GroupAcceptInvite).Int(nGroupType).LongLong(nGroupID).LongLong(nDstUserID).Post();
 }
 
 FACADEX_API void GroupRefuseInvite(int nGroupType, long long nGroupID, long long nDstUserID,
                                    const char* szReason) {
-  Request("GroupRefuseInvite", 11009)
+  FACADEX_REQUEST(GroupRefuseInvite)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nDstUserID)
@@ -778,7 +769,7 @@ FACADEX_API void GroupRefuseInvite(int nGroupType, long long nGroupID, long long
 
 FACADEX_API void GroupMoveUserTo(int nGroupType, long long nFromGroupID, long long nToGroupID,
                                  long long nUserID) {
-  Request("GroupMoveUserTo", 11007)
+  FACADEX_REQUEST(GroupMoveUserTo)
       .Int(nGroupType)
       .LongLong(nFromGroupID)
       .LongLong(nToGroupID)
@@ -790,7 +781,7 @@ FACADEX_API void GroupMoveUserTo(int nGroupType, long long nFromGroupID, long lo
 
 FACADEX_API void ChatSendTextMessage(int nGroupType, long long nGroupID, long long nToUserID,
                                      const char* szTextID, const char* szTextAddr, int nTextLen) {
-  Request("ChatSendTextMessage", 10601)
+  FACADEX_REQUEST(ChatSendTextMessage)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nToUserID)
@@ -801,7 +792,7 @@ FACADEX_API void ChatSendTextMessage(int nGroupType, long long nGroupID, long lo
 
 FACADEX_API void ChatSendBinaryMessage(int nGroupType, long long nGroupID, long long nToUserID,
                                        int nBinaryType, const char* szBinaryID, const char* szFileName) {
-  Request("ChatSendBinaryMessage", 10602)
+  FACADEX_REQUEST(ChatSendBinaryMessage)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nToUserID)
@@ -812,14 +803,14 @@ FACADEX_API void ChatSendBinaryMessage(int nGroupType, long long nGroupID, long 
 }
 
 FACADEX_API void ChatMonitorRecvBinary(int nBinaryType, const char* szBinaryID) {
-  Request("ChatMonitorRecvBinary", 10603).Int(nBinaryType).String(szBinaryID).Post();
+  FACADEX_REQUEST(ChatMonitorRecvBinary).Int(nBinaryType).String(szBinaryID).Post();
 }
 
 // AppShare family.
 
 FACADEX_API void AppShareInviteChat(const char* szSessionID, long long nDstUserID, long long nHostUserID,
                                     int nCustomData) {
-  Request("AppShareInviteChat", 10901)
+  FACADEX_REQUEST(AppShareInviteChat)
       .String(szSessionID)
       .LongLong(nDstUserID)
       .LongLong(nHostUserID)
@@ -828,39 +819,39 @@ FACADEX_API void AppShareInviteChat(const char* szSessionID, long long nDstUserI
 }
 
 FACADEX_API void AppShareAcceptChat(const char* szSessionID, int nCustomData) {
-  Request("AppShareAcceptChat", 10902).String(szSessionID).Int(nCustomData).Post();
+  FACADEX_REQUEST(AppShareAcceptChat).String(szSessionID).Int(nCustomData).Post();
 }
 
 FACADEX_API void AppShareRefuseChat(const char* szSessionID) {
-  Request("AppShareRefuseChat", 10903).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareRefuseChat).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareCloseChat(const char* szSessionID) {
-  Request("AppShareCloseChat", 10905).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareCloseChat).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareCancelChat(const char* szSessionID) {
-  Request("AppShareCancelChat", 10904).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareCancelChat).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareApplyControl(const char* szSessionID) {
-  Request("AppShareApplyControl", 10906).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareApplyControl).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareAcceptControl(const char* szSessionID) {
-  Request("AppShareAcceptControl", 10908).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareAcceptControl).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareRefuseControl(const char* szSessionID) {
-  Request("AppShareRefuseControl", 10909).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareRefuseControl).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareReleaseControl(const char* szSessionID) {
-  Request("AppShareReleaseControl", 10907).String(szSessionID).Post();
+  FACADEX_REQUEST(AppShareReleaseControl).String(szSessionID).Post();
 }
 
 FACADEX_API void AppShareCreate(int nGroupType, long long nGroupID, int nProcessID, int nMonitorIndex) {
-  Request("AppShareCreate", 11032)
+  FACADEX_REQUEST(AppShareCreate)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .Int(nProcessID)
@@ -869,20 +860,20 @@ FACADEX_API void AppShareCreate(int nGroupType, long long nGroupID, int nProcess
 }
 
 FACADEX_API void AppShareDestroy(const char* szVideoDeviceID) {
-  Request("AppShareDestroy", 11034).String(szVideoDeviceID).Post();
+  FACADEX_REQUEST(AppShareDestroy).String(szVideoDeviceID).Post();
 }
 
 FACADEX_API void AppShareSetLevel(const char* szVideoDeviceID, int nLevel) {
-  Request("AppShareSetLevel", 11033).String(szVideoDeviceID).Int(nLevel).Post();
+  FACADEX_REQUEST(AppShareSetLevel).String(szVideoDeviceID).Int(nLevel).Post();
 }
 
 FACADEX_API void AppShareSetProcessID(const char* szVideoDeviceID, int nProcessID) {
-  Request("AppShareSetProcessID", 11036).String(szVideoDeviceID).Int(nProcessID).Post();
+  FACADEX_REQUEST(AppShareSetProcessID).String(szVideoDeviceID).Int(nProcessID).Post();
 }
 
 FACADEX_API void AppShareStartView(int nGroupType, long long nGroupID, long long nHostUserID,
                                    const char* szVideoDeviceID, int nCustomData) {
-  Request("AppShareStartView", 11035)
+  FACADEX_REQUEST(AppShareStartView)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nHostUserID)
@@ -892,38 +883,38 @@ FACADEX_API void AppShareStartView(int nGroupType, long long nGroupID, long long
 }
 
 FACADEX_API void AppShareSendControlData(const char* szVideoDeviceID, const char* szDataXml) {
-  Request("AppShareSendControlData", 10539).String(szVideoDeviceID).String(szDataXml).Post();
+  FACADEX_REQUEST(AppShareSendControlData).String(szVideoDeviceID).String(szDataXml).Post();
 }
 
 // Sip family.
 
 FACADEX_API void SipInviteChat(const char* szURI, bool bVideo) {
-  Request("SipInviteChat", 10701).String(szURI).Bool(bVideo).Post();
+  FACADEX_REQUEST(SipInviteChat).String(szURI).Bool(bVideo).Post();
 }
 
 FACADEX_API void SipAcceptChat(const char* szURI, bool bVideo) {
-  Request("SipAcceptChat", 10702).String(szURI).Bool(bVideo).Post();
+  FACADEX_REQUEST(SipAcceptChat).String(szURI).Bool(bVideo).Post();
 }
 
-FACADEX_API void SipCloseChat(const char* szURI) { Request("SipCloseChat", 10703).String(szURI).Post(); }
+FACADEX_API void SipCloseChat(const char* szURI) { FACADEX_REQUEST(SipCloseChat).String(szURI).Post(); }
 
 FACADEX_API void SipSecondDial(const char* szURI, const char* szDialNum) {
-  Request("SipSecondDial", 10708).String(szURI).String(szDialNum).Post();
+  FACADEX_REQUEST(SipSecondDial).String(szURI).String(szDialNum).Post();
 }
 
-FACADEX_API void SipMuteSpeaker(bool bMute) { Request("SipMuteSpeaker", 10706).Bool(bMute).Post(); }
+FACADEX_API void SipMuteSpeaker(bool bMute) { FACADEX_REQUEST(SipMuteSpeaker).Bool(bMute).Post(); }
 
-FACADEX_API void SipMuteMic(bool bMute) { Request("SipMuteMic", 10707).Bool(bMute).Post(); }
+FACADEX_API void SipMuteMic(bool bMute) { FACADEX_REQUEST(SipMuteMic).Bool(bMute).Post(); }
 
 FACADEX_API void SipSetSpeakerMaxVolume(int nVolume) {
-  Request("SipSetSpeakerMaxVolume", 10705).Int(nVolume).Post();
+  FACADEX_REQUEST(SipSetSpeakerMaxVolume).Int(nVolume).Post();
 }
 
-FACADEX_API void SipSetMicMaxVolume(int nVolume) { Request("SipSetMicMaxVolume", 10704).Int(nVolume).Post(); }
+FACADEX_API void SipSetMicMaxVolume(int nVolume) { FACADEX_REQUEST(SipSetMicMaxVolume).Int(nVolume).Post(); }
 
 FACADEX_API void SipH323GroupInvite(int nGroupType, long long nGroupID, int nSipH323CallType,
                                     const char* szCallUri, const char* szNickname) {
-  Request("SipH323GroupInvite", 11026)
+  FACADEX_REQUEST(SipH323GroupInvite)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .Int(nSipH323CallType)
@@ -934,7 +925,7 @@ FACADEX_API void SipH323GroupInvite(int nGroupType, long long nGroupID, int nSip
 
 FACADEX_API void SipH323GroupDestroy(int nGroupType, long long nGroupID, int nSipH323CallType,
                                      const char* szCallUri, long long nSipH323UserID) {
-  Request("SipH323GroupDestroy", 11027)
+  FACADEX_REQUEST(SipH323GroupDestroy)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .Int(nSipH323CallType)
@@ -945,7 +936,7 @@ FACADEX_API void SipH323GroupDestroy(int nGroupType, long long nGroupID, int nSi
 
 FACADEX_API void SipH323GroupOpenVideoToSipH323(int nGroupType, long long nGroupID, long long nSipH323UserID,
                                                 long long nDstUserID, const char* szDestDeviceID) {
-  Request("SipH323GroupOpenVideoToSipH323", 11028)
+  FACADEX_REQUEST(SipH323GroupOpenVideoToSipH323)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nSipH323UserID)
@@ -956,7 +947,7 @@ FACADEX_API void SipH323GroupOpenVideoToSipH323(int nGroupType, long long nGroup
 
 FACADEX_API void SipH323GroupCloseVideoToSipH323(int nGroupType, long long nGroupID, long long nSipH323UserID,
                                                  long long nDstUserID, const char* szDestDeviceID) {
-  Request("SipH323GroupCloseVideoToSipH323", 11029)
+  FACADEX_REQUEST(SipH323GroupCloseVideoToSipH323)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nSipH323UserID)
@@ -967,7 +958,7 @@ FACADEX_API void SipH323GroupCloseVideoToSipH323(int nGroupType, long long nGrou
 
 FACADEX_API void SipH323GroupOpenMixerVideoToSipH323(int nGroupType, long long nGroupID,
                                                      long long nSipH323UserID, const char* szMixerDeviceID) {
-  Request("SipH323GroupOpenMixerVideoToSipH323", 11030)
+  FACADEX_REQUEST(SipH323GroupOpenMixerVideoToSipH323)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nSipH323UserID)
@@ -977,7 +968,7 @@ FACADEX_API void SipH323GroupOpenMixerVideoToSipH323(int nGroupType, long long n
 
 FACADEX_API void SipH323GroupCloseMixerVideoToSipH323(int nGroupType, long long nGroupID,
                                                       long long nSipH323UserID, const char* szMixerDeviceID) {
-  Request("SipH323GroupCloseMixerVideoToSipH323", 11031)
+  FACADEX_REQUEST(SipH323GroupCloseMixerVideoToSipH323)
       .Int(nGroupType)
       .LongLong(nGroupID)
       .LongLong(nSipH323UserID)
@@ -988,7 +979,7 @@ FACADEX_API void SipH323GroupCloseMixerVideoToSipH323(int nGroupType, long long 
 // Sms family.
 
 FACADEX_API void SmsSendText(long long nSessionID, const char* szPhonesXml, const char* szText) {
-  Request("SmsSendText", 10801).LongLong(nSessionID).String(szPhonesXml).String(szText).Post();
+  FACADEX_REQUEST(SmsSendText).LongLong(nSessionID).String(szPhonesXml).String(szText).Post();
 }
 
 // Email family.
@@ -996,7 +987,7 @@ FACADEX_API void SmsSendText(long long nSessionID, const char* szPhonesXml, cons
 FACADEX_API void EmailStartDetect(int nMailServerType, const char* szServerUrl, int nPort,
                                   const char* szUserName, const char* szPassword, bool bUseSSL,
                                   int nIntervalSeconds, int nMaxCount) {
-  Request("EmailStartDetect", 11301)
+  FACADEX_REQUEST(EmailStartDetect)
       .Int(nMailServerType)
       .String(szServerUrl)
       .Int(nPort)
@@ -1008,11 +999,11 @@ FACADEX_API void EmailStartDetect(int nMailServerType, const char* szServerUrl, 
       .Post();
 }
 
-FACADEX_API void EmailStopDetect(void) { Request("EmailStopDetect", 11302).Post(); }
+FACADEX_API void EmailStopDetect(void) { FACADEX_REQUEST(EmailStopDetect).Post(); }
 
 FACADEX_API void EmailTestConnect(int nMailServerType, const char* szServerUrl, int nPort,
                                   const char* szUserName, const char* szPassword, bool bUseSSL) {
-  Request("EmailTestConnect", 11303)
+  FACADEX_REQUEST(EmailTestConnect)
       .Int(nMailServerType)
       .String(szServerUrl)
       .Int(nPort)
@@ -1024,15 +1015,15 @@ FACADEX_API void EmailTestConnect(int nMailServerType, const char* szServerUrl, 
 
 // Update family.
 
-FACADEX_API void UpdateStartCheck(void) { Request("UpdateStartCheck", 10012).Post(); }
+FACADEX_API void UpdateStartCheck(void) { FACADEX_REQUEST(UpdateStartCheck).Post(); }
 
-FACADEX_API void UpdateStopCheck(void) { Request("UpdateStopCheck", 10013).Post(); }
+FACADEX_API void UpdateStopCheck(void) { FACADEX_REQUEST(UpdateStopCheck).Post(); }
 
 // Vote family.
 
 FACADEX_API void VoteCreate(const char* szVoteID, const char* szVoteSubject, int nVoteStatus,
                             int nTotalUserCount, const char* szVoteQuestionsXmlAddr, int nQuestionsLen) {
-  Request("VoteCreate", 11401)
+  FACADEX_REQUEST(VoteCreate)
       .String(szVoteID)
       .String(szVoteSubject)
       .Int(nVoteStatus)
@@ -1041,11 +1032,11 @@ FACADEX_API void VoteCreate(const char* szVoteID, const char* szVoteSubject, int
       .Post();
 }
 
-FACADEX_API void VoteDestroy(const char* szVoteID) { Request("VoteDestroy", 11402).String(szVoteID).Post(); }
+FACADEX_API void VoteDestroy(const char* szVoteID) { FACADEX_REQUEST(VoteDestroy).String(szVoteID).Post(); }
 
 FACADEX_API void VoteChangeContent(const char* szVoteID, const char* szVoteSubject,
                                    const char* szQuestionsXmlAddr, int nQuestionsLen) {
-  Request("VoteChangeContent", 11403)
+  FACADEX_REQUEST(VoteChangeContent)
       .String(szVoteID)
       .String(szVoteSubject)
       .Bytes(szQuestionsXmlAddr, nQuestionsLen)
@@ -1053,13 +1044,13 @@ FACADEX_API void VoteChangeContent(const char* szVoteID, const char* szVoteSubje
 }
 
 FACADEX_API void VoteChangeStatus(const char* szVoteID, int nVoteStatus) {
-  Request("VoteChangeStatus", 11404).String(szVoteID).Int(nVoteStatus).Post();
+  FACADEX_REQUEST(VoteChangeStatus).String(szVoteID).Int(nVoteStatus).Post();
 }
 
 FACADEX_API void VoteChangeTotalUserCount(const char* szVoteID, int nTotalUserCount) {
-  Request("VoteChangeTotalUserCount", 11405).String(szVoteID).Int(nTotalUserCount).Post();
+  FACADEX_REQUEST(VoteChangeTotalUserCount).String(szVoteID).Int(nTotalUserCount).Post();
 }
 
 FACADEX_API void VoteSendAnswer(const char* szVoteID, const char* szAnswersXml) {
-  Request("VoteSendAnswer", 11406).String(szVoteID).String(szAnswersXml).Post();
+  FACADEX_REQUEST(VoteSendAnswer).String(szVoteID).String(szAnswersXml).Post();
 }

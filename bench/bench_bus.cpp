@@ -12,6 +12,7 @@
 // A summary after the table gives the bus/Qt ratios.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,8 +20,6 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +33,6 @@
 
 namespace {
 
-constexpr int kBenchMsg = 90100;  // outside every range the bus assigns
 constexpr int kBurst = 1000;
 constexpr int kBytes = 64;
 
@@ -93,12 +91,12 @@ class BusRig {
  public:
   BusRig() {
     m_bus.CreateThreadPool(hubrix::pool::kCore, 1);
-    m_bus.Register(kBenchMsg, hubrix::MakeHandler<&BusReceiver::OnPayload>(), &m_receiver, "Bench::OnPayload",
-                   hubrix::pool::kCore);
+    m_bus.Register(hubrix::msg::test::kBenchPayload, hubrix::MakeHandler<&BusReceiver::OnPayload>(),
+                   &m_receiver, "Bench::OnPayload", hubrix::pool::kCore);
   }
   ~BusRig() { m_bus.Uninit(); }
 
-  void Post(const std::string& list) { m_bus.Post(kBenchMsg, list, false, 0); }
+  void Post(const std::string& list) { m_bus.Post(hubrix::msg::test::kBenchPayload, list, false, 0); }
   Sink& sink() { return m_sink; }
 
  private:
@@ -117,8 +115,9 @@ class QtReceiver : public QObject {
  public slots:
   void onPayload(int number, qlonglong big, const QString& text, bool flag, const QByteArray& bytes) {
     const Payload& p = ThePayload();
-    m_sink->Count(number == p.number && big == p.big && text == QLatin1String(p.text.c_str()) && flag == p.flag &&
-                  bytes.size() == kBytes && std::memcmp(bytes.constData(), p.bytes, kBytes) == 0);
+    m_sink->Count(number == p.number && big == p.big && text == QLatin1String(p.text.c_str()) &&
+                  flag == p.flag && bytes.size() == kBytes &&
+                  std::memcmp(bytes.constData(), p.bytes, kBytes) == 0);
   }
 
  private:
@@ -267,8 +266,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double busBurst = get("BM_Throughput_Bus"), qtBurst = get("BM_Throughput_Qt");
     std::printf("\n");
     if (busLatency > 0 && qtLatency > 0) {
-      std::printf("latency     bus/Qt = %.2f  (bus %.0f ns, Qt %.0f ns per post; below 1: the bus is faster)\n",
-                  busLatency / qtLatency, busLatency * 1e9, qtLatency * 1e9);
+      std::printf(
+          "latency     bus/Qt = %.2f  (bus %.0f ns, Qt %.0f ns per post; below 1: the bus is faster)\n",
+          busLatency / qtLatency, busLatency * 1e9, qtLatency * 1e9);
     }
     if (busBurst > 0 && qtBurst > 0) {
       double busRate = kBurst / busBurst, qtRate = kBurst / qtBurst;

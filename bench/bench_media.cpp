@@ -22,11 +22,8 @@ constexpr int kWindow = 256;
 
 class BenchController : public CMediaController {
  public:
-  ~BenchController() override {
-    CloseAllMediaChannels();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, kPatience, [&] { return m_released; });
-  }
+  // Once this returns no connection calls back.
+  ~BenchController() override { CloseAllConnections(); }
   void vGetConnectData(const std::string&, std::string&) override {}
   void vOnOpenOK(const std::string&, CMediaProxy*) override {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -39,12 +36,6 @@ class BenchController : public CMediaController {
     ++m_received;
     m_changed.notify_all();
   }
-  void vReleaseConnection(CMediaProxy*) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_released = true;
-    m_changed.notify_all();
-  }
-
   bool WaitOpen() {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, kPatience, [&] { return m_open; });
@@ -63,7 +54,6 @@ class BenchController : public CMediaController {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_open = false;
-  bool m_released = false;
   long m_received = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ProtoUtil.h"
+#include "base/Assert.h"
 #include "base/Functor.h"
 #include "base/ThreadPool.h"
 #include "hubrix/MessageIds.h"
@@ -64,6 +65,11 @@ std::optional<ArgList> ParseList(int msgId, const char* params, bool copy) {
   }
   return args;
 }
+
+// The core pool whose handler the calling thread is running, or kAnyPool on
+// a thread that runs no posted handler (the caller of a send, a module's own
+// worker, a network thread).
+thread_local int t_currentPool = kAnyPool;
 
 // The one envelope of a list made of exactly one envelope item, else null.
 const QuarvMessage* SoleEnvelope(const ArgList& args) {
@@ -143,7 +149,8 @@ bool HubrixImpl::Init() {
   // A user copy of the log options in the data folder wins over the shipped one.
   std::string options = GetBaseDir() + "log_options.xml";
   if (access(options.c_str(), R_OK) != 0) options = ModuleDir() + "log_options.xml";
-  CLogController::getInstance()->Initialize(options);
+  // One log per data folder: clients with different folders never share one.
+  CLogController::getInstance()->Initialize(options, GetBaseDir());
 
   for (const char* name : kKernelModules) {
     if (!LoadModule(name)) {
@@ -164,7 +171,7 @@ void HubrixImpl::ReadTraceSetting() {
   char value[kConfigBufferSize] = {};
   ParamXml params;
   params.AddString("log/level").AddInt(0).AddBytes(value, kConfigBufferSize);
-  int length = Invoke(msg::kConfigGetProperty, params.ToString());
+  int length = Invoke(msg::kGetProperty, params.ToString());
   // Only a clean number turns tracing on or off; anything else leaves it off.
   int flag = 5;
   if (length > 0) {
@@ -182,14 +189,14 @@ void HubrixImpl::ReadTraceSetting() {
 bool HubrixImpl::LoadModules() {
   ParamXml params;
   params.AddString("controllers/controller");
-  int count = Invoke(msg::kConfigGetPropertyCount, params.ToString());
+  int count = Invoke(msg::kGetPropertyCount, params.ToString());
   for (int i = 0; i < count; ++i) {
     char name[kConfigBufferSize] = {};
     char key[64];
     std::snprintf(key, sizeof(key), "%s|%d", "controllers/controller", i);
     params.Clear();
     params.AddString(key).AddString("modulename").AddBytes(name, kConfigBufferSize);
-    Invoke(msg::kConfigGetProperty, params.ToString());
+    Invoke(msg::kGetProperty, params.ToString());
     name[kConfigBufferSize - 1] = 0;
     if (!LoadModule(name)) {
       PALVO_LOG_ERROR("LoadModule is error, module name is %s.... return false", name);
@@ -290,6 +297,7 @@ int HubrixImpl::Invoke(int msgId, const char* params) {
       continue;
     }
     if (TracingOn() && !IsUntraced(msgId)) PALVO_LOG_DETAIL("Invoke functioin name: %s", info->name.c_str());
+    CheckPool(*info);
     result = static_cast<int>(static_cast<std::uint32_t>(info->handler.thunk(info->context, *args)));
   }
   return result;
@@ -341,12 +349,31 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
       PALVO_LOG_ERROR("无法找到指定线程索引 %d 所对应的线程池.", target);
       continue;
     }
-    pool->second->PostRoundRobin(Fundara::callback::MakeFunctor(this, &HubrixImpl::RunDispatched, info, args), true);
+    pool->second->PostRoundRobin(
+        Fundara::callback::MakeFunctor(this, &HubrixImpl::RunDispatched, info, args, target), true);
   }
 }
 
-void HubrixImpl::RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args) {
+void HubrixImpl::RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args, int pool) {
+  const int outer = t_currentPool;
+  t_currentPool = pool;
+  CheckPool(*info);
   info->handler.thunk(info->context, *args);
+  t_currentPool = outer;
+}
+
+void HubrixImpl::CheckPool([[maybe_unused]] const HandlerInfo& info) {
+#ifndef NDEBUG
+  const int declared = info.handler.pool;
+  if (declared == kAnyPool || declared == t_currentPool) return;
+  char where[32] = "outside the core pools";
+  if (t_currentPool != kAnyPool) std::snprintf(where, sizeof where, "on pool %d", t_currentPool);
+  char text[512];
+  std::snprintf(text, sizeof text, "%s declares pool %d but runs %s (message %d)", info.name.c_str(),
+                declared, where, info.msgId);
+  PALVO_LOG_ERROR("wrong pool: %s", text);
+  Fundara::AssertFailed(text, __FILE__, __LINE__);
+#endif
 }
 
 bool HubrixImpl::CreateThreadPool(int index, int workers) {
@@ -393,7 +420,7 @@ int HubrixImpl::RegisterEx(int msgId, int filter, int envelopeType, int dataOper
                            void* context, const char* name, int poolIndex) {
   if (!handler.thunk) return 0;
   auto info = std::make_shared<const HandlerInfo>(
-      HandlerInfo{handler, context, name ? name : "", poolIndex, filter, dataOperType, envelopeType});
+      HandlerInfo{handler, context, name ? name : "", poolIndex, filter, dataOperType, envelopeType, msgId});
   std::unique_lock lock(m_registryMutex);
   std::vector<HandlerRef>& list = m_registry[msgId];
   for (const HandlerRef& existing : list) {

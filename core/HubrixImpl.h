@@ -71,18 +71,22 @@ class HubrixImpl final : public CoreInterface {
 
  private:
   struct HandlerInfo {
-    Handler handler;
+    Handler handler;  // with the pool it declares, if any
     void* context;
     std::string name;
-    int pool;
+    int pool;  // where posts go unless forced
     int businessFilter;
     int dataOperFilter;
     int envelopeFilter;
+    int msgId;
   };
   using HandlerRef = std::shared_ptr<const HandlerInfo>;
 
-  // Pool worker. Calls one handler of a posted message.
-  void RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args);
+  // Pool worker of pool. Calls one handler of a posted message.
+  void RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args, int pool);
+  // Debug and test builds: stops with a report when info declares a pool
+  // and the calling thread is not running that pool's work.
+  static void CheckPool(const HandlerInfo& info);
   void ReadTraceSetting();
   void Trace(const char* what, int msgId, const char* params) const;
 

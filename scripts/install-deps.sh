@@ -10,7 +10,11 @@ packages=(
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
+  # Qt's own translations (message box buttons, edit menus, common dialogs)
+  qt6-translations-l10n
+  # the icon theme whose pictures scripts/import-icons.sh copies into data/Images
+  breeze-icon-theme
   # real peers for loopback tests
   ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
 )

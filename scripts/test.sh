@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors) and runs every test.
+# UndefinedBehaviorSanitizer (warnings are errors) and runs every test
+# (PALVO_TEST_BUILD_ONLY=1: builds only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,6 +10,7 @@ build=${PALVO_TEST_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON
 cmake --build "$build"
+[[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300

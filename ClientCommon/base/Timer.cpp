@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "palvo/Log.h"
@@ -18,10 +19,13 @@ Timer::Timer(std::shared_ptr<TickSource> ticks) : m_ticks(std::move(ticks)) {
 Timer::~Timer() {
   m_ticks->Stop();
   m_thread.join();
-  std::list<std::unique_ptr<Entry>> left;
+  std::list<std::shared_ptr<Entry>> left;
   {
     MutexProxy hold(m_mutex);
     left.swap(m_entries);
+    for (const std::weak_ptr<Entry>& weak : m_lastRuns)
+      if (auto entry = weak.lock()) left.push_back(std::move(entry));
+    m_lastRuns.clear();
   }
   for (auto& entry : left) ReleaseEntry(std::move(entry));
 }
@@ -34,7 +38,12 @@ int Timer::AddEntry(int period, ThreadPool* pool, unsigned key, callback::Functo
                     static_cast<void*>(pool), static_cast<void*>(functor));
     return kNoEntry;
   }
-  auto entry = std::make_unique<Entry>(Entry{repeat, period, pool, key, std::move(owned), 0});
+  auto entry = std::make_shared<Entry>();
+  entry->repeat = repeat;
+  entry->period = period;
+  entry->pool = pool;
+  entry->key = key;
+  entry->functor = std::move(owned);
   MutexProxy hold(m_mutex);
   entry->id = ++m_nextId;
   const int id = entry->id;
@@ -43,15 +52,27 @@ int Timer::AddEntry(int period, ThreadPool* pool, unsigned key, callback::Functo
 }
 
 void Timer::RemoveEntry(int id) {
-  MutexProxy hold(m_mutex);
-  for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-    if ((*it)->id == id) {
-      std::unique_ptr<Entry> entry = std::move(*it);
+  std::shared_ptr<Entry> entry;
+  {
+    MutexProxy hold(m_mutex);
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [id](const auto& e) { return e->id == id; });
+    if (it != m_entries.end()) {
+      entry = std::move(*it);
       m_entries.erase(it);
-      ReleaseEntry(std::move(entry));
-      return;
+    } else {
+      for (auto last = m_lastRuns.begin(); last != m_lastRuns.end(); ++last) {
+        entry = last->lock();
+        if (entry && entry->id == id) {
+          m_lastRuns.erase(last);
+          break;
+        }
+        entry.reset();
+      }
+      if (!entry) return;
     }
   }
+  // Outside the timer's mutex: the run waited for may add or remove entries.
+  ReleaseEntry(std::move(entry));
 }
 
 void Timer::ThreadLoop() {
@@ -59,8 +80,10 @@ void Timer::ThreadLoop() {
   while (m_ticks->WaitNextTick()) {
     MutexProxy hold(m_mutex);
     const std::uint64_t counter = m_tickCounter;
+    m_lastRuns.remove_if([](const std::weak_ptr<Entry>& weak) { return weak.expired(); });
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-      if (counter % static_cast<std::uint64_t>((*it)->period) == 0 && FireEntry(**it)) {
+      if (counter % static_cast<std::uint64_t>((*it)->period) == 0 && FireEntry(*it)) {
+        m_lastRuns.push_back(*it);
         it = m_entries.erase(it);
       } else {
         ++it;
@@ -70,22 +93,43 @@ void Timer::ThreadLoop() {
   }
 }
 
-bool Timer::FireEntry(Entry& entry) {
-  if (entry.repeat > 0) --entry.repeat;
-  if (entry.repeat == 0) {
-    // The last run: the worker deletes the functor after it.
-    entry.pool->Post(entry.functor.release(), entry.key, true);
-    return true;
-  }
-  entry.pool->Post(entry.functor.get(), entry.key, false);
-  return false;
+bool Timer::FireEntry(const std::shared_ptr<Entry>& entry) {
+  if (entry->repeat > 0) --entry->repeat;
+  const bool last = entry->repeat == 0;
+  entry->pool->Post(callback::MakeFunctor(&Timer::RunEntry, entry, last), entry->key, true);
+  return last;
 }
 
-void Timer::ReleaseEntry(std::unique_ptr<Entry> entry) {
+void Timer::RunEntry(std::shared_ptr<Entry> entry, bool last) {
+  {
+    std::lock_guard<std::mutex> lock(entry->gateMutex);
+    if (entry->removed) return;
+    entry->running = true;
+    entry->runner = std::this_thread::get_id();
+  }
+  (*entry->functor)();
+  {
+    std::lock_guard<std::mutex> lock(entry->gateMutex);
+    entry->running = false;
+    // The last run frees its functor on its worker, as a removal would.
+    if (last) entry->removed = true;
+    entry->runEnded.notify_all();
+  }
+  if (last) entry->functor.reset();
+}
+
+void Timer::ReleaseEntry(std::shared_ptr<Entry> entry) {
+  {
+    std::unique_lock<std::mutex> lock(entry->gateMutex);
+    entry->removed = true;
+    // Not from inside the entry's own run: that one ends on its own.
+    entry->runEnded.wait(lock,
+                         [&] { return !entry->running || entry->runner == std::this_thread::get_id(); });
+  }
   ThreadPool* pool = entry->pool;
   const unsigned key = entry->key;
   // Dropped unrun by a pool that stops, the task still frees the entry.
-  pool->Post(callback::MakeFunctor(&Timer::DeleteEntry, std::shared_ptr<Entry>(std::move(entry))), key, true);
+  pool->Post(callback::MakeFunctor(&Timer::DeleteEntry, std::move(entry)), key, true);
 }
 
 void Timer::DeleteEntry(std::shared_ptr<Entry> entry) { entry->functor.reset(); }

@@ -7,6 +7,7 @@
 #include "FakeCore.h"
 #include "ModuleEntry.h"
 #include "SingletonController.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ class Controller : public BaseController {
 
   bool RegisterMessages() override {
     ++registerCalls;
-    m_core->Register(1, hubrix::MakeHandler<&Controller::OnPing>(), this, "Controller::OnPing", 0);
+    m_core->Register(hubrix::msg::test::kPing, hubrix::MakeHandler<&Controller::OnPing>(), this,
+                     "Controller::OnPing", 0);
     return m_starts;
   }
   void OnUninitialize() override { ++hookCalls; }

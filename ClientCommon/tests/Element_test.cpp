@@ -149,6 +149,35 @@ TEST(Element, ToStringAndAppendToAgree) {
   EXPECT_EQ(t.ToString(), "a&gt;b");
 }
 
+TEST(Element, IndentedTextHasOneElementALine) {
+  Element root("cfg");
+  root.AddCDATA("\n  ", 3, false);  // blank text between elements is left out
+  Element* log = root.AddElement("log");
+  log->AddElement("level", "5", false);
+  log->AddElement("empty", "", false);
+  root.AddCDATA("\n", 1, false);
+  Element* proxy = root.AddElement("Proxy");
+  proxy->PutAttrib("type", "a'b");
+  proxy->AddElement("pwd", "line\nbreak", false);  // a value keeps its line break, escaped
+  Element* mixed = root.AddElement("mixed");       // text beside elements is written as it stands
+  mixed->AddCDATA(" lead ", 6, false);
+  mixed->AddElement("k");
+  root.AddElement("blank", "  ", false);  // blank text alone is a value
+  EXPECT_EQ(root.ToIndentedString(),
+            "<cfg>\n"
+            "  <log>\n"
+            "    <level>5</level>\n"
+            "    <empty></empty>\n"
+            "  </log>\n"
+            "  <Proxy type='a&apos;b'>\n"
+            "    <pwd>line&#10;break</pwd>\n"
+            "  </Proxy>\n"
+            "  <mixed> lead <k/></mixed>\n"
+            "  <blank>  </blank>\n"
+            "</cfg>");
+  EXPECT_EQ(Element("leaf").ToIndentedString(), "<leaf/>");
+}
+
 TEST(Element, NamesAreWrittenUnchecked) {
   Element e("s:x");
   e.PutAttrib("xmlns:s", "urn:x");

@@ -72,8 +72,7 @@ class GlobalControllerTest : public ::testing::Test {
   }
 
   void AnswerSynchronousQueries() {
-    m_bus.Register(hubrix::msg::kConfigGetProperty, hubrix::MakeHandler<&Peers::GetProperty>(), &m_peers,
-                   "cfg", 0);
+    m_bus.Register(hubrix::msg::kGetProperty, hubrix::MakeHandler<&Peers::GetProperty>(), &m_peers, "cfg", 0);
     m_bus.Register(hubrix::msg::kGetIMUserBaseMessage, hubrix::MakeHandler<&Peers::GetUser>(), &m_peers,
                    "user", 0);
     m_bus.Register(hubrix::msg::kGetContacterStatus, hubrix::MakeHandler<&Peers::Status>(), &m_peers,
@@ -89,7 +88,7 @@ class GlobalControllerTest : public ::testing::Test {
     Drain();
   }
   void Disconnect() {
-    m_bus.Post(hubrix::msg::kSignalDisconnect, "", false, 0);
+    m_bus.Post(hubrix::msg::kOnImDisconnected, "", false, 0);
     Drain();
   }
   void Drain(int pool = hubrix::pool::kCore) {

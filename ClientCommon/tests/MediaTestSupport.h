@@ -30,18 +30,11 @@ class TestController : public CMediaController {
     m_ticks = std::make_shared<Fundara::ManualTicks>();
     SetReconnectTickSource(m_ticks);
   }
-  // Ends every channel and waits until every proxy has been released, so no
-  // connection calls back into a controller that is gone.
+  // Ends every connection, so none calls back into a controller that is
+  // gone; every proxy it made has then been released.
   ~TestController() override {
-    // A reopen already under way may still map a channel after the first
-    // close-all; the next one catches it.
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      CloseAllMediaChannels();
-      ended = WaitUntil([&] { return LiveProxies() == 0; }, std::chrono::milliseconds(200));
-    }
-    EXPECT_TRUE(ended) << "proxies still alive";
+    CloseAllConnections();
+    EXPECT_EQ(LiveProxies(), 0u) << "proxies still alive";
   }
 
   // What the hooks do.

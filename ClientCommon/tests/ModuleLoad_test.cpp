@@ -10,8 +10,8 @@
 
 #include "FakeCore.h"
 #include "ModuleEntry.h"
-#include "TestModuleIds.h"
 #include "TestSupport.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(ModuleLoad, InitializeOnceThenUninitializeForGood) {
   EXPECT_TRUE(module.Initialize(&core));
   const auto registrations = core.Registrations();
   ASSERT_EQ(registrations.size(), 1u);
-  EXPECT_EQ(registrations[0].msgId, fundara_test::kPingMsg);
+  EXPECT_EQ(registrations[0].msgId, hubrix::msg::test::kPing);
   EXPECT_EQ(registrations[0].name, "TestController::OnPing");
   hubrix::ArgList args;
   args.push(hubrix::Arg{hubrix::ItemKind::Int, 9, nullptr, nullptr});
@@ -96,7 +96,7 @@ TEST(ModuleLoad, InitializeOnceThenUninitializeForGood) {
   EXPECT_TRUE(other.Registrations().empty());
 
   module.Uninitialize();
-  EXPECT_TRUE(core.Received(fundara_test::kUninitializedNotice));
+  EXPECT_TRUE(core.Received(hubrix::msg::test::kModuleUninitialized));
   EXPECT_FALSE(module.Initialize(&core));
   EXPECT_EQ(module.ControllersBuilt(), 1);
 }

@@ -45,16 +45,12 @@ class Peer : public CP2PNetController {
     if (ticks) SetHandshakeTickSource(std::move(ticks));
     SetListenIP("127.0.0.1");
   }
+  // Every link ended, so none calls back into a controller that is gone.
   ~Peer() override {
     StopListen();
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      CloseAllP2PLinks();
-      CloseAllMediaChannels();
-      ended = WaitUntil([&] { return Live() == 0; }, 200ms);
-    }
-    EXPECT_TRUE(ended) << "links still alive";
+    CloseAllP2PLinks();
+    CloseAllConnections();
+    EXPECT_EQ(Live(), 0u) << "links still alive";
   }
 
   void Listen() {

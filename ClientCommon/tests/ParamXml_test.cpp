@@ -193,6 +193,26 @@ TEST(ParamXml, ControlBytesInAStringComeBackAsReplacementCharacters) {
                "b\xEF\xBF\xBD\xEF\xBF\xBD\tc");
 }
 
+// A text that is not UTF-8 goes into the list repaired, so that the whole
+// list stays readable: each bad sequence comes back as U+FFFD.
+TEST(ParamXml, TextsThatAreNotUtf8ComeBackRepaired) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xE9", "caf\xEF\xBF\xBD"},
+      {"\xC3\xA9t\xC3", "\xC3\xA9t\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBE!", "\xEF\xBF\xBD!"},  // U+FFFE
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const auto& [sent, received] : cases) {
+    ParamXml list;
+    list.AddString(sent).AddCString(sent.c_str()).AddInt(1);
+    auto result = ParseParamXml(list.ToString().c_str(), true);
+    ASSERT_TRUE(result.ok()) << result.error->detail;
+    ASSERT_EQ(result.args.size(), 3u);
+    EXPECT_EQ(std::string(result.args[0].text), received);
+    EXPECT_EQ(std::string(result.args[1].text), received);
+  }
+}
+
 TEST(ParamXml, TwentyCellsAreAcceptedTwentyOneRefused) {
   std::uint8_t byte = 7;
   ParamXml list;

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "ModuleEntry.h"
-#include "TestModuleIds.h"
 #include "base/ThreadPool.h"
 #include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ class TestController : public BaseController {
   }
 
   bool RegisterMessages() override {
-    m_core->Register(fundara_test::kPingMsg, hubrix::MakeHandler<&TestController::OnPing>(), this,
-                      "TestController::OnPing", 0);
+    m_core->Register(hubrix::msg::test::kPing, hubrix::MakeHandler<&TestController::OnPing>(), this,
+                     "TestController::OnPing", 0);
     return kStarts;
   }
 
   void OnUninitialize() override {
-    if (m_core != nullptr) m_core->Invoke(fundara_test::kUninitializedNotice, "");
+    if (m_core != nullptr) m_core->Invoke(hubrix::msg::test::kModuleUninitialized, "");
   }
 
   std::int32_t OnPing(std::int32_t value) { return value + 1; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -103,25 +104,64 @@ TEST(Timer, PhaseIsTheTimersNotTheEntrys) {
   EXPECT_EQ(runs, 1) << "period 4 added after the third pass fires at the fourth";
 }
 
-TEST(Timer, RemovingAnEntryLetsItsQueuedRunFinishFirst) {
-  Rig rig;
-  Gate busy, release;
-  rig.pool.Post(new Probe([&] {
-                  busy.Open();
-                  release.Wait();
-                }),
-                0, true);
-  ASSERT_TRUE(busy.Wait());
-  std::atomic<int> deleted{0};
-  std::atomic<int> deletedWhenRun{-1};
-  auto* probe = new Probe([&] { deletedWhenRun = deleted.load(); }, &deleted);
-  const int id = rig.timer->AddEntry(1, &rig.pool, 0, probe, -1);
-  rig.ticks->Advance(1);  // the run is queued behind the busy task
-  rig.timer->RemoveEntry(id);
-  release.Open();
-  ASSERT_TRUE(Flush(rig.pool, 0));
-  EXPECT_EQ(deletedWhenRun, 0);
-  EXPECT_EQ(deleted, 1);
+// Once RemoveEntry returns no run of the entry starts: one queued behind
+// other work is dropped, one under way on another thread has ended, and from
+// inside its own run the entry is removed without waiting.
+TEST(Timer, RemovedEntryStartsNoRunAndARunUnderWayEndsFirst) {
+  {
+    SCOPED_TRACE("queued");
+    Rig rig;
+    Gate busy, release;
+    rig.pool.Post(new Probe([&] {
+                    busy.Open();
+                    release.Wait();
+                  }),
+                  0, true);
+    ASSERT_TRUE(busy.Wait());
+    std::atomic<int> runs{0}, deleted{0};
+    const int id = rig.timer->AddEntry(1, &rig.pool, 0, new Probe([&] { ++runs; }, &deleted), -1);
+    rig.ticks->Advance(1);  // the run is queued behind the busy task
+    rig.timer->RemoveEntry(id);
+    release.Open();
+    ASSERT_TRUE(Flush(rig.pool, 0));
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(deleted, 1);
+  }
+  {
+    SCOPED_TRACE("under way");
+    Rig rig;
+    Gate inRun, letGo;
+    std::atomic<bool> ended{false}, endedAtReturn{false};
+    const int id = rig.timer->AddEntry(1, &rig.pool, 0, new Probe([&] {
+                                         inRun.Open();
+                                         letGo.Wait();
+                                         ended = true;
+                                       }),
+                                       -1);
+    rig.ticks->Advance(1);
+    ASSERT_TRUE(inRun.Wait());
+    std::thread remover([&] {
+      rig.timer->RemoveEntry(id);
+      endedAtReturn = ended.load();
+    });
+    letGo.Open();
+    remover.join();
+    EXPECT_TRUE(endedAtReturn);
+  }
+  {
+    SCOPED_TRACE("from its own run");
+    Rig rig;
+    std::atomic<int> runs{0};
+    std::atomic<int> self{Timer::kNoEntry};
+    self = rig.timer->AddEntry(1, &rig.pool, 0, new Probe([&] {
+                                 ++runs;
+                                 rig.timer->RemoveEntry(self);
+                               }),
+                               -1);
+    rig.Pass();
+    rig.Pass();
+    EXPECT_EQ(runs, 1);
+  }
 }
 
 TEST(Timer, RemovingAnUnknownOrRemovedIdChangesNothing) {

@@ -234,6 +234,23 @@ TEST(TextConversion, Utf16RoundTripAndRepair) {
   EXPECT_EQ(WideToUtf8(std::u16string(u"ab\0c", 4)), "ab");
 }
 
+TEST(TextConversion, RepairUtf8KeepsValidTextAndReplacesBadSequences) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {std::string("a\0b\x01", 4), std::string("a\0b\x01", 4)},  // control bytes are valid here
+      {"\xc3\xa4\xef\xbf\xbd\xf0\x9f\x98\x80", "\xc3\xa4\xef\xbf\xbd\xf0\x9f\x98\x80"},
+      {"caf\xe9", "caf\xef\xbf\xbd"},
+      {"a\xe2\x82", "a\xef\xbf\xbd"},
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\xef\xbf\xbe\xef\xbf\xbf", "\xef\xbf\xbd\xef\xbf\xbd"},  // U+FFFE, U+FFFF
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(RepairUtf8(in), out) << in;
+    EXPECT_EQ(IsValidUtf8(in), in == out) << in;
+    EXPECT_TRUE(IsValidUtf8(RepairUtf8(in))) << in;
+  }
+}
+
 TEST(Url, EncodeWholeUrl) {
   const std::pair<std::string, std::string> cases[] = {
       {"a b/c~", "a%20b/c%7E"},

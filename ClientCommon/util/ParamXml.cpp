@@ -9,6 +9,7 @@
 #include <string>
 
 #include "util/ParamXmlDetail.h"
+#include "util/Utility.h"
 #include "xml/BufferParser.h"
 
 namespace {
@@ -67,14 +68,18 @@ ParamXml& ParamXml::AddBool(bool value) {
 }
 
 ParamXml& ParamXml::AddString(const std::string& value) {
-  AddItem("string", value, nullptr);
+  // Text that is not UTF-8 would make the whole list unreadable for its
+  // handlers: it goes in repaired.
+  if (IsValidUtf8(value))
+    AddItem("string", value, nullptr);
+  else
+    AddItem("string", RepairUtf8(value), nullptr);
   return *this;
 }
 
 ParamXml& ParamXml::AddCString(const char* value) {
   if (value == nullptr) return AddPointer(nullptr);
-  AddItem("string", value, nullptr);
-  return *this;
+  return AddString(value);
 }
 
 ParamXml& ParamXml::AddPointer(const void* address) {

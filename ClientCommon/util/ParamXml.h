@@ -42,7 +42,8 @@ class ParamXml {
   ParamXml& AddLongLong(std::int64_t value);
   ParamXml& AddBool(bool value);
   // The whole string; a control byte in it reaches the handler as U+FFFD
-  // (tab, line feed and carriage return survive).
+  // (tab, line feed and carriage return survive), and so does each invalid
+  // UTF-8 sequence (RepairUtf8).
   ParamXml& AddString(const std::string& value);
   // A "string" item, or a null "pointer" item for a null text.
   ParamXml& AddCString(const char* value);

@@ -300,6 +300,38 @@ std::u16string AnsiToWide(std::string_view text) { return Utf8ToWide(text); }
 std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
 std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
 
+namespace {
+// Code points that no XML text may hold although UTF-8 can carry them.
+bool IsXmlNonCharacter(char32_t cp) { return cp == 0xFFFE || cp == 0xFFFF; }
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  static constexpr std::string_view kEncodedReplacement = "\xEF\xBF\xBD";
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t cp = DecodeUtf8(text, i);
+    if (cp == kReplacement && text.substr(start, i - start) != kEncodedReplacement) return false;
+    if (IsXmlNonCharacter(cp)) return false;
+  }
+  return true;
+}
+
+std::string RepairUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t cp = DecodeUtf8(text, i);
+    AppendUtf8(out, IsXmlNonCharacter(cp) ? kReplacement : cp);
+  }
+  return out;
+}
+
 std::string UrlEncode(std::string_view text) {
   return PercentEncode(text, [](unsigned char c) {
     return IsAlnum(c) ||

@@ -51,6 +51,14 @@ std::u16string Utf8ToWide(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 
+// Whether text is UTF-8 that an XML text may hold: no invalid sequence, no
+// U+FFFE or U+FFFF (NUL and other control bytes count as valid here).
+bool IsValidUtf8(std::string_view text);
+// text with each invalid UTF-8 sequence (its longest valid-looking prefix),
+// and each U+FFFE and U+FFFF, replaced by U+FFFD; every other byte stays,
+// NUL included.
+std::string RepairUtf8(std::string_view text);
+
 // Percent-encodes a whole URL: letters, digits and $-_.+!*'(),&/:;=?@ stay,
 // every other byte becomes %XX (upper case).
 std::string UrlEncode(std::string_view text);

@@ -35,7 +35,7 @@ std::string Element::ToString() const {
   return out;
 }
 
-void Element::AppendTo(std::string& out) const {
+void Element::AppendStartTag(std::string& out) const {
   out += '<';
   out += GetName();
   for (const Attribute& attribute : m_attributes) {
@@ -45,6 +45,63 @@ void Element::AppendTo(std::string& out) const {
     XmlEscapeAppend(out, attribute.second);
     out += '\'';
   }
+}
+
+std::string Element::ToIndentedString() const {
+  std::string out;
+  AppendIndented(out, 0);
+  return out;
+}
+
+namespace {
+
+bool IsBlankText(const Node& node) {
+  if (node.GetKind() != Node::KindCDATA) return false;
+  const std::string& text = static_cast<const CDATA&>(node).GetText();
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+}  // namespace
+
+bool Element::IndentsChildren() const {
+  bool elements = false;
+  for (const auto& child : m_children) {
+    if (child->GetKind() == KindElement)
+      elements = true;
+    else if (!IsBlankText(*child))
+      return false;
+  }
+  return elements;
+}
+
+void Element::AppendIndented(std::string& out, int depth) const {
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  if (!IndentsChildren()) {
+    AppendTo(out);
+    return;
+  }
+  AppendStartTag(out);
+  out += ">\n";
+  for (const auto& child : m_children) {
+    if (child->GetKind() != KindElement) continue;
+    static_cast<const Element&>(*child).AppendIndented(out, depth + 1);
+    out += '\n';
+  }
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += "</";
+  out += GetName();
+  out += '>';
+}
+
+void Element::DropIndentation() {
+  if (IndentsChildren())
+    std::erase_if(m_children, [](const std::unique_ptr<Node>& child) { return IsBlankText(*child); });
+  for (const auto& child : m_children)
+    if (child->GetKind() == KindElement) static_cast<Element&>(*child).DropIndentation();
+}
+
+void Element::AppendTo(std::string& out) const {
+  AppendStartTag(out);
   if (m_children.empty()) {
     out += "/>";
     return;

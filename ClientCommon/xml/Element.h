@@ -57,6 +57,16 @@ class Element : public Node {
 
   std::string ToString() const override;
   void AppendTo(std::string& out) const override;
+  // The same document for people to read and edit: one element a line,
+  // indented by two blanks a level, without the blank text between
+  // elements. An element holding text (and no element) stays on its line
+  // with its text; one that mixes text and elements is written as ToString
+  // writes it, so no text changes. No line break after the last line.
+  std::string ToIndentedString() const;
+  // Undoes that layout after a read: in this element and below, an element
+  // whose children are elements and blank text only loses the blank text,
+  // so an indented file reads as the same document as a compact one.
+  void DropIndentation();
 
   // Appends a child element built as by the constructor.
   Element* AddElement(std::string_view name, const char* const* attributes = nullptr);
@@ -91,6 +101,11 @@ class Element : public Node {
 
  private:
   using Attribute = std::pair<std::string, std::string>;
+
+  void AppendIndented(std::string& out, int depth) const;
+  // Whether its children would be laid out one element a line.
+  bool IndentsChildren() const;
+  void AppendStartTag(std::string& out) const;
 
   // Where name is or would be inserted.
   std::vector<Attribute>::const_iterator LowerBound(std::string_view name) const;

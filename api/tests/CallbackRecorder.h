@@ -111,8 +111,8 @@ struct Recorder<Member> {
 // One record of each family.
 struct AllRecords {
 #define FACADEX_FAMILY(F) F##Callbacks F{};
-#define FACADEX_CALLBACK(F, Field, Event, Items)
-#include "Callbacks.def"
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items)
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
 };
@@ -120,10 +120,10 @@ struct AllRecords {
 // Sets every slot of every record to its recorder, and every size.
 inline void FillRecords(AllRecords& records) {
 #define FACADEX_FAMILY(F) records.F.cbSize = sizeof(records.F);
-#define FACADEX_CALLBACK(F, Field, Event, Items)           \
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items)     \
   records.F.Field = &Recorder<&F##Callbacks::Field>::Call; \
   Recorder<& F##Callbacks::Field>::s_slot = #F "." #Field;
-#include "Callbacks.def"
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
 }
@@ -132,8 +132,8 @@ inline void FillRecords(AllRecords& records) {
 inline bool RegisterRecords(const AllRecords& records) {
   bool ok = true;
 #define FACADEX_FAMILY(F) ok = F##RegisterCallbacks(&records.F) && ok;
-#define FACADEX_CALLBACK(F, Field, Event, Items)
-#include "Callbacks.def"
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items)
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
   return ok;
@@ -150,8 +150,8 @@ struct CallbackRow {
 inline const std::vector<CallbackRow>& CallbackRows() {
   static const std::vector<CallbackRow> rows = {
 #define FACADEX_FAMILY(F)
-#define FACADEX_CALLBACK(F, Field, Event, Items) {#F, #F "." #Field, Event, Items},
-#include "Callbacks.def"
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items) {#F, #F "." #Field, Event, Items},
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
   };

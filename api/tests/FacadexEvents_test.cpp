@@ -15,12 +15,11 @@
 #include "CallbackRecorder.h"
 #include "facadex/Facadex.h"
 #include "hubrix/Hubrix.h"
+#include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
 namespace facadex::test {
 namespace {
-
-constexpr int kInjectEvent = 5900;
 
 std::string CoreDir() {
   const char* dir = std::getenv("FACADEX_TEST_DIR");
@@ -50,7 +49,7 @@ decltype(&SendCoreMessage) CoreSend() {
 void Inject(int eventId, const std::string& params, bool send = false) {
   ParamXml inject;
   inject.AddInt(eventId).AddString(params).AddBool(send);
-  ASSERT_EQ(CoreSend()(kInjectEvent, inject.ToString().c_str()), 0);
+  ASSERT_EQ(CoreSend()(hubrix::msg::test::kInjectEvent, inject.ToString().c_str()), 0);
 }
 
 // The items of an event with values that tell positions and kinds apart, and
@@ -148,7 +147,7 @@ TEST_F(FacadexEvents, EverySlotGetsItsEventsValues) {
 TEST_F(FacadexEvents, SentEventsRunOnTheSendersThread) {
   Event event;
   BuildEvent("SIII", event);
-  Inject(21601, event.params.ToString(), true);
+  Inject(hubrix::msg::kOnVideoMixerCreated, event.params.ToString(), true);
   std::vector<RecordedCall> calls = Calls().Take(1, std::chrono::milliseconds(0));
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].slot, "VideoMixer.OnVideoMixerCreated");
@@ -214,9 +213,10 @@ TEST_F(FacadexEvents, RegisteringAgainReplacesTheCallbacks) {
   im.OnImLogout = &Recorder<&ImCallbacks::OnImLogout>::Call;
   ASSERT_TRUE(ImRegisterCallbacks(&im));
   ASSERT_TRUE(ImRegisterCallbacks(&im));
-  Inject(20004, "<xml><int value='3'></int></xml>");  // reaches the callback once
-  Inject(20001, "");                                  // its slot is null now: reaches nobody
-  Inject(20015, "<xml><int value='9'></int></xml>");  // a sentinel: events arrive in posting order
+  Inject(hubrix::msg::kOnImLogout, "<xml><int value='3'></int></xml>");  // reaches the callback once
+  Inject(hubrix::msg::kOnImDisconnected, "");  // its slot is null now: reaches nobody
+  Inject(hubrix::msg::kOnUpdateDownloadEnd,
+         "<xml><int value='9'></int></xml>");  // a sentinel: events arrive in posting order
   std::vector<RecordedCall> calls = Calls().Take(2);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].slot, "Im.OnImLogout");

@@ -20,6 +20,7 @@
 #include "FakeHubrix.h"
 #include "RequestCalls.h"
 #include "facadex/Facadex.h"
+#include "hubrix/MessageIds.h"
 #include "palvo/LogController.h"
 
 namespace facadex::test {
@@ -198,9 +199,9 @@ TEST_F(FacadexRequests, WorkedExamples) {
   ImLogin("a\tb\nc\rd\x01z", "", 0, 0, "", false);
   std::vector<CoreCall> calls = Core().TakeCalls();
   ASSERT_EQ(calls.size(), 9u);
-  EXPECT_EQ(calls[0].msgId, 10101);
+  EXPECT_EQ(calls[0].msgId, hubrix::msg::kConfEnter);
   EXPECT_EQ(calls[0].text, "<xml><longlong value='42'></longlong></xml>");
-  EXPECT_EQ(calls[1].msgId, 10107);
+  EXPECT_EQ(calls[1].msgId, hubrix::msg::kConfMute);
   EXPECT_EQ(calls[1].text, std::nullopt);
   EXPECT_EQ(calls[2].text,
             "<xml><string value='Tom &amp; Jerry'></string><longlong value='42'></longlong></xml>");
@@ -324,8 +325,8 @@ TEST_F(FacadexRequests, EveryRecordRegistersEverySlotWithItsFamilysContext) {
       EXPECT_NE(registrations[next].handler.thunk, nullptr);                        \
     }                                                                               \
   }
-#define FACADEX_CALLBACK(F, Field, Event, Items)
-#include "Callbacks.def"
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items)
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
 }
@@ -356,8 +357,8 @@ TEST_F(FacadexRequests, RefusedRecordsRegisterNothing) {
   EXPECT_TRUE(VoteRegisterCallbacks(&some));
   std::vector<CoreRegistration> registrations = Core().TakeRegistrations();
   ASSERT_EQ(registrations.size(), 2u);
-  EXPECT_EQ(registrations[0].msgId, 21402);
-  EXPECT_EQ(registrations[1].msgId, 21406);
+  EXPECT_EQ(registrations[0].msgId, hubrix::msg::kOnVoteDestroyed);
+  EXPECT_EQ(registrations[1].msgId, hubrix::msg::kOnVoteRecvAnswer);
 }
 
 TEST_F(FacadexRequests, ChatTellsWhyItRefusesARecord) {
@@ -410,8 +411,8 @@ TEST(FacadexExports, ExactlyTheApi) {
   std::set<std::string> expected = {"InitializeFacadex"};
   for (int r = 0; r < kFxRequestCount; ++r) expected.insert(kFxRequests[r].name);
 #define FACADEX_FAMILY(F) expected.insert(#F "RegisterCallbacks");
-#define FACADEX_CALLBACK(F, Field, Event, Items)
-#include "Callbacks.def"
+#define FACADEX_CALLBACK(F, Field, Name, Event, Items)
+#include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
   ASSERT_EQ(expected.size(), 214u);
@@ -430,6 +431,27 @@ TEST(FacadexExports, ExactlyTheApi) {
   }
   EXPECT_EQ(pclose(nm), 0);
   EXPECT_EQ(exported, expected);
+}
+
+// The shipped libraries look for the libraries they need beside themselves
+// only, never in the folder they were built in.
+TEST(FacadexExports, ShippedLibrariesSearchOnlyTheirOwnFolder) {
+  const std::string bin = std::getenv("PALVO_BIN_DIR");
+  for (const char* name : {"libFacadex.so", "libHubrix.so", "Setrix.so", "Uplinx.so", "Parlix.so"}) {
+    SCOPED_TRACE(name);
+    FILE* readelf = popen(("readelf -d '" + bin + "/" + name + "'").c_str(), "r");
+    ASSERT_NE(readelf, nullptr);
+    std::vector<std::string> paths;
+    char line[1024];
+    while (std::fgets(line, sizeof(line), readelf)) {
+      const std::string text = line;
+      if (text.find("(RUNPATH)") == std::string::npos && text.find("(RPATH)") == std::string::npos) continue;
+      const auto open = text.find('[');
+      paths.push_back(text.substr(open + 1, text.rfind(']') - open - 1));
+    }
+    EXPECT_EQ(pclose(readelf), 0);
+    EXPECT_EQ(paths, std::vector<std::string>{"$ORIGIN"});
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@
 #define FACADEX_SEND(name, id, n, ...)
 #define FACADEX_SEND_EACH(name, id, id2, k1, k2)
 #define FACADEX_SEND_BUFFER(name, id, id2)
-#include "Requests.def"
+#include "hubrix/Requests.def"
 #undef FACADEX_POST
 #undef FACADEX_SEND
 #undef FACADEX_SEND_EACH
@@ -65,7 +65,7 @@ static void Call_ImGetChangePasswordUrl(FxArg* a) { ImGetChangePasswordUrl(a[0].
 #define FACADEX_SEND_EACH(name, id, id2, k1, k2) {#name, FX_SEND_EACH, id, id2, #k1 #k2, Call_##name},
 #define FACADEX_SEND_BUFFER(name, id, id2) {#name, FX_SEND_BUFFER, id, id2, "", Call_##name},
 const FxRequest kFxRequests[] = {
-#include "Requests.def"
+#include "hubrix/Requests.def"
 };
 #undef FACADEX_POST
 #undef FACADEX_SEND

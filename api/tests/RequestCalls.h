@@ -1,7 +1,7 @@
 #ifndef FACADEX_TESTS_REQUESTCALLS_H
 #define FACADEX_TESTS_REQUESTCALLS_H
 
-/* The request table (Requests.def) as data, with a C call of every export:
+/* The request table (hubrix/Requests.def) as data, with a C call of every export:
  * the tests drive the facade with it, and so does palvo-driver. */
 
 #ifndef __cplusplus

@@ -20,30 +20,30 @@
 #include "BaseController.h"
 #include "ModuleEntry.h"
 #include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
 namespace {
 
-constexpr int kInjectEvent = 5900;
 constexpr long long kOwnUserId = 1001;
 constexpr long long kServerTime = 1700000000;
 
 class TestCoreModule : public BaseController {
  public:
   bool RegisterMessages() override {
-    Add<&TestCoreModule::PropertyCount>(11203, "PropertyCount");
-    Add<&TestCoreModule::Property>(11202, "Property");
-    Add<&TestCoreModule::HasModule>(11205, "HasModule");
-    Add<&TestCoreModule::GetAddress>(11206, "GetAddress");
-    Add<&TestCoreModule::SetAddress>(11207, "SetAddress");
-    Add<&TestCoreModule::GetPort>(11208, "GetPort");
-    Add<&TestCoreModule::SetPort>(11209, "SetPort");
-    Add<&TestCoreModule::ChangePasswordUrl>(11211, "ChangePasswordUrl");
-    Add<&TestCoreModule::ForgetPasswordUrl>(11212, "ForgetPasswordUrl");
-    Add<&TestCoreModule::Inject>(kInjectEvent, "Inject");
-    Add<&TestCoreModule::Login>(10002, "Login");
-    Add<&TestCoreModule::Logout>(10004, "Logout");
-    Add<&TestCoreModule::SendText>(10601, "SendText");
+    Add<&TestCoreModule::PropertyCount>(hubrix::msg::kGetPropertyCount, "PropertyCount");
+    Add<&TestCoreModule::Property>(hubrix::msg::kGetProperty, "Property");
+    Add<&TestCoreModule::HasModule>(hubrix::msg::kHasController, "HasModule");
+    Add<&TestCoreModule::GetAddress>(hubrix::msg::kGetServerAddress, "GetAddress");
+    Add<&TestCoreModule::SetAddress>(hubrix::msg::kSetServerAddress, "SetAddress");
+    Add<&TestCoreModule::GetPort>(hubrix::msg::kGetServerPort, "GetPort");
+    Add<&TestCoreModule::SetPort>(hubrix::msg::kSetServerPort, "SetPort");
+    Add<&TestCoreModule::ChangePasswordUrl>(hubrix::msg::kGetModifyPasswordUrl, "ChangePasswordUrl");
+    Add<&TestCoreModule::ForgetPasswordUrl>(hubrix::msg::kGetForgetPasswordUrl, "ForgetPasswordUrl");
+    Add<&TestCoreModule::Inject>(hubrix::msg::test::kInjectEvent, "Inject");
+    Add<&TestCoreModule::Login>(hubrix::msg::kImLogin, "Login");
+    Add<&TestCoreModule::Logout>(hubrix::msg::kImLogout, "Logout");
+    Add<&TestCoreModule::SendText>(hubrix::msg::kChatSendTextMessage, "SendText");
     return true;
   }
 
@@ -96,28 +96,28 @@ class TestCoreModule : public BaseController {
   void Login(const char* user, const char* password, int status, int, const char*, bool) {
     ParamXml connected;
     connected.AddInt(0);
-    m_core->Post(20012, connected.ToString(), false, 0);
+    m_core->Post(hubrix::msg::kOnImConnectResult, connected.ToString(), false, 0);
     ParamXml login;
     login.AddLongLong(kOwnUserId).AddInt(status).AddLongLong(kServerTime).AddCString(user);
     login.AddInt(password && std::strcmp(password, "secret") == 0 ? 0 : 1);
-    m_core->Post(20003, login.ToString(), false, 0);
+    m_core->Post(hubrix::msg::kOnImLogin, login.ToString(), false, 0);
   }
 
   void Logout() {
     ParamXml logout;
     logout.AddInt(6);
-    m_core->Post(20004, logout.ToString(), false, 0);
+    m_core->Post(hubrix::msg::kOnImLogout, logout.ToString(), false, 0);
   }
 
   void SendText(int groupType, long long groupId, long long toUser, const char* textId, hubrix::Bytes text) {
     ParamXml result;
     result.AddInt(groupType).AddLongLong(groupId).AddLongLong(kOwnUserId).AddLongLong(toUser);
     result.AddCString(textId).AddInt(0);
-    m_core->Post(20603, result.ToString(), false, 0);
+    m_core->Post(hubrix::msg::kOnChatSendTextMesasgeResult, result.ToString(), false, 0);
     ParamXml received;
     received.AddInt(groupType).AddLongLong(groupId).AddLongLong(toUser).AddLongLong(kOwnUserId);
     received.AddLongLong(kServerTime).AddCString(textId).AddBytes(text.data, text.size);
-    m_core->Post(20601, received.ToString(), false, 0);
+    m_core->Post(hubrix::msg::kOnChatRecvTextMessage, received.ToString(), false, 0);
   }
 
   std::mutex m_mutex;

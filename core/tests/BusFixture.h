@@ -63,7 +63,7 @@ class BusTest : public ::testing::Test {
         Recorder* r;
         void Hit() { r->Add("drain"); }
       } flag{&done};
-      int id = 90000 + index;
+      int id = hubrix::msg::test::kFirstNumbered + index;
       m_bus.Register(id, MakeHandler<&Flag::Hit>(), &flag, "drain", index);
       m_bus.Post(id, "", false, 0);
       EXPECT_TRUE(done.WaitFor(1));

@@ -1,7 +1,9 @@
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "BusFixture.h"
+#include "hubrix/MessageIds.h"
 
 namespace hubrix::test {
 namespace {
@@ -35,16 +37,16 @@ struct Target {
 TEST_F(BusTest, InvokeRunsEveryHandlerInOrderOnTheCallerAndReturnsTheLastResult) {
   Recorder rec;
   Target a{&rec, "a", 5}, b{&rec, "b", 7};
-  EXPECT_EQ(m_bus.Invoke(100, ""), -1);
-  m_bus.Register(100, MakeHandler<&Target::NoArgs>(), &a, "A", 0);
-  m_bus.Register(100, MakeHandler<&Target::NoArgs>(), &b, "B", 0);
-  EXPECT_EQ(m_bus.Invoke(100, ""), 7);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::kConnectC2S, ""), -1);
+  m_bus.Register(hubrix::msg::kConnectC2S, MakeHandler<&Target::NoArgs>(), &a, "A", 0);
+  m_bus.Register(hubrix::msg::kConnectC2S, MakeHandler<&Target::NoArgs>(), &b, "B", 0);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::kConnectC2S, ""), 7);
   EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"a", "b"}));
   for (auto id : rec.Threads()) EXPECT_EQ(id, std::this_thread::get_id());
 
   // Only the low 32 bits of a 64-bit result come back.
   b.result = (std::int64_t{1} << 32) | 2;
-  EXPECT_EQ(m_bus.Invoke(100, nullptr), 2);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::kConnectC2S, nullptr), 2);
 }
 
 TEST_F(BusTest, RegistrationIdentityIsHandlerAndContext) {
@@ -153,14 +155,15 @@ TEST_F(BusTest, FilterTable) {
   std::vector<std::unique_ptr<Target>> targets;
   for (const Reg& r : regs) {
     targets.push_back(std::make_unique<Target>(Target{&rec, r.name}));
-    m_bus.RegisterEx(102, r.b, r.t, r.d, MakeHandler<&Target::Envelope>(), targets.back().get(), r.name, 0);
+    m_bus.RegisterEx(hubrix::msg::kRecvQuarvMessage, r.b, r.t, r.d, MakeHandler<&Target::Envelope>(),
+                     targets.back().get(), r.name, 0);
   }
   for (const Case& c : cases) {
     std::string bytes = Envelope(c.business, c.type, c.media);
     ParamXml p;
     p.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
     std::size_t before = rec.Calls().size();
-    m_bus.Dispatch(102, c.postFilter, p.ToString().c_str(), false, 0);
+    m_bus.Dispatch(hubrix::msg::kRecvQuarvMessage, c.postFilter, p.ToString().c_str(), false, 0);
     ASSERT_TRUE(rec.WaitFor(before + c.expected.size()));
     Drain();
     auto calls = rec.Calls();
@@ -173,17 +176,19 @@ TEST_F(BusTest, FilterTable) {
 TEST_F(BusTest, PostFilterAndListShape) {
   Recorder rec;
   Target uplinx{&rec, "uplinx"}, storvik{&rec, "storvik"}, any{&rec, "any"};
-  m_bus.RegisterFiltered(185, 22, MakeHandler<&Target::Key>(), &uplinx, "CUplinx::SendHeartBeat", 0);
-  m_bus.RegisterFiltered(185, 7, MakeHandler<&Target::Key>(), &storvik, "CStorvik::SendHeartBeat", 0);
-  m_bus.Register(185, MakeHandler<&Target::Key>(), &any, "any", 0);
+  m_bus.RegisterFiltered(hubrix::msg::kHeartBeatSend, 22, MakeHandler<&Target::Key>(), &uplinx,
+                         "CUplinx::SendHeartBeat", 0);
+  m_bus.RegisterFiltered(hubrix::msg::kHeartBeatSend, 7, MakeHandler<&Target::Key>(), &storvik,
+                         "CStorvik::SendHeartBeat", 0);
+  m_bus.Register(hubrix::msg::kHeartBeatSend, MakeHandler<&Target::Key>(), &any, "any", 0);
   ParamXml p;
   p.AddString("hb");
-  m_bus.Dispatch(185, 22, p.ToString().c_str(), false, 0);
+  m_bus.Dispatch(hubrix::msg::kHeartBeatSend, 22, p.ToString().c_str(), false, 0);
   ASSERT_TRUE(rec.WaitFor(2));
   Drain();
   EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"uplinx:hb", "any:hb"}));
 
-  m_bus.Dispatch(185, 0, p.ToString().c_str(), false, 0);
+  m_bus.Dispatch(hubrix::msg::kHeartBeatSend, 0, p.ToString().c_str(), false, 0);
   ASSERT_TRUE(rec.WaitFor(5));
   Drain();
   EXPECT_EQ(rec.Calls().size(), 5u);
@@ -280,4 +285,54 @@ TEST_F(BusTest, PostStorm) {
 }
 
 }  // namespace
+}  // namespace hubrix::test
+
+namespace hubrix::test {
+
+// A handler that declares pool 0 runs there; reached anywhere else it stops
+// the test build with a report naming it and where it ran.
+TEST_F(BusTest, DeclaredPoolIsCheckedWhereverTheHandlerIsReached) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Recorder rec;
+  struct Checked {
+    Recorder* r;
+    HubrixImpl* bus;
+    void Hit() { r->Add("hit"); }
+    // A send from inside a pool-0 handler stays on pool 0.
+    void Relay() { bus->Invoke(7, ""); }
+  } checked{&rec, &m_bus};
+  m_bus.Register(7, MakeHandler<&Checked::Hit>(pool::kCore), &checked, "Checked::Hit", pool::kCore);
+  m_bus.Register(8, MakeHandler<&Checked::Relay>(pool::kCore), &checked, "Checked::Relay", pool::kCore);
+  ASSERT_TRUE(m_bus.CreateThreadPool(pool::kTimer, 1));
+  m_bus.Post(7, "", false, 0);
+  m_bus.Post(8, "", false, 0);
+  ASSERT_TRUE(rec.WaitFor(2));
+
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"posted onto another pool",
+       [&] {
+         m_bus.Post(7, "", true, pool::kTimer);
+         Drain({pool::kTimer});
+       },
+       "Checked::Hit declares pool 0 but runs on pool 20 \\(message 7\\)"},
+      {"posted to the GUI pool",
+       [&] {
+         m_bus.Post(7, "", true, pool::kGui);
+         Drain({pool::kGui});
+       },
+       "Checked::Hit declares pool 0 but runs on pool 1"},
+      {"sent from a thread of no pool", [&] { m_bus.Invoke(7, ""); },
+       "Checked::Hit declares pool 0 but runs outside the core pools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.reach(), c.report);
+  }
+}
+
 }  // namespace hubrix::test

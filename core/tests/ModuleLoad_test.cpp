@@ -6,6 +6,7 @@
 #include <random>
 
 #include "HubrixImpl.h"
+#include "hubrix/MessageIds.h"
 
 namespace hubrix::test {
 namespace {
@@ -46,20 +47,20 @@ TEST_F(ModuleLoadTest, LoadsListedModulesAndReadsTheTraceSetting) {
   ModuleFolder folder({"Setrix", "ModA", "ModC"});
   folder.Config("controller=ModA\ncontroller=ModC\nlog/level=0\n");
   ASSERT_TRUE(Start(folder));
-  EXPECT_EQ(m_bus.Invoke(5000, ""), 42);
-  EXPECT_EQ(m_bus.Invoke(5001, ""), 43);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerA, ""), 42);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerC, ""), 43);
   EXPECT_TRUE(m_bus.TracingOn());
   m_bus.Uninit();
-  EXPECT_EQ(m_bus.Invoke(5000, ""), -1);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerA, ""), -1);
 }
 
 TEST_F(ModuleLoadTest, StopsAtTheFirstModuleThatDoesNotLoad) {
   ModuleFolder folder({"Setrix", "ModA", "ModC"});
   folder.Config("controller=ModA\ncontroller=ModB\ncontroller=ModC\nlog/level=0\n");
   EXPECT_FALSE(Start(folder));
-  EXPECT_EQ(m_bus.Invoke(5000, ""), 42);  // loaded before the failure
-  EXPECT_EQ(m_bus.Invoke(5001, ""), -1);  // never tried
-  EXPECT_FALSE(m_bus.TracingOn());        // the setting was not read
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerA, ""), 42);  // loaded before the failure
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerC, ""), -1);  // never tried
+  EXPECT_FALSE(m_bus.TracingOn());                               // the setting was not read
 }
 
 TEST_F(ModuleLoadTest, RefusesNamesThatAreNotPlain) {
@@ -77,16 +78,16 @@ TEST_F(ModuleLoadTest, DuplicateRefusedAndRefusingModuleLeavesNoHandlers) {
   ModuleFolder folder({"Setrix", "ModA", "ModRefuse"});
   folder.Config("controller=ModA\ncontroller=ModA\n");
   EXPECT_FALSE(Start(folder));
-  EXPECT_EQ(m_bus.Invoke(5000, ""), 42);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerA, ""), 42);
 
   EXPECT_FALSE(m_bus.LoadModule("ModRefuse"));
-  EXPECT_EQ(m_bus.Invoke(5002, ""), -1);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerRefused, ""), -1);
 }
 
 TEST_F(ModuleLoadTest, MissingConfigurationModuleLeavesABareBus) {
   ModuleFolder folder({"ModA"});
   EXPECT_FALSE(Start(folder));
-  EXPECT_EQ(m_bus.Invoke(5000, ""), -1);
+  EXPECT_EQ(m_bus.Invoke(hubrix::msg::test::kAnswerA, ""), -1);
   EXPECT_FALSE(m_bus.TracingOn());
 }
 

@@ -1,8 +1,8 @@
 // Small modules for the loader tests; one source, one module per definition.
 //   Setrix     answers the configuration queries from "<base folder>/modules.txt":
 //              one "controller=<name>" line per module, "log/level=<text>"
-//   ModA, ModC register 5000 (A, answers 42) or 5001 (C, answers 43)
-//   ModRefuse  registers 5002, then refuses to start
+//   ModA, ModC register test::kAnswerA (A, answers 42) or test::kAnswerC (C, answers 43)
+//   ModRefuse  registers test::kAnswerRefused, then refuses to start
 
 #include <cstring>
 #include <fstream>
@@ -20,19 +20,22 @@ class TestController : public BaseController {
  public:
   bool RegisterMessages() override {
 #if defined(CORE_TEST_MODULE_Setrix)
-    m_core->Register(hubrix::msg::kConfigGetPropertyCount, hubrix::MakeHandler<&TestController::GetPropertyCount>(),
-                   this, "ClientConfig::GetPropertyCount", 0);
-    m_core->Register(hubrix::msg::kConfigGetProperty, hubrix::MakeHandler<&TestController::GetProperty>(), this,
-                   "ClientConfig::GetProperty", 0);
+    m_core->Register(hubrix::msg::kGetPropertyCount, hubrix::MakeHandler<&TestController::GetPropertyCount>(),
+                     this, "ClientConfig::GetPropertyCount", 0);
+    m_core->Register(hubrix::msg::kGetProperty, hubrix::MakeHandler<&TestController::GetProperty>(), this,
+                     "ClientConfig::GetProperty", 0);
     return true;
 #elif defined(CORE_TEST_MODULE_ModA)
-    m_core->Register(5000, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModA::Answer", 0);
+    m_core->Register(hubrix::msg::test::kAnswerA, hubrix::MakeHandler<&TestController::Answer42>(), this,
+                     "ModA::Answer", 0);
     return true;
 #elif defined(CORE_TEST_MODULE_ModC)
-    m_core->Register(5001, hubrix::MakeHandler<&TestController::Answer43>(), this, "ModC::Answer", 0);
+    m_core->Register(hubrix::msg::test::kAnswerC, hubrix::MakeHandler<&TestController::Answer43>(), this,
+                     "ModC::Answer", 0);
     return true;
 #else
-    m_core->Register(5002, hubrix::MakeHandler<&TestController::Answer42>(), this, "ModRefuse::Answer", 0);
+    m_core->Register(hubrix::msg::test::kAnswerRefused, hubrix::MakeHandler<&TestController::Answer42>(),
+                     this, "ModRefuse::Answer", 0);
     return false;
 #endif
   }

@@ -75,8 +75,8 @@ bool CDuplet::RegisterMessages() {
   m_core->Register(msg::kGetNatAddr, hubrix::MakeHandler<&CDuplet::GetNatAddr>(), this, kGetNatAddrName,
                    hubrix::pool::kCore);
   m_core->RegisterFiltered(msg::kHeartBeatSend, EMEDIATYPE_STUN,
-                           hubrix::MakeHandler<&CDuplet::SendHeartBeat>(), this, kSendHeartBeatName,
-                           hubrix::pool::kCore);
+                           hubrix::MakeHandler<&CDuplet::SendHeartBeat>(hubrix::pool::kCore), this,
+                           kSendHeartBeatName, hubrix::pool::kCore);
   // Fails when the pool exists already; the answers go there all the same.
   m_core->CreateThreadPool(hubrix::pool::kNat, 1);
 
@@ -106,13 +106,10 @@ void CDuplet::OnUninitialize() {
       ParamXml params;
       params.AddString(mediaId);
       m_core->Invoke(msg::kHeartBeatStop, params.ToString());
-      proxy->CloseConnect();
     }
-    m_MediaProxyMap.clear();
   }
-  // The connections call back into this object until they have ended.
-  if (!WaitQueriesEnded(duplet::kCloseWaitMs))
-    PALVO_LOG_ERROR("CDuplet: STUN connections still open at shut-down");
+  // Every query closed; once this returns none calls back into this object.
+  CloseAllConnections();
 }
 
 void CDuplet::onLoginSuccess() { CMediaController::onLoginSuccess(); }
@@ -151,7 +148,7 @@ std::string CDuplet::QueryConfig(const char* key, const char* attribute, int siz
   std::vector<char> buffer(static_cast<std::size_t>(size), '\0');
   ParamXml params;
   params.AddString(key).AddCString(attribute).AddBytes(buffer.data(), size);
-  m_core->Invoke(msg::kConfigGetProperty, params.ToString());
+  m_core->Invoke(msg::kGetProperty, params.ToString());
   std::string value(buffer.data(), strnlen(buffer.data(), buffer.size() - 1));
   explicit_bzero(buffer.data(), buffer.size());
   return value;
@@ -187,14 +184,19 @@ void CDuplet::StartQueryLocked(const std::string& key) {
   }
   auto* proxy = new CStunProxy(this);
   proxy->SetRemote(m_sStunIP, m_nStunPort);
-  AddMediaProxy(key, proxy);
   {
     std::lock_guard<std::mutex> lock(m_resultMutex);
     ++m_nLiveQueries;
   }
   // A connection that cannot open reports it; the proxy keeps its own
-  // reference until then.
-  CreateClientIOService(IO_SERVICE_DATAGRAM, "", 0, m_sStunIP.c_str(), m_nStunPort, proxy, 0, 1, 1, 0);
+  // reference until it has ended. Refused only while shutting down.
+  if (!proxy->StartConnection([this](IOEvent* sink) {
+        return OpenClientIOService(IO_SERVICE_DATAGRAM, "", 0, m_sStunIP.c_str(), m_nStunPort, sink);
+      })) {
+    proxy->ReleaseUnstarted();
+    return;
+  }
+  AddMediaProxy(key, proxy);
 }
 
 void CDuplet::vGetConnectData(const std::string&, std::string&) {}
@@ -281,7 +283,7 @@ void CDuplet::vReleaseConnection(CMediaProxy* pProxy) {
   std::lock_guard<std::mutex> lock(m_resultMutex);
   // The proxy goes now; its address may come back for another one.
   m_mapResult.erase(pProxy);
-  if (--m_nLiveQueries == 0) m_queriesEnded.notify_all();
+  --m_nLiveQueries;
 }
 
 int CDuplet::SendHeartBeat(const char* key) {
@@ -301,8 +303,7 @@ int CDuplet::StunPort() {
   return m_nStunPort;
 }
 
-bool CDuplet::WaitQueriesEnded(int milliseconds) {
-  std::unique_lock<std::mutex> lock(m_resultMutex);
-  return m_queriesEnded.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                 [this] { return m_nLiveQueries == 0; });
+int CDuplet::LiveQueries() {
+  std::lock_guard<std::mutex> lock(m_resultMutex);
+  return m_nLiveQueries;
 }

@@ -27,7 +27,6 @@
 // held at once.
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -48,8 +47,6 @@ inline constexpr char kKeySuffix[] = "_P2P";
 inline constexpr std::size_t kKeySuffixLength = sizeof(kKeySuffix) - 1;
 // The client encodes into a buffer of this size.
 inline constexpr std::size_t kRequestBufferSize = 2048;
-// How long the shut-down waits for the queries' connections to close.
-inline constexpr int kCloseWaitMs = 2000;
 
 // A fresh transaction id from the system's random source: the first byte 1
 // (so it never reads as the RFC 5389 cookie and the server answers in the
@@ -69,8 +66,7 @@ class CDuplet : public BaseController, public CGlobalController, public CMediaCo
 
   // Start-up thread.
   bool RegisterMessages() override;
-  // Shut-down thread: handlers off, every query closed; waits a little for
-  // their connections to end.
+  // Shut-down thread: handlers off, every query closed and ended.
   void OnUninitialize() override;
 
   // Pool 0 hooks of the global controller.
@@ -93,8 +89,8 @@ class CDuplet : public BaseController, public CGlobalController, public CMediaCo
   // Tests, any thread.
   std::string StunIP();
   int StunPort();
-  // Whether every query connection has ended within the time.
-  bool WaitQueriesEnded(int milliseconds);
+  // Query connections not ended yet.
+  int LiveQueries();
 
  private:
   // m_requestMutex held.
@@ -111,7 +107,6 @@ class CDuplet : public BaseController, public CGlobalController, public CMediaCo
   std::map<std::string, bool> m_mapRequest;
 
   std::mutex m_resultMutex;
-  std::condition_variable m_queriesEnded;
   // A finished answer, kept until its connection has closed.
   std::map<CMediaProxy*, std::string> m_mapResult;
   int m_nLiveQueries = 0;

@@ -15,27 +15,19 @@ int CStunProxy::OnIOEvent(IOHandle* handle, int event, const char* data, int len
     case IO_EVENT_READ2_OK:
       return 0;  // a datagram socket has one path only
     case IO_EVENT_CLOSED:
-      OnStunClosed();
+      if (!TakeEndedConnection()) return 0;  // this side's close ends it
+      PALVO_LOG_DETAIL("CStunProxy IO_EVENT_CLOSED == %p", static_cast<void*>(this));
+      EndAfterPeerClose();
+      FinishConnection();
       return 0;
     default:
       return CMediaProxy::OnIOEvent(handle, event, data, length);
   }
 }
 
-void CStunProxy::OnStunClosed() {
-  PALVO_LOG_DETAIL("CStunProxy IO_EVENT_CLOSED == %p", static_cast<void*>(this));
-  {
-    CMutexProxy hold(m_Mutex);
-    m_bConnected = false;
-    m_pHandle = nullptr;
-  }
-  if (m_pMediaController) {
-    // Also after the owner closed it itself: the answer is posted from the
-    // owner's close hook.
-    m_pMediaController->dealCloseConnect(this);
-    ReleaseConnectionOnce();
-  }
-  Release();
+void CStunProxy::EndAfterOwnClose() {
+  // The answer is posted from the owner's close hook, also for this side's close.
+  EndAfterPeerClose();
 }
 
 void CStunProxy::SetTransactionId(const std::array<std::uint8_t, duplet::kStunTransactionIdSize>& id) {

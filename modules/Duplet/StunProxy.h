@@ -4,7 +4,8 @@
 // to the STUN server (so the kernel hands it only datagrams from that
 // server's address and port). It works like a CMediaProxy without the
 // network filter, except that every datagram reaches the owner (no first-data
-// hook) and the owner hears of the close whoever closed the connection.
+// hook) and the owner hears of the close whoever closed the connection (a
+// close of this side once the library reports it done).
 //
 // Threads: the network library's I/O thread of the connection runs
 // OnIOEvent; one connection's events come one at a time, so the transaction
@@ -32,9 +33,10 @@ class CStunProxy final : public CMediaProxy {
   // without one.
   void GetLocalAddress(std::string& ip, int& port);
 
- private:
-  void OnStunClosed();
+ protected:
+  void EndAfterOwnClose() override;
 
+ private:
   bool m_bHasId = false;
   std::array<std::uint8_t, duplet::kStunTransactionIdSize> m_id{};
 };

@@ -29,50 +29,60 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
   const int pool = hubrix::pool::kCore;
-  m_pCore->Register(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(), this,
-                    "CQuarvAppShareIMStrategy::InvitAppShare", pool);
-  m_pCore->Register(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(), this,
-                    "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
-  m_pCore->Register(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(), this,
-                    "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
-  m_pCore->Register(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(), this,
-                    "CQuarvAppShareIMStrategy::CancelAppShare", pool);
-  m_pCore->Register(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this,
+  m_pCore->Register(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::InvitAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::CancelAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::CloseAppShare", pool);
-  m_pCore->Register(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(), this,
-                    "CQuarvAppShareIMStrategy::ApplySharvex", pool);
-  m_pCore->Register(as::kReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this,
-                    "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
-  m_pCore->Register(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(), this,
-                    "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
-  m_pCore->Register(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(), this,
-                    "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
+  m_pCore->Register(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::ApplySharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore),
+                    this, "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore),
                     this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
-  m_pCore->Register(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this,
+  m_pCore->Register(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore), this,
                     "CAppShareIMStrategy::OnViewScreen", pool);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
-                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this, "CAppShareIMStrategy::OnRecvMessage",
-                      pool);
+                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                      "CAppShareIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 
 void CAppShareIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
-  m_pCore->Unregister(as::kInvite, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(), this);
-  m_pCore->Unregister(as::kAccept, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(), this);
-  m_pCore->Unregister(as::kRefuse, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(), this);
-  m_pCore->Unregister(as::kCancel, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(), this);
-  m_pCore->Unregister(as::kClose, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(), this);
-  m_pCore->Unregister(as::kApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(), this);
-  m_pCore->Unregister(as::kReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this);
-  m_pCore->Unregister(as::kAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(), this);
-  m_pCore->Unregister(as::kRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(), this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(),
+  m_pCore->Unregister(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(),
                       this);
-  m_pCore->Unregister(as::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(), this);
+  m_pCore->Unregister(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareReleaseControl,
+                      MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this);
+  m_pCore->Unregister(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus,
+                      MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(), this);
+  m_pCore->Unregister(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this);
+  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(),
+                      this);
   CGlobalController::Uninitialize();
   m_bRegistered = false;
 }
@@ -281,7 +291,7 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
                      sessionId.c_str(), static_cast<long long>(source), static_cast<long long>(host));
     ParamXml list;
     list.AddString(sessionId).AddLongLong(source).AddLongLong(host);
-    m_pCore->Post(as::kInviteResponse, list.ToString(), false, ms::kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnAppShareChatInvite, list.ToString(), false, ms::kUnforcedPool);
     return;
   }
 
@@ -309,10 +319,10 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
       m_sessions.erase(it);
   }
   if (!accepted) {
-    PostSession(as::kRefusedResponse, sessionId);
+    PostSession(hubrix::msg::kOnAppShareChatRefused, sessionId);
     return;
   }
-  PostSession(as::kAcceptedResponse, sessionId);
+  PostSession(hubrix::msg::kOnAppShareChatAccepted, sessionId);
   // Host and viewer as we invited, whatever the answer says.
   if (GetShareHostUserID(kept) == ownId) StartScreenCapture(sessionId, GetViewerUserID(kept));
 }
@@ -337,7 +347,7 @@ void CAppShareIMStrategy::EndSession(const std::string& sessionId, const QuarvMe
     StopScreenCapture();
   else
     StopViewing(host, GetCustomData(kept));
-  PostSession(as::kClosedResponse, sessionId);
+  PostSession(hubrix::msg::kOnAppShareChatClosed, sessionId);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_sessions.erase(sessionId);
 }
@@ -375,19 +385,19 @@ void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
     const char* name = "";
     switch (permission.edataopertype()) {
       case DATA_APPLY:
-        eventId = as::kApplyControlResponse;
+        eventId = hubrix::msg::kOnAppShareControlApply;
         name = "MSG_UI_APPSHARE_APPLYCONTROLLER_RESPONSE";
         break;
       case DATA_RELEASE:
-        eventId = as::kReleaseControlResponse;
+        eventId = hubrix::msg::kOnAppShareControlReleased;
         name = "MSG_UI_APPSHARE_RELEASECONTROLLER_RESPONSE";
         break;
       case DATA_GRANT:
         if (permission.edatapermissionstatus() == PERMISSIONSTATUS_NORMAL) {
-          eventId = as::kRefuseControlResponse;
+          eventId = hubrix::msg::kOnAppShareControlRefused;
           name = "MSG_UI_APPSHARE_REFUSECONTROLLER_RESPONSE";
         } else if (permission.edatapermissionstatus() == PERMISSIONSTATUS_GRANTED) {
-          eventId = as::kAcceptControlResponse;
+          eventId = hubrix::msg::kOnAppShareControlAccepted;
           name = "MSG_UI_APPSHARE_ACCEPTCONTROLLER_RESPONSE";
         }
         break;
@@ -405,11 +415,11 @@ void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
                    static_cast<long long>(sender), deviceId.c_str());
   ParamXml created;
   created.AddInt(0).AddLongLong(0).AddLongLong(sender).AddString(deviceId);
-  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnAppShareCreated, created.ToString(), false, ms::kUnforcedPool);
   // The video strategy belongs to pool 0.
   ParamXml view;
   view.AddString(sessionId);
-  m_pCore->Post(as::kViewScreen, view.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kViewScreen, view.ToString(), false, ms::kUnforcedPool);
 }
 
 int CAppShareIMStrategy::OnViewScreen(const char* szSessionID) {
@@ -483,11 +493,11 @@ void CAppShareIMStrategy::onSignalDisConnect() {
 void CAppShareIMStrategy::StartScreenCapture(const std::string& sessionId, std::int64_t viewer) {
   ParamXml create;
   create.AddInt(0).AddInt(0);
-  m_pCore->Invoke(as::kCreateScreenCapture, create.ToString());
+  m_pCore->Invoke(hubrix::msg::kCreateScreenCapture, create.ToString());
   char buffer[as::kScreenCapIDSize] = {};
   ParamXml name;
   name.AddBytes(buffer, as::kScreenCapIDSize);
-  m_pCore->Invoke(as::kGetScreenCapDevName, name.ToString());
+  m_pCore->Invoke(hubrix::msg::kGetScreenCapDevName, name.ToString());
   const std::string deviceId(buffer, strnlen(buffer, sizeof buffer - 1));
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -497,14 +507,14 @@ void CAppShareIMStrategy::StartScreenCapture(const std::string& sessionId, std::
   const std::int64_t ownId = GetUserID();
   ParamXml created;
   created.AddInt(0).AddLongLong(0).AddLongLong(ownId).AddString(deviceId);
-  m_pCore->Post(as::kScreenCapCreated, created.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnAppShareCreated, created.ToString(), false, ms::kUnforcedPool);
   std::string notice;
   CUserCmdSerializer::BuildScreenCapNotice(sessionId, deviceId, ownId, viewer, notice);
   SendIMData(notice);
 }
 
 void CAppShareIMStrategy::StopScreenCapture() {
-  m_pCore->Invoke(as::kCloseScreenCapture, "");
+  m_pCore->Invoke(hubrix::msg::kCloseScreenCapture, "");
   std::string deviceId;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -513,7 +523,7 @@ void CAppShareIMStrategy::StopScreenCapture() {
   }
   ParamXml destroyed;
   destroyed.AddString(deviceId);
-  m_pCore->Post(as::kScreenCapDestroyed, destroyed.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnAppShareDestroyed, destroyed.ToString(), false, ms::kUnforcedPool);
 }
 
 void CAppShareIMStrategy::StopViewing(std::int64_t host, std::int32_t customData) {

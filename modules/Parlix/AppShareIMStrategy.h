@@ -42,32 +42,6 @@
 class CoreInterface;
 
 namespace parlix::appshare {
-inline constexpr int kInvite = 10901;
-inline constexpr int kAccept = 10902;
-inline constexpr int kRefuse = 10903;
-inline constexpr int kCancel = 10904;
-inline constexpr int kClose = 10905;
-inline constexpr int kApplyControl = 10906;
-inline constexpr int kReleaseControl = 10907;
-inline constexpr int kAcceptControl = 10908;
-inline constexpr int kRefuseControl = 10909;
-// Private: a capture notice's view, handed from the network thread to pool 0.
-inline constexpr int kViewScreen = 10999;
-
-inline constexpr int kInviteResponse = 20901;
-inline constexpr int kAcceptedResponse = 20902;
-inline constexpr int kRefusedResponse = 20903;
-inline constexpr int kClosedResponse = 20904;
-inline constexpr int kApplyControlResponse = 20905;
-inline constexpr int kReleaseControlResponse = 20906;
-inline constexpr int kAcceptControlResponse = 20907;
-inline constexpr int kRefuseControlResponse = 20908;
-inline constexpr int kScreenCapCreated = 21028;
-inline constexpr int kScreenCapDestroyed = 21029;
-
-inline constexpr int kGetScreenCapDevName = 139;
-inline constexpr int kCreateScreenCapture = 140;
-inline constexpr int kCloseScreenCapture = 142;
 
 inline constexpr int kMediaType = 4;  // EMEDIATYPE_APPSHARE
 inline constexpr char kVideoSession[] = "AppShare";

@@ -24,43 +24,45 @@ void CAudioIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(audio::kInviteAudio, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(), this,
+  core->Register(hubrix::msg::kAudioInviteChat, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::InviteAudioChat", pool);
-  core->Register(audio::kAcceptAudio, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(), this,
+  core->Register(hubrix::msg::kAudioAcceptChat, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::AcceptAudioChat", pool);
-  core->Register(audio::kRefuseAudio, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(), this,
+  core->Register(hubrix::msg::kAudioRefuseChat, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::RefuseAudioChat", pool);
-  core->Register(audio::kCloseAudio, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(), this,
+  core->Register(hubrix::msg::kAudioCloseChat, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::CloseAudioChat", pool);
-  core->Register(audio::kMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(), this,
+  core->Register(hubrix::msg::kAudioMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::MuteSpeaker", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::NotifyIMUserStatus", pool);
-  core->Register(audio::kCancelAudio, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(), this,
+  core->Register(hubrix::msg::kAudioCancelChat, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::CancelAudioChat", pool);
-  core->Register(audio::kMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(), this,
+  core->Register(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::MuteMic", pool);
-  core->Register(audio::kSetOutputVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(), this,
+  core->Register(hubrix::msg::kAudioSetSpeakerMaxVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(hubrix::pool::kCore), this,
                  "CSonvex::SetOutputVol", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, audio::kMediaType,
-                   MakeHandler<&CAudioIMStrategy::OnRecvMessage>(), this, "CAudioIMStrategy::OnRecvMessage",
-                   pool);
+                   MakeHandler<&CAudioIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "CAudioIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 
 void CAudioIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
-  m_pCore->Unregister(audio::kInviteAudio, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(), this);
-  m_pCore->Unregister(audio::kAcceptAudio, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(), this);
-  m_pCore->Unregister(audio::kRefuseAudio, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(), this);
-  m_pCore->Unregister(audio::kCloseAudio, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(), this);
-  m_pCore->Unregister(audio::kMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioInviteChat, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioAcceptChat, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioRefuseChat, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioCloseChat, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(), this);
   m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(),
                       this);
-  m_pCore->Unregister(audio::kCancelAudio, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(), this);
-  m_pCore->Unregister(audio::kMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(), this);
-  m_pCore->Unregister(audio::kSetOutputVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioCancelChat, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(), this);
+  m_pCore->Unregister(hubrix::msg::kAudioSetSpeakerMaxVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(),
+                      this);
   m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAudioIMStrategy::OnRecvMessage>(), this);
   Uninitialize();
   m_bRegistered = false;
@@ -83,7 +85,7 @@ int CAudioIMStrategy::InviteAudioChat(const char* szSessionID, std::int64_t nDst
   CUserCmdSerializer::BuildInviteDataOper(mediaId, envelope, EMEDIATYPE_AUDIO, own, GetServerID(), nDstUserID,
                                           status.serverId, 0, BT_IM);
   ms::AddExtend(envelope, ms::kSessionKey, sessionId);
-  ms::WriteOwnAddresses(m_pCore, audio::kGetAddress,
+  ms::WriteOwnAddresses(m_pCore, hubrix::msg::kAudioGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   if (status.online) {
     AddQuarvMessage(mediaId, envelope);
@@ -121,7 +123,8 @@ void CAudioIMStrategy::InviteAudioChatResultFromUI(const std::string&, std::int6
   }
   CUserCmdSerializer::SetInviteResult(*stored, accept);
   if (accept)
-    ms::WriteAcceptorAddresses(m_pCore, audio::kGetAddress, GetUserID(), *stored->mutable_mdataopermsg());
+    ms::WriteAcceptorAddresses(m_pCore, hubrix::msg::kAudioGetAddress, GetUserID(),
+                               *stored->mutable_mdataopermsg());
   const QuarvMessage answer = *stored;
   PostQuarvMessage(answer, m_pCore);
   if (accept) {
@@ -165,11 +168,11 @@ int CAudioIMStrategy::MuteMic(std::int64_t nGroupID, std::int64_t nUserID, bool 
   if (change) {
     ParamXml list;
     list.AddBool(bMute).AddString(ms::AudioMediaID(GetUserID(), nUserID));
-    m_pCore->Invoke(audio::kMuteMicChannel, list.ToString());
+    m_pCore->Invoke(hubrix::msg::kMuteMic, list.ToString());
   }
   ParamXml event;
   event.AddLongLong(nGroupID).AddLongLong(nUserID).AddBool(bMute);
-  m_pCore->Post(audio::kMicMuteResponse, event.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnAudioMicMute, event.ToString(), false, ms::kUnforcedPool);
   return 0;
 }
 
@@ -177,10 +180,10 @@ int CAudioIMStrategy::MuteSpeaker(std::int64_t nGroupID, std::int64_t nUserID, b
   if (nUserID == 0) return 0;
   ParamXml list;
   list.AddBool(bMute).AddLongLong(nUserID).AddString(ms::AudioMediaID(GetUserID(), nUserID));
-  m_pCore->Invoke(audio::kMuteSpeakerChannel, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kMuteSpeaker, list.ToString());
   ParamXml event;
   event.AddLongLong(nGroupID).AddLongLong(nUserID).AddBool(bMute);
-  m_pCore->Invoke(audio::kSpeakerMuteResponse, event.ToString());
+  m_pCore->Invoke(hubrix::msg::kOnAudioSpeakerMute, event.ToString());
   return 0;
 }
 
@@ -192,10 +195,10 @@ int CAudioIMStrategy::SetOutputVol(std::int64_t nGroupID, std::int64_t nUserID, 
   }
   ParamXml list;
   list.AddLongLong(target).AddInt(nVolume);
-  m_pCore->Invoke(audio::kSetOutputVolumeChannel, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kSetOutputVolume, list.ToString());
   ParamXml event;
   event.AddLongLong(nGroupID).AddLongLong(nUserID).AddInt(nVolume);
-  m_pCore->Invoke(audio::kSpeakerVolumeResponse, event.ToString());
+  m_pCore->Invoke(hubrix::msg::kOnAudioSpeakerMaxVolume, event.ToString());
   return 0;
 }
 
@@ -242,7 +245,7 @@ void CAudioIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
     const std::int64_t dst = ms::DestinationOf(oper);
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_REFUSEAUDIO_RESPONSE nUserID = %lld",
                      static_cast<long long>(dst));
-    PostEvent(audio::kRefuseResponse, sessionId, dst);
+    PostEvent(hubrix::msg::kOnAudioChatRefused, sessionId, dst);
     DelMediaID(mediaId);
     Forget(mediaId);
     return;
@@ -257,7 +260,7 @@ void CAudioIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   AddQuarvMessage(mediaId, envelope);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_INVITEAUDIO_RESPONSE nUserID = %lld",
                    static_cast<long long>(source));
-  PostEvent(audio::kInviteResponse, sessionId, source);
+  PostEvent(hubrix::msg::kOnAudioChatInvite, sessionId, source);
 }
 
 void CAudioIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
@@ -283,36 +286,36 @@ void CAudioIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
   int port = 0;
   int ioType = 0;
   GetMediaServerAddrAndType(audio::kMediaType, ip, port, ioType);
-  ms::HandOverConnectInfo(m_pCore, audio::kCreateAudioChannel, mediaId,
+  ms::HandOverConnectInfo(m_pCore, hubrix::msg::kCreateAudioChannel, mediaId,
                           CUserCmdSerializer::BuildConnectInfo(oper, ip, port, isSource, ioType));
 
   ParamXml speaker;
   speaker.AddLongLong(peer).AddBool(true).AddInt(audio::kCallSpeakerReason);
-  m_pCore->Invoke(audio::kUpdateSpeakerStatus, speaker.ToString());
+  m_pCore->Invoke(hubrix::msg::kUpdateSpeakerStatus, speaker.ToString());
   ParamXml unmute;
   unmute.AddBool(false).AddLongLong(peer).AddString(mediaId);
-  m_pCore->Invoke(audio::kMuteSpeakerChannel, unmute.ToString());
+  m_pCore->Invoke(hubrix::msg::kMuteSpeaker, unmute.ToString());
   {
     std::lock_guard<std::mutex> lock(m_speakMutex);
     m_SpeakMap[peer] = true;
   }
   ParamXml volume;
   volume.AddLongLong(peer).AddLongLong(0);
-  m_pCore->Invoke(audio::kGetSpeakerMaxVolume, volume.ToString());
-  m_pCore->Invoke(audio::kGetMicMaxVolume, "");
+  m_pCore->Invoke(hubrix::msg::kGetSpeakerMaxVolume, volume.ToString());
+  m_pCore->Invoke(hubrix::msg::kGetMicMaxVolume, "");
 
   const std::string sessionId = ms::SessionOf(envelope);
   if (isSource) {
-    PostEvent(audio::kAcceptResponse, sessionId, peer);
-    PostEvent(audio::kChatingResponse, sessionId, peer);
+    PostEvent(hubrix::msg::kOnAudioChatAccepted, sessionId, peer);
+    PostEvent(hubrix::msg::kOnAudioChating, sessionId, peer);
   } else {
-    PostEvent(audio::kChatingResponse, sessionId, peer);
+    PostEvent(hubrix::msg::kOnAudioChating, sessionId, peer);
   }
   ms::Subscribe(m_pCore, peer, true, this);
 
   ParamXml mic;
   mic.AddBool(true);
-  m_pCore->Post(audio::kLocalSpeaker, mic.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kLocalSpeaker, mic.ToString(), false, ms::kUnforcedPool);
 }
 
 void CAudioIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
@@ -327,7 +330,7 @@ void CAudioIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   if (source != own) {
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_CLOSEAUDIO_RESPOSNE nUserID = %lld",
                      static_cast<long long>(source));
-    PostEvent(audio::kCloseResponse, ms::SessionOf(envelope), source);
+    PostEvent(hubrix::msg::kOnAudioChatClosed, ms::SessionOf(envelope), source);
     DelMediaID(mediaId);
     m_callState.erase(mediaId);
   }
@@ -350,7 +353,7 @@ int CAudioIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nSta
     }
   } else if (QuarvMessage* stored = GetQuarvMessage(mediaId); stored != nullptr) {
     const std::string sessionId = ms::SessionOf(*stored);
-    PostEvent(audio::kCloseResponse, sessionId, nUserID);
+    PostEvent(hubrix::msg::kOnAudioChatClosed, sessionId, nUserID);
     CloseLocalAudio(mediaId, own, nUserID);
     DelMediaID(mediaId);
     Forget(mediaId);
@@ -372,7 +375,7 @@ void CAudioIMStrategy::CloseLocalAudio(const std::string& mediaId, std::int64_t 
   const std::int64_t peer = a == GetUserID() ? b : a;
   ParamXml speaker;
   speaker.AddLongLong(peer).AddBool(false).AddInt(audio::kCallSpeakerReason);
-  m_pCore->Invoke(audio::kUpdateSpeakerStatus, speaker.ToString());
+  m_pCore->Invoke(hubrix::msg::kUpdateSpeakerStatus, speaker.ToString());
   bool speaking = false;
   {
     std::lock_guard<std::mutex> lock(m_speakMutex);
@@ -384,11 +387,11 @@ void CAudioIMStrategy::CloseLocalAudio(const std::string& mediaId, std::int64_t 
   if (speaking) {
     ParamXml mic;
     mic.AddBool(false);
-    m_pCore->Invoke(audio::kLocalSpeaker, mic.ToString());
+    m_pCore->Invoke(hubrix::msg::kLocalSpeaker, mic.ToString());
   }
   ParamXml close;
   close.AddString(mediaId);
-  m_pCore->Invoke(audio::kCloseAudioChannel, close.ToString());
+  m_pCore->Invoke(hubrix::msg::kCloseAudioChannel, close.ToString());
 }
 
 QuarvMessage CAudioIMStrategy::BuildClose(const std::string& sessionId, std::int64_t peer,

@@ -26,34 +26,6 @@
 class CoreInterface;
 
 namespace parlix::audio {
-inline constexpr int kInviteAudio = 10401;
-inline constexpr int kAcceptAudio = 10402;
-inline constexpr int kRefuseAudio = 10403;
-inline constexpr int kCancelAudio = 10404;
-inline constexpr int kCloseAudio = 10405;
-inline constexpr int kSetOutputVolume = 10407;
-inline constexpr int kMuteMic = 10411;
-inline constexpr int kMuteSpeaker = 10412;
-
-inline constexpr int kCreateAudioChannel = 161;
-inline constexpr int kUpdateSpeakerStatus = 162;
-inline constexpr int kCloseAudioChannel = 163;
-inline constexpr int kLocalSpeaker = 165;
-inline constexpr int kMuteSpeakerChannel = 169;
-inline constexpr int kGetAddress = 170;
-inline constexpr int kMuteMicChannel = 171;
-inline constexpr int kSetOutputVolumeChannel = 172;
-inline constexpr int kGetSpeakerMaxVolume = 173;
-inline constexpr int kGetMicMaxVolume = 174;
-
-inline constexpr int kInviteResponse = 20401;
-inline constexpr int kAcceptResponse = 20402;
-inline constexpr int kRefuseResponse = 20403;
-inline constexpr int kCloseResponse = 20404;
-inline constexpr int kChatingResponse = 20405;
-inline constexpr int kSpeakerVolumeResponse = 20410;
-inline constexpr int kMicMuteResponse = 20411;
-inline constexpr int kSpeakerMuteResponse = 20412;
 
 inline constexpr int kMediaType = 2;  // EMEDIATYPE_AUDIO
 // The reason bit of a one-to-one call's playout.

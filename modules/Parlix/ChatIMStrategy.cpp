@@ -22,9 +22,10 @@ CChatIMStrategy::~CChatIMStrategy() = default;
 void CChatIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
-  m_pCore->Register(parlix::chat::kSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(), this,
+  m_pCore->Register(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore), this,
                     "CChatIMStrategy::SendTextMessage", hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(), this,
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
+                    MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                     "CChatIMStrategy::NotifyIMUserStatus", hubrix::pool::kCore);
   m_bRegistered = true;
 }
@@ -32,7 +33,8 @@ void CChatIMStrategy::RegisterMessages(CoreInterface* core) {
 void CChatIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
-  m_pCore->Unregister(parlix::chat::kSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(), this);
+  m_pCore->Unregister(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(),
+                      this);
   m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(),
                       this);
   CGlobalController::Uninitialize();
@@ -86,7 +88,7 @@ void CChatIMStrategy::vSendChatMessage(std::int32_t groupType, std::int32_t data
       .AddLongLong(peer)
       .AddString(seqId)
       .AddBytes(text, length);
-  m_pCore->Post(parlix::chat::kSendChatData, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kSendChatData, list.ToString(), false, ms::kUnforcedPool);
 }
 
 void CChatIMStrategy::OpenChatChannels(const std::vector<std::string>& mediaIds) {
@@ -96,7 +98,7 @@ void CChatIMStrategy::OpenChatChannels(const std::vector<std::string>& mediaIds)
   for (const std::string& mediaId : mediaIds) {
     ParamXml list;
     list.AddString(mediaId).AddString(ip).AddInt(port);
-    m_pCore->Invoke(parlix::chat::kCreateChatChannel, list.ToString());
+    m_pCore->Invoke(hubrix::msg::kCreateChatChannel, list.ToString());
   }
 }
 

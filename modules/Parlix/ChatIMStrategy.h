@@ -27,9 +27,6 @@
 class CoreInterface;
 
 namespace parlix::chat {
-inline constexpr int kSendTextMessage = 10601;
-inline constexpr int kCreateChatChannel = 157;
-inline constexpr int kSendChatData = 159;
 inline constexpr int kConfGroupType = 4;  // EGROUPTYPE_CONFGROUP: the conference module's
 inline constexpr int kTextDataType = 1;   // CHATDATATYPE_TEXT
 inline constexpr int kMediaType = 6;      // EMEDIATYPE_CHAT

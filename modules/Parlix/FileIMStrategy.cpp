@@ -54,41 +54,51 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
   const int im = ms::kBusinessIM;
   Initialize(core);
   if (core == nullptr) return;
-  core->RegisterFiltered(file::kSendFTRequest, im, MakeHandler<&CFileIMStrategy::SendFTRequest>(), this,
+  core->RegisterFiltered(hubrix::msg::kFileTransInviteImFile, im,
+                         MakeHandler<&CFileIMStrategy::SendFTRequest>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::SendFTRequest", pool);
-  core->RegisterFiltered(file::kAcceptRecvFile, im, MakeHandler<&CFileIMStrategy::AcceptRecvFile>(), this,
+  core->RegisterFiltered(hubrix::msg::kFileTransAcceptImFile, im,
+                         MakeHandler<&CFileIMStrategy::AcceptRecvFile>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::AcceptRecvFile", pool);
-  core->Register(file::kRefuseRecvFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(), this,
+  core->Register(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::RefuseRecvFile", pool);
-  core->RegisterFiltered(file::kCancelInvite, im, MakeHandler<&CFileIMStrategy::CancelInvite>(), this,
+  core->RegisterFiltered(hubrix::msg::kFileTransCancelImFile, im,
+                         MakeHandler<&CFileIMStrategy::CancelInvite>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::CancelInvite", pool);
-  core->RegisterFiltered(file::kNotifyOfflineFile, im, MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(),
-                         this, "CQuarvFileTransmit::NotifyOfflineFile", pool);
-  core->RegisterFiltered(file::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
+  core->RegisterFiltered(hubrix::msg::kNotifyOfflineFile, im,
+                         MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(hubrix::pool::kCore), this,
+                         "CQuarvFileTransmit::NotifyOfflineFile", pool);
+  core->RegisterFiltered(hubrix::msg::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
                          "CQuarvFileTransmit::EndTransFile", pool);
-  core->Register(file::kTransFailedResponse, MakeHandler<&CFileIMStrategy::OnTransFail>(), this,
+  core->Register(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::OnTransFail", pool);
-  core->Register(file::kSendCancelNotify, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(), this,
-                 "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
+                 this, "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
+  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CChatIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, file::kMediaType,
-                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(), this, "CFileIMStrategy::OnRecvMessage",
-                   pool);
+                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "CFileIMStrategy::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 
 void CFileIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
-  m_pCore->Unregister(file::kSendFTRequest, MakeHandler<&CFileIMStrategy::SendFTRequest>(), this);
-  m_pCore->Unregister(file::kAcceptRecvFile, MakeHandler<&CFileIMStrategy::AcceptRecvFile>(), this);
-  m_pCore->Unregister(file::kRefuseRecvFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(), this);
-  m_pCore->Unregister(file::kCancelInvite, MakeHandler<&CFileIMStrategy::CancelInvite>(), this);
-  m_pCore->Unregister(file::kNotifyOfflineFile, MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(), this);
-  m_pCore->Unregister(file::kEndTransFile, MakeHandler<&CFileIMStrategy::EndTransFile>(), this);
-  m_pCore->Unregister(file::kTransFailedResponse, MakeHandler<&CFileIMStrategy::OnTransFail>(), this);
-  m_pCore->Unregister(file::kSendCancelNotify, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(), this);
+  m_pCore->Unregister(hubrix::msg::kFileTransInviteImFile, MakeHandler<&CFileIMStrategy::SendFTRequest>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kFileTransAcceptImFile, MakeHandler<&CFileIMStrategy::AcceptRecvFile>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kFileTransCancelImFile, MakeHandler<&CFileIMStrategy::CancelInvite>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kNotifyOfflineFile, MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kEndTransFile, MakeHandler<&CFileIMStrategy::EndTransFile>(), this);
+  m_pCore->Unregister(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(), this);
+  m_pCore->Unregister(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
+                      this);
   m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(),
                       this);
   m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CFileIMStrategy::OnRecvMessage>(), this);
@@ -138,7 +148,7 @@ int CFileIMStrategy::SendFTRequest(std::int64_t nUserID, const char* szFileXml, 
   desc->set_sfilename(ms::OfferedFileName(path));
   desc->set_sfileid(fileId);
   desc->set_nfilesize(size);
-  ms::WriteOwnAddresses(m_pCore, file::kGetAddress, *oper->mutable_msrcusermediamsg());
+  ms::WriteOwnAddresses(m_pCore, hubrix::msg::kFileGetAddress, *oper->mutable_msrcusermediamsg());
   oper->set_efiletype(static_cast<EFILETYPE>(nFileType));
 
   if (status.online || nFileType == file::kOfflineFile) {
@@ -164,7 +174,7 @@ void CFileIMStrategy::UploadWithoutInvite(std::int64_t userId, const std::string
   GetMediaServerAddrAndType(file::kMediaType, ip, port, ioType);
   std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo(ip.c_str(), port, ioType));
   info->nRole = 1;
-  ms::HandOverConnectInfo(m_pCore, file::kCreateFileChannel, fileId, std::move(info));
+  ms::HandOverConnectInfo(m_pCore, hubrix::msg::kCreateFileChannel, fileId, std::move(info));
   ParamXml list;
   list.AddString(fileId)
       .AddString(fileId)
@@ -173,7 +183,7 @@ void CFileIMStrategy::UploadWithoutInvite(std::int64_t userId, const std::string
       .AddLongLong(userId)
       .AddPointer(nullptr)
       .AddPointer(nullptr);
-  m_pCore->Invoke(file::kSendFile, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kSendFile, list.ToString());
 }
 
 int CFileIMStrategy::AcceptRecvFile(const char* szFileID, const char* szSaveFileName) {
@@ -198,7 +208,7 @@ void CFileIMStrategy::InviteRecvFileResult(const std::string& fileId, bool accep
   MDataOperMessage* oper = stored->mutable_mdataopermsg();
   if (accept) {
     if (oper->efiletype() != EFILETYPE(file::kOfflineFile))
-      ms::WriteAcceptorAddresses(m_pCore, file::kGetAddress, GetUserID(), *oper);
+      ms::WriteAcceptorAddresses(m_pCore, hubrix::msg::kFileGetAddress, GetUserID(), *oper);
     std::string savePath;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -212,7 +222,7 @@ void CFileIMStrategy::InviteRecvFileResult(const std::string& fileId, bool accep
     list.AddString(oper->smediaidlist_size() > 0 ? oper->smediaidlist(0) : std::string())
         .AddString(fileId)
         .AddString(savePath);
-    m_pCore->Invoke(file::kAcceptFile, list.ToString());
+    m_pCore->Invoke(hubrix::msg::kAcceptFile, list.ToString());
   }
   const QuarvMessage answer = *stored;
   PostQuarvMessage(answer, m_pCore);
@@ -280,7 +290,7 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
     }
     ParamXml list;
     list.AddString(fileId);
-    m_pCore->Post(file::kRefusedResponse, list.ToString(), false, ms::kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnFileTransImFileRefused, list.ToString(), false, ms::kUnforcedPool);
     return;
   }
 
@@ -308,7 +318,7 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
       .AddLongLong(desc.nfilesize())
       .AddString("")
       .AddInt(file::kLineOnline);
-  m_pCore->Post(file::kInviteResponse, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnFileTransImFileInvite, list.ToString(), false, ms::kUnforcedPool);
 }
 
 void CFileIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
@@ -358,7 +368,7 @@ void CFileIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
     info.reset(CreateConnectInfo(ip.c_str(), port, ioType));
     info->nRole = isSource ? 1 : 0;
   }
-  ms::HandOverConnectInfo(m_pCore, file::kCreateFileChannel, mediaId, std::move(info));
+  ms::HandOverConnectInfo(m_pCore, hubrix::msg::kCreateFileChannel, mediaId, std::move(info));
   if (!isSource) return;  // the file arrives where 148 said
   ParamXml list;
   list.AddString(mediaId)
@@ -368,7 +378,7 @@ void CFileIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
       .AddLongLong(other)
       .AddPointer(nullptr)
       .AddPointer(nullptr);
-  m_pCore->Invoke(file::kSendFile, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kSendFile, list.ToString());
 }
 
 void CFileIMStrategy::dealCancelFile(const QuarvMessage& envelope) {
@@ -387,10 +397,11 @@ void CFileIMStrategy::dealCancelFile(const QuarvMessage& envelope) {
   for (const auto& [fileId, direction] : cancelled) {
     ParamXml event;
     event.AddString(fileId);
-    m_pCore->Invoke(file::kCanceledResponse, event.ToString());
+    m_pCore->Invoke(hubrix::msg::kOnFileTransCanceled, event.ToString());
     ParamXml cancel;
     cancel.AddString(fileId);
-    m_pCore->Invoke(direction == file::kSending ? file::kCancelSendFile : file::kCancelRecvFile,
+    m_pCore->Invoke(direction == file::kSending ? hubrix::msg::kFileTransCloseSendFile
+                                                : hubrix::msg::kFileTransCloseRecvFile,
                     cancel.ToString());
   }
 }
@@ -442,7 +453,7 @@ int CFileIMStrategy::EndTransFile(const char* szFileID, const char* szPath, std:
   }
   ParamXml list;
   list.AddString(ended.mediaId);
-  m_pCore->Invoke(file::kCloseFileChannel, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kCloseFileChannel, list.ToString());
   return 0;
 }
 
@@ -484,7 +495,7 @@ void CFileIMStrategy::OnIMChannelNotice(const MOffLineFileMessage& notice) {
   const std::string bytes = palvo::proto::SerializePartial(notice);
   ParamXml list;
   list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_pCore->Post(file::kNotifyOfflineFile, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kNotifyOfflineFile, list.ToString(), false, ms::kUnforcedPool);
 }
 
 int CFileIMStrategy::NotifyOfflineFile(hubrix::Bytes data) {
@@ -533,7 +544,7 @@ int CFileIMStrategy::NotifyOfflineFile(hubrix::Bytes data) {
         .AddLongLong(desc.nfilesize())
         .AddString(desc.sdownurl())
         .AddInt(file::kLineOffline);
-    m_pCore->Post(file::kInviteResponse, list.ToString(), false, ms::kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnFileTransImFileInvite, list.ToString(), false, ms::kUnforcedPool);
   }
   if (notice.eofflinefileoper() == EOFFLINEFILEOPER_REQUEST && notice.has_eofflinefileoper()) {
     // Answered even when refused, so the sender stops announcing it.
@@ -622,7 +633,7 @@ void CFileIMStrategy::PostFailure(const std::string& fileId) {
   PALVO_LOG_ERROR("CFileIMStrategy: file %s cannot be read", fileId.c_str());
   ParamXml list;
   list.AddString(fileId).AddInt(file::kUnreadableFile).AddInt(file::kSending);
-  m_pCore->Post(file::kTransFailedResponse, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnFileTransFailure, list.ToString(), false, ms::kUnforcedPool);
 }
 
 void CFileIMStrategy::SendIMData(const std::string& bytes) { ms::SendIMData(m_pCore, bytes); }

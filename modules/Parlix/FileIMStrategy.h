@@ -35,26 +35,6 @@
 class CoreInterface;
 
 namespace parlix::file {
-inline constexpr int kSendFTRequest = 11101;
-inline constexpr int kAcceptRecvFile = 11102;
-inline constexpr int kRefuseRecvFile = 11103;
-inline constexpr int kCancelSendFile = 11104;
-inline constexpr int kCancelRecvFile = 11105;
-inline constexpr int kCancelInvite = 11111;
-inline constexpr int kNotifyOfflineFile = 149;
-inline constexpr int kSendCancelNotify = 152;
-inline constexpr int kEndTransFile = 153;
-
-inline constexpr int kCreateFileChannel = 145;
-inline constexpr int kCloseFileChannel = 146;
-inline constexpr int kSendFile = 147;
-inline constexpr int kAcceptFile = 148;
-inline constexpr int kGetAddress = 150;
-
-inline constexpr int kInviteResponse = 21101;
-inline constexpr int kRefusedResponse = 21103;
-inline constexpr int kCanceledResponse = 21107;
-inline constexpr int kTransFailedResponse = 21108;
 
 inline constexpr int kMediaType = 3;  // EMEDIATYPE_FILE
 inline constexpr int kOnlineFile = 1;

@@ -10,7 +10,6 @@
 namespace {
 
 // MSG_UI_IM_UPDATESTATUS_RESPONSE, the GUI's "OnImUserStatusReport".
-constexpr int kUpdateStatusResponse = 20007;
 
 // Posts are not forced to a pool, so the index is not read; 1 is what every
 // module passes.
@@ -104,7 +103,7 @@ bool ImContacters::UpdateContacterStatus(std::int64_t userId, int ueType, const 
       static_cast<long long>(userId), ueType, status, statusText.c_str());
   ParamXml report;
   report.AddLongLong(userId).AddInt(ueType).AddInt(status).AddString(statusText);
-  m_pCore->Post(kUpdateStatusResponse, report.ToString(), false, kUnforcedPoolIndex);
+  m_pCore->Post(hubrix::msg::kOnImUserStatusReport, report.ToString(), false, kUnforcedPoolIndex);
   return true;
 }
 

@@ -45,7 +45,8 @@ class ImContacters : public CGlobalController {
   ~ImContacters() override;
 
   // Start-up thread, once: runs CGlobalController::Initialize with core and
-  // registers 105, 103 and 104 on pool 0.
+  // registers 105, 103 and 104 (posts go to pool 0; sent, they are answered
+  // on the sender's thread).
   void RegisterMessages(CoreInterface* core);
   // Removes every handler that RegisterMessages added.
   void UnregisterMessages();

@@ -21,18 +21,7 @@ PALVO_MODULE_ENTRY(ImUser)
 namespace {
 
 constexpr int kUnforcedPool = 1;  // not read: posts are not forced
-constexpr int kQuickLoginMsg = 10003;
-constexpr int kLoginMsg = 10002;
-constexpr int kBusinessIM = 2;  // BT_IM
-constexpr int kChangeMyStatus = 10005;
-constexpr int kGetUserBaseInfo = 10006;
-constexpr int kModifyBaseInfo = 10007;
-constexpr int kModifyCommentName = 10008;
-constexpr int kWebManagerOperUser = 110;
-constexpr int kUpdateAvatar = 111;
-constexpr int kUpdateSMS = 112;
-constexpr int kMemoNameResponse = 20016;
-constexpr int kSearchMember = 10014;
+constexpr int kBusinessIM = 2;    // BT_IM
 
 // A decimal integer as the GUI writes it; 0 when the text is not one.
 int DecimalOrZero(const std::string& text) {
@@ -87,43 +76,47 @@ bool ImUser::RegisterMessages() {
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
 
-  m_core->Register(kLoginMsg, MakeHandler<&ImUser::Login>(), this, "ImUser::Login", pool);
-  m_core->Register(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this, "ImUser::QuickLogin", pool);
+  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(hubrix::pool::kCore), this, "ImUser::Login", pool);
+  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(hubrix::pool::kCore), this, "ImUser::QuickLogin", pool);
   // 190 is invoked: it runs on the thread of the DB channel.
   m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
                    "ImUser::OnRecvDBMediaMsg", pool);
-  m_core->Register(kSearchMember, MakeHandler<&ImUser::SearchMember>(), this, "ImUser::SearchMember", pool);
+  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(hubrix::pool::kCore), this, "ImUser::SearchMember",
+                   pool);
   RegisterFriendMessages();
   m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
                    "ImUser::GetIMUserBaseMessage", pool);
-  m_core->Register(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this, "ImUser::ChangeMyStatus",
-                   pool);
-  m_core->Register(kGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this, "ImUser::GetUserBaseInfo",
-                   pool);
-  m_core->Register(kModifyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this, "ImUser::ModifyBaseInfo",
-                   pool);
-  m_core->Register(kModifyCommentName, MakeHandler<&ImUser::modifyCommentName>(), this,
+  m_core->Register(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(hubrix::pool::kCore), this,
+                   "ImUser::ChangeMyStatus", pool);
+  m_core->Register(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(hubrix::pool::kCore), this,
+                   "ImUser::GetUserBaseInfo", pool);
+  m_core->Register(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(hubrix::pool::kCore), this,
+                   "ImUser::ModifyBaseInfo", pool);
+  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(hubrix::pool::kCore), this,
                    "ImUser::modifyCommentName", pool);
-  m_core->Register(kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this,
+  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(hubrix::pool::kCore), this,
                    "ImUser::WebManagerOperUser", pool);
-  m_core->Register(kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this, "ImUser::UpdateAvatar", pool);
-  m_core->Register(kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this, "ImUser::UpdateSMS", pool);
-  m_core->Register(parlix::kVideoDeviceReport, MakeHandler<&ImUser::onGetVideoMsg>(), this,
+  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(hubrix::pool::kCore), this, "ImUser::UpdateAvatar",
+                   pool);
+  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(hubrix::pool::kCore), this, "ImUser::UpdateSMS", pool);
+  m_core->Register(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(hubrix::pool::kCore), this,
                    "ImUser::onGetVideoMsg", pool);
   m_core->RegisterFiltered(msg::kTimerOverTime, parlix::kTimerFilter, MakeHandler<&ImUser::OnTimerOverTime>(),
                            this, "ImUser::OnTimerOverTime", pool);
-  m_core->Register(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this, "ImUser::OnC2SConnect",
-                   pool);
+  m_core->Register(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(hubrix::pool::kCore), this,
+                   "ImUser::OnC2SConnect", pool);
   m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
                    "ImUser::SendIMMediaData", pool);
-  m_core->Register(parlix::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this,
+  m_core->Register(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(hubrix::pool::kCore), this,
                    "ImUser::CreateIMChannel", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::OnHeartBeatOverTime>(), this, "ImUser::OnHeartBeatOverTime",
-                           pool);
+                           MakeHandler<&ImUser::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
+                           "ImUser::OnHeartBeatOverTime", pool);
   m_core->RegisterFiltered(msg::kHeartBeatSend, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::SendHeartBeat>(), this, "ImUser::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM, MakeHandler<&ImUser::OnRecvMessage>(), this,
+                           MakeHandler<&ImUser::SendHeartBeat>(hubrix::pool::kCore), this,
+                           "ImUser::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM,
+                           MakeHandler<&ImUser::OnRecvMessage>(hubrix::pool::kCore), this,
                            "ImUser::OnRecvMessage", pool);
   m_pSoapProxy = std::make_unique<parlix::soap::WebManagementSoapClient>();
   RegisterWebCalls();
@@ -152,25 +145,25 @@ void ImUser::OnUninitialize() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
   namespace msg = hubrix::msg;
-  m_core->Unregister(kLoginMsg, MakeHandler<&ImUser::Login>(), this);
-  m_core->Unregister(kQuickLoginMsg, MakeHandler<&ImUser::QuickLogin>(), this);
+  m_core->Unregister(msg::kImLogin, MakeHandler<&ImUser::Login>(), this);
+  m_core->Unregister(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(), this);
   m_core->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this);
-  m_core->Unregister(kSearchMember, MakeHandler<&ImUser::SearchMember>(), this);
+  m_core->Unregister(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(), this);
   UnregisterFriendMessages();
   UnregisterWebCalls();
   m_core->Unregister(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this);
-  m_core->Unregister(kChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this);
-  m_core->Unregister(kGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this);
-  m_core->Unregister(kModifyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this);
-  m_core->Unregister(kModifyCommentName, MakeHandler<&ImUser::modifyCommentName>(), this);
-  m_core->Unregister(kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this);
-  m_core->Unregister(kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this);
-  m_core->Unregister(kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this);
-  m_core->Unregister(parlix::kVideoDeviceReport, MakeHandler<&ImUser::onGetVideoMsg>(), this);
+  m_core->Unregister(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this);
+  m_core->Unregister(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this);
+  m_core->Unregister(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this);
+  m_core->Unregister(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(), this);
+  m_core->Unregister(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this);
+  m_core->Unregister(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this);
+  m_core->Unregister(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this);
+  m_core->Unregister(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(), this);
   m_core->Unregister(msg::kTimerOverTime, MakeHandler<&ImUser::OnTimerOverTime>(), this);
-  m_core->Unregister(msg::kC2SConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this);
+  m_core->Unregister(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this);
   m_core->Unregister(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this);
-  m_core->Unregister(parlix::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this);
+  m_core->Unregister(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this);
   m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&ImUser::OnHeartBeatOverTime>(), this);
   m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&ImUser::SendHeartBeat>(), this);
   m_core->Unregister(msg::kRecvQuarvMessage, MakeHandler<&ImUser::OnRecvMessage>(), this);
@@ -184,22 +177,12 @@ void ImUser::OnUninitialize() {
   m_webManager.UnregisterMessages();
   m_appShare.UnregisterMessages();
   CGlobalController::Uninitialize();
-  CloseAllMediaChannels();
-  // The closed connections call back until they are released; the object
-  // may go right after this.
-  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(parlix::kCloseWaitMs)); live != 0)
-    PALVO_LOG_ERROR("ImUser::OnUninitialize: %d status connections not released", live);
+  // The object may go right after this: once it returns no status
+  // connection calls back.
+  CloseAllConnections();
   m_pSoapProxy.reset();
   m_bRegistered = false;
 }
-
-CMediaProxy* ImUser::CreateMediaProxy(bool bUseFilter) {
-  CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) m_liveProxies.Added();
-  return proxy;
-}
-
-void ImUser::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus,
                   std::int32_t nUEType, const char* szUIID, bool bAnonymous) {
@@ -291,7 +274,7 @@ void ImUser::PostLoginResult(std::int64_t userId, std::int64_t serverTime, const
                              int result) {
   ParamXml list;
   list.AddLongLong(userId).AddInt(GetOnlineStatus()).AddLongLong(serverTime).AddString(dbid).AddInt(result);
-  m_pCore->Post(parlix::kLoginResponse, list.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImLogin, list.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::OnLoginResponse(const QuarvMessage& envelope) {
@@ -311,8 +294,9 @@ void ImUser::OnLoginResponse(const QuarvMessage& envelope) {
     PALVO_LOG_ERROR("ImUser::OnLoginResponse refused a DBID that is not a plain name (%zu bytes)",
                     dbid.size());
     PostLoginResult(GetUserID(), serverTime, std::string(), parlix::kLoginWrongAccount);
-    // The server thinks the login succeeded: end that session as a logout does.
-    m_pCore->Post(hubrix::msg::kLogout, static_cast<const char*>(nullptr), false, kUnforcedPool);
+    // The server thinks the login succeeded: end that session, without a
+    // logout event after the failure the GUI has just been given.
+    m_pCore->Post(hubrix::msg::kEndSession, static_cast<const char*>(nullptr), false, kUnforcedPool);
     return;
   }
   m_pCore->SetUserDir(dbid.c_str());
@@ -335,7 +319,7 @@ void ImUser::OnServerLogout() {
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE reason = %s", "LOGINAGAIN");
   ParamXml list;
   list.AddInt(1);
-  m_pCore->Post(parlix::kLogoutResponse, list.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImLogout, list.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::ReportUserBaseInfo(const MFriendDescMessage& desc) {
@@ -358,7 +342,7 @@ void ImUser::ReportUserBaseInfo(const MFriendDescMessage& desc) {
   }
   ParamXml avatar;
   avatar.AddString(text);
-  m_pCore->Post(parlix::kOwnAvatarFetch, avatar.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kGetFriendAvatar, avatar.ToString(), false, kUnforcedPool);
   // The SIP account (196) is not posted: nothing handles it, and the
   // parameter list would carry the SIP password.
 }
@@ -561,7 +545,7 @@ void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
                        message.svideodesc().c_str());
       ParamXml list;
       list.AddLongLong(message.nuserid()).AddString(message.svideodesc());
-      m_pCore->Post(parlix::kRemoteVideoDevices, list.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kOnVideoUserDevices, list.ToString(), false, kUnforcedPool);
       break;
     }
     case IMDATATYPE_LEAVE:
@@ -574,20 +558,20 @@ void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
           .AddString(message.mavatardescmsg().savatarname())
           .AddBool(message.mavatardescmsg().bsystemavatar())
           .AddString(message.mavatardescmsg().savatarlocation());
-      m_pCore->Post(parlix::kAvatarChanged, list.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kUpdateFriendAvatar, list.ToString(), false, kUnforcedPool);
       break;
     }
     case IMDATATYPE_CONF: {
       const std::string bytes = palvo::proto::SerializePartial(message.mconfnotifymsg());
       ParamXml list;
       list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      m_pCore->Post(parlix::kConfNotify, list.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kNotifyConf, list.ToString(), false, kUnforcedPool);
       break;
     }
     case IMDATATYPE_GROUP: {
       ParamXml list;
       list.AddBytes(data, length);
-      m_pCore->Post(parlix::kGroupIMNotice, list.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kRecvIMStatusMessage, list.ToString(), false, kUnforcedPool);
       break;
     }
     case IMDATATYPE_NOTIFYFILE:
@@ -624,7 +608,7 @@ void ImUser::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
       ChangeMyStatus(GetOnlineStatus(), "");
       ParamXml list;
       list.AddInt(parlix::kVideoRequesterToken);
-      m_pCore->Post(parlix::kGetVideoDevices, list.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kVideoEnumDevices, list.ToString(), false, kUnforcedPool);
     }
     return;
   }
@@ -641,7 +625,7 @@ void ImUser::PostDBMediaRequest(const std::string& bytes) {
 void ImUser::PostBaseInfo(std::int64_t userId, const std::string& text) {
   ParamXml report;
   report.AddLongLong(userId).AddString(text);
-  m_pCore->Post(parlix::kBaseInfoResponse, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImUserBaseInfoReport, report.ToString(), false, kUnforcedPool);
 }
 
 int ImUser::ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc) {
@@ -664,7 +648,7 @@ int ImUser::ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc) {
   SendIMMessage(status);
   ParamXml report;
   report.AddLongLong(userId).AddInt(GetUEType()).AddInt(nNewStatus).AddString(text);
-  m_pCore->Post(parlix::kStatusResponse, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImUserStatusReport, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -748,7 +732,7 @@ int ImUser::modifyCommentName(std::int64_t nUserID, const char* szNewMemoName) {
   PostDBMediaRequest(request);
   ParamXml report;
   report.AddLongLong(nUserID).AddString(name);
-  m_pCore->Post(kMemoNameResponse, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImChangeFriendMemoNameResult, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -808,7 +792,10 @@ int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
   if (requester != nullptr && requester != token) return 0;  // somebody else's report
   // Waits on Tickora's timer, not on this worker.
   const std::string key = "ImUser::VideoDevices#" + std::to_string(++m_nVideoTimerSeq);
-  m_mapPendingVideo[key] = szDevices ? szDevices : "";
+  {
+    std::lock_guard<std::mutex> lock(m_pendingVideoMutex);
+    m_mapPendingVideo[key] = szDevices ? szDevices : "";
+  }
   ParamXml list;
   list.AddInt(parlix::kTimerFilter).AddString(key).AddInt(1).AddPointer(nullptr);
   m_pCore->Post(hubrix::msg::kTimerStart, list.ToString(), false, kUnforcedPool);
@@ -817,13 +804,16 @@ int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
 
 int ImUser::OnTimerOverTime(const char* key, void*) {
   if (key == nullptr) return 0;
-  const auto it = m_mapPendingVideo.find(key);
-  if (it == m_mapPendingVideo.end()) return 0;
   MIMTransMessage devices;
+  {
+    std::lock_guard<std::mutex> lock(m_pendingVideoMutex);
+    const auto it = m_mapPendingVideo.find(key);
+    if (it == m_mapPendingVideo.end()) return 0;
+    devices.set_svideodesc(std::move(it->second));
+    m_mapPendingVideo.erase(it);
+  }
   devices.set_eimtype(IMDATATYPE_USERVIDEO);
   devices.set_nuserid(GetUserID());
-  devices.set_svideodesc(it->second);
-  m_mapPendingVideo.erase(it);
   SendIMMessage(devices);
   return 0;
 }

@@ -51,13 +51,12 @@
 
 #include "AppShareIMStrategy.h"
 #include "AudioIMStrategy.h"
-#include "ChatIMStrategy.h"
 #include "BaseController.h"
+#include "ChatIMStrategy.h"
 #include "FileIMStrategy.h"
 #include "FriendBook.h"
 #include "GlobalController.h"
 #include "ImContacters.h"
-#include "LiveProxyCount.h"
 #include "MediaController.h"
 #include "VideoIMStrategy.h"
 #include "WebManagementSoapClient.h"
@@ -75,35 +74,10 @@ inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_IMSTATUS";
 // The status channels' heartbeat: a beat every 10 s, 5 missed beats allowed.
 inline constexpr int kStatusHeartBeatPeriod = 10;
 inline constexpr int kStatusHeartBeatMisses = 5;
-// 114: the group module asks for a member's status channel.
-inline constexpr int kCreateIMChannel = 114;
-// How long OnUninitialize waits for the closed status connections.
-inline constexpr int kCloseWaitMs = 2000;
 
-// Events to the GUI and messages to other modules.
-inline constexpr int kLoginResponse = 20003;
-inline constexpr int kLogoutResponse = 20004;
-inline constexpr int kStatusResponse = 20007;
-inline constexpr int kBaseInfoResponse = 20008;
-inline constexpr int kOwnAvatarFetch = 179;
-inline constexpr int kAvatarChanged = 180;
-inline constexpr int kConfNotify = 119;
-inline constexpr int kGroupIMNotice = 109;
-inline constexpr int kRemoteVideoDevices = 20502;
-inline constexpr int kGetVideoDevices = 10501;
 // The requester token that the video module hands back with its device
 // report (20501) when the report answers the IM module's own 10501.
 inline constexpr int kVideoRequesterToken = 0x494d;
-inline constexpr int kVideoDeviceReport = 20501;
-// The initial report of groups and members.
-inline constexpr int kGroupReportAllEnd = 20006;
-inline constexpr int kSearchUsersResult = 20009;
-inline constexpr int kOfflineStart = 20017;
-inline constexpr int kOfflineEnd = 20018;
-inline constexpr int kGroupListResponse = 21004;
-inline constexpr int kGroupUserListResponse = 21009;
-inline constexpr int kGroupBaseInfoResponse = 21008;
-inline constexpr int kIPCameraUserList = 21801;
 // Post filter of the module's named timers (183).
 inline constexpr int kTimerFilter = 2;
 
@@ -133,16 +107,20 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   bool RegisterMessages() override;
   void OnUninitialize() override;
 
-  // Bus handlers, pool 0.
+  // Bus handlers, pool 0 (declared at registration), but where said.
   int Login(const char* szUser, const char* szPassword, std::int32_t nOnlineStatus, std::int32_t nUEType,
             const char* szUIID, bool bAnonymous);
   int QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t nUEType);
   int OnC2SConnect(std::int32_t nRetValue);
   int OnRecvMessage(const QuarvMessage* envelope);
+  // 108, any thread: also sent on the file module's threads (the file
+  // strategy's end of a transfer); it only sends under the media-map lock.
   int SendIMMediaData(hubrix::Bytes data);
   // Own presence and profile.
   int ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc);
-  int GetIMUserBaseMessage(void* text);  // a std::string* of the sender
+  // 113, a query sent on the asker's thread: a copy under the state lock
+  // into the std::string* of the sender.
+  int GetIMUserBaseMessage(void* text);
   int GetUserBaseInfo(std::int64_t nUserID);
   int ModifyBaseInfo(const char* szUserXml);
   int modifyCommentName(std::int64_t nUserID, const char* szNewMemoName);
@@ -150,7 +128,9 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   int UpdateAvatar(const char* szAvatarName, const char* szAvatarLocation, std::int32_t nSystem);
   int UpdateSMS(std::int64_t nSMSID, std::int32_t nSMSNO);
   // 20501: the video module's device report; the own one goes out on the
-  // status channels one second later, on Tickora's timer (183).
+  // status channels one second later, on Tickora's timer (183). 183 runs on
+  // Tickora's own pool; the waiting reports are shared under
+  // m_pendingVideoMutex.
   int onGetVideoMsg(const char* szDevices, void* requester);
   int OnTimerOverTime(const char* key, void* context);
   int SendHeartBeat(const char* key);
@@ -180,9 +160,6 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
   void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override;
-  // Counted, so that OnUninitialize can wait until no connection calls back.
-  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
-  void vReleaseConnection(CMediaProxy* pProxy) override;
 
   // A friend description of one user: tells the GUI (20008) and, for the
   // own user, makes it the own base record and asks for the avatar (179).
@@ -309,12 +286,11 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // SOAP requests (10015-10017) on pool 0 only.
   std::unique_ptr<parlix::soap::WebManagementSoapClient> m_pSoapProxy;
 
-  // Device reports waiting for their one-second timer, by timer key; pool 0.
+  // Device reports waiting for their one-second timer, by timer key:
+  // written on pool 0, taken on Tickora's pool.
+  std::mutex m_pendingVideoMutex;
   std::map<std::string, std::string> m_mapPendingVideo;
-  std::uint64_t m_nVideoTimerSeq = 0;
-
-  // Status connections not yet released by the network library.
-  parlix::LiveProxyCount m_liveProxies;
+  std::uint64_t m_nVideoTimerSeq = 0;  // pool 0
 
   bool m_bRegistered = false;
 };

@@ -51,47 +51,47 @@ QuarvMessage FriendsEnvelope(const MManagerFriendsMessage& record) {
 void ImUser::RegisterFriendMessages() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(parlix::kCreateGroupRequest, MakeHandler<&ImUser::CreateGroup>(), this,
+  m_core->Register(hubrix::msg::kGroupCreate, MakeHandler<&ImUser::CreateGroup>(hubrix::pool::kCore), this,
                    "ImUser::CreateGroup", pool);
-  m_core->Register(parlix::kModifyGroupRequest, MakeHandler<&ImUser::ModifyGroupInfo>(), this,
+  m_core->Register(hubrix::msg::kGroupModify, MakeHandler<&ImUser::ModifyGroupInfo>(hubrix::pool::kCore), this,
                    "ImUser::ModifyGroupInfo", pool);
-  m_core->Register(parlix::kDelGroupRequest, MakeHandler<&ImUser::DelGroup>(), this, "ImUser::DelGroup",
+  m_core->Register(hubrix::msg::kGroupDestroy, MakeHandler<&ImUser::DelGroup>(hubrix::pool::kCore), this, "ImUser::DelGroup",
                    pool);
-  m_core->Register(parlix::kInviteJoinGroupRequest, MakeHandler<&ImUser::InviteJoinGroup>(), this,
+  m_core->Register(hubrix::msg::kGroupInviteUsers, MakeHandler<&ImUser::InviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::InviteJoinGroup", pool);
-  m_core->Register(parlix::kMoveUserToGroupRequest, MakeHandler<&ImUser::MoveUserToGroup>(), this,
+  m_core->Register(hubrix::msg::kGroupMoveUserTo, MakeHandler<&ImUser::MoveUserToGroup>(hubrix::pool::kCore), this,
                    "ImUser::MoveUserToGroup", pool);
-  m_core->Register(parlix::kAcceptInviteRequest, MakeHandler<&ImUser::AcceptInviteJoinGroup>(), this,
+  m_core->Register(hubrix::msg::kGroupAcceptInvite, MakeHandler<&ImUser::AcceptInviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::AcceptInviteJoinGroup", pool);
-  m_core->Register(parlix::kRefuseInviteRequest, MakeHandler<&ImUser::RefuseInviteJoinGroup>(), this,
+  m_core->Register(hubrix::msg::kGroupRefuseInvite, MakeHandler<&ImUser::RefuseInviteJoinGroup>(hubrix::pool::kCore), this,
                    "ImUser::RefuseInviteJoinGroup", pool);
-  m_core->Register(parlix::kDelGroupUserRequest, MakeHandler<&ImUser::DelGroupUser>(), this,
+  m_core->Register(hubrix::msg::kGroupKickUser, MakeHandler<&ImUser::DelGroupUser>(hubrix::pool::kCore), this,
                    "ImUser::DelGroupUser", pool);
   // The GUI's requests carry no envelope: the business filter lets them by.
-  m_core->RegisterFiltered(parlix::kCreatePhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::CreatePhoneFriend>(), this, "ImUser::CreatePhoneFriend",
+  m_core->RegisterFiltered(hubrix::msg::kImCreatePhoneFriend, kBusinessIM,
+                           MakeHandler<&ImUser::CreatePhoneFriend>(hubrix::pool::kCore), this, "ImUser::CreatePhoneFriend",
                            pool);
-  m_core->RegisterFiltered(parlix::kDestroyPhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::DestroyPhoneFriend>(), this, "ImUser::DestroyPhoneFriend",
+  m_core->RegisterFiltered(hubrix::msg::kImDeletePhoneFriend, kBusinessIM,
+                           MakeHandler<&ImUser::DestroyPhoneFriend>(hubrix::pool::kCore), this, "ImUser::DestroyPhoneFriend",
                            pool);
-  m_core->RegisterFiltered(parlix::kUpdatePhoneFriendRequest, kBusinessIM,
-                           MakeHandler<&ImUser::UpdatePhoneFriend>(), this, "ImUser::UpdatePhoneFriend",
+  m_core->RegisterFiltered(hubrix::msg::kImUpdatePhoneFriend, kBusinessIM,
+                           MakeHandler<&ImUser::UpdatePhoneFriend>(hubrix::pool::kCore), this, "ImUser::UpdatePhoneFriend",
                            pool);
 }
 
 void ImUser::UnregisterFriendMessages() {
   using hubrix::MakeHandler;
-  m_core->Unregister(parlix::kCreateGroupRequest, MakeHandler<&ImUser::CreateGroup>(), this);
-  m_core->Unregister(parlix::kModifyGroupRequest, MakeHandler<&ImUser::ModifyGroupInfo>(), this);
-  m_core->Unregister(parlix::kDelGroupRequest, MakeHandler<&ImUser::DelGroup>(), this);
-  m_core->Unregister(parlix::kInviteJoinGroupRequest, MakeHandler<&ImUser::InviteJoinGroup>(), this);
-  m_core->Unregister(parlix::kMoveUserToGroupRequest, MakeHandler<&ImUser::MoveUserToGroup>(), this);
-  m_core->Unregister(parlix::kAcceptInviteRequest, MakeHandler<&ImUser::AcceptInviteJoinGroup>(), this);
-  m_core->Unregister(parlix::kRefuseInviteRequest, MakeHandler<&ImUser::RefuseInviteJoinGroup>(), this);
-  m_core->Unregister(parlix::kDelGroupUserRequest, MakeHandler<&ImUser::DelGroupUser>(), this);
-  m_core->Unregister(parlix::kCreatePhoneFriendRequest, MakeHandler<&ImUser::CreatePhoneFriend>(), this);
-  m_core->Unregister(parlix::kDestroyPhoneFriendRequest, MakeHandler<&ImUser::DestroyPhoneFriend>(), this);
-  m_core->Unregister(parlix::kUpdatePhoneFriendRequest, MakeHandler<&ImUser::UpdatePhoneFriend>(), this);
+  m_core->Unregister(hubrix::msg::kGroupCreate, MakeHandler<&ImUser::CreateGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupModify, MakeHandler<&ImUser::ModifyGroupInfo>(), this);
+  m_core->Unregister(hubrix::msg::kGroupDestroy, MakeHandler<&ImUser::DelGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupInviteUsers, MakeHandler<&ImUser::InviteJoinGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupMoveUserTo, MakeHandler<&ImUser::MoveUserToGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupAcceptInvite, MakeHandler<&ImUser::AcceptInviteJoinGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupRefuseInvite, MakeHandler<&ImUser::RefuseInviteJoinGroup>(), this);
+  m_core->Unregister(hubrix::msg::kGroupKickUser, MakeHandler<&ImUser::DelGroupUser>(), this);
+  m_core->Unregister(hubrix::msg::kImCreatePhoneFriend, MakeHandler<&ImUser::CreatePhoneFriend>(), this);
+  m_core->Unregister(hubrix::msg::kImDeletePhoneFriend, MakeHandler<&ImUser::DestroyPhoneFriend>(), this);
+  m_core->Unregister(hubrix::msg::kImUpdatePhoneFriend, MakeHandler<&ImUser::UpdatePhoneFriend>(), this);
 }
 
 // ---- Friend groups ----
@@ -137,7 +137,7 @@ int ImUser::ModifyGroupInfo(std::int32_t nGroupType, std::int64_t nGroupID, cons
       static_cast<long long>(nGroupID), groupText.c_str());
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(nGroupID).AddString(groupText);
-  m_pCore->Post(parlix::kGroupBaseInfo, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupBaseInfoReport, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -155,7 +155,7 @@ int ImUser::DelGroup(std::int32_t nGroupType, std::int64_t nGroupID) {
       static_cast<long long>(nGroupID), 1);
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(nGroupID).AddBool(true);
-  m_pCore->Post(parlix::kGroupDestroyed, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupDestroyed, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -178,7 +178,7 @@ int ImUser::MoveUserToGroup(std::int32_t nGroupType, std::int64_t nFromGroupID, 
       static_cast<long long>(nUserID));
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(nFromGroupID).AddLongLong(nToGroupID).AddLongLong(nUserID);
-  m_pCore->Post(parlix::kGroupUserMoved, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupUserMovedTo, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -214,7 +214,7 @@ void ImUser::OnDBManagerGroups(const MManagerGroupMessage& record) {
       0LL, static_cast<long long>(answer.groupId), text.c_str());
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(0).AddLongLong(answer.groupId).AddString(text);
-  m_pCore->Post(parlix::kGroupAdded, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupAdded, report.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::ReportGroupOperationFailed(const parlix::FriendBook::GroupRequest& request) {
@@ -227,11 +227,11 @@ void ImUser::ReportGroupOperationFailed(const parlix::FriendBook::GroupRequest& 
     judo::Element group("friendgroup");
     CUserCmdSerializer::WriteGroupIdName(request.name, 0, group);
     report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(0).AddString(group.ToString()).AddInt(code);
-    m_pCore->Post(parlix::kGroupCreateResult, report.ToString(), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnGroupCreateResult, report.ToString(), false, kUnforcedPool);
     return;
   }
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(request.groupId).AddInt(code);
-  m_pCore->Post(parlix::kGroupOperationError, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupJoinFailure, report.ToString(), false, kUnforcedPool);
 }
 
 // ---- Friends ----
@@ -264,7 +264,7 @@ void ImUser::NotifyFriendDeleted(std::int64_t userId) {
       static_cast<long long>(userId));
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(0).AddLongLong(userId);
-  m_pCore->Post(parlix::kGroupUserDeleted, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupUserDeleted, report.ToString(), false, kUnforcedPool);
 }
 
 int ImUser::InviteJoinGroup(std::int32_t nGroupType, const char* szGroupXml, const char* szUsersXml,
@@ -349,10 +349,10 @@ void ImUser::AddFriendToGroup(std::int64_t groupId, const MUserBaseMessage& user
       static_cast<long long>(groupId), userText.c_str());
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(groupId).AddString(userText);
-  m_pCore->Post(parlix::kGroupUserAdded, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupUserAdded, report.ToString(), false, kUnforcedPool);
   ParamXml avatars;
   avatars.AddString(groupText);
-  m_pCore->Post(parlix::kOwnAvatarFetch, avatars.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kGetFriendAvatar, avatars.ToString(), false, kUnforcedPool);
   CreateMediaChannel(parlix::kMediaTypeIMStatus, user.nuserid());
   // The web-manager controller subscribes ids it does not watch yet.
   m_webManager.OpenChannelForID(user.nuserid());
@@ -365,7 +365,7 @@ void ImUser::NotifyInviteRefused(std::int64_t userId, const std::string& reason)
       static_cast<long long>(userId), reason.c_str());
   ParamXml report;
   report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(0).AddLongLong(userId).AddString(reason);
-  m_pCore->Post(parlix::kGroupInviteRefused, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupInviteRefused, report.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::InviteFriend(std::int64_t groupId, const std::string& inviteeText, const std::string& reason,
@@ -422,7 +422,7 @@ void ImUser::OnManagerFriends(const QuarvMessage& envelope) {
         "", srcText.c_str(), record.saddinfo().c_str());
     ParamXml report;
     report.AddInt(EGROUPTYPE_FRIGROUP).AddString("").AddString(srcText).AddString(record.saddinfo());
-    m_pCore->Post(parlix::kGroupUserInvite, report.ToString(), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnGroupUserInvite, report.ToString(), false, kUnforcedPool);
   };
   if (!record.has_binviteresult()) {
     if (src.nuserid() != ownId) reportInvitation();
@@ -449,7 +449,7 @@ void ImUser::OnManagerFriends(const QuarvMessage& envelope) {
           static_cast<long long>(record.nsrcgroupid()), static_cast<long long>(dst.nuserid()));
       ParamXml report;
       report.AddInt(EGROUPTYPE_FRIGROUP).AddLongLong(record.nsrcgroupid()).AddLongLong(dst.nuserid());
-      m_pCore->Post(parlix::kGroupInviteAccepted, report.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kOnGroupInviteAccepted, report.ToString(), false, kUnforcedPool);
       AddFriendToGroup(record.nsrcgroupid(), dst, record.ssrccomment());
       handled = true;
     }

@@ -8,6 +8,7 @@
 #include "ProtoUtil.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
@@ -48,7 +49,7 @@ int ImUser::OnRecvDBMediaMsg(hubrix::Bytes data) {
       OnGetGroupMember(message.mgroupmembermsg());
       break;
     case EDBMSGTYPE_OFFLINEEND:
-      m_pCore->Post(parlix::kOfflineEnd, static_cast<const char*>(nullptr), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kOnImOfflineEnd, static_cast<const char*>(nullptr), false, kUnforcedPool);
       break;
     case EDBMSGTYPE_MANAGERGROUPS:
       if (message.has_mmanagergroupmsg()) OnDBManagerGroups(message.mmanagergroupmsg());
@@ -85,7 +86,7 @@ void ImUser::OnGetGroup(int groupType, const MGetGroupMessage& get) {
                      static_cast<long long>(groupId), text.c_str());
     ParamXml report;
     report.AddInt(EGROUPTYPE_CROWDGROUP).AddLongLong(groupId).AddString(text);
-    m_pCore->Post(parlix::kGroupBaseInfoResponse, report.ToString(), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnGroupBaseInfoReport, report.ToString(), false, kUnforcedPool);
   }
 }
 
@@ -132,7 +133,7 @@ void ImUser::OnGetGroupList(int groupType, const MGetGroupListMessage& list) {
     std::string request;
     CUserCmdSerializer::BuildGroupMemberEndRequest(request);
     PostDBMediaRequest(request);
-    m_pCore->Post(parlix::kOfflineStart, static_cast<const char*>(nullptr), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnImOfflineStart, static_cast<const char*>(nullptr), false, kUnforcedPool);
     request.clear();
     CUserCmdSerializer::BuildOfflineNotifyRequest(request);
     PostDBMediaRequest(request);
@@ -144,7 +145,7 @@ void ImUser::ReportGroupList(int groupType, const std::string& text) {
                    text.c_str());
   ParamXml report;
   report.AddInt(groupType).AddString(text);
-  m_pCore->Post(parlix::kGroupListResponse, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnGroupListReport, report.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::RequestPubGroupMembers(std::int64_t orgId, const MGroupMessage& group) {
@@ -256,7 +257,8 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
       break;
     }
     case EGETGROUPMEMBEROPERTYPE_END:
-      m_pCore->Post(parlix::kGroupReportAllEnd, static_cast<const char*>(nullptr), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kOnGroupReportAllEnd, static_cast<const char*>(nullptr), false,
+                    kUnforcedPool);
       CreateMediaChannel(parlix::kMediaTypeIMStatus, ownId);
       return;
     case EGETGROUPMEMBEROPERTYPE_IPCAMERA: {
@@ -266,8 +268,8 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
       PALVO_LOG_DETAIL("Client-->UI MSG_UI_IPCAMERADEV_USERLIST_RESPONS mXml.toString() = %s", text.c_str());
       ParamXml report;
       report.AddString(text);
-      m_pCore->Post(parlix::kIPCameraUserList, report.ToString(), false, kUnforcedPool);
-      m_pCore->Post(parlix::kOwnAvatarFetch, report.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kIPCameraUserList, report.ToString(), false, kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kGetFriendAvatar, report.ToString(), false, kUnforcedPool);
       return;
     }
     default:
@@ -281,10 +283,10 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
                      guiType, static_cast<long long>(groupId), text.c_str());
     ParamXml report;
     report.AddInt(guiType).AddLongLong(groupId).AddString(text);
-    m_pCore->Post(parlix::kGroupUserListResponse, report.ToString(), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kOnGroupUserListReport, report.ToString(), false, kUnforcedPool);
     ParamXml avatars;
     avatars.AddString(text);
-    m_pCore->Post(parlix::kOwnAvatarFetch, avatars.ToString(), false, kUnforcedPool);
+    m_pCore->Post(hubrix::msg::kGetFriendAvatar, avatars.ToString(), false, kUnforcedPool);
   }
   if (!statusIds.empty()) CreateMediaChannels(parlix::kMediaTypeIMStatus, statusIds);
 }
@@ -302,6 +304,6 @@ void ImUser::OnSearchMemberResult(const MSearchMemberMessage& result) {
     CUserCmdSerializer::WriteUser(user, *root.AddElement("user"));
   ParamXml report;
   report.AddString(root.ToString());
-  m_pCore->Post(parlix::kSearchUsersResult, report.ToString(), false, kUnforcedPool);
-  m_pCore->Post(parlix::kOwnAvatarFetch, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImSearchUsersResult, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kGetFriendAvatar, report.ToString(), false, kUnforcedPool);
 }

@@ -7,6 +7,7 @@
 #include "ImUser.h"
 #include "UserCmdSerializer.h"
 #include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
 
@@ -52,7 +53,7 @@ void ImUser::OnPhoneFriendCreated(const MPhoneMessage& phone) {
       text.c_str(), result);
   ParamXml report;
   report.AddString(text).AddInt(result);
-  m_pCore->Post(parlix::kPhoneFriendCreated, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImPhoneFriendCreateResult, report.ToString(), false, kUnforcedPool);
 }
 
 void ImUser::OnServerGroupInfo(const MDBMediaMessage& answer) {
@@ -74,6 +75,6 @@ void ImUser::OnServerGroupInfo(const MDBMediaMessage& answer) {
       serverId, serverText.c_str(), "EGROUPTYPE_PUBGROUP", groupsText.c_str());
   ParamXml report;
   report.AddInt(serverId).AddString(serverText).AddInt(EGROUPTYPE_PUBGROUP).AddString(groupsText);
-  m_pCore->Post(parlix::kServerGroupInfo, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnServerListReport, report.ToString(), false, kUnforcedPool);
   m_webManager.OpenChannelsForIDs({serverId, GetServerID()});
 }

@@ -20,19 +20,19 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 void ImUser::RegisterWebCalls() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(parlix::kCreateValidateCodeRequest, MakeHandler<&ImUser::CreateValidateCode>(), this,
+  m_core->Register(hubrix::msg::kImCreateValidateCode, MakeHandler<&ImUser::CreateValidateCode>(hubrix::pool::kCore), this,
                    "ImUser::CreateValidateCode", pool);
-  m_core->Register(parlix::kRegisterPhoneUserRequest, MakeHandler<&ImUser::RegisterPhoneUser>(), this,
+  m_core->Register(hubrix::msg::kImRegisterPhoneUser, MakeHandler<&ImUser::RegisterPhoneUser>(hubrix::pool::kCore), this,
                    "ImUser::RegisterPhoneUser", pool);
-  m_core->Register(parlix::kUpdateUserPwdRequest, MakeHandler<&ImUser::UpdatePhoneUserPwd>(), this,
+  m_core->Register(hubrix::msg::kImUpdateUserPwd, MakeHandler<&ImUser::UpdatePhoneUserPwd>(hubrix::pool::kCore), this,
                    "ImUser::UpdatePhoneUserPwd", pool);
 }
 
 void ImUser::UnregisterWebCalls() {
   using hubrix::MakeHandler;
-  m_core->Unregister(parlix::kCreateValidateCodeRequest, MakeHandler<&ImUser::CreateValidateCode>(), this);
-  m_core->Unregister(parlix::kRegisterPhoneUserRequest, MakeHandler<&ImUser::RegisterPhoneUser>(), this);
-  m_core->Unregister(parlix::kUpdateUserPwdRequest, MakeHandler<&ImUser::UpdatePhoneUserPwd>(), this);
+  m_core->Unregister(hubrix::msg::kImCreateValidateCode, MakeHandler<&ImUser::CreateValidateCode>(), this);
+  m_core->Unregister(hubrix::msg::kImRegisterPhoneUser, MakeHandler<&ImUser::RegisterPhoneUser>(), this);
+  m_core->Unregister(hubrix::msg::kImUpdateUserPwd, MakeHandler<&ImUser::UpdatePhoneUserPwd>(), this);
 }
 
 std::string ImUser::QueryConfigValue(const char* key) {
@@ -61,7 +61,7 @@ int ImUser::CreateValidateCode(const char* szPhoneNumber) {
       client.CreateValidateCode(QueryConfigValue("C2SProxy/ipv4"), szPhoneNumber ? szPhoneNumber : "");
   ParamXml report;
   report.AddInt(result);
-  m_pCore->Post(parlix::kCreateValidateCodeResult, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImUserCreateValidateCode, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -71,7 +71,7 @@ int ImUser::RegisterPhoneUser(const char* szPhoneNumber, std::int32_t nValidateC
                                               szPhoneNumber ? szPhoneNumber : "", nValidateCode);
   ParamXml report;
   report.AddInt(result);
-  m_pCore->Post(parlix::kRegisterPhoneUserResult, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImRegisterPhoneUser, report.ToString(), false, kUnforcedPool);
   return 0;
 }
 
@@ -82,6 +82,6 @@ int ImUser::UpdatePhoneUserPwd(const char* szOldPassword, const char* szNewPassw
                            szNewPassword ? szNewPassword : "");
   ParamXml report;
   report.AddInt(result);
-  m_pCore->Post(parlix::kUpdateUserPwdResult, report.ToString(), false, kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kOnImUpdateUserPwd, report.ToString(), false, kUnforcedPool);
   return 0;
 }

@@ -58,7 +58,7 @@ std::string ReadConfig(CoreInterface* core, const char* path, const char* attrib
   std::vector<char> buffer(kConfigBufferSize, '\0');
   ParamXml list;
   list.AddCString(path).AddCString(attribute).AddBytes(buffer.data(), kConfigBufferSize);
-  core->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
+  core->Invoke(hubrix::msg::kGetProperty, list.ToString());
   buffer.back() = '\0';
   return std::string(buffer.data());
 }

@@ -28,37 +28,44 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(video::kInviteVideo, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(video::kAcceptVideo, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
                  "COptrel::CVideoIMStrategy", pool);
-  core->Register(video::kRefuseVideo, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(video::kCloseVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(video::kCancelVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this,
+  core->Register(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(video::kOpenVideoDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this,
+  core->Register(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(video::kCloseVideoDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(), this,
+  core->Register(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CCloseVideoDevice", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, video::kMediaType,
-                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this, "COptrel::OnRecvMessage", pool);
+                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
+                   "COptrel::OnRecvMessage", pool);
   m_bRegistered = true;
 }
 
 void CVideoIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
   using hubrix::MakeHandler;
-  m_pCore->Unregister(video::kInviteVideo, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(), this);
-  m_pCore->Unregister(video::kAcceptVideo, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(), this);
-  m_pCore->Unregister(video::kRefuseVideo, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(), this);
-  m_pCore->Unregister(video::kCloseVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this);
-  m_pCore->Unregister(video::kCancelVideo, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this);
-  m_pCore->Unregister(video::kOpenVideoDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this);
-  m_pCore->Unregister(video::kCloseVideoDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(), this);
+  m_pCore->Unregister(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this);
+  m_pCore->Unregister(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(),
+                      this);
+  m_pCore->Unregister(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this);
+  m_pCore->Unregister(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(),
+                      this);
   m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(),
                       this);
   m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this);
@@ -118,7 +125,7 @@ void CVideoIMStrategy::InviteVideoChat(const std::string& sessionId, std::int64_
                                           status.serverId, 0, BT_IM);
   ms::AddExtend(envelope, ms::kSessionKey, sessionId);
   ms::AddExtend(envelope, kWindowKey, std::to_string(windowId));
-  ms::WriteOwnAddresses(m_pCore, video::kGetAddress,
+  ms::WriteOwnAddresses(m_pCore, hubrix::msg::kVideoGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   Agree(peer, sessionId, ownStreams);
   if (status.online) {
@@ -146,7 +153,7 @@ void CVideoIMStrategy::InviteVideoChatResult(const std::string&, std::int64_t in
   MDataOperMessage* oper = envelope.mutable_mdataopermsg();
   if (accept) {
     const std::int64_t own = GetUserID();
-    ms::WriteAcceptorAddresses(m_pCore, video::kGetAddress, own, *oper);
+    ms::WriteAcceptorAddresses(m_pCore, hubrix::msg::kVideoGetAddress, own, *oper);
     std::vector<std::string> ownStreams;
     for (const std::string& mediaId : oper->smediaidlist())
       if (ms::OwnerOf(mediaId) == own) ownStreams.push_back(mediaId);
@@ -186,8 +193,8 @@ void CVideoIMStrategy::CloseVideoChat(const std::string& sessionId, std::int64_t
   PostQuarvMessage(envelope, m_pCore);
 
   for (const std::string& mediaId : mediaIds) {
-    if (mediaId != deviceId) Send(video::kStopSendVideoData, mediaId);
-    Send(video::kCloseVideoChannel, mediaId);
+    if (mediaId != deviceId) Send(hubrix::msg::kStopSendVideoData, mediaId);
+    Send(hubrix::msg::kCloseVideoChannel, mediaId);
   }
   m_agreed.erase({peer, sessionId});
   ms::Subscribe(m_pCore, peer, false, this);
@@ -198,7 +205,7 @@ int CVideoIMStrategy::OpenVideoDevice(std::int32_t, std::int64_t nGroupID, std::
   if (nGroupID != 0) return 0;  // a conference's window
   ParamXml list;
   list.AddLongLong(nUserID).AddString(szDeviceID ? szDeviceID : "").AddInt(nCustomData).AddBool(true);
-  m_pCore->Post(video::kSetVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kSetVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
   return 0;
 }
 
@@ -208,7 +215,7 @@ int CVideoIMStrategy::CloseVideoDevice(std::int32_t, std::int64_t nGroupID, std:
   if (nGroupID != 0) return 0;
   ParamXml list;
   list.AddLongLong(nUserID).AddString(szDeviceID ? szDeviceID : "").AddInt(nCustomData);
-  m_pCore->Post(video::kCloseVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
+  m_pCore->Post(hubrix::msg::kCloseVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
   return 0;
 }
 
@@ -247,7 +254,7 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
       }
     }
     m_agreed.erase({peer, sessionId});
-    PostEvent(video::kRefuseResponse, sessionId, peer, peerMedia);
+    PostEvent(hubrix::msg::kOnVideoChatRefused, sessionId, peer, peerMedia);
     return;
   }
 
@@ -276,7 +283,7 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   }
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_INVITEVIDEO_RESPONSE nUserID = %lld szDeviceID = %s",
                    static_cast<long long>(inviter), device.c_str());
-  PostEvent(video::kInviteResponse, sessionId, inviter, device);
+  PostEvent(hubrix::msg::kOnVideoChatInvite, sessionId, inviter, device);
 }
 
 void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
@@ -299,7 +306,7 @@ void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
   std::map<std::int64_t, std::string> mediaOfOwner;
   for (const std::string& mediaId : oper.smediaidlist()) {
     mediaOfOwner.try_emplace(ms::OwnerOf(mediaId), mediaId);
-    ms::HandOverConnectInfo(m_pCore, video::kCreateVideoChannel, mediaId,
+    ms::HandOverConnectInfo(m_pCore, hubrix::msg::kCreateVideoChannel, mediaId,
                             CUserCmdSerializer::BuildConnectInfo(oper, ip, port, isSource, ioType));
     MediaPairs& pairs = m_OpenMediaMap[mediaId];
     for (const std::string& each : oper.smediaidlist()) pairs.emplace_back(sessionId, each);
@@ -309,7 +316,7 @@ void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
     if (AgreedToSend(peer, sessionId, it->second)) {
       PALVO_LOG_DETAIL("its != tmpMap.end() m_nUserID = %lld start send video data ...",
                        static_cast<long long>(own));
-      Send(video::kStartSendVideoData, it->second);
+      Send(hubrix::msg::kStartSendVideoData, it->second);
     } else {
       PALVO_LOG_ERROR("CVideoIMStrategy: own stream %s was not agreed to, not started", it->second.c_str());
     }
@@ -328,13 +335,13 @@ void CVideoIMStrategy::OnRecvOpen(const QuarvMessage& envelope) {
     if (window != 0) {
       ParamXml list;
       list.AddLongLong(peer).AddString(peerDevice).AddInt(static_cast<std::int32_t>(window)).AddBool(true);
-      m_pCore->Post(video::kSetVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
+      m_pCore->Post(hubrix::msg::kSetVideoHwnd, list.ToString(), false, ms::kUnforcedPool);
     } else {
-      PostEvent(video::kAcceptResponse, sessionId, peer, peerDevice);
-      PostEvent(video::kChatingResponse, sessionId, peer, peerDevice);
+      PostEvent(hubrix::msg::kOnVideoChatAccepted, sessionId, peer, peerDevice);
+      PostEvent(hubrix::msg::kOnVideoChating, sessionId, peer, peerDevice);
     }
   } else {
-    PostEvent(video::kChatingResponse, sessionId, peer, peerDevice);
+    PostEvent(hubrix::msg::kOnVideoChating, sessionId, peer, peerDevice);
   }
 }
 
@@ -361,16 +368,16 @@ void CVideoIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   }
   std::string sourceDevice;
   for (const std::string& mediaId : mediaIds) {
-    if (ms::OwnerOf(mediaId) == own) Send(video::kStopSendVideoData, mediaId);
+    if (ms::OwnerOf(mediaId) == own) Send(hubrix::msg::kStopSendVideoData, mediaId);
     if (sourceDevice.empty() && ms::OwnerOf(mediaId) == source) sourceDevice = ms::DevicePart(mediaId);
   }
   if (ms::NumberOf(CUserCmdSerializer::GetExtend(envelope, kWindowKey)) == 0) {
     ParamXml list;
     list.AddString(sessionId).AddLongLong(source).AddString(sourceDevice);
-    m_pCore->Invoke(video::kCloseResponse, list.ToString());
+    m_pCore->Invoke(hubrix::msg::kOnVideoChatClosed, list.ToString());
   }
   for (const std::string& mediaId : mediaIds) {
-    Send(video::kCloseVideoChannel, mediaId);
+    Send(hubrix::msg::kCloseVideoChannel, mediaId);
     m_OpenMediaMap.erase(mediaId);
   }
   m_agreed.erase({source, sessionId});
@@ -403,25 +410,25 @@ void CVideoIMStrategy::EndSessionsWith(std::int64_t user) {
       ++it;
       continue;
     }
-    Send(video::kCloseVideoChannel, key);
+    Send(hubrix::msg::kCloseVideoChannel, key);
     if (owner == own) {
       localMedia = key;
       localSession = it->second.empty() ? std::string() : it->second.front().first;
-      Send(video::kStopSendVideoData, key);
+      Send(hubrix::msg::kStopSendVideoData, key);
     }
     it = m_OpenMediaMap.erase(it);
   }
   for (auto it = m_agreed.begin(); it != m_agreed.end();)
     it = it->first.first == user ? m_agreed.erase(it) : std::next(it);
-  PostEvent(video::kCloseResponse, localSession, user, ms::DevicePart(localMedia));
+  PostEvent(hubrix::msg::kOnVideoChatClosed, localSession, user, ms::DevicePart(localMedia));
 }
 
 void CVideoIMStrategy::onLoginSuccess() { m_nLastUserID = GetUserID(); }
 
 void CVideoIMStrategy::onSignalDisConnect() {
   for (const auto& [key, pairs] : m_OpenMediaMap) {
-    Send(video::kCloseVideoChannel, key);
-    if (ms::OwnerOf(key) == m_nLastUserID) Send(video::kStopSendVideoData, key);
+    Send(hubrix::msg::kCloseVideoChannel, key);
+    if (ms::OwnerOf(key) == m_nLastUserID) Send(hubrix::msg::kStopSendVideoData, key);
   }
   m_OpenMediaMap.clear();
   m_InviteMap.clear();
@@ -434,7 +441,7 @@ std::string CVideoIMStrategy::DefaultDevice() {
   std::string device;
   ParamXml list;
   list.AddPointer(&device);
-  m_pCore->Invoke(video::kGetDefaultVideoDevices, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kGetDefaultVideoDevices, list.ToString());
   return device;
 }
 
@@ -442,7 +449,7 @@ std::string CVideoIMStrategy::P2PMediaID(const std::string& deviceId, std::int64
   char buffer[video::kMediaIDBufferSize] = {};
   ParamXml list;
   list.AddString(deviceId).AddLongLong(receiver).AddBytes(buffer, video::kMediaIDBufferSize);
-  m_pCore->Invoke(video::kGetP2PMediaID, list.ToString());
+  m_pCore->Invoke(hubrix::msg::kGetP2PMediaID, list.ToString());
   return std::string(buffer, strnlen(buffer, sizeof buffer - 1));
 }
 

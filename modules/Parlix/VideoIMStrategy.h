@@ -46,31 +46,8 @@ class IAppShareConsent {
   virtual bool HoldsAcceptedShareDevice(std::int64_t peer, const std::string& deviceId) = 0;
 };
 
-// Message ids of the video strategy.
+// Constants of the video strategy.
 namespace video {
-inline constexpr int kOpenVideoDevice = 10502;
-inline constexpr int kCloseVideoDevice = 10503;
-inline constexpr int kInviteVideo = 10504;
-inline constexpr int kAcceptVideo = 10505;
-inline constexpr int kRefuseVideo = 10506;
-inline constexpr int kCancelVideo = 10507;
-inline constexpr int kCloseVideo = 10508;
-
-inline constexpr int kCreateVideoChannel = 122;
-inline constexpr int kStartSendVideoData = 124;
-inline constexpr int kStopSendVideoData = 125;
-inline constexpr int kCloseVideoChannel = 126;
-inline constexpr int kGetDefaultVideoDevices = 127;
-inline constexpr int kGetAddress = 130;
-inline constexpr int kGetP2PMediaID = 132;
-inline constexpr int kSetVideoHwnd = 133;
-inline constexpr int kCloseVideoHwnd = 134;
-
-inline constexpr int kInviteResponse = 20503;
-inline constexpr int kAcceptResponse = 20504;
-inline constexpr int kRefuseResponse = 20505;
-inline constexpr int kChatingResponse = 20506;
-inline constexpr int kCloseResponse = 20507;
 
 inline constexpr int kMediaType = 1;  // EMEDIATYPE_VIDEO
 // The video module writes a media id into a buffer of this size.

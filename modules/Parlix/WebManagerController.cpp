@@ -63,10 +63,10 @@ void CWebManagerController::RegisterMessages(CoreInterface* core) {
   CGlobalController::Initialize(core);
   CMediaController::Initialize(core);
   core->RegisterFiltered(msg::kHeartBeatSend, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::SendHeartBeat>(), this,
+                         MakeHandler<&CWebManagerController::SendHeartBeat>(hubrix::pool::kCore), this,
                          "CWebManagerController::SendHeartBeat", pool);
   core->RegisterFiltered(msg::kHeartBeatOverTime, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(), this,
+                         MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
                          "CWebManagerController::OnHeartBeatOverTime", pool);
   core->RegisterFiltered(msg::kTimerOverTime, wm::kMediaType,
                          MakeHandler<&CWebManagerController::NotifyOverTime>(), this,
@@ -95,21 +95,11 @@ void CWebManagerController::UnregisterMessages() {
     CMutexProxy hold(m_MediaProxyMutex);
     m_bClosing = true;
   }
-  CloseAllMediaChannels();
-  // The closed connections call back until they are released; the object
-  // may go right after this.
-  if (const int live = m_liveProxies.WaitForNone(std::chrono::milliseconds(wm::kCloseWaitMs)); live != 0)
-    PALVO_LOG_ERROR("CWebManagerController::UnregisterMessages: %d connections not released", live);
+  // The object may go right after this: once it returns no connection
+  // calls back.
+  CloseAllConnections();
   m_bRegistered = false;
 }
-
-CMediaProxy* CWebManagerController::CreateMediaProxy(bool bUseFilter) {
-  CMediaProxy* proxy = CMediaController::CreateMediaProxy(bUseFilter);
-  if (proxy != nullptr) m_liveProxies.Added();
-  return proxy;
-}
-
-void CWebManagerController::vReleaseConnection(CMediaProxy*) { m_liveProxies.Released(); }
 
 // ---- Bus helpers ----
 
@@ -324,7 +314,9 @@ void CWebManagerController::OnOrgNotice(const MOrgMessage& org) {
       if (!org.has_morgsmsmsg()) break;
       ParamXml list;
       list.AddLongLong(org.morgsmsmsg().nsmsid()).AddInt(org.morgsmsmsg().nsmsno());
-      m_pCore->Invoke(hubrix::msg::kUpdateSMS, list.ToString());
+      // The IM module's handler runs on pool 0: posted there, not run on
+      // this network thread.
+      PostEvent(hubrix::msg::kUpdateSMS, list.ToString());
       break;
     }
     case EORGOPERTYPE_REFRESH:
@@ -339,19 +331,19 @@ void CWebManagerController::OnOrgNotice(const MOrgMessage& org) {
       const std::string bytes = palvo::proto::SerializePartial(user);
       ParamXml list;
       list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      m_pCore->Invoke(hubrix::msg::kWebManagerOperUser, list.ToString());
+      PostEvent(hubrix::msg::kWebManagerOperUser, list.ToString());
       break;
     }
     case EORGOPERTYPE_RELOGIN: {
       ParamXml list;
       list.AddInt(wm::kLogoutRelogin);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
     case EORGOPERTYPE_ORGDISABLED: {
       ParamXml list;
       list.AddInt(wm::kLogoutOrgDisabled);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
   }
@@ -365,7 +357,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
       const std::string bytes = palvo::proto::SerializePartial(user);
       ParamXml list;
       list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-      m_pCore->Invoke(hubrix::msg::kWebManagerOperUser, list.ToString());
+      PostEvent(hubrix::msg::kWebManagerOperUser, list.ToString());
       break;
     }
     case EUSEROPERTYPE_DEL: {
@@ -374,7 +366,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
                        static_cast<long long>(user.nuserid()));
       ParamXml list;
       list.AddLongLong(user.nuserid());
-      PostEvent(wm::kUserDestroyed, list.ToString());
+      PostEvent(hubrix::msg::kOnImUserDestroyed, list.ToString());
       break;
     }
     case EUSEROPERTYPE_MODIFYPASSWORD: {
@@ -384,7 +376,7 @@ void CWebManagerController::OnUserNotice(const MUserOperMessage& oper) {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE nUserID = %lld", static_cast<long long>(ownId));
       ParamXml list;
       list.AddInt(wm::kLogoutPasswordChanged);
-      PostEvent(wm::kLogoutResponse, list.ToString());
+      PostEvent(hubrix::msg::kOnImLogout, list.ToString());
       break;
     }
   }
@@ -397,10 +389,10 @@ void CWebManagerController::OnServerNotice(const MServerOperMessage& oper) {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_SERVER_DEL_RESPONSE nDomainID = %d", domain);
       ParamXml list;
       list.AddInt(domain);
-      PostEvent(wm::kServerDeleted, list.ToString());
+      PostEvent(hubrix::msg::kOnServerDeleted, list.ToString());
     } else {
       PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_SERVER_DELALL_RESPONSE");
-      PostEvent(wm::kServerAllDeleted, std::string());
+      PostEvent(hubrix::msg::kOnServerAllDeleted, std::string());
     }
   } else if (oper.emgropertype() == EMGROPERTYPE_ADD && oper.has_maddservermsg()) {
     std::string request;
@@ -420,7 +412,7 @@ void CWebManagerController::OnOrgDeleted(const MGroupMessage& group) {
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE SELFORGDEL");
   ParamXml list;
   list.AddInt(wm::kLogoutOrgDeleted);
-  PostEvent(wm::kLogoutResponse, list.ToString());
+  PostEvent(hubrix::msg::kOnImLogout, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupModified(const MGroupMessage& group) {
@@ -432,7 +424,7 @@ void CWebManagerController::OnOrgGroupModified(const MGroupMessage& group) {
       static_cast<long long>(groupId), text.c_str());
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddString(text);
-  PostEvent(wm::kGroupUpdated, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupBaseInfoReport, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupAdded(const MOrgAddGroupMessage& add) {
@@ -457,7 +449,7 @@ void CWebManagerController::OnOrgGroupAdded(const MOrgAddGroupMessage& add) {
       static_cast<long long>(parentId), static_cast<long long>(groupId), text.c_str());
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(parentId).AddLongLong(groupId).AddString(text);
-  PostEvent(wm::kGroupAdded, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupAdded, list.ToString());
 }
 
 void CWebManagerController::OnOrgGroupDeleted(const MOrgDelGroupMessage& del) {
@@ -480,7 +472,7 @@ void CWebManagerController::RemovePublicGroup(std::int64_t groupId, bool moveToR
       static_cast<long long>(groupId), moveToRoot ? 1 : 0);
   ParamXml list;
   list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddBool(moveToRoot);
-  PostEvent(wm::kGroupDestroyed, list.ToString());
+  PostEvent(hubrix::msg::kOnGroupDestroyed, list.ToString());
 }
 
 void CWebManagerController::OnOrgUsersAdded(const MOrgAddUserMessage& add) {
@@ -502,7 +494,7 @@ void CWebManagerController::OnOrgUsersAdded(const MOrgAddUserMessage& add) {
         static_cast<long long>(groupId), text.c_str());
     ParamXml list;
     list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddString(text);
-    PostEvent(wm::kGroupUserAdded, list.ToString());
+    PostEvent(hubrix::msg::kOnGroupUserAdded, list.ToString());
   }
   OpenChannelsForIDs(ids);
 }
@@ -517,7 +509,7 @@ void CWebManagerController::OnOrgUsersDeleted(const MOrgDelUserMessage& del) {
         static_cast<long long>(groupId), static_cast<long long>(userId));
     ParamXml list;
     list.AddInt(wm::kPubGroupType).AddLongLong(groupId).AddLongLong(userId);
-    PostEvent(wm::kGroupUserDeleted, list.ToString());
+    PostEvent(hubrix::msg::kOnGroupUserDeleted, list.ToString());
     if (userId == ownId) {
       CloseAnnouncementChannel(groupId);
       RequestPublicGroupList();
@@ -651,7 +643,7 @@ void CWebManagerController::ShowAnnouncement(const MAnnouncementMessage& announc
       .AddString(announcement.sannouncementname())
       .AddString(announcement.sannouncementurl())
       .AddLongLong(announcement.nissuetime());
-  PostEvent(wm::kAnnouncementReport, list.ToString());
+  PostEvent(hubrix::msg::kOnImSysNoticeReport, list.ToString());
 }
 
 void CWebManagerController::StartTimer(const std::string& key, std::int32_t seconds,

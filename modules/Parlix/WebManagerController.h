@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "GlobalController.h"
-#include "LiveProxyCount.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
@@ -53,20 +52,6 @@ inline constexpr int kHeartBeatMisses = 5;
 // The longest period handed to the timer module at once; a longer delay runs
 // as a chain of such steps. Below the timer module's own limit (30 days).
 inline constexpr std::int32_t kLongestTimerStep = 172799;
-// How long UnregisterMessages waits for the closed connections.
-inline constexpr int kCloseWaitMs = 2000;
-
-// Events to the GUI.
-inline constexpr int kLogoutResponse = 20004;
-inline constexpr int kGroupUserAdded = 21001;
-inline constexpr int kGroupUserDeleted = 21002;
-inline constexpr int kGroupAdded = 21006;
-inline constexpr int kGroupDestroyed = 21007;
-inline constexpr int kGroupUpdated = 21008;
-inline constexpr int kAnnouncementReport = 21201;
-inline constexpr int kUserDestroyed = 21202;
-inline constexpr int kServerDeleted = 21702;
-inline constexpr int kServerAllDeleted = 21703;
 
 // Logout reasons of 20004.
 inline constexpr int kLogoutPasswordChanged = 2;
@@ -92,8 +77,7 @@ class CWebManagerController : public CGlobalController, public CMediaController 
 
   // Start-up thread (ImUser::RegisterMessages), once.
   void RegisterMessages(CoreInterface* core);
-  // Shut-down thread: handlers off, channels closed, waits for the closed
-  // connections to be released.
+  // Shut-down thread: handlers off, every connection closed and ended.
   void UnregisterMessages();
 
   // Bus handlers.
@@ -120,8 +104,6 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
-  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
-  void vReleaseConnection(CMediaProxy* pProxy) override;
 
   // Copies under the locks, for the IM module's tests and log lines.
   std::vector<std::int64_t> GetGroupPath(std::int64_t groupId) const;
@@ -175,9 +157,6 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   mutable std::mutex m_pathMutex;
   std::map<std::int64_t, std::vector<std::int64_t>> m_GroupPathMap;
   std::vector<std::int64_t> m_OpenedIDVec;
-
-  // Connections not yet released by the network library.
-  parlix::LiveProxyCount m_liveProxies;
 
   bool m_bRegistered = false;
   // Set once by UnregisterMessages; read and set under m_MediaProxyMutex.

@@ -192,6 +192,7 @@ bool ClientConfig::LoadDocument() {
   }
   try {
     m_document = BufferParser::Parse(text->c_str());
+    m_document->DropIndentation();
   } catch (...) {
     // The content is not logged: it may hold the proxy password.
     PALVO_LOG_ERROR("parseAtOnce(%s) raise an exception.", path.c_str());
@@ -315,7 +316,8 @@ bool ClientConfig::ApplyLocked(const Change& change) {
 
 bool ClientConfig::WriteLocked() {
   const std::string path = WorkingPath();
-  if (setrix::WriteFileAtomic(path, m_document->ToString() + "\n")) return true;
+  // People edit this file too: one element a line, indented.
+  if (setrix::WriteFileAtomic(path, m_document->ToIndentedString() + "\n")) return true;
   PALVO_LOG_ERROR("cannot write %s: %s; the change holds for this session only", path.c_str(),
                   std::strerror(errno));
   return false;

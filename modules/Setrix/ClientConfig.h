@@ -42,36 +42,13 @@
 #include "SecretBox.h"
 #include "base/Mutex.h"
 #include "hubrix/BusArgs.h"
+#include "hubrix/MessageIds.h"
 #include "xml/Element.h"
 
 namespace setrix {
 
-// The configuration queries, answered synchronously.
-namespace msg {
-inline constexpr int kSetProperty = 11201;
-inline constexpr int kGetProperty = 11202;
-inline constexpr int kGetPropertyCount = 11203;
-inline constexpr int kRemoveProperty = 11204;
-inline constexpr int kHasController = 11205;
-inline constexpr int kGetServerAddress = 11206;
-inline constexpr int kSetServerAddress = 11207;
-inline constexpr int kGetServerPort = 11208;
-inline constexpr int kSetServerPort = 11209;
-inline constexpr int kGetRegisterUserUrl = 11210;
-inline constexpr int kGetModifyPasswordUrl = 11211;
-inline constexpr int kGetForgetPasswordUrl = 11212;
-inline constexpr int kGetUserHomepageUrl = 11213;
-inline constexpr int kSetProxyHttpIp = 11214;
-inline constexpr int kGetProxyHttpIp = 11215;
-inline constexpr int kSetProxyHttpPort = 11216;
-inline constexpr int kGetProxyHttpPort = 11217;
-inline constexpr int kSetProxyHttpUserName = 11218;
-inline constexpr int kGetProxyHttpUserName = 11219;
-inline constexpr int kSetProxyHttpPwd = 11220;
-inline constexpr int kGetProxyHttpPwd = 11221;
-inline constexpr int kSetProxyType = 11222;
-inline constexpr int kGetProxyType = 11223;
-}  // namespace msg
+// The configuration queries (11201-11223), answered synchronously.
+namespace msg = hubrix::msg;
 
 inline constexpr const char* kConfigFileName = "quarvplatform.cfg";
 inline constexpr const char* kBackupSuffix = ".bak";

@@ -40,10 +40,11 @@ bool CStorvik::RegisterMessages() {
   CMediaController::Initialize(m_core);
   m_core->Register(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), this,
                    "CStorvik::SendDBMediaMsg", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType, MakeHandler<&CStorvik::SendHeartBeat>(),
-                           this, "CStorvik::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType,
+                           MakeHandler<&CStorvik::SendHeartBeat>(hubrix::pool::kCore), this,
+                           "CStorvik::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, storvik::kMediaType,
-                           MakeHandler<&CStorvik::OnHeartBeatOverTime>(), this,
+                           MakeHandler<&CStorvik::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
                            "CStorvik::OnHeartBeatOverTime", pool);
   return true;
 }
@@ -58,7 +59,8 @@ void CStorvik::OnUninitialize() {
                      static_cast<CMediaController*>(this));
   CGlobalController::Uninitialize();
   m_bStopped = true;
-  CloseAllMediaChannels();
+  // Once this returns no connection calls back into this object.
+  CloseAllConnections();
 }
 
 void CStorvik::InvokeHeartBeat(int msgId) {
@@ -104,7 +106,7 @@ void CStorvik::vOnOpenOK(const std::string& sMediaID, CMediaProxy*) {
       .AddPointer(nullptr);
   m_core->Post(hubrix::msg::kHeartBeatStart, start.ToString(), false, kUnforcedPool);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_GETGROUPSINFOBEGIN_RESPONSE");
-  m_core->Post(storvik::kGroupsInfoBegin, "", false, kUnforcedPool);
+  m_core->Post(hubrix::msg::kOnGroupReportAllBegin, "", false, kUnforcedPool);
 }
 
 int CStorvik::SendDBMediaMsg(hubrix::Bytes data) {
@@ -147,9 +149,9 @@ void CStorvik::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
   m_core->Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
   if (message.edbmessagetype() == EDBMSGTYPE_OFFLINEFILE) {
     const std::string file = message.mofflinefilemsg().SerializePartialAsString();
-    PostBytes(m_core, storvik::kOfflineFileMsg, file.data(), static_cast<int>(file.size()));
+    PostBytes(m_core, hubrix::msg::kNotifyOfflineFile, file.data(), static_cast<int>(file.size()));
   } else if (message.edbmessagetype() == EDBMSGTYPE_OFFLINECHAT) {
-    PostBytes(m_core, storvik::kOfflineChatMsg, data, length);
+    PostBytes(m_core, hubrix::msg::kRecvOffLineMessage, data, length);
   }
 }
 

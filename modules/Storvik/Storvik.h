@@ -16,8 +16,8 @@
 // apply, runs a heartbeat of media type 7, and is re-opened when it drops
 // (or its heartbeat times out) until the signalling connection is lost.
 //
-// Threads: the handlers and the global-controller hooks on core pool 0; the
-// connection hooks on the network library's I/O threads.
+// Threads: the handlers (but 189, see below) and the global-controller hooks
+// on core pool 0; the connection hooks on the network library's I/O threads.
 
 #include "util/RateLimitedLog.h"
 #include <atomic>
@@ -37,9 +37,6 @@ inline constexpr int kMediaType = 7;  // EMEDIATYPE_DBOPER
 inline constexpr char kHeartBeatKey[] = "EMEDIATYPE_DBOPER";
 inline constexpr int kHeartBeatPeriod = 10;
 inline constexpr int kHeartBeatMisses = 5;
-inline constexpr int kOfflineFileMsg = 149;
-inline constexpr int kOfflineChatMsg = 160;
-inline constexpr int kGroupsInfoBegin = 20005;
 
 }  // namespace storvik
 
@@ -55,8 +52,11 @@ class CStorvik : public BaseController, public CGlobalController, public CMediaC
   // Shut-down thread: handlers removed, the channel closed, no reconnect.
   void OnUninitialize() override;
 
-  // Bus handlers, pool 0.
+  // 189, any thread: posted to pool 0, and also sent by other modules on
+  // their own threads (the IM module's file strategy, on the file module's);
+  // it only hands the bytes to the channel under the media-map lock.
   int SendDBMediaMsg(hubrix::Bytes data);
+  // Bus handlers, pool 0.
   int SendHeartBeat(const char* key);
   int OnHeartBeatOverTime(const char* key);
 

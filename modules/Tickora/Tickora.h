@@ -66,8 +66,8 @@ struct TimeBase {
   static TimeBase Product();
 };
 
-// The miss count of the original counter wrapped at 50, so such values never
-// timed out; they are refused rather than silently meaning "never".
+// A miss count of 50 or more would never time out (the count wraps at 50):
+// such values are refused rather than silently meaning "never".
 inline constexpr int kMaxAllowedMisses = 49;
 // Keeps period times allowed misses far inside the clock's range.
 inline constexpr int kMaxPeriodSeconds = 30 * 24 * 3600;

@@ -48,16 +48,18 @@ bool CUplinx::RegisterMessages() {
   using hubrix::MakeHandler;
   namespace msg = hubrix::msg;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(), this, "CUplinx::ConnectC2S", pool);
-  m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(), this,
+  m_core->Register(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(hubrix::pool::kCore), this,
+                   "CUplinx::ConnectC2S", pool);
+  m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(hubrix::pool::kCore), this,
                    "CUplinx::SendQuarvMessage", pool);
-  m_core->Register(uplinx::kLogoutMsg, MakeHandler<&CUplinx::Logout>(), this, "CUplinx::Logout", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType, MakeHandler<&CUplinx::SendHeartBeat>(),
+  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(hubrix::pool::kCore), this, "CUplinx::Logout", pool);
+  m_core->Register(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this, "CUplinx::EndSession", pool);
+  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType, MakeHandler<&CUplinx::SendHeartBeat>(hubrix::pool::kCore),
                            this, "CUplinx::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, uplinx::kMediaType,
-                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(), this, "CUplinx::OnHeartBeatOverTime",
+                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(hubrix::pool::kCore), this, "CUplinx::OnHeartBeatOverTime",
                            pool);
-  m_core->Register(uplinx::kTestProxyMsg, MakeHandler<&CUplinx::TestProxyConnect>(), this,
+  m_core->Register(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(hubrix::pool::kCore), this,
                    "CUplinx::TestProxyConnect", pool);
   return true;
 }
@@ -67,13 +69,15 @@ void CUplinx::OnUninitialize() {
   namespace msg = hubrix::msg;
   m_core->Unregister(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(), this);
   m_core->Unregister(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(), this);
-  m_core->Unregister(uplinx::kLogoutMsg, MakeHandler<&CUplinx::Logout>(), this);
+  m_core->Unregister(msg::kImLogout, MakeHandler<&CUplinx::Logout>(), this);
+  m_core->Unregister(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this);
   m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CUplinx::SendHeartBeat>(), this);
   m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CUplinx::OnHeartBeatOverTime>(), this);
-  m_core->Unregister(uplinx::kTestProxyMsg, MakeHandler<&CUplinx::TestProxyConnect>(), this);
+  m_core->Unregister(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(), this);
   m_bStopped = true;
   m_bLogout = true;
-  CloseAllMediaChannels();
+  // Once this returns no connection calls back into this object.
+  CloseAllConnections();
 }
 
 std::string CUplinx::ReadConfig(const char* path, const char* attribute, int size) {
@@ -82,7 +86,7 @@ std::string CUplinx::ReadConfig(const char* path, const char* attribute, int siz
   list.AddCString(path);
   list.AddCString(attribute);
   list.AddBytes(buffer.data(), size);
-  m_core->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
+  m_core->Invoke(hubrix::msg::kGetProperty, list.ToString());
   buffer.back() = '\0';
   return std::string(buffer.data());
 }
@@ -198,7 +202,7 @@ void CUplinx::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
                    static_cast<void*>(pProxy));
   if (sMediaID == uplinx::kTestMediaID) {
     closeMediaChannel(sMediaID);
-    if (m_bTestProxy.exchange(false)) PostInt(m_core, uplinx::kProxyTestResult, 0);
+    if (m_bTestProxy.exchange(false)) PostInt(m_core, hubrix::msg::kProxyTestResult, 0);
     return;
   }
   m_bConnSucc = true;
@@ -209,10 +213,10 @@ void CUplinx::vOnOpenFailure() {
   if (m_bStopped) return;
   PALVO_LOG_DETAIL("CUplinx::vOnOpenFailure()");
   if (m_bTestProxy.exchange(false)) {
-    PostInt(m_core, uplinx::kProxyTestResult, GetProxyStatus());
+    PostInt(m_core, hubrix::msg::kProxyTestResult, GetProxyStatus());
     return;
   }
-  PostInt(m_core, hubrix::msg::kC2SConnectResult, uplinx::kConnectFailed);
+  PostInt(m_core, hubrix::msg::kOnImConnectResult, uplinx::kConnectFailed);
 }
 
 void CUplinx::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
@@ -258,14 +262,14 @@ void CUplinx::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
 void CUplinx::CheckProtocolReply(const QuarvMessage& reply) {
   const bool accepted = reply.etype() == EMESSAGETYPE_PROTOCOL && palvo::proto::IsSuccess(reply);
   if (!accepted) {
-    PostInt(m_core, hubrix::msg::kC2SConnectResult, uplinx::kHandshakeRefused);
+    PostInt(m_core, hubrix::msg::kOnImConnectResult, uplinx::kHandshakeRefused);
     closeMediaChannel(m_sMediaID);
     return;
   }
   ParamXml start;
   start.AddInt(uplinx::kMediaType).AddInt(m_nHeartBeatPeriod).AddInt(m_nHeartBeatMisses).AddPointer(nullptr);
   m_core->Post(hubrix::msg::kHeartBeatStart, start.ToString(), false, kUnforcedPool);
-  PostInt(m_core, hubrix::msg::kC2SConnectResult, uplinx::kConnected);
+  PostInt(m_core, hubrix::msg::kOnImConnectResult, uplinx::kConnected);
 }
 
 void CUplinx::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
@@ -299,7 +303,7 @@ int CUplinx::OnHeartBeatOverTime(const char* key) {
 
 void CUplinx::OnConnectionGone() {
   InvokeKey(m_core, hubrix::msg::kHeartBeatStop);
-  m_core->Post(hubrix::msg::kSignalDisconnect, "", false, kUnforcedPool);
+  m_core->Post(hubrix::msg::kOnImDisconnected, "", false, kUnforcedPool);
 }
 
 void CUplinx::vOnCloseConnect(CMediaProxy* pProxy) {
@@ -319,11 +323,17 @@ void CUplinx::reCreateMediaChannel(const std::string& sMediaID, const std::strin
 }
 
 int CUplinx::Logout() {
+  EndSession();
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE %s", "C2S::Logout");
+  PostInt(m_core, hubrix::msg::kOnImLogout, uplinx::kLogoutByUser);
+  return 0;
+}
+
+// A logout without its report: the GUI already has the login's failure.
+int CUplinx::EndSession() {
   closeMediaChannel(m_sMediaID);
   m_bAuthing = false;
   OnConnectionGone();
-  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_IM_LOGOUT_RESPONSE %s", "C2S::Logout");
-  PostInt(m_core, uplinx::kLogoutResult, uplinx::kLogoutByUser);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 //                           no connection)
 //   101 SendQuarvMessage    one serialized envelope to the server
 //   10004 Logout            close; 20001 then 20004 (6)
+//   197   EndSession        close; 20001 (the IM module refused the login)
 //   185/186 (filter 22)     heartbeat send tick and time-out
 //   10001 TestProxyConnect  open a test channel through the given proxy; 20002
 // Every envelope from the server but heartbeats and the handshake reply is
@@ -49,11 +50,7 @@ inline constexpr char kTestMediaID[] = "0";
 inline constexpr int kConnected = 0;
 inline constexpr int kHandshakeRefused = 300;
 inline constexpr int kConnectFailed = 301;
-// Event ids Uplinx posts.
-inline constexpr int kProxyTestResult = 20002;
-inline constexpr int kLogoutResult = 20004;
-inline constexpr int kLogoutMsg = 10004;
-inline constexpr int kTestProxyMsg = 10001;
+// The reason of the logout event (20004) that a logout request ends with.
 inline constexpr int kLogoutByUser = 6;
 
 }  // namespace uplinx
@@ -66,13 +63,15 @@ class CUplinx : public BaseController, public CMediaController {
   using BaseController::Initialize;
 
   bool RegisterMessages() override;
-  // Shut-down thread: handlers removed, channels closed, no reconnect.
+  // Shut-down thread: handlers removed, every connection closed and ended,
+  // no reconnect.
   void OnUninitialize() override;
 
   // Bus handlers, pool 0.
   int ConnectC2S();
   int SendQuarvMessage(hubrix::Bytes data);
   int Logout();
+  int EndSession();
   int SendHeartBeat(const char* key);
   int OnHeartBeatOverTime(const char* key);
   int TestProxyConnect(std::int32_t type, const char* ip, std::int32_t port, const char* user,

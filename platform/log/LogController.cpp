@@ -85,7 +85,8 @@ std::string FormatLine(int level, const char* category, const std::string& text)
   line.reserve(64 + text.size());
   AppendTimestamp(line);
   char head[64];
-  std::snprintf(head, sizeof(head), " [%d] L%d ", static_cast<int>(gettid()), level);
+  std::snprintf(head, sizeof(head), " [%d:%d] L%d ", static_cast<int>(getpid()), static_cast<int>(gettid()),
+                level);
   line += head;
   line += category != nullptr ? category : "-";
   line += ' ';
@@ -141,11 +142,11 @@ CLogController::CLogController() : m_state(std::make_unique<State>()) {}
 
 CLogController::~CLogController() = default;
 
-bool CLogController::Initialize(const std::string& optionsPath) {
+bool CLogController::Initialize(const std::string& optionsPath, const std::string& dataFolder) {
   palvo::log::LogOptions options;
   std::string error;
   bool ok = ReadLogOptions(optionsPath, options, error);
-  const std::string folder = palvo::log::ResolveLogFolder(options);
+  const std::string folder = palvo::log::ResolveLogFolder(options, dataFolder);
   std::string path;
   uint64_t size = 0;
   int fd = -1;

@@ -187,9 +187,10 @@ std::string DataFolder() {
   return home + "/.local/share/Palvo";
 }
 
-std::string ResolveLogFolder(const LogOptions& options) {
+std::string ResolveLogFolder(const LogOptions& options, const std::string& dataFolder) {
   if (!options.folder.empty() && options.folder.front() == '/') return options.folder;
-  const std::string data = DataFolder();
+  std::string data = dataFolder.empty() ? DataFolder() : dataFolder;
+  while (data.size() > 1 && data.back() == '/') data.pop_back();
   if (data.empty()) return {};
   return data + "/" + (options.folder.empty() ? std::string("log") : options.folder);
 }

@@ -7,8 +7,8 @@
 //   <?xml version="1.0" encoding="utf-8"?>
 //   <log_options>
 //     <level>3</level>              lines above this level are dropped (0..9)
-//     <folder></folder>             empty: $XDG_DATA_HOME/Palvo/log; a relative
-//                                   folder is taken under $XDG_DATA_HOME/Palvo
+//     <folder></folder>             empty: <data folder>/log; a relative
+//                                   folder is taken under the data folder
 //     <file>palvo.log</file>        a plain file name inside the folder
 //     <max_size>10485760</max_size> bytes before the file is rotated; 0: never
 //     <max_files>3</max_files>      rotated copies kept (palvo.log.1 is newest)
@@ -40,7 +40,9 @@ bool ReadLogOptions(const std::string& path, LogOptions& options, std::string& e
 // ~/.local/share/Palvo; empty when no home folder is known.
 std::string DataFolder();
 
-// The folder the log file goes to for these options.
-std::string ResolveLogFolder(const LogOptions& options);
+// The folder the log file goes to for these options: an absolute folder as
+// it stands, else under dataFolder (DataFolder() when empty, and "" when
+// neither is known).
+std::string ResolveLogFolder(const LogOptions& options, const std::string& dataFolder = {});
 
 }  // namespace palvo::log

@@ -3,8 +3,10 @@
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 #include <cstring>
+#include <future>
 #include <utility>
 
+#include "Engine.h"
 #include "netio/Frame.h"
 #include "palvo/Log.h"
 
@@ -89,18 +91,55 @@ std::string Connection::GetInfo(int key) {
 }
 
 void Connection::Close() {
+  if (Engine::OnIoThread() || Engine::Stopped()) {
+    // A callback (of this connection or another) runs on this thread: it
+    // finishes on its own, and waiting here could wait for ever.
+    Close(std::function<void()>());
+    return;
+  }
+  std::promise<void> released;
+  std::future<void> done = released.get_future();
+  Close([&released] { released.set_value(); });
+  done.wait();
+}
+
+void Connection::Close(std::function<void()> released) {
+  // The process is ending and nothing runs any more: the connection stays
+  // as it is (freeing it now would touch what is gone).
+  if (Engine::Stopped()) return;
+  bool first;
+  std::shared_ptr<Connection> ownerHold;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_closeRequested) return;
+    first = !m_closeRequested;
     m_closeRequested = true;
     m_acceptSends = false;
+    ownerHold = std::move(m_forOwner);
   }
-  OnStrand([this] {
-    if (m_phase == Phase::kOpen) {
+  m_ownerClosed.store(true, std::memory_order_release);
+  // Behind every handler already queued on the strand: when this runs, no
+  // callback of the connection runs and every later one sees the flag. The
+  // owner's hold goes with the task, also when the library stops before it
+  // runs.
+  OnStrand([this, first, released = std::move(released), ownerHold = std::move(ownerHold)] {
+    if (first) OwnerClosed();
+    if (released) released();
+  });
+}
+
+void Connection::OwnerClosed() {
+  switch (m_phase) {
+    case Phase::kOpening:
+      // Nobody hears of it: the flag keeps the event from the sink.
+      Finish(IO_EVENT_OPEN_FAILED);
+      break;
+    case Phase::kOpen:
       m_phase = Phase::kClosing;
       BeginClose();
-    }
-  });
+      break;
+    default:
+      break;
+  }
 }
 
 bool Connection::CloseRequested() {
@@ -153,7 +192,7 @@ void Connection::Opened(int first, const std::string& localIp, int localPort, co
     m_info[IO_INFO_LOCAL_PORT] = std::to_string(localPort);
     m_info[IO_INFO_PEER_IP] = peerIp;
     m_info[IO_INFO_PEER_PORT] = std::to_string(peerPort);
-    m_acceptSends = true;
+    m_acceptSends = !m_closeRequested;
   }
   m_phase = Phase::kOpen;
   ToSink(first, kEmpty, 0);
@@ -176,10 +215,17 @@ void Connection::DeliverData(int event, const char* data, int length) {
 }
 
 void Connection::ToSink(int event, const char* data, int length) {
+  if (m_ownerClosed.load(std::memory_order_acquire)) return;
   if (m_sink) {
     m_sink->OnIOEvent(this, event, data, length);
   } else if (m_gate) {
-    m_gate->Call([&](IOEvent* sink) { sink->OnIOEvent(this, event, data, length); });
+    // Held for the call: the sink may attach the connection (which lets go
+    // of the gate) and the listener may go meanwhile.
+    const std::shared_ptr<SinkGate> gate = m_gate;
+    // Not attached, and the listener released: nobody owns the connection
+    // but the library (Release closed it, or its accept came too late).
+    if (!gate->Call([&](IOEvent* sink) { sink->OnIOEvent(this, event, data, length); }) && !Attached())
+      Close(std::function<void()>());
   }
 }
 

@@ -6,8 +6,14 @@
 //
 // Threads: the members marked "strand" are touched only by handlers on the
 // connection's strand; those under m_mutex by any thread. The library keeps
-// the connection alive through the handlers it has pending; once the last
-// event is delivered nothing is pending any more and it goes away.
+// the connection alive through the handlers it has pending, and for its
+// owner (m_forOwner) until the owner closes it; once both are gone it goes
+// away.
+//
+// The owner's close (IOService.h, lifetimes) is one flag, set by Close and
+// read on the strand before each event, and one task posted to the strand
+// behind whatever runs there: once that task runs no callback runs and none
+// will start, so it ends a waiting Close or runs the owner's released.
 
 #include <asio/bind_executor.hpp>
 #include <asio/io_context.hpp>
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +49,7 @@ class Connection : public IOHandle,
   std::string GetInfo(int key) override;
   int GetNetworkType() override { return m_networkType; }
   void Close() override;
+  void Close(std::function<void()> released) override;
   void Attach(IOEvent* sink, INetFilter* filter) override;
   bool CanSend() override;
   void SetParam(int value) override;
@@ -70,7 +78,8 @@ class Connection : public IOHandle,
 
   // Strand. Starts writing what is queued; called once per Send burst.
   virtual void StartWrite() = 0;
-  // Strand. Close was called.
+  // Strand. Close was called on an open connection: what is queued still
+  // goes out, then the socket closes (Finish).
   virtual void BeginClose() = 0;
   // Strand. Closes the socket at once.
   virtual void CloseSocket() = 0;
@@ -109,6 +118,13 @@ class Connection : public IOHandle,
 
   // Switches the send side between framed and raw (any thread).
   void SetFramedOut(bool framed);
+  // Before the handle leaves the library: kept alive until the owner's Close
+  // (unless that came first: a listener may close an accepted connection
+  // before it starts).
+  void KeepForOwner() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_closeRequested) m_forOwner = shared_from_this();
+  }
 
   template <typename F>
   void OnStrand(F&& work) {
@@ -123,6 +139,9 @@ class Connection : public IOHandle,
  private:
   int Queue(const void* data, int length, unsigned char kind, bool report);
   void ApplyAttach(IOEvent* sink, INetFilter* filter);
+  // Strand. The owner closed the connection: an attempt still opening is
+  // dropped, an open connection starts its close.
+  void OwnerClosed();
 
   // Strand.
   IOEvent* m_sink = nullptr;
@@ -132,6 +151,9 @@ class Connection : public IOHandle,
   unsigned m_timerGeneration = 0;
 
   std::atomic<bool> m_attached{false};
+  // Set by Close, read on the strand before each event: the sink hears
+  // nothing once it is set.
+  std::atomic<bool> m_ownerClosed{false};
 
   std::mutex m_mutex;  // guards everything below
   std::deque<Outgoing> m_queue;
@@ -139,6 +161,8 @@ class Connection : public IOHandle,
   bool m_writing = false;          // a write burst is posted or running
   bool m_acceptSends = false;      // open and not closing
   bool m_closeRequested = false;
+  // Set before the handle is handed out, taken by the owner's Close.
+  std::shared_ptr<Connection> m_forOwner;
   bool m_framedOut;
   long m_sendLimit = kDefaultSendLimit;
   std::string m_info[4];

@@ -16,6 +16,7 @@ DatagramConnection::DatagramConnection(asio::io_context& context)
 
 void DatagramConnection::StartClient(IOEvent* sink, std::string localIp, int localPort, std::string remoteIp,
                                      int remotePort) {
+  KeepForOwner();
   OnStrand([this, sink, localIp = std::move(localIp), localPort, remoteIp = std::move(remoteIp), remotePort] {
     m_localIp = localIp;
     m_localPort = localPort;

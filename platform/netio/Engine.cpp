@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <exception>
 
 #include "palvo/Log.h"
@@ -12,7 +13,14 @@ namespace {
 // Enough to keep a few busy connections from waiting on each other; the work
 // per event is small.
 constexpr int kIoThreads = 4;
+
+thread_local bool t_ioThread = false;
+std::atomic<bool> g_stopped{false};
 }  // namespace
+
+bool Engine::OnIoThread() { return t_ioThread; }
+
+bool Engine::Stopped() { return g_stopped.load(std::memory_order_acquire); }
 
 Engine& Engine::Get() {
   static Engine engine;
@@ -22,6 +30,7 @@ Engine& Engine::Get() {
 Engine::Engine() : m_work(asio::make_work_guard(m_context)) {
   for (int i = 0; i < kIoThreads; ++i) {
     m_threads.emplace_back([this] {
+      t_ioThread = true;
       for (;;) {
         try {
           m_context.run();
@@ -37,6 +46,7 @@ Engine::Engine() : m_work(asio::make_work_guard(m_context)) {
 }
 
 Engine::~Engine() {
+  g_stopped.store(true, std::memory_order_release);
   m_work.reset();
   m_context.stop();
   for (std::thread& t : m_threads) t.join();

@@ -16,6 +16,13 @@ class Engine {
   static Engine& Get();
 
   asio::io_context& Context() { return m_context; }
+  // Whether the calling thread is one of the library's I/O threads (every
+  // callback runs on one): calls that would wait for a callback do not wait
+  // there, so that no I/O thread ever waits for another.
+  static bool OnIoThread();
+  // Whether the I/O threads have stopped (the process is ending): nothing
+  // runs on them any more.
+  static bool Stopped();
 
  private:
   Engine();

@@ -72,20 +72,25 @@ void Listener::Accept() {
       }));
 }
 
-int Listener::Connect(const char* ip, int port, IOEvent* sink) {
-  if (sink == nullptr) return -1;
+IOHandle* Listener::Connect(const char* ip, int port, IOEvent* sink) {
+  if (sink == nullptr) return nullptr;
   auto connection = std::make_shared<StreamConnection>(m_context, ENETWORKTYPE_TCP);
+  // Kept alive by the task it posts until its owner or its last event lets go.
   connection->StartClient(sink, m_bindIp, m_localPort, ip ? ip : "", port, true);
-  return ip && *ip ? 0 : -1;
+  return connection.get();
 }
 
 void Listener::Release() {
   if (m_released.exchange(true)) return;
   for (const std::weak_ptr<Connection>& weak : m_gate->Close()) {
-    if (auto connection = weak.lock(); connection && !connection->Attached()) connection->Close();
+    // Never attached: still the listener's. Closing twice (the sink may
+    // have declined it already) does nothing more.
+    if (auto connection = weak.lock(); connection && !connection->Attached())
+      connection->Close(std::function<void()>());
   }
   // Closed on the strand (the acceptor is not thread-safe), and waited for:
-  // once Release returns the port takes no more connections.
+  // once Release returns the port takes no more connections. (The strand
+  // runs no callback but the first one, so this wait is short.)
   auto closeAcceptor = [self = shared_from_this()] {
     std::error_code ignored;
     self->m_acceptor.close(ignored);

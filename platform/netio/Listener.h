@@ -25,7 +25,7 @@ class Listener final : public IOListener, public std::enable_shared_from_this<Li
   // starts accepting.
   void Start();
 
-  int Connect(const char* ip, int port, IOEvent* sink) override;
+  IOHandle* Connect(const char* ip, int port, IOEvent* sink) override;
   void Release() override;
   std::string GetInfo(int key) override;
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The listener's sink, shared by the listener and the accepted connections
-// that are not attached yet. Close makes sure that the sink hears nothing
-// after Release: it stops new calls and waits for the ones under way on
-// other threads (a call on the closing thread itself is not waited for).
+// that are not attached yet (each on its own strand, so calls may overlap).
+// Close makes sure that the sink hears nothing after Release: it stops new
+// calls and waits for the ones under way on other threads, except on an I/O
+// thread (IOService.h, lifetimes), where a call under way finishes on its
+// own.
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Engine.h"
 #include "netio/IOService.h"
 
 namespace netio {
@@ -21,31 +24,32 @@ class SinkGate {
  public:
   explicit SinkGate(IOEvent* sink) : m_sink(sink) {}
 
-  // Any thread. Runs call(sink) unless the gate is closed.
+  // Any thread. Runs call(sink) unless the gate is closed; false then.
   template <typename F>
-  void Call(F&& call) {
+  bool Call(F&& call) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_closed) return;
+      if (m_closed) return false;
       ++m_active;
     }
     Inside().push_back(this);
     call(m_sink);
     Inside().pop_back();
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      --m_active;
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_active;
     m_idle.notify_all();
+    return true;
   }
 
-  // Any thread. Returns once no call runs on another thread; the accepted
-  // connections still tracked are handed back for closing.
+  // Any thread. Returns once no call runs on another thread (on an I/O
+  // thread: at once); the accepted connections still tracked are handed back
+  // for closing.
   std::vector<std::weak_ptr<Connection>> Close() {
     const auto mine = std::count(Inside().begin(), Inside().end(), this);
+    const bool wait = !Engine::OnIoThread();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_closed = true;
-    m_idle.wait(lock, [&] { return m_active == mine; });
+    if (wait) m_idle.wait(lock, [&] { return m_active == mine; });
     return std::move(m_tracked);
   }
 

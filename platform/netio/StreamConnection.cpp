@@ -38,6 +38,7 @@ StreamConnection::StreamConnection(asio::io_context& context, int networkType)
 
 void StreamConnection::StartClient(IOEvent* sink, std::string localIp, int localPort, std::string remoteIp,
                                    int remotePort, bool reusePort) {
+  KeepForOwner();
   OnStrand([this, sink, localIp = std::move(localIp), localPort, remoteIp = std::move(remoteIp), remotePort,
             reusePort] {
     m_localIp = localIp;
@@ -110,6 +111,7 @@ void StreamConnection::Connect(const asio::ip::tcp::endpoint& remote) {
 }
 
 void StreamConnection::StartAccepted(std::shared_ptr<SinkGate> gate) {
+  KeepForOwner();
   OnStrand([this, gate = std::move(gate)]() mutable {
     UseGate(std::move(gate));
     OpenedStream(IO_EVENT_ACCEPT);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "EncoderLog.h"
 #include "EncoderSettings.h"
 #include "palvo/Log.h"
 
@@ -33,7 +34,7 @@ using mediolo::Muxer;
 using mediolo::PcmPacket;
 using mediolo::VideoEncoder;
 
-CMedioloImpl::CMedioloImpl(int64_t startMs) : m_startMs(startMs) {}
+CMedioloImpl::CMedioloImpl(int64_t startMs) : m_startMs(startMs) { mediolo::RouteEncoderMessagesToLog(); }
 
 CMedioloImpl::~CMedioloImpl() {
   std::lock_guard<std::mutex> lock(m_lifecycleMutex);

@@ -115,5 +115,9 @@ int main(int argc, char** argv) {
 
   palvo::driver::Driver driver;
   const bool ok = scriptPath != nullptr ? driver.Run(file) : driver.Run(std::cin);
-  return ok ? 0 : kExitFailed;
+  // The process ends as the program's does: terminated, with the core's
+  // pools and the network threads still running. Destroying the modules'
+  // objects under them (static destructors) is no path the program takes.
+  std::fflush(nullptr);
+  std::_Exit(ok ? 0 : kExitFailed);
 }

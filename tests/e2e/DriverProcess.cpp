@@ -3,6 +3,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <thread>
 
 #include "StandinClient.h"
@@ -75,6 +78,11 @@ int DriverProcess::Find(const std::string& prefix, int from) {
 std::string DriverProcess::Transcript() {
   std::string all;
   for (const std::string& line : Lines()) all += line + "\n";
+  // What the driver wrote to standard error (a sanitizer's report, say).
+  std::ifstream errors(m_data / "driver.err", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  if (!text.empty()) all += "--- standard error ---\n" + text;
+  if (m_child && !m_child->Alive()) all += "--- exit code " + std::to_string(m_child->ExitCode()) + "\n";
   return all;
 }
 
@@ -89,8 +97,11 @@ bool DriverProcess::Quit() {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   Lines();
-  // A crash or a sanitizer report on the way out is no clean end.
-  return m_child->ExitCode() == 0;
+  // A crash or a sanitizer report on the way out is no clean end; its
+  // report goes to the test's output.
+  if (m_child->ExitCode() == 0) return true;
+  std::cerr << "palvo-driver ended badly:\n" << Transcript();
+  return false;
 }
 
 std::vector<std::string> Fields(const std::string& line) {

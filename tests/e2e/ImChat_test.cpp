@@ -19,6 +19,7 @@
 #include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "RecorderLog.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -27,12 +28,16 @@ using e2e::DriverProcess;
 using e2e::FakeBin;
 using testrec::RecorderLog;
 
-constexpr char kChatIds[] = "105=lip;103=lpp;157=ssi;101=q;159=ilisllsb";
+constexpr char kChatIds[] =
+    "SubscribeContacterStatus=lip;GetContacterStatus=lpp;CreateChatChannel=ssi;SendQuarvMessage=q;"
+    "SendChatData=ilisllsb";
 // The video module's screen capture and stream starts; 139 names the device.
 constexpr char kAliceScreen[] = "5000000101:screen";
-constexpr char kVideoIds[] = "140=ii;139=b!5000000101:screen;142=n;124=s;125=s";
+constexpr char kVideoIds[] =
+    "CreateScreenCapture=ii;GetScreenCapDevName=b!5000000101:screen;CloseScreenCapture=n;StartSendVideoData="
+    "s;StopSendVideoData=s";
 // The viewer's video module names the stream of Alice's screen to Bob.
-constexpr char kViewerVideoIds[] = "132=slb!5000000101:screen#5000000102";
+constexpr char kViewerVideoIds[] = "GetP2PMediaID=slb!5000000101:screen#5000000102";
 
 class ImChat : public e2e::ImClients {
  protected:
@@ -49,9 +54,13 @@ class ImChat : public e2e::ImClients {
     const auto lines = log.Lines();
     for (std::size_t i = from; i < lines.size(); ++i) {
       const testrec::Line& line = lines[i];
-      const bool aboutPeer = (line.id == 105 || line.id == 103) && line.Int(0) == peer;
-      const bool chatInvite = line.id == 101 && line.Has("eMediaType: EMEDIATYPE_CHAT");
-      const bool ours = (line.id == 157 && line.Str(0) == channel) || (line.id == 159 && line.Str(3) == channel);
+      const bool aboutPeer = (line.id == hubrix::msg::kSubscribeContacterStatus ||
+                              line.id == hubrix::msg::kGetContacterStatus) &&
+                             line.Int(0) == peer;
+      const bool chatInvite =
+          line.id == hubrix::msg::kSendQuarvMessage && line.Has("eMediaType: EMEDIATYPE_CHAT");
+      const bool ours = (line.id == hubrix::msg::kCreateChatChannel && line.Str(0) == channel) ||
+                        (line.id == hubrix::msg::kSendChatData && line.Str(3) == channel);
       if (aboutPeer || chatInvite || ours) ids.push_back(line.id);
     }
     return ids;
@@ -70,30 +79,36 @@ TEST_F(ImChat, FirstTextToAnOnlinePeerOpensInvitesAndSendsAndThePeerOpensTheSame
   const std::string channel = std::to_string(e2e::kBob) + "_" + std::to_string(e2e::kAlice);
 
   alice->Command("ChatSendTextMessage 0 0 " + std::to_string(e2e::kBob) + " seq-1 \"hello bob\"");
-  const auto text = aliceChat.WaitFor(159, "hello bob");
+  const auto text = aliceChat.WaitFor(hubrix::msg::kSendChatData, "hello bob");
   ASSERT_TRUE(text.has_value()) << alice->Transcript();
-  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel), (std::vector<int>{105, 103, 157, 101, 159}));
+  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kGetContacterStatus,
+                              hubrix::msg::kCreateChatChannel, hubrix::msg::kSendQuarvMessage,
+                              hubrix::msg::kSendChatData}));
   EXPECT_EQ(text->Str(3), channel);
   EXPECT_EQ(text->Int(4), e2e::kAlice);
   EXPECT_EQ(text->Int(5), e2e::kBob);
   EXPECT_EQ(text->Str(6), "seq-1");
-  const auto open = aliceChat.WaitFor(157, channel);
+  const auto open = aliceChat.WaitFor(hubrix::msg::kCreateChatChannel, channel);
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(open->Str(1), "127.0.0.1");
   EXPECT_EQ(open->Int(2), server.Port("media"));
 
   // The server hands the invitation to Bob, whose IM module watches Alice
   // and opens the same channel; it invites nobody back.
-  const auto bobOpen = bobChat.WaitFor(157, channel);
+  const auto bobOpen = bobChat.WaitFor(hubrix::msg::kCreateChatChannel, channel);
   ASSERT_TRUE(bobOpen.has_value()) << bob->Transcript();
   EXPECT_EQ(bobOpen->Str(1), "127.0.0.1");
-  EXPECT_EQ(Conversation(bobChat, e2e::kAlice, channel), (std::vector<int>{105, 157}));
+  EXPECT_EQ(Conversation(bobChat, e2e::kAlice, channel),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kCreateChatChannel}));
 
   // The second text only asks and sends.
   const std::size_t before = aliceChat.Lines().size();
   alice->Command("ChatSendTextMessage 0 0 " + std::to_string(e2e::kBob) + " seq-2 \"again\"");
-  ASSERT_TRUE(aliceChat.WaitFor(159, "again").has_value());
-  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel, before), (std::vector<int>{105, 103, 159}));
+  ASSERT_TRUE(aliceChat.WaitFor(hubrix::msg::kSendChatData, "again").has_value());
+  EXPECT_EQ(Conversation(aliceChat, e2e::kBob, channel, before),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kGetContacterStatus,
+                              hubrix::msg::kSendChatData}));
 
   EXPECT_TRUE(bob->Quit());
   EXPECT_TRUE(alice->Quit());
@@ -130,15 +145,16 @@ TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
   alice->Command("AppShareAcceptChat s-2 0");
   ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 " + alice_ + " \"" + kAliceScreen + "\""))
       << bob->Transcript();
-  ASSERT_TRUE(aliceVideo.WaitFor(139).has_value());
-  EXPECT_EQ(aliceVideo.Ids().front(), 140);
+  ASSERT_TRUE(aliceVideo.WaitFor(hubrix::msg::kGetScreenCapDevName).has_value());
+  EXPECT_EQ(aliceVideo.Ids().front(), hubrix::msg::kCreateScreenCapture);
   const std::string stream = std::string(kAliceScreen) + "#" + bob_;
-  EXPECT_TRUE(aliceVideo.WaitFor(124, stream).has_value()) << alice->Transcript();
+  EXPECT_TRUE(aliceVideo.WaitFor(hubrix::msg::kStartSendVideoData, stream).has_value())
+      << alice->Transcript();
   EXPECT_EQ(alice->Find("cb Video.OnVideoChatInvite 20503 \"AppShare\""), -1) << alice->Transcript();
 
   bob->Command("AppShareCloseChat s-2");
   ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatClosed 20904 \"s-2\"")) << alice->Transcript();
-  EXPECT_TRUE(aliceVideo.WaitFor(142).has_value());
+  EXPECT_TRUE(aliceVideo.WaitFor(hubrix::msg::kCloseScreenCapture).has_value());
 
   EXPECT_TRUE(bob->Quit());
   EXPECT_TRUE(alice->Quit());

@@ -20,6 +20,7 @@
 #include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "RecorderLog.h"
+#include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
@@ -31,8 +32,8 @@ using e2e::FakeBin;
 using testrec::RecorderLog;
 
 // No create-channel ids: a recorder would not take the connect record over.
-constexpr char kAudioIds[] = "162=lii;163=s;165=i;169=ils";
-constexpr char kVideoIds[] = "124=s;125=s;126=s";
+constexpr char kAudioIds[] = "UpdateSpeakerStatus=lii;CloseAudioChannel=s;LocalSpeaker=i;MuteSpeaker=ils";
+constexpr char kVideoIds[] = "StartSendVideoData=s;StopSendVideoData=s;CloseVideoChannel=s";
 
 const std::string kAliceId = std::to_string(e2e::kAlice);
 const std::string kBobId = std::to_string(e2e::kBob);
@@ -85,9 +86,10 @@ class ImMedia : public e2e::ImClients {
 
   FakeBin aliceBin{"alice", {{"AudioFake", kAudioIds}, {"VideoFake", kVideoIds}}};
   // Bob's video module names the stream of Alice's camera towards him.
-  FakeBin bobBin{"bob",
-                 {{"AudioFake", kAudioIds},
-                  {"VideoFake", std::string(kVideoIds) + ";132=slb!" + kAliceId + ":cam0#" + kBobId}}};
+  FakeBin bobBin{
+      "bob",
+      {{"AudioFake", kAudioIds},
+       {"VideoFake", std::string(kVideoIds) + ";GetP2PMediaID=slb!" + kAliceId + ":cam0#" + kBobId}}};
   std::unique_ptr<DriverProcess> alice;
   std::unique_ptr<DriverProcess> bob;
 };
@@ -104,18 +106,18 @@ TEST_F(ImMedia, AudioCallUsesTheLargerUserFirstOnBothSidesWhoeverInvites) {
   ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatAccepted 20402 \"a-1\" " + kBobId))
       << alice->Transcript();
   ASSERT_TRUE(bob->WaitPrefix("cb Audio.OnAudioChating 20405 \"a-1\" " + kAliceId)) << bob->Transcript();
-  const auto aliceOpen = aliceAudio.WaitFor(169);
-  const auto bobOpen = bobAudio.WaitFor(169);
+  const auto aliceOpen = aliceAudio.WaitFor(hubrix::msg::kMuteSpeaker);
+  const auto bobOpen = bobAudio.WaitFor(hubrix::msg::kMuteSpeaker);
   ASSERT_TRUE(aliceOpen && bobOpen);
   EXPECT_EQ(aliceOpen->Str(2), kCall);
   EXPECT_EQ(bobOpen->Str(2), kCall);
-  EXPECT_TRUE(aliceAudio.WaitFor(165, "i:1").has_value());
-  EXPECT_TRUE(bobAudio.WaitFor(165, "i:1").has_value());
+  EXPECT_TRUE(aliceAudio.WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value());
+  EXPECT_TRUE(bobAudio.WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value());
 
   // Bob hangs up; Alice's side closes the same call.
   bob->Command("AudioCloseChat a-1 " + kAliceId);
   ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatClosed 20404 \"a-1\" " + kBobId)) << alice->Transcript();
-  const auto aliceClosed = aliceAudio.WaitFor(163);
+  const auto aliceClosed = aliceAudio.WaitFor(hubrix::msg::kCloseAudioChannel);
   ASSERT_TRUE(aliceClosed.has_value());
   EXPECT_EQ(aliceClosed->Str(0), kCall);
 
@@ -123,13 +125,13 @@ TEST_F(ImMedia, AudioCallUsesTheLargerUserFirstOnBothSidesWhoeverInvites) {
   bob->Command("AudioInviteChat a-2 " + kAliceId);
   ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatInvite 20401 \"a-2\" " + kBobId)) << alice->Transcript();
   alice->Command("AudioAcceptChat a-2 " + kBobId);
-  ASSERT_TRUE(aliceAudio.WaitCount(169, 2)) << alice->Transcript();
-  ASSERT_TRUE(bobAudio.WaitCount(169, 2)) << bob->Transcript();
-  EXPECT_EQ(aliceAudio.Of(169)[1].Str(2), kCall);
-  EXPECT_EQ(bobAudio.Of(169)[1].Str(2), kCall);
+  ASSERT_TRUE(aliceAudio.WaitCount(hubrix::msg::kMuteSpeaker, 2)) << alice->Transcript();
+  ASSERT_TRUE(bobAudio.WaitCount(hubrix::msg::kMuteSpeaker, 2)) << bob->Transcript();
+  EXPECT_EQ(aliceAudio.Of(hubrix::msg::kMuteSpeaker)[1].Str(2), kCall);
+  EXPECT_EQ(bobAudio.Of(hubrix::msg::kMuteSpeaker)[1].Str(2), kCall);
 
-  EXPECT_TRUE(bob->Quit());
-  EXPECT_TRUE(alice->Quit());
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
 }
 
 TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
@@ -156,10 +158,15 @@ TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
 
   // With Alice's accept the call opens and the microphone starts.
   alice->Command("AudioAcceptChat a-1 " + kBobId);
-  EXPECT_TRUE(aliceAudio.WaitFor(165, "i:1").has_value()) << alice->Transcript();
+  EXPECT_TRUE(aliceAudio.WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value()) << alice->Transcript();
+  // Bob's side has opened too (its microphone is the open's last step)
+  // before he quits: a client that ends its process in the middle of
+  // handling a message is no test of this.
+  EXPECT_TRUE(bobBin.Log("AudioFake").WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value())
+      << bob->Transcript();
 
-  EXPECT_TRUE(bob->Quit());
-  EXPECT_TRUE(alice->Quit());
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
 }
 
 TEST_F(ImMedia, OfflineFileNoticeFromTheDatabaseReachesTheGuiOnlyWithTheServersAddress) {

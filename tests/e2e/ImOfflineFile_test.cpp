@@ -20,6 +20,7 @@
 #include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "RecorderLog.h"
+#include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
@@ -32,10 +33,13 @@ using testrec::RecorderLog;
 
 // No create-channel id (145): a recorder would not take the connect record
 // over, so the IM module frees it itself.
-constexpr char kFileIds[] = "146=s;147=sssilpp;148=sss;11104=s;11105=s;11110=sssi";
+constexpr char kFileIds[] =
+    "CloseFileChannel=s;SendFile=sssilpp;AcceptFile=sss;FileTransCloseSendFile=s;FileTransCloseRecvFile=s;"
+    "FileTransDownloadFile=sssi";
 // Every upload (147: media id, file id, path, type, addressee) ends at once
 // (153: file id, path, size, sending, URL, type).
-constexpr char kFileReplies[] = "147=153:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/offline/$1|i:$3|s:";
+constexpr char kFileReplies[] =
+    "SendFile=EndTransFile:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/offline/$1|i:$3|s:";
 constexpr char kContent[] = "quarterly 42";  // 12 bytes, as the reply says
 constexpr int kOfflineFile = 2;
 
@@ -102,13 +106,13 @@ class ImOfflineFile : public e2e::ImClients {
   // Alice's upload of fileId to the addressee, as her file-transfer module saw it.
   void ExpectUploadedAndClosed(const std::string& fileId, std::int64_t to) {
     const RecorderLog aliceFile = aliceBin.Log("FileFake");
-    const auto upload = aliceFile.WaitFor(147, "s:" + fileId);
+    const auto upload = aliceFile.WaitFor(hubrix::msg::kSendFile, "s:" + fileId);
     ASSERT_TRUE(upload.has_value()) << alice->Transcript();
     EXPECT_EQ(upload->Str(0), fileId);  // the media id of the server's open
     EXPECT_EQ(upload->Str(2), file.string());
     EXPECT_EQ(upload->Int(3), kOfflineFile);
     EXPECT_EQ(upload->Int(4), to);
-    const auto closed = aliceFile.WaitFor(146, "s:" + fileId);
+    const auto closed = aliceFile.WaitFor(hubrix::msg::kCloseFileChannel, "s:" + fileId);
     ASSERT_TRUE(closed.has_value()) << alice->Transcript();
   }
 
@@ -141,7 +145,7 @@ TEST_F(ImOfflineFile, ForAnOfflineAddresseeGoesThroughTheDatabaseAndArrivesAtLog
   // His answer is the download by URL; a database notice asks for no reply.
   const std::string save = (bobBin.Dir() / "report.txt").string();
   bob->Command("FileTransDownloadFile \"" + Url("off-1") + "\" off-1 \"" + save + "\" 0");
-  const auto download = bobBin.Log("FileFake").WaitFor(11110);
+  const auto download = bobBin.Log("FileFake").WaitFor(hubrix::msg::kFileTransDownloadFile);
   ASSERT_TRUE(download.has_value()) << bob->Transcript();
   EXPECT_EQ(download->Str(0), Url("off-1"));
   EXPECT_EQ(download->Str(2), save);
@@ -191,7 +195,8 @@ TEST_F(ImOfflineFile, ForAnOnlineAddresseeGoesOverTheImChannelAndIsAnsweredByItA
       << alice->Transcript();
   // A request of Alice's own after it shows that the status change was handled.
   alice->Command("FileTransInviteImFile 0 \"<file id='probe' name='" + file.string() + "'/>\" 7");
-  ASSERT_TRUE(aliceBin.Log("FileFake").WaitFor(147, "s:probe").has_value()) << alice->Transcript();
+  ASSERT_TRUE(aliceBin.Log("FileFake").WaitFor(hubrix::msg::kSendFile, "s:probe").has_value())
+      << alice->Transcript();
   EXPECT_TRUE(DbNotices().empty());
 
   // The notice was Bob's: Carol's client neither shows nor answers it.

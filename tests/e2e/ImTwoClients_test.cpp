@@ -74,7 +74,7 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
   EXPECT_EQ(result[3], kAliceId);
   EXPECT_EQ(result[4], "1");
   EXPECT_GT(std::stoll(result[5]), 0);
-  EXPECT_EQ(result[6], "db-1");
+  EXPECT_EQ(result[6], "db-" + kAliceId);  // her own DBID
   EXPECT_EQ(result[7], "0");
 
   // The group lists, in the server's order, with their documents.

@@ -12,6 +12,7 @@
 #include "LoadedBus.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
+#include "StandinLogin.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "util/ParamXml.h"
@@ -23,13 +24,9 @@ using standin::json::Array;
 using standin::json::Object;
 using testbus::LoadedBus;
 
-constexpr int kConnectResult = 20012;
-constexpr int kDisconnect = 20001;
-constexpr int kGroupsBegin = 20005;
 constexpr int kStunMediaType = 12;
 constexpr int kDbMediaType = 7;
 constexpr int kAudioRequester = 2;
-constexpr std::int64_t kUserId = 4200000007;
 
 // Records the NAT answer with the thread it ran on.
 struct NatSink {
@@ -58,57 +55,68 @@ TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
   ASSERT_TRUE(stun.Ready());
   standin::StandinProcess server{{"signalling", "db"}};
   ASSERT_TRUE(server.Ready());
-  ASSERT_TRUE(server
-                  .Command({{"cmd", "set"},
-                            {"role", "signalling"},
-                            {"user_id", static_cast<double>(kUserId)},
-                            {"media_config", Array{Object{{"type", kDbMediaType}, {"port", server.Port("db")}},
-                                                   Object{{"type", kStunMediaType}, {"port", stun.Port()}}}}})["ok"]
-                  .Bool());
+  ASSERT_TRUE(
+      server
+          .Command({{"cmd", "set"},
+                    {"role", "signalling"},
+                    {"media_config", Array{Object{{"type", kDbMediaType}, {"port", server.Port("db")}},
+                                           Object{{"type", kStunMediaType}, {"port", stun.Port()}}}}})["ok"]
+          .Bool());
 
   // Heartbeats every second, two misses allowed: a dead link shows quickly.
-  const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
-                          std::to_string(server.Port("signalling")) +
-                          "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
+  const std::string cfg =
+      "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(server.Port("signalling")) +
+      "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
   LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet"}, cfg);
   NatSink nat{&bus.Events()};
   bus.Bus().CreateThreadPool(hubrix::pool::kNat, 1);
-  bus.Bus().RegisterFiltered(hubrix::msg::kNatAddrResult, kAudioRequester, hubrix::MakeHandler<&NatSink::OnAddress>(),
-                             &nat, "test NAT sink", hubrix::pool::kNat);
-  ASSERT_TRUE(bus.Start({{kConnectResult, 'i'},
-                         {kDisconnect, 'n'},
-                         {kGroupsBegin, 'n'},
+  bus.Bus().RegisterFiltered(hubrix::msg::kNatAddrResult, kAudioRequester,
+                             hubrix::MakeHandler<&NatSink::OnAddress>(), &nat, "test NAT sink",
+                             hubrix::pool::kNat);
+  ASSERT_TRUE(bus.Start({{hubrix::msg::kOnImConnectResult, 'i'},
+                         {hubrix::msg::kOnImDisconnected, 'n'},
+                         {hubrix::msg::kOnGroupReportAllBegin, 'n'},
                          {hubrix::msg::kRecvQuarvMessage, 'e'},
                          {hubrix::msg::kRecvDBMediaMsg, 'b'}}));
 
   // Connect: the handshake is accepted.
   bus.Bus().Post(hubrix::msg::kConnectC2S, "", false, 0);
-  ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 1));
-  EXPECT_EQ(bus.Events().Of(kConnectResult)[0].value, 0);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
+  EXPECT_EQ(bus.Events().Of(hubrix::msg::kOnImConnectResult)[0].value, 0);
 
   // Log in: the answer and the media configuration come back as 102, and the
   // DB channel opens.
-  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount("erin");
-  const std::string loginBytes = login.SerializePartialAsString();
+  const std::string loginBytes = standin::LoginEnvelope("alice", "alice-pw").SerializePartialAsString();
   ParamXml list;
   list.AddBytes(loginBytes.data(), static_cast<int>(loginBytes.size()));
   bus.Bus().Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, 0);
-  ASSERT_TRUE(bus.Events().WaitCount(kGroupsBegin, 1));
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnGroupReportAllBegin, 1));
 
-  // A DB request goes out and its answer comes back.
+  // A DB request goes out and the database's answer comes back: the users
+  // whose name holds "car".
   MDBMediaMessage request;
   request.set_edbmessagetype(EDBMSGTYPE_SEARCHMEMBER);
+  request.mutable_msearchmembermsg()->set_sunsharpname("car");
+  request.mutable_msearchmembermsg()->set_nstartnum(0);
+  request.mutable_msearchmembermsg()->set_nsearchnum(5);
   const std::string requestBytes = request.SerializePartialAsString();
   list.Clear();
   list.AddBytes(requestBytes.data(), static_cast<int>(requestBytes.size()));
   bus.Bus().Post(hubrix::msg::kSendDBMediaMsg, list.ToString(), false, 0);
+  MDBMediaMessage found;
   ASSERT_TRUE(bus.Events().WaitFor([&](const std::vector<testbus::Event>& events) {
-    for (const auto& e : events)
-      if (e.id == hubrix::msg::kRecvDBMediaMsg && e.bytes == requestBytes) return true;
+    for (const auto& e : events) {
+      MDBMediaMessage answer;
+      if (e.id == hubrix::msg::kRecvDBMediaMsg && palvo::proto::Parse(e.bytes, answer) &&
+          answer.edbmessagetype() == EDBMSGTYPE_SEARCHMEMBER) {
+        found = answer;
+        return true;
+      }
+    }
     return false;
   }));
+  ASSERT_EQ(found.msearchmembermsg().muserbasemsglist_size(), 1);
+  EXPECT_EQ(found.msearchmembermsg().muserbasemsglist(0).saccount(), "carol");
 
   // The NAT address from the real STUN server, on pool 11 for the asker.
   list.Clear();
@@ -131,14 +139,14 @@ TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_GE(Heartbeats(server, link), heartbeats + 3);
-  EXPECT_EQ(bus.Events().Of(kDisconnect).size(), 0u);
+  EXPECT_EQ(bus.Events().Of(hubrix::msg::kOnImDisconnected).size(), 0u);
   EXPECT_TRUE(server.Connections("signalling")[0].open);
 
   // The server drops the signalling connection: 20001, then a new handshake.
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(bus.Events().WaitCount(kDisconnect, 1));
-  ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 2, 15s));
-  EXPECT_EQ(bus.Events().Of(kConnectResult)[1].value, 0);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImConnectResult, 2, 15s));
+  EXPECT_EQ(bus.Events().Of(hubrix::msg::kOnImConnectResult)[1].value, 0);
 }
 
 }  // namespace

@@ -11,14 +11,12 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "P2PPacket.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "fuzz_p2p_handshake: %s\n", what);
-  std::abort();
-}
+using palvo::fuzz::Fail;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "FuzzCheck.h"
 #include "hubrix/BusArgs.h"
 #include "util/ParamXml.h"
 #include "util/ParamXmlDetail.h"
@@ -25,10 +26,7 @@ namespace {
 using ParserError = judo::ElementStream::exception::ParserError;
 using IncompleteParse = judo::ElementStream::exception::IncompleteParse;
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "fuzz_param_xml: %s\n", what);
-  std::abort();
-}
+using palvo::fuzz::Fail;
 
 // Null when the XML reader refuses the text.
 std::unique_ptr<judo::Element> ParseTree(const char* text) {

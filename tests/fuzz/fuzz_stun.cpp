@@ -11,14 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzCheck.h"
 #include "StunUtil.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  std::fprintf(stderr, "fuzz_stun: %s\n", what);
-  std::abort();
-}
+using palvo::fuzz::Fail;
 
 // Larger than any datagram: the header and 64 KiB of attributes.
 constexpr std::size_t kOutputSize = duplet::kStunHeaderSize + 0x10000;

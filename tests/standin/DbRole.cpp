@@ -42,10 +42,16 @@ void DbRole::OnData(Server& server, Connection& c, int kind, const char* data, i
   RecordFrame(c, kind, data, length);
   MDBMediaMessage request;
   const bool parsed = static_cast<bool>(palvo::proto::Parse(data, static_cast<std::size_t>(length), request));
+  if (kind != 1) {
+    server.CloseLocked(c);
+    return;
+  }
   if (c.state == 0) {
-    // The route-table apply comes first, or the connection is refused.
+    // The route-table apply comes first and names a user who is logged in,
+    // or the connection is refused.
     if (!parsed || !request.has_mroutertablemsg() ||
-        request.mroutertablemsg().eroutertype() != EROUTERTYPE_APPLY) {
+        request.mroutertablemsg().eroutertype() != EROUTERTYPE_APPLY ||
+        m_directory->Sessions().count(request.mroutertablemsg().nuserid()) == 0) {
       server.CloseLocked(c);
       return;
     }
@@ -53,13 +59,18 @@ void DbRole::OnData(Server& server, Connection& c, int kind, const char* data, i
   if (!parsed) return;
   if (request.has_mroutertablemsg()) {
     const MRouterTableMessage& table = request.mroutertablemsg();
+    // Later applies and releases speak for the same user.
+    if (c.state == 1 && table.has_nuserid() && table.nuserid() != c.userId) {
+      server.CloseLocked(c);
+      return;
+    }
     for (const std::string& id : table.smediaidlist()) {
       if (table.eroutertype() == EROUTERTYPE_APPLY) c.mediaIds.insert(id);
       if (table.eroutertype() == EROUTERTYPE_RELEASE) c.mediaIds.erase(id);
     }
-    if (table.eroutertype() == EROUTERTYPE_APPLY) {
+    if (table.eroutertype() == EROUTERTYPE_APPLY && c.state == 0) {
       c.state = 1;
-      if (table.has_nuserid()) c.userId = table.nuserid();
+      c.userId = table.nuserid();
       SendGroupReport(server, c);
     }
     return;
@@ -68,8 +79,8 @@ void DbRole::OnData(Server& server, Connection& c, int kind, const char* data, i
     if (m_answerHeartbeats) server.SendLocked(c, 1, std::string_view(data, static_cast<std::size_t>(length)));
     return;
   }
-  if (m_directory->FindUser(c.userId) && Answer(server, c, request)) return;
-  server.SendLocked(c, kind, std::string_view(data, static_cast<std::size_t>(length)));
+  // A request the database does not know gets no answer.
+  Answer(server, c, request);
 }
 
 void DbRole::SendGroupReport(Server& server, Connection& c) {

@@ -1,9 +1,12 @@
 #pragma once
 
 // "db": the database service. Framed connections carrying one
-// MDBMediaMessage per frame. The first frame must be a route-table apply,
-// else the connection is closed; its nUserID says whose connection it is.
-// Heartbeats (type 1) are answered unless "answer_heartbeats" is false.
+// MDBMediaMessage per frame (kind 1; a frame of another kind closes the
+// connection). The first frame must be a route-table apply whose nUserID
+// names a user logged in on the signalling role: it says whose connection
+// it is; any other first frame, and a later table for another user, closes
+// the connection. Heartbeats (type 1) are answered unless
+// "answer_heartbeats" is false.
 //
 // A user of the Directory gets, after the apply, the group report (the
 // public groups, friend groups, crowds and discussions, in that order, each
@@ -35,9 +38,9 @@
 //                         friendship; nothing else is answered
 //   PHONE                 phone friends: create (a new id, or 0 with
 //                         "fail_phone_friends"), update and destroy
-// Any other request, and every request of a user the Directory does not
-// know, is answered with its own bytes. "group_report" (hex of
-// MDBMediaMessage frames), when set, replaces the group report of every user.
+// Any other request gets no answer. A guest (a user the Directory does not
+// know) gets no group report; its requests are answered like anyone's. "group_report" (hex of MDBMediaMessage
+// frames), when set, replaces the group report of every user.
 //
 // Connection::state: 0 waiting for the apply, 1 applied.
 

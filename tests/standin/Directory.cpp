@@ -93,6 +93,7 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     Account user;
     user.account = in["account"].Str();
     user.password = in["password"].Str();
+    user.dbid = in["dbid"].Str("db-" + std::to_string(in["id"].Int()));
     MUserBaseMessage& r = user.record;
     r.set_nuserid(in["id"].Int());
     r.set_saccount(user.account);

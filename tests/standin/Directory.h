@@ -9,7 +9,7 @@
 // A dataset is loaded from JSON with the "dataset" command (ids are numbers,
 // user ids below 2^53):
 //   {"users": [{"account", "password", "id", "nickname", "authtype",
-//               "email", "sign", "mobile"}],
+//               "email", "sign", "mobile", "dbid"}],
 //    "public_groups": [{"id", "name", "members": [ids], "groups": [...]}],
 //    "friend_groups": {"<user id>": [{"id", "name",
 //                        "friends": [{"id", "comment"}],
@@ -17,9 +17,11 @@
 //    "crowds": [{"id", "name", "creator", "members": [ids]}],
 //    "discussions": [{"id", "name", "creator", "members": [ids]}],
 //    "offline": {"<user id>": [{"from", "text"}]}}
+// A user's "dbid" (the name of the user's data folder on the client) is
+// "db-<id>" unless the dataset names another. The organisation is the first
+// top-level public group; its IM user count is the number of users.
 // A new Directory is empty; PalvoStandin loads the built-in dataset
-// (DefaultDataset below) when it runs the IM status role, so that the older
-// tests, which log in any account with any password, keep doing so.
+// (DefaultDataset below) at start, whatever roles it runs.
 
 #include <cstdint>
 #include <map>
@@ -73,6 +75,7 @@ struct OfflineChat {
 struct Account {
   std::string account;
   std::string password;
+  std::string dbid;
   MUserBaseMessage record;  // id, nickname, authentication type, profile
 };
 
@@ -89,6 +92,10 @@ class Directory {
   Account* FindUser(std::int64_t id);
   const std::vector<Account>& Users() const { return m_users; }
 
+  // The organisation's id (0 without public groups) and its IM user count.
+  std::int64_t OrgId() const { return m_publicGroups.empty() ? 0 : m_publicGroups.front().id; }
+  std::int64_t OrgImUserCount() const { return static_cast<std::int64_t>(m_users.size()); }
+
   const std::vector<PubGroup>& PublicGroups() const { return m_publicGroups; }
   const PubGroup* FindPublicGroup(std::int64_t id) const;
   // The user's friend groups (created empty on first use).
@@ -104,6 +111,8 @@ class Directory {
 
   // A fresh id for groups and phone friends.
   std::int64_t NextId() { return m_nextId++; }
+  // A fresh user id for a guest, above every dataset user's.
+  std::int64_t NextGuestId() { return m_nextGuestId++; }
 
   // Logged-in users: user id -> signalling connection id.
   std::map<std::int64_t, int>& Sessions() { return m_sessions; }
@@ -117,6 +126,7 @@ class Directory {
   std::map<std::int64_t, std::vector<OfflineChat>> m_offline;
   std::map<std::int64_t, int> m_sessions;
   std::int64_t m_nextId = 900000;
+  std::int64_t m_nextGuestId = 8000000001;
 };
 
 // The built-in dataset, as the JSON that Load takes: alice (5000000101,

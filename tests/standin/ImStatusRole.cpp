@@ -15,6 +15,10 @@ void Send(Server& server, Connection& c, const MIMTransMessage& message) {
 
 void ImStatusRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
   RecordFrame(c, kind, data, length);
+  if (kind != 1) {
+    server.CloseLocked(c);
+    return;
+  }
   MIMTransMessage message;
   if (!palvo::proto::Parse(data, static_cast<std::size_t>(length), message)) return;
   if (message.has_mroutertablemsg()) {
@@ -32,6 +36,13 @@ void ImStatusRole::OnData(Server& server, Connection& c, int kind, const char* d
 }
 
 void ImStatusRole::OnRouterTable(Server& server, Connection& c, const MRouterTableMessage& table) {
+  // The first table names a logged-in user, the later ones the same user.
+  const bool refused = c.state == 0 ? m_directory->Sessions().count(table.nuserid()) == 0
+                                    : table.has_nuserid() && table.nuserid() != c.userId;
+  if (refused) {
+    server.CloseLocked(c);
+    return;
+  }
   if (table.eroutertype() == EROUTERTYPE_RELEASE) {
     for (const std::string& id : table.smediaidlist()) c.mediaIds.erase(id);
     return;

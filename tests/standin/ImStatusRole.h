@@ -1,11 +1,14 @@
 #pragma once
 
 // "imstatus": the IM status server (media type 8). Framed connections
-// carrying one MIMTransMessage per frame; every frame is recorded.
+// carrying one MIMTransMessage per frame (kind 1; a frame of another kind
+// closes the connection); every frame is recorded.
 //
 // A route-table apply subscribes the connection to the users named by its
 // media ids (each the decimal text of a user id) and tells the connection
-// whose it is (nUserID); a release unsubscribes. A user who is online when
+// whose it is (nUserID): the first must name a user logged in on the
+// signalling role and every later one the same user, or the connection is
+// closed; a release unsubscribes. A user who is online when
 // a subscription arrives is reported at once with their last status.
 // Heartbeats are answered unless "answer_heartbeats" is false.
 //
@@ -20,8 +23,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "Directory.h"
 #include "Server.h"
 #include "mediamessage.pb.h"
 
@@ -29,7 +34,8 @@ namespace standin {
 
 class ImStatusRole : public Role {
  public:
-  ImStatusRole() : Role("imstatus") {}
+  explicit ImStatusRole(std::shared_ptr<Directory> directory)
+      : Role("imstatus"), m_directory(std::move(directory)) {}
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   void OnClosed(Server& server, Connection& c) override;
   bool Configure(const json::Value& request, std::string& error) override;
@@ -40,6 +46,7 @@ class ImStatusRole : public Role {
   // Every open connection subscribed to the user, but those of the user.
   std::vector<Connection*> Subscribers(Server& server, std::int64_t user);
 
+  std::shared_ptr<Directory> m_directory;
   bool m_answerHeartbeats = true;
   std::map<std::int64_t, MIMTransMessage> m_status;  // the last status of each online user
 };

@@ -59,6 +59,7 @@ class Server::ControlSink : public IOEvent {
       return 0;
     }
     if (event == IO_EVENT_CLOSED) {
+      handle->Close();
       std::lock_guard<std::mutex> lock(m_mutex);
       m_lines.erase(handle);
       return 0;
@@ -194,9 +195,14 @@ void Server::Handle(Connection& c, int kind, const char* data, int length) {
 void Server::OnClosed(IOHandle* handle) {
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_open.find(handle);
+  // Not open any more: this side closed it already.
   if (it == m_open.end()) return;
-  Connection& c = *it->second;
-  m_open.erase(it);
+  handle->Close();
+  ClosedLocked(*it->second);
+}
+
+void Server::ClosedLocked(Connection& c) {
+  m_open.erase(c.handle);
   c.handle = nullptr;
   c.held.clear();
   auto role = m_roles.find(c.role);
@@ -214,7 +220,12 @@ void Server::SendLocked(Connection& c, int kind, std::string_view payload) {
 }
 
 void Server::CloseLocked(Connection& c) {
-  if (c.handle) c.handle->Close();
+  if (!c.handle) return;
+  // Without waiting (the lock is held, and this may run inside a callback):
+  // no event of the connection starts afterwards, and one already running
+  // finds it no longer open. The close is reported as the peer's would be.
+  c.handle->Close(std::function<void()>());
+  ClosedLocked(c);
 }
 
 std::vector<Connection*> Server::OpenConnectionsLocked(const std::string& role) {
@@ -235,7 +246,10 @@ void Server::Tick() {
   while (!m_stopTicker) {
     m_changed.wait_for(lock, kTickerPeriod);
     const auto now = std::chrono::steady_clock::now();
-    for (auto& [handle, c] : m_open) {
+    // A snapshot: a role may close connections while it handles one.
+    std::vector<Connection*> open;
+    for (auto& [handle, c] : m_open) open.push_back(c);
+    for (Connection* c : open) {
       if (c->held.empty() || now < c->holdUntil) continue;
       while (!c->held.empty() && c->handle) {
         const auto [kind, data] = std::move(c->held.front());

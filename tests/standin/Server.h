@@ -119,6 +119,9 @@ class Server {
   void OnAccept(RoleState& role, IOHandle* handle);
   void OnData(IOHandle* handle, int kind, const char* data, int length);
   void OnClosed(IOHandle* handle);
+  // The connection is closed, by either side: it leaves the open ones and
+  // its role hears of it.
+  void ClosedLocked(Connection& c);
   void Handle(Connection& c, int kind, const char* data, int length);
   void Tick();
   bool Listen(RoleState& role);

@@ -1,7 +1,5 @@
 #include "SignallingRole.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <ctime>
 #include <set>
@@ -19,18 +17,6 @@ void SendMessage(Server& server, Connection& c, const google::protobuf::Message&
 
 }  // namespace
 
-std::string Md5UpperHex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-  std::string text;
-  char hex[3];
-  for (unsigned int i = 0; i < size; ++i) {
-    std::snprintf(hex, sizeof(hex), "%02X", digest[i]);
-    text += hex;
-  }
-  return text;
-}
 
 Connection* SessionConnection(Server& server, Directory& directory, std::int64_t user) {
   auto session = directory.Sessions().find(user);
@@ -42,20 +28,18 @@ Connection* SessionConnection(Server& server, Directory& directory, std::int64_t
 
 void SignallingRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
   RecordFrame(c, kind, data, length);
+  if (kind != 1) {
+    server.CloseLocked(c);
+    return;
+  }
+  // Read whatever fields came: a missing required one is refused below, not
+  // taken for bytes that do not parse.
   QuarvMessage request;
-  if (!palvo::proto::Parse(data, static_cast<std::size_t>(length), request)) return;
+  if (!request.ParsePartialFromArray(data, length)) return;
   switch (request.etype()) {
-    case EMESSAGETYPE_PROTOCOL: {
-      const MProtocolMessage& protocol = request.mprotocolmsg();
-      const bool valid = protocol.has_sversion() && protocol.sversion() == m_version &&
-                         protocol.ssecret() == Md5UpperHex(protocol.sidentify());
-      QuarvMessage reply = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
-      const int result = valid ? m_handshakeResult : ERESULTCODE_FAILURE_PROTOCOL;
-      if (ERESULTCODE_IsValid(result)) reply.set_eresult(static_cast<ERESULTCODE>(result));
-      if (valid && result == QUARV_SUCCESS) c.state = 1;
-      SendMessage(server, c, reply);
+    case EMESSAGETYPE_PROTOCOL:
+      OnHandshake(server, c, request.mprotocolmsg());
       break;
-    }
     case EMESSAGETYPE_HEARTBEAT:
       if (m_answerHeartbeats) SendMessage(server, c, palvo::proto::MakeHeartbeat());
       break;
@@ -74,46 +58,98 @@ void SignallingRole::OnData(Server& server, Connection& c, int kind, const char*
   }
 }
 
-void SignallingRole::OnClosed(Server&, Connection& c) {
-  auto session = m_directory->Sessions().find(c.userId);
-  if (session != m_directory->Sessions().end() && session->second == c.id)
-    m_directory->Sessions().erase(session);
+void SignallingRole::OnHandshake(Server& server, Connection& c, const MProtocolMessage& protocol) {
+  // An identify is good for one handshake only: a replayed one is refused.
+  const bool fresh = protocol.has_sidentify() && m_identifies.insert(protocol.sidentify()).second;
+  const bool valid = fresh && protocol.has_ssecret() && protocol.has_sserverip() && protocol.has_sversion() &&
+                     protocol.sversion() == m_version &&
+                     protocol.ssecret() == Md5UpperHex(protocol.sidentify());
+  QuarvMessage reply = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
+  const int result = valid ? m_handshakeResult : ERESULTCODE_FAILURE_PROTOCOL;
+  if (ERESULTCODE_IsValid(result)) reply.set_eresult(static_cast<ERESULTCODE>(result));
+  if (valid && result == QUARV_SUCCESS && c.state == 0) c.state = 1;
+  SendMessage(server, c, reply);
+}
+
+void SignallingRole::OnClosed(Server&, Connection& c) { EndSession(c); }
+
+// The connection's session, if it has one, ends.
+void SignallingRole::EndSession(Connection& c) {
+  for (auto it = m_directory->Sessions().begin(); it != m_directory->Sessions().end();)
+    it = it->second == c.id ? m_directory->Sessions().erase(it) : std::next(it);
+  for (auto it = m_sessions.begin(); it != m_sessions.end();)
+    it = it->second == c.id ? m_sessions.erase(it) : std::next(it);
+  if (c.state == 2) c.state = 1;
+  c.userId = 0;
+}
+
+int SignallingRole::Authenticate(const MUserBaseMessage& asked, MUserBaseMessage& user, std::string& dbid) {
+  if (asked.eaccounttype() == EACCOUNTTYPE_ANONYMOUS) {
+    // A guest may ask for its user id, but never for a registered user's.
+    std::int64_t id = asked.nuserid();
+    if (id != 0 && m_directory->FindUser(id)) return m_wrongPasswordResult;
+    if (id == 0) id = m_directory->NextGuestId();
+    user.set_nuserid(id);
+    user.set_saccount(asked.saccount());
+    user.set_snickname(asked.saccount());
+    dbid = "guest-" + std::to_string(id);
+    return m_loginResult;
+  }
+  const Account* known = m_directory->FindAccount(asked.saccount());
+  if (!known || asked.spassword() != known->password) return m_wrongPasswordResult;
+  user = known->record;
+  dbid = known->dbid;
+  return m_loginResult;
 }
 
 void SignallingRole::OnLogin(Server& server, Connection& c, const QuarvMessage& request) {
-  const MUserBaseMessage& asked = request.mloginmsg().muserbasemsg();
-  const std::string account = asked.saccount();
-  const Account* known = m_directory->FindAccount(account);
-  int result = m_loginResult;
-  std::int64_t userId = m_userId;
-  if (known) {
-    result = asked.spassword() == known->password ? QUARV_SUCCESS : m_wrongPasswordResult;
-    userId = known->record.nuserid();
-  }
+  const MLoginMessage& asked = request.mloginmsg();
+  const MUserBaseMessage& askedUser = asked.muserbasemsg();
+  // What the client always writes; a login without it is a protocol fault.
+  const bool guest = askedUser.eaccounttype() == EACCOUNTTYPE_ANONYMOUS;
+  const bool complete =
+      request.has_ebusinesstype() && request.ebusinesstype() == BT_IM && asked.has_eloginopertype() &&
+      asked.has_muserbasemsg() &&
+      askedUser.has_euetype() && askedUser.has_eaccounttype() && askedUser.has_spassword() &&
+      (guest ? askedUser.has_saccount() || askedUser.has_nuserid() : !askedUser.saccount().empty());
+
+  MUserBaseMessage user;
+  std::string dbid;
+  const int result = complete ? Authenticate(askedUser, user, dbid) : ERESULTCODE_FAILURE_PROTOCOL;
 
   QuarvMessage reply = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
   if (request.has_ssignalseq()) reply.set_ssignalseq(request.ssignalseq());
   MLoginMessage* login = reply.mutable_mloginmsg();
   login->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  MUserBaseMessage* user = login->mutable_muserbasemsg();
-  user->set_saccount(account);
+  login->set_nservertime(static_cast<std::int64_t>(std::time(nullptr)));
+  if (ERESULTCODE_IsValid(result)) reply.set_eresult(static_cast<ERESULTCODE>(result));
+  EndSession(c);
   if (result != QUARV_SUCCESS) {
-    if (ERESULTCODE_IsValid(result)) reply.set_eresult(static_cast<ERESULTCODE>(result));
+    login->mutable_muserbasemsg()->set_saccount(askedUser.saccount());
     SendMessage(server, c, reply);
     return;
   }
-  LogOutOlderSession(server, c, account, userId);
-  m_sessions[account] = c.id;
+  const std::int64_t userId = user.nuserid();
+  if (!guest) {
+    LogOutOlderSession(server, c, askedUser.saccount(), userId);
+    m_sessions[askedUser.saccount()] = c.id;
+  }
   m_directory->Sessions()[userId] = c.id;
   c.state = 2;
   c.userId = userId;
-  reply.set_eresult(QUARV_SUCCESS);
-  if (known) user->CopyFrom(known->record);
-  user->set_nuserid(userId);
-  user->set_nserverid(m_serverId);
-  user->set_euetype(asked.euetype());
-  login->set_sdbid(m_dbid);
-  login->set_nservertime(static_cast<std::int64_t>(std::time(nullptr)));
+
+  MUserBaseMessage* answered = login->mutable_muserbasemsg();
+  *answered = user;
+  answered->clear_spassword();
+  answered->set_nserverid(m_serverId);
+  answered->set_euetype(askedUser.euetype());
+  answered->set_eaccounttype(guest ? EACCOUNTTYPE_ANONYMOUS : EACCOUNTTYPE_REGISTER);
+  char connectId[32];
+  std::snprintf(connectId, sizeof(connectId), "session-%d-%d", c.id, m_nextSession++);
+  login->set_suserconnectid(connectId);
+  login->set_sdbid(dbid);
+  login->set_norgid(m_directory->OrgId());
+  login->set_norgimnum(m_directory->OrgImUserCount());
   MIpAddrMessage* gateway = login->add_mgwipaddrmsglist();
   gateway->set_sip("127.0.0.1");
   gateway->set_nport(0);
@@ -179,6 +215,16 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
 
 void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage envelope) {
   const MDataOperMessage& op = envelope.mdataopermsg();
+  // Nobody speaks for another user: a request comes from its source, an
+  // answer from one of the addressees.
+  bool sender = false;
+  if (op.has_binviteresult()) {
+    for (const MUserMediaMessage& dst : op.mdstusermediamsglist())
+      sender = sender || dst.nuserid() == c.userId;
+  } else {
+    sender = op.msrcusermediamsg().nuserid() == c.userId;
+  }
+  if (!sender) return;
   if (op.emediatype() == EMEDIATYPE_FILE && op.emediaopertype() == EMEDIAOPER_INVITE &&
       op.efiletype() == FILETYPE_OFFLINE && !op.has_binviteresult()) {
     // An offline file goes to the server, not to the addressee: the upload
@@ -214,9 +260,7 @@ bool SignallingRole::Configure(const json::Value& request, std::string& error) {
   if (request["login_result"].IsNumber()) m_loginResult = static_cast<int>(request["login_result"].Int());
   if (request["wrong_password_result"].IsNumber())
     m_wrongPasswordResult = static_cast<int>(request["wrong_password_result"].Int());
-  if (request["user_id"].IsNumber()) m_userId = request["user_id"].Int();
   if (request["server_id"].IsNumber()) m_serverId = static_cast<int>(request["server_id"].Int());
-  if (request["dbid"].IsString()) m_dbid = request["dbid"].Str();
   if (request["open_on_accept"].IsBool()) m_openOnAccept = request["open_on_accept"].Bool();
   if (request["media_config"].IsArray()) {
     std::vector<std::pair<int, int>> config;

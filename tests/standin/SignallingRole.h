@@ -1,33 +1,47 @@
 #pragma once
 
 // "signalling": the signalling server. Framed connections carrying one
-// QuarvMessage per frame; every frame is recorded.
+// QuarvMessage per frame (kind 1; a frame of another kind closes the
+// connection); every frame is recorded.
 //
-// Handshake (type 1): accepted (result 1) only when sSecret is the
-// upper-case MD5 of sIdentify and sVersion is the expected one; otherwise, or
-// with a scripted "handshake_result", answered with that result.
-// Heartbeats (type 3) are answered unless "answer_heartbeats" is false.
+// Handshake (type 1): accepted (result 1) only when it has its identify,
+// secret and server address, sSecret is the upper-case MD5 of sIdentify,
+// sVersion is the expected one and sIdentify was never used before (on any
+// connection); otherwise answered with 5, or with a scripted
+// "handshake_result". Heartbeats (type 3) are answered unless
+// "answer_heartbeats" is false.
 //
-// Login (type 2): an account of the Directory logs in with its own password
-// and user id (a wrong password is answered with "wrong_password_result",
-// 4 by default); any other account is answered with "login_result" and
-// "user_id". A success is answered with the user record, server id, DBID and
-// gateway list, followed by the media configuration envelope (type 14) with
-// the "media_config" ports; a second login of the same account logs the
-// older session out (a type 2 envelope with eLoginOperType 2).
+// Login (type 2, after an accepted handshake): the envelope must carry what
+// the client always writes (business type 2; the user record with its UE
+// type, account type and password; an account for a registered user, an
+// account or a user id for a guest), or it is answered with 5. A registered
+// user logs in only as an account of the Directory with that account's
+// password: an unknown account and a wrong password are answered with
+// "wrong_password_result" (4 by default). A guest (account type 2) logs in
+// with the user id it asks for, or a fresh one, unless that id is a
+// Directory user's (answered with 4). A valid login is answered with
+// "login_result" (1 by default): a success carries the user record (user
+// id, account, server id, UE and account type), sUserConnectID (new for
+// every session), nServerTime, the user's DBID, nOrgID, nOrgIMNum and the
+// gateway list, and is followed by the media configuration envelope
+// (type 14) with the "media_config" ports; a second login of the same
+// account logs the older session out (a type 2 envelope with
+// eLoginOperType 2). A failed login ends the connection's session.
 //
 // Relay between logged-in users: friends-management envelopes (type 8) go
 // to the other party (an invitation to a user who needs no authentication
 // arrives already accepted, and a missing inviter record is filled from the
 // Directory); data operations (type 5) go to every user named in them but
 // the sender, and an accepted invitation also sends an open (operation 1)
-// to both sides unless "open_on_accept" is false. An offline-file offer
-// (media type 3, file type 2) is not relayed: the server opens the upload
-// with the sender at once (the notice reaches the addressee later, over the
-// IM channel or through the "db" role).
+// to both sides unless "open_on_accept" is false. The sender of a data
+// operation must be the connection's user: the source of a request, one of
+// the addressees of an answer (it has bInviteResult); anything else is
+// dropped. An offline-file offer (media type 3, file type 2) is not
+// relayed: the server opens the upload with the sender at once (the notice
+// reaches the addressee later, over the IM channel or through the "db" role).
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
-// wrong_password_result, user_id, server_id, dbid, open_on_accept,
+// wrong_password_result, server_id, open_on_accept,
 // media_config [{"type":7,"port":N}, ...].
 //
 // Connection::state: 0 waiting for the handshake, 1 handshake done, 2 logged
@@ -36,18 +50,17 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Directory.h"
+#include "Fingerprint.h"
 #include "Server.h"
 #include "message.pb.h"
 
 namespace standin {
-
-// Upper-case hexadecimal MD5 of the bytes.
-std::string Md5UpperHex(std::string_view bytes);
 
 // The logged-in signalling connection of a user; null when there is none.
 Connection* SessionConnection(Server& server, Directory& directory, std::int64_t user);
@@ -61,7 +74,11 @@ class SignallingRole : public Role {
   bool Configure(const json::Value& request, std::string& error) override;
 
  private:
+  void OnHandshake(Server& server, Connection& c, const MProtocolMessage& protocol);
   void OnLogin(Server& server, Connection& c, const QuarvMessage& request);
+  // The login's user record, or the result that refuses it.
+  int Authenticate(const MUserBaseMessage& asked, MUserBaseMessage& user, std::string& dbid);
+  void EndSession(Connection& c);
   void LogOutOlderSession(Server& server, Connection& c, const std::string& account, std::int64_t user);
   void SendMediaConfig(Server& server, Connection& c);
   void RelayFriends(Server& server, Connection& c, QuarvMessage envelope);
@@ -71,14 +88,14 @@ class SignallingRole : public Role {
   int m_handshakeResult = 1;
   std::string m_version = "Test_4.0.0.548";
   bool m_answerHeartbeats = true;
-  int m_loginResult = 1;
+  int m_loginResult = QUARV_SUCCESS;
   int m_wrongPasswordResult = ERESULTCODE_FAILURE_IMLOGIN;
-  std::int64_t m_userId = 5000000001;
   int m_serverId = Directory::kServerId;
-  std::string m_dbid = "db-1";
   bool m_openOnAccept = true;
   std::vector<std::pair<int, int>> m_mediaConfig;  // media type, port
-  std::map<std::string, int> m_sessions;           // account -> connection id
+  std::map<std::string, int> m_sessions;           // registered account -> connection id
+  std::set<std::string> m_identifies;              // every handshake identify seen
+  int m_nextSession = 1;                           // numbers the sessions' connect ids
 };
 
 }  // namespace standin

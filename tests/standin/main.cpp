@@ -7,8 +7,8 @@
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat), and the media role then relays between the connections that
 // share a media id, as a chat server does; "set" with "media_config" or
-// "mode" changes either. With the imstatus role the Directory starts with
-// its built-in dataset (Directory.h), else empty (any account logs in).
+// "mode" changes either. The Directory starts with its built-in dataset
+// (Directory.h), whatever roles run.
 // Commands besides the server's own (Server.cpp):
 //   dataset [data]     replaces the Directory's dataset with data (the JSON
 //                      of Directory.h), or with the built-in one
@@ -36,7 +36,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "raw") return std::make_unique<standin::RawRole>();
   if (name == "signalling") return std::make_unique<standin::SignallingRole>(directory);
   if (name == "db") return std::make_unique<standin::DbRole>(directory);
-  if (name == "imstatus") return std::make_unique<standin::ImStatusRole>();
+  if (name == "imstatus") return std::make_unique<standin::ImStatusRole>(directory);
   if (name == "webmgr") return std::make_unique<standin::WebManagerRole>();
   return nullptr;
 }
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     server->AddRole(std::move(role));
   }
-  if (server->Ports()["imstatus"].IsNumber()) {
+  {
     std::string ignored;
     directory->Load(standin::DefaultDataset(), ignored);
   }

@@ -110,6 +110,11 @@ struct Sink {
     recorder->Add(Event{id, 0, key ? key : "", 0});
     return 0;
   }
+  // A heartbeat start (184): the media type, and "<period>/<misses>".
+  int OnHeartBeatStart(std::int32_t type, std::int32_t period, std::int32_t misses, void*) {
+    recorder->Add(Event{id, type, std::to_string(period) + "/" + std::to_string(misses), 0});
+    return 0;
+  }
 };
 
 class LoadedBus {
@@ -150,7 +155,9 @@ class LoadedBus {
     if (!m_root.empty()) fs::remove_all(m_root, ignored);
   }
 
-  // Subscribes the recorder, then starts the core with its modules.
+  // Subscribes the recorder, then starts the core with its modules. Kinds:
+  // 'i' int, 'n' none, 'b' bytes, 'e' envelope, 'p' proxy settings (107),
+  // 'h' heartbeat start (184), anything else a key.
   bool Start(const std::vector<std::pair<int, char>>& subscriptions) {
     for (const auto& [id, kind] : subscriptions) {
       auto sink = std::make_unique<Sink>(Sink{&m_recorder, id});
@@ -170,6 +177,9 @@ class LoadedBus {
           break;
         case 'p':
           handler = hubrix::MakeHandler<&Sink::OnUseProxy>();
+          break;
+        case 'h':
+          handler = hubrix::MakeHandler<&Sink::OnHeartBeatStart>();
           break;
         default:
           handler = hubrix::MakeHandler<&Sink::OnKey>();

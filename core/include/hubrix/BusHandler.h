@@ -15,6 +15,14 @@
 // MakeHandler<&Class::Method>() builds the adapter; its thunk address is the
 // handler's identity for registration and Unregister. The result becomes the
 // 64-bit handler result (void gives 0; a send keeps the low 32 bits).
+//
+// Thread ownership: MakeHandler<&Class::Method>(pool) declares that the
+// handler runs on that numbered core pool and nowhere else (its header says
+// "pool N"). The core knows on which pool it runs each handler, and in debug
+// and test builds it stops with a report when a declared handler is reached
+// anywhere else: posted to another pool, or sent (Invoke) from a thread that
+// is not that pool's. MakeHandler<...>() without a pool declares nothing: the
+// handler may run on any thread and guards what it shares.
 
 #include <array>
 #include <cstdint>
@@ -31,9 +39,14 @@ enum class ParamKind : std::uint8_t { Int32, Bool, Int64, CString, Pointer, Byte
 
 using Thunk = std::int64_t (*)(void* context, const ArgList& args);
 
+// A handler that declares no pool.
+inline constexpr int kAnyPool = -1;
+
 struct Handler {
   Thunk thunk = nullptr;
   std::span<const ParamKind> params;
+  // The core pool the handler runs on, or kAnyPool; not part of its identity.
+  int pool = kAnyPool;
 
   bool operator==(const Handler& other) const { return thunk == other.thunk; }
 
@@ -162,9 +175,9 @@ struct Adapter<Function, R (*)(C*, Args...)> {
 }  // namespace detail
 
 template <auto Method>
-Handler MakeHandler() {
+Handler MakeHandler(int pool = kAnyPool) {
   using A = detail::Adapter<Method, decltype(Method)>;
-  return Handler{&A::Call, std::span<const ParamKind>(A::kParams)};
+  return Handler{&A::Call, std::span<const ParamKind>(A::kParams), pool};
 }
 
 }  // namespace hubrix

@@ -1,10 +1,27 @@
 #pragma once
 
-// Message ids of the bus and the numbered pools.
+// The message catalogue: every bus message id of the system, once, with its
+// name, and the numbered pools.
+//
 //   100-199       messages between modules
-//   10001-11699   requests from the GUI through the facade (blocks of 100 by feature;
-//                 11201-11223 are the synchronous configuration queries)
-//   20001-21799   events to the GUI (blocks of 100 by feature)
+//   10001-11699   requests from the GUI through the facade (blocks of 100 by
+//                 feature; 11201-11223 are the synchronous configuration queries)
+//   20001-21899   events to the GUI (blocks of 100 by feature)
+//
+// The rows live in three tables beside this header (AllMessages.def walks
+// all three for the definitions below):
+//   Messages.def   messages between modules, configuration queries, the
+//                  GUI-range ids that no facade export or callback slot
+//                  carries, and the tests' own ids (hubrix::msg::test)
+//   Requests.def   the GUI requests: the facade's exports with the kinds of
+//                  their parameters; a posted one is named k<export>
+//   Callbacks.def  the GUI events: the facade's callback slots with the kinds
+//                  of their parameters; each is named k<name> of its row
+// Every module, the facade, palvo-driver and the tests use these names; none
+// defines an id of its own. A new message is a new row. Two rows with one
+// name fail to compile, and so do two names for one id (the check below).
+
+#include <string_view>
 
 namespace hubrix {
 
@@ -18,64 +35,100 @@ inline constexpr int kTimer = 20;      // timer ticks (or the next free index)
 }  // namespace pool
 
 namespace msg {
-// Between modules.
-inline constexpr int kConnectC2S = 100;
-inline constexpr int kSendQuarvMessage = 101;
-inline constexpr int kRecvQuarvMessage = 102;
-inline constexpr int kGetContacterStatus = 103;
-inline constexpr int kGetContacterStatusMap = 104;
-inline constexpr int kSubscribeContacterStatus = 105;
-inline constexpr int kNotifyIMUserStatus = 106;
-inline constexpr int kUseProxy = 107;
-inline constexpr int kSendIMMediaData = 108;
-inline constexpr int kRecvIMStatusMessage = 109;
-inline constexpr int kWebManagerOperUser = 110;
-inline constexpr int kUpdateAvatar = 111;
-inline constexpr int kUpdateSMS = 112;
-inline constexpr int kGetIMUserBaseMessage = 113;
-inline constexpr int kCreateIMChannel = 114;
-inline constexpr int kVideoGetAddress = 130;
-inline constexpr int kCreateFileChannel = 145;
-inline constexpr int kFileGetAddress = 150;
-inline constexpr int kTransFileEnd = 153;
-inline constexpr int kCreateChatChannel = 157;
-inline constexpr int kCloseChatChannel = 158;
-inline constexpr int kSendChatData = 159;
-inline constexpr int kCreateAudioChannel = 161;
-inline constexpr int kAudioGetAddress = 170;
-inline constexpr int kTimerStart = 181;
-inline constexpr int kTimerStop = 182;
-inline constexpr int kTimerOverTime = 183;
-inline constexpr int kHeartBeatStart = 184;
-inline constexpr int kHeartBeatSend = 185;
-inline constexpr int kHeartBeatOverTime = 186;
-inline constexpr int kHeartBeatStop = 187;
-inline constexpr int kHeartBeatRecv = 188;
-inline constexpr int kSendDBMediaMsg = 189;
-inline constexpr int kRecvDBMediaMsg = 190;
-inline constexpr int kGetNatAddr = 191;
-inline constexpr int kNatAddrResult = 192;
-inline constexpr int kSipAccount = 196;
 
-inline constexpr int kLogout = 10004;  // the GUI's logout request; the signalling module ends the session
+#define HUBRIX_ROW(name, id) inline constexpr int k##name = id;
+#define HUBRIX_TEST_ROW(name, id)
+#include "hubrix/AllMessages.def"
+#undef HUBRIX_ROW
+#undef HUBRIX_TEST_ROW
 
-// Configuration queries (synchronous).
-inline constexpr int kConfigSetProperty = 11201;
-inline constexpr int kConfigGetProperty = 11202;
-inline constexpr int kConfigGetPropertyCount = 11203;
-inline constexpr int kConfigHasController = 11205;
+// Ids that only tests send and handle.
+namespace test {
+#define HUBRIX_ROW(name, id)
+#define HUBRIX_TEST_ROW(name, id) inline constexpr int k##name = id;
+#include "hubrix/AllMessages.def"
+#undef HUBRIX_ROW
+#undef HUBRIX_TEST_ROW
+}  // namespace test
 
-// Events to the GUI that modules also handle.
-inline constexpr int kSignalDisconnect = 20001;
-inline constexpr int kC2SConnectResult = 20012;
-inline constexpr int kAudioMicLevel = 20406;
-inline constexpr int kAudioSpeakerLevel = 20407;
 }  // namespace msg
+
+namespace catalogue {
+
+// Every id that a row names, in row order.
+inline constexpr int kIds[] = {
+#define HUBRIX_ROW(name, id) id,
+#define HUBRIX_TEST_ROW(name, id) id,
+#include "hubrix/AllMessages.def"
+#undef HUBRIX_ROW
+#undef HUBRIX_TEST_ROW
+};
+
+// The first id that two rows name; 0 when every id has one row.
+constexpr int FirstRepeatedId() {
+  constexpr int n = static_cast<int>(sizeof(kIds) / sizeof(kIds[0]));
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      if (kIds[i] == kIds[j]) return kIds[i];
+  return 0;
+}
+static_assert(FirstRepeatedId() == 0, "two catalogue names for one message id");
+
+constexpr bool Named(int id) {
+  for (int named : kIds)
+    if (named == id) return true;
+  return false;
+}
+
+// The id of a product message by its name without the "k" ("ImLogin"); 0 for
+// a name the catalogue does not hold. Test tools read names with it.
+constexpr int IdOf(std::string_view name) {
+  struct Row {
+    std::string_view name;
+    int id;
+  };
+  constexpr Row kRows[] = {
+#define HUBRIX_ROW(name, id) {#name, id},
+#define HUBRIX_TEST_ROW(name, id)
+#include "hubrix/AllMessages.def"
+#undef HUBRIX_ROW
+#undef HUBRIX_TEST_ROW
+  };
+  for (const Row& row : kRows)
+    if (row.name == name) return row.id;
+  return 0;
+}
+static_assert(IdOf("ImLogin") == msg::kImLogin && IdOf("OnImLogin") == msg::kOnImLogin && IdOf("kImLogin") == 0);
+
+// The facade's sent requests are configuration queries named in Messages.def.
+#define FACADEX_POST(...)
+#define FACADEX_SEND(name, id, ...) \
+  static_assert(Named(id), #name " sends an id the catalogue does not name");
+#define FACADEX_SEND_EACH(name, id, id2, ...) \
+  static_assert(Named(id) && Named(id2), #name " sends an id the catalogue does not name");
+#define FACADEX_SEND_BUFFER(name, id, id2) \
+  static_assert(Named(id) && (id2 == 0 || Named(id2)), #name " sends an id the catalogue does not name");
+#include "hubrix/Requests.def"
+#undef FACADEX_POST
+#undef FACADEX_SEND
+#undef FACADEX_SEND_EACH
+#undef FACADEX_SEND_BUFFER
+
+}  // namespace catalogue
 
 // Whether a message's parameter text carries a password (its trace line is masked).
 constexpr bool CarriesPassword(int id) {
   switch (id) {
-    case 107: case 196: case 10001: case 10002: case 10016: case 10017: case 11201: case 11220: case 11301: case 11303:
+    case msg::kUseProxy:
+    case msg::kSipAccount:
+    case msg::kTestProxyConnect:
+    case msg::kImLogin:
+    case msg::kImRegisterPhoneUser:
+    case msg::kImUpdateUserPwd:
+    case msg::kSetProperty:
+    case msg::kSetProxyHttpPwd:
+    case msg::kEmailStartDetect:
+    case msg::kEmailTestConnect:
       return true;
     default:
       return false;
@@ -83,6 +136,8 @@ constexpr bool CarriesPassword(int id) {
 }
 
 // The two level reports come many times a second and are never traced.
-constexpr bool IsUntraced(int id) { return id == msg::kAudioMicLevel || id == msg::kAudioSpeakerLevel; }
+constexpr bool IsUntraced(int id) {
+  return id == msg::kOnAudioMicCurrentLevel || id == msg::kOnAudioSpeakerCurrentLevel;
+}
 
 }  // namespace hubrix

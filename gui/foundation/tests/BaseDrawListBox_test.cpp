@@ -1,8 +1,13 @@
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QMenu>
 #include <vector>
 
 #include "GuiListsTestSupport.h"
 #include "quarv/BaseDrawOptions.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
+#include "quarv/TypeAhead.h"
 
 namespace quarv::test {
 namespace {
@@ -17,16 +22,18 @@ struct ColourList {
   int afterTo = -2;
 
   explicit ColourList(std::vector<int> rowHeights) : heights(std::move(rowHeights)) {
-    box.OnQueryRowHeight = [this](QObject*, int row, int& h) { h = heights[static_cast<size_t>(row)]; };
-    box.OnBeforePaintRows = [this](QObject*, QPainter&, const QRect&) { ++beforeCalls; };
-    box.OnPaintRow = [this](QObject*, QPainter& g, int row, const QRect& r) {
+    box.OnQueryRowHeight.Set(&box, [this](int row, int& h) { h = heights[static_cast<size_t>(row)]; });
+    QObject::connect(&box, &TBaseDrawListBox::BeforePaintRows,
+                     [this](QPainter&, const QRect&) { ++beforeCalls; });
+    QObject::connect(&box, &TBaseDrawListBox::PaintRow, [this](QPainter& g, int row, const QRect& r) {
       painted.push_back(row);
       g.fillRect(r, RowColour(row));
-    };
-    box.OnAfterPaintRows = [this](QObject*, QPainter&, const QRect&, int from, int to) {
-      afterFrom = from;
-      afterTo = to;
-    };
+    });
+    QObject::connect(&box, &TBaseDrawListBox::AfterPaintRows,
+                     [this](QPainter&, const QRect&, int from, int to) {
+                       afterFrom = from;
+                       afterTo = to;
+                     });
     box.SetRowCount(static_cast<int>(heights.size()));
   }
   static QColor RowColour(int row) { return QColor::fromHsv((row * 40) % 360, 200, 200); }
@@ -70,10 +77,11 @@ TEST_F(GuiListsTest, HitTestUsesInclusiveTopAndExclusiveBottomAndSkipsEmptyRows)
     QPoint at;
     int row;
   } cases[] = {
-      {{0, 0}, 0},   {{99, 19}, 0},  {{50, 20}, 2},  {{50, 49}, 2},  {{50, 50}, 3},
+      {{0, 0}, 0},   {{99, 19}, 0},  {{50, 20}, 2},  {{50, 49}, 2}, {{50, 50}, 3},
       {{50, 69}, 3}, {{50, 70}, -1}, {{100, 5}, -1}, {{-1, 5}, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(list.box.RowAtPos(c.at.x(), c.at.y()), c.row) << c.at.x() << "," << c.at.y();
+  for (const Case& c : cases)
+    EXPECT_EQ(list.box.RowAtPos(c.at.x(), c.at.y()), c.row) << c.at.x() << "," << c.at.y();
   EXPECT_EQ(list.box.GetRowRect(2), QRect(2, 20, 96, 30));
   list.Paint();
   EXPECT_EQ(list.painted, (std::vector<int>{0, 2, 3}));
@@ -159,17 +167,130 @@ TEST_F(GuiListsTest, RowsPaintAtTheirScrolledPlaces) {
   EXPECT_EQ(image.pixel(10, 40), ColourList::RowColour(2).rgb());
 }
 
-TEST_F(GuiListsTest, ClickFiresDownUpAndClick) {
+TEST_F(GuiListsTest, ClickFiresDownUpAndClickToEveryLiveReceiver) {
   ColourList list({20, 20});
   ShowAt(list.box, 100, 100);
-  int downs = 0, ups = 0, clicks = 0;
-  list.box.OnMouseDown = [&](QObject*, QMouseEvent*) { ++downs; };
-  list.box.OnMouseUp = [&](QObject*, QMouseEvent*) { ++ups; };
-  list.box.OnClick = [&](QObject*) { ++clicks; };
+  int downs = 0, ups = 0, clicks = 0, otherClicks = 0;
+  QObject::connect(&list.box, &TBaseDrawListBox::MouseDown, [&](QMouseEvent*) { ++downs; });
+  QObject::connect(&list.box, &TBaseDrawListBox::MouseUp, [&](QMouseEvent*) { ++ups; });
+  QObject::connect(&list.box, &TBaseDrawListBox::Click, [&] { ++clicks; });
+  // A second receiver with a context of its own: gone with its context.
+  auto* receiver = new QObject;
+  QObject::connect(&list.box, &TBaseDrawListBox::Click, receiver, [&] { ++otherClicks; });
   ClickAt(list.box, QPoint(5, 5));
-  EXPECT_EQ(downs, 1);
-  EXPECT_EQ(ups, 1);
-  EXPECT_EQ(clicks, 1);
+  delete receiver;
+  ClickAt(list.box, QPoint(5, 5));
+  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(ups, 2);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(otherClicks, 1) << "a destroyed receiver hears nothing more";
+  EXPECT_EQ(list.box.ItemIndex(), 0) << "a click makes the row current";
+}
+
+// A list whose rows have texts for type-ahead and screen readers.
+class NamedList : public TBaseDrawListBox {
+ public:
+  QStringList names;
+  std::vector<int> heights;
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> moves;
+  QString RowText(int row) const override { return names.value(row); }
+
+ protected:
+  int GetRowHeight(int row) override { return heights.at(static_cast<size_t>(row)); }
+  void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override {
+    moves.emplace_back(row, modifiers);
+  }
+};
+
+TEST_F(GuiListsTest, KeysMoveTheCurrentRow) {
+  NamedList list;
+  list.names = {QStringLiteral("Anna"),   QStringLiteral("bob"),   QStringLiteral("Bert"),
+                QStringLiteral("hidden"), QStringLiteral("Carl"),  QStringLiteral("Dora"),
+                QStringLiteral("Emil"),   QStringLiteral("Bella"), QStringLiteral("Fritz"),
+                QStringLiteral("Gus")};
+  // 20 pixels each, row 3 has no height: the keys pass over it.
+  list.heights = {20, 20, 20, 0, 20, 20, 20, 20, 20, 20};
+  list.SetRowCount(static_cast<int>(list.heights.size()));
+  ShowAt(list, 120, 60);
+  list.setFocus();
+  struct Step {
+    int key;
+    QString text;
+    int expected;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, {}, 0},
+      {Qt::Key_Down, {}, 1},
+      {Qt::Key_Down, {}, 2},
+      {Qt::Key_Down, {}, 4},
+      {Qt::Key_Up, {}, 2},
+      {Qt::Key_End, {}, 9},
+      {Qt::Key_Down, {}, 9},
+      {Qt::Key_Home, {}, 0},
+      // A page is one client height (60): the last row that starts within it.
+      {Qt::Key_Up, {}, 0},
+      {Qt::Key_PageDown, {}, 4},
+      {Qt::Key_PageDown, {}, 7},
+      {Qt::Key_PageUp, {}, 4},
+      {Qt::Key_PageUp, {}, 0},
+      // Type-ahead: a letter finds the next name that starts with it, again and again.
+      {Qt::Key_B, QStringLiteral("b"), 1},
+      {Qt::Key_B, QStringLiteral("b"), 2},
+      {Qt::Key_B, QStringLiteral("b"), 7},
+      {Qt::Key_E, QStringLiteral("e"), 7},
+  };
+  for (const Step& step : steps) {
+    if (step.text.isEmpty()) {
+      QTest::keyClick(&list, static_cast<Qt::Key>(step.key), Qt::NoModifier);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier, step.text);
+      QCoreApplication::sendEvent(&list, &press);
+    }
+    EXPECT_EQ(list.ItemIndex(), step.expected) << "after key " << step.key << " " << step.text.toStdString();
+  }
+  EXPECT_TRUE(list.GetRowRect(list.ItemIndex()).top() >= 0) << "the current row is scrolled into view";
+}
+
+TEST_F(GuiListsTest, TypeAheadStartsAgainAfterAPause) {
+  TManualGuiClock clock;
+  TGuiServicesScope services;
+  services->ManualClock = &clock;
+  NamedList list;
+  list.names = {QStringLiteral("Bert"), QStringLiteral("Bob"), QStringLiteral("Otto")};
+  list.heights = {20, 20, 20};
+  list.SetRowCount(3);
+  ShowAt(list, 120, 80);
+  auto type = [&](const QString& letter) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+    QCoreApplication::sendEvent(&list, &press);
+  };
+  type(QStringLiteral("b"));
+  type(QStringLiteral("o"));
+  EXPECT_EQ(list.ItemIndex(), 1) << "a run of letters is one prefix";
+  clock.Advance(TTypeAhead::kResetMs);
+  type(QStringLiteral("o"));
+  EXPECT_EQ(list.ItemIndex(), 2) << "after a pause a letter starts a new search";
+}
+
+TEST_F(GuiListsTest, ScreenReadersReadTheRows) {
+  NamedList list;
+  list.setObjectName(QStringLiteral("lbPeople"));
+  list.names = {QStringLiteral("Anna"), QStringLiteral("Bob")};
+  list.heights = {20, 20};
+  list.SetRowCount(2);
+  ShowAt(list, 120, 80);
+  list.setFocus();
+  list.SetItemIndex(1);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&list);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::List);
+  ASSERT_EQ(face->childCount(), 2);
+  EXPECT_EQ(face->child(0)->text(QAccessible::Name), QStringLiteral("Anna"));
+  EXPECT_EQ(face->child(1)->role(), QAccessible::ListItem);
+  EXPECT_TRUE(face->child(1)->state().selected);
+  EXPECT_EQ(face->indexOfChild(face->child(1)), 1);
+  const QRect row = face->child(0)->rect();
+  EXPECT_EQ(face->childAt(row.center().x(), row.center().y()), face->child(0));
 }
 
 TEST(GuiListsOptionsTest, SelectionRules) {

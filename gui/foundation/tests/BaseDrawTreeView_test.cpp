@@ -1,7 +1,14 @@
+#include "quarv/BaseDrawTreeView.h"
+
+#include <QAccessible>
+#include <QHash>
+#include <QKeyEvent>
 #include <vector>
 
 #include "GuiListsTestSupport.h"
-#include "quarv/BaseDrawTreeView.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
+#include "quarv/TypeAhead.h"
 
 namespace quarv::test {
 namespace {
@@ -20,16 +27,19 @@ class CountedNode : public TDrawNode {
 class GuiListsTreeTest : public GuiListsTest {
  protected:
   GuiListsTreeTest() {
-    tree.OnQueryNodeClass = [](QObject*, TDrawNodeClass& nodeClass) { nodeClass = DrawNodeClass<CountedNode>(); };
-    tree.OnQueryNodeSize = [this](QObject*, TDrawNode* node, QSize& size) {
+    tree.OnQueryNodeClass.Set(&tree,
+                              [](TDrawNodeClass& nodeClass) { nodeClass = DrawNodeClass<CountedNode>(); });
+    tree.OnQueryNodeSize.Set(&tree, [this](TDrawNode* node, QSize& size) {
       if (node == zero) size.setHeight(0);
       if (node == g1) size.setHeight(30);
       size.setWidth(40 + 10 * node->GetLevel());
-    };
-    tree.OnPaintNode = [this](QObject*, QPainter& g, TDrawNode* node, const QRect& r) {
-      painted.push_back(node);
-      g.fillRect(r.adjusted(1 + 12 * node->GetLevel(), 1, -1, -1), node->GetLevel() ? QColor(0x66, 0x99, 0xCC) : QColor(0x33, 0x33, 0x33));
-    };
+    });
+    QObject::connect(&tree, &TBaseDrawTreeView::PaintNode,
+                     [this](QPainter& g, TDrawNode* node, const QRect& r) {
+                       painted.push_back(node);
+                       g.fillRect(r.adjusted(1 + 12 * node->GetLevel(), 1, -1, -1),
+                                  node->GetLevel() ? QColor(0x66, 0x99, 0xCC) : QColor(0x33, 0x33, 0x33));
+                     });
     g0 = tree.AddNode(nullptr);
     u00 = tree.AddNode(g0);
     zero = tree.AddNode(g0);
@@ -49,8 +59,8 @@ class GuiListsTreeTest : public GuiListsTest {
 TEST_F(GuiListsTreeTest, EmptyTreeRunsOnlyTheHooks) {
   TBaseDrawTreeView empty;
   int before = 0, after = 0;
-  empty.OnBeforePaintNodes = [&](QObject*, QPainter&, const QRect&) { ++before; };
-  empty.OnAfterPaintNodes = [&](QObject*, QPainter&, const QRect&) { ++after; };
+  QObject::connect(&empty, &TBaseDrawTreeView::BeforePaintNodes, [&](QPainter&, const QRect&) { ++before; });
+  QObject::connect(&empty, &TBaseDrawTreeView::AfterPaintNodes, [&](QPainter&, const QRect&) { ++after; });
   ShowAt(empty, 100, 100);
   before = after = 0;
   (void)Grab(empty);
@@ -87,11 +97,12 @@ TEST_F(GuiListsTreeTest, HitTestIsStrictlyInsideAndSkipsEmptyNodes) {
     QPoint at;
     TDrawNode* node;
   } cases[] = {
-      {{10, 10}, g0},  {{10, 0}, nullptr},   {{10, 20}, nullptr}, {{0, 10}, nullptr}, {{1, 10}, g0},
-      {{10, 21}, u00}, {{10, 40}, nullptr},  {{10, 41}, u02},     {{10, 75}, g1},     {{10, 119}, u11},
-      {{10, 130}, nullptr}, {{119, 10}, g0}, {{120, 10}, nullptr},
+      {{10, 10}, g0},       {{10, 0}, nullptr},  {{10, 20}, nullptr},  {{0, 10}, nullptr}, {{1, 10}, g0},
+      {{10, 21}, u00},      {{10, 40}, nullptr}, {{10, 41}, u02},      {{10, 75}, g1},     {{10, 119}, u11},
+      {{10, 130}, nullptr}, {{119, 10}, g0},     {{120, 10}, nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(tree.NodeAtPos(c.at.x(), c.at.y()), c.node) << c.at.x() << "," << c.at.y();
+  for (const Case& c : cases)
+    EXPECT_EQ(tree.NodeAtPos(c.at.x(), c.at.y()), c.node) << c.at.x() << "," << c.at.y();
 }
 
 TEST_F(GuiListsTreeTest, CollapseRepaintsAtOnceAndTheRangeFollowsAClick) {
@@ -131,6 +142,82 @@ TEST_F(GuiListsTreeTest, AddDeleteAndClearFreeWholeSubtrees) {
   tree.Clear();
   EXPECT_EQ(CountedNode::alive, 0);
   EXPECT_EQ(refs.Count(), 1);  // a reference list frees nothing
+}
+
+// Node texts for type-ahead and screen readers.
+class NamedTree : public TBaseDrawTreeView {
+ public:
+  QHash<TDrawNode*, QString> names;
+  QString NodeText(TDrawNode* node) const override { return names.value(node); }
+};
+
+TEST_F(GuiListsTreeTest, KeysMoveTheFocusedNodeExpandAndCollapse) {
+  TManualGuiClock clock;
+  TGuiServicesScope services;
+  services->ManualClock = &clock;
+  NamedTree named;
+  // Friends (collapsed) > Anna, Bob; Team > Carl, (zero height), Dora.
+  TDrawNode* friends = named.AddNode(nullptr);
+  TDrawNode* anna = named.AddNode(friends);
+  TDrawNode* bob = named.AddNode(friends);
+  TDrawNode* team = named.AddNode(nullptr);
+  TDrawNode* carl = named.AddNode(team);
+  TDrawNode* none = named.AddNode(team);
+  TDrawNode* dora = named.AddNode(team);
+  named.names = {{friends, QStringLiteral("Friends")}, {anna, QStringLiteral("Anna")},
+                 {bob, QStringLiteral("Bob")},         {team, QStringLiteral("Team")},
+                 {carl, QStringLiteral("Carl")},       {dora, QStringLiteral("Dora")}};
+  named.OnQueryNodeSize.Set(&named, [none](TDrawNode* node, QSize& size) {
+    if (node == none) size.setHeight(0);
+  });
+  team->Expand(false);
+  ShowAt(named, 120, 60);
+  named.setFocus();
+  struct Step {
+    Qt::Key key;
+    QString text;
+    TDrawNode* expected;
+    bool friendsOpen;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, {}, friends, false},
+      {Qt::Key_Right, {}, friends, true},
+      {Qt::Key_Right, {}, anna, true},
+      {Qt::Key_Down, {}, bob, true},
+      {Qt::Key_Left, {}, friends, true},
+      {Qt::Key_Left, {}, friends, false},
+      {Qt::Key_Down, {}, team, false},
+      {Qt::Key_End, {}, dora, false},
+      {Qt::Key_Up, {}, carl, false},
+      // A page is the client height (60): the last node that starts within it.
+      {Qt::Key_Home, {}, friends, false},
+      {Qt::Key_PageDown, {}, dora, false},
+      {Qt::Key_PageUp, {}, friends, false},
+      {Qt::Key_unknown, QStringLiteral("d"), dora, false},
+  };
+  for (const Step& step : steps) {
+    if (step.text.isEmpty()) {
+      QTest::keyClick(&named, step.key);
+    } else {
+      QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier, step.text);
+      QCoreApplication::sendEvent(&named, &press);
+    }
+    EXPECT_EQ(named.FocusedNode(), step.expected) << "key " << step.key << step.text.toStdString();
+    EXPECT_EQ(friends->Expanded(), step.friendsOpen) << "key " << step.key;
+  }
+  clock.Advance(TTypeAhead::kResetMs);
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  QCoreApplication::sendEvent(&named, &typed);
+  EXPECT_EQ(named.FocusedNode(), team) << "a new search after a pause";
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&named);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->role(), QAccessible::Tree);
+  ASSERT_EQ(face->childCount(), 5) << "the laid-out nodes";
+  EXPECT_EQ(face->child(4)->text(QAccessible::Name), QStringLiteral("Dora"));
+  EXPECT_TRUE(face->child(1)->state().expanded);
+  named.DeleteNode(team);
+  EXPECT_EQ(named.FocusedNode(), nullptr) << "a freed node is no longer focused";
+  EXPECT_EQ(face->childCount(), 1);
 }
 
 TEST_F(GuiListsTreeTest, TreeScreenshot) {

@@ -17,6 +17,8 @@
 #include "quarv/BaseFrm.h"
 #include "quarv/BaseNoBorderFrm.h"
 #include "quarv/BasePopupFrm.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinHooks.h"
 
@@ -256,7 +258,7 @@ TEST_F(BaseForms, ClosingAModalFormCancelsAndTheCloseActionDecides) {
   // after the loop has taken the previous one (two timers due at once would
   // reach the loop as one request).
   int asked = 0;
-  form->OnClose = [&](QObject*, TCloseAction& action) {
+  form->OnClose.Set(form, [&](TCloseAction& action) {
     action = ++asked == 1 ? caNone : caHide;
     if (asked == 1) {
       QTimer::singleShot(0, form, [form] {
@@ -264,26 +266,26 @@ TEST_F(BaseForms, ClosingAModalFormCancelsAndTheCloseActionDecides) {
         form->Close();
       });
     }
-  };
+  });
   QTimer::singleShot(0, form, [form] { form->Close(); });
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(asked, 2);
 
   // An exception in the close request is reported and the loop goes on.
   QString reported;
-  TQuarvVclfn::SetExceptionHandler([&](const std::exception& e) { reported = QString::fromUtf8(e.what()); });
+  TGuiServicesScope services;
+  services->HandleException = [&](const std::exception& e) { reported = QString::fromUtf8(e.what()); };
   bool thrown = false;
-  form->OnClose = [&](QObject*, TCloseAction&) {
+  form->OnClose.Set(form, [&](TCloseAction&) {
     if (!thrown) {
       thrown = true;
       QTimer::singleShot(0, form, [form] { form->SetModalResult(mrYes); });
       throw EQuarvError(QStringLiteral("close failed"));
     }
-  };
+  });
   QTimer::singleShot(0, form, [form] { form->SetModalResult(mrOk); });
   EXPECT_EQ(form->ShowModal(), mrYes);
   EXPECT_EQ(reported, QStringLiteral("close failed"));
-  TQuarvVclfn::SetExceptionHandler({});
   delete form;
 }
 
@@ -360,10 +362,7 @@ TEST_F(BaseForms, FindFormTakesExactlyTheClass) {
   auto* newer = CreateForm<TSampleForm>();
   EXPECT_EQ(TQuarvVclfn::FindForm<TSampleForm>(), newer) << "the last one first";
   int destroyed = 0;
-  newer->OnBeforeDestroy = [&](QObject* sender) {
-    EXPECT_EQ(sender, newer);
-    ++destroyed;
-  };
+  QObject::connect(newer, &TBaseForm::BeforeDestroy, [&] { ++destroyed; });
   delete newer;
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(TQuarvVclfn::FindForm<TSampleForm>(), m_main);
@@ -421,13 +420,45 @@ TEST(FormFont, PointSizeScalesToTheNearestEvenOnTies) {
   for (const Case& c : cases) EXPECT_EQ(formfn::ScaledPointSize(c.size, c.factor), c.expected) << c.size;
 }
 
-TEST_F(BaseForms, FontsOfComponentsFollowTheForm) {
-  auto* form = new TSampleForm();
-  QFont odd(QStringLiteral("Serif"), 31);
-  form->button->setFont(odd);
-  form->AfterConstruction();
-  EXPECT_FALSE(form->button->testAttribute(Qt::WA_SetFont));
-  EXPECT_EQ(form->button->font().pointSize(), formfn::DefaultFont().pointSize());
+// A form whose constructor makes its title bold and its note larger.
+class TTitledForm : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  explicit TTitledForm(QWidget* owner = nullptr) : TBaseForm(owner) {
+    title = new QLabel(QStringLiteral("标题"), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    formfn::SetBold(title);
+    note = new QLabel(QStringLiteral("说明"), this);
+    note->setObjectName(QStringLiteral("lblNote"));
+    QFont big;
+    big.setPointSize(20);
+    note->setFont(big);
+    plain = new QLabel(QStringLiteral("正文"), this);
+    plain->setObjectName(QStringLiteral("lblPlain"));
+  }
+  QLabel* title;
+  QLabel* note;
+  QLabel* plain;
+};
+
+TEST_F(BaseForms, FontsSetInAConstructorSurviveCreateForm) {
+  auto* form = CreateForm<TTitledForm>();
+  form->show();
+  const QFont formFont = formfn::DefaultFont();
+  EXPECT_EQ(form->font(), formFont);
+  EXPECT_TRUE(form->title->font().bold());
+  EXPECT_EQ(form->title->font().family(), formFont.family());
+  EXPECT_EQ(form->title->font().pointSize(), formFont.pointSize());
+  EXPECT_EQ(form->note->font().pointSize(), 20);
+  EXPECT_EQ(form->plain->font(), formFont);
+  // A later form font reaches them; what each set itself stays.
+  QFont larger = formFont;
+  larger.setPointSize(formFont.pointSize() + 3);
+  form->setFont(larger);
+  EXPECT_TRUE(form->title->font().bold());
+  EXPECT_EQ(form->title->font().pointSize(), larger.pointSize());
+  EXPECT_EQ(form->note->font().pointSize(), 20);
   delete form;
 }
 
@@ -463,15 +494,30 @@ TEST_F(BaseForms, ButtonBarLayouts) {
       right -= 75 + 8;
     }
   }
+  // A text that does not fit widens its button, which pushes the next one;
+  // a skin's minimum width does too.
+  dialog->btnCancel->setText(QStringLiteral("Cancel every change made here"));
+  dialog->btnOk->setStyleSheet(QStringLiteral("min-width: 100px"));
+  QCoreApplication::sendPostedEvents(dialog->pnlBkButtons, QEvent::LayoutRequest);
+  const QRect apply = dialog->btnApply->geometry();
+  const QRect cancel = dialog->btnCancel->geometry();
+  const QRect ok = dialog->btnOk->geometry();
+  EXPECT_EQ(apply, QRect(dialog->width() - 12 - 75, 5, 75, 26));
+  EXPECT_GT(cancel.width(), dialog->btnCancel->fontMetrics().horizontalAdvance(dialog->btnCancel->text()));
+  EXPECT_EQ(cancel.right(), apply.left() - 8 - 1);
+  EXPECT_GE(ok.width(), 100);
+  EXPECT_EQ(ok.right(), cancel.left() - 8 - 1);
   delete dialog;
 }
 
 TEST_F(BaseForms, ModelessDialogWithApplyEventAppliesThenClosesAndFrees) {
   int applied = 0;
   int closed = 0;
-  QPointer<TSampleDialog> dialog = TBaseDialogForm::ShowModeless<TSampleDialog>(
-      false, true, [&](QObject*) { ++applied; }, [&](QObject*, TCloseAction&) { ++closed; });
+  QObject context;
+  QPointer<TSampleDialog> dialog =
+      TBaseDialogForm::ShowModeless<TSampleDialog>(false, true, &context, [&] { ++applied; });
   ASSERT_TRUE(dialog);
+  dialog->OnClose.Set(&context, [&](TCloseAction&) { ++closed; });
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_TRUE(dialog->Modeless());
   EXPECT_EQ(dialog->Buttons(), TBaseDialogForm::kButtonsOkCancelApply);
@@ -521,7 +567,7 @@ TEST_F(BaseForms, ModalDialogAnswersOkOrCancelAndFreesItself) {
   // OK refused by CanApply keeps the dialog open; Apply is not applied when hidden.
   QPointer<TSampleDialog> dialog = CreateForm<TSampleDialog>(m_main);
   int applied = 0;
-  dialog->OnApply = [&](QObject*) { ++applied; };
+  QObject::connect(dialog, &TBaseDialogForm::Apply, [&] { ++applied; });
   dialog->allowApply = false;
   QTimer::singleShot(0, dialog, [d = dialog.data()] {
     Click(d->btnOk);
@@ -535,17 +581,19 @@ TEST_F(BaseForms, ModalDialogAnswersOkOrCancelAndFreesItself) {
 }
 
 TEST_F(BaseForms, DialogRepaintsItsButtonsOnceAfterTheFirstShow) {
-  TBaseDialogForm::SetRepaintDelay(1);
+  TManualGuiClock clock;
+  TGuiServicesScope services;
+  services->ManualClock = &clock;
   auto* dialog = CreateForm<TSampleDialog>();
   dialog->show();
+  clock.Advance(TBaseDialogForm::kRepaintDelayMs - 1);
   EXPECT_EQ(dialog->repaints, 0);
-  QTest::qWait(20);
+  clock.Advance(1);
   EXPECT_EQ(dialog->repaints, 1);
   dialog->hide();
   dialog->show();
-  QTest::qWait(20);
+  clock.Advance(TBaseDialogForm::kRepaintDelayMs * 2);
   EXPECT_EQ(dialog->repaints, 1);
-  TBaseDialogForm::SetRepaintDelay(-1);
   delete dialog;
 }
 
@@ -560,7 +608,7 @@ TEST_F(BaseForms, FrameWithoutClickHandlerDragsItsForm) {
 
   // With a click handler it is clicked, not dragged.
   int clicks = 0;
-  frame->pnlFrameClient->OnClick = [&](QObject*) { ++clicks; };
+  QObject::connect(&frame->pnlFrameClient->Events, &TControlSignals::Click, [&] { ++clicks; });
   Press(frame->pnlFrameClient, QPoint(20, 20));
   MoveTo(frame->pnlFrameClient, QPoint(50, 35));
   Release(frame->pnlFrameClient, QPoint(50, 35));
@@ -598,7 +646,8 @@ TEST_F(BaseForms, PopupNearTheMonitorsRightEdgeTouchesIt) {
 TEST_F(BaseForms, PopupTakesNoFocusAndClosesOnAPressOutside) {
   auto* popup = CreateForm<TSamplePopup>(m_main);
   std::vector<std::pair<bool, bool>> closes;  // selected, shown flag at the time
-  popup->OnClosePopup = [&](QObject*, bool selected) { closes.emplace_back(selected, popup->Shown()); };
+  QObject::connect(popup, &TBasePopupForm::ClosedPopup,
+                   [&](bool selected) { closes.emplace_back(selected, popup->Shown()); });
   int itemClicks = 0;
   QObject::connect(popup->item, &QPushButton::clicked, [&] { ++itemClicks; });
 
@@ -641,7 +690,7 @@ TEST_F(BaseForms, OnlyOnePopupIsShownAtATime) {
   auto* one = CreateForm<TSamplePopup>(m_main);
   auto* two = CreateForm<TSamplePopup>(m_main);
   bool oneSelected = true;
-  one->OnClosePopup = [&](QObject*, bool selected) { oneSelected = selected; };
+  QObject::connect(one, &TBasePopupForm::ClosedPopup, [&](bool selected) { oneSelected = selected; });
   one->Popup(100, 100, nullptr, nullptr);
   two->Popup(200, 200, nullptr, nullptr);
   EXPECT_FALSE(one->Shown());
@@ -716,7 +765,8 @@ TEST_F(BaseForms, BorderlessFormResizesFromItsEdgesAndMovesFromItsPanels) {
 TEST_F(BaseForms, SaveScreenshotOfADialog) {
   const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
   if (folder.isEmpty()) GTEST_SKIP() << "no screenshot folder";
-  auto* dialog = TBaseDialogForm::ShowModeless<TSampleDialog>(false, true, [](QObject*) {});
+  QObject context;
+  auto* dialog = TBaseDialogForm::ShowModeless<TSampleDialog>(false, true, &context, [] {});
   dialog->btnApply->setEnabled(true);
   QCoreApplication::processEvents();
   ASSERT_TRUE(QDir().mkpath(folder));

@@ -4,6 +4,7 @@
 // action button at a fixed client rectangle.
 
 #include <QPainter>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,21 @@ class TTestUser : public TListUser {
   void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override {
     ++draws;
     lastStruct = ds;
-    g.fillRect(ds.Rect.adjusted(0, 1, 0, -1), ds.Selected ? kSelected : (ds.Hot ? kHot : kPlain));
-    g.setPen(Qt::black);
+    const auto* widget = drawWithPalette ? dynamic_cast<const QWidget*>(g.device()) : nullptr;
+    if (widget) {
+      // The colours of the skin in force, for screenshots.
+      const QPalette& palette = widget->palette();
+      if (ds.Selected || ds.Hot)
+        g.fillRect(ds.Rect, palette.color(ds.Selected ? QPalette::Highlight : QPalette::AlternateBase));
+      g.setPen(palette.color(ds.Selected ? QPalette::HighlightedText : QPalette::Text));
+    } else {
+      g.fillRect(ds.Rect.adjusted(0, 1, 0, -1), ds.Selected ? kSelected : (ds.Hot ? kHot : kPlain));
+      g.setPen(Qt::black);
+    }
     g.drawText(ds.Rect.adjusted(ds.TextLeft, 0, 0, 0), Qt::AlignVCenter, m_name);
   }
+  // Screenshots paint with the widget's palette instead of the probe colours.
+  static inline bool drawWithPalette = false;
   unsigned GetDestObjectButtons() const override { return buttonRect.isEmpty() ? 0u : 1u; }
   int DestObjectButtonAt(const QPoint& at) const override { return buttonRect.contains(at) ? 0 : -1; }
   void ClearDestObjectButtonRects() override { ++clears; }

@@ -8,6 +8,7 @@
 #include "FormsTestSupport.h"
 #include "quarv/BaseFram.h"
 #include "quarv/BaseFrm.h"
+#include "quarv/GuiServices.h"
 
 namespace quarv::test {
 
@@ -32,11 +33,11 @@ class Movable : public FormsTest {
     QCoreApplication::processEvents();
   }
   void TearDown() override {
-    SetMainFormMovePolicy(nullptr, {});
     delete m_form;
     FormsTest::TearDown();
   }
 
+  TGuiServicesScope m_services;
   TBaseForm* m_form = nullptr;
 };
 
@@ -49,7 +50,8 @@ template <class T>
 Control Make(const char* name) {
   return {name, [](QWidget* parent, bool withClick, int* clicks) -> QWidget* {
             auto* control = new T(parent);
-            if (withClick) control->OnClick = [clicks](QObject*) { ++*clicks; };
+            if (withClick)
+              QObject::connect(&control->Events, &TControlSignals::Click, [clicks] { ++*clicks; });
             return control;
           }};
 }
@@ -105,11 +107,10 @@ TEST_F(Movable, RightButtonOnlyRaisesTheControlsOwnEvents) {
   label.setGeometry(20, 20, 120, 30);
   label.show();
   int downs = 0;
-  label.OnMouseDown = [&](QObject* sender, QMouseEvent* event) {
-    EXPECT_EQ(sender, &label);
+  QObject::connect(&label.Events, &TControlSignals::MouseDown, [&](QMouseEvent* event) {
     EXPECT_EQ(event->button(), Qt::RightButton);
     ++downs;
-  };
+  });
   const QPoint start = m_form->pos();
   Drag(&label, QPoint(10, 10), QPoint(40, 40), Qt::RightButton);
   EXPECT_EQ(m_form->pos(), start);
@@ -136,10 +137,11 @@ TEST_F(Movable, MainWindowMovesOnlyWhileItAllowsMoving) {
   panel->setGeometry(0, 0, 400, 300);
   main->show();
   bool movable = false;
-  SetMainFormMovePolicy(&TMainWindowStandIn::staticMetaObject, [&](QWidget* form) {
+  m_services->MainFormClass = &TMainWindowStandIn::staticMetaObject;
+  m_services->IsMainFormMovable = [&](QWidget* form) {
     EXPECT_EQ(form, main);
     return movable;
-  });
+  };
   const QPoint start = main->pos();
   Drag(panel, QPoint(50, 50), QPoint(10, 10));
   EXPECT_EQ(main->pos(), start) << "not movable now";
@@ -189,11 +191,10 @@ TEST_F(Movable, PaintBoxPaintsThroughItsEvent) {
   TMvTntPaintBox box(m_form);
   box.resize(20, 20);
   int paints = 0;
-  box.OnPaint = [&](QObject* sender, QPainter& painter) {
-    EXPECT_EQ(sender, &box);
+  QObject::connect(&box.Events, &TControlSignals::Paint, [&](QPainter& painter) {
     painter.fillRect(0, 0, 20, 20, Qt::red);
     ++paints;
-  };
+  });
   const QImage image = box.grab().toImage();
   EXPECT_GE(paints, 1);
   EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::red));

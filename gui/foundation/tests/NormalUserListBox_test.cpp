@@ -3,6 +3,7 @@
 
 #include "GuiListsTestSupport.h"
 #include "ListTestUsers.h"
+#include "quarv/GuiServices.h"
 
 namespace quarv::test {
 namespace {
@@ -10,17 +11,14 @@ namespace {
 class GuiListsUserBoxTest : public GuiListsTest {
  protected:
   void SetUp() override {
-    TNormalUserListBox::SetDragUsersHandler([this](QWidget*, int, int, const QList<TListUser*>& dragged) {
+    services->DragUsers = [this](QWidget*, int, int, const QList<TListUser*>& dragged) {
       ++drags;
       lastDrag = dragged;
-    });
-  }
-  void TearDown() override {
-    TNormalUserListBox::SetDragUsersHandler({});
-    TNormalUserListBox::SetCurrentUserProvider({});
+    };
   }
   QList<TListUser*> Shown() const { return box.ShownUsers(); }
 
+  TGuiServicesScope services;
   TNormalUserListBox box;
   TTestUsers users = MakeUsers({QStringLiteral("Zhao"), QStringLiteral("Qian"), QStringLiteral("Sun"),
                                 QStringLiteral("Li"), QStringLiteral("Zhou")});
@@ -107,10 +105,10 @@ TEST_F(GuiListsUserBoxTest, ActionButtonSelectsAndFiresWithoutDrag) {
   ShowAt(box, 200, 300);
   users[2]->buttonRect = QRect(150, 55, 20, 15);
   TListUser* clicked = nullptr;
-  box.OnDestObjectButtonClick = [&](QObject*, TListUser* user, int button) {
+  QObject::connect(&box, &TNormalUserListBox::DestObjectButtonClick, [&](TListUser* user, int button) {
     clicked = user;
     EXPECT_EQ(button, 0);
-  };
+  });
   ClickAt(box, QPoint(160, 60));
   EXPECT_EQ(clicked, users[2].get());
   EXPECT_EQ(box.DrawOptions().GetSelected(), users[2].get());
@@ -124,13 +122,12 @@ TEST_F(GuiListsUserBoxTest, ActionButtonSelectsAndFiresWithoutDrag) {
   users[0]->buttonRect = QRect(150, 20, 20, 15);  // row 0 is now 50 high
   QMenu menu;
   int popups = 0;
-  box.OnQueryPopupMenu = [&](QObject*, int, int, QMenu*& m) { m = &menu; };
-  TBaseDrawListBox::SetPopupRunner([&](QMenu*, const QPoint&) { ++popups; });
+  box.OnQueryPopupMenu.Set(&box, [&](int, int, QMenu*& m) { m = &menu; });
+  services->RunPopupMenu = [&](QMenu*, const QPoint&) { ++popups; };
   ClickAt(box, QPoint(160, 25), Qt::RightButton);
   EXPECT_EQ(popups, 0);
   ClickAt(box, QPoint(10, 25), Qt::RightButton);
   EXPECT_EQ(popups, 1);
-  TBaseDrawListBox::SetPopupRunner({});
 }
 
 TEST_F(GuiListsUserBoxTest, PressOnASelectedUserDefersTheChangeUntilNoDragFollows) {
@@ -160,7 +157,7 @@ TEST_F(GuiListsUserBoxTest, HoverSetsHotRowAndHint) {
   EXPECT_TRUE(box.Hint().isEmpty());
 }
 
-TEST_F(GuiListsUserBoxTest, RowsPaintOnWhiteWithTheirStateAndAScreenshot) {
+TEST_F(GuiListsUserBoxTest, RowsPaintOnTheBaseColourWithTheirStateAndAScreenshot) {
   box.AddUsers(Refs(users));
   box.ShowAdminMark = true;
   ShowAt(box, 200, 200);
@@ -168,16 +165,41 @@ TEST_F(GuiListsUserBoxTest, RowsPaintOnWhiteWithTheirStateAndAScreenshot) {
   const QImage image = Grab(box);
   EXPECT_EQ(image.pixel(10, 12), TTestUser::kPlain);
   EXPECT_EQ(image.pixel(10, 40), TTestUser::kSelected);  // row 1, now 50 high
-  EXPECT_EQ(image.pixel(190, 195), 0xFFFFFFFFu);            // below the rows: white
+  EXPECT_EQ(image.pixel(190, 195), 0xFFFFFFFFu);         // below the rows: the palette's white
   EXPECT_EQ(users[1]->lastStruct.TextLeft, 18);
   EXPECT_TRUE(users[1]->lastStruct.Selected);
   SaveScreenshot(image, QStringLiteral("NormalUserListBox.png"));
+  // A skin's background reaches the owner-drawn list; a colour set wins.
+  box.setStyleSheet(QStringLiteral("quarv--TNormalUserListBox { background-color: #102030; }"));
+  EXPECT_EQ(Grab(box).pixel(190, 195), 0xFF102030u);
+  box.SetColor(Qt::black);
+  EXPECT_EQ(Grab(box).pixel(190, 195), 0xFF000000u);
+}
+
+TEST_F(GuiListsUserBoxTest, KeysSelectAsClicksDoAndTypeAheadFindsNames) {
+  box.AddUsers(Refs(users));
+  box.DrawOptions().SetCanMultiSelect(true);
+  box.DrawOptions().SetAvatarSelBig(false);
+  ShowAt(box, 200, 300);
+  box.setFocus();
+  QTest::keyClick(&box, Qt::Key_Down);
+  QTest::keyClick(&box, Qt::Key_Down);
+  EXPECT_EQ(box.SelectedUsers(), (QList<TListUser*>{users[1].get()}));
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(box.SelectedUsers(), (QList<TListUser*>{users[1].get(), users[2].get()})) << "Shift extends";
+  QTest::keyClick(&box, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(box.ItemIndex(), 3);
+  EXPECT_EQ(box.SelectedUsers().size(), 2) << "Ctrl moves the current row alone";
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+  QCoreApplication::sendEvent(&box, &typed);
+  EXPECT_EQ(box.ItemIndex(), 4);
+  EXPECT_EQ(box.SelectedUsers(), (QList<TListUser*>{users[4].get()}));
 }
 
 TEST_F(GuiListsUserBoxTest, OnlineCountAndMoveToTop) {
   TTestUser me(1, QStringLiteral("Me"), usHidden);
   TTestUser off(2, QStringLiteral("Away"), usOffline);
-  TNormalUserListBox::SetCurrentUserProvider([&me] { return &me; });
+  services->CurrentUser = [&me] { return &me; };
   box.AddUsers(Refs(users));
   box.AddUser(&off);
   box.AddUser(&me);

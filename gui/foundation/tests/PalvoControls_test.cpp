@@ -1,5 +1,3 @@
-#include "quarv/PalvoControls.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +5,22 @@
 #include <QMimeData>
 
 #include "ControlsTestSupport.h"
+#include "quarv/AutoEndEllipseLabel.h"
+#include "quarv/BorderPaintBox.h"
+#include "quarv/ConfBorderLine.h"
+#include "quarv/ConfWBoardTabButtonList.h"
+#include "quarv/ConfWelcomeControl.h"
+#include "quarv/FullScreenPanel.h"
+#include "quarv/GuiServices.h"
+#include "quarv/LeftBorder.h"
+#include "quarv/LimitLengthDemo.h"
+#include "quarv/PlaceholderEdit.h"
+#include "quarv/QuarvDecimalSpinEdit.h"
 #include "quarv/QuarvErrors.h"
+#include "quarv/SimpleDrawGrid.h"
+#include "quarv/SmallAvatarImageList.h"
+#include "quarv/VolumeTrackBar.h"
+#include "quarv/WideImageSpeedButton.h"
 
 namespace quarv {
 namespace {
@@ -16,12 +29,13 @@ using ControlsTest = test::ControlsTest;
 
 TEST_F(ControlsTest, TheSmallAvatarListAddsEachKnownUserOnce) {
   int lookups = 0;
-  TSmallAvatarImageList::SetUserAvatarLookup([&](qint64 id, QImage& avatar) {
+  auto services = std::make_unique<TGuiServicesScope>();
+  (*services)->UserAvatar = [&](qint64 id, QImage& avatar) {
     ++lookups;
     if (id != 42) return false;
     avatar = test::Filled(48, 48, 0xFF336699u);
     return true;
-  });
+  };
   TSmallAvatarImageList list;
   ASSERT_EQ(list.Count(), 1) << "the default avatar";
   EXPECT_EQ(list.GetUserImageIndex(42), 1);
@@ -34,7 +48,7 @@ TEST_F(ControlsTest, TheSmallAvatarListAddsEachKnownUserOnce) {
   EXPECT_EQ(list.GetUserImageIndex(7), 0);
   EXPECT_EQ(lookups, 3);
   EXPECT_EQ(list.Count(), 2);
-  TSmallAvatarImageList::SetUserAvatarLookup({});
+  services.reset();
   TSmallAvatarImageList bare;
   EXPECT_EQ(bare.GetUserImageIndex(42), 0);
 }
@@ -49,43 +63,33 @@ TEST_F(ControlsTest, ThePlaceholderShowsOnlyOverAnEmptyUnfocusedEdit) {
   edit->SetPlaceholderIndentY(2);
   edit->SetPlaceholderRightIndent(20);
   edit->SetPlaceholder(QStringLiteral("Search"));
-  ASSERT_NE(edit->Overlay(), nullptr);
-  EXPECT_TRUE(edit->Overlay()->isVisible());
-  EXPECT_EQ(edit->Overlay()->text(), QStringLiteral("Search"));
-  EXPECT_EQ(edit->Overlay()->geometry(), QRect(13, 12, 200 - 6 - 20, 20));
+  EXPECT_TRUE(edit->PlaceholderShown());
+  EXPECT_EQ(edit->placeholderText(), QStringLiteral("Search")) << "Qt's placeholder, in the edit itself";
+  EXPECT_EQ(edit->textMargins(), QMargins(3, 2, 23, 2));
   edit->setText(QStringLiteral("x"));
-  EXPECT_FALSE(edit->Overlay()->isVisible());
+  EXPECT_FALSE(edit->PlaceholderShown());
   edit->clear();
-  EXPECT_TRUE(edit->Overlay()->isVisible());
+  EXPECT_TRUE(edit->PlaceholderShown());
   // Focused: never shown, even when empty.
   edit->activateWindow();
   edit->setFocus();
   EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
-  EXPECT_FALSE(edit->Overlay()->isVisible());
-  edit->setText(QStringLiteral("y"));
-  edit->clear();
-  EXPECT_FALSE(edit->Overlay()->isVisible());
+  EXPECT_FALSE(edit->PlaceholderShown());
+  EXPECT_EQ(edit->Placeholder(), QStringLiteral("Search")) << "kept while the focus hides it";
   other->setFocus();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->Overlay()->isVisible(); }, 2000));
-  // A press on the placeholder focuses the edit.
-  QTest::mouseClick(edit->Overlay(), Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit->PlaceholderShown(); }, 2000));
   edit->hide();
-  EXPECT_FALSE(edit->Overlay()->isVisible());
-
-  TPlaceholderEdit orphan;
-  orphan.SetPlaceholder(QStringLiteral("none"));
-  EXPECT_EQ(orphan.Overlay(), nullptr) << "no stray top-level window";
+  EXPECT_FALSE(edit->PlaceholderShown());
 }
 
 TEST_F(ControlsTest, TheGridHasEqualCellsAndTracksTheHotAndCurrentCell) {
   auto* grid = new TSimpleDrawGrid(Host());
   grid->setGeometry(0, 0, 100, 61);
   std::vector<int> drawn;
-  grid->OnDrawCell = [&](QObject*, QPainter& canvas, int index) {
+  QObject::connect(grid, &TSimpleDrawGrid::CellDraw, [&](QPainter& canvas, int index) {
     drawn.push_back(index);
     canvas.fillRect(grid->GetCellRect(index).adjusted(1, 1, -1, -1), QColor(0, 0, 200));
-  };
+  });
   ShowHost();
   // No cells: the background only, clicks change nothing.
   EXPECT_TRUE(grid->GetCellRect(0).isEmpty());
@@ -246,10 +250,10 @@ TEST_F(ControlsTest, TheEllipsisLabelCutsWrappedCaptionsAtWordEnds) {
 TEST_F(ControlsTest, SmallControlsSwallowWhatTheyMust) {
   TQuarvDecimalSpinEdit spin;
   int changes = 0;
-  spin.OnChange = [&](QObject*) {
+  QObject::connect(&spin, &TQuarvDecimalSpinEdit::Change, [&] {
     ++changes;
     throw EConvertError(QStringLiteral("half-typed"));
-  };
+  });
   spin.setValue(3.5);
   EXPECT_EQ(changes, 1);
 
@@ -288,7 +292,7 @@ TEST_F(ControlsTest, BorderLinesDockToTheirSideAndFollowTheParent) {
   EXPECT_EQ(test::PixelAt(line, 150, 0), TConfBorderLine::kLineColor);
 
   auto* left = new TLeftBorder(Host());
-  EXPECT_EQ(left->geometry(), QRect(0, 0, 1, 200));
+  EXPECT_EQ(left->geometry(), QRect(0, 0, 1, 199)) << "beside the bottom line, which docks first";
   left->show();
   EXPECT_EQ(test::PixelAt(left, 0, 100), TBorderPaintBox::kGray);
 

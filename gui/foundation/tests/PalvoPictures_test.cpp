@@ -3,28 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvTranslator.h"
 
 namespace quarv {
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000u;
-constexpr QRgb kGreen = 0xFF00FF00u;
-constexpr QRgb kBlue = 0xFF0000FFu;
-constexpr QRgb kYellow = 0xFFFFFF00u;
-constexpr QRgb kMagenta = 0xFFFF00FFu;
+using test::kRed;
+using test::kGreen;
+using test::kBlue;
+using test::kYellow;
+using test::kMagenta;
 
 class PicturesTest : public test::ShippedDataTest {
  protected:
   void SetUp() override {
     test::ShippedDataTest::SetUp();
-    SetSkinPathProvider([this] { return Path(QStringLiteral("Skins/Test/")); });
+    services->SkinPath = [this] { return Path(QStringLiteral("Skins/Test/")); };
   }
-  void TearDown() override {
-    SetSkinPathProvider({});
-    test::ShippedDataTest::TearDown();
-  }
+
+  TGuiServicesScope services;
 };
 
 TEST_F(PicturesTest, LoadedOnFirstUseAndNeverAgain) {
@@ -96,7 +95,7 @@ TEST_F(PicturesTest, SkinPicturesComeFromTheSkinInForceAtFirstUse) {
   EXPECT_EQ(&background, &pictures.Conf().ConfUserListBg());
   EXPECT_EQ(background.Source(), TState4Picture::kSourceSkin);
   EXPECT_EQ(background.GetStateBitmap(2).GetGPImage().pixel(0, 0), kBlue);
-  SetSkinPathProvider([this] { return Path(QStringLiteral("Skins/Other/")); });
+  services->SkinPath = [this] { return Path(QStringLiteral("Skins/Other/")); };
   EXPECT_EQ(background.GetStateBitmap(2).GetGPImage().pixel(0, 0), kBlue);
   EXPECT_EQ(pictures.IMMainForm().GroupBk().Source(), TState4Picture::kSourceSkin);
   EXPECT_EQ(pictures.App().BalloonLeft().Source(), TState4Picture::kSourceImages);

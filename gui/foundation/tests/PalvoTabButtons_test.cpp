@@ -7,22 +7,39 @@
 #include <QMouseEvent>
 
 #include "ControlsTestSupport.h"
-#include "quarv/PalvoControls.h"
+#include "quarv/AutoEndEllipseLabel.h"
+#include "quarv/BorderPaintBox.h"
+#include "quarv/ConfBorderLine.h"
+#include "quarv/ConfWBoardTabButton.h"
+#include "quarv/ConfWBoardTabButtonList.h"
+#include "quarv/ConfWelcomeControl.h"
+#include "quarv/FullScreenPanel.h"
+#include "quarv/IconButton.h"
+#include "quarv/LeftBorder.h"
+#include "quarv/LimitLengthDemo.h"
+#include "quarv/PlaceholderEdit.h"
+#include "quarv/QuarvDecimalSpinEdit.h"
 #include "quarv/QuarvImageBtn.h"
+#include "quarv/SimpleDrawGrid.h"
+#include "quarv/SkinHooks.h"
+#include "quarv/SkinObject.h"
+#include "quarv/SmallAvatarImageList.h"
+#include "quarv/VolumeTrackBar.h"
+#include "quarv/WideImageSpeedButton.h"
 
 namespace quarv {
 namespace {
 
 class TestTab : public TIconButton {
  public:
-  using TIconButton::CheckTick;
   using TIconButton::CloseButtonClicked;
   using TIconButton::TIconButton;
-  QPoint cursor;
-
- protected:
-  QPoint GlobalCursorPos() const override { return cursor; }
 };
+
+void SendLeave(QWidget* widget) {
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(widget, &leave);
+}
 
 using TabTest = test::ControlsTest;
 
@@ -76,7 +93,6 @@ TEST_F(TabTest, TheCloseButtonShowsByMode) {
   tab->setGeometry(10, 10, 120, 25);
   ShowHost();
   EXPECT_EQ(tab->CloseButtonMode(), 2);
-  tab->cursor = tab->mapToGlobal(QPoint(20, 10));
   const struct {
     int mode;
     bool down;
@@ -92,19 +108,18 @@ TEST_F(TabTest, TheCloseButtonShowsByMode) {
     QTest::mouseMove(tab, QPoint(++x, 10));
     EXPECT_EQ(tab->CloseButton()->isVisible(), c.visible);
   }
-  // Mode 2: the check hides the sub-button once the mouse has left.
+  // Mode 2: leaving hides the sub-button; modes 1 and 3 keep it.
   tab->SetCloseButtonMode(2);
   tab->SetDown(false);
   QTest::mouseMove(tab, QPoint(++x, 10));
   tab->SetDown(true);
   QTest::mouseMove(tab, QPoint(++x, 10));
-  EXPECT_TRUE(tab->CheckTimerActive());
-  tab->CheckTick();
   EXPECT_TRUE(tab->CloseButton()->isVisible());
-  tab->cursor = QPoint(-500, -500);
-  tab->CheckTick();
+  SendLeave(tab);
   EXPECT_FALSE(tab->CloseButton()->isVisible());
-  EXPECT_FALSE(tab->CheckTimerActive());
+  tab->SetCloseButtonMode(3);
+  SendLeave(tab);
+  EXPECT_TRUE(tab->CloseButton()->isVisible());
 }
 
 TEST_F(TabTest, ClickingTheCloseButtonCallsTheHandlerWhichTheCheckLeavesAlone) {
@@ -118,32 +133,38 @@ TEST_F(TabTest, ClickingTheCloseButtonCallsTheHandlerWhichTheCheckLeavesAlone) {
   ASSERT_TRUE(tab->CloseButton()->isVisible());
   int calls = 0;
   bool fail = false;
-  tab->OnCloseButtonClick = [&](QObject* sender) {
+  QObject::connect(tab, &TIconButton::CloseButtonClick, [&] {
     ++calls;
-    EXPECT_EQ(sender, tab);
     EXPECT_TRUE(tab->IsClosing());
-    // A confirmation box may be up: the mouse is elsewhere.
-    tab->cursor = QPoint(-500, -500);
-    tab->CheckTick();
+    // A confirmation box may be up: the pointer leaves, the sub-button stays.
+    SendLeave(tab);
     EXPECT_TRUE(tab->CloseButton()->isVisible());
     if (fail) throw std::runtime_error("the handler failed");
-  };
+  });
   QTest::mouseClick(tab->CloseButton(), Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(tab->IsClosing());
   EXPECT_TRUE(tab->hasFocus());
+  EXPECT_FALSE(tab->CloseButton()->isVisible()) << "the pointer left while the handler ran";
   // A failing handler leaves the flag down too.
+  QTest::mouseMove(tab, QPoint(21, 10));
   fail = true;
   EXPECT_THROW(tab->CloseButtonClicked(), std::runtime_error);
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(tab->IsClosing());
   // A release without a press on it is no click.
-  tab->OnCloseButtonClick = [&](QObject*) { ++calls; };
+  fail = false;
   QTest::mouseRelease(tab->CloseButton(), Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_EQ(calls, 2);
 }
 
 TEST_F(TabTest, TheMarkSitsOnTheTopRightCornerAndTheDownLookComesFromTheSkin) {
+  SkinObject();  // the skin layer paints the sections
+  auto* plain = new TestTab(Host());
+  plain->setGeometry(10, 40, 120, 25);
+  plain->setText(QStringLiteral("Whiteboard"));
+  plain->SetMarked(true);
+  EXPECT_GT(plain->MarkRect().left(), plain->CaptionRect().right()) << "the mark never covers a letter";
   auto* tab = new TestTab(Host());
   tab->setGeometry(10, 10, 120, 25);
   tab->KeepFixedSize(QSize(120, 25));
@@ -167,7 +188,7 @@ TEST_F(TabTest, TheMarkSitsOnTheTopRightCornerAndTheDownLookComesFromTheSkin) {
     QImage frame(tab->size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
-    SkinObject().Manager()->PaintSectionState(painter, QRectF(frame.rect()), tab->SkinSection(), state);
+    skinseam::PaintSection(painter, QRectF(frame.rect()), tab->SkinSection(), state);
     painter.end();
     return frame.convertToFormat(QImage::Format_ARGB32).pixel(100, 12);
   };
@@ -292,10 +313,10 @@ TEST_F(TabTest, ScreenshotOfTheControls) {
   grid->setGeometry(10, 95, 120, 60);
   grid->SetColCount(6);
   grid->SetRowCount(3);
-  grid->OnDrawCell = [grid](QObject*, QPainter& canvas, int index) {
+  QObject::connect(grid, &TSimpleDrawGrid::CellDraw, [grid](QPainter& canvas, int index) {
     canvas.fillRect(grid->GetCellRect(index).adjusted(2, 2, -2, -2),
                     QColor::fromHsv((index * 20) % 360, 120, 230));
-  };
+  });
   auto* bar = new TVolumeTrackBar(Host());
   bar->setGeometry(150, 100, 200, 30);
   bar->setRange(0, 100);
@@ -314,8 +335,6 @@ TEST_F(TabTest, ScreenshotOfTheControls) {
   shadow->SetAlign(TControlAlign::alNone);
   ShowHost();
   edit->SetPlaceholder(QStringLiteral("Search contacts"));
-  // The close buttons of mode 3 show on the first check.
-  QTest::qWait(TIconButton::kCheckMs + 100);
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString file = folder + QStringLiteral("/Controls.png");
   ASSERT_TRUE(Host()->grab().save(file, "PNG")) << file.toStdString();

@@ -1,6 +1,7 @@
 #include <QKeyEvent>
 
 #include "GuiListsTestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/PersonalSpaceFileListBox.h"
 #include "quarv/PhoneListBox.h"
 
@@ -8,7 +9,8 @@ namespace quarv::test {
 namespace {
 
 TEST_F(GuiListsTest, AddRecentPhoneMovesAKnownRecordToTheTop) {
-  TPhoneListBox::SetMyUserIdProvider([] { return int64_t{42}; });
+  TGuiServicesScope services;
+  services->MyUserId = [] { return int64_t{42}; };
   TPhoneListBox box;
   const QDateTime when(QDate(2026, 3, 1), QTime(9, 30));
   for (int i = 1; i <= 4; ++i) box.AddPhone(QStringLiteral("1380000000%1").arg(i), i * 10, when);
@@ -29,22 +31,22 @@ TEST_F(GuiListsTest, AddRecentPhoneMovesAKnownRecordToTheTop) {
   EXPECT_EQ(fresh->Record.Id, 0);
   EXPECT_EQ(fresh->UserName, QStringLiteral("Bank"));
   EXPECT_EQ(box.RowCount(), 5);
-  TPhoneListBox::SetMyUserIdProvider({});
 }
 
 TEST_F(GuiListsTest, PhoneRowsAreSixtyHighSelectOnPressAndHintTheNumber) {
+  TGuiServicesScope services;
   TPhoneListBox box;
   for (int i = 0; i < 3; ++i) box.AddPhone(QStringLiteral("10%1").arg(i), 0, QDateTime());
   std::vector<QRect> painted;
-  TPhone::SetPainter([&](QPainter& g, const TPhone&, TPhoneDrawOptions&, const QRect& r, int left, bool) {
+  services->PaintPhone = [&](QPainter& g, const TPhone&, TPhoneDrawOptions&, const QRect& r, int left, bool) {
     painted.push_back(r);
     EXPECT_EQ(left, 4);
     g.fillRect(r, Qt::red);
-  });
+  };
   ShowAt(box, 150, 200);
   painted.clear();
   const QImage image = Grab(box);
-  TPhone::SetPainter({});
+  services->PaintPhone = nullptr;
   ASSERT_EQ(painted.size(), 3u);
   EXPECT_EQ(painted[1], QRect(0, 61, box.ClientWidth(), 58));
   EXPECT_EQ(image.pixel(5, 60), 0xFFFFFFFFu);  // the row's top line stays white
@@ -65,7 +67,8 @@ TEST_F(GuiListsTest, PhoneRowsAreSixtyHighSelectOnPressAndHintTheNumber) {
 class GuiListsPersonalSpaceTest : public GuiListsTest {
  protected:
   void SetUp() override {
-    for (const char* name : {"/space/Report.doc", "/space/photo.JPG", "/space/report-old.doc", "/space/notes.txt"})
+    for (const char* name :
+         {"/space/Report.doc", "/space/photo.JPG", "/space/report-old.doc", "/space/notes.txt"})
       box.AddFile(QString::fromLatin1(name), 1024);
   }
   TPersonalSpaceFileListBox box;
@@ -103,9 +106,11 @@ TEST_F(GuiListsPersonalSpaceTest, ShiftASelectsTheMatchingFilesOnlyWithMultiSele
 }
 
 TEST_F(GuiListsPersonalSpaceTest, HintIsTheFileNameInLinesOfSixty) {
-  EXPECT_EQ(TPersonalSpaceFileListBox::MakeHint(QStringLiteral("/a/b/short.txt")), QStringLiteral("short.txt"));
+  EXPECT_EQ(TPersonalSpaceFileListBox::MakeHint(QStringLiteral("/a/b/short.txt")),
+            QStringLiteral("short.txt"));
   const QString longName = QString(130, QLatin1Char('x'));
-  const QStringList lines = TPersonalSpaceFileListBox::MakeHint(QStringLiteral("/d/") + longName).split(QLatin1Char('\n'));
+  const QStringList lines =
+      TPersonalSpaceFileListBox::MakeHint(QStringLiteral("/d/") + longName).split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[0].size(), 60);
   EXPECT_EQ(lines[2].size(), 10);
@@ -121,16 +126,16 @@ TEST_F(GuiListsPersonalSpaceTest, RightClickPopsUpTheQueriedMenu) {
   QMenu menu;
   QPoint asked(-1, -1);
   QPoint poppedAt;
-  box.OnQueryPopupMenu = [&](QObject*, int x, int y, QMenu*& m) {
+  box.OnQueryPopupMenu.Set(&box, [&](int x, int y, QMenu*& m) {
     asked = QPoint(x, y);
     m = &menu;
-  };
-  TBaseDrawListBox::SetPopupRunner([&](QMenu* m, const QPoint& global) {
+  });
+  TGuiServicesScope services;
+  services->RunPopupMenu = [&](QMenu* m, const QPoint& global) {
     EXPECT_EQ(m, &menu);
     poppedAt = global;
-  });
+  };
   ClickAt(box, QPoint(20, 50), Qt::RightButton);
-  TBaseDrawListBox::SetPopupRunner({});
   EXPECT_EQ(asked, QPoint(20, 50));
   EXPECT_EQ(poppedAt, box.viewport()->mapToGlobal(QPoint(20, 50)));
 }

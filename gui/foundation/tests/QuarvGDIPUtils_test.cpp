@@ -1,5 +1,3 @@
-#include "quarv/QuarvGDIPUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -8,14 +6,24 @@
 #include <QRegularExpression>
 
 #include "DrawingTestSupport.h"
+#include "quarv/QuarvBitmap.h"
+#include "quarv/QuarvBitmapList.h"
+#include "quarv/QuarvBrush.h"
+#include "quarv/QuarvFont.h"
+#include "quarv/QuarvFontList.h"
+#include "quarv/QuarvGpfn.h"
+#include "quarv/QuarvPen.h"
+#include "quarv/QuarvPointFList.h"
+#include "quarv/QuarvStringFormat.h"
 #include "quarv/QuarvSystem.h"
+#include "quarv/StockBrushes.h"
 
 namespace quarv {
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000u;
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-constexpr QRgb kClear = 0x00000000u;
+using test::kRed;
+using test::kWhite;
+using test::kClear;
 
 QImage Canvas(int w, int h, QRgb fill = kWhite) { return test::Filled(w, h, fill); }
 
@@ -358,7 +366,7 @@ TEST_F(DrawingTest, SavedXmlKeepsTheEnumerationNames) {
 TEST_F(DrawingTest, BrushChangesAndTextures) {
   TQuarvBrush brush;
   int changes = 0;
-  brush.OnChange = [&](TQuarvBrush*) { ++changes; };
+  QObject::connect(&brush.OnChange, &TChangeNotifier::Changed, [&] { ++changes; });
   brush.SetSolidColor(0xFF000000u);
   EXPECT_EQ(changes, 0);
   brush.SetSolidColor(0xFF00FF00u);
@@ -463,7 +471,7 @@ TEST_F(DrawingTest, FontRules) {
   EXPECT_EQ(font.Name(), GetMenuFont().Font.family());
   EXPECT_EQ(font.Color(), clMenuText);
   int changes = 0;
-  font.OnChange = [&](TQuarvFont*) { ++changes; };
+  QObject::connect(&font.OnChange, &TChangeNotifier::Changed, [&] { ++changes; });
   font.SetSize(-12);
   EXPECT_FLOAT_EQ(font.Size(), 12.0f);
   font.SetBold(true);

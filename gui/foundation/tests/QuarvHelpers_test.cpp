@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "TestSupport.h"
+#include "quarv/QuarvMathfn.h"
 #include "quarv/QuarvPEVersion.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvStr.h"

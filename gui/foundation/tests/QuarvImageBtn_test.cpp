@@ -14,17 +14,7 @@ constexpr QRgb kHover = 0xFF20C060u;
 constexpr QRgb kDown = 0xFFC02020u;
 constexpr QRgb kGrey = 0xFF909090u;
 
-// The hover check reads the cursor the test places.
-class TestButton : public TQuarvImageBtn {
- public:
-  using TQuarvImageBtn::HoverTick;
-  using TQuarvImageBtn::HoverTimerActive;
-  using TQuarvImageBtn::TQuarvImageBtn;
-  QPoint cursor;
-
- protected:
-  QPoint GlobalCursorPos() const override { return cursor; }
-};
+using TestButton = TQuarvImageBtn;
 
 class ImageBtnTest : public test::ControlsTest {
  protected:
@@ -81,10 +71,10 @@ TEST_F(ImageBtnTest, AnEllipseIgnoresTheCornersButTheClickStillCounts) {
   int moves = 0;
   int ups = 0;
   int clicks = 0;
-  button->OnMouseDown = [&](QObject*, QMouseEvent*) { ++downs; };
-  button->OnMouseMove = [&](QObject*, QMouseEvent*) { ++moves; };
-  button->OnMouseUp = [&](QObject*, QMouseEvent*) { ++ups; };
-  button->OnClick = [&](QObject*) { ++clicks; };
+  QObject::connect(button, &TQuarvImageBtn::MouseDown, [&](QMouseEvent*) { ++downs; });
+  QObject::connect(button, &TQuarvImageBtn::MouseMove, [&](QMouseEvent*) { ++moves; });
+  QObject::connect(button, &TQuarvImageBtn::MouseUp, [&](QMouseEvent*) { ++ups; });
+  QObject::connect(button, &TQuarvImageBtn::Click, [&] { ++clicks; });
   EXPECT_FALSE(button->InHitArea(QPoint(1, 1)));
   EXPECT_TRUE(button->InHitArea(QPoint(30, 20)));
   // Outside the ellipse the painting is clipped: the host shows through.
@@ -109,24 +99,23 @@ TEST_F(ImageBtnTest, AnEllipseIgnoresTheCornersButTheClickStillCounts) {
   EXPECT_EQ(clicks, 2);
 }
 
-TEST_F(ImageBtnTest, TheHoverCheckEndsTheHoverLookOnceTheMouseHasLeft) {
+TEST_F(ImageBtnTest, TheHoverLookFollowsThePointerInAndOut) {
   TestButton* button = MakeButton();
+  button->SetEllipse(true);
   ShowHost();
   QTest::mouseMove(button, QPoint(30, 20));
-  EXPECT_TRUE(button->HoverTimerActive());
-  button->cursor = button->mapToGlobal(QPoint(30, 20));
-  button->HoverTick();
   EXPECT_TRUE(button->IsHover());
-  button->cursor = button->mapToGlobal(QPoint(200, 200));
-  button->HoverTick();
+  EXPECT_EQ(test::PixelAt(button, 30, 20), kHover);
+  // Into a corner of the bounds, outside the ellipse: the pointer has left it.
+  QTest::mouseMove(button, QPoint(1, 1));
   EXPECT_FALSE(button->IsHover());
-  EXPECT_FALSE(button->HoverTimerActive());
-  // A release inside stops the check: the hover look stays until the next move.
-  QTest::mouseMove(button, QPoint(31, 21));
+  QTest::mouseMove(button, QPoint(30, 20));
   QTest::mousePress(button, Qt::LeftButton, {}, QPoint(30, 20));
-  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(30, 20));
-  EXPECT_FALSE(button->HoverTimerActive());
-  EXPECT_TRUE(button->IsHover());
+  EXPECT_TRUE(button->IsPressed());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(button, &leave);
+  EXPECT_FALSE(button->IsHover());
+  EXPECT_FALSE(button->IsPressed()) << "leaving ends the pressed look too";
 }
 
 TEST_F(ImageBtnTest, IconsAreLaidOutBesideOrAboveTheCaption) {

@@ -11,6 +11,7 @@
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvFilefn.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/QuarvRegfn.h"
 #include "quarv/RefMemoryStream.h"
 
 namespace quarv {

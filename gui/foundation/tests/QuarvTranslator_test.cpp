@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "TestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/QuarvPaths.h"
 
 namespace quarv {
@@ -44,6 +46,12 @@ class TTestForm : public QDialog {
     edtName->setObjectName(QStringLiteral("edtName"));
     grpBox = new QGroupBox(QStringLiteral("分组"), this);
     grpBox->setObjectName(QStringLiteral("grpBox"));
+    tabs = new QTabWidget(this);  // pages sit in Qt's own page stack
+    tsPage = new QWidget;
+    tsPage->setObjectName(QStringLiteral("tsPage"));
+    lblOnPage = new QLabel(QStringLiteral("页上"), tsPage);
+    lblOnPage->setObjectName(QStringLiteral("lblOnPage"));
+    tabs->addTab(tsPage, QStringLiteral("页"));
     inner = new QDialog(this);  // a nested form translates itself
     lblInner = new QLabel(QStringLiteral("内部"), inner);
     lblInner->setObjectName(QStringLiteral("lblInner"));
@@ -56,6 +64,9 @@ class TTestForm : public QDialog {
   QTreeWidget* lvUsers;
   QLineEdit* edtName;
   QGroupBox* grpBox;
+  QTabWidget* tabs;
+  QWidget* tsPage;
+  QLabel* lblOnPage;
   QDialog* inner;
   QLabel* lblInner;
 };
@@ -87,14 +98,14 @@ class TranslatorTest : public ::testing::Test {
   void SetUp() override {
     test::EnsureApp();
     paths::SetShippedDataDir(test::FixturesDir());
-    SetHarvestSwitch([] { return false; });
+    services->HarvestTexts = [] { return false; };
   }
   void TearDown() override {
     Translator().SetReadOnly(true);
     Translator().SetFileName(QString());
     paths::SetShippedDataDir(QString());
-    SetHarvestSwitch({});
   }
+  TGuiServicesScope services;
   // A Languages tree with empty files for the given codes.
   QString Tree(const QStringList& codes) {
     for (const QString& code : codes) {
@@ -269,6 +280,8 @@ TEST_F(TranslatorTest, TranslatesAForm) {
   EXPECT_EQ(form.grpBox->title(), QStringLiteral("Group"));
   EXPECT_EQ(form.lvUsers->headerItem()->text(0), QStringLiteral("User"));
   EXPECT_EQ(form.lvUsers->headerItem()->text(1), QStringLiteral("Status"));
+  EXPECT_EQ(form.tabs->tabText(0), QStringLiteral("Page"));
+  EXPECT_EQ(form.lblOnPage->text(), QStringLiteral("On the page"));
   // The button with an action keeps the action's caption.
   EXPECT_EQ(form.actSave->text(), QStringLiteral("Save"));
   EXPECT_EQ(form.btnAction->text(), QStringLiteral("Save"));
@@ -310,7 +323,7 @@ TEST_F(TranslatorTest, TextsAndObjects) {
 
 TEST_F(TranslatorTest, HarvestingRecordsAndSavesUtf16) {
   Tree({QStringLiteral("zh_cn")});
-  SetHarvestSwitch([] { return true; });
+  services->HarvestTexts = [] { return true; };
   LoadLanguage(QString(), QStringLiteral("Palvo"), QString(), QLocale(QLocale::Chinese, QLocale::China));
   ASSERT_FALSE(Translator().ReadOnly());
   TTestForm form;
@@ -327,7 +340,9 @@ TEST_F(TranslatorTest, HarvestingRecordsAndSavesUtf16) {
       "[Language]\r\nName=zh_cn\r\nRightToLeft=0\r\nShortName=ENG\r\n\r\n"
       "[Common]\r\nHello=你好{#32}\r\nusAway=usAway\r\nusOffline=usOffline\r\nusOnline=usOnline\r\n\r\n"
       "[TTestForm]\r\nactSave.Caption=保存\r\nbtnOk.Caption=确定\r\nCaption=测试\r\ngrpBox.Caption=分组\r\n"
-      "lblName.Caption=名称\r\nlvUsers.Colums0.Caption=用户\r\nlvUsers.Colums1.Caption=状态\r\n\r\n");
+      "lblName.Caption=名称\r\nlblOnPage.Caption=页上\r\nlvUsers.Colums0.Caption=用户\r\nlvUsers.Colums1."
+      "Caption=状态\r\n"
+      "tsPage.Caption=页\r\n\r\n");
   EXPECT_EQ(saved, expected);
   // Read back, the recorded texts translate the form again.
   TQuarvTranslator reader;

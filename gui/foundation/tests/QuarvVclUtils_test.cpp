@@ -1,10 +1,10 @@
-#include "quarv/QuarvVclUtils.h"
-
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <functional>
@@ -12,7 +12,19 @@
 
 #include "FormsTestSupport.h"
 #include "quarv/BaseFrm.h"
+#include "quarv/GuiServices.h"
+#include "quarv/ModalBracket.h"
+#include "quarv/QuarvColorDialog.h"
+#include "quarv/QuarvCustomControl.h"
+#include "quarv/QuarvFontDialog.h"
+#include "quarv/QuarvOpenDialog.h"
+#include "quarv/QuarvOpenPictureDialog.h"
+#include "quarv/QuarvPathDialog.h"
+#include "quarv/QuarvSaveDialog.h"
+#include "quarv/QuarvSavePictureDialog.h"
+#include "quarv/QuarvVclfn.h"
 #include "quarv/QuarvWinfn.h"
+#include "quarv/TntOrderListView.h"
 
 namespace quarv::test {
 namespace {
@@ -31,13 +43,13 @@ class VclUtils : public FormsTest {
     ASSERT_EQ(QApplication::activeWindow(), m_owner);
   }
   void TearDown() override {
-    SetDialogRunner({});
     delete m_owner;
     FormsTest::TearDown();
   }
 
+  void SetDialogRunner(std::function<int(QDialog&)> runner) { m_services->RunDialog = std::move(runner); }
   // Shows the dialog without waiting, lets the check look at it, answers the result.
-  static void RunWith(std::function<void(QDialog&)> check, int result) {
+  void RunWith(std::function<void(QDialog&)> check, int result) {
     SetDialogRunner([check = std::move(check), result](QDialog& dialog) {
       dialog.show();
       check(dialog);
@@ -46,6 +58,7 @@ class VclUtils : public FormsTest {
     });
   }
 
+  TGuiServicesScope m_services;
   QDialog* m_owner = nullptr;
 };
 
@@ -236,7 +249,8 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
 
 TEST_F(VclUtils, ModalBracketClosesWhenTheDialogRaisesOrItsOwnerGoes) {
   std::vector<bool> notes;
-  TQuarvVclfn::SetModalNotifier([&](bool started) { notes.push_back(started); });
+  QObject::connect(&*m_services, &TGuiServices::ModalStarted, [&] { notes.push_back(true); });
+  QObject::connect(&*m_services, &TGuiServices::ModalFinished, [&] { notes.push_back(false); });
   SetDialogRunner([](QDialog&) -> int { throw EQuarvError(QStringLiteral("no dialog")); });
   EXPECT_THROW(TQuarvColorDialog().Execute(m_owner), EQuarvError);
   EXPECT_EQ(notes, (std::vector<bool>{true, false}));
@@ -257,33 +271,33 @@ TEST_F(VclUtils, ModalBracketClosesWhenTheDialogRaisesOrItsOwnerGoes) {
   EXPECT_FALSE(dialog.Execute(m_owner));
   EXPECT_EQ(dialog.Color, QColor(Qt::blue));
   EXPECT_EQ(TQuarvVclfn::ModalLevel(), 0);
-  TQuarvVclfn::SetModalNotifier({});
 }
 
 TEST_F(VclUtils, MessageBoxesTakeTheApplicationTitleAndStaySilent) {
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Palvo"));
   struct Shown {
     QString text;
-    int type;
+    QMessageBox::Icon icon;
     QString caption;
     int level;
   };
   std::vector<Shown> shown;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString& text, int type, const QString& caption) {
-    shown.push_back({text, type, caption, TQuarvVclfn::ModalLevel()});
-    return static_cast<int>(idNo);
+  SetDialogRunner([&](QDialog& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    shown.push_back({box.text(), box.icon(), box.windowTitle(), TQuarvVclfn::ModalLevel()});
+    if (QAbstractButton* no = box.button(QMessageBox::No)) no->click();
+    return 0;
   });
   TQuarvVclfn::ShowError(m_owner, QStringLiteral("失败"));
   TQuarvVclfn::ShowInfo(m_owner, QStringLiteral("完成"), QStringLiteral("提示"));
   EXPECT_FALSE(TQuarvVclfn::Confirm(m_owner, QStringLiteral("删除?")));
   TQuarvVclfn::ShowInfo(m_owner, QStringLiteral("silent"), QString(), true);
   EXPECT_TRUE(TQuarvVclfn::Confirm(m_owner, QStringLiteral("silent"), QString(), true));
-  TQuarvWinfn::SetMessageBoxRunner({});
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0].caption, QStringLiteral("Palvo"));
-  EXPECT_EQ(shown[0].type, mbOk | mbIconError);
+  EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
   EXPECT_EQ(shown[1].caption, QStringLiteral("提示"));
-  EXPECT_EQ(shown[2].type, mbYesNo | mbIconQuestion);
+  EXPECT_EQ(shown[2].icon, QMessageBox::Question);
   for (const Shown& s : shown) EXPECT_EQ(s.level, 1) << "inside the modal bracket";
 }
 
@@ -332,9 +346,10 @@ TEST_F(VclUtils, ListViewDecoratesAfterTheItemsOwnPaint) {
   view.addTopLevelItem(new QTreeWidgetItem({QStringLiteral("a"), QStringLiteral("1")}));
   view.resize(200, 100);
   std::vector<int> stages;
-  view.OnCustomDrawItem = [&](QPainter*, const QStyleOptionViewItem&, const QModelIndex&) {
-    stages.push_back(view.GetCustomDrawStage());
-  };
+  QObject::connect(&view, &TTntListViewFix::CustomDrawItem,
+                   [&](QPainter*, const QStyleOptionViewItem&, const QModelIndex&) {
+                     stages.push_back(view.GetCustomDrawStage());
+                   });
   view.grab();
   ASSERT_EQ(stages.size(), 4u) << "two cells, before and after each";
   EXPECT_EQ(stages, (std::vector<int>{0, 1, 0, 1}));

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "TestSupport.h"
+#include "quarv/GuiServices.h"
 #include "quarv/QuarvClipboardRecall.h"
 
 namespace quarv {
@@ -140,20 +143,16 @@ TEST(QuarvClipboard, FilesAndRecall) {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TQuarvWinfn::SetUrlOpener([this](const QUrl& url) {
+    m_services->OpenUrl = [this](const QUrl& url) {
       m_opened.append(url.toString());
       return m_openerWorks;
-    });
-    TQuarvWinfn::SetProcessStarter([this](const QString& program, const QStringList& args, const QString&) {
+    };
+    m_services->StartProcess = [this](const QString& program, const QStringList& args, const QString&) {
       m_started.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
       return true;
-    });
+    };
   }
-  void TearDown() override {
-    TQuarvWinfn::SetUrlOpener({});
-    TQuarvWinfn::SetProcessStarter({});
-    TQuarvWinfn::SetMessageBoxRunner({});
-  }
+  TGuiServicesScope m_services;
   bool m_openerWorks = true;
   QStringList m_opened;
   QStringList m_started;
@@ -206,22 +205,35 @@ TEST_F(ShellTest, OpenUrlFallsBackToTheBrowserForWebAddressesOnly) {
 }
 
 TEST_F(ShellTest, MessageBoxesGoThroughTheRunner) {
+  test::EnsureApp();
   QStringList shown;
-  int answer = idNo;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString& text, int type, const QString& caption) {
-    shown.append(QStringLiteral("%1|%2|%3").arg(text).arg(type, 0, 16).arg(caption));
-    return answer;
-  });
+  QMessageBox::StandardButton answer = QMessageBox::No;
+  m_services->RunDialog = [&](QDialog& dialog) {
+    auto& box = dynamic_cast<QMessageBox&>(dialog);
+    QStringList buttons;
+    for (QAbstractButton* button : box.buttons())
+      buttons.append(QString::number(box.standardButton(button), 16));
+    buttons.sort();
+    shown.append(QStringLiteral("%1|%2|%3|%4")
+                     .arg(box.text())
+                     .arg(box.icon())
+                     .arg(buttons.join(u','))
+                     .arg(box.windowTitle()));
+    if (QAbstractButton* button = box.button(answer)) button->click();
+    return 0;
+  };
   EXPECT_TRUE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), true, QString()));
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_FALSE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), false, QStringLiteral("c")));
-  answer = idYes;
+  answer = QMessageBox::Yes;
   EXPECT_TRUE(TQuarvWinfn::Confirm(nullptr, QStringLiteral("sure?"), false, QStringLiteral("c")));
   TQuarvWinfn::ShowError(nullptr, QStringLiteral("bad"), true, QString());
   TQuarvWinfn::ShowError(nullptr, QStringLiteral("bad"), false, QStringLiteral("e"));
   TQuarvWinfn::ShowInfo(nullptr, QStringLiteral("note"), false, QStringLiteral("i"));
-  EXPECT_EQ(shown, QStringList({QStringLiteral("sure?|24|c"), QStringLiteral("sure?|24|c"),
-                                QStringLiteral("bad|10|e"), QStringLiteral("note|40|i")}));
+  // Question, Critical and Information icons; Yes/No and OK buttons.
+  EXPECT_EQ(shown,
+            QStringList({QStringLiteral("sure?|4|10000,4000|c"), QStringLiteral("sure?|4|10000,4000|c"),
+                         QStringLiteral("bad|3|400|e"), QStringLiteral("note|1|400|i")}));
 }
 
 TEST(QuarvWinfn, ThreadNamesAreCutOnCharacterBoundaries) {

@@ -1,109 +1,22 @@
+#include "quarv/SelUsersFram.h"
+
 #include <QTimer>
 
 #include "GuiListsTestSupport.h"
-#include "ListTestUsers.h"
+#include "SelUsersTestSupport.h"
 #include "quarv/AddUsersFrm.h"
 #include "quarv/BaseDrawTreeView.h"
+#include "quarv/ConfAddUsersFrm.h"
 #include "quarv/InputQueryFrm.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvWinfn.h"
-#include "quarv/SelUsersFram.h"
 #include "quarv/SkinHooks.h"
 
 namespace quarv::test {
 namespace {
 
-class TTestGroup : public TSelGroup {
- public:
-  TTestGroup(TKind kind, int64_t id, QList<TListUser*> users) : m_kind(kind), m_id(id), m_users(std::move(users)) {}
-  TKind Kind() const override { return m_kind; }
-  int64_t GroupId() const override { return m_id; }
-  QList<TListUser*> CollectUsers() const override { return m_users; }
-
- private:
-  TKind m_kind;
-  int64_t m_id;
-  QList<TListUser*> m_users;
-};
-
-// The contact tree of the main window stands in: groups with their users
-// below, the selection set by the test.
-class TStandInTree : public TBaseDrawTreeView, public ISelUsersTree {
- public:
-  TStandInTree(QWidget* parent, const TSelUsersTreeOptions& o) : TBaseDrawTreeView(parent), options(o) {
-    OnPaintNode = [](QObject*, QPainter& g, TDrawNode* node, const QRect& r) {
-      QString text = QStringLiteral("group");
-      if (auto* user = dynamic_cast<TListUser*>(node->Data)) text = user->GetDisplayName();
-      g.drawText(r.adjusted(4 + 14 * node->GetLevel(), 0, 0, 0), Qt::AlignVCenter, text);
-    };
-  }
-  QWidget* Widget() override { return this; }
-  QList<TDrawObject*> SelectedObjects() const override { return selected; }
-  bool HasChildren(const TDrawObject* object) const override {
-    TDrawNode* node = const_cast<TStandInTree*>(this)->FindNode(object);
-    return node && node->HasChildren();
-  }
-  void SetFilterText(const QString& text) override { filter = text; }
-  void ExpandAll() override { TBaseDrawTreeView::ExpandAll(); }
-  void RemoveUserNode(int64_t groupId, int64_t userId) override {
-    for (TDrawNode* group : Roots().Items()) {
-      auto* g = dynamic_cast<TSelGroup*>(group->Data);
-      if (!g || g->GroupId() != groupId) continue;
-      for (TDrawNode* child : group->Children.Items())
-        if (static_cast<TListUser*>(child->Data)->UserID() == userId) {
-          DeleteNode(child);
-          return;
-        }
-    }
-  }
-  void RemoveGroupNode(int groupType, int64_t groupId) override {
-    for (TDrawNode* group : Roots().Items()) {
-      auto* g = dynamic_cast<TSelGroup*>(group->Data);
-      if (g && g->Kind() == groupType && g->GroupId() == groupId) {
-        DeleteNode(group);
-        return;
-      }
-    }
-  }
-  void Repaint() override { viewport()->update(); }
-  void AddGroup(TSelGroup* group) {
-    TDrawNode* node = AddNode(nullptr);
-    node->Data = group;
-    for (TListUser* user : group->CollectUsers()) AddNode(node)->Data = user;
-  }
-
-  TSelUsersTreeOptions options;
-  QList<TDrawObject*> selected;
-  QString filter;
-};
-
-class GuiListsSelUsersTest : public GuiListsTest {
+class GuiListsSelUsersTest : public GuiListsTest, public TPickerWorld {
  protected:
-  GuiListsSelUsersTest() {
-    for (int i = 0; i < 10; ++i)
-      users.push_back(std::make_unique<TTestUser>(200 + i, QStringLiteral("User%1").arg(i)));
-    users[1]->mobile = QStringLiteral("13900000001");
-    users[2]->mobile = QStringLiteral("13900000002");
-    users[2]->telephone = QStringLiteral("010-1234");
-    guest = std::make_unique<TTestUser>(300, QStringLiteral("Guest"), usOnline, 2);
-    pubGroup = std::make_unique<TTestGroup>(TSelGroup::gkPubGroup, 7, QList<TListUser*>{users[6].get(), users[7].get(), users[8].get(), users[9].get()});
-    friends = std::make_unique<TTestGroup>(TSelGroup::gkFriendGroup, 8, QList<TListUser*>{users[0].get(), guest.get()});
-    TSelUsersFrame::SetTreeFactory([this](QWidget* parent, const TSelUsersTreeOptions& o) {
-      tree = new TStandInTree(parent, o);
-      tree->AddGroup(pubGroup.get());
-      tree->AddGroup(friends.get());
-      return tree;
-    });
-    TQuarvWinfn::SetMessageBoxRunner([this](QWidget*, const QString& text, int, const QString&) {
-      messages.append(text);
-      return 1;
-    });
-  }
-  ~GuiListsSelUsersTest() override {
-    TSelUsersFrame::SetTreeFactory({});
-    TQuarvWinfn::SetMessageBoxRunner({});
-  }
-
   std::unique_ptr<TSelUsersFrame> MakeFrame(bool multiSelect = true, unsigned accountTypes = 1u << 1) {
     auto frame = std::unique_ptr<TSelUsersFrame>(
         CreateFrame<TSelUsersFrame>(nullptr, nullptr, false, accountTypes, multiSelect));
@@ -114,13 +27,6 @@ class GuiListsSelUsersTest : public GuiListsTest {
     tree->selected = std::move(objects);
     frame.alSelUsersUpdate();
   }
-
-  TTestUsers users;
-  std::unique_ptr<TTestUser> guest;
-  std::unique_ptr<TTestGroup> pubGroup;
-  std::unique_ptr<TTestGroup> friends;
-  TStandInTree* tree = nullptr;
-  QStringList messages;
 };
 
 TEST_F(GuiListsSelUsersTest, MaximumCountAddsUpToTheLimitAndReportsOnce) {
@@ -143,9 +49,19 @@ TEST_F(GuiListsSelUsersTest, SingleSelectReplacesTheChosenUser) {
   frame->acAddUser->trigger();
   Select({users[1].get()}, *frame);
   frame->acAddUser->trigger();
-  QList<TListUser*> chosen;
+  QList<TListUser*> chosen{users[5].get()};
   EXPECT_EQ(frame->GetSelUsers(chosen), 1);
-  EXPECT_EQ(chosen, (QList<TListUser*>{users[1].get()}));
+  EXPECT_EQ(chosen, (QList<TListUser*>{users[1].get()})) << "the caller's list is replaced";
+}
+
+TEST_F(GuiListsSelUsersTest, TitlesAreBoldInTheFrameFontAndTheFilterHasAPlaceholder) {
+  auto frame = MakeFrame();
+  for (QLabel* title : {frame->pnlLeftTitle, frame->pnlRightTitle}) {
+    EXPECT_TRUE(title->font().bold()) << title->objectName().toStdString();
+    EXPECT_EQ(title->font().pointSizeF(), frame->font().pointSizeF());
+    EXPECT_EQ(title->font().family(), frame->font().family());
+  }
+  EXPECT_FALSE(frame->edtFilter->placeholderText().isEmpty());
 }
 
 TEST_F(GuiListsSelUsersTest, FiltersAndAccountTypesSkipUsersSilently) {
@@ -195,12 +111,13 @@ TEST_F(GuiListsSelUsersTest, FixedUsersCannotBeRemoved) {
 
 TEST_F(GuiListsSelUsersTest, DropsAddToTheListAndRemoveWhenDraggedBackToTheTree) {
   auto frame = MakeFrame();
-  frame->DropBMPTargetDrop(frame->ListBox()->viewport(), {users[3].get(), users[4].get()}, tree);
+  frame->DropBMPTargetDrop(frame->ListBox()->viewport(), {users[3].get(), users[4].get()}, tree->view);
   EXPECT_EQ(frame->GetSelCount(), 2);
   frame->ListBox()->DrawOptions().SetSelected(users[3].get());
-  frame->DropBMPTargetDrop(tree->viewport(), {users[3].get()}, tree);  // not from the list: nothing
+  frame->DropBMPTargetDrop(tree->view->viewport(), {users[3].get()},
+                           tree->view);  // not from the list: nothing
   EXPECT_EQ(frame->GetSelCount(), 2);
-  frame->DropBMPTargetDrop(tree->viewport(), {users[3].get()}, frame->ListBox());
+  frame->DropBMPTargetDrop(tree->view->viewport(), {users[3].get()}, frame->ListBox());
   EXPECT_EQ(frame->ListBox()->AllUsers(), (QList<TListUser*>{users[4].get()}));
 
   frame->SetUserFilter(TSelUsersFrame::kFilterTelephone);
@@ -213,7 +130,7 @@ TEST_F(GuiListsSelUsersTest, FilterEditDrivesTheTreeAndTheClearButton) {
   EXPECT_FALSE(frame->btnClearFilter->isEnabled());
   frame->edtFilter->setText(QStringLiteral("User"));
   EXPECT_EQ(tree->filter, QStringLiteral("User"));
-  EXPECT_TRUE(tree->Roots().Item(0)->Expanded());
+  EXPECT_TRUE(tree->view->Roots().Item(0)->Expanded());
   EXPECT_TRUE(frame->btnClearFilter->isEnabled());
   EXPECT_EQ(frame->btnClearFilter->toolTip(), QStringLiteral("清空"));
   frame->btnClearFilter->click();
@@ -224,19 +141,19 @@ TEST_F(GuiListsSelUsersTest, FilterEditDrivesTheTreeAndTheClearButton) {
 TEST_F(GuiListsSelUsersTest, BusMessagesRemoveNodesOfDeletedGroupsAndUsers) {
   auto frame = MakeFrame();
   frame->GroupUserDeleted(TSelGroup::gkPubGroup, 7, 207);
-  EXPECT_EQ(tree->Roots().Item(0)->Children.Count(), 3);
+  EXPECT_EQ(tree->view->Roots().Item(0)->Children.Count(), 3);
   frame->GroupUserDeleted(TSelGroup::gkFriendGroup, 8, 200);  // only public groups
-  EXPECT_EQ(tree->Roots().Item(1)->Children.Count(), 2);
+  EXPECT_EQ(tree->view->Roots().Item(1)->Children.Count(), 2);
   frame->GroupDestroyed(TSelGroup::gkPubGroup, 7);
-  EXPECT_EQ(tree->FindNode(pubGroup.get()), nullptr);
-  EXPECT_EQ(tree->Roots().Count(), 1);
+  EXPECT_EQ(tree->view->FindNode(pubGroup.get()), nullptr);
+  EXPECT_EQ(tree->view->Roots().Count(), 1);
 }
 
 TEST_F(GuiListsSelUsersTest, HalvesTheWidthAndSavesAScreenshot) {
   auto frame = MakeFrame();
   Select({users[1].get(), users[2].get(), pubGroup.get()}, *frame);
   frame->acAddUser->trigger();
-  tree->ExpandAll();
+  tree->view->ExpandAll();
   frame->show();
   frame->resize(600, 320);
   QCoreApplication::processEvents();
@@ -249,7 +166,7 @@ TEST_F(GuiListsSelUsersTest, HalvesTheWidthAndSavesAScreenshot) {
 }
 
 TEST_F(GuiListsSelUsersTest, FrameWithoutATreeIsAFault) {
-  TSelUsersFrame::SetTreeFactory({});
+  services->CreateSelUsersTree = nullptr;
   EXPECT_THROW(TSelUsersFrame(nullptr, nullptr, false, 2, true), EAssertionFailed);
 }
 
@@ -272,7 +189,8 @@ TEST_F(GuiListsSelUsersTest, SelectUsersCopiesTheChosenUsersOnOk) {
     form->SelUsersFrame()->acAddUser->trigger();
     form->btnOk->click();
   });
-  EXPECT_TRUE(TAddUsersForm::SelectUsers<TConfAddUsersForm>(&owner, result, false, 0, 2, QStringLiteral("邀请")));
+  EXPECT_TRUE(
+      TAddUsersForm::SelectUsers<TConfAddUsersForm>(&owner, result, false, 0, 2, QStringLiteral("邀请")));
   EXPECT_EQ(result, (QList<TListUser*>{users[4].get()}));
   WhenShown<TAddUsersForm>([](TAddUsersForm* form) { form->btnCancel->click(); });
   EXPECT_FALSE(TAddUsersForm::SelectUsers(&owner, result, false, 0, 2));
@@ -310,11 +228,13 @@ TEST_F(GuiListsSelUsersTest, InputQueryRefusesBlanksOnlyWithAnEmptyMessage) {
   });
   EXPECT_TRUE(TInputQueryForm::InputQuery(child, QStringLiteral("Rename"), QString(), 0, QString(), value));
   EXPECT_TRUE(value.isEmpty());
-  WhenShown<TInputQueryForm>([&owner](TInputQueryForm*) { TInputQueryForm::OwnerComponentDestroying(&owner); });
+  WhenShown<TInputQueryForm>(
+      [&owner](TInputQueryForm*) { TInputQueryForm::OwnerComponentDestroying(&owner); });
   value = QStringLiteral("kept");
   EXPECT_FALSE(TInputQueryForm::InputQuery(child, QString(), QString(), 0, QString(), value));
   EXPECT_EQ(value, QStringLiteral("kept"));
-  EXPECT_THROW(TInputQueryForm::InputQuery(nullptr, QString(), QString(), 0, QString(), value), EAssertionFailed);
+  EXPECT_THROW(TInputQueryForm::InputQuery(nullptr, QString(), QString(), 0, QString(), value),
+               EAssertionFailed);
 }
 
 }  // namespace

@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegularExpression>
 
 #include "DrawingTestSupport.h"
+#include "quarv/EditPaintBox.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IconSet.h"
+#include "quarv/IconStyle.h"
 #include "quarv/IconsForm.h"
 #include "quarv/QuarvWinfn.h"
+#include "quarv/SkinPopupMenu.h"
+#include "quarv/UserStatusSource.h"
 
 namespace quarv {
 namespace {
@@ -26,10 +34,20 @@ class SkinTest : public test::ShippedDataTest {
     CopyShippedSkin(QStringLiteral("Login"));
   }
   void TearDown() override {
-    TQuarvWinfn::SetMessageBoxRunner({});
     qApp->setStyleSheet(QString());
     test::ShippedDataTest::TearDown();
   }
+  // Answers every message box with the button and records what it saw.
+  void AnswerBoxes(QMessageBox::StandardButton answer, std::function<void(QMessageBox&)> seen = {}) {
+    services->RunDialog = [answer, seen](QDialog& dialog) {
+      auto& box = dynamic_cast<QMessageBox&>(dialog);
+      if (seen) seen(box);
+      if (QAbstractButton* button = box.button(answer)) button->click();
+      return 0;
+    };
+  }
+
+  TGuiServicesScope services;
   void WriteSkin(const QString& name, const QByteArray& qss, const QByteArray& ini) {
     if (!qss.isNull()) test::WriteFile(Path(QStringLiteral("Skins/%1/Skin.qss").arg(name)), qss);
     if (!ini.isNull()) test::WriteFile(Path(QStringLiteral("Skins/%1/Skin.ini").arg(name)), ini);
@@ -209,7 +227,7 @@ QStringList Captions(const QMenu& menu) {
 TEST_F(SkinTest, StatusMenuFollowsTheUserAndTheConnection) {
   TSkinObject skin;
   FakeStatusSource source;
-  skin.SetStatusSource(&source);
+  services->StatusSource = &source;
   QMenu menu;
   menu.addAction(QStringLiteral("Exit"));
 
@@ -245,11 +263,10 @@ TEST_F(SkinTest, MessageBoxesSkinStandardDialogsOnlyWhileOpen) {
   int boxes = 0;
   bool skinnedInside = false;
   QString captionSeen;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString&, int, const QString& caption) {
+  AnswerBoxes(QMessageBox::No, [&](QMessageBox& box) {
     ++boxes;
     skinnedInside = skin.Manager()->SkinStandardDialogs();
-    captionSeen = caption;
-    return static_cast<int>(idNo);
+    captionSeen = box.windowTitle();
   });
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Palvo"));
   skin.ShowInfo(nullptr, QStringLiteral("text"));
@@ -261,14 +278,12 @@ TEST_F(SkinTest, MessageBoxesSkinStandardDialogsOnlyWhileOpen) {
   EXPECT_EQ(captionSeen, QStringLiteral("Question"));
 
   // A failing box still turns dialog skinning off.
-  TQuarvWinfn::SetMessageBoxRunner([](QWidget*, const QString&, int, const QString&) -> int {
-    throw EQuarvError(QStringLiteral("box failed"));
-  });
+  services->RunDialog = [](QDialog&) -> int { throw EQuarvError(QStringLiteral("box failed")); };
   EXPECT_THROW(skin.ShowError(nullptr, QStringLiteral("text")), EQuarvError);
   EXPECT_FALSE(skin.Manager()->SkinStandardDialogs());
 
   // The performance-test mode shows nothing and answers Yes.
-  skin.SetPerformanceTestSwitch([] { return true; });
+  services->IsPerformanceTest = [] { return true; };
   EXPECT_TRUE(skin.Confirm(nullptr, QStringLiteral("sure?")));
   EXPECT_NO_THROW(skin.ShowInfo(nullptr, QStringLiteral("text")));
 }
@@ -278,13 +293,9 @@ TEST_F(SkinTest, TheQuestionBoxHasNoCloseButton) {
   Qt::WindowFlags questionFlags;
   Qt::WindowFlags infoFlags;
   Qt::WindowFlags* target = &questionFlags;
-  TQuarvWinfn::SetMessageBoxRunner([&](QWidget*, const QString& text, int, const QString&) {
-    QMessageBox box;
-    box.setText(text);
+  AnswerBoxes(QMessageBox::Yes, [&](QMessageBox& box) {
     box.show();
     *target = box.windowFlags();
-    box.close();
-    return static_cast<int>(idYes);
   });
   EXPECT_TRUE(skin.Confirm(nullptr, QStringLiteral("sure?")));
   target = &infoFlags;
@@ -294,35 +305,62 @@ TEST_F(SkinTest, TheQuestionBoxHasNoCloseButton) {
   EXPECT_FALSE(infoFlags.testFlag(Qt::CustomizeWindowHint));
 }
 
-// ---- controls ----
+// ---- icons ----
 
-class ProbePaintBox : public TEditPaintBox {
- public:
-  using TEditPaintBox::CheckHot;
-  QPoint GlobalCursorPos() const override { return cursor; }
-  QPoint cursor;
-};
+TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
+  test::WriteFile(Path(QStringLiteral("Images/Icons/22/dialog-question.svg")),
+                  QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 22 22\">"
+                                    "<rect width=\"22\" height=\"22\" fill=\"#00ff00\"/></svg>"));
+  WriteSkin(QStringLiteral("Icons"), QByteArrayLiteral("QWidget { color: #000000; }"),
+            QByteArrayLiteral("[Skin]\r\nMainColor=#0000FF\r\nIconColor=#FF0000\r\n"));
+  TSkinManager manager;
+  manager.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Icons")));
+  manager.SetActive(true);
+  const TIconColors colors = TIconSet::Colors();
+  EXPECT_EQ(colors.text, QColor(0xFF, 0, 0));
+  EXPECT_EQ(colors.hoverBack.rgb(), 0xFF0000FFu);
+  EXPECT_LT(colors.hoverBack.alpha(), colors.downBack.alpha()) << "hover lighter than down";
+  // A skin without an icon colour keeps the set's own.
+  WriteSkin(QStringLiteral("Plain"), QByteArrayLiteral("QWidget { color: #000000; }"),
+            QByteArrayLiteral("[Skin]\r\n"));
+  TSkinManager plain;
+  plain.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Plain")));
+  EXPECT_EQ(plain.IconColors(), TIconSet::DefaultColors());
+
+  // Message boxes show the set's pictures; other standard icons stay the style's.
+  const QImage question =
+      QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32).toImage();
+  EXPECT_EQ(question.pixel(16, 16), 0xFF00FF00u);
+  const struct {
+    QStyle::StandardPixmap icon;
+    const char* name;
+  } cases[] = {{QStyle::SP_MessageBoxQuestion, "dialog-question"},
+               {QStyle::SP_MessageBoxInformation, "dialog-information"},
+               {QStyle::SP_MessageBoxWarning, "dialog-warning"},
+               {QStyle::SP_MessageBoxCritical, "dialog-error"},
+               {QStyle::SP_DirIcon, ""}};
+  for (const auto& c : cases) EXPECT_EQ(TIconStyle::IconName(c.icon), QLatin1String(c.name)) << c.name;
+  TIconSet::SetColors(TIconSet::DefaultColors());
+}
+
+// ---- controls ----
 
 TEST_F(SkinTest, PaintBoxIsHotWhileTheMouseIsOverIt) {
   SkinObject().SetSkinName(QStringLiteral("Login"));
   SkinObject().SetSkinName(QStringLiteral("Default"));
-  ProbePaintBox box;
+  TEditPaintBox box;
   box.resize(60, 24);
   box.show();
   EXPECT_EQ(box.SkinSection(), QStringLiteral("ALPHAEDIT"));
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultLine);
 
-  QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&box, &move);
+  QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), box.mapToGlobal(QPointF(10, 10)));
+  QCoreApplication::sendEvent(&box, &enter);
   EXPECT_TRUE(box.IsHot());
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultMain);
 
-  box.cursor = box.mapToGlobal(QPoint(30, 12));
-  box.CheckHot();
-  EXPECT_TRUE(box.IsHot());
-  box.cursor = box.mapToGlobal(QPoint(80, 12));
-  box.CheckHot();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&box, &leave);
   EXPECT_FALSE(box.IsHot());
   EXPECT_EQ(box.grab().toImage().pixel(0, 12), kDefaultLine);
 }
@@ -351,6 +389,7 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
       EXPECT_TRUE(manager.HasSection(QLatin1String(section))) << section;
     }
     EXPECT_TRUE(manager.Ini().ValueExists(QStringLiteral("ConfDataOpFrame"), QStringLiteral("Tab.BgColor")));
+    EXPECT_NE(manager.IconColors().text, TIconSet::DefaultColors().text) << "icons in the skin's colour";
     for (const char* picture : {"FrozenGroupBg.png", "GroupBk.png", "ConfUserListBg.png"}) {
       EXPECT_FALSE(QImage(dir + QLatin1String(picture)).isNull()) << picture;
     }

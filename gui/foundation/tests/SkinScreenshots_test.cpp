@@ -11,9 +11,20 @@
 #include <QVBoxLayout>
 
 #include "DrawingTestSupport.h"
+#include "quarv/EditPaintBox.h"
 #include "quarv/PalvoPictures.h"
-#include "quarv/QuarvGDIPUtils.h"
+#include "quarv/QuarvBitmap.h"
+#include "quarv/QuarvBitmapList.h"
+#include "quarv/QuarvBrush.h"
+#include "quarv/QuarvFont.h"
+#include "quarv/QuarvFontList.h"
+#include "quarv/QuarvGpfn.h"
+#include "quarv/QuarvPen.h"
+#include "quarv/QuarvPointFList.h"
+#include "quarv/QuarvStringFormat.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
+#include "quarv/StockBrushes.h"
 
 namespace quarv {
 namespace {
@@ -28,6 +39,9 @@ class DrawingSample : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     TSkinManager* skin = SkinObject().Manager();
+    // Text in the skin's text colour (TColor is blue-green-red).
+    const QColor text = palette().color(QPalette::WindowText);
+    m_font.SetColor(static_cast<TColor>(text.blue() << 16 | text.green() << 8 | text.red()));
     const QString tabs[] = {QStringLiteral("ConfDataOpTabButton"), QStringLiteral("ConfDataOpTabButton")};
     for (int i = 0; i < 2; ++i) {
       const QRectF tab(10 + i * 105, 8, 100, 26);
@@ -96,6 +110,7 @@ TEST(SkinScreenshots, OneRepresentativeDrawingPerShippedSkin) {
     SkinObject().SetSkinName(skins[i]);
     ASSERT_EQ(SkinObject().SkinName(), skins[i]);
     QWidget window;
+    skinseam::Attach(&window, QStringLiteral("FORM"));  // a form's background, as the forms have
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(new QLabel(QStringLiteral("Palvo: %1").arg(skins[i]), &window));
     auto* edit = new QLineEdit(QStringLiteral("Search contacts"), &window);

@@ -4,6 +4,7 @@
 
 #include "ControlsTestSupport.h"
 #include "quarv/BaseFrm.h"
+#include "quarv/GuiServices.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 
@@ -45,7 +46,12 @@ TEST_F(SkinSeamTest, RefreshRebuildsTheSkinCacheAndRepaints) {
   const int paintsBefore = control->paints;
   skinseam::Refresh(control);
   EXPECT_EQ(control->rebuilds, 1);
-  RefreshSkinnedControl(control);
+  {
+    // Without a skin layer the seam rebuilds the cache itself.
+    TGuiServicesScope bare;
+    bare->Skin = TSkinHooks();
+    skinseam::Refresh(control);
+  }
   EXPECT_EQ(control->rebuilds, 2);
   EXPECT_TRUE(QTest::qWaitFor([&] { return control->paints > paintsBefore; }, 2000));
   // A plain widget is re-polished only.

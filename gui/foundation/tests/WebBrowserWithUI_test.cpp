@@ -127,10 +127,10 @@ class Browser : public FormsTest {
     if (IsSkipped()) return;
     m_browser = new TWebBrowserWithUI();
     m_browser->resize(300, 200);
-    m_browser->OnNavigateComplete = [this](QObject*, const QUrl& url) { m_completed.push_back(url); };
-    m_browser->OnNavigateError = [this](QObject*, const QUrl&, const QString& error) {
-      m_errors.push_back(error);
-    };
+    QObject::connect(m_browser, &TWebBrowserWithUI::NavigateComplete,
+                     [this](const QUrl& url) { m_completed.push_back(url); });
+    QObject::connect(m_browser, &TWebBrowserWithUI::NavigateError,
+                     [this](const QUrl&, const QString& error) { m_errors.push_back(error); });
   }
   void TearDown() override {
     delete m_browser;
@@ -231,10 +231,10 @@ TEST_F(Browser, NavigationIsOfferedFirstAndCompletesLater) {
   HoldRequests();
   std::vector<QUrl> offered;
   bool cancelNext = false;
-  m_browser->OnBeforeNavigate = [&](QObject*, const QUrl& url, bool& cancel) {
+  m_browser->OnBeforeNavigate.Set(m_browser, [&](const QUrl& url, bool& cancel) {
     offered.push_back(url);
     cancel = cancelNext;
-  };
+  });
   m_browser->Navigate(QStringLiteral("http://notice.example/a.html?SessionID=1"));
   ASSERT_EQ(m_requests.size(), 1u);
   EXPECT_EQ(offered.back(), QUrl(QStringLiteral("http://notice.example/a.html?SessionID=1")));
@@ -340,10 +340,10 @@ class BrowserOnNginx : public Browser {
 TEST_F(BrowserOnNginx, NoticePageIsFetchedAndItsLinksOffered) {
   std::vector<QUrl> offered;
   // The notice window's rule: the first page passes, every later one is refused.
-  m_browser->OnBeforeNavigate = [&](QObject*, const QUrl& url, bool& cancel) {
+  m_browser->OnBeforeNavigate.Set(m_browser, [&](const QUrl& url, bool& cancel) {
     offered.push_back(url);
     cancel = offered.size() > 1;
-  };
+  });
   Load(QStringLiteral("/notice.html?SessionID=0A1B2C3D-0000-4000-8000-000000000000"));
   ASSERT_TRUE(m_errors.empty()) << m_errors.front().toStdString();
   EXPECT_TRUE(m_browser->toPlainText().contains(QStringLiteral("系统通知")));

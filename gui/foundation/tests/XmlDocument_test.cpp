@@ -34,6 +34,7 @@ TEST(XmlText, DecodesReferenceForms) {
       {"a&;b", QStringLiteral("a&;b")},
       {"&#xZZ;&#12a;", QStringLiteral("&#xZZ;&#12a;")},
       {"&#x110000;", QStringLiteral("&#x110000;")},
+      {"&#xD800;&#57343;", QStringLiteral("&#xD800;&#57343;")},
   };
   for (const Case& c : cases) EXPECT_EQ(XmlDecodeText(c.in), c.out) << c.in;
   EXPECT_THROW(XmlDecodeText("a & b"), EXmlException);
@@ -146,6 +147,95 @@ TEST(XmlDocument, MalformedInputRaisesTheTypedError) {
   EXPECT_THROW(doc.LoadFromUtf8("<a><b/></c></d>"), EXmlException);
   ASSERT_NE(doc.Root(), nullptr);
   EXPECT_EQ(doc.Root()->Nodes().Count(), 1);
+}
+
+TEST(XmlDocument, NamesAreRefusedOrReadBackEqual) {
+  // Tags whose name the writer could not put back: an element without a
+  // name (a tab is trimmed away) and one that would become an instruction.
+  for (const char* text : {"<a><\t/></a>", "<a><\x01?x/></a>", "<a/ >", "<a><\x01!b></b></a>"}) {
+    TXmlDocument doc;
+    EXPECT_THROW(doc.LoadFromUtf8(text), EXmlException) << text;
+  }
+
+  TXmlNode node;
+  for (const QString& name :
+       {QString(), QStringLiteral(" a"), QStringLiteral("a\x01"), QStringLiteral("a b"), QStringLiteral("?x"),
+        QStringLiteral("!x"), QStringLiteral("/x"), QStringLiteral("x/")}) {
+    EXPECT_THROW(node.SetName(name), EXmlException) << name.toStdString();
+    EXPECT_THROW(node.AddChild(name), EXmlException) << name.toStdString();
+  }
+  for (const QString& name : {QString(), QStringLiteral("a=b"), QStringLiteral("a\x01")})
+    EXPECT_THROW(node.GetOrAddAttribute(name), EXmlException) << name.toStdString();
+  EXPECT_EQ(node.Nodes().Count(), 0);
+  EXPECT_EQ(node.Attributes().Count(), 0);
+  // A new document's root has no name until it gets one.
+  EXPECT_THROW(TXmlDocument().SaveToUtf8(), EXmlException);
+
+  // Every name taken is written so that it reads back the same.
+  const QString elementNames[] = {QStringLiteral("a\tb"), QStringLiteral("a<b>"), QStringLiteral("中文"),
+                                  QStringLiteral("a=\"1\""), QStringLiteral("x/y")};
+  const QString attributeNames[] = {QStringLiteral("a b"), QStringLiteral("x'y"), QStringLiteral("/中")};
+  TXmlDocument doc(QStringLiteral("root"));
+  for (const QString& name : elementNames) doc.Root()->AddChild(name)->SetValue(name);
+  for (const QString& name : attributeNames) doc.Root()->GetOrAddAttribute(name)->SetValue(name);
+  for (bool formatted : {true, false}) {
+    doc.SetFormatted(formatted);
+    TXmlDocument again;
+    again.LoadFromUtf8(doc.SaveToUtf8());
+    ASSERT_EQ(again.Root()->Nodes().Count(), static_cast<int>(std::size(elementNames)));
+    for (int i = 0; i < again.Root()->Nodes().Count(); ++i) {
+      EXPECT_EQ(again.Root()->Nodes().GetItem(i)->GetName(), elementNames[i]);
+      EXPECT_EQ(again.Root()->Nodes().GetItem(i)->GetValue(), elementNames[i]);
+    }
+    for (const QString& name : attributeNames)
+      EXPECT_EQ(again.Root()->FindAttribute(name)->GetValue(), name) << name.toStdString();
+  }
+}
+
+TEST(XmlDocument, CDataThatCannotStandAsItIsIsWrittenEscaped) {
+  TXmlDocument doc(QStringLiteral("root"));
+  TXmlNode* text = doc.Root()->AddChild(QStringLiteral("text"));
+  text->SetIsCData(true);
+  text->SetValue(QStringLiteral("a]]>b <c>"));
+  TXmlAttribute* attribute = doc.Root()->GetOrAddAttribute(QStringLiteral("v"));
+  attribute->SetIsCData(true);
+  attribute->SetValue(QStringLiteral("say \"<hi>\""));
+  TXmlDocument again;
+  again.LoadFromUtf8(doc.SaveToUtf8());
+  EXPECT_EQ(again.Root()->FindChild(QStringLiteral("text"))->GetValue(), QStringLiteral("a]]>b <c>"));
+  EXPECT_EQ(again.Root()->FindAttribute(QStringLiteral("v"))->GetValue(), QStringLiteral("say \"<hi>\""));
+}
+
+TEST(XmlDocument, NestingIsLimitedWhenReadBuiltAndWritten) {
+  const auto nested = [](int levels, const char* innermost) {
+    return QByteArray("<a>").repeated(levels - 1) + innermost;
+  };
+  for (const char* innermost : {"<a>", "<a/>"}) {
+    TXmlDocument doc;
+    doc.LoadFromUtf8(nested(kMaxXmlDepth, innermost));
+    try {
+      doc.LoadFromUtf8(nested(100000, innermost));
+      ADD_FAILURE() << "100,000 levels read";
+    } catch (const EXmlException& e) {
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("nested deeper than 256"))) << e.what();
+    }
+  }
+
+  TXmlDocument built(QStringLiteral("a"));
+  TXmlNode* node = built.Root();
+  for (int level = 2; level <= kMaxXmlDepth; ++level) node = node->AddChild(QStringLiteral("a"));
+  EXPECT_EQ(node->Depth(), kMaxXmlDepth);
+  EXPECT_THROW(node->AddChild(QStringLiteral("a")), EXmlException);
+  EXPECT_THROW(node->GetOrAddChild(QStringLiteral("b")), EXmlException);
+  TXmlDocument again;
+  again.LoadFromUtf8(built.SaveToUtf8());
+
+  // A tree appended by hand past the limit is refused, not written.
+  node->Nodes().Append(std::make_unique<TXmlNode>(node))->SetName(QStringLiteral("a"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("deep.xml"));
+  EXPECT_THROW(built.SaveToFile(path), EXmlException);
+  EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(XmlDocument, ElementsAndAttributes) {

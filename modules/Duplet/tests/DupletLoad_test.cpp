@@ -52,8 +52,8 @@ TEST(DupletLoad, TheShippedModuleAnswersFromRealCoturn) {
   ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kGui, 1));
   Config config;
   Video video;
-  bus.Register(msg::kConfigGetProperty, hubrix::MakeHandler<&Config::GetProperty>(), &config,
-               "Test::GetProperty", hubrix::pool::kCore);
+  bus.Register(msg::kGetProperty, hubrix::MakeHandler<&Config::GetProperty>(), &config, "Test::GetProperty",
+               hubrix::pool::kCore);
   bus.RegisterFiltered(msg::kNatAddrResult, EMEDIATYPE_VIDEO, hubrix::MakeHandler<&Video::OnGetAddress>(),
                        &video, "COptrel::OnGetAddress", hubrix::pool::kCore);
   bus.SetModuleDir(std::getenv("PALVO_BIN_DIR"));

@@ -70,7 +70,7 @@ class DupletTest : public ::testing::Test {
     ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
     ASSERT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
     m_config.values["C2SProxy/ipv4@value"] = "127.0.0.1";
-    m_bus.Register(msg::kConfigGetProperty, hubrix::MakeHandler<&ConfigStandIn::GetProperty>(), &m_config,
+    m_bus.Register(msg::kGetProperty, hubrix::MakeHandler<&ConfigStandIn::GetProperty>(), &m_config,
                    "Test::GetProperty", hubrix::pool::kCore);
     for (int filter : {1, 2, 3}) m_askers.push_back(std::make_unique<Asker>(Asker{&m_answers, filter}));
     for (auto& asker : m_askers) {
@@ -87,7 +87,8 @@ class DupletTest : public ::testing::Test {
   void TearDown() override {
     if (m_duplet) {
       m_duplet->Uninitialize();
-      EXPECT_TRUE(m_duplet->WaitQueriesEnded(5000));
+      // Shut-down waits for every query's connection to end.
+      EXPECT_EQ(m_duplet->LiveQueries(), 0);
     }
     m_bus.Uninit();
     m_duplet.reset();
@@ -119,7 +120,7 @@ class DupletTest : public ::testing::Test {
     m_bus.Post(msg::kRecvQuarvMessage, params.ToString(), false, 0);
   }
 
-  void Disconnect() { m_bus.Post(msg::kSignalDisconnect, "", false, 0); }
+  void Disconnect() { m_bus.Post(msg::kOnImDisconnected, "", false, 0); }
 
   // Every handler queued on the pool so far has run; returns its thread.
   std::thread::id Drain(int pool) { return testbus::Drain(m_bus, pool); }

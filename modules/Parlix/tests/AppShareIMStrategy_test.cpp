@@ -17,6 +17,7 @@
 #include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
 #include "UserCmdSerializer.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -68,10 +69,15 @@ struct Side {
 
   std::int64_t userId;
   UserBus user;
-  testrec::BusTap tap{user.Bus(),
-                      "101=b;105=lip;108=b;140=ii;139=b!screen-" + std::to_string(userId) +
-                          ";142=n;20901=sll;20902=s;20903=s;20904=s;20905=s;20906=s;20907=s;20908=s;"
-                          "21028=ills;21029=s"};
+  testrec::BusTap tap{
+      user.Bus(),
+      "SendQuarvMessage=b;SubscribeContacterStatus=lip;SendIMMediaData=b;CreateScreenCapture=ii;"
+      "GetScreenCapDevName=b!screen-" +
+          std::to_string(userId) +
+          ";CloseScreenCapture=n;OnAppShareChatInvite=sll;OnAppShareChatAccepted=s;OnAppShareChatRefused=s;"
+          "OnAppShareChatClosed=s;OnAppShareControlApply=s;OnAppShareControlReleased=s;"
+          "OnAppShareControlAccepted=s;OnAppShareControlRefused=s;"
+          "OnAppShareCreated=ills;OnAppShareDestroyed=s"};
   LoggedIn<CAppShareIMStrategy> strategy;
   Relay relay;
   std::mutex mutex;
@@ -105,12 +111,12 @@ class AppShare : public ::testing::Test {
   void Invite(Side& from, const std::string& session, std::int64_t to, std::int64_t host, int custom) {
     ParamXml list;
     list.AddString(session).AddLongLong(to).AddLongLong(host).AddInt(custom);
-    from.user.Bus().Post(as::kInvite, list.ToString(), false, 0);
+    from.user.Bus().Post(hubrix::msg::kAppShareInviteChat, list.ToString(), false, 0);
   }
   void Accept(Side& side, const std::string& session, int custom) {
     ParamXml list;
     list.AddString(session).AddInt(custom);
-    side.user.Bus().Post(as::kAccept, list.ToString(), false, 0);
+    side.user.Bus().Post(hubrix::msg::kAppShareAcceptChat, list.ToString(), false, 0);
   }
   // Both sides quiet, then their records start afresh.
   void Settle() {
@@ -151,30 +157,34 @@ class AppShare : public ::testing::Test {
 
 TEST_F(AppShare, ViewerAsksHostAcceptsThenControlAndCloseReachTheOtherSide) {
   Invite(a, "s1", kB, kB, 33);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
-  const testrec::Line offer = b.tap.Of(as::kInviteResponse)[0];
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
+  const testrec::Line offer = b.tap.Of(hubrix::msg::kOnAppShareChatInvite)[0];
   EXPECT_EQ(offer.Str(0), "s1");
   EXPECT_EQ(offer.Int(1), kA);
   EXPECT_EQ(offer.Int(2), kB);
-  const QuarvMessage invitation = EnvelopeOf(a.tap.Of(101)[0]);
+  const QuarvMessage invitation = EnvelopeOf(a.tap.Of(hubrix::msg::kSendQuarvMessage)[0]);
   EXPECT_EQ(CAppShareIMStrategy::GetShareHostUserID(invitation), kB);
   EXPECT_EQ(CAppShareIMStrategy::GetCustomData(invitation), 33);  // the viewer names its window
   EXPECT_EQ(invitation.mdataopermsg().mdstusermediamsglist(0).nserverid(), 9);
-  EXPECT_EQ(a.Settled(), (std::vector<int>{105, 101}));
+  EXPECT_EQ(a.Settled(),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kSendQuarvMessage}));
   // Nobody may watch B's screen before B answers.
   EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "screen-12"));
   Settle();
 
   Accept(b, "s1", 0);
-  ASSERT_TRUE(a.tap.WaitFor(as::kScreenCapCreated).has_value());
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareCreated).has_value());
   // Sent ones are recorded at once, posted ones after the handler, in order.
-  EXPECT_EQ(b.Settled(), (std::vector<int>{140, 139, 108, 105, 101, 21028}));
+  EXPECT_EQ(b.Settled(),
+            (std::vector<int>{hubrix::msg::kCreateScreenCapture, hubrix::msg::kGetScreenCapDevName,
+                              hubrix::msg::kSendIMMediaData, hubrix::msg::kSubscribeContacterStatus,
+                              hubrix::msg::kSendQuarvMessage, hubrix::msg::kOnAppShareCreated}));
   // The notice may overtake the answer, as on the real channels.
   std::vector<int> seen = a.Settled();
   std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(seen, (std::vector<int>{20902, 21028}));
-  EXPECT_EQ(a.tap.Of(as::kScreenCapCreated)[0].text, "21028\ti:0\tl:0\tl:12\ts:screen-12");
-  EXPECT_EQ(b.tap.Of(as::kScreenCapCreated)[0].text, "21028\ti:0\tl:0\tl:12\ts:screen-12");
+  EXPECT_EQ(seen, (std::vector<int>{hubrix::msg::kOnAppShareChatAccepted, hubrix::msg::kOnAppShareCreated}));
+  EXPECT_EQ(a.tap.Of(hubrix::msg::kOnAppShareCreated)[0].text, "21028\ti:0\tl:0\tl:12\ts:screen-12");
+  EXPECT_EQ(b.tap.Of(hubrix::msg::kOnAppShareCreated)[0].text, "21028\ti:0\tl:0\tl:12\ts:screen-12");
   EXPECT_EQ(a.Views(), (std::vector<std::string>{"view 12 screen-12 33"}));
   EXPECT_EQ(a.strategy.GetScreenCapID(), "screen-12");
   // Only the accepted viewer, only for B's own capture device.
@@ -190,25 +200,29 @@ TEST_F(AppShare, ViewerAsksHostAcceptsThenControlAndCloseReachTheOtherSide) {
     Side* to;
     int event;
   };
-  const Step steps[] = {{&a, as::kApplyControl, &b, as::kApplyControlResponse},
-                        {&b, as::kAcceptControl, &a, as::kAcceptControlResponse},
-                        {&b, as::kRefuseControl, &a, as::kRefuseControlResponse},
-                        {&a, as::kReleaseControl, &b, as::kReleaseControlResponse}};
+  const Step steps[] = {
+      {&a, hubrix::msg::kAppShareApplyControl, &b, hubrix::msg::kOnAppShareControlApply},
+      {&b, hubrix::msg::kAppShareAcceptControl, &a, hubrix::msg::kOnAppShareControlAccepted},
+      {&b, hubrix::msg::kAppShareRefuseControl, &a, hubrix::msg::kOnAppShareControlRefused},
+      {&a, hubrix::msg::kAppShareReleaseControl, &b, hubrix::msg::kOnAppShareControlReleased}};
   for (const Step& step : steps) {
     step.from->Post(step.request, "s1");
     ASSERT_TRUE(step.to->tap.WaitFor(step.event, "s1").has_value()) << step.request;
-    EXPECT_EQ(step.from->Settled(), (std::vector<int>{108})) << step.request;
+    EXPECT_EQ(step.from->Settled(), (std::vector<int>{hubrix::msg::kSendIMMediaData})) << step.request;
     EXPECT_EQ(step.to->Settled(), (std::vector<int>{step.event})) << step.request;
     Settle();
   }
 
-  a.Post(as::kClose, "s1");
-  ASSERT_TRUE(b.tap.WaitFor(as::kClosedResponse, "s1").has_value());
-  EXPECT_EQ(a.Settled(), (std::vector<int>{105, 101}));
-  EXPECT_EQ(b.Settled(), (std::vector<int>{142, 21029, 20904}));
-  EXPECT_EQ(b.tap.Of(as::kScreenCapDestroyed)[0].Str(0), "screen-12");
+  a.Post(hubrix::msg::kAppShareCloseChat, "s1");
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatClosed, "s1").has_value());
+  EXPECT_EQ(a.Settled(),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kSendQuarvMessage}));
+  EXPECT_EQ(b.Settled(),
+            (std::vector<int>{hubrix::msg::kCloseScreenCapture, hubrix::msg::kOnAppShareDestroyed,
+                              hubrix::msg::kOnAppShareChatClosed}));
+  EXPECT_EQ(b.tap.Of(hubrix::msg::kOnAppShareDestroyed)[0].Str(0), "screen-12");
   EXPECT_EQ(a.Views().back(), "close 12 screen-12 33");
-  const QuarvMessage close = EnvelopeOf(a.tap.Of(101)[0]);
+  const QuarvMessage close = EnvelopeOf(a.tap.Of(hubrix::msg::kSendQuarvMessage)[0]);
   EXPECT_EQ(close.mdataopermsg().emediaopertype(), EMEDIAOPER_CLOSE);
   EXPECT_EQ(close.mdataopermsg().msrcusermediamsg().nuserid(), kA);
   EXPECT_FALSE(a.strategy.HoldsSession("s1"));
@@ -218,42 +232,51 @@ TEST_F(AppShare, ViewerAsksHostAcceptsThenControlAndCloseReachTheOtherSide) {
 
 TEST_F(AppShare, HostOffersItsScreenAndTheViewerNamesItsWindowInTheAnswer) {
   Invite(a, "s2", kB, kA, 99);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
-  EXPECT_TRUE(CUserCmdSerializer::GetExtend(EnvelopeOf(a.tap.Of(101)[0]), as::kWindowKey).empty());
-  EXPECT_EQ(b.tap.Of(as::kInviteResponse)[0].Int(2), kA);  // the full 64-bit host
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
+  EXPECT_TRUE(
+      CUserCmdSerializer::GetExtend(EnvelopeOf(a.tap.Of(hubrix::msg::kSendQuarvMessage)[0]), as::kWindowKey)
+          .empty());
+  EXPECT_EQ(b.tap.Of(hubrix::msg::kOnAppShareChatInvite)[0].Int(2), kA);  // the full 64-bit host
   Settle();
 
   Accept(b, "s2", 44);
-  ASSERT_TRUE(b.tap.WaitFor(as::kScreenCapCreated).has_value());
-  EXPECT_EQ(a.Settled(), (std::vector<int>{140, 139, 108, 20902, 21028}));
-  EXPECT_EQ(b.Settled(), (std::vector<int>{105, 101, 21028}));
-  EXPECT_EQ(CAppShareIMStrategy::GetCustomData(EnvelopeOf(b.tap.Of(101)[0])), 44);
-  EXPECT_EQ(b.Views(), (std::vector<std::string>{"view " + std::to_string(kA) + " screen-" + std::to_string(kA) +
-                                                 " 44"}));
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareCreated).has_value());
+  EXPECT_EQ(a.Settled(),
+            (std::vector<int>{hubrix::msg::kCreateScreenCapture, hubrix::msg::kGetScreenCapDevName,
+                              hubrix::msg::kSendIMMediaData, hubrix::msg::kOnAppShareChatAccepted,
+                              hubrix::msg::kOnAppShareCreated}));
+  EXPECT_EQ(b.Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus,
+                                           hubrix::msg::kSendQuarvMessage, hubrix::msg::kOnAppShareCreated}));
+  EXPECT_EQ(CAppShareIMStrategy::GetCustomData(EnvelopeOf(b.tap.Of(hubrix::msg::kSendQuarvMessage)[0])), 44);
+  EXPECT_EQ(b.Views(), (std::vector<std::string>{"view " + std::to_string(kA) + " screen-" +
+                                                 std::to_string(kA) + " 44"}));
   EXPECT_TRUE(a.strategy.HoldsAcceptedShareDevice(kB, "screen-" + std::to_string(kA)));
 }
 
 TEST_F(AppShare, RefusalForgetsTheSessionAndCancelEndsItOnTheInvitee) {
   Invite(a, "s3", kB, kB, 1);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Settle();
-  b.Post(as::kRefuse, "s3");
-  ASSERT_TRUE(a.tap.WaitFor(as::kRefusedResponse, "s3").has_value());
+  b.Post(hubrix::msg::kAppShareRefuseChat, "s3");
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareChatRefused, "s3").has_value());
   EXPECT_FALSE(a.strategy.HoldsSession("s3"));
-  EXPECT_EQ(b.Settled(), (std::vector<int>{101}));  // no capture
+  EXPECT_EQ(b.Settled(), (std::vector<int>{hubrix::msg::kSendQuarvMessage}));  // no capture
   Settle();
-  a.Post(as::kClose, "s3");  // forgotten: nothing
+  a.Post(hubrix::msg::kAppShareCloseChat, "s3");  // forgotten: nothing
   EXPECT_TRUE(a.Settled().empty());
 
   Invite(a, "s4", kB, kB, 1);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse, "s4").has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite, "s4").has_value());
   Settle();
-  a.Post(as::kCancel, "s4");
-  ASSERT_TRUE(b.tap.WaitFor(as::kClosedResponse, "s4").has_value());
-  EXPECT_EQ(a.Settled(), (std::vector<int>{105, 101}));
+  a.Post(hubrix::msg::kAppShareCancelChat, "s4");
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatClosed, "s4").has_value());
+  EXPECT_EQ(a.Settled(),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kSendQuarvMessage}));
   // A host whose share never started still stops the capture, without a device.
-  EXPECT_EQ(b.Settled(), (std::vector<int>{142, 21029, 20904}));
-  EXPECT_EQ(b.tap.Of(as::kScreenCapDestroyed)[0].Str(0), "");
+  EXPECT_EQ(b.Settled(),
+            (std::vector<int>{hubrix::msg::kCloseScreenCapture, hubrix::msg::kOnAppShareDestroyed,
+                              hubrix::msg::kOnAppShareChatClosed}));
+  EXPECT_EQ(b.tap.Of(hubrix::msg::kOnAppShareDestroyed)[0].Str(0), "");
   EXPECT_FALSE(b.strategy.HoldsSession("s4"));
 }
 
@@ -261,12 +284,16 @@ TEST_F(AppShare, InvitationWaitsForAnOfflineInviteeAndOfflineEndsOnlyThatPeersSh
   a.user.SetOnline(kB, false);
   Settle();
   Invite(a, "w1", kB, kA, 0);
-  ASSERT_TRUE(a.tap.WaitFor(105).has_value());
-  EXPECT_EQ(a.Settled(), (std::vector<int>{105}));
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kSubscribeContacterStatus).has_value());
+  EXPECT_EQ(a.Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus}));
   EXPECT_TRUE(b.Settled().empty());
   a.user.SetOnline(kB, true, "21");
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse, "w1").has_value());
-  EXPECT_EQ(EnvelopeOf(a.tap.Of(101)[0]).mdataopermsg().mdstusermediamsglist(0).nserverid(), 21);
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite, "w1").has_value());
+  EXPECT_EQ(EnvelopeOf(a.tap.Of(hubrix::msg::kSendQuarvMessage)[0])
+                .mdataopermsg()
+                .mdstusermediamsglist(0)
+                .nserverid(),
+            21);
   Settle();
 
   // Two shares with B and one with C; B goes offline.
@@ -278,10 +305,10 @@ TEST_F(AppShare, InvitationWaitsForAnOfflineInviteeAndOfflineEndsOnlyThatPeersSh
   a.relay.on = true;
   Settle();
   a.user.SetOnline(kB, false);
-  ASSERT_TRUE(a.tap.WaitCount(as::kClosedResponse, 2));
+  ASSERT_TRUE(a.tap.WaitCount(hubrix::msg::kOnAppShareChatClosed, 2));
   a.tap.Settle();
   std::vector<std::string> closed;
-  for (const auto& line : a.tap.Of(as::kClosedResponse)) closed.push_back(line.Str(0));
+  for (const auto& line : a.tap.Of(hubrix::msg::kOnAppShareChatClosed)) closed.push_back(line.Str(0));
   EXPECT_EQ(closed, (std::vector<std::string>{"w1", "w2"}));
   EXPECT_TRUE(a.strategy.HoldsSession("w3"));
 }
@@ -289,7 +316,7 @@ TEST_F(AppShare, InvitationWaitsForAnOfflineInviteeAndOfflineEndsOnlyThatPeersSh
 TEST_F(AppShare, PeerCannotOpenMyScreenWithoutMyAccept) {
   // B asks to see A's screen; A does not answer.
   Invite(b, "n1", kA, kA, 5);
-  ASSERT_TRUE(a.tap.WaitFor(as::kInviteResponse).has_value());
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Settle();
   b.relay.on = false;
 
@@ -316,9 +343,9 @@ TEST_F(AppShare, PeerCannotOpenMyScreenWithoutMyAccept) {
 TEST_F(AppShare, PeerNoticeCannotTurnMyCameraIntoTheSharedScreen) {
   // B lets A watch B's screen.
   Invite(a, "k1", kB, kB, 3);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Accept(b, "k1", 0);
-  ASSERT_TRUE(a.tap.WaitFor(as::kScreenCapCreated).has_value());
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareCreated).has_value());
   Settle();
   ASSERT_TRUE(b.strategy.HoldsAcceptedShareDevice(kA, "screen-12"));
   b.relay.on = false;
@@ -326,7 +353,7 @@ TEST_F(AppShare, PeerNoticeCannotTurnMyCameraIntoTheSharedScreen) {
   // A offers a second share as host, unanswered, and names B's camera in
   // its capture notice for it.
   Invite(a, "k2", kB, kA, 0);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse, "k2").has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite, "k2").has_value());
   b.strategy.OnRecvIMAppShare(Notice(kA, kB, "k2", "12:camera"));
   b.tap.Settle();
   EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "12:camera"));
@@ -335,9 +362,9 @@ TEST_F(AppShare, PeerNoticeCannotTurnMyCameraIntoTheSharedScreen) {
 
 TEST_F(AppShare, NoticesAndClosesCountOnlyFromThePeerOfTheSession) {
   Invite(a, "c1", kB, kB, 8);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Accept(b, "c1", 0);
-  ASSERT_TRUE(a.tap.WaitFor(as::kScreenCapCreated).has_value());
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareCreated).has_value());
   Settle();
   a.relay.on = false;
   b.relay.on = false;
@@ -361,7 +388,7 @@ TEST_F(AppShare, NoticesAndClosesCountOnlyFromThePeerOfTheSession) {
   a.strategy.OnRecvIMAppShare(Control(kB, kA, "c1", DATA_GRANT, PERMISSIONSTATUS_APPLYING));
   EXPECT_TRUE(a.Settled().empty());
   // A control request for a session that is not kept sends nothing.
-  a.Post(as::kApplyControl, "unknown");
+  a.Post(hubrix::msg::kAppShareApplyControl, "unknown");
   EXPECT_TRUE(a.Settled().empty());
 
   // Capture ids: 255 characters fit, 256 do not.
@@ -370,15 +397,15 @@ TEST_F(AppShare, NoticesAndClosesCountOnlyFromThePeerOfTheSession) {
   EXPECT_TRUE(a.Settled().empty());
   EXPECT_EQ(a.strategy.GetScreenCapID(), "screen-12");
   a.strategy.OnRecvIMAppShare(Notice(kB, kA, "c1", longest));
-  ASSERT_TRUE(a.tap.WaitFor(as::kScreenCapCreated).has_value());
+  ASSERT_TRUE(a.tap.WaitFor(hubrix::msg::kOnAppShareCreated).has_value());
   EXPECT_EQ(a.strategy.GetScreenCapID(), longest);
 }
 
 TEST_F(AppShare, SignallingLossForgetsEverySessionWithoutAMessage) {
   Invite(a, "d1", kB, kB, 0);
-  ASSERT_TRUE(b.tap.WaitFor(as::kInviteResponse).has_value());
+  ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Settle();
-  a.user.Bus().Post(hubrix::msg::kSignalDisconnect, "", false, 0);
+  a.user.Bus().Post(hubrix::msg::kOnImDisconnected, "", false, 0);
   // The loss reaches the strategy as status notices of the contact table, on
   // the bus's pools: wait for that, not for a quiet moment.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

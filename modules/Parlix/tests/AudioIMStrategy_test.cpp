@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MediaTestBus.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ constexpr std::int64_t kPeer = 12;
 constexpr char kCall[] = "12_9";
 
 constexpr char kTapIds[] =
-    "161=sp;162=lii;163=s;165=i;169=ils;171=is;172=li;173=ll;174=n;"
-    "20401=sl;20402=sl;20403=sl;20404=sl;20405=sl;20410=lli;20411=lli;20412=lli;105=lip";
+    "CreateAudioChannel=sp;UpdateSpeakerStatus=lii;CloseAudioChannel=s;LocalSpeaker=i;MuteSpeaker=ils;"
+    "MuteMic=is;SetOutputVolume=li;GetSpeakerMaxVolume=ll;GetMicMaxVolume=n;"
+    "OnAudioChatInvite=sl;OnAudioChatAccepted=sl;OnAudioChatRefused=sl;OnAudioChatClosed=sl;OnAudioChating="
+    "sl;OnAudioSpeakerMaxVolume=lli;OnAudioMicMute=lli;OnAudioSpeakerMute=lli;SubscribeContacterStatus=lip";
 
 class AudioStrategy : public ::testing::Test {
  protected:
@@ -69,7 +72,7 @@ TEST_F(AudioStrategy, BothSidesNameTheCallLargerUserFirst) {
     bus.SetOnline(c.peer);
     ParamXml list;
     list.AddString("s").AddLongLong(c.peer);
-    bus.Post(audio::kInviteAudio, list);
+    bus.Post(hubrix::msg::kAudioInviteChat, list);
     const auto sent = bus.TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(MediaIds(sent[0]), Texts{c.call}) << c.own << " -> " << c.peer;
@@ -79,8 +82,8 @@ TEST_F(AudioStrategy, BothSidesNameTheCallLargerUserFirst) {
 
 TEST_F(AudioStrategy, InvitationGoesOutOnceWhileTheCallIsKnown) {
   m_bus.SetOnline(kPeer, "6");
-  Request(audio::kInviteAudio, "s1", kPeer);
-  Request(audio::kInviteAudio, "s2", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s1", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s2", kPeer);
   const auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   const MDataOperMessage& oper = sent[0].mdataopermsg();
@@ -97,11 +100,11 @@ TEST_F(AudioStrategy, InvitationGoesOutOnceWhileTheCallIsKnown) {
 TEST_F(AudioStrategy, InviteeAcceptsAndTheOpenStartsPlayoutAndMicrophone) {
   ReceiveInvitation();
   auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{audio::kInviteResponse});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kOnAudioChatInvite});
   EXPECT_EQ(lines[0].Str(0), "s1");
   EXPECT_EQ(lines[0].Int(1), kPeer);
 
-  Request(audio::kAcceptAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioAcceptChat, "s1", kPeer);
   auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0].mdataopermsg().binviteresult());
@@ -109,7 +112,10 @@ TEST_F(AudioStrategy, InviteeAcceptsAndTheOpenStartsPlayoutAndMicrophone) {
 
   OpenFrom(kPeer, kOwn);
   lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{161, 162, 169, 173, 174, 105, audio::kChatingResponse, 165}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCreateAudioChannel, hubrix::msg::kUpdateSpeakerStatus,
+                               hubrix::msg::kMuteSpeaker, hubrix::msg::kGetSpeakerMaxVolume,
+                               hubrix::msg::kGetMicMaxVolume, hubrix::msg::kSubscribeContacterStatus,
+                               hubrix::msg::kOnAudioChating, hubrix::msg::kLocalSpeaker}));
   EXPECT_EQ(lines[0].Str(0), kCall);
   EXPECT_EQ(lines[1].Int(0), kPeer);
   EXPECT_EQ(lines[1].Int(1), 1);
@@ -119,13 +125,13 @@ TEST_F(AudioStrategy, InviteeAcceptsAndTheOpenStartsPlayoutAndMicrophone) {
 
 TEST_F(AudioStrategy, InviterOpenTellsTheGuiOfTheAcceptanceFirst) {
   m_bus.SetOnline(kPeer);
-  Request(audio::kInviteAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s1", kPeer);
   m_bus.TakeSent();
   OpenFrom(kOwn, kPeer);
   const Ids ids = m_bus.TakeIds();
-  const auto accepted = std::find(ids.begin(), ids.end(), audio::kAcceptResponse);
+  const auto accepted = std::find(ids.begin(), ids.end(), hubrix::msg::kOnAudioChatAccepted);
   ASSERT_NE(accepted, ids.end());
-  EXPECT_EQ(*(accepted + 1), audio::kChatingResponse);
+  EXPECT_EQ(*(accepted + 1), hubrix::msg::kOnAudioChating);
   EXPECT_EQ(ids.back(), 165);
 }
 
@@ -141,14 +147,14 @@ TEST_F(AudioStrategy, OpenWithoutTheLocalAcceptStartsNothing) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   // Our own invitation cannot be accepted by the GUI in the peer's name.
   m_bus.SetOnline(8);
-  Request(audio::kInviteAudio, "s8", 8);
-  Request(audio::kAcceptAudio, "s8", 8);
+  Request(hubrix::msg::kAudioInviteChat, "s8", 8);
+  Request(hubrix::msg::kAudioAcceptChat, "s8", 8);
   m_bus.TakeSent();
   // A call of other users named by the peer.
   OpenFrom(kPeer, kOwn, "12_8");
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   // After the GUI's accept it opens.
-  Request(audio::kAcceptAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioAcceptChat, "s1", kPeer);
   OpenFrom(kPeer, kOwn);
   const Ids ids = m_bus.TakeIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 165), 1);
@@ -156,37 +162,39 @@ TEST_F(AudioStrategy, OpenWithoutTheLocalAcceptStartsNothing) {
 
 TEST_F(AudioStrategy, RefusalAndCloseFromThePeerEndTheCall) {
   m_bus.SetOnline(kPeer);
-  Request(audio::kInviteAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s1", kPeer);
   ASSERT_EQ(m_bus.TakeSent().size(), 1u);
   QuarvMessage refusal = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kOwn, kPeer, {kCall});
   refusal.mutable_mdataopermsg()->set_binviteresult(false);
   m_bus.Deliver(refusal);
   auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{audio::kRefuseResponse});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kOnAudioChatRefused});
   EXPECT_EQ(lines[0].Int(1), kPeer);
 
   // A new call starts from a clean state, runs, and the peer hangs up.
-  Request(audio::kInviteAudio, "s2", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s2", kPeer);
   ASSERT_EQ(m_bus.TakeSent().size(), 1u);
   OpenFrom(kOwn, kPeer);
   m_bus.TakeLines();
   m_bus.Deliver(DataOper(EMEDIAOPER_CLOSE, EMEDIATYPE_AUDIO, kPeer, kOwn, {kCall}, "s2"));
   lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{162, 165, 163, 105, audio::kCloseResponse}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kUpdateSpeakerStatus, hubrix::msg::kLocalSpeaker,
+                               hubrix::msg::kCloseAudioChannel, hubrix::msg::kSubscribeContacterStatus,
+                               hubrix::msg::kOnAudioChatClosed}));
   EXPECT_EQ(lines[1].Int(0), 0);  // microphone off
   EXPECT_EQ(lines[4].Str(0), "s2");
 }
 
 TEST_F(AudioStrategy, CancelOfAWaitingInvitationDropsItAndUnsubscribes) {
-  Request(audio::kInviteAudio, "s1", kPeer);  // offline peer
+  Request(hubrix::msg::kAudioInviteChat, "s1", kPeer);  // offline peer
   m_bus.TakeLines();
-  Request(audio::kCancelAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioCancelChat, "s1", kPeer);
   auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].mdataopermsg().emediaopertype(), EMEDIAOPER_CANCEL);
   EXPECT_EQ(MediaIds(sent[0]), Texts{kCall});
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{105});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kSubscribeContacterStatus});
   EXPECT_EQ(lines[0].Int(1), 0);
   m_bus.SetOnline(kPeer);
   EXPECT_TRUE(m_bus.TakeSent().empty());
@@ -194,28 +202,30 @@ TEST_F(AudioStrategy, CancelOfAWaitingInvitationDropsItAndUnsubscribes) {
 
 TEST_F(AudioStrategy, PeerGoingOfflineEndsTheCall) {
   m_bus.SetOnline(kPeer);
-  Request(audio::kInviteAudio, "s1", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s1", kPeer);
   OpenFrom(kOwn, kPeer);
   m_bus.TakeLines();
   m_bus.SetOffline(kPeer);
   const auto lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{162, 165, 163, 105, audio::kCloseResponse}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kUpdateSpeakerStatus, hubrix::msg::kLocalSpeaker,
+                               hubrix::msg::kCloseAudioChannel, hubrix::msg::kSubscribeContacterStatus,
+                               hubrix::msg::kOnAudioChatClosed}));
   EXPECT_EQ(lines.back().Str(0), "s1");
   // A later call with the peer starts again.
   m_bus.SetOnline(kPeer);
   m_bus.TakeSent();
-  Request(audio::kInviteAudio, "s2", kPeer);
+  Request(hubrix::msg::kAudioInviteChat, "s2", kPeer);
   EXPECT_EQ(m_bus.TakeSent().size(), 1u);
 }
 
 TEST_F(AudioStrategy, MicrophoneMuteSendsOnlyChanges) {
-  Request3(audio::kMuteMic, 0, kPeer, false);  // unmute without a call
-  Request3(audio::kMuteMic, 0, kPeer, true);
-  Request3(audio::kMuteMic, 0, kPeer, true);
-  Request3(audio::kMuteMic, 0, 0, true);  // a conference's
+  Request3(hubrix::msg::kAudioMuteMic, 0, kPeer, false);  // unmute without a call
+  Request3(hubrix::msg::kAudioMuteMic, 0, kPeer, true);
+  Request3(hubrix::msg::kAudioMuteMic, 0, kPeer, true);
+  Request3(hubrix::msg::kAudioMuteMic, 0, 0, true);  // a conference's
   const auto lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines),
-            (Ids{171, audio::kMicMuteResponse, 171, audio::kMicMuteResponse, audio::kMicMuteResponse}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kMuteMic, hubrix::msg::kOnAudioMicMute, hubrix::msg::kMuteMic,
+                               hubrix::msg::kOnAudioMicMute, hubrix::msg::kOnAudioMicMute}));
   EXPECT_EQ(lines[0].Int(0), 0);
   EXPECT_EQ(lines[0].Str(1), kCall);
   EXPECT_EQ(lines[2].Int(0), 1);
@@ -230,14 +240,14 @@ TEST_F(AudioStrategy, VolumeOfAPeerOrOfTheWholePlayout) {
     std::int64_t target;
   };
   const Case cases[] = {
-      {0, kPeer, {172, audio::kSpeakerVolumeResponse}, kPeer},
-      {0, 0, {172, audio::kSpeakerVolumeResponse}, -1},
+      {0, kPeer, {172, hubrix::msg::kOnAudioSpeakerMaxVolume}, kPeer},
+      {0, 0, {172, hubrix::msg::kOnAudioSpeakerMaxVolume}, -1},
       {900, 0, {}, 0},
   };
   for (const Case& c : cases) {
     ParamXml list;
     list.AddLongLong(c.group).AddLongLong(c.user).AddInt(55);
-    m_bus.Post(audio::kSetOutputVolume, list);
+    m_bus.Post(hubrix::msg::kAudioSetSpeakerMaxVolume, list);
     const auto lines = m_bus.TakeLines();
     ASSERT_EQ(IdsOf(lines), c.ids) << c.group << "/" << c.user;
     if (lines.empty()) continue;

@@ -10,6 +10,7 @@
 #include "ChatIMStrategy.h"
 #include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -53,12 +54,12 @@ class ChatStrategy : public ::testing::Test {
     ParamXml list;
     list.AddInt(groupType).AddLongLong(groupId).AddLongLong(to).AddString(seq).AddBytes(
         text.data(), static_cast<int>(text.size()));
-    m_user.Bus().Post(parlix::chat::kSendTextMessage, list.ToString(), false, 0);
+    m_user.Bus().Post(hubrix::msg::kChatSendTextMessage, list.ToString(), false, 0);
   }
   // The messages of everything sent so far, once nothing more comes.
   std::vector<int> Settled() { return mediatest::IdsOf(m_tap.Settle()); }
   void LogOut() {
-    m_user.Bus().Post(hubrix::msg::kSignalDisconnect, "", false, 0);
+    m_user.Bus().Post(hubrix::msg::kOnImDisconnected, "", false, 0);
     Settled();
   }
   void Disconnect() {
@@ -68,22 +69,27 @@ class ChatStrategy : public ::testing::Test {
 
   UserBus m_user;
   // The configured server address (11202) and what the strategy sends.
-  testrec::BusTap m_tap{m_user.Bus(), "105=lip;103=lpp;157=ssi;101=b;159=ilisllsb;11202=ssb!127.0.0.1"};
+  testrec::BusTap m_tap{m_user.Bus(),
+                        "SubscribeContacterStatus=lip;GetContacterStatus=lpp;CreateChatChannel=ssi;"
+                        "SendQuarvMessage=b;SendChatData=ilisllsb;GetProperty=ssb!127.0.0.1"};
   LoggedIn<CChatIMStrategy> m_strategy;
 };
 
 TEST_F(ChatStrategy, FirstTextToOnlinePeerOpensInvitesThenSendsAndTheSecondOnlySends) {
   m_user.SetOnline(kPeer, true, "9");
   SendText(0, 0, kPeer, "hello");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 11202, 157, 101, 159}));
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kGetContacterStatus,
+                              hubrix::msg::kGetProperty, hubrix::msg::kCreateChatChannel,
+                              hubrix::msg::kSendQuarvMessage, hubrix::msg::kSendChatData}));
 
-  const testrec::Line open = m_tap.Of(157)[0];
+  const testrec::Line open = m_tap.Of(hubrix::msg::kCreateChatChannel)[0];
   EXPECT_EQ(open.Str(0), "12_7");
   EXPECT_EQ(open.Str(1), "127.0.0.1");
   EXPECT_EQ(open.Int(2), kChatPort);
 
-  const QuarvMessage invite = EnvelopeOf(m_tap.Of(101)[0]);
+  const QuarvMessage invite = EnvelopeOf(m_tap.Of(hubrix::msg::kSendQuarvMessage)[0]);
   EXPECT_EQ(invite.etype(), EMESSAGETYPE_DATAOPER);
   EXPECT_EQ(invite.ebusinesstype(), BT_IM);
   const MDataOperMessage& oper = invite.mdataopermsg();
@@ -100,7 +106,7 @@ TEST_F(ChatStrategy, FirstTextToOnlinePeerOpensInvitesThenSendsAndTheSecondOnlyS
   EXPECT_EQ(oper.mextendlist_size(), 0);
   EXPECT_EQ(oper.mipaddrmsglist_size(), 0);
 
-  const testrec::Line text = m_tap.Of(159)[0];
+  const testrec::Line text = m_tap.Of(hubrix::msg::kSendChatData)[0];
   EXPECT_EQ(text.Int(0), 0);       // group type
   EXPECT_EQ(text.Int(1), 0);       // group id
   EXPECT_EQ(text.Int(2), 1);       // text
@@ -112,22 +118,25 @@ TEST_F(ChatStrategy, FirstTextToOnlinePeerOpensInvitesThenSendsAndTheSecondOnlyS
 
   m_tap.Clear();
   SendText(0, 0, kPeer, "again", "seq-2");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 159}));
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus,
+                                         hubrix::msg::kGetContacterStatus, hubrix::msg::kSendChatData}));
 }
 
 TEST_F(ChatStrategy, OfflinePeerIsInvitedEachTimeItComesOnline) {
   SendText(0, 0, kPeer, "hello");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 11202, 157, 159}));
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus,
+                                         hubrix::msg::kGetContacterStatus, hubrix::msg::kGetProperty,
+                                         hubrix::msg::kCreateChatChannel, hubrix::msg::kSendChatData}));
 
   for (const char* server : {"9", "11"}) {
     m_tap.Clear();
     m_user.SetOnline(kPeer, true, server);
-    const auto invite = m_tap.WaitFor(101);
+    const auto invite = m_tap.WaitFor(hubrix::msg::kSendQuarvMessage);
     ASSERT_TRUE(invite.has_value());
     EXPECT_EQ(EnvelopeOf(*invite).mdataopermsg().mdstusermediamsglist(0).nserverid(), std::stoi(server));
-    EXPECT_EQ(Settled(), (std::vector<int>{101}));
+    EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSendQuarvMessage}));
     // Going offline sends nothing.
     m_tap.Clear();
     m_user.SetOnline(kPeer, false);
@@ -138,11 +147,12 @@ TEST_F(ChatStrategy, OfflinePeerIsInvitedEachTimeItComesOnline) {
 TEST_F(ChatStrategy, GroupTextsUseTheGroupChannelAndConferenceTextsAreNotOurs) {
   SendText(3, 98765, 0, "to the crowd");
   SendText(5, 98765, 0, "again");
-  ASSERT_TRUE(m_tap.WaitCount(159, 2));
-  EXPECT_EQ(Settled(), (std::vector<int>{11202, 157, 159, 159}));
-  EXPECT_EQ(m_tap.Of(157)[0].Str(0), "98765");
-  EXPECT_EQ(m_tap.Of(159)[1].Str(3), "98765");
-  EXPECT_EQ(m_tap.Of(159)[1].Int(0), 5);
+  ASSERT_TRUE(m_tap.WaitCount(hubrix::msg::kSendChatData, 2));
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kGetProperty, hubrix::msg::kCreateChatChannel,
+                                         hubrix::msg::kSendChatData, hubrix::msg::kSendChatData}));
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kCreateChatChannel)[0].Str(0), "98765");
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kSendChatData)[1].Str(3), "98765");
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kSendChatData)[1].Int(0), 5);
 
   m_tap.Clear();
   SendText(4, 555, 0, "conference");
@@ -153,21 +163,24 @@ TEST_F(ChatStrategy, TextWhileLoggedOutIsSentAndTheChannelIsAskedForAfterLogin) 
   LogOut();
   m_tap.Clear();
   SendText(0, 0, kPeer, "offline text");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 159}));
-  EXPECT_EQ(m_tap.Of(159)[0].Str(3), "12_0");  // no own id while logged out
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus,
+                                         hubrix::msg::kGetContacterStatus, hubrix::msg::kSendChatData}));
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kSendChatData)[0].Str(3), "12_0");  // no own id while logged out
 
   m_strategy.LogInAs(kOwn);
   m_tap.Clear();
   SendText(0, 0, kPeer, "after login");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 11202, 157, 159}));
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus,
+                                         hubrix::msg::kGetContacterStatus, hubrix::msg::kGetProperty,
+                                         hubrix::msg::kCreateChatChannel, hubrix::msg::kSendChatData}));
 }
 
 TEST_F(ChatStrategy, SignallingLossMakesTheNextTextOpenAndInviteAgain) {
   m_user.SetOnline(kPeer, true);
   SendText(0, 0, kPeer, "one");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
   Settled();
   m_strategy.SetMediaPort(parlix::chat::kMediaType, kChatPort);
   Disconnect();
@@ -175,15 +188,18 @@ TEST_F(ChatStrategy, SignallingLossMakesTheNextTextOpenAndInviteAgain) {
   m_user.SetOnline(kPeer, true);
   m_tap.Clear();
   SendText(0, 0, kPeer, "two");
-  ASSERT_TRUE(m_tap.WaitFor(159).has_value());
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 103, 11202, 157, 101, 159}));
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kSendChatData).has_value());
+  EXPECT_EQ(Settled(),
+            (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kGetContacterStatus,
+                              hubrix::msg::kGetProperty, hubrix::msg::kCreateChatChannel,
+                              hubrix::msg::kSendQuarvMessage, hubrix::msg::kSendChatData}));
 }
 
 TEST_F(ChatStrategy, WithoutChatServerTheChannelIsAskedForWithoutAddress) {
   m_strategy.SetMediaPort(0, 0);
   SendText(0, 0, kPeer, "hello");
-  ASSERT_TRUE(m_tap.WaitFor(157).has_value());
-  const testrec::Line open = m_tap.Of(157)[0];
+  ASSERT_TRUE(m_tap.WaitFor(hubrix::msg::kCreateChatChannel).has_value());
+  const testrec::Line open = m_tap.Of(hubrix::msg::kCreateChatChannel)[0];
   EXPECT_EQ(open.Str(1), "");
   EXPECT_EQ(open.Int(2), 0);
 }
@@ -194,9 +210,10 @@ QuarvMessage ChatInvite(std::int64_t from, const std::vector<std::string>& ids) 
 
 TEST_F(ChatStrategy, PeerInvitationOpensOnlyTheChannelOfTheTwoUsersOnce) {
   m_strategy.OnRecvMessage(ChatInvite(kPeer, {"12_7"}));
-  EXPECT_EQ(Settled(), (std::vector<int>{105, 11202, 157}));
-  EXPECT_EQ(m_tap.Of(105)[0].Int(0), kPeer);
-  EXPECT_EQ(m_tap.Of(157)[0].Str(0), "12_7");
+  EXPECT_EQ(Settled(), (std::vector<int>{hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kGetProperty,
+                                         hubrix::msg::kCreateChatChannel}));
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kSubscribeContacterStatus)[0].Int(0), kPeer);
+  EXPECT_EQ(m_tap.Of(hubrix::msg::kCreateChatChannel)[0].Str(0), "12_7");
 
   // Already open: nothing; a later text to the peer does not open it again.
   m_tap.Clear();

@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MediaTestBus.h"
 #include "ProtoUtil.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -25,20 +27,10 @@ constexpr std::int64_t kPeer = 7;
 constexpr std::int64_t kOther = 8;
 
 constexpr char kTapIds[] =
-    "145=sp;146=s;147=sssilpp;148=sss;11104=s;11105=s;21101=lsslsi;21103=s;21107=s;21108=sii;105=lip;108=b;"
-    "189=b";
-
-QuarvMessage FileOper(EMEDIAOPERTYPE operation, std::int64_t src, std::int64_t dst,
-                      const std::string& mediaId, const std::string& fileId,
-                      const std::string& name = "a.txt", int fileType = 1) {
-  QuarvMessage envelope = DataOper(operation, EMEDIATYPE_FILE, src, dst, {mediaId}, "");
-  MFileDescMessage* desc = envelope.mutable_mdataopermsg()->add_mfilemsglist();
-  desc->set_sfileid(fileId);
-  desc->set_sfilename(name);
-  desc->set_nfilesize(3);
-  envelope.mutable_mdataopermsg()->set_efiletype(static_cast<EFILETYPE>(fileType));
-  return envelope;
-}
+    "CreateFileChannel=sp;CloseFileChannel=s;SendFile=sssilpp;AcceptFile=sss;FileTransCloseSendFile=s;"
+    "FileTransCloseRecvFile=s;OnFileTransImFileInvite=lsslsi;OnFileTransImFileRefused=s;OnFileTransCanceled="
+    "s;OnFileTransFailure=sii;SubscribeContacterStatus=lip;SendIMMediaData=b;"
+    "SendDBMediaMsg=b";
 
 class FileStrategy : public ::testing::Test {
  protected:
@@ -67,18 +59,18 @@ class FileStrategy : public ::testing::Test {
     element.PutAttrib("name", path);
     ParamXml list;
     list.AddLongLong(peer).AddString(element.ToString()).AddInt(fileType);
-    m_bus.Post(file::kSendFTRequest, list);
+    m_bus.Post(hubrix::msg::kFileTransInviteImFile, list);
   }
   void Accept(const std::string& fileId, const std::string& savePath) {
     ParamXml list;
     list.AddString(fileId).AddString(savePath);
-    m_bus.Post(file::kAcceptRecvFile, list);
+    m_bus.Post(hubrix::msg::kFileTransAcceptImFile, list);
   }
   void Notice(const MOffLineFileMessage& notice) {
     const std::string bytes = notice.SerializeAsString();
     ParamXml list;
     list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-    m_bus.Post(file::kNotifyOfflineFile, list);
+    m_bus.Post(hubrix::msg::kNotifyOfflineFile, list);
   }
   void EndTransfer(const std::string& fileId, const std::string& path, int direction, const std::string& url,
                    int fileType) {
@@ -90,7 +82,7 @@ class FileStrategy : public ::testing::Test {
         .AddString(url)
         .AddInt(fileType)
         .AddString("");
-    m_bus.Bus().Invoke(file::kEndTransFile, list.ToString());
+    m_bus.Bus().Invoke(hubrix::msg::kEndTransFile, list.ToString());
     m_bus.Drain();
   }
 
@@ -131,7 +123,7 @@ TEST_F(FileStrategy, EmptyFilesAreOfferedUnreadableOnesFail) {
     Offer(kPeer, "bad", path, file::kOnlineFile);
     EXPECT_TRUE(m_bus.TakeSent().empty()) << path;
     const auto lines = m_bus.TakeLines();
-    ASSERT_EQ(IdsOf(lines), Ids{file::kTransFailedResponse}) << path;
+    ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kOnFileTransFailure}) << path;
     EXPECT_EQ(lines[0].Str(0), "bad");
     EXPECT_EQ(lines[0].Int(1), file::kUnreadableFile);
     EXPECT_EQ(lines[0].Int(2), 1);
@@ -146,7 +138,8 @@ TEST_F(FileStrategy, OnlineFileWaitsForItsAddresseeAnOfflineFileDoesNot) {
   auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(MediaIds(sent[0]), Texts{"offline"});
-  EXPECT_EQ(m_bus.TakeIds(), Ids{105});  // one subscription for two waiting offers
+  EXPECT_EQ(m_bus.TakeIds(),
+            Ids{hubrix::msg::kSubscribeContacterStatus});  // one subscription for two waiting offers
 
   m_bus.SetOnline(kPeer, "9");
   sent = m_bus.TakeSent();
@@ -154,7 +147,7 @@ TEST_F(FileStrategy, OnlineFileWaitsForItsAddresseeAnOfflineFileDoesNot) {
   for (const QuarvMessage& envelope : sent)
     EXPECT_EQ(envelope.mdataopermsg().mdstusermediamsglist(0).nserverid(), 9);
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{105});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kSubscribeContacterStatus});
   EXPECT_EQ(lines[0].Int(1), 0);
 }
 
@@ -175,7 +168,7 @@ TEST_F(FileStrategy, ReceivedOfferNamesAreMadeSafeOrTheOfferRefused) {
     const auto lines = m_bus.TakeLines();
     const auto sent = m_bus.TakeSent();
     if (c.shown != nullptr) {
-      ASSERT_EQ(IdsOf(lines), Ids{file::kInviteResponse}) << c.sent;
+      ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kOnFileTransImFileInvite}) << c.sent;
       EXPECT_EQ(lines[0].Int(0), kPeer);
       EXPECT_EQ(lines[0].Str(1), fileId);
       EXPECT_EQ(lines[0].Str(2), c.shown);
@@ -200,7 +193,7 @@ TEST_F(FileStrategy, AcceptedOfferSavesWhereTheGuiSaid) {
 
   Accept("f1", "/save/a.txt");
   auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{148});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kAcceptFile});
   EXPECT_EQ(lines[0].Str(0), "f1");
   EXPECT_EQ(lines[0].Str(1), "f1");
   EXPECT_EQ(lines[0].Str(2), "/save/a.txt");
@@ -214,7 +207,7 @@ TEST_F(FileStrategy, AcceptedOfferSavesWhereTheGuiSaid) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kPeer, kOwn, "m77", "f1"));
   lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{145});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kCreateFileChannel});
   EXPECT_EQ(lines[0].Str(0), "m77");
 }
 
@@ -227,7 +220,7 @@ TEST_F(FileStrategy, SenderUploadsOnTheOpenOfItsAddresseeOnly) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kOwn, kPeer, "m1", "f1"));
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{145, 147}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCreateFileChannel, hubrix::msg::kSendFile}));
   EXPECT_EQ(lines[1].Str(0), "m1");
   EXPECT_EQ(lines[1].Str(1), "f1");
   EXPECT_EQ(lines[1].Str(2), path);
@@ -248,12 +241,12 @@ TEST_F(FileStrategy, OfferUnderTheIdOfAnotherTransferIsIgnored) {
   EXPECT_TRUE(m_bus.TakeSent().empty());
   m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kOwn, kPeer, "m1", "f1"));
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{145, 147}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCreateFileChannel, hubrix::msg::kSendFile}));
   EXPECT_EQ(lines[1].Str(2), path);
 
   // Nor may an offline-file notice of another user take over a received offer.
   m_bus.Deliver(FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f2", "f2"));
-  ASSERT_EQ(m_bus.TakeIds(), Ids{file::kInviteResponse});
+  ASSERT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kOnFileTransImFileInvite});
   MOffLineFileMessage notice;
   notice.set_nsrcuserid(kOther);
   notice.set_ndstuserid(kOwn);
@@ -263,7 +256,7 @@ TEST_F(FileStrategy, OfferUnderTheIdOfAnotherTransferIsIgnored) {
   Notice(notice);
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   Accept("f2", "/save/b.txt");
-  EXPECT_EQ(m_bus.TakeIds(), Ids{148});
+  EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kAcceptFile});
 }
 
 TEST_F(FileStrategy, OnlyTheAddresseeRefusesAndOnlyThePeerCancels) {
@@ -278,14 +271,88 @@ TEST_F(FileStrategy, OnlyTheAddresseeRefusesAndOnlyThePeerCancels) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   refusal.mutable_mdataopermsg()->mutable_mdstusermediamsglist(0)->set_nuserid(kPeer);
   m_bus.Deliver(refusal);
-  EXPECT_EQ(m_bus.TakeIds(), Ids{file::kRefusedResponse});
+  EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kOnFileTransImFileRefused});
 
   m_bus.Deliver(FileOper(EMEDIAOPER_CLOSE, kOther, kOwn, "f2", "f2"));
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   m_bus.Deliver(FileOper(EMEDIAOPER_CLOSE, kPeer, kOwn, "f2", "f2"));
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{file::kCanceledResponse, file::kCancelSendFile}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kOnFileTransCanceled, hubrix::msg::kFileTransCloseSendFile}));
   EXPECT_EQ(lines[1].Str(0), "f2");
+}
+
+// The sender ends its side of a transfer: a withdrawal from the GUI (11111),
+// the file-transfer module's close notice (152) or its failure report
+// (21108) each send the peer one close of the transfer's media id; after a
+// failure the transfer is forgotten. A withdrawn offer that still waits for
+// its addressee is never sent, and the wait's status subscription ends.
+TEST_F(FileStrategy, WithdrawalCloseNoticeAndFailureCloseTheTransferAtThePeer) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> end;
+    bool forgotten;  // a later close notice sends nothing
+  };
+  const Case cases[] = {
+      {"withdrawal",
+       [this](const std::string& id) {
+         m_bus.Post(hubrix::msg::kFileTransCancelImFile, ParamXml().AddString(id));
+       },
+       false},
+      {"close notice",
+       [this](const std::string& id) {
+         m_bus.Bus().Invoke(hubrix::msg::kSendCancelNotifyMsg, ParamXml().AddString(id).ToString());
+         m_bus.Drain();
+       },
+       false},
+      {"failure",
+       [this](const std::string& id) {
+         m_bus.Post(hubrix::msg::kOnFileTransFailure, ParamXml().AddString(id).AddInt(5).AddInt(1));
+       },
+       true},
+  };
+  m_bus.SetOnline(kPeer, "4");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fileId = "f" + std::to_string(++n);
+    Offer(kPeer, fileId, MakeFile(fileId + ".txt", "abc"), file::kOnlineFile);
+    ASSERT_EQ(m_bus.TakeSent().size(), 1u);
+    m_bus.TakeLines();
+    c.end(fileId);
+    auto sent = m_bus.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    const MDataOperMessage& close = sent[0].mdataopermsg();
+    EXPECT_EQ(close.emediaopertype(), EMEDIAOPER_CLOSE);
+    EXPECT_EQ(close.emediatype(), EMEDIATYPE_FILE);
+    EXPECT_EQ(MediaIds(sent[0]), Texts{fileId});
+    EXPECT_EQ(close.msrcusermediamsg().nuserid(), kOwn);
+    ASSERT_EQ(close.mdstusermediamsglist_size(), 1);
+    EXPECT_EQ(close.mdstusermediamsglist(0).nuserid(), kPeer);
+    EXPECT_EQ(close.mdstusermediamsglist(0).nserverid(), 4);
+    m_bus.Bus().Invoke(hubrix::msg::kSendCancelNotifyMsg, ParamXml().AddString(fileId).ToString());
+    m_bus.Drain();
+    EXPECT_EQ(m_bus.TakeSent().size(), c.forgotten ? 0u : 1u);
+  }
+  // Nothing is sent for a file id the strategy does not know.
+  m_bus.Bus().Invoke(hubrix::msg::kSendCancelNotifyMsg, ParamXml().AddString("unknown").ToString());
+  m_bus.Post(hubrix::msg::kFileTransCancelImFile, ParamXml().AddString("unknown"));
+  EXPECT_TRUE(m_bus.TakeSent().empty());
+
+  // An offer still waiting for its offline addressee: the withdrawal ends
+  // the wait and its status subscription too.
+  m_bus.SetOffline(kPeer);
+  m_bus.TakeLines();
+  Offer(kPeer, "waiting", MakeFile("w.txt", "abc"), file::kOnlineFile);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kSubscribeContacterStatus});
+  m_bus.Post(hubrix::msg::kFileTransCancelImFile, ParamXml().AddString("waiting"));
+  const auto closes = m_bus.TakeSent();
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0].mdataopermsg().emediaopertype(), EMEDIAOPER_CLOSE);
+  const auto lines = m_bus.TakeLines();
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kSubscribeContacterStatus});
+  EXPECT_EQ(lines[0].Int(1), 0);
+  m_bus.SetOnline(kPeer);
+  EXPECT_TRUE(m_bus.TakeSent().empty());  // no invitation after the withdrawal
 }
 
 TEST_F(FileStrategy, OfflineFileNoticeReachesTheGuiOnlyWithAConfiguredDownloadAddress) {
@@ -311,7 +378,8 @@ TEST_F(FileStrategy, OfflineFileNoticeReachesTheGuiOnlyWithAConfiguredDownloadAd
     desc->set_sdownurl(c.url);
     Notice(notice);
     const auto lines = m_bus.TakeLines();
-    Ids expected = c.shown ? Ids{108, file::kInviteResponse} : Ids{108};
+    Ids expected = c.shown ? Ids{hubrix::msg::kSendIMMediaData, hubrix::msg::kOnFileTransImFileInvite}
+                           : Ids{hubrix::msg::kSendIMMediaData};
     ASSERT_EQ(IdsOf(lines), expected) << c.url;
     // Answered in every case, from us to the uploader.
     MIMTransMessage answer;
@@ -332,11 +400,12 @@ TEST_F(FileStrategy, FinishedOfflineUploadIsAnnouncedOverTheImChannelThenTheData
   Offer(kPeer, "f1", path, file::kOfflineFile);
   m_bus.TakeSent();
   m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kOwn, kPeer, "m1", "f1", "big.iso", file::kOfflineFile));
-  EXPECT_EQ(m_bus.TakeIds(), (Ids{145, 147}));
+  EXPECT_EQ(m_bus.TakeIds(), (Ids{hubrix::msg::kCreateFileChannel, hubrix::msg::kSendFile}));
 
   EndTransfer("f1", path, 1, "http://files.example/off/f1", file::kOfflineFile);
   auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{108, 105, 146}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kSendIMMediaData, hubrix::msg::kSubscribeContacterStatus,
+                               hubrix::msg::kCloseFileChannel}));
   MIMTransMessage notice;
   ASSERT_TRUE(palvo::proto::Parse(lines[0].Str(0), notice));
   EXPECT_EQ(notice.eimtype(), IMDATATYPE_NOTIFYFILE);
@@ -348,7 +417,7 @@ TEST_F(FileStrategy, FinishedOfflineUploadIsAnnouncedOverTheImChannelThenTheData
   // Unanswered when the addressee leaves: it goes to the database instead.
   m_bus.SetOffline(kPeer);
   lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{189, 105}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kSendDBMediaMsg, hubrix::msg::kSubscribeContacterStatus}));
   MDBMediaMessage stored;
   ASSERT_TRUE(palvo::proto::Parse(lines[0].Str(0), stored));
   EXPECT_EQ(stored.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
@@ -360,7 +429,7 @@ TEST_F(FileStrategy, FinishedOfflineUploadIsAnnouncedOverTheImChannelThenTheData
   m_bus.Deliver(FileOper(EMEDIAOPER_OPEN, kOwn, kPeer, "m2", "f2", "big.iso", file::kOfflineFile));
   m_bus.TakeLines();
   EndTransfer("f2", path, 1, "http://files.example/off/f2", file::kOfflineFile);
-  EXPECT_EQ(m_bus.TakeIds(), (Ids{189, 146}));
+  EXPECT_EQ(m_bus.TakeIds(), (Ids{hubrix::msg::kSendDBMediaMsg, hubrix::msg::kCloseFileChannel}));
 }
 
 TEST_F(FileStrategy, AnswerOfTheAddresseeEndsTheNoticeAndItsSubscription) {
@@ -380,7 +449,7 @@ TEST_F(FileStrategy, AnswerOfTheAddresseeEndsTheNoticeAndItsSubscription) {
   answer.set_nsrcuserid(kPeer);
   Notice(answer);
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), Ids{105});
+  ASSERT_EQ(IdsOf(lines), Ids{hubrix::msg::kSubscribeContacterStatus});
   EXPECT_EQ(lines[0].Int(1), 0);
   m_bus.SetOffline(kPeer);
   EXPECT_EQ(m_bus.TakeIds(), Ids{});  // nothing left for the database
@@ -391,7 +460,7 @@ TEST_F(FileStrategy, OtherFileTypesUploadWithoutInvitation) {
   Offer(kPeer, "f1", path, 4);
   EXPECT_TRUE(m_bus.TakeSent().empty());
   const auto lines = m_bus.TakeLines();
-  ASSERT_EQ(IdsOf(lines), (Ids{145, 147}));
+  ASSERT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCreateFileChannel, hubrix::msg::kSendFile}));
   EXPECT_EQ(lines[0].Str(0), "f1");
   EXPECT_EQ(lines[1].Str(2), path);
   EXPECT_EQ(lines[1].Int(3), 4);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kStatusReport = 20007;
-
 // A 106 as a subscriber sees it.
 struct Notice {
   std::int64_t userId;
@@ -92,8 +90,8 @@ class ImContactersTest : public ::testing::Test {
     m_contacters.RegisterMessages(&m_bus);
     m_bus.Register(hubrix::msg::kNotifyIMUserStatus, hubrix::MakeHandler<&Listener::OnNotice>(), &m_listener,
                    "Strategy::NotifyIMUserStatus", hubrix::pool::kCore);
-    m_bus.Register(kStatusReport, hubrix::MakeHandler<&Listener::OnReport>(), &m_listener,
-                   "OnImUserStatusReport", hubrix::pool::kGui);
+    m_bus.Register(hubrix::msg::kOnImUserStatusReport, hubrix::MakeHandler<&Listener::OnReport>(),
+                   &m_listener, "OnImUserStatusReport", hubrix::pool::kGui);
   }
   void TearDown() override {
     m_contacters.UnregisterMessages();
@@ -263,7 +261,7 @@ TEST_F(ImContactersTest, SignallingLossForgetsPresenceSubscriptionsAndChannels) 
   m_listener.TakeNotices();
   m_listener.TakeReports();
 
-  m_bus.Post(hubrix::msg::kSignalDisconnect, "", false, 1);
+  m_bus.Post(hubrix::msg::kOnImDisconnected, "", false, 1);
   Drain();
   EXPECT_EQ(Ask(100), std::make_pair(false, std::string()));
   // The channel closed with the connection: its notices wait for a new apply.

@@ -11,23 +11,20 @@
 
 #include "LoadedBus.h"
 #include "StandinClient.h"
+#include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
 namespace {
 
 using testbus::LoadedBus;
 
-constexpr int kLoginRequest = 10002;
-constexpr int kLoginResponse = 20003;
-constexpr int kDisconnect = 20001;
-constexpr int kCreateIMChannel = 114;
 constexpr int kStatusMediaType = 8;
-constexpr std::int64_t kUserId = 5000000001;
+constexpr std::int64_t kUserId = 5000000101;  // alice of the stand-in's dataset
 
 struct LoginSink {
   testbus::Recorder* recorder = nullptr;
   int On(std::int64_t, std::int32_t, std::int64_t, const char*, std::int32_t result) {
-    recorder->Add(testbus::Event{kLoginResponse, result, {}, 0});
+    recorder->Add(testbus::Event{hubrix::msg::kOnImLogin, result, {}, 0});
     return 0;
   }
 };
@@ -41,25 +38,22 @@ TEST(ImStatusChannelsLoaded, LoginThenChannelOpensWithItsApplyAndSignallingLossC
   ASSERT_TRUE(server
                   .Command({{"cmd", "set"},
                             {"role", "signalling"},
-                            {"user_id", static_cast<double>(kUserId)},
-                            {"login_result", 1},
-                            {"dbid", "db-1"},
-                            {"media_config",
-                             Array{Object{{"type", kStatusMediaType}, {"port", server.Port("media")}}}}})["ok"]
+                            {"media_config", Array{Object{{"type", kStatusMediaType},
+                                                          {"port", server.Port("media")}}}}})["ok"]
                   .Bool());
   const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
                           std::to_string(server.Port("signalling")) +
                           "\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
   LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Parlix"}, cfg);
   LoginSink sink{&bus.Events()};
-  bus.Bus().Register(kLoginResponse, hubrix::MakeHandler<&LoginSink::On>(), &sink, "test sink", 1);
-  ASSERT_TRUE(bus.Start({{kDisconnect, 'n'}}));
+  bus.Bus().Register(hubrix::msg::kOnImLogin, hubrix::MakeHandler<&LoginSink::On>(), &sink, "test sink", 1);
+  ASSERT_TRUE(bus.Start({{hubrix::msg::kOnImDisconnected, 'n'}}));
 
   ParamXml login;
-  login.AddString("erin").AddString("pw").AddInt(1).AddInt(1).AddString("ui-1").AddBool(false);
-  bus.Bus().Post(kLoginRequest, login.ToString(), false, 0);
-  ASSERT_TRUE(bus.Events().WaitCount(kLoginResponse, 1));
-  ASSERT_EQ(bus.Events().Of(kLoginResponse)[0].value, 0);
+  login.AddString("alice").AddString("alice-pw").AddInt(1).AddInt(1).AddString("ui-1").AddBool(false);
+  bus.Bus().Post(hubrix::msg::kImLogin, login.ToString(), false, 0);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImLogin, 1));
+  ASSERT_EQ(bus.Events().Of(hubrix::msg::kOnImLogin)[0].value, 0);
 
   // The media configuration follows the login answer on the same worker:
   // ask until it has been taken (opening again is harmless).
@@ -71,14 +65,14 @@ TEST(ImStatusChannelsLoaded, LoginThenChannelOpensWithItsApplyAndSignallingLossC
       const auto ids = server.MediaIds(c.id);
       if (c.open && std::set<std::string>(ids.begin(), ids.end()) == own) return true;
     }
-    bus.Bus().Post(kCreateIMChannel, channel.ToString(), false, 0);
+    bus.Bus().Post(hubrix::msg::kCreateIMChannel, channel.ToString(), false, 0);
     return false;
   });
   ASSERT_TRUE(applied);
   EXPECT_EQ(server.Connections("media").size(), 1u);
 
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(bus.Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   EXPECT_TRUE(server.WaitConnections("media", [](const std::vector<standin::ConnectionInfo>& all) {
     for (const auto& c : all)
       if (c.open) return false;

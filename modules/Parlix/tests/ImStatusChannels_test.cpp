@@ -6,22 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "PoolDrain.h"
 #include "ProtoUtil.h"
 #include "StandinMediaRole.h"
+#include "StandinSocket.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
 using imtest::kOwnId;
 using imtest::WaitUntil;
 constexpr std::int64_t kPeerId = 77;
-constexpr int kDisconnect = 20001;
 
 // The heartbeat requests to the timer module.
 struct Fakes {
@@ -54,8 +59,8 @@ class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest 
   void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
-                   &m_config, "config", gui);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+                   "config", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStart, MakeHandler<&Fakes::OnStart>(), &m_fakes, "timer", gui);
     m_bus.Register(hubrix::msg::kHeartBeatStop, MakeHandler<&Fakes::OnStop>(), &m_fakes, "timer", gui);
   }
@@ -69,7 +74,8 @@ class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest 
   void Post114(std::int64_t userId) {
     ParamXml list;
     list.AddLongLong(userId);
-    m_bus.Invoke(parlix::kCreateIMChannel, list.ToString());
+    m_bus.Post(hubrix::msg::kCreateIMChannel, list.ToString(), false, hubrix::pool::kCore);
+    testbus::Drain(m_bus, hubrix::pool::kCore);
   }
 
   bool Applied(std::int64_t userId) { return m_user.GetContacters().IsStatusChannelApplied(userId); }
@@ -138,7 +144,7 @@ TEST_F(ImStatusChannels, HeartBeatTimeOutStopsTheBeatAndReopensTheConnection) {
 
 TEST_F(ImStatusChannels, SignallingLossClosesTheChannelsForGood) {
   OpenBoth();
-  m_bus.Post(kDisconnect, static_cast<const char*>(nullptr), false, 0);
+  m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
   ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
   EXPECT_FALSE(Applied(kOwnId));
   EXPECT_FALSE(Applied(kPeerId));
@@ -225,9 +231,10 @@ class StatusNoticeBeforeWriteReport : protected imtest::MediaRole, public imtest
     if (HasFatalFailure()) return;
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
-                   &m_config, "config", gui);
-    m_bus.Register(parlix::kStatusResponse, MakeHandler<&StatusSink::OnStatus>(), &m_sink, "sink", gui);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+                   "config", gui);
+    m_bus.Register(hubrix::msg::kOnImUserStatusReport, MakeHandler<&StatusSink::OnStatus>(), &m_sink, "sink",
+                   gui);
     ASSERT_TRUE(m_user.Initialize(&m_bus));
     m_user.LogInAs(kOwnId);
   }
@@ -285,6 +292,127 @@ TEST_F(StatusNoticeBeforeWriteReport, NoticeOnAnAppliedChannelIsTakenBeforeTheWr
   m_user.ReleaseHeld();
   EXPECT_TRUE(m_user.GetContacters().IsStatusChannelApplied(kPeerId));
   EXPECT_TRUE(m_sink.Wait(0).empty());
+}
+
+// The own video devices reach the other users: the own apply on the wire
+// asks the video module (10501), its report (20501) waits on Tickora's named
+// timer (181), and the expiry (183), which Tickora sends on its own pool,
+// puts the report on the status channel; a watching user's GUI gets 20502.
+// The test plays the video module and Tickora; the stand-in's IM status
+// server relays between two users, each with a bus of its own, whose
+// sessions the test holds on the signalling role.
+TEST(StatusChannelVideoDevices, ReportGoesOutThroughTheTimerAndReachesAWatchingUsersGui) {
+  constexpr std::int64_t kAlice = 5000000101;
+  constexpr std::int64_t kBob = 5000000102;
+  const std::string devices = "<videos><video id='0' name='Front camera'/></videos>";
+  standin::StandinProcess server{{"signalling", "imstatus"}};
+  ASSERT_TRUE(server.Ready());
+  standin::FramedSocket aliceSession(server.Port("signalling"));
+  standin::FramedSocket bobSession(server.Port("signalling"));
+  ASSERT_EQ(standin::Login(aliceSession, "alice", "alice-pw").eresult(), QUARV_SUCCESS);
+  ASSERT_EQ(standin::Login(bobSession, "bob", "bob-pw").eresult(), QUARV_SUCCESS);
+  QuarvMessage config;
+  config.set_etype(EMESSAGETYPE_GETMEDIACONFIG);
+  config.set_ebusinesstype(BT_IM);
+  MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
+  entry->set_emediatype(static_cast<EMEDIATYPE>(parlix::kMediaTypeIMStatus));
+  entry->add_mipaddrmsglist()->set_nport(server.Port("imstatus"));
+
+  // What the stand-ins of the video module and of Tickora, and Bob's GUI, see.
+  struct Seen {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> timerKeys;
+    std::vector<std::pair<std::int64_t, std::string>> remoteDevices;
+    hubrix::HubrixImpl* aliceBus = nullptr;
+    std::string devices;
+    // 10501: the video module answers with its device report (20501).
+    int OnGetDevices(std::int32_t requester) {
+      ParamXml report;
+      report.AddString(devices).AddPointer(reinterpret_cast<void*>(static_cast<std::intptr_t>(requester)));
+      aliceBus->Post(hubrix::msg::kOnVideoEnumDevices, report.ToString(), false, hubrix::pool::kCore);
+      return 0;
+    }
+    int OnTimerStart(std::int32_t filter, const char* key, std::int32_t period, void*) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (filter == parlix::kTimerFilter && period == 1 && key != nullptr) timerKeys.emplace_back(key);
+      changed.notify_all();
+      return 0;
+    }
+    int OnRemoteDevices(std::int64_t userId, const char* text) {
+      std::lock_guard<std::mutex> lock(mutex);
+      remoteDevices.emplace_back(userId, text ? text : "");
+      changed.notify_all();
+      return 0;
+    }
+    bool WaitUntil(const std::function<bool()>& pred) {
+      std::unique_lock<std::mutex> lock(mutex);
+      return changed.wait_for(lock, std::chrono::seconds(10), pred);
+    }
+  } seen;
+  seen.devices = devices;
+
+  struct User {
+    hubrix::HubrixImpl bus;
+    TestImUser user;
+    imtest::LoopbackConfig config;
+  };
+  User alice, bob;
+  seen.aliceBus = &alice.bus;
+  using hubrix::MakeHandler;
+  for (User* u : {&alice, &bob}) {
+    for (int pool : {hubrix::pool::kCore, hubrix::pool::kGui, hubrix::pool::kTimer})
+      ASSERT_TRUE(u->bus.CreateThreadPool(pool, 1));
+    u->bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
+                    &u->config, "config", hubrix::pool::kGui);
+  }
+  alice.bus.Register(hubrix::msg::kVideoEnumDevices, MakeHandler<&Seen::OnGetDevices>(), &seen, "video module",
+                     hubrix::pool::kGui);
+  alice.bus.Register(hubrix::msg::kTimerStart, MakeHandler<&Seen::OnTimerStart>(), &seen, "timer module",
+                     hubrix::pool::kGui);
+  bob.bus.Register(hubrix::msg::kOnVideoUserDevices, MakeHandler<&Seen::OnRemoteDevices>(), &seen, "gui",
+                   hubrix::pool::kGui);
+  for (auto [u, id] : {std::pair{&alice, kAlice}, std::pair{&bob, kBob}}) {
+    ASSERT_TRUE(u->user.Initialize(&u->bus));
+    u->user.LogInAs(id);
+    u->user.OnRecvMessageGetMediaConfig(&config);
+  }
+  auto openStatusChannel = [](User& u, std::int64_t of) {
+    ParamXml list;
+    list.AddLongLong(of);
+    u.bus.Post(hubrix::msg::kCreateIMChannel, list.ToString(), false, hubrix::pool::kCore);
+  };
+  // Bob watches Alice first, so that he is there when her report goes out.
+  openStatusChannel(bob, kAlice);
+  ASSERT_TRUE(imtest::WaitUntil([&] { return bob.user.GetContacters().IsStatusChannelApplied(kAlice); }));
+  ASSERT_TRUE(server.WaitConnections("imstatus", [&](const std::vector<standin::ConnectionInfo>& all) {
+    for (const auto& c : all)
+      if (c.open && server.MediaIds(c.id) == std::vector<std::string>{std::to_string(kAlice)}) return true;
+    return false;
+  }));
+  openStatusChannel(alice, kAlice);
+  ASSERT_TRUE(seen.WaitUntil([&] { return !seen.timerKeys.empty(); }));
+  std::string key;
+  {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    ASSERT_EQ(seen.timerKeys.size(), 1u);
+    key = seen.timerKeys[0];
+    EXPECT_TRUE(seen.remoteDevices.empty());  // nothing before the timer
+  }
+  // The timer's expiry, as Tickora sends it: filtered, forced onto its pool.
+  ParamXml expiry;
+  expiry.AddString(key).AddPointer(nullptr);
+  alice.bus.Dispatch(hubrix::msg::kTimerOverTime, parlix::kTimerFilter, expiry.ToString().c_str(), true,
+                     hubrix::pool::kTimer);
+  ASSERT_TRUE(seen.WaitUntil([&] { return !seen.remoteDevices.empty(); }));
+  {
+    std::lock_guard<std::mutex> lock(seen.mutex);
+    EXPECT_EQ(seen.remoteDevices[0], std::make_pair(kAlice, devices));
+  }
+  for (User* u : {&alice, &bob}) {
+    u->user.Uninitialize();
+    u->bus.Uninit();
+  }
 }
 
 TEST(StatusChannelMediaId, OnlyWholeDecimalNumbersNameAUser) {

@@ -12,6 +12,7 @@
 #include "FriendEvents.h"
 #include "ProtoUtil.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ MDBMediaMessage FriendsAnswer(const MManagerFriendsMessage& record) {
 // 21001 and 179 of a friend joining group g.
 std::vector<Seen> Joined(std::int64_t g, const MUserBaseMessage& user, const std::string& comment) {
   const std::string doc = UserDoc(user, comment);
-  return {{parlix::kGroupUserAdded, {"2", std::to_string(g), doc}},
-          {parlix::kOwnAvatarFetch, {"<friendgroup>" + doc + "</friendgroup>"}}};
+  return {{hubrix::msg::kOnGroupUserAdded, {"2", std::to_string(g), doc}},
+          {hubrix::msg::kGetFriendAvatar, {"<friendgroup>" + doc + "</friendgroup>"}}};
 }
 
 template <typename T>
@@ -141,22 +142,22 @@ class ImUserFriends : public imtest::ImUserTest {
     using I = std::int32_t;
     using L = std::int64_t;
     using S = const char*;
-    Sink<parlix::kGroupUserAdded, I, L, S>();
-    Sink<parlix::kGroupUserDeleted, I, L, L>();
-    Sink<parlix::kGroupCreateResult, I, L, S, I>();
-    Sink<parlix::kGroupAdded, I, L, L, S>();
-    Sink<parlix::kGroupDestroyed, I, L, bool>();
-    Sink<parlix::kGroupBaseInfo, I, L, S>();
-    Sink<parlix::kGroupUserMoved, I, L, L, L>();
-    Sink<parlix::kGroupUserInvite, I, S, S, S>();
-    Sink<parlix::kGroupInviteAccepted, I, L, L>();
-    Sink<parlix::kGroupInviteRefused, I, L, L, S>();
-    Sink<parlix::kGroupOperationError, I, L, I>();
-    Sink<parlix::kOwnAvatarFetch, S>();
-    Sink<parlix::kPhoneFriendCreated, S, I>();
-    Sink<parlix::kServerGroupInfo, I, S, I, S>();
-    Sink<parlix::kLoginResponse, L, I, L, S, I>();
-    Sink<hubrix::msg::kLogout>();
+    Sink<hubrix::msg::kOnGroupUserAdded, I, L, S>();
+    Sink<hubrix::msg::kOnGroupUserDeleted, I, L, L>();
+    Sink<hubrix::msg::kOnGroupCreateResult, I, L, S, I>();
+    Sink<hubrix::msg::kOnGroupAdded, I, L, L, S>();
+    Sink<hubrix::msg::kOnGroupDestroyed, I, L, bool>();
+    Sink<hubrix::msg::kOnGroupBaseInfoReport, I, L, S>();
+    Sink<hubrix::msg::kOnGroupUserMovedTo, I, L, L, L>();
+    Sink<hubrix::msg::kOnGroupUserInvite, I, S, S, S>();
+    Sink<hubrix::msg::kOnGroupInviteAccepted, I, L, L>();
+    Sink<hubrix::msg::kOnGroupInviteRefused, I, L, L, S>();
+    Sink<hubrix::msg::kOnGroupJoinFailure, I, L, I>();
+    Sink<hubrix::msg::kGetFriendAvatar, S>();
+    Sink<hubrix::msg::kOnImPhoneFriendCreateResult, S, I>();
+    Sink<hubrix::msg::kOnServerListReport, I, S, I, S>();
+    Sink<hubrix::msg::kOnImLogin, L, I, L, S, I>();
+    Sink<hubrix::msg::kEndSession>();
     m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink",
                    hubrix::pool::kGui);
     m_bus.Register(hubrix::msg::kSendQuarvMessage, MakeHandler<&Sinks::OnEnvelope>(), &m_sinks, "sink",
@@ -195,28 +196,28 @@ class ImUserFriends : public imtest::ImUserTest {
 
 TEST_F(ImUserFriends, OtherGroupTypesAreLeftAlone) {
   for (const int type : {1, 3, 4, 5}) {
-    Request(parlix::kCreateGroupRequest, ParamXml().AddInt(type).AddString("<g name='x'/>").AddString(""));
-    Request(parlix::kModifyGroupRequest, ParamXml().AddInt(type).AddLongLong(7).AddString("<g name='x'/>"));
-    Request(parlix::kDelGroupRequest, ParamXml().AddInt(type).AddLongLong(7));
+    Request(hubrix::msg::kGroupCreate, ParamXml().AddInt(type).AddString("<g name='x'/>").AddString(""));
+    Request(hubrix::msg::kGroupModify, ParamXml().AddInt(type).AddLongLong(7).AddString("<g name='x'/>"));
+    Request(hubrix::msg::kGroupDestroy, ParamXml().AddInt(type).AddLongLong(7));
     Request(
-        parlix::kInviteJoinGroupRequest,
+        hubrix::msg::kGroupInviteUsers,
         ParamXml().AddInt(type).AddString("<g id='7'/>").AddString("<u><user id='9'/></u>").AddString(""));
-    Request(parlix::kMoveUserToGroupRequest,
+    Request(hubrix::msg::kGroupMoveUserTo,
             ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2).AddLongLong(3));
-    Request(parlix::kAcceptInviteRequest, ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2));
-    Request(parlix::kRefuseInviteRequest,
+    Request(hubrix::msg::kGroupAcceptInvite, ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2));
+    Request(hubrix::msg::kGroupRefuseInvite,
             ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2).AddString(""));
-    Request(parlix::kDelGroupUserRequest, ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2));
+    Request(hubrix::msg::kGroupKickUser, ParamXml().AddInt(type).AddLongLong(1).AddLongLong(2));
   }
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 
 TEST_F(ImUserFriends, GroupRequestsTellTheGuiAtOnceOrOnTheAnswer) {
-  Request(parlix::kCreateGroupRequest, ParamXml().AddInt(2).AddString("<friendgroup/>").AddString("<xml/>"));
-  Request(parlix::kModifyGroupRequest,
+  Request(hubrix::msg::kGroupCreate, ParamXml().AddInt(2).AddString("<friendgroup/>").AddString("<xml/>"));
+  Request(hubrix::msg::kGroupModify,
           ParamXml().AddInt(2).AddLongLong(8).AddString("<friendgroup id='8' name='Mates'/>"));
-  Request(parlix::kDelGroupRequest, ParamXml().AddInt(2).AddLongLong(9));
-  Request(parlix::kMoveUserToGroupRequest,
+  Request(hubrix::msg::kGroupDestroy, ParamXml().AddInt(2).AddLongLong(9));
+  Request(hubrix::msg::kGroupMoveUserTo,
           ParamXml().AddInt(2).AddLongLong(8).AddLongLong(8).AddLongLong(kBob));
   std::string create, modify, destroy, move;
   CUserCmdSerializer::BuildCreateFriendGroupRequest("", create);
@@ -226,25 +227,25 @@ TEST_F(ImUserFriends, GroupRequestsTellTheGuiAtOnceOrOnTheAnswer) {
   const std::vector<Seen> expected = {
       DB(create),
       DB(modify),
-      {parlix::kGroupBaseInfo, {"2", "8", "<friendgroup id='8' name='Mates'/>"}},
+      {hubrix::msg::kOnGroupBaseInfoReport, {"2", "8", "<friendgroup id='8' name='Mates'/>"}},
       DB(destroy),
-      {parlix::kGroupDestroyed, {"2", "9", "true"}},
+      {hubrix::msg::kOnGroupDestroyed, {"2", "9", "true"}},
       DB(move),
-      {parlix::kGroupUserMoved, {"2", "8", "8", std::to_string(kBob)}}};
+      {hubrix::msg::kOnGroupUserMovedTo, {"2", "8", "8", std::to_string(kBob)}}};
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
 }
 
 TEST_F(ImUserFriends, GroupAnswersReportCreationsAndFailures) {
   // The requests whose answers follow, in this order.
-  Request(parlix::kCreateGroupRequest,
+  Request(hubrix::msg::kGroupCreate,
           ParamXml().AddInt(2).AddString("<friendgroup name='Work'/>").AddString(""));
-  Request(parlix::kCreateGroupRequest,
+  Request(hubrix::msg::kGroupCreate,
           ParamXml().AddInt(2).AddString("<friendgroup name='Gym'/>").AddString(""));
-  Request(parlix::kModifyGroupRequest,
+  Request(hubrix::msg::kGroupModify,
           ParamXml().AddInt(2).AddLongLong(8).AddString("<friendgroup name='M'/>"));
-  Request(parlix::kDelGroupRequest, ParamXml().AddInt(2).AddLongLong(9));
-  Request(parlix::kDelGroupRequest, ParamXml().AddInt(2).AddLongLong(10));
-  Request(parlix::kMoveUserToGroupRequest,
+  Request(hubrix::msg::kGroupDestroy, ParamXml().AddInt(2).AddLongLong(9));
+  Request(hubrix::msg::kGroupDestroy, ParamXml().AddInt(2).AddLongLong(10));
+  Request(hubrix::msg::kGroupMoveUserTo,
           ParamXml().AddInt(2).AddLongLong(8).AddLongLong(11).AddLongLong(kBob));
   m_sinks.Wait(10);
 
@@ -256,23 +257,23 @@ TEST_F(ImUserFriends, GroupAnswersReportCreationsAndFailures) {
   const Case cases[] = {
       {"created",
        GroupAnswer(EMGROPERTYPE_CREATE, 40, "Work"),
-       {{parlix::kGroupAdded, {"2", "0", "40", "<friendgroup id='40' name='Work'/>"}}}},
+       {{hubrix::msg::kOnGroupAdded, {"2", "0", "40", "<friendgroup id='40' name='Work'/>"}}}},
       {"creation refused",
        GroupAnswer(EMGROPERTYPE_CREATE, 0, "Gym"),
-       {{parlix::kGroupCreateResult, {"2", "0", "<friendgroup id='0' name='Gym'/>", "501"}}}},
+       {{hubrix::msg::kOnGroupCreateResult, {"2", "0", "<friendgroup id='0' name='Gym'/>", "501"}}}},
       {"rename refused",
        GroupAnswer(EMGROPERTYPE_MODIFY, std::nullopt),
-       {{parlix::kGroupOperationError, {"2", "8", "506"}}}},
+       {{hubrix::msg::kOnGroupJoinFailure, {"2", "8", "506"}}}},
       {"deletion done", GroupAnswer(EMGROPERTYPE_DESTROY, 9), {}},
       {"deletion refused",
        GroupAnswer(EMGROPERTYPE_DESTROY, 0),
-       {{parlix::kGroupOperationError, {"2", "10", "502"}}}},
+       {{hubrix::msg::kOnGroupJoinFailure, {"2", "10", "502"}}}},
       {"move refused",
        GroupAnswer(EMGROPERTYPE_MOVE, 11, {}, 0),
-       {{parlix::kGroupOperationError, {"2", "11", "507"}}}},
+       {{hubrix::msg::kOnGroupJoinFailure, {"2", "11", "507"}}}},
       {"refusal nobody asked for",
        GroupAnswer(EMGROPERTYPE_DESTROY, 0),
-       {{parlix::kGroupOperationError, {"2", "0", "502"}}}},
+       {{hubrix::msg::kOnGroupJoinFailure, {"2", "0", "502"}}}},
       {"other operation", GroupAnswer(EMGROPERTYPE_ADD, 0), {}},
   };
   for (const Case& c : cases) {
@@ -285,16 +286,16 @@ TEST_F(ImUserFriends, GroupAnswersReportCreationsAndFailures) {
 TEST_F(ImUserFriends, DeletingAFriendTellsThemOnlyWhenOnline) {
   m_user.GetContacters().OnStatusChannelApplied(kBob);
   ASSERT_TRUE(m_user.GetContacters().UpdateContacterStatus(kBob, 1, "3", 1, ""));
-  Request(parlix::kDelGroupUserRequest, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kBob));
-  Request(parlix::kDelGroupUserRequest, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kCarol));
+  Request(hubrix::msg::kGroupKickUser, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kBob));
+  Request(hubrix::msg::kGroupKickUser, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kCarol));
   std::string envelope, bob, carol;
   CUserCmdSerializer::BuildDeleteFriendEnvelope(kOwnId, kBob, 3, envelope);
   CUserCmdSerializer::BuildDeleteFriendRequest(kOwnId, kBob, bob);
   CUserCmdSerializer::BuildDeleteFriendRequest(kOwnId, kCarol, carol);
   const std::vector<Seen> expected = {Envelope(envelope),
-                                      {parlix::kGroupUserDeleted, {"2", "0", std::to_string(kBob)}},
+                                      {hubrix::msg::kOnGroupUserDeleted, {"2", "0", std::to_string(kBob)}},
                                       DB(bob),
-                                      {parlix::kGroupUserDeleted, {"2", "0", std::to_string(kCarol)}},
+                                      {hubrix::msg::kOnGroupUserDeleted, {"2", "0", std::to_string(kCarol)}},
                                       DB(carol)};
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
 
@@ -305,14 +306,14 @@ TEST_F(ImUserFriends, DeletingAFriendTellsThemOnlyWhenOnline) {
   *del.mutable_mdstuserbasemsg() = Own();
   Receive(del);
   DeliverDB(FriendsAnswer(del));
-  const std::vector<Seen> deleted = {{parlix::kGroupUserDeleted, {"2", "0", std::to_string(kCarol)}}};
+  const std::vector<Seen> deleted = {{hubrix::msg::kOnGroupUserDeleted, {"2", "0", std::to_string(kCarol)}}};
   EXPECT_EQ(m_sinks.Wait(1), deleted);
 }
 
 // The inviting side, per auth type of the invitee, through the invitee's
 // answer.
 TEST_F(ImUserFriends, InvitationsByAuthType) {
-  Request(parlix::kInviteJoinGroupRequest,
+  Request(hubrix::msg::kGroupInviteUsers,
           ParamXml()
               .AddInt(2)
               .AddString("<friendgroup id='7'/>")
@@ -334,7 +335,7 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
     CUserCmdSerializer::BuildFriendInviteEnvelope(summary, 7, kBob, auth, "hi", "B", invitation);
     std::vector<Seen> expected;
     if (auth == EAUTHTYPE_REFUSE)
-      expected = {{parlix::kGroupInviteRefused, {"2", "0", std::to_string(kBob), ""}}};
+      expected = {{hubrix::msg::kOnGroupInviteRefused, {"2", "0", std::to_string(kBob), ""}}};
     // Without authentication the friend joins at once, as read back from
     // the invitee's document.
     MUserBaseMessage read;
@@ -350,7 +351,7 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
   accepted.set_binviteresult(true);
   Receive(accepted);
   std::vector<Seen> expected =
-      Concat<Seen>({{{parlix::kGroupInviteAccepted, {"2", "7", std::to_string(kBob)}}},
+      Concat<Seen>({{{hubrix::msg::kOnGroupInviteAccepted, {"2", "7", std::to_string(kBob)}}},
                     Joined(7, User(kBob, "Bob", EAUTHTYPE_NEEDAUTH), "B"),
                     {DB(CopyRequest(accepted))}});
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
@@ -359,7 +360,7 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
   MManagerFriendsMessage refused = Add(Own(), User(kCarol, "Carol", EAUTHTYPE_NEEDAUTH), 7, "busy", "");
   refused.set_binviteresult(false);
   Receive(refused);
-  expected = {{parlix::kGroupInviteRefused, {"2", "0", std::to_string(kCarol), "busy"}},
+  expected = {{hubrix::msg::kOnGroupInviteRefused, {"2", "0", std::to_string(kCarol), "busy"}},
               DB(CopyRequest(refused))};
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
 
@@ -375,26 +376,26 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
 // request: nothing to the server, nothing to the GUI.
 TEST_F(ImUserFriends, RequestsWithoutAReadableTextSendNothing) {
   const std::vector<std::pair<int, std::string>> requests = {
-      {parlix::kCreateGroupRequest,
+      {hubrix::msg::kGroupCreate,
        ParamXml().AddInt(2).AddString("<friendgroup name='x'").AddString("").ToString()},
-      {parlix::kCreateGroupRequest, ParamXml().AddInt(2).AddString("").AddString("").ToString()},
-      {parlix::kModifyGroupRequest, ParamXml().AddInt(2).AddLongLong(8).AddString("<friendgroup").ToString()},
-      {parlix::kInviteJoinGroupRequest, ParamXml()
-                                            .AddInt(2)
-                                            .AddString("<friendgroup id='7'/>")
-                                            .AddString("<xml>text only</xml>")
-                                            .AddString("")
-                                            .ToString()},
-      {parlix::kInviteJoinGroupRequest,
+      {hubrix::msg::kGroupCreate, ParamXml().AddInt(2).AddString("").AddString("").ToString()},
+      {hubrix::msg::kGroupModify, ParamXml().AddInt(2).AddLongLong(8).AddString("<friendgroup").ToString()},
+      {hubrix::msg::kGroupInviteUsers, ParamXml()
+                                           .AddInt(2)
+                                           .AddString("<friendgroup id='7'/>")
+                                           .AddString("<xml>text only</xml>")
+                                           .AddString("")
+                                           .ToString()},
+      {hubrix::msg::kGroupInviteUsers,
        ParamXml().AddInt(2).AddString("<friendgroup id='7'/>").AddString("<xml").AddString("").ToString()},
-      {parlix::kInviteJoinGroupRequest, ParamXml()
-                                            .AddInt(2)
-                                            .AddString("<friendgroup id='7'")
-                                            .AddString("<xml><user id='9'/></xml>")
-                                            .AddString("")
-                                            .ToString()},
-      {parlix::kCreatePhoneFriendRequest, ParamXml().AddString("<phone").ToString()},
-      {parlix::kUpdatePhoneFriendRequest, ParamXml().AddLongLong(55).AddString("<phone").ToString()},
+      {hubrix::msg::kGroupInviteUsers, ParamXml()
+                                           .AddInt(2)
+                                           .AddString("<friendgroup id='7'")
+                                           .AddString("<xml><user id='9'/></xml>")
+                                           .AddString("")
+                                           .ToString()},
+      {hubrix::msg::kImCreatePhoneFriend, ParamXml().AddString("<phone").ToString()},
+      {hubrix::msg::kImUpdatePhoneFriend, ParamXml().AddLongLong(55).AddString("<phone").ToString()},
   };
   for (const auto& [id, params] : requests) m_bus.Post(id, params, false, 0);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
@@ -408,11 +409,11 @@ TEST_F(ImUserFriends, AnsweringInvitations) {
   // later one is answered.
   Receive(Add(bob, own, 7, "first", "B1"));
   Receive(Add(bob, own, 8, "second", "B2"));
-  std::vector<Seen> expected = {{parlix::kGroupUserInvite, {"2", "", UserDoc(bob), "first"}},
-                                {parlix::kGroupUserInvite, {"2", "", UserDoc(bob), "second"}}};
+  std::vector<Seen> expected = {{hubrix::msg::kOnGroupUserInvite, {"2", "", UserDoc(bob), "first"}},
+                                {hubrix::msg::kOnGroupUserInvite, {"2", "", UserDoc(bob), "second"}}};
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
 
-  Request(parlix::kAcceptInviteRequest, ParamXml().AddInt(2).AddLongLong(30).AddLongLong(kBob));
+  Request(hubrix::msg::kGroupAcceptInvite, ParamXml().AddInt(2).AddLongLong(30).AddLongLong(kBob));
   std::string answer;
   CUserCmdSerializer::BuildFriendInviteAnswer(Add(bob, own, 8, "second", "B2"), 30, true, "", std::nullopt,
                                               answer);
@@ -426,14 +427,14 @@ TEST_F(ImUserFriends, AnsweringInvitations) {
   EXPECT_EQ(m_sinks.Wait(1), std::vector<Seen>{Envelope(EnvelopeBytes(doneAnswer.mmanagerfriendsmsg()))});
 
   // Nothing is pending any more: a second answer is only logged.
-  Request(parlix::kAcceptInviteRequest, ParamXml().AddInt(2).AddLongLong(30).AddLongLong(kBob));
+  Request(hubrix::msg::kGroupAcceptInvite, ParamXml().AddInt(2).AddLongLong(30).AddLongLong(kBob));
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 
   // A refusal sends group 0 and the reason, and tells the GUI nothing.
   const MUserBaseMessage carol = User(kCarol, "Carol");
   Receive(Add(carol, own, 9, "join me", ""));
   m_sinks.Wait(1);
-  Request(parlix::kRefuseInviteRequest,
+  Request(hubrix::msg::kGroupRefuseInvite,
           ParamXml().AddInt(2).AddLongLong(44).AddLongLong(kCarol).AddString("no"));
   std::string refusal;
   CUserCmdSerializer::BuildFriendInviteAnswer(Add(carol, own, 9, "join me", ""), 0, false, "", "no", refusal);
@@ -453,12 +454,12 @@ TEST_F(ImUserFriends, UnsolicitedAcceptanceIsOnlyAnInvitation) {
       Receive(accepted);
     else
       DeliverDB(FriendsAnswer(accepted));
-    const std::vector<Seen> expected = {{parlix::kGroupUserInvite, {"2", "", UserDoc(bob), "hello"}}};
+    const std::vector<Seen> expected = {{hubrix::msg::kOnGroupUserInvite, {"2", "", UserDoc(bob), "hello"}}};
     EXPECT_EQ(m_sinks.Wait(1), expected);
   }
 
   // The GUI accepts it; the DB's echo of that answer is not a new invitation.
-  Request(parlix::kAcceptInviteRequest, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kBob));
+  Request(hubrix::msg::kGroupAcceptInvite, ParamXml().AddInt(2).AddLongLong(7).AddLongLong(kBob));
   std::string answer;
   CUserCmdSerializer::BuildFriendInviteAnswer(accepted, 7, true, "", std::nullopt, answer);
   std::vector<Seen> expected = Concat<Seen>({Joined(7, bob, ""), {DB(answer)}});
@@ -469,11 +470,11 @@ TEST_F(ImUserFriends, UnsolicitedAcceptanceIsOnlyAnInvitation) {
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 
   // Carol and we invited each other: her acceptance lands in "Default".
-  Request(parlix::kInviteJoinGroupRequest, ParamXml()
-                                               .AddInt(2)
-                                               .AddString("<friendgroup id='7'/>")
-                                               .AddString("<xml><user id='5000000003'/></xml>")
-                                               .AddString(""));
+  Request(hubrix::msg::kGroupInviteUsers, ParamXml()
+                                              .AddInt(2)
+                                              .AddString("<friendgroup id='7'/>")
+                                              .AddString("<xml><user id='5000000003'/></xml>")
+                                              .AddString(""));
   m_sinks.Wait(1);
   const MUserBaseMessage carol = User(kCarol, "Carol");
   MManagerFriendsMessage mutual = Add(carol, User(kOwnId, "", EAUTHTYPE_NOAUTH), 5, "", "");
@@ -486,7 +487,7 @@ TEST_F(ImUserFriends, UnsolicitedAcceptanceIsOnlyAnInvitation) {
 }
 
 TEST_F(ImUserFriends, PhoneFriends) {
-  Request(parlix::kCreatePhoneFriendRequest,
+  Request(hubrix::msg::kImCreatePhoneFriend,
           ParamXml().AddString("<phone telephone='010' mobilephone='139' username='Pat' groupid='7'/>"));
   std::string create;
   ASSERT_TRUE(CUserCmdSerializer::BuildCreatePhoneFriendRequest(
@@ -499,11 +500,11 @@ TEST_F(ImUserFriends, PhoneFriends) {
   };
   for (const Case& c :
        {Case{55,
-             {{parlix::kPhoneFriendCreated,
+             {{hubrix::msg::kOnImPhoneFriendCreateResult,
                {"<phone groupid='7' mobilephone='139' telephone='010' userid='55' username='Pat'/>", "1"}}}},
         Case{
             0,
-            {{parlix::kPhoneFriendCreated,
+            {{hubrix::msg::kOnImPhoneFriendCreateResult,
               {"<phone groupid='7' mobilephone='139' telephone='010' userid='0' username='Pat'/>", "0"}}}}}) {
     MDBMediaMessage answer;
     ASSERT_TRUE(palvo::proto::Parse(create.data(), create.size(), answer));
@@ -513,13 +514,14 @@ TEST_F(ImUserFriends, PhoneFriends) {
   }
 
   // Update: the request only; its answer is ignored. Deletion: at once.
-  Request(parlix::kUpdatePhoneFriendRequest, ParamXml().AddLongLong(55).AddString("<phone username='Pam'/>"));
-  Request(parlix::kDestroyPhoneFriendRequest, ParamXml().AddLongLong(55));
+  Request(hubrix::msg::kImUpdatePhoneFriend, ParamXml().AddLongLong(55).AddString("<phone username='Pam'/>"));
+  Request(hubrix::msg::kImDeletePhoneFriend, ParamXml().AddLongLong(55));
   std::string update, destroy;
   ASSERT_TRUE(
       CUserCmdSerializer::BuildUpdatePhoneFriendRequest(55, kOwnId, "<phone username='Pam'/>", update));
   CUserCmdSerializer::BuildDestroyPhoneFriendRequest(55, kOwnId, destroy);
-  const std::vector<Seen> expected = {DB(update), DB(destroy), {parlix::kGroupUserDeleted, {"2", "0", "55"}}};
+  const std::vector<Seen> expected = {
+      DB(update), DB(destroy), {hubrix::msg::kOnGroupUserDeleted, {"2", "0", "55"}}};
   EXPECT_EQ(m_sinks.Wait(expected.size()), expected);
   MDBMediaMessage updated;
   ASSERT_TRUE(palvo::proto::Parse(update.data(), update.size(), updated));
@@ -546,7 +548,7 @@ TEST_F(ImUserFriends, AnotherServersPublicGroups) {
       DB(r900),
       DB(r901),
       DB(r902),
-      {parlix::kServerGroupInfo,
+      {hubrix::msg::kOnServerListReport,
        {"12", "<server id='12' name='Far'/>", "1",
         "<xml><pubgroup id='900' name='Branch'><pubgroup id='901' name='Sales'><pubgroup id='902' "
         "name='North'/></pubgroup></pubgroup></xml>"}}};
@@ -569,7 +571,8 @@ TEST_F(ImUserFriends, LoginWithAnUnusableDbidEndsTheSession) {
     login.mutable_mloginmsg()->set_nservertime(99);
     m_user.OnRecvMessage(&login);
     const std::vector<Seen> expected = {
-        {parlix::kLoginResponse, {std::to_string(kOwnId), "0", "99", "", "1"}}, {hubrix::msg::kLogout, {}}};
+        {hubrix::msg::kOnImLogin, {std::to_string(kOwnId), "0", "99", "", "1"}},
+        {hubrix::msg::kEndSession, {}}};
     EXPECT_EQ(m_sinks.Wait(2), expected);
   }
 }
@@ -579,7 +582,7 @@ TEST_F(ImUserFriends, NothingReachesTheUserAfterShutDown) {
   // A late DB answer (the DB channel's thread) and a late search request
   // must not run on an object that may be gone.
   DeliverDB(GroupAnswer(EMGROPERTYPE_CREATE, 40, "Work"));
-  Request(10014, ParamXml().AddString("bo").AddInt(0).AddInt(10));
+  Request(hubrix::msg::kImSearchUsers, ParamXml().AddString("bo").AddInt(0).AddInt(10));
   EXPECT_TRUE(m_sinks.Wait(0).empty());
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -31,39 +32,39 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 
 struct Sinks : imtest::EventLog<Seen> {
   int OnList(std::int32_t type, const char* text) {
-    Add({parlix::kGroupListResponse, type, 0, text});
+    Add({hubrix::msg::kOnGroupListReport, type, 0, text});
     return 0;
   }
   int OnMembers(std::int32_t type, std::int64_t groupId, const char* text) {
-    Add({parlix::kGroupUserListResponse, type, groupId, text});
+    Add({hubrix::msg::kOnGroupUserListReport, type, groupId, text});
     return 0;
   }
   int OnCamera(const char* text) {
-    Add({parlix::kIPCameraUserList, 0, 0, text});
+    Add({hubrix::msg::kIPCameraUserList, 0, 0, text});
     return 0;
   }
   int OnCrowd(std::int32_t type, std::int64_t groupId, const char* text) {
-    Add({parlix::kGroupBaseInfoResponse, type, groupId, text});
+    Add({hubrix::msg::kOnGroupBaseInfoReport, type, groupId, text});
     return 0;
   }
   int OnAvatars(const char* text) {
-    Add({parlix::kOwnAvatarFetch, 0, 0, text});
+    Add({hubrix::msg::kGetFriendAvatar, 0, 0, text});
     return 0;
   }
   int OnSearch(const char* text) {
-    Add({parlix::kSearchUsersResult, 0, 0, text});
+    Add({hubrix::msg::kOnImSearchUsersResult, 0, 0, text});
     return 0;
   }
   int OnEnd() {
-    Add({parlix::kGroupReportAllEnd, 0, 0, {}});
+    Add({hubrix::msg::kOnGroupReportAllEnd, 0, 0, {}});
     return 0;
   }
   int OnOfflineStart() {
-    Add({parlix::kOfflineStart, 0, 0, {}});
+    Add({hubrix::msg::kOnImOfflineStart, 0, 0, {}});
     return 0;
   }
   int OnOfflineEnd() {
-    Add({parlix::kOfflineEnd, 0, 0, {}});
+    Add({hubrix::msg::kOnImOfflineEnd, 0, 0, {}});
     return 0;
   }
   int OnDB(hubrix::Bytes bytes) {
@@ -101,15 +102,19 @@ class ImUserLists : public imtest::ImUserTest {
   void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(parlix::kGroupListResponse, MakeHandler<&Sinks::OnList>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kGroupUserListResponse, MakeHandler<&Sinks::OnMembers>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kIPCameraUserList, MakeHandler<&Sinks::OnCamera>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kGroupBaseInfoResponse, MakeHandler<&Sinks::OnCrowd>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kOwnAvatarFetch, MakeHandler<&Sinks::OnAvatars>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kSearchUsersResult, MakeHandler<&Sinks::OnSearch>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kGroupReportAllEnd, MakeHandler<&Sinks::OnEnd>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kOfflineStart, MakeHandler<&Sinks::OnOfflineStart>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kOfflineEnd, MakeHandler<&Sinks::OnOfflineEnd>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnGroupListReport, MakeHandler<&Sinks::OnList>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnGroupUserListReport, MakeHandler<&Sinks::OnMembers>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kIPCameraUserList, MakeHandler<&Sinks::OnCamera>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnGroupBaseInfoReport, MakeHandler<&Sinks::OnCrowd>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kGetFriendAvatar, MakeHandler<&Sinks::OnAvatars>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnImSearchUsersResult, MakeHandler<&Sinks::OnSearch>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnGroupReportAllEnd, MakeHandler<&Sinks::OnEnd>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnImOfflineStart, MakeHandler<&Sinks::OnOfflineStart>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnImOfflineEnd, MakeHandler<&Sinks::OnOfflineEnd>(), &m_sinks, "sink", gui);
     m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink", gui);
   }
 
@@ -124,8 +129,13 @@ TEST_F(ImUserLists, InitialReportSequence) {
   DeliverDB(pub);
   auto seen = m_sinks.Wait(5);
   const std::vector<Seen> pubExpected = {
-      PubRequest(100, 0), PubRequest(100, 101), PubRequest(100, 102), PubRequest(100, 103),
-      {parlix::kGroupListResponse, 1, 0, "<xml><pubgroup id='100' name='Org'><pubgroup id='101' name='Dev'><pubgroup id='102' name='Core'/></pubgroup><pubgroup id='103' name='Ops'/></pubgroup></xml>"}};
+      PubRequest(100, 0),
+      PubRequest(100, 101),
+      PubRequest(100, 102),
+      PubRequest(100, 103),
+      {hubrix::msg::kOnGroupListReport, 1, 0,
+       "<xml><pubgroup id='100' name='Org'><pubgroup id='101' name='Dev'><pubgroup id='102' "
+       "name='Core'/></pubgroup><pubgroup id='103' name='Ops'/></pubgroup></xml>"}};
   EXPECT_EQ(seen, pubExpected);
 
   // Friend groups: "Default" first, then a group with a sub-group.
@@ -135,8 +145,12 @@ TEST_F(ImUserLists, InitialReportSequence) {
   *friendList->add_mfrigroupmsglist() = Group(8, "Work", {Group(9, "")});
   DeliverDB(friends);
   seen = m_sinks.Wait(4);
-  const std::vector<Seen> friendExpected = {FriendRequest(7), FriendRequest(8), FriendRequest(9),
-                                            {parlix::kGroupListResponse, 2, 0, "<xml><friendgroup id='7' name='Default'/><friendgroup id='8' name='Work'><friendgroup id='9'/></friendgroup></xml>"}};
+  const std::vector<Seen> friendExpected = {FriendRequest(7),
+                                            FriendRequest(8),
+                                            FriendRequest(9),
+                                            {hubrix::msg::kOnGroupListReport, 2, 0,
+                                             "<xml><friendgroup id='7' name='Default'/><friendgroup id='8' "
+                                             "name='Work'><friendgroup id='9'/></friendgroup></xml>"}};
   EXPECT_EQ(seen, friendExpected);
   EXPECT_EQ(m_user.GetDefaultFriendGroupID(), 7);
 
@@ -149,9 +163,9 @@ TEST_F(ImUserLists, InitialReportSequence) {
   seen = m_sinks.Wait(5);
   const std::vector<Seen> discussionExpected = {
       DiscussionRequest(300),
-      {parlix::kGroupListResponse, 5, 0, "<xml><discussion id='300' name='Talk'/></xml>"},
+      {hubrix::msg::kOnGroupListReport, 5, 0, "<xml><discussion id='300' name='Talk'/></xml>"},
       Request(&CUserCmdSerializer::BuildGroupMemberEndRequest),
-      {parlix::kOfflineStart, 0, 0, {}},
+      {hubrix::msg::kOnImOfflineStart, 0, 0, {}},
       Request(&CUserCmdSerializer::BuildOfflineNotifyRequest)};
   EXPECT_EQ(seen, discussionExpected);
 
@@ -166,8 +180,11 @@ TEST_F(ImUserLists, InitialReportSequence) {
   *pubMembers->add_muserbasemsglist() = User(kOwnId, "Me");
   DeliverDB(orgMembers);
   seen = m_sinks.Wait(2);
-  const std::vector<Seen> orgExpected = {{parlix::kGroupUserListResponse, 1, 100, "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"},
-                                         {parlix::kOwnAvatarFetch, 0, 0, "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"}};
+  const std::vector<Seen> orgExpected = {
+      {hubrix::msg::kOnGroupUserListReport, 1, 100,
+       "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"},
+      {hubrix::msg::kGetFriendAvatar, 0, 0,
+       "<xml><user id='11' nickname='Ann'/><user id='5000000001' nickname='Me'/></xml>"}};
   EXPECT_EQ(seen, orgExpected);
 
   // A friend group with a commented friend and a phone friend.
@@ -183,8 +200,12 @@ TEST_F(ImUserLists, InitialReportSequence) {
   phone->set_smobile("555");
   DeliverDB(defaultMembers);
   seen = m_sinks.Wait(2);
-  const std::vector<Seen> defaultExpected = {{parlix::kGroupUserListResponse, 2, 7, "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"},
-                                             {parlix::kOwnAvatarFetch, 0, 0, "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"}};
+  const std::vector<Seen> defaultExpected = {{hubrix::msg::kOnGroupUserListReport, 2, 7,
+                                              "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user "
+                                              "accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"},
+                                             {hubrix::msg::kGetFriendAvatar, 0, 0,
+                                              "<xml><user commentname='Bobby' id='12' nickname='Bob'/><user "
+                                              "accounttype='3' id='77' mobile='555' nickname='Pat'/></xml>"}};
   EXPECT_EQ(seen, defaultExpected);
 
   // An empty member answer (sub-group 9) and an empty discussion: no event.
@@ -201,7 +222,8 @@ TEST_F(ImUserLists, InitialReportSequence) {
   offlineEnd.set_edbmessagetype(EDBMSGTYPE_OFFLINEEND);
   DeliverDB(offlineEnd);
   seen = m_sinks.Wait(2);
-  const std::vector<Seen> endExpected = {{parlix::kGroupReportAllEnd, 0, 0, {}}, {parlix::kOfflineEnd, 0, 0, {}}};
+  const std::vector<Seen> endExpected = {{hubrix::msg::kOnGroupReportAllEnd, 0, 0, {}},
+                                         {hubrix::msg::kOnImOfflineEnd, 0, 0, {}}};
   EXPECT_EQ(seen, endExpected);
 }
 
@@ -226,7 +248,7 @@ TEST_F(ImUserLists, DamagedAnswersAreDropped) {
 TEST_F(ImUserLists, SearchAskedAndAnswered) {
   ParamXml search;
   search.AddString("an").AddInt(20).AddInt(10);
-  m_bus.Post(10014, search.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImSearchUsers, search.ToString(), false, 0);
   auto seen = m_sinks.Wait(1);
   std::string request;
   CUserCmdSerializer::BuildSearchMemberRequest("an", 20, 10, request);
@@ -243,8 +265,11 @@ TEST_F(ImUserLists, SearchAskedAndAnswered) {
   *result->add_muserbasemsglist() = User(0, "Dan");
   DeliverDB(answer);
   seen = m_sinks.Wait(2);
-  const std::vector<Seen> expected = {{parlix::kSearchUsersResult, 0, 0, "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"},
-                                      {parlix::kOwnAvatarFetch, 0, 0, "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"}};
+  const std::vector<Seen> expected = {
+      {hubrix::msg::kOnImSearchUsersResult, 0, 0,
+       "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"},
+      {hubrix::msg::kGetFriendAvatar, 0, 0,
+       "<userlist><user id='11' nickname='Ann'/><user id='0' nickname='Dan'/></userlist>"}};
   EXPECT_EQ(seen, expected);
 }
 
@@ -257,8 +282,8 @@ TEST_F(ImUserLists, CameraListAndOneCrowd) {
   DeliverDB(cameras);
   auto seen = m_sinks.Wait(2);
   const std::string cameraText = "<xml><user id='0' nickname='Gate'/><user id='31' nickname='Hall'/></xml>";
-  const std::vector<Seen> cameraExpected = {{parlix::kIPCameraUserList, 0, 0, cameraText},
-                                            {parlix::kOwnAvatarFetch, 0, 0, cameraText}};
+  const std::vector<Seen> cameraExpected = {{hubrix::msg::kIPCameraUserList, 0, 0, cameraText},
+                                            {hubrix::msg::kGetFriendAvatar, 0, 0, cameraText}};
   EXPECT_EQ(seen, cameraExpected);
 
   // One crowd is reported; one friend group alone, or a conference list, is not.
@@ -272,7 +297,8 @@ TEST_F(ImUserLists, CameraListAndOneCrowd) {
   DeliverDB(friendOne);
   DeliverDB(GroupList(EGROUPTYPE_CONFGROUP));
   seen = m_sinks.Wait(1);
-  const std::vector<Seen> crowdExpected = {{parlix::kGroupBaseInfoResponse, 3, 400, "<crowd id='400' name='Club'/>"}};
+  const std::vector<Seen> crowdExpected = {
+      {hubrix::msg::kOnGroupBaseInfoReport, 3, 400, "<crowd id='400' name='Club'/>"}};
   EXPECT_EQ(seen, crowdExpected);
 }
 

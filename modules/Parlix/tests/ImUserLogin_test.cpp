@@ -21,11 +21,6 @@ namespace {
 
 using testbus::LoadedBus;
 
-constexpr int kLoginRequest = 10002;
-constexpr int kLoginResponse = 20003;
-constexpr int kConnectResult = 20012;
-constexpr int kDisconnect = 20001;
-constexpr int kLogoutResponse = 20004;
 constexpr std::int64_t kUserId = 5000000001;  // above 32 bits
 constexpr char kPassword[] = "Hunter2-secret";
 
@@ -46,7 +41,7 @@ struct LoginSink {
       std::lock_guard<std::mutex> lock(mutex);
       events.push_back(LoginEvent{userId, status, dbid ? dbid : "", result});
     }
-    recorder->Add(testbus::Event{kLoginResponse, result, {}, 0});
+    recorder->Add(testbus::Event{hubrix::msg::kOnImLogin, result, {}, 0});
     return 0;
   }
   std::vector<LoginEvent> All() {
@@ -59,12 +54,19 @@ class ImUserLogin : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.Ready());
+    UseDataset("db-1");
+  }
+
+  // The stand-in's one user: erin, with kUserId, kPassword and this DBID.
+  void UseDataset(const std::string& dbid) {
+    using standin::json::Array;
+    using standin::json::Object;
     ASSERT_TRUE(server
-                    .Command({{"cmd", "set"},
-                              {"role", "signalling"},
-                              {"user_id", static_cast<double>(kUserId)},
-                              {"login_result", 1},
-                              {"dbid", "db-1"}})["ok"]
+                    .Command({{"cmd", "dataset"},
+                              {"data", Object{{"users", Array{Object{{"account", "erin"},
+                                                                     {"password", kPassword},
+                                                                     {"id", static_cast<double>(kUserId)},
+                                                                     {"dbid", dbid}}}}}}})["ok"]
                     .Bool());
   }
 
@@ -75,15 +77,18 @@ class ImUserLogin : public ::testing::Test {
     bus =
         std::make_unique<LoadedBus>(std::vector<std::string>{"Tickora", "Uplinx", "Storvik", "Parlix"}, cfg);
     sink.recorder = &bus->Events();
-    bus->Bus().Register(kLoginResponse, hubrix::MakeHandler<&LoginSink::On>(), &sink, "test sink", 1);
-    ASSERT_TRUE(bus->Start({{kConnectResult, 'i'}, {kDisconnect, 'n'}, {kLogoutResponse, 'i'}}));
+    bus->Bus().Register(hubrix::msg::kOnImLogin, hubrix::MakeHandler<&LoginSink::On>(), &sink, "test sink",
+                        1);
+    ASSERT_TRUE(bus->Start({{hubrix::msg::kOnImConnectResult, 'i'},
+                            {hubrix::msg::kOnImDisconnected, 'n'},
+                            {hubrix::msg::kOnImLogout, 'i'}}));
   }
 
   // ImLogin's items, as the facade posts them.
   void Login(const std::string& account, int status) {
     ParamXml list;
     list.AddString(account).AddString(kPassword).AddInt(status).AddInt(1).AddString("ui-1").AddBool(false);
-    bus->Bus().Post(kLoginRequest, list.ToString(), false, 0);
+    bus->Bus().Post(hubrix::msg::kImLogin, list.ToString(), false, 0);
   }
 
   // The login envelopes that reached the stand-in.
@@ -123,12 +128,12 @@ TEST_F(ImUserLogin, LoginGivesConnectResultThenSuccessAndSetsTheWorkFolder) {
   StartBus();
   const std::string base = bus->Bus().GetWorkDir();
   Login("erin", 3);
-  ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 1));
   const auto events = bus->Events().Events();
   ASSERT_GE(events.size(), 2u);
-  EXPECT_EQ(events[0].id, kConnectResult);
+  EXPECT_EQ(events[0].id, hubrix::msg::kOnImConnectResult);
   EXPECT_EQ(events[0].value, 0);
-  EXPECT_EQ(events[1].id, kLoginResponse);
+  EXPECT_EQ(events[1].id, hubrix::msg::kOnImLogin);
   const auto logins = sink.All();
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].result, 0);
@@ -160,16 +165,16 @@ TEST_F(ImUserLogin, LoginGivesConnectResultThenSuccessAndSetsTheWorkFolder) {
 TEST_F(ImUserLogin, ServerLogoutGivesLogoutCodeOne) {
   StartBus();
   Login("erin", 1);
-  ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 1));
   auto first = std::move(bus);
   StartBus();
   Login("erin", 1);
-  ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 1));
-  ASSERT_TRUE(first->Events().WaitCount(kLogoutResponse, 1));
-  const auto logouts = first->Events().Of(kLogoutResponse);
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 1));
+  ASSERT_TRUE(first->Events().WaitCount(hubrix::msg::kOnImLogout, 1));
+  const auto logouts = first->Events().Of(hubrix::msg::kOnImLogout);
   ASSERT_EQ(logouts.size(), 1u);
   EXPECT_EQ(logouts[0].value, 1);
-  EXPECT_TRUE(bus->Events().Of(kLogoutResponse).empty());
+  EXPECT_TRUE(bus->Events().Of(hubrix::msg::kOnImLogout).empty());
 }
 
 // A dropped signalling connection is re-created by Uplinx; its new 20012
@@ -177,10 +182,10 @@ TEST_F(ImUserLogin, ServerLogoutGivesLogoutCodeOne) {
 TEST_F(ImUserLogin, ReconnectionLogsInAgainWithTheStoredCredentials) {
   StartBus();
   Login("erin", 1);
-  ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 1));
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(bus->Events().WaitCount(kDisconnect, 1));
-  ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 2));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 2));
   const auto logins = sink.All();
   EXPECT_EQ(logins[1].result, 0);
   const auto sent = SentLogins();
@@ -197,7 +202,8 @@ struct FailureCase {
 };
 
 // Every failure reaches the GUI as non-zero with an empty DBID, and the work
-// folder stays the base folder.
+// folder stays the base folder. A DBID the client cannot use ends the
+// session the server opened, without a logout event after the failure.
 TEST_F(ImUserLogin, FailedLoginsGiveNonZeroCodes) {
   const FailureCase cases[] = {
       {"wrong account or password", ERESULTCODE_FAILURE_IMLOGIN, "db-1", 1},
@@ -211,22 +217,36 @@ TEST_F(ImUserLogin, FailedLoginsGiveNonZeroCodes) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(server
-                    .Command({{"cmd", "set"},
-                              {"role", "signalling"},
-                              {"login_result", c.serverResult},
-                              {"dbid", c.dbid}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(
+        server.Command({{"cmd", "set"}, {"role", "signalling"}, {"login_result", c.serverResult}})["ok"]
+            .Bool());
+    UseDataset(c.dbid);
     sink.events.clear();
     StartBus();
     const std::string base = bus->Bus().GetWorkDir();
     Login("erin", 1);
-    ASSERT_TRUE(bus->Events().WaitCount(kLoginResponse, 1));
+    ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogin, 1));
     const auto logins = sink.All();
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].result, c.expected);
     EXPECT_EQ(logins[0].dbid, "");
     EXPECT_EQ(bus->Bus().GetWorkDir(), base);
+    if (c.serverResult == QUARV_SUCCESS) {
+      ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
+      EXPECT_TRUE(server.WaitConnections("signalling", [](const auto& list) { return !list.back().open; }));
+      // A logout now: its 20001 and 20004 come after anything the ended
+      // session posted, so the first 20004 must follow the second 20001.
+      bus->Bus().Post(hubrix::msg::kImLogout, "", false, 0);
+      ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImLogout, 1));
+      int disconnects = 0;
+      for (const testbus::Event& e : bus->Events().Events()) {
+        if (e.id == hubrix::msg::kOnImDisconnected) ++disconnects;
+        if (e.id == hubrix::msg::kOnImLogout) {
+          EXPECT_EQ(disconnects, 2);
+          break;
+        }
+      }
+    }
     bus.reset();
   }
 }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "PoolDrain.h"
 #include "ProtoUtil.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
 using imtest::kOwnId;
-constexpr int kMemoName = 20016;
 
 struct Seen {
   int id;
@@ -24,23 +25,23 @@ struct Seen {
 
 struct Sinks : imtest::EventLog<Seen> {
   int OnBaseInfo(std::int64_t userId, const char* text) {
-    Add({parlix::kBaseInfoResponse, userId, 0, 0, text ? text : ""});
+    Add({hubrix::msg::kOnImUserBaseInfoReport, userId, 0, 0, text ? text : ""});
     return 0;
   }
   int OnStatus(std::int64_t userId, std::int32_t ue, std::int32_t status, const char* text) {
-    Add({parlix::kStatusResponse, userId, ue, status, text ? text : ""});
+    Add({hubrix::msg::kOnImUserStatusReport, userId, ue, status, text ? text : ""});
     return 0;
   }
   int OnMemo(std::int64_t userId, const char* name) {
-    Add({kMemoName, userId, 0, 0, name ? name : ""});
+    Add({hubrix::msg::kOnImChangeFriendMemoNameResult, userId, 0, 0, name ? name : ""});
     return 0;
   }
   int OnInt(std::int32_t value) {
-    Add({parlix::kGetVideoDevices, 0, value, 0, {}});
+    Add({hubrix::msg::kVideoEnumDevices, 0, value, 0, {}});
     return 0;
   }
   int OnVideo(std::int64_t userId, const char* text) {
-    Add({parlix::kRemoteVideoDevices, userId, 0, 0, text ? text : ""});
+    Add({hubrix::msg::kOnVideoUserDevices, userId, 0, 0, text ? text : ""});
     return 0;
   }
   int OnTimer(std::int32_t filter, const char* key, std::int32_t period, void*) {
@@ -48,11 +49,21 @@ struct Sinks : imtest::EventLog<Seen> {
     return 0;
   }
   int OnLogin(std::int64_t userId, std::int32_t status, std::int64_t, const char* dbid, std::int32_t result) {
-    Add({parlix::kLoginResponse, userId, status, result, dbid ? dbid : ""});
+    Add({hubrix::msg::kOnImLogin, userId, status, result, dbid ? dbid : ""});
     return 0;
   }
   int OnDB(hubrix::Bytes bytes) {
     Add({hubrix::msg::kSendDBMediaMsg, 0, 0, 0, imtest::Text(bytes)});
+    return 0;
+  }
+  int OnAvatars(const char* text) {
+    Add({hubrix::msg::kGetFriendAvatar, 0, 0, 0, text ? text : ""});
+    return 0;
+  }
+  int OnSipAccount(const char* number, const char* password, const char* server, std::int32_t port) {
+    Add({hubrix::msg::kSipAccount, 0, port, 0,
+         std::string(number ? number : "") + "|" + (password ? password : "") + "|" +
+             (server ? server : "")});
     return 0;
   }
 };
@@ -62,13 +73,16 @@ class ImUserProfile : public imtest::ImUserTest {
   void RegisterReceivers() override {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
-    m_bus.Register(parlix::kBaseInfoResponse, MakeHandler<&Sinks::OnBaseInfo>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kStatusResponse, MakeHandler<&Sinks::OnStatus>(), &m_sinks, "sink", gui);
-    m_bus.Register(kMemoName, MakeHandler<&Sinks::OnMemo>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kLoginResponse, MakeHandler<&Sinks::OnLogin>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnImUserBaseInfoReport, MakeHandler<&Sinks::OnBaseInfo>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnImUserStatusReport, MakeHandler<&Sinks::OnStatus>(), &m_sinks, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnImChangeFriendMemoNameResult, MakeHandler<&Sinks::OnMemo>(), &m_sinks,
+                   "sink", gui);
+    m_bus.Register(hubrix::msg::kOnImLogin, MakeHandler<&Sinks::OnLogin>(), &m_sinks, "sink", gui);
     m_bus.Register(hubrix::msg::kTimerStart, MakeHandler<&Sinks::OnTimer>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kGetVideoDevices, MakeHandler<&Sinks::OnInt>(), &m_sinks, "sink", gui);
-    m_bus.Register(parlix::kRemoteVideoDevices, MakeHandler<&Sinks::OnVideo>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kVideoEnumDevices, MakeHandler<&Sinks::OnInt>(), &m_sinks, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnVideoUserDevices, MakeHandler<&Sinks::OnVideo>(), &m_sinks, "sink", gui);
     m_bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Sinks::OnDB>(), &m_sinks, "sink", gui);
   }
 
@@ -99,10 +113,10 @@ TEST_F(ImUserProfile, ModifyBaseInfoEchoesThenStoresAndSendsTheCarriedFields) {
   const std::string text = "<user nickname='Neo' privacy='x' sex='2' email='n@m' id='99'/>";
   ParamXml list;
   list.AddString(text);
-  m_bus.Post(10007, list.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImChangeMyBaseInfo, list.ToString(), false, 0);
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserBaseInfoReport);
   EXPECT_EQ(seen[0].userId, kOwnId);
   EXPECT_EQ(seen[0].text, text);  // unchanged, before anything is parsed
   ASSERT_EQ(seen[1].id, hubrix::msg::kSendDBMediaMsg);
@@ -124,20 +138,20 @@ TEST_F(ImUserProfile, ModifyBaseInfoEchoesThenStoresAndSendsTheCarriedFields) {
 TEST_F(ImUserProfile, DamagedProfileTextIsEchoedAndOtherwiseIgnored) {
   ParamXml list;
   list.AddString("<user nickname='Neo'");
-  m_bus.Post(10007, list.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImChangeMyBaseInfo, list.ToString(), false, 0);
   const auto seen = m_sinks.Wait(1);
   ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserBaseInfoReport);
   EXPECT_FALSE(OwnRecord().has_snickname());
 }
 
 TEST_F(ImUserProfile, StatusMemoAndBaseInfoQuery) {
   ParamXml status;
   status.AddInt(3).AddString("away");
-  m_bus.Post(10005, status.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImChangeMyStatus, status.ToString(), false, 0);
   auto seen = m_sinks.Wait(1);
   ASSERT_EQ(seen.size(), 1u);  // no status channel: nothing sent, the GUI still told
-  EXPECT_EQ(seen[0].id, parlix::kStatusResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserStatusReport);
   EXPECT_EQ(seen[0].userId, kOwnId);
   EXPECT_EQ(seen[0].a, 1);
   EXPECT_EQ(seen[0].b, 3);
@@ -146,20 +160,20 @@ TEST_F(ImUserProfile, StatusMemoAndBaseInfoQuery) {
 
   ParamXml memo;
   memo.AddLongLong(42).AddString("Bob");
-  m_bus.Post(10008, memo.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImChangeFriendMemoName, memo.ToString(), false, 0);
   seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
   std::string request;
   CUserCmdSerializer::BuildSetCommentRequest(kOwnId, 42, "Bob", request);
   EXPECT_EQ(seen[0].id, hubrix::msg::kSendDBMediaMsg);
   EXPECT_EQ(seen[0].text, request);
-  EXPECT_EQ(seen[1].id, kMemoName);
+  EXPECT_EQ(seen[1].id, hubrix::msg::kOnImChangeFriendMemoNameResult);
   EXPECT_EQ(seen[1].userId, 42);
   EXPECT_EQ(seen[1].text, "Bob");
 
   ParamXml query;
   query.AddLongLong(42);
-  m_bus.Post(10006, query.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImGetUserBaseInfo, query.ToString(), false, 0);
   seen = m_sinks.Wait(1);
   ASSERT_EQ(seen.size(), 1u);
   CUserCmdSerializer::BuildGetBaseInfoRequest(42, request);
@@ -174,17 +188,20 @@ TEST_F(ImUserProfile, WebManagerSmsAndAvatarUpdateTheOwnRecord) {
   const std::string bytes = changed.SerializeAsString();
   ParamXml web;
   web.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_bus.Invoke(110, web.ToString());
+  // Posted to pool 0, where the handlers run, as the web-management
+  // controller and the GUI do.
+  m_bus.Post(hubrix::msg::kWebManagerOperUser, web.ToString(), false, hubrix::pool::kCore);
   ParamXml sms;
   sms.AddLongLong(77).AddInt(5);
-  m_bus.Invoke(112, sms.ToString());
+  m_bus.Post(hubrix::msg::kUpdateSMS, sms.ToString(), false, hubrix::pool::kCore);
   ParamXml avatar;
   avatar.AddString("a.png").AddString("/x").AddInt(0);
-  m_bus.Invoke(111, avatar.ToString());
+  m_bus.Post(hubrix::msg::kUpdateAvatar, avatar.ToString(), false, hubrix::pool::kCore);
+  testbus::Drain(m_bus, hubrix::pool::kCore);
 
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);  // two 20008, nothing to the DB service
-  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserBaseInfoReport);
   EXPECT_NE(seen[0].text.find("nickname='Trinity'"), std::string::npos) << seen[0].text;
   EXPECT_EQ(seen[1].text, "<user id='5000000001' smsid='77' smsno='5'/>");
   const MUserBaseMessage own = OwnRecord();
@@ -203,10 +220,46 @@ MIMTransMessage Notice(EIMDATATYPE type, std::int64_t userId) {
   return message;
 }
 
+// The own record with a SIP account is reported and its users' avatars
+// asked for (179), but the account is never posted (196): nothing handles
+// it, and its parameters would carry the SIP password.
+TEST_F(ImUserProfile, OwnSipAccountIsNeverPosted) {
+  m_bus.Register(hubrix::msg::kGetFriendAvatar, hubrix::MakeHandler<&Sinks::OnAvatars>(), &m_sinks, "sink",
+                 hubrix::pool::kGui);
+  m_bus.Register(hubrix::msg::kSipAccount, hubrix::MakeHandler<&Sinks::OnSipAccount>(), &m_sinks, "sink",
+                 hubrix::pool::kGui);
+  // The database's answer to a profile query.
+  auto report = [&](std::int64_t userId) {
+    MDBMediaMessage answer;
+    answer.set_edbmessagetype(EDBMSGTYPE_FRIENDDESC);
+    MFriendDescMessage* desc = answer.mutable_mfrienddescmsg();
+    desc->set_edescmsgtype(EDESCMESSAGETYPE_TYPE_GET);
+    desc->set_edescmessagefindtype(EDESCMESSAGEFINDTYPE_BASE);
+    MUserBaseMessage* user = desc->mutable_muserbasemsg();
+    user->set_nuserid(userId);
+    MUserSipMessage* sip = user->mutable_musersipmsg();
+    sip->set_nnum(8001);
+    sip->set_spwd("sip-s3cret");
+    sip->set_sip("10.0.0.5");
+    sip->set_nport(5060);
+    DeliverDB(answer);
+  };
+  report(kOwnId);
+  report(42);  // another user's report comes after anything the first posted
+  const auto seen = m_sinks.Wait(3);
+  std::vector<int> ids;
+  for (const Seen& s : seen) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<int>{hubrix::msg::kOnImUserBaseInfoReport, hubrix::msg::kGetFriendAvatar,
+                                   hubrix::msg::kOnImUserBaseInfoReport}));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].userId, 42);
+  EXPECT_EQ(OwnRecord().musersipmsg().nnum(), 8001);
+}
+
 TEST_F(ImUserProfile, OwnStatusNoticesAnnounceTheCurrentStatusAgain) {
   ParamXml status;
   status.AddInt(3).AddString("away");
-  m_bus.Post(10005, status.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImChangeMyStatus, status.ToString(), false, 0);
   ASSERT_EQ(m_sinks.Wait(1).size(), 1u);
 
   MIMTransMessage gone = Notice(IMDATATYPE_STATUS, kOwnId);
@@ -219,7 +272,7 @@ TEST_F(ImUserProfile, OwnStatusNoticesAnnounceTheCurrentStatusAgain) {
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
   for (const Seen& s : seen) {
-    EXPECT_EQ(s.id, parlix::kStatusResponse);
+    EXPECT_EQ(s.id, hubrix::msg::kOnImUserStatusReport);
     EXPECT_EQ(s.b, 3);
     EXPECT_EQ(s.text, "");  // the internal call clears the text
   }
@@ -242,9 +295,9 @@ TEST_F(ImUserProfile, ProfileAndVideoNoticesOfOtherUsers) {
   Receive(ownVideo);
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserBaseInfoReport);
   EXPECT_EQ(seen[0].text, "<user id='42' nickname='Bob'/>");
-  EXPECT_EQ(seen[1].id, parlix::kRemoteVideoDevices);
+  EXPECT_EQ(seen[1].id, hubrix::msg::kOnVideoUserDevices);
   EXPECT_EQ(seen[1].text, "<videos/>");
 }
 
@@ -262,8 +315,8 @@ TEST_F(ImUserProfile, OwnApplyOnTheWireAnnouncesPresenceAndAsksForVideoDevices) 
   Written(own);
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].id, parlix::kStatusResponse);
-  EXPECT_EQ(seen[1].id, parlix::kGetVideoDevices);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImUserStatusReport);
+  EXPECT_EQ(seen[1].id, hubrix::msg::kVideoEnumDevices);
   EXPECT_EQ(seen[1].a, parlix::kVideoRequesterToken);
 }
 
@@ -276,7 +329,7 @@ TEST_F(ImUserProfile, OwnVideoDevicesWaitOnANamedTimer) {
   for (const void* requester : requesters) {
     ParamXml report;
     report.AddString("<videos/>").AddPointer(requester);
-    m_bus.Post(parlix::kVideoDeviceReport, report.ToString(), false, 0);
+    m_bus.Post(hubrix::msg::kOnVideoEnumDevices, report.ToString(), false, 0);
   }
   const auto seen = m_sinks.Wait(2);
   ASSERT_EQ(seen.size(), 2u);
@@ -293,7 +346,7 @@ TEST_F(ImUserProfile, OwnVideoDevicesWaitOnANamedTimer) {
 TEST_F(ImUserProfile, AnonymousLoginReportsALocalProfile) {
   ParamXml login;
   login.AddString("guest").AddString("").AddInt(1).AddInt(1).AddString("ui").AddBool(true);
-  m_bus.Post(10002, login.ToString(), false, 0);
+  m_bus.Post(hubrix::msg::kImLogin, login.ToString(), false, 0);
   QuarvMessage answer = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
   answer.set_eresult(QUARV_SUCCESS);
   answer.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
@@ -307,11 +360,11 @@ TEST_F(ImUserProfile, AnonymousLoginReportsALocalProfile) {
   m_bus.Post(hubrix::msg::kRecvQuarvMessage, envelope.ToString(), false, 0);
   const auto seen = m_sinks.Wait(2);
   ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen[0].id, parlix::kLoginResponse);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kOnImLogin);
   EXPECT_EQ(seen[0].userId, kOwnId + 1);
   EXPECT_EQ(seen[0].b, 0);
   EXPECT_EQ(seen[0].text, "guests");
-  EXPECT_EQ(seen[1].id, parlix::kBaseInfoResponse);
+  EXPECT_EQ(seen[1].id, hubrix::msg::kOnImUserBaseInfoReport);
   EXPECT_EQ(seen[1].text, "<user accounttype='2' id='5000000002' nickname='guest'/>");
   EXPECT_EQ(OwnRecord().snickname(), "guest");
   EXPECT_EQ(m_bus.GetWorkDir(), m_bus.GetBaseDir() + "guests/");

@@ -49,6 +49,19 @@ inline QuarvMessage DataOper(EMEDIAOPERTYPE operation, EMEDIATYPE mediaType, std
   return envelope;
 }
 
+// A file operation of the server: one file described, of the given type.
+inline QuarvMessage FileOper(EMEDIAOPERTYPE operation, std::int64_t src, std::int64_t dst,
+                             const std::string& mediaId, const std::string& fileId,
+                             const std::string& name = "a.txt", int fileType = 1) {
+  QuarvMessage envelope = DataOper(operation, EMEDIATYPE_FILE, src, dst, {mediaId}, "");
+  MFileDescMessage* desc = envelope.mutable_mdataopermsg()->add_mfilemsglist();
+  desc->set_sfileid(fileId);
+  desc->set_sfilename(name);
+  desc->set_nfilesize(3);
+  envelope.mutable_mdataopermsg()->set_efiletype(static_cast<EFILETYPE>(fileType));
+  return envelope;
+}
+
 inline std::string Extend(const QuarvMessage& envelope, const std::string& key) {
   for (const MExtendMessage& extend : envelope.mdataopermsg().mextendlist())
     if (extend.skey() == key) return extend.svalue();

@@ -20,6 +20,7 @@
 namespace {
 
 using mediatest::DataOper;
+using mediatest::FileOper;
 using mediatest::Ids;
 using testbus::LoadedBus;
 using testrec::RecorderLog;
@@ -42,11 +43,19 @@ class MediaStrategiesLoaded : public ::testing::Test {
                "GuiFake=FakeRecorder", "ServerFake=FakeRecorder"},
               "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy>\n" +
                   testrec::RecordersCfg({
-                      {"AudioFake", "161=sp;162=lii;163=s;165=i;169=ils;170=pppp;173=ll;174=n"},
-                      {"VideoFake", "122=sp;124=s;125=s;126=s;127=p;130=pppp;133=lsii"},
-                      {"FileFake", "145=sp;146=s;147=sssilpp;148=sss;150=pppp"},
-                      {"GuiFake", "20401=sl;20405=sl;20503=sls;20506=sls;21101=lsslsi"},
-                      {"ServerFake", "101=q"},
+                      {"AudioFake",
+                       "CreateAudioChannel=sp;UpdateSpeakerStatus=lii;CloseAudioChannel=s;LocalSpeaker=i;"
+                       "MuteSpeaker=ils;AudioGetAddress=pppp;GetSpeakerMaxVolume=ll;GetMicMaxVolume=n"},
+                      {"VideoFake",
+                       "CreateVideoChannel=sp;StartSendVideoData=s;StopSendVideoData=s;CloseVideoChannel=s;"
+                       "GetDefaultVideoDevices=p;VideoGetAddress=pppp;SetVideoHwnd=lsii"},
+                      {"FileFake",
+                       "CreateFileChannel=sp;CloseFileChannel=s;SendFile=sssilpp;AcceptFile=sss;"
+                       "FileGetAddress=pppp"},
+                      {"GuiFake",
+                       "OnAudioChatInvite=sl;OnAudioChating=sl;OnVideoChatInvite=sls;OnVideoChating=sls;"
+                       "OnFileTransImFileInvite=lsslsi"},
+                      {"ServerFake", "SendQuarvMessage=q"},
                   })),
         m_audio(m_bus.BinDir() / "AudioFake.rec"),
         m_video(m_bus.BinDir() / "VideoFake.rec"),
@@ -56,7 +65,8 @@ class MediaStrategiesLoaded : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(m_bus.Start({}));
-    for (int id : {122, 145, 161})
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
+                   hubrix::msg::kCreateAudioChannel})
       m_bus.Bus().Register(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner, "test owner", 0);
     QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
     login.set_eresult(QUARV_SUCCESS);
@@ -66,7 +76,8 @@ class MediaStrategiesLoaded : public ::testing::Test {
     Deliver(login);
   }
   void TearDown() override {
-    for (int id : {122, 145, 161})
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
+                   hubrix::msg::kCreateAudioChannel})
       m_bus.Bus().Unregister(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner);
   }
 
@@ -89,74 +100,74 @@ class MediaStrategiesLoaded : public ::testing::Test {
 
 TEST_F(MediaStrategiesLoaded, AudioCallReachesTheAudioModuleUnderItsMediaId) {
   Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
-  ASSERT_TRUE(m_gui.WaitFor(20401, "l:12").has_value());
+  ASSERT_TRUE(m_gui.WaitFor(hubrix::msg::kOnAudioChatInvite, "l:12").has_value());
   ParamXml accept;
   accept.AddString("s1").AddLongLong(kPeer);
-  Post(10402, accept);
-  ASSERT_TRUE(m_server.WaitFor(101, "bInviteResult: true").has_value());
+  Post(hubrix::msg::kAudioAcceptChat, accept);
+  ASSERT_TRUE(m_server.WaitFor(hubrix::msg::kSendQuarvMessage, "bInviteResult: true").has_value());
   Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
-  ASSERT_TRUE(m_audio.WaitFor(165, "i:1").has_value());
-  EXPECT_EQ(m_audio.Ids(), (Ids{170, 161, 162, 169, 173, 174, 165}));
-  EXPECT_EQ(m_audio.Of(161)[0].Str(0), "12_9");
-  EXPECT_EQ(m_audio.Of(162)[0].Int(0), kPeer);
-  EXPECT_TRUE(m_gui.WaitFor(20405, "s:s1").has_value());
+  ASSERT_TRUE(m_audio.WaitFor(hubrix::msg::kLocalSpeaker, "i:1").has_value());
+  EXPECT_EQ(m_audio.Ids(), (Ids{hubrix::msg::kAudioGetAddress, hubrix::msg::kCreateAudioChannel,
+                                hubrix::msg::kUpdateSpeakerStatus, hubrix::msg::kMuteSpeaker,
+                                hubrix::msg::kGetSpeakerMaxVolume, hubrix::msg::kGetMicMaxVolume,
+                                hubrix::msg::kLocalSpeaker}));
+  EXPECT_EQ(m_audio.Of(hubrix::msg::kCreateAudioChannel)[0].Str(0), "12_9");
+  EXPECT_EQ(m_audio.Of(hubrix::msg::kUpdateSpeakerStatus)[0].Int(0), kPeer);
+  EXPECT_TRUE(m_gui.WaitFor(hubrix::msg::kOnAudioChating, "s:s1").has_value());
 }
 
 TEST_F(MediaStrategiesLoaded, AudioOpenWithoutTheGuisAcceptNeverReachesTheAudioModule) {
   Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
-  ASSERT_TRUE(m_gui.WaitFor(20401).has_value());
+  ASSERT_TRUE(m_gui.WaitFor(hubrix::msg::kOnAudioChatInvite).has_value());
   Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_AUDIO, kPeer, kOwn, {"12_9"}));
   // A later invitation of the server's shows the open was handled first.
   Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:cam#9"}));
-  ASSERT_TRUE(m_gui.WaitFor(20503).has_value());
+  ASSERT_TRUE(m_gui.WaitFor(hubrix::msg::kOnVideoChatInvite).has_value());
   EXPECT_EQ(m_audio.Settle().size(), 0u);
 }
 
 TEST_F(MediaStrategiesLoaded, VideoChatReachesTheVideoModule) {
   Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:camA#9", "9:cam0#12"}));
-  const auto invited = m_gui.WaitFor(20503);
+  const auto invited = m_gui.WaitFor(hubrix::msg::kOnVideoChatInvite);
   ASSERT_TRUE(invited.has_value());
   EXPECT_EQ(invited->Str(2), "12:camA");
   ParamXml accept;
   accept.AddString("s1").AddLongLong(kPeer).AddString("12:camA");
-  Post(10505, accept);
-  ASSERT_TRUE(m_server.WaitFor(101, "bInviteResult: true").has_value());
+  Post(hubrix::msg::kVideoAcceptChat, accept);
+  ASSERT_TRUE(m_server.WaitFor(hubrix::msg::kSendQuarvMessage, "bInviteResult: true").has_value());
   Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:camA#9", "9:cam0#12"}));
-  ASSERT_TRUE(m_video.WaitFor(124).has_value());
-  EXPECT_EQ(m_video.Ids(), (Ids{130, 122, 122, 124}));
-  EXPECT_EQ(m_video.Of(124)[0].Str(0), "9:cam0#12");
-  EXPECT_TRUE(m_gui.WaitFor(20506, "s:12:camA").has_value());
+  ASSERT_TRUE(m_video.WaitFor(hubrix::msg::kStartSendVideoData).has_value());
+  EXPECT_EQ(m_video.Ids(), (Ids{hubrix::msg::kVideoGetAddress, hubrix::msg::kCreateVideoChannel,
+                                hubrix::msg::kCreateVideoChannel, hubrix::msg::kStartSendVideoData}));
+  EXPECT_EQ(m_video.Of(hubrix::msg::kStartSendVideoData)[0].Str(0), "9:cam0#12");
+  EXPECT_TRUE(m_gui.WaitFor(hubrix::msg::kOnVideoChating, "s:12:camA").has_value());
 
   ParamXml window;
   window.AddInt(0).AddLongLong(0).AddInt(1).AddLongLong(kPeer).AddString("12:camA").AddInt(300);
-  Post(10502, window);
-  EXPECT_TRUE(m_video.WaitFor(133, "i:300").has_value());
+  Post(hubrix::msg::kVideoOpenDevice, window);
+  EXPECT_TRUE(m_video.WaitFor(hubrix::msg::kSetVideoHwnd, "i:300").has_value());
 }
 
 TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModule) {
-  QuarvMessage offer = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_FILE, kPeer, kOwn, {"f1"});
-  MFileDescMessage* desc = offer.mutable_mdataopermsg()->add_mfilemsglist();
-  desc->set_sfileid("f1");
-  desc->set_sfilename("../notes.txt");
-  desc->set_nfilesize(42);
-  offer.mutable_mdataopermsg()->set_efiletype(FILETYPE_ONLINE);
+  QuarvMessage offer = FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f1", "f1", "../notes.txt", FILETYPE_ONLINE);
   Deliver(offer);
-  const auto offered = m_gui.WaitFor(21101);
+  const auto offered = m_gui.WaitFor(hubrix::msg::kOnFileTransImFileInvite);
   ASSERT_TRUE(offered.has_value());
   EXPECT_EQ(offered->Str(2), "notes.txt");
 
   ParamXml accept;
   accept.AddString("f1").AddString("/tmp/save/notes.txt");
-  Post(11102, accept);
-  ASSERT_TRUE(m_file.WaitFor(148).has_value());
+  Post(hubrix::msg::kFileTransAcceptImFile, accept);
+  ASSERT_TRUE(m_file.WaitFor(hubrix::msg::kAcceptFile).has_value());
   QuarvMessage open = offer;
   open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
   open.mutable_mdataopermsg()->set_smediaidlist(0, "m-f1");
   Deliver(open);
-  ASSERT_TRUE(m_file.WaitFor(145).has_value());
-  EXPECT_EQ(m_file.Ids(), (Ids{150, 148, 145}));
-  EXPECT_EQ(m_file.Of(148)[0].Str(2), "/tmp/save/notes.txt");
-  EXPECT_EQ(m_file.Of(145)[0].Str(0), "m-f1");
+  ASSERT_TRUE(m_file.WaitFor(hubrix::msg::kCreateFileChannel).has_value());
+  EXPECT_EQ(m_file.Ids(),
+            (Ids{hubrix::msg::kFileGetAddress, hubrix::msg::kAcceptFile, hubrix::msg::kCreateFileChannel}));
+  EXPECT_EQ(m_file.Of(hubrix::msg::kAcceptFile)[0].Str(2), "/tmp/save/notes.txt");
+  EXPECT_EQ(m_file.Of(hubrix::msg::kCreateFileChannel)[0].Str(0), "m-f1");
 }
 
 }  // namespace

@@ -36,7 +36,6 @@
 
 namespace mediatest {
 
-inline constexpr int kDrain = 99901;
 inline constexpr char kRouterIP[] = "10.0.0.1";
 inline constexpr char kLocalIP[] = "192.168.1.2";
 inline constexpr char kServerIP[] = "127.0.0.1";
@@ -117,17 +116,21 @@ class MediaTestBus {
     EXPECT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kCore, 1));
     EXPECT_TRUE(m_bus.CreateThreadPool(hubrix::pool::kGui, 1));
     m_contacters.RegisterMessages(&m_bus);
-    m_bus.Register(127, MakeHandler<&Fakes::DefaultDevice>(), &m_fakes, "fake", 0);
-    m_bus.Register(132, MakeHandler<&Fakes::P2PMediaID>(), &m_fakes, "fake", 0);
-    for (int id : {130, 150, 170}) m_bus.Register(id, MakeHandler<&Fakes::Address>(), &m_fakes, "fake", 0);
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&Fakes::Config>(), &m_fakes, "fake", 0);
+    m_bus.Register(hubrix::msg::kGetDefaultVideoDevices, MakeHandler<&Fakes::DefaultDevice>(), &m_fakes,
+                   "fake", 0);
+    m_bus.Register(hubrix::msg::kGetP2PMediaID, MakeHandler<&Fakes::P2PMediaID>(), &m_fakes, "fake", 0);
+    for (int id :
+         {hubrix::msg::kVideoGetAddress, hubrix::msg::kFileGetAddress, hubrix::msg::kAudioGetAddress})
+      m_bus.Register(id, MakeHandler<&Fakes::Address>(), &m_fakes, "fake", 0);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&Fakes::Config>(), &m_fakes, "fake", 0);
     m_bus.Register(hubrix::msg::kSendQuarvMessage, MakeHandler<&Envelopes::OnSend>(), &m_envelopes, "fake",
                    1);
-    m_bus.Register(kDrain, MakeHandler<&DrainFlag::OnDrain>(), &m_drain0, "drain", 0);
-    m_bus.Register(kDrain + 1, MakeHandler<&DrainFlag::OnDrain>(), &m_drain1, "drain", 1);
+    m_bus.Register(hubrix::msg::test::kDrainCore, MakeHandler<&DrainFlag::OnDrain>(), &m_drain0, "drain", 0);
+    m_bus.Register(hubrix::msg::test::kDrainGui, MakeHandler<&DrainFlag::OnDrain>(), &m_drain1, "drain", 1);
     m_tap = std::make_unique<testrec::BusTap>(m_bus, tapIds);
     // After the tap: the record is freed once the tap has seen it.
-    for (int id : {122, 145, 161})
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
+                   hubrix::msg::kCreateAudioChannel})
       m_bus.Register(id, MakeHandler<&Fakes::TakeConnectInfo>(), &m_fakes, "fake", 0);
   }
   ~MediaTestBus() {
@@ -186,8 +189,8 @@ class MediaTestBus {
   }
 
   void Drain() {
-    Wait(m_drain0, kDrain);
-    Wait(m_drain1, kDrain + 1);
+    Wait(m_drain0, hubrix::msg::test::kDrainCore);
+    Wait(m_drain1, hubrix::msg::test::kDrainGui);
   }
 
   // The envelopes posted to the server since the last call.

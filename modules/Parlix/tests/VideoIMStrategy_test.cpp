@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "MediaTestBus.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ constexpr std::int64_t kPeer = 7;
 constexpr std::int64_t kOther = 8;
 
 constexpr char kTapIds[] =
-    "122=sp;124=s;125=s;126=s;133=lsii;134=lsi;20503=sls;20504=sls;20505=sls;20506=sls;20507=sls;105=lip";
+    "CreateVideoChannel=sp;StartSendVideoData=s;StopSendVideoData=s;CloseVideoChannel=s;SetVideoHwnd=lsii;"
+    "CloseVideoHwnd=lsi;OnVideoChatInvite=sls;OnVideoChatAccepted=sls;OnVideoChatRefused=sls;OnVideoChating="
+    "sls;OnVideoChatClosed=sls;SubscribeContacterStatus=lip";
 
 // The answers of a stub application-sharing side.
 struct ShareStub : parlix::IAppShareConsent {
@@ -59,7 +62,7 @@ class VideoStrategy : public ::testing::Test {
 
 TEST_F(VideoStrategy, InvitationCarriesThePeersDeviceFirstThenTheLocalStream) {
   m_bus.SetOnline(kPeer, "3");
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   const auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   const MDataOperMessage& oper = sent[0].mdataopermsg();
@@ -80,19 +83,19 @@ TEST_F(VideoStrategy, InvitationCarriesThePeersDeviceFirstThenTheLocalStream) {
 TEST_F(VideoStrategy, InvitationWithoutAnyDeviceIsNotSent) {
   m_bus.SetOnline(kPeer);
   m_bus.Fake().defaultDevice.clear();
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "");
   EXPECT_TRUE(m_bus.TakeSent().empty());
   // Without a video module at all, a wanted device still goes out, as an empty id.
   m_bus.Fake().videoModule = false;
-  Request(parlix::video::kInviteVideo, "s2", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s2", kPeer, "7:camA");
   const auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(MediaIds(sent[0]), Texts{""});
 }
 
 TEST_F(VideoStrategy, InvitationToAnOfflinePeerWaitsForItAndKeepsTheFirst) {
-  Request(parlix::video::kInviteVideo, "first", kPeer, "");
-  Request(parlix::video::kInviteVideo, "second", kPeer, "");
+  Request(hubrix::msg::kVideoInviteChat, "first", kPeer, "");
+  Request(hubrix::msg::kVideoInviteChat, "second", kPeer, "");
   EXPECT_TRUE(m_bus.TakeSent().empty());
   const auto subscribed = m_bus.TakeLines();
   ASSERT_EQ(subscribed.size(), 2u);
@@ -114,40 +117,40 @@ TEST_F(VideoStrategy, InvitationReachesTheGuiAndItsAnswerGoesBackOnce) {
   ReceiveInvitation({"7:camA#5"});
   auto lines = m_bus.TakeLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].id, parlix::video::kInviteResponse);
+  EXPECT_EQ(lines[0].id, hubrix::msg::kOnVideoChatInvite);
   EXPECT_EQ(lines[0].Str(0), "s1");
   EXPECT_EQ(lines[0].Int(1), kPeer);
   EXPECT_EQ(lines[0].Str(2), "7:camA");
 
-  Request(parlix::video::kAcceptVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoAcceptChat, "s1", kPeer, "7:camA");
   auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(sent[0].mdataopermsg().binviteresult());
   EXPECT_EQ(sent[0].mdataopermsg().mdstusermediamsglist(0).mrouteripaddrmsg().sip(), mediatest::kRouterIP);
   // The stored invitation is gone with the answer.
-  Request(parlix::video::kAcceptVideo, "s1", kPeer, "7:camA");
-  Request(parlix::video::kRefuseVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoAcceptChat, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoRefuseChat, "s1", kPeer, "7:camA");
   EXPECT_TRUE(m_bus.TakeSent().empty());
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
 }
 
 TEST_F(VideoStrategy, RefusalNamesThePeersWholeStream) {
   m_bus.SetOnline(kPeer);
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   m_bus.TakeSent();
   QuarvMessage refusal = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"});
   refusal.mutable_mdataopermsg()->set_binviteresult(false);
   m_bus.Deliver(refusal);
   const auto lines = m_bus.TakeLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].id, parlix::video::kRefuseResponse);
+  EXPECT_EQ(lines[0].id, hubrix::msg::kOnVideoChatRefused);
   EXPECT_EQ(lines[0].Int(1), kPeer);
   EXPECT_EQ(lines[0].Str(2), "7:camA#5");
 }
 
 TEST_F(VideoStrategy, InviterOpenCreatesBothChannelsStartsItsCameraAndTellsTheGui) {
   m_bus.SetOnline(kPeer);
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   m_bus.TakeSent();
   m_bus.Deliver(
       DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}, "s1", "0"));
@@ -160,8 +163,8 @@ TEST_F(VideoStrategy, InviterOpenCreatesBothChannelsStartsItsCameraAndTellsTheGu
   EXPECT_EQ(lines[2].id, 124);
   EXPECT_EQ(lines[2].Str(0), "5:cam0#7");
   EXPECT_EQ(lines[3].id, 105);
-  EXPECT_EQ(lines[4].id, parlix::video::kAcceptResponse);
-  EXPECT_EQ(lines[5].id, parlix::video::kChatingResponse);
+  EXPECT_EQ(lines[4].id, hubrix::msg::kOnVideoChatAccepted);
+  EXPECT_EQ(lines[5].id, hubrix::msg::kOnVideoChating);
   for (int i : {4, 5}) {
     EXPECT_EQ(lines[i].Str(0), "s1");
     EXPECT_EQ(lines[i].Int(1), kPeer);
@@ -171,11 +174,12 @@ TEST_F(VideoStrategy, InviterOpenCreatesBothChannelsStartsItsCameraAndTellsTheGu
 
 TEST_F(VideoStrategy, InviteeOpenAfterTheGuiAcceptedStartsTheAskedCamera) {
   ReceiveInvitation({"5:cam0#7"});
-  Request(parlix::video::kAcceptVideo, "s1", kPeer, "");
+  Request(hubrix::msg::kVideoAcceptChat, "s1", kPeer, "");
   m_bus.TakeSent();
   m_bus.TakeIds();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kPeer, kOwn, {"5:cam0#7"}));
-  EXPECT_EQ(m_bus.TakeIds(), (Ids{122, 124, 105, parlix::video::kChatingResponse}));
+  EXPECT_EQ(m_bus.TakeIds(), (Ids{hubrix::msg::kCreateVideoChannel, hubrix::msg::kStartSendVideoData,
+                                  hubrix::msg::kSubscribeContacterStatus, hubrix::msg::kOnVideoChating}));
 }
 
 // Consent: a peer cannot open the local camera.
@@ -187,7 +191,7 @@ TEST_F(VideoStrategy, OpenOfASessionNobodyHereAgreedToIsDropped) {
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kPeer, kOwn, {"5:cam0#7"}));
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   // Nor, after a refusal, the refused session.
-  Request(parlix::video::kRefuseVideo, "s1", kPeer, "");
+  Request(hubrix::msg::kVideoRefuseChat, "s1", kPeer, "");
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kPeer, kOwn, {"5:cam0#7"}));
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
 }
@@ -195,7 +199,7 @@ TEST_F(VideoStrategy, OpenOfASessionNobodyHereAgreedToIsDropped) {
 TEST_F(VideoStrategy, OpenNeverStartsAnOwnStreamTheInvitationDidNotCarry) {
   m_bus.SetOnline(kPeer);
   m_bus.Fake().defaultDevice.clear();
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");  // to watch only
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");  // to watch only
   m_bus.TakeSent();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}));
   const Ids ids = m_bus.TakeIds();
@@ -235,10 +239,10 @@ TEST_F(VideoStrategy, SilentAcceptanceOnlyForTheOwnScreenOfAnAcceptedShare) {
       EXPECT_EQ(ids, Ids{}) << c.what;
     } else {
       EXPECT_TRUE(sent.empty()) << c.what;
-      EXPECT_EQ(ids, Ids{parlix::video::kInviteResponse}) << c.what;
+      EXPECT_EQ(ids, Ids{hubrix::msg::kOnVideoChatInvite}) << c.what;
       // Answered (refused) by the GUI, so the next case starts clean.
-      Request(parlix::video::kRefuseVideo, "s1", kPeer, "7:cam");
-      Request(parlix::video::kRefuseVideo, "s1", kPeer, "");
+      Request(hubrix::msg::kVideoRefuseChat, "s1", kPeer, "7:cam");
+      Request(hubrix::msg::kVideoRefuseChat, "s1", kPeer, "");
       m_bus.TakeSent();
     }
   }
@@ -255,7 +259,8 @@ TEST_F(VideoStrategy, ViewerOpenWithAWindowIdShowsTheStreamThere) {
   EXPECT_EQ(Extend(sent[0], "nid"), "4660");
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:screen#5"}, "AppShare", "4660"));
   const auto lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{122, 105, 133}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCreateVideoChannel, hubrix::msg::kSubscribeContacterStatus,
+                               hubrix::msg::kSetVideoHwnd}));
   EXPECT_EQ(lines[2].Int(0), kPeer);
   EXPECT_EQ(lines[2].Str(1), "7:screen");
   EXPECT_EQ(lines[2].Int(2), 4660);
@@ -265,8 +270,8 @@ TEST_F(VideoStrategy, ViewerOpenWithAWindowIdShowsTheStreamThere) {
 TEST_F(VideoStrategy, PeerGoingOfflineEndsOnlyItsOwnSessions) {
   m_bus.SetOnline(kPeer);
   m_bus.SetOnline(kOther);
-  Request(parlix::video::kInviteVideo, "with7", kPeer, "7:camA");
-  Request(parlix::video::kInviteVideo, "with8", kOther, "8:camB");
+  Request(hubrix::msg::kVideoInviteChat, "with7", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "with8", kOther, "8:camB");
   m_bus.TakeSent();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}, "with7"));
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kOther, {"8:camB#5", "5:cam0#8"}, "with8"));
@@ -276,11 +281,11 @@ TEST_F(VideoStrategy, PeerGoingOfflineEndsOnlyItsOwnSessions) {
   Texts closed;
   Line ended;
   for (const Line& line : m_bus.TakeLines()) {
-    if (line.id == 126) closed.push_back(line.Str(0));
-    if (line.id == 125) {
+    if (line.id == hubrix::msg::kCloseVideoChannel) closed.push_back(line.Str(0));
+    if (line.id == hubrix::msg::kStopSendVideoData) {
       EXPECT_EQ(line.Str(0), "5:cam0#7");
     }
-    if (line.id == parlix::video::kCloseResponse) ended = line;
+    if (line.id == hubrix::msg::kOnVideoChatClosed) ended = line;
   }
   EXPECT_EQ(closed, (Texts{"5:cam0#7", "7:camA#5"}));
   EXPECT_EQ(ended.Str(0), "with7");
@@ -288,7 +293,7 @@ TEST_F(VideoStrategy, PeerGoingOfflineEndsOnlyItsOwnSessions) {
   EXPECT_EQ(ended.Str(2), "5:cam0");
 
   // The session with the other user still runs: its close finds its streams.
-  Request(parlix::video::kCloseVideo, "with8", kOther, "8:camB");
+  Request(hubrix::msg::kVideoCloseChat, "with8", kOther, "8:camB");
   const auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].mdataopermsg().emediaopertype(), EMEDIAOPER_CLOSE);
@@ -297,7 +302,7 @@ TEST_F(VideoStrategy, PeerGoingOfflineEndsOnlyItsOwnSessions) {
 
 TEST_F(VideoStrategy, CloseFromThePeerEndsOnlyStreamsBetweenUs) {
   m_bus.SetOnline(kPeer);
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   m_bus.TakeSent();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}));
   m_bus.TakeLines();
@@ -309,7 +314,9 @@ TEST_F(VideoStrategy, CloseFromThePeerEndsOnlyStreamsBetweenUs) {
   m_bus.Deliver(DataOper(EMEDIAOPER_CLOSE, EMEDIATYPE_VIDEO, kPeer, kOwn,
                          {"5:cam0#8", "7:camA#5", "5:cam0#7"}, "s1", "0"));
   const auto lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{125, parlix::video::kCloseResponse, 126, 126, 105}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kStopSendVideoData, hubrix::msg::kOnVideoChatClosed,
+                               hubrix::msg::kCloseVideoChannel, hubrix::msg::kCloseVideoChannel,
+                               hubrix::msg::kSubscribeContacterStatus}));
   EXPECT_EQ(lines[0].Str(0), "5:cam0#7");
   EXPECT_EQ(lines[1].Str(2), "7:camA");
   EXPECT_EQ(lines[2].Str(0), "7:camA#5");
@@ -318,30 +325,31 @@ TEST_F(VideoStrategy, CloseFromThePeerEndsOnlyStreamsBetweenUs) {
 
 TEST_F(VideoStrategy, CloseRequestSendsTheSessionsStreamsAndStopsThem) {
   m_bus.SetOnline(kPeer, "4");
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   m_bus.TakeSent();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}));
   m_bus.TakeLines();
   // A device id that already is a media id towards us is used as it stands.
-  Request(parlix::video::kCloseVideo, "s1", kPeer, "7:camA#5");
+  Request(hubrix::msg::kVideoCloseChat, "s1", kPeer, "7:camA#5");
   const auto sent = m_bus.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(MediaIds(sent[0]), (Texts{"7:camA#5", "5:cam0#7"}));
   EXPECT_EQ(sent[0].mdataopermsg().mdstusermediamsglist(0).nserverid(), 4);
   EXPECT_EQ(Extend(sent[0], "session"), "s1");
   const auto lines = m_bus.TakeLines();
-  EXPECT_EQ(IdsOf(lines), (Ids{126, 125, 126, 105}));
+  EXPECT_EQ(IdsOf(lines), (Ids{hubrix::msg::kCloseVideoChannel, hubrix::msg::kStopSendVideoData,
+                               hubrix::msg::kCloseVideoChannel, hubrix::msg::kSubscribeContacterStatus}));
   EXPECT_EQ(lines[1].Str(0), "5:cam0#7");
 }
 
 TEST_F(VideoStrategy, DeviceWindowsOfOneToOneChatsOnly) {
   ParamXml open;
   open.AddInt(0).AddLongLong(0).AddInt(1).AddLongLong(kPeer).AddString("7:camA").AddInt(77);
-  m_bus.Post(parlix::video::kOpenVideoDevice, open);
+  m_bus.Post(hubrix::msg::kVideoOpenDevice, open);
   ParamXml conference;
   conference.AddInt(4).AddLongLong(900).AddInt(1).AddLongLong(kPeer).AddString("7:camA").AddInt(77);
-  m_bus.Post(parlix::video::kOpenVideoDevice, conference);
-  m_bus.Post(parlix::video::kCloseVideoDevice, open);
+  m_bus.Post(hubrix::msg::kVideoOpenDevice, conference);
+  m_bus.Post(hubrix::msg::kVideoCloseDevice, open);
   const auto lines = m_bus.TakeLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].id, 133);
@@ -352,16 +360,17 @@ TEST_F(VideoStrategy, DeviceWindowsOfOneToOneChatsOnly) {
 
 TEST_F(VideoStrategy, LosingTheSignallingConnectionClosesEveryChannel) {
   m_bus.SetOnline(kPeer);
-  Request(parlix::video::kInviteVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}));
   m_bus.TakeLines();
-  m_bus.Post(hubrix::msg::kSignalDisconnect, ParamXml());
+  m_bus.Post(hubrix::msg::kOnImDisconnected, ParamXml());
   Ids ids = m_bus.TakeIds();
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (Ids{125, 126, 126}));
+  EXPECT_EQ(ids, (Ids{hubrix::msg::kStopSendVideoData, hubrix::msg::kCloseVideoChannel,
+                      hubrix::msg::kCloseVideoChannel}));
   // Nothing is left to close.
   mediatest::MediaTestBus::LogIn(m_video, kOwn);
-  Request(parlix::video::kCloseVideo, "s1", kPeer, "7:camA");
+  Request(hubrix::msg::kVideoCloseChat, "s1", kPeer, "7:camA");
   ids = m_bus.TakeIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), 126), 0);
 }

@@ -18,6 +18,7 @@
 
 #include "StandinMediaRole.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 
 namespace {
 
@@ -216,8 +217,8 @@ MWebManagerTransMessage AnnouncementNotice(const MAnnouncementMessage& a,
 }
 
 std::string Shown(const MAnnouncementMessage& a) {
-  return Fmt(wm::kAnnouncementReport, a.nannouncementid(), a.nannouncementtype(), a.sannouncementname(),
-             a.sannouncementurl(), a.nissuetime());
+  return Fmt(hubrix::msg::kOnImSysNoticeReport, a.nannouncementid(), a.nannouncementtype(),
+             a.sannouncementname(), a.sannouncementurl(), a.nissuetime());
 }
 
 std::string GroupListRequest() {
@@ -235,40 +236,44 @@ class WebManagerController : public imtest::BusTest {
     namespace msg = hubrix::msg;
     const int gui = hubrix::pool::kGui;
     Recorder* r = &m_rec;
-    m_bus.Register(msg::kConfigGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(), &m_config,
                    "config", gui);
-    m_bus.Register(wm::kLogoutResponse, MakeHandler<&Recorder::Posted<wm::kLogoutResponse, std::int32_t>>(),
-                   r, "gui", gui);
+    m_bus.Register(hubrix::msg::kOnImLogout,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnImLogout, std::int32_t>>(), r, "gui", gui);
     m_bus.Register(
-        wm::kGroupUserAdded,
-        MakeHandler<&Recorder::Posted<wm::kGroupUserAdded, std::int32_t, std::int64_t, const char*>>(), r,
-        "gui", gui);
-    m_bus.Register(
-        wm::kGroupUserDeleted,
-        MakeHandler<&Recorder::Posted<wm::kGroupUserDeleted, std::int32_t, std::int64_t, std::int64_t>>(), r,
-        "gui", gui);
-    m_bus.Register(
-        wm::kGroupAdded,
+        hubrix::msg::kOnGroupUserAdded,
         MakeHandler<
-            &Recorder::Posted<wm::kGroupAdded, std::int32_t, std::int64_t, std::int64_t, const char*>>(),
+            &Recorder::Posted<hubrix::msg::kOnGroupUserAdded, std::int32_t, std::int64_t, const char*>>(),
         r, "gui", gui);
-    m_bus.Register(wm::kGroupDestroyed,
-                   MakeHandler<&Recorder::Posted<wm::kGroupDestroyed, std::int32_t, std::int64_t, bool>>(), r,
-                   "gui", gui);
     m_bus.Register(
-        wm::kGroupUpdated,
-        MakeHandler<&Recorder::Posted<wm::kGroupUpdated, std::int32_t, std::int64_t, const char*>>(), r,
-        "gui", gui);
-    m_bus.Register(wm::kAnnouncementReport,
-                   MakeHandler<&Recorder::Posted<wm::kAnnouncementReport, std::int64_t, std::int32_t,
-                                                 const char*, const char*, std::int64_t>>(),
+        hubrix::msg::kOnGroupUserDeleted,
+        MakeHandler<
+            &Recorder::Posted<hubrix::msg::kOnGroupUserDeleted, std::int32_t, std::int64_t, std::int64_t>>(),
+        r, "gui", gui);
+    m_bus.Register(hubrix::msg::kOnGroupAdded,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnGroupAdded, std::int32_t, std::int64_t,
+                                                 std::int64_t, const char*>>(),
                    r, "gui", gui);
-    m_bus.Register(wm::kUserDestroyed, MakeHandler<&Recorder::Posted<wm::kUserDestroyed, std::int64_t>>(), r,
-                   "gui", gui);
-    m_bus.Register(wm::kServerDeleted, MakeHandler<&Recorder::Posted<wm::kServerDeleted, std::int32_t>>(), r,
-                   "gui", gui);
-    m_bus.Register(wm::kServerAllDeleted, MakeHandler<&Recorder::Posted<wm::kServerAllDeleted>>(), r, "gui",
+    m_bus.Register(
+        hubrix::msg::kOnGroupDestroyed,
+        MakeHandler<&Recorder::Posted<hubrix::msg::kOnGroupDestroyed, std::int32_t, std::int64_t, bool>>(), r,
+        "gui", gui);
+    m_bus.Register(hubrix::msg::kOnGroupBaseInfoReport,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnGroupBaseInfoReport, std::int32_t,
+                                                 std::int64_t, const char*>>(),
+                   r, "gui", gui);
+    m_bus.Register(hubrix::msg::kOnImSysNoticeReport,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnImSysNoticeReport, std::int64_t,
+                                                 std::int32_t, const char*, const char*, std::int64_t>>(),
+                   r, "gui", gui);
+    m_bus.Register(hubrix::msg::kOnImUserDestroyed,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnImUserDestroyed, std::int64_t>>(), r, "gui",
                    gui);
+    m_bus.Register(hubrix::msg::kOnServerDeleted,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnServerDeleted, std::int32_t>>(), r, "gui",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnServerAllDeleted,
+                   MakeHandler<&Recorder::Posted<hubrix::msg::kOnServerAllDeleted>>(), r, "gui", gui);
     m_bus.Register(msg::kTimerStart, MakeHandler<&Recorder::OnTimerStart>(), r, "timer", gui);
     m_bus.Register(msg::kTimerStop, MakeHandler<&Recorder::Posted<msg::kTimerStop, const char*>>(), r,
                    "timer", gui);
@@ -338,8 +343,10 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
       Group(100, "Org", {Group(101, "Dev", {Group(102, "Core")})});
   cases.push_back({"organisation deleted",
                    Bytes(orgDel),
-                   {Fmt(158, "100_ANNOUNCEMENT"), Fmt(21007, 1, 100, false), Fmt(158, "100"), Fmt(158, "101"),
-                    Fmt(158, "102"), Fmt(20004, 4)},
+                   {Fmt(hubrix::msg::kCloseChatChannel, "100_ANNOUNCEMENT"),
+                    Fmt(hubrix::msg::kOnGroupDestroyed, 1, 100, false),
+                    Fmt(hubrix::msg::kCloseChatChannel, "100"), Fmt(hubrix::msg::kCloseChatChannel, "101"),
+                    Fmt(hubrix::msg::kCloseChatChannel, "102"), Fmt(hubrix::msg::kOnImLogout, 4)},
                    {}});
 
   MWebManagerTransMessage orgModify = orgDel;
@@ -347,7 +354,7 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
   *orgModify.mutable_morgmsg()->mutable_morgmanagermsg()->mutable_mgroupmsg() = Group(100, "Org 2");
   cases.push_back({"organisation renamed",
                    Bytes(orgModify),
-                   {Fmt(21008, 1, 100, "<pubgroup id='100' name='Org 2'/>")},
+                   {Fmt(hubrix::msg::kOnGroupBaseInfoReport, 1, 100, "<pubgroup id='100' name='Org 2'/>")},
                    {}});
 
   MUserBaseMessage nobody;
@@ -355,7 +362,8 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
   const MWebManagerTransMessage usersAdded = UsersAdded(100, 0, {ann, nobody, me});
   cases.push_back({"users added to the organisation (group 0)",
                    Bytes(usersAdded),
-                   {Fmt(21001, 1, 100, imtest::UserDoc(ann)), Fmt(21001, 1, 100, imtest::UserDoc(me))},
+                   {Fmt(hubrix::msg::kOnGroupUserAdded, 1, 100, imtest::UserDoc(ann)),
+                    Fmt(hubrix::msg::kOnGroupUserAdded, 1, 100, imtest::UserDoc(me))},
                    {Fmt(0, 8, 11), Fmt(0, 8, kOwnId)}});
 
   MWebManagerTransMessage usersDeleted = OrgUsers(EMGROPERTYPE_DEL);
@@ -367,19 +375,23 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
   del->add_nuseridlist(12);
   cases.push_back({"users removed, the own user among them",
                    Bytes(usersDeleted),
-                   {Fmt(21002, 1, 101, 11), Fmt(21002, 1, 101, kOwnId), Fmt(158, "101_ANNOUNCEMENT"),
-                    GroupListRequest(), Fmt(21002, 1, 101, 12)},
+                   {Fmt(hubrix::msg::kOnGroupUserDeleted, 1, 101, 11),
+                    Fmt(hubrix::msg::kOnGroupUserDeleted, 1, 101, kOwnId),
+                    Fmt(hubrix::msg::kCloseChatChannel, "101_ANNOUNCEMENT"), GroupListRequest(),
+                    Fmt(hubrix::msg::kOnGroupUserDeleted, 1, 101, 12)},
                    {}});
 
   cases.push_back({"group added under the organisation",
                    Bytes(GroupAdded(100, 0, Group(105, "", {Group(106, "Sub")}))),
-                   {Fmt(21006, 1, 100, 105, "<pubgroup id='105'/>")},
+                   {Fmt(hubrix::msg::kOnGroupAdded, 1, 100, 105, "<pubgroup id='105'/>")},
                    {}});
 
-  cases.push_back({"group deleted",
-                   Bytes(GroupDeleted(101, true)),
-                   {Fmt(158, "101_ANNOUNCEMENT"), Fmt(21007, 1, 101, true), Fmt(158, "101")},
-                   {}});
+  cases.push_back(
+      {"group deleted",
+       Bytes(GroupDeleted(101, true)),
+       {Fmt(hubrix::msg::kCloseChatChannel, "101_ANNOUNCEMENT"),
+        Fmt(hubrix::msg::kOnGroupDestroyed, 1, 101, true), Fmt(hubrix::msg::kCloseChatChannel, "101")},
+       {}});
 
   MWebManagerTransMessage groupModified = OrgGroup(EMGROPERTYPE_MODIFY);
   *groupModified.mutable_morgmsg()
@@ -388,13 +400,14 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
        ->mutable_mgroupmsg() = Group(102, "Kernel & <co>");
   cases.push_back({"group renamed",
                    Bytes(groupModified),
-                   {Fmt(21008, 1, 102, "<pubgroup id='102' name='Kernel &amp; &lt;co&gt;'/>")},
+                   {Fmt(hubrix::msg::kOnGroupBaseInfoReport, 1, 102,
+                        "<pubgroup id='102' name='Kernel &amp; &lt;co&gt;'/>")},
                    {}});
 
   MWebManagerTransMessage sms = Org(EORGOPERTYPE_SMS);
   sms.mutable_morgmsg()->mutable_morgsmsmsg()->set_nsmsid(9000000001);
   sms.mutable_morgmsg()->mutable_morgsmsmsg()->set_nsmsno(40);
-  cases.push_back({"SMS account", Bytes(sms), {}, {Fmt(112, 9000000001LL, 40)}});
+  cases.push_back({"SMS account", Bytes(sms), {}, {Fmt(hubrix::msg::kUpdateSMS, 9000000001LL, 40)}});
 
   cases.push_back({"refresh", Bytes(Org(EORGOPERTYPE_REFRESH)), {GroupListRequest()}, {}});
 
@@ -406,23 +419,47 @@ TEST_F(WebManagerController, EachNoticeGivesItsEvents) {
   MUserBaseMessage ownRights;
   ownRights.set_nuserid(kOwnId);
   *ownRights.mutable_mpermissionmsg() = *permission;
-  cases.push_back({"own rights", Bytes(rights), {}, {Fmt(110, Bytes(ownRights))}});
-
-  cases.push_back({"log in again", Bytes(Org(EORGOPERTYPE_RELOGIN)), {Fmt(20004, 3)}, {}});
-  cases.push_back({"organisation disabled", Bytes(Org(EORGOPERTYPE_ORGDISABLED)), {Fmt(20004, 5)}, {}});
-
-  cases.push_back({"user updated", Bytes(UserNotice(EUSEROPERTYPE_UPDATE, ann)), {}, {Fmt(110, Bytes(ann))}});
-  cases.push_back({"user deleted", Bytes(UserNotice(EUSEROPERTYPE_DEL, ann)), {Fmt(21202, 11)}, {}});
-  cases.push_back({"another user's password", Bytes(UserNotice(EUSEROPERTYPE_MODIFYPASSWORD, ann)), {}, {}});
-  cases.push_back({"own password", Bytes(UserNotice(EUSEROPERTYPE_MODIFYPASSWORD, me)), {Fmt(20004, 2)}, {}});
-
-  cases.push_back({"other server deleted", Bytes(ServerNotice(EMGROPERTYPE_DEL, 9)), {Fmt(21702, 9)}, {}});
   cases.push_back(
-      {"own server deleted", Bytes(ServerNotice(EMGROPERTYPE_DEL, kOwnServer)), {Fmt(21703)}, {}});
-  cases.push_back({"server 0 deleted", Bytes(ServerNotice(EMGROPERTYPE_DEL, 0)), {Fmt(21703)}, {}});
+      {"own rights", Bytes(rights), {}, {Fmt(hubrix::msg::kWebManagerOperUser, Bytes(ownRights))}});
+
+  cases.push_back({"log in again", Bytes(Org(EORGOPERTYPE_RELOGIN)), {Fmt(hubrix::msg::kOnImLogout, 3)}, {}});
+  cases.push_back({"organisation disabled",
+                   Bytes(Org(EORGOPERTYPE_ORGDISABLED)),
+                   {Fmt(hubrix::msg::kOnImLogout, 5)},
+                   {}});
+
+  cases.push_back({"user updated",
+                   Bytes(UserNotice(EUSEROPERTYPE_UPDATE, ann)),
+                   {},
+                   {Fmt(hubrix::msg::kWebManagerOperUser, Bytes(ann))}});
+  cases.push_back({"user deleted",
+                   Bytes(UserNotice(EUSEROPERTYPE_DEL, ann)),
+                   {Fmt(hubrix::msg::kOnImUserDestroyed, 11)},
+                   {}});
+  cases.push_back({"another user's password", Bytes(UserNotice(EUSEROPERTYPE_MODIFYPASSWORD, ann)), {}, {}});
+  cases.push_back({"own password",
+                   Bytes(UserNotice(EUSEROPERTYPE_MODIFYPASSWORD, me)),
+                   {Fmt(hubrix::msg::kOnImLogout, 2)},
+                   {}});
+
+  cases.push_back({"other server deleted",
+                   Bytes(ServerNotice(EMGROPERTYPE_DEL, 9)),
+                   {Fmt(hubrix::msg::kOnServerDeleted, 9)},
+                   {}});
+  cases.push_back({"own server deleted",
+                   Bytes(ServerNotice(EMGROPERTYPE_DEL, kOwnServer)),
+                   {Fmt(hubrix::msg::kOnServerAllDeleted)},
+                   {}});
+  cases.push_back({"server 0 deleted",
+                   Bytes(ServerNotice(EMGROPERTYPE_DEL, 0)),
+                   {Fmt(hubrix::msg::kOnServerAllDeleted)},
+                   {}});
   std::string refresh;
   CUserCmdSerializer::BuildRefreshOtherServerRequest(9, refresh);
-  cases.push_back({"server added", Bytes(ServerNotice(EMGROPERTYPE_ADD, 9)), {Fmt(189, refresh)}, {}});
+  cases.push_back({"server added",
+                   Bytes(ServerNotice(EMGROPERTYPE_ADD, 9)),
+                   {Fmt(hubrix::msg::kSendDBMediaMsg, refresh)},
+                   {}});
   cases.push_back({"server renamed", Bytes(ServerNotice(EMGROPERTYPE_MODIFY, 9)), {}, {}});
 
   const MAnnouncementMessage now = Announcement(41, "Now", 0);
@@ -488,14 +525,14 @@ TEST_F(WebManagerController, DamagedOrEmptyMessagesAreDropped) {
 
   // The controller still works afterwards.
   Deliver(whole);
-  EXPECT_EQ(m_rec.Take(4).first.back(), Fmt(20004, 4));
+  EXPECT_EQ(m_rec.Take(4).first.back(), Fmt(hubrix::msg::kOnImLogout, 4));
 }
 
 TEST_F(WebManagerController, DelayedAnnouncementsWaitForTheirTimer) {
   const MAnnouncementMessage first = Announcement(42, "First", 30);
   Deliver(AnnouncementNotice(first));
   auto posted = m_rec.Take(1).first;
-  EXPECT_EQ(posted, std::vector<std::string>{Fmt(181, 20, "42", 30)});
+  EXPECT_EQ(posted, std::vector<std::string>{Fmt(hubrix::msg::kTimerStart, 20, "42", 30)});
   void* firstContext = m_rec.LastContext();
 
   // Shown at once; the waiting copy with the same id stays.
@@ -508,7 +545,8 @@ TEST_F(WebManagerController, DelayedAnnouncementsWaitForTheirTimer) {
   const MAnnouncementMessage second = Announcement(42, "Second", 60);
   Deliver(AnnouncementNotice(second));
   posted = m_rec.Take(2).first;
-  EXPECT_EQ(posted, (std::vector<std::string>{Fmt(182, "42"), Fmt(181, 20, "42", 60)}));
+  EXPECT_EQ(posted, (std::vector<std::string>{Fmt(hubrix::msg::kTimerStop, "42"),
+                                              Fmt(hubrix::msg::kTimerStart, 20, "42", 60)}));
   void* secondContext = m_rec.LastContext();
   EXPECT_NE(firstContext, secondContext);
 
@@ -565,7 +603,7 @@ TEST_F(WebManagerController, LongDelayIsScheduledInSteps) {
   m_rec.Take(1);
   void* context = m_rec.LastContext();
   PublicGroups({});
-  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(182, "44")});
+  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(hubrix::msg::kTimerStop, "44")});
   FireTimer("44", context);
   EXPECT_TRUE(m_rec.Take(0).first.empty());
 }
@@ -584,8 +622,8 @@ TEST_F(WebManagerController, PublicGroupPathsAndOwnDepartments) {
 
   // A group added under 101 extends its path; deleting 101 trims both.
   Deliver(GroupAdded(100, 101, Group(104, "QA")));
-  EXPECT_EQ(m_rec.Take(1).first,
-            std::vector<std::string>{Fmt(21006, 1, 101, 104, "<pubgroup id='104' name='QA'/>")});
+  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(hubrix::msg::kOnGroupAdded, 1, 101, 104,
+                                                              "<pubgroup id='104' name='QA'/>")});
   EXPECT_EQ(m_ctrl.GetGroupPath(104), (std::vector<std::int64_t>{100, 101, 104}));
 
   Deliver(GroupDeleted(101, false));
@@ -633,7 +671,8 @@ TEST_F(WebManagerChannels, ApplyNoticeHeartbeatAndRelease) {
   m_ctrl.OpenChannelsForIDs({kOwnId});  // opened already: nothing more
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}); }));
   const int conn = Open()[0].id;
-  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(184, 20, 10, 5, static_cast<void*>(nullptr))});
+  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(hubrix::msg::kHeartBeatStart, 20, 10, 5,
+                                                              static_cast<void*>(nullptr))});
   auto frames = Frames(conn);
   ASSERT_EQ(frames.size(), 2u);
   for (const auto& f : frames) {
@@ -645,7 +684,7 @@ TEST_F(WebManagerChannels, ApplyNoticeHeartbeatAndRelease) {
 
   // A notice from the server reaches the GUI.
   Send(conn, Org(EORGOPERTYPE_RELOGIN));
-  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(20004, 3)});
+  EXPECT_EQ(m_rec.Take(1).first, std::vector<std::string>{Fmt(hubrix::msg::kOnImLogout, 3)});
   EXPECT_EQ(m_rec.BeatAnswers(), 1);
 
   // 185 with filter 20: one heartbeat on the connection.
@@ -675,10 +714,11 @@ TEST_F(WebManagerChannels, ReopenedAfterServerCloseAndAfterNewLogin) {
   ASSERT_TRUE(m_server.Command({{"cmd", "close_all"}, {"role", "media"}})["ok"].Bool());
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}, first); }));
   const int second = Open()[0].id;
-  EXPECT_EQ(m_rec.Take(1).second, std::vector<std::string>{Fmt(187, wm::kHeartBeatKey)});
+  EXPECT_EQ(m_rec.Take(1).second,
+            std::vector<std::string>{Fmt(hubrix::msg::kHeartBeatStop, wm::kHeartBeatKey)});
 
   // The signalling connection drops: everything closes and is forgotten.
-  m_bus.Post(hubrix::msg::kSignalDisconnect, static_cast<const char*>(nullptr), false, 0);
+  m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
   ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
   EXPECT_FALSE(m_ctrl.IsOpenedID(kOwnId));
   EXPECT_FALSE(m_ctrl.IsOpenedID(0));

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SetrixTestSupport.h"
+#include "hubrix/MessageIds.h"
 
 namespace setrix::test {
 namespace {
@@ -121,6 +122,37 @@ TEST_F(SetrixTest, WriteUsesTheSameIndexAndCreatesWhatIsMissing) {
   EXPECT_EQ(ReadFile(Working()), before);
 }
 
+// People edit the working copy: a change writes it back indented, one
+// element a line, whether it came indented or on one line; a text mixed with
+// elements is kept as it stands. The write is atomic: nothing else is left.
+// Both layouts read as the same document: a container has no text.
+TEST_F(SetrixTest, ChangedFileIsWrittenIndentedOneElementALine) {
+  const char* const shipped[] = {
+      "<cfg>\n  <log>\n    <level>0</level>\n  </log>\n  <mixed>lead<k/>tail</mixed>\n  <e/>\n</cfg>\n",
+      "<cfg><log><level>0</level></log><mixed>lead<k/>tail</mixed><e></e></cfg>",
+  };
+  for (const char* text : shipped) {
+    SCOPED_TRACE(text);
+    fs::remove(Working());
+    fs::remove(Backup());
+    Ship(text);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Value("log"), "");
+    EXPECT_EQ(Set("log/level", nullptr, "7"), 1);
+    EXPECT_EQ(
+        ReadFile(Working()),
+        "<cfg>\n  <log>\n    <level>7</level>\n  </log>\n  <mixed>lead<k/>tail</mixed>\n  <e/>\n</cfg>\n");
+    EXPECT_EQ(Value("mixed"), "lead");
+    ASSERT_TRUE(Start());  // again, from the indented file
+    EXPECT_EQ(Value("log"), "");
+    EXPECT_EQ(Value("log/level"), "7");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(DataDir())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"quarvplatform.cfg", "quarvplatform.cfg.bak"}));
+  }
+}
+
 TEST_F(SetrixTest, RefusedChangesLeaveDocumentAndFileAlone) {
   Ship(kGrammarDoc);
   ASSERT_TRUE(Start());
@@ -152,9 +184,9 @@ constexpr const char* kFullDoc =
     "<C2SProxy><ipv4 value='10.1.1.1'/><tcpport value=' -12abc'/></C2SProxy>"
     "<http><ip>10.1.1.1</ip>"
     "<register>http://10.1.1.1:8080/reg.jsp</register>"
-    "<modifypwd>https://old.example/a?from=x:y</modifypwd>"
+    "<modifypwd>https://old.example?from=x:y/z</modifypwd>"
     "<forgetpass>no-host-here</forgetpass>"
-    "<homepage>http://bare</homepage></http>"
+    "<homepage>http://bare#top:1</homepage></http>"
     "<stun><ipv4 value='10.1.1.1'/></stun>"
     "<Proxy><type>abc</type><http><ip>10.9.9.9</ip><port>3128</port><username>u</username>"
     "<pwd>plainpw</pwd></http></Proxy>"
@@ -186,9 +218,9 @@ TEST_F(SetrixTest, GettersAndSettersOfTheTable) {
   EXPECT_EQ(length, 8);
   EXPECT_EQ(Call(msg::kGetServerPort, ""), -12);  // "%d": blanks and sign, digits up to the rest
   EXPECT_EQ(GetInto(msg::kGetRegisterUserUrl), "http://10.1.1.1:8080/reg.jsp");
-  EXPECT_EQ(GetInto(msg::kGetModifyPasswordUrl), "https://old.example/a?from=x:y");
+  EXPECT_EQ(GetInto(msg::kGetModifyPasswordUrl), "https://old.example?from=x:y/z");
   EXPECT_EQ(GetInto(msg::kGetForgetPasswordUrl), "no-host-here");
-  EXPECT_EQ(GetInto(msg::kGetUserHomepageUrl), "http://bare");
+  EXPECT_EQ(GetInto(msg::kGetUserHomepageUrl), "http://bare#top:1");
   EXPECT_EQ(GetInto(msg::kGetProxyHttpIp), "10.9.9.9");
   EXPECT_EQ(Call(msg::kGetProxyHttpPort, ""), 3128);
   EXPECT_EQ(GetInto(msg::kGetProxyHttpUserName), "u");
@@ -234,9 +266,10 @@ TEST_F(SetrixTest, GettersAndSettersOfTheTable) {
   EXPECT_EQ(Value("http/ip"), "10.2.2.2");
   EXPECT_EQ(Value("stun/ipv4", "value"), "10.2.2.2");
   EXPECT_EQ(GetInto(msg::kGetRegisterUserUrl), "http://10.2.2.2:8080/reg.jsp");
-  EXPECT_EQ(GetInto(msg::kGetModifyPasswordUrl), "https://10.2.2.2/a?from=x:y");
+  // The host ends at the first ":", "/", "?" or "#", whatever follows.
+  EXPECT_EQ(GetInto(msg::kGetModifyPasswordUrl), "https://10.2.2.2?from=x:y/z");
   EXPECT_EQ(GetInto(msg::kGetForgetPasswordUrl), "no-host-here");  // no host part: unchanged
-  EXPECT_EQ(GetInto(msg::kGetUserHomepageUrl), "http://10.2.2.2");
+  EXPECT_EQ(GetInto(msg::kGetUserHomepageUrl), "http://10.2.2.2#top:1");
 
   // ... and survives a restart while the shipped copy stays the same.
   ASSERT_TRUE(Start());
@@ -421,40 +454,51 @@ TEST_F(SetrixTest, ConcurrentReadsAndWrites) {
 TEST_F(SetrixTest, ShippedConfigurationHasEveryKey) {
   fs::copy_file(fs::path(std::getenv("PALVO_SOURCE_DIR")) / "data" / kConfigFileName, Shipped());
   ASSERT_TRUE(Start());
+  // Each key with every attribute the modules read of it (none: its text).
   struct Key {
     const char* path;
-    const char* attribute;
+    std::vector<const char*> attributes;
   };
   const Key keys[] = {
-      {"controllers/controller", "modulename"},
-      {"log/level", nullptr},
-      {"C2SProxy/ipv4", "value"},
-      {"C2SProxy/tcpport", "value"},
-      {"http/ip", nullptr},
-      {"http/port", nullptr},
-      {"http/addr", nullptr},
-      {"http/register", nullptr},
-      {"http/modifypwd", nullptr},
-      {"http/forgetpass", nullptr},
-      {"http/homepage", nullptr},
-      {"stun/ipv4", "value"},
-      {"Proxy/type", nullptr},
-      {"Proxy/http/ip", nullptr},
-      {"Proxy/http/port", nullptr},
-      {"Proxy/http/username", nullptr},
-      {"Proxy/http/pwd", nullptr},
-      {"Proxy/http/domain", nullptr},
-      {"VideoSettings/DefaultCam", "DevIndex"},
-      {"VideoSettings/CaptureParams/Cam", "CamName"},
-      {"VideoSettings/CaptureParams/Cam/Presets/Preset", "num"},
-      {"VideoSettings/CaptureParams/Cam/Preprocesses/Preprocess", "enable"},
-      {"VideoSettings/RecParams", "recpath"},
-      {"AudioDeviceInfo/DefAudioDeviceInfo", "InDeviceId"},
+      {"controllers/controller", {"modulename"}},
+      {"log/level", {}},
+      {"C2SProxy/ipv4", {"value"}},
+      {"C2SProxy/tcpport", {"value"}},
+      {"http/ip", {}},
+      {"http/port", {}},
+      {"http/addr", {}},
+      {"http/register", {}},
+      {"http/modifypwd", {}},
+      {"http/forgetpass", {}},
+      {"http/homepage", {}},
+      {"stun/ipv4", {"value"}},
+      {"Proxy/type", {}},
+      {"Proxy/http/ip", {}},
+      {"Proxy/http/port", {}},
+      {"Proxy/http/username", {}},
+      {"Proxy/http/pwd", {}},
+      {"Proxy/http/domain", {}},
+      {"VideoSettings/DefaultCam", {"DevIndex"}},
+      {"VideoSettings/CaptureParams/Cam",
+       {"CamName", "inuse", "Width", "Height", "fps", "bps", "camtype", "comm", "remoteptz"}},
+      {"VideoSettings/CaptureParams/Cam/Presets/Preset", {"num", "name"}},
+      {"VideoSettings/CaptureParams/Cam/Preprocesses/Preprocess", {"name", "enable"}},
+      {"VideoSettings/RecParams", {"recpath", "rtmpurl", "rectype", "recfps", "recbps", "recdisplay"}},
+      {"AudioDeviceInfo/DefAudioDeviceInfo", {"InDeviceId", "OutDeviceId"}},
   };
   for (const Key& k : keys) {
-    std::string value;
-    Get(k.path, k.attribute, &value);
-    EXPECT_NE(value, "<untouched>") << k.path;
+    SCOPED_TRACE(k.path);
+    EXPECT_GE(Count(k.path), 1);
+    if (k.attributes.empty()) {
+      std::string value;
+      Get(k.path, nullptr, &value);
+      EXPECT_NE(value, "<untouched>");
+    }
+    for (const char* attribute : k.attributes) {
+      std::string value;
+      Get(k.path, attribute, &value);
+      EXPECT_NE(value, "<untouched>") << attribute;
+    }
   }
   EXPECT_EQ(GetInto(msg::kGetServerAddress), "127.0.0.1");
   EXPECT_EQ(Value("stun/ipv4", "value"), "127.0.0.1");

@@ -43,13 +43,13 @@ TEST(SetrixLoad, CoreStartsWithTheRealModuleAndReadsTheTraceSetting) {
     char address[64] = {};
     ParamXml params;
     params.AddBytes(address, sizeof(address));
-    EXPECT_EQ(bus.Invoke(11206, params.ToString()), 9);
+    EXPECT_EQ(bus.Invoke(hubrix::msg::kGetServerAddress, params.ToString()), 9);
     EXPECT_STREQ(address, "127.0.0.1");
     params.Clear();
     params.AddInt(4);
-    EXPECT_EQ(bus.Invoke(hubrix::msg::kConfigHasController, params.ToString()), 0);
+    EXPECT_EQ(bus.Invoke(hubrix::msg::kHasController, params.ToString()), 0);
     bus.Uninit();
-    EXPECT_EQ(bus.Invoke(11206, ""), -1);
+    EXPECT_EQ(bus.Invoke(hubrix::msg::kGetServerAddress, ""), -1);
   }
   fs::remove_all(root);
 }

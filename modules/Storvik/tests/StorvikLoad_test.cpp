@@ -9,6 +9,7 @@
 #include "LoadedBus.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
+#include "StandinLogin.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "util/ParamXml.h"
@@ -20,18 +21,13 @@ using standin::json::Array;
 using standin::json::Object;
 using testbus::LoadedBus;
 
-constexpr int kConnectResult = 20012;
-constexpr int kDisconnect = 20001;
-constexpr int kGroupsBegin = 20005;
-constexpr std::int64_t kUserId = 5000000001;  // above 32 bits
-constexpr char kUserMediaId[] = "5000000001";
+constexpr std::int64_t kUserId = 5000000101;  // alice of the stand-in's dataset: above 32 bits
+constexpr char kUserMediaId[] = "5000000101";
 
-const std::vector<std::pair<int, char>> kSubscriptions = {{kConnectResult, 'i'},
-                                                          {kDisconnect, 'n'},
-                                                          {kGroupsBegin, 'n'},
-                                                          {hubrix::msg::kRecvDBMediaMsg, 'b'},
-                                                          {149, 'b'},
-                                                          {160, 'b'}};
+const std::vector<std::pair<int, char>> kSubscriptions = {
+    {hubrix::msg::kOnImConnectResult, 'i'},     {hubrix::msg::kOnImDisconnected, 'n'},
+    {hubrix::msg::kOnGroupReportAllBegin, 'n'}, {hubrix::msg::kRecvDBMediaMsg, 'b'},
+    {hubrix::msg::kNotifyOfflineFile, 'b'},     {hubrix::msg::kRecvOffLineMessage, 'b'}};
 
 std::string Hex(const google::protobuf::Message& message) {
   return standin::json::ToHex(message.SerializePartialAsString());
@@ -51,9 +47,14 @@ class StorvikLoad : public ::testing::Test {
         server
             .Command({{"cmd", "set"},
                       {"role", "signalling"},
-                      {"user_id", static_cast<double>(kUserId)},
                       {"media_config", Array{Object{{"type", 7}, {"port", server.Port("db")}}}}})["ok"]
             .Bool());
+    // A group report of one frame: the tests count what the channel relays.
+    ASSERT_TRUE(server
+                    .Command({{"cmd", "set"},
+                              {"role", "db"},
+                              {"group_report", Array{Hex(DbMessage(EDBMSGTYPE_GROUPOPER))}}})["ok"]
+                    .Bool());
     const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
                             std::to_string(server.Port("signalling")) +
                             "\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
@@ -64,12 +65,9 @@ class StorvikLoad : public ::testing::Test {
   // Connect and log in; the media configuration opens the DB channel.
   void LogIn(std::size_t session) {
     bus->Bus().Post(hubrix::msg::kConnectC2S, "", false, 0);
-    ASSERT_TRUE(bus->Events().WaitCount(kConnectResult, session));
-    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount("erin");
-    Send(hubrix::msg::kSendQuarvMessage, login);
-    ASSERT_TRUE(bus->Events().WaitCount(kGroupsBegin, session));
+    ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, session));
+    Send(hubrix::msg::kSendQuarvMessage, standin::LoginEnvelope("alice", "alice-pw"));
+    ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnGroupReportAllBegin, session));
     // The client's open may come before the stand-in took the connection.
     ASSERT_TRUE(server.WaitConnections(
         "db", [](const auto& list) { return !list.empty() && list.back().open && list.back().frames >= 1; }));
@@ -119,11 +117,18 @@ TEST_F(StorvikLoad, ChannelOpensWithItsRouteTableAndRelaysBothWays) {
   ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvDBMediaMsg, 1));
   EXPECT_EQ(bus->Events().Of(hubrix::msg::kRecvDBMediaMsg)[0].bytes, report.SerializePartialAsString());
 
-  // A request (189) goes out and its answer comes back as 190.
+  // A request (189) goes out and the database's answer comes back as 190.
   MDBMediaMessage request = DbMessage(EDBMSGTYPE_SEARCHMEMBER);
+  request.mutable_msearchmembermsg()->set_sunsharpname("bo");
+  request.mutable_msearchmembermsg()->set_nstartnum(0);
+  request.mutable_msearchmembermsg()->set_nsearchnum(5);
   Send(hubrix::msg::kSendDBMediaMsg, request);
   ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvDBMediaMsg, 2));
-  EXPECT_EQ(bus->Events().Of(hubrix::msg::kRecvDBMediaMsg)[1].bytes, request.SerializePartialAsString());
+  MDBMediaMessage answer;
+  ASSERT_TRUE(palvo::proto::Parse(bus->Events().Of(hubrix::msg::kRecvDBMediaMsg)[1].bytes, answer));
+  ASSERT_EQ(answer.edbmessagetype(), EDBMSGTYPE_SEARCHMEMBER);
+  ASSERT_EQ(answer.msearchmembermsg().muserbasemsglist_size(), 1);
+  EXPECT_EQ(answer.msearchmembermsg().muserbasemsglist(0).saccount(), "bob");
 }
 
 TEST_F(StorvikLoad, ReceivedMessagesByType) {
@@ -132,30 +137,33 @@ TEST_F(StorvikLoad, ReceivedMessagesByType) {
   MDBMediaMessage file = DbMessage(EDBMSGTYPE_OFFLINEFILE);
   MDBMediaMessage chat = DbMessage(EDBMSGTYPE_OFFLINECHAT);
   MDBMediaMessage group = DbMessage(EDBMSGTYPE_GROUPOPER);
-  // A heartbeat and bytes that do not parse go no further than 188.
+  // After the one frame of the group report, a heartbeat and bytes that do
+  // not parse go no further than 188.
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvDBMediaMsg, 1));
   ASSERT_TRUE(ServerSends(id, Hex(DbMessage(EDBMSGTYPE_HEARTBEAT))));
   ASSERT_TRUE(ServerSends(id, "0a05ffff"));
   ASSERT_TRUE(ServerSends(id, Hex(file)));
   ASSERT_TRUE(ServerSends(id, Hex(chat)));
   ASSERT_TRUE(ServerSends(id, Hex(group)));
-  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvDBMediaMsg, 3));
-  ASSERT_TRUE(bus->Events().WaitCount(149, 1));
-  ASSERT_TRUE(bus->Events().WaitCount(160, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvDBMediaMsg, 4));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kNotifyOfflineFile, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kRecvOffLineMessage, 1));
   std::this_thread::sleep_for(100ms);
   const auto relayed = bus->Events().Of(hubrix::msg::kRecvDBMediaMsg);
-  ASSERT_EQ(relayed.size(), 3u);
-  EXPECT_EQ(relayed[0].bytes, file.SerializePartialAsString());
-  EXPECT_EQ(relayed[1].bytes, chat.SerializePartialAsString());
-  EXPECT_EQ(relayed[2].bytes, group.SerializePartialAsString());
-  EXPECT_EQ(bus->Events().Of(149)[0].bytes, file.mofflinefilemsg().SerializePartialAsString());
-  EXPECT_EQ(bus->Events().Of(160)[0].bytes, chat.SerializePartialAsString());
+  ASSERT_EQ(relayed.size(), 4u);
+  EXPECT_EQ(relayed[1].bytes, file.SerializePartialAsString());
+  EXPECT_EQ(relayed[2].bytes, chat.SerializePartialAsString());
+  EXPECT_EQ(relayed[3].bytes, group.SerializePartialAsString());
+  EXPECT_EQ(bus->Events().Of(hubrix::msg::kNotifyOfflineFile)[0].bytes,
+            file.mofflinefilemsg().SerializePartialAsString());
+  EXPECT_EQ(bus->Events().Of(hubrix::msg::kRecvOffLineMessage)[0].bytes, chat.SerializePartialAsString());
 }
 
 TEST_F(StorvikLoad, ServerCloseReopensAndSignallingLossClosesForGood) {
   LogIn(1);
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "db"}})["ok"].Bool());
   // Re-opened at once, announced again, and 20005 again.
-  ASSERT_TRUE(bus->Events().WaitCount(kGroupsBegin, 2));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnGroupReportAllBegin, 2));
   ASSERT_TRUE(
       server.WaitConnections("db", [](const auto& list) { return list.size() == 2 && list[1].frames >= 1; }));
   auto db = DbConnections();
@@ -165,20 +173,17 @@ TEST_F(StorvikLoad, ServerCloseReopensAndSignallingLossClosesForGood) {
   // The signalling connection drops: the DB channel closes and stays closed
   // while Uplinx re-creates the signalling connection (no login yet).
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   ASSERT_TRUE(server.WaitConnections("db", [](const auto& list) { return !list.back().open; }));
-  ASSERT_TRUE(bus->Events().WaitCount(kConnectResult, 2));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, 2));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(DbConnections().size(), 2u);
   // 189 without a channel is dropped.
   Send(hubrix::msg::kSendDBMediaMsg, DbMessage(EDBMSGTYPE_SEARCHMEMBER));
 
   // The next login's media configuration opens it again.
-  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount("erin");
-  Send(hubrix::msg::kSendQuarvMessage, login);
-  ASSERT_TRUE(bus->Events().WaitCount(kGroupsBegin, 3));
+  Send(hubrix::msg::kSendQuarvMessage, standin::LoginEnvelope("alice", "alice-pw"));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnGroupReportAllBegin, 3));
   ASSERT_TRUE(
       server.WaitConnections("db", [](const auto& list) { return list.size() == 3 && list[2].frames >= 1; }));
   db = DbConnections();
@@ -203,7 +208,7 @@ TEST_F(StorvikLoad, HeartbeatTickAndTimeOut) {
   }));
 
   bus->Bus().Dispatch(hubrix::msg::kHeartBeatOverTime, 7, key.ToString().c_str(), false, 0);
-  ASSERT_TRUE(bus->Events().WaitCount(kGroupsBegin, 2));
+  ASSERT_TRUE(bus->Events().WaitCount(hubrix::msg::kOnGroupReportAllBegin, 2));
   ASSERT_TRUE(server.WaitConnections(
       "db", [](const auto& list) { return list.size() == 2 && !list[0].open && list[1].frames >= 1; }));
   auto db = DbConnections();

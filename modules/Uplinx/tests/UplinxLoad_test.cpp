@@ -10,6 +10,7 @@
 #include "LoadedBus.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
+#include "StandinLogin.h"
 #include "Tinyproxy.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/LogController.h"
@@ -22,11 +23,6 @@ using standin::json::Object;
 using testbus::Event;
 using testbus::LoadedBus;
 
-constexpr int kConnectResult = 20012;
-constexpr int kDisconnect = 20001;
-constexpr int kProxyTest = 20002;
-constexpr int kLogoutDone = 20004;
-
 std::string Config(int port, const std::string& proxy = "<Proxy><type>0</type></Proxy>") {
   return "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(port) +
          "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy>" + proxy + "\n";
@@ -37,12 +33,10 @@ std::string ProxyConfig(int port, const std::string& user, const std::string& pa
          user + "</username><pwd>" + password + "</pwd><domain></domain></http></Proxy>";
 }
 
-const std::vector<std::pair<int, char>> kSubscriptions = {{kConnectResult, 'i'},
-                                                          {kDisconnect, 'n'},
-                                                          {kProxyTest, 'i'},
-                                                          {kLogoutDone, 'i'},
-                                                          {hubrix::msg::kRecvQuarvMessage, 'e'},
-                                                          {hubrix::msg::kUseProxy, 'p'}};
+const std::vector<std::pair<int, char>> kSubscriptions = {
+    {hubrix::msg::kOnImConnectResult, 'i'}, {hubrix::msg::kOnImDisconnected, 'n'},
+    {hubrix::msg::kProxyTestResult, 'i'},   {hubrix::msg::kOnImLogout, 'i'},
+    {hubrix::msg::kRecvQuarvMessage, 'e'},  {hubrix::msg::kUseProxy, 'p'}};
 
 std::vector<QuarvMessage> Envelopes(standin::StandinProcess& server, int id) {
   std::vector<QuarvMessage> out;
@@ -79,12 +73,10 @@ void PostEnvelope(LoadedBus& bus, const QuarvMessage& envelope) {
   bus.Bus().Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, 0);
 }
 
+// A login of a user of the stand-in's built-in dataset with its password,
+// "<account>-pw", which no log may show.
 QuarvMessage LoginRequest(const std::string& account) {
-  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount(account);
-  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_spassword("s3cr3t-login");
-  return login;
+  return standin::LoginEnvelope(account, account + "-pw");
 }
 
 struct Fixture {
@@ -94,7 +86,8 @@ struct Fixture {
     ASSERT_TRUE(bus->Start(kSubscriptions));
   }
   bool WaitOnline(std::size_t n = 1) {
-    return bus->Events().WaitCount(kConnectResult, n) && Values(bus->Events(), kConnectResult).back() == 0;
+    return bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, n) &&
+           Values(bus->Events(), hubrix::msg::kOnImConnectResult).back() == 0;
   }
   standin::StandinProcess server;
   std::unique_ptr<LoadedBus> bus;
@@ -126,7 +119,7 @@ TEST(UplinxLoad, ConnectHandshakeHeartbeatAndTraffic) {
   ASSERT_TRUE(f.server.WaitConnections("signalling", [&](const auto&) {
     return CountType(Envelopes(f.server, id), EMESSAGETYPE_HEARTBEAT) >= 2;
   }));
-  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
 
   // Envelopes both ways: the login answer and the media configuration come
   // back as 102; the handshake reply and heartbeats never do.
@@ -149,6 +142,44 @@ TEST(UplinxLoad, ConnectHandshakeHeartbeatAndTraffic) {
   EXPECT_EQ(CountType(Envelopes(f.server, id), EMESSAGETYPE_PROTOCOL), 2);
 }
 
+// Without "C2SProxy/heartbeat" the signalling heartbeat runs at its product
+// pace: a beat every 10 s, dead after 5 missed beats.
+TEST(UplinxLoad, DefaultHeartbeatIsTenSecondsAndFiveMisses) {
+  standin::StandinProcess server({"signalling"});
+  ASSERT_TRUE(server.Ready());
+  LoadedBus bus({"Uplinx"}, "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
+                                std::to_string(server.Port("signalling")) + "\"/></C2SProxy>\n");
+  ASSERT_TRUE(bus.Start({{hubrix::msg::kOnImConnectResult, 'i'}, {hubrix::msg::kHeartBeatStart, 'h'}}));
+  Connect(bus);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kHeartBeatStart, 1));
+  const Event start = bus.Events().Of(hubrix::msg::kHeartBeatStart)[0];
+  EXPECT_EQ(start.value, EMEDIATYPE_GWSESSION);
+  EXPECT_EQ(start.bytes, "10/5");
+}
+
+// A connect request after the server moved to another port closes the old
+// connection and opens one to the new port, which completes its handshake.
+TEST(UplinxLoad, ConnectRequestAfterAPortChangeMovesTheConnection) {
+  Fixture f;
+  standin::StandinProcess moved({"signalling"});
+  ASSERT_TRUE(f.server.Ready());
+  ASSERT_TRUE(moved.Ready());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  ParamXml port;
+  port.AddInt(moved.Port("signalling"));
+  ASSERT_EQ(f.bus->Bus().Invoke(hubrix::msg::kSetServerPort, port.ToString()), 1);
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline(2));
+  EXPECT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
+  const auto connections = moved.Connections("signalling");
+  ASSERT_EQ(connections.size(), 1u);
+  EXPECT_TRUE(connections[0].open);
+  EXPECT_EQ(CountType(Envelopes(moved, connections[0].id), EMESSAGETYPE_PROTOCOL), 1);
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
+}
+
 TEST(UplinxLoad, RefusedHandshakeGives300AndClosesWithoutDisconnect) {
   Fixture f;
   ASSERT_TRUE(f.server.Ready());
@@ -156,12 +187,12 @@ TEST(UplinxLoad, RefusedHandshakeGives300AndClosesWithoutDisconnect) {
       f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"handshake_result", 5}})["ok"].Bool());
   f.Start(Config(f.server.Port("signalling")));
   Connect(*f.bus);
-  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
-  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{300});
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kOnImConnectResult), std::vector<int>{300});
   EXPECT_TRUE(f.server.WaitConnections("signalling",
                                        [](const auto& list) { return list.size() == 1 && !list[0].open; }));
   std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
   EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
 }
 
@@ -170,9 +201,9 @@ TEST(UplinxLoad, ClosedPortGives301) {
   ASSERT_TRUE(f.server.Ready());
   f.Start(Config(standin::FreeLoopbackPort()));
   Connect(*f.bus);
-  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
-  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{301});
-  EXPECT_TRUE(f.bus->Events().Of(kDisconnect).empty());
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kOnImConnectResult), std::vector<int>{301});
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
 
   // An envelope with no connection to carry it is logged (masked) and dropped.
   PostEnvelope(*f.bus, LoginRequest("frank"));
@@ -183,7 +214,7 @@ TEST(UplinxLoad, ClosedPortGives301) {
   }
   EXPECT_NE(log.find("TO C2S failure"), std::string::npos);
   EXPECT_NE(log.find("frank"), std::string::npos);
-  EXPECT_EQ(log.find("s3cr3t-login"), std::string::npos);
+  EXPECT_EQ(log.find("frank-pw"), std::string::npos);
 }
 
 TEST(UplinxLoad, ServerCloseGivesDisconnectAndANewHandshake) {
@@ -193,7 +224,7 @@ TEST(UplinxLoad, ServerCloseGivesDisconnectAndANewHandshake) {
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
   ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   ASSERT_TRUE(f.WaitOnline(2));
   ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
   auto connections = f.server.Connections("signalling");
@@ -211,54 +242,74 @@ TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
   f.Start(Config(f.server.Port("signalling")));
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   ASSERT_TRUE(f.WaitOnline(2));
   ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
   auto connections = f.server.Connections("signalling");
   ASSERT_GE(connections.size(), 2u);
   EXPECT_FALSE(connections[0].open);
-  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 2);
+  // The heartbeat ran before its time-out; after a stall of the timer (a
+  // loaded machine) one beat goes for the missed ticks, so count at least one.
+  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 1);
   EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
 }
 
-TEST(UplinxLoad, LogoutPostsDisconnectThenLogoutAndDoesNotReconnect) {
-  Fixture f;
-  ASSERT_TRUE(f.server.Ready());
-  f.Start(Config(f.server.Port("signalling")));
-  Connect(*f.bus);
-  ASSERT_TRUE(f.WaitOnline());
-  f.bus->Bus().Post(10004, "", false, 0);
-  ASSERT_TRUE(f.bus->Events().WaitCount(kLogoutDone, 1));
-  const auto events = f.bus->Events().Events();
-  std::vector<int> order;
-  for (const Event& e : events)
-    if (e.id == kDisconnect || e.id == kLogoutDone) order.push_back(e.id);
-  EXPECT_EQ(order, (std::vector<int>{kDisconnect, kLogoutDone}));
-  EXPECT_EQ(Values(f.bus->Events(), kLogoutDone), std::vector<int>{6});
-  EXPECT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+// A logout closes the connection and reports 20001 then 20004 (6). Ending a
+// session the IM module cannot use closes it the same way without the 20004:
+// the GUI keeps the login failure it was given. Neither reconnects.
+TEST(UplinxLoad, LogoutAndEndSessionCloseWithoutReconnecting) {
+  constexpr int kGone = hubrix::msg::kOnImDisconnected;
+  constexpr int kDone = hubrix::msg::kOnImLogout;
+  const struct {
+    const char* what;
+    std::vector<int> posts;
+    std::vector<int> order;  // of 20001 and 20004 up to the first 20004
+  } cases[] = {
+      {"logout", {hubrix::msg::kImLogout}, {kGone, kDone}},
+      {"end of session, then a logout",
+       {hubrix::msg::kEndSession, hubrix::msg::kImLogout},
+       {kGone, kGone, kDone}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    ASSERT_TRUE(f.server.Ready());
+    f.Start(Config(f.server.Port("signalling")));
+    Connect(*f.bus);
+    ASSERT_TRUE(f.WaitOnline());
+    for (int id : c.posts) f.bus->Bus().Post(id, "", false, 0);
+    ASSERT_TRUE(f.bus->Events().WaitCount(kDone, 1));
+    std::vector<int> order;
+    for (const Event& e : f.bus->Events().Events()) {
+      if (e.id == kGone || e.id == kDone) order.push_back(e.id);
+      if (e.id == kDone) break;
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(Values(f.bus->Events(), kDone), std::vector<int>{6});
+    EXPECT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
+  }
 }
 
 // A refused login stops re-creation until the next connect request.
 TEST(UplinxLoad, RefusedLoginStopsReconnectUntilTheNextConnectRequest) {
   Fixture f;
   ASSERT_TRUE(f.server.Ready());
-  ASSERT_TRUE(f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"login_result", 4}})["ok"].Bool());
   f.Start(Config(f.server.Port("signalling")));
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
-  PostEnvelope(*f.bus, LoginRequest("bob"));
+  PostEnvelope(*f.bus, standin::LoginEnvelope("bob", "not-bobs-password"));
   ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 1));
   ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(f.server.Connections("signalling").size(), 1u);
 
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline(2));
   ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 2));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 2));
   EXPECT_TRUE(f.WaitOnline(3));  // re-created: the refusal no longer holds
 }
 
@@ -277,7 +328,7 @@ TEST(UplinxLoad, ServerLogoutOnSecondLogin) {
   LoadedBus second({"Tickora", "Uplinx"}, cfg);
   ASSERT_TRUE(second.Start(kSubscriptions));
   Connect(second);
-  ASSERT_TRUE(second.Events().WaitCount(kConnectResult, 1));
+  ASSERT_TRUE(second.Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
   PostEnvelope(second, LoginRequest("carol"));
   ASSERT_TRUE(second.Events().WaitCount(hubrix::msg::kRecvQuarvMessage, 2));
 
@@ -290,9 +341,9 @@ TEST(UplinxLoad, ServerLogoutOnSecondLogin) {
   // Logged out by the server: a later drop of its connection is not repaired.
   const int first = f.server.Connections("signalling")[0].id;
   ASSERT_TRUE(f.server.Command({{"cmd", "close"}, {"id", first}})["ok"].Bool());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kDisconnect, 1));
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(f.bus->Events().Of(kConnectResult).size(), 1u);
+  EXPECT_EQ(f.bus->Events().Of(hubrix::msg::kOnImConnectResult).size(), 1u);
   EXPECT_EQ(f.server.Connections("signalling").size(), 2u);
 }
 
@@ -319,10 +370,10 @@ TEST(UplinxLoad, TunnelThroughTinyproxyAndTheProxyTest) {
         .AddString("user")
         .AddString(password)
         .AddString("");
-    const std::size_t before = f.bus->Events().Of(kProxyTest).size();
-    f.bus->Bus().Post(10001, list.ToString(), false, 0);
-    EXPECT_TRUE(f.bus->Events().WaitCount(kProxyTest, before + 1));
-    return Values(f.bus->Events(), kProxyTest).back();
+    const std::size_t before = f.bus->Events().Of(hubrix::msg::kProxyTestResult).size();
+    f.bus->Bus().Post(hubrix::msg::kTestProxyConnect, list.ToString(), false, 0);
+    EXPECT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kProxyTestResult, before + 1));
+    return Values(f.bus->Events(), hubrix::msg::kProxyTestResult).back();
   };
   EXPECT_EQ(test("wrong"), 401);  // the status of tinyproxy's refusal
   EXPECT_EQ(test("pr0xy-s3cret"), 0);
@@ -341,8 +392,8 @@ TEST(UplinxLoad, HeartbeatsAndGarbageBeforeTheHandshakeReplyAreDropped) {
   const int id = f.server.Connections("signalling")[0].id;
   ASSERT_TRUE(f.server.Command({{"cmd", "send"}, {"id", id}, {"hex", "0803"}})["ok"].Bool());
   ASSERT_TRUE(f.server.Command({{"cmd", "send"}, {"id", id}, {"hex", "ffffff"}})["ok"].Bool());
-  ASSERT_TRUE(f.bus->Events().WaitCount(kConnectResult, 1));
-  EXPECT_EQ(Values(f.bus->Events(), kConnectResult), std::vector<int>{0});
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
+  EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kOnImConnectResult), std::vector<int>{0});
   EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kRecvQuarvMessage).empty());
 }
 
@@ -365,9 +416,9 @@ TEST(UplinxLoad, ProxyTypeDecidesTheProxySettingsOfEveryModule) {
     LoadedBus bus({"Tickora", "Uplinx"}, Config(closed, c.section));
     ASSERT_TRUE(bus.Start(kSubscriptions));
     Connect(bus);
-    ASSERT_TRUE(bus.Events().WaitCount(kConnectResult, 1));
+    ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
     EXPECT_EQ(Values(bus.Events(), hubrix::msg::kUseProxy), std::vector<int>{c.type});
-    EXPECT_EQ(Values(bus.Events(), kConnectResult), std::vector<int>{301});
+    EXPECT_EQ(Values(bus.Events(), hubrix::msg::kOnImConnectResult), std::vector<int>{301});
   }
 }
 

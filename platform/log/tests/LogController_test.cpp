@@ -68,9 +68,9 @@ class LogTest : public ::testing::Test {
     return text.str();
   }
 
-  // The text after "<time> [tid] L<n> <category> ".
+  // The text after "<time> [pid:tid] L<n> <category> ".
   static std::string TextOf(const std::string& line) {
-    static const std::regex head(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] L\d \S+ )");
+    static const std::regex head(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+:\d+\] L\d \S+ )");
     std::smatch match;
     if (!std::regex_search(line, match, head)) return "<no head: " + line + ">";
     return match.suffix();
@@ -80,7 +80,7 @@ class LogTest : public ::testing::Test {
   std::optional<std::string> m_oldXdg;
 };
 
-TEST_F(LogTest, LineCarriesTimeThreadLevelAndCategory) {
+TEST_F(LogTest, LineCarriesTimeProcessThreadLevelAndCategory) {
   CLogController log;
   ASSERT_TRUE(log.Initialize(Options(4)));
   EXPECT_EQ(log.GetOutputLevel(), 4);
@@ -91,10 +91,11 @@ TEST_F(LogTest, LineCarriesTimeThreadLevelAndCategory) {
 
   const auto lines = ReadLines(LogPath());
   ASSERT_EQ(lines.size(), 2u);
-  const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+)\] L3 NOTIFY hello$)");
+  const std::regex form(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(\d+):(\d+)\] L3 NOTIFY hello$)");
   std::smatch match;
   ASSERT_TRUE(std::regex_match(lines[0], match, form)) << lines[0];
-  EXPECT_EQ(std::stoi(match[1]), static_cast<int>(gettid()));
+  EXPECT_EQ(std::stoi(match[1]), static_cast<int>(getpid()));
+  EXPECT_EQ(std::stoi(match[2]), static_cast<int>(gettid()));
   EXPECT_NE(lines[1].find(" L4 CALL level four"), std::string::npos) << lines[1];
 
   struct stat st {};
@@ -113,6 +114,16 @@ TEST_F(LogTest, DefaultFolderIsUnderTheDataFolder) {
   ASSERT_TRUE(
       log.Initialize(WriteOptions("<log_options><folder>mine</folder><file>a.log</file></log_options>")));
   EXPECT_EQ(log.GetLogFilePath(), (m_root / "data" / "Palvo" / "mine" / "a.log").string());
+
+  // A data folder given by the caller takes the default and relative folders.
+  const fs::path client = m_root / "client";
+  ASSERT_TRUE(log.Initialize(WriteOptions("<log_options/>"), client.string() + "/"));
+  EXPECT_EQ(log.GetLogFilePath(), (client / "log" / "palvo.log").string());
+  ASSERT_TRUE(
+      log.Initialize(WriteOptions("<log_options><folder>mine</folder></log_options>"), client.string()));
+  EXPECT_EQ(log.GetLogFilePath(), (client / "mine" / "palvo.log").string());
+  ASSERT_TRUE(log.Initialize(Options(3), client.string()));
+  EXPECT_EQ(log.GetLogFilePath(), LogPath());
 }
 
 TEST_F(LogTest, LinesAreCutTo8191Bytes) {

@@ -21,8 +21,9 @@
 
 namespace netio_test {
 
-// Generous bound for waits that only fail when the code under test is broken.
-inline constexpr auto kPatience = std::chrono::seconds(10);
+// Generous bound for waits that only fail when the code under test is broken
+// (a 16 MiB frame under ThreadSanitizer on a busy machine takes seconds).
+inline constexpr auto kPatience = std::chrono::seconds(60);
 
 // Set on a thread while it is inside a library call, so that a sink can
 // tell whether an event was delivered from inside that call.
@@ -38,7 +39,8 @@ struct Event {
   std::string data;
 };
 
-// Records every event; an optional reaction runs inside the callback.
+// Records every event; an optional reaction runs inside the callback. It
+// closes each handle at the handle's last event (its owner's duty).
 class RecordingSink : public IOEvent {
  public:
   using Reaction = std::function<void(IOHandle*, int, const char*, int)>;
@@ -52,7 +54,11 @@ class RecordingSink : public IOEvent {
       if (m_inCallback) ++m_overlaps;
       m_inCallback = true;
       if (m_ended.count(handle)) ++m_afterLast;
-      if (event == IO_EVENT_OPEN_FAILED || event == IO_EVENT_CLOSED) m_ended.insert(handle);
+      if (event == IO_EVENT_OPEN_FAILED || event == IO_EVENT_CLOSED) {
+        m_ended.insert(handle);
+        // The connection's end: the sink lets go of the handle.
+        handle->Close();
+      }
     }
     std::string copy(data, static_cast<std::size_t>(length));
     if (m_reaction) m_reaction(handle, event, data, length);
@@ -96,13 +102,24 @@ class RecordingSink : public IOEvent {
     for (const Event& e : m_events) numbers.push_back(e.event);
     return numbers;
   }
+  // The owner's close: returns once it is done, and from then on any event
+  // of the handle breaks the rule.
+  void Close(IOHandle* handle) {
+    {
+      InsideCall inside;
+      handle->Close();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended.insert(handle);
+  }
   IOListener* Listener() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, kPatience, [&] { return m_listener != nullptr; });
     return m_listener;
   }
   // Broken rules seen so far: events from inside a call, overlapping
-  // callbacks of this sink, events after a handle's last one.
+  // callbacks of this sink, events after a handle's last one or after its
+  // owner closed it.
   int Violations() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_fromInsideCalls + m_overlaps + m_afterLast;

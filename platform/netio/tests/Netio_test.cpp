@@ -89,11 +89,10 @@ TEST(Netio, MessagesOfEverySizeComeBackWholeAndInOrderOnBothPaths) {
   ASSERT_EQ(written.size(), sent.size() / 2);
   for (std::size_t i = 0; i < written.size(); ++i) EXPECT_TRUE(written[i].second == sent[2 * i].second);
 
-  {
-    InsideCall inside;
-    handle->Close();
-  }
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
+  // The echo side sees the close; this side hears nothing more.
+  ASSERT_TRUE(server.sink.WaitForEvent(IO_EVENT_CLOSED));
+  EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_CLOSED), 0u);
   EXPECT_EQ(client.Violations(), 0);
   EXPECT_EQ(server.sink.Violations(), 0);
 }
@@ -118,8 +117,8 @@ TEST(Netio, ConnectionTypesReportTheirNetworkType) {
     handle->Send(payload.data(), static_cast<int>(payload.size()), 0);
     ASSERT_TRUE(client.WaitForEvent(IO_EVENT_READ_OK));
     EXPECT_EQ(client.Events().back().data, payload);
-    handle->Close();
-    ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+    client.Close(handle);
+    EXPECT_EQ(client.Violations(), 0);
   }
 }
 
@@ -132,7 +131,6 @@ TEST(Netio, OpenToAClosedPortGivesOneOpenFailedAndNothingElse) {
               0);
   }
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_OPEN_FAILED));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(client.Numbers(), std::vector<int>{IO_EVENT_OPEN_FAILED});
   EXPECT_EQ(client.Violations(), 0);
 }
@@ -164,7 +162,6 @@ TEST(Netio, PeerCloseGivesOneClosedEventAfterTheData) {
   RecordingSink client;
   ASSERT_NE(Open(client, server.port()), nullptr);
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(client.Numbers(), (std::vector<int>{IO_EVENT_CLIENT_OPEN_OK, IO_EVENT_READ_OK, IO_EVENT_CLOSED}));
   EXPECT_EQ(client.Events()[1].data, "last words");
   EXPECT_EQ(client.Violations(), 0);
@@ -181,16 +178,16 @@ TEST(Netio, CloseSendsWhatIsQueuedThenReportsClosed) {
     InsideCall inside;
     ASSERT_EQ(handle->Send(big.data(), static_cast<int>(big.size()), 0), 0);
     ASSERT_EQ(handle->Send("", 0, 0), 0);
-    handle->Close();
-    handle->Close();
-    // Closing: sends are refused.
+    // Without waiting, so that the handle may still be looked at here.
+    handle->Close(std::function<void()>());
+    // Closed: sends are refused.
     EXPECT_EQ(handle->Send("x", 1, 0), -1);
     EXPECT_FALSE(handle->CanSend());
   }
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
   server.Wait();
   EXPECT_TRUE(received == Frame(big, 1) + Frame("", 1)) << received.size();
-  EXPECT_EQ(client.Numbers(), (std::vector<int>{IO_EVENT_CLIENT_OPEN_OK, IO_EVENT_CLOSED}));
+  // This side's close is not reported to this side.
+  EXPECT_EQ(client.Numbers(), std::vector<int>{IO_EVENT_CLIENT_OPEN_OK});
   EXPECT_EQ(client.Violations(), 0);
 }
 
@@ -231,8 +228,7 @@ TEST(Netio, FrameOfExactly16MiBIsDelivered) {
   std::string tooBig(netio::kMaxFramePayload + 1, 'x');
   EXPECT_EQ(handle->Send(tooBig.data(), static_cast<int>(tooBig.size()), 0), -1);
   EXPECT_EQ(handle->Send(nullptr, 3, 0), -1);
-  handle->Close();
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
 }
 
 TEST(Netio, RawModeCarriesBytesUntilFramingIsSwitchedOn) {
@@ -268,8 +264,7 @@ TEST(Netio, RawModeCarriesBytesUntilFramingIsSwitchedOn) {
   EXPECT_EQ(events[2].event, IO_EVENT_READ_OK);
   EXPECT_EQ(events[2].data, "first");
   EXPECT_EQ(events[3].data, "sec");
-  handle->Close();
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
   server.Wait();
   EXPECT_EQ(request, "CONNECT x " + Frame("framed", 1));
 }
@@ -307,8 +302,7 @@ TEST(Netio, DatagramsKeepTheirBoundaries) {
     if (e.event == IO_EVENT_READ_OK) got.push_back(e.data);
   }
   EXPECT_EQ(got, (std::vector<std::string>{payloads[0], payloads[1], payloads[2]}));
-  handle->Close();
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
   EXPECT_EQ(client.Violations(), 0);
 }
 
@@ -329,10 +323,10 @@ TEST(Netio, AcceptedConnectionsTalkToTheListenerSinkUntilAttached) {
   EXPECT_EQ(listenerSink.Numbers(), std::vector<int>{IO_EVENT_ACCEPT});
   IOHandle* accepted = listenerSink.Events()[0].handle;
   EXPECT_EQ(accepted->GetInfo(IO_INFO_PEER_PORT), handle->GetInfo(IO_INFO_LOCAL_PORT));
-  handle->Close();
+  client.Close(handle);
   ASSERT_TRUE(attached.WaitForEvent(IO_EVENT_CLOSED));
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
   listener->Release();
+  EXPECT_EQ(client.Violations() + attached.Violations() + listenerSink.Violations(), 0);
 }
 
 TEST(Netio, ConnectThroughAListenerLeavesFromTheListeningPort) {
@@ -345,15 +339,14 @@ TEST(Netio, ConnectThroughAListenerLeavesFromTheListeningPort) {
   RecordingSink client;
   {
     InsideCall inside;
-    EXPECT_EQ(a->Connect("127.0.0.1", std::stoi(b->GetInfo(IO_INFO_LOCAL_PORT)), &client), 0);
+    ASSERT_NE(a->Connect("127.0.0.1", std::stoi(b->GetInfo(IO_INFO_LOCAL_PORT)), &client), nullptr);
   }
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLIENT_OPEN_OK));
   IOHandle* handle = client.Events()[0].handle;
   EXPECT_EQ(handle->GetInfo(IO_INFO_LOCAL_PORT), portA);
   ASSERT_TRUE(sinkB.WaitForEvent(IO_EVENT_ACCEPT));
   EXPECT_EQ(sinkB.Events()[0].handle->GetInfo(IO_INFO_PEER_PORT), portA);
-  handle->Close();
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
   ASSERT_TRUE(sinkB.WaitForEvent(IO_EVENT_CLOSED));
   a->Release();
   b->Release();
@@ -428,8 +421,7 @@ TEST(Netio, AttachedFilterDecidesWhatTheSinkSees) {
   handle->Send("b", 1, 0);
   ASSERT_TRUE(Eventually([&] { return seenBySecond.load() == 1; }));
   EXPECT_EQ(seenByFirst, 1);
-  handle->Close();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  client.Close(handle);
   EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_READ_OK), 1u);
   EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_CLOSED), 0u);
 }
@@ -450,8 +442,8 @@ TEST(Netio, CanSendFollowsTheSendLimit) {
   EXPECT_FALSE(handle->CanSend());
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_WRITE_OK));
   EXPECT_TRUE(handle->CanSend());
-  handle->Close();
-  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+  client.Close(handle);
+  EXPECT_EQ(client.Violations(), 0);
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #include "MedioloEngine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <thread>
 
 #include "CMedioloImpl.h"
 #include "EncoderSettings.h"
 #include "TestMedia.h"
+#include "palvo/LogController.h"
 
 namespace mediolo::test {
 namespace {
@@ -20,6 +26,13 @@ namespace {
 constexpr double kDurationTolerance = 0.2;
 
 bool FolderIsEmpty(const std::string& path) { return std::filesystem::is_empty(path); }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // Red or blue dominates the RGB24 pixel at (x, y).
 char DominantColour(const std::vector<uint8_t>& rgb, int width, int x, int y) {
@@ -389,6 +402,43 @@ TEST(MedioloEngine, CloseWhilePushersRunEndsTheirPushesCleanly) {
   ASSERT_EQ(probe.count("error"), 0u) << probe["error"];
   EXPECT_EQ(probe["streams.stream.0.codec_name"], "h264");
   EXPECT_EQ(probe["streams.stream.1.codec_name"], "aac");
+}
+
+// The encoders' statistics and other messages reach our log at detail
+// level; nothing of theirs reaches standard error.
+TEST(MedioloEngine, EncoderMessagesGoToTheLogNotToStandardError) {
+  TempDir dir;
+  const std::string options = dir.File("log_options.xml");
+  std::ofstream(options) << "<log_options><level>5</level><folder>" << dir.Path()
+                         << "</folder></log_options>";
+  ASSERT_TRUE(CLogController::getInstance()->Initialize(options));
+  const std::string errors = dir.File("stderr.txt");
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int capture = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDERR_FILENO);
+  {
+    CMedioloImpl engine(0);
+    engine.SetVideoParams(160, 120, 300, 0);
+    engine.SetAudioParams(16000, 32000, 1);
+    if (engine.Open(dir.File("stats.mp4").c_str(), false) == 0) {
+      Clip clip;
+      clip.width = 160;
+      clip.height = 120;
+      clip.seconds = 1;
+      PushClip(&engine, clip, 0);
+      engine.Close();
+    }
+  }
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  close(capture);
+  EXPECT_EQ(ReadText(errors), "");
+  const std::string log = ReadText(CLogController::getInstance()->GetLogFilePath());
+  EXPECT_NE(log.find(" L5 NOTIFY "), std::string::npos);
+  EXPECT_NE(log.find("Mediolo: encoder: [libx264 @"), std::string::npos) << log.substr(0, 2000);
 }
 
 TEST(MedioloEngine, LogLinesHideUrlCredentials) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,10 +79,12 @@ struct RunResult {
 };
 
 // Runs palvo-driver on the facade copy beside the test core.
-RunResult RunDriver(const std::string& arguments) {
+// environment: more "NAME='value' " settings for the child.
+RunResult RunDriver(const std::string& arguments, const std::string& environment = {}) {
   const std::string bin = std::getenv("PALVO_BIN_DIR");
   const std::string core = std::getenv("FACADEX_TEST_CORE_DIR");
-  const std::string command = "LD_LIBRARY_PATH='" + core + "' '" + bin + "/palvo-driver' " + arguments;
+  const std::string command =
+      environment + "LD_LIBRARY_PATH='" + core + "' '" + bin + "/palvo-driver' " + arguments;
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -127,6 +130,8 @@ ImGetServerAddressAndPort
 ImGetChangePasswordUrl 8
 ChatSendTextMessage 3 77 88 msg-1 "<t>hi\x00\xC3\xA9</t>"
 wait Chat.OnChatRecvTextMessage
+ImLogin "caf\xe9 \xff" secret 1 2 ui-1 0
+wait Im.OnImLogin
 ImLogout
 wait Im.OnImLogout
 echo done
@@ -142,6 +147,9 @@ echo done
       "ret ImGetChangePasswordUrl \"http://\"",
       "cb Chat.OnChatSendTextMesasgeResult 20603 3 77 1001 88 \"msg-1\" 0",
       "cb Chat.OnChatRecvTextMessage 20601 3 77 88 1001 1700000000 \"msg-1\" \"<t>hi\\x00\xC3\xA9</t>\"",
+      // A text that is not UTF-8 arrives repaired, not dropped.
+      "cb Im.OnImConnectResult 20012 0",
+      "cb Im.OnImLogin 20003 1001 1 1700000000 \"caf\xEF\xBF\xBD \xEF\xBF\xBD\" 0",
       "cb Im.OnImLogout 20004 6",
       "echo done",
   };
@@ -181,6 +189,39 @@ TEST_F(DriverRun, ReadsStandardInput) {
                             (m_folder / "stdin.txt").string() + "'");
   EXPECT_EQ(run.lines, (std::vector<std::string>{"init 1", "registered 17", "echo from stdin"}));
   EXPECT_EQ(run.exitCode, 0);
+}
+
+// Two clients with data folders of their own write two logs, each in its
+// folder and each line headed by its own process id; nothing goes to the
+// default data folder.
+TEST_F(DriverRun, ClientsWithTheirOwnDataFoldersWriteTheirOwnLogs) {
+  const std::filesystem::path home = m_folder / "xdg";
+  std::filesystem::create_directories(home);
+  const std::string env = "XDG_DATA_HOME='" + home.string() + "' ";
+  std::vector<std::filesystem::path> logs;
+  for (const char* name : {"first", "second"}) {
+    const std::filesystem::path data = m_folder / name;
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "log_options.xml") << "<log_options><level>5</level></log_options>";
+    const RunResult run = RunDriver("--data '" + data.string() + "' < /dev/null", env);
+    EXPECT_EQ(run.exitCode, 0);
+    logs.push_back(data / "log" / "palvo.log");
+  }
+  std::set<std::string> pids;
+  for (const auto& log : logs) {
+    std::ifstream in(log);
+    std::set<std::string> own;
+    for (std::string line; std::getline(in, line);) {
+      const auto open = line.find(" [");
+      const auto colon = line.find(':', open);
+      ASSERT_NE(colon, std::string::npos) << line;
+      own.insert(line.substr(open + 2, colon - open - 2));
+    }
+    ASSERT_EQ(own.size(), 1u) << log;
+    pids.insert(*own.begin());
+  }
+  EXPECT_EQ(pids.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(home / "Palvo"));
 }
 
 }  // namespace

@@ -1,81 +1,30 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "ProtoUtil.h"
 #include "Roles.h"
 #include "ServiceRoles.h"
 #include "StandinClient.h"
+#include "StandinLogin.h"
+#include "StandinSocket.h"
 #include "mediamessage.pb.h"
 
 namespace {
 
+using standin::FramedSocket;
+using standin::FreshHandshake;
+using standin::Login;
+using standin::Next;
+using standin::ReadFrame;
+using standin::SendLogin;
 using standin::StandinProcess;
 using standin::json::Object;
-
-// A blocking framed client on a plain socket.
-class FramedSocket {
- public:
-  explicit FramedSocket(int port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<unsigned short>(port));
-    m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~FramedSocket() { Close(); }
-  void Close() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-  bool connected() const { return m_connected; }
-  int LocalPort() const {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-  }
-
-  void SendRaw(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-  void Send(const std::string& payload, int kind = 1) { SendRaw(Frame(payload, kind)); }
-  static std::string Frame(const std::string& payload, int kind) {
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    std::string header{static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                       static_cast<char>(n), static_cast<char>(kind)};
-    return header + payload;
-  }
-  // Bytes until limit came or nothing more arrived for waitMs.
-  std::string Read(std::size_t limit, int waitMs = 5000) {
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() < limit) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, waitMs) <= 0) break;
-      const ssize_t n = ::recv(m_fd, buffer, std::min(sizeof buffer, limit - bytes.size()), 0);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-  // Whether the server closed the connection within waitMs.
-  bool ClosedByPeer(int waitMs = 5000) {
-    char c;
-    pollfd p{m_fd, POLLIN, 0};
-    return ::poll(&p, 1, waitMs) > 0 && ::recv(m_fd, &c, 1, 0) == 0;
-  }
-
- private:
-  int m_fd;
-  bool m_connected = false;
-};
 
 std::string RouterApply(const std::string& mediaId, int field, ERouterType type = EROUTERTYPE_APPLY) {
   MRouterTableMessage table;
@@ -259,30 +208,69 @@ TEST_F(Standin, RawRoleRepliesInPartsThenEchoesFrames) {
 // A reply under way keeps the parts it began with when "set" shortens them.
 TEST_F(Standin, RawReplyUnderWayOutlivesANewPartList) {
   using standin::json::ToHex;
-  ASSERT_TRUE(m_server
-                  .Command({{"cmd", "set"},
-                            {"role", "raw"},
-                            {"reply_parts", standin::json::Array{ToHex("one "), ToHex("two "), ToHex("three")}},
-                            {"gap_ms", 400},
-                            {"reply_after", "first"}})["ok"]
-                  .Bool());
+  ASSERT_TRUE(
+      m_server
+          .Command({{"cmd", "set"},
+                    {"role", "raw"},
+                    {"reply_parts", standin::json::Array{ToHex("one "), ToHex("two "), ToHex("three")}},
+                    {"gap_ms", 400},
+                    {"reply_after", "first"}})["ok"]
+          .Bool());
   FramedSocket client(m_server.Port("raw"));
   client.SendRaw("GET");
   ASSERT_EQ(client.Read(4), "one ");
-  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_parts", standin::json::Array{ToHex("x")}}})["ok"]
-                  .Bool());
+  ASSERT_TRUE(
+      m_server
+          .Command({{"cmd", "set"}, {"role", "raw"}, {"reply_parts", standin::json::Array{ToHex("x")}}})["ok"]
+          .Bool());
   EXPECT_EQ(client.Read(9), "two three");
   EXPECT_TRUE(m_server.Command({{"cmd", "ports"}})["ok"].Bool());
 }
 
 // One frame's payload from the socket; empty when none came.
-std::string ReadFrame(FramedSocket& socket) {
-  const std::string header = socket.Read(5);
-  if (header.size() < 5) return {};
-  const auto* h = reinterpret_cast<const unsigned char*>(header.data());
-  const std::size_t size =
-      (std::size_t{h[0]} << 24) | (std::size_t{h[1]} << 16) | (std::size_t{h[2]} << 8) | h[3];
-  return socket.Read(size);
+constexpr std::int64_t kAlice = 5000000101;
+constexpr std::int64_t kBob = 5000000102;
+constexpr std::int64_t kCarol = 5000000103;
+
+// A chat invitation from src to dst, as the client builds it.
+QuarvMessage ChatOffer(std::int64_t src, std::int64_t dst) {
+  QuarvMessage offer = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
+  MDataOperMessage* op = offer.mutable_mdataopermsg();
+  op->set_emediaopertype(EMEDIAOPER_INVITE);
+  op->set_emediatype(EMEDIATYPE_CHAT);
+  op->add_smediaidlist(std::to_string(dst) + "_" + std::to_string(src));
+  op->mutable_msrcusermediamsg()->set_nuserid(src);
+  op->add_mdstusermediamsglist()->set_nuserid(dst);
+  return offer;
+}
+
+// A status or DB channel that applies media ids for the user.
+template <typename Message>
+void Apply(FramedSocket& socket, std::int64_t user, const std::vector<std::string>& ids) {
+  Message apply;
+  apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+  apply.mutable_mroutertablemsg()->set_nuserid(user);
+  apply.mutable_mroutertablemsg()->set_bserver(false);
+  for (const std::string& id : ids) apply.mutable_mroutertablemsg()->add_smediaidlist(id);
+  socket.Send(apply.SerializePartialAsString());
+}
+
+// Nothing is on its way to the socket: the answer to a heartbeat sent now
+// comes first, and whatever the server sent it earlier would come before.
+void ExpectQuiet(FramedSocket& socket, const std::string& heartbeat) {
+  socket.Send(heartbeat);
+  EXPECT_EQ(ReadFrame(socket), heartbeat);
+}
+std::string SignallingBeat() { return palvo::proto::MakeHeartbeat().SerializePartialAsString(); }
+std::string DbBeat() {
+  MDBMediaMessage beat;
+  beat.set_edbmessagetype(EDBMSGTYPE_HEARTBEAT);
+  return beat.SerializePartialAsString();
+}
+std::string StatusBeat() {
+  MIMTransMessage beat;
+  beat.set_bheartbeat(true);
+  return beat.SerializePartialAsString();
 }
 
 class StandinServices : public ::testing::Test {
@@ -291,23 +279,27 @@ class StandinServices : public ::testing::Test {
   StandinProcess m_server{{"signalling", "db"}};
 };
 
-TEST_F(StandinServices, HandshakeNeedsTheUpperCaseMd5OfTheIdentifyAndTheVersion) {
+TEST_F(StandinServices, HandshakeNeedsTheUpperCaseMd5OfAFreshIdentifyAndTheVersion) {
   const std::string identify = "0f8fad5b-d9cb-469f-a165-70867728950e";
   const std::string secret = standin::Md5UpperHex(identify);
   std::string lower = secret;
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   struct Case {
     const char* name;
+    std::string identify;
     std::string secret;
     const char* version;  // null: not on the wire
+    bool serverIp;
     int result;
   };
   const Case cases[] = {
-      {"good", secret, "Test_4.0.0.548", 1},
-      {"wrong secret", standin::Md5UpperHex("other"), "Test_4.0.0.548", 5},
-      {"lower-case secret", lower, "Test_4.0.0.548", 5},
-      {"no version", secret, nullptr, 5},
-      {"other version", secret, "Test_4.0.0.549", 5},
+      {"good", identify, secret, "Test_4.0.0.548", true, 1},
+      {"the same identify again", identify, secret, "Test_4.0.0.548", true, 5},
+      {"wrong secret", "id-2", standin::Md5UpperHex("other"), "Test_4.0.0.548", true, 5},
+      {"lower-case secret", "id-3", lower, "Test_4.0.0.548", true, 5},
+      {"no version", "id-4", standin::Md5UpperHex("id-4"), nullptr, true, 5},
+      {"other version", "id-5", standin::Md5UpperHex("id-5"), "Test_4.0.0.549", true, 5},
+      {"no server address", "id-6", standin::Md5UpperHex("id-6"), "Test_4.0.0.548", false, 5},
   };
   EXPECT_EQ(standin::Md5UpperHex(""), "D41D8CD98F00B204E9800998ECF8427E");
   for (const Case& c : cases) {
@@ -315,9 +307,9 @@ TEST_F(StandinServices, HandshakeNeedsTheUpperCaseMd5OfTheIdentifyAndTheVersion)
     FramedSocket socket(m_server.Port("signalling"));
     ASSERT_TRUE(socket.connected());
     QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
-    hello.mutable_mprotocolmsg()->set_sidentify(identify);
+    hello.mutable_mprotocolmsg()->set_sidentify(c.identify);
     hello.mutable_mprotocolmsg()->set_ssecret(c.secret);
-    hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
+    if (c.serverIp) hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
     if (c.version) hello.mutable_mprotocolmsg()->set_sversion(c.version);
     socket.Send(hello.SerializePartialAsString());
     QuarvMessage reply;
@@ -329,12 +321,7 @@ TEST_F(StandinServices, HandshakeNeedsTheUpperCaseMd5OfTheIdentifyAndTheVersion)
   ASSERT_TRUE(
       m_server.Command({{"cmd", "set"}, {"role", "signalling"}, {"handshake_result", 5}})["ok"].Bool());
   FramedSocket socket(m_server.Port("signalling"));
-  QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
-  hello.mutable_mprotocolmsg()->set_sidentify(identify);
-  hello.mutable_mprotocolmsg()->set_ssecret(secret);
-  hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
-  hello.mutable_mprotocolmsg()->set_sversion("Test_4.0.0.548");
-  socket.Send(hello.SerializePartialAsString());
+  socket.Send(FreshHandshake().SerializePartialAsString());
   QuarvMessage reply;
   ASSERT_TRUE(palvo::proto::Parse(ReadFrame(socket), reply));
   EXPECT_EQ(reply.eresult(), 5);
@@ -351,7 +338,9 @@ TEST_F(StandinServices, HeartbeatsAreAnsweredUntilTurnedOff) {
   EXPECT_EQ(socket.Read(1, 300), "");
 }
 
-TEST_F(StandinServices, DbWantsTheRouteTableApplyFirst) {
+// A DB connection is a logged-in user's, announced by its first frame, and
+// gets answers to what the database knows only.
+TEST_F(StandinServices, DbServesTheLoggedInUserWhoAppliedFirst) {
   {
     FramedSocket socket(m_server.Port("db"));
     MDBMediaMessage request;
@@ -359,22 +348,145 @@ TEST_F(StandinServices, DbWantsTheRouteTableApplyFirst) {
     socket.Send(request.SerializeAsString());
     EXPECT_TRUE(socket.ClosedByPeer());
   }
+  FramedSocket signalling(m_server.Port("signalling"));
+  ASSERT_EQ(Login(signalling, "alice", "alice-pw").eresult(), QUARV_SUCCESS);
   FramedSocket socket(m_server.Port("db"));
-  MDBMediaMessage apply;
-  apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
-  apply.mutable_mroutertablemsg()->add_smediaidlist("42");
-  apply.mutable_mroutertablemsg()->set_bserver(false);
-  socket.Send(apply.SerializeAsString());
-  MDBMediaMessage beat;
-  beat.set_edbmessagetype(EDBMSGTYPE_HEARTBEAT);
-  socket.Send(beat.SerializeAsString());
-  EXPECT_EQ(ReadFrame(socket), beat.SerializeAsString());
-  MDBMediaMessage request;
-  request.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
-  socket.Send(request.SerializeAsString());
-  EXPECT_EQ(ReadFrame(socket), request.SerializeAsString());
+  Apply<MDBMediaMessage>(socket, kAlice, {"42"});
+  for (int list = 0; list < 4; ++list)
+    EXPECT_EQ(Next<MDBMediaMessage>(socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
+  ExpectQuiet(socket, DbBeat());
+  // Neither a request the database does not know nor an incomplete one is answered.
+  MDBMediaMessage unknown;
+  unknown.set_edbmessagetype(EDBMSGTYPE_OFFLINECHAT);
+  socket.Send(unknown.SerializeAsString());
+  MDBMediaMessage incomplete;
+  incomplete.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  socket.Send(incomplete.SerializeAsString());
+  ExpectQuiet(socket, DbBeat());
+  // A known request gets the database's answer.
+  MDBMediaMessage search;
+  search.set_edbmessagetype(EDBMSGTYPE_SEARCHMEMBER);
+  search.mutable_msearchmembermsg()->set_sunsharpname("BO");
+  search.mutable_msearchmembermsg()->set_nstartnum(0);
+  search.mutable_msearchmembermsg()->set_nsearchnum(10);
+  socket.Send(search.SerializeAsString());
+  const auto found = Next<MDBMediaMessage>(socket).msearchmembermsg();
+  ASSERT_EQ(found.muserbasemsglist_size(), 1);
+  EXPECT_EQ(found.muserbasemsglist(0).nuserid(), kBob);
   const int id = m_server.Connections("db").back().id;
   EXPECT_EQ(m_server.MediaIds(id), std::vector<std::string>{"42"});
+}
+
+// What the service refuses, in every role combination that has the
+// signalling role: the refused login gets no session, the refused channel
+// is closed, the refused relay reaches nobody.
+TEST(StandinRefusals, WhatTheServiceRefuses) {
+  struct Case {
+    const char* what;
+    std::function<QuarvMessage()> login;
+    int result;
+  };
+  auto missing = [](auto clear) {
+    return [clear] {
+      QuarvMessage login = standin::LoginEnvelope("alice", "alice-pw");
+      clear(login);
+      return login;
+    };
+  };
+  const std::vector<std::vector<std::string>> roleSets = {
+      {"signalling"}, {"signalling", "db"}, {"signalling", "imstatus"}, {"signalling", "db", "imstatus"}};
+  const std::vector<Case> logins = {
+      {"unknown account", [] { return standin::LoginEnvelope("mallory", "mallory-pw"); }, 4},
+      {"wrong password", [] { return standin::LoginEnvelope("alice", "bob-pw"); }, 4},
+      {"empty password", [] { return standin::LoginEnvelope("alice", ""); }, 4},
+      {"guest as a registered user's id", [] { return standin::LoginEnvelope("eve", "", true, kAlice); }, 4},
+      {"no business type", missing([](QuarvMessage& m) { m.clear_ebusinesstype(); }), 5},
+      {"no UE type",
+       missing([](QuarvMessage& m) { m.mutable_mloginmsg()->mutable_muserbasemsg()->clear_euetype(); }), 5},
+      {"no account type",
+       missing([](QuarvMessage& m) { m.mutable_mloginmsg()->mutable_muserbasemsg()->clear_eaccounttype(); }),
+       5},
+      {"no password",
+       missing([](QuarvMessage& m) { m.mutable_mloginmsg()->mutable_muserbasemsg()->clear_spassword(); }), 5},
+      {"no account",
+       missing([](QuarvMessage& m) { m.mutable_mloginmsg()->mutable_muserbasemsg()->clear_saccount(); }), 5},
+  };
+  for (const auto& roles : roleSets) {
+    StandinProcess server(roles);
+    ASSERT_TRUE(server.Ready());
+    std::string names;
+    for (const std::string& role : roles) names += " " + role;
+    for (const Case& c : logins) {
+      SCOPED_TRACE(std::string(c.what) + " with" + names);
+      FramedSocket socket(server.Port("signalling"));
+      const QuarvMessage answer = SendLogin(socket, c.login());
+      EXPECT_EQ(answer.etype(), EMESSAGETYPE_LOGIN);
+      EXPECT_EQ(answer.eresult(), c.result);
+      EXPECT_FALSE(answer.mloginmsg().muserbasemsg().has_nuserid());
+      EXPECT_FALSE(answer.mloginmsg().has_sdbid());
+      ExpectQuiet(socket, SignallingBeat());  // no media configuration
+      EXPECT_TRUE(server.Command({{"cmd", "sessions"}})["sessions"].Items().empty());
+    }
+  }
+
+  StandinProcess server({"signalling", "db", "imstatus"});
+  ASSERT_TRUE(server.Ready());
+  FramedSocket alice(server.Port("signalling"));
+  FramedSocket bob(server.Port("signalling"));
+  ASSERT_EQ(Login(alice, "alice", "alice-pw").eresult(), QUARV_SUCCESS);
+  ASSERT_EQ(Login(bob, "bob", "bob-pw").eresult(), QUARV_SUCCESS);
+
+  // Channels that speak for a user who is not logged in, or for another
+  // user than their first table, and frames of a kind a role does not take.
+  struct Channel {
+    const char* what;
+    const char* role;
+    std::function<void(FramedSocket&)> send;
+  };
+  const Channel channels[] = {
+      {"DB apply for a user not logged in", "db",
+       [](FramedSocket& s) { Apply<MDBMediaMessage>(s, kCarol, {"c"}); }},
+      {"DB apply for another user later", "db",
+       [](FramedSocket& s) {
+         Apply<MDBMediaMessage>(s, kAlice, {"a"});
+         Apply<MDBMediaMessage>(s, kBob, {"b"});
+       }},
+      {"status apply for a user not logged in", "imstatus",
+       [](FramedSocket& s) { Apply<MIMTransMessage>(s, kCarol, {std::to_string(kBob)}); }},
+      {"status apply for another user later", "imstatus",
+       [](FramedSocket& s) {
+         Apply<MIMTransMessage>(s, kAlice, {std::to_string(kBob)});
+         Apply<MIMTransMessage>(s, kBob, {std::to_string(kAlice)});
+       }},
+      {"signalling frame of kind 2", "signalling",
+       [](FramedSocket& s) { s.Send(palvo::proto::MakeHeartbeat().SerializePartialAsString(), 2); }},
+      {"DB frame of kind 2", "db",
+       [](FramedSocket& s) {
+         Apply<MDBMediaMessage>(s, kAlice, {"a"});
+         s.Send(DbBeat(), 2);
+       }},
+      {"status frame of kind 2", "imstatus",
+       [](FramedSocket& s) {
+         Apply<MIMTransMessage>(s, kAlice, {std::to_string(kBob)});
+         s.Send(StatusBeat(), 2);
+       }},
+  };
+  for (const Channel& c : channels) {
+    SCOPED_TRACE(c.what);
+    FramedSocket socket(server.Port(c.role));
+    c.send(socket);
+    EXPECT_TRUE(socket.ClosedByPeer());
+  }
+
+  // A data operation from a user it does not name, or an answer from its
+  // own inviter, reaches nobody.
+  QuarvMessage offer = ChatOffer(kCarol, kBob);
+  alice.Send(offer.SerializePartialAsString());
+  offer.mutable_mdataopermsg()->mutable_msrcusermediamsg()->set_nuserid(kAlice);
+  offer.mutable_mdataopermsg()->set_binviteresult(true);
+  alice.Send(offer.SerializePartialAsString());
+  ExpectQuiet(alice, SignallingBeat());
+  ExpectQuiet(bob, SignallingBeat());
 }
 
 // The IM roles with the Directory: logins, relays between users and the
@@ -383,69 +495,16 @@ class StandinIm : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_server.Ready()); }
 
-  // A signalling connection that completed the handshake and sent a login;
-  // the login answer is returned.
-  QuarvMessage Login(FramedSocket& socket, const std::string& account, const std::string& password) {
-    const std::string identify = "id-" + account;
-    QuarvMessage hello = palvo::proto::MakeEnvelope(EMESSAGETYPE_PROTOCOL, BT_IM);
-    hello.mutable_mprotocolmsg()->set_sidentify(identify);
-    hello.mutable_mprotocolmsg()->set_ssecret(standin::Md5UpperHex(identify));
-    hello.mutable_mprotocolmsg()->set_sserverip("127.0.0.1");
-    hello.mutable_mprotocolmsg()->set_sversion("Test_4.0.0.548");
-    socket.Send(hello.SerializePartialAsString());
-    ReadFrame(socket);
-    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_saccount(account);
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_spassword(password);
-    socket.Send(login.SerializePartialAsString());
-    QuarvMessage reply;
-    palvo::proto::Parse(ReadFrame(socket), reply);
-    return reply;
-  }
-
-  template <typename Message>
-  static Message Next(FramedSocket& socket) {
-    Message m;
-    palvo::proto::Parse(ReadFrame(socket), m);
-    return m;
-  }
-
-  // A status or DB channel that applies media ids for the user.
-  template <typename Message>
-  static void Apply(FramedSocket& socket, std::int64_t user, const std::vector<std::string>& ids) {
-    Message apply;
-    apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
-    apply.mutable_mroutertablemsg()->set_nuserid(user);
-    apply.mutable_mroutertablemsg()->set_bserver(false);
-    for (const std::string& id : ids) apply.mutable_mroutertablemsg()->add_smediaidlist(id);
-    socket.Send(apply.SerializePartialAsString());
-  }
-
-  // Nothing is on its way to the socket: the answer to a heartbeat sent now
-  // comes first, and whatever the server sent it earlier would come before.
-  static void ExpectQuiet(FramedSocket& socket, const std::string& heartbeat) {
-    socket.Send(heartbeat);
-    EXPECT_EQ(ReadFrame(socket), heartbeat);
-  }
-  static std::string SignallingBeat() { return palvo::proto::MakeHeartbeat().SerializePartialAsString(); }
-  static std::string DbBeat() {
-    MDBMediaMessage beat;
-    beat.set_edbmessagetype(EDBMSGTYPE_HEARTBEAT);
-    return beat.SerializePartialAsString();
-  }
-  static std::string StatusBeat() {
-    MIMTransMessage beat;
-    beat.set_bheartbeat(true);
-    return beat.SerializePartialAsString();
+  // A signalling connection of the user, kept open for the test.
+  FramedSocket& LoggedIn(const std::string& account) {
+    m_sessions.push_back(std::make_unique<FramedSocket>(m_server.Port("signalling")));
+    EXPECT_EQ(Login(*m_sessions.back(), account, account + "-pw").eresult(), QUARV_SUCCESS) << account;
+    return *m_sessions.back();
   }
 
   StandinProcess m_server{{"signalling", "db", "imstatus"}};
+  std::vector<std::unique_ptr<FramedSocket>> m_sessions;
 };
-
-constexpr std::int64_t kAlice = 5000000101;
-constexpr std::int64_t kBob = 5000000102;
-constexpr std::int64_t kCarol = 5000000103;
 
 TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
   FramedSocket wrong(m_server.Port("signalling"));
@@ -454,7 +513,7 @@ TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
   EXPECT_FALSE(refused.mloginmsg().muserbasemsg().has_nuserid());
 
   FramedSocket right(m_server.Port("signalling"));
-  const QuarvMessage accepted = Login(right, "alice", "alice-pw");
+  const QuarvMessage accepted = SendLogin(right, standin::LoginEnvelope("alice", "alice-pw"));
   EXPECT_EQ(accepted.eresult(), QUARV_SUCCESS);
   EXPECT_EQ(accepted.mloginmsg().muserbasemsg().nuserid(), kAlice);
   EXPECT_EQ(accepted.mloginmsg().muserbasemsg().snickname(), "Alice");
@@ -473,28 +532,74 @@ TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
   // A dataset of the test's own replaces the built-in one; a bad one is refused.
   ASSERT_TRUE(
       m_server
-          .Command(
-              {{"cmd", "dataset"},
-               {"data", Object{{"users", standin::json::Array{Object{
-                                             {"account", "erin"}, {"password", "pw"}, {"id", 77}}}}}}})["ok"]
+          .Command({{"cmd", "dataset"},
+                    {"data", Object{{"users", standin::json::Array{Object{{"account", "erin"},
+                                                                          {"password", "pw"},
+                                                                          {"id", 77},
+                                                                          {"dbid", "erin-db"}}}}}}})["ok"]
           .Bool());
   EXPECT_FALSE(
       m_server
           .Command({{"cmd", "dataset"}, {"data", Object{{"users", standin::json::Array{Object{}}}}}})["ok"]
           .Bool());
   FramedSocket erin(m_server.Port("signalling"));
-  EXPECT_EQ(Login(erin, "erin", "pw").mloginmsg().muserbasemsg().nuserid(), 77);
+  const QuarvMessage erinAnswer = Login(erin, "erin", "pw");
+  EXPECT_EQ(erinAnswer.mloginmsg().muserbasemsg().nuserid(), 77);
+  EXPECT_EQ(erinAnswer.mloginmsg().sdbid(), "erin-db");
+}
+
+// A login answer carries every field of its kind, each user's own.
+TEST_F(StandinIm, LoginAnswersInFull) {
+  struct Case {
+    const char* what;
+    QuarvMessage login;
+    std::int64_t userId;  // 0: a fresh guest id
+    const char* account;
+    int accountType;
+    const char* dbid;  // null: a guest's
+  };
+  const Case cases[] = {
+      {"alice", standin::LoginEnvelope("alice", "alice-pw"), kAlice, "alice", EACCOUNTTYPE_REGISTER,
+       "db-5000000101"},
+      {"bob", standin::LoginEnvelope("bob", "bob-pw"), kBob, "bob", EACCOUNTTYPE_REGISTER, "db-5000000102"},
+      {"a guest", standin::LoginEnvelope("Visitor", "", true), 0, "Visitor", EACCOUNTTYPE_ANONYMOUS, nullptr},
+      {"a guest with its id", standin::LoginEnvelope("Guest 7", "", true, 7700000001), 7700000001, "Guest 7",
+       EACCOUNTTYPE_ANONYMOUS, nullptr},
+  };
+  std::set<std::string> connectIds;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FramedSocket socket(m_server.Port("signalling"));
+    const QuarvMessage answer = SendLogin(socket, c.login);
+    ASSERT_EQ(answer.eresult(), QUARV_SUCCESS);
+    const MLoginMessage& login = answer.mloginmsg();
+    const MUserBaseMessage& user = login.muserbasemsg();
+    EXPECT_EQ(login.eloginopertype(), ELOGINOPERTYPE_LOGIN);
+    if (c.userId != 0) {
+      EXPECT_EQ(user.nuserid(), c.userId);
+    } else {
+      EXPECT_GE(user.nuserid(), 8000000001);  // a guest's own
+    }
+    EXPECT_EQ(user.saccount(), c.account);
+    EXPECT_EQ(user.nserverid(), standin::Directory::kServerId);
+    EXPECT_EQ(user.euetype(), EUETYPE_PC);
+    EXPECT_TRUE(user.has_eaccounttype());
+    EXPECT_EQ(user.eaccounttype(), c.accountType);
+    EXPECT_FALSE(login.suserconnectid().empty());
+    EXPECT_TRUE(connectIds.insert(login.suserconnectid()).second);
+    EXPECT_GT(login.nservertime(), 0);
+    EXPECT_EQ(login.sdbid(), c.dbid ? std::string(c.dbid) : "guest-" + std::to_string(user.nuserid()));
+    EXPECT_EQ(login.norgid(), 100);
+    EXPECT_EQ(login.norgimnum(), 4);
+    ASSERT_EQ(login.mgwipaddrmsglist_size(), 1);
+    EXPECT_EQ(login.mgwipaddrmsglist(0).sip(), "127.0.0.1");
+  }
 }
 
 TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
-  FramedSocket alice(m_server.Port("signalling"));
-  FramedSocket bob(m_server.Port("signalling"));
-  FramedSocket carol(m_server.Port("signalling"));
-  for (auto [socket, account] :
-       {std::pair{&alice, "alice"}, std::pair{&bob, "bob"}, std::pair{&carol, "carol"}}) {
-    ASSERT_EQ(Login(*socket, account, std::string(account) + "-pw").eresult(), QUARV_SUCCESS);
-    Next<QuarvMessage>(*socket);  // media configuration
-  }
+  FramedSocket& alice = LoggedIn("alice");
+  FramedSocket& bob = LoggedIn("bob");
+  FramedSocket& carol = LoggedIn("carol");
 
   // An invitation to a user who needs no authentication arrives accepted,
   // with the inviter the server knows, whatever the envelope claimed.
@@ -512,16 +617,10 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
 
   // A data operation goes to the users it names; an acceptance also opens
   // the session on both sides.
-  QuarvMessage offer = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
-  MDataOperMessage* op = offer.mutable_mdataopermsg();
-  op->set_emediaopertype(EMEDIAOPER_INVITE);
-  op->set_emediatype(EMEDIATYPE_CHAT);
-  op->add_smediaidlist("5000000102_5000000101");
-  op->mutable_msrcusermediamsg()->set_nuserid(kAlice);
-  op->add_mdstusermediamsglist()->set_nuserid(kBob);
+  QuarvMessage offer = ChatOffer(kAlice, kBob);
   alice.Send(offer.SerializePartialAsString());
   EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_INVITE);
-  op->set_binviteresult(true);
+  offer.mutable_mdataopermsg()->set_binviteresult(true);
   bob.Send(offer.SerializePartialAsString());
   const auto answer = Next<QuarvMessage>(alice);
   EXPECT_TRUE(answer.mdataopermsg().binviteresult());
@@ -531,6 +630,9 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
 }
 
 TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
+  LoggedIn("alice");
+  LoggedIn("bob");
+  LoggedIn("carol");
   FramedSocket alice(m_server.Port("imstatus"));
   FramedSocket bob(m_server.Port("imstatus"));
   Apply<MIMTransMessage>(alice, kAlice, {std::to_string(kAlice), std::to_string(kBob)});
@@ -587,15 +689,21 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
   using standin::json::Array;
   ASSERT_TRUE(
       m_server
-          .Command({{"cmd", "dataset"},
-                    {"data",
-                     Object{{"users", Array{Object{{"account", "alice"}, {"id", kAlice}, {"authtype", 1}},
-                                            Object{{"account", "bob"}, {"id", kBob}, {"authtype", 1}}}},
-                            {"friend_groups",
-                             Object{{std::to_string(kAlice), Array{Object{{"id", 1}, {"name", "Default"}}}},
-                                    {std::to_string(kBob),
-                                     Array{Object{{"id", 2}, {"name", "Default"}}}}}}}}})["ok"]
+          .Command(
+              {{"cmd", "dataset"},
+               {"data",
+                Object{
+                    {"users",
+                     Array{
+                         Object{
+                             {"account", "alice"}, {"password", "alice-pw"}, {"id", kAlice}, {"authtype", 1}},
+                         Object{{"account", "bob"}, {"password", "bob-pw"}, {"id", kBob}, {"authtype", 1}}}},
+                    {"friend_groups",
+                     Object{{std::to_string(kAlice), Array{Object{{"id", 1}, {"name", "Default"}}}},
+                            {std::to_string(kBob), Array{Object{{"id", 2}, {"name", "Default"}}}}}}}}})["ok"]
           .Bool());
+  LoggedIn("alice");
+  LoggedIn("bob");
   FramedSocket alice(m_server.Port("db"));
   FramedSocket bob(m_server.Port("db"));
   for (auto [socket, user] : {std::pair{&alice, kAlice}, std::pair{&bob, kBob}}) {
@@ -639,6 +747,8 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
 }
 
 TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
+  LoggedIn("alice");
+  LoggedIn("bob");
   FramedSocket alice(m_server.Port("db"));
   Apply<MDBMediaMessage>(alice, kAlice, {"db"});
   for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(alice);

@@ -3,8 +3,9 @@
 // The recorder's lines without a loaded module: registers on an in-process
 // bus for the ids text of RecorderModule.cpp and keeps the lines in memory.
 //
-//   testrec::BusTap tap(bus, "157=ssi!;159=ilisllsb;101=q");
-//   tap.WaitFor(159);  EXPECT_EQ(tap.Ids(), (std::vector<int>{157, 101, 159}));
+//   testrec::BusTap tap(bus, "CreateChatChannel=ssi!;SendChatData=ilisllsb");
+//   tap.WaitFor(msg::kSendChatData);
+//   EXPECT_EQ(tap.Ids(), (std::vector<int>{msg::kCreateChatChannel, msg::kSendChatData}));
 //
 // Register it before the code under test runs; it unregisters when it goes.
 

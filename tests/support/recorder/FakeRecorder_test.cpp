@@ -8,6 +8,7 @@
 
 #include "LoadedBus.h"
 #include "RecorderLog.h"
+#include "hubrix/MessageIds.h"
 #include "message.pb.h"
 #include "util/ParamXml.h"
 
@@ -17,22 +18,23 @@ using testbus::LoadedBus;
 using testrec::RecorderLog;
 
 TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
-  LoadedBus bus({"ChatFake=FakeRecorder", "VideoFake=FakeRecorder"},
-                testrec::RecordersCfg({{"ChatFake", "157=ssi;159=ilisllsb;101=q"},
-                                       {"VideoFake", "139=b!screen-7;142=n"}}));
+  LoadedBus bus(
+      {"ChatFake=FakeRecorder", "VideoFake=FakeRecorder"},
+      testrec::RecordersCfg({{"ChatFake", "CreateChatChannel=ssi;SendChatData=ilisllsb;SendQuarvMessage=q"},
+                             {"VideoFake", "GetScreenCapDevName=b!screen-7;CloseScreenCapture=n"}}));
   ASSERT_TRUE(bus.Start({}));
   RecorderLog chat(bus.BinDir() / "ChatFake.rec");
   RecorderLog video(bus.BinDir() / "VideoFake.rec");
 
   ParamXml open;
   open.AddString("12_7").AddString("127.0.0.1").AddInt(5000);
-  EXPECT_EQ(bus.Bus().Invoke(157, open.ToString()), 0);
+  EXPECT_EQ(bus.Bus().Invoke(hubrix::msg::kCreateChatChannel, open.ToString()), 0);
 
   const std::string text = "hi\tthere\n\\ \x01";
   ParamXml send;
   send.AddInt(0).AddLongLong(0).AddInt(1).AddString("12_7").AddLongLong(7).AddLongLong(12).AddString("seq 1");
   send.AddBytes(text.data(), static_cast<int>(text.size()));
-  bus.Bus().Post(159, send.ToString(), false, 0);
+  bus.Bus().Post(hubrix::msg::kSendChatData, send.ToString(), false, 0);
 
   QuarvMessage envelope;
   envelope.set_etype(EMESSAGETYPE_DATAOPER);
@@ -40,21 +42,21 @@ TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
   const std::string bytes = envelope.SerializePartialAsString();
   ParamXml post;
   post.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  bus.Bus().Post(101, post.ToString(), false, 0);
+  bus.Bus().Post(hubrix::msg::kSendQuarvMessage, post.ToString(), false, 0);
 
-  // The wrong shape for 157: the core drops it, nothing is recorded.
+  // The wrong shape for CreateChatChannel: the core drops it, nothing is recorded.
   ParamXml wrong;
   wrong.AddString("x");
-  bus.Bus().Invoke(157, wrong.ToString());
+  bus.Bus().Invoke(hubrix::msg::kCreateChatChannel, wrong.ToString());
 
   char buffer[256] = "untouched";
   ParamXml name;
   name.AddBytes(buffer, sizeof buffer);
-  EXPECT_EQ(bus.Bus().Invoke(139, name.ToString()), 8);
+  EXPECT_EQ(bus.Bus().Invoke(hubrix::msg::kGetScreenCapDevName, name.ToString()), 8);
   EXPECT_STREQ(buffer, "screen-7");
-  bus.Bus().Invoke(142, "");
+  bus.Bus().Invoke(hubrix::msg::kCloseScreenCapture, "");
 
-  ASSERT_TRUE(chat.WaitCount(101, 1));
+  ASSERT_TRUE(chat.WaitCount(hubrix::msg::kSendQuarvMessage, 1));
   const auto lines = chat.Lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].id, 157);
@@ -68,30 +70,32 @@ TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
   EXPECT_EQ(lines[2].id, 101);
   EXPECT_TRUE(lines[2].Has("eType: EMESSAGETYPE_DATAOPER")) << lines[2].text;
 
-  ASSERT_TRUE(video.WaitCount(142, 1));
-  EXPECT_EQ(video.Ids(), (std::vector<int>{139, 142}));
-  EXPECT_EQ(video.Of(139)[0].Str(0).substr(0, 8), "screen-7");
+  ASSERT_TRUE(video.WaitCount(hubrix::msg::kCloseScreenCapture, 1));
+  EXPECT_EQ(video.Ids(),
+            (std::vector<int>{hubrix::msg::kGetScreenCapDevName, hubrix::msg::kCloseScreenCapture}));
+  EXPECT_EQ(video.Of(hubrix::msg::kGetScreenCapDevName)[0].Str(0).substr(0, 8), "screen-7");
 }
 
 // A scripted reply: the copy answers 147 with 153 built from the received
 // items; a damaged entry leaves the others working.
 TEST(FakeRecorder, ScriptedReplyPostsWithReceivedItems) {
   LoadedBus bus({"FileFake=FakeRecorder"},
-                testrec::RecordersCfg({{"FileFake",
-                                        "147=sssilpp;153=sslisis;160=n",
-                                        {},
-                                        "147=153:s:$1|s:$2|l:12|i:1|s:http://h/off/$1\\x3Bv=$4$|i:$3|s:\\t;"
-                                        "147=160;"
-                                        "147=999:x:1"}}));
+                testrec::RecordersCfg(
+                    {{"FileFake",
+                      "SendFile=sssilpp;EndTransFile=sslisis;RecvOffLineMessage=n",
+                      {},
+                      "SendFile=EndTransFile:s:$1|s:$2|l:12|i:1|s:http://h/off/$1\\x3Bv=$4$|i:$3|s:\\t;"
+                      "SendFile=RecvOffLineMessage;"
+                      "SendFile=NoSuchMessage:x:1"}}));
   ASSERT_TRUE(bus.Start({}));
   RecorderLog file(bus.BinDir() / "FileFake.rec");
 
   ParamXml send;
   send.AddString("media-1").AddString("f 1").AddString("/tmp/a.txt").AddInt(2).AddLongLong(5000000102);
   send.AddPointer(nullptr).AddPointer(nullptr);
-  EXPECT_EQ(bus.Bus().Invoke(147, send.ToString()), 0);
+  EXPECT_EQ(bus.Bus().Invoke(hubrix::msg::kSendFile, send.ToString()), 0);
 
-  const auto ended = file.WaitFor(153);
+  const auto ended = file.WaitFor(hubrix::msg::kEndTransFile);
   ASSERT_TRUE(ended.has_value());
   ASSERT_EQ(ended->items.size(), 7u);
   EXPECT_EQ(ended->Str(0), "f 1");
@@ -101,25 +105,26 @@ TEST(FakeRecorder, ScriptedReplyPostsWithReceivedItems) {
   EXPECT_EQ(ended->Str(4), "http://h/off/f 1;v=5000000102$");
   EXPECT_EQ(ended->Int(5), 2);
   EXPECT_EQ(ended->Str(6), "\t");
-  ASSERT_TRUE(file.WaitCount(160, 1));
+  ASSERT_TRUE(file.WaitCount(hubrix::msg::kRecvOffLineMessage, 1));
   // The message itself comes first; the replies follow it in their order.
   file.Settle();
-  EXPECT_EQ(file.Ids(), (std::vector<int>{147, 153, 160}));
+  EXPECT_EQ(file.Ids(), (std::vector<int>{hubrix::msg::kSendFile, hubrix::msg::kEndTransFile,
+                                          hubrix::msg::kRecvOffLineMessage}));
 }
 
 TEST(FakeRecorder, EnvironmentNamesIdsAndFile) {
   LoadedBus bus({"AudioFake=FakeRecorder"}, "");
   const std::string file = (bus.BinDir() / "audio-lines.txt").string();
-  setenv("PALVO_RECORDER_AudioFake_IDS", "163=s", 1);
+  setenv("PALVO_RECORDER_AudioFake_IDS", "CloseAudioChannel=s", 1);
   setenv("PALVO_RECORDER_AudioFake_FILE", file.c_str(), 1);
   ASSERT_TRUE(bus.Start({}));
   unsetenv("PALVO_RECORDER_AudioFake_IDS");
   unsetenv("PALVO_RECORDER_AudioFake_FILE");
   ParamXml close;
   close.AddString("12_7");
-  bus.Bus().Post(163, close.ToString(), false, 0);
+  bus.Bus().Post(hubrix::msg::kCloseAudioChannel, close.ToString(), false, 0);
   RecorderLog audio(file);
-  const auto line = audio.WaitFor(163, "12_7");
+  const auto line = audio.WaitFor(hubrix::msg::kCloseAudioChannel, "12_7");
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->Str(0), "12_7");
 }

@@ -77,9 +77,8 @@ inline std::optional<Entry> ParseEntry(const std::string& text) {
     rest.erase(bang);
   }
   const auto eq = rest.find('=');
-  const std::string idText = rest.substr(0, eq);
-  if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  entry.id = std::atoi(idText.c_str());
+  entry.id = hubrix::catalogue::IdOf(rest.substr(0, eq));
+  if (entry.id == 0) return std::nullopt;
   if (eq != std::string::npos) entry.letters = rest.substr(eq + 1);
   if (entry.letters == "n") entry.letters.clear();
   for (const char letter : entry.letters) {

@@ -4,12 +4,12 @@
 // recorder copy wrote and waits for the one a test expects.
 //
 //   LoadedBus bus({"Parlix", "ChatFake=FakeRecorder"},
-//                 testrec::RecordersCfg({{"ChatFake", "157=ssi;159=ilisllsb"}}));
+//                 testrec::RecordersCfg({{"ChatFake", "CreateChatChannel=ssi;SendChatData=ilisllsb"}}));
 //   testrec::RecorderLog chat(bus.BinDir() / "ChatFake.rec");
-//   auto line = chat.WaitFor(157);                       // first 157
-//   auto text = chat.WaitFor(159, "hello");              // a 159 whose line holds "hello"
+//   auto line = chat.WaitFor(msg::kCreateChatChannel);     // the first one
+//   auto text = chat.WaitFor(msg::kSendChatData, "hello");  // one whose line holds "hello"
 //   EXPECT_EQ(line->Str(0), "12_7");
-//   EXPECT_EQ(chat.Ids(), (std::vector<int>{157, 159}));
+//   EXPECT_EQ(chat.Ids(), (std::vector<int>{msg::kCreateChatChannel, msg::kSendChatData}));
 
 #include <chrono>
 #include <cstdint>
@@ -75,9 +75,9 @@ struct Fake {
   Fake(std::string name_, std::string ids_, std::string file_ = {}, std::string replies_ = {})
       : name(std::move(name_)), ids(std::move(ids_)), file(std::move(file_)), replies(std::move(replies_)) {}
   std::string name;     // the module name it is loaded under
-  std::string ids;      // "157=ssi;159=ilisllsb", see RecorderModule.cpp
+  std::string ids;      // "CreateChatChannel=ssi;...", see RecorderModule.cpp
   std::string file;     // empty: <module folder>/<name>.rec
-  std::string replies;  // "147=153:s:$1|...", see RecorderModule.cpp; empty: none
+  std::string replies;  // "SendFile=EndTransFile:s:$1|...", see RecorderModule.cpp; empty: none
 };
 
 // A cfg attribute value, quoted.

@@ -14,7 +14,8 @@
 //   env      PALVO_RECORDER_<N>_IDS / _FILE / _REPLIES
 // The file defaults to "<folder of the library>/<N>.rec".
 //
-// ids: entries split by ';', ',' or blanks, each "<id>=<kinds>[!<reply>][@<pool>]".
+// ids: entries split by ';', ',' or blanks, each "<name>=<kinds>[!<reply>][@<pool>]",
+// where name is the message's catalogue name without its "k" (hubrix/MessageIds.h).
 // kinds: one letter per item of the message's list, which must match
 // exactly (the core drops a mismatch):
 //   i int or bool   l longlong   s string (or null)   p pointer
@@ -25,14 +26,14 @@
 // it the handler returns 0. "@pool" registers on that pool (default 0, the
 // modules' pool, so posted messages are recorded in the order of the posts).
 //
-// Line: "<id>" then, for each item, a tab and "<kind>:<value>": decimal
+// Line: "<id>" (the number) then, for each item, a tab and "<kind>:<value>": decimal
 // numbers, "null" or "ptr" for pointers, the text of strings and bytes
 // (tab, line breaks, backslash and control bytes escaped C-style, a control
 // byte as \xHH), the one-line text form of envelopes; a null string is "\0".
 // RecorderLog.h reads it back; BusTap.h writes the same lines in process.
 //
 // replies: scripted answers of the module it stands in for, entries split
-// by ';' or line breaks, each "<id>=<posted id>:<item>|<item>|...": after
+// by ';' or line breaks, each "<name>=<posted name>:<item>|<item>|...": after
 // recording a message of id, the copy posts (filter 0, unforced) the posted
 // id with these items. An item is "<kind>:<value>" with the kinds i, l, s
 // and b of the ids text, or "p" (a null pointer). In a value, "$<k>" stands
@@ -40,8 +41,8 @@
 // bytes as they are), and the escapes of the lines are read (\\, \t, \n,
 // \r, \xHH; write ';' '|' '$' as \x3B \x7C \x24). A file-transfer module
 // that ends every upload at once, with a download URL:
-//   ids="147=sssilpp;146=s"
-//   replies="147=153:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/off/$1|i:$3|s:"
+//   ids="SendFile=sssilpp;CloseFileChannel=s"
+//   replies="SendFile=EndTransFile:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/off/$1|i:$3|s:"
 // An entry that does not read so is logged and left out.
 //
 // Threads: a handler runs on its pool (or on the sender's thread for a sent
@@ -89,10 +90,6 @@ struct Reply {
   std::vector<std::pair<char, std::string>> items;  // kind letter, value as written
 };
 
-bool IsNumber(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // One entry of the replies text; nullopt when it is damaged.
 std::optional<Reply> ParseReply(const std::string& text) {
   const auto eq = text.find('=');
@@ -101,10 +98,10 @@ std::optional<Reply> ParseReply(const std::string& text) {
   const std::string on = text.substr(0, eq);
   const std::string post =
       text.substr(eq + 1, colon == std::string::npos ? std::string::npos : colon - eq - 1);
-  if (!IsNumber(on) || !IsNumber(post)) return std::nullopt;
   Reply reply;
-  reply.on = std::atoi(on.c_str());
-  reply.post = std::atoi(post.c_str());
+  reply.on = hubrix::catalogue::IdOf(on);
+  reply.post = hubrix::catalogue::IdOf(post);
+  if (reply.on == 0 || reply.post == 0) return std::nullopt;
   if (colon == std::string::npos || colon + 1 == text.size()) return reply;  // no items
   std::size_t start = colon + 1;
   while (true) {
@@ -229,7 +226,7 @@ std::string RecorderController::ReadConfig(const std::string& attribute) {
   std::vector<char> buffer(kConfigBufferSize, '\0');
   ParamXml list;
   list.AddString("recorders/" + m_name).AddString(attribute).AddBytes(buffer.data(), kConfigBufferSize);
-  m_core->Invoke(hubrix::msg::kConfigGetProperty, list.ToString());
+  m_core->Invoke(hubrix::msg::kGetProperty, list.ToString());
   buffer.back() = '\0';
   return buffer.data();
 }

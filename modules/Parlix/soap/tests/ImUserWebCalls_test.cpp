@@ -13,6 +13,7 @@
 #include "FriendEvents.h"
 #include "SoapStub.h"
 #include "TestImUser.h"
+#include "hubrix/MessageIds.h"
 #include "util/Md5.h"
 
 namespace {
@@ -65,25 +66,26 @@ class ImUserWebCalls : public imtest::ImUserTest {
     using hubrix::MakeHandler;
     const int gui = hubrix::pool::kGui;
     m_config.port = std::to_string(m_server.Port());
-    m_bus.Register(hubrix::msg::kConfigGetProperty, MakeHandler<&Config::GetProperty>(), &m_config, "config",
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&Config::GetProperty>(), &m_config, "config", gui);
+    m_bus.Register(hubrix::msg::kOnImUserCreateValidateCode,
+                   MakeHandler<&Results::Rec<hubrix::msg::kOnImUserCreateValidateCode>>(), &m_results, "sink",
                    gui);
-    m_bus.Register(parlix::kCreateValidateCodeResult,
-                   MakeHandler<&Results::Rec<parlix::kCreateValidateCodeResult>>(), &m_results, "sink", gui);
-    m_bus.Register(parlix::kRegisterPhoneUserResult,
-                   MakeHandler<&Results::Rec<parlix::kRegisterPhoneUserResult>>(), &m_results, "sink", gui);
-    m_bus.Register(parlix::kUpdateUserPwdResult, MakeHandler<&Results::Rec<parlix::kUpdateUserPwdResult>>(),
-                   &m_results, "sink", gui);
+    m_bus.Register(hubrix::msg::kOnImRegisterPhoneUser,
+                   MakeHandler<&Results::Rec<hubrix::msg::kOnImRegisterPhoneUser>>(), &m_results, "sink",
+                   gui);
+    m_bus.Register(hubrix::msg::kOnImUpdateUserPwd,
+                   MakeHandler<&Results::Rec<hubrix::msg::kOnImUpdateUserPwd>>(), &m_results, "sink", gui);
   }
 
   void CreateCode(const std::string& number) {
-    m_bus.Post(parlix::kCreateValidateCodeRequest, ParamXml().AddString(number).ToString(), false, 0);
+    m_bus.Post(hubrix::msg::kImCreateValidateCode, ParamXml().AddString(number).ToString(), false, 0);
   }
   void Register(const std::string& number, int code) {
-    m_bus.Post(parlix::kRegisterPhoneUserRequest, ParamXml().AddString(number).AddInt(code).ToString(), false,
+    m_bus.Post(hubrix::msg::kImRegisterPhoneUser, ParamXml().AddString(number).AddInt(code).ToString(), false,
                0);
   }
   void ChangePassword(const std::string& oldPassword, const std::string& newPassword) {
-    m_bus.Post(parlix::kUpdateUserPwdRequest,
+    m_bus.Post(hubrix::msg::kImUpdateUserPwd,
                ParamXml().AddString(oldPassword).AddString(newPassword).ToString(), false, 0);
   }
 
@@ -94,11 +96,11 @@ class ImUserWebCalls : public imtest::ImUserTest {
 
 TEST_F(ImUserWebCalls, EachRequestCallsTheServiceAndAnswersOnce) {
   CreateCode("+8613800138000");
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kCreateValidateCodeResult, 0));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImUserCreateValidateCode, 0));
   Register("13800138000", 1234);
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kRegisterPhoneUserResult, 0));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImRegisterPhoneUser, 0));
   ChangePassword("old secret", "new secret");
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kUpdateUserPwdResult, 0));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImUpdateUserPwd, 0));
 
   const auto seen = m_server.Seen();
   ASSERT_EQ(seen.size(), 3u);
@@ -119,16 +121,16 @@ TEST_F(ImUserWebCalls, ServiceAnswersBecomeResultCodes) {
     int expected;
   };
   const Case cases[] = {
-      {parlix::kCreateValidateCodeRequest, -1, true, false, 1000},
-      {parlix::kCreateValidateCodeRequest, -2, true, false, 1001},
-      {parlix::kCreateValidateCodeRequest, -3, true, false, 1003},
-      {parlix::kCreateValidateCodeRequest, 7, true, false, 1000},  // undocumented: a failure
-      {parlix::kCreateValidateCodeRequest, 0, true, true, 1004},
-      {parlix::kRegisterPhoneUserRequest, -2, true, false, 1005},
-      {parlix::kRegisterPhoneUserRequest, -5, true, false, 1006},
-      {parlix::kRegisterPhoneUserRequest, 0, true, true, 1004},
-      {parlix::kUpdateUserPwdRequest, 0, false, false, 1007},
-      {parlix::kUpdateUserPwdRequest, 0, true, true, 1004},
+      {hubrix::msg::kImCreateValidateCode, -1, true, false, 1000},
+      {hubrix::msg::kImCreateValidateCode, -2, true, false, 1001},
+      {hubrix::msg::kImCreateValidateCode, -3, true, false, 1003},
+      {hubrix::msg::kImCreateValidateCode, 7, true, false, 1000},  // undocumented: a failure
+      {hubrix::msg::kImCreateValidateCode, 0, true, true, 1004},
+      {hubrix::msg::kImRegisterPhoneUser, -2, true, false, 1005},
+      {hubrix::msg::kImRegisterPhoneUser, -5, true, false, 1006},
+      {hubrix::msg::kImRegisterPhoneUser, 0, true, true, 1004},
+      {hubrix::msg::kImUpdateUserPwd, 0, false, false, 1007},
+      {hubrix::msg::kImUpdateUserPwd, 0, true, true, 1004},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -136,9 +138,9 @@ TEST_F(ImUserWebCalls, ServiceAnswersBecomeResultCodes) {
     m_server.Service().m_code = c.code;
     m_server.Service().m_ret = c.ret;
     m_server.Service().m_fault = c.fault;
-    if (c.request == parlix::kCreateValidateCodeRequest) CreateCode("13800138000");
-    if (c.request == parlix::kRegisterPhoneUserRequest) Register("13800138000", 42);
-    if (c.request == parlix::kUpdateUserPwdRequest) ChangePassword("a", "b");
+    if (c.request == hubrix::msg::kImCreateValidateCode) CreateCode("13800138000");
+    if (c.request == hubrix::msg::kImRegisterPhoneUser) Register("13800138000", 42);
+    if (c.request == hubrix::msg::kImUpdateUserPwd) ChangePassword("a", "b");
     EXPECT_EQ(m_results.Next().second, c.expected);
   }
 }
@@ -150,14 +152,14 @@ TEST_F(ImUserWebCalls, RefusedNumbersAndMissingAddressSendNothing) {
   }
   // No address was ever configured: the service is not reachable.
   ChangePassword("a", "b");
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kUpdateUserPwdResult, 1004));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImUpdateUserPwd, 1004));
   CreateCode("13800138000");
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kCreateValidateCodeResult, 1004));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImUserCreateValidateCode, 1004));
   // A refused number is answered before any address matters.
   CreateCode("1380013800");
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kCreateValidateCodeResult, 1003));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImUserCreateValidateCode, 1003));
   Register("+8513800138000", 1);
-  EXPECT_EQ(m_results.Next(), std::make_pair(parlix::kRegisterPhoneUserResult, 1003));
+  EXPECT_EQ(m_results.Next(), std::make_pair(hubrix::msg::kOnImRegisterPhoneUser, 1003));
   EXPECT_TRUE(m_server.Seen().empty());
 }
 

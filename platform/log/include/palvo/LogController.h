@@ -1,14 +1,15 @@
 #pragma once
 
-// Stand-in for the makers' logging library.
+// Palvo's logger: a small thread-safe file logger.
 //
 // One process-wide logger, configured from "log_options.xml" (our own
 // format, described in LogOptions.h and shipped as data/log_options.xml),
-// writing under the data folder ($XDG_DATA_HOME/Palvo/log unless the options
-// name another folder). Any thread: lines from several threads never mix.
+// writing under the data folder it is given (<data>/log unless the options
+// name another folder), so that every client's data folder has a log of its
+// own. Any thread: lines from several threads never mix.
 //
-// A line reads "2024-05-01 12:34:56.789 [tid] L3 NOTIFY text": local time,
-// kernel thread id, level, category, text. Line breaks and other control
+// A line reads "2024-05-01 12:34:56.789 [pid:tid] L3 NOTIFY text": local
+// time, process id, kernel thread id, level, category, text. Line breaks and other control
 // characters in the text are escaped so that one call is one line, and the
 // line is cut to kMaxLine bytes. Secrets never reach a line: callers mask
 // what they build (palvo::log::MaskSecrets), and makeLog masks again before
@@ -38,10 +39,11 @@ class CLogController {
   CLogController(const CLogController&) = delete;
   CLogController& operator=(const CLogController&) = delete;
 
-  // Reads the options file and opens the log file; may be called again to
-  // switch files. A missing or unreadable options file keeps the defaults
-  // and gives false, as does a log file that cannot be opened.
-  bool Initialize(const std::string& optionsPath);
+  // Reads the options file and opens the log file under dataFolder (the
+  // default data folder, $XDG_DATA_HOME/Palvo, when it is empty); may be
+  // called again to switch files. A missing or unreadable options file keeps
+  // the defaults and gives false, as does a log file that cannot be opened.
+  bool Initialize(const std::string& optionsPath, const std::string& dataFolder = {});
 
   // Lines above this level are not written.
   int GetOutputLevel() const;

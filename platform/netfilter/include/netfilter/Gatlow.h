@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-in for the makers' network filter library. A filter is installed on
+// Palvo's network filter layer. A filter is installed on
 // a connection with IOHandle::Attach and sees each received data event
 // before the sink does.
 //

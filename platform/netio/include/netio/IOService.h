@@ -1,16 +1,41 @@
 #pragma once
 
-// Stand-in for the makers' network I/O library, on standalone asio.
+// Palvo's network I/O layer on standalone asio.
 //
-// A connection is opened with CreateClientIOService (or through a listener)
-// and reports everything that happens to it as numbered events to a sink, an
-// IOEvent, on the library's own I/O threads:
+// Lifetimes, the one rule every owner relies on:
+//
+//   After the owner closes a connection (IOHandle::Close) or releases a
+//   listener (IOListener::Release) and that call returns, no event for it
+//   starts, and an event that was already running on another thread has
+//   finished. Called on one of the library's own threads (from inside any
+//   callback, the connection's own included) the call does not wait: the
+//   callback under way finishes on its own and nothing starts after it.
+//   Close(released) is the form that never waits, for owners that close
+//   under their own locks or from inside callbacks: released runs on a
+//   library thread once no callback of the connection runs or will start.
+//
+// So an object may go as soon as it has closed or released everything whose
+// events reach it; nobody waits for events with a time limit. The library
+// checks the owner's close on the connection's strand before each event,
+// which costs nothing on the data path.
+//
+// A handle is its owner's from the moment the owner has it
+// (OpenClientIOService and IOListener::Connect return it; with
+// CreateClientIOService it comes with the first event; an accepted
+// connection is its listener's until it is attached) until the owner closes
+// it, and every handle is closed exactly once: also after its last event
+// (from inside that event or later), also before the open is reported (the
+// attempt is dropped). Until then the handle stays valid, so an owner may
+// close it from another thread at any time without racing with the
+// connection's end.
+
+// A connection reports everything that happens to it as numbered events to
+// a sink, an IOEvent, on the library's own I/O threads:
 //   - one connection's events are delivered one at a time, in order;
 //   - no event is ever delivered from inside the call that caused it (Send,
-//     Close, CreateClientIOService, Connect, Attach ...), so callers may hold
-//     their own locks around those calls;
-//   - IO_EVENT_OPEN_FAILED and IO_EVENT_CLOSED are a connection's last event;
-//     the handle must not be used once the sink has returned from it;
+//     Close, CreateClientIOService, Connect, Attach ...);
+//   - IO_EVENT_OPEN_FAILED and IO_EVENT_CLOSED are a connection's last event
+//     when the owner did not close it first; after it only Close is left;
 //   - received data is valid only during the callback that carries it.
 //
 // Framing on every TCP link (types 1, 5 and the listener's connections): a
@@ -24,13 +49,13 @@
 // delivered as one IO_EVENT_READ_OK, until StartFraming switches framing on;
 // the HTTP CONNECT exchange of a tunnel runs in it.
 //
-// Type 5 (the reliable-UDP transport of the makers' library) runs over TCP
-// with the same framing and reports ENETWORKTYPE_UDX. Type 2 is a datagram
-// connection (UDP, used for STUN): one Send is one datagram and each datagram
-// received is one IO_EVENT_READ_OK; the makers' library did this behind its
-// type 5.
+// Type 5 (the reliable-UDP transport) runs over TCP with the same framing
+// and reports ENETWORKTYPE_UDX. Type 2 is a datagram connection (UDP, used
+// for STUN): one Send is one datagram and each datagram received is one
+// IO_EVENT_READ_OK.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class IOEvent;
@@ -71,8 +96,8 @@ enum IOInfoKey {
   IO_INFO_PEER_PORT = 3,
 };
 
-// One connection. Handed to the sink with its first event; owned by the
-// library, which frees it after the last event.
+// One connection. The library frees it once its owner has closed it and its
+// socket is done.
 class IOHandle {
  public:
   // Any thread. Copies the bytes and queues them as one frame of kind 1 (raw
@@ -87,9 +112,16 @@ class IOHandle {
   virtual std::string GetInfo(int key) = 0;
   // Any thread. ENETWORKTYPE.
   virtual int GetNetworkType() = 0;
-  // Any thread. Stops reading, writes what is queued (for at most a few
-  // seconds) and closes; IO_EVENT_CLOSED follows. Later calls do nothing.
+  // Any thread: the owner lets go of the connection, once (the lifetime
+  // rule above). Reading stops; what is queued is still written (for at most
+  // a few seconds) before the socket closes. The sink hears nothing more,
+  // not even IO_EVENT_CLOSED. Hold no lock that this connection's callbacks
+  // take.
   virtual void Close() = 0;
+  // Any thread, any lock held: the same, but returns at once; released
+  // (when given) runs on a library thread once no callback of this
+  // connection runs or will start.
+  virtual void Close(std::function<void()> released) = 0;
   // Later events go to sink (none: dropped), through filter when one is given
   // (owned by the connection from now on). From inside one of this
   // connection's callbacks the change applies to the next event; from another
@@ -120,14 +152,14 @@ class IOListener {
  public:
   // Any thread. Opens an outgoing framed TCP connection from the listening
   // address and port (so a peer behind the same NAT mapping can be reached);
-  // its events go to sink as those of CreateClientIOService. Returns 0, or -1
-  // when the attempt failed at once (IO_EVENT_OPEN_FAILED still follows).
-  virtual int Connect(const char* ip, int port, IOEvent* sink) = 0;
+  // its events go to sink as those of OpenClientIOService, and so does the
+  // handle it returns (null without a sink).
+  virtual IOHandle* Connect(const char* ip, int port, IOEvent* sink) = 0;
   // Any thread, the sink's own callbacks included. Stops listening (the port
-  // takes no connection once it returns), closes accepted connections that
-  // were never attached, and returns once no callback of the listener's sink
-  // runs on another thread; the sink hears nothing more and this handle is
-  // gone.
+  // takes no connection once it returns) and closes the accepted connections
+  // that were never attached (until Attach they are the listener's; its
+  // sink may close one itself to decline it); the listener's sink hears
+  // nothing more (the lifetime rule above) and this handle is gone.
   virtual void Release() = 0;
   // Any thread. IO_INFO_LOCAL_IP and IO_INFO_LOCAL_PORT.
   virtual std::string GetInfo(int key) = 0;
@@ -137,7 +169,8 @@ class IOListener {
 };
 
 // The event sink of connections and listeners. Called on the library's I/O
-// threads; it must stay valid until its connection's last event, or until
+// threads; it must stay valid until its owner has closed the connection (or
+// released the listener), or the connection's last event has returned, or
 // Attach moved the events elsewhere.
 class IOEvent {
  public:
@@ -170,10 +203,16 @@ class INetFilter {
 // Opens a client connection of type IO_SERVICE_TCP, IO_SERVICE_UDX or
 // IO_SERVICE_DATAGRAM to remoteIp:remotePort (an address or a host name),
 // from localIp:localPort when those are given ("" and 0: any). Its events go
-// to sink: IO_EVENT_CLIENT_OPEN_OK or IO_EVENT_OPEN_FAILED first. Returns 0,
-// or -1 when the attempt failed at once (IO_EVENT_OPEN_FAILED still follows
-// when there is a sink). The four trailing values are the callers' constant
-// arguments of the makers' library and are ignored.
+// to sink: IO_EVENT_CLIENT_OPEN_OK or IO_EVENT_OPEN_FAILED first (also for an
+// attempt that cannot start). Returns the connection's handle, the owner's
+// from now on (to be closed once); null only without a sink.
+IOHandle* OpenClientIOService(int type, const char* localIp, int localPort, const char* remoteIp,
+                              int remotePort, IOEvent* sink) __attribute__((visibility("default")));
+
+// OpenClientIOService without the handle (it comes with the first event).
+// Returns 0, or -1 when the attempt failed at once (IO_EVENT_OPEN_FAILED
+// still follows when there is a sink). The four trailing values are constants
+// that the callers pass and the layer ignores.
 int CreateClientIOService(int type, const char* localIp, int localPort, const char* remoteIp, int remotePort,
                           IOEvent* sink, int = 0, int = 1, int = 1, int = 0)
     __attribute__((visibility("default")));

@@ -1,0 +1,57 @@
+# The message catalogue's own guard, run by CTest as a script:
+#   cmake -DCXX=<compiler> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch> -P CatalogueCheck.cmake
+# 1. A source that includes the catalogue compiles.
+# 2. A catalogue with a second name for an id does not, and neither does one
+#    with a name twice: an id is defined once.
+# 3. No source of the product or its tests hands a bus call a bare number:
+#    ids are used by their catalogue names.
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/use.cpp"
+     "#include \"hubrix/MessageIds.h\"\nint main() { return hubrix::msg::kImLogin == 10002 ? 0 : 1; }\n")
+
+# Compiles use.cpp against the catalogue in include; the result and output.
+function(compile include result output)
+  execute_process(COMMAND "${CXX}" -std=c++20 -fsyntax-only -I "${include}" "${WORK_DIR}/use.cpp"
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+compile("${SOURCE_DIR}/core/include" code output)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "the catalogue does not compile:\n${output}")
+endif()
+
+# Each row is added to a copy of the catalogue, which must then fail to build.
+set(rows "HUBRIX_MESSAGE(SecondLogin, 10002)" "HUBRIX_MESSAGE(ImLogin, 19999)"
+         "HUBRIX_TEST_MESSAGE(AnotherPing, 20003)")
+foreach(row IN LISTS rows)
+  file(REMOVE_RECURSE "${WORK_DIR}/include")
+  file(COPY "${SOURCE_DIR}/core/include/hubrix" DESTINATION "${WORK_DIR}/include")
+  file(APPEND "${WORK_DIR}/include/hubrix/Messages.def" "${row}\n")
+  compile("${WORK_DIR}/include" code output)
+  if(code EQUAL 0)
+    message(FATAL_ERROR "a catalogue with ${row} still builds")
+  endif()
+endforeach()
+
+# Bus calls whose id is a bare number.
+file(GLOB_RECURSE sources LIST_DIRECTORIES false
+     "${SOURCE_DIR}/api/*.cpp" "${SOURCE_DIR}/api/*.h" "${SOURCE_DIR}/core/*.cpp" "${SOURCE_DIR}/core/*.h"
+     "${SOURCE_DIR}/ClientCommon/*.cpp" "${SOURCE_DIR}/ClientCommon/*.h"
+     "${SOURCE_DIR}/modules/*.cpp" "${SOURCE_DIR}/modules/*.h"
+     "${SOURCE_DIR}/support/*.cpp" "${SOURCE_DIR}/support/*.h"
+     "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/tests/*.h")
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" hits REGEX
+       "(Register|RegisterFiltered|RegisterEx|Unregister|Invoke|Post|Dispatch|SendCoreMessage|PostCoreMessage|Register2Message)\\( *[0-9][0-9][0-9]+ *,")
+  foreach(hit IN LISTS hits)
+    string(APPEND found "${source}: ${hit}\n")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "bus calls with a bare message id; use the catalogue's names:\n${found}")
+endif()

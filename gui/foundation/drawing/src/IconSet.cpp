@@ -1,0 +1,204 @@
+#include "quarv/IconSet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+
+#include "Logging.h"
+#include "quarv/ImageList.h"
+#include "quarv/QuarvPaths.h"
+
+namespace quarv {
+
+namespace {
+
+// The size folders of the icon theme, and the folder of Palvo's own pictures.
+constexpr int kSizeFolders[] = {16, 22, 32};
+const QString kOwnFolder = QStringLiteral("palvo");
+// Name files are short; longer ones are refused.
+constexpr qint64 kMaxNameFileBytes = 64 * 1024;
+constexpr qreal kDimOpacity = 0.4;
+// The theme's text colour and, lightly and strongly, a blue accent.
+constexpr QRgb kThemeText = 0xFF232629u;
+constexpr QRgb kHoverBack = 0x332F80EDu;
+constexpr QRgb kDownBack = 0x662F80EDu;
+
+TIconColors& CurrentColors() {
+  static TIconColors colors = TIconSet::DefaultColors();
+  return colors;
+}
+
+// An icon name is a plain file name without extension.
+bool IsPlainName(const QString& name) {
+  if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) return false;
+  for (const QChar c : name) {
+    if (!(c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.')))
+      return false;
+  }
+  return true;
+}
+
+// The SVG with the theme's text colour replaced by the current one. The
+// theme names that colour in its style sheet (".ColorScheme-Text").
+QByteArray ReadRecoloured(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray svg = in.readAll();
+  const QColor& text = CurrentColors().text;
+  if (text.isValid() && text.rgba() != kThemeText) {
+    static const QRegularExpression rule(
+        QStringLiteral("(\\.ColorScheme-Text\\s*\\{\\s*color\\s*:\\s*)#[0-9a-fA-F]{6}"));
+    QString source = QString::fromUtf8(svg);
+    source.replace(rule, QStringLiteral("\\1") + text.name(QColor::HexRgb));
+    svg = source.toUtf8();
+  }
+  return svg;
+}
+
+void DrawSvg(QPainter& painter, const QString& file, const QRectF& box) {
+  QSvgRenderer renderer(ReadRecoloured(file));
+  if (!renderer.isValid()) {
+    qCWarning(lcSys) << "icon unreadable:" << file;
+    return;
+  }
+  // Square icons fill the box's shorter side, centred.
+  const qreal side = std::min(box.width(), box.height());
+  renderer.render(&painter, QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+}
+
+void DrawBack(QPainter& painter, const QRectF& box, const QColor& colour) {
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(colour);
+  const qreal radius = std::min(box.width(), box.height()) * 0.22;
+  painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+}  // namespace
+
+TIconColors TIconSet::DefaultColors() {
+  return {QColor::fromRgba(kThemeText), QColor::fromRgba(kHoverBack), QColor::fromRgba(kDownBack)};
+}
+
+const TIconColors& TIconSet::Colors() { return CurrentColors(); }
+
+bool TIconSet::SetColors(const TIconColors& colors) {
+  if (colors == CurrentColors()) return false;
+  CurrentColors() = colors;
+  return true;
+}
+
+qreal TIconSet::DevicePixelRatio() {
+  qreal ratio = 1.0;
+  if (qGuiApp) {
+    for (const QScreen* screen : QGuiApplication::screens())
+      ratio = std::max(ratio, screen->devicePixelRatio());
+  }
+  return ratio;
+}
+
+QString TIconSet::IconFile(const QString& name, int size) {
+  if (!IsPlainName(name)) return QString();
+  const QString own = paths::ShippedPath(QStringLiteral("Images/Icons/%1/%2.svg").arg(kOwnFolder, name));
+  if (QFileInfo(own).isFile()) return own;
+  // The theme's drawing for the smallest size folder that is not smaller,
+  // else the largest there is.
+  QStringList candidates;
+  for (int folder : kSizeFolders) {
+    if (folder >= size) candidates.append(QString::number(folder));
+  }
+  for (auto it = std::rbegin(kSizeFolders); it != std::rend(kSizeFolders); ++it) {
+    if (*it < size) candidates.append(QString::number(*it));
+  }
+  for (const QString& folder : candidates) {
+    const QString file = paths::ShippedPath(QStringLiteral("Images/Icons/%1/%2.svg").arg(folder, name));
+    if (QFileInfo(file).isFile()) return file;
+  }
+  return QString();
+}
+
+QImage TIconSet::Render(const QString& spec, const QSize& size, qreal devicePixelRatio) {
+  const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+  QImage image(QSize(std::lround(size.width() * ratio), std::lround(size.height() * ratio)),
+               QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  const QStringList parts = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (parts.isEmpty() || parts.first() == QLatin1String("-")) return image;
+  const QString look = parts.value(1);
+  const bool pair = look == QLatin1String("pair");
+  const QSizeF cell = pair ? QSizeF(size.width() / 2.0, size.height()) : QSizeF(size);
+  const QString file = IconFile(parts.first(), static_cast<int>(std::min(cell.width(), cell.height())));
+  if (file.isEmpty()) {
+    qCWarning(lcSys) << "no icon named" << parts.first();
+    return image;
+  }
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF first(QPointF(0, 0), cell);
+  // Icons with a background keep a margin to it.
+  const qreal inset = std::max<qreal>(2.0, std::min(cell.width(), cell.height()) * 0.14);
+  if (look == QLatin1String("hover") || look == QLatin1String("down")) {
+    DrawBack(painter, first,
+             look == QLatin1String("hover") ? CurrentColors().hoverBack : CurrentColors().downBack);
+    DrawSvg(painter, file, first.adjusted(inset, inset, -inset, -inset));
+  } else if (look == QLatin1String("dim")) {
+    painter.setOpacity(kDimOpacity);
+    DrawSvg(painter, file, first);
+  } else if (pair) {
+    DrawSvg(painter, file, first.adjusted(inset / 2, inset / 2, -inset / 2, -inset / 2));
+    const QRectF second = first.translated(cell.width(), 0);
+    DrawBack(painter, second, CurrentColors().hoverBack);
+    DrawSvg(painter, file, second.adjusted(inset / 2, inset / 2, -inset / 2, -inset / 2));
+  } else {
+    DrawSvg(painter, file, first);
+  }
+  return image;
+}
+
+QIcon TIconSet::Icon(const QString& name) {
+  if (IconFile(name, kSizeFolders[0]).isEmpty()) return QIcon();
+  // Rendered (in the current colours) at the usual sizes; Qt scales from
+  // the nearest for others.
+  QIcon icon;
+  const qreal ratio = DevicePixelRatio();
+  for (int size : {16, 22, 32, 48, 64})
+    icon.addPixmap(QPixmap::fromImage(Render(name, QSize(size, size), ratio)));
+  return icon;
+}
+
+QStringList TIconSet::ReadNames(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxNameFileBytes) return {};
+  QStringList specs;
+  QTextStream text(&in);
+  while (!text.atEnd()) {
+    const QString line = text.readLine().trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    specs.append(line);
+  }
+  return specs;
+}
+
+bool TIconSet::LoadList(TImageList& list, const QString& file, int count, qreal devicePixelRatio) {
+  const QStringList specs = ReadNames(file);
+  if (specs.size() != count) {
+    if (!specs.isEmpty()) qCWarning(lcSys) << "image name file of the wrong count ignored:" << file;
+    return false;
+  }
+  list.Clear();
+  for (const QString& spec : specs)
+    list.Add(Render(spec, QSize(list.Width(), list.Height()), devicePixelRatio));
+  return true;
+}
+
+}  // namespace quarv

@@ -1,0 +1,102 @@
+#pragma once
+
+// The owner-drawn list box: a custom-painted scroll area that holds no
+// items, only a row count. It asks for each row's height, paints the visible
+// rows through signals or overridden hooks and runs its own vertical scroll
+// bar. Descendants map row indexes to their items.
+//
+// Keyboard: the list has a current row (ItemIndex, -1 for none), drawn with
+// a focus rectangle while the list has the focus. Up and Down move to the
+// next row that has a height, Page Up and Page Down by the client height,
+// Home and End to the first and last row; letters search the rows' texts
+// (RowText) ahead; Enter activates the current row. A descendant reacts to
+// a move in DoCurrentRowChanged (the user lists select there). Screen
+// readers see the list and its rows (RowText) through QAccessible.
+//
+// Coordinates are those of the viewport (the client area). GUI thread only.
+
+#include <QMenu>
+#include <QPainter>
+
+#include "quarv/Hook.h"
+#include "quarv/WideCustomControl.h"
+
+class QKeyEvent;
+
+namespace quarv {
+
+class TTypeAhead;
+
+class TBaseDrawListBox : public TWideCustomControl {
+  Q_OBJECT
+
+ public:
+  explicit TBaseDrawListBox(QWidget* parent = nullptr);
+  ~TBaseDrawListBox() override;
+
+  int DefaulRowHeight() const { return m_defaultRowHeight; }
+  void SetDefaulRowHeight(int value) { m_defaultRowHeight = value; }
+  int RowCount() const { return m_rowCount; }
+  void SetRowCount(int value);
+
+  int GetTotalHeight();
+  int RowAtPos(int X, int Y);
+  // x 2, the scrolled top, client width - 4, the row's height; the empty
+  // rectangle for a row out of range.
+  QRect GetRowRect(int row);
+  // Stops when the row lies wholly inside or the position no longer moves.
+  void ScrollIntoView(int row);
+  void ScrollToTop();
+  void ScrollToBottom();
+  void Resize() override;
+
+  // The current row; setting it scrolls it into view and repaints (no
+  // DoCurrentRowChanged: that answers the user's moves).
+  int ItemIndex() const { return m_itemIndex; }
+  void SetItemIndex(int row);
+  // A row's text for type-ahead and screen readers; empty by default.
+  virtual QString RowText(int row) const;
+
+  // Hooks that answer: the height of a row, the menu for a point.
+  THook<void(int row, int& height)> OnQueryRowHeight;
+  THook<void(int x, int y, QMenu*& menu)> OnQueryPopupMenu;
+
+ Q_SIGNALS:
+  void PaintRow(QPainter& g, int row, const QRect& rowRect);
+  void BeforePaintRows(QPainter& g, const QRect& clientRect);
+  void AfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow);
+  void CurrentRowChanged(int row);
+  // Enter on the current row.
+  void RowActivated(int row);
+
+ protected:
+  virtual void DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow);
+  virtual void DoBeforePaintRows(QPainter& g, const QRect& clientRect);
+  virtual void DoPaintRow(QPainter& g, int row, const QRect& rowRect);
+  virtual QMenu* DoQueryPopupMenu(int X, int Y);
+  virtual int GetRowHeight(int row);
+  // The user moved the current row with the keyboard (modifiers as held).
+  virtual void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers);
+  // Asks for a menu at the point and pops it up.
+  void PopupMenuAt(const QPoint& pos);
+  // Moves the current row as the keys do: scrolls, repaints, tells.
+  void MoveCurrentRow(int row, Qt::KeyboardModifiers modifiers);
+
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  // The row a key leads to from the current one; -1 when the key is no move.
+  int RowForKey(int key);
+  int RowTop(int row);
+
+  int m_defaultRowHeight = 20;
+  int m_rowCount = 0;
+  int m_itemIndex = -1;
+  TTypeAhead* m_typeAhead;
+};
+
+}  // namespace quarv

@@ -1,0 +1,478 @@
+// Draws the pictures of the shipped data that Palvo draws itself: those that
+// tools/Pictures.txt lists (from the icons of data/Images/Icons), and the
+// pictures of the two shipped skins, each at 1x and at 2x ("@2x") for dense
+// screens. Run by scripts/draw-pictures.sh; the results are checked in.
+//
+//   palvo-draw-pictures <source folder>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "quarv/IconSet.h"
+#include "quarv/QuarvPaths.h"
+
+namespace {
+
+using quarv::TIconSet;
+
+QString g_data;
+int g_failures = 0;
+
+// A picture drawn by a function at a ratio, saved at 1x and 2x.
+using Drawer = std::function<void(QPainter& p, const QSizeF& size)>;
+
+void Save(const QString& relative, const QSize& size, const Drawer& draw, bool twice = true) {
+  for (int ratio : {1, 2}) {
+    if (ratio == 2 && !twice) break;
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    draw(painter, QSizeF(size));
+    painter.end();
+    QString file = g_data + relative;
+    if (ratio == 2) file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    image.setDevicePixelRatio(1);
+    if (!image.save(file, "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      ++g_failures;
+    }
+  }
+}
+
+// An icon of the set, in a colour of its own when one is given.
+void DrawIcon(QPainter& p, const QString& name, const QRectF& box, const QColor& tint = QColor()) {
+  const QString file = TIconSet::IconFile(name, static_cast<int>(std::min(box.width(), box.height())));
+  if (file.isEmpty()) {
+    std::fprintf(stderr, "no icon %s\n", qPrintable(name));
+    ++g_failures;
+    return;
+  }
+  QSvgRenderer svg(file);
+  if (!tint.isValid()) {
+    svg.render(&p, box);
+    return;
+  }
+  // Tinted: the icon's shape in the colour.
+  const qreal ratio = p.device()->devicePixelRatioF();
+  QImage layer((box.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  layer.setDevicePixelRatio(ratio);
+  layer.fill(Qt::transparent);
+  QPainter lp(&layer);
+  svg.render(&lp, QRectF(QPointF(0, 0), box.size()));
+  lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  lp.fillRect(QRectF(QPointF(0, 0), box.size()), tint);
+  lp.end();
+  p.drawImage(box.topLeft(), layer);
+}
+
+QPainterPath Chevron(const QRectF& r, bool down) {
+  QPainterPath path;
+  if (down) {
+    path.moveTo(r.left() + r.width() * 0.22, r.top() + r.height() * 0.36);
+    path.lineTo(r.center().x(), r.top() + r.height() * 0.66);
+    path.lineTo(r.right() - r.width() * 0.22, r.top() + r.height() * 0.36);
+  } else {
+    path.moveTo(r.left() + r.width() * 0.36, r.top() + r.height() * 0.22);
+    path.lineTo(r.left() + r.width() * 0.66, r.center().y());
+    path.lineTo(r.left() + r.width() * 0.36, r.bottom() - r.height() * 0.22);
+  }
+  return path;
+}
+
+void DrawChevron(QPainter& p, const QRectF& r, const QString& direction, const QColor& colour,
+                 qreal width = 1.6) {
+  p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  if (direction == QLatin1String("up")) {
+    p.save();
+    p.translate(r.center());
+    p.rotate(180);
+    p.translate(-r.center());
+    p.drawPath(Chevron(r, true));
+    p.restore();
+    return;
+  }
+  p.drawPath(Chevron(r, direction == QLatin1String("down")));
+}
+
+// ---- the pictures that Pictures.txt lists ----
+
+void DrawRecipe(const QString& file, const QSize& size, const QStringList& args) {
+  const QString recipe = args.value(0);
+  if (recipe == QLatin1String("icon")) {
+    Save(
+        file, size, [&](QPainter& p, const QSizeF& s) { DrawIcon(p, args.value(1), QRectF(QPointF(), s)); },
+        false);
+  } else if (recipe == QLatin1String("badge")) {
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const QRectF r(QPointF(), s);
+          QLinearGradient fill(r.topLeft(), r.bottomLeft());
+          const QColor colour(args.value(2));
+          fill.setColorAt(0, colour.lighter(112));
+          fill.setColorAt(1, colour.darker(108));
+          p.setPen(Qt::NoPen);
+          p.setBrush(fill);
+          p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+          const qreal inset = s.width() * 0.24;
+          DrawIcon(p, args.value(1), r.adjusted(inset, inset, -inset, -inset), Qt::white);
+        },
+        false);
+  } else if (recipe == QLatin1String("strip4")) {
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const qreal w = s.width() / 4;
+          const QColor backs[] = {QColor(0, 0, 0, 0), QColor(0x2F, 0x80, 0xED, 0x33),
+                                  QColor(0x2F, 0x80, 0xED, 0x66), QColor(0, 0, 0, 0)};
+          for (int i = 0; i < 4; ++i) {
+            const QRectF cell(i * w, 0, w, s.height());
+            p.setPen(Qt::NoPen);
+            p.setBrush(backs[i]);
+            p.drawRoundedRect(cell.adjusted(1, 1, -1, -1), 4, 4);
+            p.setOpacity(i == 3 ? 0.35 : 1.0);
+            DrawIcon(p, args.value(1), cell.adjusted(4, 4, -4, -4));
+            p.setOpacity(1.0);
+          }
+        },
+        false);
+  } else if (recipe == QLatin1String("chevron")) {
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          DrawChevron(p, QRectF(QPointF(), s), args.value(1), QColor(args.value(2)));
+        },
+        false);
+  } else if (recipe == QLatin1String("balloon")) {
+    // Corners of 8, a tail 9 wide 13 from the top: the nine-grid margins of
+    // the picture sets (32, 13, 17, 51) hold them.
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const bool left = args.value(1) == QLatin1String("left");
+          const qreal tail = 9;
+          QRectF body(left ? tail : 0.5, 0.5, s.width() - tail - 1, s.height() - 1);
+          QPainterPath path;
+          path.addRoundedRect(body, 8, 8);
+          QPainterPath beak;
+          const qreal y = 13;
+          if (left) {
+            beak.moveTo(body.left() + 1, y);
+            beak.lineTo(0.5, y + 5);
+            beak.lineTo(body.left() + 1, y + 10);
+          } else {
+            beak.moveTo(body.right() - 1, y);
+            beak.lineTo(s.width() - 0.5, y + 5);
+            beak.lineTo(body.right() - 1, y + 10);
+          }
+          beak.closeSubpath();
+          path = path.united(beak);
+          p.setPen(QPen(QColor(args.value(3)), 1));
+          p.setBrush(QColor(args.value(2)));
+          p.drawPath(path);
+        },
+        false);
+  } else if (recipe == QLatin1String("panel")) {
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          QLinearGradient fill(0, 0, 0, s.height());
+          fill.setColorAt(0, QColor(args.value(1)));
+          fill.setColorAt(1, QColor(args.value(2)));
+          p.fillRect(QRectF(QPointF(), s), fill);
+        },
+        false);
+  } else if (recipe == QLatin1String("welcome")) {
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          // Soft rings around the centre where the grey avatar sits.
+          const QPointF c(s.width() / 2, s.height() / 2 - 32);
+          QColor ring(args.value(1));
+          for (int i = 5; i >= 1; --i) {
+            ring.setAlpha(28 + 14 * (5 - i));
+            p.setPen(QPen(ring, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c, 40.0 * i, 40.0 * i);
+          }
+        },
+        false);
+  } else {
+    std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
+    ++g_failures;
+  }
+}
+
+void DrawListedPictures(const QString& listFile) {
+  QFile list(listFile);
+  if (!list.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(listFile));
+    ++g_failures;
+    return;
+  }
+  QTextStream text(&list);
+  while (!text.atEnd()) {
+    const QString line = text.readLine().trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+    const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList wh = parts.value(1).split(QLatin1Char('x'));
+    DrawRecipe(parts.value(0), QSize(wh.value(0).toInt(), wh.value(1).toInt()), parts.mid(2));
+  }
+}
+
+// ---- the skins ----
+
+struct Palette {
+  QString name;
+  QColor face;   // window background
+  QColor panel;  // raised panels, tab bars
+  QColor base;   // edit and list background
+  QColor text;
+  QColor line;  // frames
+  QColor accent;
+  QColor accentText;  // text on the accent
+  QColor soft;        // light accent (hover, selection)
+  QColor disabled;
+  qreal buttonRadius;
+  bool dark;
+};
+
+const Palette kDefault{QStringLiteral("Default"),
+                       QColor(0xF4F6F9),
+                       QColor(0xEAEEF3),
+                       QColor(0xFFFFFF),
+                       QColor(0x1F2933),
+                       QColor(0xB8C2CC),
+                       QColor(0x2F80ED),
+                       QColor(0xFFFFFF),
+                       QColor(0xDCE9FB),
+                       QColor(0xB8C2CC),
+                       4,
+                       false};
+const Palette kLogin{QStringLiteral("Login"),
+                     QColor(0x14262E),
+                     QColor(0x1B323C),
+                     QColor(0x0F1E24),
+                     QColor(0xE6F2EF),
+                     QColor(0x3A5A66),
+                     QColor(0x2EC4B6),
+                     QColor(0x0B1A1F),
+                     QColor(0x1F4A4F),
+                     QColor(0x52707A),
+                     6,
+                     true};
+
+// A rounded frame: the fill and a 1-pixel line inside the box.
+void Frame(QPainter& p, const QRectF& r, qreal radius, const QBrush& fill, const QColor& line,
+           qreal lineWidth = 1) {
+  p.setPen(line.isValid() ? QPen(line, lineWidth) : Qt::NoPen);
+  p.setBrush(fill);
+  const qreal half = lineWidth / 2;
+  p.drawRoundedRect(r.adjusted(half, half, -half, -half), radius, radius);
+}
+
+QBrush Vertical(const QSizeF& s, const QColor& top, const QColor& bottom) {
+  QLinearGradient g(0, 0, 0, s.height());
+  g.setColorAt(0, top);
+  g.setColorAt(1, bottom);
+  return g;
+}
+
+void DrawButtons(const Palette& c) {
+  const QString dir = QStringLiteral("Skins/%1/Controls/").arg(c.name);
+  // Nine-grids: the radius plus a pixel each side, a few pixels of middle.
+  const int side = static_cast<int>(std::ceil(c.buttonRadius)) + 2;
+  const QSize size(side * 2 + 4, side * 2 + 4);
+  const QColor top = c.dark ? c.panel.lighter(125) : c.base;
+  const QColor bottom = c.dark ? c.panel : c.face.darker(102);
+  auto button = [&](const QString& file, const QBrush& fill, const QColor& line) {
+    Save(dir + file, size,
+         [&](QPainter& p, const QSizeF& s) { Frame(p, QRectF(QPointF(), s), c.buttonRadius, fill, line); });
+  };
+  button(QStringLiteral("button.png"), Vertical(size, top, bottom), c.line);
+  button(QStringLiteral("button-hover.png"), Vertical(size, c.dark ? top.lighter(115) : c.base, c.soft),
+         c.accent);
+  button(QStringLiteral("button-pressed.png"), c.soft, c.accent.darker(110));
+  button(QStringLiteral("button-disabled.png"), c.dark ? c.face : c.face, c.disabled);
+  button(QStringLiteral("button-default.png"), Vertical(size, c.accent.lighter(108), c.accent.darker(104)),
+         c.accent.darker(115));
+  button(QStringLiteral("button-default-hover.png"), Vertical(size, c.accent.lighter(118), c.accent),
+         c.accent.darker(125));
+  // Edits of a dark skin: a soft body over a line at the bottom, brighter with the focus.
+  const QSize edit(16, 16);
+  for (const auto& [file, line] : {std::pair{QStringLiteral("edit.png"), c.line},
+                                   std::pair{QStringLiteral("edit-hover.png"), c.line.lighter(140)},
+                                   std::pair{QStringLiteral("edit-focus.png"), c.accent}}) {
+    Save(dir + file, edit, [&, line = line](QPainter& p, const QSizeF& s) {
+      Frame(p, QRectF(QPointF(), s), 5, c.dark ? c.base : c.base, QColor());
+      p.fillRect(QRectF(0, s.height() - 2, s.width(), 2), line);
+    });
+  }
+}
+
+void DrawIndicators(const Palette& c) {
+  const QString dir = QStringLiteral("Skins/%1/Controls/").arg(c.name);
+  const QSize size(16, 16);
+  const qreal radius = c.dark ? 5 : 3;
+  struct State {
+    const char* suffix;
+    QColor line;
+    QColor fill;
+    QColor mark;
+  };
+  const State checks[] = {{"", c.dark ? c.line.lighter(140) : QColor(0x8A99A8), c.base, c.accentText},
+                          {"-hover", c.accent, c.dark ? c.base : c.soft.lighter(104), c.accentText},
+                          {"-disabled", c.disabled, c.face, c.disabled}};
+  for (const State& st : checks) {
+    const QString suffix = QLatin1String(st.suffix);
+    Save(dir + QStringLiteral("check-unchecked%1.png").arg(suffix), size, [&](QPainter& p, const QSizeF& s) {
+      Frame(p, QRectF(QPointF(), s).adjusted(1, 1, -1, -1), radius, st.fill, st.line);
+    });
+    const QColor on = suffix == QLatin1String("-disabled") ? c.disabled
+                      : suffix == QLatin1String("-hover")  ? c.accent.darker(110)
+                                                           : c.accent;
+    Save(dir + QStringLiteral("check-checked%1.png").arg(suffix), size, [&](QPainter& p, const QSizeF& s) {
+      Frame(p, QRectF(QPointF(), s).adjusted(1, 1, -1, -1), radius, on, on);
+      p.setPen(
+          QPen(c.dark ? c.accentText : QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      QPainterPath tick;
+      tick.moveTo(4.4, 8.2);
+      tick.lineTo(7.0, 10.7);
+      tick.lineTo(11.7, 5.5);
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(tick);
+    });
+    Save(dir + QStringLiteral("check-indeterminate%1.png").arg(suffix), size,
+         [&](QPainter& p, const QSizeF& s) {
+           Frame(p, QRectF(QPointF(), s).adjusted(1, 1, -1, -1), radius, on, on);
+           p.setPen(QPen(c.dark ? c.accentText : QColor(Qt::white), 1.8, Qt::SolidLine, Qt::RoundCap));
+           p.drawLine(QPointF(4.5, 8), QPointF(11.5, 8));
+         });
+    Save(dir + QStringLiteral("radio-unchecked%1.png").arg(suffix), size, [&](QPainter& p, const QSizeF& s) {
+      p.setPen(QPen(st.line, 1));
+      p.setBrush(st.fill);
+      p.drawEllipse(QRectF(QPointF(), s).adjusted(1.5, 1.5, -1.5, -1.5));
+    });
+    Save(dir + QStringLiteral("radio-checked%1.png").arg(suffix), size, [&](QPainter& p, const QSizeF& s) {
+      p.setPen(QPen(on, 1));
+      p.setBrush(c.dark ? c.base : st.fill);
+      const QRectF r = QRectF(QPointF(), s).adjusted(1.5, 1.5, -1.5, -1.5);
+      p.drawEllipse(r);
+      p.setPen(Qt::NoPen);
+      p.setBrush(on);
+      p.drawEllipse(r.center(), 3.6, 3.6);
+    });
+  }
+  // Arrows: drop-downs, spin boxes, tree branches, scroll bars.
+  for (const char* direction : {"down", "up", "right"}) {
+    for (const auto& [suffix, colour] : {std::pair{QString(), c.dark ? c.text : QColor(0x52606D)},
+                                         std::pair{QStringLiteral("-disabled"), c.disabled}}) {
+      Save(dir + QStringLiteral("arrow-%1%2.png").arg(QLatin1String(direction), suffix), QSize(12, 12),
+           [&](QPainter& p, const QSizeF& s) {
+             DrawChevron(p, QRectF(QPointF(), s), QLatin1String(direction), colour, 1.5);
+           });
+    }
+  }
+  // The selected tab: a pill of the accent (6 pixel corners around a
+  // stretchable middle), or a line of the accent under a light top.
+  const QSize tabSize = c.dark ? QSize(16, 16) : QSize(12, 12);
+  Save(dir + QStringLiteral("tab-selected.png"), tabSize, [&](QPainter& p, const QSizeF& s) {
+    if (c.dark) {
+      Frame(p, QRectF(QPointF(), s), 6, c.accent, QColor());
+    } else {
+      p.fillRect(QRectF(0, 0, s.width(), s.height() - 2), c.base);
+      p.fillRect(QRectF(0, s.height() - 2, s.width(), 2), c.accent);
+    }
+  });
+}
+
+void DrawSections(const Palette& c) {
+  const QString dir = QStringLiteral("Skins/%1/Sections/").arg(c.name);
+  // ALPHAEDIT: normal and hot frames of an edit.
+  Save(dir + QStringLiteral("Edit.png"), QSize(24, 12), [&](QPainter& p, const QSizeF&) {
+    Frame(p, QRectF(0, 0, 12, 12), 3, c.base, c.line);
+    Frame(p, QRectF(12, 0, 12, 12), 3, c.base, c.accent);
+  });
+  // ConfDataOpTabButton: normal, hot, down.
+  Save(dir + QStringLiteral("TabButton.png"), QSize(48, 24), [&](QPainter& p, const QSizeF&) {
+    Frame(p, QRectF(0, 0, 16, 24), 4, Vertical(QSizeF(16, 24), c.panel, c.face), c.line);
+    Frame(p, QRectF(16, 0, 16, 24), 4, Vertical(QSizeF(16, 24), c.base, c.soft), c.accent);
+    Frame(p, QRectF(32, 0, 16, 24), 4, c.soft, c.accent);
+  });
+  // ConfDataOpTabButtonClose: normal and hot crosses.
+  Save(dir + QStringLiteral("TabButtonClose.png"), QSize(24, 12), [&](QPainter& p, const QSizeF&) {
+    for (int i = 0; i < 2; ++i) {
+      const QRectF r(12 * i + 3, 3, 6, 6);
+      p.setPen(QPen(i ? c.accent : c.line.darker(120), 1.4, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(r.topLeft(), r.bottomRight());
+      p.drawLine(r.topRight(), r.bottomLeft());
+    }
+  });
+  // BUTTON: normal, hot, down, disabled (the icon buttons and tabs).
+  Save(dir + QStringLiteral("Button.png"), QSize(48, 12), [&](QPainter& p, const QSizeF&) {
+    Frame(p, QRectF(0, 0, 12, 12), 3, c.dark ? c.panel : c.base, c.line);
+    Frame(p, QRectF(12, 0, 12, 12), 3, c.dark ? c.panel.lighter(120) : c.soft.lighter(105), c.accent);
+    Frame(p, QRectF(24, 0, 12, 12), 3, c.soft, c.accent.darker(110));
+    Frame(p, QRectF(36, 0, 12, 12), 3, c.face, c.disabled);
+  });
+}
+
+void DrawSkinPictures(const Palette& c) {
+  const QString dir = QStringLiteral("Skins/%1/").arg(c.name);
+  Save(dir + QStringLiteral("FrozenGroupBg.png"), QSize(8, 8),
+       [&](QPainter& p, const QSizeF& s) { p.fillRect(QRectF(QPointF(), s), c.panel); });
+  Save(dir + QStringLiteral("GroupBk.png"), QSize(8, 24),
+       [&](QPainter& p, const QSizeF& s) { p.fillRect(QRectF(QPointF(), s), Vertical(s, c.panel, c.face)); });
+  // ConfUserListBg: normal, hot, down, disabled rows.
+  Save(dir + QStringLiteral("ConfUserListBg.png"), QSize(32, 24), [&](QPainter& p, const QSizeF& s) {
+    const QColor fills[] = {c.base, c.soft.lighter(c.dark ? 100 : 106), c.soft, c.face};
+    for (int i = 0; i < 4; ++i) p.fillRect(QRectF(8 * i, 0, 8, s.height()), fills[i]);
+  });
+  // The chooser's preview: a title bar, an edit and a button on the face.
+  Save(
+      dir + QStringLiteral("Skin.png"), QSize(64, 40),
+      [&](QPainter& p, const QSizeF& s) {
+        Frame(p, QRectF(QPointF(), s), 4, c.face, c.line);
+        p.fillRect(QRectF(1, 1, s.width() - 2, 8), c.accent);
+        Frame(p, QRectF(6, 13, 52, 8), 2, c.base, c.line);
+        Frame(p, QRectF(34, 26, 24, 9), c.dark ? 4.5 : 2, c.accent, QColor());
+      },
+      false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: palvo-draw-pictures <source folder>\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  g_data = QDir(QString::fromLocal8Bit(argv[1])).absoluteFilePath(QStringLiteral("data")) + QLatin1Char('/');
+  quarv::paths::SetShippedDataDir(g_data);
+  DrawListedPictures(QDir(QString::fromLocal8Bit(argv[1]))
+                         .absoluteFilePath(QStringLiteral("gui/foundation/tools/Pictures.txt")));
+  for (const Palette& palette : {kDefault, kLogin}) {
+    DrawButtons(palette);
+    DrawIndicators(palette);
+    DrawSections(palette);
+    DrawSkinPictures(palette);
+  }
+  return g_failures == 0 ? 0 : 1;
+}
