@@ -10,7 +10,7 @@ function(palvo_add_test_main)
 endfunction()
 
 # palvo_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [FILTER gtest-filter])
-# A GoogleTest program beside its code, each case registered with CTest.
+# A GoogleTest program beside its code, each suite registered with CTest.
 function(palvo_add_test name)
   cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   # The environment is baked into the program: discovered tests cannot carry a
@@ -30,14 +30,30 @@ function(palvo_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PalvoTestMain GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
                                            BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
-  set(filter)
-  if(ARG_FILTER)
-    set(filter TEST_FILTER ${ARG_FILTER})
-  endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
-    DISCOVERY_TIMEOUT 120
-    ${filter})
+  palvo_add_gtest_suites(${name} "${ARG_FILTER}")
+endfunction()
+
+# One CTest test per GoogleTest suite of a program, named after the suite
+# (cmake/GtestSuites.cmake lists them once the program is built): its cases
+# run in one process, as GoogleTest runs them. `ctest -R <Suite>` picks a
+# suite; the program itself takes --gtest_filter for one case.
+function(palvo_add_gtest_suites name filter)
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D WORKDIR=${PALVO_TEST_OUTPUT_DIR}
+            "-DFILTER=${filter}" -D OUT=${suites_file} -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # CTest reads the list through this file, which stands for the program's
+  # tests while the program is not built yet.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${suites_file}]==])\n"
+       "  include([==[${suites_file}]==])\n"
+       "else()\n"
+       "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Link flags for shipped shared objects: a missing symbol fails the link, not a later dlopen.
