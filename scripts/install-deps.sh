@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and test frameworks
-  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld time
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev

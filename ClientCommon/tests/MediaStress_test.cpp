@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -14,8 +15,12 @@ namespace {
 
 using media_test::TestController;
 
-// Long enough for many open/close/drop overlaps, short enough for CI.
-constexpr auto kRunFor = std::chrono::milliseconds(1500);
+// Enough operations and server drops for many open/close/drop overlaps; the
+// run ends when both are done, however fast the machine is.
+constexpr int kOperations = 20000;
+constexpr int kDrops = 10;
+// Only against a hang: the work takes a second or two on a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(120);
 
 TEST(MediaStress, ManyThreadsCreateCloseAndCloseAllWhileTheServerDrops) {
   standin::StandinProcess server({"media"});
@@ -79,13 +84,18 @@ TEST(MediaStress, ManyThreadsCreateCloseAndCloseAllWhileTheServerDrops) {
         }
       });
     }
+    std::atomic<int> drops{0};
     std::thread dropper([&] {
       while (!stop) {
         server.Command({{"cmd", "close_all"}, {"role", "media"}});
+        ++drops;
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
       }
     });
-    std::this_thread::sleep_for(kRunFor);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while ((operations < kOperations || drops < kDrops) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     stop = true;
     for (auto& t : threads) t.join();
     dropper.join();
@@ -93,7 +103,7 @@ TEST(MediaStress, ManyThreadsCreateCloseAndCloseAllWhileTheServerDrops) {
     EXPECT_EQ(c.BadReleases(), 0);
     EXPECT_GT(c.Created(), 10);
   }
-  EXPECT_GT(operations.load(), 1000);
+  EXPECT_GE(operations.load(), kOperations);
 }
 
 }  // namespace

@@ -365,18 +365,20 @@ TEST_F(P2PChannel, SimultaneousDialoguesLeaveOneLinkPerSide) {
   }
 }
 
+// A candidate that never answers is given up after the connect wait (five
+// seconds unless a test shortens it, as here) and the relay carries the
+// channel on both sides.
 TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
   Blackhole hole;
   Peer a, b;
+  EXPECT_EQ(a.GetConnectWait(), 5s);
+  a.SetConnectWait(500ms);
+  b.SetConnectWait(500ms);
   a.Listen();
   b.Listen();
-  const auto start = std::chrono::steady_clock::now();
   a.CreateChannel("r-1", Info(1, hole.Port(), RelayPort()));
   b.CreateChannel("r-1", Info(0, hole.Port(), RelayPort()));
   ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("r-1") == 1; }));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(elapsed, 4s);
-  EXPECT_LE(elapsed, 5500ms);
   ASSERT_TRUE(b.WaitUntil([&] { return b.Opens("r-1") == 1; }));
   EXPECT_FALSE(a.OnPeerLink("r-1"));
   EXPECT_FALSE(b.OnPeerLink("r-1"));

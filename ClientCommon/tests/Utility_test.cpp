@@ -138,19 +138,34 @@ TEST(NumberText, DoubleAndPointerParsing) {
 }
 
 // A decimal-comma process locale must not change how numbers read. Without
-// an installed German locale, one is compiled into a temporary folder.
+// an installed German locale, a stand-in that defines only the number format
+// (a comma for the decimal point, as German has) is compiled into a temporary
+// folder: the whole German locale takes localedef seconds, this one
+// milliseconds.
 TEST(NumberText, DoubleParsingIgnoresProcessLocale) {
   const std::string old = std::setlocale(LC_NUMERIC, nullptr);
   std::optional<fs::path> built;
   std::optional<ScopedEnv> locpath;
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+  std::string name = "de_DE.UTF-8";
+  int localedef = 0;
+  if (std::setlocale(LC_NUMERIC, name.c_str()) == nullptr) {
     std::string folder = fs::temp_directory_path() / "palvo-locale-XXXXXX";
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     built = folder;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) locpath.emplace("LOCPATH", folder.c_str());
+    std::ofstream(folder + "/comma.def") << "LC_NUMERIC\n"
+                                            "decimal_point \"<U002C>\"\n"
+                                            "thousands_sep \"<U002E>\"\n"
+                                            "grouping 3;3\n"
+                                            "END LC_NUMERIC\n";
+    // localedef complains of the categories left out (and exits 1) but writes
+    // the locale; whether setlocale takes it below is what counts.
+    name = "de_DE";
+    const std::string command = "localedef -c -i '" + folder + "/comma.def' -f ANSI_X3.4-1968 '" + folder +
+                                "/" + name + "' >/dev/null 2>&1";
+    localedef = std::system(command.c_str());
+    locpath.emplace("LOCPATH", folder.c_str());
   }
-  const bool set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  const bool set = std::setlocale(LC_NUMERIC, name.c_str()) != nullptr;
   if (set) {
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.0);  // the locale really reads a comma
     EXPECT_DOUBLE_EQ(StringToDouble("1.5"), 1.5);
@@ -158,7 +173,7 @@ TEST(NumberText, DoubleParsingIgnoresProcessLocale) {
   }
   std::setlocale(LC_NUMERIC, old.c_str());
   if (built) fs::remove_all(*built);
-  if (!set) GTEST_SKIP() << "no German locale and no localedef";
+  if (!set) GTEST_SKIP() << "no German locale, and localedef gave none (status " << localedef << ")";
 }
 
 TEST(TimeText, CurrentTimeForm) {

@@ -24,8 +24,9 @@ namespace e2e {
 
 class DriverProcess {
  public:
-  // A patience that only runs out when something is broken.
-  static constexpr std::chrono::milliseconds kPatience{20000};
+  // A patience that only runs out when something is broken: a minute, for a
+  // sanitizer build on a busy machine.
+  static constexpr std::chrono::milliseconds kPatience{60000};
 
   explicit DriverProcess(const std::string& name);
   ~DriverProcess();

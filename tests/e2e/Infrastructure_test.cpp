@@ -5,6 +5,9 @@
 // and recovers from a dropped signalling connection.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "DupletTestSupport.h"
 #include "LoadedBus.h"
 #include "ProtoUtil.h"
@@ -36,6 +39,16 @@ struct NatSink {
     return 0;
   }
 };
+
+// Heartbeats the stand-in has received on a connection.
+int Heartbeats(standin::StandinProcess& server, int id) {
+  int n = 0;
+  for (const standin::ReceivedFrame& frame : server.Received(id)) {
+    QuarvMessage envelope;
+    n += palvo::proto::Parse(frame.data, envelope) && envelope.etype() == EMESSAGETYPE_HEARTBEAT;
+  }
+  return n;
+}
 
 TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
   duplet::test::Coturn stun;
@@ -114,9 +127,20 @@ TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
   EXPECT_EQ(answer.bytes.substr(0, answer.bytes.find('|')), "127.0.0.1");
   EXPECT_GT(answer.value, 0);
 
-  // The heartbeat keeps the link: after several periods it is still the first one.
-  std::this_thread::sleep_for(3500ms);
+  // The heartbeat keeps the link: after three more heartbeats than now, more
+  // periods than the two misses allowed, it is still the first one.
+  const auto signalling = server.Connections("signalling");
+  ASSERT_EQ(signalling.size(), 1u);
+  const int link = signalling[0].id;
+  const int heartbeats = Heartbeats(server, link);
+  // A period is a second of real time: ten times the three periods to wait.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (Heartbeats(server, link) < heartbeats + 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_GE(Heartbeats(server, link), heartbeats + 3);
   EXPECT_EQ(bus.Events().Of(hubrix::msg::kOnImDisconnected).size(), 0u);
+  EXPECT_TRUE(server.Connections("signalling")[0].open);
 
   // The server drops the signalling connection: 20001, then a new handshake.
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());

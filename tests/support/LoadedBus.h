@@ -64,8 +64,9 @@ class Recorder {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, limit, [&] { return pred(m_events); });
   }
-  // Waits for the n-th event of the id (counting from 1).
-  bool WaitCount(int id, std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  // Waits for the n-th event of the id (counting from 1); a minute, for a
+  // sanitizer build on a busy machine.
+  bool WaitCount(int id, std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     return WaitFor([&](const std::vector<Event>& events) { return Count(events, id) >= n; }, limit);
   }
   static std::size_t Count(const std::vector<Event>& events, int id) {

@@ -1,17 +1,17 @@
 // main() of every unit-test program: sets the test environment that the build
 // baked in (folders, Qt's offscreen platform), unless the caller set it already.
+// Compiled once for all test programs; each program brings its own environment
+// (palvo_add_test generates the definition).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#ifndef PALVO_TEST_ENV
-#define PALVO_TEST_ENV ""
-#endif
+// "NAME=value" entries separated by '\037'.
+extern "C" const char palvo_test_env[];
 
 int main(int argc, char** argv) {
-  // "NAME=value" entries separated by '\037'.
-  std::string env = PALVO_TEST_ENV;
+  const std::string env = palvo_test_env;
   std::size_t start = 0;
   while (start < env.size()) {
     std::size_t end = env.find('\037', start);

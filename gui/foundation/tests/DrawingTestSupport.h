@@ -16,6 +16,15 @@
 
 namespace quarv::test {
 
+// Plain colours of the drawing tests.
+constexpr QRgb kRed = 0xFFFF0000u;
+constexpr QRgb kGreen = 0xFF00FF00u;
+constexpr QRgb kBlue = 0xFF0000FFu;
+constexpr QRgb kYellow = 0xFFFFFF00u;
+constexpr QRgb kMagenta = 0xFFFF00FFu;
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+constexpr QRgb kClear = 0x00000000u;
+
 // The project's shipped data in the source tree.
 inline QString SourceDataDir() { return qEnvironmentVariable("PALVO_SOURCE_DIR") + QStringLiteral("/data/"); }
 

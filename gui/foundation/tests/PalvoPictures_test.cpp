@@ -10,11 +10,11 @@
 namespace quarv {
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000u;
-constexpr QRgb kGreen = 0xFF00FF00u;
-constexpr QRgb kBlue = 0xFF0000FFu;
-constexpr QRgb kYellow = 0xFFFFFF00u;
-constexpr QRgb kMagenta = 0xFFFF00FFu;
+using test::kRed;
+using test::kGreen;
+using test::kBlue;
+using test::kYellow;
+using test::kMagenta;
 
 class PicturesTest : public test::ShippedDataTest {
  protected:

@@ -21,9 +21,9 @@
 namespace quarv {
 namespace {
 
-constexpr QRgb kRed = 0xFFFF0000u;
-constexpr QRgb kWhite = 0xFFFFFFFFu;
-constexpr QRgb kClear = 0x00000000u;
+using test::kRed;
+using test::kWhite;
+using test::kClear;
 
 QImage Canvas(int w, int h, QRgb fill = kWhite) { return test::Filled(w, h, fill); }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppShareIMStrategy.h"
@@ -404,7 +406,12 @@ TEST_F(AppShare, SignallingLossForgetsEverySessionWithoutAMessage) {
   ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite).has_value());
   Settle();
   a.user.Bus().Post(hubrix::msg::kOnImDisconnected, "", false, 0);
-  a.tap.Settle();
+  // The loss reaches the strategy as status notices of the contact table, on
+  // the bus's pools: wait for that, not for a quiet moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (a.strategy.HoldsSession("d1") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_FALSE(a.strategy.HoldsSession("d1"));
   EXPECT_TRUE(a.Settled().empty());
   EXPECT_TRUE(b.Settled().empty());

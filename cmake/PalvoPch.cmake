@@ -1,0 +1,189 @@
+# Precompiled headers for the heavy headers: GoogleTest, Qt Widgets, the
+# generated protocol classes and asio.
+#
+# palvo_precompile_headers() runs once, after every target exists, and gives
+# each target the set that fits it:
+#   test           every test program (GoogleTest)
+#   test_protocol  test programs that link the protocol classes directly or a
+#                  target marked "protocol" (below)
+#   test_qt        test programs on Qt
+#   protocol       libraries marked with the target property PALVO_PCH set to
+#                  "protocol": those whose units nearly all use the generated
+#                  protocol classes
+#   Qt libraries and the asio layer (PalvoNetio) precompile their own, but
+#   only without unity builds: a header of its own does not pay for the few
+#   batches a target compiles then.
+# A precompiled header only pays where its units would include the headers
+# anyway: GCC still instantiates everything a header pulls in, so a unit that
+# never needed the protocol classes gets slower with them (a few seconds
+# under the sanitizers). Hence the explicit mark rather than a guess from the
+# link graph.
+#
+# Targets of one set share one header (REUSE_FROM a donor compiled with the
+# same flags). GCC refuses a precompiled header built with other flags, and
+# CMake compiles with -Winvalid-pch, an error under -Werror, so a mismatch
+# cannot go unnoticed. A target opts out with PALVO_PCH set to "none";
+# -DPALVO_PCH=OFF precompiles nothing, which shows units that forgot an
+# include.
+
+function(_palvo_has_cxx_sources out target)
+  get_target_property(sources ${target} SOURCES)
+  set(found OFF)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.(cpp|cc|cxx)$")
+      set(found ON)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(_palvo_all_targets out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _palvo_all_targets(more ${sub})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether the target links Qt (through any of its libraries), GoogleTest, and
+# the protocol classes or a "protocol" target directly.
+function(_palvo_pch_traits target)
+  set(qt OFF)
+  set(test OFF)
+  set(protocol OFF)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  if(NOT todo)
+    set(todo)
+  endif()
+  set(direct ${todo})
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo item)
+    if(item MATCHES "^\\$<" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt6::")
+      set(qt ON)
+    elseif(item MATCHES "^GTest::")
+      set(test ON)
+    endif()
+    # Imported targets of another folder's find_package are not seen from
+    # here; their names are enough.
+    if(NOT TARGET "${item}")
+      continue()
+    endif()
+    get_target_property(real "${item}" ALIASED_TARGET)
+    if(real)
+      list(APPEND todo ${real})
+      if(item IN_LIST direct)
+        list(APPEND direct ${real})
+      endif()
+      continue()
+    endif()
+    if(item IN_LIST direct)
+      get_target_property(mark ${item} PALVO_PCH)
+      if(item STREQUAL "PalvoProto" OR mark STREQUAL "protocol")
+        set(protocol ON)
+      endif()
+    endif()
+    get_target_property(next ${item} INTERFACE_LINK_LIBRARIES)
+    if(next)
+      list(APPEND todo ${next})
+    endif()
+  endwhile()
+  set(qt ${qt} PARENT_SCOPE)
+  set(test ${test} PARENT_SCOPE)
+  set(protocol ${protocol} PARENT_SCOPE)
+endfunction()
+
+set(_palvo_pch_gtest <gtest/gtest.h>)
+set(_palvo_pch_qt <QApplication> <QDialog> <QImage> <QPainter> <QString> <QWidget>)
+set(_palvo_pch_asio
+  <asio/bind_executor.hpp> <asio/connect.hpp> <asio/executor_work_guard.hpp> <asio/io_context.hpp>
+  <asio/ip/tcp.hpp> <asio/ip/udp.hpp> <asio/post.hpp> <asio/steady_timer.hpp> <asio/strand.hpp>
+  <asio/write.hpp>)
+
+# A donor: an object library of one empty unit that builds a set's header
+# with the flags of its users. Test programs are position-independent
+# executables, so their donors compile with -fPIE, not the libraries' -fPIC.
+function(_palvo_pch_donor name kind)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchDonor.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(kind STREQUAL "exe")
+    _palvo_pch_as_executable(${name})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+function(_palvo_pch_as_executable target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIE)
+endfunction()
+
+function(palvo_precompile_headers)
+  if(NOT PALVO_PCH)
+    return()
+  endif()
+  get_target_property(proto_dir PalvoProto PALVO_GENERATED_DIR)
+  set(proto_headers ${proto_dir}/def.pb.h ${proto_dir}/message.pb.h ${proto_dir}/mediamessage.pb.h)
+
+  _palvo_all_targets(targets ${CMAKE_SOURCE_DIR})
+
+  # The test main is the donor of the plain test set.
+  target_precompile_headers(PalvoTestMain PRIVATE ${_palvo_pch_gtest})
+  _palvo_pch_as_executable(PalvoTestMain)
+  _palvo_pch_donor(PalvoPch_test_protocol exe
+    HEADERS ${_palvo_pch_gtest} ${proto_headers}
+    LIBS GTest::gtest Palvo::Proto)
+  _palvo_pch_donor(PalvoPch_protocol lib
+    HEADERS ${proto_headers}
+    LIBS Palvo::Proto)
+  if(PALVO_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+    _palvo_pch_donor(PalvoPch_test_qt exe
+      HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt}
+      LIBS GTest::gtest Qt6::Widgets)
+  endif()
+
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY|STATIC_LIBRARY|OBJECT_LIBRARY)$"
+       OR target MATCHES "^(PalvoTestMain|PalvoPch_.*)$")
+      continue()
+    endif()
+    get_target_property(mark ${target} PALVO_PCH)
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    _palvo_has_cxx_sources(has_cxx ${target})
+    if(mark STREQUAL "none" OR NOT has_cxx OR NOT visibility STREQUAL "hidden")
+      continue()
+    endif()
+    _palvo_pch_traits(${target})
+
+    if(target STREQUAL "PalvoNetio")
+      if(NOT PALVO_UNITY)
+        target_precompile_headers(${target} PRIVATE ${_palvo_pch_asio})
+      endif()
+    elseif(test AND type STREQUAL "EXECUTABLE")
+      if(qt)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_test_qt)
+      elseif(protocol)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_test_protocol)
+      else()
+        target_precompile_headers(${target} REUSE_FROM PalvoTestMain)
+      endif()
+    elseif(type STREQUAL "EXECUTABLE")
+      # A program's own main unit: nothing to share.
+    elseif(qt)
+      if(NOT PALVO_UNITY)
+        target_precompile_headers(${target} PRIVATE ${_palvo_pch_qt})
+      endif()
+    elseif(mark STREQUAL "protocol")
+      target_precompile_headers(${target} REUSE_FROM PalvoPch_protocol)
+    endif()
+  endforeach()
+endfunction()
