@@ -73,3 +73,48 @@ function(palvo_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "")
   palvo_shared_link_flags(${name})
 endfunction()
+
+# palvo_add_guicore_folder(<name> CFG <file> [RECORDERS <Name>...])
+# A GUI-core test folder <build>/tests/<name>/: a libFacadex.so of its own
+# (facadex_add_library), a copy of the core, the real Setrix.so with the
+# configuration <file> (quarvplatform.cfg) and FakeRecorder.so copied under
+# each controller name the configuration lists. GUI-core test programs find
+# it through palvo_add_guicore_test. Target: guicore_<name>.
+function(palvo_add_guicore_folder name)
+  cmake_parse_arguments(ARG "" "CFG" "RECORDERS" ${ARGN})
+  set(folder ${CMAKE_BINARY_DIR}/tests/${name})
+  facadex_add_library(GuiCoreFacadex_${name} ${folder})
+  set(commands
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Hubrix> ${folder}/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Setrix> ${folder}/
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARG_CFG} ${folder}/quarvplatform.cfg)
+  foreach(recorder ${ARG_RECORDERS})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:FakeRecorder>
+                                 ${folder}/${recorder}.so)
+  endforeach()
+  add_custom_target(guicore_${name} ${commands}
+    DEPENDS ${ARG_CFG}
+    COMMENT "GUI-core test folder ${name}"
+    VERBATIM)
+  add_dependencies(guicore_${name} GuiCoreFacadex_${name} Hubrix Setrix FakeRecorder)
+  set_property(GLOBAL PROPERTY PALVO_GUICORE_DIR_${name} ${folder})
+endfunction()
+
+# palvo_add_guicore_test(<name> [FOLDER <folder name>] SOURCES ... [LIBS ...] [ENV ...])
+# A test program of the GUI core: palvo_add_test whose program loads the
+# facade of the GUI-core test folder (default "guicore") first, and knows
+# the folder as PALVO_GUICORE_DIR.
+function(palvo_add_guicore_test name)
+  cmake_parse_arguments(ARG "" "FOLDER" "ENV" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER guicore)
+  endif()
+  set(folder ${CMAKE_BINARY_DIR}/tests/${ARG_FOLDER})
+  palvo_add_test(${name} ${ARG_UNPARSED_ARGUMENTS} ENV "PALVO_GUICORE_DIR=${folder}" ${ARG_ENV})
+  # The program needs libFacadex.so itself (through the GUI libraries it
+  # links) and finds the folder's copy first; the GUI libraries' own need is
+  # then met by that copy.
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${folder};${CMAKE_BINARY_DIR}/bin")
+  add_dependencies(${name} guicore_${ARG_FOLDER})
+endfunction()

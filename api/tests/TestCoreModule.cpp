@@ -18,6 +18,7 @@
 #include <string>
 
 #include "BaseController.h"
+#include "EventInjector.h"
 #include "ModuleEntry.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -40,7 +41,7 @@ class TestCoreModule : public BaseController {
     Add<&TestCoreModule::SetPort>(hubrix::msg::kSetServerPort, "SetPort");
     Add<&TestCoreModule::ChangePasswordUrl>(hubrix::msg::kGetModifyPasswordUrl, "ChangePasswordUrl");
     Add<&TestCoreModule::ForgetPasswordUrl>(hubrix::msg::kGetForgetPasswordUrl, "ForgetPasswordUrl");
-    Add<&TestCoreModule::Inject>(hubrix::msg::test::kInjectEvent, "Inject");
+    testinject::RegisterEventInjector(m_core);
     Add<&TestCoreModule::Login>(hubrix::msg::kImLogin, "Login");
     Add<&TestCoreModule::Logout>(hubrix::msg::kImLogout, "Logout");
     Add<&TestCoreModule::SendText>(hubrix::msg::kChatSendTextMessage, "SendText");
@@ -86,12 +87,6 @@ class TestCoreModule : public BaseController {
   }
   int ChangePasswordUrl(hubrix::Bytes buffer) { return Fill(buffer, "http://127.0.0.1/modifypwd"); }
   int ForgetPasswordUrl(hubrix::Bytes buffer) { return Fill(buffer, "http://127.0.0.1/forgetpass"); }
-
-  int Inject(int eventId, const char* params, bool send) {
-    if (send) return m_core->Invoke(eventId, params);
-    m_core->Post(eventId, params, false, 0);
-    return 0;
-  }
 
   void Login(const char* user, const char* password, int status, int, const char*, bool) {
     ParamXml connected;

@@ -14,6 +14,10 @@
 //   env      PALVO_RECORDER_<N>_IDS / _FILE / _REPLIES
 // The file defaults to "<folder of the library>/<N>.rec".
 //
+// inject="1" (or PALVO_RECORDER_<N>_INJECT=1) makes the copy the event
+// injector of its core (EventInjector.h, message 5900): tests post or send
+// any event as a module would. One copy per core should carry it.
+//
 // ids: entries split by ';', ',' or blanks, each "<name>=<kinds>[!<reply>][@<pool>]",
 // where name is the message's catalogue name without its "k" (hubrix/MessageIds.h).
 // kinds: one letter per item of the message's list, which must match
@@ -63,6 +67,7 @@
 #include <vector>
 
 #include "BaseController.h"
+#include "EventInjector.h"
 #include "ModuleEntry.h"
 #include "RecorderFormat.h"
 #include "hubrix/BusHandler.h"
@@ -220,6 +225,7 @@ class RecorderController : public BaseController {
   std::mutex m_fileMutex;
   std::vector<std::unique_ptr<Registration>> m_registrations;
   std::vector<Reply> m_replies;  // read-only once registered
+  bool m_injector = false;
 };
 
 std::string RecorderController::ReadConfig(const std::string& attribute) {
@@ -242,11 +248,14 @@ bool RecorderController::RegisterMessages() {
   std::string ids = ReadConfig("ids");
   m_file = ReadConfig("file");
   std::string replies = ReadConfig("replies");
+  std::string inject = ReadConfig("inject");
   for (const std::string& prefix : {std::string("PALVO_RECORDER_"), "PALVO_RECORDER_" + m_name + "_"}) {
     if (const char* value = std::getenv((prefix + "IDS").c_str())) ids = value;
     if (const char* value = std::getenv((prefix + "FILE").c_str())) m_file = value;
     if (const char* value = std::getenv((prefix + "REPLIES").c_str())) replies = value;
   }
+  // Only the copy's own variable: a process-wide one would inject once per copy.
+  if (const char* value = std::getenv(("PALVO_RECORDER_" + m_name + "_INJECT").c_str())) inject = value;
   if (m_file.empty()) m_file = folder + "/" + m_name + ".rec";
 
   std::vector<std::string> rejected;
@@ -264,11 +273,14 @@ bool RecorderController::RegisterMessages() {
                      registration->entry.pool);
     m_registrations.push_back(std::move(registration));
   }
+  m_injector = inject == "1";
+  if (m_injector) testinject::RegisterEventInjector(m_core);
   PALVO_LOG_DETAIL("FakeRecorder %s: %zu ids, file %s", m_name.c_str(), m_registrations.size(), m_file.c_str());
   return true;
 }
 
 void RecorderController::OnUninitialize() {
+  if (m_injector) testinject::UnregisterEventInjector(m_core);
   for (const auto& registration : m_registrations)
     m_core->Unregister(registration->entry.id, registration->handler, registration.get());
 }

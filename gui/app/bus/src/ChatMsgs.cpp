@@ -1,0 +1,50 @@
+#include "quarv/ChatMsgs.h"
+
+namespace quarv {
+
+QUARV_QMSG_INFO(TChatRecvTextMessageMsg, TBaseStreamQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FromUserID)
+QUARV_QMSG_FIELD(ToUserID)
+QUARV_QMSG_FIELD(TimeUTC)
+QUARV_QMSG_FIELD(TextID)
+QUARV_QMSG_END(TChatRecvTextMessageMsg)
+
+QUARV_QMSG_INFO(TChatRecvBinaryMessageMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FromUserID)
+QUARV_QMSG_FIELD(ToUserID)
+QUARV_QMSG_FIELD(TimeUTC)
+QUARV_QMSG_FIELD(BinaryType)
+QUARV_QMSG_FIELD(BinaryID)
+QUARV_QMSG_FIELD(FileName)
+QUARV_QMSG_END(TChatRecvBinaryMessageMsg)
+
+QUARV_QMSG_INFO(TChatSendTextMessageResultMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FromUserID)
+QUARV_QMSG_FIELD(ToUserID)
+QUARV_QMSG_FIELD(TextID)
+QUARV_QMSG_FIELD(SendResult)
+QUARV_QMSG_END(TChatSendTextMessageResultMsg)
+
+QUARV_QMSG_INFO(TChatSendBinaryMessageResultMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FromUserID)
+QUARV_QMSG_FIELD(ToUserID)
+QUARV_QMSG_FIELD(BinaryType)
+QUARV_QMSG_FIELD(BinaryID)
+QUARV_QMSG_FIELD(SendResult)
+QUARV_QMSG_END(TChatSendBinaryMessageResultMsg)
+
+QUARV_QMSG_INFO(TChatMonitorRecvBinaryResultMsg, TQMsg)
+QUARV_QMSG_FIELD(BinaryType)
+QUARV_QMSG_FIELD(BinaryID)
+QUARV_QMSG_FIELD(DownloadResult)
+QUARV_QMSG_END(TChatMonitorRecvBinaryResultMsg)
+
+}  // namespace quarv

@@ -1,0 +1,132 @@
+#include "quarv/GroupMsgs.h"
+
+namespace quarv {
+
+QUARV_QMSG_INFO(TGroupListReportBeginMsg, TQMsg)
+QUARV_QMSG_END(TGroupListReportBeginMsg)
+
+QUARV_QMSG_INFO(TGroupListReportEndMsg, TQMsg)
+QUARV_QMSG_END(TGroupListReportEndMsg)
+
+QUARV_QMSG_INFO(TGroupListReportMsg, TBaseAttachObjectStreamQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_END(TGroupListReportMsg)
+
+QUARV_QMSG_INFO(TGroupAddedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(ParentGroupID)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_END(TGroupAddedMsg)
+
+QUARV_QMSG_INFO(TGroupUserListReportMsg, TBaseAttachObjectStreamQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_END(TGroupUserListReportMsg)
+
+QUARV_QMSG_INFO(TGroupUserAddedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(UserXml)
+QUARV_QMSG_END(TGroupUserAddedMsg)
+
+QUARV_QMSG_INFO(TGroupUserDeletedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(UserID)
+QUARV_QMSG_END(TGroupUserDeletedMsg)
+
+QUARV_QMSG_INFO(TGroupUserInviteMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_FIELD(SrcUserXml)
+QUARV_QMSG_FIELD(Reason)
+QUARV_QMSG_END(TGroupUserInviteMsg)
+
+QUARV_QMSG_INFO(TGroupBaseInfoReportMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_END(TGroupBaseInfoReportMsg)
+
+QUARV_QMSG_INFO(TGroupDestroyedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(MoveUserToRoot)
+QUARV_QMSG_END(TGroupDestroyedMsg)
+
+QUARV_QMSG_INFO(TGroupMeBeKickedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(AdminUserID)
+QUARV_QMSG_END(TGroupMeBeKickedMsg)
+
+QUARV_QMSG_INFO(TGroupUserMovedToGroupMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(SrcGroupID)
+QUARV_QMSG_FIELD(DstGroupID)
+QUARV_QMSG_FIELD(UserID)
+QUARV_QMSG_END(TGroupUserMovedToGroupMsg)
+
+QUARV_QMSG_INFO(TGroupUserInviteAcceptedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(UserID)
+QUARV_QMSG_END(TGroupUserInviteAcceptedMsg)
+
+QUARV_QMSG_INFO(TGroupUserInviteRefusedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(UserID)
+QUARV_QMSG_FIELD(Reason)
+QUARV_QMSG_END(TGroupUserInviteRefusedMsg)
+
+QUARV_QMSG_INFO(TGroupJoinFailureMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(ErrorNo)
+QUARV_QMSG_END(TGroupJoinFailureMsg)
+
+QUARV_QMSG_INFO(TGroupApplyJoinMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(UserXml)
+QUARV_QMSG_FIELD(Reason)
+QUARV_QMSG_END(TGroupApplyJoinMsg)
+
+QUARV_QMSG_INFO(TGroupApplyAcceptedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_END(TGroupApplyAcceptedMsg)
+
+QUARV_QMSG_INFO(TGroupApplyRefusedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_FIELD(Reason)
+QUARV_QMSG_END(TGroupApplyRefusedMsg)
+
+QUARV_QMSG_INFO(TGroupCreateResultMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(GroupXml)
+QUARV_QMSG_FIELD(CreateResult)
+QUARV_QMSG_END(TGroupCreateResultMsg)
+
+QUARV_QMSG_INFO(TGroupSearchGroupReportMsg, TBaseStreamQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_END(TGroupSearchGroupReportMsg)
+
+QUARV_QMSG_INFO(TServerGroupListReportMsg, TBaseStreamQMsg)
+QUARV_QMSG_FIELD(ServerID)
+QUARV_QMSG_FIELD(ServerXml)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_END(TServerGroupListReportMsg)
+
+QUARV_QMSG_INFO(TServerDeletedMsg, TQMsg)
+QUARV_QMSG_FIELD(ServerID)
+QUARV_QMSG_END(TServerDeletedMsg)
+
+QUARV_QMSG_INFO(TServerAllDeletedMsg, TQMsg)
+QUARV_QMSG_END(TServerAllDeletedMsg)
+
+}  // namespace quarv

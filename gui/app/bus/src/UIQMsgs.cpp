@@ -1,0 +1,152 @@
+#include "quarv/UIQMsgs.h"
+
+namespace quarv {
+
+QUARV_QMSG_INFO(TBaseUIQMsg, TQMsg)
+QUARV_QMSG_END(TBaseUIQMsg)
+
+QUARV_QMSG_INFO(TBaseUIIMQMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TBaseUIIMQMsg)
+
+QUARV_QMSG_INFO(TBaseUIConfQMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TBaseUIConfQMsg)
+
+QUARV_QMSG_INFO(TUIOwnerComponentDestroyingMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIOwnerComponentDestroyingMsg)
+
+QUARV_QMSG_INFO(TUISkinChangedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUISkinChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMFlashOffsetChangedMsg, TBaseUIIMQMsg)
+QUARV_QMSG_END(TUIIMFlashOffsetChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMUserBaseInfoChangedMsg, TBaseUIIMQMsg)
+QUARV_QMSG_FIELD(InfoTypes)
+QUARV_QMSG_FIELD(UserID)
+QUARV_QMSG_END(TUIIMUserBaseInfoChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMSysOptionsChangedMsg, TBaseUIIMQMsg)
+QUARV_QMSG_END(TUIIMSysOptionsChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMCrowdInfoChangedMsg, TBaseUIIMQMsg)
+QUARV_QMSG_FIELD(CrowdID)
+QUARV_QMSG_END(TUIIMCrowdInfoChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMDiscussionInfoChangedMsg, TBaseUIIMQMsg)
+QUARV_QMSG_FIELD(DiscussionID)
+QUARV_QMSG_END(TUIIMDiscussionInfoChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMOpenCrowdShareFrameMsg, TBaseUIIMQMsg)
+QUARV_QMSG_FIELD(CrowdID)
+QUARV_QMSG_END(TUIIMOpenCrowdShareFrameMsg)
+
+QUARV_QMSG_INFO(TUIIMShowFileCabmainFormMsg, TBaseUIQMsg)
+QUARV_QMSG_FIELD(FileCabType)
+QUARV_QMSG_END(TUIIMShowFileCabmainFormMsg)
+
+QUARV_QMSG_INFO(TUIIMNewMailReminderUrlOpenedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIIMNewMailReminderUrlOpenedMsg)
+
+QUARV_QMSG_INFO(TUIIMHistoryImportedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIIMHistoryImportedMsg)
+
+QUARV_QMSG_INFO(TUIIMFileRecvResultMsg, TBaseUIIMQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(RecvResult)
+QUARV_QMSG_END(TUIIMFileRecvResultMsg)
+
+QUARV_QMSG_INFO(TUIConfVideoFrameDestroyedMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfVideoFrameDestroyedMsg)
+
+QUARV_QMSG_INFO(TUIConfVideoFrameListUnlockedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIConfVideoFrameListUnlockedMsg)
+
+QUARV_QMSG_INFO(TUIConfObjectPropsChangedMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfObjectPropsChangedMsg)
+
+QUARV_QMSG_INFO(TUIConfLayoutChangedMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfLayoutChangedMsg)
+
+QUARV_QMSG_INFO(TUIConfSysInfoLogMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(LogText)
+QUARV_QMSG_FIELD(ChatDataXml)
+QUARV_QMSG_END(TUIConfSysInfoLogMsg)
+
+QUARV_QMSG_INFO(TUIConfOpenFileMgrFormMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfOpenFileMgrFormMsg)
+
+QUARV_QMSG_INFO(TUIConfMainFormDestroyedMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfMainFormDestroyedMsg)
+
+QUARV_QMSG_INFO(TUIConfDataShareChangedMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfDataShareChangedMsg)
+
+QUARV_QMSG_INFO(TUIConfLeaveFullScreenMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfLeaveFullScreenMsg)
+
+QUARV_QMSG_INFO(TUIConfMainFormDelayRedrawMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(Active)
+QUARV_QMSG_END(TUIConfMainFormDelayRedrawMsg)
+
+QUARV_QMSG_INFO(TUIConfBaseInfoLayoutReportMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(ConfID)
+QUARV_QMSG_FIELD(Layout)
+QUARV_QMSG_END(TUIConfBaseInfoLayoutReportMsg)
+
+QUARV_QMSG_INFO(TUIConfBaseInfoSyncModeReportMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(ConfID)
+QUARV_QMSG_FIELD(SyncMode)
+QUARV_QMSG_END(TUIConfBaseInfoSyncModeReportMsg)
+
+QUARV_QMSG_INFO(TUIConfBaseInfoCanOperateReportMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(CanOperate)
+QUARV_QMSG_FIELD(ConfID)
+QUARV_QMSG_END(TUIConfBaseInfoCanOperateReportMsg)
+
+QUARV_QMSG_INFO(TUIConfBaseInfoCanInviteReportMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(CanInvite)
+QUARV_QMSG_FIELD(ConfID)
+QUARV_QMSG_END(TUIConfBaseInfoCanInviteReportMsg)
+
+QUARV_QMSG_INFO(TUIConfShowNoDisturbFormMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfShowNoDisturbFormMsg)
+
+QUARV_QMSG_INFO(TUIConfAfterSyncVideosMsg, TBaseUIConfQMsg)
+QUARV_QMSG_END(TUIConfAfterSyncVideosMsg)
+
+QUARV_QMSG_INFO(TUIConfBaseInfoVoiceActivationReportMsg, TBaseUIConfQMsg)
+QUARV_QMSG_FIELD(ConfID)
+QUARV_QMSG_FIELD(Active)
+QUARV_QMSG_END(TUIConfBaseInfoVoiceActivationReportMsg)
+
+QUARV_QMSG_INFO(TUIConfEnterNoDisturbModeMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIConfEnterNoDisturbModeMsg)
+
+QUARV_QMSG_INFO(TUIConfAppShareCanceledMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIConfAppShareCanceledMsg)
+
+QUARV_QMSG_INFO(TUINewMsgReminderPushedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUINewMsgReminderPushedMsg)
+
+QUARV_QMSG_INFO(TUINewMsgReminderPopedMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUINewMsgReminderPopedMsg)
+
+QUARV_QMSG_INFO(TUIIMAudioTransStateChangedMsg, TBaseUIQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(TransState)
+QUARV_QMSG_FIELD(ReadState)
+QUARV_QMSG_END(TUIIMAudioTransStateChangedMsg)
+
+QUARV_QMSG_INFO(TUIIMRecvNewMailMsg, TBaseUIQMsg)
+QUARV_QMSG_END(TUIIMRecvNewMailMsg)
+
+QUARV_QMSG_INFO(TUIIMNewRecentMsg, TBaseUIQMsg)
+QUARV_QMSG_FIELD(ReadState)
+QUARV_QMSG_FIELD(TimeUTC)
+QUARV_QMSG_END(TUIIMNewRecentMsg)
+
+QUARV_QMSG_INFO(TUIIMAddFriendHistoryStateChangedMsg, TBaseUIQMsg)
+QUARV_QMSG_FIELD(RemoteUserID)
+QUARV_QMSG_END(TUIIMAddFriendHistoryStateChangedMsg)
+
+}  // namespace quarv

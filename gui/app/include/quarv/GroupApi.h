@@ -1,0 +1,36 @@
+#pragma once
+
+// The binding of the facade's group family (the frame is described in
+// ImApi.h): public groups, friend groups, crowds, conferences and
+// discussions as groups of a type, their members, invitations and
+// applications, group search and the other servers' organisations. The four
+// list reports carry their XML as the message's payload.
+
+#include <QString>
+#include <cstdint>
+
+namespace quarv {
+
+class TGroupApi {
+ public:
+  TGroupApi() = delete;
+
+  static bool RegisterCallbacks();
+
+  static void GroupCreate(int groupType, const QString& groupXml, const QString& usersXml);
+  static void GroupModify(int groupType, int64_t groupId, const QString& groupXml);
+  static void GroupDestroy(int groupType, int64_t groupId);
+  static void GroupGetBaseInfo(int groupType, int64_t groupId);
+  static void GroupLeave(int groupType, int64_t groupId);
+  static void GroupInviteUsers(int groupType, const QString& groupXml, const QString& usersXml, const QString& reason);
+  static void GroupKickUser(int groupType, int64_t groupId, int64_t userId);
+  static void GroupApplyJoin(int groupType, int64_t groupId, const QString& reason);
+  static void GroupAcceptApplyJoin(int groupType, int64_t groupId, int64_t userId);
+  static void GroupRefuseApplyJoin(int groupType, int64_t groupId, int64_t userId, const QString& reason);
+  static void GroupAcceptInvite(int groupType, int64_t groupId, int64_t dstUserId);
+  static void GroupRefuseInvite(int groupType, int64_t groupId, int64_t dstUserId, const QString& reason);
+  static void GroupMoveUserTo(int groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId);
+  static void GroupSearch(int groupType, const QString& keyword, int fromIndex, int count);
+};
+
+}  // namespace quarv
