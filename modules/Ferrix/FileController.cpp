@@ -522,13 +522,14 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
     std::lock_guard<std::mutex> lock(m_progressMutex);
     m_lastProgress.erase(fileId);
   }
-  if (!mediaId.empty())
-    PostFileId(transType == kTransSend ? msg::kFileTransCloseSendFile : msg::kFileTransCloseRecvFile, fileId);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FILE_TRANSFAILED_RESPONSE sFileID = %s errcode = %d", fileId.c_str(),
                    code);
   ParamXml params;
   params.AddString(fileId).AddInt(code).AddInt(transType);
   PostText(msg::kOnFileTransFailure, params.ToString());
+  // After the failure: the cancel's 21107 then always follows the 21108.
+  if (!mediaId.empty())
+    PostFileId(transType == kTransSend ? msg::kFileTransCloseSendFile : msg::kFileTransCloseRecvFile, fileId);
 }
 
 void CFileController::FileTransDisConnected(const std::string& fileId, const std::string& mediaId) {

@@ -22,7 +22,9 @@
 
 #include "FileController.h"
 #include "HubrixImpl.h"
+#include "PoolDrain.h"
 #include "P2PNetController.h"
+#include "StandinClient.h"
 #include "base/TickSource.h"
 #include "hubrix/BusHandler.h"
 #include "hubrix/MessageIds.h"
@@ -65,12 +67,21 @@ class Reports {
       if (e.file == file) out.push_back(e);
     return out;
   }
-  // The ids for the file, runs of 21105 folded into one.
+  // The posted reports of the file in their order, runs of 21105 folded
+  // into one; 152, which is sent on the sender's thread, is counted apart.
   std::vector<int> Ids(const std::string& file) {
     std::vector<int> ids;
-    for (const Event& e : Of(file))
+    for (const Event& e : Of(file)) {
+      if (e.id == msg::kSendCancelNotifyMsg) continue;
       if (!(e.id == msg::kOnFileTransProgress && !ids.empty() && ids.back() == e.id)) ids.push_back(e.id);
+    }
     return ids;
+  }
+  // The first report of that id for the file.
+  Event First(const std::string& file, int id) {
+    for (const Event& e : Of(file))
+      if (e.id == id) return e;
+    return Event{};
   }
   int Count(const std::string& file, int id) {
     int n = 0;
@@ -280,5 +291,31 @@ inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+inline CONNECTIONINFO PeerInfo(int role, int peerPort, int relayPort) {
+  CONNECTIONINFO info;
+  info.nRole = role;
+  info.sPeerLocalIP = "127.0.0.1";
+  info.nPeerLocalPort = peerPort;
+  info.bPeerLocal = true;
+  info.sRelayIP = "127.0.0.1";
+  info.nRelayport = relayPort;
+  return info;
+}
+
+class FileRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Ready());
+    ASSERT_FALSE(m_dir.Path().empty());
+    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", m_dir.Path()},
+                                  {"url_base", std::string("http://127.0.0.1:8/files")}})["ok"]
+                    .Bool());
+  }
+  int RelayPort() { return m_server.Port("file"); }
+
+  standin::StandinProcess m_server{{"file"}};
+  TempDir m_dir;
+};
 
 }  // namespace ferrix::test

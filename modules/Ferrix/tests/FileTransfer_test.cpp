@@ -5,36 +5,9 @@
 
 #include "FerrixTestSupport.h"
 #include "FileBlocks.h"
-#include "StandinClient.h"
 
 namespace ferrix::test {
 namespace {
-
-CONNECTIONINFO PeerInfo(int role, int peerPort, int relayPort) {
-  CONNECTIONINFO info;
-  info.nRole = role;
-  info.sPeerLocalIP = "127.0.0.1";
-  info.nPeerLocalPort = peerPort;
-  info.bPeerLocal = true;
-  info.sRelayIP = "127.0.0.1";
-  info.nRelayport = relayPort;
-  return info;
-}
-
-class FileRelay : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(m_server.Ready());
-    ASSERT_FALSE(m_dir.Path().empty());
-    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", m_dir.Path()},
-                                  {"url_base", std::string("http://127.0.0.1:8/files")}})["ok"]
-                    .Bool());
-  }
-  int RelayPort() { return m_server.Port("file"); }
-
-  standin::StandinProcess m_server{{"file"}};
-  TempDir m_dir;
-};
 
 struct TransferCase {
   const char* name;
