@@ -83,6 +83,12 @@ CFileController::CFileController() = default;
 CFileController::~CFileController() { Shutdown(); }
 
 bool CFileController::RegisterMessages() {
+  // Everything the handlers use is ready before the first one can run.
+  m_pool = std::make_unique<Fundara::ThreadPool>(kWorkers, "Ferrix");
+  m_timer = m_ticks ? std::make_unique<Fundara::Timer>(m_ticks) : std::make_unique<Fundara::Timer>(1);
+  m_timer->AddEntry(1, m_pool.get(), kChannelWorker, Fundara::callback::MakeFunctor(this, &CFileController::Tick),
+                    -1);
+  ReadFileKey();
   CGlobalController::Initialize(m_core);
   for (const FerrixHandler& entry : FerrixHandlers()) {
     if (entry.filter == 0) {
@@ -91,11 +97,6 @@ bool CFileController::RegisterMessages() {
       m_core->RegisterFiltered(entry.id, entry.filter, entry.handler, this, entry.name, hubrix::pool::kCore);
     }
   }
-  m_pool = std::make_unique<Fundara::ThreadPool>(kWorkers, "Ferrix");
-  m_timer = m_ticks ? std::make_unique<Fundara::Timer>(m_ticks) : std::make_unique<Fundara::Timer>(1);
-  m_timer->AddEntry(1, m_pool.get(), kChannelWorker, Fundara::callback::MakeFunctor(this, &CFileController::Tick),
-                    -1);
-  ReadFileKey();
   return true;
 }
 
@@ -107,8 +108,7 @@ void CFileController::OnUninitialize() {
 }
 
 void CFileController::Shutdown() {
-  if (m_bShutDown) return;
-  m_bShutDown = true;
+  if (m_bShutDown.exchange(true)) return;
   m_timer.reset();
   std::vector<std::shared_ptr<CFileTrans>> channels;
   {
@@ -375,9 +375,6 @@ void CFileController::OnFileHeartBeat(const std::string& fileId) { InvokeFileId(
 int CFileController::HttpDownLoadFile(const char* url, const char* fileId, const char*, std::int32_t) {
   PALVO_LOG_ERROR("CFileController::HttpDownLoadFile %s (%s): HTTP downloads are not available yet",
                   Text(fileId).c_str(), Text(url).c_str());
-  ParamXml params;
-  params.AddString(Text(fileId)).AddInt(ferrix::kErrOpenFailed).AddInt(kTransRecv);
-  PostText(msg::kOnFileTransFailure, params.ToString());
   return 0;
 }
 
@@ -413,10 +410,12 @@ int CFileController::OnGetAddress(const char* ip1, std::int32_t port1, const cha
   return 0;
 }
 
-int CFileController::UseProxy(std::int32_t, const char* ip, std::int32_t port, const char* user,
+int CFileController::UseProxy(std::int32_t type, const char* ip, std::int32_t port, const char* user,
                               const char* password, const char* domain) {
-  // Whatever the type: the signalling module sends 107 only for a proxy in the way.
-  m_net.OnUseProxy(1, ip, port, user, password, domain);
+  // Type 0, or no address, switches the HTTP proxy off: new channels then
+  // connect directly instead of to an empty proxy address.
+  const bool on = type != 0 && ip != nullptr && ip[0] != '\0';
+  m_net.OnUseProxy(on ? 1 : 0, ip, port, user, password, domain);
   return 0;
 }
 

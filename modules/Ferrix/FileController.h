@@ -28,6 +28,7 @@
 // then a channel's locks; m_listenMutex, m_keyMutex and m_progressMutex are
 // taken alone.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -157,7 +158,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::mutex m_progressMutex;
   std::map<std::string, std::chrono::steady_clock::time_point> m_lastProgress;
 
-  bool m_bShutDown = false;
+  std::atomic<bool> m_bShutDown{false};
   // Last: stopped first (timer, then pool), while the rest is still whole.
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FerrixTestSupport.h"
 #include "FileChannelMessage.h"
 #include "FileTrans.h"
@@ -303,6 +305,49 @@ TEST_F(FileFaults, UnsolicitedHandshakeIsClosed) {
     EXPECT_TRUE(intruder.ClosedByPeer()) << packet;
   }
   EXPECT_EQ(alice.ctrl.ChannelCount(), 0u);
+}
+
+}  // namespace
+}  // namespace ferrix::test
+
+namespace ferrix::test {
+namespace {
+
+// Channels made, fed, cancelled and closed from several threads while the
+// relay drops its connections: nothing crashes, leaks or stays behind.
+TEST_F(FileFaults, ChurnFromManyThreadsWhileTheRelayDropsConnections) {
+  Side alice, bob;
+  WriteFile(m_dir / "churn.bin", Pattern(65507 * 3 + 1));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 6;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        const std::string media = "churn-" + std::to_string(t) + "-" + std::to_string(r);
+        const std::string file = "cf-" + std::to_string(t) + "-" + std::to_string(r);
+        bob.Accept(media, file, m_dir / (file + ".in"));
+        bob.RelayChannel(media, RelayPort());
+        alice.RelayChannel(media, RelayPort());
+        alice.SendFile(media, file, m_dir / "churn.bin", r % 2 == 1);
+        if (r % 3 == 0) alice.PostText(msg::kFileTransCloseSendFile, file);
+        if (r % 3 == 1) bob.PostText(msg::kCloseFileChannel, media);
+      }
+    });
+  }
+  for (int drop = 0; drop < 3; ++drop) {
+    ASSERT_TRUE(m_server.WaitConnections("file", [&](const auto& list) { return list.size() >= 4u * (drop + 1); }));
+    m_server.Command({{"cmd", "close_all"}, {"role", "file"}});
+  }
+  for (std::thread& thread : threads) thread.join();
+  testbus::Drain(alice.bus, hubrix::pool::kCore);
+  testbus::Drain(bob.bus, hubrix::pool::kCore);
+  // Lost signalling closes what is left, while late channels may still be
+  // made; the sides then go down cleanly (every link ended, nothing leaked).
+  alice.bus.Post(msg::kOnImDisconnected, "", false, 0);
+  bob.bus.Post(msg::kOnImDisconnected, "", false, 0);
+  testbus::Drain(alice.bus, hubrix::pool::kCore);
+  testbus::Drain(bob.bus, hubrix::pool::kCore);
 }
 
 }  // namespace
