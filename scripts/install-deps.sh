@@ -17,6 +17,8 @@ packages=(
   breeze-icon-theme
   # real peers for loopback tests
   ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
+  # the cipher tool the encrypted-file tests compare with
+  openssl
 )
 
 missing=()

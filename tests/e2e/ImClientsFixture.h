@@ -1,8 +1,8 @@
 #pragma once
 
 // The fixture of the end-to-end tests with palvo-driver clients: a stand-in
-// with every IM role and its built-in dataset (Directory.h), and clients
-// that log in to it.
+// with every IM role, the file relay, and its built-in dataset
+// (Directory.h), and clients that log in to it.
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ class ImClients : public ::testing::Test {
     return driver;
   }
 
-  standin::StandinProcess server{{"signalling", "db", "imstatus", "webmgr", "media"}};
+  standin::StandinProcess server{{"signalling", "db", "imstatus", "webmgr", "media", "file"}};
 };
 
 }  // namespace e2e

@@ -1,18 +1,21 @@
-// Offline files end to end: palvo-driver clients against the stand-in, each
-// core loading a recording file-transfer module (FakeRecorder.so as
-// FileFake) that ends every upload at once with the server's download URL.
-// Alice offers an offline file; the server opens the upload with her alone;
-// when the upload ends her client announces the file: through the database
-// service to an addressee who is offline (delivered when the addressee logs
-// in), over the IM channel to one who is online (who answers it). The
-// addressee's GUI gets the invitation with the URL; nobody else's does.
+// Offline files end to end: palvo-driver clients against the stand-in, the
+// upload carried by the real file-transfer module to the stand-in's file
+// store, which answers with the download URL. Alice offers an offline file;
+// the server opens the upload with her alone; when the upload ends her
+// client announces the file: through the database service to an addressee
+// who is offline (delivered when the addressee logs in), over the IM channel
+// to one who is online (who answers it). The addressee's GUI gets the
+// invitation with the URL; nobody else's does. A recording module
+// (FakeRecorder.so as FileFake) shows the download request that follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,22 +34,17 @@ using e2e::DriverProcess;
 using e2e::FakeBin;
 using testrec::RecorderLog;
 
-// No create-channel id (145): a recorder would not take the connect record
-// over, so the IM module frees it itself.
-constexpr char kFileIds[] =
-    "CloseFileChannel=s;SendFile=sssilpp;AcceptFile=sss;FileTransCloseSendFile=s;FileTransCloseRecvFile=s;"
-    "FileTransDownloadFile=sssi";
-// Every upload (147: media id, file id, path, type, addressee) ends at once
-// (153: file id, path, size, sending, URL, type).
-constexpr char kFileReplies[] =
-    "SendFile=EndTransFile:s:$1|s:$2|l:12|i:1|s:http://127.0.0.1/offline/$1|i:$3|s:";
-constexpr char kContent[] = "quarterly 42";  // 12 bytes, as the reply says
+// The download by URL, which the file-transfer module does not do yet.
+constexpr char kFileIds[] = "FileTransDownloadFile=sssi";
+constexpr char kStoreUrl[] = "http://127.0.0.1/offline";
+constexpr char kContent[] = "quarterly 42";  // 12 bytes
 constexpr int kOfflineFile = 2;
 
 const std::string kAliceId = std::to_string(e2e::kAlice);
 const std::string kBobId = std::to_string(e2e::kBob);
 
-std::string Url(const std::string& fileId) { return "http://127.0.0.1/offline/" + fileId; }
+// The file store keeps an upload as its file id with the offered name's extension.
+std::string Url(const std::string& fileId) { return std::string(kStoreUrl) + "/" + fileId + ".txt"; }
 
 std::string InviteLine(const std::string& fileId) {
   return "cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId + " \"" + fileId +
@@ -59,6 +57,24 @@ class ImOfflineFile : public e2e::ImClients {
     e2e::ImClients::SetUp();
     file = aliceBin.Dir() / "report.txt";
     std::ofstream(file) << kContent;
+    store = aliceBin.Dir() / "store";
+    fs::create_directory(store);
+    ASSERT_TRUE(server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", store.string()},
+                                {"url_base", std::string(kStoreUrl)}})["ok"]
+                    .Bool());
+  }
+
+  // Whether the file store holds name with the file's content in time.
+  bool WaitStored(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream in(store / name);
+      std::stringstream content;
+      content << in.rdbuf();
+      if (content.str() == kContent) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 
   std::unique_ptr<DriverProcess> ReadyIn(const FakeBin& bin, const std::string& account, std::int64_t id) {
@@ -103,22 +119,18 @@ class ImOfflineFile : public e2e::ImClients {
     return true;
   }
 
-  // Alice's upload of fileId to the addressee, as her file-transfer module saw it.
-  void ExpectUploadedAndClosed(const std::string& fileId, std::int64_t to) {
-    const RecorderLog aliceFile = aliceBin.Log("FileFake");
-    const auto upload = aliceFile.WaitFor(hubrix::msg::kSendFile, "s:" + fileId);
-    ASSERT_TRUE(upload.has_value()) << alice->Transcript();
-    EXPECT_EQ(upload->Str(0), fileId);  // the media id of the server's open
-    EXPECT_EQ(upload->Str(2), file.string());
-    EXPECT_EQ(upload->Int(3), kOfflineFile);
-    EXPECT_EQ(upload->Int(4), to);
-    const auto closed = aliceFile.WaitFor(hubrix::msg::kCloseFileChannel, "s:" + fileId);
-    ASSERT_TRUE(closed.has_value()) << alice->Transcript();
+  // Alice's upload of fileId reached the file store, and its channel closed.
+  void ExpectUploadedAndClosed(const std::string& fileId) {
+    ASSERT_TRUE(WaitStored(fileId + ".txt")) << alice->Transcript();
+    ASSERT_TRUE(server.WaitConnections("file", [](const std::vector<standin::ConnectionInfo>& list) {
+      return !list.empty() && std::none_of(list.begin(), list.end(), [](const auto& c) { return c.open; });
+    })) << alice->Transcript();
   }
 
-  FakeBin aliceBin{"alice", {{"FileFake", kFileIds, {}, kFileReplies}}};
-  FakeBin bobBin{"bob", {{"FileFake", kFileIds, {}, kFileReplies}}};
+  FakeBin aliceBin{"alice", {{"FileFake", kFileIds, {}, {}}}};
+  FakeBin bobBin{"bob", {{"FileFake", kFileIds, {}, {}}}};
   fs::path file;
+  fs::path store;
   std::unique_ptr<DriverProcess> alice;
   std::unique_ptr<DriverProcess> bob;
 };
@@ -126,7 +138,7 @@ class ImOfflineFile : public e2e::ImClients {
 TEST_F(ImOfflineFile, ForAnOfflineAddresseeGoesThroughTheDatabaseAndArrivesAtLogin) {
   alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
   Offer("off-1", e2e::kBob);
-  ExpectUploadedAndClosed("off-1", e2e::kBob);
+  ExpectUploadedAndClosed("off-1");
 
   // The notice went to the database service, with the server's URL.
   ASSERT_TRUE(WaitDbNotices(1));
@@ -167,7 +179,7 @@ TEST_F(ImOfflineFile, ForAnOnlineAddresseeGoesOverTheImChannelAndIsAnsweredByItA
       << carol->Transcript();
 
   Offer("off-2", e2e::kBob);
-  ExpectUploadedAndClosed("off-2", e2e::kBob);
+  ExpectUploadedAndClosed("off-2");
   ASSERT_TRUE(bob->WaitPrefix(InviteLine("off-2"))) << bob->Transcript();
   // The server never passed the offer itself on: one invitation only.
   EXPECT_EQ(bob->Find("cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId +
@@ -195,8 +207,7 @@ TEST_F(ImOfflineFile, ForAnOnlineAddresseeGoesOverTheImChannelAndIsAnsweredByItA
       << alice->Transcript();
   // A request of Alice's own after it shows that the status change was handled.
   alice->Command("FileTransInviteImFile 0 \"<file id='probe' name='" + file.string() + "'/>\" 7");
-  ASSERT_TRUE(aliceBin.Log("FileFake").WaitFor(hubrix::msg::kSendFile, "s:probe").has_value())
-      << alice->Transcript();
+  ASSERT_TRUE(WaitStored("probe.txt")) << alice->Transcript();
   EXPECT_TRUE(DbNotices().empty());
 
   // The notice was Bob's: Carol's client neither shows nor answers it.

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
-# logs both in, shows what each one sees of the other, then quits cleanly.
+# logs both in, shows what each one sees of the other, lets alice send bob a
+# small file online (through the stand-in's file relay), then quits cleanly.
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice saw bob come online and go offline again, 1 when
-# something did not show in time, 64 for a bad command line.
+# Exit status: 0 when alice saw bob come online, bob's copy of the file equals
+# alice's, and alice saw bob go offline again; 1 when something did not show
+# in time or the copy differs; 64 for a bad command line.
 set -euo pipefail
 
 if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" ]]; then
@@ -29,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -86,6 +88,23 @@ await bob "^cb Im.OnImUserStatusReport 20007 $alice [0-9]* [1-9]"
 show alice "^cb Im\.OnIm(ConnectResult|Login) |^cb Group\.OnGroupListReport 21004 1 |^cb Im\.OnImUserStatusReport 20007 $bob "
 show bob "^cb Im\.OnIm(ConnectResult|Login) |^cb Im\.OnImUserStatusReport 20007 $alice "
 echo "alice sees bob online, bob sees alice online"
+
+# Alice offers bob a file online; bob accepts it into his own folder.
+sent="$work/alice/notes.txt"
+received="$work/bob/notes-from-alice.txt"
+for i in $(seq 2000); do echo "line $i of alice's notes"; done >"$sent"
+echo "FileTransInviteImFile $bob \"<file id='demo-file-1' name='$sent'/>\" 1" >&3
+await bob "^cb FileTrans.OnFileTransImFileInvite 21101 $alice \"demo-file-1\""
+echo "FileTransAcceptImFile demo-file-1 \"$received\"" >&4
+await alice "^cb FileTrans.OnFileTransEnd 21106 \"demo-file-1\""
+await bob "^cb FileTrans.OnFileTransEnd 21106 \"demo-file-1\""
+show alice '^cb FileTrans\.OnFileTrans(Begin|End) '
+show bob '^cb FileTrans\.OnFileTrans(ImFileInvite|Begin|End) '
+if ! cmp -s "$sent" "$received"; then
+  echo "bob's copy differs from alice's file" >&2
+  exit 1
+fi
+echo "bob's copy equals alice's file ($(wc -c <"$received") bytes)"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "

@@ -1,0 +1,165 @@
+#pragma once
+
+// Ferrix: moves files for the rest of the client.
+//
+// The module object keeps the file channels (CFileTrans, one per media id),
+// the save paths of files to receive, and which channel carries which file;
+// it reports to the GUI with 21104 (begin), 21105 (progress, at most once a
+// second per file), 21106 (end), 21107 (cancelled) and 21108 (failed), and
+// to the other modules with 153 (a file finished) and 152 (a file or a
+// channel was cancelled). It never sends a signalling message of its own.
+//
+// Every failure of a channel transfer posts 21108 and cancels its channel
+// through 11104 or 11105, which then Invoke 152 and post 21107. A file
+// received ends as "<save path>.bk", renamed onto the save path (an atomic
+// replace). Lost signalling closes every channel (152 and one 21108 with 409
+// and trans type 0 per channel, carrying its media id) and stops the
+// listener.
+//
+// Encrypted files use the key and IV of the configuration: "FileTrans/AES",
+// attributes "key" (64 hex digits) and "iv" (32 hex digits). Without a
+// valid pair an encrypted send fails with 406 and an encrypted receive
+// with 400; plain transfers are unaffected. The pair reaches no log line.
+//
+// Threads: handlers on core pool 0, 192 on pool 11 (Duplet forces it
+// there), 183 on Tickora's pool; channel creation, the start of each sent
+// file and the one-second ticks on worker 0 of the module's pool; channel
+// callbacks on the network library's I/O threads. Lock order: m_transMutex,
+// then a channel's locks; m_listenMutex, m_keyMutex and m_progressMutex are
+// taken alone.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "BaseController.h"
+#include "FTransCallBack.h"
+#include "FileNet.h"
+#include "GlobalController.h"
+#include "P2PNetController.h"
+#include "base/ThreadPool.h"
+#include "base/TickSource.h"
+#include "base/Timer.h"
+
+class CFileTrans;
+
+class CFileController : public BaseController, public IFTransCallBack, public CGlobalController {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Heartbeat of a paused sent file: a tick every 10 s, time-out after 5 misses.
+  static constexpr int kHeartBeatPeriod = 10;
+  static constexpr int kHeartBeatMisses = 5;
+
+  CFileController();
+  ~CFileController() override;
+
+  using BaseController::Initialize;
+  using BaseController::Uninitialize;
+  bool RegisterMessages() override;
+  void OnUninitialize() override;
+
+  void onSignalDisConnect() override;
+  void onGetMediaConfig() override;
+
+  // Bus handlers (pool 0 unless said otherwise).
+  int CreateFileChannel(const char* mediaId, CONNECTIONINFO* info);
+  int CloseFileChannel(const char* mediaId);
+  int SendFile(const char* mediaId, const char* fileId, const char* path, std::int32_t fileType,
+               std::int64_t dstUserId, std::int32_t* encryptType, void* cookie);
+  int AcceptFile(const char* mediaId, const char* fileId, const char* savePath);
+  int HttpDownLoadFile(const char* url, const char* fileId, const char* savePath, std::int32_t encryptType);
+  int HttpUploadFile(const char* fileId, const char* url, const char* path);
+  int CancelSendFile(const char* fileId);
+  int CancelRecvFile(const char* fileId);
+  int ResumeSendFile(const char* fileId);
+  int PauseSendFile(const char* fileId);
+  int ResumeHttpRecvFile(const char* fileId);
+  int PauseHttpRecvFile(const char* fileId);
+  int GetAddress(char* ip1, std::int32_t* port1, char* ip2, std::int32_t* port2);
+  // Pool 11.
+  int OnGetAddress(const char* ip1, std::int32_t port1, const char* ip2, std::int32_t port2);
+  int UseProxy(std::int32_t type, const char* ip, std::int32_t port, const char* user, const char* password,
+               const char* domain);
+  int SendHeartBeat(const char* fileId);
+  int OnHeartBeatOverTime(const char* fileId);
+  // Tickora's pool.
+  int NotifyOvertime(const char* fileId, void* data);
+
+  // IFTransCallBack (any thread, no channel lock held).
+  void FileTransBegin(const std::string& mediaId, const std::string& fileId, std::int64_t size,
+                      int transType) override;
+  void FileTransProgress(const std::string& mediaId, const std::string& fileId, std::int64_t done,
+                         int transType) override;
+  void FileTransFinished(const std::string& mediaId, const std::string& fileId, const std::string& path,
+                         std::int64_t size, int transType, const std::string& url, int fileType,
+                         void* cookie) override;
+  void FileTransError(const std::string& fileId, const std::string& mediaId, int code, int transType,
+                      bool lockHeld) override;
+  void FileTransDisConnected(const std::string& fileId, const std::string& mediaId) override;
+  std::string GetSavePath(const std::string& fileId) override;
+  void OnFileHeartBeat(const std::string& fileId) override;
+  std::unique_ptr<fileblocks::CFileCipher> CreateCipher() override;
+
+  // Tests, before RegisterMessages: the pace of the ticks, the clock of the
+  // progress throttle, the block time-out, the network side.
+  void SetTickSource(std::shared_ptr<Fundara::TickSource> ticks) { m_ticks = std::move(ticks); }
+  void SetClock(Clock clock) { m_clock = std::move(clock); }
+  void SetBlockAnswerTicks(int ticks) { m_blockAnswerTicks = ticks; }
+  CFileNet& Net() { return m_net; }
+  // Tests: channels in the transfer map.
+  std::size_t ChannelCount();
+
+ private:
+  // The module's own address record, kept across lost signalling.
+  class Address : public CP2PAddress {};
+
+  void DealCreateChannel(const std::string& mediaId, const CONNECTIONINFO& info);
+  // m_transMutex held.
+  std::shared_ptr<CFileTrans> FindOrCreateLocked(const std::string& mediaId);
+  void AddFileTransMapLocked(const std::string& mediaId, const std::shared_ptr<CFileTrans>& channel);
+  void DelFileTransObjLocked(const std::string& mediaId);
+  std::shared_ptr<CFileTrans> ChannelOfFileLocked(const std::string& fileId, std::string* mediaId = nullptr);
+  void Tick();
+  void ReadFileKey();
+  void PostText(int id, const std::string& text);
+  void PostFileId(int id, const std::string& fileId);
+  void InvokeFileId(int id, const std::string& fileId);
+  std::chrono::steady_clock::time_point Now() const;
+  void Shutdown();
+
+  CFileNet m_net;
+  Address m_address;
+  std::shared_ptr<Fundara::TickSource> m_ticks;
+  Clock m_clock;
+  int m_blockAnswerTicks = 0;  // 0: the channel's own
+
+  std::mutex m_transMutex;
+  std::map<std::string, std::string> m_fileMedia;                   // file id -> media id
+  std::map<std::string, std::shared_ptr<CFileTrans>> m_transMap;    // media id -> channel
+  std::map<std::string, std::string> m_savePaths;                   // file id -> save path
+
+  std::mutex m_listenMutex;
+  bool m_bListening = false;
+
+  std::mutex m_proxyMutex;
+  std::string m_sFileServerIP;
+  int m_nFileServerPort = 0;
+
+  std::mutex m_keyMutex;
+  std::string m_key;  // kKeySize bytes, or empty
+  std::string m_iv;
+
+  std::mutex m_progressMutex;
+  std::map<std::string, std::chrono::steady_clock::time_point> m_lastProgress;
+
+  std::atomic<bool> m_bShutDown{false};
+  // Last: stopped first (timer, then pool), while the rest is still whole.
+  std::unique_ptr<Fundara::ThreadPool> m_pool;
+  std::unique_ptr<Fundara::Timer> m_timer;
+};

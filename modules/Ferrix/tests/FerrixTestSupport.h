@@ -1,0 +1,321 @@
+#pragma once
+
+// Two file-transfer modules on two real in-process buses, each with its own
+// controller, recording what they report; the loopback stand-in's "file"
+// role is the relay and the file store.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FileController.h"
+#include "HubrixImpl.h"
+#include "PoolDrain.h"
+#include "P2PNetController.h"
+#include "StandinClient.h"
+#include "base/TickSource.h"
+#include "hubrix/BusHandler.h"
+#include "hubrix/MessageIds.h"
+#include "util/ParamXml.h"
+
+namespace ferrix::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+namespace msg = hubrix::msg;
+
+inline constexpr auto kPatience = 60s;
+inline const std::string kKeyHex = "8f0e1d2c3b4a59687766554433221100ffeeddccbbaa99887766554433221100";
+inline const std::string kIVHex = "00112233445566778899aabbccddeeff";
+
+// One report of the module, in the order the bus delivered it.
+struct Event {
+  int id = 0;
+  std::string file;  // the file id (the media id for 152 of a channel)
+  std::int64_t number = 0;  // size or bytes done
+  int code = 0;             // trans type of 21104..21106 and 153; error code of 21108
+  int trans = 0;            // trans type of 21108
+  std::string path;
+  std::string url;
+};
+
+class Reports {
+ public:
+  void Add(Event event) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_events.push_back(std::move(event));
+    }
+    m_changed.notify_all();
+  }
+  std::vector<Event> Of(const std::string& file) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Event> out;
+    for (const Event& e : m_events)
+      if (e.file == file) out.push_back(e);
+    return out;
+  }
+  // The posted reports of the file in their order, runs of 21105 folded
+  // into one; 152, which is sent on the sender's thread, is counted apart.
+  std::vector<int> Ids(const std::string& file) {
+    std::vector<int> ids;
+    for (const Event& e : Of(file)) {
+      if (e.id == msg::kSendCancelNotifyMsg) continue;
+      if (!(e.id == msg::kOnFileTransProgress && !ids.empty() && ids.back() == e.id)) ids.push_back(e.id);
+    }
+    return ids;
+  }
+  // The first report of that id for the file.
+  Event First(const std::string& file, int id) {
+    for (const Event& e : Of(file))
+      if (e.id == id) return e;
+    return Event{};
+  }
+  int Count(const std::string& file, int id) {
+    int n = 0;
+    for (const Event& e : Of(file)) n += e.id == id;
+    return n;
+  }
+  bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds limit = kPatience) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      lock.unlock();
+      const bool done = pred();
+      lock.lock();
+      if (done) return true;
+      if (m_changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + 20ms)) ==
+              std::cv_status::timeout &&
+          std::chrono::steady_clock::now() > deadline)
+        return false;
+    }
+  }
+  bool WaitEvent(const std::string& file, int id, std::chrono::milliseconds limit = kPatience) {
+    return WaitFor([&] { return Count(file, id) > 0; }, limit);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Event> m_events;
+};
+
+// One client's module on its own bus.
+class Side {
+ public:
+  explicit Side(bool withKey = true) : m_withKey(withKey) {
+    EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
+    EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kGui, 1));
+    EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kNat, 1));
+    using hubrix::MakeHandler;
+    bus.Register(msg::kGetProperty, MakeHandler<&Side::GetProperty>(), this, "Test::GetProperty", 0);
+    const int gui = hubrix::pool::kGui;
+    bus.Register(msg::kOnFileTransBegin, MakeHandler<&Side::OnBegin>(), this, "Test::Begin", gui);
+    bus.Register(msg::kOnFileTransProgress, MakeHandler<&Side::OnProgress>(), this, "Test::Progress", gui);
+    bus.Register(msg::kOnFileTransEnd, MakeHandler<&Side::OnEnd>(), this, "Test::End", gui);
+    bus.Register(msg::kOnFileTransCanceled, MakeHandler<&Side::OnCanceled>(), this, "Test::Canceled", gui);
+    bus.Register(msg::kOnFileTransFailure, MakeHandler<&Side::OnFailure>(), this, "Test::Failure", gui);
+    bus.Register(msg::kEndTransFile, MakeHandler<&Side::OnEndTrans>(), this, "Test::EndTrans", gui);
+    bus.Register(msg::kSendCancelNotifyMsg, MakeHandler<&Side::OnCancelNotify>(), this, "Test::Cancel", gui);
+    // Tickora's side of the heartbeat, played by the test.
+    bus.Register(msg::kHeartBeatStart, MakeHandler<&Side::OnHeartBeatStart>(), this, "Test::HBStart", gui);
+    bus.Register(msg::kHeartBeatRecv, MakeHandler<&Side::OnHeartBeatRecv>(), this, "Test::HBRecv", gui);
+    bus.Register(msg::kTimerStop, MakeHandler<&Side::OnTimerStop>(), this, "Test::TimerStop", gui);
+    ctrl.SetTickSource(ticks);
+    EXPECT_TRUE(ctrl.Initialize(&bus));
+  }
+  ~Side() {
+    ctrl.Uninitialize();
+    bus.Uninit();
+  }
+
+  void CreateChannel(const std::string& mediaId, const CONNECTIONINFO& info) {
+    ParamXml params;
+    params.AddString(mediaId).AddPointer(new CONNECTIONINFO(info));
+    bus.Post(msg::kCreateFileChannel, params.ToString(), false, 0);
+  }
+  void RelayChannel(const std::string& mediaId, int relayPort) {
+    std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo("127.0.0.1", relayPort, IO_SERVICE_TCP));
+    CreateChannel(mediaId, *info);
+  }
+  void SendFile(const std::string& mediaId, const std::string& fileId, const std::string& path, bool encrypted,
+                std::int64_t dst = 7, int fileType = 1) {
+    ParamXml params;
+    params.AddString(mediaId).AddString(fileId).AddString(path).AddInt(fileType).AddLongLong(dst);
+    params.AddPointer(encrypted ? &kAes : nullptr).AddPointer(nullptr);
+    bus.Post(msg::kSendFile, params.ToString(), false, 0);
+  }
+  void Accept(const std::string& mediaId, const std::string& fileId, const std::string& savePath) {
+    ParamXml params;
+    params.AddString(mediaId).AddString(fileId).AddString(savePath);
+    bus.Post(msg::kAcceptFile, params.ToString(), false, 0);
+  }
+  void PostText(int id, const std::string& text, int filter = 0) {
+    ParamXml params;
+    params.AddString(text);
+    if (filter == 0) {
+      bus.Post(id, params.ToString(), false, 0);
+    } else {
+      bus.Dispatch(id, filter, params.ToString().c_str(), false, 0);
+    }
+  }
+  // As Duplet answers: 192 on pool 11; listens on port.
+  void Listen(int port) {
+    ParamXml params;
+    params.AddString("127.0.0.1").AddInt(0).AddString("127.0.0.1").AddInt(port);
+    bus.Post(msg::kNatAddrResult, params.ToString(), true, hubrix::pool::kNat);
+  }
+  int ListenPort() { return ctrl.Net().GetListenPort(); }
+
+  hubrix::HubrixImpl bus;
+  CFileController ctrl;
+  std::shared_ptr<Fundara::ManualTicks> ticks = std::make_shared<Fundara::ManualTicks>();
+  Reports reports;
+  std::vector<std::string> heartBeats;  // "184 <key>", "188 <key>", "182 <key>"
+
+  static inline int kAes = 2;
+
+ private:
+  int GetProperty(const char* path, const char* attribute, hubrix::Bytes buffer) {
+    if (!m_withKey || std::string(path ? path : "") != "FileTrans/AES" || !attribute) return 0;
+    const std::string& value = std::string(attribute) == "key" ? kKeyHex : kIVHex;
+    auto* out = const_cast<std::uint8_t*>(buffer.data);
+    const std::size_t n = std::min<std::size_t>(value.size(), static_cast<std::size_t>(buffer.size) - 1);
+    std::copy(value.begin(), value.begin() + static_cast<long>(n), out);
+    out[n] = 0;
+    return 0;
+  }
+  int OnBegin(const char* file, std::int32_t trans, std::int64_t size) {
+    reports.Add({msg::kOnFileTransBegin, file, size, trans, 0, {}, {}});
+    return 0;
+  }
+  int OnProgress(const char* file, std::int64_t done, std::int32_t trans) {
+    reports.Add({msg::kOnFileTransProgress, file, done, trans, 0, {}, {}});
+    return 0;
+  }
+  int OnEnd(const char* file, const char* path, std::int64_t size, std::int32_t trans, const char* url) {
+    reports.Add({msg::kOnFileTransEnd, file, size, trans, 0, path ? path : "", url ? url : ""});
+    return 0;
+  }
+  int OnEndTrans(const char* file, const char* path, std::int64_t size, std::int32_t trans, const char* url,
+                 std::int32_t, void*) {
+    reports.Add({msg::kEndTransFile, file, size, trans, 0, path ? path : "", url ? url : ""});
+    return 0;
+  }
+  int OnCanceled(const char* file) {
+    reports.Add({msg::kOnFileTransCanceled, file, 0, 0, 0, {}, {}});
+    return 0;
+  }
+  int OnFailure(const char* file, std::int32_t code, std::int32_t trans) {
+    reports.Add({msg::kOnFileTransFailure, file, 0, code, trans, {}, {}});
+    return 0;
+  }
+  int OnCancelNotify(const char* file) {
+    reports.Add({msg::kSendCancelNotifyMsg, file, 0, 0, 0, {}, {}});
+    return 0;
+  }
+  int OnHeartBeatStart(std::int32_t type, std::int32_t period, std::int32_t misses, const char* key) {
+    std::lock_guard<std::mutex> lock(m_beatMutex);
+    heartBeats.push_back("184 " + std::to_string(type) + " " + std::to_string(period) + " " +
+                         std::to_string(misses) + " " + (key ? key : ""));
+    return 0;
+  }
+  int OnHeartBeatRecv(const char* key) {
+    std::lock_guard<std::mutex> lock(m_beatMutex);
+    heartBeats.push_back(std::string("188 ") + (key ? key : ""));
+    return 0;
+  }
+  int OnTimerStop(const char* key) {
+    std::lock_guard<std::mutex> lock(m_beatMutex);
+    heartBeats.push_back(std::string("182 ") + (key ? key : ""));
+    return 0;
+  }
+
+ public:
+  std::vector<std::string> Beats() {
+    std::lock_guard<std::mutex> lock(m_beatMutex);
+    return heartBeats;
+  }
+
+ private:
+  bool m_withKey;
+  std::mutex m_beatMutex;
+};
+
+// A folder of the test's own under the temporary folder.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "palvo-ferrix-XXXXXX").string();
+    m_path = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  const std::string& Path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+inline std::string Pattern(std::size_t size, unsigned seed = 1) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 12345u;
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline CONNECTIONINFO PeerInfo(int role, int peerPort, int relayPort) {
+  CONNECTIONINFO info;
+  info.nRole = role;
+  info.sPeerLocalIP = "127.0.0.1";
+  info.nPeerLocalPort = peerPort;
+  info.bPeerLocal = true;
+  info.sRelayIP = "127.0.0.1";
+  info.nRelayport = relayPort;
+  return info;
+}
+
+class FileRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Ready());
+    ASSERT_FALSE(m_dir.Path().empty());
+    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", m_dir.Path()},
+                                  {"url_base", std::string("http://127.0.0.1:8/files")}})["ok"]
+                    .Bool());
+  }
+  int RelayPort() { return m_server.Port("file"); }
+
+  standin::StandinProcess m_server{{"file"}};
+  TempDir m_dir;
+};
+
+}  // namespace ferrix::test
