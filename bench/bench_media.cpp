@@ -86,6 +86,7 @@ class EchoServer {
 };
 
 // A netio connection: the sink sends the next message as each echo arrives.
+// Both clients open their window the same way.
 class NetioClient : public IOEvent {
  public:
   NetioClient(int port, std::size_t size) : m_payload(size, 'x') {
@@ -99,21 +100,20 @@ class NetioClient : public IOEvent {
   bool Open() const { return m_state == kOpen; }
 
   // Messages per second for count messages, window in flight; negative when
-  // one came back wrong or the connection failed.
+  // one came back wrong or the connection failed. The first message goes
+  // out from here, the rest from the event thread: its echo opens the
+  // window, and each later echo sends one more.
   double Run(long count, int window) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_target = count;
+      m_window = window;
       m_sent = m_received = 0;
       m_wrong = false;
       m_done = false;
     }
     const double seconds = palvo::bench::Seconds([&] {
-      const long first = std::min<long>(window, count);
-      {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        for (long i = 0; i < first; ++i) SendNext();
-      }
+      SendNext();
       std::unique_lock<std::mutex> lock(m_mutex);
       if (!m_changed.wait_for(lock, kPatience, [&] { return m_done || m_state != kOpen; })) m_wrong = true;
     });
@@ -130,11 +130,8 @@ class NetioClient : public IOEvent {
         if (!HasSequence(data, static_cast<std::size_t>(length), m_payload.size(),
                          static_cast<std::uint64_t>(m_received)))
           m_wrong = true;
-        ++m_received;
-        {
-          std::lock_guard<std::mutex> lock(m_sendMutex);
-          if (m_sent < m_target) SendNext();
-        }
+        const long more = m_received++ == 0 ? m_window : 1;
+        for (long i = 0; i < more && m_sent < m_target; ++i) SendNext();
         if (m_received == m_target) {
           std::lock_guard<std::mutex> lock(m_mutex);
           m_done = true;
@@ -157,7 +154,6 @@ class NetioClient : public IOEvent {
     m_state = state;
     m_changed.notify_all();
   }
-  // Under m_sendMutex.
   void SendNext() {
     PutSequence(m_payload, static_cast<std::uint64_t>(m_sent++));
     if (m_handle->Send(m_payload.data(), static_cast<int>(m_payload.size()), 0) != 0) m_wrong = true;
@@ -169,13 +165,12 @@ class NetioClient : public IOEvent {
   State m_state = kOpening;
   bool m_done = false;
   std::atomic<bool> m_wrong{false};
-  // The connection's events come one at a time; the first window goes out
-  // from the benchmark thread, so sends take m_sendMutex.
-  std::mutex m_sendMutex;
+  // Set under m_mutex before the first send; then the event thread's.
   std::vector<char> m_payload;
   long m_sent = 0;
-  long m_received = 0;  // the event thread's
+  long m_received = 0;
   long m_target = 0;
+  long m_window = 0;
 };
 
 // The same on plain asio, run on the calling thread: frames are appended to
@@ -195,8 +190,9 @@ class AsioClient {
     m_target = count;
     m_sent = m_received = 0;
     m_wrong = false;
+    m_window = window;
     const double seconds = palvo::bench::Seconds([&] {
-      for (long i = 0; i < std::min<long>(window, count); ++i) Append();
+      Append();
       Write();
       Read();
       m_context.restart();
@@ -249,9 +245,9 @@ class AsioClient {
       if (!HasSequence(m_in.data() + at + netio::kFrameHeaderSize, header.length, m_payload.size(),
                        static_cast<std::uint64_t>(m_received)))
         m_wrong = true;
-      ++m_received;
+      const long more = m_received++ == 0 ? m_window : 1;
       at += netio::kFrameHeaderSize + header.length;
-      if (m_sent < m_target) Append();
+      for (long i = 0; i < more && m_sent < m_target; ++i) Append();
     }
     std::memmove(m_in.data(), m_in.data() + at, m_inEnd - at);
     m_inEnd -= at;
@@ -265,7 +261,7 @@ class AsioClient {
   std::size_t m_inEnd = 0;
   bool m_writing = false;
   bool m_wrong = false;
-  long m_sent = 0, m_received = 0, m_target = 0;
+  long m_sent = 0, m_received = 0, m_target = 0, m_window = 0;
 };
 
 }  // namespace

@@ -87,8 +87,9 @@ void Connection::Written(const Burst& burst, std::size_t first, std::size_t last
 }
 
 void Connection::Recycle(Burst& burst) {
-  // Room for a run of large frames is not kept for ever.
-  constexpr std::size_t kKeepBytes = 1024 * 1024;
+  // Room for a run of very large frames is not kept for ever; up to the
+  // default send limit stays, so that a busy connection never allocates.
+  constexpr std::size_t kKeepBytes = static_cast<std::size_t>(kDefaultSendLimit);
   if (burst.bytes.capacity() > kKeepBytes) {
     burst = Burst();
   } else {

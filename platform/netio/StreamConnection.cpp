@@ -24,8 +24,9 @@ constexpr auto kCloseFlushLimit = std::chrono::seconds(5);
 // close goes out as a FIN (a socket closed with unread input resets the
 // connection and the peer may lose what we sent last).
 constexpr auto kLingerLimit = std::chrono::seconds(2);
-// Read size; a frame larger than this gets room for the whole frame.
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Read size: room for many small frames or a few large ones per system
+// call; a frame larger than this gets room for the whole frame.
+constexpr std::size_t kReadChunk = 256 * 1024;
 // A receive buffer grown for a large frame is given back above this size.
 constexpr std::size_t kKeepBuffer = 1024 * 1024;
 
