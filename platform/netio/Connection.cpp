@@ -38,6 +38,8 @@ int Connection::Queue(const void* data, int length, unsigned char kind, bool rep
     PALVO_LOG(3, "netio: send of %d bytes refused", length);
     return -1;
   }
+  // Sends from inside a delivery go out together once it is over.
+  const bool collect = m_strand.running_in_this_thread() && m_delivering;
   bool start;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,6 +58,10 @@ int Connection::Queue(const void* data, int length, unsigned char kind, bool rep
     m_waitingBytes += bytes.size() - begin;
     start = !m_writing;
     m_writing = true;
+    if (start && collect) {
+      m_writeWanted = true;
+      start = false;
+    }
   }
   if (start) OnStrand([this] { StartWrite(); });
   return 0;

@@ -130,6 +130,22 @@ class Connection : public IOHandle,
         }));
   }
   void CancelTimer();
+  // Strand. Delivers received data with sends from inside the callbacks
+  // collected: the write they need starts after deliver returns (one write
+  // for all of them, without a task of its own).
+  template <typename F>
+  void DeliverBatch(F&& deliver) {
+    m_delivering = true;
+    deliver();
+    m_delivering = false;
+    bool start;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      start = m_writeWanted;
+      m_writeWanted = false;
+    }
+    if (start) StartWrite();
+  }
   // Strand. Frees filters replaced during the callbacks that just ran.
   void DropRetiredFilters() { m_retiredFilters.clear(); }
 
@@ -166,6 +182,7 @@ class Connection : public IOHandle,
   std::unique_ptr<INetFilter> m_filter;
   std::vector<std::unique_ptr<INetFilter>> m_retiredFilters;
   unsigned m_timerGeneration = 0;
+  bool m_delivering = false;  // inside DeliverBatch
 
   std::atomic<bool> m_attached{false};
   // Set by Close, read on the strand before each event: the sink hears
@@ -176,6 +193,7 @@ class Connection : public IOHandle,
   Burst m_queue;
   std::size_t m_waitingBytes = 0;  // queued or being written
   bool m_writing = false;          // a write burst is posted or running
+  bool m_writeWanted = false;      // DeliverBatch starts the write burst
   bool m_acceptSends = false;      // open and not closing
   bool m_closeRequested = false;
   // Set before the handle is handed out, taken by the owner's Close.

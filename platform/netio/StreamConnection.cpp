@@ -214,7 +214,7 @@ void StreamConnection::OnRead(const std::error_code& error, std::size_t bytes) {
     return;
   }
   m_inEnd += bytes;
-  ProcessInput();
+  DeliverBatch([this] { ProcessInput(); });
   DropRetiredFilters();
   if (m_phase == Phase::kOpen || m_phase == Phase::kClosing) ReadSome();
 }
