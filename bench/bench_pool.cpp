@@ -2,6 +2,8 @@
 // queue of std::function and beside asio::thread_pool(1), with the same task:
 //   idle:  post one task, spin until it has run, post the next (the worker
 //          has nothing else to do between tasks): posts per second
+//   asleep: the same with a pause before each post, long enough for the
+//          worker to go to sleep: only post-to-run is timed
 //   burst: post 1024 tasks at once, spin until all have run: tasks per second
 // Our pool gets each task as an owned functor made by MakeFunctor, as its
 // callers post them.
@@ -9,9 +11,11 @@
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -87,6 +91,20 @@ double Idle(long posts, PostFn post) {
 }
 
 template <typename PostFn>
+double Asleep(long posts, PostFn post) {
+  std::atomic<long> count{0};
+  double seconds = 0;
+  for (long i = 1; i <= posts; ++i) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    seconds += Seconds([&] {
+      post(&count);
+      WaitFor(count, i);
+    });
+  }
+  return posts / seconds;
+}
+
+template <typename PostFn>
 double Burst(long rounds, PostFn post) {
   std::atomic<long> count{0};
   const double seconds = Seconds([&] {
@@ -104,6 +122,7 @@ int main(int argc, char** argv) {
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
   palvo::bench::Table table(options);
   const long posts = palvo::bench::Count(options, 50000, 100);
+  const long asleepPosts = palvo::bench::Count(options, 1000, 10);
   const long rounds = palvo::bench::Count(options, 200, 2);
 
   Fundara::ThreadPool pool(1);
@@ -111,6 +130,14 @@ int main(int argc, char** argv) {
   asio::thread_pool asioPool(1);
   auto postOurs = [&](std::atomic<long>* count) {
     pool.Post(Fundara::callback::MakeFunctor(&Count, count), 0, true);
+  };
+  // A functor that the poster keeps and posts again: no allocation per task.
+  std::atomic<long>* reusedCount = nullptr;
+  std::unique_ptr<Fundara::callback::Functor> reused(
+      Fundara::callback::MakeFunctor(+[](std::atomic<long>** count) { Count(*count); }, &reusedCount));
+  auto postReused = [&](std::atomic<long>* count) {
+    reusedCount = count;
+    pool.Post(reused.get(), 0, false);
   };
   auto postPlain = [&](std::atomic<long>* count) { plain.Post([count] { Count(count); }); };
   auto postAsio = [&](std::atomic<long>* count) { asio::post(asioPool, [count] { Count(count); }); };
@@ -121,6 +148,12 @@ int main(int argc, char** argv) {
   table.Compare(
       "pool: idle post-to-run", "asio::thread_pool(1)", "posts/s", [&] { return Idle(posts, postOurs); },
       [&] { return Idle(posts, postAsio); });
+  table.Compare(
+      "pool: post to a sleeping worker", "std::thread+cv queue", "posts/s",
+      [&] { return Asleep(asleepPosts, postOurs); }, [&] { return Asleep(asleepPosts, postPlain); });
+  table.Compare(
+      "pool: the same, functor reused", "std::thread+cv queue", "posts/s",
+      [&] { return Asleep(asleepPosts, postReused); }, [&] { return Asleep(asleepPosts, postPlain); });
   table.Compare(
       "pool: 1024-task burst", "std::thread+cv queue", "tasks/s", [&] { return Burst(rounds, postOurs); },
       [&] { return Burst(rounds, postPlain); }, 1.0);
