@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (options.tiny) sizes = {{200, 10}};
   const int runs = options.tiny ? 1 : 5;
 
-  standin::StandinProcess server({"signalling", "db", "imstatus", "webmgr"});
+  standin::StandinProcess server({"signalling", "db", "imstatus", "webmgr", "media"});
   if (!server.Ready()) {
     std::printf("bench_login: the stand-in did not start\n");
     return 1;

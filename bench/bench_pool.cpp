@@ -28,6 +28,9 @@ namespace {
 using palvo::bench::Seconds;
 
 constexpr int kBurst = 1024;
+constexpr std::chrono::microseconds kNoPause{0};
+// Long enough for a worker to go to sleep.
+constexpr std::chrono::microseconds kSleep{200};
 
 void Count(std::atomic<long>* count) { count->fetch_add(1, std::memory_order_release); }
 
@@ -77,25 +80,14 @@ class PlainQueue {
   std::thread m_thread;
 };
 
-// post(count, task) queues one task that calls Count(count).
+// post(count) queues one task that calls Count(count). One task at a time,
+// after a pause when one is given; only post-to-run is timed.
 template <typename PostFn>
-double Idle(long posts, PostFn post) {
-  std::atomic<long> count{0};
-  const double seconds = Seconds([&] {
-    for (long i = 1; i <= posts; ++i) {
-      post(&count);
-      WaitFor(count, i);
-    }
-  });
-  return posts / seconds;
-}
-
-template <typename PostFn>
-double Asleep(long posts, PostFn post) {
+double OneAtATime(long posts, std::chrono::microseconds pause, PostFn post) {
   std::atomic<long> count{0};
   double seconds = 0;
   for (long i = 1; i <= posts; ++i) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
     seconds += Seconds([&] {
       post(&count);
       WaitFor(count, i);
@@ -143,17 +135,17 @@ int main(int argc, char** argv) {
   auto postAsio = [&](std::atomic<long>* count) { asio::post(asioPool, [count] { Count(count); }); };
 
   table.Compare(
-      "pool: idle post-to-run", "std::thread+cv queue", "posts/s", [&] { return Idle(posts, postOurs); },
-      [&] { return Idle(posts, postPlain); }, 1.0);
+      "pool: idle post-to-run", "std::thread+cv queue", "posts/s", [&] { return OneAtATime(posts, kNoPause, postOurs); },
+      [&] { return OneAtATime(posts, kNoPause, postPlain); }, 1.0);
   table.Compare(
-      "pool: idle post-to-run", "asio::thread_pool(1)", "posts/s", [&] { return Idle(posts, postOurs); },
-      [&] { return Idle(posts, postAsio); });
+      "pool: idle post-to-run", "asio::thread_pool(1)", "posts/s", [&] { return OneAtATime(posts, kNoPause, postOurs); },
+      [&] { return OneAtATime(posts, kNoPause, postAsio); });
   table.Compare(
       "pool: post to a sleeping worker", "std::thread+cv queue", "posts/s",
-      [&] { return Asleep(asleepPosts, postOurs); }, [&] { return Asleep(asleepPosts, postPlain); });
+      [&] { return OneAtATime(asleepPosts, kSleep, postOurs); }, [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
   table.Compare(
       "pool: the same, functor reused", "std::thread+cv queue", "posts/s",
-      [&] { return Asleep(asleepPosts, postReused); }, [&] { return Asleep(asleepPosts, postPlain); });
+      [&] { return OneAtATime(asleepPosts, kSleep, postReused); }, [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
   table.Compare(
       "pool: 1024-task burst", "std::thread+cv queue", "tasks/s", [&] { return Burst(rounds, postOurs); },
       [&] { return Burst(rounds, postPlain); }, 1.0);
