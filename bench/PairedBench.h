@@ -9,7 +9,7 @@
 //
 // Every benchmark program takes:
 //   --tiny       (or PALVO_BENCH_TINY=1) a smoke run with tiny counts, for CI
-//   --pairs N    pairs per row (default 7, at least 5 unless tiny)
+//   --pairs N    pairs per row (default 9, at least 5 unless tiny)
 // and appends its rows to the file named by PALVO_BENCH_TABLE, when set, for
 // scripts/run.sh's summary. A side that finds its work done wrong (a lost or
 // corrupted message) makes the program exit non-zero.
@@ -27,7 +27,7 @@ namespace palvo::bench {
 
 struct Options {
   bool tiny = false;
-  int pairs = 7;
+  int pairs = 9;
 };
 
 inline Options ParseOptions(int argc, char** argv) {

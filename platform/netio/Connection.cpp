@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <utility>
 
@@ -65,6 +66,22 @@ int Connection::Queue(const void* data, int length, unsigned char kind, bool rep
   }
   if (start) OnStrand([this] { StartWrite(); });
   return 0;
+}
+
+void Connection::EndBatch() {
+  m_delivering = false;
+  bool start;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    start = m_writeWanted;
+    m_writeWanted = false;
+  }
+  if (!start) return;
+  if (std::uncaught_exceptions() > 0) {
+    OnStrand([this] { StartWrite(); });
+  } else {
+    StartWrite();
+  }
 }
 
 void Connection::TakeQueued(Burst& burst) {

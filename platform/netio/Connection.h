@@ -135,16 +135,13 @@ class Connection : public IOHandle,
   // for all of them, without a task of its own).
   template <typename F>
   void DeliverBatch(F&& deliver) {
+    // Also when a sink throws: the collected sends still go out.
+    struct Batch {
+      Connection& self;
+      ~Batch() { self.EndBatch(); }
+    } batch{*this};
     m_delivering = true;
     deliver();
-    m_delivering = false;
-    bool start;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      start = m_writeWanted;
-      m_writeWanted = false;
-    }
-    if (start) StartWrite();
   }
   // Strand. Frees filters replaced during the callbacks that just ran.
   void DropRetiredFilters() { m_retiredFilters.clear(); }
@@ -171,6 +168,8 @@ class Connection : public IOHandle,
 
  private:
   int Queue(const void* data, int length, unsigned char kind, bool report);
+  // Strand. The end of DeliverBatch: starts the write its callbacks asked for.
+  void EndBatch();
   void ApplyAttach(IOEvent* sink, INetFilter* filter);
   // Strand. The owner closed the connection: an attempt still opening is
   // dropped, an open connection starts its close.
