@@ -3,16 +3,15 @@
 // receiver on a thread of its own.
 //   bus: HubrixImpl::Post to a handler on a one-worker pool 0
 //   Qt:  QMetaObject::invokeMethod(Qt::QueuedConnection) to a slot of a
-//        QObject living on a QThread that runs its event loop
+//        QObject living on a QThread that runs its event loop, in both
+//        forms: by method name with Q_ARGs, and with a lambda that carries
+//        the values
 // Each side builds its payload on every post, as a real sender does (the
 // bus's parameter list text; Qt's QString and a deep-copied QByteArray), and
 // each receiver checks the five values before it counts the call.
 //   latency:    post one, spin until the receiver has run it
 //   throughput: post kBurst, spin until the receiver has run them all
-// A summary after the table gives the bus/Qt ratios.
-
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+// Rates are posts per second; the ratio is bus/Qt, above 1 the bus is faster.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,10 +23,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "HubrixImpl.h"
+#include "PairedBench.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
@@ -136,11 +135,20 @@ class QtRig {
     m_thread.wait();
   }
 
-  void Post(const Payload& p) {
+  void PostByName(const Payload& p) {
     QMetaObject::invokeMethod(&m_receiver, "onPayload", Qt::QueuedConnection, Q_ARG(int, p.number),
                               Q_ARG(qlonglong, p.big), Q_ARG(QString, QString::fromStdString(p.text)),
                               Q_ARG(bool, p.flag),
                               Q_ARG(QByteArray, QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)));
+  }
+  void PostLambda(const Payload& p) {
+    QMetaObject::invokeMethod(
+        &m_receiver,
+        [receiver = &m_receiver, number = p.number, big = qlonglong{p.big}, text = QString::fromStdString(p.text),
+         flag = p.flag, bytes = QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)] {
+          receiver->onPayload(number, big, text, flag, bytes);
+        },
+        Qt::QueuedConnection);
   }
   Sink& sink() { return m_sink; }
 
@@ -150,153 +158,64 @@ class QtRig {
   QtReceiver m_receiver;  // destroyed before the thread object, after the thread has ended
 };
 
-void CheckDelivered(benchmark::State& state, const Sink& sink) {
-  if (sink.wrong.load() != 0) state.SkipWithError("a receiver got a wrong payload");
-}
-
-// ---- latency ----
-
-void BM_Latency_Bus(benchmark::State& state) {
-  BusRig rig;
-  const Payload& p = ThePayload();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    rig.Post(BuildList(p));
-    rig.sink().WaitFor(++sent);
-  }
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Latency_Bus)->UseRealTime()->Unit(benchmark::kNanosecond);
-
-void BM_Latency_Qt(benchmark::State& state) {
-  QtRig rig;
-  const Payload& p = ThePayload();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    rig.Post(p);
-    rig.sink().WaitFor(++sent);
-  }
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Latency_Qt)->UseRealTime()->Unit(benchmark::kNanosecond);
-
-// The bus without building the list: what parsing and queueing alone cost.
-// Not part of the ratio, since the Qt side has no such shortcut.
-void BM_Latency_BusPrebuiltList(benchmark::State& state) {
-  BusRig rig;
-  const std::string list = BuildList(ThePayload());
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    rig.Post(list);
-    rig.sink().WaitFor(++sent);
-  }
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Latency_BusPrebuiltList)->UseRealTime()->Unit(benchmark::kNanosecond);
-
-// ---- throughput ----
-
-void BM_Throughput_Bus(benchmark::State& state) {
-  BusRig rig;
-  const Payload& p = ThePayload();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBurst; ++i) rig.Post(BuildList(p));
-    sent += kBurst;
-    rig.sink().WaitFor(sent);
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Throughput_Bus)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_Throughput_Qt(benchmark::State& state) {
-  QtRig rig;
-  const Payload& p = ThePayload();
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBurst; ++i) rig.Post(p);
-    sent += kBurst;
-    rig.sink().WaitFor(sent);
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Throughput_Qt)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_Throughput_BusPrebuiltList(benchmark::State& state) {
-  BusRig rig;
-  const std::string list = BuildList(ThePayload());
-  std::uint64_t sent = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kBurst; ++i) rig.Post(list);
-    sent += kBurst;
-    rig.sink().WaitFor(sent);
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
-  CheckDelivered(state, rig.sink());
-}
-BENCHMARK(BM_Throughput_BusPrebuiltList)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// The console table as usual, plus the seconds per iteration of each
-// benchmark (the median when repeated) for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // Colours only on a terminal: a custom reporter does not see --benchmark_color.
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      Entry& e = m_seconds[run.run_name.function_name];
-      if (median || !e.median) e = Entry{seconds, median};
+// post() sends one payload to rig; the receiver counts it in sink.
+template <typename PostFn>
+double Latency(long posts, Sink& sink, PostFn post) {
+  const std::uint64_t base = sink.done.load();
+  const double seconds = palvo::bench::Seconds([&] {
+    for (long i = 1; i <= posts; ++i) {
+      post();
+      sink.WaitFor(base + static_cast<std::uint64_t>(i));
     }
-    ConsoleReporter::ReportRuns(runs);
-  }
+  });
+  return sink.wrong.load() ? -1 : posts / seconds;
+}
 
-  void PrintRatios() const {
-    auto get = [&](const char* name) {
-      auto it = m_seconds.find(name);
-      return it == m_seconds.end() ? 0.0 : it->second.seconds;
-    };
-    double busLatency = get("BM_Latency_Bus"), qtLatency = get("BM_Latency_Qt");
-    double busBurst = get("BM_Throughput_Bus"), qtBurst = get("BM_Throughput_Qt");
-    std::printf("\n");
-    if (busLatency > 0 && qtLatency > 0) {
-      std::printf(
-          "latency     bus/Qt = %.2f  (bus %.0f ns, Qt %.0f ns per post; below 1: the bus is faster)\n",
-          busLatency / qtLatency, busLatency * 1e9, qtLatency * 1e9);
+template <typename PostFn>
+double Throughput(long rounds, Sink& sink, PostFn post) {
+  const std::uint64_t base = sink.done.load();
+  const double seconds = palvo::bench::Seconds([&] {
+    for (long r = 1; r <= rounds; ++r) {
+      for (int i = 0; i < kBurst; ++i) post();
+      sink.WaitFor(base + static_cast<std::uint64_t>(r * kBurst));
     }
-    if (busBurst > 0 && qtBurst > 0) {
-      double busRate = kBurst / busBurst, qtRate = kBurst / qtBurst;
-      std::printf("throughput bus/Qt = %.2f  (bus %.0f, Qt %.0f posts/s; above 1: the bus is faster)\n",
-                  busRate / qtRate, busRate, qtRate);
-    }
-    std::fflush(stdout);
-  }
-
- private:
-  struct Entry {
-    double seconds = 0;
-    bool median = false;
-  };
-  std::map<std::string, Entry> m_seconds;
-};
+  });
+  return sink.wrong.load() ? -1 : rounds * kBurst / seconds;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+  const long posts = palvo::bench::Count(options, 20000, 50);
+  const long rounds = palvo::bench::Count(options, 30, 1);
+
+  BusRig bus;
+  QtRig qt;
+  const Payload& p = ThePayload();
+  auto bus1 = [&] { bus.Post(BuildList(p)); };
+  auto qtName = [&] { qt.PostByName(p); };
+  auto qtLambda = [&] { qt.PostLambda(p); };
+
+  table.Compare(
+      "bus: post latency", "Qt invokeMethod lambda", "posts/s",
+      [&] { return Latency(posts, bus.sink(), bus1); }, [&] { return Latency(posts, qt.sink(), qtLambda); },
+      1.0);
+  table.Compare(
+      "bus: post latency", "Qt invokeMethod by name", "posts/s",
+      [&] { return Latency(posts, bus.sink(), bus1); }, [&] { return Latency(posts, qt.sink(), qtName); },
+      1.2);
+  table.Compare(
+      "bus: 1000-post burst", "Qt invokeMethod lambda", "posts/s",
+      [&] { return Throughput(rounds, bus.sink(), bus1); },
+      [&] { return Throughput(rounds, qt.sink(), qtLambda); }, 1.0);
+  table.Compare(
+      "bus: 1000-post burst", "Qt invokeMethod by name", "posts/s",
+      [&] { return Throughput(rounds, bus.sink(), bus1); },
+      [&] { return Throughput(rounds, qt.sink(), qtName); }, 1.2);
+  return table.Finish("bench_bus");
 }
 
 #include "bench_bus.moc"

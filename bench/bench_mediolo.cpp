@@ -1,9 +1,9 @@
 // Encode throughput of Mediolo at 1280x720 beside the ffmpeg command line with
 // the same libx264 settings, on the same synthetic frames, in the same run.
-// Both write an MP4 into a temporary folder; "items_per_second" is frames/s.
+// ffmpeg reads the frames from a raw file on disk (written once, looped to
+// the same frame count), so no pipe stands between it and its input. Both
+// write an MP4 into a temporary folder; rates are frames per second.
 
-#include <benchmark/benchmark.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,14 +16,13 @@
 
 #include "EncoderSettings.h"
 #include "MedioloEngine.h"
+#include "PairedBench.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kBitRateKbps = 2500;
-// Frames per run: five seconds at the nominal rate.
-constexpr int kFrames = 150;
 // Distinct pictures cycled through (3.7 MB each), enough to keep motion in the
 // stream without holding every frame in memory.
 constexpr int kDistinctFrames = 16;
@@ -70,66 +69,72 @@ struct TempFolder {
   }
 };
 
-void BM_MedioloEncode720p(benchmark::State& state) {
-  const auto& frames = Frames();
-  TempFolder dir;
-  const std::string out = dir.path + "/mediolo.mp4";
-  for (auto _ : state) {
+// Frames per second of Mediolo encoding frames pictures; negative on failure.
+double EncodeMediolo(const std::string& out, int frames) {
+  const auto& pictures = Frames();
+  bool failed = false;
+  const double seconds = palvo::bench::Seconds([&] {
     MedioloEngine* handle = MedioloEngine::Create();
     LumoFMS* fms = LumoFMS::Lumo_GetInterface(handle);
     fms->SetVideoParams(kWidth, kHeight, kBitRateKbps, 0);
     if (fms->Open(out.c_str(), false) != 0) {
-      state.SkipWithError("Mediolo cannot open the output");
+      failed = true;
       MedioloEngine::Delete(handle);
-      break;
+      return;
     }
     const int64_t base = NowMs();
-    for (int i = 0; i < kFrames; ++i) {
-      const std::vector<uint8_t>& f = frames[i % kDistinctFrames];
+    for (int i = 0; i < frames; ++i) {
+      const std::vector<uint8_t>& f = pictures[i % kDistinctFrames];
       fms->PushData(1, f.data(), static_cast<int>(f.size()),
                     base + int64_t{i} * 1000 / mediolo::kNominalFrameRate);
     }
     fms->Close();
     MedioloEngine::Delete(handle);
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  });
+  return failed ? -1 : frames / seconds;
 }
 
-void BM_FfmpegCliEncode720p(benchmark::State& state) {
-  const auto& frames = Frames();
-  TempFolder dir;
-  const std::string out = dir.path + "/ffmpeg.mp4";
+// The distinct pictures in order, as one raw BGRA file.
+bool WriteRaw(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool written = true;
+  for (const std::vector<uint8_t>& f : Frames()) written = written && fwrite(f.data(), 1, f.size(), file) == f.size();
+  return std::fclose(file) == 0 && written;
+}
+
+double EncodeFfmpeg(const std::string& raw, const std::string& out, int frames) {
   // The same encoder, options, key-frame interval, scaler and bottom-up input.
   const std::string command =
       "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -video_size " +
       std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -framerate " +
-      std::to_string(mediolo::kNominalFrameRate) +
-      " -i - -vf vflip -sws_flags bicubic -c:v libx264 -pix_fmt yuv420p -b:v " +
-      std::to_string(kBitRateKbps) + "k -g " + std::to_string(mediolo::kKeyFrameInterval) +
-      " -bf 0 -x264opts " + mediolo::X264Options() + " -an " + out;
-  signal(SIGPIPE, SIG_IGN);
-  for (auto _ : state) {
-    FILE* pipe = popen(command.c_str(), "w");
-    if (!pipe) {
-      state.SkipWithError("cannot start ffmpeg");
-      break;
-    }
-    bool written = true;
-    for (int i = 0; i < kFrames && written; ++i) {
-      const std::vector<uint8_t>& f = frames[i % kDistinctFrames];
-      written = fwrite(f.data(), 1, f.size(), pipe) == f.size();
-    }
-    if (pclose(pipe) != 0 || !written) {
-      state.SkipWithError("ffmpeg failed");
-      break;
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kFrames);
+      std::to_string(mediolo::kNominalFrameRate) + " -stream_loop -1 -i " + raw +
+      " -frames:v " + std::to_string(frames) +
+      " -vf vflip -sws_flags bicubic -c:v libx264 -pix_fmt yuv420p -b:v " + std::to_string(kBitRateKbps) +
+      "k -g " + std::to_string(mediolo::kKeyFrameInterval) + " -bf 0 -x264opts " + mediolo::X264Options() +
+      " -an " + out;
+  int status = -1;
+  const double seconds = palvo::bench::Seconds([&] { status = std::system(command.c_str()); });
+  return status == 0 ? frames / seconds : -1;
 }
 
 }  // namespace
 
-BENCHMARK(BM_MedioloEncode720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_FfmpegCliEncode720p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+int main(int argc, char** argv) {
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+  // Five seconds at the nominal rate.
+  const int frames = static_cast<int>(palvo::bench::Count(options, 150, 10));
 
-BENCHMARK_MAIN();
+  TempFolder dir;
+  const std::string raw = dir.path + "/frames.bgra";
+  if (dir.path.empty() || !WriteRaw(raw)) {
+    std::printf("bench_mediolo: cannot write the raw frames\n");
+    return 1;
+  }
+  table.Compare(
+      "recording: encode 720p", "ffmpeg CLI, raw file input", "frames/s",
+      [&] { return EncodeMediolo(dir.path + "/mediolo.mp4", frames); },
+      [&] { return EncodeFfmpeg(raw, dir.path + "/ffmpeg.mp4", frames); });
+  return table.Finish("bench_mediolo");
+}

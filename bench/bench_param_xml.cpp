@@ -1,11 +1,14 @@
-// Building, writing and reading a typed parameter list of 20 cells: the work
-// every bus message does once on each side.
+// Reading a typed parameter list of 20 cells (the work every bus message does
+// on its receiving side) beside a bare expat parse of the same text: a
+// parser made, fed the whole text and freed, with a start-element handler
+// that visits every attribute. Rates are lists per second.
 
-#include <benchmark/benchmark.h>
+#include <expat.h>
 
 #include <cstdint>
 #include <string>
 
+#include "PairedBench.h"
 #include "util/ParamXml.h"
 
 namespace {
@@ -36,51 +39,73 @@ void Build(ParamXml& list) {
       .AddInt(3);
 }
 
-void BM_Build(benchmark::State& state) {
-  for (auto _ : state) {
-    ParamXml list;
-    Build(list);
-    benchmark::DoNotOptimize(list);
-  }
+// Lists per second through ParseParamXml; negative when a list reads wrong.
+double ParseOurs(const std::string& text, bool copy, long lists) {
+  bool wrong = false;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (long i = 0; i < lists; ++i) {
+      palvo::ParamXmlResult result = palvo::ParseParamXml(text.c_str(), copy);
+      if (!result.ok() || result.args.cells() != hubrix::kMaxCells) wrong = true;
+      palvo::bench::KeepValue(result.args.items().data());
+    }
+  });
+  return wrong ? -1 : lists / seconds;
 }
-BENCHMARK(BM_Build);
 
-void BM_ToString(benchmark::State& state) {
-  ParamXml list;
-  Build(list);
-  for (auto _ : state) {
-    std::string text = list.ToString();
-    benchmark::DoNotOptimize(text.data());
-  }
+void XMLCALL OnStart(void* data, const XML_Char*, const XML_Char** attributes) {
+  long& seen = *static_cast<long*>(data);
+  ++seen;
+  for (const XML_Char** a = attributes; *a; a += 2) seen += a[1][0] != 0;
 }
-BENCHMARK(BM_ToString);
 
-void BM_Parse(benchmark::State& state) {
-  ParamXml list;
-  Build(list);
-  const std::string text = list.ToString();
-  const bool copy = state.range(0) != 0;
-  for (auto _ : state) {
-    palvo::ParamXmlResult result = palvo::ParseParamXml(text.c_str(), copy);
-    if (!result.ok() || result.args.cells() != hubrix::kMaxCells) state.SkipWithError("bad list");
-    benchmark::DoNotOptimize(result.args.items().data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+double ParseExpat(const std::string& text, long lists) {
+  bool wrong = false;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (long i = 0; i < lists; ++i) {
+      long seen = 0;
+      XML_Parser parser = XML_ParserCreate(nullptr);
+      XML_SetUserData(parser, &seen);
+      XML_SetStartElementHandler(parser, &OnStart);
+      if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_OK || seen < 20)
+        wrong = true;
+      XML_ParserFree(parser);
+    }
+  });
+  return wrong ? -1 : lists / seconds;
 }
-BENCHMARK(BM_Parse)->ArgName("copy")->Arg(0)->Arg(1);
 
-// Sender and reader of one posted message.
-void BM_BuildWriteParse(benchmark::State& state) {
-  for (auto _ : state) {
-    ParamXml list;
-    Build(list);
-    std::string text = list.ToString();
-    palvo::ParamXmlResult result = palvo::ParseParamXml(text.c_str(), true);
-    benchmark::DoNotOptimize(result.args.items().data());
-  }
+// Built and written, as each sender does.
+double BuildOurs(long lists) {
+  const double seconds = palvo::bench::Seconds([&] {
+    for (long i = 0; i < lists; ++i) {
+      ParamXml list;
+      Build(list);
+      std::string text = list.ToString();
+      palvo::bench::KeepValue(text.data());
+    }
+  });
+  return lists / seconds;
 }
-BENCHMARK(BM_BuildWriteParse);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+  const long lists = palvo::bench::Count(options, 100000, 20);
+
+  ParamXml list;
+  Build(list);
+  const std::string text = list.ToString();
+
+  table.Compare(
+      "param list: read 20 cells", "bare expat parse", "lists/s", [&] { return ParseOurs(text, false, lists); },
+      [&] { return ParseExpat(text, lists); });
+  table.Compare(
+      "param list: read 20 cells, copied", "bare expat parse", "lists/s",
+      [&] { return ParseOurs(text, true, lists); }, [&] { return ParseExpat(text, lists); });
+  table.Compare(
+      "param list: build and write", "bare expat parse", "lists/s", [&] { return BuildOurs(lists); },
+      [&] { return ParseExpat(text, lists); });
+  return table.Finish("bench_param_xml");
+}

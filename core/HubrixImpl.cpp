@@ -281,7 +281,7 @@ int HubrixImpl::Invoke(int msgId, const std::string& params) { return Invoke(msg
 
 int HubrixImpl::Invoke(int msgId, const char* params) {
   Trace("Invoke", msgId, params);
-  std::vector<HandlerRef> handlers;
+  HandlerList handlers;
   {
     std::shared_lock lock(m_registryMutex);
     auto it = m_registry.find(msgId);
@@ -291,7 +291,7 @@ int HubrixImpl::Invoke(int msgId, const char* params) {
   std::optional<ArgList> args = ParseList(msgId, params, false);
   if (!args) return -1;
   int result = -1;
-  for (const HandlerRef& info : handlers) {
+  for (const HandlerRef& info : *handlers) {
     if (!info->handler.Accepts(*args)) {
       PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId, info->name.c_str());
       continue;
@@ -313,7 +313,7 @@ void HubrixImpl::Post(int msgId, const char* params, bool forcePool, int poolInd
 
 void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool forcePool, int poolIndex) {
   if (TracingOn() && !IsUntraced(msgId)) Trace("start Dispatch", msgId, params);
-  std::vector<HandlerRef> handlers;
+  HandlerList handlers;
   {
     std::shared_lock lock(m_registryMutex);
     auto it = m_registry.find(msgId);
@@ -326,7 +326,7 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
   const QuarvMessage* envelope = SoleEnvelope(*args);
 
   std::shared_lock poolLock(m_poolMutex);
-  for (const HandlerRef& info : handlers) {
+  for (const HandlerRef& info : *handlers) {
     if (info->businessFilter != 0 || info->dataOperFilter != 0) {
       if (info->businessFilter != 0 && postFilter != 0 && info->businessFilter != postFilter) continue;
       if (envelope) {
@@ -422,11 +422,14 @@ int HubrixImpl::RegisterEx(int msgId, int filter, int envelopeType, int dataOper
   auto info = std::make_shared<const HandlerInfo>(
       HandlerInfo{handler, context, name ? name : "", poolIndex, filter, dataOperType, envelopeType, msgId});
   std::unique_lock lock(m_registryMutex);
-  std::vector<HandlerRef>& list = m_registry[msgId];
-  for (const HandlerRef& existing : list) {
+  HandlerList& current = m_registry[msgId];
+  auto list = current ? std::make_shared<std::vector<HandlerRef>>(*current)
+                      : std::make_shared<std::vector<HandlerRef>>();
+  for (const HandlerRef& existing : *list) {
     if (existing->handler == handler && existing->context == context) return 0;
   }
-  list.push_back(info);
+  list->push_back(info);
+  current = std::move(list);
   if (m_loadingRegistrations && m_loadingThread == std::this_thread::get_id()) {
     m_loadingRegistrations->emplace_back(msgId, info);
   }
@@ -437,14 +440,18 @@ void HubrixImpl::Unregister(int msgId, Handler handler, void* context) {
   std::unique_lock lock(m_registryMutex);
   auto it = m_registry.find(msgId);
   if (it == m_registry.end()) return;
-  auto& list = it->second;
-  for (auto rec = list.begin(); rec != list.end(); ++rec) {
+  auto list = std::make_shared<std::vector<HandlerRef>>(*it->second);
+  for (auto rec = list->begin(); rec != list->end(); ++rec) {
     if ((*rec)->handler == handler && (*rec)->context == context) {
-      list.erase(rec);
+      list->erase(rec);
       break;
     }
   }
-  if (list.empty()) m_registry.erase(it);
+  if (list->empty()) {
+    m_registry.erase(it);
+  } else {
+    it->second = std::move(list);
+  }
 }
 
 }  // namespace hubrix

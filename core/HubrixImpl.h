@@ -81,6 +81,9 @@ class HubrixImpl final : public CoreInterface {
     int msgId;
   };
   using HandlerRef = std::shared_ptr<const HandlerInfo>;
+  // A message's handlers. Never changed once in the registry (a change puts
+  // a new list there), so a post takes the whole list with one reference.
+  using HandlerList = std::shared_ptr<const std::vector<HandlerRef>>;
 
   // Pool worker of pool. Calls one handler of a posted message.
   void RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args, int pool);
@@ -91,7 +94,7 @@ class HubrixImpl final : public CoreInterface {
   void Trace(const char* what, int msgId, const char* params) const;
 
   mutable std::shared_mutex m_registryMutex;
-  std::map<int, std::vector<HandlerRef>> m_registry;
+  std::map<int, HandlerList> m_registry;
 
   // Registrations made by the module being loaded, undone when it refuses.
   std::thread::id m_loadingThread;

@@ -26,29 +26,46 @@ void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::s
 
 void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
   if (functor == nullptr) return;
+  bool queued = false;
+  bool wake = false;
   {
     MutexProxy hold(m_mutex);
-    if (!m_stop) {
+    if (!m_stop.load(std::memory_order_relaxed)) {
       m_queue.push_back(Task{functor, owned});
-      pthread_cond_signal(&m_wake);
-      return;
+      queued = true;
+      // Only a waiting worker needs the signal, once; it comes after the
+      // unlock so that the woken thread does not block on the mutex at once.
+      wake = m_waiting;
+      m_waiting = false;
     }
   }
-  if (owned) delete functor;
+  if (wake) pthread_cond_signal(&m_wake);
+  if (!queued && owned) delete functor;
 }
 
 void ThreadPool::Worker::Run() {
+  // What the worker took off the queue in one go; a stop drops the rest.
+  std::deque<Task> batch;
   m_mutex.lock();
   for (;;) {
-    while (!m_stop && !m_queue.empty()) {
-      Task task = m_queue.front();
-      m_queue.pop_front();
+    while (!m_stop.load(std::memory_order_relaxed) && !m_queue.empty()) {
+      batch.swap(m_queue);
       m_mutex.unlock();
-      RunTask(task);
+      while (!batch.empty()) {
+        if (m_stop.load(std::memory_order_acquire)) {
+          Drop(batch);
+          break;
+        }
+        Task task = batch.front();
+        batch.pop_front();
+        RunTask(task);
+      }
       m_mutex.lock();
     }
-    if (m_stop) break;
+    if (m_stop.load(std::memory_order_relaxed)) break;
+    m_waiting = true;
     pthread_cond_wait(&m_wake, m_mutex.getNative());
+    m_waiting = false;
   }
   m_mutex.unlock();
 }
@@ -66,7 +83,7 @@ void ThreadPool::Worker::RunTask(const Task& task) {
 
 std::deque<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
   MutexProxy hold(m_mutex);
-  m_stop = true;
+  m_stop.store(true, std::memory_order_release);
   pthread_cond_signal(&m_wake);
   std::deque<Task> queued;
   queued.swap(m_queue);
@@ -119,11 +136,7 @@ void ThreadPool::Post(callback::Functor* functor, unsigned key, bool owned) {
 }
 
 unsigned ThreadPool::PostRoundRobin(callback::Functor* functor, bool owned) {
-  std::uint32_t turn;
-  {
-    MutexProxy hold(m_mutex);
-    turn = m_roundRobin++;
-  }
+  const std::uint32_t turn = m_roundRobin.fetch_add(1, std::memory_order_relaxed);
   const unsigned index = turn % m_workers.size();
   m_workers[index]->Post(functor, owned);
   return index;

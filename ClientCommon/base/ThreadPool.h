@@ -13,8 +13,8 @@
 //
 // Threads: every member is safe from any thread, a pool's own workers
 // included (a task may post to its own worker: the new task runs after it).
-// No functor runs while a worker's mutex is held, and the round-robin mutex
-// is never held while a worker's mutex is taken.
+// No functor runs while a worker's mutex is held. A worker takes everything
+// queued at once and runs it, checking for a stop between tasks.
 //
 // Stopping is cooperative: a worker honours a stop between tasks or while it
 // waits. Destroying a pool lets each running task finish, drops every queued
@@ -26,6 +26,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -71,10 +72,11 @@ class ThreadPool {
 
     ThreadPool* m_pool;
     unsigned m_index;
-    Mutex m_mutex;  // guards m_queue and m_stop
+    Mutex m_mutex;  // guards m_queue, m_waiting and writes of m_stop
     pthread_cond_t m_wake;
     std::deque<Task> m_queue;
-    bool m_stop = false;
+    bool m_waiting = false;  // the thread waits on m_wake
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::thread::id m_threadId;  // set once before the pool is handed out
   };
@@ -100,8 +102,7 @@ class ThreadPool {
   // Shared with each worker's thread, which keeps its worker alive when the
   // pool is destroyed from that very thread.
   std::vector<std::shared_ptr<Worker>> m_workers;
-  Mutex m_mutex;  // guards m_roundRobin only
-  std::uint32_t m_roundRobin = 0;
+  std::atomic<std::uint32_t> m_roundRobin{0};
 };
 
 // The module library's own one-worker pool, started when the library is

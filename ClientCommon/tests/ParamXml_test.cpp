@@ -80,13 +80,11 @@ TEST(ParamXml, ClearStartsANewList) {
   EXPECT_EQ(list.ToString(), "<xml><bool value='1'></bool></xml>");
 }
 
-TEST(ParamXml, AddItemReturnsTheItem) {
+TEST(ParamXml, AddItemWritesLengthBeforeValueBothEscaped) {
   ParamXml list;
-  judo::Element* item = list.AddItem("int", "7", nullptr);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->GetName(), "int");
-  EXPECT_EQ(item->GetAttrib("value"), "7");
-  EXPECT_FALSE(item->HasAttrib("length"));
+  list.AddItem("int", "7", nullptr).AddItem("bytes", "a'<", "&\t");
+  EXPECT_EQ(list.ToString(),
+            "<xml><int value='7'></int><bytes length='&amp;&#9;' value='a&apos;&lt;'></bytes></xml>");
 }
 
 // Every item kind through the writer and the reader, in order.
@@ -407,7 +405,7 @@ TEST(ParamXmlFast, ReadsEveryWriterTextAsTheReferenceDoes) {
            l.AddItem("pointer", v, nullptr);
          }
        }},
-      {"length on other items", [](ParamXml& l) { l.AddItem("int", "7", "3")->PutAttrib("length", "x"); }},
+      {"length on other items", [](ParamXml& l) { l.AddItem("int", "7", "x"); }},
       {"odd lengths",
        [](ParamXml& l) {
          l.AddItem("bytes", "0000000000000000", " 0");

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "util/ParamXmlDetail.h"
 #include "util/Utility.h"
 #include "xml/BufferParser.h"
+#include "xml/XmlEscape.h"
 
 namespace {
 
@@ -27,25 +29,46 @@ std::string_view FormatNumber(NumberText& buffer, std::int64_t value) {
 }
 
 // 16 upper-case hex digits, no prefix: the 64-bit form of an address.
-std::string FormatAddress(const void* address) {
+using AddressText = char[16];
+
+std::string_view FormatAddress(AddressText& text, const void* address) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(address));
-  std::string text(16, '0');
   for (int i = 15; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = kDigits[bits & 0xF];
+    text[i] = kDigits[bits & 0xF];
     bits >>= 4;
   }
-  return text;
+  return {text, sizeof(AddressText)};
 }
 
 }  // namespace
 
-judo::Element* ParamXml::AddItem(std::string_view keyword, std::string_view value, const char* length) {
-  if (!m_root) m_root = std::make_unique<judo::Element>(kRootName);
-  judo::Element* item = m_root->AddElement(keyword, std::string_view(), false);
-  item->PutAttrib(kValue, value);
-  if (length != nullptr) item->PutAttrib(kLength, length);
-  return item;
+ParamXml& ParamXml::AddItem(std::string_view keyword, std::string_view value, const char* length) {
+  // Written straight as text, attributes in name order: what the reader's
+  // fast path expects.
+  if (m_text.empty()) {
+    m_text.reserve(256);
+    m_text += '<';
+    m_text += kRootName;
+    m_text += '>';
+  }
+  m_text += '<';
+  m_text += keyword;
+  if (length != nullptr) {
+    m_text += ' ';
+    m_text += kLength;
+    m_text += "='";
+    XmlEscapeAppend(m_text, length);
+    m_text += '\'';
+  }
+  m_text += ' ';
+  m_text += kValue;
+  m_text += "='";
+  XmlEscapeAppend(m_text, value);
+  m_text += "'></";
+  m_text += keyword;
+  m_text += '>';
+  return *this;
 }
 
 ParamXml& ParamXml::AddInt(int value) {
@@ -83,7 +106,8 @@ ParamXml& ParamXml::AddCString(const char* value) {
 }
 
 ParamXml& ParamXml::AddPointer(const void* address) {
-  AddItem("pointer", FormatAddress(address), nullptr);
+  AddressText text;
+  AddItem("pointer", FormatAddress(text, address), nullptr);
   return *this;
 }
 
@@ -91,7 +115,8 @@ ParamXml& ParamXml::AddBytes(const void* address, int length) {
   NumberText buffer;
   std::string_view count = FormatNumber(buffer, length);
   buffer[count.size()] = '\0';
-  AddItem("bytes", FormatAddress(address), buffer);
+  AddressText text;
+  AddItem("bytes", FormatAddress(text, address), buffer);
   return *this;
 }
 
@@ -99,11 +124,21 @@ ParamXml& ParamXml::AddQuarvMessage(const void* address, int length) {
   NumberText buffer;
   std::string_view count = FormatNumber(buffer, length);
   buffer[count.size()] = '\0';
-  AddItem("quarvmessage", FormatAddress(address), buffer);
+  AddressText text;
+  AddItem("quarvmessage", FormatAddress(text, address), buffer);
   return *this;
 }
 
-std::string ParamXml::ToString() const { return m_root ? m_root->ToString() : std::string(); }
+std::string ParamXml::ToString() const {
+  if (m_text.empty()) return std::string();
+  std::string text;
+  text.reserve(m_text.size() + kRootName.size() + 3);
+  text += m_text;
+  text += "</";
+  text += kRootName;
+  text += '>';
+  return text;
+}
 
 namespace palvo {
 
@@ -394,16 +429,33 @@ void* ReadAddress(const RawValue& value) {
   return ReadAddress(&text);
 }
 
-// As KeepString on the decoded text, decoding straight into the copy.
-const char* KeepValue(hubrix::ArgList& list, const RawValue& value) {
-  auto copy = std::make_shared_for_overwrite<std::uint8_t[]>(value.size + 2);
-  Decode(value, reinterpret_cast<char*>(copy.get()));
-  copy[value.size] = 0;
-  copy[value.size + 1] = 0;
-  const char* raw = reinterpret_cast<const char*>(copy.get());
-  list.keep(std::move(copy));
-  return raw;
-}
+// Room for a copy of size bytes in a CopyBlock: two zero bytes after it
+// (so a text buffer can be read as a C string), rounded up so that every
+// copy starts as aligned as one of its own would.
+constexpr std::size_t kCopyAlign = alignof(std::max_align_t);
+std::size_t CopyRoom(std::size_t size) { return (size + 2 + kCopyAlign - 1) / kCopyAlign * kCopyAlign; }
+
+// The copies of one list, carved from one block the list keeps.
+class CopyBlock {
+ public:
+  CopyBlock(hubrix::ArgList& list, std::size_t room) {
+    if (room == 0) return;
+    auto block = std::make_shared_for_overwrite<std::max_align_t[]>(room / kCopyAlign);
+    m_next = reinterpret_cast<std::uint8_t*>(block.get());
+    list.keep(std::move(block));
+  }
+  // Room for size bytes and their two zero bytes, which are written here.
+  void* Take(std::size_t size) {
+    std::uint8_t* copy = m_next;
+    copy[size] = 0;
+    copy[size + 1] = 0;
+    m_next += CopyRoom(size);
+    return copy;
+  }
+
+ private:
+  std::uint8_t* m_next = nullptr;
+};
 
 // The keyword after '<', when a space or the end of the start tag follows it.
 const Keyword* ReadKeyword(const char*& p) {
@@ -458,10 +510,23 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
   }
   if (*p != '\0') return std::nullopt;
 
-  // Then the items in order, as the reference reads them.
+  // Then the items in order, as the reference reads them. Every copy goes
+  // into one block that the list keeps: one allocation per list, whatever
+  // it carries.
   std::optional<ParamXmlResult> result(std::in_place);
   hubrix::ArgList& list = result->args;
-  list.items().reserve(hubrix::kMaxCells);
+  list.items().reserve(static_cast<std::size_t>(count));
+  std::size_t room = 0;
+  for (int i = 0; i < count; ++i) {
+    const RawItem& item = items[i];
+    if (item.kind == hubrix::ItemKind::String) {
+      room += CopyRoom(item.value.size);
+    } else if (copy && (item.kind == hubrix::ItemKind::Bytes || item.kind == hubrix::ItemKind::QuarvMessage)) {
+      const std::int64_t length = ReadDecimal(item.length);
+      if (!IsBadBuffer(length, ReadAddress(item.value))) room += CopyRoom(static_cast<std::size_t>(length));
+    }
+  }
+  CopyBlock block(list, room);
   for (int i = 0; i < count; ++i) {
     const RawItem& item = items[i];
     hubrix::Arg arg;
@@ -474,9 +539,12 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
       case hubrix::ItemKind::LongLong:
         arg.number = ReadDecimal(item.value);
         break;
-      case hubrix::ItemKind::String:
-        arg.text = KeepValue(list, item.value);
+      case hubrix::ItemKind::String: {
+        char* text = static_cast<char*>(block.Take(item.value.size));
+        Decode(item.value, text);
+        arg.text = text;
         break;
+      }
       case hubrix::ItemKind::Pointer:
         arg.address = ReadAddress(item.value);
         break;
@@ -486,7 +554,12 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
         void* address = ReadAddress(item.value);
         if (IsBadBuffer(length, address)) return BadBufferFailure(hubrix::ItemKeyword(item.kind), length);
         arg.number = length;
-        arg.address = copy ? KeepCopy(list, address, static_cast<std::size_t>(length)) : address;
+        if (copy) {
+          void* bytes = block.Take(static_cast<std::size_t>(length));
+          if (length > 0) std::memcpy(bytes, address, static_cast<std::size_t>(length));
+          address = bytes;
+        }
+        arg.address = address;
         break;
       }
     }

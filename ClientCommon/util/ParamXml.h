@@ -25,7 +25,6 @@
 #include <string_view>
 
 #include "hubrix/BusArgs.h"
-#include "xml/Element.h"
 
 class ParamXml {
  public:
@@ -35,7 +34,7 @@ class ParamXml {
   ~ParamXml() = default;
 
   // Drops every item; the next add starts a new list.
-  void Clear() { m_root.reset(); }
+  void Clear() { m_text.clear(); }
 
   ParamXml& AddInt(int value);
   ParamXml& AddLong(std::int32_t value);
@@ -51,14 +50,15 @@ class ParamXml {
   ParamXml& AddBytes(const void* address, int length);
   ParamXml& AddQuarvMessage(const void* address, int length);
 
-  // The common step: appends <keyword value='...' [length='...']></keyword>.
-  judo::Element* AddItem(std::string_view keyword, std::string_view value, const char* length);
+  // The common step: appends <keyword [length='...'] value='...'></keyword>,
+  // both values escaped.
+  ParamXml& AddItem(std::string_view keyword, std::string_view value, const char* length);
 
   // "" for an empty list.
   std::string ToString() const;
 
  private:
-  std::unique_ptr<judo::Element> m_root;
+  std::string m_text;  // the root's start tag and the items so far; empty for no items
 };
 
 namespace palvo {

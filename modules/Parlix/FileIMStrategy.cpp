@@ -12,6 +12,7 @@
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "xml/Element.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "xml/Element.h"
 
 namespace {
 

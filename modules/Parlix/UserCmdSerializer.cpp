@@ -9,6 +9,7 @@
 #include "palvo/Log.h"
 #include "util/RequestBuilders.h"
 #include "util/Utility.h"
+#include "xml/Element.h"
 
 namespace {
 

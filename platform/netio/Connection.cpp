@@ -2,7 +2,9 @@
 
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <utility>
 
@@ -37,51 +39,85 @@ int Connection::Queue(const void* data, int length, unsigned char kind, bool rep
     PALVO_LOG(3, "netio: send of %d bytes refused", length);
     return -1;
   }
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_acceptSends) return -1;
-  Outgoing out;
-  const std::size_t header = m_framedOut ? kFrameHeaderSize : 0;
-  out.bytes.resize(header + static_cast<std::size_t>(length));
-  if (header) {
-    EncodeFrameHeader(static_cast<std::uint32_t>(length), kind,
-                      reinterpret_cast<unsigned char*>(out.bytes.data()));
-  }
-  if (length > 0) std::memcpy(out.bytes.data() + header, data, static_cast<std::size_t>(length));
-  out.payloadOffset = header;
-  out.report = report;
-  m_waitingBytes += out.bytes.size();
-  m_queue.push_back(std::move(out));
-  if (!m_writing) {
+  // Sends from inside a delivery go out together once it is over.
+  const bool collect = m_strand.running_in_this_thread() && m_delivering;
+  bool start;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_acceptSends) return -1;
+    std::vector<char>& bytes = m_queue.bytes;
+    const std::size_t begin = bytes.size();
+    if (m_framedOut) {
+      unsigned char header[kFrameHeaderSize];
+      EncodeFrameHeader(static_cast<std::uint32_t>(length), kind, header);
+      bytes.insert(bytes.end(), header, header + kFrameHeaderSize);
+    }
+    const std::size_t payload = bytes.size();
+    const char* from = static_cast<const char*>(data);
+    if (length > 0) bytes.insert(bytes.end(), from, from + length);
+    m_queue.sends.push_back(Outgoing{begin, bytes.size() - begin, payload, report});
+    m_waitingBytes += bytes.size() - begin;
+    start = !m_writing;
     m_writing = true;
-    OnStrand([this] { StartWrite(); });
+    if (start && collect) {
+      m_writeWanted = true;
+      start = false;
+    }
   }
+  if (start) OnStrand([this] { StartWrite(); });
   return 0;
 }
 
-std::vector<Connection::Outgoing> Connection::TakeQueued(std::size_t maxBytes) {
-  std::vector<Outgoing> taken;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  std::size_t bytes = 0;
-  while (!m_queue.empty() && (taken.empty() || bytes + m_queue.front().bytes.size() <= maxBytes)) {
-    bytes += m_queue.front().bytes.size();
-    taken.push_back(std::move(m_queue.front()));
-    m_queue.pop_front();
-  }
-  if (taken.empty()) m_writing = false;
-  return taken;
-}
-
-void Connection::Written(const std::vector<Outgoing>& written) {
+void Connection::EndBatch() {
+  m_delivering = false;
+  bool start;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const Outgoing& out : written) m_waitingBytes -= out.bytes.size();
+    start = m_writeWanted;
+    m_writeWanted = false;
   }
-  for (const Outgoing& out : written) {
+  if (!start) return;
+  if (std::uncaught_exceptions() > 0) {
+    OnStrand([this] { StartWrite(); });
+  } else {
+    StartWrite();
+  }
+}
+
+void Connection::TakeQueued(Burst& burst) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_queue.empty()) {
+    m_writing = false;
+    return;
+  }
+  std::swap(burst, m_queue);
+}
+
+void Connection::Written(const Burst& burst, std::size_t first, std::size_t last) {
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < last; ++i) bytes += burst.sends[i].size;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_waitingBytes -= std::min(bytes, m_waitingBytes);
+  }
+  for (std::size_t i = first; i < last; ++i) {
+    const Outgoing& out = burst.sends[i];
     if (!out.report || m_phase == Phase::kDone || m_phase == Phase::kLingering) continue;
-    const int length = static_cast<int>(out.bytes.size() - out.payloadOffset);
-    ToSink(IO_EVENT_WRITE_OK, length ? out.bytes.data() + out.payloadOffset : kEmpty, length);
+    const int length = static_cast<int>(out.begin + out.size - out.payload);
+    ToSink(IO_EVENT_WRITE_OK, length ? burst.bytes.data() + out.payload : kEmpty, length);
   }
   DropRetiredFilters();
+}
+
+void Connection::Recycle(Burst& burst) {
+  // Room for a run of very large frames is not kept for ever; up to the
+  // default send limit stays, so that a busy connection never allocates.
+  constexpr std::size_t kKeepBytes = static_cast<std::size_t>(kDefaultSendLimit);
+  if (burst.bytes.capacity() > kKeepBytes) {
+    burst = Burst();
+  } else {
+    burst.clear();
+  }
 }
 
 std::string Connection::GetInfo(int key) {
@@ -234,7 +270,7 @@ void Connection::Finish(int lastEvent, bool linger) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_acceptSends = false;
-    m_queue.clear();
+    m_queue = Burst();
     m_waitingBytes = 0;
   }
   CancelTimer();

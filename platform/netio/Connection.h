@@ -23,7 +23,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,10 +69,24 @@ class Connection : public IOHandle,
     kDone,       // closed; nothing more happens
   };
 
+  // One send in a Burst.
   struct Outgoing {
+    std::size_t begin;    // where its bytes (frame header, then payload) start
+    std::size_t size;     // header and payload
+    std::size_t payload;  // where the payload starts
+    bool report;          // IO_EVENT_WRITE_OK when written
+  };
+  // Sends one after the other in one buffer. Two of them take turns (the
+  // queue and the one being written), so a busy connection sends without
+  // allocating.
+  struct Burst {
     std::vector<char> bytes;
-    std::size_t payloadOffset;  // where the payload starts in bytes (after a frame header)
-    bool report;                // IO_EVENT_WRITE_OK when written
+    std::vector<Outgoing> sends;
+    bool empty() const { return sends.empty(); }
+    void clear() {
+      bytes.clear();
+      sends.clear();
+    }
   };
 
   // Strand. Starts writing what is queued; called once per Send burst.
@@ -95,11 +108,15 @@ class Connection : public IOHandle,
   // socket is closed first, or with linger left open for the caller to drain
   // (kLingering).
   void Finish(int lastEvent, bool linger = false);
-  // Strand. Takes up to maxBytes of queued sends (at least one) for writing;
-  // empty when nothing waits, which also ends the write burst.
-  std::vector<Outgoing> TakeQueued(std::size_t maxBytes);
-  // Strand. The written sends are off the queue's count; their write events are delivered.
-  void Written(const std::vector<Outgoing>& written);
+  // Strand. Takes every queued send into burst (empty, its room reused for
+  // the queue); burst stays empty when nothing waits, which also ends the
+  // write burst.
+  void TakeQueued(Burst& burst);
+  // Strand. Sends [first, last) of burst are written: off the queue's count,
+  // their write events delivered.
+  void Written(const Burst& burst, std::size_t first, std::size_t last);
+  // Strand. A written burst is cleared; a large buffer goes back to the system.
+  static void Recycle(Burst& burst);
   // Whether Close was called (any thread).
   bool CloseRequested();
   // Strand. Runs onExpiry after delay unless another ArmTimer or CancelTimer comes first.
@@ -113,6 +130,19 @@ class Connection : public IOHandle,
         }));
   }
   void CancelTimer();
+  // Strand. Delivers received data with sends from inside the callbacks
+  // collected: the write they need starts after deliver returns (one write
+  // for all of them, without a task of its own).
+  template <typename F>
+  void DeliverBatch(F&& deliver) {
+    // Also when a sink throws: the collected sends still go out.
+    struct Batch {
+      Connection& self;
+      ~Batch() { self.EndBatch(); }
+    } batch{*this};
+    m_delivering = true;
+    deliver();
+  }
   // Strand. Frees filters replaced during the callbacks that just ran.
   void DropRetiredFilters() { m_retiredFilters.clear(); }
 
@@ -138,6 +168,8 @@ class Connection : public IOHandle,
 
  private:
   int Queue(const void* data, int length, unsigned char kind, bool report);
+  // Strand. The end of DeliverBatch: starts the write its callbacks asked for.
+  void EndBatch();
   void ApplyAttach(IOEvent* sink, INetFilter* filter);
   // Strand. The owner closed the connection: an attempt still opening is
   // dropped, an open connection starts its close.
@@ -149,6 +181,7 @@ class Connection : public IOHandle,
   std::unique_ptr<INetFilter> m_filter;
   std::vector<std::unique_ptr<INetFilter>> m_retiredFilters;
   unsigned m_timerGeneration = 0;
+  bool m_delivering = false;  // inside DeliverBatch
 
   std::atomic<bool> m_attached{false};
   // Set by Close, read on the strand before each event: the sink hears
@@ -156,9 +189,10 @@ class Connection : public IOHandle,
   std::atomic<bool> m_ownerClosed{false};
 
   std::mutex m_mutex;  // guards everything below
-  std::deque<Outgoing> m_queue;
+  Burst m_queue;
   std::size_t m_waitingBytes = 0;  // queued or being written
   bool m_writing = false;          // a write burst is posted or running
+  bool m_writeWanted = false;      // DeliverBatch starts the write burst
   bool m_acceptSends = false;      // open and not closing
   bool m_closeRequested = false;
   // Set before the handle is handed out, taken by the owner's Close.

@@ -88,29 +88,33 @@ void DatagramConnection::Receive() {
 
 void DatagramConnection::StartWrite() {
   if (m_phase == Phase::kDone || m_phase == Phase::kLingering) return;
-  if (!m_onWire.empty()) return;  // a datagram is under way
-  m_onWire = TakeQueued(1);
-  if (m_onWire.empty()) {
-    if (m_phase == Phase::kClosing) Finish(IO_EVENT_CLOSED);
-    return;
+  if (m_sending) return;  // a datagram is under way
+  if (m_next == m_onWire.sends.size()) {
+    Recycle(m_onWire);
+    m_next = 0;
+    TakeQueued(m_onWire);
+    if (m_onWire.empty()) {
+      if (m_phase == Phase::kClosing) Finish(IO_EVENT_CLOSED);
+      return;
+    }
   }
+  const Outgoing& out = m_onWire.sends[m_next];
+  m_sending = true;
   m_socket.async_send(
-      asio::buffer(m_onWire.front().bytes),
+      asio::buffer(m_onWire.bytes.data() + out.begin, out.size),
       asio::bind_executor(m_strand, [self = std::static_pointer_cast<DatagramConnection>(shared_from_this())](
                                         const std::error_code& error, std::size_t) {
         if (self->m_phase == Phase::kDone) return;
-        std::vector<Outgoing> sent = std::move(self->m_onWire);
-        self->m_onWire.clear();
         // A datagram that cannot go out is lost like one dropped on the way.
         if (error) PALVO_LOG_DETAIL("netio: datagram not sent: %s", error.message().c_str());
-        self->Written(sent);
+        const std::size_t sent = self->m_next++;
+        self->Written(self->m_onWire, sent, sent + 1);
+        self->m_sending = false;
         self->StartWrite();
       }));
 }
 
-void DatagramConnection::BeginClose() {
-  if (m_onWire.empty()) StartWrite();
-}
+void DatagramConnection::BeginClose() { StartWrite(); }
 
 void DatagramConnection::CloseSocket() {
   std::error_code ignored;

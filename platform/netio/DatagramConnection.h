@@ -37,7 +37,9 @@ class DatagramConnection final : public Connection {
   std::string m_localIp;
   int m_localPort = 0;
   std::vector<char> m_in;
-  std::vector<Outgoing> m_onWire;  // the datagram under way
+  Burst m_onWire;          // taken from the queue, sent one datagram at a time
+  std::size_t m_next = 0;  // the next datagram of m_onWire to send
+  bool m_sending = false;  // a datagram is under way
 };
 
 }  // namespace netio

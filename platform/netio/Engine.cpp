@@ -12,7 +12,7 @@ namespace netio {
 namespace {
 // Enough to keep a few busy connections from waiting on each other; the work
 // per event is small.
-constexpr int kIoThreads = 4;
+constexpr unsigned kIoThreads = 4;
 
 thread_local bool t_ioThread = false;
 std::atomic<bool> g_stopped{false};
@@ -27,13 +27,19 @@ Engine& Engine::Get() {
   return engine;
 }
 
-Engine::Engine() : m_work(asio::make_work_guard(m_context)) {
-  for (int i = 0; i < kIoThreads; ++i) {
-    m_threads.emplace_back([this] {
+asio::io_context& Engine::Context() {
+  return m_loops[m_next.fetch_add(1, std::memory_order_relaxed) % m_loops.size()]->context;
+}
+
+Engine::Engine() {
+  for (unsigned i = 0; i < kIoThreads; ++i) m_loops.push_back(std::make_unique<Loop>());
+  for (unsigned i = 0; i < kIoThreads; ++i) {
+    asio::io_context& context = m_loops[i]->context;
+    m_threads.emplace_back([&context] {
       t_ioThread = true;
       for (;;) {
         try {
-          m_context.run();
+          context.run();
           return;
         } catch (const std::exception& e) {
           // A sink threw: log it and keep the thread serving the others.
@@ -47,8 +53,10 @@ Engine::Engine() : m_work(asio::make_work_guard(m_context)) {
 
 Engine::~Engine() {
   g_stopped.store(true, std::memory_order_release);
-  m_work.reset();
-  m_context.stop();
+  for (auto& loop : m_loops) {
+    loop->work.reset();
+    loop->context.stop();
+  }
   for (std::thread& t : m_threads) t.join();
 }
 

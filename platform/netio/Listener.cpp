@@ -6,14 +6,14 @@
 #include <asio/post.hpp>
 #include <future>
 
+#include "Engine.h"
 #include "StreamConnection.h"
 #include "palvo/Log.h"
 
 namespace netio {
 
 Listener::Listener(asio::io_context& context, IOEvent* sink)
-    : m_context(context),
-      m_strand(asio::make_strand(context)),
+    : m_strand(asio::make_strand(context)),
       m_acceptor(m_strand),
       m_gate(std::make_shared<SinkGate>(sink)) {}
 
@@ -57,7 +57,7 @@ void Listener::Start() {
 
 void Listener::Accept() {
   if (m_released) return;
-  auto connection = std::make_shared<StreamConnection>(m_context, ENETWORKTYPE_TCP);
+  auto connection = std::make_shared<StreamConnection>(Engine::Get().Context(), ENETWORKTYPE_TCP);
   m_acceptor.async_accept(
       connection->Socket(),
       asio::bind_executor(m_strand, [self = shared_from_this(), connection](const std::error_code& error) {
@@ -74,7 +74,7 @@ void Listener::Accept() {
 
 IOHandle* Listener::Connect(const char* ip, int port, IOEvent* sink) {
   if (sink == nullptr) return nullptr;
-  auto connection = std::make_shared<StreamConnection>(m_context, ENETWORKTYPE_TCP);
+  auto connection = std::make_shared<StreamConnection>(Engine::Get().Context(), ENETWORKTYPE_TCP);
   // Kept alive by the task it posts until its owner or its last event lets go.
   connection->StartClient(sink, m_bindIp, m_localPort, ip ? ip : "", port, true);
   return connection.get();

@@ -33,7 +33,6 @@ class Listener final : public IOListener, public std::enable_shared_from_this<Li
   // Strand.
   void Accept();
 
-  asio::io_context& m_context;
   asio::strand<asio::io_context::executor_type> m_strand;
   asio::ip::tcp::acceptor m_acceptor;
   std::shared_ptr<SinkGate> m_gate;

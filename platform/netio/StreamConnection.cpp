@@ -24,12 +24,11 @@ constexpr auto kCloseFlushLimit = std::chrono::seconds(5);
 // close goes out as a FIN (a socket closed with unread input resets the
 // connection and the peer may lose what we sent last).
 constexpr auto kLingerLimit = std::chrono::seconds(2);
-// Read size; a frame larger than this gets room for the whole frame.
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Read size: room for many small frames or a few large ones per system
+// call; a frame larger than this gets room for the whole frame.
+constexpr std::size_t kReadChunk = 256 * 1024;
 // A receive buffer grown for a large frame is given back above this size.
 constexpr std::size_t kKeepBuffer = 1024 * 1024;
-// Bytes handed to the socket in one write.
-constexpr std::size_t kWriteBurst = 1024 * 1024;
 
 }  // namespace
 
@@ -215,7 +214,7 @@ void StreamConnection::OnRead(const std::error_code& error, std::size_t bytes) {
     return;
   }
   m_inEnd += bytes;
-  ProcessInput();
+  DeliverBatch([this] { ProcessInput(); });
   DropRetiredFilters();
   if (m_phase == Phase::kOpen || m_phase == Phase::kClosing) ReadSome();
 }
@@ -263,27 +262,26 @@ void StreamConnection::ProcessInput() {
 
 void StreamConnection::StartWrite() {
   if (m_phase == Phase::kDone || m_phase == Phase::kLingering || !m_onWire.empty()) return;
-  m_onWire = TakeQueued(kWriteBurst);
+  TakeQueued(m_onWire);
   if (m_onWire.empty()) {
     if (m_phase == Phase::kClosing) CloseGracefully();
     return;
   }
-  std::vector<asio::const_buffer> buffers;
-  buffers.reserve(m_onWire.size());
-  for (const Outgoing& out : m_onWire) buffers.emplace_back(asio::buffer(out.bytes));
+  // Everything queued, in one buffer: one system call for many frames.
   asio::async_write(
-      m_socket, buffers,
+      m_socket, asio::buffer(m_onWire.bytes),
       asio::bind_executor(m_strand, [self = std::static_pointer_cast<StreamConnection>(shared_from_this())](
                                         const std::error_code& error, std::size_t) {
         if (self->m_phase == Phase::kDone || self->m_phase == Phase::kLingering) return;
-        std::vector<Outgoing> written = std::move(self->m_onWire);
-        self->m_onWire.clear();
         if (error) {
           PALVO_LOG_DETAIL("netio: write failed: %s", error.message().c_str());
+          Recycle(self->m_onWire);
           self->Finish(IO_EVENT_CLOSED);
           return;
         }
-        self->Written(written);
+        // Still marked as under way while the write events run.
+        self->Written(self->m_onWire, 0, self->m_onWire.sends.size());
+        Recycle(self->m_onWire);
         self->StartWrite();
       }));
 }

@@ -53,7 +53,7 @@ class StreamConnection final : public Connection {
   std::size_t m_inEnd = 0;
   std::vector<char> m_pendingFramed;  // handed over by StartFraming, parsed before m_in
   bool m_switchedToFraming = false;
-  std::vector<Outgoing> m_onWire;  // the write burst under way
+  Burst m_onWire;  // the write under way
 };
 
 }  // namespace netio

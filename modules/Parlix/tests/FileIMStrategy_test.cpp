@@ -15,6 +15,7 @@
 #include "MediaTestBus.h"
 #include "ProtoUtil.h"
 #include "hubrix/MessageIds.h"
+#include "xml/Element.h"
 
 namespace {
 

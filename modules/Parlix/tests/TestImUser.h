@@ -21,6 +21,7 @@
 #include "UserCmdSerializer.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
+#include "xml/Element.h"
 
 class TestImUser : public ImUser {
  public:

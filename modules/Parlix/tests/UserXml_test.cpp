@@ -4,6 +4,7 @@
 #include <string>
 
 #include "UserCmdSerializer.h"
+#include "xml/Element.h"
 
 namespace {
 

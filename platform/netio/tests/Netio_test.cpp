@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "NetioTestSupport.h"
 #include "netio/Frame.h"
@@ -95,6 +98,55 @@ TEST(Netio, MessagesOfEverySizeComeBackWholeAndInOrderOnBothPaths) {
   EXPECT_EQ(RecordingSink::Count(client.Events(), IO_EVENT_CLOSED), 0u);
   EXPECT_EQ(client.Violations(), 0);
   EXPECT_EQ(server.sink.Violations(), 0);
+}
+
+// Sends from several threads at once go out in one stream: each sender's
+// frames (small ones, many to a write) still come back whole and in its order.
+TEST(Netio, FramesFromConcurrentSendersKeepEachSendersOrder) {
+  EchoServer server;
+  ASSERT_NE(server.listener, nullptr);
+  RecordingSink client;
+  IOHandle* handle = Open(client, server.port);
+  ASSERT_NE(handle, nullptr);
+
+  constexpr int kSenders = 4, kEach = 1500;
+  // Sender, number, then filler up to a size that varies from 2 to 2 KiB.
+  auto payload = [](int sender, int number) {
+    std::string bytes = std::to_string(sender) + ":" + std::to_string(number) + ":";
+    bytes.resize(bytes.size() + static_cast<std::size_t>((number * 37) % 2048), static_cast<char>('a' + sender));
+    return bytes;
+  };
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.emplace_back([&, s] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string bytes = payload(s, i);
+        InsideCall inside;
+        if (i % 3 == 0) {
+          handle->Send(bytes.data(), static_cast<int>(bytes.size()));
+        } else {
+          handle->Send(bytes.data(), static_cast<int>(bytes.size()), 0);
+        }
+      }
+    });
+  }
+  for (std::thread& t : senders) t.join();
+  ASSERT_TRUE(client.WaitUntil([&](const std::vector<Event>& events) {
+    return RecordingSink::Count(events, IO_EVENT_READ_OK) + RecordingSink::Count(events, IO_EVENT_READ2_OK) >=
+           std::size_t{kSenders} * kEach;
+  }));
+  std::vector<int> next(kSenders, 0);
+  for (const Event& e : client.Events()) {
+    if (e.event != IO_EVENT_READ_OK && e.event != IO_EVENT_READ2_OK) continue;
+    const int s = e.data.empty() ? -1 : e.data[0] - '0';
+    ASSERT_TRUE(s >= 0 && s < kSenders) << e.data.substr(0, 16);
+    const int i = next[s]++;
+    ASSERT_EQ(e.event, i % 3 == 0 ? IO_EVENT_READ2_OK : IO_EVENT_READ_OK);
+    ASSERT_TRUE(e.data == payload(s, i)) << "sender " << s << " frame " << i;
+  }
+  EXPECT_EQ(next, std::vector<int>(kSenders, kEach));
+  client.Close(handle);
+  EXPECT_EQ(client.Violations(), 0);
 }
 
 TEST(Netio, ConnectionTypesReportTheirNetworkType) {
