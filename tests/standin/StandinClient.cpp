@@ -96,7 +96,8 @@ std::vector<ConnectionInfo> StandinProcess::Connections(const std::string& role)
   for (const json::Value& c : answer["connections"].Items()) {
     list.push_back(ConnectionInfo{static_cast<int>(c["id"].Int()), c["role"].Str(), c["open"].Bool(),
                                   static_cast<int>(c["peer_port"].Int()),
-                                  static_cast<std::size_t>(c["frames"].Int())});
+                                  static_cast<std::size_t>(c["frames"].Int()),
+                                  static_cast<std::size_t>(c["held"].Int())});
   }
   return list;
 }
