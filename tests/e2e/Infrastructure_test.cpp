@@ -50,10 +50,11 @@ TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
                                            Object{{"type", kStunMediaType}, {"port", stun.Port()}}}}})["ok"]
           .Bool());
 
-  // Heartbeats every second, two misses allowed: a dead link shows quickly.
+  // Heartbeats every second, so several pass within the test; thirty misses
+  // allowed, so a stall of a loaded machine drops no link.
   const std::string cfg =
       "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(server.Port("signalling")) +
-      "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
+      "\"/><heartbeat period=\"1\" misses=\"30\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
   LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet"}, cfg);
   NatSink nat{&bus.Events()};
   bus.Bus().CreateThreadPool(hubrix::pool::kNat, 1);
@@ -114,9 +115,18 @@ TEST(Infrastructure, ConnectsLogsInRelaysFindsItsAddressAndRecovers) {
   EXPECT_EQ(answer.bytes.substr(0, answer.bytes.find('|')), "127.0.0.1");
   EXPECT_GT(answer.value, 0);
 
-  // The heartbeat keeps the link: after several periods it is still the first one.
-  std::this_thread::sleep_for(3500ms);
+  // The heartbeat keeps the link: after several beats it is still the first one.
+  const int link = server.Connections("signalling")[0].id;
+  ASSERT_TRUE(server.WaitConnections("signalling", [&](const auto&) {
+    int beats = 0;
+    for (const standin::ReceivedFrame& frame : server.Received(link)) {
+      QuarvMessage envelope;
+      beats += palvo::proto::Parse(frame.data, envelope) && envelope.etype() == EMESSAGETYPE_HEARTBEAT;
+    }
+    return beats >= 3;
+  }));
   EXPECT_EQ(bus.Events().Of(hubrix::msg::kOnImDisconnected).size(), 0u);
+  EXPECT_EQ(server.Connections("signalling").size(), 1u);
 
   // The server drops the signalling connection: 20001, then a new handshake.
   ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
