@@ -12,8 +12,9 @@
 namespace standin {
 
 namespace {
-// Start-up and answers take milliseconds; this only runs out when something is broken.
-constexpr auto kPatience = std::chrono::seconds(10);
+// Start-up and answers take milliseconds on an idle machine, seconds for a
+// ThreadSanitizer build on a busy one; this only runs out when something is broken.
+constexpr auto kPatience = std::chrono::seconds(60);
 }  // namespace
 
 std::string BinDir() {
