@@ -138,12 +138,10 @@ TEST_F(MediaTunnel, ConnectRequestIsExactlyTheDocumentedBytes) {
     ASSERT_TRUE(m_server.WaitConnections("raw", [&](const auto& list) { return list.size() > before; }));
     const int id = m_server.Connections("raw").back().id;
     std::string captured;
-    ASSERT_TRUE(c.WaitUntil(
-        [&] {
-          captured = m_server.ReceivedRaw(id);
-          return captured.size() >= expected.size();
-        },
-        std::chrono::seconds(5)));
+    ASSERT_TRUE(c.WaitUntil([&] {
+      captured = m_server.ReceivedRaw(id);
+      return captured.size() >= expected.size();
+    }));
     EXPECT_EQ(captured, expected);
     // Nothing of the module's reaches the HTTP proxy before its answer.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

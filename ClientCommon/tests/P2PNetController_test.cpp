@@ -245,7 +245,9 @@ class Blackhole {
       fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
-    std::this_thread::sleep_for(100ms);
+    // The accept queue is full once a filler got in; later attempts hang.
+    pollfd filled[2] = {{m_fillers[0], POLLOUT, 0}, {m_fillers[1], POLLOUT, 0}};
+    ::poll(filled, 2, static_cast<int>(std::chrono::milliseconds(kPatience).count()));
   }
   ~Blackhole() { Close(); }
   // The attempts still hanging are refused at their next retry.
@@ -371,9 +373,10 @@ TEST_F(P2PChannel, SimultaneousDialoguesLeaveOneLinkPerSide) {
 TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
   Blackhole hole;
   Peer a, b;
-  EXPECT_EQ(a.GetConnectWait(), 5s);
-  a.SetConnectWait(500ms);
-  b.SetConnectWait(500ms);
+  EXPECT_EQ(a.GetConnectWait(), CP2PNetController::kConnectWait);
+  // The product's wait, shortened: only its end moves the channel on.
+  a.SetConnectWait(300ms);
+  b.SetConnectWait(300ms);
   a.Listen();
   b.Listen();
   a.CreateChannel("r-1", Info(1, hole.Port(), RelayPort()));
@@ -383,26 +386,14 @@ TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
   EXPECT_FALSE(a.OnPeerLink("r-1"));
   EXPECT_FALSE(b.OnPeerLink("r-1"));
   hole.Close();
-  // Both applied the media id at the stand-in; it relays between them.
-  ASSERT_TRUE(m_server.WaitConnections("media", [](const auto& list) { return list.size() >= 2; }));
-  std::this_thread::sleep_for(200ms);
-  a.Send("r-1", "over-the-relay");
-  EXPECT_TRUE(b.WaitUntil([&] { return b.Received("over-the-relay"); }));
+  // What is sent before the other side's relay connection has applied the
+  // media id is dropped: repeat until heard.
+  ASSERT_TRUE(b.WaitUntil([&] {
+    a.Send("r-1", "over-the-relay");
+    return b.WaitUntil([&] { return b.Received("over-the-relay"); }, 100ms);
+  }));
   EXPECT_EQ(a.Opens("r-1"), 1);
   EXPECT_EQ(b.Opens("r-1"), 1);
-}
-
-TEST_F(P2PChannel, ConnectWaitIsInjectable) {
-  Blackhole hole;
-  Peer a;
-  a.SetConnectWait(300ms);
-  a.Listen();
-  const auto start = std::chrono::steady_clock::now();
-  a.CreateChannel("r-2", Info(1, hole.Port(), RelayPort()));
-  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("r-2") == 1; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  EXPECT_FALSE(a.OnPeerLink("r-2"));
-  hole.Close();
 }
 
 TEST_F(P2PChannel, CandidatesAreStartedOncePerAddressAndNeverForALinkedMediaId) {

@@ -82,6 +82,18 @@ bool Eventually(Pred pred) {
   return true;
 }
 
+// Runs work on a thread of its own; whether it returned within patience. A
+// call that hangs is left behind, so the test fails instead of hanging.
+inline bool ReturnsInTime(std::function<void()> work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> returned = done->get_future();
+  std::thread([work = std::move(work), done] {
+    work();
+    done->set_value();
+  }).detach();
+  return returned.wait_for(kPatience) == std::future_status::ready;
+}
+
 // Threads of this process that carry that name.
 inline int ThreadsNamed(const std::string& name) {
   int count = 0;

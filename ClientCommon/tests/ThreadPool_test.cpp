@@ -141,9 +141,8 @@ TEST(ThreadPool, DestructionLetsTheRunningTaskFinishAndDropsTheQueue) {
 }
 
 TEST(ThreadPool, IdleWorkersStopAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
-  { ThreadPool pool(4); }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  auto* pool = new ThreadPool(4);
+  EXPECT_TRUE(fundara_test::ReturnsInTime([pool] { delete pool; }));
 }
 
 TEST(ThreadPool, TaskPostedToItsOwnWorkerRunsAfterItReturns) {

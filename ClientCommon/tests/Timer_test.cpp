@@ -228,12 +228,12 @@ TEST(Timer, TimerDestroyedByItsOwnFunctor) {
 
 TEST(Timer, ProductTimerStopsWithoutWaitingOutItsTick) {
   ThreadPool pool(1);
-  const auto start = std::chrono::steady_clock::now();
-  {
-    Timer timer(1);
-    timer.AddEntry(1, &pool, 0, new Probe, -1);
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  // A tick far longer than the test's patience: only a stop that cuts the
+  // sleep short lets the destructor return in time.
+  constexpr int kHour = 3600;
+  auto* timer = new Timer(kHour);
+  timer->AddEntry(1, &pool, 0, new Probe, -1);
+  EXPECT_TRUE(fundara_test::ReturnsInTime([timer] { delete timer; }));
 }
 
 TEST(Timer, SleepTicksPaceRealPasses) {

@@ -132,22 +132,16 @@ int CTickora::StartTimer(std::int32_t filter, const char* key, std::int32_t peri
   return kStarted;
 }
 
-void CTickora::StopKey(const char* key) {
-  if (key == nullptr) return;
+int CTickora::StopKey(const char* key) {
+  if (key == nullptr) return 0;
   std::lock_guard lock(m_mutex);
-  m_mapTimer.erase(key);
-  m_mapHeartBeat.erase(key);
+  const std::size_t stopped = m_mapTimer.erase(key) + m_mapHeartBeat.erase(key);
+  return stopped > 0 ? 1 : 0;
 }
 
-int CTickora::StopTimer(const char* key) {
-  StopKey(key);
-  return 1;
-}
+int CTickora::StopTimer(const char* key) { return StopKey(key); }
 
-int CTickora::StopHeartBeat(const char* key) {
-  StopKey(key);
-  return 1;
-}
+int CTickora::StopHeartBeat(const char* key) { return StopKey(key); }
 
 int CTickora::StartHeartBeat(std::int32_t mediaType, std::int32_t period, std::int32_t allowedMisses,
                              const char* key) {
@@ -177,53 +171,44 @@ int CTickora::OnRecvHeartBeat(const char* key) {
 }
 
 void CTickora::OnTick() {
-  struct Due {
-    int msgId;
-    int filter;
-    std::string key;
-    void* context;
-  };
-  std::vector<Due> due;
-  int pool = 0;
-  {
-    std::lock_guard lock(m_mutex);
-    if (m_stopped || (m_mapTimer.empty() && m_mapHeartBeat.empty())) return;
-    pool = m_nThreadIndex;
-    const tickora::TimePoint now = m_time.clock->Now();
-    // An expired key is free again before its message is handled.
-    for (auto it = m_mapTimer.begin(); it != m_mapTimer.end();) {
-      if (now < it->second.deadline) {
-        ++it;
-        continue;
-      }
-      due.push_back({hubrix::msg::kTimerOverTime, it->second.filter, it->first, it->second.context});
-      it = m_mapTimer.erase(it);
-    }
-    for (auto it = m_mapHeartBeat.begin(); it != m_mapHeartBeat.end();) {
-      HeartBeat& beat = it->second;
-      if (now >= beat.nextBeat) {
-        due.push_back({hubrix::msg::kHeartBeatSend, beat.mediaType, it->first, nullptr});
-        // One request per tick, also after a stall; the phase stays the start's.
-        while (beat.nextBeat <= now) beat.nextBeat += beat.period;
-      }
-      if (beat.allowedMisses > 0 && now - beat.lastAlive >= beat.period * beat.allowedMisses) {
-        PALVO_LOG_DETAIL("HeartBeat %s over time!", it->first.c_str());
-        due.push_back({hubrix::msg::kHeartBeatOverTime, beat.mediaType, it->first, nullptr});
-        it = m_mapHeartBeat.erase(it);
-        continue;
-      }
-      ++it;
-    }
-  }
-  for (const Due& d : due) {
+  std::lock_guard lock(m_mutex);
+  if (m_stopped || (m_mapTimer.empty() && m_mapHeartBeat.empty())) return;
+  const tickora::TimePoint now = m_time.clock->Now();
+  // Queued under the lock (Dispatch only queues): a stop either finds the
+  // key or comes after its messages are queued.
+  auto queue = [&](int msgId, int filter, const std::string& key, void* context) {
     ParamXml params;
-    params.AddString(d.key);
-    if (d.msgId == hubrix::msg::kTimerOverTime) {
-      params.AddPointer(d.context);
-      m_core->Dispatch(d.msgId, d.filter, params.ToString().c_str(), true, pool);
+    params.AddString(key);
+    if (msgId == hubrix::msg::kTimerOverTime) {
+      params.AddPointer(context);
+      m_core->Dispatch(msgId, filter, params.ToString().c_str(), true, m_nThreadIndex);
     } else {
-      m_core->Dispatch(d.msgId, d.filter, params.ToString().c_str(), false, hubrix::pool::kCore);
+      m_core->Dispatch(msgId, filter, params.ToString().c_str(), false, hubrix::pool::kCore);
     }
+  };
+  // An expired key is free again before its message is handled.
+  for (auto it = m_mapTimer.begin(); it != m_mapTimer.end();) {
+    if (now < it->second.deadline) {
+      ++it;
+      continue;
+    }
+    queue(hubrix::msg::kTimerOverTime, it->second.filter, it->first, it->second.context);
+    it = m_mapTimer.erase(it);
+  }
+  for (auto it = m_mapHeartBeat.begin(); it != m_mapHeartBeat.end();) {
+    HeartBeat& beat = it->second;
+    if (now >= beat.nextBeat) {
+      queue(hubrix::msg::kHeartBeatSend, beat.mediaType, it->first, nullptr);
+      // One request per tick, also after a stall; the phase stays the start's.
+      while (beat.nextBeat <= now) beat.nextBeat += beat.period;
+    }
+    if (beat.allowedMisses > 0 && now - beat.lastAlive >= beat.period * beat.allowedMisses) {
+      PALVO_LOG_DETAIL("HeartBeat %s over time!", it->first.c_str());
+      queue(hubrix::msg::kHeartBeatOverTime, beat.mediaType, it->first, nullptr);
+      it = m_mapHeartBeat.erase(it);
+      continue;
+    }
+    ++it;
   }
 }
 

@@ -6,7 +6,7 @@
 //   181 StartTimer (int filter, key or null, int period s, pointer context)
 //       -> 183 (key, context) once the period has passed, with the starter's
 //          filter as post filter, forced onto Tickora's own core pool
-//   182 StopTimer (key)
+//   182 StopTimer (key): 1 when it stopped a running timer or heartbeat
 //   184 StartHeartBeat (int media type, int period s, int allowed misses,
 //       key or null: the media type's EMEDIATYPE name)
 //       -> 185 (key) every period, post filter = the media type
@@ -24,10 +24,18 @@
 // after it. The product ticks once a second on the steady clock; tests hand
 // in a clock and a tick source of their own (TimeBase).
 //
+// Stopping (182 or 187) is ordered with the tick: when it returns 1 the key
+// was running and no message of it comes any more; when it returns 0 the key
+// was not running, and a 183 or 186 of its expiry, if there was one, is
+// already queued (a 183 ahead of anything queued on Tickora's pool later). A
+// queued message is not recalled: a module that stops a timer whose 183 may
+// be queued matches the key against its own state when the 183 comes.
+//
 // Threads: the handlers run on any thread (pool 0, or the caller's for the
 // synchronous 181, 187 and 188). The tick runs on the module's one worker.
-// m_mutex guards the two maps and m_stopped; no lock is held while a message
-// is dispatched.
+// m_mutex guards the two maps and m_stopped; the tick queues its messages
+// under it (Dispatch only queues, and the core calls no module back under
+// its own locks).
 
 #include <chrono>
 #include <cstdint>
@@ -130,7 +138,8 @@ class CTickora : public BaseController, public CGlobalController {
   void OnTick();
   // Under the lock.
   bool KeyInUseLocked(const std::string& key) const;
-  void StopKey(const char* key);
+  // 1 when the key was running.
+  int StopKey(const char* key);
 
   const tickora::TimeBase m_time;
 

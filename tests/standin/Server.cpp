@@ -271,6 +271,7 @@ json::Value Server::Describe(const Connection& c, bool withData) {
                    {"open", c.handle != nullptr},
                    {"peer_port", c.peerPort},
                    {"frames", static_cast<std::int64_t>(c.frames.size())},
+                   {"held", static_cast<std::int64_t>(c.held.size())},
                    {"raw_size", static_cast<std::int64_t>(c.raw.size())}};
   if (withData) {
     json::Array frames;
@@ -291,6 +292,7 @@ json::Value Server::Describe(const Connection& c, bool withData) {
 // Commands, one JSON object per line with "cmd":
 //   ports                               the listening ports
 //   connections [role]                  every connection so far, with counts
+//                                       (frames handled, frames held)
 //   received id                         one connection with its frames
 //                                       (kind, size, fp, hex up to 64 KiB),
 //                                       raw bytes and registered media ids

@@ -12,8 +12,8 @@
 namespace standin {
 
 namespace {
-// Start-up and answers take milliseconds; this only runs out when something is
-// broken. A sanitizer build on a busy machine takes seconds to start: a minute.
+// Start-up and answers take milliseconds on an idle machine, seconds for a
+// ThreadSanitizer build on a busy one; this only runs out when something is broken.
 constexpr auto kPatience = std::chrono::seconds(60);
 }  // namespace
 
@@ -97,7 +97,8 @@ std::vector<ConnectionInfo> StandinProcess::Connections(const std::string& role)
   for (const json::Value& c : answer["connections"].Items()) {
     list.push_back(ConnectionInfo{static_cast<int>(c["id"].Int()), c["role"].Str(), c["open"].Bool(),
                                   static_cast<int>(c["peer_port"].Int()),
-                                  static_cast<std::size_t>(c["frames"].Int())});
+                                  static_cast<std::size_t>(c["frames"].Int()),
+                                  static_cast<std::size_t>(c["held"].Int())});
   }
   return list;
 }

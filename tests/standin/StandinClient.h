@@ -30,6 +30,7 @@ struct ConnectionInfo {
   bool open;
   int peerPort;
   std::size_t frames;
+  std::size_t held;  // frames kept back by hold_ms, not yet handled
 };
 
 class StandinProcess {

@@ -60,6 +60,10 @@ class Recorder {
     std::lock_guard lock(m_mutex);
     return m_threads;
   }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+  }
 
  private:
   std::mutex m_mutex;
@@ -198,9 +202,57 @@ TEST_F(TickoraTest, StopTimerCancels) {
   EXPECT_EQ(StartTimer(11, "s", 2, nullptr), CTickora::kStarted);
   Seconds(1);
   EXPECT_EQ(Key(msg::kTimerStop, "s"), 1);
-  EXPECT_EQ(Key(msg::kTimerStop, "unknown"), 1);
+  EXPECT_EQ(Key(msg::kTimerStop, "s"), 0);
+  EXPECT_EQ(Key(msg::kTimerStop, "unknown"), 0);
   Seconds(5);
   EXPECT_TRUE(m_recorder.Take().empty());
+}
+
+// Stops racing the tick that expires the timers: a stop that returns 1 means
+// no 183 ever; one that returns 0 finds the 183 already queued on Tickora's
+// pool, so a drain of that pool right after it has delivered it.
+TEST_F(TickoraTest, StopRacingTheExpiryEitherCancelsOrFindsTheMessageQueued) {
+  constexpr int kTimers = 300;
+  std::vector<std::string> keys;
+  for (int i = 0; i < kTimers; ++i) {
+    keys.push_back("race-" + std::to_string(i));
+    ASSERT_EQ(StartTimer(11, keys.back().c_str(), 1, nullptr), CTickora::kStarted);
+  }
+  const int pool = m_tickora->ThreadIndex();
+  auto heard = [&](const std::string& key) {
+    int count = 0;
+    for (const std::string& line : m_recorder.Lines()) count += line == "1 183/11 " + key;
+    return count;
+  };
+  std::vector<int> stopped(kTimers, -1);
+  std::vector<int> heardAtReturn(kTimers, 0);
+  std::atomic<bool> go{false};
+  std::thread stopper([&] {
+    while (!go) std::this_thread::yield();
+    for (int i = 0; i < kTimers; ++i) {
+      stopped[i] = Key(msg::kTimerStop, keys[i].c_str());
+      if (stopped[i] == 0) {
+        Drain(pool);
+        heardAtReturn[i] = heard(keys[i]);
+      }
+    }
+  });
+  m_clock->Advance(1s);
+  ++m_second;
+  go = true;
+  m_ticks->Advance(1);
+  stopper.join();
+  m_tickora->WaitIdle();
+  Drain(pool);
+  for (int i = 0; i < kTimers; ++i) {
+    ASSERT_NE(stopped[i], -1);
+    if (stopped[i] == 1) {
+      EXPECT_EQ(heard(keys[i]), 0) << keys[i];
+    } else {
+      EXPECT_EQ(heardAtReturn[i], 1) << keys[i];
+      EXPECT_EQ(heard(keys[i]), 1) << keys[i];
+    }
+  }
 }
 
 TEST_F(TickoraTest, HeartBeatTimesOutAfterTheAllowedMisses) {

@@ -1,7 +1,8 @@
 // The signalling module in a real core (with the real Setrix and Tickora)
 // against the loopback stand-in's signalling role and real tinyproxy.
-// The heartbeat runs with a period of 1 s and 2 allowed misses
-// ("C2SProxy/heartbeat"), so a time-out comes within about 3 s.
+// The heartbeat runs with a period of 1 s ("C2SProxy/heartbeat"); it times
+// out after 2 missed beats only in the test that waits for a time-out, and
+// after 30 elsewhere, so that a stall of a loaded machine drops no link.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -23,9 +24,14 @@ using standin::json::Object;
 using testbus::Event;
 using testbus::LoadedBus;
 
-std::string Config(int port, const std::string& proxy = "<Proxy><type>0</type></Proxy>") {
+constexpr int kPatientMisses = 30;
+constexpr int kQuickMisses = 2;
+constexpr char kNoProxy[] = "<Proxy><type>0</type></Proxy>";
+
+std::string Config(int port, const std::string& proxy = kNoProxy, int misses = kPatientMisses) {
   return "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(port) +
-         "\"/><heartbeat period=\"1\" misses=\"2\"/></C2SProxy>" + proxy + "\n";
+         "\"/><heartbeat period=\"1\" misses=\"" + std::to_string(misses) + "\"/></C2SProxy>" + proxy +
+         "\n";
 }
 
 std::string ProxyConfig(int port, const std::string& user, const std::string& password) {
@@ -239,7 +245,7 @@ TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
   ASSERT_TRUE(f.server.Ready());
   ASSERT_TRUE(
       f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"answer_heartbeats", false}})["ok"].Bool());
-  f.Start(Config(f.server.Port("signalling")));
+  f.Start(Config(f.server.Port("signalling"), kNoProxy, kQuickMisses));
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
   ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,8 +480,11 @@ TEST(Netio, AttachedFilterDecidesWhatTheSinkSees) {
 }
 
 TEST(Netio, CanSendFollowsTheSendLimit) {
-  RawServer server([](int fd) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::promise<void> limitSeen;
+  std::shared_future<void> reading = limitSeen.get_future().share();
+  // The peer reads only once the test has seen the limit reached.
+  RawServer server([reading](int fd) {
+    reading.wait_for(kPatience);
     RawServer::ReadAll(fd);
   });
   RecordingSink client;
@@ -492,6 +496,7 @@ TEST(Netio, CanSendFollowsTheSendLimit) {
   const std::string block = Pattern(12 << 20, 1);
   handle->Send(block.data(), static_cast<int>(block.size()), 1);
   EXPECT_FALSE(handle->CanSend());
+  limitSeen.set_value();
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_WRITE_OK));
   EXPECT_TRUE(handle->CanSend());
   client.Close(handle);

@@ -172,12 +172,17 @@ TEST_F(Standin, ClosesStopsAndRestartsOnCommand) {
 }
 
 TEST_F(Standin, HeldConnectionsAnswerLateAndCloseOnAcceptDrops) {
-  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 300}})["ok"].Bool());
+  // Held far longer than the test: the frame waits unanswered.
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 600000}})["ok"].Bool());
   FramedSocket held(m_server.Port("media"));
-  const auto start = std::chrono::steady_clock::now();
-  held.Send("late");
-  EXPECT_EQ(held.Read(9), FramedSocket::Frame("late", 1));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  held.Send("held");
+  ASSERT_TRUE(m_server.WaitConnections("media", [](const auto& list) { return !list.empty() && list.back().held == 1; }));
+  EXPECT_EQ(held.Read(9, 100), "");
+  // A short hold: answered once it ends.
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 300}})["ok"].Bool());
+  FramedSocket late(m_server.Port("media"));
+  late.Send("late");
+  EXPECT_EQ(late.Read(9), FramedSocket::Frame("late", 1));
 
   ASSERT_TRUE(
       m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 0}, {"on_accept", "close"}})["ok"]
