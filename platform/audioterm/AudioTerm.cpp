@@ -157,8 +157,8 @@ bool AudioTerm::PlaybackOpen() {
 
 bool AudioTerm::OpenNamed(const std::string& mic, const std::string& speaker) {
   if ((!mic.empty() || !speaker.empty()) && !StartSdlAudio()) return false;
-  bool ok = mic.empty() || OpenOne(mic, true, m_capture);
-  ok = ok && (speaker.empty() || OpenOne(speaker, false, m_playback));
+  bool ok = speaker.empty() || OpenOne(speaker, false, m_playback);
+  ok = ok && (mic.empty() || OpenOne(mic, true, m_capture));
   if (!ok) {
     CloseAll();
     return false;

@@ -4,13 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "AudioTestSupport.h"
+#include "Resampler.h"
 #include "VoiceBlock.h"
 
 namespace audioterm::test {
@@ -227,23 +224,10 @@ TEST(AudioEngineMix, SampleMixDeliversBothSpeakersAndLevelsNameEach) {
   EXPECT_GT(lastLevel1, lastLevel2);
 }
 
-// Speech made by espeak-ng, as 16 kHz mono samples; empty when the tools are missing.
-std::vector<Sample> Speech(const std::string& text) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("palvo-speech-" + std::to_string(::getpid()) + ".raw");
-  const std::string command = "espeak-ng --stdout '" + text + "' 2>/dev/null | sox -t wav - -t raw -r 16000 -c 1 -b 16 -e signed-integer '" +
-                              file.string() + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::filesystem::remove(file);
-  std::vector<Sample> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
 TEST(AudioEngineVoice, SpeechIsReportedForItsUserAndSilenceIsNot) {
-  std::vector<Sample> speech = Speech("Hello, this is Palvo calling. Can you hear my voice?");
+  TempDir dir;
+  ASSERT_TRUE(SoxSpeech(dir.File("speech.raw"), "Hello, this is Palvo calling. Can you hear my voice?"));
+  std::vector<Sample> speech = ReadSamples(dir.File("speech.raw"));
   ASSERT_GT(speech.size(), static_cast<std::size_t>(kSampleRate)) << "espeak-ng and sox make the speech";
   speech.resize((speech.size() / kBlockSamples + 1) * kBlockSamples, 0);
   const std::vector<Sample> silence(static_cast<std::size_t>(2 * kSampleRate), 0);
@@ -283,6 +267,24 @@ TEST(AudioEngineVoice, VoiceProcessingSwitchesReportWhatIsOn) {
       engine.MixBlock(out.data());
       engine.ProcessCaptureBlock(tone.data() + n * kBlockSamples);
     }
+  }
+}
+
+TEST(AudioResampler, KeepsPitchAndLevelAcrossRates) {
+  for (const auto& [from, to] : {std::pair{48000, 16000}, std::pair{16000, 44100}, std::pair{16000, 16000}}) {
+    SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
+    Resampler resampler(from, to);
+    std::vector<Sample> out;
+    // In pieces of 10 ms, as a device hands them over.
+    const int piece = from / 100;
+    for (int n = 0; n < 50; ++n) {
+      const std::vector<Sample> in = Tone(piece, 0.5, kToneHz, from, static_cast<long>(n) * piece);
+      resampler.Process(in.data(), piece, out);
+    }
+    EXPECT_NEAR(static_cast<double>(out.size()), to / 2.0, to / 100.0);
+    const std::vector<Sample> tail(out.end() - to / 10, out.end());
+    EXPECT_NEAR(ToneDb(tail, kToneHz, to), 20 * std::log10(0.5), 0.5);
+    EXPECT_LT(ToneDb(tail, 2 * kToneHz, to), -40);
   }
 }
 

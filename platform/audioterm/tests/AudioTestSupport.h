@@ -3,7 +3,14 @@
 // Helpers of the audio term's tests: tones, a Goertzel level meter of our
 // own, and an agent that records every callback.
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +72,65 @@ inline double MedianBlockToneDb(const std::vector<Sample>& samples, double hz = 
   if (levels.empty()) return -200;
   std::nth_element(levels.begin(), levels.begin() + static_cast<long>(levels.size() / 2), levels.end());
   return levels[levels.size() / 2];
+}
+
+// A fresh folder, removed with everything in it at destruction.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "palvo-audio-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+// Raw 16 kHz mono 16-bit samples of a file.
+inline std::vector<Sample> ReadSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<Sample> samples(bytes.size() / sizeof(Sample));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(Sample));
+  return samples;
+}
+
+// The sox arguments of a raw file in the term's format.
+inline std::string SoxRaw() { return "-t raw -r 16000 -c 1 -b 16 -e signed-integer"; }
+
+// Writes seconds of a 1 kHz sine of the given peak amplitude with sox.
+inline bool SoxTone(const std::string& path, double seconds, double amplitude) {
+  const std::string command = "sox -n " + SoxRaw() + " '" + path + "' synth " + std::to_string(seconds) +
+                              " sine 1000 vol " + std::to_string(amplitude) + " 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// Speech spoken by espeak-ng, written as a raw file by sox.
+inline bool SoxSpeech(const std::string& path, const std::string& text) {
+  const std::string command = "espeak-ng --stdout '" + text + "' 2>/dev/null | sox -t wav - " + SoxRaw() + " '" +
+                              path + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// The RMS amplitude (full scale 1.0) of part of a raw file, as "sox stat" measures it; -1 on failure.
+inline double SoxRmsAmplitude(const std::string& path, double startSeconds, double seconds) {
+  const std::string report = path + ".stat";
+  const std::string command = "sox " + SoxRaw() + " '" + path + "' -n trim " + std::to_string(startSeconds) + " " +
+                              std::to_string(seconds) + " stat 2>'" + report + "'";
+  if (std::system(command.c_str()) != 0) return -1;
+  std::ifstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("RMS     amplitude:", 0) == 0) return std::stod(line.substr(line.find(':') + 1));
+  }
+  return -1;
 }
 
 // Records every callback; waits for conditions. Any thread.
