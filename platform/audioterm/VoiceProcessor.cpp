@@ -19,6 +19,9 @@ constexpr int kEchoTailMs = 250;
 constexpr float kAgcTarget = 12000.0f;
 // How far noise is pushed down.
 constexpr int kNoiseSuppressDb = -25;
+// Speech probability (percent) that starts a voice, and that keeps one going.
+constexpr int kSpeechProbStart = 35;
+constexpr int kSpeechProbContinue = 20;
 
 SpeexPreprocessState_* NewPreprocess() {
   SpeexPreprocessState* state = speex_preprocess_state_init(kBlockSamples, kSampleRate);
@@ -37,6 +40,16 @@ int BlockLevel(const Sample* block) {
   return meter.Take();
 }
 
+// Voice activity from the preprocessor's speech probability of the block it
+// just ran, with a lower bar while a voice goes on, and never below
+// kVadMinLevel.
+bool IsSpeech(SpeexPreprocessState* state, const Sample* block, bool& wasSpeech) {
+  spx_int32_t probability = 0;
+  speex_preprocess_ctl(state, SPEEX_PREPROCESS_GET_PROB, &probability);
+  wasSpeech = probability > (wasSpeech ? kSpeechProbContinue : kSpeechProbStart);
+  return wasSpeech && BlockLevel(block) >= kVadMinLevel;
+}
+
 }  // namespace
 
 VoiceProcessor::VoiceProcessor() {
@@ -49,12 +62,9 @@ VoiceProcessor::VoiceProcessor() {
   speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_AGC_LEVEL, &target);
   int suppress = kNoiseSuppressDb;
   speex_preprocess_ctl(m_preprocess, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppress);
-  // Configure skips what did not change: the defaults are set here. The
-  // detector stays on (it does not touch the sound); its answer counts only
-  // while voice activity is asked for.
+  // Configure skips what did not change: the defaults are set here.
   SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_AGC, false);
   SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_DENOISE, false);
-  SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_VAD, true);
 }
 
 VoiceProcessor::~VoiceProcessor() {
@@ -79,16 +89,15 @@ bool VoiceProcessor::ProcessCapture(Sample* block) {
     speex_echo_capture(m_echo, block, cleaned.data());
     std::copy(cleaned.begin(), cleaned.end(), block);
   }
-  int voice = 0;
   if (m_settings.agc || m_settings.ns || m_settings.aec) {
-    voice = speex_preprocess_run(m_preprocess, block);
+    speex_preprocess_run(m_preprocess, block);
   } else if (m_settings.vad) {
     // Detection only: the block itself stays as it is.
     std::array<Sample, kBlockSamples> scratch;
     std::copy(block, block + kBlockSamples, scratch.begin());
-    voice = speex_preprocess_run(m_preprocess, scratch.data());
+    speex_preprocess_run(m_preprocess, scratch.data());
   }
-  return m_settings.vad && voice != 0 && BlockLevel(block) >= kVadMinLevel;
+  return m_settings.vad && IsSpeech(m_preprocess, block, m_wasSpeech);
 }
 
 void VoiceProcessor::OnPlayback(const Sample* block) {
@@ -97,7 +106,6 @@ void VoiceProcessor::OnPlayback(const Sample* block) {
 
 VoiceDetector::VoiceDetector() {
   m_preprocess = NewPreprocess();
-  SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_VAD, true);
   SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_DENOISE, false);
   SetFlag(m_preprocess, SPEEX_PREPROCESS_SET_AGC, false);
 }
@@ -107,7 +115,8 @@ VoiceDetector::~VoiceDetector() { speex_preprocess_state_destroy(m_preprocess); 
 bool VoiceDetector::IsVoice(const Sample* block) {
   std::array<Sample, kBlockSamples> scratch;
   std::copy(block, block + kBlockSamples, scratch.begin());
-  return speex_preprocess_run(m_preprocess, scratch.data()) != 0 && BlockLevel(block) >= kVadMinLevel;
+  speex_preprocess_run(m_preprocess, scratch.data());
+  return IsSpeech(m_preprocess, block, m_wasSpeech);
 }
 
 }  // namespace audioterm

@@ -42,6 +42,7 @@ class VoiceProcessor {
   SpeexPreprocessState_* m_preprocess = nullptr;
   SpeexEchoState_* m_echo = nullptr;
   VoiceSettings m_settings;
+  bool m_wasSpeech = false;
 };
 
 // Voice activity of a received voice.
@@ -56,6 +57,7 @@ class VoiceDetector {
 
  private:
   SpeexPreprocessState_* m_preprocess = nullptr;
+  bool m_wasSpeech = false;
 };
 
 }  // namespace audioterm
