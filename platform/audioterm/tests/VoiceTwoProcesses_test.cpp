@@ -21,13 +21,13 @@ namespace audioterm::test {
 namespace {
 
 constexpr std::int64_t kSender = 42;
-constexpr double kToneAmplitude = 0.25;
+constexpr double kSentAmplitude = 0.25;
 // Blocks the sender sends: 1 s of tone.
 constexpr int kSentBlocks = 50;
 // A block counts as holding the tone above this level...
 constexpr double kToneFloorDb = -30;
 // ...and as silent below this one.
-constexpr double kSilentDb = -60;
+constexpr double kQuietDb = -60;
 
 std::string SelfPath() {
   char path[PATH_MAX] = {};
@@ -75,7 +75,7 @@ TEST(AudioTermChild, DISABLED_Sender) {
 
 std::vector<std::vector<std::uint8_t>> RunSender(const TempDir& dir, bool muteMic) {
   const std::string tone = dir.File("tone.raw");
-  if (!SoxTone(tone, kSentBlocks * kBlockMs / 1000.0 + 1, kToneAmplitude)) return {};
+  if (!SoxTone(tone, kSentBlocks * kBlockMs / 1000.0 + 1, kSentAmplitude)) return {};
   ::setenv("PALVO_AUDIO_SENDER", (tone + (muteMic ? " 1" : " 0")).c_str(), 1);
   standin::ChildProcess child(
       {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=AudioTermChild.DISABLED_Sender"});
@@ -147,20 +147,20 @@ TEST(AudioTermVoice, ToneCrossesBetweenProcessesAndEachControlChangesTheOutput) 
   const auto mutedPackets = RunSender(dir, true);
   ASSERT_GE(mutedPackets.size(), static_cast<std::size_t>(kSentBlocks)) << "the muted sender ran";
 
-  const double toneDb = 20 * std::log10(kToneAmplitude);
+  const double toneDb = 20 * std::log10(kSentAmplitude);
   const struct {
     const char* name;
     bool mutedSender;
     Order order;
     std::function<void(AudioTerm&)> setUp;
-    double expectedDb;  // relative to the tone, or kSilentDb
+    double expectedDb;  // relative to the tone, or kQuietDb
   } cases[] = {
       {"in order", false, Order::InOrder, [](AudioTerm&) {}, 0},
       {"swapped pairs", false, Order::SwappedPairs, [](AudioTerm&) {}, 0},
       {"user volume 50", false, Order::InOrder, [](AudioTerm& t) { t.SetUserVolume(kSender, 50); }, -6.02},
-      {"speaker muted", false, Order::InOrder, [](AudioTerm& t) { t.MuteSpeaker(true); }, kSilentDb},
-      {"speaker removed", false, Order::InOrder, [](AudioTerm& t) { t.RemoveSpeaker(kSender); }, kSilentDb},
-      {"microphone muted", true, Order::InOrder, [](AudioTerm&) {}, kSilentDb},
+      {"speaker muted", false, Order::InOrder, [](AudioTerm& t) { t.MuteSpeaker(true); }, kQuietDb},
+      {"speaker removed", false, Order::InOrder, [](AudioTerm& t) { t.RemoveSpeaker(kSender); }, kQuietDb},
+      {"microphone muted", true, Order::InOrder, [](AudioTerm&) {}, kQuietDb},
   };
   int row = 0;
   for (const auto& c : cases) {
@@ -168,8 +168,8 @@ TEST(AudioTermVoice, ToneCrossesBetweenProcessesAndEachControlChangesTheOutput) 
     const Heard heard =
         Receive(c.mutedSender ? mutedPackets : packets, dir.File("out" + std::to_string(row++) + ".raw"), c.order, c.setUp);
     ASSERT_FALSE(heard.blockDb.empty());
-    if (c.expectedDb == kSilentDb) {
-      EXPECT_LT(heard.LoudestDb(), kSilentDb);
+    if (c.expectedDb == kQuietDb) {
+      EXPECT_LT(heard.LoudestDb(), kQuietDb);
     } else {
       // Nearly every sent block is heard, at the level sent.
       EXPECT_GE(heard.ToneBlocks(), kSentBlocks * 9 / 10);
