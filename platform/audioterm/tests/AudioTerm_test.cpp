@@ -19,6 +19,8 @@ void UseFiles(const std::string& in, const std::string& out) {
 }
 
 TEST(AudioTermDevices, CreationNamesVolumesAndSwitches) {
+  TempDir dir;
+  UseFiles(dir.File("in.raw"), dir.File("out.raw"));
   RecordingAgent agent;
   EXPECT_EQ(CreateAudioTerm(nullptr, kAudioTermVersion, 0), nullptr);
   EXPECT_EQ(CreateAudioTerm(&agent, kAudioTermVersion - 1, 0), nullptr);
