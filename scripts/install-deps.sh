@@ -11,10 +11,14 @@ packages=(
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   qt6-base-dev qt6-svg-dev
+  # the audio term: devices, voice codec, voice processing
+  libsdl2-dev libopus-dev libspeexdsp-dev
   # Qt's own translations (message box buttons, edit menus, common dialogs)
   qt6-translations-l10n
   # the icon theme whose pictures scripts/import-icons.sh copies into data/Images
   breeze-icon-theme
+  # test sound: tones and speech for the audio term
+  sox espeak-ng
   # real peers for loopback tests
   ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
   # the cipher tool the encrypted-file tests compare with

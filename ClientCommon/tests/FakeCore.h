@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hubrix/CoreInterface.h"
@@ -28,6 +29,8 @@ class FakeCore : public CoreInterface {
     int msgId;
     std::string params;
     bool posted;
+    bool forcePool = false;  // posts: forced onto poolIndex
+    int poolIndex = -1;
   };
 
   std::vector<Registration> Registrations() {
@@ -53,7 +56,16 @@ class FakeCore : public CoreInterface {
     return 0;
   }
 
-  bool CreateThreadPool(int, int) override { return true; }
+  bool CreateThreadPool(int index, int workers) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pools.emplace_back(index, workers);
+    return true;
+  }
+  // The (index, workers) of every pool asked for.
+  std::vector<std::pair<int, int>> Pools() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pools;
+  }
   bool DeleteThreadPool(int) override { return true; }
 
   void Post(int msgId, const std::string& params, bool forcePool, int poolIndex) override {
@@ -62,7 +74,9 @@ class FakeCore : public CoreInterface {
   void Post(int msgId, const char* params, bool forcePool, int poolIndex) override {
     Dispatch(msgId, 0, params, forcePool, poolIndex);
   }
-  void Dispatch(int msgId, int, const char* params, bool, int) override { Record(msgId, params, true); }
+  void Dispatch(int msgId, int, const char* params, bool forcePool, int poolIndex) override {
+    Record(msgId, params, true, forcePool, poolIndex);
+  }
 
   int Register(int msgId, hubrix::Handler handler, void* context, const char* name, int poolIndex) override {
     return RegisterEx(msgId, 0, 0, 0, handler, context, name, poolIndex);
@@ -89,14 +103,15 @@ class FakeCore : public CoreInterface {
   }
 
  private:
-  void Record(int msgId, const char* params, bool posted) {
+  void Record(int msgId, const char* params, bool posted, bool forcePool = false, int poolIndex = -1) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_messages.push_back(Message{msgId, params ? params : "", posted});
+    m_messages.push_back(Message{msgId, params ? params : "", posted, forcePool, poolIndex});
   }
 
   std::mutex m_mutex;
   std::vector<Registration> m_registrations;
   std::vector<Message> m_messages;
+  std::vector<std::pair<int, int>> m_pools;
 };
 
 }  // namespace fundara_test

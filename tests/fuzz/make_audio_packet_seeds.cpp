@@ -1,0 +1,84 @@
+// Writes the seed corpus of fuzz_audio_packet: real voice blocks of a tone
+// and of noise, in order, reordered and repeated, and a few broken ones.
+//
+//   make_audio_packet_seeds <corpus folder>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AudioEngine.h"
+#include "audioterm/AudioTerm.h"
+#include "AudioPacketRecords.h"
+
+namespace {
+
+class Collector final : public IAudioTermNetAgent {
+ public:
+  int OnSendPacket(const void* block, int bytes) override {
+    const auto* p = static_cast<const std::uint8_t*>(block);
+    blocks.emplace_back(p, p + bytes);
+    return 0;
+  }
+  int OnMicLevel(int) override { return 0; }
+  int OnSystemVolume(int, bool) override { return 0; }
+  int OnMixedPcm(const void*, int) override { return 0; }
+  int OnDeviceChange(bool, int, int) override { return 0; }
+  int OnSpeakerLevels(const std::int64_t*, const int*, int) override { return 0; }
+  void OnSpeakerMaxVolume(std::int64_t, int, std::int64_t) override {}
+  void OnMicMaxVolume(int) override {}
+  std::vector<std::vector<std::uint8_t>> blocks;
+};
+
+std::vector<std::vector<std::uint8_t>> Encode(bool noise, int count) {
+  Collector collector;
+  audioterm::AudioEngine engine(&collector);
+  engine.SetSending(true);
+  std::mt19937 random(7);
+  std::normal_distribution<double> gauss(0, 3000);
+  audioterm::Sample block[audioterm::kBlockSamples];
+  for (int n = 0; n < count; ++n) {
+    for (int i = 0; i < audioterm::kBlockSamples; ++i) {
+      const double t = static_cast<double>(n * audioterm::kBlockSamples + i) / audioterm::kSampleRate;
+      block[i] = static_cast<audioterm::Sample>(noise ? gauss(random) : 8000 * std::sin(2 * std::numbers::pi * 1000 * t));
+    }
+    engine.ProcessCaptureBlock(block);
+  }
+  return collector.blocks;
+}
+
+bool Write(const std::string& path, const std::vector<std::vector<std::uint8_t>>& blocks) {
+  std::vector<std::uint8_t> out;
+  for (const auto& block : blocks) palvo::fuzz::AppendRecord(out, block);
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  const auto tone = Encode(false, 12);
+  const auto noise = Encode(true, 12);
+  auto reordered = tone;
+  for (std::size_t i = 0; i + 1 < reordered.size(); i += 2) std::swap(reordered[i], reordered[i + 1]);
+  reordered.push_back(tone[3]);  // a repeat, and a late one
+  reordered.push_back(tone[0]);
+  auto broken = noise;
+  broken[1].resize(3);           // cut inside the header
+  broken[3][0] = 2;              // another version
+  broken[5].back() ^= 0xFF;      // damaged Opus data
+  broken[7].resize(broken[7].size() - 1);
+  bool ok = Write(folder + "/tone.bin", tone) && Write(folder + "/noise.bin", noise) &&
+            Write(folder + "/reordered.bin", reordered) && Write(folder + "/broken.bin", broken);
+  return ok ? 0 : 1;
+}
