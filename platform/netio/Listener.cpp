@@ -90,12 +90,14 @@ void Listener::Release() {
   }
   // Closed on the strand (the acceptor is not thread-safe), and waited for:
   // once Release returns the port takes no more connections. (The strand
-  // runs no callback but the first one, so this wait is short.)
+  // runs no callback but the first one, so this wait is short.) Each I/O
+  // context has one thread: on that thread nothing of the strand can run
+  // meanwhile, so the acceptor is closed here; waiting would wait for ever.
   auto closeAcceptor = [self = shared_from_this()] {
     std::error_code ignored;
     self->m_acceptor.close(ignored);
   };
-  if (m_strand.running_in_this_thread()) {
+  if (m_strand.running_in_this_thread() || m_strand.get_inner_executor().running_in_this_thread()) {
     closeAcceptor();
   } else {
     std::promise<void> closed;

@@ -431,6 +431,40 @@ TEST(Netio, ReleaseSilencesTheListenerSinkAndClosesUnattachedConnections) {
   EXPECT_EQ(late.Numbers()[0], IO_EVENT_OPEN_FAILED);
 }
 
+// A sink may release listeners from inside its callback, also one whose
+// I/O thread is the one running that callback (a control connection that
+// stops listening, as the stand-in does). More listeners than I/O threads,
+// so one of them shares the connection's thread.
+TEST(Netio, ASinkReleasesListenersFromItsCallback) {
+  RecordingSink listenerSink;
+  std::vector<IOListener*> listeners;
+  for (int i = 0; i < 8; ++i) {
+    listeners.push_back(CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &listenerSink));
+    ASSERT_NE(listeners.back(), nullptr);
+  }
+  const int port = std::stoi(listeners[0]->GetInfo(IO_INFO_LOCAL_PORT));
+  std::promise<void> released;
+  RecordingSink client([&](IOHandle*, int event, const char*, int) {
+    if (event != IO_EVENT_CLIENT_OPEN_OK) return;
+    for (IOListener* listener : listeners) listener->Release();
+    released.set_value();
+  });
+  {
+    InsideCall inside;
+    CreateClientIOService(IO_SERVICE_TCP, "", 0, "127.0.0.1", port, &client, 0, 1, 1, 0);
+  }
+  ASSERT_EQ(released.get_future().wait_for(kPatience), std::future_status::ready);
+  // Nobody listens on the first port any more.
+  RecordingSink late;
+  {
+    InsideCall inside;
+    CreateClientIOService(IO_SERVICE_TCP, "", 0, "127.0.0.1", port, &late, 0, 1, 1, 0);
+  }
+  ASSERT_TRUE(late.WaitUntil([](const std::vector<Event>& e) { return !e.empty(); }));
+  EXPECT_EQ(late.Numbers()[0], IO_EVENT_OPEN_FAILED);
+  ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
+}
+
 TEST(Netio, ListeningOnABadOrTakenAddressFails) {
   RecordingSink sink;
   IOListener* first = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sink);
