@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AudioEngine.h"
+#include "CollectingAgent.h"
 #include "audioterm/AudioTerm.h"
 
 namespace {
@@ -22,23 +23,6 @@ using audioterm::Sample;
 constexpr int kSpeakers = 8;
 // Blocks of sound prepared per speaker; the runs cycle through them.
 constexpr int kPreparedBlocks = 50;
-
-class Collector final : public IAudioTermNetAgent {
- public:
-  int OnSendPacket(const void* block, int bytes) override {
-    const auto* p = static_cast<const std::uint8_t*>(block);
-    blocks.emplace_back(p, p + bytes);
-    return 0;
-  }
-  int OnMicLevel(int) override { return 0; }
-  int OnSystemVolume(int, bool) override { return 0; }
-  int OnMixedPcm(const void*, int) override { return 0; }
-  int OnDeviceChange(bool, int, int) override { return 0; }
-  int OnSpeakerLevels(const std::int64_t*, const int*, int) override { return 0; }
-  void OnSpeakerMaxVolume(std::int64_t, int, std::int64_t) override {}
-  void OnMicMaxVolume(int) override {}
-  std::vector<std::vector<std::uint8_t>> blocks;
-};
 
 std::vector<Sample> Voice(double hz, int blocks) {
   std::vector<Sample> out(static_cast<std::size_t>(blocks * kBlockSamples));
@@ -56,7 +40,7 @@ void SetRealtime(benchmark::State& state) {
 }
 
 void BM_EncodeMicrophoneBlock(benchmark::State& state) {
-  Collector agent;
+  audioterm::CollectingAgent agent;
   AudioEngine engine(&agent);
   engine.SetSending(true);
   const std::vector<Sample> voice = Voice(220, kPreparedBlocks);
@@ -74,14 +58,14 @@ BENCHMARK(BM_EncodeMicrophoneBlock);
 void BM_BlockWithEightSpeakers(benchmark::State& state) {
   std::vector<std::vector<std::vector<std::uint8_t>>> packets;
   for (int s = 0; s < kSpeakers; ++s) {
-    Collector sender;
+    audioterm::CollectingAgent sender;
     AudioEngine engine(&sender);
     engine.SetSending(true);
     const std::vector<Sample> voice = Voice(150 + 60 * s, kPreparedBlocks);
     for (int b = 0; b < kPreparedBlocks; ++b) engine.ProcessCaptureBlock(voice.data() + b * kBlockSamples);
     packets.push_back(std::move(sender.blocks));
   }
-  Collector agent;
+  audioterm::CollectingAgent agent;
   AudioEngine engine(&agent);
   engine.SetSending(true);
   for (int s = 0; s < kSpeakers; ++s) engine.AddSpeaker(s + 1);

@@ -12,30 +12,14 @@
 #include <vector>
 
 #include "AudioEngine.h"
+#include "CollectingAgent.h"
 #include "audioterm/AudioTerm.h"
 #include "AudioPacketRecords.h"
 
 namespace {
 
-class Collector final : public IAudioTermNetAgent {
- public:
-  int OnSendPacket(const void* block, int bytes) override {
-    const auto* p = static_cast<const std::uint8_t*>(block);
-    blocks.emplace_back(p, p + bytes);
-    return 0;
-  }
-  int OnMicLevel(int) override { return 0; }
-  int OnSystemVolume(int, bool) override { return 0; }
-  int OnMixedPcm(const void*, int) override { return 0; }
-  int OnDeviceChange(bool, int, int) override { return 0; }
-  int OnSpeakerLevels(const std::int64_t*, const int*, int) override { return 0; }
-  void OnSpeakerMaxVolume(std::int64_t, int, std::int64_t) override {}
-  void OnMicMaxVolume(int) override {}
-  std::vector<std::vector<std::uint8_t>> blocks;
-};
-
 std::vector<std::vector<std::uint8_t>> Encode(bool noise, int count) {
-  Collector collector;
+  audioterm::CollectingAgent collector;
   audioterm::AudioEngine engine(&collector);
   engine.SetSending(true);
   std::mt19937 random(7);
