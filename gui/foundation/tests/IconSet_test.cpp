@@ -101,13 +101,13 @@ TEST_F(IconSetTest, LooksDrawOnTheirBackgrounds) {
   EXPECT_EQ(dense.devicePixelRatio(), 2.0);
 
   // Nothing drawn for "-" and for a name the set lacks.
-  for (const char* spec : {"-", "missing", "", "../16/theme"}) {
-    const QImage empty = TIconSet::Render(QLatin1String(spec), QSize(16, 16));
-    EXPECT_EQ(empty.size(), QSize(16, 16)) << spec;
+  for (const char* entry : {"-", "missing", "", "../16/theme"}) {
+    const QImage empty = TIconSet::Render(QLatin1String(entry), QSize(16, 16));
+    EXPECT_EQ(empty.size(), QSize(16, 16)) << entry;
     bool blank = true;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) blank = blank && qAlpha(empty.pixel(x, y)) == 0;
-    EXPECT_TRUE(blank) << spec;
+    EXPECT_TRUE(blank) << entry;
   }
 }
 
@@ -170,12 +170,12 @@ TEST(ShippedIcons, NameFilesNameShippedIcons) {
   while (it.hasNext()) {
     const QString file = it.next();
     any = true;
-    for (const QString& spec : TIconSet::ReadNames(file)) {
-      const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& entry : TIconSet::ReadNames(file)) {
+      const QStringList parts = entry.split(QLatin1Char(' '), Qt::SkipEmptyParts);
       if (parts.first() == QLatin1String("-")) continue;
       EXPECT_FALSE(TIconSet::IconFile(parts.first(), 16).isEmpty())
-          << file.toStdString() << ": " << spec.toStdString();
-      EXPECT_TRUE(looks.contains(parts.value(1))) << file.toStdString() << ": " << spec.toStdString();
+          << file.toStdString() << ": " << entry.toStdString();
+      EXPECT_TRUE(looks.contains(parts.value(1))) << file.toStdString() << ": " << entry.toStdString();
     }
   }
   EXPECT_TRUE(any);

@@ -125,13 +125,13 @@ QString TIconSet::IconFile(const QString& name, int size) {
   return QString();
 }
 
-QImage TIconSet::Render(const QString& spec, const QSize& size, qreal devicePixelRatio) {
+QImage TIconSet::Render(const QString& entry, const QSize& size, qreal devicePixelRatio) {
   const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
   QImage image(QSize(std::lround(size.width() * ratio), std::lround(size.height() * ratio)),
                QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
-  const QStringList parts = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList parts = entry.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
   if (parts.isEmpty() || parts.first() == QLatin1String("-")) return image;
   const QString look = parts.value(1);
   const bool pair = look == QLatin1String("pair");
@@ -179,25 +179,25 @@ QIcon TIconSet::Icon(const QString& name) {
 QStringList TIconSet::ReadNames(const QString& file) {
   QFile in(file);
   if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxNameFileBytes) return {};
-  QStringList specs;
+  QStringList entries;
   QTextStream text(&in);
   while (!text.atEnd()) {
     const QString line = text.readLine().trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    specs.append(line);
+    entries.append(line);
   }
-  return specs;
+  return entries;
 }
 
 bool TIconSet::LoadList(TImageList& list, const QString& file, int count, qreal devicePixelRatio) {
-  const QStringList specs = ReadNames(file);
-  if (specs.size() != count) {
-    if (!specs.isEmpty()) qCWarning(lcSys) << "image name file of the wrong count ignored:" << file;
+  const QStringList entries = ReadNames(file);
+  if (entries.size() != count) {
+    if (!entries.isEmpty()) qCWarning(lcSys) << "image name file of the wrong count ignored:" << file;
     return false;
   }
   list.Clear();
-  for (const QString& spec : specs)
-    list.Add(Render(spec, QSize(list.Width(), list.Height()), devicePixelRatio));
+  for (const QString& entry : entries)
+    list.Add(Render(entry, QSize(list.Width(), list.Height()), devicePixelRatio));
   return true;
 }
 

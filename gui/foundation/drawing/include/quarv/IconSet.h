@@ -46,16 +46,16 @@ class TIconSet {
   static bool SetColors(const TIconColors& colors);
   // The SVG file of an icon for a size; empty when the set has none.
   static QString IconFile(const QString& name, int size);
-  // A picture of the spec ("name[ look]") at the size (logical pixels) and
+  // A picture of the entry ("name[ look]") at the size (logical pixels) and
   // device pixel ratio; transparent when the icon is missing.
-  static QImage Render(const QString& spec, const QSize& size, qreal devicePixelRatio = 1.0);
+  static QImage Render(const QString& entry, const QSize& size, qreal devicePixelRatio = 1.0);
   // An icon of the name in the current colours, rendered at the usual
   // sizes (16 to 64) and the screens' pixel ratio; null when missing.
   static QIcon Icon(const QString& name);
   // Replaces the list's pictures by those the name file lists; false (the
   // list unchanged) when the file cannot be read or lists another count.
   static bool LoadList(TImageList& list, const QString& file, int count, qreal devicePixelRatio);
-  // The specs of a name file, one per picture; empty when unreadable.
+  // The entries of a name file, one per picture; empty when unreadable.
   static QStringList ReadNames(const QString& file);
   // The ratio pictures are rendered at: the densest screen's.
   static qreal DevicePixelRatio();
