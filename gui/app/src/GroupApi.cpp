@@ -14,8 +14,6 @@ using apilog::TApiLogText;
 
 namespace {
 
-qsizetype GroupTextSize(const char* text) { return text != nullptr ? static_cast<qsizetype>(qstrlen(text)) : 0; }
-
 void OnGroupListReportBegin() {
   MsgMonitor().LogRecv(TApiLogText("OnGroupListReportBegin").Text());
   MsgMonitor().Post(std::make_unique<TGroupListReportBeginMsg>());
@@ -27,7 +25,7 @@ void OnGroupListReportEnd() {
 }
 
 void OnGroupListReport(int nGroupType, const char* szGroupsXml) {
-  const qsizetype size = GroupTextSize(szGroupsXml);
+  const qsizetype size = ApiCTextSize(szGroupsXml);
   MsgMonitor().LogRecv(
       TApiLogText("OnGroupListReport").Int("nGroupType", nGroupType).Ptr("szGroupsXml", szGroupsXml).Text(),
       szGroupsXml, size);
@@ -54,7 +52,7 @@ void OnGroupAdded(int nGroupType, long long nParentGroupID, long long nGroupID, 
 }
 
 void OnGroupUserListReport(int nGroupType, long long nGroupID, const char* szUsersXml) {
-  const qsizetype size = GroupTextSize(szUsersXml);
+  const qsizetype size = ApiCTextSize(szUsersXml);
   MsgMonitor().LogRecv(TApiLogText("OnGroupUserListReport")
                            .Int("nGroupType", nGroupType)
                            .Int("nGroupID", nGroupID)
@@ -257,7 +255,7 @@ void OnGroupCreateResult(int nGroupType, long long nGroupID, const char* szGroup
 }
 
 void OnGroupSearchReport(int nGroupType, const char* szGroupXml) {
-  const qsizetype size = GroupTextSize(szGroupXml);
+  const qsizetype size = ApiCTextSize(szGroupXml);
   MsgMonitor().LogRecv(
       TApiLogText("OnGroupSearchReport").Int("nGroupType", nGroupType).Ptr("szGroupXml", szGroupXml).Text(),
       szGroupXml, size);
@@ -268,7 +266,7 @@ void OnGroupSearchReport(int nGroupType, const char* szGroupXml) {
 }
 
 void OnServerListReport(int nServerID, const char* szServerXml, int nGroupType, const char* szGroupsXml) {
-  const qsizetype size = GroupTextSize(szGroupsXml);
+  const qsizetype size = ApiCTextSize(szGroupsXml);
   auto msg = std::make_unique<TServerGroupListReportMsg>();
   msg->ServerID = nServerID;
   msg->ServerXml = ApiCText(szServerXml);

@@ -75,7 +75,7 @@ void OnImUserBaseInfoReport(long long nUserID, const char* szUserXml) {
 }
 
 void OnImSearchUsersResult(const char* szUsersXml) {
-  const qsizetype size = szUsersXml != nullptr ? static_cast<qsizetype>(qstrlen(szUsersXml)) : 0;
+  const qsizetype size = ApiCTextSize(szUsersXml);
   MsgMonitor().LogRecv(TApiLogText("OnImSearchUsersResult").Ptr("szUsersXml", szUsersXml).Text(), szUsersXml,
                        size);
   auto msg = std::make_unique<TImSearchUsersResultMsg>();

@@ -20,19 +20,7 @@
 namespace quarv::apitest {
 namespace {
 
-// What a slot must produce. In the texts, $k stands for the value of the
-// event's item k, $pk for an address ("0x?") and $nk for the byte length of
-// item k; fields are "Name=$k" separated by ';'; payload is the item that
-// becomes the message's stream (-1 for none).
-struct Expected {
-  int eventId;
-  const char* msgClass;
-  const char* log;
-  const char* fields;
-  int payload;
-};
-
-const Expected kExpected[] = {
+const std::vector<Expected> kExpected = {
     // IM
     {20012, "TImConnectServerResultMsg", "OnImConnectServerResult(nResult=$0)", "ConnectResult=$0", -1},
     {20001, "TImServerDisconnectedMsg", "OnImServerDisconnected()", "", -1},
@@ -126,172 +114,13 @@ const Expected kExpected[] = {
     {21703, "TServerAllDeletedMsg", "OnServerAllDeleted()", "", -1},
 };
 
-struct CallbackRow {
-  const char* family;
-  const char* slot;
-  int eventId;
-  const char* items;
-};
-
-std::vector<CallbackRow> FamilyRows() {
-  static const CallbackRow rows[] = {
-#define FACADEX_FAMILY(family)
-#define FACADEX_CALLBACK(family, slot, name, id, items) {#family, #slot, id, items},
-#include "hubrix/Callbacks.def"
-#undef FACADEX_FAMILY
-#undef FACADEX_CALLBACK
-  };
-  std::vector<CallbackRow> out;
-  for (const CallbackRow& row : rows) {
-    const std::string family = row.family;
-    if (family == "Im" || family == "Chat" || family == "Group") out.push_back(row);
-  }
-  return out;
-}
-
-// The items of an event with values that tell positions and kinds apart:
-// negative and 64-bit numbers, texts with markup, "%s" and a character
-// beyond the basic multilingual plane, byte blocks with zero bytes.
-struct Sample {
-  ParamXml params;
-  std::vector<QString> values;     // as the GUI shows them
-  std::vector<QByteArray> bytes;   // the raw bytes of texts and blocks
-};
-
-void MakeSample(const char* items, Sample& sample) {
-  int k = 0;
-  for (const char* item = items; *item != '\0'; ++item) {
-    if (*item == '|') continue;
-    QByteArray raw;
-    QString value;
-    switch (*item) {
-      case 'I': {
-        const int v = (k % 2 ? -1 : 1) * (2000 + 41 * k);
-        sample.params.AddInt(v);
-        value = QString::number(v);
-        break;
-      }
-      case 'L': {
-        const long long v = (k % 2 ? 1 : -1) * (8589934592LL * (k + 1) + 7 * k);
-        sample.params.AddLongLong(v);
-        value = QString::number(v);
-        break;
-      }
-      case 'B':
-        sample.params.AddBool(true);
-        value = QStringLiteral("1");
-        break;
-      case 'S': {
-        raw = QByteArray("e") + QByteArray::number(k) + " <&'\"> %s \xE2\x82\xAC \xF0\x9F\x98\x80";
-        sample.params.AddString(raw.toStdString());
-        value = QString::fromUtf8(raw);
-        break;
-      }
-      case 'Y': {
-        raw = QByteArray("y\0da\0ta", 7) + QByteArray::number(k);
-        sample.params.AddBytes(raw.constData(), static_cast<int>(raw.size()));
-        break;
-      }
-      default:
-        ADD_FAILURE() << "unknown item kind " << *item;
-    }
-    sample.values.push_back(value);
-    sample.bytes.push_back(raw);
-    ++k;
-  }
-}
-
-QString Fill(const char* pattern, const Sample& sample) {
-  QString out;
-  const QString text = QString::fromLatin1(pattern);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] != u'$' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    QChar mode = text[i + 1];
-    qsizetype j = i + 1;
-    if (mode == u'p' || mode == u'n') ++j;
-    const int k = text[j].digitValue();
-    i = j;
-    const auto index = static_cast<std::size_t>(k);
-    if (mode == u'p')
-      out += QStringLiteral("0x?");
-    else if (mode == u'n')
-      out += QString::number(sample.bytes[index].size());
-    else
-      out += sample.values[index];
-  }
-  return out;
-}
-
-QString FieldText(const TQMsg& msg, const QString& name) {
-  const TPropInfo* prop = msg.ClassInfo().FindProp(name);
-  if (prop == nullptr) return QStringLiteral("<no field ") + name + QLatin1Char('>');
-  return prop->IsString() ? prop->GetStr(msg) : QString::number(prop->GetOrd(msg));
-}
-
-// One delivered message, copied out of its delivery.
-struct Delivered {
-  std::unique_ptr<TQMsg> msg;
-  QByteArray payload;
-  bool onGuiThread = false;
-};
-
-class ApiCallbacks : public ApiTest {
- protected:
-  void Listen(const TClassInfo& info) {
-    MsgMonitor().AddListener(&m_listener, info, [this](TQMsg& msg) {
-      Delivered d;
-      d.msg = msg.CloneMsg();
-      if (const auto* stream = dynamic_cast<const TBaseStreamQMsg*>(&msg)) d.payload = stream->Data();
-      d.onGuiThread = QThread::currentThread() == qApp->thread();
-      m_delivered.push_back(std::move(d));
-    });
-  }
-  bool WaitDelivered(std::size_t n) {
-    return guicore::ProcessUntil([&] { return m_delivered.size() >= n; });
-  }
-  QObject m_listener;
-  std::vector<Delivered> m_delivered;
-};
+class ApiCallbacks : public ApiDeliveryTest {};
 
 TEST_F(ApiCallbacks, EverySlotPostsItsMessageWithFieldsPayloadAndLogLine) {
-  std::map<int, const Expected*> expected;
-  for (const Expected& e : kExpected) expected[e.eventId] = &e;
-  const std::vector<CallbackRow> rows = FamilyRows();
+  const std::vector<CallbackRow> rows = FamilyRows({"Im", "Chat", "Group"});
   ASSERT_EQ(rows.size(), 45u);
-  ASSERT_EQ(expected.size(), rows.size());
-  for (const CallbackRow& row : rows) {
-    SCOPED_TRACE(std::string(row.slot) + " " + std::to_string(row.eventId));
-    ASSERT_EQ(expected.count(row.eventId), 1u);
-    const Expected& e = *expected[row.eventId];
-    const TClassInfo* info = TQMsgClassRegistry::Instance().FindClass(QString::fromLatin1(e.msgClass));
-    ASSERT_NE(info, nullptr);
-    m_delivered.clear();
-    Listen(*info);
-    Logs().Clear();
-    Sample sample;
-    MakeSample(row.items, sample);
-    guicore::Inject(row.eventId, sample.params.ToString());
-    ASSERT_TRUE(WaitDelivered(1));
-    MsgMonitor().RemoveListener(&m_listener);
-    const Delivered& d = m_delivered[0];
-    EXPECT_EQ(d.msg->ClassName(), QString::fromLatin1(e.msgClass));
-    EXPECT_TRUE(d.onGuiThread);
-    for (const QString& field : QString::fromLatin1(e.fields).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      const QString name = field.section(QLatin1Char('='), 0, 0);
-      EXPECT_EQ(FieldText(*d.msg, name), Fill(field.section(QLatin1Char('='), 1).toLatin1().constData(), sample))
-          << name.toStdString();
-    }
-    const QByteArray payload = e.payload >= 0 ? sample.bytes[static_cast<std::size_t>(e.payload)] : QByteArray();
-    EXPECT_EQ(d.payload, payload);
-    const std::vector<Logged> logged = Logs().Take();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].type, lteRecv);
-    EXPECT_EQ(MaskPointers(logged[0].text), QStringLiteral("Facadex.") + Fill(e.log, sample));
-    EXPECT_EQ(logged[0].data, payload) << "the payload is the log data";
-  }
+  ASSERT_EQ(kExpected.size(), rows.size());
+  CheckEverySlot(rows, kExpected);
 }
 
 TEST_F(ApiCallbacks, NullTextsGiveEmptyFields) {

@@ -14,6 +14,9 @@
 #include <thread>
 
 #include "ApiTestSupport.h"
+#include "quarv/ConfApi.h"
+#include "quarv/EmailApi.h"
+#include "quarv/FileBoxApi.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MonitorLog.h"
 
@@ -156,7 +159,19 @@ TEST_F(ViewLogScreenshot, ShowsCallsAndCallbacksOfTheRealFacade) {
   guicore::Inject(hubrix::msg::kOnImUserStatusReport, status.ToString());
   const char text[] = "<chat><font/>hello</chat>";
   TChatApi::ChatSendTextMessage(1, 0, 1002, QStringLiteral("t-1"), text, static_cast<int>(sizeof(text) - 1));
-  ASSERT_TRUE(guicore::ProcessUntil([&] { return results == 1 && form->ItemCount() >= 6; }));
+  // Calls and callbacks of the further families show the same way.
+  TConfApi::ConfEnter(4294967302LL);
+  ParamXml entered;
+  entered.AddLongLong(4294967302LL).AddLongLong(1765970400).AddString("<conf id=\"4294967302\"/>").AddInt(0);
+  guicore::Inject(hubrix::msg::kOnConfEnter, entered.ToString());
+  TEmailApi::EmailStartDetect(1, QStringLiteral("imap.example"), 993, QStringLiteral("alice"),
+                              QStringLiteral("secret"), true, 300, 20);
+  TFileBoxApi::FileBoxEnumFiles(11, 0);
+  ParamXml content;
+  content.AddLongLong(11).AddLongLong(0).AddString("<folders><folder id=\"3\" name=\"Docs\"/></folders>")
+      .AddString("<files><file id=\"f-9\" name=\"plan.pdf\" size=\"5368709120\"/></files>");
+  guicore::Inject(hubrix::msg::kOnFileBoxEnumFiles, content.ToString());
+  ASSERT_TRUE(guicore::ProcessUntil([&] { return results == 1 && form->ItemCount() >= 11; }));
   MsgMonitor().SetOnLog(nullptr, {});
 
   form->cbAutoScroll->setChecked(false);
@@ -169,7 +184,8 @@ TEST_F(ViewLogScreenshot, ShowsCallsAndCallbacksOfTheRealFacade) {
   ASSERT_GE(searchRow, 0);
   form->lvLogs->setCurrentIndex(form->lvLogs->model()->index(searchRow, 0));
   EXPECT_TRUE(form->memContent->toPlainText().contains(QString(37, QLatin1Char('-')) + QStringLiteral("\n<users>")));
-  EXPECT_FALSE(form->ItemText(0).contains(QStringLiteral("secret")));
+  for (int row = 0; row < form->ItemCount(); ++row)
+    EXPECT_FALSE(form->ItemText(row).contains(QStringLiteral("secret"))) << row;
   QCoreApplication::processEvents();
 
   const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");

@@ -1,0 +1,76 @@
+#include "quarv/FileTransMsgs.h"
+
+namespace quarv {
+
+QUARV_QMSG_INFO(TFileTransIMFileInviteMsg, TQMsg)
+QUARV_QMSG_FIELD(FromUserID)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(FileName)
+QUARV_QMSG_FIELD(FileBytes)
+QUARV_QMSG_FIELD(DownloadURL)
+QUARV_QMSG_FIELD(LineType)
+QUARV_QMSG_END(TFileTransIMFileInviteMsg)
+
+QUARV_QMSG_INFO(TFileTransIMFileAcceptedMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_END(TFileTransIMFileAcceptedMsg)
+
+QUARV_QMSG_INFO(TFileTransIMFileRefusedMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_END(TFileTransIMFileRefusedMsg)
+
+QUARV_QMSG_INFO(TFileTransGroupFilesReportMsg, TBaseStreamQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_END(TFileTransGroupFilesReportMsg)
+
+QUARV_QMSG_INFO(TFileTransGroupFileAddedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FileXml)
+QUARV_QMSG_END(TFileTransGroupFileAddedMsg)
+
+QUARV_QMSG_INFO(TFileTransGroupFileDeletedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_END(TFileTransGroupFileDeletedMsg)
+
+QUARV_QMSG_INFO(TFileTransGroupFileRenamedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(NewName)
+QUARV_QMSG_END(TFileTransGroupFileRenamedMsg)
+
+QUARV_QMSG_INFO(TFileTransBeginMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(TransType)
+QUARV_QMSG_FIELD(FileSize)
+QUARV_QMSG_END(TFileTransBeginMsg)
+
+QUARV_QMSG_INFO(TFileTransProgressMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(BytesTransed)
+QUARV_QMSG_FIELD(TransType)
+QUARV_QMSG_END(TFileTransProgressMsg)
+
+QUARV_QMSG_INFO(TFileTransEndMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(FileName)
+QUARV_QMSG_FIELD(FileSize)
+QUARV_QMSG_FIELD(TransType)
+QUARV_QMSG_FIELD(URL)
+QUARV_QMSG_END(TFileTransEndMsg)
+
+QUARV_QMSG_INFO(TFileTransFailureMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_FIELD(ErrorCode)
+QUARV_QMSG_FIELD(TransType)
+QUARV_QMSG_END(TFileTransFailureMsg)
+
+QUARV_QMSG_INFO(TFileTransCanceledMsg, TQMsg)
+QUARV_QMSG_FIELD(FileID)
+QUARV_QMSG_END(TFileTransCanceledMsg)
+
+}  // namespace quarv

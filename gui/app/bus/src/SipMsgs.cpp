@@ -1,0 +1,70 @@
+#include "quarv/SipMsgs.h"
+
+namespace quarv {
+
+QUARV_QMSG_INFO(TBaseSipImChatMsg, TQMsg)
+QUARV_QMSG_FIELD(URI)
+QUARV_QMSG_END(TBaseSipImChatMsg)
+
+QUARV_QMSG_INFO(TSipImChatInviteMsg, TBaseSipImChatMsg)
+QUARV_QMSG_FIELD(Video)
+QUARV_QMSG_END(TSipImChatInviteMsg)
+
+QUARV_QMSG_INFO(TSipImChatAcceptedMsg, TBaseSipImChatMsg)
+QUARV_QMSG_FIELD(Video)
+QUARV_QMSG_END(TSipImChatAcceptedMsg)
+
+QUARV_QMSG_INFO(TSipImChatFailureMsg, TBaseSipImChatMsg)
+QUARV_QMSG_FIELD(Error)
+QUARV_QMSG_END(TSipImChatFailureMsg)
+
+QUARV_QMSG_INFO(TSipImChatClosedMsg, TBaseSipImChatMsg)
+QUARV_QMSG_END(TSipImChatClosedMsg)
+
+QUARV_QMSG_INFO(TSipMicMaxVolumeReportMsg, TQMsg)
+QUARV_QMSG_FIELD(Volume)
+QUARV_QMSG_END(TSipMicMaxVolumeReportMsg)
+
+QUARV_QMSG_INFO(TSipMicMuteChangedMsg, TQMsg)
+QUARV_QMSG_FIELD(Muted)
+QUARV_QMSG_END(TSipMicMuteChangedMsg)
+
+QUARV_QMSG_INFO(TSipSpkMaxVolumeReportMsg, TQMsg)
+QUARV_QMSG_FIELD(Volume)
+QUARV_QMSG_END(TSipSpkMaxVolumeReportMsg)
+
+QUARV_QMSG_INFO(TSipSpkMuteChangedMsg, TQMsg)
+QUARV_QMSG_FIELD(Muted)
+QUARV_QMSG_END(TSipSpkMuteChangedMsg)
+
+QUARV_QMSG_INFO(TSipCurrentLevelMsg, TQMsg)
+QUARV_QMSG_FIELD(SpkLevel)
+QUARV_QMSG_FIELD(MicLevel)
+QUARV_QMSG_END(TSipCurrentLevelMsg)
+
+QUARV_QMSG_INFO(TSipLocalVideoHwndMsg, TQMsg)
+QUARV_QMSG_FIELD(Window)
+QUARV_QMSG_END(TSipLocalVideoHwndMsg)
+
+QUARV_QMSG_INFO(TSipRemoteVideoHwndMsg, TQMsg)
+QUARV_QMSG_FIELD(Window)
+QUARV_QMSG_END(TSipRemoteVideoHwndMsg)
+
+QUARV_QMSG_INFO(TSipInviteSipH323ResultMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(SipH323OperType)
+QUARV_QMSG_FIELD(CallURI)
+QUARV_QMSG_FIELD(SipH323UserID)
+QUARV_QMSG_FIELD(CallStatus)
+QUARV_QMSG_END(TSipInviteSipH323ResultMsg)
+
+QUARV_QMSG_INFO(TSipSipH323DestroyedMsg, TQMsg)
+QUARV_QMSG_FIELD(GroupType)
+QUARV_QMSG_FIELD(GroupID)
+QUARV_QMSG_FIELD(SipH323OperType)
+QUARV_QMSG_FIELD(URI)
+QUARV_QMSG_FIELD(SipH323UserID)
+QUARV_QMSG_END(TSipSipH323DestroyedMsg)
+
+}  // namespace quarv

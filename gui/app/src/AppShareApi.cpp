@@ -1,0 +1,246 @@
+#include "quarv/AppShareApi.h"
+
+#include <memory>
+
+#include "ApiLogText.h"
+#include "facadex/Facadex.h"
+#include "quarv/AppShareMsgs.h"
+#include "quarv/CustomDataRegistry.h"
+#include "quarv/QMsgMonitor.h"
+
+namespace quarv {
+
+using apilog::TApiLogText;
+
+namespace {
+
+void OnAppShareImChatInvite(const char* szSessionID, long long nFromUserID, long long nHostUserID) {
+  auto msg = std::make_unique<TAppShareImChatInviteMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  msg->FromUserID = nFromUserID;
+  msg->HostUserID = nHostUserID;
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatInvite")
+                           .Str("szSessionID", msg->SessionID)
+                           .Int("nFromUserID", nFromUserID)
+                           .Int("nHostUserID", nHostUserID)
+                           .Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImChatAccepted(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImChatAcceptedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatAccepted").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImChatRefused(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImChatRefusedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatRefused").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImChatClosed(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImChatClosedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatClosed").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImControlApply(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImControlApplyMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlApply").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImControlAccepted(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImControlAcceptedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlAccepted").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImControlRefused(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImControlRefusedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlRefused").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImControlReleased(const char* szSessionID) {
+  auto msg = std::make_unique<TAppShareImControlReleasedMsg>();
+  msg->SessionID = ApiCText(szSessionID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlReleased").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareControlDataReport(const char* szDeviceID, const char* szDataXml) {
+  const qsizetype size = ApiCTextSize(szDataXml);
+  auto msg = std::make_unique<TAppShareRecvControlDataMsg>();
+  msg->DeviceID = ApiCText(szDeviceID);
+  msg->SetData(szDataXml, size);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareControlDataReport")
+                           .Str("szDeviceID", msg->DeviceID)
+                           .Ptr("szDataXml", szDataXml)
+                           .Text(),
+                       szDataXml, size);
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareCreated(int nGroupType, long long nGroupID, long long nHostUserID, const char* szDeviceID) {
+  auto msg = std::make_unique<TAppShareGroupCreatedMsg>();
+  msg->GroupType = nGroupType;
+  msg->GroupID = nGroupID;
+  msg->HostUserID = nHostUserID;
+  msg->DeviceID = ApiCText(szDeviceID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareCreated")
+                           .Int("nGroupType", nGroupType)
+                           .Int("nGroupID", nGroupID)
+                           .Int("nHostUserID", nHostUserID)
+                           .Str("szDeviceID", msg->DeviceID)
+                           .Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareDestroyed(const char* szDeviceID) {
+  auto msg = std::make_unique<TAppShareGroupDestroyedMsg>();
+  msg->DeviceID = ApiCText(szDeviceID);
+  MsgMonitor().LogRecv(TApiLogText("OnAppShareDestroyed").Str("szDeviceID", msg->DeviceID).Text());
+  MsgMonitor().Post(std::move(msg));
+}
+
+}  // namespace
+
+bool TAppShareApi::RegisterCallbacks() {
+  AppShareCallbacks callbacks{};
+  callbacks.cbSize = sizeof(AppShareCallbacks);
+  MsgMonitor().LogSend(
+      TApiLogText("AppShareRegisterCallbacks").Int("callbacks.cbSize", callbacks.cbSize).Text());
+  callbacks.OnAppShareChatInvite = &OnAppShareImChatInvite;
+  callbacks.OnAppShareChatAccepted = &OnAppShareImChatAccepted;
+  callbacks.OnAppShareChatRefused = &OnAppShareImChatRefused;
+  callbacks.OnAppShareChatClosed = &OnAppShareImChatClosed;
+  callbacks.OnAppShareControlApply = &OnAppShareImControlApply;
+  callbacks.OnAppShareControlAccepted = &OnAppShareImControlAccepted;
+  callbacks.OnAppShareControlRefused = &OnAppShareImControlRefused;
+  callbacks.OnAppShareControlReleased = &OnAppShareImControlReleased;
+  callbacks.OnAppShareRecvControlData = &OnAppShareControlDataReport;
+  callbacks.OnAppShareCreated = &OnAppShareCreated;
+  callbacks.OnAppShareDestroyed = &OnAppShareDestroyed;
+  const bool registered = ::AppShareRegisterCallbacks(&callbacks);
+  Q_ASSERT_X(registered, "TAppShareApi::RegisterCallbacks",
+             "the facade refused the application-sharing callback record");
+  return registered;
+}
+
+void TAppShareApi::AppShareInviteChat(const QString& sessionId, int64_t dstUserId, int64_t hostUserId,
+                                      QObject* requester) {
+  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
+  MsgMonitor().LogSend(TApiLogText("AppShareInviteChat")
+                           .Str("szSessionID", sessionId)
+                           .Int("nDstUserID", dstUserId)
+                           .Int("nHostUserID", hostUserId)
+                           .Int("nCustomData", customData)
+                           .Text());
+  ::AppShareInviteChat(ApiWideToUtf8(sessionId).constData(), dstUserId, hostUserId, customData);
+}
+
+void TAppShareApi::AppShareAcceptChat(const QString& sessionId, QObject* requester) {
+  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
+  // The line as log readers know it: without its closing parenthesis.
+  MsgMonitor().LogSend(TApiLogText("AppShareAcceptChat")
+                           .Str("szSessionID", sessionId)
+                           .Int("nCustomData", customData)
+                           .Unclosed());
+  ::AppShareAcceptChat(ApiWideToUtf8(sessionId).constData(), customData);
+}
+
+void TAppShareApi::AppShareRefuseChat(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareRefuseChat").Str("szSessionID", sessionId).Text());
+  ::AppShareRefuseChat(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::AppShareCancelChat(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareCancelChat").Str("szSessionID", sessionId).Text());
+  ::AppShareCancelChat(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::AppShareCloseChat(const QString& sesionId) {
+  // "szSesionID": the line as log readers know it.
+  MsgMonitor().LogSend(TApiLogText("AppShareCloseChat").Str("szSesionID", sesionId).Text());
+  ::AppShareCloseChat(ApiWideToUtf8(sesionId).constData());
+}
+
+void TAppShareApi::AppShareApplyControl(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareApplyControl").Str("szSessionID", sessionId).Text());
+  ::AppShareApplyControl(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::AppShareAcceptControl(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareAcceptControl").Str("szSessionID", sessionId).Text());
+  ::AppShareAcceptControl(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::AppShareRefuseControl(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareRefuseControl").Str("szSessionID", sessionId).Text());
+  ::AppShareRefuseControl(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::ReleaseControl(const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText("TAppShareApi.ReleaseControl").Str("szSessionID", sessionId).Text());
+  ::AppShareReleaseControl(ApiWideToUtf8(sessionId).constData());
+}
+
+void TAppShareApi::AppShareCreate(int groupType, int64_t groupId, int processId, int monitorIndex) {
+  MsgMonitor().LogSend(TApiLogText("AppShareCreate")
+                           .Int("nGroupType", groupType)
+                           .Int("nGroupID", groupId)
+                           .Int("nProcessID", processId)
+                           .Int("nMonitorIndex", monitorIndex)
+                           .Text());
+  ::AppShareCreate(groupType, groupId, processId, monitorIndex);
+}
+
+void TAppShareApi::AppShareDestroy(const QString& videoDeviceId) {
+  MsgMonitor().LogSend(TApiLogText("AppShareDestroy").Str("szVideoDeviceID", videoDeviceId).Text());
+  ::AppShareDestroy(ApiWideToUtf8(videoDeviceId).constData());
+}
+
+void TAppShareApi::SetLevel(const QString& videoDeviceId, int level) {
+  MsgMonitor().LogSend(
+      TApiLogText("TAppShareApi.SetLevel").Str("szVideoDeviceID", videoDeviceId).Int("nLevel", level).Text());
+  ::AppShareSetLevel(ApiWideToUtf8(videoDeviceId).constData(), level);
+}
+
+void TAppShareApi::SetProcessID(const QString& videoDeviceId, int processId) {
+  MsgMonitor().LogSend(TApiLogText("TAppShareApi.SetProcessID")
+                           .Str("szVideoDeviceID", videoDeviceId)
+                           .Int("nProcessID", processId)
+                           .Text());
+  ::AppShareSetProcessID(ApiWideToUtf8(videoDeviceId).constData(), processId);
+}
+
+void TAppShareApi::StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
+                             QObject* requester) {
+  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
+  MsgMonitor().LogSend(TApiLogText("TAppShareApi.StartView")
+                           .Int("nGroupType", groupType)
+                           .Int("nGroupID", groupId)
+                           .Int("nHostUserID", hostUserId)
+                           .Str("szVideoDeviceID", videoDeviceId)
+                           .Int("nCustomData", customData)
+                           .Text());
+  ::AppShareStartView(groupType, groupId, hostUserId, ApiWideToUtf8(videoDeviceId).constData(), customData);
+}
+
+void TAppShareApi::SendControlData(const QString& videoDeviceId, const QString& dataXml) {
+  MsgMonitor().LogSend(TApiLogText("TAppShareApi.SendControlData")
+                           .Str("szVideoDeviceID", videoDeviceId)
+                           .Str("szDataXml", dataXml)
+                           .Text());
+  ::AppShareSendControlData(ApiWideToUtf8(videoDeviceId).constData(), ApiWideToUtf8(dataXml).constData());
+}
+
+}  // namespace quarv
