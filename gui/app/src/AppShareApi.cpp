@@ -27,53 +27,41 @@ void OnAppShareImChatInvite(const char* szSessionID, long long nFromUserID, long
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnAppShareImChatAccepted(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImChatAcceptedMsg>();
+// The session events carry the session id alone.
+template <class TMsg>
+void PostAppShareSession(const char* callback, const char* szSessionID) {
+  auto msg = std::make_unique<TMsg>();
   msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatAccepted").Str("szSessionID", msg->SessionID).Text());
+  MsgMonitor().LogRecv(TApiLogText(callback).Str("szSessionID", msg->SessionID).Text());
   MsgMonitor().Post(std::move(msg));
+}
+
+void OnAppShareImChatAccepted(const char* szSessionID) {
+  PostAppShareSession<TAppShareImChatAcceptedMsg>("OnAppShareImChatAccepted", szSessionID);
 }
 
 void OnAppShareImChatRefused(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImChatRefusedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatRefused").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImChatRefusedMsg>("OnAppShareImChatRefused", szSessionID);
 }
 
 void OnAppShareImChatClosed(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImChatClosedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImChatClosed").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImChatClosedMsg>("OnAppShareImChatClosed", szSessionID);
 }
 
 void OnAppShareImControlApply(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImControlApplyMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlApply").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImControlApplyMsg>("OnAppShareImControlApply", szSessionID);
 }
 
 void OnAppShareImControlAccepted(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImControlAcceptedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlAccepted").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImControlAcceptedMsg>("OnAppShareImControlAccepted", szSessionID);
 }
 
 void OnAppShareImControlRefused(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImControlRefusedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlRefused").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImControlRefusedMsg>("OnAppShareImControlRefused", szSessionID);
 }
 
 void OnAppShareImControlReleased(const char* szSessionID) {
-  auto msg = std::make_unique<TAppShareImControlReleasedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  MsgMonitor().LogRecv(TApiLogText("OnAppShareImControlReleased").Str("szSessionID", msg->SessionID).Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAppShareSession<TAppShareImControlReleasedMsg>("OnAppShareImControlReleased", szSessionID);
 }
 
 void OnAppShareControlDataReport(const char* szDeviceID, const char* szDataXml) {
@@ -109,6 +97,17 @@ void OnAppShareDestroyed(const char* szDeviceID) {
   msg->DeviceID = ApiCText(szDeviceID);
   MsgMonitor().LogRecv(TApiLogText("OnAppShareDestroyed").Str("szDeviceID", msg->DeviceID).Text());
   MsgMonitor().Post(std::move(msg));
+}
+
+}  // namespace
+
+namespace {
+
+// The session requests take the session id alone.
+void CallAppShareSession(const char* request, const char* sessionIdName, void (*exportFn)(const char*),
+                         const QString& sessionId) {
+  MsgMonitor().LogSend(TApiLogText(request).Str(sessionIdName, sessionId).Text());
+  exportFn(ApiWideToUtf8(sessionId).constData());
 }
 
 }  // namespace
@@ -158,39 +157,32 @@ void TAppShareApi::AppShareAcceptChat(const QString& sessionId, QObject* request
 }
 
 void TAppShareApi::AppShareRefuseChat(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("AppShareRefuseChat").Str("szSessionID", sessionId).Text());
-  ::AppShareRefuseChat(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("AppShareRefuseChat", "szSessionID", &::AppShareRefuseChat, sessionId);
 }
 
 void TAppShareApi::AppShareCancelChat(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("AppShareCancelChat").Str("szSessionID", sessionId).Text());
-  ::AppShareCancelChat(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("AppShareCancelChat", "szSessionID", &::AppShareCancelChat, sessionId);
 }
 
-void TAppShareApi::AppShareCloseChat(const QString& sesionId) {
+void TAppShareApi::AppShareCloseChat(const QString& sessionId) {
   // "szSesionID": the line as log readers know it.
-  MsgMonitor().LogSend(TApiLogText("AppShareCloseChat").Str("szSesionID", sesionId).Text());
-  ::AppShareCloseChat(ApiWideToUtf8(sesionId).constData());
+  CallAppShareSession("AppShareCloseChat", "szSesionID", &::AppShareCloseChat, sessionId);
 }
 
 void TAppShareApi::AppShareApplyControl(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("AppShareApplyControl").Str("szSessionID", sessionId).Text());
-  ::AppShareApplyControl(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("AppShareApplyControl", "szSessionID", &::AppShareApplyControl, sessionId);
 }
 
 void TAppShareApi::AppShareAcceptControl(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("AppShareAcceptControl").Str("szSessionID", sessionId).Text());
-  ::AppShareAcceptControl(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("AppShareAcceptControl", "szSessionID", &::AppShareAcceptControl, sessionId);
 }
 
 void TAppShareApi::AppShareRefuseControl(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("AppShareRefuseControl").Str("szSessionID", sessionId).Text());
-  ::AppShareRefuseControl(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("AppShareRefuseControl", "szSessionID", &::AppShareRefuseControl, sessionId);
 }
 
 void TAppShareApi::ReleaseControl(const QString& sessionId) {
-  MsgMonitor().LogSend(TApiLogText("TAppShareApi.ReleaseControl").Str("szSessionID", sessionId).Text());
-  ::AppShareReleaseControl(ApiWideToUtf8(sessionId).constData());
+  CallAppShareSession("TAppShareApi.ReleaseControl", "szSessionID", &::AppShareReleaseControl, sessionId);
 }
 
 void TAppShareApi::AppShareCreate(int groupType, int64_t groupId, int processId, int monitorIndex) {

@@ -23,59 +23,35 @@ void OnAudioEnumDevice(const char* szDevicesXml) {
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnAudioImChatInvite(const char* szSessionID, long long nFromUserID) {
-  auto msg = std::make_unique<TAudioImChatInviteMsg>();
+// The five call events carry the same items.
+template <class TMsg>
+void PostAudioImChat(const char* callback, const char* szSessionID, long long nFromUserID) {
+  auto msg = std::make_unique<TMsg>();
   msg->SessionID = ApiCText(szSessionID);
   msg->FromUserID = nFromUserID;
-  MsgMonitor().LogRecv(TApiLogText("OnAudioImChatInvite")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Text());
+  MsgMonitor().LogRecv(
+      TApiLogText(callback).Str("szSessionID", msg->SessionID).Int("nFromUserID", nFromUserID).Text());
   MsgMonitor().Post(std::move(msg));
+}
+
+void OnAudioImChatInvite(const char* szSessionID, long long nFromUserID) {
+  PostAudioImChat<TAudioImChatInviteMsg>("OnAudioImChatInvite", szSessionID, nFromUserID);
 }
 
 void OnAudioImChatAccepted(const char* szSessionID, long long nFromUserID) {
-  auto msg = std::make_unique<TAudioImChatAcceptedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  MsgMonitor().LogRecv(TApiLogText("OnAudioImChatAccepted")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAudioImChat<TAudioImChatAcceptedMsg>("OnAudioImChatAccepted", szSessionID, nFromUserID);
 }
 
 void OnAudioImChatRefused(const char* szSessionID, long long nFromUserID) {
-  auto msg = std::make_unique<TAudioImChatRefusedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  MsgMonitor().LogRecv(TApiLogText("OnAudioImChatRefused")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAudioImChat<TAudioImChatRefusedMsg>("OnAudioImChatRefused", szSessionID, nFromUserID);
 }
 
 void OnAudioImChating(const char* szSessionID, long long nFromUserID) {
-  auto msg = std::make_unique<TAudioImChatingMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  MsgMonitor().LogRecv(TApiLogText("OnAudioImChating")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAudioImChat<TAudioImChatingMsg>("OnAudioImChating", szSessionID, nFromUserID);
 }
 
 void OnAudioImChatClosed(const char* szSessionID, long long nFromUserID) {
-  auto msg = std::make_unique<TAudioImChatClosedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  MsgMonitor().LogRecv(TApiLogText("OnAudioImChatClosed")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostAudioImChat<TAudioImChatClosedMsg>("OnAudioImChatClosed", szSessionID, nFromUserID);
 }
 
 void OnAudioMicMaxVolumeReport(int nVolume) {
@@ -207,6 +183,17 @@ void OnAudioPropertiesReport(bool AGC, bool AEC, bool NS) {
 
 }  // namespace
 
+namespace {
+
+// The five call requests take a session id and the other user's id.
+void CallAudioChat(const char* request, const char* userIdName, void (*exportFn)(const char*, long long),
+                   const QString& sessionId, int64_t userId) {
+  MsgMonitor().LogSend(TApiLogText(request).Str("szSessionID", sessionId).Int(userIdName, userId).Text());
+  exportFn(ApiWideToUtf8(sessionId).constData(), userId);
+}
+
+}  // namespace
+
 bool TAudioApi::RegisterCallbacks() {
   AudioCallbacks callbacks{};
   callbacks.cbSize = sizeof(AudioCallbacks);
@@ -237,33 +224,23 @@ bool TAudioApi::RegisterCallbacks() {
 
 void TAudioApi::AudioInviteChat(const QString& sessionId, int64_t dstUserId) {
   // "AudioInviteChar": the name as log readers know it.
-  MsgMonitor().LogSend(
-      TApiLogText("AudioInviteChar").Str("szSessionID", sessionId).Int("nDstUserID", dstUserId).Text());
-  ::AudioInviteChat(ApiWideToUtf8(sessionId).constData(), dstUserId);
+  CallAudioChat("AudioInviteChar", "nDstUserID", &::AudioInviteChat, sessionId, dstUserId);
 }
 
 void TAudioApi::AudioAcceptChat(const QString& sessionId, int64_t userId) {
-  MsgMonitor().LogSend(
-      TApiLogText("AudioAcceptChat").Str("szSessionID", sessionId).Int("nUserID", userId).Text());
-  ::AudioAcceptChat(ApiWideToUtf8(sessionId).constData(), userId);
+  CallAudioChat("AudioAcceptChat", "nUserID", &::AudioAcceptChat, sessionId, userId);
 }
 
 void TAudioApi::AudioRefuseChat(const QString& sessionId, int64_t userId) {
-  MsgMonitor().LogSend(
-      TApiLogText("AudioRefuseChat").Str("szSessionID", sessionId).Int("nUserID", userId).Text());
-  ::AudioRefuseChat(ApiWideToUtf8(sessionId).constData(), userId);
+  CallAudioChat("AudioRefuseChat", "nUserID", &::AudioRefuseChat, sessionId, userId);
 }
 
 void TAudioApi::AudioCloseChat(const QString& sessionId, int64_t dstUserId) {
-  MsgMonitor().LogSend(
-      TApiLogText("AudioCloseChat").Str("szSessionID", sessionId).Int("nDstUserID", dstUserId).Text());
-  ::AudioCloseChat(ApiWideToUtf8(sessionId).constData(), dstUserId);
+  CallAudioChat("AudioCloseChat", "nDstUserID", &::AudioCloseChat, sessionId, dstUserId);
 }
 
 void TAudioApi::AudioCancelChat(const QString& sessionId, int64_t dstUserId) {
-  MsgMonitor().LogSend(
-      TApiLogText("AudioCancelChat").Str("szSessionID", sessionId).Int("nDstUserID", dstUserId).Text());
-  ::AudioCancelChat(ApiWideToUtf8(sessionId).constData(), dstUserId);
+  CallAudioChat("AudioCancelChat", "nDstUserID", &::AudioCancelChat, sessionId, dstUserId);
 }
 
 void TAudioApi::AudioMuteMic(int64_t groupId, int64_t userId, bool mute) {

@@ -164,6 +164,16 @@ void OnFileTransCanceled(const char* szFileID) {
 
 }  // namespace
 
+namespace {
+
+// The requests about one running transfer take its file id alone.
+void CallFileTransFile(const char* request, void (*exportFn)(const char*), const QString& fileId) {
+  MsgMonitor().LogSend(TApiLogText(request).Str("szFileID", fileId).Text());
+  exportFn(ApiWideToUtf8(fileId).constData());
+}
+
+}  // namespace
+
 bool TFileTransApi::RegisterCallbacks() {
   FileTransCallbacks callbacks{};
   callbacks.cbSize = sizeof(FileTransCallbacks);
@@ -197,8 +207,7 @@ void TFileTransApi::FileTransInviteImFile(int64_t userId, const QString& fileXml
 }
 
 void TFileTransApi::FileTransCancelImFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransCancelImFile").Str("szFileID", fileId).Text());
-  ::FileTransCancelImFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransCancelImFile", &::FileTransCancelImFile, fileId);
 }
 
 void TFileTransApi::FileTransAcceptImFile(const QString& fileId, const QString& saveFileName) {
@@ -210,18 +219,15 @@ void TFileTransApi::FileTransAcceptImFile(const QString& fileId, const QString& 
 }
 
 void TFileTransApi::FileTransRefuseImFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransRefuseImFile").Str("szFileID", fileId).Text());
-  ::FileTransRefuseImFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransRefuseImFile", &::FileTransRefuseImFile, fileId);
 }
 
 void TFileTransApi::FileTransCloseSendFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransCloseSendFile").Str("szFileID", fileId).Text());
-  ::FileTransCloseSendFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransCloseSendFile", &::FileTransCloseSendFile, fileId);
 }
 
 void TFileTransApi::FileTransCloseRecvFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransCloseRecvFile").Str("szFileID", fileId).Text());
-  ::FileTransCloseRecvFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransCloseRecvFile", &::FileTransCloseRecvFile, fileId);
 }
 
 void TFileTransApi::FileTransEnumGroupFiles(int groupType, int64_t groupId) {
@@ -264,14 +270,12 @@ void TFileTransApi::FileTransDownloadFile(const QString& url, const QString& fil
 }
 
 void TFileTransApi::FileTransPauseDownloadFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransPauseDownloadFile").Str("szFileID", fileId).Text());
-  ::FileTransPauseDownloadFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransPauseDownloadFile", &::FileTransPauseDownloadFile, fileId);
 }
 
 void TFileTransApi::FileTransResumeDownloadFile(const QString& fileId) {
   // "Resumedownload": the name as log readers know it.
-  MsgMonitor().LogSend(TApiLogText("FileTransResumedownloadFile").Str("szFileID", fileId).Text());
-  ::FileTransResumeDownloadFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransResumedownloadFile", &::FileTransResumeDownloadFile, fileId);
 }
 
 void TFileTransApi::FileTransUploadFile(int groupType, int64_t groupId, const QString& fileXml) {
@@ -296,13 +300,11 @@ void TFileTransApi::FileTransUploadFileFromServer(int groupType, int64_t groupId
 }
 
 void TFileTransApi::FileTransPauseUploadFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransPauseUploadFile").Str("szFileID", fileId).Text());
-  ::FileTransPauseUploadFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransPauseUploadFile", &::FileTransPauseUploadFile, fileId);
 }
 
 void TFileTransApi::FileTransResumeUploadFile(const QString& fileId) {
-  MsgMonitor().LogSend(TApiLogText("FileTransResumeUploadFile").Str("szFileID", fileId).Text());
-  ::FileTransResumeUploadFile(ApiWideToUtf8(fileId).constData());
+  CallFileTransFile("FileTransResumeUploadFile", &::FileTransResumeUploadFile, fileId);
 }
 
 }  // namespace quarv

@@ -38,69 +38,40 @@ void OnVideoUserDevicesReport(long long nUserID, const char* szVideosXml) {
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnVideoImChatInvite(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
-  auto msg = std::make_unique<TVideoImChatInviteMsg>();
+// The five call events carry the same items.
+template <class TMsg>
+void PostVideoImChat(const char* callback, const char* szSessionID, long long nFromUserID,
+                     const char* szDeviceID) {
+  auto msg = std::make_unique<TMsg>();
   msg->SessionID = ApiCText(szSessionID);
   msg->FromUserID = nFromUserID;
   msg->DeviceID = ApiCText(szDeviceID);
-  MsgMonitor().LogRecv(TApiLogText("OnVideoImChatInvite")
+  MsgMonitor().LogRecv(TApiLogText(callback)
                            .Str("szSessionID", msg->SessionID)
                            .Int("nFromUserID", nFromUserID)
                            .Str("szDeviceID", msg->DeviceID)
                            .Text());
   MsgMonitor().Post(std::move(msg));
+}
+
+void OnVideoImChatInvite(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
+  PostVideoImChat<TVideoImChatInviteMsg>("OnVideoImChatInvite", szSessionID, nFromUserID, szDeviceID);
 }
 
 void OnVideoImChatAccepted(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
-  auto msg = std::make_unique<TVideoImChatAcceptedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  msg->DeviceID = ApiCText(szDeviceID);
-  MsgMonitor().LogRecv(TApiLogText("OnVideoImChatAccepted")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Str("szDeviceID", msg->DeviceID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostVideoImChat<TVideoImChatAcceptedMsg>("OnVideoImChatAccepted", szSessionID, nFromUserID, szDeviceID);
 }
 
 void OnVideoImChatRefused(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
-  auto msg = std::make_unique<TVideoImChatRefusedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  msg->DeviceID = ApiCText(szDeviceID);
-  MsgMonitor().LogRecv(TApiLogText("OnVideoImChatRefused")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Str("szDeviceID", msg->DeviceID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostVideoImChat<TVideoImChatRefusedMsg>("OnVideoImChatRefused", szSessionID, nFromUserID, szDeviceID);
 }
 
 void OnVideoImChating(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
-  auto msg = std::make_unique<TVideoImChatingMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  msg->DeviceID = ApiCText(szDeviceID);
-  MsgMonitor().LogRecv(TApiLogText("OnVideoImChating")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Str("szDeviceID", msg->DeviceID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostVideoImChat<TVideoImChatingMsg>("OnVideoImChating", szSessionID, nFromUserID, szDeviceID);
 }
 
 void OnVideoImChatClosed(const char* szSessionID, long long nFromUserID, const char* szDeviceID) {
-  auto msg = std::make_unique<TVideoImChatClosedMsg>();
-  msg->SessionID = ApiCText(szSessionID);
-  msg->FromUserID = nFromUserID;
-  msg->DeviceID = ApiCText(szDeviceID);
-  MsgMonitor().LogRecv(TApiLogText("OnVideoImChatClosed")
-                           .Str("szSessionID", msg->SessionID)
-                           .Int("nFromUserID", nFromUserID)
-                           .Str("szDeviceID", msg->DeviceID)
-                           .Text());
-  MsgMonitor().Post(std::move(msg));
+  PostVideoImChat<TVideoImChatClosedMsg>("OnVideoImChatClosed", szSessionID, nFromUserID, szDeviceID);
 }
 
 void OnVideoCreateWindowEnd(const char* szDeviceID, void* nCustomData, void* nViewWindow) {
@@ -212,6 +183,21 @@ void OnVideoCamCtrlSetTypeResult(int nComm, int nResult) {
 
 }  // namespace
 
+namespace {
+
+// The five call requests take the same arguments.
+void CallVideoChat(const char* request, void (*exportFn)(const char*, long long, const char*),
+                   const QString& sessionId, int64_t userId, const QString& deviceId) {
+  MsgMonitor().LogSend(TApiLogText(request)
+                           .Str("szSessionID", sessionId)
+                           .Int("nUserID", userId)
+                           .Str("szDeviceID", deviceId)
+                           .Text());
+  exportFn(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+}
+
+}  // namespace
+
 bool TVideoApi::RegisterCallbacks() {
   VideoCallbacks callbacks{};
   callbacks.cbSize = sizeof(VideoCallbacks);
@@ -256,48 +242,23 @@ void TVideoApi::VideoEnableDevice(const QString& deviceId, int inUse) {
 }
 
 void TVideoApi::VideoInviteChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
-  MsgMonitor().LogSend(TApiLogText("VideoInviteChat")
-                           .Str("szSessionID", sessionId)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Text());
-  ::VideoInviteChat(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+  CallVideoChat("VideoInviteChat", &::VideoInviteChat, sessionId, userId, deviceId);
 }
 
 void TVideoApi::VideoAcceptChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
-  MsgMonitor().LogSend(TApiLogText("VideoAcceptChat")
-                           .Str("szSessionID", sessionId)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Text());
-  ::VideoAcceptChat(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+  CallVideoChat("VideoAcceptChat", &::VideoAcceptChat, sessionId, userId, deviceId);
 }
 
 void TVideoApi::VideoRefuseChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
-  MsgMonitor().LogSend(TApiLogText("VideoRefuseChat")
-                           .Str("szSessionID", sessionId)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Text());
-  ::VideoRefuseChat(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+  CallVideoChat("VideoRefuseChat", &::VideoRefuseChat, sessionId, userId, deviceId);
 }
 
 void TVideoApi::VideoCloseChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
-  MsgMonitor().LogSend(TApiLogText("VideoCloseChat")
-                           .Str("szSessionID", sessionId)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Text());
-  ::VideoCloseChat(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+  CallVideoChat("VideoCloseChat", &::VideoCloseChat, sessionId, userId, deviceId);
 }
 
 void TVideoApi::VideoCancelChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
-  MsgMonitor().LogSend(TApiLogText("VideoCancelChat")
-                           .Str("szSessionID", sessionId)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Text());
-  ::VideoCancelChat(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
+  CallVideoChat("VideoCancelChat", &::VideoCancelChat, sessionId, userId, deviceId);
 }
 
 void TVideoApi::VideoOpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,

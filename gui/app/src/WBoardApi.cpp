@@ -165,14 +165,16 @@ void OnWBoardDataEnd(const char* szWBoardID) {
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnWBoardDataAdded(const char* szWBoardID, int nPageID, const char* szDataID, const void* pData,
-                       int nDataLen) {
-  auto msg = std::make_unique<TWBoardDataAddedMsg>();
+// The three data events carry an item's ids and its block, copied by length.
+template <class TMsg>
+void PostWBoardData(const char* callback, const char* szWBoardID, int nPageID, const char* szDataID,
+                    const void* pData, int nDataLen) {
+  auto msg = std::make_unique<TMsg>();
   msg->WBoardID = ApiCText(szWBoardID);
   msg->PageID = nPageID;
   msg->DataID = ApiCText(szDataID);
   msg->SetData(pData, nDataLen);
-  MsgMonitor().LogRecv(TApiLogText("OnWBoardDataAdded")
+  MsgMonitor().LogRecv(TApiLogText(callback)
                            .Str("szWBoardID", msg->WBoardID)
                            .Int("nPageID", nPageID)
                            .Str("szDataID", msg->DataID)
@@ -181,42 +183,23 @@ void OnWBoardDataAdded(const char* szWBoardID, int nPageID, const char* szDataID
                            .Text(),
                        msg->GetData(), msg->GetDataSize());
   MsgMonitor().Post(std::move(msg));
+}
+
+void OnWBoardDataAdded(const char* szWBoardID, int nPageID, const char* szDataID, const void* pData,
+                       int nDataLen) {
+  PostWBoardData<TWBoardDataAddedMsg>("OnWBoardDataAdded", szWBoardID, nPageID, szDataID, pData, nDataLen);
 }
 
 void OnWBoardDataAppended(const char* szWBoardID, int nPageID, const char* szDataID, const void* pData,
                           int nDataLen) {
-  auto msg = std::make_unique<TWBoardDataAppendedMsg>();
-  msg->WBoardID = ApiCText(szWBoardID);
-  msg->PageID = nPageID;
-  msg->DataID = ApiCText(szDataID);
-  msg->SetData(pData, nDataLen);
-  MsgMonitor().LogRecv(TApiLogText("OnWBoardDataAppended")
-                           .Str("szWBoardID", msg->WBoardID)
-                           .Int("nPageID", nPageID)
-                           .Str("szDataID", msg->DataID)
-                           .Ptr("pData", pData)
-                           .Int("nDataLen", nDataLen)
-                           .Text(),
-                       msg->GetData(), msg->GetDataSize());
-  MsgMonitor().Post(std::move(msg));
+  PostWBoardData<TWBoardDataAppendedMsg>("OnWBoardDataAppended", szWBoardID, nPageID, szDataID, pData,
+                                         nDataLen);
 }
 
 void OnWBoardDataChanged(const char* szWBoardID, int nPageID, const char* szDataID, const void* pData,
                          int nDataLen) {
-  auto msg = std::make_unique<TWBoardDataChangedMsg>();
-  msg->WBoardID = ApiCText(szWBoardID);
-  msg->PageID = nPageID;
-  msg->DataID = ApiCText(szDataID);
-  msg->SetData(pData, nDataLen);
-  MsgMonitor().LogRecv(TApiLogText("OnWBoardDataChanged")
-                           .Str("szWBoardID", msg->WBoardID)
-                           .Int("nPageID", nPageID)
-                           .Str("szDataID", msg->DataID)
-                           .Ptr("pData", pData)
-                           .Int("nDataLen", nDataLen)
-                           .Text(),
-                       msg->GetData(), msg->GetDataSize());
-  MsgMonitor().Post(std::move(msg));
+  PostWBoardData<TWBoardDataChangedMsg>("OnWBoardDataChanged", szWBoardID, nPageID, szDataID, pData,
+                                        nDataLen);
 }
 
 void OnWBoardDataRemoved(const char* szWBoardID, int nPageID, const char* szDataID) {
@@ -270,6 +253,28 @@ void OnWBoardPrintCanceled(const char* szWBoardID) {
   msg->WBoardID = ApiCText(szWBoardID);
   MsgMonitor().LogRecv(TApiLogText("OnWBoardPrintCanceled").Str("szWBoardID", msg->WBoardID).Text());
   MsgMonitor().Post(std::move(msg));
+}
+
+}  // namespace
+
+namespace {
+
+// The three data requests send an item's block unchanged; it is the log data.
+void CallWBoardData(const char* request,
+                    void (*exportFn)(const char*, int, const char*, const char*, int, bool),
+                    const QString& wBoardId, int pageId, const QString& dataId, const char* dataXmlAddr,
+                    int dataLen, bool needReturn) {
+  MsgMonitor().LogSend(TApiLogText(request)
+                           .Str("szWBoardID", wBoardId)
+                           .Int("nPageID", pageId)
+                           .Str("szDataID", dataId)
+                           .Ptr("szDataXmlAddr", dataXmlAddr)
+                           .Int("nDataLen", dataLen)
+                           .Bool("bNeedReturn", needReturn)
+                           .Text(),
+                       dataXmlAddr, dataLen);
+  exportFn(ApiWideToUtf8(wBoardId).constData(), pageId, ApiWideToUtf8(dataId).constData(), dataXmlAddr,
+           dataLen, needReturn);
 }
 
 }  // namespace
@@ -376,47 +381,20 @@ void TWBoardApi::WBoardActivePage(int64_t userId, const QString& wBoardId, int p
 
 void TWBoardApi::WBoardAddData(const QString& wBoardId, int pageId, const QString& dataId,
                                const char* dataXmlAddr, int dataLen, bool needReturn) {
-  MsgMonitor().LogSend(TApiLogText("WBoardAddData")
-                           .Str("szWBoardID", wBoardId)
-                           .Int("nPageID", pageId)
-                           .Str("szDataID", dataId)
-                           .Ptr("szDataXmlAddr", dataXmlAddr)
-                           .Int("nDataLen", dataLen)
-                           .Bool("bNeedReturn", needReturn)
-                           .Text(),
-                       dataXmlAddr, dataLen);
-  ::WBoardAddData(ApiWideToUtf8(wBoardId).constData(), pageId, ApiWideToUtf8(dataId).constData(), dataXmlAddr,
-                  dataLen, needReturn);
+  CallWBoardData("WBoardAddData", &::WBoardAddData, wBoardId, pageId, dataId, dataXmlAddr, dataLen,
+                 needReturn);
 }
 
 void TWBoardApi::WBoardAppendData(const QString& wBoardId, int pageId, const QString& dataId,
                                   const char* dataXmlAddr, int dataLen, bool needReturn) {
-  MsgMonitor().LogSend(TApiLogText("WBoardAppendData")
-                           .Str("szWBoardID", wBoardId)
-                           .Int("nPageID", pageId)
-                           .Str("szDataID", dataId)
-                           .Ptr("szDataXmlAddr", dataXmlAddr)
-                           .Int("nDataLen", dataLen)
-                           .Bool("bNeedReturn", needReturn)
-                           .Text(),
-                       dataXmlAddr, dataLen);
-  ::WBoardAppendData(ApiWideToUtf8(wBoardId).constData(), pageId, ApiWideToUtf8(dataId).constData(),
-                     dataXmlAddr, dataLen, needReturn);
+  CallWBoardData("WBoardAppendData", &::WBoardAppendData, wBoardId, pageId, dataId, dataXmlAddr, dataLen,
+                 needReturn);
 }
 
 void TWBoardApi::WBoardChangeData(const QString& wBoardId, int pageId, const QString& dataId,
                                   const char* dataXmlAddr, int dataLen, bool needReturn) {
-  MsgMonitor().LogSend(TApiLogText("WBoardChangeData")
-                           .Str("szWBoardID", wBoardId)
-                           .Int("nPageID", pageId)
-                           .Str("szDataID", dataId)
-                           .Ptr("szDataXmlAddr", dataXmlAddr)
-                           .Int("nDataLen", dataLen)
-                           .Bool("bNeedReturn", needReturn)
-                           .Text(),
-                       dataXmlAddr, dataLen);
-  ::WBoardChangeData(ApiWideToUtf8(wBoardId).constData(), pageId, ApiWideToUtf8(dataId).constData(),
-                     dataXmlAddr, dataLen, needReturn);
+  CallWBoardData("WBoardChangeData", &::WBoardChangeData, wBoardId, pageId, dataId, dataXmlAddr, dataLen,
+                 needReturn);
 }
 
 void TWBoardApi::WBoardDeleteData(const QString& wBoardId, int pageId, const QString& dataId) {
