@@ -135,6 +135,38 @@ void OnSipH323Destroyed(int nGroupType, long long nGroupID, int nSipH323OperType
 
 }  // namespace
 
+namespace {
+
+// Opening and closing a member's video to an endpoint take the same arguments.
+void CallSipH323Video(const char* request,
+                      void (*exportFn)(int, long long, long long, long long, const char*), int groupType,
+                      int64_t groupId, int64_t sipH323UserId, int64_t dstUserId,
+                      const QString& destDeviceId) {
+  MsgMonitor().LogSend(TApiLogText(request)
+                           .Int("nGroupType", groupType)
+                           .Int("nGroupID", groupId)
+                           .Int("nSipH323UserID", sipH323UserId)
+                           .Int("nDstUserID", dstUserId)
+                           .Str("szDestDeviceID", destDeviceId)
+                           .Text());
+  exportFn(groupType, groupId, sipH323UserId, dstUserId, ApiWideToUtf8(destDeviceId).constData());
+}
+
+// Likewise for the mixer's video.
+void CallSipH323MixerVideo(const char* request, void (*exportFn)(int, long long, long long, const char*),
+                           int groupType, int64_t groupId, int64_t sipH323UserId,
+                           const QString& mixerDeviceId) {
+  MsgMonitor().LogSend(TApiLogText(request)
+                           .Int("nGroupType", groupType)
+                           .Int("nGroupID", groupId)
+                           .Int("nSipH323UserID", sipH323UserId)
+                           .Str("szMixerDeviceID", mixerDeviceId)
+                           .Text());
+  exportFn(groupType, groupId, sipH323UserId, ApiWideToUtf8(mixerDeviceId).constData());
+}
+
+}  // namespace
+
 bool TSipApi::RegisterCallbacks() {
   SipCallbacks callbacks{};
   callbacks.cbSize = sizeof(SipCallbacks);
@@ -226,52 +258,26 @@ void TSipApi::SipH323GroupDestroy(int groupType, int64_t groupId, int sipH323Cal
 
 void TSipApi::SipH323GroupOpenVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
                                              int64_t dstUserId, const QString& destDeviceId) {
-  MsgMonitor().LogSend(TApiLogText("SipH323GroupOpenVideoToSipH323")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nSipH323UserID", sipH323UserId)
-                           .Int("nDstUserID", dstUserId)
-                           .Str("szDestDeviceID", destDeviceId)
-                           .Text());
-  ::SipH323GroupOpenVideoToSipH323(groupType, groupId, sipH323UserId, dstUserId,
-                                   ApiWideToUtf8(destDeviceId).constData());
+  CallSipH323Video("SipH323GroupOpenVideoToSipH323", &::SipH323GroupOpenVideoToSipH323, groupType, groupId,
+                   sipH323UserId, dstUserId, destDeviceId);
 }
 
 void TSipApi::SipH323GroupCloseVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
                                               int64_t dstUserId, const QString& destDeviceId) {
-  MsgMonitor().LogSend(TApiLogText("SipH323GroupCloseVideoToSipH323")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nSipH323UserID", sipH323UserId)
-                           .Int("nDstUserID", dstUserId)
-                           .Str("szDestDeviceID", destDeviceId)
-                           .Text());
-  ::SipH323GroupCloseVideoToSipH323(groupType, groupId, sipH323UserId, dstUserId,
-                                    ApiWideToUtf8(destDeviceId).constData());
+  CallSipH323Video("SipH323GroupCloseVideoToSipH323", &::SipH323GroupCloseVideoToSipH323, groupType, groupId,
+                   sipH323UserId, dstUserId, destDeviceId);
 }
 
 void TSipApi::SipH323GroupOpenMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
                                                   const QString& mixerDeviceId) {
-  MsgMonitor().LogSend(TApiLogText("SipH323GroupOpenMixerVideoToSipH323")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nSipH323UserID", sipH323UserId)
-                           .Str("szMixerDeviceID", mixerDeviceId)
-                           .Text());
-  ::SipH323GroupOpenMixerVideoToSipH323(groupType, groupId, sipH323UserId,
-                                        ApiWideToUtf8(mixerDeviceId).constData());
+  CallSipH323MixerVideo("SipH323GroupOpenMixerVideoToSipH323", &::SipH323GroupOpenMixerVideoToSipH323,
+                        groupType, groupId, sipH323UserId, mixerDeviceId);
 }
 
 void TSipApi::SipH323GroupCloseMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
                                                    const QString& mixerDeviceId) {
-  MsgMonitor().LogSend(TApiLogText("SipH323GroupCloseMixerVideoToSipH323")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nSipH323UserID", sipH323UserId)
-                           .Str("szMixerDeviceID", mixerDeviceId)
-                           .Text());
-  ::SipH323GroupCloseMixerVideoToSipH323(groupType, groupId, sipH323UserId,
-                                         ApiWideToUtf8(mixerDeviceId).constData());
+  CallSipH323MixerVideo("SipH323GroupCloseMixerVideoToSipH323", &::SipH323GroupCloseMixerVideoToSipH323,
+                        groupType, groupId, sipH323UserId, mixerDeviceId);
 }
 
 }  // namespace quarv

@@ -196,6 +196,24 @@ void CallVideoChat(const char* request, void (*exportFn)(const char*, long long,
   exportFn(ApiWideToUtf8(sessionId).constData(), userId, ApiWideToUtf8(deviceId).constData());
 }
 
+// Opening and closing a device into a view take the same arguments; the
+// opening's line, as log readers know it, has no closing parenthesis.
+void CallVideoDevice(const char* request, bool closedLine,
+                     void (*exportFn)(int, long long, int, long long, const char*, int), int groupType,
+                     int64_t groupId, int videoType, int64_t userId, const QString& deviceId,
+                     QObject* requester) {
+  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
+  const TApiLogText text = TApiLogText(request)
+                               .Int("nGroupType", groupType)
+                               .Int("nGroupID", groupId)
+                               .Int("nVideoType", videoType)
+                               .Int("nUserID", userId)
+                               .Str("szDeviceID", deviceId)
+                               .Int("nCustomData", customData);
+  MsgMonitor().LogSend(closedLine ? text.Text() : text.Unclosed());
+  exportFn(groupType, groupId, videoType, userId, ApiWideToUtf8(deviceId).constData(), customData);
+}
+
 }  // namespace
 
 bool TVideoApi::RegisterCallbacks() {
@@ -263,31 +281,14 @@ void TVideoApi::VideoCancelChat(const QString& sessionId, int64_t userId, const 
 
 void TVideoApi::VideoOpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
                                 const QString& deviceId, QObject* requester) {
-  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
-  // The line as log readers know it: without its closing parenthesis.
-  MsgMonitor().LogSend(TApiLogText("VideoOpenDevice")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nVideoType", videoType)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Int("nCustomData", customData)
-                           .Unclosed());
-  ::VideoOpenDevice(groupType, groupId, videoType, userId, ApiWideToUtf8(deviceId).constData(), customData);
+  CallVideoDevice("VideoOpenDevice", false, &::VideoOpenDevice, groupType, groupId, videoType, userId,
+                  deviceId, requester);
 }
 
 void TVideoApi::VideoCloseDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
                                  const QString& deviceId, QObject* requester) {
-  const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
-  MsgMonitor().LogSend(TApiLogText("VideoCloseDevice")
-                           .Int("nGroupType", groupType)
-                           .Int("nGroupID", groupId)
-                           .Int("nVideoType", videoType)
-                           .Int("nUserID", userId)
-                           .Str("szDeviceID", deviceId)
-                           .Int("nCustomData", customData)
-                           .Text());
-  ::VideoCloseDevice(groupType, groupId, videoType, userId, ApiWideToUtf8(deviceId).constData(), customData);
+  CallVideoDevice("VideoCloseDevice", true, &::VideoCloseDevice, groupType, groupId, videoType, userId,
+                  deviceId, requester);
 }
 
 void TVideoApi::VideoSetDefaultRenderType(int renderType) {
