@@ -10,6 +10,7 @@
 // Every benchmark program takes:
 //   --tiny       (or PALVO_BENCH_TINY=1) a smoke run with tiny counts, for CI
 //   --pairs N    pairs per row (default 9, at least 5 unless tiny)
+//   --only ours|peer  runs one side alone, for a profiler (no ratios)
 // and appends its rows to the file named by PALVO_BENCH_TABLE, when set, for
 // scripts/run.sh's summary. A side that finds its work done wrong (a lost or
 // corrupted message) makes the program exit non-zero.
@@ -28,6 +29,8 @@ namespace palvo::bench {
 struct Options {
   bool tiny = false;
   int pairs = 9;
+  // 0 both sides; 1 ours alone; 2 the peer alone.
+  int only = 0;
 };
 
 inline Options ParseOptions(int argc, char** argv) {
@@ -39,6 +42,9 @@ inline Options ParseOptions(int argc, char** argv) {
       options.tiny = true;
     } else if (std::strcmp(argv[i], "--pairs") == 0 && i + 1 < argc) {
       options.pairs = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      ++i;
+      options.only = std::strcmp(argv[i], "ours") == 0 ? 1 : std::strcmp(argv[i], "peer") == 0 ? 2 : 0;
     }
   }
   if (options.tiny) {
@@ -93,6 +99,12 @@ class Table {
                      const Side& theirs, double goal = 0) {
     Row row{std::move(name), std::move(peer), std::move(unit)};
     row.goal = goal;
+    if (m_options.only != 0) {
+      const Side& side = m_options.only == 1 ? ours : theirs;
+      for (int i = 0; i < m_options.pairs && !row.failed; ++i) row.failed = side() < 0;
+      m_rows.push_back(row);
+      return m_rows.back();
+    }
     if (!m_options.tiny && (ours() < 0 || theirs() < 0)) row.failed = true;
     std::vector<double> oursRates, theirRates, ratios;
     for (int i = 0; i < m_options.pairs && !row.failed; ++i) {

@@ -5,8 +5,10 @@
 // the runs) and the driver's peak resident memory. There is no peer: the
 // figures are the client's own.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -50,8 +52,10 @@ Value Dataset(int users, int groups) {
   return Object{
       {"users", std::move(all)},
       {"public_groups",
-       Array{Object{{"id", 100}, {"name", "Palvo Org"}, {"members", Array{}}, {"groups", std::move(departments)}}}},
-      {"friend_groups", Object{{std::to_string(kFirstUser), Array{Object{{"id", 201}, {"name", "Default"}}}}}},
+       Array{Object{
+           {"id", 100}, {"name", "Palvo Org"}, {"members", Array{}}, {"groups", std::move(departments)}}}},
+      {"friend_groups",
+       Object{{std::to_string(kFirstUser), Array{Object{{"id", 201}, {"name", "Default"}}}}}},
   };
 }
 
@@ -74,7 +78,8 @@ bool WaitFor(standin::ChildProcess& child, const std::string& prefix) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   std::string line;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !child.ReadLine(line, left)) return false;
     if (line.rfind(prefix, 0) == 0) return true;
   }
@@ -87,8 +92,8 @@ Result LoginOnce(standin::StandinProcess& server) {
   {
     standin::ChildProcess driver({standin::BinDir() + "/palvo-driver", "--data", folder}, true, true,
                                  folder + "/driver.err");
-    if (WaitFor(driver, "init 1") &&
-        driver.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")))) {
+    if (WaitFor(driver, "init 1") && driver.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " +
+                                                      std::to_string(server.Port("signalling")))) {
       const auto start = std::chrono::steady_clock::now();
       if (driver.WriteLine("ImLogin user0 user0-pw 1 1 ui-user0 false") &&
           WaitFor(driver, "cb Group.OnGroupReportAllEnd")) {
@@ -114,7 +119,19 @@ int main(int argc, char** argv) {
   };
   std::vector<Size> sizes = {{5000, 200}, {20000, 1000}};
   if (options.tiny) sizes = {{200, 10}};
-  const int runs = options.tiny ? 1 : 5;
+  int runs = options.tiny ? 1 : 5;
+  // --users N --groups G: one login of that size alone (for a profiler or a
+  // sanitizer build).
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--users") == 0) {
+      sizes = {{std::max(1, std::atoi(argv[i + 1])), 1}};
+      runs = 1;
+    }
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--groups") == 0 && sizes.size() == 1)
+      sizes[0].groups = std::max(1, std::atoi(argv[i + 1]));
+  }
 
   standin::StandinProcess server({"signalling", "db", "imstatus", "webmgr", "media"});
   if (!server.Ready()) {
@@ -151,8 +168,9 @@ int main(int argc, char** argv) {
     const double ms = palvo::bench::Median(times) * 1000;
     std::printf("%-40s %14.1f %16.1f\n", name, ms, peak / 1024.0);
     std::fflush(stdout);
-    if (table) std::fprintf(table, "bench_login\t%s\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", name, ms, peak / 1024.0,
-                            times.size());
+    if (table)
+      std::fprintf(table, "bench_login\t%s\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", name, ms, peak / 1024.0,
+                   times.size());
   }
   if (table) std::fclose(table);
   if (!ok) std::printf("bench_login: a login did not reach the end of the contact list\n");

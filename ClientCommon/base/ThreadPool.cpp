@@ -1,11 +1,47 @@
 #include "base/ThreadPool.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <exception>
 #include <typeinfo>
 
 #include "palvo/Log.h"
 
 namespace Fundara {
+
+namespace {
+
+// How long a worker that ran out of work watches its queue before it sleeps.
+// About the time a wake-up takes: work that follows work at once (a reply, the
+// next of a series) starts without one, and an idle worker costs next to
+// nothing.
+constexpr std::chrono::microseconds kWatchBeforeSleep{20};
+// A watch round that took this long lost its CPU to other work ...
+constexpr std::chrono::microseconds kPreempted{kWatchBeforeSleep};
+// ... and the worker then sleeps at once for this long.
+constexpr std::chrono::milliseconds kNoWatchAfterPreemption{200};
+
+// A batch's room is kept up to this many tasks; a larger burst's is given back.
+constexpr std::size_t kKeepTasks = 4096;
+
+// Watching helps only where a poster can run on another CPU meanwhile: the
+// calling thread may run on more than one.
+bool MayRunOnSeveralCpus() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return std::thread::hardware_concurrency() > 1;
+  return CPU_COUNT(&cpus) > 1;
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {
   pthread_cond_init(&m_wake, nullptr);
@@ -32,6 +68,7 @@ void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
     MutexProxy hold(m_mutex);
     if (!m_stop.load(std::memory_order_relaxed)) {
       m_queue.push_back(Task{functor, owned});
+      m_queued.store(true, std::memory_order_relaxed);
       queued = true;
       // Only a waiting worker needs the signal, once; it comes after the
       // unlock so that the woken thread does not block on the mutex at once.
@@ -44,23 +81,32 @@ void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
 }
 
 void ThreadPool::Worker::Run() {
-  // What the worker took off the queue in one go; a stop drops the rest.
-  std::deque<Task> batch;
+  // What the worker took off the queue in one go; a stop drops the rest. It
+  // and m_queue trade places, so their room is reused.
+  std::vector<Task> batch;
+  m_watch = MayRunOnSeveralCpus();
   m_mutex.lock();
   for (;;) {
     while (!m_stop.load(std::memory_order_relaxed) && !m_queue.empty()) {
       batch.swap(m_queue);
+      m_queued.store(false, std::memory_order_relaxed);
       m_mutex.unlock();
-      while (!batch.empty()) {
+      for (std::size_t i = 0; i < batch.size(); ++i) {
         if (m_stop.load(std::memory_order_acquire)) {
+          batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
           Drop(batch);
           break;
         }
-        Task task = batch.front();
-        batch.pop_front();
-        RunTask(task);
+        RunTask(batch[i]);
       }
+      batch.clear();
+      if (batch.capacity() > kKeepTasks) std::vector<Task>().swap(batch);
       m_mutex.lock();
+      if (m_queue.empty() && !m_stop.load(std::memory_order_relaxed)) {
+        m_mutex.unlock();
+        AwaitWork();
+        m_mutex.lock();
+      }
     }
     if (m_stop.load(std::memory_order_relaxed)) break;
     m_waiting = true;
@@ -68,6 +114,30 @@ void ThreadPool::Worker::Run() {
     m_waiting = false;
   }
   m_mutex.unlock();
+}
+
+void ThreadPool::Worker::AwaitWork() {
+  if (!m_watch) return;
+  auto last = std::chrono::steady_clock::now();
+  if (last < m_noWatchUntil) return;
+  const auto until = last + kWatchBeforeSleep;
+  for (;;) {
+    // A few rounds between clock reads keep the watch cheap.
+    for (int i = 0; i < 64; ++i) {
+      if (m_queued.load(std::memory_order_relaxed) || m_stop.load(std::memory_order_relaxed)) return;
+      CpuRelax();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last > kPreempted) {
+      // The CPU went to others meanwhile: the machine is busy, and a post
+      // while a watcher waits for its CPU sends no wake-up. Sleep instead,
+      // for a while.
+      m_noWatchUntil = now + kNoWatchAfterPreemption;
+      return;
+    }
+    if (now >= until) return;
+    last = now;
+  }
 }
 
 void ThreadPool::Worker::RunTask(const Task& task) {
@@ -81,16 +151,17 @@ void ThreadPool::Worker::RunTask(const Task& task) {
   if (task.owned) delete task.functor;
 }
 
-std::deque<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
+std::vector<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
   MutexProxy hold(m_mutex);
   m_stop.store(true, std::memory_order_release);
   pthread_cond_signal(&m_wake);
-  std::deque<Task> queued;
+  std::vector<Task> queued;
   queued.swap(m_queue);
+  m_queued.store(false, std::memory_order_relaxed);
   return queued;
 }
 
-void ThreadPool::Worker::Drop(std::deque<Task>& tasks) {
+void ThreadPool::Worker::Drop(std::vector<Task>& tasks) {
   for (const Task& task : tasks) {
     if (task.owned) delete task.functor;
   }
@@ -119,7 +190,7 @@ ThreadPool::ThreadPool(int workerCount, const char* threadName) {
 ThreadPool::~ThreadPool() {
   const std::thread::id self = std::this_thread::get_id();
   for (auto& worker : m_workers) {
-    std::deque<Worker::Task> dropped = worker->RequestStop();
+    std::vector<Worker::Task> dropped = worker->RequestStop();
     Worker::Drop(dropped);
     if (worker->m_threadId == self) {
       // Destroyed from one of our own tasks: that thread ends when the task returns.

@@ -14,7 +14,11 @@
 // Threads: every member is safe from any thread, a pool's own workers
 // included (a task may post to its own worker: the new task runs after it).
 // No functor runs while a worker's mutex is held. A worker takes everything
-// queued at once and runs it, checking for a stop between tasks.
+// queued at once and runs it, checking for a stop between tasks. A worker
+// that runs out of work watches its queue for a few microseconds before it
+// sleeps: a task posted meanwhile starts without a wake-up, and a worker
+// with nothing to do sleeps soon after. It does not watch where it may run
+// on one CPU only, nor for a while after a watch lost its CPU to other work.
 //
 // Stopping is cooperative: a worker honours a stop between tasks or while it
 // waits. Destroying a pool lets each running task finish, drops every queued
@@ -27,8 +31,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,18 +71,28 @@ class ThreadPool {
     // The thread holds self, so the worker outlives a pool destroyed from it.
     static void Start(const std::shared_ptr<Worker>& self, const std::string& threadName);
     // Tells the thread to stop and takes the queued tasks off the queue.
-    std::deque<Task> RequestStop();
-    static void Drop(std::deque<Task>& tasks);
+    std::vector<Task> RequestStop();
+    static void Drop(std::vector<Task>& tasks);
+    // The thread, unlocked: returns once a task or a stop comes, or when
+    // it is time to sleep (a few microseconds).
+    void AwaitWork();
 
     ThreadPool* m_pool;
     unsigned m_index;
-    Mutex m_mutex;  // guards m_queue, m_waiting and writes of m_stop
+    Mutex m_mutex;  // guards m_queue, m_waiting and writes of m_stop and m_queued
     pthread_cond_t m_wake;
-    std::deque<Task> m_queue;
-    bool m_waiting = false;  // the thread waits on m_wake
+    // Swapped with the worker's batch, so a busy worker queues without
+    // allocating.
+    std::vector<Task> m_queue;
+    bool m_waiting = false;             // the thread waits on m_wake
+    std::atomic<bool> m_queued{false};  // m_queue is not empty
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::thread::id m_threadId;  // set once before the pool is handed out
+    // The thread's: whether it watches before it sleeps (it may run on
+    // several CPUs), and not until when (the machine was busy).
+    bool m_watch = false;
+    std::chrono::steady_clock::time_point m_noWatchUntil;
   };
 
   // Starts workerCount threads (at least one), each waiting for work. The

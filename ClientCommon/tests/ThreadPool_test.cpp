@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -54,6 +56,31 @@ TEST(ThreadPool, TasksOfKeysThatSelectOneWorkerRunInPostingOrderOnOneThread) {
   const auto threads = journal.threads();
   EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 300);
   EXPECT_NE(threads.front(), std::this_thread::get_id());
+}
+
+// Each post follows the run of the one before, after no pause, a short one
+// (the worker still watches its queue) or a long one (it sleeps): none is
+// lost between the watch and the sleep, and all run in order.
+TEST(ThreadPool, PostsThatFollowARunAreNeverMissedBetweenWatchAndSleep) {
+  ThreadPool pool(1);
+  Journal journal;
+  const std::chrono::microseconds pauses[] = {std::chrono::microseconds(0), std::chrono::microseconds(5),
+                                              std::chrono::microseconds(300)};
+  constexpr int kPosts = 600;
+  for (int i = 0; i < kPosts; ++i) {
+    std::this_thread::sleep_for(pauses[i % 3]);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    pool.Post(new Probe([&journal, done, i] {
+                journal.Note(i);
+                done->set_value();
+              }),
+              0, true);
+    ASSERT_EQ(ran.wait_for(fundara_test::kPatience), std::future_status::ready) << "post " << i;
+  }
+  std::vector<int> expected(kPosts);
+  for (int i = 0; i < kPosts; ++i) expected[i] = i;
+  EXPECT_EQ(journal.values(), expected);
 }
 
 TEST(ThreadPool, RoundRobinTakesTurns) {

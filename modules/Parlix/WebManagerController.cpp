@@ -141,9 +141,7 @@ void CWebManagerController::OpenChannelsForIDs(const std::vector<std::int64_t>& 
   {
     std::lock_guard<std::mutex> lock(m_pathMutex);
     for (const std::int64_t id : ids) {
-      if (std::find(m_OpenedIDVec.begin(), m_OpenedIDVec.end(), id) != m_OpenedIDVec.end()) continue;
-      m_OpenedIDVec.push_back(id);
-      texts.push_back(std::to_string(id));
+      if (m_OpenedIDs.insert(id).second) texts.push_back(std::to_string(id));
     }
   }
   OpenChannels(texts);
@@ -179,7 +177,7 @@ void CWebManagerController::onSignalDisConnect() {
   std::lock_guard<std::mutex> lock(m_pathMutex);
   m_GroupPathMap.clear();
   // The channels are gone: every name opens again in the next session.
-  m_OpenedIDVec.clear();
+  m_OpenedIDs.clear();
 }
 
 void CWebManagerController::vGetConnectData(const std::string& sMediaID, std::string& out) {
@@ -556,7 +554,7 @@ std::vector<std::int64_t> CWebManagerController::GetGroupPath(std::int64_t group
 
 bool CWebManagerController::IsOpenedID(std::int64_t id) const {
   std::lock_guard<std::mutex> lock(m_pathMutex);
-  return std::find(m_OpenedIDVec.begin(), m_OpenedIDVec.end(), id) != m_OpenedIDVec.end();
+  return m_OpenedIDs.count(id) != 0;
 }
 
 // ---- Announcements ----

@@ -27,7 +27,7 @@
 // threads, 190 and the IM module's hand-offs from its DB answers on the DB
 // channel's thread, 185/186 and the session hooks on core pool 0, 183 on
 // Tickora's pool. m_announcementMutex guards m_AnnouncementMap and
-// m_nTimerGeneration; m_pathMutex guards m_GroupPathMap and m_OpenedIDVec. No
+// m_nTimerGeneration; m_pathMutex guards m_GroupPathMap and m_OpenedIDs. No
 // lock of this class is held while it posts, sends or opens a channel of the
 // IM module.
 
@@ -36,6 +36,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "GlobalController.h"
@@ -156,7 +157,8 @@ class CWebManagerController : public CGlobalController, public CMediaController 
 
   mutable std::mutex m_pathMutex;
   std::map<std::int64_t, std::vector<std::int64_t>> m_GroupPathMap;
-  std::vector<std::int64_t> m_OpenedIDVec;
+  // A set: a login opens one channel per member of every group.
+  std::unordered_set<std::int64_t> m_OpenedIDs;
 
   bool m_bRegistered = false;
   // Set once by UnregisterMessages; read and set under m_MediaProxyMutex.

@@ -1,7 +1,6 @@
 #include "Directory.h"
 
 #include <algorithm>
-#include <set>
 
 namespace standin {
 
@@ -78,13 +77,13 @@ const PubGroup* FindIn(const std::vector<PubGroup>& groups, std::int64_t id) {
 bool Directory::Load(const json::Value& dataset, std::string& error) {
   Directory next(*this);
   next.m_users.clear();
+  next.m_userById.clear();
+  next.m_userByAccount.clear();
   next.m_publicGroups.clear();
   next.m_friendGroups.clear();
   next.m_crowds.clear();
   next.m_discussions.clear();
   next.m_offline.clear();
-  std::set<std::int64_t> ids;
-  std::set<std::string> accounts;
   for (const Value& in : dataset["users"].Items()) {
     if (!in["id"].IsNumber() || !in["account"].IsString()) {
       error = "every user needs an account and an id";
@@ -110,7 +109,9 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     if (in["email"].IsString()) r.set_semail(in["email"].Str());
     if (in["sign"].IsString()) r.set_ssign(in["sign"].Str());
     if (in["mobile"].IsString()) r.set_smobile(in["mobile"].Str());
-    if (!ids.insert(r.nuserid()).second || !accounts.insert(user.account).second) {
+    const std::size_t index = next.m_users.size();
+    if (!next.m_userById.emplace(r.nuserid(), index).second ||
+        !next.m_userByAccount.emplace(user.account, index).second) {
       error = "user ids and accounts must be unique";
       return false;
     }
@@ -147,15 +148,13 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
 }
 
 const Account* Directory::FindAccount(const std::string& account) const {
-  for (const Account& user : m_users)
-    if (user.account == account) return &user;
-  return nullptr;
+  const auto it = m_userByAccount.find(account);
+  return it == m_userByAccount.end() ? nullptr : &m_users[it->second];
 }
 
 Account* Directory::FindUser(std::int64_t id) {
-  for (Account& user : m_users)
-    if (user.record.nuserid() == id) return &user;
-  return nullptr;
+  const auto it = m_userById.find(id);
+  return it == m_userById.end() ? nullptr : &m_users[it->second];
 }
 
 const PubGroup* Directory::FindPublicGroup(std::int64_t id) const { return FindIn(m_publicGroups, id); }

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Json.h"
@@ -119,6 +120,9 @@ class Directory {
 
  private:
   std::vector<Account> m_users;
+  // Indexes into m_users: a group's member list looks up every member.
+  std::unordered_map<std::int64_t, std::size_t> m_userById;
+  std::unordered_map<std::string, std::size_t> m_userByAccount;
   std::vector<PubGroup> m_publicGroups;
   std::map<std::int64_t, std::vector<FriendGroup>> m_friendGroups;
   std::vector<TeamGroup> m_crowds;
