@@ -20,9 +20,10 @@
 // posts it; the module-to-module requests on their sender's thread); term
 // calls queued on worker kTermCalls of the audio pool; the agent's
 // callbacks, and so the send path, on the term's thread; the receive path
-// on the network library's I/O threads. Locks, each taken alone except:
-// the media-map lock before m_micMuteMutex (send path); m_speakersMutex
-// while queuing term calls. The term holder and the agent exist from
+// on the network library's I/O threads. Lock order: m_sampleMixMutex or
+// m_samplingMutex, then m_deviceMutex, m_speakersMutex, m_stateMutex,
+// m_volumeMutex; the media-map lock before m_micMuteMutex (send path).
+// Term calls are queued under any of them (queuing never waits). The term holder and the agent exist from
 // RegisterMessages on; the term itself from InitAudioTerm, the first step
 // of worker kTermCalls, so queued calls never run before it.
 

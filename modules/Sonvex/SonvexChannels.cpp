@@ -30,9 +30,11 @@ int CSonvex::CreateAudioChannel(const char* mediaId, CONNECTIONINFO* info) {
 
 int CSonvex::CloseAudioChannel(const char* mediaId) {
   const std::string id = mediaId ? mediaId : "";
-  const bool closed = closeMediaChannel(id);
+  // The peer-to-peer side first: attempts still running end with it.
+  CloseCandidates(id);
   ClearCandidates(id);
   DelProxyInfoOfMedia(id);
+  const bool closed = closeMediaChannel(id);
   bool held = false;
   {
     std::lock_guard<std::mutex> lock(m_channelMutex);
