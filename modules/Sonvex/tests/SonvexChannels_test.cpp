@@ -100,12 +100,7 @@ class SonvexChannels : public ::testing::Test {
     });
     ASSERT_TRUE(sonvex.Initialize(&bus.Bus()));
     sonvex.Pool().Drain(sonvex::kTermCalls);
-    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-    login.set_eresult(QUARV_SUCCESS);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->set_sdbid("db1");
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kOwn);
-    Deliver(login);
+    Deliver(testbus::SuccessfulLogin(kOwn));
     ASSERT_TRUE(Eventually([&] { return sonvex.GetUserID() == kOwn; }));
   }
   void TearDown() override { sonvex.Uninitialize(); }
