@@ -337,3 +337,5 @@ void ReleaseAudioTerm(IAudioTerm** term) {
   delete *term;
   *term = nullptr;
 }
+
+void ReleaseAudioTermThread() { SDL_TLSCleanup(); }

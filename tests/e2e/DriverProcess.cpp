@@ -18,6 +18,9 @@ DriverProcess::DriverProcess(const std::string& name) {
   std::string pattern = (fs::temp_directory_path() / ("palvo-" + name + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) return;
   m_data = pattern;
+  // The audio module needs no sound card: a test that measures sound names
+  // the disk driver and its files before it starts a client.
+  ::setenv("SDL_AUDIODRIVER", "dummy", 0);
   m_child = std::make_unique<standin::ChildProcess>(
       std::vector<std::string>{standin::BinDir() + "/palvo-driver", "--data", m_data.string()}, true, true,
       (m_data / "driver.err").string());

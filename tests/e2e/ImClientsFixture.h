@@ -1,7 +1,7 @@
 #pragma once
 
 // The fixture of the end-to-end tests with palvo-driver clients: a stand-in
-// with every IM role, the file relay, and its built-in dataset
+// with every IM role, the file and audio relays, and its built-in dataset
 // (Directory.h), and clients that log in to it.
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ class ImClients : public ::testing::Test {
     return driver;
   }
 
-  standin::StandinProcess server{{"signalling", "db", "imstatus", "webmgr", "media", "file"}};
+  standin::StandinProcess server{{"signalling", "db", "imstatus", "webmgr", "media", "file", "audio"}};
 };
 
 }  // namespace e2e

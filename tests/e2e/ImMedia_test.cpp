@@ -1,9 +1,10 @@
 // Two palvo-driver clients against the stand-in, each core loading recording
-// stand-ins for the audio and video modules (FakeRecorder.so as AudioFake and
-// VideoFake): an audio call uses one media id on both sides whoever invites,
-// a peer cannot start my microphone or camera without my accept (not even
-// with an open the server never should have sent), and an offline-file
-// notice from the database reaches the GUI only with the server's address.
+// modules (FakeRecorder.so as AudioFake beside the real audio module, to see
+// the messages it gets, and as VideoFake in place of the video module): an
+// audio call uses one media id on both sides whoever invites, a peer cannot
+// start my microphone or camera without my accept (not even with an open
+// the server never should have sent), and an offline-file notice from the
+// database reaches the GUI only with the server's address.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -31,7 +32,7 @@ using e2e::DriverProcess;
 using e2e::FakeBin;
 using testrec::RecorderLog;
 
-// No create-channel ids: a recorder would not take the connect record over.
+// No create-channel ids: the audio module takes the connect record over.
 constexpr char kAudioIds[] = "UpdateSpeakerStatus=lii;CloseAudioChannel=s;LocalSpeaker=i;MuteSpeaker=ils";
 constexpr char kVideoIds[] = "StartSendVideoData=s;StopSendVideoData=s;CloseVideoChannel=s";
 

@@ -2,12 +2,16 @@
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
 # logs both in, shows what each one sees of the other, lets alice send bob a
-# small file online (through the stand-in's file relay), then quits cleanly.
+# small file online (through the stand-in's file relay), calls bob (sound
+# through the stand-in's audio relay), then quits cleanly. Sound runs on SDL's
+# disk driver, the same on any machine: alice's microphone is a generated
+# 1 kHz tone, bob's is silence, and each client's speaker writes a file.
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
 # Exit status: 0 when alice saw bob come online, bob's copy of the file equals
-# alice's, and alice saw bob go offline again; 1 when something did not show
+# alice's, bob's speaker levels for alice rose during the call, and alice saw
+# bob go offline again; 1 when something did not show
 # in time or the copy differs; 64 for a bad command line.
 set -euo pipefail
 
@@ -31,7 +35,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -44,11 +48,18 @@ if [[ -z "$signalling" ]]; then
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling"
 
-# start_driver <name> <fd>: a driver reading its commands from a FIFO held open on <fd>.
+# Raw 16 kHz mono 16-bit sound: 30 s of a 1 kHz tone for alice, silence for bob.
+raw="-t raw -r 16000 -c 1 -b 16 -e signed-integer"
+sox -n $raw "$work/alice.mic.raw" synth 30 sine 1000 vol 0.25
+sox -n $raw "$work/bob.mic.raw" trim 0 30
+
+# start_driver <name> <fd>: a driver reading its commands from a FIFO held open
+# on <fd>, its microphone and speaker on files of its own.
 start_driver() {
   mkdir -p "$work/$1"
   mkfifo "$work/$1.in"
-  "$bin/palvo-driver" --data "$work/$1" <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.err" &
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$1.mic.raw" SDL_DISKAUDIOFILE="$work/$1.speaker.raw" \
+    "$bin/palvo-driver" --data "$work/$1" <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.err" &
   driver_pids+=($!)
   eval "exec $2>\"$work/$1.in\""
 }
@@ -105,6 +116,38 @@ if ! cmp -s "$sent" "$received"; then
   exit 1
 fi
 echo "bob's copy equals alice's file ($(wc -c <"$received") bytes)"
+
+# await_level <name> <peer>: waits up to 20 s for a speaker level of at
+# least 5 for the peer.
+await_level() {
+  for _ in $(seq 400); do
+    grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $2 " "$work/$1.out" 2>/dev/null |
+      awk '$NF >= 5 { found = 1 } END { exit !found }' && return 0
+    sleep 0.05
+  done
+  echo "$1 did not hear $2" >&2
+  exit 1
+}
+
+# Alice calls bob; bob accepts; alice's tone arrives at bob's speaker.
+echo "AudioSetDefaultDevice 0 0" >&3
+echo "AudioSetDefaultDevice 0 0" >&4
+echo "AudioInviteChat demo-call $bob" >&3
+await bob "^cb Audio.OnAudioChatInvite 20401 \"demo-call\" $alice"
+echo "AudioAcceptChat demo-call $alice" >&4
+await alice "^cb Audio.OnAudioChatAccepted 20402 \"demo-call\" $bob"
+await bob "^cb Audio.OnAudioChating 20405 \"demo-call\" $alice"
+await_level bob "$alice"
+echo "AudioCloseChat demo-call $bob" >&3
+await bob "^cb Audio.OnAudioChatClosed 20404 \"demo-call\" $alice"
+show alice '^cb Audio\.OnAudioChat'
+show bob '^cb Audio\.OnAudioChat'
+echo "bob's speaker levels for alice during the call:"
+grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $alice " "$work/bob.out" | awk '{ print $NF }' |
+  head -30 | tr '\n' ' ' | sed 's/^/  /'
+echo
+echo "bob's speaker file: $(wc -c <"$work/bob.speaker.raw") bytes," \
+  "$(sox $raw "$work/bob.speaker.raw" -n stat 2>&1 | grep -i 'maximum amplitude' | tr -s ' ')"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "

@@ -1,6 +1,6 @@
 #pragma once
 
-// The input of fuzz_audio_packet: voice blocks as records, each a 16-bit
+// The input of fuzz_audio_packet: audio packets as records, each a 16-bit
 // little-endian length and that many bytes.
 
 #include <cstddef>

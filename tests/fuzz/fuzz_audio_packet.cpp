@@ -1,13 +1,16 @@
-// Fuzz target for the audio term's receive path: the checks of a voice block,
-// the Opus decoder and the jitter buffer of two speakers, with a mixed block
-// after each received one.
+// Fuzz target for the receive path of audio channels: the audio module's
+// packet reader (the sender id and the length), then the audio term's checks
+// of a voice block, the Opus decoder and the jitter buffer of two speakers
+// (users 1 and 2), with a mixed block after each record.
 //
-// Beyond "no crash, no leak", it checks that a block is accepted exactly when
-// its check passes and that every record mixes one block.
+// Beyond "no crash, no leak", it checks that a packet without a sender never
+// reaches the term, that a block of a speaker is accepted exactly when its
+// check passes, and that every record mixes one block.
 
 #include <cstdint>
 
 #include "AudioEngine.h"
+#include "AudioPacket.h"
 #include "audioterm/AudioTerm.h"
 #include "AudioPacketRecords.h"
 #include "FuzzCheck.h"
@@ -48,21 +51,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   engine.EnableSampleMix(true);
   engine.EnableVad(true);
   std::int64_t records = 0;
+  std::int64_t handed = 0;
   std::int64_t valid = 0;
   audioterm::Sample out[audioterm::kBlockSamples];
-  palvo::fuzz::ForEachRecord(data, size, [&](const std::uint8_t* block, std::size_t length) {
-    // A copy of exactly length bytes, so that ASan sees any read past the end.
-    std::vector<std::uint8_t> copy(block, block + length);
-    audioterm::VoiceBlockView view;
-    if (audioterm::CheckVoiceBlock(copy.data(), static_cast<int>(length), view) == audioterm::VoiceBlockError::None)
-      ++valid;
-    engine.ReceivePacket(copy.data(), static_cast<int>(length), 1 + (records % 2));
+  palvo::fuzz::ForEachRecord(data, size, [&](const std::uint8_t* record, std::size_t length) {
     ++records;
+    // A copy of exactly length bytes, so that ASan sees any read past the end.
+    const std::vector<char> copy(record, record + length);
+    sonvex::AudioPacket packet;
+    // As the module drops them: too short to name a sender, or sender 0.
+    if (sonvex::ReadAudioPacket(copy.data(), static_cast<int>(length), packet) && packet.sender != 0) {
+      Check(packet.blockBytes == static_cast<int>(length) - sonvex::kSenderBytes, "a block of another length");
+      audioterm::VoiceBlockView view;
+      const bool speaker = packet.sender == 1 || packet.sender == 2;
+      if (speaker && audioterm::CheckVoiceBlock(packet.block, packet.blockBytes, view) == audioterm::VoiceBlockError::None)
+        ++valid;
+      engine.ReceivePacket(packet.block, packet.blockBytes, packet.sender);
+      ++handed;
+    }
     engine.MixBlock(out);
   });
   const audioterm::EngineCounters counters = engine.Counters();
   Check(counters.packetsAccepted == valid, "accepted a block its check refused, or refused a good one");
-  Check(counters.packetsAccepted + counters.packetsRejected >= records, "a block neither accepted nor refused");
+  Check(counters.packetsAccepted + counters.packetsRejected + counters.packetsUnrouted == handed,
+        "a packet neither accepted nor refused, or one without a sender handed over");
   Check(counters.blocksMixed == records, "a record without its mixed block");
   return 0;
 }

@@ -1,5 +1,7 @@
-// Writes the seed corpus of fuzz_audio_packet: real voice blocks of a tone
-// and of noise, in order, reordered and repeated, and a few broken ones.
+// Writes the seed corpus of fuzz_audio_packet: audio packets (users 1 and 2
+// alternately) of real voice blocks of a tone and of noise, in order,
+// reordered and repeated, and a few broken ones: damaged blocks, a packet
+// of another user, one without a sender (0), one too short for a sender.
 //
 //   make_audio_packet_seeds <corpus folder>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "AudioEngine.h"
+#include "AudioPacket.h"
 #include "CollectingAgent.h"
 #include "audioterm/AudioTerm.h"
 #include "AudioPacketRecords.h"
@@ -35,9 +38,21 @@ std::vector<std::vector<std::uint8_t>> Encode(bool noise, int count) {
   return collector.blocks;
 }
 
-bool Write(const std::string& path, const std::vector<std::vector<std::uint8_t>>& blocks) {
+std::vector<std::uint8_t> Packet(std::int64_t sender, const std::vector<std::uint8_t>& block) {
+  const std::string packet = sonvex::MakeAudioPacket(sender, block.data(), static_cast<int>(block.size()));
+  return std::vector<std::uint8_t>(packet.begin(), packet.end());
+}
+
+// Packets of users 1 and 2 alternately, unless a record is a packet already.
+bool Write(const std::string& path, const std::vector<std::vector<std::uint8_t>>& blocks,
+           const std::vector<std::vector<std::uint8_t>>& packets = {}) {
   std::vector<std::uint8_t> out;
-  for (const auto& block : blocks) palvo::fuzz::AppendRecord(out, block);
+  std::int64_t sender = 1;
+  for (const auto& block : blocks) {
+    palvo::fuzz::AppendRecord(out, Packet(sender, block));
+    sender = 3 - sender;
+  }
+  for (const auto& packet : packets) palvo::fuzz::AppendRecord(out, packet);
   std::ofstream file(path, std::ios::binary);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return static_cast<bool>(file);
@@ -63,6 +78,8 @@ int main(int argc, char** argv) {
   broken[5].back() ^= 0xFF;      // damaged Opus data
   broken[7].resize(broken[7].size() - 1);
   bool ok = Write(folder + "/tone.bin", tone) && Write(folder + "/noise.bin", noise) &&
-            Write(folder + "/reordered.bin", reordered) && Write(folder + "/broken.bin", broken);
+            Write(folder + "/reordered.bin", reordered) &&
+            Write(folder + "/broken.bin", broken,
+                  {Packet(7, tone[2]), Packet(0, tone[4]), std::vector<std::uint8_t>{1, 0, 0, 0, 0}});
   return ok ? 0 : 1;
 }

@@ -77,6 +77,25 @@ bool MediaRole::Configure(const json::Value& request, std::string& error) {
   return true;
 }
 
+void AudioRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
+  RecordFrame(c, kind, data, length);
+  const std::string_view payload(data, static_cast<std::size_t>(length));
+  MMediaDataMessage apply;
+  if (palvo::proto::Parse(payload, apply) && apply.has_mroutertablemsg() &&
+      apply.mroutertablemsg().eroutertype() == EROUTERTYPE_APPLY &&
+      apply.mroutertablemsg().smediaidlist_size() > 0) {
+    for (const std::string& id : apply.mroutertablemsg().smediaidlist()) c.mediaIds.insert(id);
+    if (apply.mroutertablemsg().has_nuserid()) c.userId = apply.mroutertablemsg().nuserid();
+    return;
+  }
+  for (Connection* other : server.OpenConnectionsLocked(Name())) {
+    if (other == &c) continue;
+    const bool shares = std::any_of(c.mediaIds.begin(), c.mediaIds.end(),
+                                    [&](const std::string& id) { return other->mediaIds.count(id) > 0; });
+    if (shares) server.SendLocked(*other, kind, payload);
+  }
+}
+
 void RawRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
   if (c.state == kEchoing) {
     // The connection stays raw (switching a connection's framing from

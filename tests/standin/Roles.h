@@ -10,6 +10,12 @@
 // router table to the other connections that share a media id with the
 // sender, "silent" only records.
 //
+// "audio": the audio relay (media type 2). A frame that parses whole as an
+// MMediaDataMessage whose router table applies media ids registers them on
+// the connection (and the user it names); every other frame is a voice
+// packet, forwarded to the other connections that registered a media id of
+// the sender's.
+//
 // "raw": a byte-level peer, used as a fake HTTP proxy. Records the bytes it
 // receives; once the request head is complete (option "reply_after":
 // "head", or "first" for the first bytes, "never") it sends its reply
@@ -43,6 +49,13 @@ class MediaRole : public Role {
  private:
   enum class Mode { kEcho, kRelay, kSilent };
   Mode m_mode = Mode::kEcho;
+};
+
+class AudioRole : public Role {
+ public:
+  AudioRole() : Role("audio") {}
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value&, std::string&) override { return true; }
 };
 
 class RawRole : public Role {

@@ -1,11 +1,11 @@
 // The loopback stand-in server.
-// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file]
+// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 //
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
-// as 6 (chat), file as 3, and the media role then relays between the connections that
+// as 6 (chat), file as 3, audio as 2, and the media role then relays between the connections that
 // share a media id, as a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run.
@@ -35,6 +35,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
                                         const std::shared_ptr<standin::Directory>& directory) {
   if (name == "media") return std::make_unique<standin::MediaRole>();
   if (name == "raw") return std::make_unique<standin::RawRole>();
+  if (name == "audio") return std::make_unique<standin::AudioRole>();
   if (name == "signalling") return std::make_unique<standin::SignallingRole>(directory);
   if (name == "db") return std::make_unique<standin::DbRole>(directory);
   if (name == "imstatus") return std::make_unique<standin::ImStatusRole>(directory);
@@ -69,7 +70,7 @@ void ConfigureMediaTypes(standin::Server& server) {
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
   const std::pair<const char*, int> types[] = {
-      {"db", 7}, {"imstatus", 8}, {"webmgr", 20}, {"media", 6}, {"file", 3}};
+      {"db", 7}, {"imstatus", 8}, {"webmgr", 20}, {"media", 6}, {"file", 3}, {"audio", 2}};
   Array config;
   for (const auto& [role, type] : types)
     if (ports[role].IsNumber()) config.push_back(Object{{"type", type}, {"port", ports[role].Int()}});

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "HubrixImpl.h"
+#include "ProtoUtil.h"
 #include "hubrix/BusHandler.h"
 #include "message.pb.h"
 
@@ -117,6 +118,16 @@ struct Sink {
     return 0;
   }
 };
+
+// The server's answer to a successful login of userId, as 102 carries it.
+inline QuarvMessage SuccessfulLogin(std::int64_t userId) {
+  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  login.set_eresult(QUARV_SUCCESS);
+  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  login.mutable_mloginmsg()->set_sdbid("db1");
+  login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(userId);
+  return login;
+}
 
 class LoadedBus {
  public:

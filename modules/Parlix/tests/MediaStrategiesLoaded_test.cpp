@@ -68,12 +68,7 @@ class MediaStrategiesLoaded : public ::testing::Test {
     for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
                    hubrix::msg::kCreateAudioChannel})
       m_bus.Bus().Register(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner, "test owner", 0);
-    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-    login.set_eresult(QUARV_SUCCESS);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->set_sdbid("db1");
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kOwn);
-    Deliver(login);
+    Deliver(testbus::SuccessfulLogin(kOwn));
   }
   void TearDown() override {
     for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,

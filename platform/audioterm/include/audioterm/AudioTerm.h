@@ -29,6 +29,10 @@ class IAudioTermNetAgent;
 AUDIOTERM_EXPORT IAudioTerm* CreateAudioTerm(IAudioTermNetAgent* agent, int version, std::uint8_t flags);
 // Closes and frees *term and sets it to null; nothing for a null term.
 AUDIOTERM_EXPORT void ReleaseAudioTerm(IAudioTerm** term);
+// Frees what the sound library keeps for the calling thread (its error
+// text). A worker thread of the caller that created a term or asked it for
+// devices calls it before the thread ends; calling it again is harmless.
+AUDIOTERM_EXPORT void ReleaseAudioTermThread();
 
 // The version Palvo's callers pass.
 inline constexpr int kAudioTermVersion = 103;
