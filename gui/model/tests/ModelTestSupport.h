@@ -9,8 +9,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ostream>
 
+#include "QtTestLoop.h"
 #include "quarv/PalvoDBClasses.h"
+#include "quarv/QuarvPaths.h"
+
+// Readable QString values in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace quarv::modeltest {
 
@@ -30,8 +38,15 @@ inline QByteArray ReadAll(const QString& file) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Fresh folder per test; the shipped-data folder points into it.
 class StorageTest : public ::testing::Test {
  protected:
+  StorageTest() {
+    palvotest::EnsureQtApp();
+    paths::SetShippedDataDir(m_dir.path());
+  }
+  ~StorageTest() override { paths::SetShippedDataDir(QString()); }
+
   QString Path(const QString& name) const { return m_dir.filePath(name); }
   // A connection on a file of the folder, opened.
   std::unique_ptr<TDBConnection> OpenDB(const QString& name) {
