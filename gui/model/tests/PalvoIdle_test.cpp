@@ -181,3 +181,48 @@ TEST(SoundPlayerTest, SecondPlayStopsTheFirstAndLoopsRunUntilStop) {
 
 }  // namespace
 }  // namespace quarv
+
+namespace quarv {
+namespace {
+
+// A short wave file of silence.
+void WriteSilence(const QString& file) {
+  const quint32 samples = 1600;  // 0.1 s at 16 kHz, 16-bit mono
+  QByteArray wav("RIFF");
+  auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  auto u16 = [&wav](quint16 v) { for (int i = 0; i < 2; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  u32(36 + samples * 2);
+  wav.append("WAVEfmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(16000);
+  u32(32000);
+  u16(2);
+  u16(16);
+  wav.append("data");
+  u32(samples * 2);
+  wav.append(QByteArray(static_cast<qsizetype>(samples) * 2, '\0'));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(wav);
+}
+
+// The program's output on this machine (CI has no audio device): playing,
+// looping and stopping fail nowhere.
+TEST_F(PalvoIdleTest, QtOutputPlaysOrReportsOnce) {
+  const QString wav = Path(QStringLiteral("ding.wav"));
+  WriteSilence(wav);
+  TSoundPlayer player;
+  EXPECT_NO_THROW(player.Play(wav, false));
+  EXPECT_NO_THROW(player.Play(wav, true));
+  EXPECT_NO_THROW(player.Play(Path(QStringLiteral("missing.wav")), false));
+  bool settled = false;
+  QTimer::singleShot(0, [&settled] { settled = true; });
+  ASSERT_TRUE(RunUntilIdleAnd([&settled] { return settled; }));
+  EXPECT_NO_THROW(player.Stop());
+  EXPECT_FALSE(player.Looping());
+}
+
+}  // namespace
+}  // namespace quarv

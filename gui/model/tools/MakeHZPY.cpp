@@ -10,6 +10,8 @@
 #include <bzlib.h>
 #include <sqlite3.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,61 +28,18 @@ struct Readings {
   std::vector<std::string> hanyu;
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::u32string DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k <= extra && i + static_cast<size_t>(k) < s.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
-    }
-    out += c;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
-// The letter without its tone mark; ü keeps its dots (they are no tone).
-char32_t WithoutTone(char32_t c) {
-  static const std::map<char32_t, char32_t> kToneless = {
-      {U'ā', U'a'}, {U'á', U'a'}, {U'ǎ', U'a'}, {U'à', U'a'}, {U'ē', U'e'}, {U'é', U'e'}, {U'ě', U'e'},
-      {U'è', U'e'}, {U'ī', U'i'}, {U'í', U'i'}, {U'ǐ', U'i'}, {U'ì', U'i'}, {U'ō', U'o'}, {U'ó', U'o'},
-      {U'ǒ', U'o'}, {U'ò', U'o'}, {U'ū', U'u'}, {U'ú', U'u'}, {U'ǔ', U'u'}, {U'ù', U'u'}, {U'ǖ', U'ü'},
-      {U'ǘ', U'ü'}, {U'ǚ', U'ü'}, {U'ǜ', U'ü'}, {U'ń', U'n'}, {U'ň', U'n'}, {U'ǹ', U'n'}, {U'ḿ', U'm'},
-      {U'ế', U'ê'}, {U'ề', U'ê'}};
-  const auto it = kToneless.find(c);
-  if (it != kToneless.end()) return it->second;
-  if (c >= U'A' && c <= U'Z') return c - U'A' + U'a';
-  if (c == U'Ü') return U'ü';
-  return c;
-}
-
+// The reading without its tone mark (macron, acute, caron, grave); other
+// marks stay, so ü keeps its dots. Lower case.
 std::string Plain(std::string_view reading) {
-  std::string out;
-  for (char32_t c : DecodeUtf8(reading)) {
-    if (c >= 0x300 && c <= 0x36F) continue;  // combining tone marks
-    AppendUtf8(out, WithoutTone(c));
+  const QString decomposed =
+      QString::fromUtf8(reading.data(), static_cast<qsizetype>(reading.size())).normalized(QString::NormalizationForm_D);
+  QString plain;
+  for (const QChar c : decomposed) {
+    const char16_t u = c.unicode();
+    if (u == 0x0300 || u == 0x0301 || u == 0x0304 || u == 0x030C) continue;
+    plain += c;
   }
-  return out;
+  return plain.normalized(QString::NormalizationForm_C).toLower().toStdString();
 }
 
 void SplitInto(std::string_view text, char separator, std::vector<std::string_view>& parts) {
@@ -176,8 +135,7 @@ bool WriteDictionary(const std::string& path, const std::map<char32_t, Readings>
       joined += r;
     }
     if (joined.empty()) continue;
-    std::string hz;
-    AppendUtf8(hz, it->first);
+    const std::string hz = QString::fromUcs4(&it->first, 1).toStdString();
     sqlite3_bind_text(insert, 1, hz.c_str(), static_cast<int>(hz.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, joined.c_str(), static_cast<int>(joined.size()), SQLITE_TRANSIENT);
     ok = Check(db, sqlite3_step(insert));
