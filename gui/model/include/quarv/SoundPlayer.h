@@ -8,9 +8,7 @@
 //
 // GUI thread only.
 
-#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace quarv {
