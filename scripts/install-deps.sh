@@ -10,7 +10,9 @@ packages=(
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  qt6-base-dev qt6-svg-dev
+  qt6-base-dev qt6-svg-dev qt6-multimedia-dev
+  # the pinyin dictionary's source and its build tool
+  unicode-data libbz2-dev
   # the audio term: devices, voice codec, voice processing
   libsdl2-dev libopus-dev libspeexdsp-dev
   # Qt's own translations (message box buttons, edit menus, common dialogs)
@@ -23,6 +25,8 @@ packages=(
   ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
   # the cipher tool the encrypted-file tests compare with
   openssl
+  # the database templates and the compressed contents of the local-storage tests
+  sqlite3 python3
 )
 
 missing=()

@@ -14,21 +14,21 @@ TEST_F(GuiListsTest, AddRecentPhoneMovesAKnownRecordToTheTop) {
   TPhoneListBox box;
   const QDateTime when(QDate(2026, 3, 1), QTime(9, 30));
   for (int i = 1; i <= 4; ++i) box.AddPhone(QStringLiteral("1380000000%1").arg(i), i * 10, when);
-  for (int i = 0; i < 4; ++i) box.Phones()[static_cast<size_t>(i)]->Record.Id = 100 + i;
+  for (int i = 0; i < 4; ++i) box.Phones()[static_cast<size_t>(i)]->Record.ID = 100 + i;
   EXPECT_EQ(box.RowCount(), 4);
-  EXPECT_EQ(box.Phones()[0]->Record.OwnerId, 42);
-  EXPECT_EQ(box.Phones()[1]->Record.CallLength, 20);
+  EXPECT_EQ(box.Phones()[0]->Record.OwnerUserID, 42);
+  EXPECT_EQ(box.Phones()[1]->Record.LastChatSec, 20);
 
   TPhone* third = box.Phones()[2].get();
   EXPECT_EQ(box.AddRecentPhone(QStringLiteral("x"), QStringLiteral("y"), 102), third);
   QList<int64_t> ids;
-  for (const auto& p : box.Phones()) ids.append(p->Record.Id);
+  for (const auto& p : box.Phones()) ids.append(p->Record.ID);
   EXPECT_EQ(ids, (QList<int64_t>{102, 100, 101, 103}));
   EXPECT_EQ(box.RowCount(), 4);
 
   TPhone* fresh = box.AddRecentPhone(QStringLiteral("95555"), QStringLiteral("Bank"), 7);
   EXPECT_EQ(box.Phones()[0].get(), fresh);
-  EXPECT_EQ(fresh->Record.Id, 0);
+  EXPECT_EQ(fresh->Record.ID, 0);
   EXPECT_EQ(fresh->UserName, QStringLiteral("Bank"));
   EXPECT_EQ(box.RowCount(), 5);
 }

@@ -4,6 +4,7 @@
 #include <QToolTip>
 
 #include "quarv/GuiServices.h"
+#include "quarv/QuarvSysfn.h"
 #include "quarv/StockBrushes.h"
 
 namespace quarv {
@@ -27,10 +28,10 @@ TPhone* TPhoneListBox::PhoneAt(int row) const {
 
 void TPhoneListBox::AddPhone(const QString& number, int callLength, const QDateTime& callDate) {
   auto phone = std::make_unique<TPhone>();
-  phone->Record.OwnerId = MyUserId();
+  phone->Record.OwnerUserID = MyUserId();
   phone->Record.PhoneNumber = number;
-  phone->Record.CallDate = callDate;
-  phone->Record.CallLength = callLength;
+  phone->Record.LastChatDate = QDateTimeToDateTime(callDate);
+  phone->Record.LastChatSec = callLength;
   m_phones.push_back(std::move(phone));
   UpdateRowCount();
   viewport()->update();
@@ -38,7 +39,7 @@ void TPhoneListBox::AddPhone(const QString& number, int callLength, const QDateT
 
 TPhone* TPhoneListBox::AddRecentPhone(const QString& number, const QString& userName, int64_t historyId) {
   for (size_t i = 0; i < m_phones.size(); ++i) {
-    if (historyId == 0 || m_phones[i]->Record.Id != historyId) continue;
+    if (historyId == 0 || m_phones[i]->Record.ID != historyId) continue;
     if (i > 0) {
       std::unique_ptr<TPhone> phone = std::move(m_phones[i]);
       m_phones.erase(m_phones.begin() + static_cast<std::ptrdiff_t>(i));
@@ -48,7 +49,7 @@ TPhone* TPhoneListBox::AddRecentPhone(const QString& number, const QString& user
     return m_phones.front().get();
   }
   auto phone = std::make_unique<TPhone>();
-  phone->Record.OwnerId = MyUserId();
+  phone->Record.OwnerUserID = MyUserId();
   phone->Record.PhoneNumber = number;
   phone->UserName = userName;
   m_phones.insert(m_phones.begin(), std::move(phone));

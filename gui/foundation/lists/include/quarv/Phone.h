@@ -14,16 +14,9 @@
 
 #include "quarv/DrawObject.h"
 #include "quarv/PhoneDrawOptions.h"
+#include "quarv/SipHistoryRecord.h"
 
 namespace quarv {
-
-struct TSipHistoryRecord {
-  int64_t Id = 0;  // 0 until the record is stored
-  int64_t OwnerId = 0;
-  QString PhoneNumber;
-  QDateTime CallDate;
-  int CallLength = 0;  // seconds
-};
 
 class TPhone : public TDrawObject {
  public:
