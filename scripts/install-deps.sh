@@ -23,6 +23,8 @@ packages=(
   ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
   # the cipher tool the encrypted-file tests compare with
   openssl
+  # the HTTP client the file-transfer benchmark downloads with beside Palvo
+  curl
 )
 
 missing=()
