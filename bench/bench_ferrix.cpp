@@ -144,9 +144,9 @@ void BM_HttpDownloadPausedOnce(benchmark::State& state) {
     side.bus.Post(hubrix::msg::kFileTransDownloadFile, params.ToString(), false, 0);
     side.reports.WaitFor(
         [&] {
-          std::error_code ignored;
-          return side.reports.Count(id, hubrix::msg::kOnFileTransEnd) > 0 ||
-                 fs::file_size(save + ".bk", ignored) >= total / 2;
+          std::error_code error;
+          const auto partial = fs::file_size(save + ".bk", error);
+          return side.reports.Count(id, hubrix::msg::kOnFileTransEnd) > 0 || (!error && partial >= total / 2);
         },
         kDownloadPatience);
     if (side.reports.Count(id, hubrix::msg::kOnFileTransEnd) == 0) {

@@ -473,7 +473,8 @@ int CFileController::PauseHttpRecvFile(const char* fileId) {
   PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_FILE_PAUSE_HTTP_RECV_REQUEST sFileID = %s", file.c_str());
   std::lock_guard<std::mutex> lock(m_downMutex);
   auto it = m_downloads.find(file);
-  if (it == m_downloads.end()) return 0;
+  // A download whose last byte is written ends as it is.
+  if (it == m_downloads.end() || (it->second.downloader && it->second.downloader->Finished())) return 0;
   // The partial file is closed before anyone hears of the pause.
   if (it->second.downloader) it->second.downloader->cancel();
   it->second.downloader.reset();

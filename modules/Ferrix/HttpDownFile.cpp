@@ -106,6 +106,11 @@ bool CHttpDownFile::Cancelled() {
   return m_cancelled;
 }
 
+bool CHttpDownFile::Finished() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_finished;
+}
+
 bool CHttpDownFile::TakeProgress() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const bool moved = m_written != m_lastSeen;

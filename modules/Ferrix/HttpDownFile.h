@@ -63,6 +63,8 @@ class CHttpDownFile : public CHttpLink, public std::enable_shared_from_this<CHtt
   void cancel();
 
   bool Cancelled();
+  // The whole file is written (its end is reported or on its way).
+  bool Finished();
   // Whether bytes were written since the last call.
   bool TakeProgress();
 
