@@ -29,48 +29,35 @@ NginxProcess::NginxProcess(const Options& options) {
   std::string pattern = (std::filesystem::temp_directory_path() / "palvo-nginx-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) return;
   m_dir = pattern;
-  // Another process may take the port between here and nginx's bind; a few
-  // tries make that harmless.
-  for (int attempt = 0; attempt < 5 && !m_ready; ++attempt) {
-    m_port = FreeLoopbackPort();
-    const std::string conf = m_dir + "/nginx.conf";
-    {
-      std::ofstream out(conf);
-      out << "daemon off;\n"
-          << "master_process off;\n"
-          << "worker_processes 1;\n"
-          << "pid " << m_dir << "/nginx.pid;\n"
-          << "error_log " << m_dir << "/error.log info;\n"
-          << "events { worker_connections 256; }\n"
-          << "http {\n"
-          << "  access_log " << m_dir << "/access.log;\n"
-          << "  client_body_temp_path " << m_dir << "/body;\n"
-          << "  proxy_temp_path " << m_dir << "/proxy;\n"
-          << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n"
-          << "  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
-          << "  scgi_temp_path " << m_dir << "/scgi;\n"
-          << "  default_type application/octet-stream;\n"
-          << ReplaceAll(options.http, "@DIR@", m_dir) << "\n"
-          << "  server {\n"
-          << "    listen 127.0.0.1:" << m_port << ";\n"
-          << "    root " << options.root << ";\n"
-          << ReplaceAll(ReplaceAll(options.extra, "@PORT@", std::to_string(m_port)), "@DIR@", m_dir) << "\n"
-          << "  }\n"
-          << "}\n";
-    }
-    m_child = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kProgram, "-c", conf, "-p", m_dir + "/", "-e", m_dir + "/error.log"}, false,
-        false, m_dir + "/stderr.log");
-    const auto deadline = std::chrono::steady_clock::now() + kNginxStartLimit;
-    while (m_child->Alive() && std::chrono::steady_clock::now() < deadline) {
-      if (PortAccepts(m_port)) {
-        m_ready = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!m_ready) m_child.reset();
-  }
+  const std::string conf = m_dir + "/nginx.conf";
+  m_child = StartOnFreePort(
+      [&](int port) {
+        std::ofstream out(conf);
+        out << "daemon off;\n"
+            << "master_process off;\n"
+            << "worker_processes 1;\n"
+            << "pid " << m_dir << "/nginx.pid;\n"
+            << "error_log " << m_dir << "/error.log info;\n"
+            << "events { worker_connections 256; }\n"
+            << "http {\n"
+            << "  access_log " << m_dir << "/access.log;\n"
+            << "  client_body_temp_path " << m_dir << "/body;\n"
+            << "  proxy_temp_path " << m_dir << "/proxy;\n"
+            << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n"
+            << "  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
+            << "  scgi_temp_path " << m_dir << "/scgi;\n"
+            << "  default_type application/octet-stream;\n"
+            << ReplaceAll(options.http, "@DIR@", m_dir) << "\n"
+            << "  server {\n"
+            << "    listen 127.0.0.1:" << port << ";\n"
+            << "    root " << options.root << ";\n"
+            << ReplaceAll(ReplaceAll(options.extra, "@PORT@", std::to_string(port)), "@DIR@", m_dir) << "\n"
+            << "  }\n"
+            << "}\n";
+        return std::vector<std::string>{kProgram, "-c", conf, "-p", m_dir + "/", "-e", m_dir + "/error.log"};
+      },
+      kNginxStartLimit, m_port, m_dir + "/stderr.log");
+  m_ready = m_child != nullptr;
 }
 
 NginxProcess::~NginxProcess() {
