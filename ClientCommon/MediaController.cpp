@@ -8,7 +8,7 @@
 #include "hubrix/MessageIds.h"
 #include "netfilter/Gatlow.h"
 #include "palvo/Log.h"
-#include "util/Base64.h"
+#include "util/HttpConnect.h"
 
 namespace {
 
@@ -16,20 +16,6 @@ const char* NetworkTypeText(int type) {
   if (type == ENETWORKTYPE_TCP) return "ENETWORKTYPE_TCP";
   if (type == ENETWORKTYPE_UDX) return "ENETWORKTYPE_UDX";
   return "";
-}
-
-// The status code of an HTTP answer head: the three characters nine after
-// the first "HTTP/" ("HTTP/1.1 200 ..."), read up to the first non-digit; 0
-// when there is none. Never reads past the answer.
-int ParseProxyStatus(std::string_view answer) {
-  const std::size_t start = answer.find("HTTP/");
-  if (start == std::string_view::npos || answer.size() < start + 12) return 0;
-  int status = 0;
-  for (char c : answer.substr(start + 9, 3)) {
-    if (c < '0' || c > '9') break;
-    status = status * 10 + (c - '0');
-  }
-  return status;
 }
 
 }  // namespace
@@ -282,17 +268,8 @@ void CMediaController::dealProxyConnect(CMediaProxy* pProxy) {
     password = m_sProxyPassword;
   }
   const std::string ip = pProxy->GetIP();
-  std::string request = "CONNECT " + ip + ":" + std::to_string(pProxy->GetPort()) + " HTTP/1.1";
-  request += "\r\nHost:" + ip;
-  request += "\r\nProxy-Connection: Keep-Alive";
-  std::string logged = request;
-  if (!user.empty()) {
-    const std::string credentials = palvo::util::Base64Encode(user + ":" + password);
-    request += "\r\nProxy-Authorization: Basic " + credentials;
-    logged += "\r\nProxy-Authorization: Basic " + std::string(credentials.size(), '*');
-  }
-  request += "\r\n\r\n";
-  logged += "\r\n\r\n";
+  std::string logged;
+  const std::string request = palvo::util::BuildHttpConnect(ip, pProxy->GetPort(), user, password, logged);
   PALVO_LOG_DETAIL("CMediaController::dealProxyConnect --%s", logged.c_str());
   // Not the module's message: no write event for it.
   pProxy->SendNow(request.data(), static_cast<int>(request.size()), false);
@@ -304,7 +281,7 @@ void CMediaController::dealProxyReply(CMediaProxy* pProxy, const char* answer, i
   const std::string_view text(answer, length > 0 ? static_cast<std::size_t>(length) : 0);
   const std::size_t headEnd = text.find("\r\n\r\n");
   const std::string_view head = headEnd == std::string_view::npos ? text : text.substr(0, headEnd + 4);
-  const int status = ParseProxyStatus(head);
+  const int status = palvo::util::ParseProxyStatus(head);
   pController->m_nProxyStatus = status;
   if (status == 200 && headEnd != std::string_view::npos) {
     tunnel->m_nTunnelStatus = CHttpTunnelMediaProxy::kTunnelUp;

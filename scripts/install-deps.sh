@@ -27,6 +27,8 @@ packages=(
   openssl
   # the database templates and the compressed contents of the local-storage tests
   sqlite3 python3
+  # the HTTP client the file-transfer benchmark downloads with beside Palvo
+  curl
 )
 
 missing=()

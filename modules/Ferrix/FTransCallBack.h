@@ -21,10 +21,14 @@ namespace ferrix {
 enum FileTransErrorCode : int {
   kErrOpenFailed = 301,      // a connection failed to open (the fourth time)
   kErrCreateFailed = 400,    // the partial file was not created, or no save path / key
+  kErrRefused = 403,         // the upload service did not store the file
+  kErrBadStatus = 404,       // the HTTP proxy refused the tunnel, or the server's answer is unusable
   kErrWriteFailed = 405,     // received data was not written (or did not decrypt)
   kErrSendOpenFailed = 406,  // the file to send did not open (or no key to encrypt it)
   kErrTooMuchData = 408,     // more bytes arrived than announced
   kErrLost = 409,            // connection, signalling or heartbeat lost; no answer to a block
+  kErrNoProgress = 410,      // a download made no progress for three checks in a row
+  kErrBadGateway = 414,      // a gateway download URL that cannot be rewritten
   kErrEmptyFile = 415,       // the file to send is empty
 };
 

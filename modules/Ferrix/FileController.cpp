@@ -2,12 +2,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "FerrixTask.h"
 #include "FileBlocks.h"
 #include "FileTrans.h"
+#include "HttpUploadFileWrapper.h"
 #include "ModuleEntry.h"
 #include "hubrix/BusHandler.h"
 #include "hubrix/CoreInterface.h"
@@ -28,6 +30,7 @@ using ferrix::kTransSend;
 // Post filter of the file module's timers, heartbeats and addresses.
 constexpr int kFileMediaType = 3;
 constexpr unsigned kChannelWorker = 0;
+constexpr unsigned kUploadWorker = 1;
 constexpr int kWorkers = 2;
 // The progress of one file is reported at most this often.
 constexpr auto kProgressInterval = std::chrono::seconds(1);
@@ -124,6 +127,18 @@ void CFileController::Shutdown() {
     m_net.StopListen();
     m_bListening = false;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    for (auto& [id, entry] : m_downloads)
+      if (entry.downloader) entry.downloader->cancel();
+    m_downloads.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    for (auto& upload : m_uploads)
+      if (auto alive = upload.lock()) alive->Cancel();
+    m_uploads.clear();
+  }
   m_net.CloseAllP2PLinks();
   // Returns once every link has ended: no hook runs afterwards.
   m_net.CloseAllConnections();
@@ -187,6 +202,11 @@ void CFileController::InvokeFileId(int id, const std::string& fileId) {
 std::size_t CFileController::ChannelCount() {
   std::lock_guard<std::mutex> lock(m_transMutex);
   return m_transMap.size();
+}
+
+std::size_t CFileController::DownloadCount() {
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  return m_downloads.size();
 }
 
 // ---- The transfer map ----
@@ -314,7 +334,7 @@ int CFileController::CancelRecvFile(const char* fileId) {
     std::lock_guard<std::mutex> lock(m_transMutex);
     std::string media;
     std::shared_ptr<CFileTrans> channel = ChannelOfFileLocked(file, &media);
-    if (media.empty()) return 0;  // downloads: the HTTP part of the module
+    if (media.empty()) return CancelDownload(file);
     if (channel) {
       channel->CancelRecvFile(file);
       channel->CloseTransChannel();
@@ -370,22 +390,178 @@ int CFileController::OnHeartBeatOverTime(const char* fileId) {
 
 void CFileController::OnFileHeartBeat(const std::string& fileId) { InvokeFileId(msg::kHeartBeatRecv, fileId); }
 
-// ---- HTTP transfers (the next part of the module) ----
+// ---- HTTP downloads and uploads ----
 
-int CFileController::HttpDownLoadFile(const char* url, const char* fileId, const char*, std::int32_t) {
-  PALVO_LOG_ERROR("CFileController::HttpDownLoadFile %s (%s): HTTP downloads are not available yet",
-                  Text(fileId).c_str(), Text(url).c_str());
+CHttpLink::Proxy CFileController::HttpProxy() {
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  return m_httpProxy;
+}
+
+bool CFileController::RewriteGatewayUrl(const std::string& url, std::string& out) {
+  out = url;
+  const std::size_t scheme = url.find("//");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 2;
+  const std::size_t colon = url.find(':', start);
+  const std::size_t slash = url.find('/', start);
+  const std::size_t hostEnd = std::min(colon, slash);
+  const std::string host = url.substr(start, hostEnd == std::string::npos ? std::string::npos : hostEnd - start);
+  const std::vector<std::string> gateways = GetGatewayIPs();
+  const bool gateway = std::find(gateways.begin(), gateways.end(), host) != gateways.end();
+  bool ok = true;
+  if (gateway) {
+    std::string server;
+    {
+      std::lock_guard<std::mutex> lock(m_proxyMutex);
+      server = m_sFileServerIP;
+    }
+    // Port and path, or the path alone; a ':' inside the path is not a port.
+    const std::size_t rest = colon < slash ? colon : slash;
+    ok = rest != std::string::npos && !server.empty();
+    if (ok) out = "http://" + server + url.substr(rest);
+  }
+  PALVO_LOG_DETAIL("sdownloadURL = %s bRet = %d", out.c_str(), gateway ? 1 : 0);
+  return ok;
+}
+
+void CFileController::StartProgressTimer(const std::string& fileId, Download& entry) {
+  // A new context for each start: a 183 of a timer stopped meanwhile no
+  // longer matches the entry.
+  entry.timer = ++m_lastTimer;
+  ParamXml params;
+  params.AddInt(kFileMediaType).AddString(fileId).AddInt(kProgressCheckSeconds);
+  params.AddPointer(reinterpret_cast<void*>(entry.timer));
+  m_core->Invoke(msg::kTimerStart, params.ToString());
+}
+
+int CFileController::HttpDownLoadFile(const char* url, const char* fileId, const char* savePath,
+                                      std::int32_t encryptType) {
+  const std::string file = Text(fileId);
+  const std::string save = Text(savePath);
+  if (file.empty() || save.empty() || m_bShutDown) return 0;
+  std::string target;
+  if (!RewriteGatewayUrl(Text(url), target)) {
+    FileTransError(file, "", ferrix::kErrBadGateway, kTransRecv, false);
+    return 0;
+  }
+  std::unique_ptr<fileblocks::CFileCipher> cipher;
+  if (encryptType == EENCRYPTTYPE_AES && !(cipher = CreateCipher())) {
+    FileTransError(file, "", ferrix::kErrCreateFailed, kTransRecv, false);
+    return 0;
+  }
+  auto downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
+  downloader->SetProxy(HttpProxy());
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  if (m_downloads.count(file) != 0) {
+    PALVO_LOG_ERROR("CFileController::HttpDownLoadFile %s: already downloading", file.c_str());
+    return 0;
+  }
+  Download& entry = m_downloads[file];
+  entry.url = target;
+  entry.partialPath = save + kPartialSuffix;
+  entry.downloader = downloader;
+  entry.encryptType = encryptType;
+  StartProgressTimer(file, entry);
+  if (!downloader->HttpDownLoadFile(target, file, entry.partialPath, 0)) {
+    FileTransError(file, "", ferrix::kErrOpenFailed, kTransRecv, true);
+    m_downloads.erase(file);
+  }
   return 0;
 }
 
-int CFileController::HttpUploadFile(const char* fileId, const char*, const char*) {
-  PALVO_LOG_ERROR("CFileController::HttpUploadFile %s: HTTP uploads are not available yet", Text(fileId).c_str());
+int CFileController::PauseHttpRecvFile(const char* fileId) {
+  const std::string file = Text(fileId);
+  PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_FILE_PAUSE_HTTP_RECV_REQUEST sFileID = %s", file.c_str());
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  auto it = m_downloads.find(file);
+  // A download whose last byte is written ends as it is.
+  if (it == m_downloads.end() || (it->second.downloader && it->second.downloader->Finished())) return 0;
+  // The partial file is closed before anyone hears of the pause.
+  if (it->second.downloader) it->second.downloader->cancel();
+  it->second.downloader.reset();
+  it->second.timer = 0;
+  InvokeFileId(msg::kTimerStop, file);
   return 0;
 }
 
-int CFileController::ResumeHttpRecvFile(const char*) { return 0; }
-int CFileController::PauseHttpRecvFile(const char*) { return 0; }
-int CFileController::NotifyOvertime(const char*, void*) { return 0; }
+int CFileController::ResumeHttpRecvFile(const char* fileId) {
+  const std::string file = Text(fileId);
+  PALVO_LOG_DETAIL("CFileController::ResumeHttpRecvFile id: %s", file.c_str());
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  auto it = m_downloads.find(file);
+  if (it == m_downloads.end()) return 0;
+  Download& entry = it->second;
+  // Two downloaders on one partial file would interleave their bytes.
+  if (entry.downloader && !entry.downloader->Cancelled()) return 0;
+  std::unique_ptr<fileblocks::CFileCipher> cipher;
+  if (entry.encryptType == EENCRYPTTYPE_AES && !(cipher = CreateCipher())) {
+    FileTransError(file, "", ferrix::kErrCreateFailed, kTransRecv, true);
+    m_downloads.erase(it);
+    return 0;
+  }
+  entry.downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
+  // Behind a mandatory proxy a direct connection never works.
+  entry.downloader->SetProxy(HttpProxy());
+  entry.misses = 0;
+  StartProgressTimer(file, entry);
+  // Without its partial file nothing connects: the progress check reports it.
+  entry.downloader->Resume(entry.url, file, entry.partialPath);
+  return 0;
+}
+
+void CFileController::CancelDownloadLocked(const std::string& fileId, Download& entry) {
+  InvokeFileId(msg::kTimerStop, fileId);
+  if (entry.downloader) entry.downloader->cancel();
+  DeleteFileUtf8(entry.partialPath);
+}
+
+int CFileController::CancelDownload(const std::string& fileId) {
+  {
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    auto it = m_downloads.find(fileId);
+    if (it == m_downloads.end()) return 0;
+    CancelDownloadLocked(fileId, it->second);
+    m_downloads.erase(it);
+  }
+  PostFileId(msg::kOnFileTransCanceled, fileId);
+  return 0;
+}
+
+int CFileController::NotifyOvertime(const char* fileId, void* data) {
+  const std::string file = Text(fileId);
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  auto it = m_downloads.find(file);
+  if (it == m_downloads.end() || it->second.timer != reinterpret_cast<std::uintptr_t>(data)) return 0;
+  Download& entry = it->second;
+  const bool idle = entry.downloader && !entry.downloader->Cancelled() && !entry.downloader->TakeProgress();
+  if (!idle) {
+    entry.misses = 0;
+  } else if (++entry.misses >= kProgressMisses) {
+    PALVO_LOG_DETAIL("CFileController::NotifyOvertime id = %s", file.c_str());
+    entry.downloader->cancel();
+    FileTransError(file, "", ferrix::kErrNoProgress, kTransRecv, true);
+    m_downloads.erase(it);
+    return 0;
+  }
+  StartProgressTimer(file, entry);
+  return 0;
+}
+
+int CFileController::HttpUploadFile(const char* fileId, const char* url, const char* path) {
+  const std::string file = Text(fileId);
+  if (file.empty() || !m_pool || m_bShutDown) return 0;
+  auto upload = std::make_shared<CHttpUploadFileWrapper>(this);
+  upload->SetProxy(HttpProxy());
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    std::erase_if(m_uploads, [](const auto& weak) { return weak.expired(); });
+    m_uploads.push_back(upload);
+  }
+  m_pool->Post(new ferrix::FerrixTask([upload, file, target = Text(url), local = Text(path)] {
+                 upload->Start(file, target, local);
+               }),
+               kUploadWorker, true);
+  return 0;
+}
 
 // ---- Addresses, listener, proxy ----
 
@@ -416,6 +592,8 @@ int CFileController::UseProxy(std::int32_t type, const char* ip, std::int32_t po
   // connect directly instead of to an empty proxy address.
   const bool on = type != 0 && ip != nullptr && ip[0] != '\0';
   m_net.OnUseProxy(on ? 1 : 0, ip, port, user, password, domain);
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  m_httpProxy = on ? CHttpLink::Proxy{Text(ip), port, Text(user), Text(password)} : CHttpLink::Proxy{};
   return 0;
 }
 
@@ -451,6 +629,15 @@ void CFileController::onSignalDisConnect() {
   for (const std::string& mediaId : closed) {
     InvokeFileId(msg::kSendCancelNotifyMsg, mediaId);
     FileTransError(mediaId, "", ferrix::kErrLost, kTransNone, false);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    for (auto& [fileId, entry] : m_downloads) {
+      PALVO_LOG_DETAIL("CFileController::onSignalDisConnect() sFileID = %s", fileId.c_str());
+      CancelDownloadLocked(fileId, entry);
+      FileTransError(fileId, "", ferrix::kErrLost, kTransNone, true);
+    }
+    m_downloads.clear();
   }
   std::lock_guard<std::mutex> lock(m_listenMutex);
   m_net.StopListen();
@@ -504,6 +691,11 @@ void CFileController::FileTransFinished(const std::string& mediaId, const std::s
     std::lock_guard<std::mutex> lock(m_transMutex);
     m_savePaths.erase(fileId);
   }
+  if (transType == kTransRecv && mediaId.empty()) {
+    InvokeFileId(msg::kTimerStop, fileId);
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    m_downloads.erase(fileId);
+  }
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FILE_END_RESPONSE sFileID = %s sFileName = %s nFileSize = %lld",
                    fileId.c_str(), finalPath.c_str(), static_cast<long long>(size));
   ParamXml params;
@@ -521,6 +713,22 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
     std::lock_guard<std::mutex> lock(m_progressMutex);
     m_lastProgress.erase(fileId);
   }
+  if (mediaId.empty() && transType == kTransRecv) {
+    // A failed download leaves nothing behind. With lockHeld the caller
+    // holds m_downMutex and erases the entry itself.
+    std::unique_lock<std::mutex> lock(m_downMutex, std::defer_lock);
+    if (!lockHeld) lock.lock();
+    auto it = m_downloads.find(fileId);
+    if (it != m_downloads.end()) {
+      DeleteFileUtf8(it->second.partialPath);
+      if (!lockHeld) {
+        PALVO_LOG_DETAIL("m_FileHttpDownloadMap.erase sFileID = %s", fileId.c_str());
+        m_downloads.erase(it);
+      }
+    }
+    if (lock.owns_lock()) lock.unlock();
+    InvokeFileId(msg::kTimerStop, fileId);
+  }
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FILE_TRANSFAILED_RESPONSE sFileID = %s errcode = %d", fileId.c_str(),
                    code);
   ParamXml params;
@@ -533,6 +741,11 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
 
 void CFileController::FileTransDisConnected(const std::string& fileId, const std::string& mediaId) {
   PALVO_LOG_DETAIL(" CFileController::FileTransDisConnected fileid=%s", fileId.c_str());
+  if (mediaId.empty()) {
+    // A download's connection ended early: its partial file stays.
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    m_downloads.erase(fileId);
+  }
   {
     std::lock_guard<std::mutex> lock(m_transMutex);
     DelFileTransObjLocked(mediaId);

@@ -16,6 +16,21 @@
 // and trans type 0 per channel, carrying its media id) and stops the
 // listener.
 //
+// HTTP downloads (11110) keep one entry per file id: the URL, the partial
+// file (save path + ".bk") and the running CHttpDownFile, null while paused
+// (11109); 11108 resumes from the partial file's size, 11105 cancels (21107),
+// and Tickora's 3-second timer (181, answered by 183 with the entry's timer
+// generation as context, so that a 183 of a stopped timer is recognised)
+// ends a download that made no progress at three checks in a row with 410.
+// A URL whose host is a gateway of the login answer goes to the file media
+// server instead (414 when it cannot be rewritten). A failed download loses
+// its entry and its partial file; a lost connection (409, trans type 0)
+// keeps the partial file. Lost signalling ends every download with 409 and
+// trans type 0 and deletes its partial file. HTTP uploads (151) run on
+// worker 1 and report through 21106 and 153 (with the stored file's URL) or
+// 21108. New downloads, resumed ones and uploads use the proxy of the
+// latest 107.
+//
 // Encrypted files use the key and IV of the configuration: "FileTrans/AES",
 // attributes "key" (64 hex digits) and "iv" (32 hex digits). Without a
 // valid pair an encrypted send fails with 406 and an encrypted receive
@@ -24,9 +39,10 @@
 // Threads: handlers on core pool 0, 192 on pool 11 (Duplet forces it
 // there), 183 on Tickora's pool; channel creation, the start of each sent
 // file and the one-second ticks on worker 0 of the module's pool; channel
-// callbacks on the network library's I/O threads. Lock order: m_transMutex,
-// then a channel's locks; m_listenMutex, m_keyMutex and m_progressMutex are
-// taken alone.
+// callbacks on the network library's I/O threads; uploads start on worker
+// 1. Lock order: m_transMutex, then a channel's locks; m_downMutex, then a
+// downloader's lock; m_listenMutex, m_keyMutex, m_proxyMutex,
+// m_uploadMutex and m_progressMutex are taken alone.
 
 #include <atomic>
 #include <chrono>
@@ -36,17 +52,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "BaseController.h"
 #include "FTransCallBack.h"
 #include "FileNet.h"
 #include "GlobalController.h"
+#include "HttpDownFile.h"
 #include "P2PNetController.h"
 #include "base/ThreadPool.h"
 #include "base/TickSource.h"
 #include "base/Timer.h"
 
 class CFileTrans;
+class CHttpUploadFileWrapper;
 
 class CFileController : public BaseController, public IFTransCallBack, public CGlobalController {
  public:
@@ -55,6 +74,10 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   // Heartbeat of a paused sent file: a tick every 10 s, time-out after 5 misses.
   static constexpr int kHeartBeatPeriod = 10;
   static constexpr int kHeartBeatMisses = 5;
+  // A download's progress is checked every 3 s; three checks without
+  // progress end it.
+  static constexpr int kProgressCheckSeconds = 3;
+  static constexpr int kProgressMisses = 3;
 
   CFileController();
   ~CFileController() override;
@@ -112,13 +135,31 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   void SetClock(Clock clock) { m_clock = std::move(clock); }
   void SetBlockAnswerTicks(int ticks) { m_blockAnswerTicks = ticks; }
   CFileNet& Net() { return m_net; }
-  // Tests: channels in the transfer map.
+  // Tests: channels in the transfer map, downloads in the download map.
   std::size_t ChannelCount();
+  std::size_t DownloadCount();
 
  private:
   // The module's own address record, kept across lost signalling.
   class Address : public CP2PAddress {};
 
+  struct Download {
+    std::string url;
+    std::string partialPath;
+    std::shared_ptr<CHttpDownFile> downloader;  // null while paused
+    int misses = 0;                             // progress checks in a row without progress
+    int encryptType = 0;
+    std::uintptr_t timer = 0;                   // the context of its running progress timer
+  };
+
+  // The URL to fetch: a gateway's rewritten onto the file media server.
+  // False for a gateway URL that cannot be rewritten.
+  bool RewriteGatewayUrl(const std::string& url, std::string& out);
+  CHttpLink::Proxy HttpProxy();
+  // m_downMutex held.
+  void StartProgressTimer(const std::string& fileId, Download& entry);
+  void CancelDownloadLocked(const std::string& fileId, Download& entry);
+  int CancelDownload(const std::string& fileId);
   void DealCreateChannel(const std::string& mediaId, const CONNECTIONINFO& info);
   // m_transMutex held.
   std::shared_ptr<CFileTrans> FindOrCreateLocked(const std::string& mediaId);
@@ -150,6 +191,14 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::mutex m_proxyMutex;
   std::string m_sFileServerIP;
   int m_nFileServerPort = 0;
+  CHttpLink::Proxy m_httpProxy;  // empty address: no proxy
+
+  std::mutex m_downMutex;
+  std::map<std::string, Download> m_downloads;  // file id -> download
+  std::uintptr_t m_lastTimer = 0;
+
+  std::mutex m_uploadMutex;
+  std::vector<std::weak_ptr<CHttpUploadFileWrapper>> m_uploads;  // to cancel at shutdown
 
   std::mutex m_keyMutex;
   std::string m_key;  // kKeySize bytes, or empty

@@ -37,8 +37,13 @@ inline constexpr std::size_t kFrameHeaderSize = 8;
 inline constexpr std::uint8_t kFrameType = 3;
 inline constexpr std::uint8_t kFrameFlag = 1;
 
+// The largest block a sender encrypts (a peer-to-peer block of 1 MiB), and
+// so the largest ciphertext a frame of a stored file may carry.
+inline constexpr std::size_t kMaxPlainBlock = 1048576;
+
 // The ciphertext size of a plaintext of n bytes.
 constexpr std::size_t CipherTextSize(std::size_t n) { return kCipherBlock * (n / kCipherBlock + 1); }
+inline constexpr std::size_t kMaxCipherText = CipherTextSize(kMaxPlainBlock);
 
 class CFileCipher {
  public:

@@ -34,7 +34,8 @@ using e2e::DriverProcess;
 using e2e::FakeBin;
 using testrec::RecorderLog;
 
-// The download by URL, which the file-transfer module does not do yet.
+// The download by URL, recorded beside the file-transfer module (which
+// fetches it: the demo shows that end to end).
 constexpr char kFileIds[] = "FileTransDownloadFile=sssi";
 constexpr char kStoreUrl[] = "http://127.0.0.1/offline";
 constexpr char kContent[] = "quarterly 42";  // 12 bytes

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
-# logs both in, shows what each one sees of the other, lets alice send bob a
-# small file online (through the stand-in's file relay), calls bob (sound
-# through the stand-in's audio relay), then quits cleanly. Sound runs on SDL's
-# disk driver, the same on any machine: alice's microphone is a generated
-# 1 kHz tone, bob's is silence, and each client's speaker writes a file.
+# logs alice in, lets her send bob an offline file (uploaded to the
+# stand-in's file store, which nginx serves), logs bob in, who gets the offer
+# and downloads the file over HTTP, shows what each one sees of the other,
+# lets alice send bob a small file online (through the stand-in's file
+# relay), calls bob (sound through the stand-in's audio relay), then quits
+# cleanly. Sound runs on SDL's disk driver, the same on any machine: alice's
+# microphone is a generated 1 kHz tone, bob's is silence, and each client's
+# speaker writes a file.
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice saw bob come online, bob's copy of the file equals
-# alice's, bob's speaker levels for alice rose during the call, and alice saw
-# bob go offline again; 1 when something did not show
-# in time or the copy differs; 64 for a bad command line.
+# Exit status: 0 when alice saw bob come online, bob's copies of both files
+# equal alice's, bob's speaker levels for alice rose during the call, and
+# alice saw bob go offline again; 1 when something did not show in time or a
+# copy differs; 64 for a bad command line.
 set -euo pipefail
 
 if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" ]]; then
@@ -22,11 +25,12 @@ fi
 bin="$(cd "$1/bin" && pwd)"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
 standin_pid=""
+nginx_pid=""
 driver_pids=()
 
 cleanup() {
   exec 3>&- 4>&- 2>/dev/null || true
-  for pid in "${driver_pids[@]}" $standin_pid; do
+  for pid in "${driver_pids[@]}" $standin_pid $nginx_pid; do
     kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -48,10 +52,62 @@ if [[ -z "$signalling" ]]; then
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling"
 
-# Raw 16 kHz mono 16-bit sound: 30 s of a 1 kHz tone for alice, silence for bob.
+# nginx serves the stand-in's file store, where offline files are kept.
+mkdir -p "$work/store" "$work/nginx"
+nginx_port=""
+for _ in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 40000))
+  cat >"$work/nginx/nginx.conf" <<EOF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log $work/nginx/access.log;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$port; root $work/store; }
+}
+EOF
+  /usr/sbin/nginx -c "$work/nginx/nginx.conf" -p "$work/nginx/" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
+  nginx_pid=$!
+  for _ in $(seq 100); do
+    if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
+    if (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      nginx_port=$port
+      break 2
+    fi
+    sleep 0.05
+  done
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+if [[ -z "$nginx_port" ]]; then
+  echo "nginx did not start" >&2
+  cat "$work/nginx/error.log" >&2 || true
+  exit 1
+fi
+control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2)"
+exec 6<>"/dev/tcp/127.0.0.1/$control"
+echo "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}" >&6
+read -r -t 20 answer <&6 || answer=""
+exec 6>&-
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's file store was not set: $answer" >&2
+  exit 1
+fi
+echo "nginx: the file store on http://127.0.0.1:$nginx_port"
+
+# Raw 16 kHz mono 16-bit sound: 120 s of a 1 kHz tone for alice, silence for bob.
 raw="-t raw -r 16000 -c 1 -b 16 -e signed-integer"
-sox -n $raw "$work/alice.mic.raw" synth 30 sine 1000 vol 0.25
-sox -n $raw "$work/bob.mic.raw" trim 0 30
+sox -n $raw "$work/alice.mic.raw" synth 120 sine 1000 vol 0.25
+sox -n $raw "$work/bob.mic.raw" trim 0 120
 
 # start_driver <name> <fd>: a driver reading its commands from a FIFO held open
 # on <fd>, its microphone and speaker on files of its own.
@@ -89,6 +145,16 @@ echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
 echo "ImLogin alice alice-pw 1 1 ui-alice false" >&3
 await alice "^cb Group.OnGroupReportAllEnd"
 
+# Before bob logs in, alice offers him a file: her client uploads it to the
+# file store, and the server keeps the offer for bob.
+offline="$work/alice/report.txt"
+offline_copy="$work/bob-report.txt"
+for i in $(seq 500); do echo "report line $i"; done >"$offline"
+echo "FileTransInviteImFile $bob \"<file id='demo-offline-1' name='$offline'/>\" 2" >&3
+await alice "^cb FileTrans.OnFileTransEnd 21106 \"demo-offline-1\""
+show alice '^cb FileTrans\.OnFileTrans(Begin|End) 2110[46] "demo-offline-1"'
+echo "alice sent bob an offline file while he was away"
+
 start_driver bob 4
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&4
 echo "ImLogin bob bob-pw 1 1 ui-bob false" >&4
@@ -100,6 +166,19 @@ show alice "^cb Im\.OnIm(ConnectResult|Login) |^cb Group\.OnGroupListReport 2100
 show bob "^cb Im\.OnIm(ConnectResult|Login) |^cb Im\.OnImUserStatusReport 20007 $alice "
 echo "alice sees bob online, bob sees alice online"
 
+# Bob's login brought the offer with the file's URL; he downloads it.
+await bob "^cb FileTrans.OnFileTransImFileInvite 21101 $alice \"demo-offline-1\""
+url="$(grep -- "^cb FileTrans.OnFileTransImFileInvite 21101 $alice \"demo-offline-1\"" "$work/bob.out" |
+  head -1 | grep -o '"http://[^"]*"' | tr -d '"')"
+echo "FileTransDownloadFile \"$url\" demo-offline-1 \"$offline_copy\" 1" >&4
+await bob "^cb FileTrans.OnFileTransEnd 21106 \"demo-offline-1\""
+show bob '^cb FileTrans\.OnFileTrans(ImFileInvite 21101 [0-9]* "demo-offline-1"|Begin 21104 "demo-offline-1"|End 21106 "demo-offline-1")'
+if ! cmp -s "$offline" "$offline_copy"; then
+  echo "bob's download differs from alice's offline file" >&2
+  exit 1
+fi
+echo "bob downloaded alice's offline file over HTTP; his copy equals hers ($(wc -c <"$offline_copy") bytes)"
+
 # Alice offers bob a file online; bob accepts it into his own folder.
 sent="$work/alice/notes.txt"
 received="$work/bob/notes-from-alice.txt"
@@ -109,8 +188,8 @@ await bob "^cb FileTrans.OnFileTransImFileInvite 21101 $alice \"demo-file-1\""
 echo "FileTransAcceptImFile demo-file-1 \"$received\"" >&4
 await alice "^cb FileTrans.OnFileTransEnd 21106 \"demo-file-1\""
 await bob "^cb FileTrans.OnFileTransEnd 21106 \"demo-file-1\""
-show alice '^cb FileTrans\.OnFileTrans(Begin|End) '
-show bob '^cb FileTrans\.OnFileTrans(ImFileInvite|Begin|End) '
+show alice '^cb FileTrans\.OnFileTrans(Begin|End) 2110[46] "demo-file-1"'
+show bob '^cb FileTrans\.OnFileTrans(ImFileInvite 21101 [0-9]*|Begin 21104|End 21106) "demo-file-1"'
 if ! cmp -s "$sent" "$received"; then
   echo "bob's copy differs from alice's file" >&2
   exit 1

@@ -145,6 +145,21 @@ int FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<std::string>(int)>& prepare,
+                                              std::chrono::milliseconds limit, int& port,
+                                              const std::string& stderrPath) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port = FreeLoopbackPort();
+    auto child = std::make_unique<ChildProcess>(prepare(port), false, false, stderrPath);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (child->Alive() && std::chrono::steady_clock::now() < deadline) {
+      if (PortAccepts(port)) return child;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  return nullptr;
+}
+
 bool PortAccepts(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,15 @@ class ChildProcess {
 
 // A port on 127.0.0.1 that was free a moment ago.
 int FreeLoopbackPort();
+
+// Starts a server program on a free 127.0.0.1 port: for each of a few tries
+// (another process may take the port meanwhile) picks a port, lets prepare
+// write the program's configuration for it and give its command line, and
+// waits up to limit for the port to accept. Null when it never came up;
+// port is the one it listens on.
+std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<std::string>(int)>& prepare,
+                                              std::chrono::milliseconds limit, int& port,
+                                              const std::string& stderrPath = {});
 // Whether something accepts TCP connections on 127.0.0.1:port.
 bool PortAccepts(int port);
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,11 +69,12 @@ class Reports {
     return out;
   }
   // The posted reports of the file in their order, runs of 21105 folded
-  // into one; 152, which is sent on the sender's thread, is counted apart.
+  // into one; 152, which is sent on the sender's thread, is counted apart,
+  // and the test's timer starts (181) are left out.
   std::vector<int> Ids(const std::string& file) {
     std::vector<int> ids;
     for (const Event& e : Of(file)) {
-      if (e.id == msg::kSendCancelNotifyMsg) continue;
+      if (e.id == msg::kSendCancelNotifyMsg || e.id == msg::kTimerStart) continue;
       if (!(e.id == msg::kOnFileTransProgress && !ids.empty() && ids.back() == e.id)) ids.push_back(e.id);
     }
     return ids;
@@ -133,6 +135,8 @@ class Side {
     bus.Register(msg::kHeartBeatStart, MakeHandler<&Side::OnHeartBeatStart>(), this, "Test::HBStart", gui);
     bus.Register(msg::kHeartBeatRecv, MakeHandler<&Side::OnHeartBeatRecv>(), this, "Test::HBRecv", gui);
     bus.Register(msg::kTimerStop, MakeHandler<&Side::OnTimerStop>(), this, "Test::TimerStop", gui);
+    // Tickora's one-shot timers: the test fires their 183 itself.
+    bus.Register(msg::kTimerStart, MakeHandler<&Side::OnTimerStart>(), this, "Test::TimerStart", gui);
     ctrl.SetTickSource(ticks);
     EXPECT_TRUE(ctrl.Initialize(&bus));
   }
@@ -189,8 +193,11 @@ class Side {
 
  private:
   int GetProperty(const char* path, const char* attribute, hubrix::Bytes buffer) {
-    if (!m_withKey || std::string(path ? path : "") != "FileTrans/AES" || !attribute) return 0;
-    const std::string& value = std::string(attribute) == "key" ? kKeyHex : kIVHex;
+    const std::string key = path ? path : "";
+    const bool server = key == "C2SProxy/ipv4";
+    if (!server && (!m_withKey || key != "FileTrans/AES" || !attribute)) return 0;
+    const std::string value = server ? std::string("127.0.0.1")
+                                     : std::string(attribute) == "key" ? kKeyHex : kIVHex;
     auto* out = const_cast<std::uint8_t*>(buffer.data);
     const std::size_t n = std::min<std::size_t>(value.size(), static_cast<std::size_t>(buffer.size) - 1);
     std::copy(value.begin(), value.begin() + static_cast<long>(n), out);
@@ -240,6 +247,18 @@ class Side {
   int OnTimerStop(const char* key) {
     std::lock_guard<std::mutex> lock(m_beatMutex);
     heartBeats.push_back(std::string("182 ") + (key ? key : ""));
+    m_timers.erase(key ? key : "");
+    return 0;
+  }
+  int OnTimerStart(std::int32_t filter, const char* key, std::int32_t period, void* context) {
+    {
+      std::lock_guard<std::mutex> lock(m_beatMutex);
+      heartBeats.push_back("181 " + std::to_string(filter) + " " + (key ? key : "") + " " +
+                           std::to_string(period));
+      m_timers[key ? key : ""] = context;
+      ++m_timerStarts;
+    }
+    reports.Add({msg::kTimerStart, key ? key : "", 0, 0, 0, {}, {}});
     return 0;
   }
 
@@ -248,10 +267,41 @@ class Side {
     std::lock_guard<std::mutex> lock(m_beatMutex);
     return heartBeats;
   }
+  // As Tickora when the running timer of key expires: 183 with its context,
+  // post filter 3. False when no timer of key runs.
+  bool FireTimer(const std::string& key) {
+    void* context = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_beatMutex);
+      auto it = m_timers.find(key);
+      if (it == m_timers.end()) return false;
+      context = it->second;
+      m_timers.erase(it);
+    }
+    ParamXml params;
+    params.AddString(key).AddPointer(context);
+    bus.Dispatch(msg::kTimerOverTime, 3, params.ToString().c_str(), false, 0);
+    return true;
+  }
+  // Fires the timer of key once it runs, as often as given, each time
+  // waiting for the module to start it again.
+  bool FireTimerTimes(const std::string& key, int times) {
+    for (int i = 0; i < times; ++i) {
+      if (!reports.WaitFor([&] { return Running(key); })) return false;
+      if (!FireTimer(key)) return false;
+    }
+    return true;
+  }
+  bool Running(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_beatMutex);
+    return m_timers.count(key) != 0;
+  }
 
  private:
   bool m_withKey;
   std::mutex m_beatMutex;
+  std::map<std::string, void*> m_timers;  // key -> context of a running 181 timer
+  int m_timerStarts = 0;
 };
 
 // A folder of the test's own under the temporary folder.

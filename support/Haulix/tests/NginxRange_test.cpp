@@ -1,4 +1,5 @@
-// Heads built by Haulix against a real nginx on 127.0.0.1, started by the test.
+// Heads built by Haulix against a real nginx on 127.0.0.1, started by the test
+// (standin::NginxProcess).
 // Linked with the shipped library: only its exports are used.
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,24 +24,17 @@
 
 #include "HttpDownloadFile.h"
 #include "HttpUploadFile.h"
+#include "Nginx.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kNginx[] = "/usr/sbin/nginx";
 constexpr std::size_t kFileSize = 100000;
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
+std::string MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "haulix-www-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
 int Connect(int port) {
@@ -78,114 +73,24 @@ bool ReceiveMore(int fd, std::string& into) {
   return true;
 }
 
-// nginx serving a folder of files on a free loopback port, as a child of the test.
-class Nginx {
- public:
-  Nginx() {
-    char pattern[] = "/tmp/haulix-nginx-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    fs::create_directories(m_dir / "www" / "files");
-  }
-  ~Nginx() {
-    if (m_pid > 0) {
-      kill(m_pid, SIGTERM);
-      int status = 0;
-      for (int i = 0; i < 200 && waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (waitpid(m_pid, &status, WNOHANG) == 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-      }
-    }
-    std::error_code ignored;
-    fs::remove_all(m_dir, ignored);
-  }
-
-  fs::path Www() const { return m_dir / "www"; }
-  int Port() const { return m_port; }
-
-  // Starts nginx; retries on another port when the one picked was taken meanwhile.
-  ::testing::AssertionResult Start() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      m_port = FreePort();
-      WriteConfig();
-      m_pid = fork();
-      if (m_pid == 0) {
-        const std::string conf = (m_dir / "nginx.conf").string();
-        const std::string prefix = m_dir.string() + "/";
-        const std::string errors = (m_dir / "error.log").string();
-        execl(kNginx, "nginx", "-c", conf.c_str(), "-p", prefix.c_str(), "-e", errors.c_str(), nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 250; ++i) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-          m_pid = -1;
-          break;
-        }
-        const int fd = Connect(m_port);
-        if (fd >= 0) {
-          close(fd);
-          return ::testing::AssertionSuccess();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
-    std::ifstream log(m_dir / "error.log");
-    std::stringstream text;
-    text << log.rdbuf();
-    return ::testing::AssertionFailure() << "nginx did not start: " << text.str();
-  }
-
- private:
-  void WriteConfig() {
-    const std::string dir = m_dir.string();
-    std::ofstream conf(m_dir / "nginx.conf");
-    conf << "daemon off;\n"
-            "master_process off;\n"
-            "worker_processes 1;\n"
-            "pid "
-         << dir << "/nginx.pid;\n"
-         << "error_log " << dir << "/error.log info;\n"
-         << "events { worker_connections 32; }\n"
-            "http {\n"
-            "  access_log "
-         << dir << "/access.log;\n"
-         << "  client_body_temp_path " << dir << "/body;\n"
-         << "  proxy_temp_path " << dir << "/proxy;\n"
-         << "  fastcgi_temp_path " << dir << "/fastcgi;\n"
-         << "  uwsgi_temp_path " << dir << "/uwsgi;\n"
-         << "  scgi_temp_path " << dir << "/scgi;\n"
-         << "  default_type application/octet-stream;\n"
-            "  server {\n"
-            "    listen 127.0.0.1:"
-         << m_port << ";\n"
-         << "    root " << dir << "/www;\n"
-         << "    location = /upload/save { return 200 \"Stored in: F.jpg\\r\\n\"; }\n"
-            "  }\n"
-            "}\n";
-  }
-
-  fs::path m_dir;
-  int m_port = 0;
-  pid_t m_pid = -1;
-};
-
 class NginxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kNginx, X_OK) != 0) GTEST_SKIP() << kNginx << " is not installed";
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_FALSE(m_www.empty());
+    fs::create_directories(fs::path(m_www) / "files");
     m_content.resize(kFileSize);
     std::uint32_t seed = 12345;
     for (char& c : m_content) {
       seed = seed * 1103515245u + 12345u;
       c = static_cast<char>(seed >> 24);
     }
-    std::ofstream(m_nginx.Www() / "files" / "data one.bin", std::ios::binary) << m_content;
-    ASSERT_TRUE(m_nginx.Start());
-    m_url = "http://127.0.0.1:" + std::to_string(m_nginx.Port()) + "/files/data one.bin";
-    m_host = "127.0.0.1:" + std::to_string(m_nginx.Port());
+    std::ofstream(fs::path(m_www) / "files" / "data one.bin", std::ios::binary) << m_content;
+    m_nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{
+        m_www, "location = /upload/save { return 200 \"Stored in: F.jpg\\r\\n\"; }", ""});
+    ASSERT_TRUE(m_nginx->Ready()) << m_nginx->ErrorLog();
+    m_url = m_nginx->Url("/files/data one.bin");
+    m_host = "127.0.0.1:" + std::to_string(m_nginx->Port());
   }
 
   struct Answer {
@@ -217,7 +122,14 @@ class NginxTest : public ::testing::Test {
     return answer;
   }
 
-  Nginx m_nginx;
+  void TearDown() override {
+    m_nginx.reset();
+    std::error_code ignored;
+    if (!m_www.empty()) fs::remove_all(m_www, ignored);
+  }
+
+  std::string m_www = MakeTempDir();
+  std::unique_ptr<standin::NginxProcess> m_nginx;
   std::string m_content;
   std::string m_url;
   std::string m_host;
@@ -230,7 +142,7 @@ TEST_F(NginxTest, RangeGetFetchesTheRestOfTheFile) {
   } cases[] = {{12345, 206}, {0, 206}, {static_cast<std::int64_t>(kFileSize) - 1, 206}, {kFileSize, 416}};
   for (const auto& c : cases) {
     SCOPED_TRACE("offset " + std::to_string(c.offset));
-    const int fd = Connect(m_nginx.Port());
+    const int fd = Connect(m_nginx->Port());
     ASSERT_GE(fd, 0);
     const Answer answer = Fetch(fd, c.offset);
     close(fd);
@@ -252,10 +164,10 @@ TEST_F(NginxTest, RangeGetFetchesTheRestOfTheFile) {
 // nginx reads exactly Content-Length bytes of the upload before it answers and
 // takes the next request on the same connection: the head's length is right.
 TEST_F(NginxTest, UploadIsFramedByItsContentLength) {
-  const int fd = Connect(m_nginx.Port());
+  const int fd = Connect(m_nginx->Port());
   ASSERT_GE(fd, 0);
   CHttpUploadFile upload;
-  const std::string url = "http://127.0.0.1:" + std::to_string(m_nginx.Port()) + "/upload/save";
+  const std::string url = "http://127.0.0.1:" + std::to_string(m_nginx->Port()) + "/upload/save";
   const char* head = upload.GetHttpHeader("F.jpg", url.c_str(), m_host.c_str(), m_content.size());
   ASSERT_NE(head, nullptr);
   ASSERT_TRUE(SendAll(fd, head, std::strlen(head)));
