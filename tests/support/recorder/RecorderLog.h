@@ -139,24 +139,15 @@ class LineReader {
     }
     return true;
   }
-  // Until the lines stop changing for quiet (no stray late message), at
-  // most limit; the lines then.
-  std::vector<Line> Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
-                           std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+  // The lines once there are n of them; those there at limit otherwise.
+  std::vector<Line> WaitLines(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::size_t count = Lines().size();
-    auto since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline) {
+    std::vector<Line> lines = Lines();
+    while (lines.size() < n && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      const std::size_t now = Lines().size();
-      if (now != count) {
-        count = now;
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since >= quiet) {
-        break;
-      }
+      lines = Lines();
     }
-    return Lines();
+    return lines;
   }
 
   static Line ParseLine(const std::string& text) {
