@@ -273,14 +273,7 @@ TEST_F(FileFaults, PausingTheCurrentFileStartsTheWaitingOneAndResumeContinuesIt)
   Side alice, bob;
   const std::string first = Pattern(65507 * 40 + 7, 5);
   const std::string second = Pattern(65507 * 2 + 9, 6);
-  WriteFile(m_dir / "first.bin", first);
-  WriteFile(m_dir / "second.bin", second);
-  bob.Accept("switch", "first", m_dir / "first-in.bin");
-  bob.Accept("switch", "second", m_dir / "second-in.bin");
-  alice.RelayChannel("switch", RelayPort());
-  bob.RelayChannel("switch", RelayPort());
-  alice.SendFile("switch", "first", m_dir / "first.bin", false);
-  alice.SendFile("switch", "second", m_dir / "second.bin", true);
+  QueueTwoFiles(alice, bob, "switch", "first", first, "second", second);
   ASSERT_TRUE(bob.reports.WaitEvent("first", msg::kOnFileTransProgress));
   alice.PostText(msg::kFileTransPauseUploadFile, "first");
 
