@@ -139,16 +139,6 @@ class LineReader {
     }
     return true;
   }
-  // The lines once there are n of them; those there at limit otherwise.
-  std::vector<Line> WaitLines(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(30)) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<Line> lines = Lines();
-    while (lines.size() < n && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      lines = Lines();
-    }
-    return lines;
-  }
 
   static Line ParseLine(const std::string& text) {
     Line line;
