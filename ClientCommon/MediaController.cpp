@@ -314,10 +314,21 @@ void CMediaController::dealProxyReply(CMediaProxy* pProxy, const char* answer, i
   pController->sendTimerReConnectServer(pProxy);
 }
 
+namespace {
+thread_local const std::vector<std::string>* t_failedMediaIds = nullptr;
+}  // namespace
+
+const std::vector<std::string>& CMediaController::FailedMediaIDs() {
+  static const std::vector<std::string> kNone;
+  return t_failedMediaIds ? *t_failedMediaIds : kNone;
+}
+
 void CMediaController::sendTimerReConnectServer(CMediaProxy* pProxy) {
   std::vector<std::string> mediaIds;
   TakeMediaIDsOfProxy(pProxy, mediaIds);
+  t_failedMediaIds = &mediaIds;
   vOnOpenFailure();
+  t_failedMediaIds = nullptr;
   m_nProxyStatus = -1;
   // Decided under the scheduler's lock, so that a CloseAllMediaChannels
   // racing with this failure never leaves a retry behind.

@@ -177,6 +177,9 @@ class CMediaController : public CBaseNetController {
   void SetClock(Clock clock);
 
   int GetProxyStatus() const { return m_nProxyStatus; }
+  // During vOnOpenFailure, on its thread: the media ids of the connection
+  // that failed to open (empty elsewhere).
+  static const std::vector<std::string>& FailedMediaIDs();
   bool IsReconnectOn() const { return m_bReConnect; }
   bool IsProxyOn() const { return m_bUseProxy; }
 

@@ -39,6 +39,7 @@ CFileTrans::~CFileTrans() {
   PALVO_LOG_DETAIL("CFileTrans::~CFileTrans %p", static_cast<void*>(this));
   for (FileEntry& entry : m_sendList) entry.Close();
   m_recv.Close();
+  for (auto& [fileId, entry] : m_suspended) entry.Close();
 }
 
 void CFileTrans::Run(Reports& reports) {
@@ -113,6 +114,8 @@ void CFileTrans::AddSendFile(std::int64_t srcUserId, const std::string& fileId, 
 
 void CFileTrans::StartNextLocked(Reports& reports) {
   if (!m_bConnected) return;
+  // The answer to the block in flight would be taken for the next file's.
+  if (m_bAwaitingAnswer) return;
   const bool keep =
       m_sendIter != m_sendList.end() && (m_sendIter->state == kSending || m_sendIter->state == kEnd);
   if (!keep) {
@@ -131,8 +134,24 @@ void CFileTrans::StartNextLocked(Reports& reports) {
   } else if (m_sendIter->state == kContinue) {
     m_sendIter->state = kSending;
     m_stallTicks = 0;
+    // The peer took another file since: it continues this one after its BEGIN again.
+    if (m_sLastBegun != m_sendIter->fileId) SendBeginLocked(*m_sendIter);
     SendFilePacketLocked(reports);
   }
+}
+
+void CFileTrans::SendBeginLocked(const FileEntry& entry) {
+  ferrix::BeginFields begin;
+  begin.mediaId = m_sMediaID;
+  begin.fileType = entry.fileType;
+  begin.srcUserId = entry.srcUserId;
+  begin.dstUserId = entry.dstUserId;
+  begin.fileName = entry.name;
+  begin.fileId = entry.fileId;
+  begin.size = entry.size;
+  begin.encryptType = entry.encryptType;
+  Send(CurrentConnection().get(), ferrix::MakeBegin(begin));
+  m_sLastBegun = entry.fileId;
 }
 
 void CFileTrans::StartNextTask() {
@@ -160,16 +179,7 @@ void CFileTrans::StartSending() {
   }
   entry.size = entry.count;
   entry.count = 0;
-  ferrix::BeginFields begin;
-  begin.mediaId = m_sMediaID;
-  begin.fileType = entry.fileType;
-  begin.srcUserId = entry.srcUserId;
-  begin.dstUserId = entry.dstUserId;
-  begin.fileName = entry.name;
-  begin.fileId = entry.fileId;
-  begin.size = entry.size;
-  begin.encryptType = entry.encryptType;
-  Send(CurrentConnection().get(), ferrix::MakeBegin(begin));
+  SendBeginLocked(entry);
   m_stallTicks = 0;
   const std::string fileId = entry.fileId;
   const std::int64_t size = entry.size;
@@ -221,6 +231,7 @@ void CFileTrans::SendFilePacketLocked(Reports& reports) {
   }
   entry.count += static_cast<std::int64_t>(got);
   Send(proxy.get(), ferrix::MakeSend(entry.fileType, entry.cipher ? payload : block));
+  m_bAwaitingAnswer = true;
   m_stallTicks = 0;
   reports.push_back([cb = m_callback, media = m_sMediaID, file = entry.fileId, done = entry.count] {
     cb->FileTransProgress(media, file, done, kTransSend);
@@ -281,6 +292,8 @@ void CFileTrans::CancelSendFile(const std::string& fileId) {
     it->Close();
     m_sendList.erase(it);
     m_sendIter = m_sendList.begin();
+    // Its receiver cancels too: the answer of its last block may never come.
+    m_bAwaitingAnswer = false;
     PALVO_LOG_DETAIL("CFileTrans::CancelSendFile m_sentiter=%p", static_cast<void*>(this));
     StartNextLocked(reports);
   }
@@ -316,6 +329,7 @@ void CFileTrans::DealFinish(const MFileTransMessage& message) {
     m_sendList.erase(m_sendIter);
     m_sendIter = m_sendList.begin();
     m_stallTicks = 0;
+    m_bAwaitingAnswer = false;
     StartNextLocked(reports);
   }
   m_callback->FileTransFinished(m_sMediaID, fileId, path, count, kTransSend, url, fileType, cookie);
@@ -347,10 +361,32 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
   }
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
-    if (m_bRecvActive) {
-      PALVO_LOG(3, "CFileTrans: BEGIN of %s while %s is received; ignored", fileId.c_str(),
-                m_recv.fileId.c_str());
+    if (m_bRecvActive && m_recv.fileId == fileId) {
+      PALVO_LOG(3, "CFileTrans: BEGIN of %s while it is received; ignored", fileId.c_str());
       return;
+    }
+    if (m_bRecvActive) {
+      // The sender paused that file and starts another: it is kept until its BEGIN comes again.
+      PALVO_LOG_DETAIL("CFileTrans: %s paused by the sender at %lld bytes", m_recv.fileId.c_str(),
+                       static_cast<long long>(m_recv.count));
+      std::string paused = m_recv.fileId;
+      m_suspended[paused] = std::move(m_recv);
+      m_recv = FileEntry();
+      m_bRecvActive = false;
+    }
+    if (auto it = m_suspended.find(fileId); it != m_suspended.end()) {
+      if (it->second.size == desc.nfilesize()) {
+        PALVO_LOG_DETAIL("CFileTrans: %s continues at %lld bytes", fileId.c_str(),
+                         static_cast<long long>(it->second.count));
+        m_recv = std::move(it->second);
+        m_suspended.erase(it);
+        m_bRecvActive = true;
+        return;
+      }
+      // Announced again with another size: it starts over.
+      it->second.Close();
+      DeleteFileUtf8(it->second.path);
+      m_suspended.erase(it);
     }
   }
   // Asked before the receive lock: the module's lock comes first.
@@ -506,8 +542,23 @@ void CFileTrans::DealHeartBeat(CMediaProxy* proxy, const MFileTransMessage& mess
   }
 }
 
+void CFileTrans::AbandonSuspendedLocked(std::vector<std::string>& fileIds) {
+  for (auto& [fileId, entry] : m_suspended) {
+    entry.Close();
+    DeleteFileUtf8(entry.path);
+    fileIds.push_back(fileId);
+  }
+  m_suspended.clear();
+}
+
 void CFileTrans::CancelRecvFile(const std::string& fileId) {
   std::lock_guard<std::mutex> lock(m_recvMutex);
+  if (auto it = m_suspended.find(fileId); it != m_suspended.end()) {
+    it->second.Close();
+    DeleteFileUtf8(it->second.path);
+    m_suspended.erase(it);
+    return;
+  }
   if (m_recv.fileId != fileId) return;
   if (m_bRecvActive || m_recv.file) AbandonRecvLocked();
   m_recv.state = kFailed;
@@ -531,7 +582,12 @@ void CFileTrans::OnRecvNetData(CMediaProxy* proxy, const char* data, int length)
       {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         m_stallTicks = 0;
-        SendFilePacketLocked(reports);
+        m_bAwaitingAnswer = false;
+        // A file paused while its block was in flight gives way to the next one now.
+        if (m_sendIter != m_sendList.end() && m_sendIter->state == kSending)
+          SendFilePacketLocked(reports);
+        else
+          StartNextLocked(reports);
       }
       Run(reports);
       break;
@@ -578,6 +634,8 @@ void CFileTrans::OnCloseConnect(CMediaProxy* proxy) {
     }
     m_sendList.clear();
     m_sendIter = m_sendList.end();
+    m_bAwaitingAnswer = false;
+    m_sLastBegun.clear();
   }
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
@@ -586,6 +644,7 @@ void CFileTrans::OnCloseConnect(CMediaProxy* proxy) {
       AbandonRecvLocked();
       lost.push_back(m_recv.fileId);
     }
+    AbandonSuspendedLocked(lost);
   }
   for (const std::string& fileId : lost) m_callback->FileTransDisConnected(fileId, m_sMediaID);
 }
@@ -634,6 +693,8 @@ void CFileTrans::FailAllOpens() {
     }
     m_sendList.clear();
     m_sendIter = m_sendList.end();
+    m_bAwaitingAnswer = false;
+    m_sLastBegun.clear();
   }
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
@@ -641,6 +702,9 @@ void CFileTrans::FailAllOpens() {
       AbandonRecvLocked();
       failed.emplace_back(m_recv.fileId, kTransRecv);
     }
+    std::vector<std::string> paused;
+    AbandonSuspendedLocked(paused);
+    for (const std::string& fileId : paused) failed.emplace_back(fileId, kTransRecv);
   }
   for (const auto& [fileId, trans] : failed)
     m_callback->FileTransError(fileId, m_sMediaID, ferrix::kErrOpenFailed, trans, false);
@@ -695,12 +759,16 @@ void CFileTrans::CloseTransChannel() {
     }
     m_sendList.clear();
     m_sendIter = m_sendList.end();
+    m_bAwaitingAnswer = false;
+    m_sLastBegun.clear();
   }
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
     // A file not complete leaves no partial file behind.
     if (m_bRecvActive) AbandonRecvLocked();
     m_recv.Close();
+    std::vector<std::string> paused;
+    AbandonSuspendedLocked(paused);
   }
   m_net->CloseChannel(m_sMediaID);
 }

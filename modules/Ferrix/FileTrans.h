@@ -11,6 +11,12 @@
 // carries queued files one after another, and HEARTBEAT is answered with
 // HEARTBEAT (a paused sender takes that as the answer).
 //
+// Pausing the file being sent starts a waiting one once the paused file's
+// block in flight is answered (one block in flight per channel); the
+// receiver keeps the paused file's partial file open meanwhile. A file
+// continued after another one began is announced with its BEGIN again,
+// which the receiver takes as "continue" for a file it holds.
+//
 // Send entries move 0 waiting -> 1 sending -> (3 paused <-> 2 to be
 // continued) -> 4 end of file -> erased at the finish; 5 on cancel or failure.
 // The receive record: 0 receiving -> 4 complete; 5 failed.
@@ -40,6 +46,7 @@
 #include <cstdio>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -128,8 +135,12 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   void StartSending();
   void StartNextTask();
 
+  // m_sendMutex held: BEGIN of the entry, which the peer then receives.
+  void SendBeginLocked(const FileEntry& entry);
   // m_recvMutex held: the partial file goes, the record is failed.
   void AbandonRecvLocked();
+  // m_recvMutex held: the partial files of paused files go; their ids are added to fileIds.
+  void AbandonSuspendedLocked(std::vector<std::string>& fileIds);
   void DealBegin(CMediaProxy* proxy, const MFileTransMessage& message);
   void DealData(CMediaProxy* proxy, const MFileTransMessage& message);
   void DealFinish(const MFileTransMessage& message);
@@ -156,12 +167,15 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   int m_nRelayPort = 0;
   std::atomic<bool> m_bClosed{false};
 
-  std::mutex m_sendMutex;  // the send list, the current entry, the stall count
+  std::mutex m_sendMutex;  // the send list, the current entry and the three below
   Entries m_sendList;
   Entries::iterator m_sendIter;
   int m_stallTicks = 0;
+  bool m_bAwaitingAnswer = false;  // a block is sent and not yet answered
+  std::string m_sLastBegun;        // the file the peer receives now
 
-  std::mutex m_recvMutex;  // the receive record
+  std::mutex m_recvMutex;  // the receive record and the paused ones
   FileEntry m_recv;
   bool m_bRecvActive = false;
+  std::map<std::string, FileEntry> m_suspended;  // by file id: files the sender paused after others began
 };

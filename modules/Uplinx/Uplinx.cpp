@@ -1,5 +1,6 @@
 #include "Uplinx.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -212,11 +213,14 @@ void CUplinx::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
 void CUplinx::vOnOpenFailure() {
   if (m_bStopped) return;
   PALVO_LOG_DETAIL("CUplinx::vOnOpenFailure()");
-  if (m_bTestProxy.exchange(false)) {
-    PostInt(m_core, hubrix::msg::kProxyTestResult, GetProxyStatus());
-    return;
-  }
-  PostInt(m_core, hubrix::msg::kOnImConnectResult, uplinx::kConnectFailed);
+  // The proxy test ends with its own channel's failure only; the session's
+  // channel failing meanwhile is a failed connect, as at any other time.
+  const std::vector<std::string>& failed = FailedMediaIDs();
+  const auto isTest = [](const std::string& mediaId) { return mediaId == uplinx::kTestMediaID; };
+  const bool test = std::any_of(failed.begin(), failed.end(), isTest);
+  const bool session = failed.empty() || !std::all_of(failed.begin(), failed.end(), isTest);
+  if (test && m_bTestProxy.exchange(false)) PostInt(m_core, hubrix::msg::kProxyTestResult, GetProxyStatus());
+  if (session) PostInt(m_core, hubrix::msg::kOnImConnectResult, uplinx::kConnectFailed);
 }
 
 void CUplinx::vOnRecvNetData(CMediaProxy*, const char* data, int length) {

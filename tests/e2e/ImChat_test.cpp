@@ -136,7 +136,7 @@ TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
   ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoChatInvite ")) << alice->Transcript();
   alice->Command("AppShareRefuseChat s-1");
   ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareChatRefused 20903 \"s-1\"")) << bob->Transcript();
-  EXPECT_TRUE(aliceVideo.Settle(std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(aliceVideo.Lines().empty());
 
   // Accepted: the capture starts, Bob learns its device and views it
   // without Alice being asked again.

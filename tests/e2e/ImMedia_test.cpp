@@ -153,8 +153,8 @@ TEST_F(ImMedia, PeerCannotStartMyMicrophoneOrCameraWithoutMyAccept) {
   // Alice's own request after them shows they were handled.
   alice->Command("AudioSetSpeakerMaxVolume 0 0 40");
   ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioSpeakerMaxVolume 20410 0 0 40")) << alice->Transcript();
-  EXPECT_TRUE(aliceAudio.Settle(std::chrono::milliseconds(300)).empty());
-  EXPECT_TRUE(aliceVideo.Settle(std::chrono::milliseconds(300)).empty());
+  EXPECT_TRUE(aliceAudio.Lines().empty());
+  EXPECT_TRUE(aliceVideo.Lines().empty());
   EXPECT_EQ(alice->Find("cb Audio.OnAudioChating"), -1) << alice->Transcript();
 
   // With Alice's accept the call opens and the microphone starts.

@@ -4,6 +4,8 @@
 
 #include <future>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "HubrixImpl.h"
 #include "hubrix/BusHandler.h"
@@ -25,6 +27,22 @@ inline std::thread::id Drain(hubrix::HubrixImpl& bus, int pool) {
   std::thread::id thread = mark.reached.get_future().get();
   bus.Unregister(id, hubrix::MakeHandler<&Mark::Hit>(), &mark);
   return thread;
+}
+
+// Until what the pools run has stopped starting more: rounds of Drain over
+// every (bus, pool), until three rounds in a row leave seen() as it was (a
+// handler may post on into another pool, behind that pool's mark). Waits on
+// the pools themselves, never for a quiet spell, so a slow machine only
+// makes it slower. Gives up after many rounds of something that never stops.
+template <typename Seen>
+void DrainUntilStable(const std::vector<std::pair<hubrix::HubrixImpl*, int>>& pools, Seen seen) {
+  auto last = seen();
+  for (int round = 0, stable = 0; stable < 3 && round < 500; ++round) {
+    for (const auto& [bus, pool] : pools) Drain(*bus, pool);
+    auto now = seen();
+    stable = now == last ? stable + 1 : 0;
+    last = std::move(now);
+  }
 }
 
 }  // namespace testbus

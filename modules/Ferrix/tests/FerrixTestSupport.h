@@ -364,6 +364,20 @@ class FileRelay : public ::testing::Test {
   }
   int RelayPort() { return m_server.Port("file"); }
 
+  // Two files queued from alice to bob on one relay channel, the first
+  // plain, the second encrypted; each is <id>.bin and arrives as <id>-in.bin.
+  void QueueTwoFiles(Side& alice, Side& bob, const std::string& media, const std::string& firstId,
+                     const std::string& first, const std::string& secondId, const std::string& second) {
+    WriteFile(m_dir / (firstId + ".bin"), first);
+    WriteFile(m_dir / (secondId + ".bin"), second);
+    bob.Accept(media, firstId, m_dir / (firstId + "-in.bin"));
+    bob.Accept(media, secondId, m_dir / (secondId + "-in.bin"));
+    alice.RelayChannel(media, RelayPort());
+    bob.RelayChannel(media, RelayPort());
+    alice.SendFile(media, firstId, m_dir / (firstId + ".bin"), false);
+    alice.SendFile(media, secondId, m_dir / (secondId + ".bin"), true);
+  }
+
   standin::StandinProcess m_server{{"file"}};
   TempDir m_dir;
 };

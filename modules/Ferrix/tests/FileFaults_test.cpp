@@ -265,6 +265,35 @@ TEST_F(FileFaults, PausedFileIsKeptAliveByTheReceiversHeartBeatAndResumes) {
   EXPECT_EQ(bob.reports.Count("paused", msg::kOnFileTransFailure), 0);
 }
 
+// Paused in the middle: the waiting file starts and arrives whole while the
+// first waits, and the resume continues the first where it stopped. The
+// relay holds every frame back a little, so the pause comes mid-file.
+TEST_F(FileFaults, PausingTheCurrentFileStartsTheWaitingOneAndResumeContinuesIt) {
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "file"}, {"hold_ms", 30}})["ok"].Bool());
+  Side alice, bob;
+  const std::string first = Pattern(65507 * 40 + 7, 5);
+  const std::string second = Pattern(65507 * 2 + 9, 6);
+  QueueTwoFiles(alice, bob, "switch", "first", first, "second", second);
+  ASSERT_TRUE(bob.reports.WaitEvent("first", msg::kOnFileTransProgress));
+  alice.PostText(msg::kFileTransPauseUploadFile, "first");
+
+  ASSERT_TRUE(bob.reports.WaitEvent("second", msg::kEndTransFile));
+  ASSERT_TRUE(alice.reports.WaitEvent("second", msg::kEndTransFile));
+  EXPECT_TRUE(ReadFile(m_dir / "second-in.bin") == second) << "second file differs";
+  ASSERT_EQ(bob.reports.Count("first", msg::kEndTransFile), 0) << "the pause came too late";
+
+  alice.PostText(msg::kFileTransResumeUploadFile, "first");
+  ASSERT_TRUE(bob.reports.WaitEvent("first", msg::kEndTransFile));
+  ASSERT_TRUE(alice.reports.WaitEvent("first", msg::kEndTransFile));
+  EXPECT_TRUE(ReadFile(m_dir / "first-in.bin") == first) << "first file differs";
+  for (const char* file : {"first", "second"}) {
+    EXPECT_EQ(bob.reports.Count(file, msg::kOnFileTransBegin), 1) << file;
+    EXPECT_EQ(alice.reports.Count(file, msg::kOnFileTransFailure), 0) << file;
+    EXPECT_EQ(bob.reports.Count(file, msg::kOnFileTransFailure), 0) << file;
+  }
+  EXPECT_FALSE(fs::exists(m_dir / "first-in.bin.bk"));
+}
+
 TEST_F(FileFaults, LostSignallingClosesEveryChannelAndStopsTheListener) {
   Side alice;
   const int port = standin::FreeLoopbackPort();

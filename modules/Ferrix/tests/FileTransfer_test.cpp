@@ -100,18 +100,11 @@ TEST_F(FileRelay, ASecondQueuedFileFollowsOnTheSameChannel) {
   Side alice, bob;
   const std::string first = Pattern(65507 * 2 + 5, 1);
   const std::string second = Pattern(70000, 2);
-  WriteFile(m_dir / "a.bin", first);
-  WriteFile(m_dir / "b.bin", second);
-  bob.Accept("queue", "fa", m_dir / "got-a.bin");
-  bob.Accept("queue", "fb", m_dir / "got-b.bin");
-  alice.RelayChannel("queue", RelayPort());
-  bob.RelayChannel("queue", RelayPort());
-  alice.SendFile("queue", "fa", m_dir / "a.bin", false);
-  alice.SendFile("queue", "fb", m_dir / "b.bin", true);
+  QueueTwoFiles(alice, bob, "queue", "fa", first, "fb", second);
   ASSERT_TRUE(bob.reports.WaitEvent("fb", msg::kEndTransFile));
   ASSERT_TRUE(alice.reports.WaitEvent("fb", msg::kEndTransFile));
-  EXPECT_TRUE(ReadFile(m_dir / "got-a.bin") == first);
-  EXPECT_TRUE(ReadFile(m_dir / "got-b.bin") == second);
+  EXPECT_TRUE(ReadFile(m_dir / "fa-in.bin") == first);
+  EXPECT_TRUE(ReadFile(m_dir / "fb-in.bin") == second);
 }
 
 // The server keeps an encrypted upload as its frames, each an independent

@@ -60,7 +60,8 @@ struct Side {
     std::lock_guard<std::mutex> lock(mutex);
     return views;
   }
-  std::vector<int> Settled() { return mediatest::IdsOf(tap.Settle()); }
+  // Once both sides' buses have run everything that was started.
+  std::vector<int> Settled();
   void Post(int id, const std::string& session) {
     ParamXml list;
     list.AddString(session);
@@ -83,6 +84,16 @@ struct Side {
   std::mutex mutex;
   std::vector<std::string> views;
 };
+
+std::vector<int> Side::Settled() {
+  Side& other = *relay.to;
+  testbus::DrainUntilStable({{&user.Bus(), hubrix::pool::kCore},
+                             {&user.Bus(), hubrix::pool::kGui},
+                             {&other.user.Bus(), hubrix::pool::kCore},
+                             {&other.user.Bus(), hubrix::pool::kGui}},
+                            [&] { return tap.Lines().size() + other.tap.Lines().size(); });
+  return mediatest::IdsOf(tap.Lines());
+}
 
 int Relay::OnEnvelope(hubrix::Bytes bytes) {
   QuarvMessage envelope;
@@ -120,8 +131,7 @@ class AppShare : public ::testing::Test {
   }
   // Both sides quiet, then their records start afresh.
   void Settle() {
-    a.tap.Settle();
-    b.tap.Settle();
+    a.Settled();
     a.tap.Clear();
     b.tap.Clear();
   }
@@ -301,12 +311,12 @@ TEST_F(AppShare, InvitationWaitsForAnOfflineInviteeAndOfflineEndsOnlyThatPeersSh
   a.relay.on = false;  // C is not on this test's server
   a.user.SetOnline(kC, true);
   Invite(a, "w3", kC, kA, 0);
-  a.tap.Settle();
+  a.Settled();
   a.relay.on = true;
   Settle();
   a.user.SetOnline(kB, false);
   ASSERT_TRUE(a.tap.WaitCount(hubrix::msg::kOnAppShareChatClosed, 2));
-  a.tap.Settle();
+  a.Settled();
   std::vector<std::string> closed;
   for (const auto& line : a.tap.Of(hubrix::msg::kOnAppShareChatClosed)) closed.push_back(line.Str(0));
   EXPECT_EQ(closed, (std::vector<std::string>{"w1", "w2"}));
@@ -332,7 +342,7 @@ TEST_F(AppShare, PeerCannotOpenMyScreenWithoutMyAccept) {
 
   // An answer to A's own invitation from someone A did not invite.
   Invite(a, "n2", kB, kA, 0);
-  a.tap.Settle();
+  a.Settled();
   Settle();
   QuarvMessage wrongPeer = Envelope("n2", kA, kC, kA);
   CUserCmdSerializer::SetInviteResult(wrongPeer, true);
@@ -355,7 +365,7 @@ TEST_F(AppShare, PeerNoticeCannotTurnMyCameraIntoTheSharedScreen) {
   Invite(a, "k2", kB, kA, 0);
   ASSERT_TRUE(b.tap.WaitFor(hubrix::msg::kOnAppShareChatInvite, "k2").has_value());
   b.strategy.OnRecvIMAppShare(Notice(kA, kB, "k2", "12:camera"));
-  b.tap.Settle();
+  b.Settled();
   EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "12:camera"));
   EXPECT_FALSE(b.strategy.HoldsAcceptedShareDevice(kA, "screen-12"));
 }

@@ -56,8 +56,11 @@ class ChatStrategy : public ::testing::Test {
         text.data(), static_cast<int>(text.size()));
     m_user.Bus().Post(hubrix::msg::kChatSendTextMessage, list.ToString(), false, 0);
   }
-  // The messages of everything sent so far, once nothing more comes.
-  std::vector<int> Settled() { return mediatest::IdsOf(m_tap.Settle()); }
+  // The messages of everything sent so far, once the bus has run all it started.
+  std::vector<int> Settled() {
+    m_user.Quiet([&] { return m_tap.Lines().size(); });
+    return mediatest::IdsOf(m_tap.Lines());
+  }
   void LogOut() {
     m_user.Bus().Post(hubrix::msg::kOnImDisconnected, "", false, 0);
     Settled();

@@ -1,10 +1,12 @@
-// Parlix.so in a real core with recording fakes in place of the audio, video
-// and file-transfer modules, the GUI and the signalling module: a session of
-// each medium, driven by the server's data operations and the GUI's answers,
-// reaches the fake modules under the message ids and with the media ids they
-// expect.
+// Parlix.so in a real core with recording fakes in place of the audio and
+// video modules, the GUI and the signalling module, and the real
+// file-transfer module beside a recording copy that shows its messages: a
+// session of each medium, driven by the server's data operations and the
+// GUI's answers, reaches the modules under the message ids and with the media
+// ids they expect; the file channel reaches the stand-in's file relay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "P2PNetController.h"
 #include "ProtoUtil.h"
 #include "RecorderLog.h"
+#include "StandinClient.h"
 #include "hubrix/MessageIds.h"
 #include "message.pb.h"
 #include "util/ParamXml.h"
@@ -28,7 +31,8 @@ using testrec::RecorderLog;
 constexpr std::int64_t kOwn = 9;
 constexpr std::int64_t kPeer = 12;
 
-// The media modules take the connect records over; the recorders do not.
+// The media modules take the connect records over; the recorders do not
+// (the file-transfer module is the real one).
 struct RecordOwner {
   int Take(const char*, CONNECTIONINFO* info) {
     delete info;
@@ -39,7 +43,7 @@ struct RecordOwner {
 class MediaStrategiesLoaded : public ::testing::Test {
  protected:
   MediaStrategiesLoaded()
-      : m_bus({"Parlix", "AudioFake=FakeRecorder", "VideoFake=FakeRecorder", "FileFake=FakeRecorder",
+      : m_bus({"Parlix", "Ferrix", "AudioFake=FakeRecorder", "VideoFake=FakeRecorder", "FileFake=FakeRecorder",
                "GuiFake=FakeRecorder", "ServerFake=FakeRecorder"},
               "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy>\n" +
                   testrec::RecordersCfg({
@@ -65,14 +69,12 @@ class MediaStrategiesLoaded : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(m_bus.Start({}));
-    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
-                   hubrix::msg::kCreateAudioChannel})
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateAudioChannel})
       m_bus.Bus().Register(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner, "test owner", 0);
     Deliver(testbus::SuccessfulLogin(kOwn));
   }
   void TearDown() override {
-    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
-                   hubrix::msg::kCreateAudioChannel})
+    for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateAudioChannel})
       m_bus.Bus().Unregister(id, hubrix::MakeHandler<&RecordOwner::Take>(), &m_owner);
   }
 
@@ -118,7 +120,7 @@ TEST_F(MediaStrategiesLoaded, AudioOpenWithoutTheGuisAcceptNeverReachesTheAudioM
   // A later invitation of the server's shows the open was handled first.
   Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, {"12:cam#9"}));
   ASSERT_TRUE(m_gui.WaitFor(hubrix::msg::kOnVideoChatInvite).has_value());
-  EXPECT_EQ(m_audio.Settle().size(), 0u);
+  EXPECT_TRUE(m_audio.Lines().empty());
 }
 
 TEST_F(MediaStrategiesLoaded, VideoChatReachesTheVideoModule) {
@@ -143,7 +145,19 @@ TEST_F(MediaStrategiesLoaded, VideoChatReachesTheVideoModule) {
   EXPECT_TRUE(m_video.WaitFor(hubrix::msg::kSetVideoHwnd, "i:300").has_value());
 }
 
-TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModule) {
+TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModuleAndItsChannelTheRelay) {
+  standin::StandinProcess relay{{"file"}};
+  ASSERT_TRUE(relay.Ready());
+  QuarvMessage config = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
+  config.set_eresult(QUARV_SUCCESS);
+  MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
+  entry->set_emediatype(EMEDIATYPE_FILE);
+  MIpAddrMessage* address = entry->add_mipaddrmsglist();
+  address->set_sip("127.0.0.1");
+  address->set_nport(relay.Port("file"));
+  address->set_eiptype(EIPTYPE_TCP);
+  Deliver(config);
+
   QuarvMessage offer = FileOper(EMEDIAOPER_INVITE, kPeer, kOwn, "f1", "f1", "../notes.txt", FILETYPE_ONLINE);
   Deliver(offer);
   const auto offered = m_gui.WaitFor(hubrix::msg::kOnFileTransImFileInvite);
@@ -163,6 +177,14 @@ TEST_F(MediaStrategiesLoaded, FileOfferReachesTheFileModule) {
             (Ids{hubrix::msg::kFileGetAddress, hubrix::msg::kAcceptFile, hubrix::msg::kCreateFileChannel}));
   EXPECT_EQ(m_file.Of(hubrix::msg::kAcceptFile)[0].Str(2), "/tmp/save/notes.txt");
   EXPECT_EQ(m_file.Of(hubrix::msg::kCreateFileChannel)[0].Str(0), "m-f1");
+  // The file-transfer module opened the channel at the relay under its media id.
+  ASSERT_TRUE(relay.WaitConnections("file", [&](const std::vector<standin::ConnectionInfo>& list) {
+    for (const standin::ConnectionInfo& c : list) {
+      const std::vector<std::string> ids = relay.MediaIds(c.id);
+      if (std::find(ids.begin(), ids.end(), "m-f1") != ids.end()) return true;
+    }
+    return false;
+  }));
 }
 
 }  // namespace

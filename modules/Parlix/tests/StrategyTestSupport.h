@@ -13,6 +13,7 @@
 #include "BusTap.h"
 #include "HubrixImpl.h"
 #include "ImContacters.h"
+#include "PoolDrain.h"
 #include "hubrix/MessageIds.h"
 #include "message.pb.h"
 #include "util/ParamXml.h"
@@ -54,6 +55,11 @@ class UserBus {
 
   hubrix::HubrixImpl& Bus() { return m_bus; }
   ImContacters& Contacters() { return m_contacters; }
+  // Until both pools have run everything that was started, as seen() shows.
+  template <typename Seen>
+  void Quiet(Seen seen) {
+    testbus::DrainUntilStable({{&m_bus, hubrix::pool::kCore}, {&m_bus, hubrix::pool::kGui}}, seen);
+  }
 
   // A status notice about userId from its applied status channel.
   void SetOnline(std::int64_t userId, bool online, const std::string& serverId = "9") {

@@ -4,6 +4,11 @@
 // out after 2 missed beats only in the test that waits for a time-out, and
 // after 30 elsewhere, so that a stall of a loaded machine drops no link.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <regex>
 #include <thread>
@@ -384,6 +389,36 @@ TEST(UplinxLoad, TunnelThroughTinyproxyAndTheProxyTest) {
   EXPECT_EQ(test("wrong"), 401);  // the status of tinyproxy's refusal
   EXPECT_EQ(test("pr0xy-s3cret"), 0);
   EXPECT_EQ(ReadLog().find("pr0xy-s3cret"), std::string::npos);
+}
+
+// A connect that fails while a proxy test still waits on its proxy is the
+// connect's failure (301); the test stays with its own channel.
+TEST(UplinxLoad, ConnectFailureDuringAProxyTestIsNotTheTestsResult) {
+  // A proxy that takes the connection and never answers the tunnel request.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int proxyPort = ntohs(address.sin_port);
+
+  LoadedBus bus({"Tickora", "Uplinx"}, Config(standin::FreeLoopbackPort()));
+  ASSERT_TRUE(bus.Start(kSubscriptions));
+  ParamXml list;
+  list.AddInt(1).AddString("127.0.0.1").AddInt(proxyPort).AddString("").AddString("").AddString("");
+  bus.Bus().Post(hubrix::msg::kTestProxyConnect, list.ToString(), false, 0);
+  pollfd waiting{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 60000), 1) << "the test channel never reached its proxy";
+
+  Connect(bus);
+  ASSERT_TRUE(bus.Events().WaitCount(hubrix::msg::kOnImConnectResult, 1));
+  EXPECT_EQ(Values(bus.Events(), hubrix::msg::kOnImConnectResult), std::vector<int>{301});
+  EXPECT_TRUE(bus.Events().Of(hubrix::msg::kProxyTestResult).empty());
+  ::close(silent);
 }
 
 // Heartbeats and bytes that do not parse, arriving while the handshake

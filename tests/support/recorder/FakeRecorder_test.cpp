@@ -107,7 +107,6 @@ TEST(FakeRecorder, ScriptedReplyPostsWithReceivedItems) {
   EXPECT_EQ(ended->Str(6), "\t");
   ASSERT_TRUE(file.WaitCount(hubrix::msg::kRecvOffLineMessage, 1));
   // The message itself comes first; the replies follow it in their order.
-  file.Settle();
   EXPECT_EQ(file.Ids(), (std::vector<int>{hubrix::msg::kSendFile, hubrix::msg::kEndTransFile,
                                           hubrix::msg::kRecvOffLineMessage}));
 }

@@ -139,25 +139,6 @@ class LineReader {
     }
     return true;
   }
-  // Until the lines stop changing for quiet (no stray late message), at
-  // most limit; the lines then.
-  std::vector<Line> Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(150),
-                           std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::size_t count = Lines().size();
-    auto since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      const std::size_t now = Lines().size();
-      if (now != count) {
-        count = now;
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since >= quiet) {
-        break;
-      }
-    }
-    return Lines();
-  }
 
   static Line ParseLine(const std::string& text) {
     Line line;

@@ -130,12 +130,18 @@ void TQMsgMonitor::Post(std::unique_ptr<TQMsg> msg) {
 }
 
 void TQMsgMonitor::customEvent(QEvent* event) {
+  // The event was made under the queue lock on the poster's thread; taking
+  // it here hands the message over visibly to ThreadSanitizer, which does
+  // not see the synchronisation of Qt's own (uninstrumented) event queue.
+  std::unique_lock lock(m_queueLock);
   if (event->type() != kQMsgEventType) {
+    lock.unlock();
     QObject::customEvent(event);
     return;
   }
   Q_ASSERT_X(OnGuiThread(this), "TQMsgMonitor::customEvent", "delivery on the GUI thread");
   std::unique_ptr<TQMsg> msg = std::move(static_cast<TQMsgEvent*>(event)->Msg);
+  lock.unlock();
   if (!msg || IsShutdown()) return;
   Deliver(*msg);
   // A subscriber that cleared NeedFree has taken the message over.
