@@ -10,9 +10,12 @@
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
-#   Qt libraries and the asio layer (PalvoNetio) precompile their own, but
-#   only without unity builds: a header of its own does not pay for the few
-#   batches a target compiles then.
+#   Qt libraries and the asio layer (PalvoNetio) precompile their own
+#   without unity builds. With unity builds a Qt library precompiles its own
+#   only when it compiles at least PALVO_PCH_QT_MIN_UNITS units (batches,
+#   units kept out of the batches, the moc unit): building the header costs
+#   about as much as five units save (the Qt headers are a fifth of such a
+#   unit under the sanitizers), so a small library is faster without.
 # A precompiled header only pays where its units would include the headers
 # anyway: GCC still instantiates everything a header pulls in, so a unit that
 # never needed the protocol classes gets slower with them (a few seconds
@@ -36,6 +39,36 @@ function(_palvo_has_cxx_sources out target)
     endif()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# How many units the target compiles: its unity batches, the sources kept
+# out of them and AUTOMOC's unit.
+function(_palvo_compiled_units out target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(unity ${target} UNITY_BUILD)
+  get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
+  get_target_property(automoc ${target} AUTOMOC)
+  if(NOT batch)
+    set(batch 8)
+  endif()
+  set(batched 0)
+  set(apart 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(unity AND NOT skip)
+      math(EXPR batched "${batched} + 1")
+    else()
+      math(EXPR apart "${apart} + 1")
+    endif()
+  endforeach()
+  math(EXPR units "(${batched} + ${batch} - 1) / ${batch} + ${apart}")
+  if(automoc)
+    math(EXPR units "${units} + 1")
+  endif()
+  set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 function(_palvo_all_targets out dir)
@@ -100,6 +133,8 @@ function(_palvo_pch_traits target)
   set(protocol ${protocol} PARENT_SCOPE)
 endfunction()
 
+set(PALVO_PCH_QT_MIN_UNITS 8 CACHE STRING "Units from which a unity-built Qt library precompiles the Qt headers")
+
 set(_palvo_pch_gtest <gtest/gtest.h>)
 set(_palvo_pch_qt <QApplication> <QDialog> <QImage> <QPainter> <QString> <QWidget>)
 set(_palvo_pch_asio
@@ -159,10 +194,15 @@ function(palvo_precompile_headers)
     get_target_property(mark ${target} PALVO_PCH)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     _palvo_has_cxx_sources(has_cxx ${target})
-    if(mark STREQUAL "none" OR NOT has_cxx OR NOT visibility STREQUAL "hidden")
+    if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
     endif()
     _palvo_pch_traits(${target})
+    # A header of its own is built with the target's flags; a shared one with
+    # the donor's, hidden visibility among them.
+    if(NOT visibility STREQUAL "hidden" AND NOT (qt AND NOT test AND NOT type STREQUAL "EXECUTABLE"))
+      continue()
+    endif()
 
     if(target STREQUAL "PalvoNetio")
       if(NOT PALVO_UNITY)
@@ -179,7 +219,8 @@ function(palvo_precompile_headers)
     elseif(type STREQUAL "EXECUTABLE")
       # A program's own main unit: nothing to share.
     elseif(qt)
-      if(NOT PALVO_UNITY)
+      _palvo_compiled_units(units ${target})
+      if(NOT PALVO_UNITY OR units GREATER_EQUAL PALVO_PCH_QT_MIN_UNITS)
         target_precompile_headers(${target} PRIVATE ${_palvo_pch_qt})
       endif()
     elseif(mark STREQUAL "protocol")

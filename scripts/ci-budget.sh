@@ -47,9 +47,11 @@ echo "processor time: ${cpu:-unknown}"
 echo "${summary:-no test summary (see $log)}"
 
 # .ninja_log (v5): start ms, end ms, mtime, output, hash; one line per step.
+# sed, not head, takes the first lines: it reads to the end, so that sort
+# never dies of a closed pipe (pipefail would end the script there).
 slowest_steps() {
   awk -v pat="$1" '!/^#/ && $4 ~ pat { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" |
-    sort -rn | head -"$2"
+    sort -rn | sed -n "1,$2p"
 }
 if [[ -f $build/.ninja_log ]]; then
   echo
@@ -67,7 +69,7 @@ fi
 echo
 echo "slowest tests:"
 sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) \.*[^0-9]* \([0-9.]*\) sec$/\2 \1/p' "$log" |
-  sort -rn | head -10 | awk '{ printf "%8.2f s  %s\n", $1, $2 }'
+  sort -rn | sed -n 1,10p | awk '{ printf "%8.2f s  %s\n", $1, $2 }'
 
 if ((status != 0)); then
   echo

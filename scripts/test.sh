@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test
-# (PALVO_TEST_BUILD_ONLY=1: builds only).
+# (PALVO_TEST_BUILD_ONLY=1: builds only; PALVO_TEST_JOBS: tests at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,4 +13,7 @@ cmake --build "$build"
 [[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Many tests spend most of their time waiting on peers, child processes and
+# timers: twice as many at once as there are cores keeps the cores busy
+# (PALVO_TEST_JOBS overrides).
+ctest --test-dir "$build" --output-on-failure -j "${PALVO_TEST_JOBS:-$((2 * $(nproc)))}" --timeout 300
