@@ -145,6 +145,13 @@ class LoadedBus {
     std::ofstream cfg(bin / "quarvplatform.cfg");
     cfg << "<quarvplatform>\n  <controllers>\n";
     fs::copy_file(from / "Setrix.so", bin / "Setrix.so");
+    // The module copies find their shared libraries beside them ($ORIGIN),
+    // including those the test program itself does not link.
+    for (const auto& lib : fs::directory_iterator(from)) {
+      const std::string file = lib.path().filename().string();
+      if (file.rfind("lib", 0) == 0 && lib.path().extension() == ".so")
+        fs::create_symlink(lib.path(), bin / file);
+    }
     for (const std::string& entry : modules) {
       // "Alias=Source" loads a copy of Source.so under the name Alias.
       const auto eq = entry.find('=');
