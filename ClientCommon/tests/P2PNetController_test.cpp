@@ -538,7 +538,9 @@ TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
   ticks->Advance(CP2PNetController::kHandshakeTicks);
   EXPECT_FALSE(client.ClosedByPeer(200));
   ticks->Advance(1);
-  EXPECT_TRUE(client.ClosedByPeer(3000));
+  // The sweep that closes runs on the watchdog's worker after the tick:
+  // wait on the close itself, not on a share of the machine.
+  EXPECT_TRUE(client.ClosedByPeer(static_cast<int>(std::chrono::milliseconds(kPatience).count())));
   EXPECT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
 }
 

@@ -82,8 +82,10 @@ void TViewLogForm::AddLog(TLogTypeEnum type, const QString& text, qsizetype size
     if (data != nullptr && size > 0) item->Payload = QByteArray(static_cast<const char*>(data), size);
     m_items.Add(std::move(item));
   }
-  // One queued call at a time tells the view: a burst of events costs one update.
-  if (!m_updatePending.exchange(true)) QMetaObject::invokeMethod(this, [this] { LogsChanged(); }, Qt::QueuedConnection);
+  // One queued call at a time tells the view: a burst of events costs one
+  // update. Called by name, so the hand-over carries no object of ours: the
+  // view reads the items under m_lock, which race checkers see.
+  if (!m_updatePending.exchange(true)) QMetaObject::invokeMethod(this, "LogsChanged", Qt::QueuedConnection);
 }
 
 int TViewLogForm::ItemCount() const {

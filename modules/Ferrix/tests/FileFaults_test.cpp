@@ -169,6 +169,11 @@ class SilentRelay : public FileRelay {
     alice.RelayChannel("quiet", RelayPort());
     alice.SendFile("quiet", "big", m_dir / "big.bin", false, 0);
     ASSERT_TRUE(alice.reports.WaitEvent("big", msg::kOnFileTransProgress));
+    // The sender's connect ends in the kernel's backlog; the relay may not
+    // have accepted yet, and a close_all before that closes nothing.
+    ASSERT_TRUE(m_server.WaitConnections("file", [](const auto& list) {
+      return list.size() == 1 && list[0].open;
+    }));
   }
 };
 

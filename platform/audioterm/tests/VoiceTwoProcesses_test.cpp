@@ -2,13 +2,14 @@
 // every playback device of a process to one file, so the sending term runs
 // in a child (this program re-run with a filter and PALVO_AUDIO_SENDER set):
 // it captures a tone from its file and prints its voice blocks; this process
-// feeds them to a receiving term whose speaker is a file of its own, paced
-// by the receiver's mixed blocks (one block in per block out, never by
-// wall time).
+// feeds them to a receiving term whose speaker is a file of its own, in
+// step with the receiver's mixed blocks (one block in per block out, never
+// by wall time).
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -92,8 +93,42 @@ std::vector<std::vector<std::uint8_t>> RunSender(const TempDir& dir, bool muteMi
 
 enum class Order { InOrder, SwappedPairs };
 
+// Holds the term's mixing after each block until the test has fed what that
+// block count calls for, so a test thread that the machine keeps waiting
+// cannot leave the jitter buffer empty.
+class SteppedAgent : public RecordingAgent {
+ public:
+  int OnMixedPcm(const void* pcm, int bytes) override {
+    RecordingAgent::OnMixedPcm(pcm, bytes);
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, kPatience, [&] { return nextFeedAt > mixBlockBytes.size(); });
+    return 0;
+  }
+  // The mixed-block count at which the test feeds next; under the mutex.
+  std::size_t nextFeedAt = 0;
+};
+
+// The device writes silence (exact zeros) while the term is held; runs of
+// zeros longer than a sine of the tone has are cut out.
+std::vector<Sample> WithoutGaps(const std::vector<Sample>& in) {
+  constexpr std::size_t kLongestToneZeros = 2;
+  std::vector<Sample> out;
+  std::size_t zeros = 0;
+  for (std::size_t i = 0; i <= in.size(); ++i) {
+    if (i < in.size() && in[i] == 0) {
+      ++zeros;
+      continue;
+    }
+    if (zeros > 0 && zeros <= kLongestToneZeros) out.insert(out.end(), zeros, Sample{0});
+    zeros = 0;
+    if (i < in.size()) out.push_back(in[i]);
+  }
+  return out;
+}
+
 struct Heard {
-  std::vector<double> blockDb;  // the tone's level in each 20 ms block of the speaker's file
+  std::vector<double> fileBlockDb;  // the tone's level in each 20 ms block of the speaker's file
+  std::vector<double> blockDb;      // the same with the device's gaps cut out
   int ToneBlocks() const {
     return static_cast<int>(std::count_if(blockDb.begin(), blockDb.end(), [](double db) { return db > kToneFloorDb; }));
   }
@@ -104,14 +139,23 @@ struct Heard {
     std::nth_element(tone.begin(), tone.begin() + static_cast<long>(tone.size() / 2), tone.end());
     return tone[tone.size() / 2];
   }
-  double LoudestDb() const { return blockDb.empty() ? -200 : *std::max_element(blockDb.begin(), blockDb.end()); }
+  double LoudestDb() const {
+    return fileBlockDb.empty() ? -200 : *std::max_element(fileBlockDb.begin(), fileBlockDb.end());
+  }
 };
 
 // Plays the packets on a receiving term whose speaker writes to file.
 Heard Receive(const std::vector<std::vector<std::uint8_t>>& packets, const std::string& file, Order order,
               const std::function<void(AudioTerm&)>& setUp) {
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  RecordingAgent agent;
+  SteppedAgent agent;
+  auto feedAt = [&](std::size_t at) {
+    {
+      std::lock_guard<std::mutex> lock(agent.mutex);
+      agent.nextFeedAt = at;
+    }
+    agent.changed.notify_all();
+  };
   {
     AudioTerm term(&agent);
     term.AddSpeaker(kSender);
@@ -124,19 +168,30 @@ Heard Receive(const std::vector<std::vector<std::uint8_t>>& packets, const std::
       // A swapped pair goes in together, the newer block first.
       const bool swap = order == Order::SwappedPairs && k % 2 == 0 && k + 1 < count;
       const int last = swap ? k + 1 : k;
-      if (!agent.WaitFor([&] { return mixed() >= static_cast<std::size_t>(last); })) return {};
+      feedAt(static_cast<std::size_t>(last));
+      if (!agent.WaitFor([&] { return mixed() >= static_cast<std::size_t>(last); })) {
+        feedAt(SIZE_MAX);
+        return {};
+      }
       if (swap) term.ReceivePacket(packets[k + 1].data(), static_cast<int>(packets[k + 1].size()), kSender);
       term.ReceivePacket(packets[k].data(), static_cast<int>(packets[k].size()), kSender);
       k = last;
     }
+    feedAt(SIZE_MAX);
     // The jitter buffer's start delay and the blocks queued ahead of the device.
     if (!agent.WaitFor([&] { return mixed() >= static_cast<std::size_t>(count + 20); })) return {};
     term.CloseDevice();
   }
   Heard heard;
-  const std::vector<Sample> out = ReadSamples(file);
-  for (std::size_t at = 0; at + kBlockSamples <= out.size(); at += kBlockSamples)
-    heard.blockDb.push_back(ToneDb(out.data() + at, kBlockSamples));
+  auto levels = [](const std::vector<Sample>& samples) {
+    std::vector<double> db;
+    for (std::size_t at = 0; at + kBlockSamples <= samples.size(); at += kBlockSamples)
+      db.push_back(ToneDb(samples.data() + at, kBlockSamples));
+    return db;
+  };
+  const std::vector<Sample> written = ReadSamples(file);
+  heard.fileBlockDb = levels(written);
+  heard.blockDb = levels(WithoutGaps(written));
   return heard;
 }
 
@@ -167,7 +222,7 @@ TEST(AudioTermVoice, ToneCrossesBetweenProcessesAndEachControlChangesTheOutput) 
     SCOPED_TRACE(c.name);
     const Heard heard =
         Receive(c.mutedSender ? mutedPackets : packets, dir.File("out" + std::to_string(row++) + ".raw"), c.order, c.setUp);
-    ASSERT_FALSE(heard.blockDb.empty());
+    ASSERT_FALSE(heard.fileBlockDb.empty());
     if (c.expectedDb == kQuietDb) {
       EXPECT_LT(heard.LoudestDb(), kQuietDb);
     } else {

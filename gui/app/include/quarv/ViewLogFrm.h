@@ -60,7 +60,7 @@ class TViewLogForm : public TBaseForm {
 
  private:
   friend class TLogItemModel;
-  void LogsChanged();
+  Q_INVOKABLE void LogsChanged();
   void lvLogsChange();
 
   mutable std::mutex m_lock;
