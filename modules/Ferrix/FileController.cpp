@@ -32,7 +32,8 @@ constexpr int kFileMediaType = 3;
 constexpr unsigned kChannelWorker = 0;
 constexpr unsigned kUploadWorker = 1;
 constexpr int kWorkers = 2;
-// The progress of one file is reported at most this often.
+// The progress of one file is reported at most this often, but for its
+// first report and the one that reaches the size its begin announced.
 constexpr auto kProgressInterval = std::chrono::seconds(1);
 constexpr char kPartialSuffix[] = ".bk";
 
@@ -314,6 +315,7 @@ std::string CFileController::GetSavePath(const std::string& fileId) {
 
 int CFileController::CancelSendFile(const char* fileId) {
   const std::string file = Text(fileId);
+  ForgetProgress(file);
   {
     std::lock_guard<std::mutex> lock(m_transMutex);
     std::string media;
@@ -330,6 +332,7 @@ int CFileController::CancelSendFile(const char* fileId) {
 
 int CFileController::CancelRecvFile(const char* fileId) {
   const std::string file = Text(fileId);
+  ForgetProgress(file);
   {
     std::lock_guard<std::mutex> lock(m_transMutex);
     std::string media;
@@ -649,9 +652,18 @@ void CFileController::onSignalDisConnect() {
 void CFileController::FileTransBegin(const std::string&, const std::string& fileId, std::int64_t size,
                                      int transType) {
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_FILE_BEGIN sFileID = %s", fileId.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_progressMutex);
+    m_lastProgress[fileId] = ProgressMark{std::nullopt, size};
+  }
   ParamXml params;
   params.AddString(fileId).AddInt(transType).AddLongLong(size);
   PostText(msg::kOnFileTransBegin, params.ToString());
+}
+
+void CFileController::ForgetProgress(const std::string& fileId) {
+  std::lock_guard<std::mutex> lock(m_progressMutex);
+  m_lastProgress.erase(fileId);
 }
 
 void CFileController::FileTransProgress(const std::string&, const std::string& fileId, std::int64_t done,
@@ -659,9 +671,10 @@ void CFileController::FileTransProgress(const std::string&, const std::string& f
   {
     const auto now = Now();
     std::lock_guard<std::mutex> lock(m_progressMutex);
-    auto it = m_lastProgress.find(fileId);
-    if (it != m_lastProgress.end() && now - it->second < kProgressInterval) return;
-    m_lastProgress[fileId] = now;
+    ProgressMark& mark = m_lastProgress[fileId];
+    const bool whole = mark.size > 0 && done >= mark.size;
+    if (mark.last && now - *mark.last < kProgressInterval && !whole) return;
+    mark.last = now;
   }
   ParamXml params;
   params.AddString(fileId).AddLongLong(done).AddInt(transType);
@@ -683,10 +696,7 @@ void CFileController::FileTransFinished(const std::string& mediaId, const std::s
       return;
     }
   }
-  {
-    std::lock_guard<std::mutex> lock(m_progressMutex);
-    m_lastProgress.erase(fileId);
-  }
+  ForgetProgress(fileId);
   if (transType == kTransRecv) {
     std::lock_guard<std::mutex> lock(m_transMutex);
     m_savePaths.erase(fileId);
@@ -709,10 +719,7 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
                                      int transType, bool lockHeld) {
   PALVO_LOG_DETAIL("sFileID = %s sMediaID = %s errcode = %d transtype = %d bLock = %d", fileId.c_str(),
                    mediaId.c_str(), code, transType, lockHeld ? 1 : 0);
-  {
-    std::lock_guard<std::mutex> lock(m_progressMutex);
-    m_lastProgress.erase(fileId);
-  }
+  ForgetProgress(fileId);
   if (mediaId.empty() && transType == kTransRecv) {
     // A failed download leaves nothing behind. With lockHeld the caller
     // holds m_downMutex and erases the entry itself.

@@ -5,7 +5,8 @@
 // The module object keeps the file channels (CFileTrans, one per media id),
 // the save paths of files to receive, and which channel carries which file;
 // it reports to the GUI with 21104 (begin), 21105 (progress, at most once a
-// second per file), 21106 (end), 21107 (cancelled) and 21108 (failed), and
+// second per file, besides the report that reaches the file's size), 21106
+// (end), 21107 (cancelled) and 21108 (failed), and
 // to the other modules with 153 (a file finished) and 152 (a file or a
 // channel was cancelled). It never sends a signalling message of its own.
 //
@@ -51,6 +52,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   void PostFileId(int id, const std::string& fileId);
   void InvokeFileId(int id, const std::string& fileId);
   std::chrono::steady_clock::time_point Now() const;
+  void ForgetProgress(const std::string& fileId);
   void Shutdown();
 
   CFileNet m_net;
@@ -204,8 +207,12 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::string m_key;  // kKeySize bytes, or empty
   std::string m_iv;
 
+  struct ProgressMark {
+    std::optional<std::chrono::steady_clock::time_point> last;  // of the last posted progress
+    std::int64_t size = -1;                                     // from the begin; -1: not known
+  };
   std::mutex m_progressMutex;
-  std::map<std::string, std::chrono::steady_clock::time_point> m_lastProgress;
+  std::map<std::string, ProgressMark> m_lastProgress;  // file id ->
 
   std::atomic<bool> m_bShutDown{false};
   // Last: stopped first (timer, then pool), while the rest is still whole.

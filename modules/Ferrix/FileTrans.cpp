@@ -42,9 +42,62 @@ CFileTrans::~CFileTrans() {
   for (auto& [fileId, entry] : m_suspended) entry.Close();
 }
 
-void CFileTrans::Run(Reports& reports) {
-  for (auto& report : reports) report();
-  reports.clear();
+namespace {
+
+struct SeamSlot {
+  std::mutex mutex;
+  std::shared_ptr<const CFileTrans::Seam> seam;
+};
+
+SeamSlot& TheSeam() {
+  static SeamSlot slot;
+  return slot;
+}
+
+}  // namespace
+
+void CFileTrans::SetSeamForTest(Seam seam) {
+  SeamSlot& slot = TheSeam();
+  std::lock_guard<std::mutex> lock(slot.mutex);
+  slot.seam = seam ? std::make_shared<const Seam>(std::move(seam)) : nullptr;
+}
+
+void CFileTrans::RunSeam(SeamPoint point, int transType) {
+  std::shared_ptr<const Seam> seam;
+  {
+    SeamSlot& slot = TheSeam();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    seam = slot.seam;
+  }
+  if (seam) (*seam)(point, transType);
+}
+
+void CFileTrans::Queue(int transType, std::function<void()> run, bool progress) {
+  std::lock_guard<std::mutex> lock(m_reportMutex);
+  m_reports.push_back(Report{transType, progress, std::move(run)});
+}
+
+void CFileTrans::Flush() {
+  std::unique_lock<std::mutex> lock(m_reportMutex);
+  if (m_bReporting) return;  // that thread runs ours too, after its own
+  m_bReporting = true;
+  while (!m_reports.empty()) {
+    Report report = std::move(m_reports.front());
+    m_reports.pop_front();
+    lock.unlock();
+    if (report.progress) RunSeam(SeamPoint::kProgress, report.transType);
+    report.run();
+    lock.lock();
+  }
+  m_bReporting = false;
+}
+
+void CFileTrans::FlushLater() {
+  {
+    std::lock_guard<std::mutex> lock(m_reportMutex);
+    if (m_reports.empty()) return;
+  }
+  Post([self = shared_from_this()] { self->Flush(); });
 }
 
 void CFileTrans::Post(std::function<void()> work) {
@@ -77,7 +130,6 @@ void CFileTrans::Open(const CONNECTIONINFO& info) {
 
 void CFileTrans::AddSendFile(std::int64_t srcUserId, const std::string& fileId, const std::string& path,
                              int fileType, std::int64_t dstUserId, int encryptType, void* cookie) {
-  Reports reports;
   FileEntry entry;
   entry.name = LastComponent(path);
   entry.path = path;
@@ -101,18 +153,18 @@ void CFileTrans::AddSendFile(std::int64_t srcUserId, const std::string& fileId, 
     }
   }
   if (refused != 0) {
-    m_callback->FileTransError(fileId, m_sMediaID, refused, kTransSend, false);
-    return;
-  }
-  {
+    Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId, refused] {
+      cb->FileTransError(fileId, media, refused, kTransSend, false);
+    });
+  } else {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     m_sendList.push_back(std::move(entry));
-    StartNextLocked(reports);
+    StartNextLocked();
   }
-  Run(reports);
+  Flush();
 }
 
-void CFileTrans::StartNextLocked(Reports& reports) {
+void CFileTrans::StartNextLocked() {
   if (!m_bConnected) return;
   // The answer to the block in flight would be taken for the next file's.
   if (m_bAwaitingAnswer) return;
@@ -136,7 +188,7 @@ void CFileTrans::StartNextLocked(Reports& reports) {
     m_stallTicks = 0;
     // The peer took another file since: it continues this one after its BEGIN again.
     if (m_sLastBegun != m_sendIter->fileId) SendBeginLocked(*m_sendIter);
-    SendFilePacketLocked(reports);
+    SendFilePacketLocked();
   }
 }
 
@@ -155,44 +207,41 @@ void CFileTrans::SendBeginLocked(const FileEntry& entry) {
 }
 
 void CFileTrans::StartNextTask() {
-  Reports reports;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    StartNextLocked(reports);
+    StartNextLocked();
   }
-  Run(reports);
+  Flush();
 }
 
 void CFileTrans::StartSending() {
-  Reports reports;
-  std::unique_lock<std::mutex> lock(m_sendMutex);
-  if (m_sendIter == m_sendList.end() || m_sendIter->state != kSending || m_sendIter->file) return;
-  FileEntry& entry = *m_sendIter;
-  entry.file = std::fopen(entry.path.c_str(), "rb");
-  if (!entry.file) {
-    PALVO_LOG_ERROR("CFileTrans: cannot open %s to send", entry.path.c_str());
-    entry.state = kFailed;
-    const std::string fileId = entry.fileId;
-    lock.unlock();
-    m_callback->FileTransError(fileId, m_sMediaID, ferrix::kErrSendOpenFailed, kTransSend, false);
-    return;
+  {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (m_sendIter == m_sendList.end() || m_sendIter->state != kSending || m_sendIter->file) return;
+    FileEntry& entry = *m_sendIter;
+    entry.file = std::fopen(entry.path.c_str(), "rb");
+    if (!entry.file) {
+      PALVO_LOG_ERROR("CFileTrans: cannot open %s to send", entry.path.c_str());
+      entry.state = kFailed;
+      Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId = entry.fileId] {
+        cb->FileTransError(fileId, media, ferrix::kErrSendOpenFailed, kTransSend, false);
+      });
+    } else {
+      entry.size = entry.count;
+      entry.count = 0;
+      SendBeginLocked(entry);
+      m_stallTicks = 0;
+      // Queued before the first block goes: the block's progress and end come after it.
+      Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId = entry.fileId, size = entry.size] {
+        cb->FileTransBegin(media, fileId, size, kTransSend);
+      });
+      SendFilePacketLocked();
+    }
   }
-  entry.size = entry.count;
-  entry.count = 0;
-  SendBeginLocked(entry);
-  m_stallTicks = 0;
-  const std::string fileId = entry.fileId;
-  const std::int64_t size = entry.size;
-  lock.unlock();
-  // Reported before the first block can be acknowledged.
-  m_callback->FileTransBegin(m_sMediaID, fileId, size, kTransSend);
-  lock.lock();
-  SendFilePacketLocked(reports);
-  lock.unlock();
-  Run(reports);
+  Flush();
 }
 
-void CFileTrans::SendFilePacketLocked(Reports& reports) {
+void CFileTrans::SendFilePacketLocked() {
   if (m_sendIter == m_sendList.end()) {
     PALVO_LOG_DETAIL("CFileTrans::SendFilePacket m_senditer end");
     return;
@@ -226,23 +275,26 @@ void CFileTrans::SendFilePacketLocked(Reports& reports) {
   if (got == 0 || (entry.cipher && !fileblocks::EncryptToFrame(*entry.cipher, block.data(), got, payload))) {
     PALVO_LOG_ERROR("CFileTrans: reading %s failed at %lld of %lld", entry.path.c_str(),
                     static_cast<long long>(entry.count), static_cast<long long>(entry.size));
-    FailCurrentLocked(ferrix::kErrSendOpenFailed, reports);
+    FailCurrentLocked(ferrix::kErrSendOpenFailed);
     return;
   }
   entry.count += static_cast<std::int64_t>(got);
   Send(proxy.get(), ferrix::MakeSend(entry.fileType, entry.cipher ? payload : block));
   m_bAwaitingAnswer = true;
   m_stallTicks = 0;
-  reports.push_back([cb = m_callback, media = m_sMediaID, file = entry.fileId, done = entry.count] {
-    cb->FileTransProgress(media, file, done, kTransSend);
-  });
+  Queue(
+      kTransSend,
+      [cb = m_callback, media = m_sMediaID, file = entry.fileId, done = entry.count] {
+        cb->FileTransProgress(media, file, done, kTransSend);
+      },
+      true);
 }
 
-void CFileTrans::FailCurrentLocked(int code, Reports& reports) {
+void CFileTrans::FailCurrentLocked(int code) {
   FileEntry& entry = *m_sendIter;
   entry.state = kFailed;
   entry.Close();
-  reports.push_back([cb = m_callback, media = m_sMediaID, file = entry.fileId, code] {
+  Queue(kTransSend, [cb = m_callback, media = m_sMediaID, file = entry.fileId, code] {
     cb->FileTransError(file, media, code, kTransSend, false);
   });
 }
@@ -256,7 +308,6 @@ CFileTrans::Entries::iterator CFileTrans::FindLocked(const std::string& fileId) 
 
 void CFileTrans::ResumeSendFile(const std::string& fileId, bool resume) {
   PALVO_LOG_DETAIL("CFileTrans::ResumeSendFile %s,%d", fileId.c_str(), resume ? 1 : 0);
-  Reports reports;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     auto it = FindLocked(fileId);
@@ -266,18 +317,17 @@ void CFileTrans::ResumeSendFile(const std::string& fileId, bool resume) {
       if (it->state == kSending) it->savedState = it->file ? kContinue : kWaiting;
       if (it->state == kWaiting) it->savedState = kWaiting;
       if (it->state == kWaiting || it->state == kSending || it->state == kContinue) it->state = kPaused;
-      if (it == m_sendIter) StartNextLocked(reports);
+      if (it == m_sendIter) StartNextLocked();
     } else if (it->state == kPaused) {
       it->state = it->savedState;
-      StartNextLocked(reports);
+      StartNextLocked();
     }
   }
-  Run(reports);
+  FlushLater();
 }
 
 void CFileTrans::CancelSendFile(const std::string& fileId) {
   PALVO_LOG_DETAIL("Cancel Send File %s this=%p", fileId.c_str(), static_cast<void*>(this));
-  Reports reports;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     auto it = FindLocked(fileId);
@@ -295,17 +345,12 @@ void CFileTrans::CancelSendFile(const std::string& fileId) {
     // Its receiver cancels too: the answer of its last block may never come.
     m_bAwaitingAnswer = false;
     PALVO_LOG_DETAIL("CFileTrans::CancelSendFile m_sentiter=%p", static_cast<void*>(this));
-    StartNextLocked(reports);
+    StartNextLocked();
   }
-  Run(reports);
+  FlushLater();
 }
 
 void CFileTrans::DealFinish(const MFileTransMessage& message) {
-  Reports reports;
-  std::string fileId, path, url;
-  std::int64_t count = 0;
-  int fileType = 0;
-  void* cookie = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (m_sendIter == m_sendList.end() ||
@@ -319,21 +364,21 @@ void CFileTrans::DealFinish(const MFileTransMessage& message) {
     }
     PALVO_LOG_DETAIL("CFileTrans::__dealFinishFile %s:%lld", entry.path.c_str(),
                      static_cast<long long>(entry.count));
-    fileId = entry.fileId;
-    path = entry.path;
-    url = message.mfiledescmsg().sdownurl();
-    count = entry.count;
-    fileType = entry.fileType;
-    cookie = entry.cookie;
+    // After the progress of the file's last block, which may still be queued.
+    Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId = entry.fileId, path = entry.path,
+                       url = message.mfiledescmsg().sdownurl(), count = entry.count, fileType = entry.fileType,
+                       cookie = entry.cookie] {
+      cb->FileTransFinished(media, fileId, path, count, kTransSend, url, fileType, cookie);
+    });
     entry.Close();
     m_sendList.erase(m_sendIter);
     m_sendIter = m_sendList.begin();
     m_stallTicks = 0;
     m_bAwaitingAnswer = false;
-    StartNextLocked(reports);
+    StartNextLocked();
   }
-  m_callback->FileTransFinished(m_sMediaID, fileId, path, count, kTransSend, url, fileType, cookie);
-  Run(reports);
+  RunSeam(SeamPoint::kFinishTaken, kTransSend);
+  Flush();
 }
 
 void CFileTrans::SendHeartBeat(const std::string& fileId) {
@@ -403,8 +448,6 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
     refused = ferrix::kErrCreateFailed;
   }
   bool complete = false;
-  std::int64_t size = 0;
-  std::string path;
   int fileType = 0;
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
@@ -423,6 +466,9 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
     }
     if (refused != 0) {
       m_recv.state = kFailed;
+      Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, refused] {
+        cb->FileTransError(fileId, media, refused, kTransRecv, false);
+      });
     } else {
       m_recv.size = desc.nfilesize();
       m_recv.fileType = message.efiletype();
@@ -430,26 +476,23 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
       m_recv.cipher = std::move(cipher);
       m_recv.state = kWaiting;
       m_bRecvActive = true;
-      size = m_recv.size;
-      path = m_recv.path;
       fileType = m_recv.fileType;
-      if (size <= 0) {
+      Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, size = m_recv.size] {
+        cb->FileTransBegin(media, fileId, size, kTransRecv);
+      });
+      if (m_recv.size <= 0) {
         m_recv.Close();
         m_recv.state = kEnd;
         m_bRecvActive = false;
         complete = true;
+        Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, path = m_recv.path] {
+          cb->FileTransFinished(media, fileId, path, 0, kTransRecv, "", 0, nullptr);
+        });
       }
     }
   }
-  if (refused != 0) {
-    m_callback->FileTransError(fileId, m_sMediaID, refused, kTransRecv, false);
-    return;
-  }
-  m_callback->FileTransBegin(m_sMediaID, fileId, size, kTransRecv);
-  if (complete) {
-    Send(proxy, ferrix::MakeServerRecvFinish(fileType));
-    m_callback->FileTransFinished(m_sMediaID, fileId, path, 0, kTransRecv, "", 0, nullptr);
-  }
+  if (complete) Send(proxy, ferrix::MakeServerRecvFinish(fileType));
+  Flush();
 }
 
 void CFileTrans::DealData(CMediaProxy* proxy, const MFileTransMessage& message) {
@@ -510,22 +553,33 @@ void CFileTrans::DealData(CMediaProxy* proxy, const MFileTransMessage& message) 
       outcome = Outcome::kAcked;
       done = m_recv.count;
     }
+    // Queued in the order of the blocks, whichever thread brought them.
+    switch (outcome) {
+      case Outcome::kFailed:
+        Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, code] {
+          cb->FileTransError(fileId, media, code, kTransRecv, false);
+        });
+        break;
+      case Outcome::kComplete:
+        Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, path, done] {
+          cb->FileTransFinished(media, fileId, path, done, kTransRecv, "", 0, nullptr);
+        });
+        break;
+      case Outcome::kAcked:
+        Queue(
+            kTransRecv,
+            [cb = m_callback, media = m_sMediaID, fileId, done] {
+              cb->FileTransProgress(media, fileId, done, kTransRecv);
+            },
+            true);
+        break;
+      case Outcome::kNone:
+        break;
+    }
   }
-  switch (outcome) {
-    case Outcome::kFailed:
-      m_callback->FileTransError(fileId, m_sMediaID, code, kTransRecv, false);
-      break;
-    case Outcome::kComplete:
-      Send(proxy, ferrix::MakeServerRecvFinish(fileType));
-      m_callback->FileTransFinished(m_sMediaID, fileId, path, done, kTransRecv, "", 0, nullptr);
-      break;
-    case Outcome::kAcked:
-      Send(proxy, ferrix::MakeRecvOk());
-      m_callback->FileTransProgress(m_sMediaID, fileId, done, kTransRecv);
-      break;
-    case Outcome::kNone:
-      break;
-  }
+  if (outcome == Outcome::kComplete) Send(proxy, ferrix::MakeServerRecvFinish(fileType));
+  if (outcome == Outcome::kAcked) Send(proxy, ferrix::MakeRecvOk());
+  Flush();
 }
 
 void CFileTrans::DealHeartBeat(CMediaProxy* proxy, const MFileTransMessage& message) {
@@ -578,18 +632,17 @@ void CFileTrans::OnRecvNetData(CMediaProxy* proxy, const char* data, int length)
       DealData(proxy, read.message);
       break;
     case ferrix::ChannelAction::kNextBlock: {
-      Reports reports;
       {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         m_stallTicks = 0;
         m_bAwaitingAnswer = false;
         // A file paused while its block was in flight gives way to the next one now.
         if (m_sendIter != m_sendList.end() && m_sendIter->state == kSending)
-          SendFilePacketLocked(reports);
+          SendFilePacketLocked();
         else
-          StartNextLocked(reports);
+          StartNextLocked();
       }
-      Run(reports);
+      Flush();
       break;
     }
     case ferrix::ChannelAction::kFinished:
@@ -624,9 +677,14 @@ void CFileTrans::OnCloseConnect(CMediaProxy* proxy) {
     m_current = CMediaProxyRef();
   }
   m_bConnected = false;
-  std::vector<std::string> lost;
+  const auto queueLost = [this](const std::vector<std::string>& lost) {
+    for (const std::string& fileId : lost)
+      Queue(ferrix::kTransNone,
+            [cb = m_callback, media = m_sMediaID, fileId] { cb->FileTransDisConnected(fileId, media); });
+  };
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
+    std::vector<std::string> lost;
     for (FileEntry& entry : m_sendList) {
       PALVO_LOG_DETAIL("CFileTrans::vOnCloseConnect--%s close fp", entry.fileId.c_str());
       entry.Close();
@@ -636,17 +694,20 @@ void CFileTrans::OnCloseConnect(CMediaProxy* proxy) {
     m_sendIter = m_sendList.end();
     m_bAwaitingAnswer = false;
     m_sLastBegun.clear();
+    queueLost(lost);
   }
   {
     std::lock_guard<std::mutex> lock(m_recvMutex);
+    std::vector<std::string> lost;
     if (m_bRecvActive) {
       PALVO_LOG_DETAIL("CFileTrans::vOnCloseConnect--%s close fp", m_recv.fileId.c_str());
       AbandonRecvLocked();
       lost.push_back(m_recv.fileId);
     }
     AbandonSuspendedLocked(lost);
+    queueLost(lost);
   }
-  for (const std::string& fileId : lost) m_callback->FileTransDisConnected(fileId, m_sMediaID);
+  Flush();
 }
 
 void CFileTrans::OnReleaseConnection(CMediaProxy* proxy) {
@@ -683,13 +744,17 @@ void CFileTrans::OnReleaseConnection(CMediaProxy* proxy) {
 
 void CFileTrans::FailAllOpens() {
   m_bConnected = false;
-  std::vector<std::pair<std::string, int>> failed;
+  const auto queueFailed = [this](const std::string& fileId, int trans) {
+    Queue(trans, [cb = m_callback, media = m_sMediaID, fileId, trans] {
+      cb->FileTransError(fileId, media, ferrix::kErrOpenFailed, trans, false);
+    });
+  };
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     for (FileEntry& entry : m_sendList) {
       entry.state = kFailed;
       entry.Close();
-      failed.emplace_back(entry.fileId, kTransSend);
+      queueFailed(entry.fileId, kTransSend);
     }
     m_sendList.clear();
     m_sendIter = m_sendList.end();
@@ -700,14 +765,14 @@ void CFileTrans::FailAllOpens() {
     std::lock_guard<std::mutex> lock(m_recvMutex);
     if (m_bRecvActive) {
       AbandonRecvLocked();
-      failed.emplace_back(m_recv.fileId, kTransRecv);
+      queueFailed(m_recv.fileId, kTransRecv);
     }
     std::vector<std::string> paused;
     AbandonSuspendedLocked(paused);
-    for (const std::string& fileId : paused) failed.emplace_back(fileId, kTransRecv);
+    for (const std::string& fileId : paused) queueFailed(fileId, kTransRecv);
   }
-  for (const auto& [fileId, trans] : failed)
-    m_callback->FileTransError(fileId, m_sMediaID, ferrix::kErrOpenFailed, trans, false);
+  // The link's release may come under the network controller's lock.
+  FlushLater();
 }
 
 void CFileTrans::OnTick() {
@@ -727,17 +792,16 @@ void CFileTrans::OnTick() {
     std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo(ip.c_str(), port, IO_SERVICE_UDX));
     m_net->CreateChannel(m_sMediaID, *info);
   }
-  Reports reports;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (m_sendIter != m_sendList.end() && (m_sendIter->state == kSending || m_sendIter->state == kEnd) &&
         m_bConnected && ++m_stallTicks >= m_blockAnswerTicks) {
       PALVO_LOG_ERROR("CFileTrans: no answer for %s in %d s", m_sendIter->fileId.c_str(), m_stallTicks);
       m_stallTicks = 0;
-      FailCurrentLocked(ferrix::kErrLost, reports);
+      FailCurrentLocked(ferrix::kErrLost);
     }
   }
-  Run(reports);
+  Flush();
 }
 
 void CFileTrans::CloseTransChannel() {

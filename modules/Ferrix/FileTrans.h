@@ -40,10 +40,20 @@
 // m_recvMutex (never both), then m_connMutex or m_openMutex, then the
 // network controller's media-map lock. Callbacks to the module run with
 // none of these held.
+//
+// Reports to the module (begin, progress, end, failure, lost link) are
+// queued under the send or receive lock, in the order of the state changes
+// they tell of, and run in that order by one thread at a time with no lock
+// held. A thread that finds another one running them leaves its own to it:
+// the last block's progress of one thread thus always comes before the end
+// that the peer's answer brings on an I/O thread. Operations that the
+// module calls under its transfer lock leave the queue to worker 0, since a
+// queued report may take that lock.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -93,6 +103,12 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   // Worker 0, once a tick: relay re-creation and the block time-out.
   void OnTick();
 
+  // Test seam: runs before a queued progress report (with its trans type)
+  // and once the sender has taken the peer's finish. Null: none.
+  enum class SeamPoint { kProgress, kFinishTaken };
+  using Seam = std::function<void(SeamPoint point, int transType)>;
+  static void SetSeamForTest(Seam seam);
+
   // CFileNet's hooks (I/O threads).
   void OnOpenOK(CMediaProxy* proxy);
   void OnCloseConnect(CMediaProxy* proxy);
@@ -117,19 +133,29 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
     void* cookie = nullptr;
     void Close();
   };
-  using Reports = std::vector<std::function<void()>>;
+  struct Report {
+    int transType = 0;
+    bool progress = false;
+    std::function<void()> run;
+  };
   using Entries = std::list<FileEntry>;
 
-  static void Run(Reports& reports);
+  // Any of the channel's locks may be held.
+  void Queue(int transType, std::function<void()> run, bool progress = false);
+  // None of the channel's locks nor the module's transfer lock held.
+  void Flush();
+  // The queued reports run on worker 0 (the caller may hold the module's lock).
+  void FlushLater();
+  static void RunSeam(SeamPoint point, int transType);
   void Post(std::function<void()> work);
   CMediaProxyRef CurrentConnection();
   std::size_t BlockSize(CMediaProxy* proxy);
   void Send(CMediaProxy* proxy, const std::string& bytes);
 
   // m_sendMutex held.
-  void StartNextLocked(Reports& reports);
-  void SendFilePacketLocked(Reports& reports);
-  void FailCurrentLocked(int code, Reports& reports);
+  void StartNextLocked();
+  void SendFilePacketLocked();
+  void FailCurrentLocked(int code);
   Entries::iterator FindLocked(const std::string& fileId);
   // Worker 0.
   void StartSending();
@@ -173,6 +199,10 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   int m_stallTicks = 0;
   bool m_bAwaitingAnswer = false;  // a block is sent and not yet answered
   std::string m_sLastBegun;        // the file the peer receives now
+
+  std::mutex m_reportMutex;  // last in every lock order: the two below
+  std::deque<Report> m_reports;
+  bool m_bReporting = false;  // a thread runs the queued reports
 
   std::mutex m_recvMutex;  // the receive record and the paused ones
   FileEntry m_recv;

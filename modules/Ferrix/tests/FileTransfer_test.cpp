@@ -5,6 +5,7 @@
 
 #include "FerrixTestSupport.h"
 #include "FileBlocks.h"
+#include "FileTrans.h"
 
 namespace ferrix::test {
 namespace {
@@ -95,6 +96,49 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"PeerEncryptedOneBlock", true, true, 1, 0},
                       TransferCase{"PeerEncryptedTwoBlocksAndOne", true, true, 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A one-block file: the peer's finish can be taken on an I/O thread before
+// the thread that sent the block reports its progress. The seam holds that
+// progress until the finish is taken; the GUI still sees the progress, with
+// the whole size, before the end.
+TEST_F(FileRelay, LastProgressComesBeforeTheEndWhicheverThreadRunsFirst) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool finishTaken = false;
+  bool held = false;
+  WriteFile(m_dir / "one.bin", "x");
+  Side alice, bob;
+  CFileTrans::SetSeamForTest([&](CFileTrans::SeamPoint point, int transType) {
+    if (transType != kTransSend) return;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (point == CFileTrans::SeamPoint::kFinishTaken) {
+      finishTaken = true;
+      changed.notify_all();
+    } else if (!held) {
+      held = true;
+      changed.wait_for(lock, kPatience, [&] { return finishTaken; });
+    }
+  });
+  struct SeamOff {
+    ~SeamOff() { CFileTrans::SetSeamForTest(nullptr); }
+  } seamOff;
+
+  bob.Accept("m-race", "f-race", m_dir / "one-in.bin");
+  alice.RelayChannel("m-race", RelayPort());
+  bob.RelayChannel("m-race", RelayPort());
+  alice.SendFile("m-race", "f-race", m_dir / "one.bin", false);
+  ASSERT_TRUE(alice.reports.WaitEvent("f-race", msg::kEndTransFile));
+  ASSERT_TRUE(bob.reports.WaitEvent("f-race", msg::kEndTransFile));
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(held && finishTaken);
+  }
+  const std::vector<int> expected = {msg::kOnFileTransBegin, msg::kOnFileTransProgress, msg::kOnFileTransEnd,
+                                     msg::kEndTransFile};
+  EXPECT_EQ(alice.reports.Ids("f-race"), expected);
+  EXPECT_EQ(alice.reports.First("f-race", msg::kOnFileTransProgress).number, 1);
+  EXPECT_EQ(ReadFile(m_dir / "one-in.bin"), "x");
+}
 
 TEST_F(FileRelay, ASecondQueuedFileFollowsOnTheSameChannel) {
   Side alice, bob;
