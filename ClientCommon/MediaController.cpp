@@ -78,7 +78,7 @@ void CMediaController::CloseAllConnections() {
 void CMediaController::vOnUsingRelayProxy(CMediaProxy*) {}
 void CMediaController::vGetMultiConnectData(const std::vector<std::string>&, std::string&) {}
 void CMediaController::vGetReleaseData(const std::string&, std::string&) {}
-void CMediaController::vOnOpenFailure() {}
+void CMediaController::vOnOpenFailure(const std::vector<std::string>&) {}
 void CMediaController::vOnRecvNetMsgData(CMediaProxy*, const char*, int) {}
 void CMediaController::vOnWriteDataOK(CMediaProxy*, const char*, int) {}
 void CMediaController::vReleaseConnection(CMediaProxy*) {}
@@ -314,21 +314,10 @@ void CMediaController::dealProxyReply(CMediaProxy* pProxy, const char* answer, i
   pController->sendTimerReConnectServer(pProxy);
 }
 
-namespace {
-thread_local const std::vector<std::string>* t_failedMediaIds = nullptr;
-}  // namespace
-
-const std::vector<std::string>& CMediaController::FailedMediaIDs() {
-  static const std::vector<std::string> kNone;
-  return t_failedMediaIds ? *t_failedMediaIds : kNone;
-}
-
 void CMediaController::sendTimerReConnectServer(CMediaProxy* pProxy) {
   std::vector<std::string> mediaIds;
   TakeMediaIDsOfProxy(pProxy, mediaIds);
-  t_failedMediaIds = &mediaIds;
-  vOnOpenFailure();
-  t_failedMediaIds = nullptr;
+  vOnOpenFailure(mediaIds);
   m_nProxyStatus = -1;
   // Decided under the scheduler's lock, so that a CloseAllMediaChannels
   // racing with this failure never leaves a retry behind.

@@ -98,7 +98,8 @@ class CMediaController : public CBaseNetController {
   // media-map lock itself when it opens the channel again.
   virtual void reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort);
   virtual void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) = 0;
-  virtual void vOnOpenFailure();
+  // failedMediaIds: the media ids of the connection that failed to open.
+  virtual void vOnOpenFailure(const std::vector<std::string>& failedMediaIds);
   virtual void vOnCloseConnect(CMediaProxy* pProxy) = 0;
   virtual void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) = 0;
   virtual void vOnRecvNetMsgData(CMediaProxy* pProxy, const char* data, int length);
@@ -177,9 +178,6 @@ class CMediaController : public CBaseNetController {
   void SetClock(Clock clock);
 
   int GetProxyStatus() const { return m_nProxyStatus; }
-  // During vOnOpenFailure, on its thread: the media ids of the connection
-  // that failed to open (empty elsewhere).
-  static const std::vector<std::string>& FailedMediaIDs();
   bool IsReconnectOn() const { return m_bReConnect; }
   bool IsProxyOn() const { return m_bUseProxy; }
 

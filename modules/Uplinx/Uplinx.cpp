@@ -210,12 +210,11 @@ void CUplinx::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   SendProtocolMessage(pProxy->GetIP());
 }
 
-void CUplinx::vOnOpenFailure() {
+void CUplinx::vOnOpenFailure(const std::vector<std::string>& failed) {
   if (m_bStopped) return;
   PALVO_LOG_DETAIL("CUplinx::vOnOpenFailure()");
   // The proxy test ends with its own channel's failure only; the session's
   // channel failing meanwhile is a failed connect, as at any other time.
-  const std::vector<std::string>& failed = FailedMediaIDs();
   const auto isTest = [](const std::string& mediaId) { return mediaId == uplinx::kTestMediaID; };
   const bool test = std::any_of(failed.begin(), failed.end(), isTest);
   const bool session = failed.empty() || !std::all_of(failed.begin(), failed.end(), isTest);

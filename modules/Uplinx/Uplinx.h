@@ -81,7 +81,7 @@ class CUplinx : public BaseController, public CMediaController {
   void vGetConnectData(const std::string& sMediaID, std::string& out) override;
   void reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) override;
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
-  void vOnOpenFailure() override;
+  void vOnOpenFailure(const std::vector<std::string>& failed) override;
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
   void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override;
