@@ -15,6 +15,8 @@ packages=(
   unicode-data libbz2-dev
   # the audio term: devices, voice codec, voice processing
   libsdl2-dev libopus-dev libspeexdsp-dev
+  # voice messages: MP3 encoding and decoding
+  libmp3lame-dev libmpg123-dev
   # Qt's own translations (message box buttons, edit menus, common dialogs)
   qt6-translations-l10n
   # the icon theme whose pictures scripts/import-icons.sh copies into data/Images

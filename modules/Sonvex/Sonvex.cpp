@@ -114,6 +114,8 @@ bool CSonvex::RegisterMessages() {
   // term comes with InitAudioTerm, ahead of every queued term call.
   m_agent = std::make_unique<sonvex::CAudioAgent>(m_core, this);
   m_term = std::make_unique<sonvex::CAudioTermProxy>(*m_pool, m_termLibrary);
+  m_recorder = std::make_unique<sonvex::CAudioRecorder>(m_core, *this, *m_pool);
+  m_player = std::make_unique<sonvex::CAudioPlayer>(m_core, *m_pool);
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
   for (const sonvex::SonvexHandler& entry : sonvex::SonvexHandlers()) {
@@ -141,6 +143,16 @@ void CSonvex::OnUninitialize() {
 
 void CSonvex::Shutdown() {
   if (m_bShutDown.exchange(true)) return;
+  // A message that plays or records ends first: the recorder gives its
+  // sampling use back through the term.
+  if (m_player) {
+    m_player->StopPlay();
+    m_pool->Drain(sonvex::kPlayback);
+  }
+  if (m_recorder) {
+    m_recorder->Stop(std::string(), std::string());
+    m_pool->Drain(sonvex::kRecording);
+  }
   // No packet reaches the term after this: the receive path ends with the
   // connections.
   CloseAllP2PLinks();
@@ -156,6 +168,8 @@ void CSonvex::Shutdown() {
   // The term was made and asked for its devices on this worker.
   m_pool->Post(Fundara::callback::MakeFunctor(&ReleaseAudioTermThread), sonvex::kTermCalls, true);
   m_pool->Drain(sonvex::kTermCalls);
+  m_recorder.reset();
+  m_player.reset();
   m_agent.reset();
 }
 
@@ -246,25 +260,47 @@ void CSonvex::AddAllSpeakers() {
   for (const auto& [user, bits] : m_speakers) m_term->AddSpeaker(user);
 }
 
+std::string CSonvex::AudiosFolder() {
+  const std::string users = UsersFolder();
+  // Before login there is no user folder to record into.
+  if (users.empty()) return {};
+  return users + std::to_string(GetUserID()) + "/Audios";
+}
+
 int CSonvex::StartRecord(const char* recordId) {
-  PALVO_LOG(3, "NOTIFY UI-->CLIENT CSonvex::StartRecord %s: voice messages are not recorded yet",
-            recordId ? recordId : "");
+  const std::string id = recordId ? recordId : "";
+  PALVO_LOG(3, "UI-->CLIENT  MSG_UI_AUDIO_RECORD_START mediaid = %s", id.c_str());
+  const std::string folder = AudiosFolder();
+  const int result = folder.empty() ? sonvex::CAudioRecorder::kCannotCreate : m_recorder->Start(folder, id);
+  ParamXml params;
+  params.AddString(id).AddInt(result);
+  m_core->Post(msg::kOnAudioRecordStart, params.ToString(), false, hubrix::pool::kCore);
   return 0;
 }
 
 int CSonvex::StopRecord(const char* recordId) {
-  PALVO_LOG(3, "NOTIFY UI-->CLIENT CSonvex::StopRecord %s", recordId ? recordId : "");
+  const std::string id = recordId ? recordId : "";
+  PALVO_LOG(3, "UI-->CLIENT  MSG_UI_AUDIO_RECORD_STOP mediaid = %s", id.c_str());
+  const std::string path = sonvex::CAudioRecorder::FilePath(AudiosFolder(), id);
+  // A running recording reports its stop once the file is complete;
+  // without one the stop is answered at once.
+  if (m_recorder->Stop(id, path) != 0) {
+    ParamXml params;
+    params.AddString(id).AddString(path).AddInt(0);
+    m_core->Post(msg::kOnAudioRecordStop, params.ToString(), false, hubrix::pool::kCore);
+  }
   return 0;
 }
 
 int CSonvex::PlayFile(const char* fileName, std::int32_t customData) {
-  PALVO_LOG(3, "NOTIFY UI-->CLIENT CSonvex::PlayFile %s %d: voice messages are not played yet",
-            fileName ? fileName : "", customData);
+  const std::string name = fileName ? fileName : "";
+  PALVO_LOG(3, "CSonvex::PlayFile %s userdata=%d", name.c_str(), customData);
+  if (m_player && !name.empty()) m_player->Play(name, customData);
   return 0;
 }
 
 int CSonvex::StopPlay() {
-  PALVO_LOG(3, "NOTIFY UI-->CLIENT CSonvex::StopPlay");
+  if (m_player) m_player->StopPlay();
   return 0;
 }
 
@@ -469,6 +505,7 @@ void CSonvex::OnMicSamples(const void* samples, int bytes) {
     if (m_nSamplingCount == 0) return;
     mask = m_nSamplingMask;
   }
+  if (m_recorder) m_recorder->OnSamples(samples, bytes);
   if (mask & kSampleForward) {
     ParamXml params;
     params.AddPointer(samples).AddInt(bytes);

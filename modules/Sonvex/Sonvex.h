@@ -37,6 +37,8 @@
 #include <utility>
 
 #include "AudioAgent.h"
+#include "AudioPlayer.h"
+#include "AudioRecorder.h"
 #include "AudioTermProxy.h"
 #include "AudioWorkerPool.h"
 #include "BaseController.h"
@@ -47,7 +49,8 @@
 class CSonvex : public BaseController,
                 public CP2PNetController,
                 public CGlobalController,
-                public sonvex::IAudioModuleSteps {
+                public sonvex::IAudioModuleSteps,
+                public sonvex::IMicSampling {
  public:
   // The audio media type: relay address, NAT address and post filter.
   static constexpr int kAudioMediaType = 2;
@@ -74,8 +77,9 @@ class CSonvex : public BaseController,
   bool RegisterMessages() override;
   void OnUninitialize() override;
 
-  // Requests of the GUI (pool 0). Voice messages are answered by the
-  // recorder and the player; until they exist the requests are logged.
+  // Requests of the GUI (pool 0). Voice messages are recorded into
+  // "<users folder><user id>/Audios/<record id>.mp3" by the recorder and
+  // played by the player.
   int StartRecord(const char* recordId);
   int StopRecord(const char* recordId);
   int PlayFile(const char* fileName, std::int32_t customData);
@@ -104,8 +108,8 @@ class CSonvex : public BaseController,
   int EnableVad(std::int64_t groupId, bool enable);
   int StartSmapleMixAudio();
   int StopSampleMixAudio();
-  bool StartSampleMic(std::int32_t mask);
-  int StopSampleMic(std::int32_t mask);
+  bool StartSampleMic(std::int32_t mask) override;
+  int StopSampleMic(std::int32_t mask) override;
   int GetSpeakerMaxVolume(std::int64_t userId, std::int64_t groupId);
   int GetMicMaxVolume();
 
@@ -134,6 +138,10 @@ class CSonvex : public BaseController,
   sonvex::CAudioWorkerPool& Pool() { return *m_pool; }
   sonvex::CAudioTermProxy* Term() { return m_term.get(); }
   sonvex::CAudioAgent* Agent() { return m_agent.get(); }
+  sonvex::CAudioRecorder* Recorder() { return m_recorder.get(); }
+  sonvex::CAudioPlayer* Player() { return m_player.get(); }
+  // The folder of this user's voice messages (empty before login).
+  std::string AudiosFolder();
   int InputDeviceId();
   int OutputDeviceId();
   int SamplingCount();
@@ -200,9 +208,13 @@ class CSonvex : public BaseController,
   palvo::util::RateLimitedLog m_badPacketLog{kBadPacketLogInterval};
   sonvex::CAudioTermProxy::TermLibrary m_termLibrary = sonvex::CAudioTermProxy::kAudioTermLibrary;
 
-  // In dependency order: the pool runs the term's queued calls, the term
-  // calls the agent. Torn down in reverse by Shutdown.
+  // In dependency order: the pool runs the term's queued calls and the
+  // voice message steps, the term calls the agent, the agent hands
+  // microphone samples to the recorder. Shutdown stops the recorder and the
+  // player first, then tears the rest down in reverse.
   std::unique_ptr<sonvex::CAudioWorkerPool> m_pool;
   std::unique_ptr<sonvex::CAudioAgent> m_agent;
   std::unique_ptr<sonvex::CAudioTermProxy> m_term;
+  std::unique_ptr<sonvex::CAudioRecorder> m_recorder;
+  std::unique_ptr<sonvex::CAudioPlayer> m_player;
 };

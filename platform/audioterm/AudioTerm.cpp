@@ -52,6 +52,11 @@ bool StartSdlAudio() {
   return started;
 }
 
+std::mutex& SdlDeviceMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 AudioTerm::AudioTerm(IAudioTermNetAgent* agent) : m_agent(agent), m_engine(agent) {
   m_worker = std::thread([this] { Run(); });
 }
@@ -186,8 +191,11 @@ bool AudioTerm::OpenOne(const std::string& name, bool capture, Device& device) {
   SDL_AudioSpec got{};
   // SDL converts channels and sample format itself; a device that does not
   // offer 16 kHz keeps its own rate and the worker resamples.
-  const SDL_AudioDeviceID id =
-      SDL_OpenAudioDevice(name.c_str(), capture ? 1 : 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  SDL_AudioDeviceID id = 0;
+  {
+    std::lock_guard<std::mutex> sdl(SdlDeviceMutex());
+    id = SDL_OpenAudioDevice(name.c_str(), capture ? 1 : 0, &want, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  }
   if (id == 0) {
     PALVO_LOG(2, "audioterm: cannot open the %s device \"%s\": %s", capture ? "capture" : "playback",
               name.c_str(), SDL_GetError());
@@ -200,7 +208,10 @@ bool AudioTerm::OpenOne(const std::string& name, bool capture, Device& device) {
 
 void AudioTerm::CloseAll() {
   for (Device* device : {&m_capture, &m_playback}) {
-    if (device->id) SDL_CloseAudioDevice(device->id);
+    if (device->id) {
+      std::lock_guard<std::mutex> sdl(SdlDeviceMutex());
+      SDL_CloseAudioDevice(device->id);
+    }
     *device = Device{};
   }
   {

@@ -23,12 +23,9 @@
 
 #include "AudioEngine.h"
 #include "audioterm/AudioTerm.h"
+#include "audioterm/SdlAudio.h"
 
 namespace audioterm {
-
-// Starts SDL's audio (once per process, never shut down); false when no
-// audio driver works.
-bool StartSdlAudio();
 
 class AudioTerm final : public IAudioTerm {
  public:
