@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "VoiceTestSupport.h"
@@ -145,6 +146,8 @@ TEST_F(VoiceRecording, LargeBlocksLoseNothing) {
   EXPECT_EQ(lengths[0], lengths[1]);
 }
 
+void HoldWorker(std::shared_future<void> until) { until.wait(); }
+
 // A file whose writes come up one byte short from the first on.
 class ShortFile : public IVoiceFile {
  public:
@@ -167,6 +170,7 @@ TEST_F(VoiceRecording, ResultCodes) {
     bool shortWrites;
     int startResult;
     std::string reportedId;  // of the 703 report
+    bool stopFirst = false;  // Stop comes before the failed write is handled
   };
   const Case cases[] = {
       {"unwritable folder", blocked, "v", true, false, -702, ""},
@@ -178,6 +182,7 @@ TEST_F(VoiceRecording, ResultCodes) {
       {"sampling fails", "", "v", false, false, 704, ""},
       {"short write, 255-byte id", "", id255, true, true, 0, id255},
       {"short write, 300-byte id", "", id300, true, true, 0, id300.substr(0, 255)},
+      {"short write, then stop", "", "v", true, true, 0, "v", true},
   };
   const std::vector<Sample> block = audioterm::test::Tone(audioterm::kBlockSamples, 0.5);
   for (const Case& c : cases) {
@@ -203,14 +208,28 @@ TEST_F(VoiceRecording, ResultCodes) {
       // The file name holds the whole id.
       ASSERT_EQ(opened.size(), 1u);
       EXPECT_EQ(opened[0], CAudioRecorder::FilePath(folder, c.id));
+      std::promise<void> release;
+      if (c.stopFirst) {
+        // The worker is held until Stop has queued the finish step.
+        pool.Post(Fundara::callback::MakeFunctor(&HoldWorker, release.get_future().share()), kRecording, true);
+      }
       for (int i = 0; i < 3; ++i) recorder.OnSamples(block.data(), static_cast<int>(block.size() * sizeof(Sample)));
+      if (c.stopFirst) {
+        EXPECT_EQ(recorder.Stop(c.id, opened[0]), 0);
+        release.set_value();
+      }
       pool.Drain(kRecording);
       // Reported once; the cut file is gone and the sampling use given back.
-      EXPECT_EQ(events.Of(msg::kOnAudioRecordStop), (std::vector<std::string>{StopEvent(c.reportedId, "", 703)}));
+      std::vector<std::string> reports{StopEvent(c.reportedId, "", 703)};
+      // Stop still reports 0: from the finish step, or (when the run had
+      // already ended) from the module at once.
+      if (c.stopFirst)
+        reports.push_back(StopEvent(c.id, opened[0], 0));
+      else
+        EXPECT_EQ(recorder.Stop(c.id, opened[0]), CAudioRecorder::kBusy);
+      EXPECT_EQ(events.Of(msg::kOnAudioRecordStop), reports);
       std::error_code error;
       EXPECT_FALSE(std::filesystem::exists(opened[0], error));
-      // Stop finds nothing running: the module reports 0 at once.
-      EXPECT_EQ(recorder.Stop(c.id, opened[0]), CAudioRecorder::kBusy);
     }
     EXPECT_EQ(sampling.starts.load(), sampling.stops.load());
     // Whatever failed, the recorder is idle and the next start succeeds.
