@@ -5,8 +5,9 @@
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
-# relay), calls bob (sound through the stand-in's audio relay), then quits
-# cleanly. Sound runs on SDL's disk driver, the same on any machine: alice's
+# relay), calls bob (sound through the stand-in's audio relay), lets alice
+# record a one-second voice message and play it back, then quits cleanly.
+# Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
 #
@@ -14,6 +15,7 @@
 #
 # Exit status: 0 when alice saw bob come online, bob's copies of both files
 # equal alice's, bob's speaker levels for alice rose during the call, and
+# alice's voice message is a 16 kHz mono MP3 that played to its end, and
 # alice saw bob go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
@@ -227,6 +229,25 @@ grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $alice " "$work/bob.out" | a
 echo
 echo "bob's speaker file: $(wc -c <"$work/bob.speaker.raw") bytes," \
   "$(sox $raw "$work/bob.speaker.raw" -n stat 2>&1 | grep -i 'maximum amplitude' | tr -s ' ')"
+
+# Alice records a one-second voice message from her tone and plays it back.
+echo "AudioStartRecord demo-voice-1" >&3
+await alice '^cb Audio.OnAudioRecordStart 20414 "demo-voice-1" 0'
+echo "sleep 1000" >&3
+echo "AudioStopRecord demo-voice-1" >&3
+await alice '^cb Audio.OnAudioRecordStop 20415 "demo-voice-1" "[^"]*" 0'
+voice="$(grep -- '^cb Audio.OnAudioRecordStop 20415 "demo-voice-1"' "$work/alice.out" | head -1 | cut -d'"' -f4)"
+echo "AudioStartPlay \"$voice\" 7" >&3
+await alice "^cb Audio.OnAudioPlayStop 20417 \"$voice\" 7 "
+show alice '^cb Audio\.OnAudio(Record|Play)'
+format="$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:format=duration \
+  -of compact=nokey=0:print_section=0 "$voice" | tr '\n' ' ')"
+echo "alice's voice message as ffprobe reads it: $format"
+if [[ "$format" != *"codec_name=mp3|sample_rate=16000|channels=1"* ]] ||
+  ! grep -q -- "^cb Audio.OnAudioPlayStop 20417 \"$voice\" 7 0$" "$work/alice.out"; then
+  echo "alice's voice message was not recorded or did not play to its end" >&2
+  exit 1
+fi
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "
