@@ -113,9 +113,15 @@ TEST(AudioTermDevices, DeviceTestLoopsTheMicrophoneToTheSpeaker) {
   // From 0.5 s to 1.5 s the loop carries the tone unchanged.
   const std::vector<Sample> window(out.begin() + kSampleRate / 2, out.begin() + 3 * kSampleRate / 2);
   EXPECT_NEAR(MedianBlockToneDb(window), 20 * std::log10(0.25), 1.0);
+  // sox reads the file as written: its RMS over the same second matches ours.
+  // (Not the tone fit over the whole second: a gap on a busy machine shifts
+  // the phase of what follows and lowers a single fit, not the RMS.)
   const double rms = SoxRmsAmplitude(dir.File("out.raw"), 0.5, 1.0);
   ASSERT_GT(rms, 0) << "sox stat measures the output";
-  EXPECT_NEAR(20 * std::log10(rms * std::sqrt(2.0)), ToneDb(window), 1.0);
+  double sum = 0;
+  for (const Sample s : window) sum += (s / 32768.0) * (s / 32768.0);
+  const double ourRms = std::sqrt(sum / static_cast<double>(window.size()));
+  EXPECT_NEAR(20 * std::log10(rms), 20 * std::log10(ourRms), 0.5);
 }
 
 TEST(AudioTermDevices, MicrophoneAloneGivesBlocksLevelsAndTheMixClock) {
