@@ -354,7 +354,7 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
   }
 }
 
-void HubrixImpl::RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args, int pool) {
+void HubrixImpl::RunDispatched(const HandlerRef& info, const std::shared_ptr<ArgList>& args, int pool) {
   const int outer = t_currentPool;
   t_currentPool = pool;
   CheckPool(*info);

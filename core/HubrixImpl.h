@@ -86,7 +86,8 @@ class HubrixImpl final : public CoreInterface {
   using HandlerList = std::shared_ptr<const std::vector<HandlerRef>>;
 
   // Pool worker of pool. Calls one handler of a posted message.
-  void RunDispatched(HandlerRef info, std::shared_ptr<ArgList> args, int pool);
+  // The functor keeps info and args alive while it runs.
+  void RunDispatched(const HandlerRef& info, const std::shared_ptr<ArgList>& args, int pool);
   // Debug and test builds: stops with a report when info declares a pool
   // and the calling thread is not running that pool's work.
   static void CheckPool(const HandlerInfo& info);

@@ -1,6 +1,10 @@
 #include "base/ThreadPool.h"
 
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <exception>
@@ -19,8 +23,10 @@ namespace {
 constexpr std::chrono::microseconds kWatchBeforeSleep{20};
 // A watch round that took this long lost its CPU to other work ...
 constexpr std::chrono::microseconds kPreempted{kWatchBeforeSleep};
-// ... and the worker then sleeps at once for this long.
-constexpr std::chrono::milliseconds kNoWatchAfterPreemption{200};
+// ... and the worker then sleeps at once for this long: a watcher waiting
+// for its CPU gets no wake-up, so on a busy machine sleeping is quicker. A
+// few time slices, so that one unlucky round does not end watching for long.
+constexpr std::chrono::milliseconds kNoWatchAfterPreemption{5};
 
 // A batch's room is kept up to this many tasks; a larger burst's is given back.
 constexpr std::size_t kKeepTasks = 4096;
@@ -33,6 +39,18 @@ bool MayRunOnSeveralCpus() {
   return CPU_COUNT(&cpus) > 1;
 }
 
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "a futex word is a plain 32-bit integer");
+
+void FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<std::uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -43,14 +61,11 @@ inline void CpuRelax() {
 
 }  // namespace
 
-ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {
-  pthread_cond_init(&m_wake, nullptr);
-}
+ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {}
 
 ThreadPool::Worker::~Worker() {
   // A task posted between the pool's stop and the last reference is dropped here.
   Drop(m_queue);
-  pthread_cond_destroy(&m_wake);
 }
 
 void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::string& threadName) {
@@ -63,21 +78,39 @@ void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::s
 void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
   if (functor == nullptr) return;
   bool queued = false;
-  bool wake = false;
   {
     MutexProxy hold(m_mutex);
     if (!m_stop.load(std::memory_order_relaxed)) {
       m_queue.push_back(Task{functor, owned});
-      m_queued.store(true, std::memory_order_relaxed);
+      m_posterCpu.store(sched_getcpu(), std::memory_order_relaxed);
+      m_queued.store(true, std::memory_order_seq_cst);
       queued = true;
-      // Only a waiting worker needs the signal, once; it comes after the
-      // unlock so that the woken thread does not block on the mutex at once.
-      wake = m_waiting;
-      m_waiting = false;
     }
   }
-  if (wake) pthread_cond_signal(&m_wake);
-  if (!queued && owned) delete functor;
+  if (queued) {
+    Wake();
+  } else if (owned) {
+    delete functor;
+  }
+}
+
+void ThreadPool::Worker::Wake() {
+  // Only the poster that finds the thread asleep makes the call.
+  if (m_sleeping.load(std::memory_order_seq_cst) != 0 && m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) {
+    FutexWakeOne(&m_sleeping);
+  }
+}
+
+void ThreadPool::Worker::Sleep() {
+  m_sleeping.store(1, std::memory_order_seq_cst);
+  // A post that came before the store above is seen here; one after it
+  // finds m_sleeping set and wakes the thread (or clears it before the wait,
+  // which then returns at once).
+  while (!HasWork()) {
+    FutexWait(&m_sleeping, 1);
+    if (m_sleeping.load(std::memory_order_seq_cst) == 0) break;
+  }
+  m_sleeping.store(0, std::memory_order_relaxed);
 }
 
 void ThreadPool::Worker::Run() {
@@ -85,39 +118,38 @@ void ThreadPool::Worker::Run() {
   // and m_queue trade places, so their room is reused.
   std::vector<Task> batch;
   m_watch = MayRunOnSeveralCpus();
-  m_mutex.lock();
   for (;;) {
-    while (!m_stop.load(std::memory_order_relaxed) && !m_queue.empty()) {
+    if (m_queued.load(std::memory_order_acquire)) {
+      MutexProxy hold(m_mutex);
       batch.swap(m_queue);
       m_queued.store(false, std::memory_order_relaxed);
-      m_mutex.unlock();
-      for (std::size_t i = 0; i < batch.size(); ++i) {
-        if (m_stop.load(std::memory_order_acquire)) {
-          batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
-          Drop(batch);
-          break;
-        }
-        RunTask(batch[i]);
-      }
-      batch.clear();
-      if (batch.capacity() > kKeepTasks) std::vector<Task>().swap(batch);
-      m_mutex.lock();
-      if (m_queue.empty() && !m_stop.load(std::memory_order_relaxed)) {
-        m_mutex.unlock();
-        AwaitWork();
-        m_mutex.lock();
-      }
     }
-    if (m_stop.load(std::memory_order_relaxed)) break;
-    m_waiting = true;
-    pthread_cond_wait(&m_wake, m_mutex.getNative());
-    m_waiting = false;
+    if (m_stop.load(std::memory_order_acquire)) break;
+    if (batch.empty()) {
+      AwaitWork();
+      if (!HasWork()) Sleep();
+      continue;
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (m_stop.load(std::memory_order_acquire)) {
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
+        Drop(batch);
+        break;
+      }
+      RunTask(batch[i]);
+    }
+    batch.clear();
+    if (batch.capacity() > kKeepTasks) std::vector<Task>().swap(batch);
   }
-  m_mutex.unlock();
+  // Taken off the queue just before the stop.
+  Drop(batch);
 }
 
 void ThreadPool::Worker::AwaitWork() {
   if (!m_watch) return;
+  // A woken thread is often placed on its waker's CPU: watching there would
+  // only keep the poster from running.
+  if (sched_getcpu() == m_posterCpu.load(std::memory_order_relaxed)) return;
   auto last = std::chrono::steady_clock::now();
   if (last < m_noWatchUntil) return;
   const auto until = last + kWatchBeforeSleep;
@@ -152,12 +184,14 @@ void ThreadPool::Worker::RunTask(const Task& task) {
 }
 
 std::vector<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
-  MutexProxy hold(m_mutex);
-  m_stop.store(true, std::memory_order_release);
-  pthread_cond_signal(&m_wake);
   std::vector<Task> queued;
-  queued.swap(m_queue);
-  m_queued.store(false, std::memory_order_relaxed);
+  {
+    MutexProxy hold(m_mutex);
+    m_stop.store(true, std::memory_order_seq_cst);
+    queued.swap(m_queue);
+    m_queued.store(false, std::memory_order_relaxed);
+  }
+  Wake();
   return queued;
 }
 

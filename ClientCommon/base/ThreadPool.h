@@ -13,12 +13,15 @@
 //
 // Threads: every member is safe from any thread, a pool's own workers
 // included (a task may post to its own worker: the new task runs after it).
-// No functor runs while a worker's mutex is held. A worker takes everything
-// queued at once and runs it, checking for a stop between tasks. A worker
-// that runs out of work watches its queue for a few microseconds before it
-// sleeps: a task posted meanwhile starts without a wake-up, and a worker
-// with nothing to do sleeps soon after. It does not watch where it may run
-// on one CPU only, nor for a while after a watch lost its CPU to other work.
+// No functor runs while a worker's mutex is held; the mutex guards only the
+// queue itself. A worker takes everything queued at once and runs it,
+// checking for a stop between tasks. A worker that runs out of work watches
+// its queue for a few microseconds before it sleeps: a task posted meanwhile
+// starts without a wake-up, and a worker with nothing to do sleeps soon
+// after. It does not watch where it may run on one CPU only, on the CPU of
+// the latest post (where it would hold its poster up), nor for a moment
+// after a watch lost its CPU to other work. Only a post that finds
+// the worker asleep makes the system call that wakes it.
 //
 // Stopping is cooperative: a worker honours a stop between tasks or while it
 // waits. Destroying a pool lets each running task finish, drops every queued
@@ -27,8 +30,6 @@
 // the thread ends as soon as the task returns and nothing queued after it
 // runs. An exception escaping a functor is caught and logged, and the worker
 // goes on with its next task.
-
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -73,20 +74,33 @@ class ThreadPool {
     // Tells the thread to stop and takes the queued tasks off the queue.
     std::vector<Task> RequestStop();
     static void Drop(std::vector<Task>& tasks);
-    // The thread, unlocked: returns once a task or a stop comes, or when
-    // it is time to sleep (a few microseconds).
+    // The thread: returns once a task or a stop comes, or when it is time
+    // to sleep (a few microseconds).
     void AwaitWork();
+    // The thread: sleeps until a task or a stop comes.
+    void Sleep();
+    // Any thread, after queuing a task or a stop: wakes the thread if it
+    // sleeps.
+    void Wake();
+    bool HasWork() const {
+      return m_queued.load(std::memory_order_seq_cst) || m_stop.load(std::memory_order_seq_cst);
+    }
 
     ThreadPool* m_pool;
     unsigned m_index;
-    Mutex m_mutex;  // guards m_queue, m_waiting and writes of m_stop and m_queued
-    pthread_cond_t m_wake;
+    Mutex m_mutex;  // guards m_queue and writes of m_stop and m_queued
     // Swapped with the worker's batch, so a busy worker queues without
     // allocating.
     std::vector<Task> m_queue;
-    bool m_waiting = false;             // the thread waits on m_wake
     std::atomic<bool> m_queued{false};  // m_queue is not empty
     std::atomic<bool> m_stop{false};
+    // 1 while the thread sleeps or is about to; the word it sleeps on. A
+    // poster writes m_queued before it reads this, the thread writes this
+    // before it reads m_queued (both sequentially consistent), so one of the
+    // two always sees the other and no post is left without a wake-up.
+    std::atomic<std::uint32_t> m_sleeping{0};
+    // The CPU of the latest post, or -1.
+    std::atomic<int> m_posterCpu{-1};
     std::thread m_thread;
     std::thread::id m_threadId;  // set once before the pool is handed out
     // The thread's: whether it watches before it sleeps (it may run on
