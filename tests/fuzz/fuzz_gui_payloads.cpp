@@ -18,6 +18,7 @@
 #include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
+#include "ScratchModelContext.h"
 #include "quarv/User.h"
 #include "quarv/XmlDocument.h"
 
@@ -25,37 +26,6 @@ namespace quarv {
 namespace {
 
 using palvo::fuzz::Check;
-
-class TScratchContext : public ModelContext {
- public:
-  TModelStore& Store() override { return m_store; }
-  TUser* Me() const override { return nullptr; }
-  int LoginState() const override { return 1; }
-  TDateTime ServerNow() const override { return 0; }
-  int64_t TickMs() const override { return 0; }
-  bool HasAudioModule() const override { return true; }
-  bool HasVideoModule() const override { return true; }
-  TConf* CurrentConf() const override { return nullptr; }
-  QString DataPath() const override { return {}; }
-  TUserNameShowType UserNameShowType() const override { return unsMemoName; }
-  bool DisableAllSounds() const override { return false; }
-  void SetDisableAllSounds(bool) override {}
-  bool DisableTrayIconFlash() const override { return false; }
-  void SetDisableTrayIconFlash(bool) override {}
-  bool HasPrivateChatReminder(const TDrawObject*) const override { return false; }
-  int SendMsg(TQMsg&) override { return 0; }
-  THZPYDict* Pinyin() const override { return nullptr; }
-  TGroupSettingsStore& GroupSettings() override { return m_settings; }
-
- private:
-  TModelStore m_store;
-  TNullGroupSettingsStore m_settings;
-};
-
-class TCountingRequests : public ModelRequests {
- public:
-  void GetUserBaseInfo(int64_t) override {}
-};
 
 void CheckSorted(const TBaseAllDataList& registry, const std::function<int64_t(int)>& keyAt) {
   int64_t previous = 0;
@@ -93,9 +63,9 @@ bool Read(TQuarvBase& payload, const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quarv;
   TGuiServicesScope services;
-  auto context = std::make_shared<TScratchContext>();
+  auto context = std::make_shared<TScratchModelContext>();
   services->Provide<ModelContext>(context);
-  services->Provide<ModelRequests>(std::make_shared<TCountingRequests>());
+  services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
   TModelStore& store = context->Store();
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
