@@ -14,6 +14,7 @@
 
 #include "FakeBin.h"
 #include "ImClientsFixture.h"
+#include "Nginx.h"
 #include "Tinyproxy.h"
 
 namespace {
@@ -178,6 +179,78 @@ TEST_F(ChatText, TextsTravelThroughTinyproxy) {
   EXPECT_TRUE(alice->WaitPrefix(ReceiptPrefix(0, 0, kBob, "via-proxy") + "0")) << alice->Transcript();
   EXPECT_TRUE(bob->Quit());
   EXPECT_TRUE(alice->Quit());
+}
+
+// Bytes of every value, so that a copy that is cut or re-coded shows.
+std::string Binary(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) & 0xff);
+  return bytes;
+}
+
+TEST_F(ChatText, PictureAndVoiceArriveInTheUsersFoldersByteForByte) {
+  if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+  std::string pattern = (std::filesystem::temp_directory_path() / "palvo-chat-files-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::filesystem::create_directory(dir / "store");
+  standin::NginxProcess nginx({(dir / "store").string(), "", ""});
+  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+  ASSERT_TRUE(server
+                  .Command({{"cmd", "set"},
+                            {"role", "file"},
+                            {"store_dir", (dir / "store").string()},
+                            {"url_base", "http://127.0.0.1:" + std::to_string(nginx.Port())}})["ok"]
+                  .Bool());
+  auto alice = Ready("alice", kAlice);
+  auto bob = Ready("bob", kBob);
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+      << alice->Transcript();
+  // The first text opens the conversation's channel on both sides.
+  alice->Command(Send(0, 0, kBob, "hi", "a picture and a voice message follow"));
+  ASSERT_TRUE(alice->WaitPrefix(ReceiptPrefix(0, 0, kBob, "hi") + "0")) << alice->Transcript();
+
+  struct Sent {
+    const char* id;
+    int type;
+    std::string file;
+    const char* folder;
+    std::string bytes;
+  };
+  const Sent sent[] = {
+      {"pic-1", 2, (dir / "photo.png").string(), "Images", Binary(150000, 7)},
+      {"voice-1", 3, (dir / "note.mp3").string(), "Audios", Binary(20000, 3)},
+  };
+  for (const Sent& s : sent) {
+    SCOPED_TRACE(s.id);
+    std::ofstream(s.file, std::ios::binary) << s.bytes;
+    alice->Command("ChatSendBinaryMessage 0 0 " + kBobId + " " + std::to_string(s.type) + " " + s.id + " \"" +
+                   s.file + "\"");
+    const std::string prefix = "cb Chat.OnChatRecvBinaryMessage 20602 0 0 " + kAliceId + " " + kBobId + " ";
+    const auto got = bob->WaitLine([&](const std::string& line) {
+      return line.rfind(prefix, 0) == 0 && line.find("\"" + std::string(s.id) + "\"") != std::string::npos;
+    });
+    ASSERT_TRUE(got) << bob->Transcript();
+    const std::vector<std::string> fields = Fields(*got);
+    ASSERT_EQ(fields.size(), 11u) << *got;
+    EXPECT_EQ(fields[8], std::to_string(s.type));
+    EXPECT_EQ(fields[9], s.id);
+    const std::string ext = std::filesystem::path(s.file).extension().string();
+    const std::string tail = "/db-" + kBobId + "/Users/" + kBobId + "/" + s.folder + "/" + s.id + ext;
+    ASSERT_GE(fields[10].size(), tail.size());
+    EXPECT_EQ(fields[10].substr(fields[10].size() - tail.size()), tail);
+    std::stringstream copy;
+    copy << std::ifstream(fields[10], std::ios::binary).rdbuf();
+    EXPECT_TRUE(copy.str() == s.bytes) << "the copy differs: " << copy.str().size() << " bytes";
+    EXPECT_TRUE(alice->WaitPrefix("cb Chat.OnChatSendBinaryMessageResult 20604 0 0 " + kAliceId + " " +
+                                  kBobId + " " + std::to_string(s.type) + " \"" + s.id + "\" 0"))
+        << alice->Transcript();
+    EXPECT_TRUE(alice->WaitPrefix(ReceiptPrefix(0, 0, kBob, s.id) + "0")) << alice->Transcript();
+  }
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
