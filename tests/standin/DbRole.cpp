@@ -169,6 +169,13 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
     case EDBMSGTYPE_OFFLINEFILE:
       KeepOfflineFile(server, c, request.mofflinefilemsg());
       return true;
+    case EDBMSGTYPE_FILEBOX: {
+      MDBMediaMessage answer;
+      answer.set_edbmessagetype(EDBMSGTYPE_FILEBOX);
+      *answer.mutable_mfileboxmsg() = m_fileBoxes.Answer(request.mfileboxmsg(), c.userId, m_refuseFileBox);
+      Send(server, c, answer);
+      return true;
+    }
     default:
       return false;
   }
@@ -515,6 +522,7 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
   if (request["fail_group_ops"].IsBool()) m_failGroupOps = request["fail_group_ops"].Bool();
   if (request["fail_phone_friends"].IsBool()) m_failPhoneFriends = request["fail_phone_friends"].Bool();
   if (request["hold_offline_end"].IsBool()) m_holdOfflineEnd = request["hold_offline_end"].Bool();
+  if (request["refuse_filebox"].IsBool()) m_refuseFileBox = request["refuse_filebox"].Bool();
   if (!json::ReadHexList(request, "group_report", m_groupReport, error)) return false;
   return true;
 }

@@ -41,6 +41,9 @@
 //                         is answered with its own copy (which the invitee's
 //                         client relays to the inviter); deletions end the
 //                         friendship; nothing else is answered
+//   FILEBOX               the file boxes of FileBoxStore.h, answered with
+//                         bResult ("refuse_filebox": every file and folder
+//                         operation refused)
 //   PHONE                 phone friends: create (a new id, or 0 with
 //                         "fail_phone_friends"), update and destroy
 // Any other request gets no answer. A guest (a user the Directory does not
@@ -56,6 +59,7 @@
 #include <vector>
 
 #include "Directory.h"
+#include "FileBoxStore.h"
 #include "Server.h"
 #include "mediamessage.pb.h"
 
@@ -92,6 +96,8 @@ class DbRole : public Role {
   bool m_failGroupOps = false;
   bool m_failPhoneFriends = false;
   bool m_holdOfflineEnd = false;
+  bool m_refuseFileBox = false;
+  FileBoxStore m_fileBoxes;
   std::vector<int> m_offlineEndWaiting;  // connection ids
   int m_offlineTexts = 0;
   std::vector<std::string> m_groupReport;
