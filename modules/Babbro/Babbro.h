@@ -120,7 +120,8 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
   CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
 
-  // Tests: sizes of the tables.
+  // Tests: the sweep timer's key and the sizes of the tables.
+  const std::string& SweepKey() const { return m_sweepKey; }
   std::size_t PendingCount();
   std::size_t HeldCount();
   std::size_t BinaryCount();
