@@ -43,6 +43,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,8 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   void InvokeHeartBeat(int msgId);
   void StartSweep();
   void PostSendResult(const PendingChatMessage& message, int result);
+  // Takes the binary id's entry out of the table (lock B).
+  std::optional<BinaryMessageEntry> TakeBinary(const std::string& id);
   void PostBinaryResult(const BinaryMessageEntry& entry, const std::string& id, int result);
   void LogDropped(const char* what, const MChatTransMessage& record);
   bool WantsChannel(const std::string& mediaId);

@@ -2,6 +2,7 @@
 // and the file-transfer module, the "binarymsg" element on the chat
 // channel, the download of a received one and the watch of a binary id.
 #include <memory>
+#include <optional>
 
 #include "Babbro.h"
 #include "hubrix/CoreInterface.h"
@@ -41,6 +42,15 @@ void CBabbro::PostBinaryResult(const BinaryMessageEntry& entry, const std::strin
   m_core->Post(msg::kOnChatSendBinaryMessageResult, list.ToString(), false, kUnforcedBinaryPool);
 }
 
+std::optional<CBabbro::BinaryMessageEntry> CBabbro::TakeBinary(const std::string& id) {
+  std::lock_guard<std::mutex> lock(m_binaryMutex);
+  auto it = m_binaries.find(id);
+  if (it == m_binaries.end()) return std::nullopt;
+  BinaryMessageEntry entry = std::move(it->second);
+  m_binaries.erase(it);
+  return entry;
+}
+
 int CBabbro::SendBinaryMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID,
                                std::int32_t nBinaryType, const char* szBinaryID, const char* szFileName) {
   const std::string fileName = BinaryText(szFileName);
@@ -74,15 +84,10 @@ int CBabbro::OnBinaryMsgFileTransFinish(const char* szFileID, const char* szFile
                                         void*) {
   const std::string id = BinaryText(szFileID);
   if (nDirection != kUploadDirection && nDirection != kDownloadDirection) return 0;
-  BinaryMessageEntry entry;
-  {
-    std::lock_guard<std::mutex> lock(m_binaryMutex);
-    auto it = m_binaries.find(id);
-    // Another module's file.
-    if (it == m_binaries.end()) return 0;
-    entry = std::move(it->second);
-    m_binaries.erase(it);
-  }
+  // Absent: another module's file.
+  std::optional<BinaryMessageEntry> taken = TakeBinary(id);
+  if (!taken) return 0;
+  const BinaryMessageEntry& entry = *taken;
   if (nDirection == kDownloadDirection) {
     ParamXml list;
     list.AddInt(entry.groupType)
@@ -116,18 +121,12 @@ int CBabbro::OnBinaryMsgFileTransFinish(const char* szFileID, const char* szFile
 
 int CBabbro::OnBinaryMsgFileTransError(const char* szFileID, std::int32_t nError, std::int32_t) {
   const std::string id = BinaryText(szFileID);
-  BinaryMessageEntry entry;
-  {
-    std::lock_guard<std::mutex> lock(m_binaryMutex);
-    auto it = m_binaries.find(id);
-    if (it == m_binaries.end()) return 0;
-    entry = std::move(it->second);
-    // Nothing reads the entry again.
-    m_binaries.erase(it);
-  }
+  // Nothing reads the entry again after its failure.
+  std::optional<BinaryMessageEntry> entry = TakeBinary(id);
+  if (!entry) return 0;
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_CHAT_SENDBINARYRESULT_RESPONSE sFileID = %s", id.c_str());
-  entry.fromId = GetUserID();
-  PostBinaryResult(entry, id, nError);
+  entry->fromId = GetUserID();
+  PostBinaryResult(*entry, id, nError);
   return 0;
 }
 

@@ -469,7 +469,7 @@ int CKistra::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (m_bStopped || data.size < 0) return 0;
   MDBMediaMessage answer;
   if (!palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer)) {
-    // Not ours to judge unless it is a file-box answer; others read it too.
+    LogBad("a DB answer that does not parse", data.size);
     return 0;
   }
   if (answer.edbmessagetype() != EDBMSGTYPE_FILEBOX) return 0;

@@ -27,15 +27,9 @@ const std::string kAliceId = std::to_string(kAlice);
 const std::string kBobId = std::to_string(kBob);
 const std::string kPair = kBobId + "_" + kAliceId;
 
-std::vector<std::string> ChatRoles() {
-  std::vector<std::string> roles = e2e::kImRoles;
-  roles.push_back("chat");
-  return roles;
-}
-
 class ChatText : public e2e::ImClients {
  protected:
-  ChatText() : ImClients(ChatRoles()) {}
+  ChatText() : ImClients(e2e::ImRolesWith({"chat"})) {}
 
   // Open chat connections that applied mediaId.
   int Applied(const std::string& mediaId) {

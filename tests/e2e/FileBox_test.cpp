@@ -23,15 +23,9 @@ const std::string kBoxAlice = std::to_string(e2e::kAlice);
 const std::string kBoxBob = std::to_string(e2e::kBob);
 constexpr char kBox[] = "7";
 
-std::vector<std::string> FileBoxRoles() {
-  std::vector<std::string> roles = e2e::kImRoles;
-  roles.push_back("filebox");
-  return roles;
-}
-
 class FileBox : public e2e::ImClients {
  protected:
-  FileBox() : ImClients(FileBoxRoles()) {}
+  FileBox() : ImClients(e2e::ImRolesWith({"filebox"})) {}
 
   void SetUp() override {
     e2e::ImClients::SetUp();
@@ -162,6 +156,10 @@ TEST_F(FileBox, ChangesReachTheOtherWatcherAndAClosedBoxConnectionComesBack) {
   // Two watches of bob's: only the second end closes his channel.
   bob->Command(std::string("FileBoxSubscribeBegin ") + kBox);
   bob->Command(std::string("FileBoxSubscribeEnd ") + kBox);
+  alice->Command(std::string("FileBoxRenameFile ") + kBox + " 0 f-2 \"still-watched.txt\"");
+  const auto still = Nth(*bob, "cb FileBox.fnOnFileBoxRenameFileResult 20308 ", 2);
+  ASSERT_TRUE(still) << bob->Transcript();
+  EXPECT_NE(still->find("still-watched.txt"), std::string::npos) << *still;
   bob->Command(std::string("FileBoxSubscribeEnd ") + kBox);
   ASSERT_TRUE(WaitWatching(1));
   EXPECT_TRUE(bob->Quit());

@@ -27,6 +27,13 @@ inline constexpr std::int64_t kDave = 5000000104;
 inline const std::vector<std::string> kImRoles = {"signalling", "db",   "imstatus", "webmgr",
                                                   "media",      "file", "audio"};
 
+// The fixture's roles and more.
+inline std::vector<std::string> ImRolesWith(const std::vector<std::string>& more) {
+  std::vector<std::string> roles = kImRoles;
+  roles.insert(roles.end(), more.begin(), more.end());
+  return roles;
+}
+
 class ImClients : public ::testing::Test {
  protected:
   ImClients() : ImClients(kImRoles) {}
