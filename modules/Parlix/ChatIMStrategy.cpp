@@ -7,11 +7,13 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/MediaRules.h"
 #include "util/ParamXml.h"
 
 namespace {
 
 namespace ms = parlix::media;
+using palvo::util::MakeChatMediaID;
 
 }  // namespace
 
@@ -39,12 +41,6 @@ void CChatIMStrategy::UnregisterMessages() {
                       this);
   CGlobalController::Uninitialize();
   m_bRegistered = false;
-}
-
-std::string CChatIMStrategy::MakeChatMediaID(std::int64_t groupId, std::int64_t ownId, std::int64_t peerId) {
-  if (groupId != 0) return std::to_string(groupId);
-  if (peerId == 0) return {};
-  return ms::AudioMediaID(ownId, peerId);
 }
 
 int CChatIMStrategy::SendTextMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID,

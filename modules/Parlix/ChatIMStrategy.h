@@ -42,10 +42,6 @@ class CChatIMStrategy : public CGlobalController {
   void RegisterMessages(CoreInterface* core);
   void UnregisterMessages();
 
-  // The channel name of a conversation: the group id for a group, else the
-  // larger user id, '_', the smaller (the same on both sides); "" for none.
-  static std::string MakeChatMediaID(std::int64_t groupId, std::int64_t ownId, std::int64_t peerId);
-
   // Bus handlers, pool 0.
   int SendTextMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID, const char* szTextID,
                       hubrix::Bytes text);

@@ -9,6 +9,7 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/MediaRules.h"
 #include "util/ParamXml.h"
 #include "util/SafeName.h"
 
@@ -16,19 +17,7 @@ namespace parlix::media {
 
 namespace {
 
-// Configuration values are read into buffers of this size.
-constexpr int kConfigBufferSize = 256;
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -53,15 +42,6 @@ void Subscribe(CoreInterface* core, std::int64_t userId, bool on, const void* su
 std::int32_t ServerIdOf(const std::string& text) { return LeadingNumber<std::int32_t>(text); }
 
 std::int64_t NumberOf(const std::string& text) { return LeadingNumber<std::int64_t>(text); }
-
-std::string ReadConfig(CoreInterface* core, const char* path, const char* attribute) {
-  std::vector<char> buffer(kConfigBufferSize, '\0');
-  ParamXml list;
-  list.AddCString(path).AddCString(attribute).AddBytes(buffer.data(), kConfigBufferSize);
-  core->Invoke(hubrix::msg::kGetProperty, list.ToString());
-  buffer.back() = '\0';
-  return std::string(buffer.data());
-}
 
 void WriteOwnAddresses(CoreInterface* core, int addressId, MUserMediaMessage& media) {
   if (core == nullptr) return;
@@ -127,9 +107,7 @@ std::int64_t ReceiverOf(const std::string& mediaId) {
   return LeadingNumber<std::int64_t>(std::string_view(mediaId).substr(hash + 1));
 }
 
-std::string AudioMediaID(std::int64_t a, std::int64_t b) {
-  return std::to_string(std::max(a, b)) + "_" + std::to_string(std::min(a, b));
-}
+std::string AudioMediaID(std::int64_t a, std::int64_t b) { return palvo::util::MakeChatMediaID(0, a, b); }
 
 std::string OfferedFileName(const std::string& localPath) {
   const std::size_t slash = localPath.rfind('/');
@@ -138,59 +116,6 @@ std::string OfferedFileName(const std::string& localPath) {
 
 std::optional<std::string> ReceivedFileName(const std::string& name) {
   return palvo::util::SafeLocalFileName(name);
-}
-
-bool IsAcceptedDownloadURL(std::string_view url, const std::vector<std::string>& allowedHosts) {
-  for (const char c : url) {
-    // No white space or control bytes anywhere: the GUI hands the text on.
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') return false;
-  }
-  std::string_view rest;
-  if (url.size() > 7 && EqualsNoCase(url.substr(0, 7), "http://")) {
-    rest = url.substr(7);
-  } else if (url.size() > 8 && EqualsNoCase(url.substr(0, 8), "https://")) {
-    rest = url.substr(8);
-  } else {
-    return false;
-  }
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.find('@') != std::string_view::npos) return false;
-  std::string_view host = authority;
-  std::string_view port;
-  if (!host.empty() && host.front() == '[') {
-    const std::size_t close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    port = host.substr(close + 1);
-    host = host.substr(1, close - 1);
-    if (!port.empty() && port.front() != ':') return false;
-  } else {
-    const std::size_t colon = host.find(':');
-    if (colon != std::string_view::npos) {
-      port = host.substr(colon);
-      host = host.substr(0, colon);
-    }
-  }
-  if (!port.empty()) {
-    port.remove_prefix(1);
-    if (port.empty() || port.size() > 5) return false;
-    for (const char c : port)
-      if (!IsDigit(c)) return false;
-    if (LeadingNumber<std::int64_t>(port) < 1 || LeadingNumber<std::int64_t>(port) > 65535) return false;
-  }
-  if (host.empty()) return false;
-  for (const std::string& allowed : allowedHosts)
-    if (!allowed.empty() && EqualsNoCase(host, allowed)) return true;
-  return false;
-}
-
-std::vector<std::string> ConfiguredFileHosts(CoreInterface* core) {
-  std::vector<std::string> hosts;
-  if (core == nullptr) return hosts;
-  for (std::string host :
-       {ReadConfig(core, "http/ip", nullptr), ReadConfig(core, "C2SProxy/ipv4", "value")}) {
-    if (!host.empty()) hosts.push_back(std::move(host));
-  }
-  return hosts;
 }
 
 std::string SessionOf(const QuarvMessage& envelope) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "P2PNetController.h"
+#include "util/MediaRules.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -64,9 +65,7 @@ std::int32_t ServerIdOf(const std::string& text);
 // A decimal number of an extension value; 0 when it is none.
 std::int64_t NumberOf(const std::string& text);
 
-// The configuration value at path (and attribute, when not null), asked with
-// 11202; empty without one.
-std::string ReadConfig(CoreInterface* core, const char* path, const char* attribute);
+using palvo::util::ReadConfig;
 
 // Asks the media module (GetAddress message addressId) for its two local
 // addresses and writes them into media (part of every invitation and
@@ -112,14 +111,9 @@ std::string OfferedFileName(const std::string& localPath);
 // nothing usable is left.
 std::optional<std::string> ReceivedFileName(const std::string& name);
 
-// Whether a download URL of an offline-file notice may reach the GUI: an
-// http or https URL without user part whose host is one of allowedHosts
-// (compared without regard to case).
-bool IsAcceptedDownloadURL(std::string_view url, const std::vector<std::string>& allowedHosts);
-
-// The configured servers that offline files may come from: the HTTP server
-// ("http/ip") and the signalling server ("C2SProxy/ipv4"), when set.
-std::vector<std::string> ConfiguredFileHosts(CoreInterface* core);
+// Offline-file URLs are checked by the rule every module uses.
+using palvo::util::ConfiguredFileHosts;
+using palvo::util::IsAcceptedDownloadURL;
 
 // The extension key of a data operation's session id.
 inline constexpr char kSessionKey[] = "session";

@@ -5,13 +5,13 @@
 // (Directory.h), and clients that log in to it.
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DriverProcess.h"
 #include "StandinClient.h"
@@ -23,8 +23,21 @@ inline constexpr std::int64_t kBob = 5000000102;
 inline constexpr std::int64_t kCarol = 5000000103;
 inline constexpr std::int64_t kDave = 5000000104;
 
+// The roles of the fixture's stand-in.
+inline const std::vector<std::string> kImRoles = {"signalling", "db",   "imstatus", "webmgr",
+                                                  "media",      "file", "audio"};
+
+// The fixture's roles and more.
+inline std::vector<std::string> ImRolesWith(const std::vector<std::string>& more) {
+  std::vector<std::string> roles = kImRoles;
+  roles.insert(roles.end(), more.begin(), more.end());
+  return roles;
+}
+
 class ImClients : public ::testing::Test {
  protected:
+  ImClients() : ImClients(kImRoles) {}
+  explicit ImClients(const std::vector<std::string>& roles) : server(roles) {}
   void SetUp() override { ASSERT_TRUE(server.Ready()); }
 
   // A client that has asked to log in (the answer is the test's to wait for).
@@ -62,7 +75,7 @@ class ImClients : public ::testing::Test {
     return driver;
   }
 
-  standin::StandinProcess server{{"signalling", "db", "imstatus", "webmgr", "media", "file", "audio"}};
+  standin::StandinProcess server;
 };
 
 }  // namespace e2e

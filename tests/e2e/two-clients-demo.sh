@@ -5,8 +5,9 @@
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
-# relay), calls bob (sound through the stand-in's audio relay), lets alice
-# record a one-second voice message and play it back, then quits cleanly.
+# relay), sends bob a chat text (bob prints it, alice prints its receipt),
+# calls bob (sound through the stand-in's audio relay), lets alice record a
+# one-second voice message and play it back, then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
@@ -14,8 +15,9 @@
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
 # Exit status: 0 when alice saw bob come online, bob's copies of both files
-# equal alice's, bob's speaker levels for alice rose during the call, and
-# alice's voice message is a 16 kHz mono MP3 that played to its end, and
+# equal alice's, bob got alice's text and alice its receipt, bob's speaker
+# levels for alice rose during the call, alice's voice message is a 16 kHz
+# mono MP3 that played to its end, and
 # alice saw bob go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
@@ -41,7 +43,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -197,6 +199,15 @@ if ! cmp -s "$sent" "$received"; then
   exit 1
 fi
 echo "bob's copy equals alice's file ($(wc -c <"$received") bytes)"
+
+# Alice writes to bob: his client prints the text, hers the receipt (0:
+# delivered).
+echo "ChatSendTextMessage 0 0 $bob demo-text-1 \"hello bob, the report is in\"" >&3
+await bob "^cb Chat.OnChatRecvTextMessage 20601 0 0 $alice $bob [0-9]* \"demo-text-1\""
+await alice "^cb Chat.OnChatSendTextMesasgeResult 20603 0 0 $alice $bob \"demo-text-1\" 0"
+show bob '^cb Chat\.OnChatRecvTextMessage 20601 .*"demo-text-1"'
+show alice '^cb Chat\.OnChatSendTextMesasgeResult 20603 .*"demo-text-1"'
+echo "bob got alice's text; alice got its receipt"
 
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.

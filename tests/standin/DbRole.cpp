@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 #include "ProtoUtil.h"
 #include "Roles.h"
+#include "util/MediaRules.h"
 
 namespace standin {
 
@@ -167,6 +169,13 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
     case EDBMSGTYPE_OFFLINEFILE:
       KeepOfflineFile(server, c, request.mofflinefilemsg());
       return true;
+    case EDBMSGTYPE_FILEBOX: {
+      MDBMediaMessage answer;
+      answer.set_edbmessagetype(EDBMSGTYPE_FILEBOX);
+      *answer.mutable_mfileboxmsg() = m_fileBoxes.Answer(request.mfileboxmsg(), c.userId, m_refuseFileBox);
+      Send(server, c, answer);
+      return true;
+    }
     default:
       return false;
   }
@@ -251,13 +260,29 @@ void DbRole::AnswerMembers(Server& server, Connection& c, const MGetGroupMemberM
 
 void DbRole::AnswerOffline(Server& server, Connection& c) {
   for (const OfflineChat& chat : m_directory->TakeOffline(c.userId)) {
+    std::string info = chat.chatInfo;
+    if (info.empty()) {
+      // A text of the dataset becomes a one-to-one text message.
+      MChatTransMessage text;
+      text.set_smediaid(palvo::util::MakeChatMediaID(0, chat.from, c.userId));
+      text.set_echatdatatype(CHATDATATYPE_TEXT);
+      text.set_egrouptype(EGROUPTYPE_NULL);
+      text.set_nsrcuserid(chat.from);
+      text.set_ndstuserid(c.userId);
+      text.set_ngroupid(0);
+      text.set_sdata(chat.text);
+      text.set_ndatalen(static_cast<std::int32_t>(chat.text.size()));
+      text.set_ntime(static_cast<std::int64_t>(std::time(nullptr)));
+      text.set_sseqid("offline-" + std::to_string(++m_offlineTexts));
+      info = text.SerializePartialAsString();
+    }
     MDBMediaMessage answer;
     answer.set_edbmessagetype(EDBMSGTYPE_OFFLINECHAT);
     MOffLineChatMessage* out = answer.mutable_mofflinechatmsg();
     out->set_nsrcuserid(chat.from);
     out->set_ndstuserid(c.userId);
-    out->set_schatinfo(chat.text);
-    out->set_nchatinfolen(static_cast<std::int32_t>(chat.text.size()));
+    out->set_schatinfo(info);
+    out->set_nchatinfolen(static_cast<std::int32_t>(info.size()));
     Send(server, c, answer);
   }
   if (auto files = m_offlineFiles.find(c.userId); files != m_offlineFiles.end()) {
@@ -269,9 +294,34 @@ void DbRole::AnswerOffline(Server& server, Connection& c) {
     }
     m_offlineFiles.erase(files);
   }
+  if (m_holdOfflineEnd) {
+    m_offlineEndWaiting.push_back(c.id);
+  } else {
+    SendOfflineChatEnd(server, c);
+  }
   MDBMediaMessage end;
   end.set_edbmessagetype(EDBMSGTYPE_OFFLINEEND);
   Send(server, c, end);
+}
+
+void DbRole::SendOfflineChatEnd(Server& server, Connection& c) {
+  MDBMediaMessage marker;
+  marker.set_edbmessagetype(EDBMSGTYPE_OFFLINECHAT);
+  marker.mutable_mofflinechatmsg()->set_ndstuserid(c.userId);
+  marker.mutable_mofflinechatmsg()->set_bofflineend(true);
+  Send(server, c, marker);
+}
+
+int DbRole::ReleaseOfflineEnd(Server& server) {
+  int sent = 0;
+  const std::vector<int> waiting = std::move(m_offlineEndWaiting);
+  m_offlineEndWaiting.clear();
+  for (Connection* open : server.OpenConnectionsLocked(Name())) {
+    if (std::find(waiting.begin(), waiting.end(), open->id) == waiting.end()) continue;
+    SendOfflineChatEnd(server, *open);
+    ++sent;
+  }
+  return sent;
 }
 
 void DbRole::KeepOfflineFile(Server& server, Connection& c, const MOffLineFileMessage& request) {
@@ -471,6 +521,8 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
   if (request["answer_heartbeats"].IsBool()) m_answerHeartbeats = request["answer_heartbeats"].Bool();
   if (request["fail_group_ops"].IsBool()) m_failGroupOps = request["fail_group_ops"].Bool();
   if (request["fail_phone_friends"].IsBool()) m_failPhoneFriends = request["fail_phone_friends"].Bool();
+  if (request["hold_offline_end"].IsBool()) m_holdOfflineEnd = request["hold_offline_end"].Bool();
+  if (request["refuse_filebox"].IsBool()) m_refuseFileBox = request["refuse_filebox"].Bool();
   if (!json::ReadHexList(request, "group_report", m_groupReport, error)) return false;
   return true;
 }

@@ -14,9 +14,14 @@
 //   GETGROUPMEMBER        the members of the group (public group, friend
 //                         group with comments and phone friends, crowd,
 //                         discussion); END answers END
-//   OFFLINENOTIFY         the user's offline messages (OFFLINECHAT) and the
-//                         offline files kept for the user (OFFLINEFILE),
-//                         then OFFLINEEND
+//   OFFLINENOTIFY         the user's offline messages (OFFLINECHAT, each
+//                         one serialized MChatTransMessage: the chat role's
+//                         kept messages, and the dataset's texts as text
+//                         messages) and the offline files kept for the user
+//                         (OFFLINEFILE), then one OFFLINECHAT with
+//                         bOffLineEnd (with "hold_offline_end" true, only
+//                         at the control command "offline_end"), then
+//                         OFFLINEEND
 //   OFFLINEFILE           a notice of an uploaded file, not answered: the
 //                         server names the sender (nSrcUserID); it goes at
 //                         once to the addressee's DB connections, or is kept
@@ -36,6 +41,9 @@
 //                         is answered with its own copy (which the invitee's
 //                         client relays to the inviter); deletions end the
 //                         friendship; nothing else is answered
+//   FILEBOX               the file boxes of FileBoxStore.h, answered with
+//                         bResult ("refuse_filebox": every file and folder
+//                         operation refused)
 //   PHONE                 phone friends: create (a new id, or 0 with
 //                         "fail_phone_friends"), update and destroy
 // Any other request gets no answer. A guest (a user the Directory does not
@@ -51,6 +59,7 @@
 #include <vector>
 
 #include "Directory.h"
+#include "FileBoxStore.h"
 #include "Server.h"
 #include "mediamessage.pb.h"
 
@@ -61,6 +70,9 @@ class DbRole : public Role {
   explicit DbRole(std::shared_ptr<Directory> directory) : Role("db"), m_directory(std::move(directory)) {}
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   bool Configure(const json::Value& request, std::string& error) override;
+  // Server lock held: the offline-end markers withheld so far go out;
+  // returns how many.
+  int ReleaseOfflineEnd(Server& server);
 
  private:
   void SendGroupReport(Server& server, Connection& c);
@@ -75,6 +87,7 @@ class DbRole : public Role {
   void AnswerManageFriends(Server& server, Connection& c, const MManagerFriendsMessage& request);
   void AnswerPhone(Server& server, Connection& c, const MPhoneOperMessage& request);
   void KeepOfflineFile(Server& server, Connection& c, const MOffLineFileMessage& request);
+  void SendOfflineChatEnd(Server& server, Connection& c);
   // The user's record from the Directory, or one with only the id.
   MUserBaseMessage Record(std::int64_t user);
 
@@ -82,6 +95,11 @@ class DbRole : public Role {
   bool m_answerHeartbeats = true;
   bool m_failGroupOps = false;
   bool m_failPhoneFriends = false;
+  bool m_holdOfflineEnd = false;
+  bool m_refuseFileBox = false;
+  FileBoxStore m_fileBoxes;
+  std::vector<int> m_offlineEndWaiting;  // connection ids
+  int m_offlineTexts = 0;
   std::vector<std::string> m_groupReport;
   std::map<std::int64_t, std::vector<MOffLineFileMessage>> m_offlineFiles;  // by addressee
 };

@@ -141,7 +141,8 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
   for (const auto& [key, list] : dataset["offline"].Members()) {
     std::int64_t user = 0;
     if (!ReadUserKey(key, user, error)) return false;
-    for (const Value& m : list.Items()) next.m_offline[user].push_back({m["from"].Int(), m["text"].Str()});
+    for (const Value& m : list.Items())
+      next.m_offline[user].push_back({m["from"].Int(), m["text"].Str(), std::string()});
   }
   *this = std::move(next);
   return true;

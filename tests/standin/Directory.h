@@ -71,6 +71,9 @@ struct TeamGroup {
 struct OfflineChat {
   std::int64_t from = 0;
   std::string text;
+  // A chat message kept by the chat role: one whole serialized
+  // MChatTransMessage. Empty for a text of the dataset.
+  std::string chatInfo;
 };
 
 struct Account {
@@ -104,6 +107,8 @@ class Directory {
   const std::vector<TeamGroup>& Crowds() const { return m_crowds; }
   const std::vector<TeamGroup>& Discussions() const { return m_discussions; }
   std::vector<OfflineChat> TakeOffline(std::int64_t user);
+  // Keeps a chat message for a user who is not logged in.
+  void KeepOffline(std::int64_t user, OfflineChat chat) { m_offline[user].push_back(std::move(chat)); }
 
   // Makes the two users friends (each in its group; a group id that the user
   // does not have puts the friend in the user's first group), or ends it.

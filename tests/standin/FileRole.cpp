@@ -16,6 +16,14 @@ namespace {
 // The sender's block size on a relay link.
 constexpr std::int64_t kRelayBlock = 65507;
 constexpr int kOfflineFileType = 2;
+// Chat voice messages, chat pictures and file-box files: kept by the server.
+constexpr int kAudioFileType = 7;
+constexpr int kPictureFileType = 8;
+constexpr int kBoxFileType = 9;
+
+bool StoredType(int type) {
+  return type == kOfflineFileType || type == kAudioFileType || type == kPictureFileType || type == kBoxFileType;
+}
 
 std::string Serialize(const MFileTransMessage& message) { return message.SerializeAsString(); }
 
@@ -62,7 +70,7 @@ void FileRole::OnData(Server& server, Connection& c, int kind, const char* data,
     }
   }
   if (message.efiledatatype() == FILEDATATYPE_BEGIN &&
-      (message.ndstuserid() == 0 || message.efiletype() == kOfflineFileType)) {
+      (message.ndstuserid() == 0 || StoredType(message.efiletype()))) {
     BeginStore(server, c, payload);
     return;
   }

@@ -1,18 +1,21 @@
 // The loopback stand-in server.
-// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio]
+// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 //
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
-// as 6 (chat), file as 3, audio as 2, and the media role then relays between the connections that
-// share a media id, as a chat server does; "set" with "media_config" or
+// as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
+// as 2, filebox as 16, and the media role then relays between the connections that share a
+// media id, as a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run.
 // Commands besides the server's own (Server.cpp):
 //   dataset [data]     replaces the Directory's dataset with data (the JSON
 //                      of Directory.h), or with the built-in one
 //   sessions           the logged-in users: [{"user_id", "connection"}]
+//   offline_end        the db role's withheld offline-end markers go out
+//                      ("hold_offline_end"); answers "sent"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,9 +24,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "ChatRole.h"
+#include "FileBoxRole.h"
 #include "FileRole.h"
 #include "Roles.h"
 #include "Server.h"
@@ -41,6 +47,8 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "imstatus") return std::make_unique<standin::ImStatusRole>(directory);
   if (name == "webmgr") return std::make_unique<standin::WebManagerRole>();
   if (name == "file") return std::make_unique<standin::FileRole>();
+  if (name == "chat") return std::make_unique<standin::ChatRole>(directory);
+  if (name == "filebox") return std::make_unique<standin::FileBoxRole>();
   return nullptr;
 }
 
@@ -69,11 +77,14 @@ void ConfigureMediaTypes(standin::Server& server) {
   using standin::json::Object;
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
-  const std::pair<const char*, int> types[] = {
-      {"db", 7}, {"imstatus", 8}, {"webmgr", 20}, {"media", 6}, {"file", 3}, {"audio", 2}};
+  const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20},
+                                               {"chat", 6},  {"media", 6},    {"file", 3},
+                                               {"audio", 2}, {"filebox", 16}};
   Array config;
+  std::set<int> named;
   for (const auto& [role, type] : types)
-    if (ports[role].IsNumber()) config.push_back(Object{{"type", type}, {"port", ports[role].Int()}});
+    if (ports[role].IsNumber() && named.insert(type).second)
+      config.push_back(Object{{"type", type}, {"port", ports[role].Int()}});
   server.Execute(Object{{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}});
   if (ports["media"].IsNumber()) server.Execute(Object{{"cmd", "set"}, {"role", "media"}, {"mode", "relay"}});
 }
@@ -107,6 +118,12 @@ int main(int argc, char** argv) {
   std::stringstream names(roles);
   for (std::string name; std::getline(names, name, ',');) {
     auto role = MakeRole(name, directory);
+    if (auto* db = dynamic_cast<standin::DbRole*>(role.get())) {
+      server->AddCommand("offline_end",
+                         [db](standin::Server& s, const standin::json::Value&) -> standin::json::Value {
+                           return standin::json::Object{{"sent", db->ReleaseOfflineEnd(s)}};
+                         });
+    }
     if (!role) {
       std::fprintf(stderr, "PalvoStandin: unknown role \"%s\"\n", name.c_str());
       return 2;

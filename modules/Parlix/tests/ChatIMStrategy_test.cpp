@@ -4,6 +4,8 @@
 // invitations of a peer open a channel.
 #include <gtest/gtest.h>
 
+#include "util/MediaRules.h"
+
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ TEST(ChatMediaID, BothSidesNameTheSameChannel) {
       {0, 5000000001, 4294967296, "5000000001_4294967296"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CChatIMStrategy::MakeChatMediaID(c.group, c.own, c.peer), c.expected)
+    EXPECT_EQ(palvo::util::MakeChatMediaID(c.group, c.own, c.peer), c.expected)
         << c.group << " " << c.own << " " << c.peer;
 }
 

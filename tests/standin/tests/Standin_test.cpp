@@ -786,6 +786,10 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
       EXPECT_EQ(next.mofflinefilemsg().mfiledescmsg().sfileid(), "f-1");
       next = Next<MDBMediaMessage>(bob);
     }
+    // The offline chat's end marker, then the end of everything offline.
+    ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINECHAT);
+    EXPECT_TRUE(next.mofflinechatmsg().bofflineend());
+    next = Next<MDBMediaMessage>(bob);
     EXPECT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINEEND);
   }
 
