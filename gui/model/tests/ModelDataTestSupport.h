@@ -1,0 +1,84 @@
+#pragma once
+
+// Helpers of the data-model tests (texts, settings, helpers, chat content):
+// a widget application on the offscreen platform, a fresh folder per test
+// that stands for the data home and the shipped-data folder, and files
+// written whole.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "QtTestLoop.h"
+#include "quarv/GuiServices.h"
+#include "quarv/PalvoConsts.h"
+#include "quarv/QuarvPaths.h"
+#include "quarv/QuarvTranslator.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace quarv::datatest {
+
+inline QByteArray ReadAll(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& file, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+  f.write(bytes);
+}
+
+// The shipped data of the source tree.
+inline QString SourceDataDir() { return QString::fromLocal8Bit(qgetenv("PALVO_SOURCE_DIR")) + QStringLiteral("/data"); }
+
+// Per test: the data home ($XDG_DATA_HOME) and the shipped-data folder are
+// folders of a fresh temporary folder; no language file; fresh string tables.
+class DataTest : public ::testing::Test {
+ protected:
+  DataTest() {
+    palvotest::EnsureQtApp();
+    m_oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Path(QStringLiteral("home")).toLocal8Bit());
+    QDir().mkpath(Path(QStringLiteral("shipped")));
+    paths::SetShippedDataDir(Path(QStringLiteral("shipped")));
+    services->HarvestTexts = [] { return false; };
+    Translator().SetReadOnly(true);
+    Translator().SetFileName(QString());
+    ResetStringTables();
+  }
+  ~DataTest() override {
+    Translator().SetFileName(QString());
+    ResetStringTables();
+    paths::SetShippedDataDir(QString());
+    qputenv("XDG_DATA_HOME", m_oldDataHome);
+  }
+
+  QString Path(const QString& name) const { return m_dir.filePath(name); }
+  QString Shipped(const QString& name) const { return Path(QStringLiteral("shipped/") + name); }
+  // The per-user data folder "<data home>/Palvo/".
+  QString DataPath(const QString& name = QString()) const { return Path(QStringLiteral("home/Palvo/") + name); }
+
+  // Uses a language file of the given text and makes the tables anew.
+  void UseLanguage(const QByteArray& text) {
+    const QString file = Path(QStringLiteral("lang/Palvo.lng"));
+    WriteAll(file, text);
+    Translator().SetFileName(file);
+    ResetStringTables();
+  }
+
+  QTemporaryDir m_dir;
+  TGuiServicesScope services;
+
+ private:
+  QByteArray m_oldDataHome;
+};
+
+}  // namespace quarv::datatest
