@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <ostream>
 
@@ -39,12 +41,32 @@ inline void WriteAll(const QString& file, const QByteArray& bytes) {
 // The shipped data of the source tree.
 inline QString SourceDataDir() { return QString::fromLocal8Bit(qgetenv("PALVO_SOURCE_DIR")) + QStringLiteral("/data"); }
 
+// The application on the offscreen platform with two screens side by side
+// (fixtures/TwoScreens.json): 1280 x 800, then 1024 x 768 to its right; a
+// child process started with PALVO_TEST_SCREENS names another fixture.
+inline QString ScreensFixture(const char* name) {
+  return QString::fromLocal8Bit(qgetenv("PALVO_SOURCE_DIR")) + QStringLiteral("/gui/model/tests/fixtures/") +
+         QLatin1String(name);
+}
+
+inline QApplication* EnsureDataApp() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+  static int argc = 3;
+  const QByteArray fixture = qEnvironmentVariableIsSet("PALVO_TEST_SCREENS") ? qgetenv("PALVO_TEST_SCREENS")
+                                                                              : QByteArray("TwoScreens.json");
+  static QByteArray platform = "offscreen:configfile=" + ScreensFixture(fixture.constData()).toLocal8Bit();
+  static char name[] = "palvo-test";
+  static char option[] = "-platform";
+  static char* argv[] = {name, option, platform.data(), nullptr};
+  return new QApplication(argc, argv);
+}
+
 // Per test: the data home ($XDG_DATA_HOME) and the shipped-data folder are
 // folders of a fresh temporary folder; no language file; fresh string tables.
 class DataTest : public ::testing::Test {
  protected:
   DataTest() {
-    palvotest::EnsureQtApp();
+    EnsureDataApp();
     m_oldDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", Path(QStringLiteral("home")).toLocal8Bit());
     QDir().mkpath(Path(QStringLiteral("shipped")));

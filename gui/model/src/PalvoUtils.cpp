@@ -1,0 +1,487 @@
+#include "quarv/PalvoUtils.h"
+
+#include <qrencode.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWidget>
+#include <cmath>
+#include <memory>
+
+#include "util/SecretBox.h"
+#include "quarv/Graphic.h"
+#include "quarv/IniImage.h"
+#include "quarv/PalvoConsts.h"
+#include "quarv/QuarvBitmap.h"
+#include "quarv/QuarvErrors.h"
+#include "quarv/QuarvFileDialog.h"
+#include "quarv/QuarvFilefn.h"
+#include "quarv/QuarvPaths.h"
+#include "quarv/QuarvPicfn.h"
+#include "quarv/QuarvStrfn.h"
+#include "quarv/QuarvTranslator.h"
+#include "quarv/QuarvWinfn.h"
+#include "quarv/State4Picture.h"
+#include "quarv/UIType.h"
+
+namespace quarv {
+
+namespace {
+
+QString ShippedFolder(const QString& name) {
+  QString folder = paths::ShippedPath(name);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+
+QDateTime FromTDateTime(TDateTime value) {
+  const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+  const qint64 ms = std::llround(value * 86400000.0);
+  return epoch.addMSecs(ms);
+}
+
+// The window-update lock: the counter and the window it stopped.
+struct TUpdateLock {
+  int count = 0;
+  QPointer<QWidget> window;
+};
+
+TUpdateLock& UpdateLock() {
+  static TUpdateLock lock;
+  return lock;
+}
+
+}  // namespace
+
+// ---- folders and files ----
+
+QString TPalvofn::GetLoginAccountsFile() { return GetAppDataPath() + QStringLiteral("LoginAccounts.ini"); }
+QString TPalvofn::GetFacesFolder() { return ShippedFolder(QStringLiteral("Face")); }
+QString TPalvofn::GetImagesFolder() { return ShippedFolder(QStringLiteral("Images")); }
+QString TPalvofn::GetAvatarsFolder() { return ShippedFolder(QStringLiteral("Avatars")); }
+QString TPalvofn::GetLocalizedImageFile(const QString& name) { return quarv::GetLocalizedImageFile(name); }
+
+QString TPalvofn::GetUniqueFileName(const QString& folder, const QString& fileName) {
+  QString dir = folder;
+  if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+  QDir().mkpath(dir);
+  const QString name = QFileInfo(fileName).fileName();
+  if (!QFileInfo::exists(dir + name)) return dir + name;
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > 0 ? name.left(dot) : name;
+  const QString extension = dot > 0 ? name.mid(dot) : QString();
+  for (int i = 1;; ++i) {
+    const QString candidate = dir + base + QStringLiteral("(%1)").arg(i) + extension;
+    if (!QFileInfo::exists(candidate)) return candidate;
+  }
+}
+
+bool TPalvofn::IsFolderWritable(const QString& folder) {
+  if (folder.isEmpty()) return false;
+  QDir().mkpath(folder);
+  if (!QFileInfo(folder).isDir()) return false;
+  const QString probe = QDir(folder).filePath(QStringLiteral("%1").arg(TQuarvStrfn::NewGuidNoBraces()));
+  bool written = false;
+  {
+    QFile f(probe);
+    written = f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
+  written = written && QFileInfo::exists(probe);
+  QFile::remove(probe);
+  return written;
+}
+
+bool TPalvofn::IsGraphicOfExt(const TGraphic* graphic, const QString& extension) {
+  if (!graphic) return false;
+  const QString ext = extension.toLower();
+  switch (graphic->Kind()) {
+    case TGraphicKind::Gif:
+      return ext == QLatin1String(".gif");
+    case TGraphicKind::Png:
+      return ext == QLatin1String(".png");
+    case TGraphicKind::Jpeg:
+      return ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg");
+    case TGraphicKind::Bitmap:
+      return ext == QLatin1String(".bmp");
+    case TGraphicKind::Icon:
+      return ext == QLatin1String(".ico");
+    case TGraphicKind::Metafile:
+      return ext == QLatin1String(".wmf") || ext == QLatin1String(".emf");
+    case TGraphicKind::None:
+      break;
+  }
+  return false;
+}
+
+void TPalvofn::SaveGraphicToFile(const TGraphic* graphic, const QString& fileName) {
+  QuarvAssert(graphic != nullptr, QStringLiteral("SaveGraphicToFile: no graphic"));
+  const QString extension = QLatin1Char('.') + QFileInfo(fileName).suffix().toLower();
+  if (extension == QLatin1String(".wmf") || extension == QLatin1String(".emf")) {
+    throw EQuarvError(QStringLiteral("Metafiles cannot be written: %1").arg(fileName));
+  }
+  TQuarvFilefn::ForceFileDir(fileName);
+  if (IsGraphicOfExt(graphic, extension)) {
+    TQuarvPicfn::SaveGraphicFile(*graphic, fileName);
+    return;
+  }
+  TQuarvBitmap bitmap;
+  bitmap.Assign(graphic);
+  bitmap.SaveToFile(fileName);
+}
+
+void TPalvofn::SetupFileDialog(TQuarvFileDialog& dialog, const QString& fileName) {
+  const QString extension = QFileInfo(fileName).suffix();
+  if (extension.isEmpty()) {
+    dialog.Filter = AppStr().AllFile;
+    dialog.DefaultExt.clear();
+  } else {
+    const QString upper = extension.toUpper();
+    dialog.Filter = QString::asprintf(AppStr().AllFileFmt.toUtf8().constData(), upper.toUtf8().constData(),
+                                      upper.toUtf8().constData(), upper.toUtf8().constData());
+    dialog.DefaultExt = upper;
+  }
+  dialog.FileName = QFileInfo(fileName).fileName();
+}
+
+// ---- dates, durations and texts ----
+
+QString TPalvofn::FormatChatTimeAt(TDateTime date, TDateTime serverNow) {
+  const QDateTime when = FromTDateTime(date);
+  const QDateTime now = FromTDateTime(serverNow);
+  const QDate day = when.date();
+  const QString hhnn = TwoDigits(when.time().hour()) + QLatin1Char(':') + TwoDigits(when.time().minute());
+  QString text;
+  if (day == now.date()) {
+    text = hhnn;
+  } else if (day == now.date().addDays(-1)) {
+    text = AppStr().Yesterday;
+  } else if (day == now.date().addDays(1)) {
+    text = AppStr().Tomorrow + QLatin1Char(' ') + hhnn;
+  } else if (day.year() == now.date().year()) {
+    text = QStringLiteral("%1-%2").arg(day.month()).arg(day.day());
+    if (when > now) text += QLatin1Char(' ') + hhnn;
+  } else {
+    text = QStringLiteral("%1-%2-%3").arg(day.year()).arg(day.month()).arg(day.day());
+    if (when > now) text += QLatin1Char(' ') + hhnn;
+  }
+  QuarvAssert(!text.isEmpty(), QStringLiteral("FormatChatTime: empty text"));
+  return text;
+}
+
+QString TPalvofn::FormatDuration(int64_t milliseconds) {
+  const int64_t hours = milliseconds / 3600000;
+  const int64_t seconds = milliseconds / 1000 - hours * 3600;
+  if (hours > 0) {
+    return QString::asprintf(AppStr().DateHHMMSSFmt.toUtf8().constData(), static_cast<int>(hours),
+                             static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+  }
+  if (seconds / 60 > 0) {
+    return QString::asprintf(AppStr().DateMMSSFmt.toUtf8().constData(), static_cast<int>(seconds / 60),
+                             static_cast<int>(seconds % 60));
+  }
+  return QString::asprintf(AppStr().DateSSFmt.toUtf8().constData(), static_cast<int>(seconds % 60));
+}
+
+QString TPalvofn::FormatHHMMSS(int64_t seconds) {
+  return QString::asprintf("%.2d:%.2d:%.2d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                           static_cast<int>(seconds % 60));
+}
+
+QString TPalvofn::MakeHint(const QString& text, int) { return text; }
+
+QString TPalvofn::GetErrorText(int resultCode) {
+  const std::optional<TFadexErrorTypeEnum> kind = ApiResultToErrorType(resultCode);
+  if (!kind) return QString::number(resultCode);
+  return Translator().ReadEnumName(QuarvEnumInfo(TFadexErrorTypeEnum{}), *kind);
+}
+
+// ---- checks ----
+
+bool TPalvofn::IsValidEmail(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (QChar c : text) {
+    if (c == QLatin1Char(' ') || c.unicode() > 255) return false;
+  }
+  static const QRegularExpression kEmail(QStringLiteral(R"(\w+([-+.]\w+)*@\w+([-.]\w+)*\.\w+([-.]\w+)*)"));
+  return kEmail.match(text).hasMatch();
+}
+
+// ---- language ----
+
+QString TPalvofn::GetDefaultLanguage() {
+  TIniImage ini;
+  ini.LoadFromFile(paths::ShippedPath(QStringLiteral("UIConfig.ini")));
+  const QString value =
+      ini.ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultLanguage"), QString()).trimmed().toLower();
+  static const struct {
+    const char* a;
+    const char* b;
+    const char* code;
+  } kCodes[] = {{"chs", "zh_cn", "zh_cn"},
+                {"cht", "zh_tw", "zh_tw"},
+                {"eng", "en_us", "en_us"},
+                {"jpn", "ja_jp", "ja_jp"},
+                {"kor", "ko_kr", "ko_kr"}};
+  for (const auto& c : kCodes) {
+    if (value == QLatin1String(c.a) || value == QLatin1String(c.b)) return QString::fromLatin1(c.code);
+  }
+  return QString();
+}
+
+// ---- painting ----
+
+double TPalvofn::GetDpiFactor() { return 1.0; }
+
+QFont TPalvofn::CreateDefaultFont() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont); }
+
+void TPalvofn::SetFontBold(QFont& font) { font.setBold(true); }
+
+void TPalvofn::DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect) {
+  const QColor border(239, 240, 245);
+  const double radius = rect.width() > 40 ? 6 : 3;
+  QPainterPath path;
+  path.addRoundedRect(rect, radius, radius);
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  g.setClipPath(path);
+  g.fillPath(path, border);
+  if (!picture.isNull()) g.drawImage(rect, picture);
+  g.setClipping(false);
+  g.setPen(QPen(border, 1));
+  g.setBrush(Qt::NoBrush);
+  g.drawPath(path);
+  g.restore();
+}
+
+void TPalvofn::DrawAvatarEx(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
+                            const QRect& rect, QPainter& g) {
+  if (picture.isNull()) return;
+  const QRect inner = rect.adjusted(margin, margin, -margin, -margin);
+  QSize fitted = picture.size().scaled(inner.size(), Qt::KeepAspectRatio);
+  const QRect target(inner.left() + (inner.width() - fitted.width()) / 2,
+                     inner.top() + (inner.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+  DrawAvatar(g, picture, target);
+  if (!statusPicture.isNull()) {
+    g.drawImage(QPoint(rect.right() + 1 - statusPicture.width(), rect.bottom() + 1 - statusPicture.height()),
+                statusPicture);
+  }
+  if (cleanCorners) {
+    g.save();
+    g.setPen(Qt::white);
+    g.drawPoint(target.topLeft());
+    g.drawPoint(target.topRight());
+    g.drawPoint(target.bottomLeft());
+    g.drawPoint(target.bottomRight());
+    g.restore();
+  }
+}
+
+void TPalvofn::DrawProgressBar(QPainter& g, const QRectF& rect, const QString& text, const QFont* font,
+                               double percent) {
+  g.save();
+  g.setRenderHint(QPainter::Antialiasing, true);
+  QLinearGradient back(rect.topLeft(), rect.bottomLeft());
+  back.setColorAt(0, QColor::fromRgba(0xFFFEFEFE));
+  back.setColorAt(1, QColor::fromRgba(0xFFE0E0E0));
+  g.setBrush(back);
+  g.setPen(QColor::fromRgba(0xFFB2B2B2));
+  g.drawRoundedRect(rect, 4, 4);
+  const double width = std::round(percent * rect.width() / 100.0);
+  if (width > 0) {
+    const QRectF done(rect.left(), rect.top(), std::min(width, rect.width()), rect.height());
+    QLinearGradient fill(done.topLeft(), done.bottomLeft());
+    fill.setColorAt(0, QColor::fromRgba(0xFF63C6FF));
+    fill.setColorAt(1, QColor::fromRgba(0xFF449FFF));
+    g.setBrush(fill);
+    g.setPen(QColor::fromRgba(0xFF0F87FF));
+    g.drawRoundedRect(done, 4, 4);
+  }
+  if (font && !text.isEmpty()) {
+    g.setFont(*font);
+    g.setPen(Qt::black);
+    g.drawText(rect, Qt::AlignCenter, text);
+  }
+  g.restore();
+}
+
+bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& centrePicture, int size) {
+  // Version 6 at least, as the cards have always been; libqrencode grows the
+  // version when the text does not fit.
+  constexpr int kMinVersion = 6;
+  const QByteArray utf8 = text.toUtf8();
+  std::unique_ptr<QRcode, void (*)(QRcode*)> code(
+      QRcode_encodeData(static_cast<int>(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()),
+                        kMinVersion, QR_ECLEVEL_M),
+      QRcode_free);
+  if (!code) return false;
+  // The modules with the quiet zone of four modules on each side.
+  constexpr int kQuiet = 4;
+  const int modules = code->width + 2 * kQuiet;
+  QImage small(modules, modules, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  for (int y = 0; y < code->width; ++y) {
+    for (int x = 0; x < code->width; ++x) {
+      if (code->data[y * code->width + x] & 1) small.setPixel(x + kQuiet, y + kQuiet, qRgb(0, 0, 0));
+    }
+  }
+  bitmap = QImage(size, size, QImage::Format_ARGB32);
+  bitmap.fill(Qt::white);
+  QPainter g(&bitmap);
+  g.drawImage(QRect(0, 0, size, size), small);
+  if (!centrePicture.isNull()) {
+    const int side = size / 6;
+    const QRect centre((size - side) / 2, (size - side) / 2, side, side);
+    g.setRenderHint(QPainter::Antialiasing, true);
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::white);
+    g.drawRoundedRect(centre.adjusted(-2, -2, 2, 2), 4, 4);
+    g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QSize fitted = centrePicture.size().scaled(centre.size(), Qt::KeepAspectRatio);
+    DrawAvatar(g, centrePicture,
+               QRectF(centre.left() + (side - fitted.width()) / 2.0, centre.top() + (side - fitted.height()) / 2.0,
+                      fitted.width(), fitted.height()));
+  }
+  // Corner marks: two 10-pixel lines along the edges at each corner.
+  constexpr int kMark = 10;
+  g.setRenderHint(QPainter::Antialiasing, false);
+  g.setPen(QPen(QColor(3, 166, 245), 1));
+  const int e = size - 1;
+  g.drawLine(0, 0, kMark - 1, 0);
+  g.drawLine(0, 0, 0, kMark - 1);
+  g.drawLine(e, 0, e - kMark + 1, 0);
+  g.drawLine(e, 0, e, kMark - 1);
+  g.drawLine(0, e, kMark - 1, e);
+  g.drawLine(0, e, 0, e - kMark + 1);
+  g.drawLine(e, e, e - kMark + 1, e);
+  g.drawLine(e, e, e, e - kMark + 1);
+  return true;
+}
+
+QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
+                                   const QString& mobile, const QString& birthday) {
+  QString card = QStringLiteral("MECARD:");
+  if (!nickname.isEmpty()) card += QStringLiteral("N:%1;").arg(nickname);
+  if (!email.isEmpty()) card += QStringLiteral("EMAIL:%1;").arg(email);
+  if (!telephone.isEmpty()) card += QStringLiteral("TEL:%1;").arg(telephone);
+  if (!mobile.isEmpty()) card += QStringLiteral("TEL:%1;").arg(mobile);
+  if (!birthday.isEmpty()) card += QStringLiteral("BDAY:%1;").arg(birthday);
+  return card + QLatin1Char(';');
+}
+
+// ---- windows ----
+
+void TPalvofn::BeginUpdate(QWidget* control) {
+  QuarvAssert(control != nullptr, QStringLiteral("BeginUpdate: no control"));
+  TUpdateLock& lock = UpdateLock();
+  if (lock.count++ == 0) {
+    lock.window = GetTopParent(control);
+    lock.window->setUpdatesEnabled(false);
+  }
+}
+
+void TPalvofn::EndUpdate() {
+  TUpdateLock& lock = UpdateLock();
+  if (lock.count == 0) return;
+  if (--lock.count == 0 && lock.window) {
+    lock.window->setUpdatesEnabled(true);
+    lock.window->update();
+    lock.window = nullptr;
+  }
+}
+
+int TPalvofn::UpdateLockCount() { return UpdateLock().count; }
+
+QWidget* TPalvofn::GetTopParent(QWidget* control) {
+  if (!control) return nullptr;
+  QWidget* top = control;
+  while (top->parentWidget()) top = top->parentWidget();
+  return top;
+}
+
+QScreen* TPalvofn::GetOtherMonitor(const QWidget* control) {
+  const QScreen* own = control ? control->screen() : nullptr;
+  for (QScreen* s : QGuiApplication::screens()) {
+    if (s != own) return s;
+  }
+  return nullptr;
+}
+
+void TPalvofn::RedrawWindowNow(QWidget* window) {
+  if (window) window->repaint();
+}
+
+void TPalvofn::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// ---- shell ----
+
+void TPalvofn::OpenHelp() {
+  const QUrl url(AppStr().HelpUrl);
+  const QString scheme = url.scheme().toLower();
+  if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+    TQuarvWinfn::OpenUrl(url.toString());
+  }
+}
+
+void TPalvofn::OpenMailTo(const QString& addresses) { TQuarvWinfn::OpenUrl(QStringLiteral("mailto:") + addresses); }
+
+QString TPalvofn::MakeChangePasswordUrl(const QString& address, const QString& account) {
+  QUrl url(address);
+  QUrlQuery query(url);
+  query.addQueryItem(QStringLiteral("account"), QString::fromLatin1(QUrl::toPercentEncoding(account)));
+  url.setQuery(query);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+void TPalvofn::RunSetup(QWidget* owner, const QString& setupFile) {
+  const QString native = QDir::toNativeSeparators(QFileInfo(setupFile).absoluteFilePath());
+  const QString text = QString::asprintf(AppStr().SetupDownloadedFmt.toUtf8().constData(), native.toUtf8().constData());
+  if (TQuarvWinfn::MessageBox(owner, text, mbYesNo | mbIconInformation, AppStr().AppTitle) == idYes) {
+    TQuarvWinfn::ShowInExplorer(setupFile);
+  }
+}
+
+// ---- saved passwords ----
+
+QString TPalvofn::SecretKeyFile() {
+  return GetAppDataPath() + QString::fromLatin1(palvo::util::SecretBox::kKeyFileName);
+}
+
+QString TPalvofn::EncodePassword(const QString& clear, const QString& context) {
+  if (clear.isEmpty()) return QString();
+  palvo::util::SecretBox box(SecretKeyFile().toStdString());
+  const QByteArray utf8 = clear.toUtf8();
+  const QByteArray ctx = context.toUtf8();
+  std::optional<std::string> sealed = box.Protect(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                                                  std::string_view(ctx.constData(), static_cast<size_t>(ctx.size())));
+  return sealed ? QString::fromStdString(*sealed) : QString();
+}
+
+QString TPalvofn::DecodePassword(const QString& stored, const QString& context) {
+  if (stored.isEmpty()) return QString();
+  palvo::util::SecretBox box(SecretKeyFile().toStdString());
+  const QByteArray text = stored.toUtf8();
+  const QByteArray ctx = context.toUtf8();
+  std::optional<std::string> clear =
+      box.Unprotect(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                    std::string_view(ctx.constData(), static_cast<size_t>(ctx.size())));
+  if (!clear) return QString();
+  QString result = QString::fromStdString(*clear);
+  std::fill(clear->begin(), clear->end(), '\0');
+  return result;
+}
+
+}  // namespace quarv
