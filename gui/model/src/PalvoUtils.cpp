@@ -30,6 +30,7 @@
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvPicfn.h"
 #include "quarv/QuarvStrfn.h"
+#include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/State4Picture.h"
@@ -47,11 +48,6 @@ QString ShippedFolder(const QString& name) {
 
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
-QDateTime FromTDateTime(TDateTime value) {
-  const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-  const qint64 ms = std::llround(value * 86400000.0);
-  return epoch.addMSecs(ms);
-}
 
 // The window-update lock: the counter and the window it stopped.
 struct TUpdateLock {
@@ -159,8 +155,8 @@ void TPalvofn::SetupFileDialog(TQuarvFileDialog& dialog, const QString& fileName
 // ---- dates, durations and texts ----
 
 QString TPalvofn::FormatChatTimeAt(TDateTime date, TDateTime serverNow) {
-  const QDateTime when = FromTDateTime(date);
-  const QDateTime now = FromTDateTime(serverNow);
+  const QDateTime when = DateTimeToQDateTime(date);
+  const QDateTime now = DateTimeToQDateTime(serverNow);
   const QDate day = when.date();
   const QString hhnn = TwoDigits(when.time().hour()) + QLatin1Char(':') + TwoDigits(when.time().minute());
   QString text;
