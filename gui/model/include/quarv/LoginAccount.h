@@ -12,7 +12,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "quarv/AvatarType.h"
+#include "quarv/BaseAvatarObject.h"
 #include "quarv/QuarvPersistent.h"
 #include "quarv/UserStatus.h"
 

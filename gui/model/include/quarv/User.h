@@ -1,0 +1,129 @@
+#pragma once
+
+// One person or endpoint known to the client. Every user is owned by the
+// user registry (TAllUserList, AllDataList.h); every other list refers to
+// it, so one update reaches every view. A user is also the foundation's
+// TListUser, so the foundation's user lists and pickers show it.
+//
+// GUI thread only.
+
+#include <memory>
+
+#include "quarv/BaseAvatarObject.h"
+#include "quarv/FadexDevice.h"
+#include "quarv/ListUser.h"
+#include "quarv/UserInfo.h"
+
+namespace quarv {
+
+class TFadexSimpleUser;
+class TFadexUser;
+
+enum class TChatFeature { VideoChat, AudioChat, SendFile, WindowShake };
+
+class TUser : public TBaseAvatarObject, public TListUser {
+  QUARV_RTTI_CLASS()
+
+ public:
+  TUser();
+  ~TUser() override;
+  TUser(const TUser&) = delete;
+  TUser& operator=(const TUser&) = delete;
+
+  // Published parts, owned.
+  TFadexAudioInOut& AudioDeviceIn() const { return *m_audioDeviceIn; }
+  TFadexAudioInOut& AudioDeviceOut() const { return *m_audioDeviceOut; }
+  TUserBaseInfo& BaseInfo() const { return *m_baseInfo; }
+  TConfUserInfo& ConfUserInfo() const { return *m_confUserInfo; }
+  TIMUserInfo& IMUserInfo() const { return *m_imUserInfo; }
+  TUserPermissionInfo& PermissionInfo() const { return *m_permissionInfo; }
+  TFadexVideoIn& VideoDeviceIn() const { return *m_videoDeviceIn; }
+  TUserSortNumList& SortNumList() const { return *m_sortNumList; }
+
+  QString DBID;
+  bool InOtherServer = false;
+  QString MemoName;
+  bool TelUserDeleted = false;
+  // The sort number loaded for the group being sorted (LoadSortNum).
+  double SortNum = 0;
+  bool BaseInfoRequested = false;
+  // Blink phase of a pending reminder.
+  bool FlashOn = false;
+  // Free value for the list that shows the user.
+  int Tag = 0;
+
+  int64_t GetUserID() const { return m_userID; }
+  void SetUserID(int64_t value) { m_userID = value; }
+  void SetUEType(int value) { m_ueType = value; }
+  // Creation number: 1 for the first user made in the process.
+  int Serial() const { return m_serial; }
+  // The last Serial given out.
+  static int SerialCounter();
+
+  // A TFadexUser goes to AssignFromFadexUser; anything else the generic way.
+  void Assign(const TRttiObject* source) override;
+  // Users are only referenced, never copied: an assertion.
+  std::unique_ptr<TQuarvBase> Clone() const override;
+  void AssignFromFadexUser(const TFadexUser& payload);
+  void AssignToFadexUser(TFadexUser& payload) const;
+  void AssignToFadexSimpleUser(TFadexSimpleUser& payload) const;
+
+  QString GetMaskedAccountName() const;
+  bool SupportsChatFeature(TChatFeature feature) const;
+  bool IsMe() const;
+  bool IsFriend() const;
+  bool IsPerson() const { return BaseInfo().AccountType == 1 || BaseInfo().AccountType == 2; }
+  bool IsProfileVisible() const;
+  bool IsConfChair() const;
+  bool HasControlPermission() const { return ConfUserInfo().ControlState == 3; }
+  bool HasOperatePermission() const { return ConfUserInfo().OperateState == 3; }
+  bool HasSpeakPermission() const { return ConfUserInfo().SpeakState == 3; }
+  bool HasAudioInDevice() const;
+  bool HasAudioOutDevice() const;
+  void ClearVideoDeviceLists();
+  // Asks the server for the base information once per user object.
+  void QueryBaseInfo();
+  void LoadSortNum(int64_t pubGroupId);
+  void SetSortNum(double value, int64_t pubGroupId);
+  // The sort group: 0 me or online, 1 offline or hidden, 2 phone-only.
+  int SortGroup() const;
+
+  // TListUser
+  int64_t UserID() const override { return m_userID; }
+  QString GetDisplayName() const override;
+  QString Sign() const override { return BaseInfo().Sign; }
+  TUserStatusEnum IMStatus() const override { return IMUserInfo().GetStatus(); }
+  int UEType() const override { return m_ueType; }
+  int AccountType() const override { return BaseInfo().AccountType; }
+  QString MobileNumber() const override { return BaseInfo().Mobile; }
+  QString TelephoneNumber() const override { return BaseInfo().Telephone; }
+  bool MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const override;
+  // Paints the name at the text column; the full row painting is set by the
+  // row painters of the windows.
+  void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override;
+  TDestObjectButtons GetDestObjectButtons() const override;
+  using TBaseAvatarObject::DestObjectButtonAt;
+  int DestObjectButtonAt(const QPoint& point) const override;
+  void ClearDestObjectButtonRects() override { TBaseAvatarObject::ClearDestObjectButtonRects(); }
+
+ protected:
+  void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;
+
+ private:
+  std::unique_ptr<TFadexAudioInOut> m_audioDeviceIn;
+  std::unique_ptr<TFadexAudioInOut> m_audioDeviceOut;
+  std::unique_ptr<TUserBaseInfo> m_baseInfo;
+  std::unique_ptr<TConfUserInfo> m_confUserInfo;
+  std::unique_ptr<TIMUserInfo> m_imUserInfo;
+  std::unique_ptr<TUserPermissionInfo> m_permissionInfo;
+  std::unique_ptr<TFadexVideoIn> m_videoDeviceIn;
+  std::unique_ptr<TUserSortNumList> m_sortNumList;
+  int64_t m_userID = 0;
+  int m_ueType = 1;
+  int m_serial = 0;
+};
+
+// Matches a keyword in a text: upper-cased substring, else pinyin.
+bool MatchKeywordText(const QString& text, const QString& keyword);
+
+}  // namespace quarv

@@ -1,0 +1,334 @@
+#include "quarv/User.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+
+#include "ModelLogging.h"
+#include "quarv/AllDataList.h"
+#include "quarv/Conf.h"
+#include "quarv/FadexUser.h"
+#include "quarv/FriendGroup.h"
+#include "quarv/HZPYDict.h"
+#include "quarv/IconsForm.h"
+#include "quarv/ModelContext.h"
+#include "quarv/ModelStore.h"
+#include "quarv/QuarvErrors.h"
+#include "quarv/QuarvPaths.h"
+#include "util/SafeName.h"
+
+namespace quarv {
+
+namespace {
+
+// The shipped folder of the system avatars.
+constexpr const char* kAvatarsFolder = "Avatars";
+// A mobile number: this many decimal digits.
+constexpr int kMobileLength = 11;
+
+int g_userSerial = 0;
+
+// The path of a custom avatar file when it is an existing file inside the
+// data folder; empty otherwise.
+QString CustomAvatarPath(const QString& name) {
+  if (name.isEmpty()) return {};
+  const QString dataPath = ModelCtx().DataPath();
+  if (dataPath.isEmpty()) return {};
+  const QString root = QFileInfo(dataPath).canonicalFilePath();
+  if (root.isEmpty()) return {};
+  const QFileInfo file(QDir(root).filePath(name));
+  if (!file.isFile()) return {};
+  const QString canonical = file.canonicalFilePath();
+  if (!canonical.startsWith(root + QLatin1Char('/'))) return {};
+  return canonical;
+}
+
+// The shipped path of a system avatar; empty when the name is refused.
+QString SystemAvatarPath(const QString& name) {
+  const auto safe = palvo::util::SafeLocalFileName(name.toStdString());
+  if (!safe) return {};
+  return paths::ShippedPath(QLatin1String(kAvatarsFolder) + QLatin1Char('/') + QString::fromStdString(*safe));
+}
+
+}  // namespace
+
+bool MatchKeywordText(const QString& text, const QString& keyword) {
+  if (keyword.isEmpty()) return true;
+  if (text.toUpper().contains(keyword.toUpper())) return true;
+  THZPYDict* pinyin = ModelCtx().Pinyin();
+  return pinyin != nullptr && pinyin->MatchesPinyin(text, keyword);
+}
+
+const TClassInfo& TUser::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassInfoBuilder<TUser>(QStringLiteral("TUser"), &TBaseAvatarObject::StaticClassInfo())
+          .Field(QStringLiteral("AudioDeviceIn"), &TUser::m_audioDeviceIn)
+          .Field(QStringLiteral("AudioDeviceOut"), &TUser::m_audioDeviceOut)
+          .Field(QStringLiteral("BaseInfo"), &TUser::m_baseInfo)
+          .Field(QStringLiteral("ConfUserInfo"), &TUser::m_confUserInfo)
+          .Field(QStringLiteral("DBID"), &TUser::DBID)
+          .Field(QStringLiteral("IMUserInfo"), &TUser::m_imUserInfo)
+          .Field(QStringLiteral("InOtherServer"), &TUser::InOtherServer)
+          .Field(QStringLiteral("MemoName"), &TUser::MemoName)
+          .Field(QStringLiteral("PermissionInfo"), &TUser::m_permissionInfo)
+          .Field(QStringLiteral("TelUserDeleted"), &TUser::TelUserDeleted)
+          .Field(QStringLiteral("UserID"), &TUser::m_userID)
+          .Field(QStringLiteral("VideoDeviceIn"), &TUser::m_videoDeviceIn)
+          .Build();
+  return info;
+}
+
+TUser::TUser()
+    : m_audioDeviceIn(New<TFadexAudioInOut>()),
+      m_audioDeviceOut(New<TFadexAudioInOut>()),
+      m_baseInfo(New<TUserBaseInfo>()),
+      m_confUserInfo(New<TConfUserInfo>()),
+      m_imUserInfo(New<TIMUserInfo>()),
+      m_permissionInfo(New<TUserPermissionInfo>()),
+      m_videoDeviceIn(New<TFadexVideoIn>()),
+      m_sortNumList(New<TUserSortNumList>()),
+      m_serial(++g_userSerial) {}
+
+TUser::~TUser() = default;
+
+int TUser::SerialCounter() { return g_userSerial; }
+
+void TUser::Assign(const TRttiObject* source) {
+  if (const auto* payload = dynamic_cast<const TFadexUser*>(source)) {
+    AssignFromFadexUser(*payload);
+    return;
+  }
+  TBaseAvatarObject::Assign(source);
+}
+
+std::unique_ptr<TQuarvBase> TUser::Clone() const { NotImplemented("Clone"); }
+
+void TUser::AssignFromFadexUser(const TFadexUser& p) {
+  TUserBaseInfo& b = BaseInfo();
+  m_userID = p.id;
+  b.AccountName = p.account;
+  b.Nickname = p.nickname.trimmed();
+  b.AccountType = static_cast<uint8_t>(p.accounttype);
+  b.SMSNO = p.smsno;
+  b.SMSID = p.smsid;
+  b.Fax = p.fax.trimmed();
+  b.Job = p.job.trimmed();
+  b.Homepage = p.homepage.trimmed();
+  b.Address = p.address.trimmed();
+  b.Sign = p.sign.trimmed();
+  b.Email = p.email.trimmed();
+  b.Mobile = p.mobile.trimmed();
+  b.Telephone = p.telephone.trimmed();
+  b.Sex = p.sex;
+  b.Birthday = p.BirthdayDate();
+  // Outside values beyond the enumerations give the first value.
+  b.AuthType = p.authtype >= 0 && p.authtype <= ateDisallowAll ? static_cast<TAuthTypeEnum>(p.authtype) : ateAllowAll;
+  b.Privacy = p.privacy >= 0 && p.privacy <= ppeDisallowAll ? static_cast<TPrivacyProtectEnum>(p.privacy) : ppeAllowAll;
+  b.SipNum = p.sipnum;
+  b.UserFileCabID = p.userboxid;
+  b.CompanyFileCabID = p.orgboxid;
+  TUserPermissionInfo& r = PermissionInfo();
+  r.CanConf = p.bconf != 0;
+  r.CanEmailDetect = p.bemail != 0;
+  r.CanFileCab = p.bfilebox != 0;
+  r.CanLiveBroadcast = p.blive != 0;
+  r.CanSip = p.bsip != 0;
+  r.CanSMS = p.bsms != 0;
+  r.CanVod = p.bvod != 0;
+  r.CanVideoMixer = p.bmix != 0;
+  MemoName = p.commentname;
+  m_ueType = p.uetype;
+  if (b.AccountType == 3) IMUserInfo().SetStatus(usOnline);
+  if (p.bsystemavatar == 0) {
+    const QString path = CustomAvatarPath(p.avatarname);
+    if (!path.isEmpty()) {
+      SetAvatarType(ateCustom);
+      SetAvatarFile(path);
+    }
+  } else if (p.bsystemavatar == 1) {
+    const QString path = SystemAvatarPath(p.avatarname);
+    if (!path.isEmpty()) {
+      SetAvatarType(ateSystem);
+      SetAvatarFile(path);
+    }
+  }
+}
+
+void TUser::AssignToFadexUser(TFadexUser& p) const {
+  const TUserBaseInfo& b = BaseInfo();
+  p.id = m_userID;
+  p.account = b.AccountName;
+  p.nickname = b.Nickname;
+  p.accounttype = b.AccountType;
+  p.smsno = b.SMSNO;
+  p.smsid = b.SMSID;
+  p.fax = b.Fax;
+  p.job = b.Job;
+  p.homepage = b.Homepage;
+  p.address = b.Address;
+  p.sign = b.Sign;
+  p.email = b.Email;
+  p.mobile = b.Mobile;
+  p.telephone = b.Telephone;
+  p.sex = b.Sex;
+  p.SetBirthdayDate(b.Birthday);
+  p.authtype = b.AuthType;
+  p.privacy = b.Privacy;
+  p.sipnum = b.SipNum;
+  p.userboxid = b.UserFileCabID;
+  p.orgboxid = b.CompanyFileCabID;
+  const TUserPermissionInfo& r = PermissionInfo();
+  p.bconf = r.CanConf ? 1 : 0;
+  p.bemail = r.CanEmailDetect ? 1 : 0;
+  p.bfilebox = r.CanFileCab ? 1 : 0;
+  p.blive = r.CanLiveBroadcast ? 1 : 0;
+  p.bsip = r.CanSip ? 1 : 0;
+  p.bsms = r.CanSMS ? 1 : 0;
+  p.bvod = r.CanVod ? 1 : 0;
+  p.bmix = r.CanVideoMixer ? 1 : 0;
+  p.commentname = MemoName;
+  p.uetype = m_ueType;
+  if (AvatarType() == ateSystem) {
+    p.bsystemavatar = 1;
+    p.avatarname = QFileInfo(AvatarFile()).fileName();
+  } else {
+    p.bsystemavatar = 0;
+    p.avatarname = AvatarFile();
+  }
+}
+
+void TUser::AssignToFadexSimpleUser(TFadexSimpleUser& p) const {
+  p.id = m_userID;
+  p.nickname = BaseInfo().Nickname;
+  p.commentname = MemoName;
+}
+
+QString TUser::GetDisplayName() const {
+  const TUserBaseInfo& b = BaseInfo();
+  QString result = b.Nickname;
+  if (ModelCtx().UserNameShowType() == unsMemoName && !IsMe() && !MemoName.isEmpty() && IsFriend())
+    result = MemoName == b.Nickname ? MemoName : QStringLiteral("%1(%2)").arg(MemoName, b.Nickname);
+  if (result.isEmpty()) result = b.AccountName;
+  if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
+  return result;
+}
+
+QString TUser::GetMaskedAccountName() const {
+  const QString& account = BaseInfo().AccountName;
+  if (account.size() != kMobileLength) return account;
+  bool ok = false;
+  account.toLongLong(&ok);
+  if (!ok) return account;
+  return account.left(3) + QStringLiteral("****") + account.right(4);
+}
+
+bool TUser::SupportsChatFeature(TChatFeature feature) const {
+  return feature != TChatFeature::WindowShake || m_ueType == 1;
+}
+
+bool TUser::IsMe() const { return ModelCtx().Me() == this; }
+
+bool TUser::IsFriend() const {
+  return !IsMe() && ModelCtx().Store().MyFriendGroups().FindGroupOfUser(m_userID) != nullptr;
+}
+
+bool TUser::IsProfileVisible() const {
+  switch (BaseInfo().Privacy) {
+    case ppeAllowAll:
+      return true;
+    case ppeOnlyFriends:
+      return IsMe() || IsFriend();
+    case ppeDisallowAll:
+      return IsMe();
+  }
+  return false;
+}
+
+bool TUser::IsConfChair() const {
+  const TConf* conf = ModelCtx().CurrentConf();
+  return conf != nullptr && conf->ChairUserID == m_userID;
+}
+
+namespace {
+
+bool HoldsCurrentDevice(const TFadexAudioInOut& io) {
+  return io.DeviceList().GetCount() > 0 && io.DeviceList().IndexOfID(io.defaultid) >= 0;
+}
+
+}  // namespace
+
+bool TUser::HasAudioInDevice() const { return HoldsCurrentDevice(AudioDeviceIn()); }
+bool TUser::HasAudioOutDevice() const { return HoldsCurrentDevice(AudioDeviceOut()); }
+
+void TUser::ClearVideoDeviceLists() {
+  for (int i = 0; i < VideoDeviceIn().DeviceList().GetCount(); ++i)
+    VideoDeviceIn().DeviceList().GetItem(i)->MixerDevices().Clear();
+}
+
+void TUser::QueryBaseInfo() {
+  QuarvAssert(m_userID != 0, QStringLiteral("TUser.QueryBaseInfo: UserID = 0"));
+  if (BaseInfoRequested) return;
+  BaseInfoRequested = true;
+  if (ModelRequests* requests = ModelReqs()) requests->GetUserBaseInfo(m_userID);
+}
+
+void TUser::LoadSortNum(int64_t pubGroupId) {
+  const TUserSortNum* entry = SortNumList().FindByPubGroupID(pubGroupId);
+  SortNum = entry ? entry->SortNum : 0;
+}
+
+void TUser::SetSortNum(double value, int64_t pubGroupId) {
+  TUserSortNum* entry = SortNumList().FindByPubGroupID(pubGroupId);
+  if (!entry) {
+    entry = SortNumList().Add(New<TUserSortNum>());
+    entry->PubGroupID = pubGroupId;
+  }
+  entry->SortNum = value;
+}
+
+int TUser::SortGroup() const {
+  if (BaseInfo().AccountType == 3) return 2;
+  return IsMe() || IsOnlineStatus(IMUserInfo().GetStatus()) ? 0 : 1;
+}
+
+bool TUser::MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const {
+  if (!(filterSet & cfeShowOfflineContact) && !IsOnlineStatus(IMUserInfo().GetStatus())) return false;
+  if (!(filterSet & cfeShowPhoneFriend) && BaseInfo().AccountType == 3) return false;
+  if (!(filterSet & cfeShowMe) && IsMe()) return false;
+  return MatchKeywordText(GetDisplayName(), keyword);
+}
+
+void TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {
+  g.drawText(ds.Rect.adjusted(ds.TextLeft, 0, 0, 0), Qt::AlignVCenter, GetDisplayName());
+}
+
+TDestObjectButtons TUser::GetDestObjectButtons() const {
+  const ModelContext& ctx = ModelCtx();
+  const TUser* me = ctx.Me();
+  const bool canSms = me && me->PermissionInfo().CanSMS;
+  const bool canSip = me && me->PermissionInfo().CanSip;
+  const TUserBaseInfo& b = BaseInfo();
+  TDestObjectButtons buttons = 0;
+  if (b.AccountType == 1) buttons |= ButtonBit(ubeTextChat);
+  if (!b.Mobile.isEmpty()) {
+    if (canSms) buttons |= ButtonBit(ubeSMS);
+    if (ctx.HasAudioModule() && canSip) buttons |= ButtonBit(ubePhone);
+  }
+  if (!b.Telephone.isEmpty() && ctx.HasAudioModule() && canSip) buttons |= ButtonBit(ubePhone);
+  if (b.AccountType == 1 && ctx.HasAudioModule()) {
+    buttons |= ButtonBit(ubeAudioChat);
+    if (ctx.HasVideoModule()) buttons |= ButtonBit(ubeVideoChat);
+  }
+  return buttons;
+}
+
+int TUser::DestObjectButtonAt(const QPoint& point) const {
+  TDestObjectButton button = ubePhone;
+  return TBaseAvatarObject::DestObjectButtonAt(point, button) ? static_cast<int>(button) : -1;
+}
+
+void TUser::GetDefaultAvatar(TQuarvBitmap& bitmap) const {
+  bitmap.CopyFrom(BaseInfo().AccountType == 3 ? IconsForm().GetPhoneFriendAvatar() : IconsForm().GetDefaultAvatar());
+}
+
+}  // namespace quarv
