@@ -1,5 +1,6 @@
 #include "quarv/ChatData.h"
 
+#include "quarv/ModelContext.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvStrfn.h"
@@ -64,6 +65,18 @@ void TChatData::ForEachRecvBinary(const std::function<void(int, const QString&)>
       visit(kAudioBinary, audio->FileID);
     }
   }
+}
+
+void TChatData::MonitorRecvBinaries() const {
+  ModelRequests* requests = ModelReqs();
+  if (!requests) return;
+  ForEachRecvBinary([requests](int type, const QString& id) {
+    if (type == kPictureBinary) {
+      requests->MonitorRecvPicture(id);
+    } else {
+      requests->MonitorRecvAudio(id);
+    }
+  });
 }
 
 }  // namespace quarv

@@ -3,6 +3,7 @@
 #include <qrencode.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -19,9 +20,12 @@
 #include <cmath>
 #include <memory>
 
-#include "util/SecretBox.h"
+#include "quarv/FadexDevice.h"
+#include "quarv/FadexUser.h"
 #include "quarv/Graphic.h"
 #include "quarv/IniImage.h"
+#include "quarv/ModelContext.h"
+#include "quarv/ModelStore.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvBitmap.h"
 #include "quarv/QuarvErrors.h"
@@ -31,10 +35,14 @@
 #include "quarv/QuarvPicfn.h"
 #include "quarv/QuarvStrfn.h"
 #include "quarv/QuarvSysfn.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/State4Picture.h"
 #include "quarv/UIType.h"
+#include "quarv/User.h"
+#include "util/SafeName.h"
+#include "util/SecretBox.h"
 
 namespace quarv {
 
@@ -63,6 +71,49 @@ TUpdateLock& UpdateLock() {
 }  // namespace
 
 // ---- folders and files ----
+
+QString TPalvofn::GetUserFolder() {
+  const TUser* me = ModelCtx().Me();
+  if (!me) return QString();
+  // The IM module's rule for names of folders taken from the server.
+  static const QRegularExpression kPlainName(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+  QString folder = GetAppDataPath();
+  if (kPlainName.match(me->DBID).hasMatch()) folder += me->DBID + QLatin1Char('/');
+  folder += QStringLiteral("Users/%1/").arg(me->GetUserID());
+  if (ModelCtx().LoginMode() != 1) QDir().mkpath(folder);
+  return folder;
+}
+
+QString TPalvofn::GetUserConfigFile() {
+  const QString folder = GetUserFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("Config.ini");
+}
+
+QString TPalvofn::GetUserCacheFolder() {
+  const QString folder = GetUserFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("Cache/");
+}
+
+QString TPalvofn::GetAudioFileName(const QString& id, const QString& extension) {
+  const std::optional<std::string> name = palvo::util::ReceivedBinaryFileName(id.toStdString(), extension.toStdString());
+  const QString folder = GetUserFolder();
+  if (!name || folder.isEmpty()) return QString();
+  return folder + QStringLiteral("Audios/") + QString::fromStdString(*name);
+}
+
+void TPalvofn::ClearUserCache() {
+  QString folder = GetUserCacheFolder();
+  if (folder.isEmpty()) return;
+  folder.chop(1);
+  const QFileInfo info(folder);
+  if (info.isSymLink()) {
+    // The link goes, never what it points to.
+    QFile::remove(folder);
+  } else if (info.isDir()) {
+    // Links inside are removed as entries, never followed.
+    QDir(folder).removeRecursively();
+  }
+}
 
 QString TPalvofn::GetLoginAccountsFile() { return GetAppDataPath() + QStringLiteral("LoginAccounts.ini"); }
 QString TPalvofn::GetFacesFolder() { return ShippedFolder(QStringLiteral("Face")); }
@@ -145,14 +196,30 @@ void TPalvofn::SetupFileDialog(TQuarvFileDialog& dialog, const QString& fileName
     dialog.DefaultExt.clear();
   } else {
     const QString upper = extension.toUpper();
-    dialog.Filter = QString::asprintf(AppStr().AllFileFmt.toUtf8().constData(), upper.toUtf8().constData(),
-                                      upper.toUtf8().constData(), upper.toUtf8().constData());
+    dialog.Filter = WideFormat(AppStr().AllFileFmt, upper, upper, upper);
     dialog.DefaultExt = upper;
   }
   dialog.FileName = QFileInfo(fileName).fileName();
 }
 
 // ---- dates, durations and texts ----
+
+bool TPalvofn::IsServerToday(TDateTime date) {
+  return DateTimeToQDateTime(date).date() == DateTimeToQDateTime(ModelCtx().ServerNow()).date();
+}
+
+TDateTime TPalvofn::GetServerYesterday() { return ModelCtx().ServerNow() - 1; }
+TDateTime TPalvofn::GetServerTomorrow() { return ModelCtx().ServerNow() + 1; }
+
+QString TPalvofn::FormatChatTime(TDateTime date) { return FormatChatTimeAt(date, ModelCtx().ServerNow()); }
+
+QString TPalvofn::MakeUserTitle(const QString& text, bool addExtra, const QString& extra) {
+  const TUser* me = ModelCtx().Me();
+  QString title = text + QLatin1Char(' ') + (me ? me->BaseInfo().Nickname : QString());
+  if (addExtra && !extra.isEmpty()) title += QStringLiteral("(%1)").arg(extra);
+  title += QLatin1Char(' ') + (me && me->BaseInfo().SMSNO != 0 ? SMSStr().CanReply : SMSStr().CannotReply);
+  return title;
+}
 
 QString TPalvofn::FormatChatTimeAt(TDateTime date, TDateTime serverNow) {
   const QDateTime when = DateTimeToQDateTime(date);
@@ -181,19 +248,18 @@ QString TPalvofn::FormatDuration(int64_t milliseconds) {
   const int64_t hours = milliseconds / 3600000;
   const int64_t seconds = milliseconds / 1000 - hours * 3600;
   if (hours > 0) {
-    return QString::asprintf(AppStr().DateHHMMSSFmt.toUtf8().constData(), static_cast<int>(hours),
-                             static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+    return WideFormat(AppStr().DateHHMMSSFmt, static_cast<int>(hours), static_cast<int>(seconds / 60),
+                      static_cast<int>(seconds % 60));
   }
   if (seconds / 60 > 0) {
-    return QString::asprintf(AppStr().DateMMSSFmt.toUtf8().constData(), static_cast<int>(seconds / 60),
-                             static_cast<int>(seconds % 60));
+    return WideFormat(AppStr().DateMMSSFmt, static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
   }
-  return QString::asprintf(AppStr().DateSSFmt.toUtf8().constData(), static_cast<int>(seconds % 60));
+  return WideFormat(AppStr().DateSSFmt, static_cast<int>(seconds % 60));
 }
 
 QString TPalvofn::FormatHHMMSS(int64_t seconds) {
-  return QString::asprintf("%.2d:%.2d:%.2d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                           static_cast<int>(seconds % 60));
+  return WideFormat(QStringLiteral("%.2d:%.2d:%.2d"), static_cast<int>(seconds / 3600),
+                    static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
 QString TPalvofn::MakeHint(const QString& text, int) { return text; }
@@ -205,6 +271,23 @@ QString TPalvofn::GetErrorText(int resultCode) {
 }
 
 // ---- checks ----
+
+bool TPalvofn::IsAudioChatting() { return ModelCtx().Store().AllUsers().IsAnyAudioChatting(); }
+bool TPalvofn::IsVideoChatting() { return ModelCtx().Store().AllUsers().IsAnyVideoChatting(); }
+
+bool TPalvofn::CanOpenMediaSettings(QWidget* owner) {
+  QString refusal;
+  if (IsVideoChatting()) {
+    refusal = AppStr().VideoChattingCannotAudioVideoSet;
+  } else if (IsAudioChatting()) {
+    refusal = AppStr().AudioChattingCannotAudioVideoSet;
+  } else if (ModelCtx().IsAppSharing()) {
+    refusal = AppStr().AppSharingCannotAudioVideoSet;
+  }
+  if (refusal.isEmpty()) return true;
+  TQuarvWinfn::ShowInfo(owner, refusal, false, AppStr().AppTitle);
+  return false;
+}
 
 bool TPalvofn::IsValidEmail(const QString& text) {
   if (text.isEmpty()) return false;
@@ -367,6 +450,12 @@ bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& cen
   return true;
 }
 
+bool TPalvofn::DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size) {
+  const QString birthday = DateTimeToQDateTime(user.BirthdayDate()).date().toString(QStringLiteral("yyyyMMdd"));
+  return DrawQRCode(MakeUserCardText(user.nickname, user.email, user.telephone, user.mobile, birthday), bitmap,
+                    centrePicture, size);
+}
+
 QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
                                    const QString& mobile, const QString& birthday) {
   QString card = QStringLiteral("MECARD:");
@@ -379,6 +468,21 @@ QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email
 }
 
 // ---- windows ----
+
+void TPalvofn::FillDeviceComboBox(QComboBox* box, const TFadexDeviceList& devices, bool addDisabled,
+                                  const QString& selectedId) {
+  if (!box) return;
+  const QSignalBlocker blocker(box);
+  box->clear();
+  int selected = -1;
+  for (int i = 0; i < devices.GetCount(); ++i) {
+    TFadexDevice* device = devices.GetItem(i);
+    box->addItem(device->GetDisplayName(), QVariant::fromValue(static_cast<void*>(device)));
+    if (device->id == selectedId) selected = i;
+  }
+  if (addDisabled) box->addItem(AppStr().Disable);
+  box->setCurrentIndex(selected >= 0 ? selected : box->count() - 1);
+}
 
 void TPalvofn::BeginUpdate(QWidget* control) {
   QuarvAssert(control != nullptr, QStringLiteral("BeginUpdate: no control"));
@@ -442,9 +546,36 @@ QString TPalvofn::MakeChangePasswordUrl(const QString& address, const QString& a
   return url.toString(QUrl::FullyEncoded);
 }
 
+QString TPalvofn::GetChangePasswordUrl() {
+  ModelRequests* requests = ModelReqs();
+  const TUser* me = ModelCtx().Me();
+  if (!requests || !me) return QString();
+  const QString address = requests->GetChangePasswordUrl();
+  return address.isEmpty() ? QString() : MakeChangePasswordUrl(address, me->BaseInfo().AccountName);
+}
+
+void TPalvofn::OpenChangePasswordPage() {
+  const QString url = GetChangePasswordUrl();
+  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+}
+
+void TPalvofn::OpenForgetPasswordPage() {
+  ModelRequests* requests = ModelReqs();
+  const QString url = requests ? requests->GetForgetPasswordUrl() : QString();
+  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+}
+
+void TPalvofn::MailToUsers(const QList<TUser*>& users) {
+  QStringList addresses;
+  for (const TUser* user : users) {
+    if (user && !user->IsMe() && !user->BaseInfo().Email.isEmpty()) addresses << user->BaseInfo().Email;
+  }
+  OpenMailTo(addresses.join(QLatin1Char(';')));
+}
+
 void TPalvofn::RunSetup(QWidget* owner, const QString& setupFile) {
   const QString native = QDir::toNativeSeparators(QFileInfo(setupFile).absoluteFilePath());
-  const QString text = QString::asprintf(AppStr().SetupDownloadedFmt.toUtf8().constData(), native.toUtf8().constData());
+  const QString text = WideFormat(AppStr().SetupDownloadedFmt, native);
   if (TQuarvWinfn::MessageBox(owner, text, mbYesNo | mbIconInformation, AppStr().AppTitle) == idYes) {
     TQuarvWinfn::ShowInExplorer(setupFile);
   }

@@ -14,15 +14,12 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "ModelFixture.h"
 #include "QtTestLoop.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvTranslator.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace quarv::datatest {
 
@@ -101,6 +98,38 @@ class DataTest : public ::testing::Test {
 
  private:
   QByteArray m_oldDataHome;
+};
+
+// A DataTest with a fake application behind ModelContext and ModelRequests
+// that records the chat and file requests.
+class TRecordingRequests : public modeltest::TFakeRequests {
+ public:
+  void MonitorRecvPicture(const QString& guid) override { asked << QStringLiteral("picture:") + guid; }
+  void MonitorRecvAudio(const QString& fileId) override { asked << QStringLiteral("audio:") + fileId; }
+  void CloseSendFile(const QString& fileId) override { asked << QStringLiteral("closesend:") + fileId; }
+  void CloseRecvFile(const QString& fileId) override { asked << QStringLiteral("closerecv:") + fileId; }
+  QString GetChangePasswordUrl() override { return changePasswordUrl; }
+  QStringList asked;
+  QString changePasswordUrl;
+};
+
+class ContextTest : public DataTest {
+ protected:
+  ContextTest() {
+    services->Provide<ModelContext>(m_ctx);
+    services->Provide<ModelRequests>(m_requests);
+  }
+  // Logged in as a user of that id and DBID.
+  TUser* LogIn(int64_t id, const QString& dbid = QString()) {
+    TUser* me = m_ctx->store.AllUsers().GetOrCreateFromXml(
+        QStringLiteral("<user id='%1' nickname='Me' account='me@a b'/>").arg(id));
+    me->DBID = dbid;
+    m_ctx->me = me;
+    return me;
+  }
+
+  std::shared_ptr<modeltest::TFakeModelContext> m_ctx = std::make_shared<modeltest::TFakeModelContext>();
+  std::shared_ptr<TRecordingRequests> m_requests = std::make_shared<TRecordingRequests>();
 };
 
 }  // namespace quarv::datatest

@@ -52,6 +52,8 @@ class TChatData : public TQuarvPersistent {
   static constexpr int kPictureBinary = 2;
   static constexpr int kAudioBinary = 3;
   void ForEachRecvBinary(const std::function<void(int binaryType, const QString& id)>& visit) const;
+  // Asks the chat requests (ModelRequests) to watch for those binaries.
+  void MonitorRecvBinaries() const;
 
   TChatFontList* FontList() const { return m_fontList.get(); }
   TChatItemList* ItemList() const { return m_itemList.get(); }

@@ -14,6 +14,7 @@
 // GUI thread only.
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -30,14 +31,28 @@ class QWidget;
 
 namespace quarv {
 
+class TFadexDeviceList;
+class TFadexUser;
 class TGraphic;
 class TQuarvFileDialog;
+class TUser;
 
 class TPalvofn {
  public:
   TPalvofn() = delete;
 
   // ---- folders and files ----
+  // My folder: "<data path><DBID>/Users/<user id>/", without the DBID part
+  // when the DBID is empty or no plain name ([A-Za-z0-9_-]{1,64}); created
+  // when missing, except in the guest join mode. Empty before login.
+  static QString GetUserFolder();
+  static QString GetUserConfigFile();
+  static QString GetUserCacheFolder();
+  // "<user folder>Audios/<id><extension>" of a voice message; empty when the
+  // id or the extension is refused (ReceivedBinaryFileName).
+  static QString GetAudioFileName(const QString& id, const QString& extension);
+  // Deletes the cache folder with its content; never follows a symbolic link.
+  static void ClearUserCache();
   static QString GetLoginAccountsFile();
   static QString GetFacesFolder();
   static QString GetImagesFolder();
@@ -60,6 +75,11 @@ class TPalvofn {
   static void SetupFileDialog(TQuarvFileDialog& dialog, const QString& fileName);
 
   // ---- dates, durations and texts ----
+  // On the server clock (ModelContext::ServerNow).
+  static bool IsServerToday(TDateTime date);
+  static TDateTime GetServerYesterday();
+  static TDateTime GetServerTomorrow();
+  static QString FormatChatTime(TDateTime date);
   // The chat-list time of a date against the server's now (both local).
   static QString FormatChatTimeAt(TDateTime date, TDateTime serverNow);
   static QString FormatDuration(int64_t milliseconds);
@@ -70,7 +90,16 @@ class TPalvofn {
   // decimal text for a code outside the table.
   static QString GetErrorText(int resultCode);
 
+  // The title of an SMS window: the text, my nickname, "(extra)" when asked
+  // and not empty, then whether replies are possible.
+  static QString MakeUserTitle(const QString& text, bool addExtra, const QString& extra);
+
   // ---- checks ----
+  static bool IsAudioChatting();
+  static bool IsVideoChatting();
+  // False after an information box owned by the window while a video chat,
+  // a voice chat or application sharing is going on.
+  static bool CanOpenMediaSettings(QWidget* owner);
   static bool IsValidEmail(const QString& text);
   static bool IsMobileNumber(const QString&) { return true; }
 
@@ -95,11 +124,19 @@ class TPalvofn {
   // picture, with an optional centre picture and the corner marks. False
   // only when the text cannot be encoded at all (too long for any version).
   static bool DrawQRCode(const QString& text, QImage& bitmap, const QImage& centrePicture, int size);
+  // The user's card as a QR code (the MECARD text of MakeUserCardText with
+  // the birthday as "yyyyMMdd").
+  static bool DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size);
   // "MECARD:" with the values that are not empty, then ";".
   static QString MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
                                   const QString& mobile, const QString& birthday);
 
   // ---- windows ----
+  // With the box's signals blocked: one entry per device (its display name,
+  // the device as data), then the "disabled" entry when asked; selects the
+  // last device of the id, else the last entry (nothing in an empty box).
+  static void FillDeviceComboBox(QComboBox* box, const TFadexDeviceList& devices, bool addDisabled,
+                                 const QString& selectedId);
   // Nested: the first begin stops updates of the control's top-level
   // window, the last end lets it repaint. An end without a begin does
   // nothing. A null control is an assertion.
@@ -118,6 +155,12 @@ class TPalvofn {
   static void OpenMailTo(const QString& addresses);
   // "<address>?account=<account>", the query built by QUrlQuery.
   static QString MakeChangePasswordUrl(const QString& address, const QString& account);
+  // The configuration sender's address with my account name.
+  static QString GetChangePasswordUrl();
+  static void OpenChangePasswordPage();
+  static void OpenForgetPasswordPage();
+  // The e-mail addresses of the users, leaving out me and empty ones, joined by ";".
+  static void MailToUsers(const QList<TUser*>& users);
   // Tells the user, in an information box owned by the window, where the
   // downloaded setup file is; on request opens its folder. Never starts it.
   static void RunSetup(QWidget* owner, const QString& setupFile);
