@@ -21,12 +21,16 @@
 #include <memory>
 
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
 #include "quarv/Graphic.h"
 #include "quarv/IniImage.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/PalvoIdle.h"
+#include "quarv/PalvoLog.h"
+#include "quarv/PubGroup.h"
 #include "quarv/QuarvBitmap.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvFileDialog.h"
@@ -318,6 +322,98 @@ QString TPalvofn::GetDefaultLanguage() {
     if (value == QLatin1String(c.a) || value == QLatin1String(c.b)) return QString::fromLatin1(c.code);
   }
   return QString();
+}
+
+// ---- payloads ----
+
+std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(int groupType, const QByteArray& utf8) {
+  std::unique_ptr<TQuarvObjectList> list;
+  switch (groupType) {
+    case 1:
+      list = New<TFadexPubGroupList>();
+      break;
+    case 2:
+      list = New<TFadexFriendGroupList>();
+      break;
+    case 3:
+      list = New<TFadexCrowdList>();
+      break;
+    case 4:
+      list = New<TFadexConfList>();
+      break;
+    case 5:
+      list = New<TFadexDiscussionList>();
+      break;
+    default:
+      PalvoLog().Log(QStringLiteral("TPalvofn"), QStringLiteral("CreateFadexGroupList"), lmtWarning,
+                     QStringLiteral("unknown group type %1").arg(groupType));
+      return nullptr;
+  }
+  try {
+    list->LoadFromXmlBuffer(utf8.constData(), utf8.size());
+  } catch (const EQuarvError& e) {
+    PalvoLog().Log(QStringLiteral("TPalvofn"), QStringLiteral("CreateFadexGroupList"), lmtWarning, e.Message());
+  }
+  return list;
+}
+
+// ---- public groups of a user ----
+
+namespace {
+
+bool IsLeafGroup(const TPubGroup* group) { return group->RefSubGroupList().GetCount() == 0; }
+
+QString GroupNames(const QList<TPubGroup*>& groups) {
+  QStringList names;
+  for (const TPubGroup* g : groups) names << g->Name;
+  return names.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QList<TPubGroup*> TPalvofn::CollectTopPubGroupsOf(const TUser* user) {
+  QList<TPubGroup*> list;
+  const TRefPubGroupList& top = ModelCtx().Store().MyPubGroups();
+  for (int i = 0; i < top.GetCount(); ++i) {
+    TPubGroup* group = top.GetItem(i);
+    if (!IsLeafGroup(group) && group->ContainsUser(user, true)) list << group;
+  }
+  return list;
+}
+
+QString TPalvofn::GetUserPubGroupsText(const TUser* user) { return GroupNames(CollectTopPubGroupsOf(user)); }
+
+void TPalvofn::CollectPubGroupsOfRecursive(TPubGroup* group, const TUser* user, QList<TPubGroup*>& list) {
+  if (group->ContainsUser(user, false)) list << group;
+  const TRefPubGroupList& subGroups = group->RefSubGroupList();
+  for (int i = 0; i < subGroups.GetCount(); ++i) {
+    if (!IsLeafGroup(subGroups.GetItem(i))) CollectPubGroupsOfRecursive(subGroups.GetItem(i), user, list);
+  }
+}
+
+QList<TPubGroup*> TPalvofn::CollectPubGroupsOf(const TUser* user) {
+  QList<TPubGroup*> list;
+  const TRefPubGroupList& top = ModelCtx().Store().MyPubGroups();
+  for (int i = 0; i < top.GetCount(); ++i) {
+    if (!IsLeafGroup(top.GetItem(i))) CollectPubGroupsOfRecursive(top.GetItem(i), user, list);
+  }
+  for (qsizetype i = list.size() - 1; i >= 0; --i) {
+    if (top.IndexOf(list[i]) >= 0) list.removeAt(i);
+  }
+  return list;
+}
+
+QString TPalvofn::GetPubGroupPathText(const TUser* user) { return GroupNames(CollectPubGroupsOf(user)); }
+
+// ---- sounds ----
+
+void TPalvofn::PlaySound(const QString& fileName, bool loop) {
+  if (!QFileInfo(fileName).isFile()) return;
+  if (loop) {
+    PalvoIdle().PlaySoundLoop(fileName);
+  } else {
+    PalvoIdle().PlaySoundOnce(fileName);
+  }
 }
 
 // ---- painting ----

@@ -2,12 +2,14 @@
 #include <QProcess>
 
 #include "ModelDataTestSupport.h"
+#include "quarv/AllDataList.h"
 #include "quarv/ChatData.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexFile.h"
 #include "quarv/FadexUser.h"
 #include "quarv/FileLists.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/PubGroup.h"
 #include "quarv/QuarvSysfn.h"
 
 namespace quarv {
@@ -336,6 +338,47 @@ TEST_F(PalvofnContext, UserCardWithOnlyANickname) {
   p.start(QString::fromLocal8Bit(qgetenv("PALVO_ZBARIMG")), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("MECARD:N:Alice;BDAY:19900102;;"));
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+class PalvofnGroups : public datatest::ContextTest {};
+
+// Company(1) > Sales(2) > East(4); Company > Dev(3); Lab(10); the user is a
+// member of Company, Sales, East and Lab.
+TEST_F(PalvofnGroups, PublicGroupsOfAUser) {
+  TUser* user = LogIn(7);
+  TAllPubGroupList& groups = m_ctx->store.AllPubGroups();
+  TPubGroup* company = groups.GetOrCreateFromXml(QStringLiteral(
+      "<pubgroup id='1' name='Company'><pubgroup id='2' name='Sales'><pubgroup id='4' name='East'/></pubgroup>"
+      "<pubgroup id='3' name='Dev'/></pubgroup>"));
+  TPubGroup* lab = groups.GetOrCreateFromXml(QStringLiteral("<pubgroup id='10' name='Lab'/>"));
+  ASSERT_NE(company, nullptr);
+  ASSERT_NE(lab, nullptr);
+  m_ctx->store.MyPubGroups().Add(company);
+  m_ctx->store.MyPubGroups().Add(lab);
+  for (int64_t id : {1, 2, 4, 10}) groups.FindPubGroup(id)->RefUserList().Add(user);
+
+  EXPECT_EQ(TPalvofn::GetUserPubGroupsText(user), QStringLiteral("Company"));
+  EXPECT_EQ(TPalvofn::GetPubGroupPathText(user), QStringLiteral("Sales"));
+  TUser* stranger = m_ctx->store.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='8' nickname='S'/>"));
+  EXPECT_TRUE(TPalvofn::GetUserPubGroupsText(stranger).isEmpty());
+}
+
+TEST_F(PalvofnGroups, GroupListPayloads) {
+  std::unique_ptr<TQuarvObjectList> crowds =
+      TPalvofn::CreateFadexGroupList(3, "<crowdlist><crowd id='5' name='c'/><crowd id='6' name='d'/></crowdlist>");
+  ASSERT_NE(crowds, nullptr);
+  EXPECT_EQ(crowds->ClassName(), QStringLiteral("TFadexCrowdList"));
+  EXPECT_EQ(crowds->GetCount(), 2);
+  EXPECT_EQ(TPalvofn::CreateFadexGroupList(9, "<x/>"), nullptr);
+  std::unique_ptr<TQuarvObjectList> broken = TPalvofn::CreateFadexGroupList(5, "<discussionlist><discuss");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->ClassName(), QStringLiteral("TFadexDiscussionList"));
 }
 
 }  // namespace

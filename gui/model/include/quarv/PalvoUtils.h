@@ -18,6 +18,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "quarv/QuarvRtti.h"
 
@@ -32,6 +33,8 @@ class QWidget;
 namespace quarv {
 
 class TFadexDeviceList;
+class TPubGroup;
+class TQuarvObjectList;
 class TFadexUser;
 class TGraphic;
 class TQuarvFileDialog;
@@ -108,6 +111,30 @@ class TPalvofn {
   // language folder code ("zh_cn", "zh_tw", "en_us", "ja_jp", "ko_kr");
   // empty for anything else.
   static QString GetDefaultLanguage();
+
+  // ---- payloads ----
+  // The group-list payload of a group type (1 public groups, 2 friend
+  // groups, 3 crowds, 4 conferences, 5 discussions) read from the UTF-8
+  // buffer; null (and a log line) for another type. A fault in the buffer
+  // keeps what was read before it.
+  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(int groupType, const QByteArray& utf8);
+
+  // ---- public groups of a user ----
+  // A leaf group is one without sub-groups.
+  // My top-level groups, not leaves, holding the user in their tree.
+  static QList<TPubGroup*> CollectTopPubGroupsOf(const TUser* user);
+  // Their names joined by " ".
+  static QString GetUserPubGroupsText(const TUser* user);
+  // The group when it holds the user itself, then its sub-groups (not
+  // leaves) the same way.
+  static void CollectPubGroupsOfRecursive(TPubGroup* group, const TUser* user, QList<TPubGroup*>& list);
+  // Below my top-level groups: the groups holding the user, top-level ones left out.
+  static QList<TPubGroup*> CollectPubGroupsOf(const TUser* user);
+  static QString GetPubGroupPathText(const TUser* user);
+
+  // ---- sounds ----
+  // Hands an existing file to the idle-time player, once or in a loop.
+  static void PlaySound(const QString& fileName, bool loop);
 
   // ---- painting ----
   // 1 while Qt scales for high DPI (always in Qt 6): fonts are not scaled twice.
