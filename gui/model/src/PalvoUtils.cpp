@@ -20,10 +20,12 @@
 #include <cmath>
 #include <memory>
 
+#include "quarv/Conf.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
 #include "quarv/Graphic.h"
+#include "quarv/ImageList.h"
 #include "quarv/IniImage.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
@@ -45,6 +47,7 @@
 #include "quarv/State4Picture.h"
 #include "quarv/UIType.h"
 #include "quarv/User.h"
+#include "quarv/WindowMessage.h"
 #include "util/SafeName.h"
 #include "util/SecretBox.h"
 
@@ -493,6 +496,20 @@ void TPalvofn::DrawProgressBar(QPainter& g, const QRectF& rect, const QString& t
   g.restore();
 }
 
+void TPalvofn::DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
+                                  const QRect& rect, QPainter& g) {
+  g.save();
+  g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  DrawAvatarEx(picture, statusPicture, cleanCorners, margin, rect, g);
+  g.restore();
+}
+
+void TPalvofn::DrawAvatarOnBitmap(const QImage& picture, QImage& bitmap, const QMargins& margins) {
+  QPainter g(&bitmap);
+  g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  DrawAvatar(g, picture, QRectF(bitmap.rect().marginsRemoved(margins)));
+}
+
 bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& centrePicture, int size) {
   // Version 6 at least, as the cards have always been; libqrencode grows the
   // version when the text does not fit.
@@ -614,6 +631,25 @@ QScreen* TPalvofn::GetOtherMonitor(const QWidget* control) {
     if (s != own) return s;
   }
   return nullptr;
+}
+
+bool TPalvofn::IsDoubleScreenActive(const QWidget* control) {
+  const TConf* conf = ModelCtx().CurrentConf();
+  return conf && conf->Layout().DoubleScreenMode && GetOtherMonitor(control) != nullptr;
+}
+
+void TPalvofn::PostDeferred(QObject* window, int kind, intptr_t object) {
+  PostWindowMessage(window, kWmDeferred, kind, object);
+}
+
+QString TPalvofn::GetImageListFile(const QString& formClass, const QString& listName) {
+  return GetLocalizedImageFile(QStringLiteral("ImageList/%1_%2.png").arg(formClass, listName));
+}
+
+bool TPalvofn::LoadImageListFromFile(TImageList& list, const QString& formClass, const QString& listName) {
+  if (list.Width() <= 0 || list.Height() <= 0 || list.Count() <= 0) return false;
+  const QString file = GetImageListFile(formClass, listName);
+  return QFileInfo(file).isFile() && list.LoadStrip(file, list.Count());
 }
 
 void TPalvofn::RedrawWindowNow(QWidget* window) {

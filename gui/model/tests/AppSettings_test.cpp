@@ -116,7 +116,9 @@ TEST_F(AppSettings, WindowOfAScreenThatIsGoneOpensOnTheFirst) {
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=AppSettings.WindowOfAScreenThatIsGoneOpensOnTheFirst")});
   ASSERT_TRUE(child.waitForFinished(120000));
-  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+  const QByteArray output = child.readAllStandardOutput();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST_F(AppSettings, NestedTopMostSuspensions) {

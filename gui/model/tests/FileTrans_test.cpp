@@ -4,10 +4,12 @@
 #include "ModelDataTestSupport.h"
 #include "quarv/AllDataList.h"
 #include "quarv/ChatData.h"
+#include "quarv/Conf.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexFile.h"
 #include "quarv/FadexUser.h"
 #include "quarv/FileLists.h"
+#include "quarv/ImageList.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvSysfn.h"
@@ -379,6 +381,45 @@ TEST_F(PalvofnGroups, GroupListPayloads) {
   std::unique_ptr<TQuarvObjectList> broken = TPalvofn::CreateFadexGroupList(5, "<discussionlist><discuss");
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->ClassName(), QStringLiteral("TFadexDiscussionList"));
+}
+
+}  // namespace
+}  // namespace quarv
+
+namespace quarv {
+namespace {
+
+class PalvofnWindows : public datatest::ContextTest {};
+
+TEST_F(PalvofnWindows, ImageListStripsReplaceOnlyAtTheirExactSize) {
+  TImageList list(4, 4);
+  QImage red(4, 4, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  list.Add(red);
+  list.Add(red);
+  EXPECT_FALSE(TPalvofn::LoadImageListFromFile(list, QStringLiteral("TForm"), QStringLiteral("pilA")));
+  QDir().mkpath(Shipped(QStringLiteral("Images/ImageList")));
+  QImage wrong(12, 4, QImage::Format_ARGB32);
+  wrong.fill(Qt::green);
+  ASSERT_TRUE(wrong.save(Shipped(QStringLiteral("Images/ImageList/TForm_pilA.png"))));
+  EXPECT_FALSE(TPalvofn::LoadImageListFromFile(list, QStringLiteral("TForm"), QStringLiteral("pilA")));
+  QImage strip(8, 4, QImage::Format_ARGB32);
+  strip.fill(Qt::green);
+  ASSERT_TRUE(strip.save(Shipped(QStringLiteral("Images/ImageList/tform_pila.PNG"))));
+  QFile::remove(Shipped(QStringLiteral("Images/ImageList/TForm_pilA.png")));
+  EXPECT_TRUE(TPalvofn::LoadImageListFromFile(list, QStringLiteral("TForm"), QStringLiteral("pilA")));
+  EXPECT_EQ(list.GetImage(1).pixelColor(1, 1), QColor(Qt::green));
+}
+
+TEST_F(PalvofnWindows, DoubleScreenNeedsTheModeAndASecondScreen) {
+  QWidget form;
+  EXPECT_FALSE(TPalvofn::IsDoubleScreenActive(&form));
+  TConf conf;
+  m_ctx->currentConf = &conf;
+  EXPECT_FALSE(TPalvofn::IsDoubleScreenActive(&form));
+  conf.Layout().DoubleScreenMode = true;
+  EXPECT_TRUE(TPalvofn::IsDoubleScreenActive(&form));
+  m_ctx->currentConf = nullptr;
 }
 
 }  // namespace

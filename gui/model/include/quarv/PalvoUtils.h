@@ -23,6 +23,8 @@
 #include "quarv/QuarvRtti.h"
 
 class QComboBox;
+class QMargins;
+class QObject;
 class QFont;
 class QPainter;
 class QRect;
@@ -37,6 +39,7 @@ class TPubGroup;
 class TQuarvObjectList;
 class TFadexUser;
 class TGraphic;
+class TImageList;
 class TQuarvFileDialog;
 class TUser;
 
@@ -144,6 +147,11 @@ class TPalvofn {
   static void DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect);
   static void DrawAvatarEx(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
                            const QRect& rect, QPainter& g);
+  // DrawAvatarEx with smooth scaling.
+  static void DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
+                                 const QRect& rect, QPainter& g);
+  // DrawAvatar into the bitmap less the margins, smoothly scaled.
+  static void DrawAvatarOnBitmap(const QImage& picture, QImage& bitmap, const QMargins& margins);
   static void DrawProgressBar(QPainter& g, const QRectF& rect, const QString& text, const QFont* font,
                               double percent);
   // A QR code of the text's UTF-8 bytes (level M, version 6 at least, a longer
@@ -174,6 +182,17 @@ class TPalvofn {
   // The first screen that is not the control's; null with one screen.
   static QScreen* GetOtherMonitor(const QWidget* control);
   static void RedrawWindowNow(QWidget* window);
+  // The current conference shows on two screens and a second screen exists.
+  static bool IsDoubleScreenActive(const QWidget* control);
+  // Posts the deferred-work message to the window (kind 1: click the button
+  // given as object; kind 3: handle the given copied bus message).
+  static void PostDeferred(QObject* window, int kind, intptr_t object);
+  // "ImageList/<form class>_<list name>.png" of the localized Images folder,
+  // else of the shipped one.
+  static QString GetImageListFile(const QString& formClass, const QString& listName);
+  // Replaces the list's pictures from its strip file when the strip is
+  // exactly count x width by height pixels; false (list unchanged) otherwise.
+  static bool LoadImageListFromFile(TImageList& list, const QString& formClass, const QString& listName);
   static void ProcessMessages();
 
   // ---- shell ----
