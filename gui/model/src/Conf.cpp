@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ModelListHelpers.h"
 #include "ModelLogging.h"
 #include "quarv/AllDataList.h"
 #include "quarv/FadexGroup.h"
@@ -214,17 +215,10 @@ TConf* TConfList::FindByVodID(const QString& vodId) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TConfList::GetFilteredCount(const QString& keyword) const {
-  int count = 0;
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword)) ++count;
-  return count;
-}
+int TConfList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
 
 TConf* TConfList::GetFilteredItem(int n, const QString& keyword) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword) && n-- == 0) return GetItem(i);
-  return nullptr;
+  return modellists::NthMatching(*this, n, keyword);
 }
 
 void TConfList::SortByStartTime() {
@@ -245,13 +239,7 @@ const TClassInfo& TRefConfList::StaticClassInfo() {
 TRefConfList::TRefConfList() { SetOwnsObjects(false); }
 
 void TRefConfList::Assign(const TRttiObject* source) {
-  if (const auto* list = dynamic_cast<const TRefConfList*>(source)) {
-    if (list == this) return;
-    Clear();
-    for (int i = 0; i < list->GetCount(); ++i) Add(list->GetItem(i));
-    return;
-  }
-  TConfList::Assign(source);
+  if (!modellists::AssignReferences(*this, source)) TConfList::Assign(source);
 }
 
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #include "quarv/Crowd.h"
 
+#include "ModelListHelpers.h"
 #include "quarv/AllDataList.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
@@ -111,17 +112,10 @@ TCrowd* TCrowdList::FindByID(int64_t id) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TCrowdList::GetFilteredCount(const QString& keyword) const {
-  int count = 0;
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword)) ++count;
-  return count;
-}
+int TCrowdList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
 
 TCrowd* TCrowdList::GetFilteredItem(int n, const QString& keyword) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword) && n-- == 0) return GetItem(i);
-  return nullptr;
+  return modellists::NthMatching(*this, n, keyword);
 }
 
 const TClassInfo& TRefCrowdList::StaticClassInfo() {
@@ -133,13 +127,7 @@ const TClassInfo& TRefCrowdList::StaticClassInfo() {
 TRefCrowdList::TRefCrowdList() { SetOwnsObjects(false); }
 
 void TRefCrowdList::Assign(const TRttiObject* source) {
-  if (const auto* list = dynamic_cast<const TRefCrowdList*>(source)) {
-    if (list == this) return;
-    Clear();
-    for (int i = 0; i < list->GetCount(); ++i) Add(list->GetItem(i));
-    return;
-  }
-  TCrowdList::Assign(source);
+  if (!modellists::AssignReferences(*this, source)) TCrowdList::Assign(source);
 }
 
 }  // namespace quarv

@@ -1,5 +1,6 @@
 #include "quarv/Discussion.h"
 
+#include "ModelListHelpers.h"
 #include "quarv/AllDataList.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
@@ -116,17 +117,10 @@ TDiscussion* TDiscussionList::FindByID(int64_t id) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TDiscussionList::GetFilteredCount(const QString& keyword) const {
-  int count = 0;
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword)) ++count;
-  return count;
-}
+int TDiscussionList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
 
 TDiscussion* TDiscussionList::GetFilteredItem(int n, const QString& keyword) const {
-  for (int i = 0; i < GetCount(); ++i)
-    if (GetItem(i)->MatchKeyword(keyword) && n-- == 0) return GetItem(i);
-  return nullptr;
+  return modellists::NthMatching(*this, n, keyword);
 }
 
 const TClassInfo& TRefDiscussionList::StaticClassInfo() {
@@ -139,13 +133,7 @@ const TClassInfo& TRefDiscussionList::StaticClassInfo() {
 TRefDiscussionList::TRefDiscussionList() { SetOwnsObjects(false); }
 
 void TRefDiscussionList::Assign(const TRttiObject* source) {
-  if (const auto* list = dynamic_cast<const TRefDiscussionList*>(source)) {
-    if (list == this) return;
-    Clear();
-    for (int i = 0; i < list->GetCount(); ++i) Add(list->GetItem(i));
-    return;
-  }
-  TDiscussionList::Assign(source);
+  if (!modellists::AssignReferences(*this, source)) TDiscussionList::Assign(source);
 }
 
 }  // namespace quarv

@@ -52,11 +52,18 @@ QString SystemAvatarPath(const QString& name) {
 
 }  // namespace
 
-bool MatchKeywordText(const QString& text, const QString& keyword) {
+namespace {
+
+bool MatchKeywordWith(THZPYDict* pinyin, const QString& text, const QString& keyword) {
   if (keyword.isEmpty()) return true;
-  if (text.toUpper().contains(keyword.toUpper())) return true;
-  THZPYDict* pinyin = ModelCtx().Pinyin();
+  if (text.contains(keyword, Qt::CaseInsensitive)) return true;
   return pinyin != nullptr && pinyin->MatchesPinyin(text, keyword);
+}
+
+}  // namespace
+
+bool MatchKeywordText(const QString& text, const QString& keyword) {
+  return keyword.isEmpty() || MatchKeywordWith(ModelCtx().Pinyin(), text, keyword);
 }
 
 const TClassInfo& TUser::StaticClassInfo() {
@@ -203,10 +210,12 @@ void TUser::AssignToFadexSimpleUser(TFadexSimpleUser& p) const {
   p.commentname = MemoName;
 }
 
-QString TUser::GetDisplayName() const {
+QString TUser::GetDisplayName() const { return DisplayNameIn(ModelCtx()); }
+
+QString TUser::DisplayNameIn(const ModelContext& ctx) const {
   const TUserBaseInfo& b = BaseInfo();
   QString result = b.Nickname;
-  if (ModelCtx().UserNameShowType() == unsMemoName && !IsMe() && !MemoName.isEmpty() && IsFriend())
+  if (!MemoName.isEmpty() && ctx.UserNameShowType() == unsMemoName && ctx.Me() != this && IsFriend())
     result = MemoName == b.Nickname ? MemoName : QStringLiteral("%1(%2)").arg(MemoName, b.Nickname);
   if (result.isEmpty()) result = b.AccountName;
   if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
@@ -292,10 +301,14 @@ int TUser::SortGroup() const {
 }
 
 bool TUser::MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const {
-  if (!(filterSet & cfeShowOfflineContact) && !IsOnlineStatus(IMUserInfo().GetStatus())) return false;
+  // The whole contact list is filtered on every keystroke: one look-up of the context.
+  ModelContext& ctx = ModelCtx();
+  const TUserStatusEnum status = ctx.LoginState() == 1 ? IMUserInfo().StoredStatus() : usOffline;
+  if (!(filterSet & cfeShowOfflineContact) && !IsOnlineStatus(status)) return false;
   if (!(filterSet & cfeShowPhoneFriend) && BaseInfo().AccountType == 3) return false;
-  if (!(filterSet & cfeShowMe) && IsMe()) return false;
-  return MatchKeywordText(GetDisplayName(), keyword);
+  if (!(filterSet & cfeShowMe) && ctx.Me() == this) return false;
+  if (keyword.isEmpty()) return true;
+  return MatchKeywordWith(ctx.Pinyin(), DisplayNameIn(ctx), keyword);
 }
 
 void TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {

@@ -16,6 +16,7 @@
 
 namespace quarv {
 
+class ModelContext;
 class TFadexSimpleUser;
 class TFadexUser;
 
@@ -110,6 +111,8 @@ class TUser : public TBaseAvatarObject, public TListUser {
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;
 
  private:
+  QString DisplayNameIn(const ModelContext& ctx) const;
+
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceIn;
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceOut;
   std::unique_ptr<TUserBaseInfo> m_baseInfo;

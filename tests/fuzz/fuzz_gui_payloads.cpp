@@ -1,0 +1,132 @@
+// Fuzz target for the GUI's payload classes (gui/model): the same input read
+// as every payload list the application's handlers read, and merged into a
+// scratch set of registries as the handlers merge them. Besides "no crash,
+// no leak, no assertion": every registry stays sorted by unique non-zero
+// keys, every public-group tree stays a tree, and what the payloads write
+// parses again.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "FuzzCheck.h"
+#include "quarv/FadexDevice.h"
+#include "quarv/FadexFile.h"
+#include "quarv/FadexGroup.h"
+#include "quarv/FadexMisc.h"
+#include "quarv/FadexUser.h"
+#include "quarv/GuiServices.h"
+#include "quarv/ModelContext.h"
+#include "quarv/ModelStore.h"
+#include "ScratchModelContext.h"
+#include "quarv/User.h"
+#include "quarv/XmlDocument.h"
+
+namespace quarv {
+namespace {
+
+using palvo::fuzz::Check;
+
+void CheckSorted(const TBaseAllDataList& registry, const std::function<int64_t(int)>& keyAt) {
+  int64_t previous = 0;
+  for (int i = 0; i < registry.GetCount(); ++i) {
+    const int64_t key = keyAt(i);
+    Check(key != 0, "a registry holds key 0");
+    Check(i == 0 || key > previous, "a registry is out of order");
+    previous = key;
+  }
+}
+
+// Parses what the payload writes.
+void CheckWritten(const TQuarvBase& payload) {
+  TXmlDocument doc;
+  try {
+    doc.LoadFromUtf8(payload.SaveToXmlUtf8(true));
+  } catch (const EXmlException&) {
+    palvo::fuzz::Fail("a payload wrote XML that does not parse");
+  }
+}
+
+// Reads the input into the payload; false when it does not parse.
+bool Read(TQuarvBase& payload, const std::uint8_t* data, std::size_t size) {
+  try {
+    payload.LoadFromXmlBuffer(data, static_cast<qsizetype>(size));
+    return true;
+  } catch (const EXmlException&) {
+    return false;
+  }
+}
+
+}  // namespace
+}  // namespace quarv
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quarv;
+  TGuiServicesScope services;
+  auto context = std::make_shared<TScratchModelContext>();
+  services->Provide<ModelContext>(context);
+  services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
+  TModelStore& store = context->Store();
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+
+  // The group member report: users merged, then a member list built.
+  auto users = New<TFadexUserList>();
+  if (Read(*users, data, size)) {
+    TRefUserList members;
+    members.LoadFromFadexUserList(*users, 1);
+    for (int i = 0; i < users->GetCount(); ++i) Check(users->GetItem(i)->id != 0, "a user item without id stayed");
+    CheckWritten(*users);
+  }
+  // The group list reports, each kind merged item by item.
+  auto pubGroups = New<TFadexPubGroupList>();
+  if (Read(*pubGroups, data, size)) {
+    for (int i = 0; i < pubGroups->GetCount(); ++i) {
+      if (pubGroups->GetItem(i)->id == 0) continue;
+      TPubGroup* group = store.AllPubGroups().GetOrCreatePubGroup(pubGroups->GetItem(i)->id);
+      group->AssignFromFadexPubGroup(*pubGroups->GetItem(i));
+      store.MyPubGroups().Add(group);
+    }
+  }
+  for (const auto& list : std::initializer_list<std::function<std::unique_ptr<TQuarvObjectList>()>>{
+           [] { return New<TFadexCrowdList>(); }, [] { return New<TFadexDiscussionList>(); },
+           [] { return New<TFadexFriendGroupList>(); }, [] { return New<TFadexConfList>(); },
+           [] { return New<TFadexSimpleUserList>(); }, [] { return New<TFadexFileList>(); },
+           [] { return New<TFadexCrowdFileList>(); }, [] { return New<TFadexFolderList>(); },
+           [] { return New<TFadexDocList>(); }, [] { return New<TFadexPageList>(); },
+           [] { return New<TFadexVodList>(); }, [] { return New<TFadexEmailList>(); },
+           [] { return New<TFadexCamCtrlPositionList>(); }, [] { return New<TFadexSyncVideoList>(); },
+           [] { return New<TFadexVideoDeviceList>(); }}) {
+    std::unique_ptr<TQuarvObjectList> payload = list();
+    if (Read(*payload, data, size)) CheckWritten(*payload);
+  }
+  for (const auto& single : std::initializer_list<std::function<std::unique_ptr<TQuarvBase>()>>{
+           [] { return New<TFadexVideoIn>(); }, [] { return New<TFadexAudioDevices>(); },
+           [] { return New<TFadexVideoTextParam>(); }, [] { return New<TFadexAppShareControlData>(); }}) {
+    std::unique_ptr<TQuarvBase> payload = single();
+    if (Read(*payload, data, size)) CheckWritten(*payload);
+  }
+  // The single-item merges of the group added and base-info reports.
+  store.AllUsers().GetOrCreateFromXml(text);
+  store.AllUsers().GetOrCreateFromXmlWithID(text, 5000000101);
+  store.AllUsers().GetOrCreatePhoneUser(text);
+  store.AllConfs().GetOrCreateFromXml(text);
+  store.AllCrowds().GetOrCreateFromXml(text);
+  store.AllDiscussions().GetOrCreateFromXml(text);
+  store.AllFriendGroups().GetOrCreateFromXml(text);
+  store.AllPubGroups().GetOrCreateFromXml(text);
+  store.AllOrgServers().GetOrCreateFromXml(text);
+
+  CheckSorted(store.AllUsers(), [&](int i) { return store.AllUsers().GetItem(i)->GetUserID(); });
+  CheckSorted(store.AllConfs(), [&](int i) { return store.AllConfs().GetItem(i)->ConfID; });
+  CheckSorted(store.AllCrowds(), [&](int i) { return store.AllCrowds().GetItem(i)->GetCrowdID(); });
+  CheckSorted(store.AllDiscussions(), [&](int i) { return store.AllDiscussions().GetItem(i)->GetDiscussionID(); });
+  CheckSorted(store.AllFriendGroups(), [&](int i) { return store.AllFriendGroups().GetItem(i)->ID; });
+  CheckSorted(store.AllPubGroups(), [&](int i) { return store.AllPubGroups().GetItem(i)->ID; });
+  CheckSorted(store.AllOrgServers(), [&](int i) { return store.AllOrgServers().GetItem(i)->ID; });
+  // A cycle would never end these walks.
+  TRefUserList collected;
+  store.MyPubGroups().CollectUsers(collected, true);
+  Check(store.MyPubGroups().FindByID(0) == nullptr, "a public group without id");
+  for (int i = 0; i < store.AllDiscussions().GetCount(); ++i) store.AllDiscussions().GetItem(i)->GetDisplayName();
+  return 0;
+}
