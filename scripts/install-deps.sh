@@ -31,6 +31,9 @@ packages=(
   sqlite3 python3
   # the HTTP client the file-transfer benchmark downloads with beside Palvo
   curl
+  # QR codes of the user card, the reader its tests decode them with, and the
+  # colour emoji the shipped emoticons are drawn from
+  libqrencode-dev zbar-tools fonts-noto-color-emoji
 )
 
 missing=()

@@ -30,3 +30,13 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::optional<std::string> FindFileIgnoreCase(const std::string& folder, std::string_view name);
 
 }  // namespace palvo::util
+
+namespace palvo::util {
+
+// The local file name of a received chat binary (a picture or a voice
+// message): the id through SafeLocalFileName, then the extension when it is
+// a dot and 1 to 8 ASCII letters or digits. std::nullopt for any other id or
+// extension: the caller writes and looks up nothing.
+std::optional<std::string> ReceivedBinaryFileName(std::string_view id, std::string_view extension);
+
+}  // namespace palvo::util

@@ -156,7 +156,7 @@ std::string ClientConfig::WorkingPath() const { return m_core->GetBaseDir() + se
 bool ClientConfig::RegisterMessages() {
   SyncFromShipped();
   if (!LoadDocument()) return false;
-  m_secrets = std::make_unique<setrix::SecretBox>(m_core->GetBaseDir() + setrix::SecretBox::kKeyFileName);
+  m_secrets = std::make_unique<palvo::util::SecretBox>(m_core->GetBaseDir() + palvo::util::SecretBox::kKeyFileName);
   ScanControllers();
   RegisterHandlers();
   return true;
@@ -250,7 +250,7 @@ std::optional<std::string> ClientConfig::GetPropertyValue(const std::string& pat
   if (element == nullptr) return std::nullopt;
   if (!attribute.empty()) return element->GetAttrib(attribute);
   std::string text = element->GetCDATA();
-  if (element != PasswordElementLocked() || !setrix::SecretBox::LooksProtected(text)) return text;
+  if (element != PasswordElementLocked() || !palvo::util::SecretBox::LooksProtected(text)) return text;
   std::optional<std::string> clear = m_secrets->Unprotect(text, setrix::kProxyPasswordPath);
   // A value that does not open reads as empty, never as its protected form.
   return clear ? std::move(*clear) : std::string();

@@ -23,7 +23,7 @@
 // it refused its input; a change whose file could not be written stays in
 // memory for this session.
 //
-// The proxy password ("Proxy/http/pwd") is stored protected (SecretBox.h)
+// The proxy password ("Proxy/http/pwd") is stored protected (util/SecretBox.h)
 // and handed out in clear only through the getters; a value found in clear
 // is read as it stands. No value of that key ever reaches a log line.
 //
@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "BaseController.h"
-#include "SecretBox.h"
+#include "util/SecretBox.h"
 #include "base/Mutex.h"
 #include "hubrix/BusArgs.h"
 #include "hubrix/MessageIds.h"
@@ -141,7 +141,7 @@ class ClientConfig : public BaseController {
   // Guards the document, the secret box, and the file.
   Fundara::Mutex m_documentMutex;
   std::unique_ptr<judo::Element> m_document;
-  std::unique_ptr<setrix::SecretBox> m_secrets;
+  std::unique_ptr<palvo::util::SecretBox> m_secrets;
 
   // Module types 1 to 9; fixed before the handlers are registered.
   std::array<bool, setrix::kControllerNames.size()> m_controllers{};

@@ -9,6 +9,7 @@
 
 namespace setrix::test {
 namespace {
+using palvo::util::SecretBox;
 
 constexpr const char* kGrammarDoc =
     "<cfg>"

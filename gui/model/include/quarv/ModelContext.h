@@ -56,6 +56,20 @@ class ModelRequests {
   // Asks the server for a user's base information (answered by the user
   // base-info report).
   virtual void GetUserBaseInfo(int64_t userId) = 0;
+
+  // The chat and file requests of the chat content and the transfer classes;
+  // the application core forwards them to its command senders (a fake that
+  // does not care drops them).
+  // Watch for the picture (binary type 2) or voice (3) binary of a received
+  // message; the chat sender asks the module once per id.
+  virtual void MonitorRecvPicture(const QString& /*guid*/) {}
+  virtual void MonitorRecvAudio(const QString& /*fileId*/) {}
+  // Close an upload or a download of a file.
+  virtual void CloseSendFile(const QString& /*fileId*/) {}
+  virtual void CloseRecvFile(const QString& /*fileId*/) {}
+  // The configuration sender's change-password and forgotten-password pages.
+  virtual QString GetChangePasswordUrl() { return QString(); }
+  virtual QString GetForgetPasswordUrl() { return QString(); }
 };
 
 class ModelContext {
@@ -91,6 +105,10 @@ class ModelContext {
   // The pinyin dictionary; null when there is none.
   virtual THZPYDict* Pinyin() const = 0;
   virtual TGroupSettingsStore& GroupSettings() = 0;
+  // 1 in the guest conference-join mode, else 0.
+  virtual int LoginMode() const { return 0; }
+  // Application sharing is going on.
+  virtual bool IsAppSharing() const { return false; }
 };
 
 // The installed context; raises EAssertionFailed when none is installed.

@@ -1,7 +1,9 @@
 #pragma once
 
-// Protection of saved secrets (the proxy password): AES-256-GCM under a
-// random per-user key kept in a 0600 key file in the data folder. The key is
+// Protection of saved secrets (the configuration's proxy password, the GUI's
+// saved login and mail passwords): AES-256-GCM under a random per-user key
+// kept in a 0600 key file in the data folder; the configuration module and
+// the GUI share the one key file "secret.key" of the data folder. The key is
 // made on the first Protect and never leaves that file and this object.
 //
 // A protected value is kMarker followed by the Base64 text of nonce (12
@@ -17,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace setrix {
+namespace palvo::util {
 
 class SecretBox {
  public:
@@ -55,4 +57,4 @@ class SecretBox {
   bool m_haveKey = false;
 };
 
-}  // namespace setrix
+}  // namespace palvo::util

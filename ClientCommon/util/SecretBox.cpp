@@ -1,4 +1,4 @@
-#include "SecretBox.h"
+#include "util/SecretBox.h"
 
 #include <fcntl.h>
 #include <openssl/crypto.h>
@@ -14,7 +14,7 @@
 #include "palvo/Log.h"
 #include "util/Base64.h"
 
-namespace setrix {
+namespace palvo::util {
 namespace {
 
 constexpr std::size_t kNonceSize = 12;
@@ -129,14 +129,14 @@ std::optional<std::string> SecretBox::Protect(std::string_view clear, std::strin
     OPENSSL_cleanse(sealed.data(), sealed.size());
     return std::nullopt;
   }
-  return std::string(kMarker) + palvo::util::Base64Encode(sealed);
+  return std::string(kMarker) + Base64Encode(sealed);
 }
 
 bool SecretBox::LooksProtected(std::string_view text) { return text.substr(0, kMarker.size()) == kMarker; }
 
 std::optional<std::string> SecretBox::Unprotect(std::string_view text, std::string_view context) {
   if (!LooksProtected(text)) return std::nullopt;
-  std::optional<std::string> body = palvo::util::Base64Decode(text.substr(kMarker.size()));
+  std::optional<std::string> body = Base64Decode(text.substr(kMarker.size()));
   if (!body || body->size() < kNonceSize + kTagSize) {
     PALVO_LOG_ERROR("the secret for %.*s is damaged", static_cast<int>(context.size()), context.data());
     return std::nullopt;
@@ -170,4 +170,4 @@ std::optional<std::string> SecretBox::Unprotect(std::string_view text, std::stri
   return clear;
 }
 
-}  // namespace setrix
+}  // namespace palvo::util
