@@ -39,7 +39,8 @@ build_s=$(awk -v t="$total" -v x="$tests" 'BEGIN { printf "%.0f", t - x }')
 steps=$(awk '!/^#/ { n++ } END { print n + 0 }' "$build/.ninja_log" 2>/dev/null || echo 0)
 summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
 
-cpu=$(awk '{ printf "%.0f s user, %.0f s system", $1, $2 }' "$build/ci-run.time" 2>/dev/null || true)
+# GNU time puts a line of its own first when the command failed.
+cpu=$(tail -1 "$build/ci-run.time" 2>/dev/null | awk '{ printf "%.0f s user, %.0f s system", $1, $2 }' || true)
 
 echo
 echo "total ${total} s: configure and build ${build_s} s (${steps} steps), tests ${tests%.*} s"
