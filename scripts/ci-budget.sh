@@ -39,11 +39,13 @@ build_s=$(awk -v t="$total" -v x="$tests" 'BEGIN { printf "%.0f", t - x }')
 steps=$(awk '!/^#/ { n++ } END { print n + 0 }' "$build/.ninja_log" 2>/dev/null || echo 0)
 summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
 
-cpu=$(awk '{ printf "%.0f s user, %.0f s system", $1, $2 }' "$build/ci-run.time" 2>/dev/null || true)
+# GNU time puts a line of its own first when the command failed.
+cpu=$(tail -1 "$build/ci-run.time" 2>/dev/null | awk '{ printf "%.0f s user, %.0f s system", $1, $2 }' || true)
 
 echo
 echo "total ${total} s: configure and build ${build_s} s (${steps} steps), tests ${tests%.*} s"
 echo "processor time: ${cpu:-unknown}"
+echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
 echo "${summary:-no test summary (see $log)}"
 
 # .ninja_log (v5): start ms, end ms, mtime, output, hash; one line per step.
@@ -56,11 +58,12 @@ slowest_steps() {
 if [[ -f $build/.ninja_log ]]; then
   echo
   echo "slowest compile units:"
-  slowest_steps '\\.o$' 10
+  slowest_steps '\\.(o|gch|pch)$' 10
   echo
   echo "slowest links:"
   slowest_steps '(\\.so|/bin/[^/.]+|/tests/[^/.]+|_test)$' 5
-  awk '!/^#/ && $4 ~ /\.o$/ { c += $2 - $1 } !/^#/ && $4 !~ /\.o$/ { l += $2 - $1 }
+  # Precompiled headers (.gch of GCC, .pch of clang) are compiling too.
+  awk '!/^#/ && $4 ~ /\.(o|gch|pch)$/ { c += $2 - $1 } !/^#/ && $4 !~ /\.(o|gch|pch)$/ { l += $2 - $1 }
        END { printf "\nsummed step time: compiling %.0f s, other steps (links, generators) %.0f s\n", c / 1000, l / 1000 }' \
     "$build/.ninja_log"
 fi

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld time
+  # llvm-symbolizer: file and line in the reports of clang's sanitizers
+  llvm
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev

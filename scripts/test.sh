@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${PALVO_TEST_BUILD_DIR:-build-asan}
+# clang compiles the sanitizer build in about half the processor time GCC
+# takes, with the same checks. CC and CXX only choose the compiler of a new
+# build folder: one configured before keeps its own (set CC=gcc CXX=g++ for
+# GCC in a new one).
+export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON -DPALVO_TEST_MODE=ON
 cmake --build "$build"

@@ -9,7 +9,10 @@ CVideoFrame::CVideoFrame(std::uint32_t number) : m_number(number) {}
 CVideoFrame::~CVideoFrame() { FreeAll(); }
 
 bool CVideoFrame::Add(VideoPacket* packet) {
-  const auto [it, inserted] = m_packets.try_emplace(packet->ps, packet);
+  // A copy: the packed header's field may sit at an odd address, and the
+  // map takes its key by reference.
+  const std::uint16_t sequence = packet->ps;
+  const auto [it, inserted] = m_packets.try_emplace(sequence, packet);
   if (!inserted) return false;
   m_size += PacketBytes(packet);
   return true;

@@ -23,7 +23,8 @@ TEST(VideoFlowShared, VideoModuleCallOrderThroughExports) {
 
   VideoPacket* first = flow.Pop();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->gop, 0);
+  // A copy: EXPECT_EQ takes references, and the packed field may be misaligned.
+  EXPECT_EQ(static_cast<int>(first->gop), 0);
   EXPECT_EQ(VideoPacketPayload(first)[99], 0);
   flow.OnSendStart();
   flow.OnSendDone(kVideoPacketHeaderSize + first->dl);

@@ -160,7 +160,10 @@ void TUILogObject::RollOverLocked(const QString& fileName) {
 void TUILogObject::WriteLog(const void* module, const QString& text, const QString& logFolder,
                             TLogMsgType type) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (type < 0 || type >= 16 || !((m_mask >> type) & 1u)) return;
+  // A value cast from outside may lie beyond the enumerators: only the mask's
+  // 16 bits select.
+  const int bit = static_cast<int>(type);
+  if (bit < 0 || bit >= 16 || !((m_mask >> bit) & 1u)) return;
   const QString fileName = GetLogFileName(logFolder);
   if (!OpenLocked(fileName)) return;
   if (m_file.size() > m_maxSize) RollOverLocked(fileName);

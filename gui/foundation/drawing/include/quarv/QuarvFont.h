@@ -42,6 +42,7 @@ class TQuarvFont : public TQuarvPersistent {
   using TQuarvPersistent::Assign;
   // Size (whole points), name, style and colour.
   void Assign(const TVclFont& font);
+  using TQuarvPersistent::AssignTo;
   void AssignTo(TVclFont& font) const;
 
   // A family that is not installed is replaced by GetDefaultFontName.
