@@ -155,7 +155,9 @@ TEST(ThreadPool, DestructionLetsTheRunningTaskFinishAndDropsTheQueue) {
     delete pool;
     destroyed = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The destructor drops the queue first, then waits for the running task;
+  // the queued tasks may not start once it has begun.
+  ASSERT_TRUE(fundara_test::Eventually([&] { return deletedQueued == 1; }));
   EXPECT_FALSE(destroyed) << "the destructor must wait for the running task";
   release.Open();
   destroyer.join();

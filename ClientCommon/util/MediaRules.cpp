@@ -113,11 +113,9 @@ std::string MediaFileExtension(std::string_view url) {
 }
 
 std::optional<std::string> ReceivedMediaFileName(std::string_view id, std::string_view url) {
-  std::optional<std::string> name = SafeLocalFileName(id);
-  if (!name) return std::nullopt;
   const std::string extension = MediaFileExtension(url);
   if (extension.empty()) return std::nullopt;
-  return *name + "." + extension;
+  return ReceivedBinaryFileName(id, "." + extension);
 }
 
 }  // namespace palvo::util

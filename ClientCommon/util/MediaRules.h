@@ -41,7 +41,7 @@ std::vector<std::string> ConfiguredFileHosts(CoreInterface* core);
 std::string MediaFileExtension(std::string_view url);
 
 // The local name of a received picture or voice file: the outside id made
-// safe (SafeLocalFileName), ".", and MediaFileExtension(url). nullopt when
+// safe with MediaFileExtension(url) (ReceivedBinaryFileName). nullopt when
 // the id is refused or the URL has no such extension: the GUI looks such a
 // file up by the same rule, so nothing is written that it would not find.
 std::optional<std::string> ReceivedMediaFileName(std::string_view id, std::string_view url);
