@@ -3,20 +3,37 @@
 // (183) ages them all. No other program does this work, so the figures are
 // absolute: the median time of one sweep against the goal of 1 ms for 1,000
 // pending messages.
+//
+// Then texts between two chat modules, each on its own in-process bus, at
+// 1,000 a second for five seconds: alice posts 159, bob's module gets the
+// record through a frame forwarder on loopback, posts 20601 and sends its
+// receipt back, and alice's module posts 20603. The forwarder is a few lines
+// on netio that pass each frame from one connection to the other, so the
+// figures are the two modules' own: latency percentiles from the post of 159
+// to bob's 20601 and to alice's 20603.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Babbro.h"
+#include "BabbroTestSupport.h"
 #include "HubrixImpl.h"
 #include "PairedBench.h"
 #include "hubrix/MessageIds.h"
+#include "netio/IOService.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 double SweepMicros(CBabbro& babbro, int pending) {
   const std::string text(64, 'x');
@@ -34,6 +51,181 @@ double SweepMicros(CBabbro& babbro, int pending) {
   babbro.NotifyOverTime(babbro.SweepKey().c_str(), &babbro);
   babbro.NotifyOverTime(babbro.SweepKey().c_str(), &babbro);
   return std::chrono::duration<double, std::micro>(took).count();
+}
+
+// Passes every frame of one client connection to the other, except each
+// connection's first (its route apply, which only a chat server acts on).
+class FrameForwarder : public IOEvent {
+ public:
+  FrameForwarder() { m_listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, this); }
+  ~FrameForwarder() override {
+    if (m_listener) m_listener->Release();
+    std::array<Link, 2> links;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      links.swap(m_links);
+    }
+    // Outside the lock: Close waits for a callback under way, which takes it.
+    for (Link& link : links)
+      if (link.handle) link.handle->Close();
+  }
+  int Port() const { return m_listener ? std::stoi(m_listener->GetInfo(IO_INFO_LOCAL_PORT)) : 0; }
+  // Both clients are connected and have applied.
+  bool WaitBoth() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(30),
+                              [&] { return m_links[0].frames > 0 && m_links[1].frames > 0; });
+  }
+
+  int OnIOEvent(IOHandle* handle, int event, const char* data, int length) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (event == IO_EVENT_ACCEPT) {
+      for (Link& link : m_links) {
+        if (link.handle) continue;
+        link.handle = handle;
+        handle->Attach(this, nullptr);
+        return 0;
+      }
+      handle->Close();  // a third client has no peer
+      return 0;
+    }
+    const int from = m_links[0].handle == handle ? 0 : m_links[1].handle == handle ? 1 : -1;
+    if (from < 0) return 0;
+    if (event == IO_EVENT_CLOSED) {
+      handle->Close();
+      m_links[from] = {};
+    } else if (event == IO_EVENT_READ_OK) {
+      IOHandle* to = m_links[1 - from].handle;
+      if (m_links[from].frames++ > 0 && to) to->Send(data, length, 0);
+      m_changed.notify_all();
+    }
+    return 0;
+  }
+
+ private:
+  struct Link {
+    IOHandle* handle = nullptr;
+    long frames = 0;
+  };
+  IOListener* m_listener = nullptr;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::array<Link, 2> m_links{};
+};
+
+// When each numbered text ("b-<n>") reached a bus as 20601 or 20603.
+class ArrivalTimes {
+ public:
+  explicit ArrivalTimes(std::size_t count) : m_at(count) {}
+  int OnText(std::int32_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t, const char* seqId,
+             hubrix::Bytes) {
+    Mark(seqId);
+    return 0;
+  }
+  int OnResult(std::int32_t, std::int64_t, std::int64_t, std::int64_t, const char* seqId,
+               std::int32_t result) {
+    if (result == babbro::kResultOk) Mark(seqId);
+    return 0;
+  }
+  bool WaitAll(Clock::duration limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return m_count == m_at.size(); });
+  }
+  std::size_t Count() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_count;
+  }
+  Clock::time_point At(std::size_t i) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_at[i];
+  }
+
+ private:
+  void Mark(const char* seqId) {
+    const auto now = Clock::now();
+    if (!seqId || std::strncmp(seqId, "b-", 2) != 0) return;
+    const std::size_t i = std::strtoul(seqId + 2, nullptr, 10);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (i >= m_at.size() || m_at[i] != Clock::time_point{}) return;
+    m_at[i] = now;
+    if (++m_count == m_at.size()) m_changed.notify_all();
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<Clock::time_point> m_at;
+  std::size_t m_count = 0;
+};
+
+void PrintPercentiles(const char* what, std::vector<double> micros) {
+  std::sort(micros.begin(), micros.end());
+  const auto at = [&](double q) {
+    return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
+  };
+  std::printf("%-44s %10.0f %10.0f %10.0f %10.0f\n", what, at(0.5), at(0.9), at(0.99), micros.back());
+}
+
+// Alice sends bob `count` texts at `perSecond`; false when one or its
+// receipt is missing.
+bool TextLatency(int count, int perSecond) {
+  using namespace babbrotest;
+  namespace msg = hubrix::msg;
+  FrameForwarder forwarder;
+  if (forwarder.Port() == 0) return false;
+  ArrivalTimes delivered(static_cast<std::size_t>(count) + 1);
+  ArrivalTimes receipted(static_cast<std::size_t>(count) + 1);
+  bool ok = true;
+  {
+    Client alice(kAlice, kRegistered);
+    Client bob(kBob, kRegistered);
+    bob.bus.Register(msg::kOnChatRecvTextMessage, hubrix::MakeHandler<&ArrivalTimes::OnText>(), &delivered,
+                     "Bench::OnText", hubrix::pool::kGui);
+    alice.bus.Register(msg::kOnChatSendTextMesasgeResult, hubrix::MakeHandler<&ArrivalTimes::OnResult>(),
+                       &receipted, "Bench::OnResult", hubrix::pool::kGui);
+    bob.EndOffline();
+    const std::string pair = std::to_string(kBob) + "_" + std::to_string(kAlice);
+    alice.Open(pair, forwarder.Port());
+    bob.Open(pair, forwarder.Port());
+    if (!forwarder.WaitBoth()) {
+      std::printf("the two chat connections did not come up\n");
+      return false;
+    }
+    const std::string text(64, 'x');
+    // Text 0 warms the path up and is not counted.
+    std::vector<Clock::time_point> sent(static_cast<std::size_t>(count) + 1);
+    sent[0] = Clock::now();
+    alice.Send(0, 0, pair, kBob, "b-0", text);
+    const auto start = Clock::now() + std::chrono::milliseconds(100);
+    const auto period = std::chrono::nanoseconds(1000000000 / perSecond);
+    for (int i = 1; i <= count; ++i) {
+      std::this_thread::sleep_until(start + period * (i - 1));
+      sent[static_cast<std::size_t>(i)] = Clock::now();
+      alice.Send(0, 0, pair, kBob, "b-" + std::to_string(i), text);
+    }
+    const double seconds = std::chrono::duration<double>(sent.back() - sent[1]).count();
+    ok = delivered.WaitAll(std::chrono::seconds(60)) && receipted.WaitAll(std::chrono::seconds(60));
+    std::printf("%-44s %10s %10s %10s %10s\n", "chat texts alice to bob, latency", "p50 us", "p90 us",
+                "p99 us", "max us");
+    if (ok) {
+      std::vector<double> toDelivery, toReceipt;
+      for (int i = 1; i <= count; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        toDelivery.push_back(std::chrono::duration<double, std::micro>(delivered.At(n) - sent[n]).count());
+        toReceipt.push_back(std::chrono::duration<double, std::micro>(receipted.At(n) - sent[n]).count());
+      }
+      PrintPercentiles("send (159) to delivery (20601)", toDelivery);
+      PrintPercentiles("send (159) to receipt (20603)", toReceipt);
+      std::printf("%d texts in %.2f s: %.0f per second (goal 1000), each delivered and receipted\n", count,
+                  seconds, count > 1 ? (count - 1) / seconds : 0.0);
+    } else {
+      std::printf("lost: %zu of %d delivered, %zu receipted\n", delivered.Count(), count + 1,
+                  receipted.Count());
+    }
+    bob.bus.Unregister(msg::kOnChatRecvTextMessage, hubrix::MakeHandler<&ArrivalTimes::OnText>(), &delivered);
+    alice.bus.Unregister(msg::kOnChatSendTextMesasgeResult, hubrix::MakeHandler<&ArrivalTimes::OnResult>(),
+                         &receipted);
+  }
+  return ok;
 }
 
 }  // namespace
@@ -62,5 +254,7 @@ int main(int argc, char** argv) {
     babbro.Uninitialize();
   }
   bus.Uninit();
+  // The smoke run sends 20 texts; the measured one 5,000 at 1,000 a second.
+  if (!TextLatency(options.tiny ? 20 : 5000, 1000)) ok = false;
   return ok ? 0 : 1;
 }
