@@ -23,6 +23,7 @@ class TChatFont : public TQuarvPersistent {
   using TQuarvPersistent::Assign;
   // From a font with its colour: colour, name, size and style.
   void Assign(const TVclFont& font);
+  using TQuarvPersistent::AssignTo;
   // Into a font with its colour.
   void AssignTo(TVclFont& font) const;
   bool SameAs(const TChatFont& other) const;
