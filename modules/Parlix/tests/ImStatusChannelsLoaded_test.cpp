@@ -44,8 +44,11 @@ TEST(ImStatusChannelsLoaded, LoginThenChannelOpensWithItsApplyAndSignallingLossC
   const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
                           std::to_string(server.Port("signalling")) +
                           "\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
+  // The sink outlives the bus: a late login answer may still reach it while
+  // the bus shuts down.
+  LoginSink sink;
   LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Parlix"}, cfg);
-  LoginSink sink{&bus.Events()};
+  sink.recorder = &bus.Events();
   bus.Bus().Register(hubrix::msg::kOnImLogin, hubrix::MakeHandler<&LoginSink::On>(), &sink, "test sink", 1);
   ASSERT_TRUE(bus.Start({{hubrix::msg::kOnImDisconnected, 'n'}}));
 
