@@ -9,11 +9,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QScreen>
+#include <QToolButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
@@ -21,6 +26,7 @@
 #include <memory>
 
 #include "quarv/Conf.h"
+#include "quarv/DockLayout.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
@@ -44,6 +50,7 @@
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvWinfn.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/State4Picture.h"
 #include "quarv/UIType.h"
 #include "quarv/User.h"
@@ -650,6 +657,103 @@ bool TPalvofn::LoadImageListFromFile(TImageList& list, const QString& formClass,
   if (list.Width() <= 0 || list.Height() <= 0 || list.Count() <= 0) return false;
   const QString file = GetImageListFile(formClass, listName);
   return QFileInfo(file).isFile() && list.LoadStrip(file, list.Count());
+}
+
+void TPalvofn::LoadFormImageLists(const QString& formClass, const QList<TFormImageList>& lists) {
+  for (const TFormImageList& entry : lists) {
+    if (entry.List) LoadImageListFromFile(*entry.List, formClass, entry.Name);
+  }
+}
+
+void TPalvofn::DumpFormImageLists(const QString& formClass, const QList<TFormImageList>& lists) {
+  if (TQuarvSysfn::InDebugger()) WriteFormImageLists(formClass, lists);
+}
+
+bool TPalvofn::WriteFormImageLists(const QString& formClass, const QList<TFormImageList>& lists) {
+  bool written = true;
+  for (const TFormImageList& entry : lists) {
+    const TImageList* list = entry.List;
+    if (!list || list->Width() <= 0 || list->Height() <= 0 || list->Count() <= 0) continue;
+    QImage strip(list->Count() * list->Width(), list->Height(), QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    {
+      QPainter g(&strip);
+      g.setCompositionMode(QPainter::CompositionMode_Source);
+      for (int i = 0; i < list->Count(); ++i) {
+        g.drawImage(QRect(i * list->Width(), 0, list->Width(), list->Height()), list->GetImage(i));
+      }
+    }
+    const QString file = paths::ResolveCaseInsensitive(
+        GetImagesFolder(), QStringLiteral("ImageList/%1_%2.png").arg(formClass, entry.Name));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !strip.save(&out, "PNG") || !out.commit()) {
+      PalvoLog().Log(QStringLiteral("TPalvofn"), QStringLiteral("WriteFormImageLists"), lmtWarning,
+                     file + QStringLiteral(": ") + out.errorString());
+      written = false;
+    }
+  }
+  return written;
+}
+
+namespace {
+
+// Widgets of a form in creation order; forms it owns keep their own, and
+// Qt's parts (named "qt_...") are passed through, not touched.
+void CollectFormWidgets(const QObject* parent, QList<QWidget*>& out) {
+  for (QObject* child : parent->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget->isWindow() && !qobject_cast<QMenu*>(widget)) continue;
+    if (widget && !child->objectName().startsWith(QLatin1String("qt_"))) out.push_back(widget);
+    CollectFormWidgets(child, out);
+  }
+}
+
+}  // namespace
+
+void TPalvofn::FixParentFonts(QWidget* form) {
+  if (!form) return;
+  QList<QWidget*> widgets;
+  CollectFormWidgets(form, widgets);
+  QMultiHash<const QWidget*, QLabel*> boundLabels;
+  for (QWidget* widget : widgets) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label && label->buddy()) boundLabels.insert(label->buddy(), label);
+  }
+  for (QWidget* widget : widgets) {
+    try {
+      auto* label = qobject_cast<QLabel*>(widget);
+      // A bound label is part of its control and takes the control's font.
+      if (!(label && label->buddy()) && widget->testAttribute(Qt::WA_SetFont)) widget->setFont(QFont());
+      for (QLabel* bound : boundLabels.values(widget)) bound->setFont(widget->font());
+    } catch (const std::exception&) {
+      // One widget's failure leaves the others to be fixed.
+    }
+  }
+}
+
+void TPalvofn::CopyButtonLayout(const QToolButton* source, QToolButton* target) {
+  QuarvAssert(source != nullptr && target != nullptr, QStringLiteral("CopyButtonLayout: no button"));
+  QWidget* parent = source->parentWidget();
+  if (target->parentWidget() != parent) {
+    // Taking a new parent hides a widget: it keeps the visibility it had.
+    const bool hidden = target->isHidden();
+    target->setParent(parent);
+    target->setHidden(hidden);
+  }
+  target->setSizePolicy(source->sizePolicy());
+  if (auto* dock = parent ? qobject_cast<TDockLayout*>(parent->layout()) : nullptr) {
+    dock->Dock(target, dock->AlignOf(source));
+  }
+  target->setGeometry(source->geometry());
+  target->setIconSize(source->iconSize());
+  const QString section = skinseam::Section(source);
+  if (section.isEmpty()) {
+    skinseam::Detach(target);
+  } else {
+    skinseam::Attach(target, section);
+  }
+  target->setToolButtonStyle(source->toolButtonStyle());
 }
 
 void TPalvofn::RedrawWindowNow(QWidget* window) {

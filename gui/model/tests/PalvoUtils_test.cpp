@@ -1,13 +1,22 @@
 #include "quarv/PalvoUtils.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QWidget>
 
 #include "ModelDataTestSupport.h"
+#include "quarv/DockLayout.h"
+#include "quarv/ImageList.h"
+#include "quarv/QuarvErrors.h"
 #include "quarv/QuarvSysfn.h"
+#include "quarv/SkinHooks.h"
 
 namespace quarv {
 namespace {
@@ -192,6 +201,199 @@ TEST_F(Palvofn, RunSetupShowsWhereTheFileIs) {
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(Path(QStringLiteral("update"))));
   EXPECT_EQ(started, 0);
+}
+
+// Widgets with a font of their own follow the form again; a bound label
+// takes its control's font; Qt's parts and owned forms keep theirs.
+TEST_F(Palvofn, FixParentFontsFollowTheForm) {
+  QWidget form;
+  form.setFont(QFont(QStringLiteral("FormFace"), 11));
+  const QFont own(QStringLiteral("OwnFace"), 20);
+  auto* ownFont = new QLineEdit(&form);
+  ownFont->setFont(own);
+  auto* inherited = new QLineEdit(&form);
+  auto* qtPart = new QWidget(&form);
+  qtPart->setObjectName(QStringLiteral("qt_part"));
+  qtPart->setFont(QFont(QStringLiteral("PartFace"), 9));
+  auto* inPart = new QLineEdit(qtPart);
+  auto* boundToOwn = new QLabel(&form);
+  boundToOwn->setFont(own);
+  boundToOwn->setBuddy(ownFont);
+  auto* boundToPart = new QLabel(&form);
+  boundToPart->setBuddy(inPart);
+  auto* ownedForm = new QDialog(&form);
+  ownedForm->setFont(own);
+  auto* inOwnedForm = new QLineEdit(ownedForm);
+  inOwnedForm->setFont(own);
+
+  TPalvofn::FixParentFonts(&form);
+  TPalvofn::FixParentFonts(nullptr);
+
+  struct Case {
+    const char* what;
+    QWidget* widget;
+    QString family;
+    int pointSize;
+    bool ownFontAfter;
+  };
+  const Case cases[] = {
+      {"own font dropped", ownFont, QStringLiteral("FormFace"), 11, false},
+      {"inherited unchanged", inherited, QStringLiteral("FormFace"), 11, false},
+      {"Qt part untouched", qtPart, QStringLiteral("PartFace"), 9, true},
+      {"child of a Qt part", inPart, QStringLiteral("PartFace"), 9, false},
+      {"bound label takes its control's font", boundToOwn, QStringLiteral("FormFace"), 11, true},
+      {"bound label copies an inherited font", boundToPart, QStringLiteral("PartFace"), 9, true},
+      {"owned form keeps its own", ownedForm, QStringLiteral("OwnFace"), 20, true},
+      {"inside an owned form", inOwnedForm, QStringLiteral("OwnFace"), 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.widget->font().family(), c.family);
+    EXPECT_EQ(c.widget->font().pointSize(), c.pointSize);
+    EXPECT_EQ(c.widget->testAttribute(Qt::WA_SetFont), c.ownFontAfter);
+  }
+}
+
+TEST_F(Palvofn, CopyButtonLayout) {
+  struct Case {
+    const char* what;
+    bool docked;
+    QString section;
+    Qt::ToolButtonStyle style;
+    bool targetHidden;
+  };
+  const Case cases[] = {
+      {"docked, skinned, caption shown, hidden target", true, QStringLiteral("SPEEDBUTTON"),
+       Qt::ToolButtonTextBesideIcon, true},
+      {"placed, unskinned, icon only, shown target", false, QString(), Qt::ToolButtonIconOnly, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget panel;
+    QWidget elsewhere;
+    if (c.docked) new TDockLayout(&panel);
+    auto* source = new QToolButton(&panel);
+    if (c.docked) TDockLayout::Of(&panel)->Dock(source, TControlAlign::alRight);
+    source->setGeometry(5, 6, 30, 20);
+    source->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    source->setIconSize(QSize(18, 18));
+    source->setToolButtonStyle(c.style);
+    if (!c.section.isEmpty()) skinseam::Attach(source, c.section);
+    auto* target = new QToolButton(&elsewhere);
+    skinseam::Attach(target, QStringLiteral("OLD"));
+    target->setText(QStringLiteral("own text"));
+    target->setHidden(c.targetHidden);
+
+    TPalvofn::CopyButtonLayout(source, target);
+    EXPECT_EQ(target->parentWidget(), &panel);
+    EXPECT_EQ(target->sizePolicy(), source->sizePolicy());
+    if (c.docked) {
+      EXPECT_EQ(TDockLayout::Of(&panel)->AlignOf(target), TControlAlign::alRight);
+    }
+    EXPECT_EQ(target->geometry(), QRect(5, 6, 30, 20));
+    EXPECT_EQ(target->iconSize(), QSize(18, 18));
+    EXPECT_EQ(skinseam::Section(target), c.section);
+    EXPECT_EQ(target->toolButtonStyle(), c.style);
+    EXPECT_EQ(target->isHidden(), c.targetHidden);
+    EXPECT_EQ(target->text(), QStringLiteral("own text"));
+  }
+  QToolButton button;
+  EXPECT_THROW(TPalvofn::CopyButtonLayout(nullptr, &button), EAssertionFailed);
+}
+
+namespace {
+
+QImage FilledPicture(int width, int height, QColor colour) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(colour);
+  return picture;
+}
+
+// The first pixel of each picture of the list.
+QList<QRgb> FirstPixels(const TImageList& list) {
+  QList<QRgb> pixels;
+  for (int i = 0; i < list.Count(); ++i) pixels << list.GetImage(i).pixel(0, 0);
+  return pixels;
+}
+
+}  // namespace
+
+// Each named list is replaced by its own strip, when that has the list's size.
+TEST_F(Palvofn, LoadFormImageListsFromStrips) {
+  struct Case {
+    QString list;
+    QString file;  // empty: no strip
+    QSize stripSize;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {QStringLiteral("ilRight"), QStringLiteral("Images/ImageList/TTestForm_ilRight.png"), {8, 4}, true},
+      {QStringLiteral("ilWide"), QStringLiteral("Images/ImageList/TTestForm_ilWide.png"), {12, 4}, false},
+      {QStringLiteral("ilMissing"), QString(), {}, false},
+  };
+  std::vector<std::unique_ptr<TImageList>> lists;
+  QList<TFormImageList> named;
+  for (const Case& c : cases) {
+    if (!c.file.isEmpty()) {
+      QDir().mkpath(QFileInfo(Shipped(c.file)).absolutePath());
+      ASSERT_TRUE(
+          FilledPicture(c.stripSize.width(), c.stripSize.height(), Qt::blue).save(Shipped(c.file), "PNG"));
+    }
+    auto list = std::make_unique<TImageList>(4, 4);
+    list->Add(FilledPicture(4, 4, Qt::red));
+    list->Add(FilledPicture(4, 4, Qt::red));
+    named.append({c.list, list.get()});
+    lists.push_back(std::move(list));
+  }
+  named.append({QStringLiteral("ilNone"), nullptr});
+  TPalvofn::LoadFormImageLists(QStringLiteral("TTestForm"), named);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].list.toStdString());
+    const QRgb expected = cases[i].replaced ? QColor(Qt::blue).rgba() : QColor(Qt::red).rgba();
+    EXPECT_EQ(FirstPixels(*lists[i]), QList<QRgb>({expected, expected}));
+  }
+}
+
+// The written strip is the one the lists load; outside a debugger the dump
+// writes nothing.
+TEST_F(Palvofn, DumpFormImageListsWritesLoadableStrips) {
+  TImageList colours(3, 2);
+  const QColor pictures[] = {Qt::red, QColor(0, 255, 0, 128), Qt::transparent};
+  for (const QColor& colour : pictures) colours.Add(FilledPicture(3, 2, colour));
+  TImageList empty(3, 2);
+  TImageList blocked(3, 2);
+  blocked.Add(FilledPicture(3, 2, Qt::red));
+  const QString folder = Shipped(QStringLiteral("Images/ImageList/"));
+  QDir().mkpath(folder + QStringLiteral("TTestForm_ilBlocked.png"));  // a folder in the way
+
+  const QList<TFormImageList> named = {{QStringLiteral("ilColours"), &colours},
+                                       {QStringLiteral("ilEmpty"), &empty},
+                                       {QStringLiteral("ilBlocked"), &blocked}};
+  TPalvofn::DumpFormImageLists(QStringLiteral("TTestForm"), named);
+  EXPECT_EQ(QFile::exists(folder + QStringLiteral("TTestForm_ilColours.png")), TQuarvSysfn::InDebugger());
+
+  EXPECT_FALSE(TPalvofn::WriteFormImageLists(QStringLiteral("TTestForm"), named));
+  struct Case {
+    QString file;
+    bool written;
+  };
+  const Case cases[] = {{QStringLiteral("TTestForm_ilColours.png"), true},
+                        {QStringLiteral("TTestForm_ilEmpty.png"), false},
+                        {QStringLiteral("TTestForm_ilBlocked.png"), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    EXPECT_EQ(QFileInfo(folder + c.file).isFile(), c.written);
+  }
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("TTestForm_ilColours.png")}));
+
+  TImageList loaded(3, 2);
+  for (int i = 0; i < 3; ++i) loaded.Add(FilledPicture(3, 2, Qt::blue));
+  TPalvofn::LoadFormImageLists(QStringLiteral("TTestForm"), {{QStringLiteral("ilColours"), &loaded}});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded.GetImage(i).convertToFormat(QImage::Format_ARGB32),
+              colours.GetImage(i).convertToFormat(QImage::Format_ARGB32));
+  }
 }
 
 }  // namespace

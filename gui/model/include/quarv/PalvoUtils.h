@@ -30,6 +30,7 @@ class QPainter;
 class QRect;
 class QRectF;
 class QScreen;
+class QToolButton;
 class QWidget;
 
 namespace quarv {
@@ -42,6 +43,13 @@ class TGraphic;
 class TImageList;
 class TQuarvFileDialog;
 class TUser;
+
+// An image list of a form or frame, by its component name (the name its
+// strip file carries).
+struct TFormImageList {
+  QString Name;
+  TImageList* List = nullptr;
+};
 
 class TPalvofn {
  public:
@@ -193,6 +201,27 @@ class TPalvofn {
   // Replaces the list's pictures from its strip file when the strip is
   // exactly count x width by height pixels; false (list unchanged) otherwise.
   static bool LoadImageListFromFile(TImageList& list, const QString& formClass, const QString& listName);
+  // LoadImageListFromFile for each of the form's PNG image lists, so that
+  // icons can be replaced by files without a new build.
+  static void LoadFormImageLists(const QString& formClass, const QList<TFormImageList>& lists);
+  // WriteFormImageLists, only while a debugger is attached.
+  static void DumpFormImageLists(const QString& formClass, const QList<TFormImageList>& lists);
+  // Writes each list with pictures as "ImageList/<form class>_<list name>.png"
+  // of the shipped Images folder: its pictures left to right, the strip
+  // LoadImageListFromFile reads. Each file goes through a temporary file;
+  // false when one could not be written.
+  static bool WriteFormImageLists(const QString& formClass, const QList<TFormImageList>& lists);
+  // For every widget of the form, in creation order (forms it owns and Qt's
+  // own parts left out): a widget with a font of its own follows its parent
+  // again (setFont(QFont())); then the labels bound to it (QLabel::buddy)
+  // take a copy of its font. A bound label keeps its font otherwise. An
+  // error of one widget is ignored.
+  static void FixParentFonts(QWidget* form);
+  // The target takes the source's parent, size policy, dock side (when the
+  // parent is laid out by a TDockLayout), geometry, icon size, skin section
+  // and button style (caption shown or not). Its visibility, icon, text and
+  // action stay its own. Null buttons are an assertion.
+  static void CopyButtonLayout(const QToolButton* source, QToolButton* target);
   static void ProcessMessages();
 
   // ---- shell ----
