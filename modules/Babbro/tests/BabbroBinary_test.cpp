@@ -190,9 +190,10 @@ TEST_F(BabbroBinary, AWatchEndsByArrivalOrOnceByTimeOut) {
   ASSERT_TRUE(InjectToBob(BinaryRecord("w-2", {"w-2", "http://127.0.0.1/w.png", "pic"})));
   ASSERT_TRUE(bob->tap->WaitCount(msg::kFileTransDownloadFile, 1));
   bob->Settle();
-  const std::size_t timers = bob->Of(msg::kTimerStart).size();
   watch("w-2");
-  EXPECT_EQ(bob->Of(msg::kTimerStart).size(), timers);
+  // Other timers (sweeps, heartbeats) may start meanwhile on a slow machine:
+  // only the watch's own key counts.
+  for (const auto& start : bob->Of(msg::kTimerStart)) EXPECT_NE(start.Str(1), "w-2");
   EXPECT_EQ(bob->babbro.MonitorCount(), 0u);
   EXPECT_EQ(bob->Of(msg::kOnChatMonitorRecvBinaryResult).size(), 1u);
 }
