@@ -35,6 +35,20 @@ constexpr int kBig = 50;
 constexpr int kSmall = 25;
 constexpr int kTextLeft = 4;
 
+// A tree node of the object painted alone into a white row.
+template <class T>
+QImage PaintNode(T& object, TBaseDrawOptions& options, int height, bool expanded = false) {
+  QImage image = WhiteCanvas(kWidth, height);
+  QPainter g(&image);
+  TTextNodeDrawStruct ds;
+  ds.Rect = image.rect();
+  ds.TextLeft = kTextLeft;
+  ds.DrawOptions = &options;
+  ds.Expanded = expanded;
+  object.Draw(g, ds);
+  return image;
+}
+
 class UserRowsTest : public RowsTest {
  protected:
   UserRowsTest() {
@@ -200,15 +214,7 @@ TEST_F(UserRowsTest, APendingReminderBlinksTheAvatarAndHidesACollapsedGroupsName
   group->RefUserList().Add(user);
   auto nameInk = [&](bool expanded, bool canFlash) {
     options.CanFlashShow = canFlash;
-    QImage image = WhiteCanvas(kWidth, 24);
-    QPainter g(&image);
-    TTextNodeDrawStruct ds;
-    ds.Rect = image.rect();
-    ds.TextLeft = kTextLeft;
-    ds.DrawOptions = &options;
-    ds.Expanded = expanded;
-    group->Draw(g, ds);
-    g.end();
+    const QImage image = PaintNode(*group, options, 24, expanded);
     return !InkBounds(image, image.rect(), BlueInk).isEmpty();
   };
   EXPECT_FALSE(nameInk(false, true));
@@ -225,18 +231,6 @@ class NodeRowsTest : public RowsTest {
     UseTestFont(confOptions);
     confOptions.AssignGrayFont(confOptions.GrayFont());
     m_ctx->serverNow = QDateTimeToDateTime(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
-  }
-  template <class T>
-  QImage PaintNode(T& object, TBaseDrawOptions& drawOptions, int height, bool expanded = false) {
-    QImage image = WhiteCanvas(kWidth, height);
-    QPainter g(&image);
-    TTextNodeDrawStruct ds;
-    ds.Rect = image.rect();
-    ds.TextLeft = kTextLeft;
-    ds.DrawOptions = &drawOptions;
-    ds.Expanded = expanded;
-    object.Draw(g, ds);
-    return image;
   }
   TPubGroupDrawOptions options;
   TConfDrawOptions confOptions;
