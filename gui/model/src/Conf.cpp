@@ -280,7 +280,7 @@ void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
                            QRect(timeBox.left(), middle.top(), timeWidth, middle.height()), right,
                            Qt::AlignRight);
     const TUser* creator = GetCreateUser();
-    if (creator && creator->BaseInfo().AccountType == 1) {
+    if (creator) {
       const QString line = WideFormat(ConfStr().CreatePersonFmt, creator->GetDisplayName());
       rowpaint::DrawTextLine(g, line, gray.GetGPFont(), gray.GetBrush().color(),
                              QRect(left, middle.top(), timeBox.left() - left, middle.height()),

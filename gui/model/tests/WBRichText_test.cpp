@@ -138,6 +138,10 @@ TEST_F(RichTextTest, TheXmlFormRoundTrips) {
   EXPECT_EQ(loaded.Lines().GetItem(0)->Chars().GetItem(6)->Value(), u'\u4F60');
   EXPECT_EQ(loaded.FindFontByID(2)->RefCount, 2);
   EXPECT_EQ(loaded.FindFontByID(2)->Alpha(), 128);
+  // A copy (the whiteboard object keeps one of the editor's text) keeps its fonts hooked.
+  const auto copy = loaded.CloneAs<TWBRichText>();
+  EXPECT_EQ(copy->SaveToXmlUtf8(true), expected);
+  EXPECT_EQ(copy->GetSize(), text.GetSize());
   // A loaded text measures through its own fonts.
   EXPECT_DOUBLE_EQ(loaded.GetSize().width(), text.GetSize().width());
   EXPECT_DOUBLE_EQ(loaded.GetSize().height(), text.GetSize().height());
