@@ -36,6 +36,9 @@ packages=(
   # QR codes of the user card, the reader its tests decode them with, and the
   # colour emoji the shipped emoticons are drawn from
   libqrencode-dev zbar-tools fonts-noto-color-emoji
+  # the fixed font of the row-painting tests, and the private session bus of
+  # the file-manager test
+  fonts-dejavu-core dbus
 )
 
 missing=()

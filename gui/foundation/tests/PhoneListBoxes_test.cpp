@@ -14,21 +14,21 @@ TEST_F(GuiListsTest, AddRecentPhoneMovesAKnownRecordToTheTop) {
   TPhoneListBox box;
   const QDateTime when(QDate(2026, 3, 1), QTime(9, 30));
   for (int i = 1; i <= 4; ++i) box.AddPhone(QStringLiteral("1380000000%1").arg(i), i * 10, when);
-  for (int i = 0; i < 4; ++i) box.Phones()[static_cast<size_t>(i)]->Record.ID = 100 + i;
+  for (int i = 0; i < 4; ++i) box.Phones().GetItem(i)->HistoryRecord().ID = 100 + i;
   EXPECT_EQ(box.RowCount(), 4);
-  EXPECT_EQ(box.Phones()[0]->Record.OwnerUserID, 42);
-  EXPECT_EQ(box.Phones()[1]->Record.LastChatSec, 20);
+  EXPECT_EQ(box.Phones().GetItem(0)->HistoryRecord().OwnerUserID, 42);
+  EXPECT_EQ(box.Phones().GetItem(1)->HistoryRecord().LastChatSec, 20);
 
-  TPhone* third = box.Phones()[2].get();
+  TPhone* third = box.Phones().GetItem(2);
   EXPECT_EQ(box.AddRecentPhone(QStringLiteral("x"), QStringLiteral("y"), 102), third);
   QList<int64_t> ids;
-  for (const auto& p : box.Phones()) ids.append(p->Record.ID);
+  for (int i = 0; i < box.Phones().GetCount(); ++i) ids.append(box.Phones().GetItem(i)->HistoryRecord().ID);
   EXPECT_EQ(ids, (QList<int64_t>{102, 100, 101, 103}));
   EXPECT_EQ(box.RowCount(), 4);
 
   TPhone* fresh = box.AddRecentPhone(QStringLiteral("95555"), QStringLiteral("Bank"), 7);
-  EXPECT_EQ(box.Phones()[0].get(), fresh);
-  EXPECT_EQ(fresh->Record.ID, 0);
+  EXPECT_EQ(box.Phones().GetItem(0), fresh);
+  EXPECT_EQ(fresh->HistoryRecord().ID, 0);
   EXPECT_EQ(fresh->UserName, QStringLiteral("Bank"));
   EXPECT_EQ(box.RowCount(), 5);
 }
@@ -77,18 +77,18 @@ class GuiListsPersonalSpaceTest : public GuiListsTest {
 TEST_F(GuiListsPersonalSpaceTest, KeywordFiltersRowsAndClickChecksOnlyOneFile) {
   EXPECT_EQ(box.FileNameColWidth(), 200);
   EXPECT_EQ(box.FileSizeColWidth(), 120);
-  box.Files()[3]->Checked = true;
+  box.Files().GetItem(3)->Checked = true;
   box.SetKeyword(QStringLiteral("REPORT"));
   EXPECT_EQ(box.RowCount(), 2);
-  EXPECT_EQ(box.GetItem(1), box.Files()[2].get());
+  EXPECT_EQ(box.GetItem(1), box.Files().GetItem(2));
   EXPECT_EQ(box.GetItem(2), nullptr);
   EXPECT_EQ(box.GetCheckedCount(), 0);  // the checked file is hidden
   ShowAt(box, 300, 200);
   ClickAt(box, QPoint(250, 45));  // anywhere on the second shown row
-  EXPECT_TRUE(box.Files()[2]->Checked);
-  EXPECT_FALSE(box.Files()[3]->Checked);
+  EXPECT_TRUE(box.Files().GetItem(2)->Checked);
+  EXPECT_FALSE(box.Files().GetItem(3)->Checked);
   EXPECT_EQ(box.GetCheckedCount(), 1);
-  EXPECT_EQ(box.DrawOptions().GetSelected(), box.Files()[2].get());
+  EXPECT_EQ(box.DrawOptions().GetSelected(), box.Files().GetItem(2));
   box.SetKeyword(QString());
   EXPECT_EQ(box.GetCount(), 4);
 }
@@ -102,7 +102,8 @@ TEST_F(GuiListsPersonalSpaceTest, ShiftASelectsTheMatchingFilesOnlyWithMultiSele
   QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(box.DrawOptions().Selection().isEmpty());
   QTest::keyClick(&box, Qt::Key_A, Qt::ShiftModifier);
-  EXPECT_EQ(box.DrawOptions().Selection(), (QList<TDrawObject*>{box.Files()[0].get(), box.Files()[2].get()}));
+  EXPECT_EQ(box.DrawOptions().Selection(),
+            (QList<TDrawObject*>{box.Files().GetItem(0), box.Files().GetItem(2)}));
 }
 
 TEST_F(GuiListsPersonalSpaceTest, HintIsTheFileNameInLinesOfSixty) {

@@ -5,10 +5,16 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -188,6 +194,129 @@ TEST_F(ShellTest, OpensOnlyWebAddressesAndLocalFiles) {
   EXPECT_TRUE(m_started.isEmpty());
 }
 
+// The file manager's bus interface, recording what it is asked to show.
+class FakeFileManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+ public:
+  QStringList shown;
+  QString startupId;
+
+ public Q_SLOTS:
+  Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString& startup) {
+    shown += uris;
+    startupId = startup;
+  }
+};
+
+bool RunEventsUntil(const std::function<bool()>& done) {
+  // Generous: the bus daemon and the replies run on a busy machine.
+  constexpr int kLimitMs = 60000;
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > kLimitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// A private session bus of our own: no service files, so nothing is started
+// on demand.
+class PrivateBus {
+ public:
+  // Generous: a busy machine.
+  static constexpr int kDaemonStartMs = 60000;
+
+  PrivateBus() {
+    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+    const QString socket = m_dir.filePath(QStringLiteral("bus"));
+    test::WriteAll(
+        config,
+        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>\n"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>\n"
+                       "</busconfig>\n")
+            .arg(socket)
+            .toUtf8());
+    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                                   QStringLiteral("--config-file=") + config});
+    // The daemon listens once its socket exists.
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFileInfo::exists(socket) && m_daemon.state() != QProcess::NotRunning &&
+           timer.elapsed() < kDaemonStartMs) {
+      m_daemon.waitForFinished(20);
+    }
+    if (QFileInfo::exists(socket)) address = QStringLiteral("unix:path=") + socket;
+  }
+  ~PrivateBus() {
+    m_daemon.kill();
+    m_daemon.waitForFinished();
+  }
+  QString address;
+
+ private:
+  // A socket path must stay short: not under the test's own temporary folder.
+  QTemporaryDir m_dir{QStringLiteral("/tmp/palvo-bus-XXXXXX")};
+  QProcess m_daemon;
+};
+
+// The session bus of a process is fixed at its first use: the file manager
+// case runs in a child whose session bus is the private one.
+TEST_F(ShellTest, ShowInExplorerAsksTheFileManagerOnTheBusElseOpensTheFolder) {
+  test::EnsureApp();
+  const QString file = qEnvironmentVariable("PALVO_SHELL_CHILD_FILE");
+  if (!file.isEmpty()) {
+    FakeFileManager manager;
+    QDBusConnection serving = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                                                            QStringLiteral("fake"));
+    ASSERT_TRUE(serving.isConnected());
+    ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                       QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    EXPECT_GT(TQuarvWinfn::ShowInExplorer(file), 32);
+    EXPECT_TRUE(RunEventsUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_EQ(manager.shown, QStringList({QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)}));
+    EXPECT_TRUE(m_opened.isEmpty());
+
+    // Without the service the folder is opened.
+    serving.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    EXPECT_GT(TQuarvWinfn::ShowInExplorer(file), 32);
+    EXPECT_TRUE(RunEventsUntil([&] { return !m_opened.isEmpty(); }));
+    EXPECT_EQ(m_opened, QStringList({QUrl::fromLocalFile(QFileInfo(file).absolutePath()).toString()}));
+    EXPECT_EQ(manager.shown.size(), 1);
+    return;
+  }
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) << "package dbus";
+  QTemporaryDir dir;
+  const QString shown = dir.filePath(QStringLiteral("a report #1.pdf"));
+  test::WriteAll(shown, "%PDF");
+  PrivateBus bus;
+  ASSERT_TRUE(bus.address.startsWith(QStringLiteral("unix:")))
+      << "dbus-daemon: " << bus.address.toStdString();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PALVO_SHELL_CHILD_FILE"), shown);
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral(
+                  "--gtest_filter=ShellTest.ShowInExplorerAsksTheFileManagerOnTheBusElseOpensTheFolder")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  // A missing file shows nothing.
+  EXPECT_EQ(TQuarvWinfn::ShowInExplorer(dir.filePath(QStringLiteral("missing.pdf"))), kShellFileNotFound);
+  EXPECT_TRUE(m_opened.isEmpty());
+}
+
 TEST_F(ShellTest, OpenUrlFallsBackToTheBrowserForWebAddressesOnly) {
   m_openerWorks = false;
   EXPECT_GT(TQuarvWinfn::OpenUrl(QStringLiteral("https://example.test/x")), 32);
@@ -248,3 +377,5 @@ TEST(QuarvWinfn, ThreadNamesAreCutOnCharacterBoundaries) {
 
 }  // namespace
 }  // namespace quarv
+
+#include "QuarvWinfn_test.moc"

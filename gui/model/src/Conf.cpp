@@ -5,12 +5,18 @@
 
 #include "ModelListHelpers.h"
 #include "ModelLogging.h"
+#include "RowPaint.h"
 #include "quarv/AllDataList.h"
+#include "quarv/ConfDrawOptions.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSysfn.h"
+#include "quarv/QuarvSystem.h"
+#include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 #include "quarv/Vod.h"
 
@@ -240,6 +246,62 @@ TRefConfList::TRefConfList() { SetOwnsObjects(false); }
 
 void TRefConfList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TConfList::Assign(source);
+}
+
+void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+  QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TConf.Draw: DrawOptions <> nil"));
+  TBaseDrawOptions& options = *ds.DrawOptions;
+  const bool big = rowpaint::IsBigMode(options, ds.Selected);
+  g.save();
+  g.setClipRect(ds.Rect, Qt::IntersectClip);
+  rowpaint::FillBackground(g, ds.Rect, ds.Selected, ds.Hot);
+  const int size = big ? kNormalSize : kSmallSize;
+  const QRect avatar =
+      rowpaint::DrawAvatarPicture(g, (big ? GetNormalAvatar() : GetSmallAvatar()).GetGPImage(),
+                                  ds.TextLeft + rowpaint::kGap, ds.Rect, size, false);
+  const int left = avatar.right() + 1 + rowpaint::kGap;
+  const int right = ds.Rect.right() + 1;
+  const QFont font = options.Font().GetGPFont();
+  const QColor color = options.Font().GetBrush().color();
+  TQuarvFont fallbackGray;
+  auto* confOptions = dynamic_cast<TConfDrawOptions*>(&options);
+  if (!confOptions) options.AssignGrayFont(fallbackGray);
+  const TQuarvFont& gray = confOptions ? confOptions->GrayFont() : fallbackGray;
+  const QString time = TPalvofn::FormatChatTime(StartTime);
+  const int timeWidth = rowpaint::TextWidth(g, time, gray.GetGPFont());
+  // The start time ends 8 pixels before the row's right edge.
+  const QRect timeBox(right - rowpaint::kGap - timeWidth, 0, timeWidth, 0);
+  if (big) {
+    const QRect subject = rowpaint::UpperThird(ds.Rect);
+    rowpaint::DrawTextLine(g, Subject, font, color,
+                           QRect(left, subject.top(), right - left, subject.height()), right);
+    const QRect middle = rowpaint::MiddleThird(ds.Rect);
+    rowpaint::DrawTextLine(g, time, gray.GetGPFont(), gray.GetBrush().color(),
+                           QRect(timeBox.left(), middle.top(), timeWidth, middle.height()), right,
+                           Qt::AlignRight);
+    const TUser* creator = GetCreateUser();
+    if (creator) {
+      const QString line = WideFormat(ConfStr().CreatePersonFmt, creator->GetDisplayName());
+      rowpaint::DrawTextLine(g, line, gray.GetGPFont(), gray.GetBrush().color(),
+                             QRect(left, middle.top(), timeBox.left() - left, middle.height()),
+                             timeBox.left());
+    }
+    if (ds.Buttons != 0 && ds.ButtonPictures) {
+      rowpaint::DrawActionButtons(g, *this, ds.Buttons, *ds.ButtonPictures, left,
+                                  rowpaint::LowerThird(ds.Rect), ds.CursorPos);
+    } else {
+      ClearDestObjectButtonRects();
+    }
+  } else {
+    rowpaint::DrawTextLine(g, Subject, font, color,
+                           QRect(left, ds.Rect.top(), timeBox.left() - left, ds.Rect.height()),
+                           timeBox.left());
+    rowpaint::DrawTextLine(g, time, gray.GetGPFont(), gray.GetBrush().color(),
+                           QRect(timeBox.left(), ds.Rect.top(), timeWidth, ds.Rect.height()), right,
+                           Qt::AlignRight);
+    ClearDestObjectButtonRects();
+  }
+  g.restore();
 }
 
 }  // namespace quarv

@@ -1,11 +1,14 @@
 #include "quarv/Crowd.h"
 
 #include "ModelListHelpers.h"
+#include "RowPaint.h"
 #include "quarv/AllDataList.h"
+#include "quarv/CrowdDrawOptions.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 
 namespace quarv {
@@ -128,6 +131,15 @@ TRefCrowdList::TRefCrowdList() { SetOwnsObjects(false); }
 
 void TRefCrowdList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TCrowdList::Assign(source);
+}
+
+void TCrowd::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+  QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TCrowd.Draw: DrawOptions <> nil"));
+  const auto* options = dynamic_cast<const TCrowdDrawOptions*>(ds.DrawOptions);
+  const QString name =
+      options && options->ShowCrowdID ? QStringLiteral("%1(%2)").arg(CrowdName, GetCrowdIDText()) : CrowdName;
+  rowpaint::DrawGroupChatRow(g, *this, ds, name, IsMyCrowd() ? m_announcement : Summary, m_msgType == 1,
+                             FlashOn);
 }
 
 }  // namespace quarv

@@ -1,11 +1,13 @@
 #include "quarv/Discussion.h"
 
 #include "ModelListHelpers.h"
+#include "RowPaint.h"
 #include "quarv/AllDataList.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 
 namespace quarv {
@@ -134,6 +136,11 @@ TRefDiscussionList::TRefDiscussionList() { SetOwnsObjects(false); }
 
 void TRefDiscussionList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TDiscussionList::Assign(source);
+}
+
+void TDiscussion::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+  QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TDiscussion.Draw: DrawOptions <> nil"));
+  rowpaint::DrawGroupChatRow(g, *this, ds, GetDisplayName(), QString(), m_msgType == 1, FlashOn);
 }
 
 }  // namespace quarv

@@ -1,6 +1,8 @@
 #include "quarv/FriendGroup.h"
 
+#include "RowPaint.h"
 #include "quarv/FadexGroup.h"
+#include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 
 namespace quarv {
@@ -158,5 +160,16 @@ const TClassInfo& TRefFriendGroupList::StaticClassInfo() {
 }
 
 TRefFriendGroupList::TRefFriendGroupList() { SetOwnsObjects(false); }
+
+void TFriendGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
+  bool showName = true;
+  if (!ds.Expanded && ds.DrawOptions) {
+    for (int i = 0; i < RefUserList().GetCount() && showName; ++i) {
+      const TUser* user = RefUserList().GetItem(i);
+      if (rowpaint::BlinkPhaseOn(*ds.DrawOptions, user->FlashOn, user)) showName = false;
+    }
+  }
+  rowpaint::DrawGroupRow(g, ds, Name, false, showName);
+}
 
 }  // namespace quarv

@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "RowPaint.h"
 #include "quarv/AllDataList.h"
+#include "quarv/BaseDrawOptions.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
+#include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 
 namespace quarv {
@@ -199,6 +202,20 @@ TOrgServer::~TOrgServer() = default;
 void TOrgServer::AssignFromFadexOrgServer(const TFadexOrgServer& payload) {
   ID = payload.id;
   Name = payload.name;
+}
+
+void TPubGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
+  const ModelContext& ctx = ModelCtx();
+  const bool bold = ctx.Me() && ContainsUser(ctx.Me(), true);
+  bool showName = true;
+  if (!ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem())
+    showName = FlashOn && ctx.HasPrivateChatReminder(this);
+  rowpaint::DrawGroupRow(g, ds, Name, bold, showName);
+}
+
+void TOrgServer::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
+  const bool hidden = !ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem();
+  rowpaint::DrawGroupRow(g, ds, Name, false, !hidden);
 }
 
 bool TOrgServer::HasFlashingItem() const {

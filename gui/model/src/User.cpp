@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ModelLogging.h"
+#include "RowPaint.h"
 #include "quarv/AllDataList.h"
 #include "quarv/Conf.h"
 #include "quarv/FadexUser.h"
@@ -15,6 +16,8 @@
 #include "quarv/ModelStore.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/StockBrushes.h"
+#include "quarv/UserDrawOptions.h"
 #include "util/SafeName.h"
 
 namespace quarv {
@@ -311,8 +314,103 @@ bool TUser::MatchContactFilter(TContactFilterSet filterSet, const QString& keywo
   return MatchKeywordWith(ctx.Pinyin(), DisplayNameIn(ctx), keyword);
 }
 
-void TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {
-  g.drawText(ds.Rect.adjusted(ds.TextLeft, 0, 0, 0), Qt::AlignVCenter, GetDisplayName());
+QRect TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds, bool avatarOnly) {
+  QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TUser.Draw: DrawOptions <> nil"));
+  TUserGroupDrawStruct row = ds;
+  const bool big = rowpaint::IsBigMode(*row.DrawOptions, row.Selected);
+  g.save();
+  g.setClipRect(row.Rect, Qt::IntersectClip);
+  if (!avatarOnly && row.FullMode) rowpaint::FillBackground(g, row.Rect, row.Selected, row.Hot);
+  const QRect avatar = DrawAvatar(g, row, big);
+  if (!avatarOnly) {
+    DrawName(g, row, big);
+    DrawDestObjectButtons(g, row);
+  }
+  g.restore();
+  return avatar;
+}
+
+const TQuarvBitmap& TUser::GetAvatarBitmap(bool big) {
+  const TUserStatusEnum status = IMStatus();
+  const bool coloured = IsMe() || (status != usOffline && status != usHidden);
+  if (big) return coloured ? GetNormalAvatar() : GetNormalGrayAvatar();
+  return coloured ? GetSmallAvatar() : GetSmallGrayAvatar();
+}
+
+QRect TUser::DrawAvatar(QPainter& g, TUserGroupDrawStruct& ds, bool big) {
+  const int size = big ? kNormalSize : kSmallSize;
+  const bool blink = rowpaint::BlinkPhaseOn(*ds.DrawOptions, FlashOn, this);
+  AvatarRect = rowpaint::DrawAvatarPicture(g, GetAvatarBitmap(big).GetGPImage(), ds.TextLeft + rowpaint::kGap,
+                                           ds.Rect, size, blink);
+  DrawStatusBadge(g, ds, AvatarRect, big);
+  ds.TextLeft = AvatarRect.right() + 1;
+  return AvatarRect;
+}
+
+void TUser::DrawStatusBadge(QPainter& g, const TUserGroupDrawStruct& ds, const QRect& avatar,
+                            bool big) const {
+  // Pixels of a status picture that make its badge, from its top-left corner.
+  constexpr int kBadgeInset = 3;
+  constexpr int kBadgeSize = 11;
+  if (!ds.Overlay || ds.Overlay->IsEmpty()) return;
+  const TUserStatusEnum status = IMStatus();
+  if (!IsMe() && (status == usOffline || status == usHidden)) return;
+  const bool mobile = m_ueType == 2 || m_ueType == 3;
+  const QRect source = mobile ? QRect(0, 0, ds.Overlay->GetWidth(), ds.Overlay->GetWidth())
+                              : QRect(kBadgeInset, kBadgeInset, kBadgeSize, kBadgeSize);
+  const int size = big ? source.width() : source.width() * 3 / 4;
+  rowpaint::DrawBadge(g, ds.Overlay->GetGPImage(), source, avatar, size);
+}
+
+void TUser::DrawName(QPainter& g, const TUserGroupDrawStruct& ds, bool big) const {
+  TBaseDrawOptions& options = *ds.DrawOptions;
+  QString name = GetDisplayName();
+  const auto* userOptions = dynamic_cast<const TUserDrawOptions*>(&options);
+  if (userOptions && userOptions->ShowPhoneNumber() && !BaseInfo().Mobile.isEmpty())
+    name = QStringLiteral("%1 (%2)").arg(name, BaseInfo().Mobile);
+  QFont font = options.Font().GetGPFont();
+  QFont plain = font;
+  if (IsMe()) font.setBold(true);
+  const QColor color = options.Font().GetBrush().color();
+  const QColor grey = StockBrushes().GrayBrush().color();
+  const int right = ds.Rect.right() + 1;
+  const int left = ds.TextLeft + rowpaint::kGap;
+  const bool showSecondary = !options.ShowFreshText();
+  const QString& sign = BaseInfo().Sign;
+  if (big) {
+    const QRect band = sign.isEmpty() ? rowpaint::UpperHalf(ds.Rect) : rowpaint::UpperThird(ds.Rect);
+    const int nameWidth = rowpaint::DrawTextLine(g, name, font, color,
+                                                 QRect(left, band.top(), right - left, band.height()), right);
+    if (!showSecondary) return;
+    const QString& status = IMUserInfo().StatusDesc;
+    if (!status.isEmpty()) {
+      const int statusLeft = left + nameWidth;
+      rowpaint::DrawTextLine(g, QStringLiteral(" [ %1 ]").arg(status), plain, grey,
+                             QRect(statusLeft, band.top(), right - statusLeft, band.height()), right);
+    }
+    rowpaint::DrawTextLine(g, sign, plain, grey, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()),
+                           right);
+  } else {
+    const int nameWidth = rowpaint::DrawTextLine(
+        g, name, font, color, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    if (!showSecondary) return;
+    const int signLeft = left + nameWidth + rowpaint::kGap;
+    rowpaint::DrawTextLine(g, sign, plain, grey,
+                           QRect(signLeft, ds.Rect.top(), right - signLeft, ds.Rect.height()), right);
+  }
+}
+
+void TUser::DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds) {
+  ShownButtons = 0;
+  ClearDestObjectButtonRects();
+  if (!rowpaint::IsBigMode(*ds.DrawOptions, ds.Selected) || ds.DestObjectButtons == 0 || !ds.ButtonBitmaps ||
+      ds.ButtonBitmaps->GetCount() == 0 || IsMe()) {
+    return;
+  }
+  ShownButtons = ds.DestObjectButtons;
+  const QRect band = BaseInfo().Sign.isEmpty() ? rowpaint::LowerHalf(ds.Rect) : rowpaint::LowerThird(ds.Rect);
+  rowpaint::DrawActionButtons(g, *this, ShownButtons, *ds.ButtonBitmaps, ds.TextLeft + rowpaint::kGap, band,
+                              ds.CursorPos);
 }
 
 TDestObjectButtons TUser::GetDestObjectButtons() const {

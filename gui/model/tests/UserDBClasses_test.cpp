@@ -209,12 +209,12 @@ TEST_F(UserDBClassesTest, PhoneListBoxShowsLoadedCallRecords) {
   for (int i = 0; i < calls.GetCount(); ++i) {
     const TSipHistoryRecord* r = calls.GetItem(i);
     box.AddPhone(r->PhoneNumber, static_cast<int>(r->LastChatSec), DateTimeToQDateTime(r->LastChatDate));
-    box.Phones().back()->Record.Assign(r);
+    box.Phones().GetItem(-1)->HistoryRecord().Assign(r);
   }
-  ASSERT_EQ(box.Phones().size(), 2u);
+  ASSERT_EQ(box.Phones().GetCount(), 2);
   EXPECT_EQ(box.RowText(0), QStringLiteral("10010"));
-  EXPECT_EQ(box.Phones()[1]->Record.ID, 1);
-  EXPECT_EQ(box.Phones()[1]->Record.LastChatSec, 30);
+  EXPECT_EQ(box.Phones().GetItem(1)->HistoryRecord().ID, 1);
+  EXPECT_EQ(box.Phones().GetItem(1)->HistoryRecord().LastChatSec, 30);
   EXPECT_FALSE(box.grab().isNull());
 }
 

@@ -35,6 +35,11 @@ void TGuiServices::CopyEntriesFrom(const TGuiServices& other) {
   CreateSelUsersTree = other.CreateSelUsersTree;
   PaintPhone = other.PaintPhone;
   PaintPersonalSpaceFile = other.PaintPersonalSpaceFile;
+  AssignPersonalSpaceFile = other.AssignPersonalSpaceFile;
+  SaveSipHistory = other.SaveSipHistory;
+  DeleteSipHistory = other.DeleteSipHistory;
+  CreatePhoneFriend = other.CreatePhoneFriend;
+  UpdatePhoneFriend = other.UpdatePhoneFriend;
   Skin = other.Skin;
   SkinPath = other.SkinPath;
   ManualClock = other.ManualClock;

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include "Logging.h"
 #include "quarv/GuiServices.h"
 #include "quarv/QuarvSystem.h"
 
@@ -291,10 +295,31 @@ int TQuarvWinfn::OpenUrl(const QString& address) {
              : result;
 }
 
+namespace {
+// A file manager started on demand by the bus may take a few seconds.
+constexpr int kFileManagerTimeoutMs = 10000;
+}  // namespace
+
 int TQuarvWinfn::ShowInExplorer(const QString& fileName) {
   const QFileInfo info(fileName);
   if (!info.isAbsolute() || !info.exists()) return kShellFileNotFound;
-  return OpenWithDesktop(QUrl::fromLocalFile(info.absolutePath())) ? kShellOk : kShellNoAssociation;
+  const QUrl folder = QUrl::fromLocalFile(info.absolutePath());
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return OpenWithDesktop(folder) ? kShellOk : kShellNoAssociation;
+  // The file manager shows the file selected; the GUI does not wait for it.
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+  call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)} << QString();
+  auto* watcher =
+      new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs), QCoreApplication::instance());
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+    finished->deleteLater();
+    if (!finished->isError()) return;
+    qCInfo(lcSys) << "no file manager on the bus, opening the folder:" << finished->error().message();
+    OpenWithDesktop(folder);
+  });
+  return kShellOk;
 }
 
 void TQuarvWinfn::SetTopMost(QWidget* window, bool topMost) {

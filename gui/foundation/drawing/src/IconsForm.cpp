@@ -66,6 +66,7 @@ void TIconsForm::CopyOverlays() {
   CopyOverlay(m_quiet, pilMenus18X18, usQuiet);
   CopyOverlay(m_hidden, pilMenus18X18, usHidden);
   CopyOverlay(m_mobile, pilMenus18X18, kMenuMobile);
+  CopyOverlay(m_muted, pilMenus18X18, kMenuMuted);
 }
 
 void TIconsForm::LoadLists() {

@@ -36,37 +36,21 @@ void TPersonalSpaceFileListBox::SetFileSizeColWidth(int value) {
 }
 
 TPersonalSpaceFile* TPersonalSpaceFileListBox::AddFile(const QString& fileName, int64_t fileSize) {
-  auto file = std::make_unique<TPersonalSpaceFile>();
+  auto* file = m_files.Add(New<TPersonalSpaceFile>());
   file->FileName = fileName;
   file->FileSize = fileSize;
-  m_files.push_back(std::move(file));
   UpdateRowCount();
   viewport()->update();
-  return m_files.back().get();
+  return file;
 }
 
-int TPersonalSpaceFileListBox::GetCount() const {
-  int count = 0;
-  for (const auto& file : m_files)
-    if (file->MatchKeyword(m_keyword)) ++count;
-  return count;
-}
+int TPersonalSpaceFileListBox::GetCount() const { return m_files.GetFilteredCount(m_keyword); }
 
 TPersonalSpaceFile* TPersonalSpaceFileListBox::GetItem(int index) const {
-  if (index < 0) return nullptr;
-  for (const auto& file : m_files) {
-    if (!file->MatchKeyword(m_keyword)) continue;
-    if (index-- == 0) return file.get();
-  }
-  return nullptr;
+  return m_files.GetFilteredItem(index, m_keyword);
 }
 
-int TPersonalSpaceFileListBox::GetCheckedCount() const {
-  int count = 0;
-  for (const auto& file : m_files)
-    if (file->Checked && file->MatchKeyword(m_keyword)) ++count;
-  return count;
-}
+int TPersonalSpaceFileListBox::GetCheckedCount() const { return m_files.GetCheckedCount(m_keyword); }
 
 void TPersonalSpaceFileListBox::SetKeyword(const QString& text) {
   if (text == m_keyword) return;
@@ -110,7 +94,7 @@ void TPersonalSpaceFileListBox::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPersonalSpaceFileListBox::ChooseFile(TPersonalSpaceFile* file) {
-  for (const auto& other : m_files) other->Checked = other.get() == file;
+  for (int i = 0; i < m_files.GetCount(); ++i) m_files.GetItem(i)->Checked = m_files.GetItem(i) == file;
   viewport()->update();
   if (!m_drawOptions->CanMultiSelect()) m_drawOptions->SetSelected(file);
 }
@@ -151,8 +135,8 @@ void TPersonalSpaceFileListBox::keyPressEvent(QKeyEvent* event) {
   const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   if (event->key() == Qt::Key_A && mods == Qt::ShiftModifier) {
     if (m_drawOptions->CanMultiSelect()) {
-      for (const auto& file : m_files)
-        if (file->MatchKeyword(m_keyword)) m_drawOptions->Select(file.get());
+      for (int i = 0; i < m_files.GetCount(); ++i)
+        if (m_files.GetItem(i)->MatchKeyword(m_keyword)) m_drawOptions->Select(m_files.GetItem(i));
       viewport()->update();
     }
     return;

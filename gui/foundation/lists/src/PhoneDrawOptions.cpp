@@ -3,7 +3,7 @@
 namespace quarv {
 
 TPhoneDrawOptions::TPhoneDrawOptions(QWidget* owningControl) : TBaseDrawOptions(owningControl) {
-  Font().SetColor(static_cast<TColor>(0x808080));
+  AssignGrayFont(m_grayFont);
 }
 
 }  // namespace quarv

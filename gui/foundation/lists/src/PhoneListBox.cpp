@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "quarv/GuiServices.h"
 #include "quarv/QuarvSysfn.h"
@@ -22,43 +23,44 @@ TPhoneListBox::TPhoneListBox(QWidget* parent)
 TPhoneListBox::~TPhoneListBox() { delete m_drawOptions; }
 
 TPhone* TPhoneListBox::PhoneAt(int row) const {
-  return row >= 0 && row < static_cast<int>(m_phones.size()) ? m_phones[static_cast<size_t>(row)].get()
-                                                             : nullptr;
+  return row >= 0 && row < m_phones.GetCount() ? m_phones.GetItem(row) : nullptr;
 }
 
 void TPhoneListBox::AddPhone(const QString& number, int callLength, const QDateTime& callDate) {
-  auto phone = std::make_unique<TPhone>();
-  phone->Record.OwnerUserID = MyUserId();
-  phone->Record.PhoneNumber = number;
-  phone->Record.LastChatDate = QDateTimeToDateTime(callDate);
-  phone->Record.LastChatSec = callLength;
-  m_phones.push_back(std::move(phone));
+  auto* phone = m_phones.Add(New<TPhone>());
+  TSipHistoryRecord& record = phone->HistoryRecord();
+  record.OwnerUserID = MyUserId();
+  record.PhoneNumber = number;
+  record.LastChatDate = QDateTimeToDateTime(callDate);
+  record.LastChatSec = callLength;
   UpdateRowCount();
   viewport()->update();
 }
 
 TPhone* TPhoneListBox::AddRecentPhone(const QString& number, const QString& userName, int64_t historyId) {
-  for (size_t i = 0; i < m_phones.size(); ++i) {
-    if (historyId == 0 || m_phones[i]->Record.ID != historyId) continue;
-    if (i > 0) {
-      std::unique_ptr<TPhone> phone = std::move(m_phones[i]);
-      m_phones.erase(m_phones.begin() + static_cast<std::ptrdiff_t>(i));
-      m_phones.insert(m_phones.begin(), std::move(phone));
+  const int index = historyId == 0 ? -1 : m_phones.IndexOfHistoryID(historyId);
+  if (index >= 0) {
+    TPhone* phone = m_phones.GetItem(index);
+    if (index > 0) {
+      // Move it to the top; the list keeps owning every row.
+      auto& rows = m_phones.SetOwnsObjects(true);
+      std::rotate(rows.begin(), rows.begin() + index, rows.begin() + index + 1);
       viewport()->update();
     }
-    return m_phones.front().get();
+    return phone;
   }
-  auto phone = std::make_unique<TPhone>();
-  phone->Record.OwnerUserID = MyUserId();
-  phone->Record.PhoneNumber = number;
+  auto phone = New<TPhone>();
+  phone->HistoryRecord().OwnerUserID = MyUserId();
+  phone->HistoryRecord().PhoneNumber = number;
   phone->UserName = userName;
-  m_phones.insert(m_phones.begin(), std::move(phone));
+  TPhone* added = phone.release();
+  m_phones.Insert(0, added);
   UpdateRowCount();
   viewport()->update();
-  return m_phones.front().get();
+  return added;
 }
 
-void TPhoneListBox::UpdateRowCount() { SetRowCount(static_cast<int>(m_phones.size())); }
+void TPhoneListBox::UpdateRowCount() { SetRowCount(m_phones.GetCount()); }
 
 int TPhoneListBox::GetRowHeight(int) { return kRowHeight; }
 
@@ -105,7 +107,7 @@ void TPhoneListBox::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   TPhone* phone = PhoneAt(RowAtPos(pos.x(), pos.y()));
   m_drawOptions->SetHotObject(phone);
-  const QString hint = phone ? phone->Record.PhoneNumber : QString();
+  const QString hint = phone ? phone->HistoryRecord().PhoneNumber : QString();
   if (hint != Hint()) {
     QToolTip::hideText();
     SetHint(hint);

@@ -12,6 +12,7 @@
 
 namespace quarv {
 
+struct TTextNodeDrawStruct;
 class TFadexConf;
 class TUser;
 class TVodList;
@@ -77,6 +78,9 @@ class TConf : public TBaseAvatarObject, public TDrawObject {
   // Groups of four characters; a last group of 2 or 3 after a space, a last
   // single character without one.
   static QString FormatConfID(int64_t id);
+  // The conference's row: subject, start time right-aligned and the creator
+  // line in the grey font, the join button.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

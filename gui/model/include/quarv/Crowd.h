@@ -16,6 +16,7 @@
 
 namespace quarv {
 
+struct TTextNodeDrawStruct;
 class TFadexCrowd;
 
 class TCrowd : public TBaseAvatarObject, public TDrawObject {
@@ -54,6 +55,9 @@ class TCrowd : public TBaseAvatarObject, public TDrawObject {
   bool MatchKeyword(const QString& keyword) const;
   bool IsMyCrowd() const;
   QString GetCrowdIDText() const { return QString::number(m_crowdID); }
+  // The crowd's row: its announcement (one of my crowds) or summary as the
+  // secondary text, the muted badge while MsgType is 1.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

@@ -13,6 +13,7 @@
 
 namespace quarv {
 
+struct TTextNodeDrawStruct;
 class TFadexDiscussion;
 
 class TDiscussion : public TBaseAvatarObject, public TDrawObject {
@@ -46,6 +47,8 @@ class TDiscussion : public TBaseAvatarObject, public TDrawObject {
   QString GetDisplayName() const;
   TDestObjectButtons GetDestObjectButtons() const override { return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat); }
   bool MatchKeyword(const QString& keyword) const;
+  // The discussion's row (no secondary text), the muted badge while MsgType is 1.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

@@ -14,6 +14,7 @@
 namespace quarv {
 
 class TFadexFriendGroup;
+struct TTextNodeDrawStruct;
 
 class TBaseUserGroup : public TQuarvPersistent, public TDrawObject {
   QUARV_RTTI_CLASS()
@@ -43,6 +44,9 @@ class TFriendGroup : public TBaseUserGroup {
   TFriendGroupType GroupType = cgtNormal;
 
   bool MatchKeyword(const QString& keyword) const;
+  // The group's node; a collapsed group hides its name while a member's
+  // reminder blinks.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds) const;
   void AssignFromFadexFriendGroup(const TFadexFriendGroup& payload);
   void AssignToFadexFriendGroup(TFadexFriendGroup& payload) const;
 };

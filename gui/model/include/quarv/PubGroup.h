@@ -17,6 +17,7 @@ namespace quarv {
 class TFadexOrgServer;
 class TFadexPubGroup;
 class TRefPubGroupList;
+struct TTextNodeDrawStruct;
 
 class TPubGroup : public TBaseUserGroup {
   QUARV_RTTI_CLASS()
@@ -41,6 +42,9 @@ class TPubGroup : public TBaseUserGroup {
   bool HasContent() const;
   bool HasFlashingItem() const;
   void SortUsers() override;
+  // The group's node: bold when I am in it or below it; a collapsed group
+  // hides its name while something inside blinks, unless its own reminder does.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds) const;
 
   TDestObjectButtons GetDestObjectButtons() const { return 0; }
   bool FindHandleAtPoint(const QPoint& point, TDestObjectButton& button) const;
@@ -79,6 +83,8 @@ class TOrgServer : public TQuarvPersistent, public TDrawObject {
 
   void AssignFromFadexOrgServer(const TFadexOrgServer& payload);
   bool HasFlashingItem() const;
+  // The server's node, as a public group's, never bold.
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds) const;
 
  private:
   std::unique_ptr<TRefPubGroupList> m_groups;

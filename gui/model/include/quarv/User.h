@@ -99,9 +99,23 @@ class TUser : public TBaseAvatarObject, public TListUser {
   QString MobileNumber() const override { return BaseInfo().Mobile; }
   QString TelephoneNumber() const override { return BaseInfo().Telephone; }
   bool MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const override;
-  // Paints the name at the text column; the full row painting is set by the
-  // row painters of the windows.
-  void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override;
+  // Paints the user's row: background (full mode), avatar with its status
+  // badge, name with the secondary texts, and in big rows the action buttons.
+  void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override { Draw(g, ds, false); }
+  // With avatarOnly only the avatar and its badge; the avatar's rectangle.
+  QRect Draw(QPainter& g, const TUserGroupDrawStruct& ds, bool avatarOnly);
+  // The 40-pixel (big) or 20-pixel avatar, coloured for me and for users
+  // who are neither offline nor hidden, else grey.
+  const TQuarvBitmap& GetAvatarBitmap(bool big);
+  // Draws the avatar at TextLeft + 8 and moves TextLeft to its right edge.
+  QRect DrawAvatar(QPainter& g, TUserGroupDrawStruct& ds, bool big);
+  void DrawStatusBadge(QPainter& g, const TUserGroupDrawStruct& ds, const QRect& avatar, bool big) const;
+  void DrawName(QPainter& g, const TUserGroupDrawStruct& ds, bool big) const;
+  void DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds);
+  // Where the avatar was painted last.
+  QRect AvatarRect;
+  // The buttons the row showed last.
+  TDestObjectButtons ShownButtons = 0;
   TDestObjectButtons GetDestObjectButtons() const override;
   using TBaseAvatarObject::DestObjectButtonAt;
   int DestObjectButtonAt(const QPoint& point) const override;

@@ -49,7 +49,9 @@ class TPersonalSpaceFile;
 class TPersonalSpaceFileDrawOptions;
 class TPhone;
 class TPhoneDrawOptions;
+class TQuarvBase;
 class TSelUsersTree;
+class TSipHistoryRecord;
 struct TSelUsersTreeOptions;
 
 // What the skin layer does for widgets that name a skin section. Every
@@ -137,9 +139,18 @@ class TGuiServices : public QObject {
   std::function<void(QPainter& g, const TPhone& phone, TPhoneDrawOptions& options, const QRect& rect,
                      int left, bool hot)>
       PaintPhone;
-  std::function<void(QPainter& g, const TPersonalSpaceFile& file, TPersonalSpaceFileDrawOptions& options,
+  std::function<void(QPainter& g, TPersonalSpaceFile& file, TPersonalSpaceFileDrawOptions& options,
                      const QRect& rect, bool hot, int nameColWidth, int sizeColWidth, const QImage& checkBox)>
       PaintPersonalSpaceFile;
+  // Fills a personal-space file from a document payload.
+  std::function<void(TPersonalSpaceFile& file, const TQuarvBase& doc)> AssignPersonalSpaceFile;
+  // The call history in the user database: a save updates the row of the
+  // record's id and direction or inserts one (the record takes its id).
+  std::function<void(TSipHistoryRecord& record)> SaveSipHistory;
+  std::function<void(const TSipHistoryRecord& record)> DeleteSipHistory;
+  // The user sender's phone-friend requests.
+  std::function<void(const QString& xml)> CreatePhoneFriend;
+  std::function<void(int64_t userId, const QString& xml)> UpdatePhoneFriend;
 
   // ---- skins and pictures ----
   TSkinHooks Skin;

@@ -87,7 +87,9 @@ class TQuarvWinfn {
   static int ShellOpen(const QString& fileOrAddress);
   // ShellOpen; when that fails for an http(s) address, the web browser program.
   static int OpenUrl(const QString& address);
-  // Opens the folder that holds the file.
+  // Asks the file manager on the session bus to show the file selected
+  // (org.freedesktop.FileManager1.ShowItems); without a bus, or when the
+  // file manager answers with an error, opens the folder that holds it.
   static int ShowInExplorer(const QString& fileName);
   static void SetTopMost(QWidget* window, bool topMost);
   // Names a thread for debuggers (at most 15 bytes are kept); never fails.

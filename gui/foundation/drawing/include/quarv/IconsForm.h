@@ -54,6 +54,8 @@ class TIconsForm {
   // and 3 (Android, iOS), else away, busy, do-not-disturb or invisible;
   // null for online and offline.
   const TQuarvBitmap* GetStatusIcon(int ueType, TUserStatusEnum status) const;
+  // The badge of a muted crowd or discussion.
+  const TQuarvBitmap& GetMutedBadge() const { return m_muted; }
   // "Avatars/Default.png" of the shipped data, loaded on first use; empty
   // when missing or unreadable.
   const TQuarvBitmap& GetDefaultAvatar();
@@ -68,6 +70,7 @@ class TIconsForm {
 
   // Menu pictures of note (the pilMenus18X18 order).
   static constexpr int kMenuMobile = 9;
+  static constexpr int kMenuMuted = 25;
   static constexpr int kMenuCount = 86;
 
  private:
@@ -79,6 +82,7 @@ class TIconsForm {
   TQuarvBitmap m_quiet;
   TQuarvBitmap m_hidden;
   TQuarvBitmap m_mobile;
+  TQuarvBitmap m_muted;
   std::unique_ptr<TQuarvBitmap> m_defaultAvatar;
   std::unique_ptr<TQuarvBitmap> m_phoneFriendAvatar;
   std::unique_ptr<TQuarvBitmapList> m_destObjectButtons;

@@ -55,6 +55,14 @@ class TBaseDrawOptions {
   TDrawObject* HotObject() const { return m_hotObject; }
   void SetHotObject(TDrawObject* object);
 
+  // Grey (128, 128, 128): the secondary texts of rows.
+  static constexpr TColor kGrayTextColor = static_cast<TColor>(8421504);
+  // A copy of the rows' font in grey, for the options that keep one.
+  void AssignGrayFont(TQuarvFont& gray) const {
+    gray.Assign(&m_font);
+    gray.SetColor(kGrayTextColor);
+  }
+
  private:
   bool m_avatarSelBig = true;
   TAvatarSizeEnum m_avatarSize = aseSmall;

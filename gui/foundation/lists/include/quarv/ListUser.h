@@ -25,6 +25,7 @@ using TContactFilterSet = int;
 // What a user row hands to the user's painter.
 struct TUserGroupDrawStruct {
   QRect Rect;
+  // Where the row's content starts (4 or 18 pixels inside the row).
   int TextLeft = 0;
   const TQuarvBitmap* Overlay = nullptr;
   TBaseDrawOptions* DrawOptions = nullptr;
@@ -33,7 +34,10 @@ struct TUserGroupDrawStruct {
   // Bit n = action button n is drawn.
   unsigned DestObjectButtons = 0;
   const TQuarvBitmapList* ButtonBitmaps = nullptr;
+  // The mouse in the control's coordinates.
   QPoint CursorPos;
+  // False: the row's background is left to the list.
+  bool FullMode = true;
 };
 
 // A user as the owner-drawn lists need it.

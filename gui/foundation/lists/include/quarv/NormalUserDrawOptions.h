@@ -1,13 +1,13 @@
 #pragma once
 
-#include "quarv/BaseDrawOptions.h"
+#include "quarv/UserDrawOptions.h"
 
 namespace quarv {
 
 // The draw options of the user lists.
-class TNormalUserDrawOptions : public TBaseDrawOptions {
+class TNormalUserDrawOptions : public TUserDrawOptions {
  public:
-  using TBaseDrawOptions::TBaseDrawOptions;
+  using TUserDrawOptions::TUserDrawOptions;
 };
 
 }  // namespace quarv

@@ -7,9 +7,6 @@
 //
 // GUI thread only.
 
-#include <memory>
-#include <vector>
-
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/PersonalSpaceFile.h"
 
@@ -32,7 +29,7 @@ class TPersonalSpaceFileListBox : public TBaseDrawListBox {
   void SetFileSizeColWidth(int value);
 
   TPersonalSpaceFile* AddFile(const QString& fileName, int64_t fileSize);
-  const std::vector<std::unique_ptr<TPersonalSpaceFile>>& Files() const { return m_files; }
+  TPersonalSpaceFileList& Files() { return m_files; }
 
   int GetCount() const;
   // The index-th matching file; nil out of range.
@@ -59,7 +56,7 @@ class TPersonalSpaceFileListBox : public TBaseDrawListBox {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  std::vector<std::unique_ptr<TPersonalSpaceFile>> m_files;
+  TPersonalSpaceFileList m_files;
   TPersonalSpaceFileDrawOptions* m_drawOptions;
   int m_fileNameColWidth = 200;
   int m_fileSizeColWidth = 120;

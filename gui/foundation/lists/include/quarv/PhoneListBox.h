@@ -8,8 +8,6 @@
 // GUI thread only.
 
 #include <QDateTime>
-#include <memory>
-#include <vector>
 
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/Phone.h"
@@ -26,7 +24,7 @@ class TPhoneListBox : public TBaseDrawListBox {
   ~TPhoneListBox() override;
 
   TPhoneDrawOptions& DrawOptions() { return *m_drawOptions; }
-  const std::vector<std::unique_ptr<TPhone>>& Phones() const { return m_phones; }
+  const TPhoneList& Phones() const { return m_phones; }
   TPhone* PhoneAt(int row) const;
 
   void AddPhone(const QString& number, int callLength, const QDateTime& callDate);
@@ -46,7 +44,7 @@ class TPhoneListBox : public TBaseDrawListBox {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  std::vector<std::unique_ptr<TPhone>> m_phones;
+  TPhoneList m_phones;
   TPhoneDrawOptions* m_drawOptions;
 };
 

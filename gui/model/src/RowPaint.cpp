@@ -1,0 +1,191 @@
+#include "RowPaint.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "quarv/AppInfo.h"
+#include "quarv/BaseDrawOptions.h"
+#include "quarv/IconsForm.h"
+#include "quarv/ModelContext.h"
+#include "quarv/PalvoPictures.h"
+#include "quarv/QuarvBitmapList.h"
+#include "quarv/StockBrushes.h"
+#include "quarv/TextNodeDrawStruct.h"
+
+namespace quarv::rowpaint {
+
+bool IsBigMode(const TBaseDrawOptions& options, bool selected) {
+  return options.AvatarSize() == aseBig || (options.AvatarSelBig() && selected);
+}
+
+void FillBackground(QPainter& g, const QRect& row, bool selected, bool hot) {
+  if (selected)
+    g.fillRect(row, AppInfo().GetSelectedItemBrush());
+  else if (hot)
+    g.fillRect(row, AppInfo().GetHotItemBrush());
+}
+
+bool BlinkPhaseOn(const TBaseDrawOptions& options, bool flashOn, const TDrawObject* object) {
+  return options.CanFlashShow && flashOn && ModelCtx().HasPrivateChatReminder(object);
+}
+
+QRect UpperThird(const QRect& row) { return QRect(row.left(), row.top(), row.width(), row.height() / 3); }
+
+QRect MiddleThird(const QRect& row) {
+  return QRect(row.left(), row.top() + row.height() / 3, row.width(), row.height() / 3);
+}
+
+QRect LowerThird(const QRect& row) {
+  const int top = row.top() + 2 * (row.height() / 3);
+  return QRect(row.left(), top, row.width(), row.bottom() + 1 - top);
+}
+
+QRect UpperHalf(const QRect& row) { return QRect(row.left(), row.top(), row.width(), row.height() / 2); }
+
+QRect LowerHalf(const QRect& row) {
+  const int top = row.top() + row.height() / 2;
+  return QRect(row.left(), top, row.width(), row.bottom() + 1 - top);
+}
+
+int TextWidth(QPainter& g, const QString& text, const QFont& font) {
+  return QFontMetrics(font, g.device()).horizontalAdvance(text);
+}
+
+int DrawTextLine(QPainter& g, const QString& text, const QFont& font, const QColor& color, const QRect& box,
+                 int clipRight, Qt::Alignment horizontal) {
+  QRect room = box;
+  room.setRight(std::min(box.right(), clipRight - 1));
+  if (room.width() <= 0 || text.isEmpty()) return 0;
+  const QFontMetrics metrics(font, g.device());
+  // A text that fits is never cut (the elider rounds differently).
+  const QString shown = metrics.horizontalAdvance(text) <= room.width()
+                            ? text
+                            : metrics.elidedText(text, Qt::ElideRight, room.width());
+  g.save();
+  g.setClipRect(room, Qt::IntersectClip);
+  g.setFont(font);
+  g.setPen(color);
+  g.drawText(room, static_cast<int>(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+  g.restore();
+  return std::min(metrics.horizontalAdvance(shown), room.width());
+}
+
+QRect DrawAvatarPicture(QPainter& g, const QImage& picture, int x, const QRect& row, int size, bool blink) {
+  QRect rect(x, row.top() + (row.height() - size) / 2, size, size);
+  if (blink) rect.translate(kBlinkOffset, kBlinkOffset);
+  if (!picture.isNull()) {
+    g.save();
+    g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    g.drawImage(rect, picture);
+    g.restore();
+  }
+  return rect;
+}
+
+void DrawBadge(QPainter& g, const QImage& badge, const QRect& source, const QRect& avatar, int size) {
+  if (badge.isNull() || size <= 0) return;
+  const QRect target(avatar.right() + 1 - size, avatar.bottom() + 1 - size, size, size);
+  g.save();
+  g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  g.drawImage(target, badge, source);
+  g.restore();
+}
+
+void DrawActionButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons,
+                       const TQuarvBitmapList& pictures, int left, const QRect& band, const QPoint& cursor) {
+  object.ClearDestObjectButtonRects();
+  int x = left;
+  for (int ordinal = TBaseAvatarObject::kButtonCount - 1; ordinal >= 0; --ordinal) {
+    const auto button = static_cast<TDestObjectButton>(ordinal);
+    if (!(buttons & ButtonBit(button)) || ordinal >= pictures.GetCount()) continue;
+    const TQuarvBitmap* picture = pictures.GetItem(ordinal);
+    if (!picture || picture->IsEmpty()) continue;
+    // The normal state is the left half of the picture, the hot state the right one.
+    const int width = picture->GetWidth() / 2;
+    const int height = picture->GetHeight();
+    const QRect rect(x, band.top() + (band.height() - height) / 2, width, height);
+    object.SetDestObjectButtonRect(button, rect);
+    const bool hot = rect.contains(cursor);
+    g.drawImage(rect, picture->GetGPImage(), QRect(hot ? width : 0, 0, width, height));
+    x += width + kButtonGap;
+  }
+}
+
+void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& name, bool bold, bool showName) {
+  // The unscaled ends of the group background picture.
+  constexpr int kGroupBackEnd = 16;
+  g.save();
+  g.setClipRect(ds.Rect, Qt::IntersectClip);
+  if (ds.Selected) {
+    const TQuarvBitmap& back = Pictures().IMMainForm().GroupBk().GetBitmap();
+    if (!back.IsEmpty()) back.DrawNineGrid(g, QRectF(ds.Rect), kGroupBackEnd, 0, kGroupBackEnd, 0);
+  }
+  const TQuarvBitmap& opened = Pictures().App().GroupOpenedArrow().GetBitmap();
+  const TQuarvBitmap& closed = Pictures().App().GroupClosedArrow().GetBitmap();
+  const TQuarvBitmap& arrow = ds.Expanded ? opened : closed;
+  const int column = std::max(opened.GetWidth(), closed.GetWidth());
+  const int columnLeft = ds.TextLeft + kGap;
+  if (!arrow.IsEmpty()) {
+    arrow.Draw(g, QPointF(columnLeft + (column - arrow.GetWidth()) / 2,
+                          ds.Rect.top() + (ds.Rect.height() - arrow.GetHeight()) / 2));
+  }
+  const int left = columnLeft + column + kGap + kGap;
+  if (showName && ds.DrawOptions) {
+    QFont font = ds.DrawOptions->Font().GetGPFont();
+    font.setBold(bold);
+    const int right = ds.Rect.right() + 1;
+    DrawTextLine(g, name, font, ds.DrawOptions->Font().GetBrush().color(),
+                 QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+  }
+  g.restore();
+}
+
+void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDrawStruct& ds,
+                      const QString& name, const QString& secondary, bool muted, bool flashOn) {
+  TBaseDrawOptions& options = *ds.DrawOptions;
+  const bool big = IsBigMode(options, ds.Selected);
+  g.save();
+  g.setClipRect(ds.Rect, Qt::IntersectClip);
+  FillBackground(g, ds.Rect, ds.Selected, ds.Hot);
+  const int size = big ? TBaseAvatarObject::kNormalSize : TBaseAvatarObject::kSmallSize;
+  const QImage& picture = (big ? object.GetNormalAvatar() : object.GetSmallAvatar()).GetGPImage();
+  const auto* drawObject = dynamic_cast<const TDrawObject*>(&object);
+  const QRect avatar = DrawAvatarPicture(g, picture, ds.TextLeft + kGap, ds.Rect, size,
+                                         BlinkPhaseOn(options, flashOn, drawObject));
+  if (muted) {
+    const TQuarvBitmap& badge = IconsForm().GetMutedBadge();
+    const int badgeSize = big ? badge.GetWidth() : badge.GetWidth() * 3 / 4;
+    DrawBadge(g, badge.GetGPImage(), badge.GetBoundsRect(), avatar, badgeSize);
+  }
+  const int left = avatar.right() + 1 + kGap;
+  const int right = ds.Rect.right() + 1;
+  const QFont font = options.Font().GetGPFont();
+  const QColor color = options.Font().GetBrush().color();
+  const QColor grey = StockBrushes().GrayBrush().color();
+  const bool showSecondary = !options.ShowFreshText() && !secondary.isEmpty();
+  if (big) {
+    const QRect band = secondary.isEmpty() ? UpperHalf(ds.Rect) : UpperThird(ds.Rect);
+    DrawTextLine(g, name, font, color, QRect(left, band.top(), right - left, band.height()), right);
+    if (showSecondary)
+      DrawTextLine(g, secondary, font, grey, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()),
+                   right);
+    if (ds.Buttons != 0 && ds.ButtonPictures) {
+      const QRect buttons = secondary.isEmpty() ? LowerHalf(ds.Rect) : LowerThird(ds.Rect);
+      DrawActionButtons(g, object, ds.Buttons, *ds.ButtonPictures, left, buttons, ds.CursorPos);
+    } else {
+      object.ClearDestObjectButtonRects();
+    }
+  } else {
+    const int width =
+        DrawTextLine(g, name, font, color, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    if (showSecondary) {
+      const int after = left + width + kGap;
+      DrawTextLine(g, secondary, font, grey, QRect(after, ds.Rect.top(), right - after, ds.Rect.height()),
+                   right);
+    }
+    object.ClearDestObjectButtonRects();
+  }
+  g.restore();
+}
+
+}  // namespace quarv::rowpaint
