@@ -13,6 +13,13 @@ set(list_args --gtest_list_tests)
 if(FILTER)
   list(APPEND list_args "--gtest_filter=${FILTER}")
 endif()
+# A listing is no test run: LeakSanitizer's check at exit would only add a
+# few tenths of a second after every link of the build.
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+else()
+  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+endif()
 execute_process(COMMAND "${PROGRAM}" ${list_args}
                 WORKING_DIRECTORY "${WORKDIR}"
                 OUTPUT_VARIABLE listing

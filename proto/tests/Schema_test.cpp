@@ -197,7 +197,12 @@ TEST(ProtoSchema, HoldsExactlyTheServerTypes) {
     EXPECT_EQ(file->package(), "");
     EXPECT_EQ(file->service_count(), 0);
     EXPECT_EQ(file->extension_count(), 0);
-    EXPECT_EQ(file->options().ByteSizeLong(), 0u);
+    // The one file option chooses how the classes are generated, which never
+    // reaches the wire; nothing else may be set.
+    google::protobuf::FileOptions options = file->options();
+    EXPECT_EQ(options.optimize_for(), google::protobuf::FileOptions::CODE_SIZE);
+    options.clear_optimize_for();
+    EXPECT_EQ(options.ByteSizeLong(), 0u);
     EXPECT_EQ(file->message_type_count(), expected.messages);
     EXPECT_EQ(file->enum_type_count(), expected.enums);
     EXPECT_EQ(tableMessages[expected.name], expected.messages);

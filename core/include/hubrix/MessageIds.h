@@ -64,20 +64,58 @@ inline constexpr int kIds[] = {
 #undef HUBRIX_TEST_ROW
 };
 
-// The first id that two rows name; 0 when every id has one row.
+inline constexpr int kIdCount = static_cast<int>(sizeof(kIds) / sizeof(kIds[0]));
+
+// The ids in ascending order. Every unit that includes the catalogue runs the
+// checks below, so they must stay cheap for the compiler: a heap sort once,
+// then linear and binary searches, not a comparison of every pair.
+struct SortedIds {
+  int ids[kIdCount];
+};
+constexpr SortedIds SortIds() {
+  SortedIds sorted{};
+  for (int i = 0; i < kIdCount; ++i) sorted.ids[i] = kIds[i];
+  int* a = sorted.ids;
+  const auto siftDown = [a](int root, int end) {
+    for (int child = 2 * root + 1; child < end; child = 2 * root + 1) {
+      if (child + 1 < end && a[child] < a[child + 1]) ++child;
+      if (a[root] >= a[child]) return;
+      const int t = a[root];
+      a[root] = a[child];
+      a[child] = t;
+      root = child;
+    }
+  };
+  for (int i = kIdCount / 2 - 1; i >= 0; --i) siftDown(i, kIdCount);
+  for (int end = kIdCount - 1; end > 0; --end) {
+    const int t = a[0];
+    a[0] = a[end];
+    a[end] = t;
+    siftDown(0, end);
+  }
+  return sorted;
+}
+inline constexpr SortedIds kSortedIds = SortIds();
+
+// The smallest id that two rows name; 0 when every id has one row.
 constexpr int FirstRepeatedId() {
-  constexpr int n = static_cast<int>(sizeof(kIds) / sizeof(kIds[0]));
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j)
-      if (kIds[i] == kIds[j]) return kIds[i];
+  for (int i = 1; i < kIdCount; ++i)
+    if (kSortedIds.ids[i] == kSortedIds.ids[i - 1]) return kSortedIds.ids[i];
   return 0;
 }
 static_assert(FirstRepeatedId() == 0, "two catalogue names for one message id");
 
 constexpr bool Named(int id) {
-  for (int named : kIds)
-    if (named == id) return true;
-  return false;
+  int low = 0;
+  int high = kIdCount;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    if (kSortedIds.ids[mid] < id)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low < kIdCount && kSortedIds.ids[low] == id;
 }
 
 // The id of a product message by its name without the "k" ("ImLogin"); 0 for

@@ -5,8 +5,10 @@
 // file goes, and the watch of a binary id.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BabbroTestSupport.h"
@@ -189,6 +191,12 @@ TEST_F(BabbroBinary, AWatchEndsByArrivalOrOnceByTimeOut) {
   // Arrived first: the watch asked later starts no timer and reports nothing.
   ASSERT_TRUE(InjectToBob(BinaryRecord("w-2", {"w-2", "http://127.0.0.1/w.png", "pic"})));
   ASSERT_TRUE(bob->tap->WaitCount(msg::kFileTransDownloadFile, 1));
+  // The receiving thread notes the arrival just after it asks for the
+  // download: the watch comes after that note, not only after the download.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (bob->babbro.MonitorCount() != 1u && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(bob->babbro.MonitorCount(), 1u);
   bob->Settle();
   watch("w-2");
   // Other timers (sweeps, heartbeats) may start meanwhile on a slow machine:
