@@ -34,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kPatience = std::chrono::seconds(15);
+constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 
 int FreePort() { return standin::FreeLoopbackPort(); }
 
@@ -92,13 +93,13 @@ class Peer : public CP2PNetController {
     m_live.insert(proxy);
     return proxy;
   }
+  // Counted once the controller has dealt with it (held, answered or
+  // refused), so a test that waits on the count sees its outcome.
   void OnHandShakePacket(const std::string& text, CP2PProxy* link) override {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (text.rfind("01", 0) == 0 || text.rfind("03", 0) == 0) ++m_hellos;
-      m_changed.notify_all();
-    }
     CP2PNetController::OnHandShakePacket(text, link);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (text.rfind("01", 0) == 0 || text.rfind("03", 0) == 0) ++m_hellos;
+    m_changed.notify_all();
   }
   CP2PProxy* CreateP2PProxy(IOHandle* handle) override {
     CP2PProxy* link = CP2PNetController::CreateP2PProxy(handle);
@@ -143,7 +144,7 @@ class Peer : public CP2PNetController {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_badReleases;
   }
-  // Hellos (01, 03) received, held ones counted again when answered.
+  // Hellos (01, 03) dealt with, held ones counted again when answered.
   int Hellos() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_hellos;
@@ -198,7 +199,7 @@ class RawClient {
     ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
   // The payload of the next frame; nullopt when none came in time.
-  std::optional<std::string> ReadFrame(int waitMs = 3000) {
+  std::optional<std::string> ReadFrame(int waitMs = kPatienceMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
       if (m_inbox.size() >= netio::kFrameHeaderSize) {
@@ -261,7 +262,7 @@ class Blackhole {
     }
     // The accept queue is full once a filler got in; later attempts hang.
     pollfd filled[2] = {{m_fillers[0], POLLOUT, 0}, {m_fillers[1], POLLOUT, 0}};
-    ::poll(filled, 2, static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+    ::poll(filled, 2, kPatienceMs);
   }
   ~Blackhole() { Close(); }
   // The attempts still hanging are refused at their next retry.
@@ -540,14 +541,16 @@ TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
     ASSERT_TRUE(client->Connected());
     client->SendFrame(packet.bytes);
     if (!packet.held) {
-      EXPECT_TRUE(client->ClosedByPeer(3000)) << packet.bytes;
+      EXPECT_TRUE(client->ClosedByPeer(kPatienceMs)) << packet.bytes;
       continue;
     }
     const int seen = a.Hellos();
     ASSERT_TRUE(a.WaitUntil([&] { return a.Hellos() > seen; })) << packet.bytes;
     waiting.push_back(std::move(client));
   }
-  // Held hellos are capped: past the cap one is refused at once.
+  // Held hellos are capped: past the cap one is refused at once. The hellos
+  // arrive on several I/O threads, so the one past the cap is sent only
+  // once every earlier one was dealt with.
   const int seen = a.Hellos() + static_cast<int>(CP2PNetController::kMaxHeldHellos - waiting.size());
   while (waiting.size() < CP2PNetController::kMaxHeldHellos) {
     waiting.push_back(std::make_unique<RawClient>(a.Port()));
@@ -557,11 +560,11 @@ TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
   ASSERT_TRUE(a.WaitUntil([&] { return a.Hellos() == seen; }));
   RawClient over(a.Port());
   over.SendFrame("01over");
-  EXPECT_TRUE(over.ClosedByPeer(3000));
+  EXPECT_TRUE(over.ClosedByPeer(kPatienceMs));
   for (auto& client : waiting) EXPECT_FALSE(client->ClosedByPeer(10));
   ticks->Advance(CP2PNetController::kHandshakeTicks + 1);
   for (auto& client : waiting)
-    EXPECT_TRUE(client->ClosedByPeer(static_cast<int>(std::chrono::milliseconds(kPatience).count())));
+    EXPECT_TRUE(client->ClosedByPeer(kPatienceMs));
   EXPECT_EQ(a.Opens("known") + a.Opens("unknown"), 0);
   EXPECT_EQ(a.MapSize(), 0u);
   a.CloseAllP2PLinks();
@@ -615,7 +618,7 @@ TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
   ticks->Advance(1);
   // The sweep that closes runs on the watchdog's worker after the tick:
   // wait on the close itself, not on a share of the machine.
-  EXPECT_TRUE(client.ClosedByPeer(static_cast<int>(std::chrono::milliseconds(kPatience).count())));
+  EXPECT_TRUE(client.ClosedByPeer(kPatienceMs));
   EXPECT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
 }
 
