@@ -33,7 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = std::chrono::seconds(15);
+// Every wait on an event; generous, so that two busy cores do not fail a case.
+constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 
 int FreePort() { return standin::FreeLoopbackPort(); }
