@@ -103,6 +103,8 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
     }
     PALVO_LOG_DETAIL("P2P connect nRelayport = %d (IOServiceType)(pconnectinfo->nIOServiceType) = %d",
                      info.nRelayport, info.nIOServiceType);
+    // A peer that dialled meanwhile is refused: this side uses the relay.
+    AnswerHeldHellos(sMediaID);
     return;
   }
 
@@ -114,7 +116,10 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
       const std::string& id = it->first;
       const bool pending = std::any_of(m_mapProxyInfo.begin(), m_mapProxyInfo.end(),
                                        [&](const auto& entry) { return entry.second.sMediaID == id; });
-      if (!pending && !FindProxyOfMediaID(id) && CountCandidates(id) == 0) {
+      const bool waiting = m_mapGrace.count(id) != 0 ||
+                           std::any_of(m_mapWaitingFallback.begin(), m_mapWaitingFallback.end(),
+                                       [&](const auto& entry) { return entry.second.sMediaID == id; });
+      if (!pending && !waiting && !FindProxyOfMediaID(id) && CountCandidates(id) == 0) {
         it = m_mapChannels.erase(it);
       } else {
         ++it;
@@ -142,6 +147,39 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
     SetProxyInfo(link, record);
     AddCandidate(sMediaID, link);
     link->Connect(info.nLocalPort, targets[i].address.sIP, targets[i].address.nPort);
+  }
+  AnswerHeldHellos(sMediaID);
+}
+
+bool CP2PNetController::HoldHelloOfUnknownChannel(const std::string& sMediaID, const std::string& text,
+                                                  CP2PProxy* pProxy) {
+  CMutexProxy track(m_TrackMutex);
+  if (m_mapChannels.count(sMediaID) != 0 || m_mapProxyInfo.count(pProxy) != 0) return false;
+  if (m_mapHeld.size() >= kMaxHeldHellos) {
+    PALVO_LOG(3, "CP2PNetController: %zu hellos wait already; refusing the one for %s", m_mapHeld.size(),
+              sMediaID.c_str());
+    return false;
+  }
+  for (const auto& entry : m_mapHeld) {
+    if (entry.second.link.get() == pProxy) return false;  // one hello per link
+  }
+  PALVO_LOG_DETAIL("CP2PNetController: holding the hello for %s from %s:%d until it is opened here",
+                   sMediaID.c_str(), pProxy->GetIP().c_str(), pProxy->GetPort());
+  m_mapHeld.emplace(sMediaID, HeldHello{CMediaProxyRef(pProxy), text});
+  return true;
+}
+
+void CP2PNetController::AnswerHeldHellos(const std::string& sMediaID) {
+  std::vector<HeldHello> held;
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    CMutexProxy track(m_TrackMutex);
+    auto range = m_mapHeld.equal_range(sMediaID);
+    for (auto it = range.first; it != range.second; ++it) held.push_back(std::move(it->second));
+    m_mapHeld.erase(range.first, range.second);
+  }
+  for (HeldHello& hello : held) {
+    OnHandShakePacket(hello.text, static_cast<CP2PProxy*>(hello.link.get()));
   }
 }
 
@@ -191,6 +229,10 @@ void CP2PNetController::CloseAllP2PLinks() {
       CMutexProxy track(m_TrackMutex);
       m_mapProxyInfo.clear();
       m_mapChannels.clear();
+      for (auto& entry : m_mapHeld) links.push_back(std::move(entry.second.link));
+      m_mapHeld.clear();
+      m_mapWaitingFallback.clear();
+      m_mapGrace.clear();
     }
     std::lock_guard<std::mutex> stalls(m_StallMutex);
     for (auto& entry : m_Stalls) links.push_back(entry.second.link);
@@ -237,17 +279,81 @@ void CP2PNetController::dealP2PConnectFailure(CP2PProxy* pProxy) {
   FallBackToRelayIfNoneLeft(info);
 }
 
-void CP2PNetController::FallBackToRelayIfNoneLeft(const P2PProxyInfo& info) {
+void CP2PNetController::FallBackToRelayIfNoneLeft(const P2PProxyInfo& info, bool bGraceOver) {
   const int n = CountCandidates(info.sMediaID);
   if (n > 0) {
     PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure----Valid p2p proxy count=%d", n);
     return;
   }
   if (FindProxyOfMediaID(info.sMediaID)) return;
+  if (CMediaProxyRef dial = PeerDialInHandshake(info.sMediaID)) {
+    PALVO_LOG_DETAIL("CP2PNetController: %s waits for the handshake of the peer's own dial %p",
+                     info.sMediaID.c_str(), static_cast<void*>(dial.get()));
+    CMutexProxy track(m_TrackMutex);
+    m_mapWaitingFallback.emplace(static_cast<CP2PProxy*>(dial.get()), info);
+    return;
+  }
+  if (!bGraceOver) {
+    {
+      CMutexProxy track(m_TrackMutex);
+      m_mapGrace.emplace(info.sMediaID, Grace{info, 0});
+    }
+    std::lock_guard<std::mutex> lock(m_StallMutex);
+    EnsureWatchdog();
+    return;
+  }
   PALVO_LOG_DETAIL("CP2PNetController::dealP2PConnectFailure---All p2p failed %s, connect relay server %s:%d",
                    info.sMediaID.c_str(), info.sRelayIP.c_str(), info.nRelayport);
   createMediaChannel(info.sMediaID, info.sRelayIP, info.nRelayport, info.nIOServiceType != IO_SERVICE_UDX,
                      true, info.nIOServiceType);
+}
+
+void CP2PNetController::EndPeerDialGraces() {
+  CMutexProxy hold(m_MediaProxyMutex);
+  std::vector<P2PProxyInfo> over;
+  {
+    CMutexProxy track(m_TrackMutex);
+    for (auto it = m_mapGrace.begin(); it != m_mapGrace.end();) {
+      if (++it->second.ticks >= kPeerDialGraceTicks) {
+        over.push_back(std::move(it->second.info));
+        it = m_mapGrace.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const P2PProxyInfo& info : over) FallBackToRelayIfNoneLeft(info, true);
+}
+
+CMediaProxyRef CP2PNetController::PeerDialInHandshake(const std::string& sMediaID) {
+  std::vector<CMediaProxyRef> waiting;
+  {
+    std::lock_guard<std::mutex> lock(m_StallMutex);
+    for (auto& entry : m_Stalls) waiting.push_back(entry.second.link);
+  }
+  for (CMediaProxyRef& link : waiting) {
+    auto* p2p = static_cast<CP2PProxy*>(link.get());
+    if (p2p->GetConnectState() != P2P_STATE_CONNECTED) continue;
+    {
+      CMutexProxy track(m_TrackMutex);
+      if (m_mapProxyInfo.count(p2p) != 0) continue;  // a dial of this side
+    }
+    if (IsAnnouncedPeer(sMediaID, p2p)) return link;
+  }
+  return CMediaProxyRef();
+}
+
+void CP2PNetController::ResolveWaitingFallbacks(CP2PProxy* pProxy, const std::string& sMediaID) {
+  std::vector<P2PProxyInfo> waiting;
+  {
+    CMutexProxy track(m_TrackMutex);
+    auto range = m_mapWaitingFallback.equal_range(pProxy);
+    for (auto it = range.first; it != range.second; ++it) {
+      if (it->second.sMediaID != sMediaID) waiting.push_back(it->second);
+    }
+    m_mapWaitingFallback.erase(range.first, range.second);
+  }
+  for (const P2PProxyInfo& info : waiting) FallBackToRelayIfNoneLeft(info);
 }
 
 void CP2PNetController::dealP2PCloseConnect(CP2PProxy* pProxy) {
@@ -271,16 +377,28 @@ void CP2PNetController::dealP2PCloseConnect(CP2PProxy* pProxy) {
 }
 
 void CP2PNetController::ForgetLink(CP2PProxy* pProxy) {
+  CMediaProxyRef held;  // released after the lock
   CMutexProxy hold(m_MediaProxyMutex);
   P2PProxyInfo info;
   const bool tracked = GetProxyInfo(pProxy, info);
   DelProxyInfo(pProxy);
+  {
+    CMutexProxy track(m_TrackMutex);
+    for (auto it = m_mapHeld.begin(); it != m_mapHeld.end(); ++it) {
+      if (it->second.link.get() == pProxy) {
+        held = std::move(it->second.link);
+        m_mapHeld.erase(it);
+        break;
+      }
+    }
+  }
   {
     CMutexProxy candidates(m_CandidateMutex);
     std::erase_if(m_mapCandidates, [&](const auto& entry) { return entry.second.get() == pProxy; });
   }
   Untrack(pProxy);
   if (tracked) FallBackToRelayIfNoneLeft(info);
+  ResolveWaitingFallbacks(pProxy, std::string());
 }
 
 void CP2PNetController::vOnUsingRelayProxy(CMediaProxy* pProxy) {
@@ -335,6 +453,7 @@ void CP2PNetController::SweepHandshakes() {
               link->GetPort(), static_cast<void*>(link.get()));
     link->CloseConnect();
   }
+  EndPeerDialGraces();
 }
 
 void CP2PNetController::SetHandshakeTickSource(std::shared_ptr<Fundara::TickSource> ticks) {
@@ -361,6 +480,8 @@ void CP2PNetController::NotifyP2PHandShake(const std::string& text, CP2PProxy* p
     pProxy->CloseConnect();
     return;
   }
+  // A link that ended meanwhile (a held hello answered late) is left to its end.
+  if (pProxy->GetConnectState() != P2P_STATE_CONNECTED) return;
   const std::string& id = packet->mediaId;
   CMediaProxy* current = FindProxyOfMediaID(id);
   const int currentType = current ? AddrTypeOf(current) : 0;
@@ -373,6 +494,7 @@ void CP2PNetController::NotifyP2PHandShake(const std::string& text, CP2PProxy* p
   switch (packet->code) {
     case p2p::kSenderHello:
     case p2p::kAcceptorHello:
+      if (!current && HoldHelloOfUnknownChannel(id, text, pProxy)) return;
       allowed = IsAnnouncedPeer(id, pProxy);
       break;
     case p2p::kAccepted:
@@ -480,6 +602,7 @@ void CP2PNetController::TakeLink(const std::string& sMediaID, CP2PProxy* pProxy,
   if (bSender) send_p2p_initpacket(sMediaID, pProxy, p2p::kDone);
   pProxy->SetEstablished();
   Untrack(pProxy);
+  ResolveWaitingFallbacks(pProxy, sMediaID);
   vOnOpenOK(sMediaID, pProxy);
   // The link just taken may itself be a candidate (both connectors met in
   // one connection): every attempt but this one goes.
@@ -564,4 +687,6 @@ void CP2PNetController::DelProxyInfo(CP2PProxy* pProxy) {
 void CP2PNetController::DelProxyInfoOfMedia(const std::string& sMediaID) {
   CMutexProxy hold(m_TrackMutex);
   std::erase_if(m_mapProxyInfo, [&](const auto& entry) { return entry.second.sMediaID == sMediaID; });
+  std::erase_if(m_mapWaitingFallback, [&](const auto& entry) { return entry.second.sMediaID == sMediaID; });
+  m_mapGrace.erase(sMediaID);
 }

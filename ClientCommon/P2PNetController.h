@@ -19,6 +19,26 @@
 // link whose peer never finishes the handshake within kHandshakeTicks ticks
 // (seconds), is closed.
 //
+// The server tells both ends of a channel to open it at about the same
+// time, so a peer's 01 or 03 often arrives before this side's own
+// CreateChannel. Such a hello, for a media id this side has no channel or
+// link of, is held (at most kMaxHeldHellos at once) and answered by the
+// CreateChannel that opens the media id, with the checks above; a hello
+// still held when its link's handshake time runs out is closed with the
+// link. Refusing it at once would make each end refuse the other's dial
+// and send both to the relay.
+//
+// Both ends dial from their listening port to the other's, so the two dials
+// share one pair of addresses and only one TCP connection can stand on it:
+// often one end's dial is accepted by the other, whose own dial then fails
+// at once. A channel whose last candidate fails while a link accepted from
+// one of its announced addresses still waits for its handshake therefore
+// does not go to the relay yet: that link's hello decides, and only when
+// the link ends or is taken by another media id does the channel fall back.
+// The accept of the peer's dial can be seen after the failure of this
+// side's own, so a channel without such a link waits kPeerDialGraceTicks
+// watchdog ticks for one before it falls back.
+//
 // Threads: CreateChannel, StartListen and StopListen on module threads;
 // the deal* operations and the handshake on the network library's I/O
 // threads (dealP2PConnectFailure also on a link's connect worker); the
@@ -102,6 +122,12 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
   // Watchdog ticks (seconds) a connected link may take to finish its
   // handshake; it is closed at the first tick after them.
   static constexpr int kHandshakeTicks = 10;
+  // Hellos held for media ids not opened yet: a peer can make at most this
+  // many links wait for the watchdog; later ones are refused at once.
+  static constexpr std::size_t kMaxHeldHellos = 32;
+  // Ticks a channel whose dials all failed waits for the peer's dial before
+  // it takes the relay (its accept may come after the failure it caused).
+  static constexpr int kPeerDialGraceTicks = 2;
 
   CP2PNetController();
   // Releases the acceptor when StopListen was not called; closes no link.
@@ -171,12 +197,31 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
     CMediaProxyRef link;
     int ticks = 0;
   };
+  struct HeldHello {
+    CMediaProxyRef link;
+    std::string text;
+  };
 
-  // m_MediaProxyMutex held: every candidate gone and no link yet -> relay.
-  void FallBackToRelayIfNoneLeft(const P2PProxyInfo& info);
+  // m_MediaProxyMutex held: every candidate gone and no link yet -> relay,
+  // unless the peer's own dial still waits for its handshake (then when it ends).
+  void FallBackToRelayIfNoneLeft(const P2PProxyInfo& info, bool bGraceOver = false);
+  // Watchdog: channels whose grace for the peer's dial is over fall back.
+  void EndPeerDialGraces();
+  // m_MediaProxyMutex held: a link accepted from an announced address of
+  // the media id whose handshake is not done, or null.
+  CMediaProxyRef PeerDialInHandshake(const std::string& sMediaID);
+  // m_MediaProxyMutex held: the link's handshake is over (taken for
+  // sMediaID, or empty when it ended): channels that waited on it for
+  // another media id fall back now.
+  void ResolveWaitingFallbacks(CP2PProxy* pProxy, const std::string& sMediaID);
   // m_MediaProxyMutex held.
   void TakeLink(const std::string& sMediaID, CP2PProxy* pProxy, bool bSender);
   bool IsAnnouncedPeer(const std::string& sMediaID, CP2PProxy* pProxy);
+  // m_MediaProxyMutex held: keeps a hello for a media id this side has not
+  // opened (true), or says it is to be checked now (false).
+  bool HoldHelloOfUnknownChannel(const std::string& sMediaID, const std::string& text, CP2PProxy* pProxy);
+  // No lock held: answers the hellos held for the media id just opened.
+  void AnswerHeldHellos(const std::string& sMediaID);
   void Untrack(CP2PProxy* pProxy);
   // m_StallMutex held: the watchdog's timer and pool, made once.
   void EnsureWatchdog();
@@ -185,10 +230,21 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
   std::chrono::milliseconds m_ConnectWait{kConnectWait};
   std::string m_sListenIP;
 
-  CMutex m_TrackMutex;  // m_mapProxyInfo and m_mapChannels
+  CMutex m_TrackMutex;  // m_mapProxyInfo, m_mapChannels, m_mapHeld, the waiting fallbacks
   std::map<CP2PProxy*, P2PProxyInfo> m_mapProxyInfo;
   // Media id -> the peer addresses its channel announced.
   std::map<std::string, std::vector<Candidate>> m_mapChannels;
+  // Media id -> hellos that came before this side opened it.
+  std::multimap<std::string, HeldHello> m_mapHeld;
+  // Accepted link in its handshake -> channels whose relay fallback waits
+  // on it (entries go at the link's end, ForgetLink).
+  std::multimap<CP2PProxy*, P2PProxyInfo> m_mapWaitingFallback;
+  struct Grace {
+    P2PProxyInfo info;
+    int ticks = 0;
+  };
+  // Media id -> its channel's wait for the peer's dial.
+  std::map<std::string, Grace> m_mapGrace;
   CMutex m_CandidateMutex;
   std::multimap<std::string, CMediaProxyRef> m_mapCandidates;
   CMutex m_ListenerMutex;

@@ -33,7 +33,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = std::chrono::seconds(15);
+// Every wait on an event; generous, so that two busy cores do not fail a case.
+constexpr auto kPatience = std::chrono::seconds(60);
+constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 
 int FreePort() { return standin::FreeLoopbackPort(); }
 
@@ -92,6 +94,14 @@ class Peer : public CP2PNetController {
     m_live.insert(proxy);
     return proxy;
   }
+  // Counted once the controller has dealt with it (held, answered or
+  // refused), so a test that waits on the count sees its outcome.
+  void OnHandShakePacket(const std::string& text, CP2PProxy* link) override {
+    CP2PNetController::OnHandShakePacket(text, link);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (text.rfind("01", 0) == 0 || text.rfind("03", 0) == 0) ++m_hellos;
+    m_changed.notify_all();
+  }
   CP2PProxy* CreateP2PProxy(IOHandle* handle) override {
     CP2PProxy* link = CP2PNetController::CreateP2PProxy(handle);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -135,6 +145,11 @@ class Peer : public CP2PNetController {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_badReleases;
   }
+  // Hellos (01, 03) dealt with, held ones counted again when answered.
+  int Hellos() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hellos;
+  }
   std::size_t MapSize() {
     CMutexProxy hold(m_MediaProxyMutex);
     return m_MediaProxyMap.size();
@@ -155,6 +170,7 @@ class Peer : public CP2PNetController {
   std::set<CMediaProxy*> m_live;
   int m_badReleases = 0;
   int m_linksMade = 0;
+  int m_hellos = 0;
 };
 
 // A plain TCP client speaking the framed link by hand.
@@ -184,7 +200,7 @@ class RawClient {
     ASSERT_EQ(::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   }
   // The payload of the next frame; nullopt when none came in time.
-  std::optional<std::string> ReadFrame(int waitMs = 3000) {
+  std::optional<std::string> ReadFrame(int waitMs = kPatienceMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
       if (m_inbox.size() >= netio::kFrameHeaderSize) {
@@ -247,7 +263,7 @@ class Blackhole {
     }
     // The accept queue is full once a filler got in; later attempts hang.
     pollfd filled[2] = {{m_fillers[0], POLLOUT, 0}, {m_fillers[1], POLLOUT, 0}};
-    ::poll(filled, 2, static_cast<int>(std::chrono::milliseconds(kPatience).count()));
+    ::poll(filled, 2, kPatienceMs);
   }
   ~Blackhole() { Close(); }
   // The attempts still hanging are refused at their next retry.
@@ -497,36 +513,99 @@ TEST_F(P2PChannel, SideOnTheRelayAnswersUseRelay) {
   EXPECT_EQ(a.Opens("on-relay"), 1);
 }
 
-// Handshakes that do not belong to a channel of this side, from its peer, are refused.
+// Handshakes that do not belong to a channel of this side, from its peer,
+// are refused. A hello for a media id not opened here waits for the open
+// until the handshake time runs out, and then goes too.
 TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
-  Peer a;
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(ticks);
   a.Listen();
   // A pending channel whose connector waits on the held listener lock.
   IOListener* listener = nullptr;
   std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
   a.CreateChannel("known", Info(0, FreePort(), RelayPort()));
-  const char* const packets[] = {
-      "01unknown",  // no channel of that media id
-      "03unknown",
-      "01known",  // the channel's, but not from an announced address
-      "03known",
-      "02known",  // an answer on a link that offered nothing
-      "04known",   "08known",
-      "05known",  // local only
-      "hello",    // not a handshake at all
-      "",
+  struct Packet {
+    const char* bytes;
+    bool held;
   };
-  for (const char* packet : packets) {
-    RawClient client(a.Port());
-    ASSERT_TRUE(client.Connected());
-    client.SendFrame(packet);
-    EXPECT_TRUE(client.ClosedByPeer(3000)) << packet;
+  const Packet packets[] = {
+      {"01unknown", true},                      // no channel of that media id (yet)
+      {"03unknown", true}, {"01known", false},  // the channel's, but not from an announced address
+      {"03known", false},  {"02known", false},  // an answer on a link that offered nothing
+      {"04known", false},  {"08known", false}, {"05known", false},  // local only
+      {"hello", false},                                             // not a handshake at all
+      {"", false},
+  };
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (const Packet& packet : packets) {
+    auto client = std::make_unique<RawClient>(a.Port());
+    ASSERT_TRUE(client->Connected());
+    client->SendFrame(packet.bytes);
+    if (!packet.held) {
+      EXPECT_TRUE(client->ClosedByPeer(kPatienceMs)) << packet.bytes;
+      continue;
+    }
+    const int seen = a.Hellos();
+    ASSERT_TRUE(a.WaitUntil([&] { return a.Hellos() > seen; })) << packet.bytes;
+    waiting.push_back(std::move(client));
   }
-  EXPECT_EQ(a.Opens("known"), 0);
+  // Held hellos are capped: past the cap one is refused at once. The hellos
+  // arrive on several I/O threads, so the one past the cap is sent only
+  // once every earlier one was dealt with.
+  const int seen = a.Hellos() + static_cast<int>(CP2PNetController::kMaxHeldHellos - waiting.size());
+  while (waiting.size() < CP2PNetController::kMaxHeldHellos) {
+    waiting.push_back(std::make_unique<RawClient>(a.Port()));
+    ASSERT_TRUE(waiting.back()->Connected());
+    waiting.back()->SendFrame("01more-" + std::to_string(waiting.size()));
+  }
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Hellos() == seen; }));
+  RawClient over(a.Port());
+  over.SendFrame("01over");
+  EXPECT_TRUE(over.ClosedByPeer(kPatienceMs));
+  for (auto& client : waiting) EXPECT_FALSE(client->ClosedByPeer(10));
+  ticks->Advance(CP2PNetController::kHandshakeTicks + 1);
+  for (auto& client : waiting)
+    EXPECT_TRUE(client->ClosedByPeer(kPatienceMs));
+  EXPECT_EQ(a.Opens("known") + a.Opens("unknown"), 0);
   EXPECT_EQ(a.MapSize(), 0u);
   a.CloseAllP2PLinks();
   hold.reset();
 }
+
+// The server tells both ends to open at about the same time: the end told
+// first dials before the other has the channel. Its hello waits there for
+// the channel's open and the two ends meet on a peer link, whichever end
+// was first.
+class P2PLateOpen : public P2PChannel, public ::testing::WithParamInterface<Dialogue> {};
+
+TEST_P(P2PLateOpen, HelloBeforeTheOwnOpenStillMakesThePeerLink) {
+  Peer sender, acceptor;
+  sender.Listen();
+  acceptor.Listen();
+  const bool senderFirst = GetParam().holdAcceptor;
+  Peer& first = senderFirst ? sender : acceptor;
+  Peer& second = senderFirst ? acceptor : sender;
+  first.CreateChannel("late", Info(senderFirst ? 1 : 0, second.Port(), RelayPort()));
+  ASSERT_TRUE(second.WaitUntil([&] { return second.Hellos() == 1; }));
+  EXPECT_EQ(second.Opens("late") + first.Opens("late"), 0);
+  second.CreateChannel("late", Info(senderFirst ? 0 : 1, first.Port(), RelayPort()));
+  ASSERT_TRUE(sender.WaitUntil([&] { return sender.Opens("late") == 1; }));
+  ASSERT_TRUE(acceptor.WaitUntil([&] { return acceptor.Opens("late") == 1; }));
+  EXPECT_TRUE(sender.OnPeerLink("late"));
+  EXPECT_TRUE(acceptor.OnPeerLink("late"));
+  EXPECT_TRUE(m_server.Connections("media").empty());
+  sender.Send("late", "to-acceptor");
+  acceptor.Send("late", "to-sender");
+  EXPECT_TRUE(acceptor.WaitUntil([&] { return acceptor.Received("to-acceptor"); }));
+  EXPECT_TRUE(sender.WaitUntil([&] { return sender.Received("to-sender"); }));
+  EXPECT_EQ(sender.Opens("late"), 1);
+  EXPECT_EQ(acceptor.Opens("late"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherEndFirst, P2PLateOpen,
+                         ::testing::Values(Dialogue{"SenderOpensFirst", true},
+                                           Dialogue{"AcceptorOpensFirst", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
   auto ticks = std::make_shared<Fundara::ManualTicks>();
@@ -540,7 +619,7 @@ TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
   ticks->Advance(1);
   // The sweep that closes runs on the watchdog's worker after the tick:
   // wait on the close itself, not on a share of the machine.
-  EXPECT_TRUE(client.ClosedByPeer(static_cast<int>(std::chrono::milliseconds(kPatience).count())));
+  EXPECT_TRUE(client.ClosedByPeer(kPatienceMs));
   EXPECT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
 }
 

@@ -93,6 +93,7 @@ bool CFileController::RegisterMessages() {
   m_timer->AddEntry(1, m_pool.get(), kChannelWorker, Fundara::callback::MakeFunctor(this, &CFileController::Tick),
                     -1);
   ReadFileKey();
+  if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
   CGlobalController::Initialize(m_core);
   for (const FerrixHandler& entry : FerrixHandlers()) {
     if (entry.filter == 0) {

@@ -1,5 +1,6 @@
 #include "FileBlocks.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -29,6 +30,12 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+bool StartLibrary() {
+  if (OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1) return true;
+  LogCipherErrors("start");
+  return false;
+}
 
 CFileCipher::~CFileCipher() {
   Destroy();

@@ -45,6 +45,12 @@ inline constexpr std::size_t kMaxPlainBlock = 1048576;
 constexpr std::size_t CipherTextSize(std::size_t n) { return kCipherBlock * (n / kCipherBlock + 1); }
 inline constexpr std::size_t kMaxCipherText = CipherTextSize(kMaxPlainBlock);
 
+// Initialises OpenSSL on the calling thread; a module calls it when it
+// registers. Otherwise the first cipher use initialises it, often on a
+// network thread, and that thread's share of the library's state outlives
+// the library's exit handler (a leak at every exit). False when it failed.
+bool StartLibrary();
+
 class CFileCipher {
  public:
   CFileCipher() = default;

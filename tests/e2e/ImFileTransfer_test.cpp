@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,12 +162,12 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
   ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransFailure 21108 \"empty\" 415 ")) << alice->Transcript();
   EXPECT_EQ(bob->Find("cb FileTrans.OnFileTransBegin 21104 \"empty\""), -1) << bob->Transcript();
 
-  // Through the relay every file's channel opens there; peer-to-peer a file
-  // falls back to it only when both ends dialled before the other knew the
-  // channel (each refuses a handshake for a channel it does not have yet).
+  // Through the relay every file's channel opens there. Peer-to-peer on
+  // loopback no dial really fails, so no channel may fall back to the relay
+  // (whichever end the server told first, and whichever end's dial won).
   const std::vector<standin::ConnectionInfo> relayed = server.Connections("file");
   if (p2p) {
-    std::cout << relayed.size() << " relay connections of " << std::size(sizes) + 1 << " channels\n";
+    EXPECT_EQ(relayed.size(), 0u) << "channels fell back to the relay";
   } else {
     EXPECT_GE(relayed.size(), 2 * std::size(sizes));
   }

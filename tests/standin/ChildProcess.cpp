@@ -100,6 +100,10 @@ bool ChildProcess::ReadLine(std::string& line, std::chrono::milliseconds limit) 
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[4096];
     const ssize_t n = ::read(m_stdout, buffer, sizeof buffer);
+    if (n == 0) {
+      ::close(m_stdout);
+      m_stdout = -1;
+    }
     if (n <= 0) return false;
     m_pending.append(buffer, static_cast<std::size_t>(n));
   }

@@ -34,6 +34,8 @@ class ChildProcess {
   // One line of the child's standard output, without its line feed; false
   // when none came in time or the pipe closed.
   bool ReadLine(std::string& line, std::chrono::milliseconds limit);
+  // Whether ReadLine saw the end of the child's standard output.
+  bool OutputEnded() const { return m_stdout < 0; }
   // One line (a line feed is added) to the child's standard input; false
   // when it was not fed or cannot take it.
   bool WriteLine(const std::string& line);

@@ -55,11 +55,19 @@ struct Event {
 class Reports {
  public:
   void Add(Event event) {
+    std::function<void(const Event&)> sink;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_events.push_back(std::move(event));
+      m_events.push_back(event);
+      sink = m_sink;
     }
     m_changed.notify_all();
+    if (sink) sink(event);
+  }
+  // Called with every report from now on (a child process prints them).
+  void SetSink(std::function<void(const Event&)> sink) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sink = std::move(sink);
   }
   std::vector<Event> Of(const std::string& file) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -112,6 +120,7 @@ class Reports {
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::vector<Event> m_events;
+  std::function<void(const Event&)> m_sink;
 };
 
 // One client's module on its own bus.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "FerrixTestSupport.h"
 #include "FileChannelMessage.h"
@@ -327,17 +329,24 @@ TEST_F(FileFaults, LostSignallingClosesEveryChannelAndStopsTheListener) {
   }));
 }
 
-// A handshake for a media id that has no channel here is closed, never taken as a channel.
+// A handshake for a media id that has no channel here is closed, never taken
+// as a channel (a hello waits for the channel's open until the link's
+// handshake time runs out).
 TEST_F(FileFaults, UnsolicitedHandshakeIsClosed) {
   Side alice;
   alice.Listen(standin::FreeLoopbackPort());
   ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() > 0; }));
-  for (const char* packet : {"01stranger", "03stranger", "04stranger"}) {
-    standin::FramedSocket intruder(alice.ListenPort());
-    ASSERT_TRUE(intruder.connected());
-    intruder.Send(packet);
-    EXPECT_TRUE(intruder.ClosedByPeer()) << packet;
+  const char* const packets[] = {"01stranger", "03stranger", "04stranger"};
+  std::vector<std::unique_ptr<standin::FramedSocket>> intruders;
+  for (const char* packet : packets) {
+    intruders.push_back(std::make_unique<standin::FramedSocket>(alice.ListenPort()));
+    ASSERT_TRUE(intruders.back()->connected());
+    intruders.back()->Send(packet);
   }
+  // The handshake watchdog ticks once a second.
+  constexpr int kCloseWaitMs = (CP2PNetController::kHandshakeTicks + 1) * 1000 * 5;
+  for (std::size_t i = 0; i < intruders.size(); ++i)
+    EXPECT_TRUE(intruders[i]->ClosedByPeer(kCloseWaitMs)) << packets[i];
   EXPECT_EQ(alice.ctrl.ChannelCount(), 0u);
 }
 
