@@ -43,30 +43,8 @@ void TAddFriendHistoriesTable::Save(const QString& remoteUserNickname, bool appl
          {"SaveDate", saveDate}});
     return;
   }
-  const int64_t id = FieldAsInt64(row->FieldByName(QStringLiteral("ID")));
-  const QString apply = applyReasonFlag ? applyReason : FieldAsString(row->FieldByName(QStringLiteral("ApplyReason")));
-  const QString refuse =
-      refuseReasonFlag ? refuseReason : FieldAsString(row->FieldByName(QStringLiteral("RefuseReason")));
-  const QString head = QStringLiteral(
-      "update AddFriendHistories set FromUserID = :FromUserID, ToUserID = :ToUserID, AddState = :AddState, "
-      "ApplyReason = :ApplyReason, RefuseReason = :RefuseReason ");
-  if (saveDateFlag) {
-    Run(head + QStringLiteral(", SaveDate = :SaveDate where ID = :ID"),
-        {{"FromUserID", fromUserID},
-         {"ToUserID", toUserID},
-         {"AddState", addState},
-         {"ApplyReason", apply},
-         {"RefuseReason", refuse},
-         {"SaveDate", saveDate},
-         {"ID", id}});
-  } else {
-    Run(head + QStringLiteral("where ID = :ID"), {{"FromUserID", fromUserID},
-                                                   {"ToUserID", toUserID},
-                                                   {"AddState", addState},
-                                                   {"ApplyReason", apply},
-                                                   {"RefuseReason", refuse},
-                                                   {"ID", id}});
-  }
+  UpdateRequest(*row, fromUserID, toUserID, addState, applyReason, applyReasonFlag, refuseReason, refuseReasonFlag, saveDate,
+                saveDateFlag);
 }
 
 void TAddFriendHistoriesTable::SetAddState(int addState, int64_t remoteUserID) {
@@ -98,20 +76,6 @@ bool TAddFriendHistoriesTable::Load(TAddFriendHistoryRecord& record, int64_t rem
   return true;
 }
 
-void TAddFriendHistoriesTable::LoadAll(TAddFriendHistoryRecordList& list) {
-  list.Clear();
-  if (!Connected()) return;
-  TDBParams params;
-  params.ParamByName(QStringLiteral("OwnerUserID"))->SetAsInt64(MyUserID());
-  list.LoadFromSQL(Connection(),
-                   QStringLiteral("select * from AddFriendHistories where OwnerUserID = :OwnerUserID order by SaveDate desc"),
-                   &params);
-}
-
-bool TAddFriendHistoriesTable::Delete(int64_t id) {
-  if (!Connected()) return false;
-  Run(QStringLiteral("delete from AddFriendHistories where ID = :ID"), {{"ID", id}});
-  return true;
-}
+void TAddFriendHistoriesTable::LoadAll(TAddFriendHistoryRecordList& list) { LoadRows(list); }
 
 }  // namespace quarv

@@ -6,15 +6,8 @@ void TChatAudiosTable::Save(int groupType, const QString& audioID, int readState
                             int64_t transState, int64_t audioSeconds, const QString& fileExt, int64_t toUserID,
                             int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
-  const int64_t id = FirstID(
-      QStringLiteral("select ID from ChatAudios where OwnerUserID = :OwnerUserID and GroupType = :GroupType and "
-                     "GroupID = :GroupID and RemoteUserID = :RemoteUserID and AudioID = :AudioID"),
-      {{"OwnerUserID", MyUserID()},
-       {"GroupType", groupType},
-       {"GroupID", groupID},
-       {"RemoteUserID", remoteUserID},
-       {"AudioID", audioID}});
-  if (id != 0) return;
+  // One row per picture or voice message and conversation: the first stays.
+  if (ConversationHas("ChatAudios", "AudioID", audioID, groupType, remoteUserID, groupID)) return;
   Run(QStringLiteral("insert into ChatAudios (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
                      "AudioID, AudioSeconds, FileExt, TransState, SaveDate, ReadState) values(:OwnerUserID, "
                      ":GroupType, :GroupID, :RemoteUserID, :FromUserID, :ToUserID, :AudioID, :AudioSeconds, "

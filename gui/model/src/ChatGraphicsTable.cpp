@@ -6,15 +6,8 @@ void TChatGraphicsTable::Save(int groupType, const QString& graphicID, int64_t s
                               const QString& fileExt, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID,
                               int64_t groupID) {
   if (!Connected()) return;
-  const int64_t id = FirstID(
-      QStringLiteral("select ID from ChatGraphics where OwnerUserID = :OwnerUserID and GroupType = :GroupType and "
-                     "GroupID = :GroupID and RemoteUserID = :RemoteUserID and GraphicID = :GraphicID"),
-      {{"OwnerUserID", MyUserID()},
-       {"GroupType", groupType},
-       {"GroupID", groupID},
-       {"RemoteUserID", remoteUserID},
-       {"GraphicID", graphicID}});
-  if (id != 0) return;
+  // One row per picture or voice message and conversation: the first stays.
+  if (ConversationHas("ChatGraphics", "GraphicID", graphicID, groupType, remoteUserID, groupID)) return;
   Run(QStringLiteral("insert into ChatGraphics (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
                      "GraphicID, FileExt, TransState, SaveDate) values(:OwnerUserID, :GroupType, :GroupID, "
                      ":RemoteUserID, :FromUserID, :ToUserID, :GraphicID, :FileExt, :TransState, :SaveDate)"),

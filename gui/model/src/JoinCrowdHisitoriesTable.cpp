@@ -33,30 +33,8 @@ void TJoinCrowdHisitoriesTable::Save(const QString& crowdXml, int crowdAuthType,
          {"SaveDate", saveDate}});
     return;
   }
-  const int64_t id = FieldAsInt64(row->FieldByName(QStringLiteral("ID")));
-  const QString apply = applyReasonFlag ? applyReason : FieldAsString(row->FieldByName(QStringLiteral("ApplyReason")));
-  const QString refuse =
-      refuseReasonFlag ? refuseReason : FieldAsString(row->FieldByName(QStringLiteral("RefuseReason")));
-  const QString head = QStringLiteral(
-      "update JoinCrowdHistories set FromUserID = :FromUserID, ToUserID = :ToUserID, JoinState = :JoinState, "
-      "ApplyReason = :ApplyReason, RefuseReason = :RefuseReason ");
-  if (saveDateFlag) {
-    Run(head + QStringLiteral(", SaveDate = :SaveDate where ID = :ID"),
-        {{"FromUserID", fromUserID},
-         {"ToUserID", toUserID},
-         {"JoinState", joinState},
-         {"ApplyReason", apply},
-         {"RefuseReason", refuse},
-         {"SaveDate", saveDate},
-         {"ID", id}});
-  } else {
-    Run(head + QStringLiteral("where ID = :ID"), {{"FromUserID", fromUserID},
-                                                   {"ToUserID", toUserID},
-                                                   {"JoinState", joinState},
-                                                   {"ApplyReason", apply},
-                                                   {"RefuseReason", refuse},
-                                                   {"ID", id}});
-  }
+  UpdateRequest(*row, fromUserID, toUserID, joinState, applyReason, applyReasonFlag, refuseReason, refuseReasonFlag, saveDate,
+                saveDateFlag);
 }
 
 void TJoinCrowdHisitoriesTable::SetJoinState(int joinState, int64_t remoteUserID, int64_t crowdID) {
@@ -96,20 +74,6 @@ bool TJoinCrowdHisitoriesTable::Load(TJoinCrowdHistoryRecord& record, int64_t re
   return true;
 }
 
-void TJoinCrowdHisitoriesTable::LoadAll(TJoinCrowdHistoryRecordList& list) {
-  list.Clear();
-  if (!Connected()) return;
-  TDBParams params;
-  params.ParamByName(QStringLiteral("OwnerUserID"))->SetAsInt64(MyUserID());
-  list.LoadFromSQL(Connection(),
-                   QStringLiteral("select * from JoinCrowdHistories where OwnerUserID = :OwnerUserID order by SaveDate desc"),
-                   &params);
-}
-
-bool TJoinCrowdHisitoriesTable::Delete(int64_t id) {
-  if (!Connected()) return false;
-  Run(QStringLiteral("delete from JoinCrowdHistories where ID = :ID"), {{"ID", id}});
-  return true;
-}
+void TJoinCrowdHisitoriesTable::LoadAll(TJoinCrowdHistoryRecordList& list) { LoadRows(list); }
 
 }  // namespace quarv

@@ -1,8 +1,6 @@
 // The user database's recorder on the GUI-core test folder: events injected
 // into the real core reach TUserDB through the facade and the bindings,
 // and what they leave is read back with the sqlite3 and python3 programs.
-#include <dlfcn.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,17 +38,6 @@ namespace msg = hubrix::msg;
 
 constexpr int64_t kMeId = 1000;
 
-// The core started here runs until the last test is done.
-class RecorderCoreShutdown : public ::testing::Environment {
- public:
-  void TearDown() override {
-    void* core = dlopen((guicore::FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    auto uninit = core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
-    if (uninit != nullptr) uninit();
-    if (core != nullptr) dlclose(core);
-  }
-};
-
 QString LogText() {
   QFile f(GetLogFileName(PalvoLog().LogFolder()));
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -62,7 +49,7 @@ class UserDBRecorderTest : public modeltest::ModelTest {
     static bool started = false;
     if (started) return;
     started = true;
-    ::testing::AddGlobalTestEnvironment(new RecorderCoreShutdown);
+    ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
     guicore::EnsureApp();
     ASSERT_TRUE(TImApi::InitializeFacadex(QString::fromStdString(guicore::DataFolder().string())));
     ASSERT_TRUE(TChatApi::RegisterCallbacks());

@@ -6,16 +6,17 @@
 //
 // GUI thread only.
 
-#include "quarv/BaseUserTable.h"
+#include "quarv/RequestHistoriesTable.h"
 
 namespace quarv {
 
 class TAddFriendHistoryRecord;
 class TAddFriendHistoryRecordList;
 
-class TAddFriendHistoriesTable : public TBaseUserTable {
+class TAddFriendHistoriesTable : public TRequestHistoriesTable {
  public:
-  using TBaseUserTable::TBaseUserTable;
+  explicit TAddFriendHistoriesTable(TDBConnection* connection)
+      : TRequestHistoriesTable(connection, "AddFriendHistories", "AddState") {}
 
   // Inserts the remote user's row (OwnerAuthType = my own authentication
   // setting), or updates it: the reasons only where their flag is set, the
@@ -29,7 +30,6 @@ class TAddFriendHistoriesTable : public TBaseUserTable {
   bool Load(TAddFriendHistoryRecord& record, int64_t remoteUserID);
   // Newest first.
   void LoadAll(TAddFriendHistoryRecordList& list);
-  bool Delete(int64_t id);
 };
 
 }  // namespace quarv

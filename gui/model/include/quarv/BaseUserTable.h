@@ -72,6 +72,10 @@ class TBaseUserTable {
   std::unique_ptr<TDBQuery> OpenQuery(const QString& sql, TSqlParams params = {}) const;
   // The ID of the first row of a query, 0 when none.
   int64_t FirstID(const QString& sql, TSqlParams params) const;
+  // Whether my row of the conversation with that id (in idColumn) exists;
+  // table and idColumn are literals of the caller.
+  bool ConversationHas(const char* table, const char* idColumn, const QString& id, int groupType,
+                       int64_t remoteUserID, int64_t groupID) const;
 
  private:
   TDBConnection* m_connection;

@@ -6,16 +6,17 @@
 //
 // GUI thread only.
 
-#include "quarv/BaseUserTable.h"
+#include "quarv/RequestHistoriesTable.h"
 
 namespace quarv {
 
 class TJoinCrowdHistoryRecord;
 class TJoinCrowdHistoryRecordList;
 
-class TJoinCrowdHisitoriesTable : public TBaseUserTable {
+class TJoinCrowdHisitoriesTable : public TRequestHistoriesTable {
  public:
-  using TBaseUserTable::TBaseUserTable;
+  explicit TJoinCrowdHisitoriesTable(TDBConnection* connection)
+      : TRequestHistoriesTable(connection, "JoinCrowdHistories", "JoinState") {}
 
   // Inserts the row, or updates it: the reasons only where their flag is
   // set, the date only with its flag; CrowdXml, CrowdAuthType and the
@@ -30,7 +31,6 @@ class TJoinCrowdHisitoriesTable : public TBaseUserTable {
   bool Load(TJoinCrowdHistoryRecord& record, int64_t remoteUserID, int64_t crowdID);
   // Newest first.
   void LoadAll(TJoinCrowdHistoryRecordList& list);
-  bool Delete(int64_t id);
 };
 
 }  // namespace quarv
