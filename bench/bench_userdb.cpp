@@ -4,7 +4,9 @@
 //     window opening), contents inflated.
 //  2. 1,000 received chat messages through the recorder and the idle queue
 //     until all are stored (a burst after a login).
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -76,6 +78,10 @@ int main(int argc, char** argv) {
     std::vector<QByteArray> payloads;
     for (long i = 0; i < burst; ++i) payloads.push_back(Message(i).SaveToXmlUtf8(true));
     const int64_t from = 100 + round;
+    // Subscribed after the database: a message counted here was recorded.
+    QObject counter;
+    long delivered = 0;
+    MsgMonitor().AddListener<TChatRecvTextMessageMsg>(&counter, [&](TChatRecvTextMessageMsg&) { ++delivered; });
     const double seconds = Seconds([&] {
       for (long i = 0; i < burst; ++i) {
         auto msg = std::make_unique<TChatRecvTextMessageMsg>();
@@ -85,8 +91,15 @@ int main(int argc, char** argv) {
         msg->SetData(payloads[static_cast<size_t>(i)].constData(), payloads[static_cast<size_t>(i)].size());
         MsgMonitor().Post(std::move(msg));
       }
-      while (db->HistoriesTable().GetCount(0, from, 0) < burst) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      // The program's loop: blocking when idle, the idle queue storing one
+      // message per idle moment.
+      QEventLoop loop;
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+        if (delivered == burst && PalvoIdle().QueuedCount() == 0) loop.quit();
+      });
+      loop.exec();
     });
+    if (db->HistoriesTable().GetCount(0, from, 0) != burst) return 1;
     burstRates.push_back(static_cast<double>(burst) / seconds);
   }
   std::printf("%ld received messages through the recorder and the idle queue: median %.0f messages/s\n", burst,

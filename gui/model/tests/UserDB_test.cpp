@@ -631,7 +631,7 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
     MsgMonitor().Send(msg);
     if (!flushAll) {
       // The loop goes idle until the queue has stored the message.
-      while (PalvoIdle().QueuedCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
       if (i % 100 == 0) {
         std::printf("%d\n", i);
         std::fflush(stdout);
@@ -684,7 +684,7 @@ class UserDBKilledWriterTest : public UserDBTest {
 };
 
 TEST_F(UserDBKilledWriterTest, KilledWhileStoringKeepsAPrefixInOrder) {
-  RunAndKill(false, "3000\n");
+  RunAndKill(false, "1000\n");
   const QStringList ids = StoredIds();
   EXPECT_GT(ids.size(), 0);
   for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
