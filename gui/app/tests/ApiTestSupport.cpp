@@ -77,27 +77,11 @@ std::string RequestIds() {
   return ids;
 }
 
-namespace {
-
-// The core started here runs until the last test is done; shut down then,
-// its pools no longer call into modules whose statics exit is destroying.
-class CoreShutdown : public ::testing::Environment {
- public:
-  void TearDown() override {
-    void* core = dlopen((guicore::FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    auto uninit = core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
-    if (uninit != nullptr) uninit();
-    if (core != nullptr) dlclose(core);
-  }
-};
-
-}  // namespace
-
 void ApiTest::SetUpTestSuite() {
   static bool started = false;
   if (started) return;
   started = true;
-  ::testing::AddGlobalTestEnvironment(new CoreShutdown);
+  ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
   guicore::EnsureApp();
   Requests() = guicore::SetRecorder("Babbro", RequestIds());
   InstallLogCapture();

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <ostream>
 
 #include "QtTestLoop.h"
@@ -16,9 +20,12 @@
 #include "quarv/QuarvPaths.h"
 
 // Readable QString values in test failures.
+#ifndef PALVO_MODEL_TEST_PRINT_QSTRING
+#define PALVO_MODEL_TEST_PRINT_QSTRING
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
+#endif
 
 namespace quarv::modeltest {
 
@@ -31,6 +38,23 @@ inline QByteArray Sqlite3(const QString& file, const QString& sql) {
   EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
   return p.readAllStandardOutput();
+}
+
+// Runs the event loop, blocking when idle as the program's loop does (the
+// idle queue works at those moments), until the condition holds at an idle
+// moment; false after a minute.
+inline bool RunIdleUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  bool timedOut = false;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
+  if (!done()) loop.exec();
+  return !timedOut;
 }
 
 inline QByteArray ReadAll(const QString& file) {

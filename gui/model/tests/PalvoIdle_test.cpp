@@ -63,22 +63,7 @@ class PalvoIdleTest : public StorageTest {
     for (const auto& row : q.Rows()) out.append(row->Fields.Item(0)->GetAsString());
     return out;
   }
-  // Runs the event loop, blocking when idle as the program's loop does,
-  // until the condition holds at an idle moment; false after a minute.
-  static bool RunUntilIdleAnd(const std::function<bool()>& done) {
-    QEventLoop loop;
-    bool timedOut = false;
-    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
-                     [&] {
-                       if (done()) loop.quit();
-                     });
-    QTimer::singleShot(60000, &loop, [&] {
-      timedOut = true;
-      loop.quit();
-    });
-    if (!done()) loop.exec();
-    return !timedOut;
-  }
+  static bool RunUntilIdleAnd(const std::function<bool()>& done) { return modeltest::RunIdleUntil(done); }
   // The queue drains with no further input.
   bool Drain() {
     return RunUntilIdleAnd([this] { return m_idle->QueuedCount() == 0; });

@@ -71,6 +71,19 @@ inline decltype(&SendCoreMessage) CoreSend() {
   return core != nullptr ? reinterpret_cast<decltype(&SendCoreMessage)>(dlsym(core, "SendCoreMessage")) : nullptr;
 }
 
+// Ends the folder's core after the last test (add it once with
+// AddGlobalTestEnvironment when the program starts the facade): its pools
+// then no longer call into modules whose statics exit is destroying.
+class CoreShutdown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    void* core = dlopen((FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    auto uninit = core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
+    if (uninit != nullptr) uninit();
+    if (core != nullptr) dlclose(core);
+  }
+};
+
 // Posts (or sends, on this thread) an event as a module does.
 inline void Inject(int eventId, const std::string& params, bool send = false) {
   ParamXml inject;

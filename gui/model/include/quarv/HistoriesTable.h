@@ -1,0 +1,76 @@
+#pragma once
+
+// The chat history: one table per conversation, made on first use as a copy
+// of the template table "Histories" and named "Histories_<type>_<group>_<user>"
+// (always quoted: group ids may be negative). A conversation is (GroupType,
+// GroupID, RemoteUserID): a one-to-one chat is (0, 0, the other user), a
+// group chat (its type, its id, 0). Group types 0 one-to-one, 2 friend
+// group, 3 crowd, 5 discussion; conference chat (4) is never stored.
+//
+// MsgContent is the chat message's XML (TChatData written with its
+// declaration) as one zlib stream at level 9.
+//
+// Inserts and transfer-state updates go to the idle-time queue (PalvoIdle)
+// and run later, in the order queued; creating the conversation's table runs
+// at once. The known table names are cached per connection and kept up to
+// date by EnsureTable.
+//
+// GUI thread only.
+
+#include <QSet>
+
+#include "quarv/BaseUserTable.h"
+
+namespace quarv {
+
+class TChatData;
+class THistoryRecordList;
+
+class THistoriesTable : public TBaseUserTable {
+ public:
+  using TBaseUserTable::TBaseUserTable;
+
+  // Whether the conversation may be stored: a known group type (0, 2, 3, 5),
+  // a group chat with a group id and no remote user, a one-to-one chat with
+  // a remote user and no group id.
+  static bool IsValidConversation(int groupType, int64_t remoteUserID, int64_t groupID);
+  // The conversation's table name; an assertion failure for an invalid one.
+  static QString GetTableName(int groupType, int64_t remoteUserID, int64_t groupID);
+  // The chat data as stored: its XML document, zlib-compressed.
+  static QByteArray CompressChatData(const TChatData& chatData);
+  // Reads a stored (inflated) content into chat data: Local when I sent it,
+  // Remote otherwise. False when the content is no chat message.
+  static bool LoadChatData(const QByteArray& content, int64_t fromUserID, TChatData& chatData);
+
+  // Creates the conversation's table when it is missing and copies the
+  // conversation's rows of the old layout into it.
+  void EnsureTable(int groupType, int64_t remoteUserID, int64_t groupID);
+
+  // Queued to idle time.
+  void Insert(int groupType, const TChatData& chatData, int64_t saveDate, int64_t transState, int64_t toUserID,
+              int64_t fromUserID, int64_t remoteUserID, int64_t groupID);
+  void UpdateTransState(int groupType, const QString& msgID, int64_t transState, int64_t remoteUserID,
+                        int64_t groupID);
+
+  void DeleteMessage(int groupType, const QString& msgID, int64_t remoteUserID, int64_t groupID);
+  // beforeDate: a local date-time; exactly -1 deletes the whole conversation,
+  // any other value the messages saved before it.
+  void DeleteConversation(int groupType, TDateTime beforeDate, int64_t remoteUserID, int64_t groupID);
+  int GetCount(int groupType, int64_t remoteUserID, int64_t groupID);
+  // Page pageIndex (from 0) of pageSize rows in row order, oldest first.
+  void LoadPage(int groupType, int pageIndex, THistoryRecordList& list, int pageSize, int64_t remoteUserID,
+                int64_t groupID);
+  // The newest count rows, newest first.
+  void LoadLatest(int groupType, int count, THistoryRecordList& list, int64_t remoteUserID, int64_t groupID);
+
+ private:
+  void LoadTableNames();
+  void MigrateOldMessages(const QString& table, int groupType, int64_t remoteUserID, int64_t groupID);
+  // The quoted table name, the table made when missing.
+  QString Table(int groupType, int64_t remoteUserID, int64_t groupID);
+
+  bool m_namesLoaded = false;
+  QSet<QString> m_tableNames;  // lower case
+};
+
+}  // namespace quarv
