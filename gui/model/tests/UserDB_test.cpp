@@ -629,13 +629,13 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
     msg.TextID = data.MessageID;
     msg.SetData(xml.constData(), xml.size());
     MsgMonitor().Send(msg);
-    if (!flushAll) {
-      // The loop goes idle until the queue has stored the message.
-      if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
-      if (i % 100 == 0) {
-        std::printf("%d\n", i);
-        std::fflush(stdout);
-      }
+    // The loop goes idle until the queue has stored the message.
+    if (!flushAll && !modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
+    // Progress in both modes: the parent's read deadline is per line, so a
+    // slow (loaded, sanitized) writer is told apart from a stuck one.
+    if (i % 100 == 0) {
+      std::printf("%d\n", i);
+      std::fflush(stdout);
     }
   }
   if (flushAll) {
