@@ -116,6 +116,7 @@ int CUplinx::ConnectC2S() {
     ReadServer(ip, port);
 
     bool haveChannel = false;
+    bool channelUp = false;
     std::string channelIP;
     int channelPort = 0;
     {
@@ -123,12 +124,16 @@ int CUplinx::ConnectC2S() {
       std::unique_ptr<CMutexProxy> hold(LockMediaProxy(m_sMediaID, proxy));
       if (proxy) {
         haveChannel = true;
+        channelUp = proxy->IsConnected();
         channelIP = proxy->GetIP();
         channelPort = proxy->GetPort();
       }
     }
     if (haveChannel) {
       if (channelIP == ip && channelPort == port) {
+        // The connection is up: should it drop now (a request racing the
+        // server's close), it is re-created like any lost connection.
+        m_bConnSucc = channelUp;
         SendProtocolMessage(channelIP);
         return 0;
       }
