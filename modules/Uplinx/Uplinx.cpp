@@ -110,7 +110,6 @@ int CUplinx::ConnectC2S() {
   // the re-creation of this session's connection.
   m_bLogout = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    m_bConnSucc = false;
     std::string ip;
     int port = 0;
     ReadServer(ip, port);
@@ -131,10 +130,11 @@ int CUplinx::ConnectC2S() {
     }
     if (haveChannel) {
       if (channelIP == ip && channelPort == port) {
-        // The connection is up: should it drop now (a request racing the
-        // server's close), it is re-created like any lost connection.
-        m_bConnSucc = channelUp;
-        SendProtocolMessage(channelIP);
+        // The session's connection stays what it was: one that is up gets
+        // the handshake now; one still opening gets it when it opens; one
+        // the server has just dropped (a login asked for again racing the
+        // close) is re-created and handshaken like any lost connection.
+        if (channelUp) SendProtocolMessage(channelIP);
         return 0;
       }
       closeMediaChannel(m_sMediaID);
@@ -160,6 +160,8 @@ int CUplinx::ConnectC2S() {
       m_core->Invoke(hubrix::msg::kUseProxy, proxyList.ToString());
       OnUseProxy(0, "", 0, "", "", "");
     }
+    // A new connection: it counts as up once it opens.
+    m_bConnSucc = false;
     createMediaChannelLocked(m_sMediaID, ip, port, true, true);
     return 0;
   }
