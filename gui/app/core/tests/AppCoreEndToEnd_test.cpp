@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "GuiCoreTest.h"
 #include "ImClientsFixture.h"
 #include "QtTestLoop.h"
 #include "quarv/FriendGroup.h"
@@ -69,6 +70,9 @@ class AppCoreEndToEnd : public e2e::ImClients {
   void SetUp() override {
     e2e::ImClients::SetUp();
     palvotest::EnsureQtApp();
+    // The build folder's core, ended after the test (its threads would
+    // otherwise still run while the program's statics go).
+    ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
     ASSERT_TRUE(m_home.isValid());
     ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
     paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
@@ -181,7 +185,8 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
 
   // The stand-in drops alice's connection.
   int connection = -1;
-  for (const auto& session : server.Command({{"cmd", "sessions"}})["sessions"].Items())
+  const standin::json::Value sessions = server.Command({{"cmd", "sessions"}});
+  for (const auto& session : sessions["sessions"].Items())
     if (session["user_id"].Int() == e2e::kAlice) connection = static_cast<int>(session["connection"].Int());
   ASSERT_GE(connection, 0);
   ASSERT_TRUE(server.Command({{"cmd", "close"}, {"id", connection}})["ok"].Bool());

@@ -1,3 +1,4 @@
+find_package(Qt6 REQUIRED COMPONENTS Test)
 # The application object and its handlers on a GUI-core test folder of their
 # own (appcore/quarvplatform.cfg): the real facade, core and Setrix, and
 # recorder copies, Parlix among them answering a login as the IM module does.
@@ -23,8 +24,9 @@ palvo_add_test(GuiAppCoreEndToEnd_test
   SOURCES
     ${PROJECT_SOURCE_DIR}/gui/foundation/tests/LeakSuppressions.cpp
     AppCoreEndToEnd_test.cpp
-  LIBS Palvo::GuiAppCore E2eDriverProcess Palvo::StandinClient Palvo::Proto Palvo::TestSupport Qt6::Test
-  ENV "PALVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/GuiAppCore")
+  LIBS Palvo::GuiAppCore Palvo::GuiCoreTest E2eDriverProcess Palvo::StandinClient Palvo::Proto Qt6::Test
+  ENV "PALVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/GuiAppCore"
+      "PALVO_GUICORE_DIR=${CMAKE_BINARY_DIR}/bin")
 target_include_directories(GuiAppCoreEndToEnd_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
 add_dependencies(GuiAppCoreEndToEnd_test palvo-driver PalvoStandin palvo_data palvo_userdb_template Facadex Hubrix
                  Setrix Tickora Uplinx Storvik Parlix Duplet Ferrix Sonvex Babbro Kistra)

@@ -23,18 +23,18 @@ namespace {
 
 namespace msg = hubrix::msg;
 
-constexpr int64_t kMeId = 7000001;
-constexpr int64_t kBobId = 7000002;
-constexpr int64_t kCarolId = 7000003;
+constexpr int64_t kMe = 7000001;
+constexpr int64_t kBob = 7000002;
+constexpr int64_t kCarol = 7000003;
 
 class PalvoAppHandlers : public AppCoreTest {
  protected:
   void SetUp() override {
     AppCoreTest::SetUp();
-    LogIn(kMeId, 1800000000, 1, QStringLiteral("dbH"));
+    LogIn(kMe, 1800000000, 1, QStringLiteral("dbH"));
     ASSERT_NE(m_app->Me(), nullptr);
-    m_bob = AddUser(kBobId, "Bob");
-    m_carol = AddUser(kCarolId, "Carol");
+    m_bob = AddUser(kBob, "Bob");
+    m_carol = AddUser(kCarol, "Carol");
     m_app->Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
         &m_listener, [this](TUIIMUserBaseInfoChangedMsg& msg) { m_notes.emplace_back(msg.UserID, msg.InfoTypes); });
   }
@@ -80,21 +80,21 @@ TEST_F(PalvoAppHandlers, UserReportsNotifyWhatChanged) {
     TUserBaseInfoTypeSet expected;
   } cases[] = {
       {"another user's new e-mail alone", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBobId).AddString("<user id='7000002' email='new@example.org'/>").ToString(), 0, {}},
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' email='new@example.org'/>").ToString(), 0, {}},
       {"my new e-mail alone", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kMeId).AddString("<user id='7000001' email='me@example.org'/>").ToString(), kMeId,
+       ParamXml().AddLongLong(kMe).AddString("<user id='7000001' email='me@example.org'/>").ToString(), kMe,
        {ubiAvatar}},
       {"another user's signature and job", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBobId).AddString("<user id='7000002' sign='busy' job='ops'/>").ToString(), kBobId,
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' sign='busy' job='ops'/>").ToString(), kBob,
        {ubiSign, ubiJob}},
       {"a document naming another user", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBobId).AddString("<user id='7000003' sign='forged'/>").ToString(), 0, {}},
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000003' sign='forged'/>").ToString(), 0, {}},
       {"an unchanged status", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBobId).AddInt(1).AddInt(1).AddString("").ToString(), kBobId, {}},
+       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(1).AddString("").ToString(), kBob, {}},
       {"a new status and text", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBobId).AddInt(1).AddInt(2).AddString("lunch").ToString(), kBobId, {ubiStatus, ubiStatusDesc}},
+       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(2).AddString("lunch").ToString(), kBob, {ubiStatus, ubiStatusDesc}},
       {"a new device kind only", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBobId).AddInt(2).AddInt(2).AddString("lunch").ToString(), kBobId, {ubiStatus}},
+       ParamXml().AddLongLong(kBob).AddInt(2).AddInt(2).AddString("lunch").ToString(), kBob, {ubiStatus}},
       {"a status of an unknown user", msg::kOnImUserStatusReport,
        ParamXml().AddLongLong(9999).AddInt(1).AddInt(1).AddString("").ToString(), 0, {}},
   };
@@ -202,14 +202,14 @@ TEST_F(PalvoAppHandlers, ControlPermissionMovesWithItsTexts) {
     QString text;
     int bob, carol, me;
   } steps[] = {
-      {"bob applies, then withdraws", kBobId, 2, QString(), 2, 1, 1},
-      {"withdrawn", kBobId, 1, WideFormat(ConfStr().XXXControlPermissionApplyCanceledFmt, QStringLiteral("Bob")),
+      {"bob applies, then withdraws", kBob, 2, QString(), 2, 1, 1},
+      {"withdrawn", kBob, 1, WideFormat(ConfStr().XXXControlPermissionApplyCanceledFmt, QStringLiteral("Bob")),
        1, 1, 1},
-      {"bob granted", kBobId, 3, WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Bob")), 3, 1, 1},
-      {"carol granted: bob loses it", kCarolId, 3,
+      {"bob granted", kBob, 3, WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Bob")), 3, 1, 1},
+      {"carol granted: bob loses it", kCarol, 3,
        WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Carol")), 1, 3, 1},
-      {"I am granted", kMeId, 3, ConfStr().YouControlPermissionGranted, 1, 1, 3},
-      {"I release it", kMeId, 1, ConfStr().YouControlPermissionReleased, 1, 1, 1},
+      {"I am granted", kMe, 3, ConfStr().YouControlPermissionGranted, 1, 1, 3},
+      {"I release it", kMe, 1, ConfStr().YouControlPermissionReleased, 1, 1, 1},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -281,14 +281,14 @@ TEST_F(PalvoAppHandlers, VideoDevicesKeepTheirObjects) {
   const auto report = [&](int64_t user, const char* xml) {
     Inject(msg::kOnVideoUserDevices, ParamXml().AddLongLong(user).AddString(xml).ToString());
   };
-  report(kBobId, "<videolist defaultid='a'><video id='a' inuse='1'/><video id='b' inuse='0'/>"
+  report(kBob, "<videolist defaultid='a'><video id='a' inuse='1'/><video id='b' inuse='0'/>"
                  "<video id='c' inuse='1'/></videolist>");
   TFadexVideoDeviceList& bobs = m_bob->VideoDeviceIn().DeviceList();
   ASSERT_EQ(bobs.GetCount(), 2);
   EXPECT_EQ(bobs.GetItem(0)->id, QStringLiteral("a"));
   EXPECT_EQ(bobs.GetItem(1)->id, QStringLiteral("c"));
   const TFadexVideoDevice* kept = bobs.GetItem(1);
-  report(kBobId, "<videolist defaultid='c'><video id='c' inuse='1' fps='25'/><video id='d' inuse='1'/></videolist>");
+  report(kBob, "<videolist defaultid='c'><video id='c' inuse='1' fps='25'/><video id='d' inuse='1'/></videolist>");
   ASSERT_EQ(bobs.GetCount(), 2);
   EXPECT_EQ(bobs.GetItem(0), kept);
   EXPECT_EQ(bobs.GetItem(0)->fps, 25);
