@@ -163,6 +163,19 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
   viewer.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
   QCoreApplication::processEvents();
+  // The login call at the top, its result selected with its values below.
+  int loginCall = -1;
+  int loginResult = -1;
+  for (int row = 0; row < viewer.ItemCount(); ++row) {
+    if (loginCall < 0 && viewer.ItemText(row).startsWith(QStringLiteral("Facadex.ImLogin("))) loginCall = row;
+    if (loginResult < 0 && viewer.ItemText(row).startsWith(QStringLiteral("Facadex.OnImMeLoginResult"))) loginResult = row;
+  }
+  ASSERT_GE(loginCall, 0);
+  ASSERT_GT(loginResult, loginCall);
+  viewer.lvLogs->setCurrentIndex(viewer.lvLogs->model()->index(loginResult, 0));
+  viewer.lvLogs->scrollTo(viewer.lvLogs->model()->index(loginCall, 0), QAbstractItemView::PositionAtTop);
+  EXPECT_TRUE(viewer.memContent->toPlainText().contains(QStringLiteral("db-5000000101")));
+  QCoreApplication::processEvents();
   const QString shots = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
   ASSERT_FALSE(shots.isEmpty());
   QDir().mkpath(shots);
