@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/GuiServices.h"
@@ -29,9 +30,18 @@ int main(int argc, char** argv) {
   const long reports = Count(options, 1000, 50);
   const long rounds = Count(options, 9, 1);
 
+  QTemporaryDir home;
+  ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
   TGuiServicesScope services;
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
+  // Logged in as a guest: the statuses count, and no file is written.
+  app.GuestMode = 1;
+  TImMeLoginResultMsg login;
+  login.UserID = 5999999999;
+  login.Status = 1;
+  bus.Send(login);
+  if (!app.IsOnline()) return 1;
   for (long i = 0; i < reports; ++i)
     app.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='%1' nickname='user %1'/>").arg(6000000000 + i));
 

@@ -265,7 +265,7 @@ void TPalvoApp::SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet inf
 
 void TPalvoApp::MarkUserOnline(TUser* user) {
   if (user == nullptr) return;
-  const TUserStatusEnum status = user->IMUserInfo().GetStatus();
+  const TUserStatusEnum status = user->IMUserInfo().StoredStatus();
   if (status != usOffline && status != usOnline) return;
   user->IMUserInfo().SetStatus(usOnline);
   SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiStatus});

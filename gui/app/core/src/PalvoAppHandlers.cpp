@@ -155,7 +155,8 @@ void TPalvoApp::OnImUserStatusReportMsg(TImUserStatusReportMsg& msg) {
   if (user == nullptr) return;
   TUserBaseInfoTypeSet changes;
   const TUserStatusEnum status = StatusOf(msg.NewStatus);
-  if (user->IMUserInfo().GetStatus() != status) {
+  // The stored status: the shown one reads offline while not logged in.
+  if (user->IMUserInfo().StoredStatus() != status) {
     user->IMUserInfo().SetStatus(status);
     changes.Include(ubiStatus);
   }

@@ -120,7 +120,7 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
     drop.seen = true;
     drop.loginState = m_app->LoginState();
     for (int i = 0; i < m_app->AllUsers().GetCount(); ++i)
-      if (m_app->AllUsers().GetItem(i)->IMStatus() != usOffline) ++drop.online;
+      if (m_app->AllUsers().GetItem(i)->IMUserInfo().StoredStatus() != usOffline) ++drop.online;
     meNotes = 0;
   });
   bus.AddListener<TImMeLoginResultMsg>(&m_listener, [&](TImMeLoginResultMsg& msg) {

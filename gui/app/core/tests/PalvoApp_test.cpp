@@ -123,6 +123,17 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
             QStringLiteral("2\n2\nf1|2\nf2|0"));
   EXPECT_EQ(m_app->GroupFileTransRecords().GetCount(), 2);
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Cache")));
+
+  // The foundation's seams answer from the application.
+  TGuiServices& services = GuiServices();
+  EXPECT_EQ(services.CurrentUser(), static_cast<TListUser*>(me));
+  EXPECT_EQ(services.MyUserId(), kMeId);
+  m_app->SkinPath = QStringLiteral("/skins/blue/");
+  EXPECT_EQ(services.SkinPath(), QStringLiteral("/skins/blue/"));
+  QImage avatar;
+  EXPECT_TRUE(services.UserAvatar(kMeId, avatar));
+  EXPECT_FALSE(avatar.isNull());
+  EXPECT_FALSE(services.UserAvatar(kMeId + 1, avatar));
 }
 
 TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
@@ -140,7 +151,7 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   });
   InjectAndWait<TImServerDisconnectedMsg>(msg::kOnImDisconnected, ParamXml().ToString());
   EXPECT_EQ(m_app->LoginState(), 2);
-  EXPECT_EQ(me->IMStatus(), usOffline);
+  EXPECT_EQ(me->IMUserInfo().StoredStatus(), usOffline);
   ASSERT_EQ(notes.size(), 1u);
   notes.clear();
 
