@@ -25,7 +25,9 @@
 #include "quarv/VideoTextParam.h"
 #include "quarv/AddFriendHistoriesTable.h"
 #include "quarv/Vote.h"
+#include "quarv/BaseStreamQMsg.h"
 #include "quarv/WBoardMsgs.h"
+#include "util/ParamXml.h"
 
 namespace quarv::coretest {
 namespace {
@@ -327,6 +329,183 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
   // AcceptFriendInvite told the views at once.
   EXPECT_NE(std::find(m_app->sent.begin(), m_app->sent.end(), QStringLiteral("TUIIMAddFriendHistoryStateChangedMsg")),
             m_app->sent.end());
+}
+
+// A message without items is not sent; otherwise the text goes first, then
+// each picture and voice item in order, and the history, picture and voice
+// rows are written, but never for a conference.
+TEST_F(CmdSendersTest, ChatDataTextFirstThenItsBinaries) {
+  TChatData empty;
+  ExpectRequests("no items", [&] { Senders().Chat().SendChatData(0, empty, true, 42, 0); }, {});
+
+  auto makeMessage = [](const QString& pictureId, const QString& voiceId) {
+    auto data = std::make_unique<TChatData>();
+    auto text = New<TTextChatItem>();
+    text->Text = QStringLiteral("see this");
+    data->ItemList()->Add(std::move(text));
+    auto picture = New<TPictureChatItem>();
+    picture->GUID = pictureId;
+    picture->FileExt = QStringLiteral(".png");
+    auto graphic = std::make_unique<TGraphic>(TGraphicKind::Png);
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    graphic->SetImage(image);
+    picture->SetPicture(std::move(graphic));
+    data->ItemList()->Add(std::move(picture));
+    // A file-type icon drawn here travels inside the XML only.
+    data->ItemList()->Add(New<TFileExtPictureChatItem>());
+    auto voice = New<TAudioChatItem>();
+    voice->FileID = voiceId;
+    voice->FileExt = QStringLiteral(".mp3");
+    voice->Seconds = 7;
+    data->ItemList()->Add(std::move(voice));
+    return data;
+  };
+  const QString folder = m_dir.filePath(QStringLiteral("home/Palvo/Users/1000/"));
+  const auto oneToOne = makeMessage(QStringLiteral("pic-a"), QStringLiteral("voice-a"));
+  const std::vector<testrec::Line> made = Requests([&] { Senders().Chat().SendChatData(0, *oneToOne, true, 42, 0); });
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[0].id, Id("ChatSendTextMessage"));
+  EXPECT_EQ(made[0].Str(3), oneToOne->MessageID.toStdString());
+  EXPECT_EQ(made[0].Str(4), QString::fromUtf8(oneToOne->SaveToXmlUtf8(true)).toStdString());
+  EXPECT_EQ(Show({made[1], made[2]}, {}),
+            Show({{"ChatSendBinaryMessage",
+                   {"i:0", "l:0", "l:42", "i:2", "s:pic-a", "s:" + (folder + QStringLiteral("Images/pic-a.png")).toStdString()}},
+                  {"ChatSendBinaryMessage",
+                   {"i:0", "l:0", "l:42", "i:3", "s:voice-a",
+                    "s:" + (folder + QStringLiteral("Audios/voice-a.mp3")).toStdString()}}}));
+  // The picture was written where the module reads it.
+  EXPECT_FALSE(QImage(folder + QStringLiteral("Images/pic-a.png")).isNull());
+  EXPECT_EQ(Query(QStringLiteral("select MsgID, FromUserID, ToUserID, SaveDate, TransState from Histories_0_0_42;")),
+            oneToOne->MessageID + QStringLiteral("|1000|42|1800000000|0"));
+  EXPECT_EQ(Query(QStringLiteral("select GraphicID, FileExt, TransState, FromUserID, RemoteUserID from ChatGraphics;")),
+            QStringLiteral("pic-a|.png|-1|1000|42"));
+  EXPECT_EQ(Query(QStringLiteral("select AudioID, AudioSeconds, FileExt, TransState, ReadState from ChatAudios;")),
+            QStringLiteral("voice-a|7|.mp3|-1|1"));
+
+  // In a conference everything is sent and nothing is kept.
+  const auto inConf = makeMessage(QStringLiteral("pic-c"), QStringLiteral("voice-c"));
+  const std::vector<testrec::Line> conf = Requests([&] { Senders().Chat().SendChatData(4, *inConf, true, 0, 77); });
+  ASSERT_EQ(conf.size(), 3u);
+  EXPECT_EQ(conf[1].Str(4), "pic-c");
+  EXPECT_EQ(Query(QStringLiteral("select count(*) from ChatGraphics where GroupType = 4;")), QStringLiteral("0"));
+  EXPECT_EQ(Query(QStringLiteral("select count(*) from ChatAudios where GroupType = 4;")), QStringLiteral("0"));
+  EXPECT_EQ(Query(QStringLiteral("select count(*) from sqlite_master where name like 'Histories_4_%';")),
+            QStringLiteral("0"));
+}
+
+// A binary is watched for once whatever the letter case, and again after
+// its download failed.
+TEST_F(CmdSendersTest, BinaryWatchedOnceUntilItsDownloadFails) {
+  ExpectRequests("twice, two letter cases", [&] {
+    Senders().Chat().MonitorRecvPicture(QStringLiteral("Pic-W"));
+    Senders().Chat().MonitorRecvPicture(QStringLiteral("pic-w"));
+    Senders().Chat().MonitorRecvAudio(QStringLiteral("PIC-W"));
+  }, {{"ChatMonitorRecvBinary", {"i:2", "s:Pic-W"}}});
+
+  auto downloadEnded = [](int result) {
+    QObject owner;
+    bool seen = false;
+    MsgMonitor().AddListener<TChatMonitorRecvBinaryResultMsg>(&owner, [&](TChatMonitorRecvBinaryResultMsg&) { seen = true; });
+    ParamXml p;
+    p.AddInt(2).AddString("PIC-w").AddInt(result);
+    guicore::Inject(hubrix::msg::kOnChatMonitorRecvBinaryResult, p.ToString());
+    ASSERT_TRUE(guicore::ProcessUntil([&] { return seen; }));
+  };
+  downloadEnded(0);
+  ExpectRequests("after a download", [&] { Senders().Chat().MonitorRecvPicture(QStringLiteral("pic-w")); }, {});
+  downloadEnded(5);
+  ExpectRequests("after a failed download", [&] { Senders().Chat().MonitorRecvPicture(QStringLiteral("pic-w")); },
+                 {{"ChatMonitorRecvBinary", {"i:2", "s:pic-w"}}});
+}
+
+// The ids of the posted loop-back messages, as "<class> <fields>".
+QStringList Posted(const TTestApp& app) {
+  QStringList out;
+  for (const auto& msg : app.posted) {
+    QString text = msg->ClassName();
+    for (const QString& field : {QStringLiteral("GroupType"), QStringLiteral("GroupID"), QStringLiteral("FileName"),
+                                 QStringLiteral("DocShareType"), QStringLiteral("PageID"), QStringLiteral("SubIndex"),
+                                 QStringLiteral("DownloadResult"), QStringLiteral("FromUserID"),
+                                 QStringLiteral("DataID"), QStringLiteral("PlaceXml")}) {
+      if (const TPropInfo* prop = msg->ClassInfo().FindProp(field)) {
+        const QString value = prop->IsString() ? prop->GetStr(*msg) : QString::number(prop->GetOrd(*msg));
+        text += QLatin1Char(' ') + field + QLatin1Char('=') + value;
+      }
+    }
+    if (const auto* stream = dynamic_cast<const TBaseStreamQMsg*>(msg.get())) {
+      text += QStringLiteral(" data=") + QString::fromUtf8(stream->Data());
+    }
+    out << text;
+  }
+  return out;
+}
+
+// A document shared locally gets a whiteboard of its own whose operations
+// are answered on the bus; every other whiteboard goes to the module.
+TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
+  TWBoardCmdSender& wb = Senders().WBoard();
+  ExpectRequests("type 2", [&] { wb.CreateDocShare(4, QStringLiteral("/tmp/deck.png"), true, 2, 77); }, {});
+  const QString local = m_app->AppShare().LocalDocShareWBoardID;
+  ASSERT_FALSE(local.isEmpty());
+  ASSERT_EQ(m_app->posted.size(), 4u);
+  for (const auto& msg : m_app->posted) {
+    EXPECT_EQ(msg->ClassInfo().FindProp(QStringLiteral("WBoardID"))->GetStr(*msg), local);
+  }
+  EXPECT_EQ(Posted(*m_app),
+            (QStringList{QStringLiteral("TWBoardDocShareCreatedMsg GroupType=4 GroupID=77 FileName=/tmp/deck.png DocShareType=2"),
+                         QStringLiteral("TWBoardPageAddedMsg PageID=1"),
+                         QStringLiteral("TWBoardPageBackgroundMsg FileName=/tmp/deck.png PageID=1 DownloadResult=0"),
+                         QStringLiteral("TWBoardPageActivedMsg PageID=1 SubIndex=0 FromUserID=1000")}));
+  m_app->posted.clear();
+
+  ExpectRequests("local operations", [&] {
+    wb.ActivePage(local, 3, 1, 42, true);
+    wb.ChangePlace(local, 3, QStringLiteral("<place/>"));
+    wb.DeleteData(local, 3, {QStringLiteral("d1"), QStringLiteral("d2")});
+    wb.SendData(local, 3, true, TWBoardCmdSender::kAppendData, QByteArray("<line/>"), QStringLiteral("d3"));
+    wb.SendData(local, 3, false, TWBoardCmdSender::kAddData, QByteArray("<line/>"), QStringLiteral("d4"));
+    wb.SendData(local, 3, true, 7, QByteArray("<line/>"), QStringLiteral("d5"));
+    wb.DestroyWBoard(4, local, 77);
+  }, {});
+  EXPECT_EQ(Posted(*m_app),
+            (QStringList{QStringLiteral("TWBoardPageActivedMsg PageID=3 SubIndex=1 FromUserID=1000"),
+                         QStringLiteral("TWBoardPlaceChangedMsg PageID=3 PlaceXml=<place/>"),
+                         QStringLiteral("TWBoardDataRemovedMsg PageID=3 DataID=d1"),
+                         QStringLiteral("TWBoardDataRemovedMsg PageID=3 DataID=d2"),
+                         QStringLiteral("TWBoardDataAppendedMsg PageID=3 DataID=d3 data=<line/>"),
+                         QStringLiteral("TWBoardDestroyedMsg GroupType=4 GroupID=77")}));
+  m_app->posted.clear();
+
+  // Another whiteboard, an id differing in letter case included.
+  const QString other = local.toLower() == local ? local.toUpper() : local.toLower();
+  ExpectRequests("server operations", [&] {
+    wb.ActivePage(other, 0, 0, 42, true);
+    wb.ActivePage(QString(), 2, 0, 42, true);
+    wb.ActivePage(other, 2, 1, 42, false);
+    wb.DeleteData(other, 2, {QStringLiteral("d1"), QStringLiteral("d2")});
+    wb.SendData(other, 2, false, TWBoardCmdSender::kChangeData, QByteArray("<l/>"), QStringLiteral("d3"));
+    wb.SendData(other, 2, true, 9, QByteArray("<l/>"), QStringLiteral("d4"));
+    wb.DestroyWBoard(4, other, 77);
+    wb.CreateDocShare(4, QStringLiteral("/tmp/a.doc"), false, 1, 77);
+    wb.CreateDocShare(4, QStringLiteral("/tmp/a.doc"), false, 3, 77);
+  }, {{"WBoardActivePage", {"l:42", "s:" + other.toStdString(), "i:2", "i:1", "i:0"}},
+      {"WBoardDeleteData", {"s:" + other.toStdString(), "i:2", "s:d1"}},
+      {"WBoardDeleteData", {"s:" + other.toStdString(), "i:2", "s:d2"}},
+      {"WBoardChangeData", {"s:" + other.toStdString(), "i:2", "s:d3", "b:<l/>", "i:0"}},
+      {"WBoardDestroy", {"i:4", "l:77", "s:" + other.toStdString()}},
+      {"WBoardCreateDocShare", {"i:4", "l:77", "s:/tmp/a.doc", "i:0"}}});
+  EXPECT_TRUE(m_app->posted.empty());
+  EXPECT_EQ(m_app->AppShare().LocalDocShareWBoardID, local);
+}
+
+// A canceled print is remembered once, whatever the letter case.
+TEST_F(CmdSendersTest, CanceledPrintRememberedOnce) {
+  ExpectRequests("cancel twice", [&] {
+    Senders().WBoard().CancelPrint(QStringLiteral("WB-1"));
+    Senders().WBoard().CancelPrint(QStringLiteral("wb-1"));
+  }, {{"WBoardCancelPrint", {"s:WB-1"}}, {"WBoardCancelPrint", {"s:wb-1"}}});
+  EXPECT_EQ(m_app->canceledPrints, QStringList{QStringLiteral("WB-1")});
 }
 
 }  // namespace
