@@ -12,8 +12,6 @@
 
 namespace quarv::coretest {
 
-int64_t TTestApp::MyUserID() const { return m_model.me ? m_model.me->GetUserID() : 0; }
-
 QString XmlShape(const QString& xml) {
   QXmlStreamReader reader(xml);
   QString shape;

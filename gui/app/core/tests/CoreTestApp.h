@@ -21,6 +21,7 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfObject.h"
 #include "quarv/QMsgMonitor.h"
+#include "quarv/User.h"
 #include "quarv/UserDB.h"
 
 namespace quarv::coretest {
@@ -34,7 +35,7 @@ class TTestApp : public CmdSenderContext {
       : m_model(model), m_conf(*this), m_appShare(*this), m_senders(*this) {}
 
   TUser* Me() const override { return m_model.me; }
-  int64_t MyUserID() const override;
+  int64_t MyUserID() const override { return m_model.me ? m_model.me->GetUserID() : 0; }
   int64_t GetServerTimeUtc() const override { return serverTime; }
   TConfObject& Conf() override { return m_conf; }
   TAppShareObject& AppShare() override { return m_appShare; }
