@@ -383,6 +383,23 @@ TEST_F(CmdSendersTest, ChatDataTextFirstThenItsBinaries) {
   EXPECT_EQ(Query(QStringLiteral("select AudioID, AudioSeconds, FileExt, TransState, ReadState from ChatAudios;")),
             QStringLiteral("voice-a|7|.mp3|-1|1"));
 
+  // A voice message or picture whose id names no safe file travels inside
+  // the text only.
+  TChatData unsafe;
+  auto voice = New<TAudioChatItem>();
+  voice->FileID = QStringLiteral("..");
+  voice->FileExt = QStringLiteral(".mp3");
+  unsafe.ItemList()->Add(std::move(voice));
+  auto picture = New<TPictureChatItem>();
+  picture->GUID = QStringLiteral("bad\u0001id");
+  auto graphic = std::make_unique<TGraphic>(TGraphicKind::Png);
+  graphic->SetImage(QImage(2, 2, QImage::Format_ARGB32));
+  picture->SetPicture(std::move(graphic));
+  unsafe.ItemList()->Add(std::move(picture));
+  const std::vector<testrec::Line> unsafeMade = Requests([&] { Senders().Chat().SendChatData(0, unsafe, false, 42, 0); });
+  ASSERT_EQ(unsafeMade.size(), 1u);
+  EXPECT_EQ(unsafeMade[0].id, Id("ChatSendTextMessage"));
+
   // In a conference everything is sent and nothing is kept.
   const auto inConf = makeMessage(QStringLiteral("pic-c"), QStringLiteral("voice-c"));
   const std::vector<testrec::Line> conf = Requests([&] { Senders().Chat().SendChatData(4, *inConf, true, 0, 77); });
