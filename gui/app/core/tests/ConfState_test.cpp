@@ -4,6 +4,8 @@
 // through a recording runner.
 
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include "CoreTestApp.h"
@@ -330,6 +332,33 @@ TEST_F(DragTest, VideoPictureCarriesItsSourceCell) {
   EXPECT_EQ(m_runner->duringData, &cell);
   EXPECT_EQ(m_runner->imageSize, QSize(32, 24));
   ExpectEmpty();
+}
+
+// The program's runner on the offscreen platform: a press and its release,
+// sent one after the other as tests send them, make no drag and do not wait.
+TEST_F(ConfStateTest, NoDragWithoutAWindowSystem) {
+  TDragObject drag(*m_app);
+  class TPressSource : public QWidget {
+   public:
+    TPressSource(TDragObject& d, TUser* u) : m_drag(d), m_user(u) {}
+    int presses = 0;
+    bool dragged = true;
+
+   protected:
+    void mousePressEvent(QMouseEvent* event) override {
+      ++presses;
+      dragged = m_drag.DragUsers(this, event->position().toPoint(), {m_user});
+    }
+
+   private:
+    TDragObject& m_drag;
+    TUser* m_user;
+  } source(drag, m_bob);
+  source.resize(100, 100);
+  source.show();
+  QTest::mouseClick(&source, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_EQ(source.presses, 1);
+  EXPECT_FALSE(source.dragged);
 }
 
 }  // namespace
