@@ -80,8 +80,13 @@ void TChatCmdSender::SendChatData(int groupType, const TChatData& chatData, bool
       // A file-type icon drawn locally travels inside the XML only.
       if (picture->HasBinary()) SendPicture(groupType, *picture, store, toUserId, groupId);
     } else if (const auto* audio = dynamic_cast<const TAudioChatItem*>(item)) {
-      SendAudio(groupType, audio->FileID, store, audio->Seconds, TPalvofn::GetAudioFileName(audio->FileID, audio->FileExt),
-                toUserId, groupId);
+      const QString fileName = TPalvofn::GetAudioFileName(audio->FileID, audio->FileExt);
+      if (fileName.isEmpty()) {
+        PalvoLog().Log(kSenderClass, QStringLiteral("SendChatData"), lmtWarning,
+                       QStringLiteral("no file for the voice message %1").arg(audio->FileID));
+        continue;
+      }
+      SendAudio(groupType, audio->FileID, store, audio->Seconds, fileName, toUserId, groupId);
     }
   }
 }

@@ -43,6 +43,11 @@ class TDragStartWatch : public QObject {
 
 bool TQtDragRunner::WaitForDragStart(QWidget* source, const QPoint& pressPos) {
   if (source == nullptr || QGuiApplication::mouseButtons() == Qt::NoButton) return false;
+  // Without a window system there is no pointer to move and no drag to run;
+  // a press sent by a test would otherwise wait here for a release that is
+  // sent only after the press returns.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
   QPointer<QWidget> guard(source);
   QEventLoop loop;
   TDragStartWatch watch(loop, source->mapToGlobal(pressPos));

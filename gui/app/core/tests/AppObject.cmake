@@ -1,4 +1,3 @@
-find_package(Qt6 REQUIRED COMPONENTS Test)
 # The application object and its handlers on a GUI-core test folder of their
 # own (appcore/quarvplatform.cfg): the real facade, core and Setrix, and
 # recorder copies, Parlix among them answering a login as the IM module does.

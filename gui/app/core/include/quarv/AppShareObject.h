@@ -42,13 +42,16 @@ class TAppShareObject {
   // device shared now, and control is granted.
   bool AcceptsControlData(const QString& deviceId) const;
 
-  // The shared application's icon, process (0 for the whole screen), main
-  // window, name as chosen, and the screen shared.
+  // The shared application's icon and its image index in the chooser's
+  // list (0: the icon is used), its process (0 for the whole screen), main
+  // window, name as chosen, the screen shared, and the share's host user.
   QIcon AppIcon;
+  int ImageIndex = 0;
   uint32_t ProcessID = 0;
   uintptr_t AppWindow = 0;
   QString AppName;
   int ScreenIndex = 0;
+  int64_t HostUserID = 0;
   // The whiteboard of a document shared locally, without the server: the
   // whiteboard sender answers its operations inside the GUI. Empty when none.
   QString LocalDocShareWBoardID;

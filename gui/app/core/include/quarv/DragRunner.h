@@ -22,7 +22,8 @@ class TDragRunner {
   // Called inside the mouse press that may start a drag: waits until the
   // pointer, a button held, moves the system's drag distance away from the
   // press point in the source (true), or until the button is released, no
-  // button is down or the source goes (false).
+  // button is down or the source goes (false). Without a window system
+  // (the offscreen platform) there is no drag: false at once.
   virtual bool WaitForDragStart(QWidget* source, const QPoint& pressPos) = 0;
   // Runs the drag until the drop or its cancel, with the image under the
   // pointer; the drop action (Qt::IgnoreAction when canceled).
