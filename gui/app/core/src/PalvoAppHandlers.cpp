@@ -64,6 +64,27 @@ void AddOnce(List& list, Item* item) {
   if (list.IndexOf(item) < 0) list.Add(item);
 }
 
+// Calls merge for each item with an id of a reported list of the expected
+// kind; false when the list is of another kind.
+template <class ItemList, class Merge>
+bool MergeReported(TQuarvObjectList* list, Merge merge) {
+  auto* items = dynamic_cast<ItemList*>(list);
+  if (items == nullptr) return false;
+  for (int i = 0; i < items->GetCount(); ++i)
+    if (items->GetItem(i)->id != 0) merge(*items->GetItem(i));
+  return true;
+}
+
+// The registered object of the id, or a new one given the id by setId.
+template <class T, class Registry, class SetId>
+T* FindOrRegister(Registry& registry, int64_t id, SetId setId) {
+  if (auto* found = static_cast<T*>(registry.Find(id))) return found;
+  auto created = std::make_unique<T>();
+  setId(*created);
+  std::unique_ptr<TQuarvBase> base = std::move(created);
+  return static_cast<T*>(static_cast<TBaseAllDataList&>(registry).GetItem(registry.Insert(base)));
+}
+
 }  // namespace
 
 void TPalvoApp::SubscribeBusMsgs() {
@@ -256,92 +277,47 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
     msg.SetAttachObject(parsed.release(), true);
   }
   TQuarvObjectList* list = msg.AttachObject();
+  bool merged = false;
   switch (msg.GroupType) {
     case kGroupPub:
-      if (auto* groups = dynamic_cast<TFadexPubGroupList*>(list)) {
-        for (int i = 0; i < groups->GetCount(); ++i) {
-          const TFadexPubGroup* item = groups->GetItem(i);
-          if (item->id == 0) continue;
-          TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item->id);
-          group->AssignFromFadexPubGroup(*item);
-          AddOnce(MyPubGroups(), group);
-        }
-        return;
-      }
+      merged = MergeReported<TFadexPubGroupList>(list, [this](const TFadexPubGroup& item) {
+        TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);
+        group->AssignFromFadexPubGroup(item);
+        AddOnce(MyPubGroups(), group);
+      });
       break;
     case kGroupFriend:
-      if (auto* groups = dynamic_cast<TFadexFriendGroupList*>(list)) {
-        for (int i = 0; i < groups->GetCount(); ++i) {
-          const TFadexFriendGroup* item = groups->GetItem(i);
-          if (item->id == 0) continue;
-          TFriendGroup* group = AllFriendGroups().FindFriendGroup(item->id);
-          if (group == nullptr) {
-            std::unique_ptr<TQuarvBase> created = std::make_unique<TFriendGroup>();
-            static_cast<TFriendGroup*>(created.get())->ID = item->id;
-            group = AllFriendGroups().GetItem(AllFriendGroups().Insert(created));
-          }
-          group->AssignFromFadexFriendGroup(*item);
-          AddOnce(MyFriendGroups(), group);
-        }
-        if (MyFriendGroups().GetCount() > 0) MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
-        return;
-      }
+      merged = MergeReported<TFadexFriendGroupList>(list, [this](const TFadexFriendGroup& item) {
+        TFriendGroup* group =
+            FindOrRegister<TFriendGroup>(AllFriendGroups(), item.id, [&](TFriendGroup& g) { g.ID = item.id; });
+        group->AssignFromFadexFriendGroup(item);
+        AddOnce(MyFriendGroups(), group);
+      });
+      if (merged && MyFriendGroups().GetCount() > 0) MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
       break;
     case kGroupCrowd:
-      if (auto* crowds = dynamic_cast<TFadexCrowdList*>(list)) {
-        for (int i = 0; i < crowds->GetCount(); ++i) {
-          const TFadexCrowd* item = crowds->GetItem(i);
-          if (item->id == 0) continue;
-          TCrowd* crowd = AllCrowds().FindCrowd(item->id);
-          if (crowd == nullptr) {
-            std::unique_ptr<TQuarvBase> created = std::make_unique<TCrowd>();
-            static_cast<TCrowd*>(created.get())->SetCrowdID(item->id);
-            crowd = AllCrowds().GetItem(AllCrowds().Insert(created));
-          }
-          crowd->AssignFromFadexCrowd(*item);
-          AddOnce(MyCrowds(), crowd);
-        }
-        return;
-      }
+      merged = MergeReported<TFadexCrowdList>(list, [this](const TFadexCrowd& item) {
+        TCrowd* crowd = FindOrRegister<TCrowd>(AllCrowds(), item.id, [&](TCrowd& c) { c.SetCrowdID(item.id); });
+        crowd->AssignFromFadexCrowd(item);
+        AddOnce(MyCrowds(), crowd);
+      });
       break;
     case kGroupConf:
-      if (auto* confs = dynamic_cast<TFadexConfList*>(list)) {
-        for (int i = 0; i < confs->GetCount(); ++i) {
-          const TFadexConf* item = confs->GetItem(i);
-          if (item->id == 0) continue;
-          TConf* conf = AllConfs().FindConf(item->id);
-          if (conf == nullptr) {
-            std::unique_ptr<TQuarvBase> created = std::make_unique<TConf>();
-            static_cast<TConf*>(created.get())->ConfID = item->id;
-            conf = AllConfs().GetItem(AllConfs().Insert(created));
-          }
-          conf->AssignFromFadexConf(*item);
-          AddOnce(MyConfs(), conf);
-        }
-        MyConfs().SortByStartTime();
-        return;
-      }
+      merged = MergeReported<TFadexConfList>(list, [this](const TFadexConf& item) { AddOnce(MyConfs(), MergeConf(item)); });
+      if (merged) MyConfs().SortByStartTime();
       break;
     case kGroupDiscussion:
-      if (auto* discussions = dynamic_cast<TFadexDiscussionList*>(list)) {
-        for (int i = 0; i < discussions->GetCount(); ++i) {
-          const TFadexDiscussion* item = discussions->GetItem(i);
-          if (item->id == 0) continue;
-          TDiscussion* discussion = AllDiscussions().FindDiscussion(item->id);
-          if (discussion == nullptr) {
-            std::unique_ptr<TQuarvBase> created = std::make_unique<TDiscussion>();
-            static_cast<TDiscussion*>(created.get())->SetDiscussionID(item->id);
-            discussion = AllDiscussions().GetItem(AllDiscussions().Insert(created));
-          }
-          discussion->AssignFromFadexDiscussion(*item);
-          AddOnce(MyDiscussions(), discussion);
-        }
-        return;
-      }
+      merged = MergeReported<TFadexDiscussionList>(list, [this](const TFadexDiscussion& item) {
+        TDiscussion* discussion = FindOrRegister<TDiscussion>(AllDiscussions(), item.id,
+                                                              [&](TDiscussion& d) { d.SetDiscussionID(item.id); });
+        discussion->AssignFromFadexDiscussion(item);
+        AddOnce(MyDiscussions(), discussion);
+      });
       break;
     default:
       break;
   }
+  if (merged) return;
   Warn(QStringLiteral("OnGroupListReportMsg"), QStringLiteral("a list that is not of group type %1").arg(msg.GroupType));
 }
 
@@ -517,6 +493,12 @@ void TPalvoApp::ConfBaseInfoReport(int64_t confId, const QString& xml) {
   }
 }
 
+TConf* TPalvoApp::MergeConf(const TFadexConf& item) {
+  TConf* conf = FindOrRegister<TConf>(AllConfs(), item.id, [&](TConf& c) { c.ConfID = item.id; });
+  conf->AssignFromFadexConf(item);
+  return conf;
+}
+
 // ---- organisation servers ----
 
 void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
@@ -532,29 +514,17 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
     Warn(QStringLiteral("OnServerGroupListReportMsg"), QStringLiteral("a server document that does not read"));
     return;
   }
-  if (auto* groups = dynamic_cast<TFadexPubGroupList*>(msg.GroupList.get())) {
+  if (MergeReported<TFadexPubGroupList>(msg.GroupList.get(), [&](const TFadexPubGroup& item) {
+        TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);
+        group->AssignFromFadexPubGroup(item);
+        AddOnce(server->Groups(), group);
+      })) {
     AddOnce(MyOrgServers(), server);
-    for (int i = 0; i < groups->GetCount(); ++i) {
-      const TFadexPubGroup* item = groups->GetItem(i);
-      if (item->id == 0) continue;
-      TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item->id);
-      group->AssignFromFadexPubGroup(*item);
-      AddOnce(server->Groups(), group);
-    }
-  } else if (auto* confs = dynamic_cast<TFadexConfList*>(msg.GroupList.get())) {
-    for (int i = 0; i < confs->GetCount(); ++i) {
-      const TFadexConf* item = confs->GetItem(i);
-      if (item->id == 0) continue;
-      TConf* conf = AllConfs().FindConf(item->id);
-      if (conf == nullptr) {
-        std::unique_ptr<TQuarvBase> created = std::make_unique<TConf>();
-        static_cast<TConf*>(created.get())->ConfID = item->id;
-        conf = AllConfs().GetItem(AllConfs().Insert(created));
-      }
-      conf->AssignFromFadexConf(*item);
-      m_confServers[conf->ConfID] = msg.ServerID;
-      AddOnce(MyConfs(), conf);
-    }
+  } else if (MergeReported<TFadexConfList>(msg.GroupList.get(), [&](const TFadexConf& item) {
+               TConf* conf = MergeConf(item);
+               m_confServers[conf->ConfID] = msg.ServerID;
+               AddOnce(MyConfs(), conf);
+             })) {
     MyConfs().SortByStartTime();
   } else {
     Warn(QStringLiteral("OnServerGroupListReportMsg"),

@@ -84,6 +84,7 @@ class TAudioEnumDeviceMsg;
 class TWBoardDestroyedMsg;
 class TWBoardPageAddedMsg;
 class TAppShareRecvControlDataMsg;
+class TFadexConf;
 class TFadexDeviceList;
 class TFadexVideoIn;
 
@@ -265,6 +266,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
 
   void SetControlPermission(TUser& user, int state);
   void ConfBaseInfoReport(int64_t confId, const QString& xml);
+  // The conference of a reported item, registered when new, assigned from it.
+  TConf* MergeConf(const TFadexConf& item);
   // A warning about network input that was left out.
   void Warn(const QString& handler, const QString& text) const;
 
