@@ -189,6 +189,16 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        },
        {{"AudioInviteChat", {v, "l:42"}}, {"AudioAcceptChat", {v, "l:42"}}, {"AudioCancelChat", {v, "l:42"}}},
        QStringLiteral("select count(*) from ChatMedias where MediaChatID = '%1';").arg(video), QStringLiteral("0")},
+      {"audio RefuseChat", [&] {
+         const QString refused = MakeMediaSessionId(kMediaSessionAudio);
+         Senders().Audio().InviteChat(refused, 43);
+         m_app->serverTime = 1800000030;
+         Senders().Audio().RefuseChat(refused, 43);
+         m_app->serverTime = 1800000000;
+       },
+       {{"AudioInviteChat", {"s:*", "l:43"}}, {"AudioRefuseChat", {"s:*", "l:43"}}},
+       QStringLiteral("select MediaState, EndDate from ChatMedias where RemoteUserID = 43;"),
+       QStringLiteral("0|1800000030")},
       {"EndTestDevice", [&] { Senders().Audio().EndTestDevice(QStringLiteral("in"), QStringLiteral("out")); }, {}},
       // One-to-one video calls: always recorded, media type 1.
       {"video InviteChat", [&] { Senders().Video().InviteChat(video, 42, QStringLiteral("cam")); },
@@ -206,6 +216,20 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        {{"VideoAcceptChat", {v, "l:42", "s:cam"}}, {"VideoRefuseChat", {v, "l:42", "s:cam"}}},
        QStringLiteral("select MediaState, EndDate from ChatMedias where MediaChatID = '%1';").arg(video),
        QStringLiteral("1|1800000060")},
+      {"video CancelChat, CloseChat", [&] {
+         const QString canceled = MakeMediaSessionId(kMediaSessionVideo);
+         const QString closed = MakeMediaSessionId(kMediaSessionVideo);
+         Senders().Video().InviteChat(canceled, 44, QStringLiteral("cam"));
+         Senders().Video().InviteChat(closed, 45, QStringLiteral("cam"));
+         Senders().Video().CancelChat(canceled, 44, QStringLiteral("cam"));
+         Senders().Video().CloseChat(closed, 45, QStringLiteral("cam"));
+       },
+       {{"VideoInviteChat", {"s:*", "l:44", "s:cam"}},
+        {"VideoInviteChat", {"s:*", "l:45", "s:cam"}},
+        {"VideoCancelChat", {"s:*", "l:44", "s:cam"}},
+        {"VideoCloseChat", {"s:*", "l:45", "s:cam"}}},
+       QStringLiteral("select RemoteUserID, EndDate from ChatMedias where RemoteUserID in (44, 45) order by 1;"),
+       QStringLiteral("44|1800000000\n45|1800000000")},
       {"EnableDevice", [&] { Senders().Video().EnableDevice(QStringLiteral("cam"), true); },
        {{"VideoEnableDevice", {"s:cam", "i:1"}}}},
       {"SetVideoFilter", [&] { Senders().Video().SetVideoFilter(&view, QStringLiteral("sharpen"), false); },
@@ -262,6 +286,12 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        {{"GroupInviteUsers", {"i:3", "X:crowd*", "x:userlist[user id=42 nickname=bob commentname=]", "s:"}}}},
       {"crowd KickUsers", [&] { Senders().Crowd().KickUsers({m_bob, m_ctx->me}, 9); },
        {{"GroupKickUser", {"i:3", "l:9", "l:42"}}, {"GroupKickUser", {"i:3", "l:9", "l:1000"}}}},
+      {"DestroyCrowd, LeaveCrowd, SearchCrowds", [&] {
+         Senders().Crowd().DestroyCrowd(9);
+         Senders().Crowd().LeaveCrowd(9);
+         Senders().Crowd().SearchCrowds(QStringLiteral("tea"), 20, 10);
+       },
+       {{"GroupDestroy", {"i:3", "l:9"}}, {"GroupLeave", {"i:3", "l:9"}}, {"GroupSearch", {"i:3", "s:tea", "i:20", "i:10"}}}},
       {"ApplyJoin", [&] { Senders().Crowd().ApplyJoin(*m_crowd, QStringLiteral("Bob"), QStringLiteral("let me in")); },
        {{"GroupApplyJoin", {"i:3", "l:9", "s:let me in"}}},
        QStringLiteral("select CrowdAuthType, RemoteUserID, RemoteUserNickname, FromUserID, ToUserID, JoinState, "
@@ -274,6 +304,19 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        QStringLiteral("select FromUserID, ToUserID, JoinState, ApplyReason, RefuseReason "
                       "from JoinCrowdHistories where CrowdID = 9 and RemoteUserID = 44;"),
        QStringLiteral("44|1000|2||full")},
+      {"AcceptApplyJoin", [&] { Senders().Crowd().AcceptApplyJoin(*m_crowd, QStringLiteral("Gus"), 47); },
+       {{"GroupAcceptApplyJoin", {"i:3", "l:9", "l:47"}}},
+       QStringLiteral("select CrowdXml like '<crowd %', FromUserID, ToUserID, JoinState from JoinCrowdHistories "
+                      "where CrowdID = 9 and RemoteUserID = 47;"),
+       QStringLiteral("1|47|1000|1")},
+      {"RefuseInvite", [&] {
+         Senders().Crowd().RefuseInvite(QStringLiteral("<crowd id='13'/>"), 1, QStringLiteral("Hal"),
+                                        QStringLiteral("busy"), 48, 13);
+       },
+       {{"GroupRefuseInvite", {"i:3", "l:13", "l:48", "s:busy"}}},
+       QStringLiteral("select CrowdXml, FromUserID, ToUserID, JoinState, ApplyReason, RefuseReason "
+                      "from JoinCrowdHistories where CrowdID = 13;"),
+       QStringLiteral("<crowd id='13'/>|48|1000|2||busy")},
       {"AcceptInvite", [&] {
          Senders().Crowd().AcceptInvite(QStringLiteral("<crowd id='12'/>"), 2, QStringLiteral("Eve"), 45, 12);
        },
@@ -288,6 +331,7 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        {{"GroupInviteUsers", {"i:5", "X:discussion*", "x:userlist[user id=42 nickname=bob commentname=]", "s:"}}}},
       {"ModifyDiscussion", [&] { Senders().Discussion().ModifyDiscussion(*m_discussion); },
        {{"GroupModify", {"i:5", "l:11", "x:discussion*"}}}},
+      {"LeaveDiscussion", [&] { Senders().Discussion().LeaveDiscussion(11); }, {{"GroupLeave", {"i:5", "l:11"}}}},
       {"discussion KickUsers", [&] { Senders().Discussion().KickUsers({m_bob}, 11); },
        {{"GroupKickUser", {"i:5", "l:11", "l:42"}}}},
       // Files, SMS, SIP, votes and the update check.
@@ -313,7 +357,9 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        },
        {{"SipInviteChat", {"s:sip:a@b", "i:0"}}, {"SipAcceptChat", {"s:sip:a@b", "i:0"}}}},
       {"CreateVote", [&] { Senders().Vote().CreateVote(QStringLiteral("v1"), QStringLiteral("Pizza?"), questions, 1, 6); },
-       {{"VoteCreate", {"s:v1", "s:Pizza?", "i:1", "i:6", "b:*"}}}},
+       {{"VoteCreate", {"s:v1", "s:Pizza?", "i:1", "i:6", "b:<?xml*"}}}},
+      {"ChangeContent", [&] { Senders().Vote().ChangeContent(QStringLiteral("v1"), QStringLiteral("Pasta?"), questions); },
+       {{"VoteChangeContent", {"s:v1", "s:Pasta?", "b:<?xml*"}}}},
       {"StartCheck twice, StopCheck twice", [&] {
          Senders().Update().StartCheck();
          Senders().Update().StartCheck();
@@ -329,6 +375,23 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
   // AcceptFriendInvite told the views at once.
   EXPECT_NE(std::find(m_app->sent.begin(), m_app->sent.end(), QStringLiteral("TUIIMAddFriendHistoryStateChangedMsg")),
             m_app->sent.end());
+}
+
+// Setting the server's address keeps its port and the other way round
+// (answered by the configuration module of the folder).
+TEST_F(CmdSendersTest, ServerAddressAndPortSetOneAtATime) {
+  TConfigCmdSender& config = Senders().Config();
+  const QString address = config.GetServerAddress();
+  ASSERT_EQ(address, QStringLiteral("127.0.0.1"));
+  config.SetServerPort(9200);
+  EXPECT_EQ(config.GetServerAddress(), address);
+  EXPECT_EQ(config.GetServerPort(), 9200);
+  config.SetServerAddress(QStringLiteral("127.0.0.2"));
+  EXPECT_EQ(config.GetServerAddress(), QStringLiteral("127.0.0.2"));
+  EXPECT_EQ(config.GetServerPort(), 9200);
+  // What the folder's other tests expect.
+  config.SetServerAddress(address);
+  config.SetServerPort(9100);
 }
 
 // A message without items is not sent; otherwise the text goes first, then
