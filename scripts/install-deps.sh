@@ -39,6 +39,8 @@ packages=(
   # the fixed font of the row-painting tests, and the private session bus of
   # the file-manager test
   fonts-dejavu-core dbus
+  # the X server and the pointer driver of the X11 drag check
+  xvfb xdotool
 )
 
 missing=()

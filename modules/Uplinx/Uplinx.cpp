@@ -110,12 +110,12 @@ int CUplinx::ConnectC2S() {
   // the re-creation of this session's connection.
   m_bLogout = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    m_bConnSucc = false;
     std::string ip;
     int port = 0;
     ReadServer(ip, port);
 
     bool haveChannel = false;
+    bool channelUp = false;
     std::string channelIP;
     int channelPort = 0;
     {
@@ -123,13 +123,18 @@ int CUplinx::ConnectC2S() {
       std::unique_ptr<CMutexProxy> hold(LockMediaProxy(m_sMediaID, proxy));
       if (proxy) {
         haveChannel = true;
+        channelUp = proxy->IsConnected();
         channelIP = proxy->GetIP();
         channelPort = proxy->GetPort();
       }
     }
     if (haveChannel) {
       if (channelIP == ip && channelPort == port) {
-        SendProtocolMessage(channelIP);
+        // The session's connection stays what it was: one that is up gets
+        // the handshake now; one still opening gets it when it opens; one
+        // the server has just dropped (a login asked for again racing the
+        // close) is re-created and handshaken like any lost connection.
+        if (channelUp) SendProtocolMessage(channelIP);
         return 0;
       }
       closeMediaChannel(m_sMediaID);
@@ -155,6 +160,8 @@ int CUplinx::ConnectC2S() {
       m_core->Invoke(hubrix::msg::kUseProxy, proxyList.ToString());
       OnUseProxy(0, "", 0, "", "", "");
     }
+    // A new connection: it counts as up once it opens.
+    m_bConnSucc = false;
     createMediaChannelLocked(m_sMediaID, ip, port, true, true);
     return 0;
   }

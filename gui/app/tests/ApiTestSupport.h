@@ -64,9 +64,6 @@ inline QString MaskPointers(QString text) {
   return text.replace(pointer, QStringLiteral("0x?"));
 }
 
-// The ids text of every request of the catalogue.
-std::string RequestIds();
-
 // Starts the facade once: recorder ids, data folder, the seventeen
 // registrations, the log hook.
 class ApiTest : public ::testing::Test {

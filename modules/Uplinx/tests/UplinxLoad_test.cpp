@@ -245,6 +245,22 @@ TEST(UplinxLoad, ServerCloseGivesDisconnectAndANewHandshake) {
   EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
 }
 
+// A connect request on the open connection (a login asked for again) leaves
+// it a connection that is re-created when the server drops it.
+TEST(UplinxLoad, ServerCloseAfterASecondConnectRequestStillReconnects) {
+  Fixture f;
+  ASSERT_TRUE(f.server.Ready());
+  f.Start(Config(f.server.Port("signalling")));
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline());
+  Connect(*f.bus);
+  ASSERT_TRUE(f.WaitOnline(2));
+  ASSERT_TRUE(f.server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
+  ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
+  ASSERT_TRUE(f.WaitOnline(3));
+  EXPECT_EQ(f.server.Connections("signalling").size(), 2u);
+}
+
 TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
   Fixture f;
   ASSERT_TRUE(f.server.Ready());

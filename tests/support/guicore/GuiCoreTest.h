@@ -84,6 +84,55 @@ class CoreShutdown : public ::testing::Environment {
   }
 };
 
+// The recorder ids text of every request of the catalogue (the facade's
+// posted requests), for a copy that records them all.
+inline std::string RequestIds() {
+  struct Row {
+    const char* name;
+    const char* kinds;
+  };
+  static const Row rows[] = {
+#define FACADEX_POST(exportName, id, n, ...) {#exportName, #__VA_ARGS__},
+#define FACADEX_SEND(...)
+#define FACADEX_SEND_EACH(...)
+#define FACADEX_SEND_BUFFER(...)
+#include "hubrix/Requests.def"
+#undef FACADEX_POST
+#undef FACADEX_SEND
+#undef FACADEX_SEND_EACH
+#undef FACADEX_SEND_BUFFER
+  };
+  std::string ids;
+  for (const Row& row : rows) {
+    const std::string name = row.name;
+    std::string letters;
+    for (const char* k = row.kinds; *k != '\0'; ++k) {
+      switch (*k) {
+        case 'S':
+          letters += 's';
+          break;
+        case 'I':
+        case 'B':
+          letters += 'i';
+          break;
+        case 'L':
+          letters += 'l';
+          break;
+        case 'Y':
+          letters += 'b';
+          break;
+        case 'N':
+          letters += 'n';
+          break;
+        default:
+          break;  // separators
+      }
+    }
+    ids += name + "=" + letters + ";";
+  }
+  return ids;
+}
+
 // Posts (or sends, on this thread) an event as a module does.
 inline void Inject(int eventId, const std::string& params, bool send = false) {
   ParamXml inject;

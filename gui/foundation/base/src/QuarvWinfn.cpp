@@ -265,6 +265,10 @@ bool TQuarvWinfn::Confirm(QWidget* owner, const QString& text, bool silent, cons
   return MessageBox(owner, text, mbYesNo | mbIconQuestion, caption) == idYes;
 }
 
+bool TQuarvWinfn::StartProcess(const QString& program, const QStringList& args, const QString& folder) {
+  return StartProgram(program, args, folder);
+}
+
 int TQuarvWinfn::ShellExecute(QWidget*, const QString&, int, const QString& folder, const QString& parameters,
                               const QString& file) {
   const QFileInfo info(file);

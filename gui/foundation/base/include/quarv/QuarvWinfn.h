@@ -85,6 +85,9 @@ class TQuarvWinfn {
   static int ShellExecute(QWidget* owner, const QString& verb, int showCommand, const QString& folder,
                           const QString& parameters, const QString& file);
   static int ShellOpen(const QString& fileOrAddress);
+  // Starts a program detached with its arguments, each one argument as
+  // given (never split or joined), through the services object's starter.
+  static bool StartProcess(const QString& program, const QStringList& args, const QString& folder);
   // ShellOpen; when that fails for an http(s) address, the web browser program.
   static int OpenUrl(const QString& address);
   // Asks the file manager on the session bus to show the file selected

@@ -1,0 +1,164 @@
+#pragma once
+
+// The fixture of the application object's tests on their GUI-core test
+// folder (appcore/quarvplatform.cfg): the real facade, core and Setrix, and
+// FakeRecorder copies, Parlix among them, which answers a login request as
+// the IM module would (20012, then 20003 with the id, server time, status
+// and DBID taken from the request's user, password, status and UI id).
+// The facade starts once per process, on a data folder of its own; each
+// test gets a fresh services object, a fresh per-user data folder
+// ($XDG_DATA_HOME) and a fresh application object subscribed to the
+// process's bus.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "GuiCoreTest.h"
+#include "QtTestLoop.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IMyConfig.h"
+#include "quarv/IReminderManager.h"
+#include "quarv/ImApi.h"
+#include "quarv/ImMsgs.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/QMsgMonitor.h"
+#include "quarv/QuarvPaths.h"
+#include "quarv/UIQMsgs.h"
+#include "util/ParamXml.h"
+
+namespace quarv::appcoretest {
+
+using palvotest::ProcessUntil;
+
+// A settings object that counts its loads and saves.
+struct TSettingsCounts {
+  int created = 0;
+  int loads = 0;
+  int saves = 0;
+};
+
+class TCountingConfig : public IMyConfig {
+ public:
+  explicit TCountingConfig(TSettingsCounts& counts) : m_counts(counts) {}
+  void Load() override { ++m_counts.loads; }
+  void Save() override { ++m_counts.saves; }
+
+ private:
+  TSettingsCounts& m_counts;
+};
+
+class TCountingConfigFactory : public IMyConfigFactory {
+ public:
+  std::unique_ptr<IMyConfig> Create() override {
+    ++counts.created;
+    return std::make_unique<TCountingConfig>(counts);
+  }
+  TSettingsCounts counts;
+};
+
+class TCountingReminders : public IReminderManager {
+ public:
+  void EnsureSubscribed() override { ++calls; }
+  int calls = 0;
+};
+
+// Starts the facade on the process's own data folder, once.
+inline void StartFacadeOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
+  guicore::EnsureApp();
+  static QTemporaryDir home;
+  ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
+  TGuiServicesScope services;
+  TPalvoApp app;
+  ASSERT_TRUE(app.Start());
+}
+
+class AppCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartFacadeOnce();
+    ASSERT_TRUE(m_home.isValid());
+    ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
+    paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
+    m_services->Provide<IMyConfigFactory>(m_settings);
+    m_services->Provide<IReminderManager>(m_reminders);
+    m_app = std::make_unique<TPalvoApp>();
+    m_app->SetExitFunction([this](int code) { m_exitCodes.push_back(code); });
+  }
+  void TearDown() override {
+    m_app.reset();
+    paths::SetShippedDataDir(QString());
+  }
+
+  // The per-user data folder of this test.
+  QString DataFolder() const { return m_home.path() + QStringLiteral("/Palvo/"); }
+
+  // Asks the recorder standing in for the IM module to log in: it answers
+  // with these values. Waits until the application has handled the result.
+  void LogIn(int64_t userId, int64_t serverTime, int status, const QString& dbid) {
+    int results = 0;
+    QObject owner;
+    m_app->Bus().AddListener<TImMeLoginResultMsg>(&owner, [&](TImMeLoginResultMsg& msg) {
+      ++results;
+      m_lastLoginResult = msg.LoginResult;
+    });
+    TImApi::ImLogin(QString::number(userId), QString::number(serverTime), status, 1, dbid, false);
+    ASSERT_TRUE(ProcessUntil([&] { return results > 0; }));
+  }
+
+  // Injects an event as a module would and waits until the subscribers of T
+  // after the application have seen it.
+  template <class T>
+  void InjectAndWait(int eventId, const std::string& params) {
+    QObject owner;
+    bool seen = false;
+    m_app->Bus().AddListener<T>(&owner, [&](T&) { seen = true; });
+    guicore::Inject(eventId, params);
+    ASSERT_TRUE(ProcessUntil([&] { return seen; }));
+  }
+
+  // Every file under the folder, relative to it.
+  static QStringList FilesUnder(const QString& folder) {
+    QStringList files;
+    QDir dir(folder);
+    const auto entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+      if (entry.isDir()) {
+        for (const QString& inner : FilesUnder(entry.filePath())) files << entry.fileName() + QLatin1Char('/') + inner;
+      } else {
+        files << entry.fileName();
+      }
+    }
+    return files;
+  }
+
+  // One statement through the sqlite3 program; its output, trimmed.
+  static QString Sqlite3(const QString& file, const QString& sql) {
+    QProcess sqlite;
+    sqlite.start(qEnvironmentVariable("PALVO_SQLITE3"), {file, sql});
+    if (!sqlite.waitForFinished(60000)) return QStringLiteral("<sqlite3 did not finish>");
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed() +
+           QString::fromUtf8(sqlite.readAllStandardError()).trimmed();
+  }
+
+  QTemporaryDir m_home;
+  TGuiServicesScope m_services;
+  std::shared_ptr<TCountingConfigFactory> m_settings = std::make_shared<TCountingConfigFactory>();
+  std::shared_ptr<TCountingReminders> m_reminders = std::make_shared<TCountingReminders>();
+  std::unique_ptr<TPalvoApp> m_app;
+  std::vector<int> m_exitCodes;
+  int m_lastLoginResult = -1;
+};
+
+}  // namespace quarv::appcoretest
