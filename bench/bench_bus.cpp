@@ -106,17 +106,57 @@ class BusRig {
 
 // ---- Qt side ----
 
+// Qt hands a queued call to the receiving thread under its own futex-based
+// locks, which ThreadSanitizer cannot see. In its builds the sender announces
+// each call once it is done with everything of it (its own copies destroyed),
+// and the receiver starts on a call only once it has been announced; other
+// builds measure Qt as it is.
+#if defined(__SANITIZE_THREAD__)
+class Handoff {
+ public:
+  void Announce() { m_announced.fetch_add(1, std::memory_order_release); }
+  // The receiving thread only.
+  void Take() {
+    ++m_taken;
+    while (m_announced.load(std::memory_order_acquire) < m_taken) {
+    }
+  }
+
+ private:
+  std::atomic<std::uint64_t> m_announced{0};
+  std::uint64_t m_taken = 0;
+};
+#else
+class Handoff {
+ public:
+  void Announce() {}
+  void Take() {}
+};
+#endif
+
+// One receiving thread: the call takes its turn before it reads anything of
+// its own, the pointer to its receiver included.
+Handoff& TheHandoff() {
+  static Handoff handoff;
+  return handoff;
+}
+
 class QtReceiver : public QObject {
   Q_OBJECT
  public:
   explicit QtReceiver(Sink* sink) : m_sink(sink) {}
 
- public slots:
-  void onPayload(int number, qlonglong big, const QString& text, bool flag, const QByteArray& bytes) {
+  void Check(int number, qlonglong big, const QString& text, bool flag, const QByteArray& bytes) {
     const Payload& p = ThePayload();
     m_sink->Count(number == p.number && big == p.big && text == QLatin1String(p.text.c_str()) &&
                   flag == p.flag && bytes.size() == kBytes &&
                   std::memcmp(bytes.constData(), p.bytes, kBytes) == 0);
+  }
+
+ public slots:
+  void onPayload(int number, qlonglong big, const QString& text, bool flag, const QByteArray& bytes) {
+    TheHandoff().Take();
+    Check(number, big, text, flag, bytes);
   }
 
  private:
@@ -140,15 +180,18 @@ class QtRig {
                               Q_ARG(qlonglong, p.big), Q_ARG(QString, QString::fromStdString(p.text)),
                               Q_ARG(bool, p.flag),
                               Q_ARG(QByteArray, QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)));
+    TheHandoff().Announce();
   }
   void PostLambda(const Payload& p) {
     QMetaObject::invokeMethod(
         &m_receiver,
         [receiver = &m_receiver, number = p.number, big = qlonglong{p.big}, text = QString::fromStdString(p.text),
          flag = p.flag, bytes = QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)] {
-          receiver->onPayload(number, big, text, flag, bytes);
+          TheHandoff().Take();
+          receiver->Check(number, big, text, flag, bytes);
         },
         Qt::QueuedConnection);
+    TheHandoff().Announce();
   }
   Sink& sink() { return m_sink; }
 

@@ -25,7 +25,7 @@ function(palvo_add_test_main)
            "__attribute__((visibility(\"default\"))) const char* __tsan_default_options(void);\n"
            "const char* __tsan_default_options(void) { return \"die_after_fork=0\"; }\n")
     file(GENERATE OUTPUT ${tsan_source} CONTENT "${content}")
-    add_library(PalvoTestTsan OBJECT ${tsan_source})
+    add_library(PalvoTestTsan OBJECT ${tsan_source} ${PROJECT_SOURCE_DIR}/tests/support/TsanSpawn.c)
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "BusFixture.h"
@@ -47,6 +48,28 @@ TEST_F(BusTest, InvokeRunsEveryHandlerInOrderOnTheCallerAndReturnsTheLastResult)
   // Only the low 32 bits of a 64-bit result come back.
   b.result = (std::int64_t{1} << 32) | 2;
   EXPECT_EQ(m_bus.Invoke(hubrix::msg::kConnectC2S, nullptr), 2);
+}
+
+// BusTwin.cpp's class of the same name, in its own unnamed namespace.
+struct Twin {
+  std::string tag;
+  Recorder* rec;
+  void On() { rec->Add(tag); }
+};
+
+}  // namespace
+
+std::shared_ptr<void> RegisterOtherFilesTwin(HubrixImpl& bus, int msgId, Recorder& rec);
+
+namespace {
+
+TEST_F(BusTest, SameNamedHandlerClassesOfTwoFilesStayApart) {
+  Recorder rec;
+  Twin mine{"this file", &rec};
+  m_bus.Register(1, MakeHandler<&Twin::On>(), &mine, "this file's twin", kAnyPool);
+  std::shared_ptr<void> other = RegisterOtherFilesTwin(m_bus, 1, rec);
+  m_bus.Invoke(1, "");
+  EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"this file", "other file"}));
 }
 
 TEST_F(BusTest, RegistrationIdentityIsHandlerAndContext) {

@@ -174,9 +174,14 @@ struct Adapter<Function, R (*)(C*, Args...)> {
 
 }  // namespace detail
 
-template <auto Method>
+// The method's type is a template parameter of its own: GCC gives a
+// specialisation whose only argument is a member pointer external linkage
+// even when the class sits in an unnamed namespace, so two files' handlers
+// of the same class and method name would be merged into one at link time
+// and a handler would be called with the other file's object.
+template <auto Method, typename Sig = decltype(Method)>
 Handler MakeHandler(int pool = kAnyPool) {
-  using A = detail::Adapter<Method, decltype(Method)>;
+  using A = detail::Adapter<Method, Sig>;
   return Handler{&A::Call, std::span<const ParamKind>(A::kParams), pool};
 }
 
