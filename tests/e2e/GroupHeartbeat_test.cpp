@@ -86,9 +86,12 @@ TEST(GroupHeartbeat, EveryTickBeatsOnItsOwnChannelsAndATimeOutReconnects) {
   for (const Tick& t : ticks) {
     SCOPED_TRACE(t.key);
     tick(hubrix::msg::kHeartBeatSend, t.mediaType, t.key);
-    ASSERT_TRUE(server.WaitConnections("group", [&](const auto&) {
-      return Heartbeats(server, crowd) == t.crowdBeats && Heartbeats(server, discussion) == t.discussionBeats;
-    })) << Heartbeats(server, crowd) << " " << Heartbeats(server, discussion);
+    ASSERT_TRUE(server.WaitConnections("group",
+                                       [&](const auto&) {
+                                         return Heartbeats(server, crowd) == t.crowdBeats &&
+                                                Heartbeats(server, discussion) == t.discussionBeats;
+                                       }))
+        << Heartbeats(server, crowd) << " " << Heartbeats(server, discussion);
   }
 
   // The crowds' heartbeat times out: their connection is dropped and comes

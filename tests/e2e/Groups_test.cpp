@@ -41,11 +41,19 @@ class Groups : public e2e::ImClients {
  protected:
   Groups() : ImClients(e2e::ImRolesWith({"chat", "group"})) {}
 
-  // alice, bob and carol, each with the group channels of the login report.
+  // alice, bob and carol, each with the group channels of the login report
+  // and its own profile fetched, as the GUI does at login (the group
+  // requests that carry the user's record take it from there).
   void StartAll() {
     alice = Ready("alice", kAlice);
     bob = Ready("bob", kBob);
     carol = Ready("carol", kCarol);
+    for (auto [driver, user] :
+         {std::pair{alice.get(), kAlice}, std::pair{bob.get(), kBob}, std::pair{carol.get(), kCarol}}) {
+      driver->Command("ImGetUserBaseInfo " + std::to_string(user));
+      ASSERT_TRUE(driver->WaitPrefix("cb Im.OnImUserBaseInfoReport 20008 " + std::to_string(user) + " "))
+          << driver->Transcript();
+    }
     ASSERT_TRUE(WaitApplied(kAlice, "600") && WaitApplied(kBob, "600"));
     for (std::int64_t user : {kAlice, kBob, kCarol}) ASSERT_TRUE(WaitApplied(user, "700")) << user;
   }
@@ -101,11 +109,12 @@ class Groups : public e2e::ImClients {
   }
   // Waits for the line at each driver.
   static void AtAll(const std::vector<DriverProcess*>& drivers, const std::string& prefix) {
-    for (DriverProcess* driver : drivers) EXPECT_TRUE(driver->WaitPrefix(prefix)) << prefix << "\n" << driver->Transcript();
+    for (DriverProcess* driver : drivers)
+      EXPECT_TRUE(driver->WaitPrefix(prefix)) << prefix << "\n" << driver->Transcript();
   }
   bool Inject(const std::string& role, std::int64_t user, const std::string& bytes) {
-    const auto answer =
-        server.Command({{"cmd", "inject"}, {"role", role}, {"user_id", user}, {"hex", standin::json::ToHex(bytes)}});
+    const auto answer = server.Command(
+        {{"cmd", "inject"}, {"role", role}, {"user_id", user}, {"hex", standin::json::ToHex(bytes)}});
     return answer["ok"].Bool() && answer["sent"].Int() >= 1;
   }
 
@@ -119,8 +128,8 @@ class Groups : public e2e::ImClients {
 // (carol too) learns of her.
 TEST_F(Groups, CrowdInvitationRefusedThenAccepted) {
   ASSERT_NO_FATAL_FAILURE(StartAll());
-  const std::string invite = "GroupInviteUsers 3 \"<crowd id='600' name='Lunch'/>\" \"<xml>" + UserXml(kCarol) +
-                             "</xml>\" \"join us\"";
+  const std::string invite = "GroupInviteUsers 3 \"<crowd id='600' name='Lunch'/>\" \"<xml>" +
+                             UserXml(kCarol) + "</xml>\" \"join us\"";
   alice->Command(invite);
   std::vector<std::string> invited = Got(*carol, "cb Group.OnGroupUserInvite 21011 3 ");
   ASSERT_EQ(invited.size(), 7u);
@@ -143,7 +152,8 @@ TEST_F(Groups, CrowdInvitationRefusedThenAccepted) {
   EXPECT_TRUE(WaitApplied(kCarol, "600", "chat"));
   AtAll({alice.get(), bob.get(), carol.get()}, "cb Group.OnGroupUserAdded 21001 3 600 \"<user ");
   for (DriverProcess* d : {alice.get(), bob.get(), carol.get()})
-    EXPECT_NE(Got(*d, "cb Group.OnGroupUserAdded 21001 3 600 ")[5].find("id='" + kCarolId + "'"), std::string::npos);
+    EXPECT_NE(Got(*d, "cb Group.OnGroupUserAdded 21001 3 600 ")[5].find("id='" + kCarolId + "'"),
+              std::string::npos);
   // Each decision went to the database from the invitee and, relayed, from alice.
   EXPECT_EQ(DbRecords(kCarol, EGROUPMANAGERTYPE_ACCEPTINVITE), 1);
   EXPECT_EQ(DbRecords(kAlice, EGROUPMANAGERTYPE_ACCEPTINVITE), 1);
@@ -162,7 +172,8 @@ TEST_F(Groups, DiscussionCreatedWithBobAndCarol) {
   EXPECT_EQ(created[6], "0");
   EXPECT_EQ(Got(*alice, "cb Group.OnGroupUserListReport 21009 5 " + id + " ").at(5),
             "<xml>" + UserXml(kAlice) + UserXml(kBob) + UserXml(kCarol) + "</xml>");
-  for (auto [driver, user] : {std::pair{alice.get(), kAlice}, std::pair{bob.get(), kBob}, std::pair{carol.get(), kCarol}}) {
+  for (auto [driver, user] :
+       {std::pair{alice.get(), kAlice}, std::pair{bob.get(), kBob}, std::pair{carol.get(), kCarol}}) {
     SCOPED_TRACE(user);
     EXPECT_NE(Got(*driver, "cb Group.OnGroupAdded 21006 5 0 " + id + " ").at(6).find("name='Plans'"),
               std::string::npos);
@@ -242,7 +253,8 @@ TEST_F(Groups, CrowdFileUploadedThroughTheFileRelayAndDeleted) {
   alice->Command("FileTransDeleteGroupFile 3 600 crowd-file-1");
   for (DriverProcess* d : {alice.get(), bob.get()})
     EXPECT_EQ(Got(*d, "cb FileTrans.OnGroupFileDeleted 21019 "),
-              (std::vector<std::string>{"cb", "FileTrans.OnGroupFileDeleted", "21019", "3", "600", "crowd-file-1"}));
+              (std::vector<std::string>{"cb", "FileTrans.OnGroupFileDeleted", "21019", "3", "600",
+                                        "crowd-file-1"}));
   std::filesystem::remove_all(dir);
 }
 
@@ -310,8 +322,8 @@ TEST_F(Groups, ASignallingDropClosesTheChannelsAndTheNextLoginReopensThem) {
   for (std::int64_t user : {kAlice, kBob, kCarol}) ASSERT_TRUE(WaitApplied(user, "700")) << user;
   ASSERT_TRUE(WaitApplied(kAlice, "600") && WaitApplied(kBob, "600"));
   std::map<std::int64_t, int> session;
-  for (const auto& s : server.Command({{"cmd", "sessions"}})["sessions"].Items())
-    session[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
+  const auto sessions = server.Command({{"cmd", "sessions"}})["sessions"].Items();
+  for (const auto& s : sessions) session[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
   // Every channel opened since was applied by a logged-in user in the
   // session of that new login: none came before it, none was refused.
   for (const auto& c : server.Connections("group")) {
@@ -338,7 +350,8 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
   };
   auto invitation = [&](const std::string& name, std::int64_t inviter) {
     MDBMediaMessage record = dbRecord(EGROUPMANAGERTYPE_INVITE);
-    MInviteGroupMessage* m = record.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->mutable_minvitegroupmsg();
+    MInviteGroupMessage* m =
+        record.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->mutable_minvitegroupmsg();
     m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(600);
     m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_sname(name);
     m->set_nsrcuserid(inviter);
@@ -394,13 +407,13 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
     std::string forged;
     std::string twin;
     DriverProcess* driver;
-    std::string twinEvent;  // the twin's event at the victim
+    std::string twinEvent;    // the twin's event at the victim
     std::string forgedEvent;  // what the forged one would have caused
   };
   const Case cases[] = {
-      {"a peer record for another user", "imstatus", kCarol, peer(kAlice, kBob, invitation("forged-a", kAlice)),
-       peer(kAlice, kCarol, invitation("twin-a", kAlice)), carol.get(), "cb Group.OnGroupUserInvite 21011 3 ",
-       "forged-a"},
+      {"a peer record for another user", "imstatus", kCarol,
+       peer(kAlice, kBob, invitation("forged-a", kAlice)), peer(kAlice, kCarol, invitation("twin-a", kAlice)),
+       carol.get(), "cb Group.OnGroupUserInvite 21011 3 ", "forged-a"},
       {"a peer record from someone else than the inviter", "imstatus", kCarol,
        peer(kBob, kCarol, invitation("forged-b", kAlice)), peer(kAlice, kCarol, invitation("twin-b", kAlice)),
        carol.get(), "cb Group.OnGroupUserInvite 21011 3 ", "forged-b"},
@@ -410,9 +423,9 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
       {"an application accepted for someone else", "signalling", kBob, applicationAccepted(kCarol),
        applicationAccepted(kBob), bob.get(), "cb Group.OnGroupApplyAccepted 21016 3 ",
        "cb Group.OnGroupApplyAccepted 21016 3 "},
-      {"a channel record of a group carol is not in", "group", kCarol, memberEnters("600", EGROUPTYPE_CROWDGROUP),
-       memberEnters("700", EGROUPTYPE_DISCUSSION), carol.get(), "cb Group.OnGroupUserAdded 21001 5 700 ",
-       "cb Group.OnGroupUserAdded 21001 3 600 "},
+      {"a channel record of a group carol is not in", "group", kCarol,
+       memberEnters("600", EGROUPTYPE_CROWDGROUP), memberEnters("700", EGROUPTYPE_DISCUSSION), carol.get(),
+       "cb Group.OnGroupUserAdded 21001 5 700 ", "cb Group.OnGroupUserAdded 21001 3 600 "},
   };
   const int carolInvites = Count(*carol, "cb Group.OnGroupUserInvite 21011 ");
   for (const Case& c : cases) {
@@ -422,8 +435,7 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
     ASSERT_TRUE(Inject(c.role, c.victim, c.twin));
     ASSERT_TRUE(c.driver->WaitNth(c.twinEvent, before)) << c.driver->Transcript();
     int forged = 0;
-    for (const std::string& line : c.driver->Lines())
-      forged += line.find(c.forgedEvent) != std::string::npos;
+    for (const std::string& line : c.driver->Lines()) forged += line.find(c.forgedEvent) != std::string::npos;
     // The twin's own event matches the forged one's prefix where the two share it.
     EXPECT_EQ(forged, c.twinEvent == c.forgedEvent ? before + 1 : 0) << c.driver->Transcript();
   }

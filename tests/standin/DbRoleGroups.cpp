@@ -68,11 +68,11 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
                                                           : crowd.mgroupbasemsg().ngroupid();
     return m_directory->FindTeam(type, id);
   };
-  // The group as the database knows it, in the answer's records.
-  auto fill = [&](const TeamGroup& team, MDiscussionGroupMessage* discussion, MCrowdGroupMessage* crowd) {
-    if (type == EGROUPTYPE_DISCUSSION && discussion)
-      WriteGroupBase(team, *discussion->mutable_mgroupbasemsg());
-    if (type == EGROUPTYPE_CROWDGROUP && crowd) WriteCrowd(team, *crowd);
+  // The group as the database knows it, in the record of its type.
+  auto fill = [&](const TeamGroup& team, auto& record) {
+    if (type == EGROUPTYPE_DISCUSSION)
+      WriteGroupBase(team, *record.mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg());
+    if (type == EGROUPTYPE_CROWDGROUP) WriteCrowd(team, *record.mutable_mcrowdgroupmsg());
   };
 
   switch (m.egroupmanagertype()) {
@@ -101,9 +101,7 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
         team.name = create.mdiscussiongroupmsg().mgroupbasemsg().sname();
         for (std::int64_t invitee : create.ndstuseridlist()) AddMember(team, invitee);
       }
-      fill(team, result.mutable_mdiscussiongroupmsg(), result.mutable_mcrowdgroupmsg());
-      if (type == EGROUPTYPE_CROWDGROUP) result.clear_mdiscussiongroupmsg();
-      if (type == EGROUPTYPE_DISCUSSION) result.clear_mcrowdgroupmsg();
+      fill(team, result);
       result.set_bresult(1);
       m_directory->AddTeam(type, std::move(team));
       break;
@@ -128,7 +126,7 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
         if (type == EGROUPTYPE_CROWDGROUP) team->invited[id] = me;
         *result.add_mdstuserbasemsglist() = Record(id);
       }
-      fill(*team, result.mutable_mdiscussiongroupmsg(), result.mutable_mcrowdgroupmsg());
+      fill(*team, result);
       break;
     }
     case EGROUPMANAGERTYPE_ACCEPTINVITE: {
@@ -142,7 +140,7 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
         team->invited.erase(me);
         AddMember(*team, me);
       }
-      if (team) fill(*team, nullptr, result.mutable_mcrowdgroupmsg());
+      if (team) WriteCrowd(*team, *result.mutable_mcrowdgroupmsg());
       result.set_bresult(!refused && pending);
       Send(server, c, answer);
       if (m_deliverToOthers && accept.ndstuserid() != me) SendToUser(server, accept.ndstuserid(), answer);
@@ -165,7 +163,7 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
       TeamGroup* team = m_directory->FindTeam(type, apply.mcrowdgroupmsg().mgroupbasemsg().ngroupid());
       MApplyGroupMessage& result = *out.mutable_mapplygroupmsg();
       const bool taken = !refused && type == EGROUPTYPE_CROWDGROUP && team && !team->HasMember(me);
-      if (team) fill(*team, nullptr, result.mutable_mcrowdgroupmsg());
+      if (team) WriteCrowd(*team, *result.mutable_mcrowdgroupmsg());
       result.set_bresult(taken);
       if (taken && team->authType == EAUTHTYPE_NOAUTH) AddMember(*team, me);
       if (taken && team->authType == EAUTHTYPE_NEEDAUTH) team->applicants.insert(me);

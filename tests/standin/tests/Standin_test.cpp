@@ -954,6 +954,21 @@ TEST_F(StandinGroups, DbKeepsGroupsForTheActingUserOnly) {
          EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().sname(), "Team");
        }},
       {"alice relays carol's acceptance", kAlice, [&] { return acceptInvite(kCarol, kAlice); }, nullptr},
+      {"bob invites dave into 600", kBob,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_INVITE);
+         MInviteGroupMessage* m = Of(r).mutable_minvitegroupmsg();
+         m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(600);
+         m->set_nsrcuserid(kBob);
+         m->add_mdstuserbasemsglist()->set_nuserid(kDave);
+         return r;
+       },
+       [](const MDBMediaMessage& a) {
+         const MInviteGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().minvitegroupmsg();
+         EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().sname(), "Lunch");
+         ASSERT_EQ(m.mdstuserbasemsglist_size(), 1);
+         EXPECT_EQ(m.mdstuserbasemsglist(0).snickname(), "Dave");
+       }},
       {"carol applies to crowd 600", kCarol, [&] { return applyTo600(kCarol); },
        [](const MDBMediaMessage& a) {
          const MApplyGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().mapplygroupmsg();
