@@ -23,6 +23,17 @@ constexpr int kChatMediaType = 6;  // EMEDIATYPE_CHAT
 
 std::string Text(const char* text) { return text ? text : ""; }
 
+// The group part of a create, invite or modify record, from the GUI's text.
+template <class Record>
+void ReadGroupInto(const judo::Element& group, bool crowd, Record& record) {
+  if (crowd) {
+    MCrowdGroupMessage* out = record.mutable_mcrowdgroupmsg();
+    clanvo::ReadGroupElement(group, *out->mutable_mgroupbasemsg(), out);
+  } else {
+    clanvo::ReadGroupElement(group, *record.mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg(), nullptr);
+  }
+}
+
 std::string HeartBeatName(int mediaType) {
   return EMEDIATYPE_IsValid(mediaType) ? EMEDIATYPE_Name(static_cast<EMEDIATYPE>(mediaType)) : std::string();
 }
@@ -117,12 +128,7 @@ void CBaseGroupOper::CreateGroup(const char* szGroupXml, const char* szUsersXml)
   MCreateGroupMessage* create =
       record.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->mutable_mcreategroupmsg();
   create->set_nsrcuserid(me);
-  if (GetGroupType() == EGROUPTYPE_CROWDGROUP) {
-    MCrowdGroupMessage* crowd = create->mutable_mcrowdgroupmsg();
-    clanvo::ReadGroupElement(*group, *crowd->mutable_mgroupbasemsg(), crowd);
-  } else {
-    clanvo::ReadGroupElement(*group, *create->mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg(), nullptr);
-  }
+  ReadGroupInto(*group, GetGroupType() == EGROUPTYPE_CROWDGROUP, *create);
   for (std::int64_t user : users) create->add_ndstuseridlist(user);
   PostDBRecord(record);
 }
@@ -154,12 +160,7 @@ void CBaseGroupOper::InviteJoinGroup(const char* szGroupXml, const char* szUsers
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_INVITE);
   MInviteGroupMessage* invite = Manager(record)->mutable_minvitegroupmsg();
   invite->set_nsrcuserid(GetUserID());
-  if (GetGroupType() == EGROUPTYPE_CROWDGROUP) {
-    MCrowdGroupMessage* crowd = invite->mutable_mcrowdgroupmsg();
-    clanvo::ReadGroupElement(*group, *crowd->mutable_mgroupbasemsg(), crowd);
-  } else {
-    clanvo::ReadGroupElement(*group, *invite->mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg(), nullptr);
-  }
+  ReadGroupInto(*group, GetGroupType() == EGROUPTYPE_CROWDGROUP, *invite);
   for (std::int64_t user : users) invite->add_mdstuserbasemsglist()->set_nuserid(user);
   PostDBRecord(record);
 }
@@ -202,13 +203,7 @@ void CBaseGroupOper::ModifyGroupInfo(std::int64_t nGroupID, const char* szGroupX
   // The text's own id wins; without one the request's is used.
   if (group->GetAttrib("id").empty()) group->PutAttrib("id", Int64ToString(nGroupID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_MODIFY);
-  MModifyGroupMessage* modify = Manager(record)->mutable_mmodifygroupmsg();
-  if (GetGroupType() == EGROUPTYPE_CROWDGROUP) {
-    MCrowdGroupMessage* crowd = modify->mutable_mcrowdgroupmsg();
-    clanvo::ReadGroupElement(*group, *crowd->mutable_mgroupbasemsg(), crowd);
-  } else {
-    clanvo::ReadGroupElement(*group, *modify->mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg(), nullptr);
-  }
+  ReadGroupInto(*group, GetGroupType() == EGROUPTYPE_CROWDGROUP, *Manager(record)->mutable_mmodifygroupmsg());
   PostDBRecord(record);
   SendRecord(nGroupID, clanvo::ManagerChannelRecord(GetGroupType(), nGroupID, *Manager(record)));
 }
@@ -698,7 +693,7 @@ void CBaseGroupOper::OnChannelRecord(CMediaProxy* pProxy, const MGroupTransMessa
   {
     // Only a record about a group whose channel is this connection.
     CMutexProxy hold(m_MediaProxyMutex);
-    if (!record.has_smediaid() || FindProxyOfMediaID(record.smediaid()) != pProxy) {
+    if (pProxy == nullptr || !record.has_smediaid() || FindProxyOfMediaID(record.smediaid()) != pProxy) {
       LogDropped("a channel record about a group without a channel here");
       return;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ClanvoTestSupport.h"
+#include "MediaRoleIds.h"
 #include "StandinClient.h"
 
 namespace {
@@ -39,19 +40,8 @@ class ClanvoChannels : public ::testing::Test {
     alice.LogIn();
     alice.Configure({{9, server.Port("media")}, {10, server.Port("media")}, {6, kChatRelayPort}});
   }
-  // The open connections with their registered media ids.
-  std::vector<std::vector<std::string>> Open() {
-    std::vector<std::vector<std::string>> open;
-    for (const standin::ConnectionInfo& c : server.Connections("media")) {
-      if (!c.open) continue;
-      std::vector<std::string> ids = server.MediaIds(c.id);
-      std::sort(ids.begin(), ids.end());
-      open.push_back(ids);
-    }
-    return open;
-  }
   bool WaitOpen(const std::vector<std::vector<std::string>>& expected) {
-    return server.WaitConnections("media", [&](const auto&) { return Open() == expected; });
+    return clanvotest::WaitOpenMediaIds(server, expected);
   }
   // The group channel records the stand-in received on a connection.
   std::vector<MGroupTransMessage> Records(int connection) {

@@ -511,3 +511,86 @@ TEST_F(ClanvoRecords, CrowdFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A core that notes every registration before the real bus takes it.
+class RegistrationLog : public CoreInterface {
+ public:
+  explicit RegistrationLog(CoreInterface& bus) : m_bus(bus) {}
+  bool Init() override { return m_bus.Init(); }
+  void Uninit() override { m_bus.Uninit(); }
+  int Invoke(int id, const std::string& params) override { return m_bus.Invoke(id, params); }
+  int Invoke(int id, const char* params) override { return m_bus.Invoke(id, params); }
+  bool CreateThreadPool(int index, int workers) override { return m_bus.CreateThreadPool(index, workers); }
+  bool DeleteThreadPool(int index) override { return m_bus.DeleteThreadPool(index); }
+  void Post(int id, const std::string& params, bool force, int pool) override { m_bus.Post(id, params, force, pool); }
+  void Post(int id, const char* params, bool force, int pool) override { m_bus.Post(id, params, force, pool); }
+  void Dispatch(int id, int filter, const char* params, bool force, int pool) override {
+    m_bus.Dispatch(id, filter, params, force, pool);
+  }
+  int Register(int id, hubrix::Handler handler, void* context, const char* name, int pool) override {
+    Note(id, 0, name, pool);
+    return m_bus.Register(id, handler, context, name, pool);
+  }
+  void Unregister(int id, hubrix::Handler handler, void* context) override { m_bus.Unregister(id, handler, context); }
+  int RegisterFiltered(int id, int filter, hubrix::Handler handler, void* context, const char* name,
+                       int pool) override {
+    Note(id, filter, name, pool);
+    return m_bus.RegisterFiltered(id, filter, handler, context, name, pool);
+  }
+  int RegisterEx(int id, int filter, int envelope, int oper, hubrix::Handler handler, void* context,
+                 const char* name, int pool) override {
+    Note(id, filter * 100 + envelope, name, pool);
+    return m_bus.RegisterEx(id, filter, envelope, oper, handler, context, name, pool);
+  }
+  // "<id>/<filter>:<name>@<pool>", in registration order.
+  std::vector<std::string> notes;
+
+ private:
+  void Note(int id, int filter, const char* name, int pool) {
+    notes.push_back(std::to_string(id) + "/" + std::to_string(filter) + ":" + name + "@" + std::to_string(pool));
+  }
+  CoreInterface& m_bus;
+};
+
+TEST(ClanvoModule, RegistersItsTableInOrderWithItsNames) {
+  hubrix::HubrixImpl bus;
+  ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
+  RegistrationLog log(bus);
+  {
+    CClanvo clanvo;
+    ASSERT_TRUE(clanvo.Initialize(&log));
+    // Each group object: login, media configuration, disconnect, proxy
+    // settings, then (after the crowd's files) its two heartbeat handlers.
+    const std::vector<std::string> object = {
+        "102/202:CGlobalController::OnRecvMessageLogin@0", "102/214:CGlobalController::OnRecvMessageGetMediaConfig@0",
+        "20001/0:CGlobalController::SignalDisConnect@0", "107/0:CMediaController::OnUseProxy@0"};
+    std::vector<std::string> expected = object;
+    expected.push_back("185/10:CDissGroupOper::SendHeartBeat@0");
+    expected.push_back("186/10:CDissGroupOper::OnHeartBeatOverTime@0");
+    expected.insert(expected.end(), object.begin(), object.end());
+    const std::vector<std::string> files = {
+        "102/202:CGlobalController::OnRecvMessageLogin@0", "102/214:CGlobalController::OnRecvMessageGetMediaConfig@0",
+        "20001/0:CGlobalController::SignalDisConnect@0", "11014/0:CGroupFile::GroupUploadFile@0",
+        "11016/0:CGroupFile::DelGroupFile@0", "11017/0:CGroupFile::GetGroupFileInfo@0",
+        "153/0:CGroupFile::UploadFinished@0", "21108/0:CGroupFile::UploadFailed@0"};
+    expected.insert(expected.end(), files.begin(), files.end());
+    expected.push_back("185/9:CDissGroupOper::SendHeartBeat@0");
+    expected.push_back("186/9:CDissGroupOper::OnHeartBeatOverTime@0");
+    for (const char* row :
+         {"11001/0:CClanvo::CreateGroup@0", "11004/0:CClanvo::DelGroup@0", "11006/0:CClanvo::InviteJoinGroup@0",
+          "11013/0:CClanvo::DelGroupUser@0", "11005/0:CClanvo::LeaveGroup@0", "11003/0:CClanvo::ModifyGroupInfo@0",
+          "11008/0:CClanvo::AcceptInviteJoinGroup@0", "11009/0:CClanvo::RefuseInviteJoinGroup@0",
+          "11010/0:CClanvo::ApplyJoinGroup@0", "11011/0:CClanvo::AcceptApplyJoinGroup@0",
+          "11025/0:CCrowdController::SearchGroup@0", "11012/0:CClanvo::RefuseApplyJoinGroup@0",
+          "190/0:CClanvo::OnRecvDBMediaMsg@0", "109/0:CClanvo:OnRecvIMStatusMessage@0",
+          "102/0:CClanvo::OnRecvMessage@0"})
+      expected.push_back(row);
+    EXPECT_EQ(log.notes, expected);
+    clanvo.Uninitialize();
+  }
+  bus.Uninit();
+}
+
+}  // namespace
