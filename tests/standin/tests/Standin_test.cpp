@@ -1063,6 +1063,7 @@ TEST_F(StandinGroups, DbKeepsGroupsForTheActingUserOnly) {
     if (step.check) {
       step.check(Next<MDBMediaMessage>(socket));
     }
+    ExpectQuiet(socket, DbBeat());  // the step was handled
     for (auto& [user, other] : db) ExpectQuiet(*other, DbBeat());
   }
   EXPECT_EQ(Members(*db[kAlice], true, crowd), (std::vector<std::int64_t>{kAlice, kCarol}));
@@ -1153,7 +1154,7 @@ TEST_F(StandinGroups, GroupChannelsCarryRecordsToTheOtherSubscribersOfTheirMedia
   EXPECT_EQ(ReadFrame(carol), record("700"));
   // Not for a group the sender has not applied, never back to the sender.
   carol.Send(record("600"));
-  for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, heartbeat);
+  for (FramedSocket* s : {&carol, &alice, &bob}) ExpectQuiet(*s, heartbeat);
   // A release withdraws the group alone.
   MGroupTransMessage release;
   release.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_RELEASE);
@@ -1161,6 +1162,7 @@ TEST_F(StandinGroups, GroupChannelsCarryRecordsToTheOtherSubscribersOfTheirMedia
   release.mutable_mroutertablemsg()->set_bserver(false);
   release.mutable_mroutertablemsg()->add_smediaidlist("700");
   alice.Send(release.SerializePartialAsString());
+  ExpectQuiet(alice, heartbeat);  // the release was handled
   carol.Send(record("700"));
   bob.Send(record("600"));
   EXPECT_EQ(ReadFrame(alice), record("600"));
@@ -1191,6 +1193,7 @@ TEST_F(StandinGroups, GroupEnvelopesGoToTheirAddresseesFromTheActingUser) {
   EXPECT_EQ(ReadFrame(*m_signalling[kBob]), envelope(kCarol, {kAlice, kBob}));
   // carol speaking for bob reaches nobody.
   m_signalling[kCarol]->Send(envelope(kBob, {kAlice}));
+  ExpectQuiet(*m_signalling[kCarol], SignallingBeat());  // handled
   for (auto& [user, socket] : m_signalling) ExpectQuiet(*socket, SignallingBeat());
 }
 
