@@ -301,36 +301,49 @@ TEST_F(Groups, TwoCrowdsShareOneConnection) {
   EXPECT_EQ(crowdConnections, 1);
 }
 
-// The server drops every signalling connection: each client closes its
-// group channels and logs in again by itself; the channels come back only
-// after that new login.
+// The server drops every signalling connection (and, the second time, every
+// group connection with it, as a restarting server would): each client closes
+// its group channels and logs in again by itself; the channels come back only
+// after that new login. A channel that a client reopens before it learns of
+// the drop still names its user and is refused by the server; none may be
+// opened in between, without a login.
 TEST_F(Groups, ASignallingDropClosesTheChannelsAndTheNextLoginReopensThem) {
   ASSERT_NO_FATAL_FAILURE(StartAll());
-  std::set<int> before;
-  for (const auto& c : server.Connections("group")) before.insert(c.id);
-  ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "signalling"}})["ok"].Bool());
-  // The channels of the old sessions close.
-  ASSERT_TRUE(server.WaitConnections("group", [&](const auto& list) {
-    for (const auto& c : list)
-      if (before.count(c.id) > 0 && c.open) return false;
-    return true;
-  }));
-  // Each client logs in again on a new signalling connection, and its groups
-  // come back on new channels.
-  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()})
-    ASSERT_TRUE(d->WaitNth("cb Im.OnImLogin 20003 ", 1)) << d->Transcript();
-  for (std::int64_t user : {kAlice, kBob, kCarol}) ASSERT_TRUE(WaitApplied(user, "700")) << user;
-  ASSERT_TRUE(WaitApplied(kAlice, "600") && WaitApplied(kBob, "600"));
-  std::map<std::int64_t, int> session;
-  const auto sessions = server.Command({{"cmd", "sessions"}})["sessions"].Items();
-  for (const auto& s : sessions) session[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
-  // Every channel opened since was applied by a logged-in user in the
-  // session of that new login: none came before it, none was refused.
-  for (const auto& c : server.Connections("group")) {
-    if (before.count(c.id) > 0) continue;
-    SCOPED_TRACE(c.id);
-    EXPECT_NE(c.userId, 0) << "a channel applied without a login";
-    if (c.userId != 0) EXPECT_EQ(c.state, session.at(c.userId));
+  const std::vector<std::vector<std::string>> drops = {{"signalling"}, {"signalling", "group"}};
+  for (std::size_t round = 0; round < drops.size(); ++round) {
+    SCOPED_TRACE(drops[round].size() == 1 ? "signalling" : "signalling and group");
+    std::set<int> before;
+    for (const auto& c : server.Connections("group")) before.insert(c.id);
+    for (const std::string& role : drops[round])
+      ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", role}})["ok"].Bool());
+    // The channels of the old sessions close.
+    ASSERT_TRUE(server.WaitConnections("group", [&](const auto& list) {
+      for (const auto& c : list)
+        if (before.count(c.id) > 0 && c.open) return false;
+      return true;
+    }));
+    // Each client logs in again on a new signalling connection, and its
+    // groups come back on new channels.
+    for (DriverProcess* d : {alice.get(), bob.get(), carol.get()})
+      ASSERT_TRUE(d->WaitNth("cb Im.OnImLogin 20003 ", static_cast<int>(round) + 1)) << d->Transcript();
+    for (std::int64_t user : {kAlice, kBob, kCarol}) ASSERT_TRUE(WaitApplied(user, "700")) << user;
+    ASSERT_TRUE(WaitApplied(kAlice, "600") && WaitApplied(kBob, "600"));
+    std::map<std::int64_t, int> session;
+    const auto sessions = server.Command({{"cmd", "sessions"}})["sessions"].Items();
+    for (const auto& s : sessions) session[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
+    for (const auto& c : server.Connections("group")) {
+      if (before.count(c.id) > 0) continue;
+      SCOPED_TRACE(c.id);
+      const auto frames = server.Received(c.id);
+      MGroupTransMessage apply;
+      if (frames.empty() && !c.open) continue;  // closed by the client before it sent anything
+      ASSERT_FALSE(frames.empty());
+      ASSERT_TRUE(palvo::proto::Parse(frames[0].data, apply));
+      EXPECT_NE(apply.mroutertablemsg().nuserid(), 0) << "a channel opened without a login";
+      // Taken: in the session of the new login; refused: never in it.
+      if (c.userId != 0) EXPECT_EQ(c.state, session.at(c.userId));
+      if (c.userId == 0) EXPECT_FALSE(c.open);
+    }
   }
 }
 
