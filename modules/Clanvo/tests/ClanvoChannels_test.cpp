@@ -120,6 +120,11 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
                                 "mMemberEnterMsg { mUserBaseMsgList { nUserID: 1 } mUserBaseMsgList { nUserID: 2 } "
                                 "mUserBaseMsgList { nUserID: 3 } } }")));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kCreateIMChannel, 3));
+  // Another member deleted a file: 21019, and a download of it is cancelled.
+  ASSERT_TRUE(Inject("600", FromText<MGroupTransMessage>(
+                                "sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE mGroupFileMsg { "
+                                "eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 mGroupDelFileMsg { sFileID: 'f-1' } }")));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kFileTransCloseRecvFile));
   // Removed by user 9: 21003, the channel and the chat channel close; 601 stays.
   MGroupTransMessage kicked = foreign;
   kicked.set_smediaid("600");
@@ -133,7 +138,8 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
   const std::vector<std::string> expected = {
       "188\ts:EMEDIATYPE_CROWD", "188\ts:EMEDIATYPE_CROWD", "188\ts:EMEDIATYPE_CROWD",
       "21001\ti:3\tl:600\ts:<user id='1'/>", "114\tl:1", "21001\ti:3\tl:600\ts:<user id='2'/>", "114\tl:2",
-      "21001\ti:3\tl:600\ts:<user id='3'/>", "114\tl:3", "188\ts:EMEDIATYPE_CROWD", "21003\ti:3\tl:600\tl:9",
+      "21001\ti:3\tl:600\ts:<user id='3'/>", "114\tl:3", "188\ts:EMEDIATYPE_CROWD", "21019\ti:3\tl:600\ts:f-1",
+      "11105\ts:f-1", "188\ts:EMEDIATYPE_CROWD", "21003\ti:3\tl:600\tl:9",
       "158\ts:600"};
   EXPECT_EQ(seen, expected);
   EXPECT_FALSE(alice.Oper(3).HasChannel("600"));
@@ -172,6 +178,8 @@ TEST_F(ClanvoChannels, HeartbeatsAndATimeOutReopen) {
 TEST_F(ClanvoChannels, TheDestroyerLeavesItsChannelOnceItsNoticeIsOut) {
   alice.Answer(GroupList(3, {600}));
   ASSERT_TRUE(WaitOpen({{"600"}}));
+  // A change of the crowd is told on its channel at once.
+  alice.Request(msg::kGroupModify, ParamXml().AddInt(3).AddLongLong(600).AddString("<crowd name='N'/>"));
   alice.Answer(FromText<MDBMediaMessage>(
       "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_MANAGER eGroupType: "
       "EGROUPTYPE_CROWDGROUP mGroupManagerMsg { eGroupManagerType: EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { "
@@ -179,12 +187,18 @@ TEST_F(ClanvoChannels, TheDestroyerLeavesItsChannelOnceItsNoticeIsOut) {
   ASSERT_TRUE(alice.tap->WaitFor(msg::kCloseChatChannel));
   ASSERT_TRUE(WaitOpen({}));
   const std::vector<MGroupTransMessage> records = Records(server.Connections("media")[0].id);
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
+                              "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+                              "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
+                              "EGROUPMANAGERTYPE_MODIFY mModifyGroupMsg { mCrowdGroupMsg { mGroupBaseMsg { nGroupID: 600 "
+                              "sName: 'N' } } } }"),
+                          records[1]));
   EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
                               "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
                               "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
                               "EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { nGroupID: 600 } }"),
-                          records[1]));
+                          records[2]));
   EXPECT_EQ(alice.Of(msg::kOnGroupDestroyed).size(), 1u);
 }
 
