@@ -155,6 +155,24 @@ TEST(PayloadXml, WritersFollowTheAttributeTables) {
          GroupBaseMessageToXml(g, e);
        },
        "<user/>"},
+      {"crowd with every field",
+       [](judo::Element& e) {
+         MCrowdGroupMessage c;
+         c.mutable_mgroupbasemsg()->set_ngroupid(600);
+         c.mutable_mgroupbasemsg()->set_sname("Team");
+         c.set_eauthtype(EAUTHTYPE_NEEDAUTH);
+         c.set_nmaxusersize(200);
+         c.set_sannouncement("a<b");
+         c.set_ssummary("");
+         CrowdGroupMessageToXml(c, e);
+       },
+       "<user announcement='a&lt;b' authtype='1' id='600' name='Team' size='200' summary=''/>"},
+      {"crowd with only its auth type", [](judo::Element& e) {
+         MCrowdGroupMessage c;
+         c.set_eauthtype(EAUTHTYPE_NOAUTH);
+         CrowdGroupMessageToXml(c, e);
+       },
+       "<user authtype='0'/>"},
       {"server without name",
        [](judo::Element& e) {
          MServerMessage s;

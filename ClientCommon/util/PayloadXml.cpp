@@ -101,6 +101,14 @@ void GroupBaseMessageToXml(const MGroupBaseMessage& m, judo::Element& element) {
   }
 }
 
+void CrowdGroupMessageToXml(const MCrowdGroupMessage& m, judo::Element& element) {
+  GroupBaseMessageToXml(m.mgroupbasemsg(), element);
+  if (m.has_eauthtype()) PutNumber(element, "authtype", m.eauthtype());
+  if (m.has_nmaxusersize()) PutNumber(element, "size", m.nmaxusersize());
+  if (m.has_sannouncement()) element.PutAttrib("announcement", m.sannouncement());
+  if (m.has_ssummary()) element.PutAttrib("summary", m.ssummary());
+}
+
 void ServerMessageToXml(const MServerMessage& m, judo::Element& element) {
   PutNumber(element, "id", m.ndomainid());
   element.PutAttrib("name", m.sname());

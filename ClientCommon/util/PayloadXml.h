@@ -39,6 +39,10 @@ void FileDescMessageToXml(const MFileDescMessage& message, judo::Element& elemen
 // Group form: name, id, and the creator's id and nickname.
 void GroupBaseMessageToXml(const MGroupBaseMessage& message, judo::Element& element);
 
+// Crowd form: the group form of its base part, then authtype, size,
+// announcement and summary.
+void CrowdGroupMessageToXml(const MCrowdGroupMessage& message, judo::Element& element);
+
 // Server form: id and name, both always (a missing name gives '').
 void ServerMessageToXml(const MServerMessage& message, judo::Element& element);
 

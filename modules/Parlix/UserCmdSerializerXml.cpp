@@ -48,11 +48,7 @@ void CUserCmdSerializer::WriteGroupBase(const MGroupBaseMessage& group, judo::El
 }
 
 void CUserCmdSerializer::WriteCrowd(const MCrowdGroupMessage& crowd, judo::Element& element) {
-  GroupBaseMessageToXml(crowd.mgroupbasemsg(), element);
-  if (crowd.has_eauthtype()) element.PutAttrib("authtype", IntToString(crowd.eauthtype()));
-  if (crowd.has_nmaxusersize()) element.PutAttrib("size", IntToString(crowd.nmaxusersize()));
-  if (crowd.has_sannouncement()) element.PutAttrib("announcement", crowd.sannouncement());
-  if (crowd.has_ssummary()) element.PutAttrib("summary", crowd.ssummary());
+  CrowdGroupMessageToXml(crowd, element);
 }
 
 void CUserCmdSerializer::WriteServer(const MServerMessage& server, judo::Element& element) {

@@ -64,6 +64,12 @@ std::optional<std::string> DriverProcess::WaitPrefix(const std::string& prefix,
   return WaitLine([&](const std::string& l) { return l.rfind(prefix, 0) == 0; }, limit);
 }
 
+std::optional<std::string> DriverProcess::WaitNth(const std::string& prefix, int n,
+                                                  std::chrono::milliseconds limit) {
+  int seen = 0;
+  return WaitLine([&](const std::string& l) { return l.rfind(prefix, 0) == 0 && seen++ == n; }, limit);
+}
+
 const std::vector<std::string>& DriverProcess::Lines() {
   // ReadLine needs a moment to look; lines already in the pipe come at once.
   while (ReadMore(std::chrono::milliseconds(1))) {

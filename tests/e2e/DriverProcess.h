@@ -41,6 +41,10 @@ class DriverProcess {
                                       std::chrono::milliseconds limit = kPatience);
   std::optional<std::string> WaitPrefix(const std::string& prefix,
                                         std::chrono::milliseconds limit = kPatience);
+  // The n-th line (from 0) so far, or arriving within the limit, that
+  // starts with prefix.
+  std::optional<std::string> WaitNth(const std::string& prefix, int n,
+                                     std::chrono::milliseconds limit = kPatience);
   // Every line so far (with those waiting in the pipe).
   const std::vector<std::string>& Lines();
   // The index of the first line at or after from that starts with prefix; -1 when none.

@@ -59,9 +59,7 @@ class FileBox : public e2e::ImClients {
   }
   // The n-th line (from 0) of a driver that starts with prefix.
   static std::optional<std::string> Nth(DriverProcess& driver, const std::string& prefix, int n) {
-    int seen = 0;
-    return driver.WaitLine(
-        [&](const std::string& line) { return line.rfind(prefix, 0) == 0 && seen++ == n; });
+    return driver.WaitNth(prefix, n);
   }
   // Both got the event: alice from the answer, bob from the channel; the
   // fields of alice's line.

@@ -83,8 +83,10 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
        "<xml><pubgroup id='100' name='Palvo Org'><pubgroup id='110' name='Engineering'>"
        "<pubgroup id='111' name='Platform'/></pubgroup><pubgroup id='120' name='Sales'/></pubgroup></xml>"},
       {"2", "<xml><friendgroup id='201' name='Default'/><friendgroup id='202' name='Work'/></xml>"},
-      {"3", "<xml><crowd authtype='1' creatoruserid='5000000101' id='600' name='Lunch'/></xml>"},
-      {"5", "<xml><discussion creatoruserid='5000000102' id='700' name='Standup'/></xml>"},
+      {"3",
+       "<xml><crowd announcement='' authtype='1' creatornickname='Alice' creatoruserid='5000000101' id='600' "
+       "name='Lunch' size='200' summary=''/></xml>"},
+      {"5", "<xml><discussion creatornickname='Bob' creatoruserid='5000000102' id='700' name='Standup'/></xml>"},
   };
   int previous = login;
   for (const auto& [type, document] : lists) {

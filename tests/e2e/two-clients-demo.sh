@@ -6,7 +6,8 @@
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
 # relay), sends bob a chat text (bob prints it, alice prints its receipt),
-# calls bob (sound through the stand-in's audio relay), lets alice record a
+# creates a discussion with bob (alice prints the new group, bob the group he
+# was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
 # one-second voice message and play it back, then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
@@ -15,7 +16,8 @@
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
 # Exit status: 0 when alice saw bob come online, bob's copies of both files
-# equal alice's, bob got alice's text and alice its receipt, bob's speaker
+# equal alice's, bob got alice's text and alice its receipt, both saw alice's
+# new discussion, bob's speaker
 # levels for alice rose during the call, alice's voice message is a 16 kHz
 # mono MP3 that played to its end, and
 # alice saw bob go offline again; 1 when something did not show in time or a
@@ -43,7 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -208,6 +210,16 @@ await alice "^cb Chat.OnChatSendTextMesasgeResult 20603 0 0 $alice $bob \"demo-t
 show bob '^cb Chat\.OnChatRecvTextMessage 20601 .*"demo-text-1"'
 show alice '^cb Chat\.OnChatSendTextMesasgeResult 20603 .*"demo-text-1"'
 echo "bob got alice's text; alice got its receipt"
+
+# Alice opens a discussion with bob: her client prints the new group with the
+# id the server gave it, bob's client the group he was added to.
+echo "GroupCreate 5 \"<discussion name='Demo talk'/>\" \"<xml><user id='$bob'/></xml>\"" >&3
+await alice '^cb Group.OnGroupCreateResult 21005 5 '
+group="$(grep -- '^cb Group.OnGroupCreateResult 21005 5 ' "$work/alice.out" | head -1 | cut -d' ' -f5)"
+await bob "^cb Group.OnGroupAdded 21006 5 0 $group "
+show alice "^cb Group\.OnGroup(CreateResult 21005 5|Added 21006 5 0|UserListReport 21009 5) $group "
+show bob "^cb Group\.OnGroupAdded 21006 5 0 $group "
+echo "alice created discussion $group with bob; both clients show it"
 
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.

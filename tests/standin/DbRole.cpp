@@ -10,32 +10,29 @@
 
 namespace standin {
 
-namespace {
+namespace dbrole {
 
 void Send(Server& server, Connection& c, const MDBMediaMessage& answer) {
   server.SendLocked(c, 1, answer.SerializePartialAsString());
-}
-
-void WriteGroup(const PubGroup& in, MGroupMessage& out) {
-  out.mutable_mgroupbasemsg()->set_ngroupid(in.id);
-  out.mutable_mgroupbasemsg()->set_sname(in.name);
-  for (const PubGroup& sub : in.groups) WriteGroup(sub, *out.add_mgroupmsglist());
-}
-
-void WriteTeamBase(const TeamGroup& in, MGroupBaseMessage& out) {
-  out.set_ngroupid(in.id);
-  out.set_sname(in.name);
-  out.mutable_mcreateuserbasemsg()->set_nuserid(in.creator);
-}
-
-bool IsMember(const TeamGroup& team, std::int64_t user) {
-  return std::find(team.members.begin(), team.members.end(), user) != team.members.end();
 }
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
   return text;
+}
+
+}  // namespace dbrole
+
+using dbrole::Lower;
+using dbrole::Send;
+
+namespace {
+
+void WriteGroup(const PubGroup& in, MGroupMessage& out) {
+  out.mutable_mgroupbasemsg()->set_ngroupid(in.id);
+  out.mutable_mgroupbasemsg()->set_sname(in.name);
+  for (const PubGroup& sub : in.groups) WriteGroup(sub, *out.add_mgroupmsglist());
 }
 
 }  // namespace
@@ -119,16 +116,13 @@ void DbRole::SendGroupList(Server& server, Connection& c, EGROUPTYPE type) {
       break;
     case EGROUPTYPE_CROWDGROUP:
       for (const TeamGroup& crowd : m_directory->Crowds()) {
-        if (!IsMember(crowd, c.userId)) continue;
-        MCrowdGroupMessage* out = list->add_mcrowdgroupmsglist();
-        WriteTeamBase(crowd, *out->mutable_mgroupbasemsg());
-        out->set_eauthtype(EAUTHTYPE_NEEDAUTH);
+        if (crowd.HasMember(c.userId)) WriteCrowd(crowd, *list->add_mcrowdgroupmsglist());
       }
       break;
     case EGROUPTYPE_DISCUSSION:
       for (const TeamGroup& discussion : m_directory->Discussions()) {
-        if (IsMember(discussion, c.userId))
-          WriteTeamBase(discussion, *list->add_mdiscussiongroupmsglist()->mutable_mgroupbasemsg());
+        if (discussion.HasMember(c.userId))
+          WriteGroupBase(discussion, *list->add_mdiscussiongroupmsglist()->mutable_mgroupbasemsg());
       }
       break;
     default:
@@ -151,12 +145,22 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
     case EDBMSGTYPE_SEARCHMEMBER:
       AnswerSearch(server, c, request.msearchmembermsg());
       return true;
-    case EDBMSGTYPE_GROUPOPER:
-      if (request.mgroupopermsg().egroupopertype() != EGROUPOPERTYPE_GET ||
-          request.mgroupopermsg().mgetgroupmsg().egetgrouptype() != EGETGROUPTYPE_LIST)
+    case EDBMSGTYPE_GROUPOPER: {
+      const MGroupOperMessage& oper = request.mgroupopermsg();
+      if (oper.egroupopertype() == EGROUPOPERTYPE_MANAGER) {
+        AnswerGroupManager(server, c, oper);
+        return true;
+      }
+      if (oper.egroupopertype() == EGROUPOPERTYPE_FILE) {
+        AnswerGroupFile(server, c, oper);
+        return true;
+      }
+      if (oper.egroupopertype() != EGROUPOPERTYPE_GET ||
+          oper.mgetgroupmsg().egetgrouptype() != EGETGROUPTYPE_LIST)
         return false;
-      SendGroupList(server, c, request.mgroupopermsg().egrouptype());
+      SendGroupList(server, c, oper.egrouptype());
       return true;
+    }
     case EDBMSGTYPE_MANAGERGROUPS:
       AnswerManageGroups(server, c, request.mmanagergroupmsg());
       return true;
@@ -523,6 +527,18 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
   if (request["fail_phone_friends"].IsBool()) m_failPhoneFriends = request["fail_phone_friends"].Bool();
   if (request["hold_offline_end"].IsBool()) m_holdOfflineEnd = request["hold_offline_end"].Bool();
   if (request["refuse_filebox"].IsBool()) m_refuseFileBox = request["refuse_filebox"].Bool();
+  if (request["deliver_to_others"].IsBool()) m_deliverToOthers = request["deliver_to_others"].Bool();
+  if (request["refuse_group_ops"].IsArray()) {
+    std::set<int> refused;
+    for (const json::Value& op : request["refuse_group_ops"].Items()) {
+      if (!op.IsNumber() || !EGROUPMANAGERTYPE_IsValid(static_cast<int>(op.Int()))) {
+        error = "refuse_group_ops takes group-manager operation numbers 1 to 12";
+        return false;
+      }
+      refused.insert(static_cast<int>(op.Int()));
+    }
+    m_refusedGroupOps = std::move(refused);
+  }
   if (!json::ReadHexList(request, "group_report", m_groupReport, error)) return false;
   return true;
 }

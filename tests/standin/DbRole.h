@@ -31,6 +31,35 @@
 //   SEARCHMEMBER          the users whose account or nickname holds the text
 //                         (any letter case), from nStartNum, at most nSearchNum
 //   GROUPOPER GET LIST    that kind of group list again
+//   GROUPOPER MANAGER     the crowd and discussion operations, answered to
+//                         the sender with their result fields and the group
+//                         as the database knows it (DbRoleGroups.cpp). Only
+//                         the user an operation names as acting is heard
+//                         (the creator, inviter, invitee, applicant, manager,
+//                         leaver); a copy that another client relays back
+//                         is neither acted on nor answered, or the clients
+//                         would go round for ever. Create gives a fresh id
+//                         and makes the creator (and a discussion's
+//                         invitees) members; a crowd's invitees and
+//                         applicants to a crowd needing authentication wait
+//                         as pending until accepted or refused by the
+//                         invitee or the crowd's creator; leave, remove (by
+//                         the creator) and modify change the group and are
+//                         answered with the request; search finds crowds by
+//                         name (any letter case). "refuse_group_ops" (a list
+//                         of EGROUPMANAGERTYPE numbers) refuses those
+//                         operations: a false or 0 result where the record
+//                         has one, no answer where it has none;
+//                         "deliver_to_others" also sends the answers of
+//                         accepted and refused invitations to the inviter,
+//                         of applications needing authentication to the
+//                         crowd's creator and of accepted and refused
+//                         applications to the applicant
+//   GROUPOPER FILE        a crowd's files, for its members: ADD keeps the
+//                         file (uploader the sender, time now) and answers
+//                         it, DEL (by the uploader or the creator) forgets
+//                         it and is answered with the request, GET answers
+//                         the list
 //   MANAGERGROUPS         create (a new id), modify, destroy and move on the
 //                         user's friend groups, answered with the request and
 //                         the group id ("fail_group_ops": with group id and
@@ -55,6 +84,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +94,12 @@
 #include "mediamessage.pb.h"
 
 namespace standin {
+
+// Shared by the role's two sources.
+namespace dbrole {
+void Send(Server& server, Connection& c, const MDBMediaMessage& answer);
+std::string Lower(std::string text);
+}  // namespace dbrole
 
 class DbRole : public Role {
  public:
@@ -91,12 +127,23 @@ class DbRole : public Role {
   // The user's record from the Directory, or one with only the id.
   MUserBaseMessage Record(std::int64_t user);
 
+  // DbRoleGroups.cpp.
+  void AnswerGroupManager(Server& server, Connection& c, const MGroupOperMessage& request);
+  void AnswerGroupFile(Server& server, Connection& c, const MGroupOperMessage& request);
+  // The crowd or discussion as the database knows it.
+  void WriteCrowd(const TeamGroup& team, MCrowdGroupMessage& out);
+  void WriteGroupBase(const TeamGroup& team, MGroupBaseMessage& out);
+  // To every applied DB connection of the user.
+  void SendToUser(Server& server, std::int64_t user, const MDBMediaMessage& message);
+
   std::shared_ptr<Directory> m_directory;
   bool m_answerHeartbeats = true;
   bool m_failGroupOps = false;
   bool m_failPhoneFriends = false;
   bool m_holdOfflineEnd = false;
   bool m_refuseFileBox = false;
+  std::set<int> m_refusedGroupOps;  // EGROUPMANAGERTYPE values
+  bool m_deliverToOthers = false;
   FileBoxStore m_fileBoxes;
   std::vector<int> m_offlineEndWaiting;  // connection ids
   int m_offlineTexts = 0;

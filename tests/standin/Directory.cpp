@@ -46,6 +46,12 @@ bool ReadTeams(const Value& list, std::vector<TeamGroup>& out, std::string& erro
     team.id = in["id"].Int();
     team.name = in["name"].Str();
     team.creator = in["creator"].Int();
+    const std::int64_t auth = in["authtype"].Int(EAUTHTYPE_NEEDAUTH);
+    if (!EAUTHTYPE_IsValid(static_cast<int>(auth))) {
+      error = "authtype must be 0, 1 or 2";
+      return false;
+    }
+    team.authType = static_cast<int>(auth);
     if (!ReadIds(in["members"], team.members, error)) return false;
     out.push_back(std::move(team));
   }
@@ -160,6 +166,31 @@ Account* Directory::FindUser(std::int64_t id) {
 
 const PubGroup* Directory::FindPublicGroup(std::int64_t id) const { return FindIn(m_publicGroups, id); }
 
+std::vector<TeamGroup>* Directory::Teams(int groupType) {
+  if (groupType == EGROUPTYPE_CROWDGROUP) return &m_crowds;
+  if (groupType == EGROUPTYPE_DISCUSSION) return &m_discussions;
+  return nullptr;
+}
+
+TeamGroup* Directory::FindTeam(int groupType, std::int64_t id) {
+  std::vector<TeamGroup>* teams = Teams(groupType);
+  if (!teams) return nullptr;
+  for (TeamGroup& team : *teams)
+    if (team.id == id) return &team;
+  return nullptr;
+}
+
+void Directory::AddTeam(int groupType, TeamGroup team) {
+  if (std::vector<TeamGroup>* teams = Teams(groupType)) teams->push_back(std::move(team));
+}
+
+void Directory::RemoveTeam(int groupType, std::int64_t id) {
+  std::vector<TeamGroup>* teams = Teams(groupType);
+  if (!teams) return;
+  teams->erase(std::remove_if(teams->begin(), teams->end(), [&](const TeamGroup& t) { return t.id == id; }),
+               teams->end());
+}
+
 std::vector<OfflineChat> Directory::TakeOffline(std::int64_t user) {
   auto it = m_offline.find(user);
   if (it == m_offline.end()) return {};
@@ -229,8 +260,11 @@ json::Value DefaultDataset() {
                                 Array{defaultGroup(301, Array{Object{{"id", kAlice}, {"comment", ""}}})}},
                                {std::to_string(kCarol), Array{defaultGroup(401, {})}},
                                {std::to_string(kDave), Array{defaultGroup(501, {})}}}},
-      {"crowds",
-       Array{Object{{"id", 600}, {"name", "Lunch"}, {"creator", kAlice}, {"members", Array{kAlice, kBob}}}}},
+      {"crowds", Array{Object{{"id", 600},
+                              {"name", "Lunch"},
+                              {"creator", kAlice},
+                              {"authtype", EAUTHTYPE_NEEDAUTH},
+                              {"members", Array{kAlice, kBob}}}}},
       {"discussions",
        Array{Object{
            {"id", 700}, {"name", "Standup"}, {"creator", kBob}, {"members", Array{kAlice, kBob, kCarol}}}}},

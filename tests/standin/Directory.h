@@ -14,7 +14,7 @@
 //    "friend_groups": {"<user id>": [{"id", "name",
 //                        "friends": [{"id", "comment"}],
 //                        "phones": [{"id", "nickname", "tel", "mobile"}]}]},
-//    "crowds": [{"id", "name", "creator", "members": [ids]}],
+//    "crowds": [{"id", "name", "creator", "members": [ids], "authtype"}],
 //    "discussions": [{"id", "name", "creator", "members": [ids]}],
 //    "offline": {"<user id>": [{"from", "text"}]}}
 // A user's "dbid" (the name of the user's data folder on the client) is
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,12 +61,25 @@ struct PubGroup {
   std::vector<PubGroup> groups;
 };
 
-// A crowd or a discussion.
+// A crowd or a discussion, with what the database keeps of its exchanges.
 struct TeamGroup {
   std::int64_t id = 0;
   std::string name;
   std::int64_t creator = 0;
   std::vector<std::int64_t> members;
+  // Crowds only.
+  int authType = EAUTHTYPE_NEEDAUTH;
+  std::string announcement;
+  std::string summary;
+  std::map<std::int64_t, std::int64_t> invited;  // pending invitations: invitee -> inviter
+  std::set<std::int64_t> applicants;             // pending applications
+  std::vector<MFileDescMessage> files;           // the crowd's shared files
+
+  bool HasMember(std::int64_t user) const {
+    for (std::int64_t member : members)
+      if (member == user) return true;
+    return false;
+  }
 };
 
 struct OfflineChat {
@@ -106,6 +120,13 @@ class Directory {
   std::vector<FriendGroup>& FriendGroups(std::int64_t user) { return m_friendGroups[user]; }
   const std::vector<TeamGroup>& Crowds() const { return m_crowds; }
   const std::vector<TeamGroup>& Discussions() const { return m_discussions; }
+  // The crowd (type 3) or discussion (type 5) with that id; null for any
+  // other type or an unknown id.
+  TeamGroup* FindTeam(int groupType, std::int64_t id);
+  // Keeps a new crowd or discussion (types 3 and 5; others are ignored).
+  void AddTeam(int groupType, TeamGroup team);
+  // Forgets a crowd or discussion.
+  void RemoveTeam(int groupType, std::int64_t id);
   std::vector<OfflineChat> TakeOffline(std::int64_t user);
   // Keeps a chat message for a user who is not logged in.
   void KeepOffline(std::int64_t user, OfflineChat chat) { m_offline[user].push_back(std::move(chat)); }
@@ -124,6 +145,8 @@ class Directory {
   std::map<std::int64_t, int>& Sessions() { return m_sessions; }
 
  private:
+  std::vector<TeamGroup>* Teams(int groupType);
+
   std::vector<Account> m_users;
   // Indexes into m_users: a group's member list looks up every member.
   std::unordered_map<std::int64_t, std::size_t> m_userById;
@@ -144,8 +167,9 @@ class Directory {
 // (5000000104, "dave-pw", refuses invitations); the organisation 100 with
 // Engineering 110 (alice, bob) holding Platform 111 (carol), and Sales 120
 // (dave); each user's first friend group is "Default" (alice's holds bob as
-// "Bobby" and a phone friend; alice also has "Work"); crowd 600 (alice, bob),
-// discussion 700 (alice, bob, carol); one offline message from bob to alice.
+// "Bobby" and a phone friend; alice also has "Work"); crowd 600 "Lunch"
+// (alice's, needs authentication: alice, bob), discussion 700 "Standup"
+// (bob's: alice, bob, carol); one offline message from bob to alice.
 json::Value DefaultDataset();
 
 }  // namespace standin

@@ -272,7 +272,9 @@ json::Value Server::Describe(const Connection& c, bool withData) {
                    {"peer_port", c.peerPort},
                    {"frames", static_cast<std::int64_t>(c.frames.size())},
                    {"held", static_cast<std::int64_t>(c.held.size())},
-                   {"raw_size", static_cast<std::int64_t>(c.raw.size())}};
+                   {"raw_size", static_cast<std::int64_t>(c.raw.size())},
+                   {"user_id", c.userId},
+                   {"state", c.state}};
   if (withData) {
     json::Array frames;
     for (const Record& r : c.frames) {
@@ -292,7 +294,8 @@ json::Value Server::Describe(const Connection& c, bool withData) {
 // Commands, one JSON object per line with "cmd":
 //   ports                               the listening ports
 //   connections [role]                  every connection so far, with counts
-//                                       (frames handled, frames held)
+//                                       (frames handled, frames held), the
+//                                       user and the role's state of it
 //   received id                         one connection with its frames
 //                                       (kind, size, fp, hex up to 64 KiB),
 //                                       raw bytes and registered media ids

@@ -4,6 +4,7 @@
 
 #include "DbRole.h"
 #include "Directory.h"
+#include "GroupRole.h"
 #include "ImStatusRole.h"
 #include "SignallingRole.h"
 #include "WebManagerRole.h"

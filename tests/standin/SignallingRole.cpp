@@ -53,6 +53,9 @@ void SignallingRole::OnData(Server& server, Connection& c, int kind, const char*
     case EMESSAGETYPE_DATAOPER:
       if (c.state == 2) RelayDataOper(server, c, std::move(request));
       break;
+    case EMESSAGETYPE_GROUP:
+      if (c.state == 2) RelayGroup(server, c, request);
+      break;
     default:
       break;
   }
@@ -250,6 +253,50 @@ void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage e
   open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
   for (std::int64_t user : parties)
     if (Connection* peer = SessionConnection(server, *m_directory, user)) SendMessage(server, *peer, open);
+}
+
+void SignallingRole::RelayGroup(Server& server, Connection& c, const QuarvMessage& envelope) {
+  const MGroupManagerMessage& m = envelope.mgroupopermsg().mgroupmanagermsg();
+  std::int64_t acting = 0;
+  switch (m.egroupmanagertype()) {
+    case EGROUPMANAGERTYPE_CREATE:
+      acting = m.mcreategroupmsg().nsrcuserid();
+      break;
+    case EGROUPMANAGERTYPE_INVITE:
+      acting = m.minvitegroupmsg().nsrcuserid();
+      break;
+    case EGROUPMANAGERTYPE_ACCEPTINVITE:
+      acting = m.macceptinvitegroupmsg().nsrcuserid();
+      break;
+    case EGROUPMANAGERTYPE_REFUSEINVITE:
+      acting = m.mrefuseinvitegroupmsg().nsrcuserid();
+      break;
+    case EGROUPMANAGERTYPE_APPLY:
+      acting = m.mapplygroupmsg().muserbasemsg().nuserid();
+      break;
+    case EGROUPMANAGERTYPE_ACCEPTAPPLY:
+      acting = m.macceptapplygroupmsg().msrcuserbasemsg().nuserid();
+      break;
+    case EGROUPMANAGERTYPE_REFUSEAPPLY:
+      acting = m.mrefuseapplygroupmsg().msrcuserbasemsg().nuserid();
+      break;
+    case EGROUPMANAGERTYPE_DELUSER:
+      acting = m.mdelgroupusermsg().nsrcuserid();
+      break;
+    case EGROUPMANAGERTYPE_LEAVE:
+      acting = m.mleavegroupmsg().nuserid();
+      break;
+    default:
+      break;
+  }
+  // Nobody speaks for another user.
+  if (acting != c.userId) return;
+  std::set<std::int64_t> sent;
+  for (std::int64_t user : envelope.nsenduseridlist()) {
+    if (user == c.userId || !sent.insert(user).second) continue;
+    if (Connection* peer = SessionConnection(server, *m_directory, user))
+      SendMessage(server, *peer, envelope);
+  }
 }
 
 bool SignallingRole::Configure(const json::Value& request, std::string& error) {

@@ -39,6 +39,9 @@
 // dropped. An offline-file offer (media type 3, file type 2) is not
 // relayed: the server opens the upload with the sender at once (the notice
 // reaches the addressee later, over the IM channel or through the "db" role).
+// Group envelopes (type 9) go to each logged-in user of nSendUserIDList
+// but the sender, when the sender is the user the group operation names as
+// acting (an applicant, the deciding manager, the source of the others).
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
@@ -83,6 +86,7 @@ class SignallingRole : public Role {
   void SendMediaConfig(Server& server, Connection& c);
   void RelayFriends(Server& server, Connection& c, QuarvMessage envelope);
   void RelayDataOper(Server& server, Connection& c, QuarvMessage envelope);
+  void RelayGroup(Server& server, Connection& c, const QuarvMessage& envelope);
 
   std::shared_ptr<Directory> m_directory;
   int m_handshakeResult = 1;

@@ -95,10 +95,10 @@ std::vector<ConnectionInfo> StandinProcess::Connections(const std::string& role)
   std::vector<ConnectionInfo> list;
   const json::Value answer = Command(request);
   for (const json::Value& c : answer["connections"].Items()) {
-    list.push_back(ConnectionInfo{static_cast<int>(c["id"].Int()), c["role"].Str(), c["open"].Bool(),
-                                  static_cast<int>(c["peer_port"].Int()),
-                                  static_cast<std::size_t>(c["frames"].Int()),
-                                  static_cast<std::size_t>(c["held"].Int())});
+    list.push_back(ConnectionInfo{
+        static_cast<int>(c["id"].Int()), c["role"].Str(), c["open"].Bool(),
+        static_cast<int>(c["peer_port"].Int()), static_cast<std::size_t>(c["frames"].Int()),
+        static_cast<std::size_t>(c["held"].Int()), c["user_id"].Int(), static_cast<int>(c["state"].Int())});
   }
   return list;
 }

@@ -7,6 +7,7 @@
 //   int port = server.Port("media");
 //   server.Command({{"cmd", "close_all"}, {"role", "media"}});
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ struct ConnectionInfo {
   int peerPort;
   std::size_t frames;
   std::size_t held;  // frames kept back by hold_ms, not yet handled
+  std::int64_t userId;  // the user the role has learnt the connection belongs to
+  int state;            // the role's state of the connection (the role's header says)
 };
 
 class StandinProcess {

@@ -1,12 +1,12 @@
 // The loopback stand-in server.
-// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox]
+// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 //
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
-// as 2, filebox as 16, and the media role then relays between the connections that share a
+// as 2, filebox as 16, group as 9 and 10, and the media role then relays between the connections that share a
 // media id, as a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run.
@@ -49,6 +49,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "file") return std::make_unique<standin::FileRole>();
   if (name == "chat") return std::make_unique<standin::ChatRole>(directory);
   if (name == "filebox") return std::make_unique<standin::FileBoxRole>();
+  if (name == "group") return std::make_unique<standin::GroupRole>(directory);
   return nullptr;
 }
 
@@ -77,9 +78,9 @@ void ConfigureMediaTypes(standin::Server& server) {
   using standin::json::Object;
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
-  const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20},
-                                               {"chat", 6},  {"media", 6},    {"file", 3},
-                                               {"audio", 2}, {"filebox", 16}};
+  const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20}, {"chat", 6},
+                                               {"media", 6}, {"file", 3},     {"audio", 2},   {"filebox", 16},
+                                               {"group", 9}, {"group", 10}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)

@@ -236,6 +236,7 @@ TEST_F(Standin, RawReplyUnderWayOutlivesANewPartList) {
 constexpr std::int64_t kAlice = 5000000101;
 constexpr std::int64_t kBob = 5000000102;
 constexpr std::int64_t kCarol = 5000000103;
+constexpr std::int64_t kDave = 5000000104;
 
 // A chat invitation from src to dst, as the client builds it.
 QuarvMessage ChatOffer(std::int64_t src, std::int64_t dst) {
@@ -799,6 +800,401 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   ASSERT_EQ(now.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
   EXPECT_EQ(now.mofflinefilemsg().mfiledescmsg().sfileid(), "f-2");
   ExpectQuiet(alice, DbBeat());
+}
+
+// The group roles with the Directory: the database's crowds, discussions
+// and crowd files, the group channels, and the group envelopes.
+class StandinGroups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_server.Ready());
+    for (auto [account, user] :
+         {std::pair{"alice", kAlice}, std::pair{"bob", kBob}, std::pair{"carol", kCarol}}) {
+      m_signalling[user] = std::make_unique<FramedSocket>(m_server.Port("signalling"));
+      ASSERT_EQ(Login(*m_signalling[user], account, std::string(account) + "-pw").eresult(), QUARV_SUCCESS);
+    }
+  }
+  // A DB connection of the user, past its group report.
+  std::unique_ptr<FramedSocket> Db(std::int64_t user) {
+    auto socket = std::make_unique<FramedSocket>(m_server.Port("db"));
+    Apply<MDBMediaMessage>(*socket, user, {"db"});
+    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*socket);
+    return socket;
+  }
+  static MDBMediaMessage Manager(EGROUPTYPE type, EGROUPMANAGERTYPE op) {
+    MDBMediaMessage request;
+    request.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+    request.mutable_mgroupopermsg()->set_egroupopertype(EGROUPOPERTYPE_MANAGER);
+    request.mutable_mgroupopermsg()->set_egrouptype(type);
+    request.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->set_egroupmanagertype(op);
+    return request;
+  }
+  static MGroupManagerMessage& Of(MDBMediaMessage& request) {
+    return *request.mutable_mgroupopermsg()->mutable_mgroupmanagermsg();
+  }
+  static MDBMediaMessage File(EMGROPERTYPE op, std::int64_t group, const std::string& fileId) {
+    MDBMediaMessage request;
+    request.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+    request.mutable_mgroupopermsg()->set_egroupopertype(EGROUPOPERTYPE_FILE);
+    request.mutable_mgroupopermsg()->set_egrouptype(EGROUPTYPE_CROWDGROUP);
+    MGroupFileMessage* file = request.mutable_mgroupopermsg()->mutable_mgroupfilemsg();
+    file->set_emgropertype(op);
+    file->set_ngroupid(group);
+    if (op == EMGROPERTYPE_ADD) file->mutable_mgroupaddfilemsg()->mutable_mfiledescmsg()->set_sfileid(fileId);
+    if (op == EMGROPERTYPE_DEL) file->mutable_mgroupdelfilemsg()->set_sfileid(fileId);
+    if (op == EMGROPERTYPE_GET) file->mutable_mgroupgetfilemsg();
+    return request;
+  }
+  // The members of a crowd (type 3) or discussion (type 5), as the database lists them.
+  std::vector<std::int64_t> Members(FramedSocket& db, bool crowd, std::int64_t group) {
+    MDBMediaMessage request;
+    request.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+    MGetGroupMemberMessage* m = request.mutable_mgroupmembermsg();
+    std::vector<std::int64_t> ids;
+    if (crowd) {
+      m->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_CROWD);
+      m->mutable_mgetcrowdgroupmembermsg()->set_ngroupid(group);
+      db.Send(request.SerializePartialAsString());
+      const MDBMediaMessage answer = Next<MDBMediaMessage>(db);
+      for (const auto& u : answer.mgroupmembermsg().mgetcrowdgroupmembermsg().mcrowdgroupusermsglist())
+        ids.push_back(u.muserbasemsg().nuserid());
+    } else {
+      m->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_DISCUSSION);
+      m->mutable_mgetdiscussiongroupmembermsg()->set_ngroupid(group);
+      db.Send(request.SerializePartialAsString());
+      const MDBMediaMessage answer = Next<MDBMediaMessage>(db);
+      for (const auto& u : answer.mgroupmembermsg().mgetdiscussiongroupmembermsg().muserbasemsglist())
+        ids.push_back(u.nuserid());
+    }
+    return ids;
+  }
+
+  StandinProcess m_server{{"signalling", "db", "group"}};
+  std::map<std::int64_t, std::unique_ptr<FramedSocket>> m_signalling;
+};
+
+// Each step is sent by one user; the answer (or its absence) is checked.
+// Only the acting user is heard; the relayed copies of the other side are
+// neither acted on nor answered.
+TEST_F(StandinGroups, DbKeepsGroupsForTheActingUserOnly) {
+  std::map<std::int64_t, std::unique_ptr<FramedSocket>> db;
+  for (std::int64_t user : {kAlice, kBob, kCarol}) db[user] = Db(user);
+  std::int64_t crowd = 0;       // alice's new crowd
+  std::int64_t discussion = 0;  // alice's new discussion
+  struct Step {
+    const char* what;
+    std::int64_t from;
+    std::function<MDBMediaMessage()> request;
+    // Null: no answer comes.
+    std::function<void(const MDBMediaMessage&)> check;
+  };
+  const auto acceptInvite = [&](std::int64_t by, std::int64_t inviter) {
+    MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_ACCEPTINVITE);
+    MAcceptInviteGroupMessage* m = Of(r).mutable_macceptinvitegroupmsg();
+    m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(crowd);
+    m->set_nsrcuserid(by);
+    m->set_ndstuserid(inviter);
+    return r;
+  };
+  const auto decideApply = [](EGROUPMANAGERTYPE op, std::int64_t manager, std::int64_t applicant) {
+    MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, op);
+    MCrowdGroupMessage* crowdRecord = op == EGROUPMANAGERTYPE_ACCEPTAPPLY
+                                          ? Of(r).mutable_macceptapplygroupmsg()->mutable_mcrowdgroupmsg()
+                                          : Of(r).mutable_mrefuseapplygroupmsg()->mutable_mcrowdgroupmsg();
+    crowdRecord->mutable_mgroupbasemsg()->set_ngroupid(600);
+    if (op == EGROUPMANAGERTYPE_ACCEPTAPPLY) {
+      Of(r).mutable_macceptapplygroupmsg()->mutable_msrcuserbasemsg()->set_nuserid(manager);
+      Of(r).mutable_macceptapplygroupmsg()->mutable_mdstuserbasemsg()->set_nuserid(applicant);
+    } else {
+      Of(r).mutable_mrefuseapplygroupmsg()->mutable_msrcuserbasemsg()->set_nuserid(manager);
+      Of(r).mutable_mrefuseapplygroupmsg()->set_ndstuserid(applicant);
+      Of(r).mutable_mrefuseapplygroupmsg()->set_sreason("full");
+    }
+    return r;
+  };
+  const auto applyTo600 = [](std::int64_t applicant) {
+    MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_APPLY);
+    Of(r).mutable_mapplygroupmsg()->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(600);
+    Of(r).mutable_mapplygroupmsg()->mutable_muserbasemsg()->set_nuserid(applicant);
+    Of(r).mutable_mapplygroupmsg()->set_saddinfo("let me in");
+    return r;
+  };
+  const Step steps[] = {
+      {"alice creates a crowd inviting carol", kAlice,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_CREATE);
+         MCreateGroupMessage* m = Of(r).mutable_mcreategroupmsg();
+         m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_sname("Team");
+         m->set_nsrcuserid(kAlice);
+         m->add_ndstuseridlist(kCarol);
+         return r;
+       },
+       [&](const MDBMediaMessage& a) {
+         const MCreateGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().mcreategroupmsg();
+         EXPECT_EQ(m.bresult(), 1);
+         crowd = m.mcrowdgroupmsg().mgroupbasemsg().ngroupid();
+         EXPECT_GE(crowd, 900000);
+         EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().mcreateuserbasemsg().snickname(), "Alice");
+       }},
+      {"bob claims to create for alice", kBob,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_CREATE);
+         Of(r).mutable_mcreategroupmsg()->set_nsrcuserid(kAlice);
+         return r;
+       },
+       nullptr},
+      {"bob accepts an invitation he never had", kBob, [&] { return acceptInvite(kBob, kAlice); },
+       [](const MDBMediaMessage& a) {
+         EXPECT_FALSE(a.mgroupopermsg().mgroupmanagermsg().macceptinvitegroupmsg().bresult());
+       }},
+      {"carol accepts alice's invitation", kCarol, [&] { return acceptInvite(kCarol, kAlice); },
+       [&](const MDBMediaMessage& a) {
+         const MAcceptInviteGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().macceptinvitegroupmsg();
+         EXPECT_TRUE(m.bresult());
+         EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().sname(), "Team");
+       }},
+      {"alice relays carol's acceptance", kAlice, [&] { return acceptInvite(kCarol, kAlice); }, nullptr},
+      {"bob invites dave into 600", kBob,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_INVITE);
+         MInviteGroupMessage* m = Of(r).mutable_minvitegroupmsg();
+         m->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(600);
+         m->set_nsrcuserid(kBob);
+         m->add_mdstuserbasemsglist()->set_nuserid(kDave);
+         return r;
+       },
+       [](const MDBMediaMessage& a) {
+         const MInviteGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().minvitegroupmsg();
+         EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().sname(), "Lunch");
+         ASSERT_EQ(m.mdstuserbasemsglist_size(), 1);
+         EXPECT_EQ(m.mdstuserbasemsglist(0).snickname(), "Dave");
+       }},
+      {"carol applies to crowd 600", kCarol, [&] { return applyTo600(kCarol); },
+       [](const MDBMediaMessage& a) {
+         const MApplyGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().mapplygroupmsg();
+         EXPECT_TRUE(m.bresult());
+         EXPECT_EQ(m.mcrowdgroupmsg().eauthtype(), EAUTHTYPE_NEEDAUTH);
+         EXPECT_EQ(m.mcrowdgroupmsg().mgroupbasemsg().mcreateuserbasemsg().nuserid(), kAlice);
+       }},
+      {"bob, no manager of 600, accepts her", kBob,
+       [&] { return decideApply(EGROUPMANAGERTYPE_ACCEPTAPPLY, kBob, kCarol); }, nullptr},
+      {"alice accepts her", kAlice,
+       [&] { return decideApply(EGROUPMANAGERTYPE_ACCEPTAPPLY, kAlice, kCarol); },
+       [](const MDBMediaMessage& a) {
+         EXPECT_EQ(a.mgroupopermsg().mgroupmanagermsg().macceptapplygroupmsg().mdstuserbasemsg().snickname(),
+                   "Carol");
+       }},
+      {"carol relays the acceptance", kCarol,
+       [&] { return decideApply(EGROUPMANAGERTYPE_ACCEPTAPPLY, kAlice, kCarol); }, nullptr},
+      {"alice refuses an application that does not wait", kAlice,
+       [&] { return decideApply(EGROUPMANAGERTYPE_REFUSEAPPLY, kAlice, kBob); }, nullptr},
+      {"alice creates a discussion with bob and carol", kAlice,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_DISCUSSION, EGROUPMANAGERTYPE_CREATE);
+         MCreateGroupMessage* m = Of(r).mutable_mcreategroupmsg();
+         m->mutable_mdiscussiongroupmsg()->mutable_mgroupbasemsg()->set_sname("Talk");
+         m->set_nsrcuserid(kAlice);
+         m->add_ndstuseridlist(kBob);
+         m->add_ndstuseridlist(kCarol);
+         return r;
+       },
+       [&](const MDBMediaMessage& a) {
+         const MCreateGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().mcreategroupmsg();
+         EXPECT_EQ(m.bresult(), 1);
+         discussion = m.mdiscussiongroupmsg().mgroupbasemsg().ngroupid();
+         EXPECT_FALSE(m.has_mcrowdgroupmsg());
+       }},
+      {"bob, no creator, removes carol from 600", kBob,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_DELUSER);
+         Of(r).mutable_mdelgroupusermsg()->set_ngroupid(600);
+         Of(r).mutable_mdelgroupusermsg()->set_nsrcuserid(kBob);
+         Of(r).mutable_mdelgroupusermsg()->set_ndstuserid(kCarol);
+         return r;
+       },
+       nullptr},
+      {"bob leaves 600", kBob,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_LEAVE);
+         Of(r).mutable_mleavegroupmsg()->set_ngroupid(600);
+         Of(r).mutable_mleavegroupmsg()->set_nuserid(kBob);
+         return r;
+       },
+       [](const MDBMediaMessage& a) {
+         EXPECT_EQ(a.mgroupopermsg().mgroupmanagermsg().mleavegroupmsg().nuserid(), kBob);
+       }},
+      {"a search finds crowds by name in any case", kCarol,
+       [] {
+         MDBMediaMessage r = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_SEARCH);
+         Of(r).mutable_msearchgroupmsg()->set_sunsharpname("LUN");
+         Of(r).mutable_msearchgroupmsg()->set_nstartnum(0);
+         Of(r).mutable_msearchgroupmsg()->set_nsearchnum(5);
+         return r;
+       },
+       [](const MDBMediaMessage& a) {
+         const MSearchGroupMessage& m = a.mgroupopermsg().mgroupmanagermsg().msearchgroupmsg();
+         ASSERT_EQ(m.mcrowdgroupmsglist_size(), 1);
+         EXPECT_EQ(m.mcrowdgroupmsglist(0).mgroupbasemsg().ngroupid(), 600);
+       }},
+      {"bob, no more a member, adds a file to 600", kBob, [] { return File(EMGROPERTYPE_ADD, 600, "f-1"); },
+       nullptr},
+      {"carol adds a file to 600", kCarol, [] { return File(EMGROPERTYPE_ADD, 600, "f-1"); },
+       [](const MDBMediaMessage& a) {
+         const MFileDescMessage& f = a.mgroupopermsg().mgroupfilemsg().mgroupaddfilemsg().mfiledescmsg();
+         EXPECT_EQ(f.nuploaduserid(), kCarol);
+         EXPECT_GT(f.nuploadtime(), 0);
+       }},
+      {"alice lists 600's files", kAlice, [] { return File(EMGROPERTYPE_GET, 600, ""); },
+       [](const MDBMediaMessage& a) {
+         const auto& list = a.mgroupopermsg().mgroupfilemsg().mgroupgetfilemsg().mfiledescmsglist();
+         ASSERT_EQ(list.size(), 1);
+         EXPECT_EQ(list[0].sfileid(), "f-1");
+       }},
+      {"alice, the creator, deletes carol's file", kAlice, [] { return File(EMGROPERTYPE_DEL, 600, "f-1"); },
+       [](const MDBMediaMessage& a) {
+         EXPECT_EQ(a.mgroupopermsg().mgroupfilemsg().mgroupdelfilemsg().sfileid(), "f-1");
+       }},
+      {"carol deletes it again", kCarol, [] { return File(EMGROPERTYPE_DEL, 600, "f-1"); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    FramedSocket& socket = *db[step.from];
+    socket.Send(step.request().SerializePartialAsString());
+    if (step.check) {
+      step.check(Next<MDBMediaMessage>(socket));
+    }
+    ExpectQuiet(socket, DbBeat());  // the step was handled
+    for (auto& [user, other] : db) ExpectQuiet(*other, DbBeat());
+  }
+  EXPECT_EQ(Members(*db[kAlice], true, crowd), (std::vector<std::int64_t>{kAlice, kCarol}));
+  EXPECT_EQ(Members(*db[kAlice], true, 600), (std::vector<std::int64_t>{kAlice, kCarol}));
+  EXPECT_EQ(Members(*db[kAlice], false, discussion), (std::vector<std::int64_t>{kAlice, kBob, kCarol}));
+  // The next login's group report has carol's new crowd.
+  auto again = std::make_unique<FramedSocket>(m_server.Port("db"));
+  Apply<MDBMediaMessage>(*again, kCarol, {"db"});
+  std::vector<std::int64_t> crowds;
+  for (int list = 0; list < 4; ++list) {
+    const MDBMediaMessage report = Next<MDBMediaMessage>(*again);
+    for (const auto& c : report.mgroupopermsg().mgetgroupmsg().mgetgrouplistmsg().mcrowdgroupmsglist())
+      crowds.push_back(c.mgroupbasemsg().ngroupid());
+  }
+  EXPECT_EQ(crowds, (std::vector<std::int64_t>{600, crowd}));
+}
+
+// Refused operations answer with their refusal; answers can go to the
+// other party as well.
+TEST_F(StandinGroups, DbRefusesOnRequestAndDeliversToTheOtherParty) {
+  auto alice = Db(kAlice);
+  auto carol = Db(kCarol);
+  EXPECT_FALSE(
+      m_server.Command({{"cmd", "set"}, {"role", "db"}, {"refuse_group_ops", standin::json::Array{13}}})["ok"]
+          .Bool());
+  ASSERT_TRUE(m_server
+                  .Command({{"cmd", "set"},
+                            {"role", "db"},
+                            {"refuse_group_ops",
+                             standin::json::Array{EGROUPMANAGERTYPE_CREATE, EGROUPMANAGERTYPE_APPLY}},
+                            {"deliver_to_others", true}})["ok"]
+                  .Bool());
+  MDBMediaMessage create = Manager(EGROUPTYPE_DISCUSSION, EGROUPMANAGERTYPE_CREATE);
+  Of(create).mutable_mcreategroupmsg()->set_nsrcuserid(kAlice);
+  alice->Send(create.SerializePartialAsString());
+  EXPECT_EQ(Next<MDBMediaMessage>(*alice).mgroupopermsg().mgroupmanagermsg().mcreategroupmsg().bresult(), 0);
+  MDBMediaMessage apply = Manager(EGROUPTYPE_CROWDGROUP, EGROUPMANAGERTYPE_APPLY);
+  Of(apply).mutable_mapplygroupmsg()->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(600);
+  Of(apply).mutable_mapplygroupmsg()->mutable_muserbasemsg()->set_nuserid(kCarol);
+  Of(apply).mutable_mapplygroupmsg()->set_saddinfo("");
+  carol->Send(apply.SerializePartialAsString());
+  EXPECT_FALSE(Next<MDBMediaMessage>(*carol).mgroupopermsg().mgroupmanagermsg().mapplygroupmsg().bresult());
+  ExpectQuiet(*alice, DbBeat());
+
+  // Allowed again: the creator gets the applicant's answer too.
+  ASSERT_TRUE(
+      m_server.Command({{"cmd", "set"}, {"role", "db"}, {"refuse_group_ops", standin::json::Array{}}})["ok"]
+          .Bool());
+  carol->Send(apply.SerializePartialAsString());
+  EXPECT_TRUE(Next<MDBMediaMessage>(*carol).mgroupopermsg().mgroupmanagermsg().mapplygroupmsg().bresult());
+  const MApplyGroupMessage told =
+      Next<MDBMediaMessage>(*alice).mgroupopermsg().mgroupmanagermsg().mapplygroupmsg();
+  EXPECT_EQ(told.muserbasemsg().nuserid(), kCarol);
+  EXPECT_TRUE(told.bresult());
+}
+
+TEST_F(StandinGroups, GroupChannelsCarryRecordsToTheOtherSubscribersOfTheirMediaId) {
+  auto record = [](const std::string& mediaId) {
+    MGroupTransMessage m;
+    m.set_smediaid(mediaId);
+    m.set_egrouptranstype(EGROUPTRANSOPERTYPE_MEMBER);
+    m.mutable_mmembermsg()->set_ememberopertype(EMEMBEROPERTYPE_LEAVE);
+    m.mutable_mmembermsg()->mutable_mmemberleavemsg()->set_nuserid(kCarol);
+    return m.SerializePartialAsString();
+  };
+  // A channel of a user who is not logged in, or that changes its user, is refused.
+  FramedSocket dave(m_server.Port("group"));
+  Apply<MGroupTransMessage>(dave, kDave, {"600"});
+  EXPECT_TRUE(dave.ClosedByPeer());
+  FramedSocket turncoat(m_server.Port("group"));
+  Apply<MGroupTransMessage>(turncoat, kCarol, {"600"});
+  Apply<MGroupTransMessage>(turncoat, kBob, {"700"});
+  EXPECT_TRUE(turncoat.ClosedByPeer());
+
+  FramedSocket alice(m_server.Port("group")), bob(m_server.Port("group")), carol(m_server.Port("group"));
+  Apply<MGroupTransMessage>(alice, kAlice, {"600"});
+  Apply<MGroupTransMessage>(alice, kAlice, {"700"});  // the same connection for two groups
+  Apply<MGroupTransMessage>(bob, kBob, {"600"});
+  Apply<MGroupTransMessage>(carol, kCarol, {"700"});
+  MGroupTransMessage beat;
+  beat.set_bheartbeat(true);
+  const std::string heartbeat = beat.SerializePartialAsString();
+  for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, heartbeat);
+
+  alice.Send(record("600"));
+  EXPECT_EQ(ReadFrame(bob), record("600"));
+  alice.Send(record("700"));
+  EXPECT_EQ(ReadFrame(carol), record("700"));
+  // Not for a group the sender has not applied, never back to the sender.
+  carol.Send(record("600"));
+  for (FramedSocket* s : {&carol, &alice, &bob}) ExpectQuiet(*s, heartbeat);
+  // A release withdraws the group alone.
+  MGroupTransMessage release;
+  release.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_RELEASE);
+  release.mutable_mroutertablemsg()->set_nuserid(kAlice);
+  release.mutable_mroutertablemsg()->set_bserver(false);
+  release.mutable_mroutertablemsg()->add_smediaidlist("700");
+  alice.Send(release.SerializePartialAsString());
+  ExpectQuiet(alice, heartbeat);  // the release was handled
+  carol.Send(record("700"));
+  bob.Send(record("600"));
+  EXPECT_EQ(ReadFrame(alice), record("600"));
+  for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, heartbeat);
+
+  // Each channel names its user and the signalling session it followed.
+  const auto sessions = m_server.Command({{"cmd", "sessions"}})["sessions"].Items();
+  std::map<std::int64_t, int> sessionOf;
+  for (const auto& s : sessions) sessionOf[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
+  for (const auto& c : m_server.Connections("group"))
+    if (c.open) EXPECT_EQ(c.state, sessionOf.at(c.userId)) << c.id;
+}
+
+TEST_F(StandinGroups, GroupEnvelopesGoToTheirAddresseesFromTheActingUser) {
+  auto envelope = [](std::int64_t applicant, std::vector<std::int64_t> to) {
+    QuarvMessage m = palvo::proto::MakeEnvelope(EMESSAGETYPE_GROUP, BT_IM);
+    MGroupOperMessage* oper = m.mutable_mgroupopermsg();
+    oper->set_egroupopertype(EGROUPOPERTYPE_MANAGER);
+    oper->set_egrouptype(EGROUPTYPE_CROWDGROUP);
+    oper->mutable_mgroupmanagermsg()->set_egroupmanagertype(EGROUPMANAGERTYPE_APPLY);
+    oper->mutable_mgroupmanagermsg()->mutable_mapplygroupmsg()->mutable_muserbasemsg()->set_nuserid(
+        applicant);
+    for (std::int64_t user : to) m.add_nsenduseridlist(user);
+    return m.SerializePartialAsString();
+  };
+  m_signalling[kCarol]->Send(envelope(kCarol, {kAlice, kBob}));
+  EXPECT_EQ(ReadFrame(*m_signalling[kAlice]), envelope(kCarol, {kAlice, kBob}));
+  EXPECT_EQ(ReadFrame(*m_signalling[kBob]), envelope(kCarol, {kAlice, kBob}));
+  // carol speaking for bob reaches nobody.
+  m_signalling[kCarol]->Send(envelope(kBob, {kAlice}));
+  ExpectQuiet(*m_signalling[kCarol], SignallingBeat());  // handled
+  for (auto& [user, socket] : m_signalling) ExpectQuiet(*socket, SignallingBeat());
 }
 
 }  // namespace

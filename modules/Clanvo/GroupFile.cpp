@@ -1,0 +1,223 @@
+#include "GroupFile.h"
+
+#include "BaseGroupOper.h"
+#include "GroupRecords.h"
+#include "GroupXml.h"
+#include "P2PNetController.h"
+#include "ProtoUtil.h"
+#include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+#include "util/Utility.h"
+
+namespace {
+
+namespace msg = hubrix::msg;
+
+constexpr int kUnforcedPool = 1;  // not read: posts are not forced
+
+std::string Text(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+CGroupFile::CGroupFile(CoreInterface* core, CBaseGroupOper* owner) : m_core(core), m_owner(owner) {
+  using hubrix::MakeHandler;
+  const int pool = hubrix::pool::kCore;
+  CGlobalController::Initialize(core);
+  core->Register(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(pool), this,
+                 "CGroupFile::GroupUploadFile", pool);
+  core->Register(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(pool), this,
+                 "CGroupFile::DelGroupFile", pool);
+  core->Register(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(pool), this,
+                 "CGroupFile::GetGroupFileInfo", pool);
+  core->Register(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(pool), this,
+                 "CGroupFile::UploadFinished", pool);
+  core->Register(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(pool), this,
+                 "CGroupFile::UploadFailed", pool);
+}
+
+CGroupFile::~CGroupFile() = default;
+
+void CGroupFile::Shutdown() {
+  using hubrix::MakeHandler;
+  m_core->Unregister(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(), this);
+  m_core->Unregister(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(), this);
+  m_core->Unregister(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(), this);
+  m_core->Unregister(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(), this);
+  m_core->Unregister(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(), this);
+  CGlobalController::Uninitialize();
+}
+
+void CGroupFile::PostParams(int msgId, const std::string& params) {
+  m_core->Post(msgId, params, false, kUnforcedPool);
+}
+
+void CGroupFile::SendDBRecord(const MDBMediaMessage& record) {
+  const std::string bytes = palvo::proto::SerializePartial(record);
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_core->Invoke(msg::kSendDBMediaMsg, list.ToString());
+}
+
+std::size_t CGroupFile::UploadCount() {
+  std::lock_guard<std::mutex> lock(m_uploadMutex);
+  return m_uploads.size();
+}
+
+int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileXml) {
+  if (nGroupType != GetGroupType()) return 0;
+  PALVO_LOG_DETAIL("UI--->CLIENT GroupUploadFile nGroupID = %lld sFileInfo = %s", static_cast<long long>(nGroupID),
+                   Text(szFileXml).c_str());
+  std::unique_ptr<judo::Element> file = clanvo::ParseXml(szFileXml, "file text");
+  if (!file) return 0;
+  const std::string fileId = file->GetAttrib("id");
+  const std::string name = file->GetAttrib("name");
+  if (fileId.empty() || name.empty()) {
+    PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: the file text names no file id or file");
+    return 0;
+  }
+  std::string ip;
+  int port = 0;
+  int ioType = kIOServiceTCP;
+  GetMediaServerAddrAndType(clanvo::kFileMediaType, ip, port, ioType);
+  if (ip.empty() || port == 0) {
+    // Without a file server the transfer ends at once, so the GUI does not wait.
+    PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: no file server configured");
+    ParamXml failed;
+    failed.AddString(fileId).AddInt(clanvo::kNoFileServer).AddInt(clanvo::kUploadDirection);
+    PostParams(msg::kOnFileTransFailure, failed.ToString());
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    if (m_uploads.count(fileId) != 0) {
+      PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: file id %s is already being uploaded", fileId.c_str());
+      return 0;
+    }
+  }
+  PALVO_LOG_DETAIL("CreateFileChannel-sIP = %s, nPort = %d", ip.c_str(), port);
+  {
+    std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo(ip.c_str(), port, ioType));
+    ParamXml open;
+    open.AddString(fileId).AddPointer(info.get());
+    // The file-transfer module owns the record once its handler ran.
+    if (m_core->Invoke(msg::kCreateFileChannel, open.ToString()) != -1) (void)info.release();
+  }
+  void* token = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    auto entry = std::make_unique<GroupToken>(GroupToken{nGroupID});
+    token = entry.get();
+    m_uploads[fileId] = std::move(entry);
+  }
+  ParamXml send;
+  send.AddString(fileId).AddString(fileId).AddString(name).AddInt(GetFileType()).AddLongLong(0).AddPointer(nullptr)
+      .AddPointer(token);
+  m_core->Invoke(msg::kSendFile, send.ToString());
+  return 0;
+}
+
+int CGroupFile::UploadFinished(const char* sFileID, const char* sFileName, std::int64_t nFileSize,
+                               std::int32_t, const char* sUrl, std::int32_t nFileType, void*) {
+  if (nFileType != GetFileType()) return 0;
+  const std::string fileId = Text(sFileID);
+  std::int64_t groupId = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    auto it = m_uploads.find(fileId);
+    // Not one of ours, or already failed.
+    if (it == m_uploads.end()) return 0;
+    groupId = it->second->groupId;
+    m_uploads.erase(it);
+  }
+  MDBMediaMessage record = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_ADD, groupId);
+  MFileDescMessage* desc =
+      record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupaddfilemsg()->mutable_mfiledescmsg();
+  // Only the file's own name leaves this machine, never the local folder.
+  desc->set_sfilename(GetFileNameFromPath(Text(sFileName)));
+  desc->set_sfileid(fileId);
+  desc->set_nfilesize(nFileSize);
+  desc->set_sdownurl(Text(sUrl));
+  desc->set_nuploaduserid(GetUserID());
+  desc->set_eencrypttype(EENCRYPTTYPE_NULL);
+  const std::string bytes = palvo::proto::SerializePartial(record);
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  PostParams(msg::kSendDBMediaMsg, list.ToString());
+  ParamXml close;
+  close.AddString(fileId);
+  PostParams(msg::kCloseFileChannel, close.ToString());
+  return 0;
+}
+
+int CGroupFile::UploadFailed(const char* sFileID, std::int32_t, std::int32_t) {
+  const std::string fileId = Text(sFileID);
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    if (m_uploads.erase(fileId) == 0) return 0;
+  }
+  ParamXml close;
+  close.AddString(fileId);
+  PostParams(msg::kCloseFileChannel, close.ToString());
+  return 0;
+}
+
+int CGroupFile::DelGroupFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileID) {
+  if (nGroupType != GetGroupType()) return 0;
+  PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_GROUP_DELFILE_REQUEST nGroupID  = %lld, sFileID = %s",
+                   static_cast<long long>(nGroupID), Text(szFileID).c_str());
+  MDBMediaMessage record = clanvo::FileRecord(nGroupType, EMGROPERTYPE_DEL, nGroupID);
+  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid(Text(szFileID));
+  SendDBRecord(record);
+  const MGroupTransMessage notice = clanvo::FileNotice(nGroupID, record.mgroupopermsg().mgroupfilemsg());
+  m_owner->SendGroupMediaData(nGroupID, palvo::proto::SerializePartial(notice));
+  ParamXml deleted;
+  deleted.AddInt(nGroupType).AddLongLong(nGroupID).AddString(Text(szFileID));
+  PostParams(msg::kOnGroupFileDeleted, deleted.ToString());
+  return 0;
+}
+
+int CGroupFile::GetGroupFileInfo(std::int32_t nGroupType, std::int64_t nGroupID) {
+  if (nGroupType != GetGroupType()) return 0;
+  MDBMediaMessage record = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_GET, nGroupID);
+  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupgetfilemsg();
+  SendDBRecord(record);
+  return 0;
+}
+
+void CGroupFile::OnFileAnswer(const MDBMediaMessage& answer) {
+  const MGroupFileMessage& file = answer.mgroupopermsg().mgroupfilemsg();
+  if (file.emgropertype() == EMGROPERTYPE_ADD) {
+    ParamXml added;
+    added.AddInt(GetGroupType()).AddLongLong(file.ngroupid()).AddString(
+        clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
+    PostParams(msg::kOnGroupFileAdded, added.ToString());
+    m_owner->SendGroupMediaData(file.ngroupid(),
+                                palvo::proto::SerializePartial(clanvo::FileNotice(file.ngroupid(), file)));
+  } else if (file.emgropertype() == EMGROPERTYPE_GET) {
+    ParamXml listed;
+    listed.AddInt(GetGroupType()).AddLongLong(file.ngroupid()).AddString(
+        clanvo::FileListXml(file.mgroupgetfilemsg().mfiledescmsglist()));
+    PostParams(msg::kOnGroupFilesEnumResult, listed.ToString());
+  }
+}
+
+void CGroupFile::OnFileNotice(const MGroupTransMessage& record) {
+  const std::int64_t groupId = StringToInt64(record.smediaid());
+  const MGroupFileMessage& file = record.mgroupfilemsg();
+  if (file.emgropertype() == EMGROPERTYPE_ADD) {
+    ParamXml added;
+    added.AddInt(GetGroupType()).AddLongLong(groupId).AddString(
+        clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
+    PostParams(msg::kOnGroupFileAdded, added.ToString());
+  } else if (file.emgropertype() == EMGROPERTYPE_DEL) {
+    const std::string fileId = file.mgroupdelfilemsg().sfileid();
+    ParamXml deleted;
+    deleted.AddInt(GetGroupType()).AddLongLong(groupId).AddString(fileId);
+    PostParams(msg::kOnGroupFileDeleted, deleted.ToString());
+    ParamXml cancel;
+    cancel.AddString(fileId);
+    PostParams(msg::kFileTransCloseRecvFile, cancel.ToString());
+  }
+}
