@@ -769,8 +769,12 @@ void CBaseGroupOper::vOnWriteDataOK(CMediaProxy*, const char* data, int length) 
   if (record.has_bheartbeat()) return;
   PALVO_LOG_DETAIL("IO_EVENT_WRITE_OK nUserID = %lld \n %s", static_cast<long long>(GetUserID()),
                    palvo::proto::RedactedShortDebugString(record).c_str());
-  // The destroying client leaves its channel once its notice is out.
-  if (record.egrouptranstype() == EGROUPTRANSOPERTYPE_GROUPMANAGER &&
-      record.mgroupmanagermsg().egroupmanagertype() == EGROUPMANAGERTYPE_DESTROY)
-    CloseGroupChannel(StringToInt64(record.smediaid()));
+  // The destroying or leaving client leaves its channel once its notice is
+  // out: the group server tells only the other members.
+  const bool destroyed = record.egrouptranstype() == EGROUPTRANSOPERTYPE_GROUPMANAGER &&
+                         record.mgroupmanagermsg().egroupmanagertype() == EGROUPMANAGERTYPE_DESTROY;
+  const bool left = record.egrouptranstype() == EGROUPTRANSOPERTYPE_MEMBER &&
+                    record.mmembermsg().ememberopertype() == EMEMBEROPERTYPE_LEAVE &&
+                    record.mmembermsg().mmemberleavemsg().nuserid() == GetUserID();
+  if (destroyed || left) CloseGroupChannel(StringToInt64(record.smediaid()));
 }

@@ -202,4 +202,19 @@ TEST_F(ClanvoChannels, TheDestroyerLeavesItsChannelOnceItsNoticeIsOut) {
   EXPECT_EQ(alice.Of(msg::kOnGroupDestroyed).size(), 1u);
 }
 
+TEST_F(ClanvoChannels, TheLeaverLeavesItsChannelOnceItsNoticeIsOut) {
+  alice.Answer(GroupList(3, {600}));
+  ASSERT_TRUE(WaitOpen({{"600"}}));
+  alice.Request(msg::kGroupLeave, ParamXml().AddInt(3).AddLongLong(600));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kCloseChatChannel));
+  ASSERT_TRUE(WaitOpen({}));
+  const std::vector<MGroupTransMessage> records = Records(server.Connections("media")[0].id);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
+                              "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+                              "EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_LEAVE "
+                              "mMemberLeaveMsg { nUserID: " + std::to_string(kAlice) + " } }"),
+                          records[1]));
+}
+
 }  // namespace
