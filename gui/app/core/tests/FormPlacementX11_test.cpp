@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include "QtTestLoop.h"
 #include "XSession.h"
@@ -55,7 +56,10 @@ TEST_F(FormPlacementX11Test, MinimisedWindowComesBackInsideTheDesktopAndIsActiva
   QWidget form;
   form.setGeometry(500, 400, 300, 200);  // partly below and right of the screen
   form.showMinimized();
-  ASSERT_TRUE(ProcessUntil([&] { return form.isMinimized(); }));
+  // Without a window manager the server maps it all the same: once exposed,
+  // the platform has reported the minimised state.
+  ASSERT_TRUE(ProcessUntil([&] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(form.isMinimized());
   TPalvoFormfn::ShowAndActivate(&form);
   EXPECT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == &form; }));
   EXPECT_FALSE(form.isMinimized());
@@ -76,6 +80,7 @@ TEST_F(FormPlacementX11Test, WindowWiderThanTheDesktopKeepsItsRightEdgeOnTheDesk
 
 // Two monitors of 640 x 480 side by side: the desktop is their union.
 TEST(FormPlacementMonitors, TheDesktopIsTheUnionOfTheMonitors) {
+  palvotest::EnsureQtApp();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString config = dir.filePath(QStringLiteral("screens.json"));
@@ -92,6 +97,7 @@ TEST(FormPlacementMonitors, TheDesktopIsTheUnionOfTheMonitors) {
   child.setProcessEnvironment(env);
   child.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=FormPlacementMonitorsChild.*")});
+  ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
   ASSERT_TRUE(child.waitForFinished(120000));
   const QByteArray output = child.readAllStandardOutput();
   EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
