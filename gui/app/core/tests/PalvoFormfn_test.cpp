@@ -123,7 +123,8 @@ class PalvoFormfnTest : public AppCoreTest {
 
   // The name of a request these tests expect; others by their id.
   static QString NameOf(int id) {
-    for (const char* name : {"ConfEnter", "ConfGrantPermission", "UpdateStartCheck", "UpdateStopCheck"})
+    for (const char* name : {"ConfEnter", "ConfGrantPermission", "UpdateStartCheck", "UpdateStopCheck", "ImCreatePhoneFriend",
+                             "ImUpdatePhoneFriend"})
       if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
     return QStringLiteral("request %1").arg(id);
   }
@@ -366,7 +367,8 @@ TEST_F(PalvoFormfnTest, SetUpdateCheckNeedsTheUpdateModule) {
 
 // The phone list's call history goes to the user's database: a first save
 // inserts the row and gives the record its id, a second one updates it.
-TEST_F(PalvoFormfnTest, PhoneHistorySaveInsertsThenUpdates) {
+// Phone friends go to the user sender.
+TEST_F(PalvoFormfnTest, PhoneRowsReachTheDatabaseAndTheSender) {
   LogIn(kMeId, 1800000000, 1, QStringLiteral("dbP"));
   ASSERT_NE(m_app->MyUserDB(), nullptr);
   TPhone phone;
@@ -389,6 +391,20 @@ TEST_F(PalvoFormfnTest, PhoneHistorySaveInsertsThenUpdates) {
   phone.DeleteHistory();
   m_app->MyUserDB()->Flush();
   EXPECT_EQ(Sqlite3(file, QStringLiteral("select count(*) from SipHistories;")), QStringLiteral("0"));
+  // A record never stored has no row to delete.
+  TPhone unsaved;
+  unsaved.DeleteHistory();
+
+  // Phone friends go to the user sender; the rows' painters and button
+  // hints are the data model's.
+  const QString xml = QStringLiteral("<TUser UserID=\"0\" PhoneNumber=\"5551234\"/>");
+  EXPECT_EQ(Requests([&] {
+              TPhone::CreatePhoneFriend(xml);
+              TPhone::UpdatePhoneFriend(kBobId, xml);
+            }),
+            (QStringList{QStringLiteral("ImCreatePhoneFriend"), QStringLiteral("ImUpdatePhoneFriend")}));
+  EXPECT_TRUE(GuiServices().PaintPhone);
+  EXPECT_EQ(GuiServices().DestObjectButtonHint(3), ImStr().DestObjectButtonHintTextChat);
 }
 
 }  // namespace
