@@ -124,9 +124,10 @@ class XSession {
       posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
       posix_spawn_file_actions_adddup2(&actions, errorFd, STDOUT_FILENO);
     }
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0",
-                                     std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv = {
+        "Xvfb",      "-displayfd", std::to_string(kDisplayFd),
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> args = Pointers(argv);
     const int rc = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -141,7 +142,8 @@ class XSession {
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (number.empty() || number.back() != '\n') {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{fds[0], POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -107,7 +107,8 @@ TEST(NamedLockChildSide, DISABLED_Hold) {
   NamedLock lock;
   std::string error;
   const auto result = lock.TryAcquire(spec.substr(0, cut), spec.substr(cut + 1), &error);
-  std::cout << "lock: " << (result == NamedLock::Result::Acquired ? "held" : "not held " + error) << std::endl;
+  std::cout << "lock: " << (result == NamedLock::Result::Acquired ? "held" : "not held " + error)
+            << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line == "release") {
@@ -149,7 +150,8 @@ TEST_F(NamedLockTest, NamesMapToOneFileEachInsideTheFolder) {
   std::vector<NamedLock> locks(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string error;
-    EXPECT_EQ(locks[i].TryAcquire(names[i], Data(), &error), NamedLock::Result::Acquired) << names[i] << error;
+    EXPECT_EQ(locks[i].TryAcquire(names[i], Data(), &error), NamedLock::Result::Acquired)
+        << names[i] << error;
   }
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(fs::path(Runtime()) / "Palvo")) {

@@ -14,22 +14,30 @@ void TAppShareCmdSender::AcceptChat(const QString& sessionId, QObject* requester
 void TAppShareCmdSender::RefuseChat(const QString& sessionId) { TAppShareApi::AppShareRefuseChat(sessionId); }
 void TAppShareCmdSender::CancelChat(const QString& sessionId) { TAppShareApi::AppShareCancelChat(sessionId); }
 void TAppShareCmdSender::CloseChat(const QString& sessionId) { TAppShareApi::AppShareCloseChat(sessionId); }
-void TAppShareCmdSender::ApplyControl(const QString& sessionId) { TAppShareApi::AppShareApplyControl(sessionId); }
-void TAppShareCmdSender::AcceptControl(const QString& sessionId) { TAppShareApi::AppShareAcceptControl(sessionId); }
-void TAppShareCmdSender::RefuseControl(const QString& sessionId) { TAppShareApi::AppShareRefuseControl(sessionId); }
+void TAppShareCmdSender::ApplyControl(const QString& sessionId) {
+  TAppShareApi::AppShareApplyControl(sessionId);
+}
+void TAppShareCmdSender::AcceptControl(const QString& sessionId) {
+  TAppShareApi::AppShareAcceptControl(sessionId);
+}
+void TAppShareCmdSender::RefuseControl(const QString& sessionId) {
+  TAppShareApi::AppShareRefuseControl(sessionId);
+}
 void TAppShareCmdSender::ReleaseControl(const QString& sessionId) { TAppShareApi::ReleaseControl(sessionId); }
 void TAppShareCmdSender::CreateShare(int groupType, int64_t groupId, int processId, int monitorIndex) {
   TAppShareApi::AppShareCreate(groupType, groupId, processId, monitorIndex);
 }
-void TAppShareCmdSender::DestroyShare(const QString& videoDeviceId) { TAppShareApi::AppShareDestroy(videoDeviceId); }
+void TAppShareCmdSender::DestroyShare(const QString& videoDeviceId) {
+  TAppShareApi::AppShareDestroy(videoDeviceId);
+}
 void TAppShareCmdSender::SetLevel(const QString& videoDeviceId, int level) {
   TAppShareApi::SetLevel(videoDeviceId, level);
 }
 void TAppShareCmdSender::SetProcessID(const QString& videoDeviceId, int processId) {
   TAppShareApi::SetProcessID(videoDeviceId, processId);
 }
-void TAppShareCmdSender::StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
-                                   QObject* requester) {
+void TAppShareCmdSender::StartView(int groupType, int64_t groupId, int64_t hostUserId,
+                                   const QString& videoDeviceId, QObject* requester) {
   TAppShareApi::StartView(groupType, groupId, hostUserId, videoDeviceId, requester);
 }
 void TAppShareCmdSender::SendControlData(const QString& videoDeviceId, const QString& dataXml) {

@@ -12,7 +12,9 @@ namespace {
 
 // Only a plain audio call has a call record of its own; the audio of a
 // video call or of an application share belongs to that session.
-bool IsPlainAudioCall(const QString& sessionId) { return GetMediaSessionKind(sessionId) == kMediaSessionAudio; }
+bool IsPlainAudioCall(const QString& sessionId) {
+  return GetMediaSessionKind(sessionId) == kMediaSessionAudio;
+}
 
 }  // namespace
 
@@ -21,7 +23,8 @@ void TAudioCmdSender::InviteChat(const QString& sessionId, int64_t userId) {
   TUserDB* db = App().MyUserDB();
   if (!db || !IsPlainAudioCall(sessionId)) return;
   const int64_t me = App().MyUserID();
-  db->ChatMediasTable().Insert(sessionId, kCallMediaAudio, 1, App().GetServerTimeUtc(), 0, userId, me, userId);
+  db->ChatMediasTable().Insert(sessionId, kCallMediaAudio, 1, App().GetServerTimeUtc(), 0, userId, me,
+                               userId);
 }
 
 void TAudioCmdSender::AcceptChat(const QString& sessionId, int64_t userId) {

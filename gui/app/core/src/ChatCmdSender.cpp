@@ -52,9 +52,13 @@ void TChatCmdSender::MonitorRecvPicture(const QString& binaryId) {
   MonitorRecvBinary(TChatData::kPictureBinary, binaryId);
 }
 
-void TChatCmdSender::MonitorRecvAudio(const QString& binaryId) { MonitorRecvBinary(TChatData::kAudioBinary, binaryId); }
+void TChatCmdSender::MonitorRecvAudio(const QString& binaryId) {
+  MonitorRecvBinary(TChatData::kAudioBinary, binaryId);
+}
 
-void TChatCmdSender::ForgetMonitoredBinary(const QString& binaryId) { m_monitoredBinaries.remove(binaryId.toLower()); }
+void TChatCmdSender::ForgetMonitoredBinary(const QString& binaryId) {
+  m_monitoredBinaries.remove(binaryId.toLower());
+}
 
 void TChatCmdSender::SendChatData(int groupType, const TChatData& chatData, bool store, int64_t toUserId,
                                   int64_t groupId) {
@@ -67,8 +71,8 @@ void TChatCmdSender::SendChatData(int groupType, const TChatData& chatData, bool
   if (store && db) {
     // A conference or an unaddressed conversation has no history table.
     if (THistoriesTable::IsValidConversation(groupType, toUserId, groupId)) {
-      db->HistoriesTable().Insert(groupType, chatData, App().GetServerTimeUtc(), 0, toUserId, App().MyUserID(),
-                                  toUserId, groupId);
+      db->HistoriesTable().Insert(groupType, chatData, App().GetServerTimeUtc(), 0, toUserId,
+                                  App().MyUserID(), toUserId, groupId);
     } else {
       PalvoLog().Log(kSenderClass, QStringLiteral("SendChatData"), lmtWarning,
                      QStringLiteral("no history for group type %1").arg(groupType));
@@ -96,8 +100,8 @@ void TChatCmdSender::SendPicture(int groupType, const TPictureChatItem& item, bo
   const TGraphic* picture = item.Picture();
   if (picture == nullptr || picture->IsEmpty()) return;
   const QString folder = TPalvofn::GetUserFolder();
-  const std::optional<std::string> name =
-      palvo::util::ReceivedBinaryFileName(item.GUID.toStdString(), TQuarvPicfn::GetGraphicExt(picture).toStdString());
+  const std::optional<std::string> name = palvo::util::ReceivedBinaryFileName(
+      item.GUID.toStdString(), TQuarvPicfn::GetGraphicExt(picture).toStdString());
   if (folder.isEmpty() || !name) {
     PalvoLog().Log(kSenderClass, QStringLiteral("SendPicture"), lmtWarning,
                    QStringLiteral("no file for the picture %1").arg(item.GUID));
@@ -112,22 +116,23 @@ void TChatCmdSender::SendPicture(int groupType, const TPictureChatItem& item, bo
       return;
     }
   }
-  TChatApi::ChatSendBinaryMessage(groupType, groupId, toUserId, TChatData::kPictureBinary, item.GUID, fileName);
+  TChatApi::ChatSendBinaryMessage(groupType, groupId, toUserId, TChatData::kPictureBinary, item.GUID,
+                                  fileName);
   TUserDB* db = App().MyUserDB();
   if (!store || !db || groupType == kGroupTypeConf) return;
   db->ChatGraphicsTable().Save(groupType, item.GUID, App().GetServerTimeUtc(), -1, item.FileExt, toUserId,
                                App().MyUserID(), toUserId, groupId);
 }
 
-void TChatCmdSender::SendAudio(int groupType, const QString& audioId, bool store, int seconds, const QString& fileName,
-                               int64_t toUserId, int64_t groupId) {
+void TChatCmdSender::SendAudio(int groupType, const QString& audioId, bool store, int seconds,
+                               const QString& fileName, int64_t toUserId, int64_t groupId) {
   TChatApi::ChatSendBinaryMessage(groupType, groupId, toUserId, TChatData::kAudioBinary, audioId, fileName);
   TUserDB* db = App().MyUserDB();
   if (!store || !db || groupType == kGroupTypeConf) return;
   const QString suffix = QFileInfo(fileName).suffix();
   const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-  db->ChatAudiosTable().Save(groupType, audioId, 1, App().GetServerTimeUtc(), -1, seconds, extension, toUserId,
-                             App().MyUserID(), toUserId, groupId);
+  db->ChatAudiosTable().Save(groupType, audioId, 1, App().GetServerTimeUtc(), -1, seconds, extension,
+                             toUserId, App().MyUserID(), toUserId, groupId);
 }
 
 }  // namespace quarv

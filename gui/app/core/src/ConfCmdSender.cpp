@@ -56,7 +56,9 @@ void TConfCmdSender::SetVoiceActivation(bool value, int64_t confId) {
 void TConfCmdSender::SetSyncDesktop(bool value, int64_t confId) {
   ModifyProperty(&TFadexConf::syncdesktop, value ? 1 : 0, confId);
 }
-void TConfCmdSender::SetLayout(int layout, int64_t confId) { ModifyProperty(&TFadexConf::layout, layout, confId); }
+void TConfCmdSender::SetLayout(int layout, int64_t confId) {
+  ModifyProperty(&TFadexConf::layout, layout, confId);
+}
 
 void TConfCmdSender::ChangeSyncVideoPosition(const QString& deviceId, const TFadexVideoPosition& position,
                                              int64_t userId) {
@@ -66,7 +68,8 @@ void TConfCmdSender::ChangeSyncVideoPosition(const QString& deviceId, const TFad
 void TConfCmdSender::EnumVods(int64_t confId) { TRecordApi::RecordEnumVods(confId); }
 
 void TConfCmdSender::Enter(int64_t confId) { TConfApi::ConfEnter(confId); }
-void TConfCmdSender::QuickEnter(int ueType, const QString& user, int64_t userId, int64_t groupId, int userRole) {
+void TConfCmdSender::QuickEnter(int ueType, const QString& user, int64_t userId, int64_t groupId,
+                                int userRole) {
   TConfApi::ConfQuickEnter(ueType, user, userId, groupId, userRole);
 }
 void TConfCmdSender::Resume(const QString& confXml, const QString& usersXml) {

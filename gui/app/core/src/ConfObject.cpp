@@ -58,7 +58,8 @@ void TConfObject::LayoutChanged(bool notify) {
   const TUser* me = m_app.Me();
   if (!m_currentConf || !me) return;
   const bool presenter = me->HasControlPermission();
-  const bool chairSyncing = m_currentConf->ChairUserID == me->GetUserID() && m_currentConf->SyncMode == smeManualSync;
+  const bool chairSyncing =
+      m_currentConf->ChairUserID == me->GetUserID() && m_currentConf->SyncMode == smeManualSync;
   if (notify && (presenter || chairSyncing)) {
     m_app.CmdSenders().Conf().SetLayout(m_currentConf->Layout().GetLayoutValue(), m_currentConf->ConfID);
   }

@@ -2,12 +2,12 @@
 
 #include "SenderXml.h"
 #include "quarv/CmdSenderContext.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/Crowd.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
 #include "quarv/GroupApi.h"
 #include "quarv/GroupSender.h"
-#include "quarv/CmdSenders.h"
 #include "quarv/JoinCrowdHisitoriesTable.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
@@ -66,18 +66,20 @@ void TCrowdSender::ApplyJoin(const TCrowd& crowd, const QString& remoteNickname,
   TUserDB* db = App().MyUserDB();
   if (!db) return;
   const int64_t creator = crowd.CreateUserID;
-  db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType), App().GetServerTimeUtc(), false,
-                                     kJoinApplied, QString(), false, reason, true, creator, App().MyUserID(),
-                                     remoteNickname, creator, crowd.GetCrowdID());
+  db->JoinCrowdHistoriesTable().Save(
+      CrowdXml(crowd, false), static_cast<int>(crowd.AuthType), App().GetServerTimeUtc(), false, kJoinApplied,
+      QString(), false, reason, true, creator, App().MyUserID(), remoteNickname, creator, crowd.GetCrowdID());
 }
 
-void TCrowdSender::AcceptApplyJoin(const TCrowd& crowd, const QString& remoteNickname, int64_t applicantUserId) {
+void TCrowdSender::AcceptApplyJoin(const TCrowd& crowd, const QString& remoteNickname,
+                                   int64_t applicantUserId) {
   TGroupApi::GroupAcceptApplyJoin(kGroupTypeCrowd, crowd.GetCrowdID(), applicantUserId);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
-  db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType), App().GetServerTimeUtc(), false,
-                                     kJoinAccepted, QString(), false, QString(), false, App().MyUserID(),
-                                     applicantUserId, remoteNickname, applicantUserId, crowd.GetCrowdID());
+  db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType),
+                                     App().GetServerTimeUtc(), false, kJoinAccepted, QString(), false,
+                                     QString(), false, App().MyUserID(), applicantUserId, remoteNickname,
+                                     applicantUserId, crowd.GetCrowdID());
 }
 
 void TCrowdSender::RefuseApplyJoin(const TCrowd& crowd, const QString& remoteNickname, const QString& reason,
@@ -85,9 +87,10 @@ void TCrowdSender::RefuseApplyJoin(const TCrowd& crowd, const QString& remoteNic
   TGroupApi::GroupRefuseApplyJoin(kGroupTypeCrowd, crowd.GetCrowdID(), applicantUserId, reason);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
-  db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType), App().GetServerTimeUtc(), false,
-                                     kJoinRefused, reason, true, QString(), false, App().MyUserID(), applicantUserId,
-                                     remoteNickname, applicantUserId, crowd.GetCrowdID());
+  db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType),
+                                     App().GetServerTimeUtc(), false, kJoinRefused, reason, true, QString(),
+                                     false, App().MyUserID(), applicantUserId, remoteNickname,
+                                     applicantUserId, crowd.GetCrowdID());
 }
 
 void TCrowdSender::AcceptInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname,
@@ -106,9 +109,9 @@ void TCrowdSender::RefuseInvite(const QString& crowdXml, int crowdAuthType, cons
   TGroupApi::GroupRefuseInvite(kGroupTypeCrowd, crowdId, inviterUserId, reason);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
-  db->JoinCrowdHistoriesTable().Save(crowdXml, crowdAuthType, App().GetServerTimeUtc(), false, kJoinRefused, reason,
-                                     true, QString(), false, App().MyUserID(), inviterUserId, remoteNickname,
-                                     inviterUserId, crowdId);
+  db->JoinCrowdHistoriesTable().Save(crowdXml, crowdAuthType, App().GetServerTimeUtc(), false, kJoinRefused,
+                                     reason, true, QString(), false, App().MyUserID(), inviterUserId,
+                                     remoteNickname, inviterUserId, crowdId);
 }
 
 }  // namespace quarv

@@ -22,15 +22,18 @@ void TDiscussionSender::CreateDiscussion(const QString& name, const QList<TUser*
   const TFadexDiscussion base;
   TFadexDiscussion current;
   current.name = name;
-  TGroupApi::GroupCreate(kGroupTypeDiscussion, current.SaveDiffToXmlText(&base, false), SimpleUsersXml(users));
+  TGroupApi::GroupCreate(kGroupTypeDiscussion, current.SaveDiffToXmlText(&base, false),
+                         SimpleUsersXml(users));
 }
 
 void TDiscussionSender::InviteUsers(const TDiscussion& discussion, const QList<TUser*>& users) {
-  TGroupApi::GroupInviteUsers(kGroupTypeDiscussion, DiscussionXml(discussion, true), SimpleUsersXml(users), QString());
+  TGroupApi::GroupInviteUsers(kGroupTypeDiscussion, DiscussionXml(discussion, true), SimpleUsersXml(users),
+                              QString());
 }
 
 void TDiscussionSender::ModifyDiscussion(const TDiscussion& discussion) {
-  TGroupApi::GroupModify(kGroupTypeDiscussion, discussion.GetDiscussionID(), DiscussionXml(discussion, false));
+  TGroupApi::GroupModify(kGroupTypeDiscussion, discussion.GetDiscussionID(),
+                         DiscussionXml(discussion, false));
 }
 
 void TDiscussionSender::KickUsers(const QList<TUser*>& users, int64_t discussionId) {

@@ -19,7 +19,8 @@ constexpr int kTextImageMargin = 8;
 
 QPixmap TextImage(const QString& text, const QFont& font) {
   const QFontMetrics metrics(font);
-  const QSize size(metrics.horizontalAdvance(text) + 2 * kTextImageMargin, metrics.height() + 2 * kTextImageMargin);
+  const QSize size(metrics.horizontalAdvance(text) + 2 * kTextImageMargin,
+                   metrics.height() + 2 * kTextImageMargin);
   QPixmap image(size);
   image.fill(Qt::white);
   QPainter g(&image);
@@ -45,10 +46,11 @@ void TDragObject::SetDragRunner(std::unique_ptr<TDragRunner> runner) {
 bool TDragObject::DragUserVideo(QWidget* source, const QPoint& pos, const TFadexDevice* device, TUser* user) {
   if (source == nullptr || device == nullptr || !m_app.Conf().HasEntered(user)) return false;
   if (!m_runner->WaitForDragStart(source, pos)) return false;
-  const QPixmap image =
-      TextImage(QStringLiteral("%1 - %2").arg(user->GetDisplayName(), device->GetDisplayName()), source->font());
+  const QPixmap image = TextImage(
+      QStringLiteral("%1 - %2").arg(user->GetDisplayName(), device->GetDisplayName()), source->font());
   auto data = std::make_unique<QMimeData>();
-  data->setData(kUserVideoMimeType, (QString::number(user->GetUserID()) + QLatin1Char('\n') + device->id).toUtf8());
+  data->setData(kUserVideoMimeType,
+                (QString::number(user->GetUserID()) + QLatin1Char('\n') + device->id).toUtf8());
   SourceControl = source;
   UserID = user->GetUserID();
   DeviceID = device->id;

@@ -51,7 +51,8 @@ bool TQtDragRunner::WaitForDragStart(QWidget* source, const QPoint& pressPos) {
   QPointer<QWidget> guard(source);
   QEventLoop loop;
   TDragStartWatch watch(loop, source->mapToGlobal(pressPos));
-  const QMetaObject::Connection gone = QObject::connect(source, &QObject::destroyed, &loop, &QEventLoop::quit);
+  const QMetaObject::Connection gone =
+      QObject::connect(source, &QObject::destroyed, &loop, &QEventLoop::quit);
   qApp->installEventFilter(&watch);
   loop.exec();
   qApp->removeEventFilter(&watch);

@@ -5,7 +5,9 @@
 
 namespace quarv {
 
-void TFileCabCmdSender::GetBaseInfo(int fileBoxType, int64_t id) { TFileBoxApi::FileBoxGetBaseInfo(fileBoxType, id); }
+void TFileCabCmdSender::GetBaseInfo(int fileBoxType, int64_t id) {
+  TFileBoxApi::FileBoxGetBaseInfo(fileBoxType, id);
+}
 void TFileCabCmdSender::EnumFiles(int64_t fileBoxId, int64_t parentFolderId) {
   TFileBoxApi::FileBoxEnumFiles(fileBoxId, parentFolderId);
 }
@@ -18,7 +20,8 @@ void TFileCabCmdSender::DeleteFolder(int64_t fileBoxId, int64_t folderId) {
 void TFileCabCmdSender::RenameFolder(int64_t fileBoxId, int64_t folderId, const QString& newName) {
   TFileBoxApi::FileBoxRenameFolder(fileBoxId, folderId, newName);
 }
-void TFileCabCmdSender::MoveFolder(int64_t fileBoxId, int64_t fromFolderId, int64_t toFolderId, int64_t folderId) {
+void TFileCabCmdSender::MoveFolder(int64_t fileBoxId, int64_t fromFolderId, int64_t toFolderId,
+                                   int64_t folderId) {
   TFileBoxApi::FileBoxMoveFolder(fileBoxId, fromFolderId, toFolderId, folderId);
 }
 void TFileCabCmdSender::UploadFile(const TFadexFile& file, int64_t fileBoxId, int64_t folderId) {
@@ -28,14 +31,16 @@ void TFileCabCmdSender::UploadServerFile(const QString& fileId, const TFadexFile
                                          int64_t folderId) {
   TFileBoxApi::FileBoxUploadServerFile(fileBoxId, folderId, fileId, file.SaveToXmlText(true));
 }
-void TFileCabCmdSender::DeleteFile(int64_t fileBoxId, int64_t folderId, const QString& fileId, int64_t fileSize) {
+void TFileCabCmdSender::DeleteFile(int64_t fileBoxId, int64_t folderId, const QString& fileId,
+                                   int64_t fileSize) {
   TFileBoxApi::FileBoxDeleteFile(fileBoxId, folderId, fileId, fileSize);
 }
 void TFileCabCmdSender::RenameFile(int64_t fileBoxId, int64_t folderId, const QString& fileId,
                                    const QString& newName) {
   TFileBoxApi::FileBoxRenameFile(fileBoxId, folderId, fileId, newName);
 }
-void TFileCabCmdSender::MoveFile(int64_t fileBoxId, int64_t fromFolderId, int64_t toFolderId, const QString& fileId) {
+void TFileCabCmdSender::MoveFile(int64_t fileBoxId, int64_t fromFolderId, int64_t toFolderId,
+                                 const QString& fileId) {
   TFileBoxApi::FileBoxMoveFile(fileBoxId, fromFolderId, toFolderId, fileId);
 }
 void TFileCabCmdSender::SubscribeBegin(int64_t fileBoxId) { TFileBoxApi::FileBoxSubscribeBegin(fileBoxId); }

@@ -8,15 +8,27 @@ namespace quarv {
 void TFileTransCmdSender::InviteImFile(const TFadexFile& file, int64_t userId, int fileType) {
   TFileTransApi::FileTransInviteImFile(userId, file.SaveToXmlText(true), fileType);
 }
-void TFileTransCmdSender::CancelImFile(const QString& fileId) { TFileTransApi::FileTransCancelImFile(fileId); }
+void TFileTransCmdSender::CancelImFile(const QString& fileId) {
+  TFileTransApi::FileTransCancelImFile(fileId);
+}
 void TFileTransCmdSender::AcceptImFile(const QString& fileId, const QString& saveFileName) {
   TFileTransApi::FileTransAcceptImFile(fileId, saveFileName);
 }
-void TFileTransCmdSender::RefuseImFile(const QString& fileId) { TFileTransApi::FileTransRefuseImFile(fileId); }
-void TFileTransCmdSender::CloseSendFile(const QString& fileId) { TFileTransApi::FileTransCloseSendFile(fileId); }
-void TFileTransCmdSender::CloseRecvFile(const QString& fileId) { TFileTransApi::FileTransCloseRecvFile(fileId); }
-void TFileTransCmdSender::CloseImSendFile(const QString& fileId) { TFileTransApi::FileTransCloseSendFile(fileId); }
-void TFileTransCmdSender::CloseImRecvFile(const QString& fileId) { TFileTransApi::FileTransCloseRecvFile(fileId); }
+void TFileTransCmdSender::RefuseImFile(const QString& fileId) {
+  TFileTransApi::FileTransRefuseImFile(fileId);
+}
+void TFileTransCmdSender::CloseSendFile(const QString& fileId) {
+  TFileTransApi::FileTransCloseSendFile(fileId);
+}
+void TFileTransCmdSender::CloseRecvFile(const QString& fileId) {
+  TFileTransApi::FileTransCloseRecvFile(fileId);
+}
+void TFileTransCmdSender::CloseImSendFile(const QString& fileId) {
+  TFileTransApi::FileTransCloseSendFile(fileId);
+}
+void TFileTransCmdSender::CloseImRecvFile(const QString& fileId) {
+  TFileTransApi::FileTransCloseRecvFile(fileId);
+}
 void TFileTransCmdSender::EnumGroupFiles(int groupType, int64_t groupId) {
   TFileTransApi::FileTransEnumGroupFiles(groupType, groupId);
 }
@@ -40,11 +52,13 @@ void TFileTransCmdSender::ResumeDownloadFile(const QString& fileId) {
 void TFileTransCmdSender::UploadFile(int groupType, int64_t groupId, const QString& fileXml) {
   TFileTransApi::FileTransUploadFile(groupType, groupId, fileXml);
 }
-void TFileTransCmdSender::UploadFileFromServer(int groupType, const QString& groupFileId, const TFadexFile& file,
-                                               int64_t groupId) {
+void TFileTransCmdSender::UploadFileFromServer(int groupType, const QString& groupFileId,
+                                               const TFadexFile& file, int64_t groupId) {
   TFileTransApi::FileTransUploadFileFromServer(groupType, groupId, groupFileId, file.SaveToXmlText(true));
 }
-void TFileTransCmdSender::PauseUploadFile(const QString& fileId) { TFileTransApi::FileTransPauseUploadFile(fileId); }
+void TFileTransCmdSender::PauseUploadFile(const QString& fileId) {
+  TFileTransApi::FileTransPauseUploadFile(fileId);
+}
 void TFileTransCmdSender::ResumeUploadFile(const QString& fileId) {
   TFileTransApi::FileTransResumeUploadFile(fileId);
 }

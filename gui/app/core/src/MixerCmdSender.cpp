@@ -9,8 +9,11 @@ void TMixerCmdSender::CreateMixer(const QString& mixerDeviceId, int layout, int 
                                   int frameRate) {
   TVideoMixerApi::VideoMixerCreate(mixerDeviceId, layout, videoWidth, videoHeight, frameRate);
 }
-void TMixerCmdSender::DestroyMixer(const QString& mixerDeviceId) { TVideoMixerApi::VideoMixerDestroy(mixerDeviceId); }
-void TMixerCmdSender::AddDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId, int position) {
+void TMixerCmdSender::DestroyMixer(const QString& mixerDeviceId) {
+  TVideoMixerApi::VideoMixerDestroy(mixerDeviceId);
+}
+void TMixerCmdSender::AddDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId,
+                                int position) {
   TVideoMixerApi::VideoMixerAddDevice(mixerDeviceId, userId, deviceId, position);
 }
 void TMixerCmdSender::RemoveDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId) {

@@ -1,9 +1,9 @@
 #include "quarv/SMSCmdSender.h"
 
+#include <memory>
+
 #include "quarv/FadexMisc.h"
 #include "quarv/SmsApi.h"
-
-#include <memory>
 
 namespace quarv {
 

@@ -7,7 +7,9 @@ namespace quarv {
 void TSipCmdSender::InviteChat(const QString& uri) { TSipApi::SipInviteChat(uri, false); }
 void TSipCmdSender::AcceptChat(const QString& uri) { TSipApi::SipAcceptChat(uri, false); }
 void TSipCmdSender::CloseChat(const QString& uri) { TSipApi::SipCloseChat(uri); }
-void TSipCmdSender::SecondDial(const QString& uri, const QString& dialNum) { TSipApi::SipSecondDial(uri, dialNum); }
+void TSipCmdSender::SecondDial(const QString& uri, const QString& dialNum) {
+  TSipApi::SipSecondDial(uri, dialNum);
+}
 void TSipCmdSender::MuteMic(bool mute) { TSipApi::SipMuteMic(mute); }
 void TSipCmdSender::MuteSpeaker(bool mute) { TSipApi::SipMuteSpeaker(mute); }
 void TSipCmdSender::SetMicMaxVolume(int volume) { TSipApi::SipSetMicMaxVolume(volume); }

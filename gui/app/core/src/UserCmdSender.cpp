@@ -32,7 +32,9 @@ void TUserCmdSender::ChangeMyBaseInfo(const QString& userXml) { TImApi::ImChange
 void TUserCmdSender::ChangeCustomAvatar(const QByteArray& avatar, const QString& fileExt) {
   TImApi::ImChangeCustomAvatar(avatar.constData(), static_cast<int>(avatar.size()), fileExt);
 }
-void TUserCmdSender::ChangeSystemAvatar(const QString& avatarName) { TImApi::ImChangeSystemAvatar(avatarName); }
+void TUserCmdSender::ChangeSystemAvatar(const QString& avatarName) {
+  TImApi::ImChangeSystemAvatar(avatarName);
+}
 void TUserCmdSender::ChangeFriendMemoName(int64_t userId, const QString& newMemoName) {
   TImApi::ImChangeFriendMemoName(userId, newMemoName);
 }
@@ -40,12 +42,18 @@ void TUserCmdSender::GetUserBaseInfo(int64_t userId) { TImApi::ImGetUserBaseInfo
 void TUserCmdSender::SearchUsers(const QString& keyword, int fromIndex, int count) {
   TImApi::ImSearchUsers(keyword, fromIndex, count);
 }
-void TUserCmdSender::CreatePhoneFriend(const QString& phoneFriendXml) { TImApi::ImCreatePhoneFriend(phoneFriendXml); }
+void TUserCmdSender::CreatePhoneFriend(const QString& phoneFriendXml) {
+  TImApi::ImCreatePhoneFriend(phoneFriendXml);
+}
 void TUserCmdSender::UpdatePhoneFriend(int64_t phoneFriendUserId, const QString& phoneFriendXml) {
   TImApi::ImUpdatePhoneFriend(phoneFriendUserId, phoneFriendXml);
 }
-void TUserCmdSender::DeletePhoneFriend(int64_t phoneFriendUserId) { TImApi::ImDeletePhoneFriend(phoneFriendUserId); }
-void TUserCmdSender::CreateValidateCode(const QString& phoneNumber) { TImApi::ImCreateValidateCode(phoneNumber); }
+void TUserCmdSender::DeletePhoneFriend(int64_t phoneFriendUserId) {
+  TImApi::ImDeletePhoneFriend(phoneFriendUserId);
+}
+void TUserCmdSender::CreateValidateCode(const QString& phoneNumber) {
+  TImApi::ImCreateValidateCode(phoneNumber);
+}
 void TUserCmdSender::RegisterPhoneUser(const QString& phoneNumber, int validateCode) {
   TImApi::ImRegisterPhoneUser(phoneNumber, validateCode);
 }
@@ -81,14 +89,16 @@ void TUserCmdSender::RenameFriendGroup(const QString& newName, int64_t groupId) 
   TGroupApi::GroupModify(kGroupTypeFriend, groupId, group.SaveToXmlText(false));
 }
 
-void TUserCmdSender::DeleteFriendGroup(int64_t groupId) { TGroupApi::GroupDestroy(kGroupTypeFriend, groupId); }
+void TUserCmdSender::DeleteFriendGroup(int64_t groupId) {
+  TGroupApi::GroupDestroy(kGroupTypeFriend, groupId);
+}
 
 void TUserCmdSender::DeleteFriend(int64_t groupId, int64_t userId) {
   TGroupApi::GroupKickUser(kGroupTypeFriend, groupId, userId);
 }
 
-void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& reason, const QString& commentName,
-                               int64_t friendGroupId, int64_t userId) {
+void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& reason,
+                               const QString& commentName, int64_t friendGroupId, int64_t userId) {
   TFadexFriendGroup group;
   group.id = friendGroupId;
   TFadexSimpleUserList users;
@@ -96,27 +106,32 @@ void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& rea
   user->id = userId;
   user->commentname = commentName;
   users.Add(std::move(user));
-  TGroupApi::GroupInviteUsers(kGroupTypeFriend, group.SaveToXmlText(false), users.SaveToXmlText(false), reason);
+  TGroupApi::GroupInviteUsers(kGroupTypeFriend, group.SaveToXmlText(false), users.SaveToXmlText(false),
+                              reason);
   if (TUserDB* db = App().MyUserDB()) {
-    db->AddFriendHistoriesTable().Save(remoteNickname, true, App().GetServerTimeUtc(), true, kAddApplied, QString(),
-                                       false, reason, userId, App().MyUserID(), userId);
+    db->AddFriendHistoriesTable().Save(remoteNickname, true, App().GetServerTimeUtc(), true, kAddApplied,
+                                       QString(), false, reason, userId, App().MyUserID(), userId);
   }
 }
 
-void TUserCmdSender::AcceptFriendInvite(const QString& remoteNickname, int64_t friendGroupId, int64_t inviterUserId) {
+void TUserCmdSender::AcceptFriendInvite(const QString& remoteNickname, int64_t friendGroupId,
+                                        int64_t inviterUserId) {
   TGroupApi::GroupAcceptInvite(kGroupTypeFriend, friendGroupId, inviterUserId);
   if (TUserDB* db = App().MyUserDB()) {
     db->AddFriendHistoriesTable().Save(remoteNickname, false, App().GetServerTimeUtc(), false, kAddAccepted,
-                                       QString(), false, QString(), App().MyUserID(), inviterUserId, inviterUserId);
+                                       QString(), false, QString(), App().MyUserID(), inviterUserId,
+                                       inviterUserId);
   }
   SendAddFriendHistoryChanged(inviterUserId);
 }
 
-void TUserCmdSender::RefuseFriendInvite(const QString& remoteNickname, const QString& reason, int64_t inviterUserId) {
+void TUserCmdSender::RefuseFriendInvite(const QString& remoteNickname, const QString& reason,
+                                        int64_t inviterUserId) {
   TGroupApi::GroupRefuseInvite(kGroupTypeFriend, 0, inviterUserId, reason);
   if (TUserDB* db = App().MyUserDB()) {
-    db->AddFriendHistoriesTable().Save(remoteNickname, false, App().GetServerTimeUtc(), false, kAddRefused, reason,
-                                       true, QString(), App().MyUserID(), inviterUserId, inviterUserId);
+    db->AddFriendHistoriesTable().Save(remoteNickname, false, App().GetServerTimeUtc(), false, kAddRefused,
+                                       reason, true, QString(), App().MyUserID(), inviterUserId,
+                                       inviterUserId);
   }
   SendAddFriendHistoryChanged(inviterUserId);
 }

@@ -12,8 +12,8 @@ namespace quarv {
 void TVideoCmdSender::InviteChat(const QString& sessionId, int64_t userId, const QString& deviceId) {
   TVideoApi::VideoInviteChat(sessionId, userId, deviceId);
   if (TUserDB* db = App().MyUserDB()) {
-    db->ChatMediasTable().Insert(sessionId, kCallMediaVideo, 1, App().GetServerTimeUtc(), 0, userId, App().MyUserID(),
-                                 userId);
+    db->ChatMediasTable().Insert(sessionId, kCallMediaVideo, 1, App().GetServerTimeUtc(), 0, userId,
+                                 App().MyUserID(), userId);
   }
 }
 
@@ -59,7 +59,9 @@ void TVideoCmdSender::EnableText(const QString& deviceId, int textType, const TV
 }
 
 void TVideoCmdSender::EnumDevices(QObject* requester) { TVideoApi::VideoEnumDevices(requester); }
-void TVideoCmdSender::SetDefaultDevice(const QString& deviceId) { TVideoApi::VideoSetDefaultDevice(deviceId); }
+void TVideoCmdSender::SetDefaultDevice(const QString& deviceId) {
+  TVideoApi::VideoSetDefaultDevice(deviceId);
+}
 void TVideoCmdSender::OpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
                                  const QString& deviceId, QObject* view) {
   TVideoApi::VideoOpenDevice(groupType, groupId, videoType, userId, deviceId, view);
@@ -68,15 +70,23 @@ void TVideoCmdSender::CloseDevice(int groupType, int64_t groupId, int videoType,
                                   const QString& deviceId, QObject* view) {
   TVideoApi::VideoCloseDevice(groupType, groupId, videoType, userId, deviceId, view);
 }
-void TVideoCmdSender::SetDefaultRenderType(int renderType) { TVideoApi::VideoSetDefaultRenderType(renderType); }
-void TVideoCmdSender::SetRenderType(QObject* view, int renderType) { TVideoApi::VideoSetRenderType(view, renderType); }
-void TVideoCmdSender::SetLocalCapParam(const QString& deviceId, int width, int height, int frameRate, int bitRate) {
+void TVideoCmdSender::SetDefaultRenderType(int renderType) {
+  TVideoApi::VideoSetDefaultRenderType(renderType);
+}
+void TVideoCmdSender::SetRenderType(QObject* view, int renderType) {
+  TVideoApi::VideoSetRenderType(view, renderType);
+}
+void TVideoCmdSender::SetLocalCapParam(const QString& deviceId, int width, int height, int frameRate,
+                                       int bitRate) {
   TVideoApi::VideoSetLocalCapParam(deviceId, width, height, frameRate, bitRate);
 }
-void TVideoCmdSender::SetRemoteCapParam(const QString& deviceId, int width, int height, int frameRate, int bitRate) {
+void TVideoCmdSender::SetRemoteCapParam(const QString& deviceId, int width, int height, int frameRate,
+                                        int bitRate) {
   TVideoApi::VideoSetRemoteCapParam(deviceId, width, height, frameRate, bitRate);
 }
-void TVideoCmdSender::Snapshot(QObject* view, const QString& fileName) { TVideoApi::VideoSnapshot(view, fileName); }
+void TVideoCmdSender::Snapshot(QObject* view, const QString& fileName) {
+  TVideoApi::VideoSnapshot(view, fileName);
+}
 void TVideoCmdSender::DisableText(const QString& deviceId, int textType) {
   TVideoApi::VideoDisableText(deviceId, textType);
 }
@@ -84,7 +94,9 @@ void TVideoCmdSender::GetTextSettings(const QString& deviceId, int textType) {
   TVideoApi::VideoGetTextSettings(deviceId, textType);
 }
 void TVideoCmdSender::CamCtrlGetCommands(int camType) { TVideoApi::VideoCamCtrlGetCommands(camType); }
-void TVideoCmdSender::CamCtrlGetPresets(const QString& deviceId) { TVideoApi::VideoCamCtrlGetPresets(deviceId); }
+void TVideoCmdSender::CamCtrlGetPresets(const QString& deviceId) {
+  TVideoApi::VideoCamCtrlGetPresets(deviceId);
+}
 void TVideoCmdSender::CamCtrlSetType(const QString& deviceId, int camType, int camComm) {
   TVideoApi::VideoCamCtrlSetType(deviceId, camType, camComm);
 }

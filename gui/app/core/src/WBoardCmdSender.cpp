@@ -125,8 +125,8 @@ void TWBoardCmdSender::CancelPrint(const QString& wBoardId) {
   TWBoardApi::WBoardCancelPrint(wBoardId);
 }
 
-void TWBoardCmdSender::CreateDocShare(int groupType, const QString& fileName, bool saveToServer, int docShareType,
-                                      int64_t groupId) {
+void TWBoardCmdSender::CreateDocShare(int groupType, const QString& fileName, bool saveToServer,
+                                      int docShareType, int64_t groupId) {
   if (docShareType == kServerDocShareType) {
     TWBoardApi::WBoardCreateDocShare(groupType, groupId, fileName, saveToServer);
     return;

@@ -108,8 +108,8 @@ TEST_F(ConfStateTest, ClearLeavesNoTraceOfTheConference) {
   EXPECT_EQ(Conf().CurrentConf(), nullptr);
   for (TUser* member : {me, m_bob}) {
     const TConfUserInfo& info = member->ConfUserInfo();
-    EXPECT_EQ(std::vector<int>({info.ControlState, info.SpeakState, info.OperateState, info.RemoteControlState,
-                                info.MicLevel}),
+    EXPECT_EQ(std::vector<int>({info.ControlState, info.SpeakState, info.OperateState,
+                                info.RemoteControlState, info.MicLevel}),
               std::vector<int>({1, 1, 1, 1, 0}));
     EXPECT_EQ(member->VideoDeviceIn().DeviceList().GetItem(0)->MixerDevices().GetCount(), 0);
   }
@@ -298,8 +298,8 @@ TEST_F(DragTest, UserVideoOnlyOfAnEnteredMemberPastTheDragDistance) {
   EXPECT_EQ(m_runner->payload, QByteArray("42\ncam-1"));
   // "bob - Front camera" with 8 pixels of white around it.
   const QFontMetrics metrics(m_source.font());
-  EXPECT_EQ(m_runner->imageSize,
-            QSize(metrics.horizontalAdvance(QStringLiteral("bob - Front camera")) + 16, metrics.height() + 16));
+  EXPECT_EQ(m_runner->imageSize, QSize(metrics.horizontalAdvance(QStringLiteral("bob - Front camera")) + 16,
+                                       metrics.height() + 16));
   ExpectEmpty();
 }
 
@@ -318,7 +318,8 @@ TEST_F(DragTest, UsersPastTheDragDistanceOnly) {
   EXPECT_EQ(m_runner->runs, 1);
   EXPECT_EQ(m_runner->duringUsers, 2);
   EXPECT_EQ(m_runner->payload, QByteArray("42\n1000\n"));
-  EXPECT_EQ(m_runner->imageSize, QSize(m_bob->GetAvatarBitmap(true).GetWidth(), m_bob->GetAvatarBitmap(true).GetHeight()));
+  EXPECT_EQ(m_runner->imageSize,
+            QSize(m_bob->GetAvatarBitmap(true).GetWidth(), m_bob->GetAvatarBitmap(true).GetHeight()));
   ExpectEmpty();
 }
 

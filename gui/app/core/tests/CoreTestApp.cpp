@@ -25,7 +25,8 @@ QString XmlShape(const QString& xml) {
       }
       shape += reader.name().toString();
       for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-        shape += QLatin1Char(' ') + attribute.name().toString() + QLatin1Char('=') + attribute.value().toString();
+        shape +=
+            QLatin1Char(' ') + attribute.name().toString() + QLatin1Char('=') + attribute.value().toString();
       }
       hasChildren.push_back(false);
     } else if (reader.isEndElement()) {

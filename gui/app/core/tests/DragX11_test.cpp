@@ -138,15 +138,16 @@ TEST_F(DragX11Test, UsersDraggedToAnotherWindowReachTheDropTarget) {
   target.setGeometry(600, 100, 240, 160);
   source.show();
   target.show();
-  ASSERT_TRUE(palvotest::ProcessUntil([&] {
-    return source.windowHandle()->isExposed() && target.windowHandle()->isExposed();
-  }));
+  ASSERT_TRUE(palvotest::ProcessUntil(
+      [&] { return source.windowHandle()->isExposed() && target.windowHandle()->isExposed(); }));
 
   const QPoint from = source.mapToGlobal(QPoint(40, 40));
   const QPoint to = target.mapToGlobal(QPoint(120, 80));
   auto xy = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
   // Each step starts when the drag reached the state it needs.
-  driven->onWait = [&] { Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + xy(from + QPoint(60, 0))); };
+  driven->onWait = [&] {
+    Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + xy(from + QPoint(60, 0)));
+  };
   driven->onRun = [&] {
     QTimer::singleShot(0, &target, [&] {
       Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync")} + xy(to));
@@ -161,7 +162,8 @@ TEST_F(DragX11Test, UsersDraggedToAnotherWindowReachTheDropTarget) {
   watchdog.setSingleShot(true);
   QObject::connect(&watchdog, &QTimer::timeout, [&] {
     ADD_FAILURE() << "the drag did not finish";
-    Xdotool({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
+    Xdotool(
+        {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
   });
   watchdog.start(120000);
 

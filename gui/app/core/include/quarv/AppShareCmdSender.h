@@ -27,7 +27,8 @@ class TAppShareCmdSender : public TBaseCoreCmdSender {
   void DestroyShare(const QString& videoDeviceId);
   void SetLevel(const QString& videoDeviceId, int level);
   void SetProcessID(const QString& videoDeviceId, int processId);
-  void StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId, QObject* requester);
+  void StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
+                 QObject* requester);
   void SendControlData(const QString& videoDeviceId, const QString& dataXml);
 };
 

@@ -32,12 +32,13 @@ class TChatCmdSender : public TBaseCoreCmdSender {
   void SendChatData(int groupType, const TChatData& chatData, bool store, int64_t toUserId, int64_t groupId);
   // The picture's file in my "Images" folder (written when missing), sent
   // as binary type 2; a row of my pictures when stored, never for a conference.
-  void SendPicture(int groupType, const TPictureChatItem& item, bool store, int64_t toUserId, int64_t groupId);
+  void SendPicture(int groupType, const TPictureChatItem& item, bool store, int64_t toUserId,
+                   int64_t groupId);
   void SendAudio(int groupType, const QString& audioId, bool store, int seconds, const QString& fileName,
                  int64_t toUserId, int64_t groupId);
 
  private:
-  QSet<QString> m_monitoredBinaries;  // lower case
+  QSet<QString> m_monitoredBinaries;    // lower case
   std::unique_ptr<QObject> m_listener;  // owns the bus subscription
 };
 

@@ -29,10 +29,10 @@ class TCrowdSender : public TBaseCoreCmdSender {
   void RefuseApplyJoin(const TCrowd& crowd, const QString& remoteNickname, const QString& reason,
                        int64_t applicantUserId);
   // Then asks for the crowd's base information.
-  void AcceptInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname, int64_t inviterUserId,
-                    int64_t crowdId);
-  void RefuseInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname, const QString& reason,
+  void AcceptInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname,
                     int64_t inviterUserId, int64_t crowdId);
+  void RefuseInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname,
+                    const QString& reason, int64_t inviterUserId, int64_t crowdId);
 };
 
 }  // namespace quarv

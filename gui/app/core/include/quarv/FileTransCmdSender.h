@@ -31,7 +31,8 @@ class TFileTransCmdSender : public TBaseCoreCmdSender {
   void PauseDownloadFile(const QString& fileId);
   void ResumeDownloadFile(const QString& fileId);
   void UploadFile(int groupType, int64_t groupId, const QString& fileXml);
-  void UploadFileFromServer(int groupType, const QString& groupFileId, const TFadexFile& file, int64_t groupId);
+  void UploadFileFromServer(int groupType, const QString& groupFileId, const TFadexFile& file,
+                            int64_t groupId);
   void PauseUploadFile(const QString& fileId);
   void ResumeUploadFile(const QString& fileId);
 };

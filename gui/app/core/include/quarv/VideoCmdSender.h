@@ -25,7 +25,8 @@ class TVideoCmdSender : public TBaseCoreCmdSender {
   void EnableDevice(const QString& deviceId, bool inUse);
   void SetVideoFilter(QObject* view, const QString& filterName, bool on);
   // The caption settings as parameters XML without declaration.
-  void EnableText(const QString& deviceId, int textType, const TVideoTextParam& settings, const QString& text);
+  void EnableText(const QString& deviceId, int textType, const TVideoTextParam& settings,
+                  const QString& text);
 
   void EnumDevices(QObject* requester);
   void SetDefaultDevice(const QString& deviceId);

@@ -32,7 +32,8 @@ class TWBoardCmdSender : public TBaseCoreCmdSender {
   // Remembers the id among the canceled prints first.
   void CancelPrint(const QString& wBoardId);
   // Type 1 asks the server; type 2 makes the local share; others nothing.
-  void CreateDocShare(int groupType, const QString& fileName, bool saveToServer, int docShareType, int64_t groupId);
+  void CreateDocShare(int groupType, const QString& fileName, bool saveToServer, int docShareType,
+                      int64_t groupId);
 
   void CreateBlank(int groupType, int64_t groupId, int wBoardIndex);
   void CreateFromServerDoc(int groupType, int64_t groupId, const QString& fileId, const QString& fileName,
