@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <exception>
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "namedlock/NamedLock.h"
@@ -86,8 +86,10 @@ void TPalvoFormfn::ShowAndActivate(QWidget* form) {
     int left = std::max(frame.left(), desktop.left());
     int top = std::max(frame.top(), desktop.top());
     // Right and bottom last: a form larger than the desktop keeps them inside.
-    if (left + frame.width() > desktop.left() + desktop.width()) left = desktop.left() + desktop.width() - frame.width();
-    if (top + frame.height() > desktop.top() + desktop.height()) top = desktop.top() + desktop.height() - frame.height();
+    if (left + frame.width() > desktop.left() + desktop.width())
+      left = desktop.left() + desktop.width() - frame.width();
+    if (top + frame.height() > desktop.top() + desktop.height())
+      top = desktop.top() + desktop.height() - frame.height();
     if (left != frame.left() || top != frame.top()) form->move(left, top);
   }
   form->show();
@@ -101,7 +103,8 @@ void TPalvoFormfn::CenterForm(QWidget* form, QScreen* monitor) {
   if (screen == nullptr) return;
   const QRect area = screen->geometry();
   const QSize size = form->frameGeometry().size();
-  form->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+  form->move(area.left() + (area.width() - size.width()) / 2,
+             area.top() + (area.height() - size.height()) / 2);
 }
 
 QWidget* TPalvoFormfn::FindConfMainForm() {
@@ -200,7 +203,8 @@ QWidget* TPalvoFormfn::CreatePrivateChatForm(TDrawObject* chatObject, bool visib
 
 void TPalvoFormfn::OpenPrivateChat(TDrawObject* chatObject) {
   if (chatObject == nullptr) return;
-  if (const auto* user = dynamic_cast<const TUser*>(chatObject); user != nullptr && !PalvoApp().UserExists(user))
+  if (const auto* user = dynamic_cast<const TUser*>(chatObject);
+      user != nullptr && !PalvoApp().UserExists(user))
     return;
   if (QWidget* open = FindPrivateChatForm(chatObject)) {
     const TFormOpeners* openers = Openers();
@@ -257,7 +261,8 @@ bool TPalvoFormfn::IsOpenableWebAddress(const QString& address) {
 
 bool TPalvoFormfn::IsOpenableMailAddress(const QString& address) {
   const QUrl url(address.trimmed(), QUrl::StrictMode);
-  return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") && url.path().contains(QLatin1Char('@'));
+  return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") &&
+         url.path().contains(QLatin1Char('@'));
 }
 
 void TPalvoFormfn::ExecuteLink(int linkType, const QString& text, QWidget* control, TChatOrigin origin) {
@@ -276,7 +281,8 @@ void TPalvoFormfn::ExecuteLink(int linkType, const QString& text, QWidget* contr
     case lteFileForward:
       if (CheckFileExists(text, control)) {
         const TFormOpeners* openers = Openers();
-        if (openers != nullptr && openers->OpenForwardFile) openers->OpenForwardFile(OwnerWindow(control), text);
+        if (openers != nullptr && openers->OpenForwardFile)
+          openers->OpenForwardFile(OwnerWindow(control), text);
       }
       break;
     case lteHttp:
@@ -317,7 +323,8 @@ void TPalvoFormfn::ExecChairGrantCmd(const QString& linkDocument) {
     cmd.LoadFromXmlNode(doc.Root());
     PalvoApp().CmdSenders().Conf().GrantPermission(cmd.UserID, cmd.PermissionType, cmd.PermissionStatus);
   } catch (const std::exception& error) {
-    PalvoLog().Log(QStringLiteral("TPalvoFormfn"), QStringLiteral("link document"), lmtWarning, QString::fromUtf8(error.what()));
+    PalvoLog().Log(QStringLiteral("TPalvoFormfn"), QStringLiteral("link document"), lmtWarning,
+                   QString::fromUtf8(error.what()));
   }
 }
 
@@ -338,7 +345,8 @@ void TPalvoFormfn::ExecUICmdLink(const QString& linkDocument) {
   try {
     msg->LoadFromXmlNode(doc.Root());
   } catch (const std::exception& error) {
-    PalvoLog().Log(QStringLiteral("TPalvoFormfn"), QStringLiteral("link document"), lmtWarning, QString::fromUtf8(error.what()));
+    PalvoLog().Log(QStringLiteral("TPalvoFormfn"), QStringLiteral("link document"), lmtWarning,
+                   QString::fromUtf8(error.what()));
     return;
   }
   // Delivery state is the bus's, never the link's.

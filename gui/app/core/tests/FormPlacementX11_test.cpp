@@ -58,7 +58,8 @@ TEST_F(FormPlacementX11Test, MinimisedWindowComesBackInsideTheDesktopAndIsActiva
   form.showMinimized();
   // Without a window manager the server maps it all the same: once exposed,
   // the platform has reported the minimised state.
-  ASSERT_TRUE(ProcessUntil([&] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      ProcessUntil([&] { return form.windowHandle() != nullptr && form.windowHandle()->isExposed(); }));
   ASSERT_TRUE(form.isMinimized());
   TPalvoFormfn::ShowAndActivate(&form);
   EXPECT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == &form; }));
@@ -106,7 +107,8 @@ TEST(FormPlacementMonitors, TheDesktopIsTheUnionOfTheMonitors) {
 
 // The child of the test above; skipped unless started by it.
 TEST(FormPlacementMonitorsChild, PlacesInsideTheUnion) {
-  if (qEnvironmentVariableIsEmpty("PALVO_MONITORS_CHILD")) GTEST_SKIP() << "started by the monitors test only";
+  if (qEnvironmentVariableIsEmpty("PALVO_MONITORS_CHILD"))
+    GTEST_SKIP() << "started by the monitors test only";
   palvotest::EnsureQtApp();
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
   struct Case {
@@ -114,11 +116,11 @@ TEST(FormPlacementMonitorsChild, PlacesInsideTheUnion) {
     QPoint after;
   };
   const Case cases[] = {
-      {{900, 100, 300, 200}, {900, 100}},    // on the right monitor: stays
-      {{500, 100, 300, 200}, {500, 100}},    // across both: stays
-      {{1200, 400, 300, 200}, {980, 280}},   // off the right monitor's corner
-      {{-50, -20, 300, 200}, {0, 0}},        // left of and above the desktop
-      {{100, 0, 1500, 200}, {-220, 0}},      // wider than the desktop
+      {{900, 100, 300, 200}, {900, 100}},   // on the right monitor: stays
+      {{500, 100, 300, 200}, {500, 100}},   // across both: stays
+      {{1200, 400, 300, 200}, {980, 280}},  // off the right monitor's corner
+      {{-50, -20, 300, 200}, {0, 0}},       // left of and above the desktop
+      {{100, 0, 1500, 200}, {-220, 0}},     // wider than the desktop
   };
   for (const Case& c : cases) {
     QWidget form;

@@ -4,6 +4,8 @@
 // opener, message boxes to its runner, and requests (an enter, a grant, the
 // update check) are read from a recorder copy that records every request.
 
+#include "quarv/PalvoFormfn.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,7 +26,6 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/FriendGroup.h"
 #include "quarv/PalvoConsts.h"
-#include "quarv/PalvoFormfn.h"
 #include "quarv/Phone.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/RecordApi.h"
@@ -89,7 +90,9 @@ class PalvoFormfnTest : public AppCoreTest {
     openers->ExecutePrivateChatAction = [this](QWidget*, TPrivateChatAction action) {
       calls << QStringLiteral("action %1").arg(static_cast<int>(action));
     };
-    openers->OpenForwardFile = [this](QWidget*, const QString& file) { calls << QStringLiteral("forward ") + file; };
+    openers->OpenForwardFile = [this](QWidget*, const QString& file) {
+      calls << QStringLiteral("forward ") + file;
+    };
     m_services->Provide<TFormOpeners>(openers);
   }
 
@@ -123,8 +126,8 @@ class PalvoFormfnTest : public AppCoreTest {
 
   // The name of a request these tests expect; others by their id.
   static QString NameOf(int id) {
-    for (const char* name : {"ConfEnter", "ConfGrantPermission", "UpdateStartCheck", "UpdateStopCheck", "ImCreatePhoneFriend",
-                             "ImUpdatePhoneFriend"})
+    for (const char* name : {"ConfEnter", "ConfGrantPermission", "UpdateStartCheck", "UpdateStopCheck",
+                             "ImCreatePhoneFriend", "ImUpdatePhoneFriend"})
       if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
     return QStringLiteral("request %1").arg(id);
   }
@@ -178,6 +181,7 @@ TEST_F(PalvoFormfnTest, LinksActByTypeOriginAndTarget) {
     QStringList requests;  // requests that reached the recorder
     int busMessages;       // TUIConfOpenFileMgrFormMsg sent
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {lteFile, L, file, {fileUrl}, {}, {}, {}, 0},
       {lteFile, R, file, {}, {}, {}, {}, 0},
@@ -209,15 +213,21 @@ TEST_F(PalvoFormfnTest, LinksActByTypeOriginAndTarget) {
       {lteQMsgClass, L, QStringLiteral("<TUIConfSysInfoLogMsg LogText=\"x\"/>"), {}, {}, {}, {}, 0},
       {lteNone, L, file, {}, {}, {}, {}, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(QStringLiteral("type %1 %2 %3").arg(c.type).arg(c.origin == L ? "local" : "remote", c.text).toStdString());
+    SCOPED_TRACE(QStringLiteral("type %1 %2 %3")
+                     .arg(c.type)
+                     .arg(c.origin == L ? "local" : "remote", c.text)
+                     .toStdString());
     opened.clear();
     boxes.clear();
     calls.clear();
     int busMessages = 0;
     QObject owner;
-    m_app->Bus().AddListener<TUIConfOpenFileMgrFormMsg>(&owner, [&](TUIConfOpenFileMgrFormMsg&) { ++busMessages; });
-    const QStringList requests = Requests([&] { TPalvoFormfn::ExecuteLink(c.type, c.text, nullptr, c.origin); });
+    m_app->Bus().AddListener<TUIConfOpenFileMgrFormMsg>(&owner,
+                                                        [&](TUIConfOpenFileMgrFormMsg&) { ++busMessages; });
+    const QStringList requests =
+        Requests([&] { TPalvoFormfn::ExecuteLink(c.type, c.text, nullptr, c.origin); });
     EXPECT_EQ(opened, c.opened);
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(calls, c.calls);
@@ -260,7 +270,8 @@ TEST_F(PalvoFormfnTest, CanCreateConfRefusesWhileAnotherProcessHoldsTheConferenc
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("PALVO_CONF_LOCK_CHILD"), QStringLiteral("1"));
   child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PalvoFormfnConfLockChild.*")});
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=PalvoFormfnConfLockChild.*")});
   ASSERT_TRUE(child.waitForStarted());
   ASSERT_TRUE(ProcessUntil([&] {
     child.waitForReadyRead(10);
@@ -386,8 +397,9 @@ TEST_F(PalvoFormfnTest, PhoneRowsReachTheDatabaseAndTheSender) {
   EXPECT_EQ(record.ID, id);
   m_app->MyUserDB()->Flush();
   const QString file = DataFolder() + QStringLiteral("dbP/Users/5000001/UserDB.db9");
-  EXPECT_EQ(Sqlite3(file, QStringLiteral("select ID, PhoneNumber, Connected, LastChatSec from SipHistories;")),
-            QStringLiteral("%1|5551234|1|61").arg(id));
+  EXPECT_EQ(
+      Sqlite3(file, QStringLiteral("select ID, PhoneNumber, Connected, LastChatSec from SipHistories;")),
+      QStringLiteral("%1|5551234|1|61").arg(id));
   phone.DeleteHistory();
   m_app->MyUserDB()->Flush();
   EXPECT_EQ(Sqlite3(file, QStringLiteral("select count(*) from SipHistories;")), QStringLiteral("0"));
