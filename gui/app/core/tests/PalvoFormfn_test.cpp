@@ -266,25 +266,17 @@ TEST_F(PalvoFormfnTest, CanEnterConfRefusesWhileTheConferenceWindowIsOpen) {
 // a child (this program again) holds it until told to let go. The check
 // only probes the lock, it never keeps it.
 TEST_F(PalvoFormfnTest, CanCreateConfRefusesWhileAnotherProcessHoldsTheConferenceLock) {
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PALVO_CONF_LOCK_CHILD"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=PalvoFormfnConfLockChild.*")});
-  ASSERT_TRUE(child.waitForStarted());
-  ASSERT_TRUE(ProcessUntil([&] {
-    child.waitForReadyRead(10);
-    return child.canReadLine() && child.peek(4096).contains("held");
-  })) << child.readAllStandardError().toStdString();
+  const auto child =
+      StartLockHolder(QStringLiteral("PALVO_CONF_LOCK_CHILD"), QStringLiteral("PalvoFormfnConfLockChild.*"));
+  ASSERT_NE(child, nullptr);
 
   EXPECT_FALSE(TPalvoFormfn::CanCreateConf(nullptr));
   EXPECT_FALSE(TPalvoFormfn::CanEnterConf(nullptr, kConfId));
   EXPECT_EQ(boxes, QStringList(2, ConfStr().OtherProcessInConf));
 
-  child.write("release\n");
-  ASSERT_TRUE(child.waitForFinished(60000));
-  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+  child->write("release\n");
+  ASSERT_TRUE(child->waitForFinished(60000));
+  EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
   boxes.clear();
   EXPECT_TRUE(TPalvoFormfn::CanCreateConf(nullptr));
   EXPECT_TRUE(boxes.isEmpty());
