@@ -22,6 +22,7 @@
 #include "quarv/EmailApi.h"
 #include "quarv/FileBoxApi.h"
 #include "quarv/FileTransApi.h"
+#include "quarv/FormOpeners.h"
 #include "quarv/GroupApi.h"
 #include "quarv/GroupFileTransTable.h"
 #include "quarv/GuiServices.h"
@@ -37,9 +38,13 @@
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/RecordApi.h"
+#include "quarv/RowPainters.h"
+#include "quarv/SipHistoriesTable.h"
+#include "quarv/SipHistoryRecord.h"
 #include "quarv/SipApi.h"
 #include "quarv/SmsApi.h"
 #include "quarv/UIQCmds.h"
+#include "quarv/UserCmdSender.h"
 #include "quarv/UpdateApi.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
@@ -146,6 +151,22 @@ void TPalvoApp::ProvideServices() {
     return true;
   };
   services.SkinPath = [this] { return SkinPath; };
+  // The rows the foundation's lists own, and their action-button hints.
+  TRowPainters::Install(services);
+  // The call history of the phone list: nothing without a user database.
+  services.SaveSipHistory = [this](TSipHistoryRecord& record) {
+    if (m_userDB) m_userDB->SipHistoriesTable().Save(record);
+  };
+  services.DeleteSipHistory = [this](const TSipHistoryRecord& record) {
+    // A record never stored has no row.
+    if (m_userDB && record.ID != 0) m_userDB->SipHistoriesTable().Delete(record.ID);
+  };
+  services.CreatePhoneFriend = [this](const QString& xml) { m_cmdSenders->User().CreatePhoneFriend(xml); };
+  services.UpdatePhoneFriend = [this](int64_t userId, const QString& xml) {
+    m_cmdSenders->User().UpdatePhoneFriend(userId, xml);
+  };
+  // The windows above the core register their openers and finders here.
+  if (services.Get<TFormOpeners>() == nullptr) services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
 }
 
 // ---- start, restart, stop ----

@@ -128,6 +128,24 @@ class AppCoreTest : public ::testing::Test {
     ASSERT_TRUE(ProcessUntil([&] { return seen; }));
   }
 
+  // Starts this program again with the environment variable set and the
+  // child's test filter, and waits until it printed "held": it then holds
+  // its lock until it reads a line. Null (and a failure) when it did not.
+  static std::unique_ptr<QProcess> StartLockHolder(const QString& envName, const QString& testFilter) {
+    auto child = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(envName, QStringLiteral("1"));
+    child->setProcessEnvironment(env);
+    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testFilter});
+    const bool held = child->waitForStarted() && ProcessUntil([&] {
+                        child->waitForReadyRead(10);
+                        return child->canReadLine() && child->peek(4096).contains("held");
+                      });
+    if (held) return child;
+    ADD_FAILURE() << "the lock holder did not start: " << child->readAllStandardError().toStdString();
+    return nullptr;
+  }
+
   // Every file under the folder, relative to it.
   static QStringList FilesUnder(const QString& folder) {
     QStringList files;

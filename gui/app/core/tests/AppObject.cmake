@@ -29,3 +29,15 @@ palvo_add_test(GuiAppCoreEndToEnd_test
 target_include_directories(GuiAppCoreEndToEnd_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/e2e)
 add_dependencies(GuiAppCoreEndToEnd_test palvo-driver PalvoStandin palvo_data palvo_userdb_template Facadex Hubrix
                  Setrix Tickora Uplinx Storvik Parlix Duplet Ferrix Sonvex Babbro Kistra)
+
+# The form helpers on the same folder, in a program of their own: its Babbro
+# records every request from the facade's start on.
+palvo_add_guicore_test(GuiAppCoreFormfn_test
+  FOLDER appcore
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/gui/foundation/tests/LeakSuppressions.cpp
+    PalvoFormfn_test.cpp
+  LIBS Palvo::GuiAppCore Palvo::GuiCoreTest Qt6::Test
+  ENV "PALVO_SQLITE3=${SQLITE3_PROGRAM}")
+target_include_directories(GuiAppCoreFormfn_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+add_dependencies(GuiAppCoreFormfn_test palvo_userdb_template)

@@ -311,23 +311,15 @@ TEST_F(PalvoAppProcess, StopWritesWhatIsQueuedThenExits) {
 TEST_F(PalvoAppProcess, GuestLockHeldElsewhereRefusesASecondGuest) {
   QTemporaryDir runtime;
   ::setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("PALVO_GUEST_LOCK_CHILD"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=PalvoAppGuestLockChild.*")});
-  ASSERT_TRUE(child.waitForStarted());
-  ASSERT_TRUE(ProcessUntil([&] {
-    child.waitForReadyRead(10);
-    return child.canReadLine() && child.peek(4096).contains("held");
-  })) << child.readAllStandardError().toStdString();
+  const auto child =
+      StartLockHolder(QStringLiteral("PALVO_GUEST_LOCK_CHILD"), QStringLiteral("PalvoAppGuestLockChild.*"));
+  ASSERT_NE(child, nullptr);
   EXPECT_FALSE(m_app->CreateGuestMutex());
   EXPECT_FALSE(m_app->HoldsGuestMutex());
 
-  child.write("release\n");
-  ASSERT_TRUE(child.waitForFinished(60000));
-  EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+  child->write("release\n");
+  ASSERT_TRUE(child->waitForFinished(60000));
+  EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString();
   EXPECT_TRUE(m_app->CreateGuestMutex());
   EXPECT_TRUE(m_app->HoldsGuestMutex());
   m_app->CloseGuestMutex();

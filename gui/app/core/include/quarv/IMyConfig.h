@@ -25,6 +25,9 @@ class IMyConfig {
   virtual void SetDisableAllSounds(bool value) { m_disableAllSounds = value; }
   virtual bool DisableTrayIconFlash() const { return m_disableTrayIconFlash; }
   virtual void SetDisableTrayIconFlash(bool value) { m_disableTrayIconFlash = value; }
+  // Hide the active chat or conference window while a snapshot is taken.
+  virtual bool IMHideWhenSnapshot() const { return false; }
+  virtual bool ConfHideWhenSnapshot() const { return false; }
 
  private:
   bool m_disableAllSounds = false;
