@@ -632,10 +632,12 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
     if (!flushAll) {
       // The loop goes idle until the queue has stored the message.
       if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
-      if (i % 100 == 0) {
-        std::printf("%d\n", i);
-        std::fflush(stdout);
-      }
+    }
+    // Progress in both modes: the parent's deadline runs per line, so a slow
+    // machine stretches the wait instead of failing it.
+    if (i % 100 == 0) {
+      std::printf("%d\n", i);
+      std::fflush(stdout);
     }
   }
   if (flushAll) {
