@@ -29,10 +29,32 @@ function(palvo_add_test_main)
   endif()
 endfunction()
 
-# palvo_add_test(<name> SOURCES ... [LIBS ...] [ENV ...] [FILTER gtest-filter])
+# palvo_add_test(<name> SOURCES ... [GROUPS <group> <file>... ...] [LIBS ...]
+#                [ENV ...] [FILTER gtest-filter])
 # A GoogleTest program beside its code, each suite registered with CTest.
+#
+# GROUPS folds several areas into one program: each group's files compile
+# together as one unit (and apart from the other groups, so that the helpers
+# of one area never meet another's), and the program links once. A program
+# costs a link and a listing of its suites under the sanitizers, so an area
+# with a few files joins its neighbours' program as a group rather than
+# getting a program of its own. With GROUPS, the SOURCES compile one by one.
 function(palvo_add_test name)
-  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;GROUPS;LIBS;ENV" ${ARGN})
+  set(grouped)
+  set(group)
+  foreach(item IN LISTS ARG_GROUPS)
+    if(item MATCHES "\\.(cpp|cc|cxx)$")
+      if(NOT group)
+        message(FATAL_ERROR "palvo_add_test(${name}): GROUPS must start with a group name, not ${item}")
+      endif()
+      list(APPEND grouped ${item})
+      set(group_of_${item} ${group})
+    else()
+      set(group ${item})
+    endif()
+  endforeach()
+  list(APPEND ARG_SOURCES ${grouped})
   # The environment sits in <program>.env, one NAME=value a line, so that a
   # program run by hand gets it too; a file rather than a compiled unit keeps
   # a compile step per program out of the build.
@@ -40,6 +62,12 @@ function(palvo_add_test name)
           "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   list(JOIN env "\n" env)
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GROUPS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+    foreach(source IN LISTS grouped)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${name} PROPERTY UNITY_GROUP ${name}_${group_of_${source}})
+    endforeach()
+  endif()
   file(GENERATE OUTPUT $<TARGET_FILE:${name}>.env CONTENT "${env}\n")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} PalvoTestMain GTest::gtest GTest::gmock)
   if(PALVO_TSAN)

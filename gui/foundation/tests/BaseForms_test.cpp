@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -763,8 +764,11 @@ TEST_F(BaseForms, BorderlessFormResizesFromItsEdgesAndMovesFromItsPanels) {
 
 // A representative form for people to look at.
 TEST_F(BaseForms, SaveScreenshotOfADialog) {
-  const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
-  if (folder.isEmpty()) GTEST_SKIP() << "no screenshot folder";
+  QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
+  if (folder.isEmpty()) {
+    folder = QFileInfo(qEnvironmentVariable("PALVO_BIN_DIR") + QStringLiteral("/..")).canonicalFilePath() +
+             QStringLiteral("/screenshots/GuiForms");
+  }
   QObject context;
   auto* dialog = TBaseDialogForm::ShowModeless<TSampleDialog>(false, true, &context, [] {});
   dialog->btnApply->setEnabled(true);

@@ -629,10 +629,12 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
     msg.TextID = data.MessageID;
     msg.SetData(xml.constData(), xml.size());
     MsgMonitor().Send(msg);
-    // The loop goes idle until the queue has stored the message.
-    if (!flushAll && !modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
-    // Progress in both modes: the parent's read deadline is per line, so a
-    // slow (loaded, sanitized) writer is told apart from a stuck one.
+    if (!flushAll) {
+      // The loop goes idle until the queue has stored the message.
+      if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
+    }
+    // Progress in both modes: the parent's deadline runs per line, so a slow
+    // machine stretches the wait instead of failing it.
     if (i % 100 == 0) {
       std::printf("%d\n", i);
       std::fflush(stdout);

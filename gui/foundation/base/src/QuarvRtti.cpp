@@ -93,6 +93,15 @@ bool TPropInfo::IsOrdinal() const {
 
 namespace detail {
 
+TPropInfo PropHead(const QString& name, TPropKind kind, const TEnumInfo* info) {
+  TPropInfo p;
+  p.Name = name;
+  p.Kind = kind;
+  p.Enum = info;
+  p.TypeName = TypeNameOf(kind, info);
+  return p;
+}
+
 QString TypeNameOf(TPropKind kind, const TEnumInfo* info) {
   switch (kind) {
     case TPropKind::Integer:

@@ -21,7 +21,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -105,6 +109,57 @@ enum class TPropKind {
   Other    // variant, interface, array, record: raises an assertion when walked
 };
 
+namespace detail {
+
+// A member pointer (to a field or a member function) kept as bytes: the
+// accessors of a property are plain functions, one small one per class and
+// type, rather than a function object per property.
+struct TMemberRef {
+  alignas(std::max_align_t) unsigned char Bytes[2 * sizeof(void*)] = {};
+};
+
+template <class M>
+TMemberRef StoreMember(M member) {
+  static_assert(std::is_trivially_copyable_v<M> && sizeof(M) <= sizeof(TMemberRef::Bytes),
+                "a published property's accessor must be a member pointer or a captureless function");
+  TMemberRef ref;
+  std::memcpy(ref.Bytes, &member, sizeof(M));
+  return ref;
+}
+
+template <class M>
+M LoadMember(const TMemberRef& ref) {
+  std::array<unsigned char, sizeof(M)> bytes;
+  std::memcpy(bytes.data(), ref.Bytes, sizeof(M));
+  return std::bit_cast<M>(bytes);
+}
+
+}  // namespace detail
+
+// One accessor of a property: a function and the member it reaches. Called
+// like a function; false when the property has no such accessor.
+template <class Sig>
+class TPropAccessor;
+
+template <class R, class... A>
+class TPropAccessor<R(A...)> {
+ public:
+  using Thunk = R (*)(const detail::TMemberRef&, A...);
+
+  TPropAccessor() = default;
+  TPropAccessor(Thunk thunk, const detail::TMemberRef& member) : m_thunk(thunk), m_member(member) {}
+
+  R operator()(A... args) const {
+    if (m_thunk == nullptr) throw std::bad_function_call();
+    return m_thunk(m_member, args...);
+  }
+  explicit operator bool() const { return m_thunk != nullptr; }
+
+ private:
+  Thunk m_thunk = nullptr;
+  detail::TMemberRef m_member;
+};
+
 // One published property. Ordinal kinds (integer, characters, enumerations,
 // sets as their bits, 64-bit integers) go through GetOrd/SetOrd, floats through
 // GetFloat/SetFloat, strings through GetStr/SetStr; a class-typed property
@@ -115,13 +170,13 @@ struct TPropInfo {
   QString TypeName;
   const TEnumInfo* Enum = nullptr;  // enumerations and the members of sets
 
-  std::function<int64_t(const TRttiObject&)> GetOrd;
-  std::function<void(TRttiObject&, int64_t)> SetOrd;
-  std::function<double(const TRttiObject&)> GetFloat;
-  std::function<void(TRttiObject&, double)> SetFloat;
-  std::function<QString(const TRttiObject&)> GetStr;
-  std::function<void(TRttiObject&, const QString&)> SetStr;
-  std::function<TRttiObject*(const TRttiObject&)> GetObj;
+  TPropAccessor<int64_t(const TRttiObject&)> GetOrd;
+  TPropAccessor<void(TRttiObject&, int64_t)> SetOrd;
+  TPropAccessor<double(const TRttiObject&)> GetFloat;
+  TPropAccessor<void(TRttiObject&, double)> SetFloat;
+  TPropAccessor<QString(const TRttiObject&)> GetStr;
+  TPropAccessor<void(TRttiObject&, const QString&)> SetStr;
+  TPropAccessor<TRttiObject*(const TRttiObject&)> GetObj;
 
   bool IsReadable() const;
   bool IsWritable() const;
@@ -276,37 +331,76 @@ T FromOrd(int64_t v) {
 }
 
 QString TypeNameOf(TPropKind kind, const TEnumInfo* info);
+// A property's name, kind, enumeration and type name, without accessors.
+TPropInfo PropHead(const QString& name, TPropKind kind, const TEnumInfo* info);
 
-template <class C, class T, class Get, class Set>
-TPropInfo MakeProp(const QString& name, TPropKind kind, Get get, Set set) {
-  TPropInfo p;
-  p.Name = name;
-  p.Kind = kind;
-  p.Enum = EnumOf<T>();
-  p.TypeName = TypeNameOf(kind, p.Enum);
-  constexpr bool kHasSetter = !std::is_null_pointer_v<Set>;
+// The accessors of a field T C::* (the member reference is the field).
+template <class C, class T>
+struct FieldAccess {
+  static const T& Ref(const TMemberRef& m, const TRttiObject& o) {
+    return static_cast<const C&>(o).*LoadMember<T C::*>(m);
+  }
+  static T& Ref(const TMemberRef& m, TRttiObject& o) { return static_cast<C&>(o).*LoadMember<T C::*>(m); }
+
+  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) { return ObjectOf<T>::Get(Ref(m, o)); }
+  static double GetFloat(const TMemberRef& m, const TRttiObject& o) { return static_cast<double>(Ref(m, o)); }
+  static void SetFloat(const TMemberRef& m, TRttiObject& o, double v) { Ref(m, o) = static_cast<T>(v); }
+  static QString GetStr(const TMemberRef& m, const TRttiObject& o) { return Ref(m, o); }
+  static void SetStr(const TMemberRef& m, TRttiObject& o, const QString& v) { Ref(m, o) = v; }
+  static int64_t GetOrd(const TMemberRef& m, const TRttiObject& o) { return ToOrd<T>(Ref(m, o)); }
+  static void SetOrd(const TMemberRef& m, TRttiObject& o, int64_t v) { Ref(m, o) = FromOrd<T>(v); }
+};
+
+// The reading accessors of a getter G (the member reference is the getter).
+template <class C, class T, class G>
+struct GetterAccess {
+  static T Get(const TMemberRef& m, const TRttiObject& o) {
+    return std::invoke(LoadMember<G>(m), static_cast<const C&>(o));
+  }
+
+  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) { return ObjectOf<T>::Get(Get(m, o)); }
+  static double GetFloat(const TMemberRef& m, const TRttiObject& o) { return static_cast<double>(Get(m, o)); }
+  static QString GetStr(const TMemberRef& m, const TRttiObject& o) { return Get(m, o); }
+  static int64_t GetOrd(const TMemberRef& m, const TRttiObject& o) { return ToOrd<T>(Get(m, o)); }
+};
+
+// The writing accessors of a setter S (the member reference is the setter).
+template <class C, class T, class S>
+struct SetterAccess {
+  static void Set(const TMemberRef& m, TRttiObject& o, const T& v) {
+    std::invoke(LoadMember<S>(m), static_cast<C&>(o), v);
+  }
+
+  static void SetFloat(const TMemberRef& m, TRttiObject& o, double v) { Set(m, o, static_cast<T>(v)); }
+  static void SetStr(const TMemberRef& m, TRttiObject& o, const QString& v) { Set(m, o, v); }
+  static void SetOrd(const TMemberRef& m, TRttiObject& o, int64_t v) { Set(m, o, FromOrd<T>(v)); }
+};
+
+// A property of type T read through Get (an access class above) and written
+// through Set (none when void).
+template <class T, class Get, class Set>
+TPropInfo MakeProp(const QString& name, TPropKind kind, const TMemberRef& get, const TMemberRef& set) {
+  TPropInfo p = PropHead(name, kind, EnumOf<T>());
+  constexpr bool kHasSetter = !std::is_void_v<Set>;
   constexpr TPropKind kNatural = KindOf<T>();
   if constexpr (kNatural == TPropKind::Class) {
-    p.GetObj = [get](const TRttiObject& o) -> TRttiObject* {
-      return ObjectOf<T>::Get(get(static_cast<const C&>(o)));
-    };
+    p.GetObj = {&Get::GetObj, get};
   } else if constexpr (kNatural == TPropKind::Float) {
-    p.GetFloat = [get](const TRttiObject& o) { return static_cast<double>(get(static_cast<const C&>(o))); };
-    if constexpr (kHasSetter) {
-      p.SetFloat = [set](TRttiObject& o, double v) { set(static_cast<C&>(o), static_cast<T>(v)); };
-    }
+    p.GetFloat = {&Get::GetFloat, get};
+    if constexpr (kHasSetter) p.SetFloat = {&Set::SetFloat, set};
   } else if constexpr (kNatural == TPropKind::WString) {
-    p.GetStr = [get](const TRttiObject& o) -> QString { return get(static_cast<const C&>(o)); };
-    if constexpr (kHasSetter) {
-      p.SetStr = [set](TRttiObject& o, const QString& v) { set(static_cast<C&>(o), v); };
-    }
+    p.GetStr = {&Get::GetStr, get};
+    if constexpr (kHasSetter) p.SetStr = {&Set::SetStr, set};
   } else {
-    p.GetOrd = [get](const TRttiObject& o) { return ToOrd<T>(get(static_cast<const C&>(o))); };
-    if constexpr (kHasSetter) {
-      p.SetOrd = [set](TRttiObject& o, int64_t v) { set(static_cast<C&>(o), FromOrd<T>(v)); };
-    }
+    p.GetOrd = {&Get::GetOrd, get};
+    if constexpr (kHasSetter) p.SetOrd = {&Set::SetOrd, set};
   }
   return p;
+}
+
+template <class C>
+std::unique_ptr<TRttiObject> CreateInstance() {
+  return std::unique_ptr<TRttiObject>(new C());
 }
 
 }  // namespace detail
@@ -321,12 +415,12 @@ class TClassInfoBuilder {
   // pointer or a unique_ptr to one) is filled in place and never replaced.
   template <class T>
   TClassInfoBuilder& Field(const QString& name, T C::*member) {
-    auto get = [member](const C& c) -> const T& { return c.*member; };
+    using Access = detail::FieldAccess<C, T>;
+    const detail::TMemberRef ref = detail::StoreMember(member);
     if constexpr (detail::KindOf<T>() == TPropKind::Class) {
-      m_props.push_back(detail::MakeProp<C, T>(name, TPropKind::Class, get, nullptr));
+      m_props.push_back(detail::MakeProp<T, Access, void>(name, TPropKind::Class, ref, ref));
     } else {
-      auto set = [member](C& c, const T& v) { c.*member = v; };
-      m_props.push_back(detail::MakeProp<C, T>(name, detail::KindOf<T>(), get, set));
+      m_props.push_back(detail::MakeProp<T, Access, Access>(name, detail::KindOf<T>(), ref, ref));
     }
     return *this;
   }
@@ -345,12 +439,12 @@ class TClassInfoBuilder {
   template <class G, class S>
   TClassInfoBuilder& Prop(const QString& name, G getter, S setter) {
     using T = std::decay_t<std::invoke_result_t<G, const C&>>;
-    auto get = [getter](const C& c) -> T { return std::invoke(getter, c); };
+    using Get = detail::GetterAccess<C, T, G>;
     if constexpr (std::is_null_pointer_v<S>) {
-      m_props.push_back(detail::MakeProp<C, T>(name, detail::KindOf<T>(), get, nullptr));
+      m_props.push_back(detail::MakeProp<T, Get, void>(name, detail::KindOf<T>(), detail::StoreMember(getter), {}));
     } else {
-      auto set = [setter](C& c, const T& v) { std::invoke(setter, c, v); };
-      m_props.push_back(detail::MakeProp<C, T>(name, detail::KindOf<T>(), get, set));
+      m_props.push_back(detail::MakeProp<T, Get, detail::SetterAccess<C, T, S>>(
+          name, detail::KindOf<T>(), detail::StoreMember(getter), detail::StoreMember(setter)));
     }
     return *this;
   }
@@ -358,10 +452,7 @@ class TClassInfoBuilder {
   // A property that can be read only (saved, never loaded, assigned or compared).
   template <class G>
   TClassInfoBuilder& ReadOnly(const QString& name, G getter) {
-    using T = std::decay_t<std::invoke_result_t<G, const C&>>;
-    auto get = [getter](const C& c) -> T { return std::invoke(getter, c); };
-    m_props.push_back(detail::MakeProp<C, T>(name, detail::KindOf<T>(), get, nullptr));
-    return *this;
+    return Prop(name, getter, nullptr);
   }
 
   // An event property: listed, never persisted.
@@ -387,7 +478,7 @@ class TClassInfoBuilder {
   TClassInfo Build() {
     TClassInfo::Factory factory;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
-      factory = [] { return std::unique_ptr<TRttiObject>(new C()); };
+      factory = &detail::CreateInstance<C>;
     }
     return TClassInfo(m_className, m_parent, std::move(m_props), std::move(factory));
   }
