@@ -128,17 +128,18 @@ TEST_F(MediaTunnel, ConnectRequestIsExactlyTheDocumentedBytes) {
     SCOPED_TRACE(cc.user);
     ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_after", "never"}})["ok"].Bool());
     const std::size_t before = m_server.Connections("raw").size();
-    TestController c;
-    c.OnUseProxy(1, "127.0.0.1", RawPort(), cc.user, cc.password, "domain");
-    ASSERT_TRUE(c.createMediaChannelLocked("m", "10.1.2.3", 5000));
+    auto c = std::make_unique<TestController>();
+    c->OnUseProxy(1, "127.0.0.1", RawPort(), cc.user, cc.password, "domain");
+    ASSERT_TRUE(c->createMediaChannelLocked("m", "10.1.2.3", 5000));
     std::string expected =
         "CONNECT 10.1.2.3:5000 HTTP/1.1\r\nHost:10.1.2.3\r\nProxy-Connection: Keep-Alive\r\n";
     if (cc.authorization) expected += std::string("Proxy-Authorization: Basic ") + cc.authorization + "\r\n";
     expected += "\r\n";
     ASSERT_TRUE(m_server.WaitConnections("raw", [&](const auto& list) { return list.size() > before; }));
-    const int id = m_server.Connections("raw").back().id;
+    // The case's own connection: the first one after those of earlier cases.
+    const int id = m_server.Connections("raw")[before].id;
     std::string captured;
-    ASSERT_TRUE(c.WaitUntil([&] {
+    ASSERT_TRUE(c->WaitUntil([&] {
       captured = m_server.ReceivedRaw(id);
       return captured.size() >= expected.size();
     }));
@@ -146,8 +147,12 @@ TEST_F(MediaTunnel, ConnectRequestIsExactlyTheDocumentedBytes) {
     // Nothing of the module's reaches the HTTP proxy before its answer.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(m_server.ReceivedRaw(id), expected);
-    // The controller ends here: a tunnel still waiting for its answer is closed too.
-    m_server.Command({{"cmd", "close_all"}, {"role", "raw"}});
+    // The controller ends here: a tunnel still waiting for its answer is
+    // closed too, and no other connection is left behind (a close from the
+    // HTTP proxy's side would be reopened).
+    c.reset();
+    ASSERT_TRUE(m_server.WaitConnections("raw", [&](const auto& list) { return !list[before].open; }));
+    EXPECT_EQ(m_server.Connections("raw").size(), before + 1);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -367,7 +368,17 @@ TEST_F(P2PChannel, SimultaneousDialoguesLeaveOneLinkPerSide) {
     ASSERT_TRUE(a.WaitUntil([&] { return a.Opens(id) >= 1; })) << id;
     ASSERT_TRUE(b.WaitUntil([&] { return b.Opens(id) >= 1; })) << id;
   }
-  std::this_thread::sleep_for(500ms);
+  // The relay drops what it cannot forward yet: an id carried by it is
+  // ready once both sides' connections have applied it there.
+  for (const std::string& id : ids) {
+    if (a.OnPeerLink(id) || b.OnPeerLink(id)) continue;
+    ASSERT_TRUE(m_server.WaitConnections("media", [&](const auto& list) {
+      return std::count_if(list.begin(), list.end(), [&](const standin::ConnectionInfo& c) {
+               const std::vector<std::string> applied = m_server.MediaIds(c.id);
+               return c.open && std::find(applied.begin(), applied.end(), id) != applied.end();
+             }) >= 2;
+    })) << id;
+  }
   EXPECT_EQ(a.MapSize(), ids.size());
   EXPECT_EQ(b.MapSize(), ids.size());
   for (const std::string& id : ids) {
