@@ -25,7 +25,7 @@ class QMenu;
 
 namespace quarv {
 
-class TDrawObject;
+class TRttiObject;
 class TImMeLoginResultMsg;
 class TImServerDisconnectedMsg;
 class TUpdateNewVersionFoundMsg;
@@ -80,7 +80,7 @@ class TMainForm : public TBaseForm {
   // Fills the menu's status entries and states, as before it shows.
   void PrepareTrayMenu();
   // The object whose reminder flashes in the tray; null when none.
-  TDrawObject* FlashObject() const { return m_flashObject; }
+  TRttiObject* FlashObject() const { return m_flashObject; }
 
   QAction* acAddStatusInfo;
   QAction* acShowMainForm;
@@ -89,11 +89,11 @@ class TMainForm : public TBaseForm {
   QAction* acDisableTrayIconFlash;
   QMenu* ppTrayIcon;
 
-  QUARV_PUBLISHED_TEXT(ResTrayIconHintFmt, QStringLiteral("%1\n帐号：%2\n声音：%3\n会话消息：%4"));
+  QUARV_PUBLISHED_TEXT(ResTrayIconHintFmt, QStringLiteral("%s\n帐号：%s\n声音：%s\n会话消息：%s"));
   QUARV_PUBLISHED_TEXT(ResConnectServerStopRetry, QStringLiteral("与服务器的连接中断，正在尝试重新连接，请稍候"));
-  QUARV_PUBLISHED_TEXT(ResPubGroupFmt, QStringLiteral("部门：%1"));
-  QUARV_PUBLISHED_TEXT(ResCrowdFmt, QStringLiteral("群：%1"));
-  QUARV_PUBLISHED_TEXT(ResDiscussionFmt, QStringLiteral("讨论组: %1"));
+  QUARV_PUBLISHED_TEXT(ResPubGroupFmt, QStringLiteral("部门：%s"));
+  QUARV_PUBLISHED_TEXT(ResCrowdFmt, QStringLiteral("群：%s"));
+  QUARV_PUBLISHED_TEXT(ResDiscussionFmt, QStringLiteral("讨论组: %s"));
 
   void Translate() override;
 
@@ -109,12 +109,13 @@ class TMainForm : public TBaseForm {
   void ToggleDisableAllSounds();
   void ToggleDisableTrayIconFlash();
   void SubscribeBusMsgs();
-  void SetFlashObject(TDrawObject* object);
+  void SetFlashObject(TRttiObject* object);
+  QString FlashHint() const;
 
   TTrayModel* m_tray;
   QIcon m_transparentIcon;
   bool m_forceShowTrayIcon = true;
-  TDrawObject* m_flashObject = nullptr;
+  TRttiObject* m_flashObject = nullptr;
   QPointer<QWidget> m_loginForm;
   QList<QAction*> m_statusActions;
 };

@@ -11,11 +11,11 @@
 #include <QIcon>
 #include <QJsonObject>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QMenu;
 class QSystemTrayIcon;
 
 namespace quarv {

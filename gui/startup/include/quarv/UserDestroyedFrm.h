@@ -1,15 +1,15 @@
 #pragma once
 
 // TUserDestroyedForm: the deleted-account notice, shown by the
-// "UserDeleted" mode in a process of its own. "Log in again" starts a new
-// program process (no arguments) and closes the notice.
+// "UserDeleted" mode in a process of its own. "Log in again" (btnCancel,
+// left of OK) starts a new program process and closes the notice; OK,
+// Enter and Escape only close it.
 //
 // GUI thread only.
 
 #include <QLabel>
 
 #include "quarv/BaseDialogFrm.h"
-#include "quarv/PublishedText.h"
 
 namespace quarv {
 
@@ -22,17 +22,13 @@ class TUserDestroyedForm : public TBaseDialogForm {
   // Selects the skin, shows the notice modally and answers its modal result.
   static int Execute(QWidget* owner, const QString& skinName);
 
-  void Translate() override;
-
   QLabel* imgWarning;
   QLabel* lblPrompt;
   QLabel* lblPrompt2;
 
-  QUARV_PUBLISHED_TEXT(ResCaption, QStringLiteral("帐号被删除"));
-  QUARV_PUBLISHED_TEXT(ResPrompt, QStringLiteral("您的帐号已被管理员删除，您被迫下线。"));
-  QUARV_PUBLISHED_TEXT(ResPrompt2, QStringLiteral("如果您对此有疑问，请和您的管理员联系。"));
-  QUARV_PUBLISHED_TEXT(ResLoginAgain, QStringLiteral("重新登录"));
-  QUARV_PUBLISHED_TEXT(ResOk, QStringLiteral("确定"));
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace quarv
