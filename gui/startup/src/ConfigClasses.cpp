@@ -4,6 +4,7 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/EmailSender.h"
+#include "quarv/GuiServices.h"
 #include "quarv/HotKeyMap.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
@@ -351,6 +352,9 @@ const TClassInfo& TFileTransInfo::StaticClassInfo() {
 }
 
 TFileTransInfo::TFileTransInfo() {
+  // Before a login there is no user folder yet.
+  const ModelContext* context = GuiServices().Get<ModelContext>();
+  if (context == nullptr || context->Me() == nullptr) return;
   const QString userFolder = TPalvofn::GetUserFolder();
   if (!userFolder.isEmpty()) DefSavePath = userFolder + QStringLiteral("FileRecv/");
 }
