@@ -1,0 +1,7 @@
+#include "LoginOptionsRunner.h"
+
+namespace quarv {
+
+void RunLoginOptions() {}
+
+}  // namespace quarv
