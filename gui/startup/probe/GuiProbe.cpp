@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -45,7 +46,7 @@ QJsonObject WindowJson(QWidget* window) {
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
   }
   const QRect frame = window->geometry();
-  return {{QStringLiteral("class"), ShortClassName(window)},
+  QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
           {QStringLiteral("objectName"), window->objectName()},
           {QStringLiteral("title"), window->windowTitle()},
           {QStringLiteral("x"), frame.x()},
@@ -55,6 +56,9 @@ QJsonObject WindowJson(QWidget* window) {
           {QStringLiteral("active"), window->isActiveWindow()},
           {QStringLiteral("children"), children},
           {QStringLiteral("lists"), lists}};
+  // A message box's message: what the user is told (a login result).
+  if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
+  return json;
 }
 
 int g_sequence = 0;

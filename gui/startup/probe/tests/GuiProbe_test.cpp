@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include "quarv/BaseDrawListBox.h"
@@ -57,6 +58,9 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   rows->setObjectName(QStringLiteral("lvUsers"));
   rows->names = {QStringLiteral("Alice Chen"), QStringLiteral("李伟")};
   rows->SetRowCount(2);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Palvo"), QStringLiteral("Wrong password"));
+  box.setObjectName(QStringLiteral("Box"));
+  box.show();
   QWidget notShown;
   notShown.setObjectName(QStringLiteral("NotShown"));
   shown.show();
@@ -79,6 +83,9 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   for (const QJsonValue& child : window[QStringLiteral("children")].toArray()) children << child.toString();
   children.sort();
   EXPECT_EQ(children, (QStringList{QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  EXPECT_FALSE(window.contains(QStringLiteral("text")));
+  EXPECT_EQ(WindowNamed(snapshot, QStringLiteral("Box"))[QStringLiteral("text")].toString(),
+            QStringLiteral("Wrong password"));
   const QJsonArray lists = window[QStringLiteral("lists")].toArray();
   ASSERT_EQ(lists.size(), 1);
   EXPECT_EQ(lists[0][QStringLiteral("objectName")].toString(), QStringLiteral("lvUsers"));

@@ -12,13 +12,15 @@
 //                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
 //                 "active": true, "children": ["edtAccount", ...],
 //                 "lists": [{"objectName": "...", "class": "...",
-//                            "rows": ["...", ...]}]}]}
+//                            "rows": ["...", ...]}],
+//                 "text": "..." (message boxes only)}]}
 //
 // "windows" lists the visible top-level windows; "children" the object
 // names of their visible named widgets; "lists" each foundation list box
 // and tree view inside them with its rows' display texts (RowTexts,
-// NodeTexts). The probe exists only in builds with the CMake option
-// PALVO_GUI_PROBE; elsewhere StartIfAsked does nothing.
+// NodeTexts); a message box also gives its message. The probe exists
+// only in builds with the CMake option PALVO_GUI_PROBE; elsewhere
+// StartIfAsked does nothing.
 //
 // GUI thread only.
 
