@@ -37,11 +37,16 @@ QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
 
 QJsonObject WindowJson(QWidget* window) {
   QJsonArray children;
+  QJsonObject rects;
   QJsonArray lists;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (!child->isVisible()) continue;
     const QString name = child->objectName();
-    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) children.append(name);
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) {
+      children.append(name);
+      const QRect rect(child->mapTo(window, QPoint(0, 0)), child->size());
+      rects.insert(name, QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
+    }
     if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
   }
@@ -55,6 +60,7 @@ QJsonObject WindowJson(QWidget* window) {
           {QStringLiteral("height"), frame.height()},
           {QStringLiteral("active"), window->isActiveWindow()},
           {QStringLiteral("children"), children},
+          {QStringLiteral("rects"), rects},
           {QStringLiteral("lists"), lists}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());

@@ -49,6 +49,7 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   shown.setGeometry(40, 50, 300, 200);
   auto* label = new QLabel(QStringLiteral("hello"), &shown);
   label->setObjectName(QStringLiteral("lblHello"));
+  label->setGeometry(10, 20, 80, 16);
   auto* hiddenLabel = new QLabel(&shown);
   hiddenLabel->setObjectName(QStringLiteral("lblHidden"));
   hiddenLabel->hide();
@@ -83,6 +84,8 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   for (const QJsonValue& child : window[QStringLiteral("children")].toArray()) children << child.toString();
   children.sort();
   EXPECT_EQ(children, (QStringList{QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  EXPECT_EQ(window[QStringLiteral("rects")][QStringLiteral("lblHello")].toArray(),
+            (QJsonArray{label->x(), label->y(), label->width(), label->height()}));
   EXPECT_FALSE(window.contains(QStringLiteral("text")));
   EXPECT_EQ(WindowNamed(snapshot, QStringLiteral("Box"))[QStringLiteral("text")].toString(),
             QStringLiteral("Wrong password"));

@@ -11,16 +11,18 @@
 //    "windows": [{"class": "TLoginForm", "objectName": "LoginForm",
 //                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
 //                 "active": true, "children": ["edtAccount", ...],
+//                 "rects": {"edtAccount": [x, y, width, height], ...},
 //                 "lists": [{"objectName": "...", "class": "...",
 //                            "rows": ["...", ...]}],
 //                 "text": "..." (message boxes only)}]}
 //
 // "windows" lists the visible top-level windows; "children" the object
-// names of their visible named widgets; "lists" each foundation list box
-// and tree view inside them with its rows' display texts (RowTexts,
-// NodeTexts); a message box also gives its message. The probe exists
-// only in builds with the CMake option PALVO_GUI_PROBE; elsewhere
-// StartIfAsked does nothing.
+// names of their visible named widgets, "rects" where each lies in the
+// window (so that a test can click it with xdotool); "lists" each
+// foundation list box and tree view inside them with its rows' display
+// texts (RowTexts, NodeTexts); a message box also gives its message. The
+// probe exists only in builds with the CMake option PALVO_GUI_PROBE;
+// elsewhere StartIfAsked does nothing.
 //
 // GUI thread only.
 
