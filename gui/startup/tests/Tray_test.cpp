@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include "AppCoreTest.h"
+#include "GuiWindowCheck.h"
 #include "quarv/AppInfo.h"
 #include "quarv/Crowd.h"
 #include "quarv/FormOpeners.h"
@@ -316,6 +317,14 @@ TEST_F(TrayStopTest, AfterALoginOnlyExitEndsTheProgram) {
   m_form->acExitApp->trigger();
   EXPECT_EQ(m_exitCodes, std::vector<int>{0});
   EXPECT_FALSE(Tray().Visible());
+}
+
+TEST_F(TrayTest, MenuAndTextsHaveTheirLanguageEntries) {
+  palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  m_form->Translate();
+  EXPECT_EQ(palvotest::MissingLanguageKeys(m_form), QStringList());
+  EXPECT_EQ(palvotest::HanTexts(m_form), QStringList());
+  EXPECT_EQ(m_form->acExitApp->text(), QStringLiteral("Exit"));
 }
 
 TEST_F(TrayTest, ModalEndGivesTheTopmostStyleBack) {
