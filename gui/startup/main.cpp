@@ -1,6 +1,68 @@
+// The program Palvo: loads the language, runs the command-line mode of its
+// arguments (each mode ends the process), then starts the application
+// object, creates the hidden main form and runs the event loop. The end of
+// the desktop session and SIGTERM stop the application (exit code 0).
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include "quarv/GuiServices.h"
+#include "quarv/MainForm.h"
+#include "quarv/MyConfig.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/ParseParams.h"
+
+namespace {
+
+// The signal handler only writes a byte; the event loop does the rest.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void WatchTermination(QApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+    notifier->setEnabled(false);
+    char byte = 0;
+    [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[0], &byte, 1);
+    quarv::PalvoApp().Stop();
+  });
+  struct sigaction action {};
+  action.sa_handler = &OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  app.setQuitOnLastWindowClosed(false);
+
+  quarv::TParseParams::SetArguments(app.arguments().mid(1));
+  quarv::TParseParams::LoadStartLanguage();
+  if (quarv::TParseParams::Run()) return 0;
+
+  quarv::InstallMyConfigFactory(quarv::GuiServices());
+  quarv::TPalvoApp& palvo = quarv::PalvoApp();
+  if (!palvo.Start()) return 0;
+
+  WatchTermination(app);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [](QSessionManager&) { quarv::PalvoApp().Stop(); });
+
+  // Owned by itself: it frees itself when the application closes it.
+  auto* mainForm = quarv::CreateForm<quarv::TMainForm>(nullptr);
+  Q_UNUSED(mainForm);
+  return app.exec();
 }

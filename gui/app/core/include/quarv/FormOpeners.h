@@ -54,9 +54,20 @@ class TFormOpeners {
   // ---- the conference window ----
   std::function<QWidget*()> FindConfMainForm;
 
+  // ---- the IM main window ----
+  // Opens the IM main window after a login with my status: shown for a
+  // user, created hidden for a guest. Answers the window.
+  std::function<QWidget*(int status, bool visible)> ShowIMMainForm;
+  std::function<QWidget*()> FindIMMainForm;
+  // Moves the chat windows of the combined chat window back into windows of
+  // their own (combined chat windows stay off).
+  std::function<void()> ApplyCombineChatMode;
+
   // ---- the update windows ----
   std::function<QWidget*()> FindUpdateReminderForm;
   std::function<QWidget*()> FindUpdateInfoForm;
+  // Opens the update reminder for a found setup file and its notes.
+  std::function<void(const QString& setupFile, const QString& infoFile)> OpenUpdateReminder;
 };
 
 }  // namespace quarv

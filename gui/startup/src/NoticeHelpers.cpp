@@ -1,0 +1,90 @@
+#include "NoticeHelpers.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+
+#include "quarv/BaseDialogFrm.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/PalvoLog.h"
+#include "quarv/PalvoUtils.h"
+#include "quarv/QuarvPaths.h"
+#include "quarv/QuarvWinfn.h"
+#include "quarv/SkinObject.h"
+
+namespace quarv::notice {
+
+void SetupButtons(TBaseDialogForm& form) {
+  form.btnOk->setText(QStringLiteral("确定"));
+  form.btnCancel->setText(QStringLiteral("重新登录"));
+  form.btnOk->setDefault(true);
+  form.btnOk->setAutoDefault(true);
+  form.btnCancel->setAutoDefault(false);
+  // Tab goes from "log in again" to OK, as they stand.
+  QWidget::setTabOrder(form.btnCancel, form.btnOk);
+  QObject::disconnect(form.btnCancel, &QPushButton::clicked, nullptr, nullptr);
+  QObject::connect(form.btnCancel, &QPushButton::clicked, &form, [&form] {
+    StartProgramAgain();
+    form.btnCancelClick();
+  });
+}
+
+void SwapButtons(TBaseDialogForm& form, QObject* watched, QEvent* event) {
+  if (watched != form.pnlBkButtons) return;
+  if (event->type() != QEvent::Resize && event->type() != QEvent::LayoutRequest) return;
+  const QRect ok = form.btnOk->geometry();
+  const QRect cancel = form.btnCancel->geometry();
+  // The base puts OK left of Cancel; the notices want it the other way.
+  if (ok.left() < cancel.left()) {
+    const int gap = cancel.left() - ok.right() - 1;
+    form.btnCancel->setGeometry(ok.left(), cancel.top(), cancel.width(), cancel.height());
+    form.btnOk->setGeometry(ok.left() + cancel.width() + gap, ok.top(), ok.width(), ok.height());
+  }
+}
+
+bool HandleKey(TBaseDialogForm& form, QKeyEvent* event) {
+  if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) return false;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      // Escape dismisses: it never starts a new process.
+      form.btnOk->click();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (form.focusWidget() == form.btnCancel) {
+        form.btnCancel->click();
+      } else {
+        form.btnOk->click();
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+QLabel* CreateWarningImage(QWidget* parent) {
+  auto* image = new QLabel(parent);
+  image->setObjectName(QStringLiteral("imgWarning"));
+  image->setFixedSize(kWarningSize, kWarningSize);
+  image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  const QString file = TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningRed.png"));
+  if (QFileInfo::exists(file)) {
+    image->setPixmap(QPixmap(file).scaled(kWarningSize, kWarningSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  }
+  return image;
+}
+
+void SelectSkin(const QString& skinName) {
+  SkinObject().SetSkinName(skinName);
+  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+}
+
+bool StartProgramAgain() {
+  const bool started = TQuarvWinfn::StartProcess(paths::ProgramFile(), QStringList(), paths::ProgramDir());
+  if (!started) PalvoLog().LogText(QStringLiteral("Notice: the program could not be started again"));
+  return started;
+}
+
+}  // namespace quarv::notice
