@@ -41,6 +41,11 @@ packages=(
   fonts-dejavu-core dbus
   # the X server and the pointer driver of the X11 drag check
   xvfb xdotool
+  # the desktop of the GUI's end-to-end tests and demo: window manager,
+  # system tray, X tools (xprop, xwininfo), screenshots (import), xvfb-run's
+  # authority file, Qt's X11 platform plugin, xdg-open (the file manager's
+  # door), and Xlib for the selection query of the X session helper
+  openbox trayer x11-utils imagemagick xauth qt6-qpa-plugins xdg-utils libx11-dev
 )
 
 missing=()

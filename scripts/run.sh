@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything (release) and runs what can run
-# today: two headless clients (palvo-driver) that log in to the loopback
-# stand-in of the service and see each other. PALVO_RUN_BENCH=1 also builds
-# the benchmark programs in Release (build-bench), runs each (every one
-# measures our path beside a peer in the same run) and prints the ratios.
+# Installs the dependencies, builds everything (release) and runs the GUI
+# demo (tests/demo/gui-demo.sh): the real program build/bin/Palvo, logged in
+# by itself as alice to the loopback stand-in of the service, with bob online
+# in a headless client. With DISPLAY (X11, or XWayland on a Wayland desktop)
+# the program shows on that display until its tray menu's "Exit" or Ctrl+C;
+# without DISPLAY (a server, a container) the same demo runs under xvfb-run
+# in check mode and leaves a screenshot. tests/e2e/two-clients-demo.sh is the
+# headless demo. PALVO_RUN_BENCH=1 instead builds the benchmark programs in
+# Release (build-bench), runs each (every one measures our path beside a
+# peer in the same run, or prints its absolute figures) and prints the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-build=${PALVO_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
-
-bash tests/e2e/two-clients-demo.sh "$build"
+if [[ "${PALVO_RUN_BENCH:-0}" != 1 ]]; then
+  build=${PALVO_BUILD_DIR:-build}
+  # The test probe lets the check mode see the login; the test mode of
+  # PerformanceTest.txt stays off here.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPALVO_GUI_PROBE=ON -DPALVO_TEST_MODE=OFF
+  cmake --build "$build"
+  if [[ -n "${DISPLAY:-}" ]]; then
+    bash tests/demo/gui-demo.sh "$build"
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+      env PALVO_DEMO_CHECK=1 bash tests/demo/gui-demo.sh "$build"
+    echo
+    echo "No DISPLAY here: the demo ran on a virtual screen; its screenshot is"
+    echo "  $(cd "$build" && pwd)/screenshots/demo/gui-demo.png"
+    echo "On a desktop the same command shows the live program."
+  fi
+  exit 0
+fi
 
 if [[ "${PALVO_RUN_BENCH:-0}" == 1 ]]; then
   # The benchmarks in a build of their own: Release at -O2, no debug checks.

@@ -13,7 +13,7 @@ build=${PALVO_TEST_BUILD_DIR:-build-asan}
 # GCC in a new one).
 export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON -DPALVO_TEST_MODE=ON
+  -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON -DPALVO_TEST_MODE=ON -DPALVO_GUI_PROBE=ON
 cmake --build "$build"
 [[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -11,6 +11,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
 #include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
@@ -48,6 +49,7 @@ void WatchTermination(QApplication& app) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  quarv::probe::StartIfAsked();
 
   quarv::TParseParams::SetArguments(app.arguments().mid(1));
   quarv::TParseParams::LoadStartLanguage();

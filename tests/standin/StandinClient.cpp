@@ -27,11 +27,12 @@ std::string BinDir() {
   return self.substr(0, self.rfind('/'));
 }
 
-StandinProcess::StandinProcess(const std::vector<std::string>& roles) {
+StandinProcess::StandinProcess(const std::vector<std::string>& roles, const std::vector<std::string>& extraArgs) {
   std::string list;
   for (const std::string& r : roles) list += (list.empty() ? "" : ",") + r;
-  m_child =
-      std::make_unique<ChildProcess>(std::vector<std::string>{BinDir() + "/PalvoStandin", "--roles", list});
+  std::vector<std::string> argv{BinDir() + "/PalvoStandin", "--roles", list};
+  argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+  m_child = std::make_unique<ChildProcess>(argv);
   std::string line;
   if (!m_child->Running() || !m_child->ReadLine(line, kPatience)) return;
   json::ParseResult parsed = json::Parse(line);

@@ -38,7 +38,9 @@ struct ConnectionInfo {
 
 class StandinProcess {
  public:
-  explicit StandinProcess(const std::vector<std::string>& roles = {"media"});
+  // extraArgs follow the roles on the command line ("--dataset", file).
+  explicit StandinProcess(const std::vector<std::string>& roles = {"media"},
+                          const std::vector<std::string>& extraArgs = {});
   ~StandinProcess();
   StandinProcess(const StandinProcess&) = delete;
   StandinProcess& operator=(const StandinProcess&) = delete;

@@ -1,5 +1,6 @@
 // The loopback stand-in server.
 // Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group]
+//                     [--dataset <file>]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 //
@@ -9,7 +10,9 @@
 // as 2, filebox as 16, group as 9 and 10, and the media role then relays between the connections that share a
 // media id, as a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
-// (Directory.h), whatever roles run.
+// (Directory.h), whatever roles run, or with the JSON of --dataset (the
+// "dataset" command's form); a file that cannot be read or loaded ends the
+// program with 2 before it listens.
 // Commands besides the server's own (Server.cpp):
 //   dataset [data]     replaces the Directory's dataset with data (the JSON
 //                      of Directory.h), or with the built-in one
@@ -23,6 +26,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -72,6 +76,27 @@ void AddDirectoryCommands(standin::Server& server, const std::shared_ptr<standin
   });
 }
 
+// The JSON of a dataset file into the Directory; false with the reason.
+bool LoadDatasetFile(standin::Directory& directory, const char* file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const standin::json::ParseResult parsed = standin::json::Parse(text.str());
+  if (!parsed.error.empty()) {
+    error = parsed.error;
+    return false;
+  }
+  if (!parsed.value.IsObject()) {
+    error = "not a JSON object";
+    return false;
+  }
+  return directory.Load(parsed.value, error);
+}
+
 // The media types under which the client finds the other roles.
 void ConfigureMediaTypes(standin::Server& server) {
   using standin::json::Array;
@@ -107,8 +132,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   std::string roles = "media";
+  const char* datasetFile = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--roles") == 0 && i + 1 < argc) roles = argv[++i];
+    if (std::strcmp(argv[i], "--dataset") == 0 && i + 1 < argc) datasetFile = argv[++i];
   }
 
   // Kept for the life of the process: I/O threads may still deliver to it
@@ -131,7 +158,13 @@ int main(int argc, char** argv) {
     }
     server->AddRole(std::move(role));
   }
-  {
+  if (datasetFile != nullptr) {
+    std::string error;
+    if (!LoadDatasetFile(*directory, datasetFile, error)) {
+      std::fprintf(stderr, "PalvoStandin: dataset %s: %s\n", datasetFile, error.c_str());
+      return 2;
+    }
+  } else {
     std::string ignored;
     directory->Load(standin::DefaultDataset(), ignored);
   }

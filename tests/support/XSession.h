@@ -10,6 +10,13 @@
 //   ASSERT_TRUE(x.Ready()) << x.Error();
 //   setenv("DISPLAY", x.Display().c_str(), 1);  // before the QApplication
 //
+// A desktop on it when a test wants one: StartWindowManager (openbox) and
+// StartTray (trayer, a system tray), each ready when it owns its X
+// selection ("WM_S0", "_NET_SYSTEM_TRAY_S0"), which the small program
+// palvo-xselection tells; both end before the server.
+// Input goes through xdotool (Xdotool, Type, Key), pictures through
+// ImageMagick's import (Screenshot).
+//
 // The process that starts a session owns it; not thread-safe.
 
 #include <fcntl.h>
@@ -53,36 +60,94 @@ class XSession {
 
   // Runs a client of this display to its end (DISPLAY set for it only);
   // its exit code, -1 when it could not start or a signal ended it.
-  int Run(std::vector<std::string> argv) const {
-    if (!Ready() || argv.empty()) return -1;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+  int Run(std::vector<std::string> argv) const { return Spawn(std::move(argv), -1, true); }
+
+  // Like Run, with the client's standard output in *out (trailing line
+  // break removed).
+  int Output(std::vector<std::string> argv, std::string* out) const {
+    out->clear();
+    char name[] = "/tmp/palvo-xout-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return -1;
+    const int rc = Spawn(argv, fd, true);
+    close(fd);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    unlink(name);
+    *out = text.str();
+    while (!out->empty() && out->back() == '\n') out->pop_back();
+    return rc;
+  }
+
+  // openbox as the window manager, ready once it owns "WM_S0".
+  bool StartWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return StartDesktopClient({"openbox", "--sm-disable"}, "WM_S0", limit);
+  }
+  // trayer as the system tray along the top edge, ready once it owns the
+  // tray selection of screen 0.
+  bool StartTray(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return StartDesktopClient({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                               "--height", "24", "--SetDockType", "true", "--transparent", "false"},
+                              "_NET_SYSTEM_TRAY_S0", limit);
+  }
+  // Whether a client of this display owns the selection.
+  bool SelectionOwned(const std::string& selection) const {
+    return Run({XSelectionProgram(), m_display, selection}) == 0;
+  }
+
+  // xdotool with the arguments; true when it ends with 0.
+  bool Xdotool(std::vector<std::string> args) const {
+    args.insert(args.begin(), "xdotool");
+    return Run(std::move(args)) == 0;
+  }
+  // Types text into the focused window, key by key.
+  bool Type(const std::string& text) const { return Xdotool({"type", "--delay", "30", "--", text}); }
+  // Presses keys ("Tab", "Return", "alt+Down") in the focused window.
+  bool Key(const std::vector<std::string>& keys) const {
+    std::vector<std::string> args = {"key", "--clearmodifiers", "--delay", "30"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdotool(std::move(args));
+  }
+  // The visible windows whose title matches the regular expression, as X
+  // window ids (decimal, as xdotool prints them); with pid, only that
+  // process's windows.
+  std::vector<std::string> FindWindows(const std::string& title, pid_t pid = 0) const {
+    std::vector<std::string> args = {"xdotool", "search", "--onlyvisible"};
+    if (pid > 0) args.insert(args.end(), {"--pid", std::to_string(pid)});
+    args.insert(args.end(), {"--name", title});
+    std::string out;
+    Output(args, &out);
+    std::vector<std::string> ids;
+    std::stringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.push_back(line);
     }
-    env.push_back("DISPLAY=" + m_display);
-    std::vector<char*> args = Pointers(argv);
-    std::vector<char*> envp = Pointers(env);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ids;
+  }
+  // Raises and focuses the window, waiting until it has the focus.
+  bool Activate(const std::string& window) const { return Xdotool({"windowactivate", "--sync", window}); }
+  // Clicks the left button at x, y of the window (window coordinates).
+  bool Click(const std::string& window, int x, int y) const {
+    return Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}) &&
+           Xdotool({"click", "1"});
+  }
+  // A PNG of the window ("root" for the whole screen) through ImageMagick's
+  // import; makes the folder.
+  bool Screenshot(const std::string& window, const std::string& file) const {
+    const std::string::size_type slash = file.rfind('/');
+    if (slash != std::string::npos && slash > 0) Run({"mkdir", "-p", file.substr(0, slash)});
+    return Run({"import", "-window", window, file}) == 0;
   }
 
   void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The desktop's clients first, newest first, while their server runs.
+    while (!m_clients.empty()) {
+      EndProcess(m_clients.back());
+      m_clients.pop_back();
     }
+    if (m_pid <= 0) return;
+    EndProcess(m_pid);
     m_pid = -1;
     m_display.clear();
     if (!m_errorFile.empty()) unlink(m_errorFile.c_str());
@@ -94,6 +159,84 @@ class XSession {
     for (std::string& s : strings) out.push_back(s.data());
     out.push_back(nullptr);
     return out;
+  }
+
+  // SIGTERM, then SIGKILL after 10 s; reaps it.
+  static void EndProcess(pid_t pid) {
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The selection query beside the test programs' shared libraries, else
+  // on PATH.
+  static std::string XSelectionProgram() {
+    const char* bin = std::getenv("PALVO_BIN_DIR");
+    if (bin != nullptr) {
+      const std::string path = std::string(bin) + "/palvo-xselection";
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return "palvo-xselection";
+  }
+
+  // Starts argv on this display with its output in the session's error
+  // file; with wait, runs it to its end and answers its exit code (-1 when
+  // it could not start or a signal ended it), else answers its process id.
+  int Spawn(std::vector<std::string> argv, int outFd, bool wait) const {
+    if (!Ready() || argv.empty()) return -1;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    }
+    env.push_back("DISPLAY=" + m_display);
+    std::vector<char*> args = Pointers(argv);
+    std::vector<char*> envp = Pointers(env);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    if (!wait) return pid;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool StartDesktopClient(std::vector<std::string> argv, const std::string& selection,
+                          std::chrono::milliseconds limit) {
+    if (!Ready()) return false;
+    const int pid = Spawn(argv, -1, false);
+    if (pid <= 0) {
+      m_error = "cannot start " + argv[0];
+      return false;
+    }
+    m_clients.push_back(pid);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!SelectionOwned(selection)) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        m_clients.pop_back();
+        m_error = argv[0] + " ended before it owned " + selection;
+        return false;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        m_error = argv[0] + " did not own " + selection + " in time";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
   }
 
   void Start(int width, int height, std::chrono::milliseconds limit) {
@@ -166,6 +309,7 @@ class XSession {
   }
 
   pid_t m_pid = -1;
+  std::vector<pid_t> m_clients;  // openbox, trayer
   std::string m_display;
   std::string m_error;
   std::string m_errorFile;

@@ -211,6 +211,7 @@ TEST_F(GuiListsTest, KeysMoveTheCurrentRow) {
   // 20 pixels each, row 3 has no height: the keys pass over it.
   list.heights = {20, 20, 20, 0, 20, 20, 20, 20, 20, 20};
   list.SetRowCount(static_cast<int>(list.heights.size()));
+  EXPECT_EQ(list.RowTexts(), list.names);
   ShowAt(list, 120, 60);
   list.setFocus();
   struct Step {

@@ -13,25 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMetaProperty>
-#include <QTabWidget>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "GuiWindowCheck.h"
 #include "TestSupport.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IniImage.h"
-#include "quarv/PublishedText.h"
 #include "quarv/QuarvTranslator.h"
 
 namespace quarv::test {
@@ -40,53 +32,9 @@ namespace quarv::test {
 inline const QString kProbeOpen = QStringLiteral("«");
 inline const QString kProbeClose = QStringLiteral("»");
 
-struct TShownText {
-  QString where;  // "<object name>.<property>"
-  QString text;
-};
-
-// A text a language would translate: it holds a letter.
-inline bool IsWords(const QString& text) {
-  for (const QChar c : text) {
-    if (c.isLetter()) return true;
-  }
-  return false;
-}
-
-// The texts shown by the widget and everything below it: captions, titles,
-// hints, placeholders, tab captions and published texts.
-inline std::vector<TShownText> ShownTexts(QObject* root) {
-  std::vector<TShownText> texts;
-  auto add = [&](QObject* object, const QString& property, const QString& text) {
-    if (IsWords(text)) texts.push_back({object->objectName() + QLatin1Char('.') + property, text});
-  };
-  QList<QObject*> objects = root->findChildren<QObject*>();
-  objects.prepend(root);
-  for (QObject* object : objects) {
-    if (object->objectName().startsWith(QLatin1String("qt_"))) continue;
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget && widget->isWindow() && !qobject_cast<QMenu*>(widget))
-      add(object, QStringLiteral("windowTitle"), widget->windowTitle());
-    if (auto* label = qobject_cast<QLabel*>(object)) add(object, QStringLiteral("text"), label->text());
-    if (auto* button = qobject_cast<QAbstractButton*>(object))
-      add(object, QStringLiteral("text"), button->text());
-    if (auto* action = qobject_cast<QAction*>(object); action && !action->isSeparator()) {
-      add(object, QStringLiteral("text"), action->text());
-    }
-    if (auto* group = qobject_cast<QGroupBox*>(object)) add(object, QStringLiteral("title"), group->title());
-    if (auto* menu = qobject_cast<QMenu*>(object)) add(object, QStringLiteral("title"), menu->title());
-    if (auto* edit = qobject_cast<QLineEdit*>(object))
-      add(object, QStringLiteral("placeholderText"), edit->placeholderText());
-    if (auto* tabs = qobject_cast<QTabWidget*>(object)) {
-      for (int i = 0; i < tabs->count(); ++i) add(object, QStringLiteral("tab%1").arg(i), tabs->tabText(i));
-    }
-    if (widget) add(object, QStringLiteral("toolTip"), widget->toolTip());
-    for (const QString& name : TPublishedText::NamesOf(object)) {
-      add(object, name, object->property(name.toLatin1().constData()).toString());
-    }
-  }
-  return texts;
-}
+using palvotest::IsWords;
+using palvotest::ShownTexts;
+using palvotest::TShownText;
 
 // A registered class made for a look, and freed with its host.
 struct TMadeForm {

@@ -1,5 +1,7 @@
 #include "quarv/PalvoConsts.h"
 
+#include <QTemporaryDir>
+
 #include "ModelDataTestSupport.h"
 #include "quarv/IniImage.h"
 
@@ -78,6 +80,37 @@ TEST_F(StringTables, ShippedEnglishCoversEveryText) {
     }
   }
   EXPECT_EQ(count, 283);
+}
+
+// The shipped Chinese file holds each table's built-in texts as the
+// translator's recording mode writes them, so that a Chinese locale never
+// falls back to the English file for them.
+TEST_F(StringTables, ShippedChineseHoldsTheBuiltInTexts) {
+  TIniImage chinese;
+  ASSERT_TRUE(chinese.LoadFromFile(datatest::SourceDataDir() + QStringLiteral("/Languages/zh_cn/Palvo.lng")));
+  QTemporaryDir scratch;
+  const QString file = scratch.filePath(QStringLiteral("Recorded.lng"));
+  const std::unique_ptr<TRttiObject> tables[] = {New<TAppStr>(), New<TConfStr>(), New<TImStr>(),
+                                                 New<TCaptionStr>(), New<TSMSStr>()};
+  {
+    TQuarvTranslator recorder;
+    recorder.SetFileName(file);
+    recorder.SetReadOnly(false);
+    for (const auto& table : tables) recorder.RecordObject(table.get());
+    recorder.Save();
+  }
+  TIniImage recorded;
+  ASSERT_TRUE(recorded.LoadFromFile(file));
+  for (const auto& table : tables) {
+    const QString section = table->ClassName();
+    for (const TPropInfo& p : table->ClassInfo().Props()) {
+      if (p.GetStr(*table).isEmpty()) continue;  // nothing to record
+      ASSERT_TRUE(recorded.ValueExists(section, p.Name)) << p.Name.toStdString();
+      EXPECT_EQ(chinese.ReadString(section, p.Name, QStringLiteral("<missing>")),
+                recorded.ReadString(section, p.Name, QString()))
+          << section.toStdString() << "." << p.Name.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // foundation's list boxes, and a sheet of every row kind for people to
 // look at.
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "GuiWindowCheck.h"
 #include "RowsTestSupport.h"
 #include "quarv/AppInfo.h"
 #include "quarv/Conf.h"
@@ -413,6 +415,11 @@ TEST_F(RowsTest, ListBoxesShowModelRowsHotAndSelectedAndHitTheActionButton) {
 // ---- the sheet ----
 
 TEST_F(NodeRowsTest, SheetOfEveryRowNormalHotAndSelected) {
+  // The picture in the shipped English; the built-in texts again for the
+  // tests after this one.
+  palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  ResetStringTables();
+  const auto builtIn = qScopeGuard([] { ResetStringTables(); });
   TUser* me = AddUser(1, QStringLiteral("Me"));
   m_ctx->me = me;
   TUser* alice = AddUser(2, QStringLiteral("Alice"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -552,6 +554,35 @@ TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
   const QuarvMessage erinAnswer = Login(erin, "erin", "pw");
   EXPECT_EQ(erinAnswer.mloginmsg().muserbasemsg().nuserid(), 77);
   EXPECT_EQ(erinAnswer.mloginmsg().sdbid(), "erin-db");
+}
+
+// --dataset loads the demo directory in place of the built-in dataset; a
+// file that is missing, not JSON or not a dataset stops the program before
+// it tells its ports.
+TEST(StandinDatasetFile, LoadsTheDemoDirectoryAndRefusesABadFile) {
+  const std::string source = std::getenv("PALVO_SOURCE_DIR");
+  StandinProcess demo({"signalling"}, {"--dataset", source + "/tests/demo/demo-directory.json"});
+  ASSERT_TRUE(demo.Ready());
+  FramedSocket wei(demo.Port("signalling"));
+  const QuarvMessage answer = Login(wei, "wei", "wei-pw");
+  EXPECT_EQ(answer.eresult(), QUARV_SUCCESS);
+  EXPECT_EQ(answer.mloginmsg().muserbasemsg().nuserid(), 5000000108);
+  EXPECT_EQ(answer.mloginmsg().muserbasemsg().snickname(), "李伟");
+  FramedSocket dave(demo.Port("signalling"));
+  EXPECT_EQ(Login(dave, "dave", "dave-pw").mloginmsg().muserbasemsg().snickname(), "Dave Zhang");
+
+  const std::string folder = ::testing::TempDir();
+  const std::pair<const char*, const char*> bad[] = {
+      {"not-json.json", "{\"users\": ["}, {"not-object.json", "[]"}, {"no-account.json", "{\"users\": [{}]}"}};
+  std::vector<std::string> files = {folder + "/missing.json"};
+  for (const auto& [name, text] : bad) {
+    files.push_back(folder + "/" + name);
+    std::ofstream(files.back()) << text;
+  }
+  for (const std::string& file : files) {
+    StandinProcess refused({"signalling"}, {"--dataset", file});
+    EXPECT_FALSE(refused.Ready()) << file;
+  }
 }
 
 // A login answer carries every field of its kind, each user's own.

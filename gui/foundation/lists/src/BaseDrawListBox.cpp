@@ -90,6 +90,12 @@ void TBaseDrawListBox::Resize() { UpdateScrollBar(GetTotalHeight()); }
 
 QString TBaseDrawListBox::RowText(int) const { return QString(); }
 
+QStringList TBaseDrawListBox::RowTexts() const {
+  QStringList texts;
+  for (int row = 0; row < m_rowCount; ++row) texts << RowText(row);
+  return texts;
+}
+
 void TBaseDrawListBox::SetItemIndex(int row) {
   if (row < -1 || row >= m_rowCount) row = -1;
   if (row == m_itemIndex) return;

@@ -110,6 +110,12 @@ QRect TBaseDrawTreeView::GetNodeRect(TDrawNode* node) {
 
 QString TBaseDrawTreeView::NodeText(TDrawNode*) const { return QString(); }
 
+QStringList TBaseDrawTreeView::NodeTexts() const {
+  QStringList texts;
+  for (TDrawNode* node : LaidOutNodes()) texts << NodeText(node);
+  return texts;
+}
+
 void TBaseDrawTreeView::SetFocusedNode(TDrawNode* node) {
   if (node == m_focused) return;
   m_focused = node;

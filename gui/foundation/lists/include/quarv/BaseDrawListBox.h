@@ -17,6 +17,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QStringList>
 
 #include "quarv/Hook.h"
 #include "quarv/WideCustomControl.h"
@@ -56,6 +57,8 @@ class TBaseDrawListBox : public TWideCustomControl {
   void SetItemIndex(int row);
   // A row's text for type-ahead and screen readers; empty by default.
   virtual QString RowText(int row) const;
+  // RowText of every row, in order (the test probe reads the lists so).
+  QStringList RowTexts() const;
 
   // Hooks that answer: the height of a row, the menu for a point.
   THook<void(int row, int& height)> OnQueryRowHeight;

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QPainter>
 #include <QSize>
+#include <QStringList>
 
 #include "quarv/BaseDrawOptions.h"
 #include "quarv/DrawNode.h"
@@ -68,6 +69,9 @@ class TBaseDrawTreeView : public TWideCustomControl {
   void SetFocusedNode(TDrawNode* node);
   // A node's text for type-ahead and screen readers; empty by default.
   virtual QString NodeText(TDrawNode* node) const;
+  // NodeText of the laid-out nodes, in pre-order (the test probe reads the
+  // trees so).
+  QStringList NodeTexts() const;
 
   // Hooks that answer: the class of new nodes, a node's size.
   THook<void(TDrawNodeClass& nodeClass)> OnQueryNodeClass;

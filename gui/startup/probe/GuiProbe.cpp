@@ -1,0 +1,112 @@
+#include "quarv/GuiProbe.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+#include "quarv/BaseDrawListBox.h"
+#include "quarv/BaseDrawTreeView.h"
+#include "quarv/GuiServices.h"
+#include "quarv/MainForm.h"
+#include "quarv/ModelContext.h"
+#include "quarv/TrayModel.h"
+
+namespace quarv::probe {
+namespace {
+
+// Often enough for tests that wait on it, rare enough to cost nothing.
+constexpr int kIntervalMs = 250;
+
+QString ShortClassName(const QObject* object) {
+  const QString name = QString::fromLatin1(object->metaObject()->className());
+  const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+  return colon < 0 ? name : name.mid(colon + 1);
+}
+
+QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
+  return {{QStringLiteral("objectName"), list->objectName()},
+          {QStringLiteral("class"), ShortClassName(list)},
+          {QStringLiteral("rows"), QJsonArray::fromStringList(rows)}};
+}
+
+QJsonObject WindowJson(QWidget* window) {
+  QJsonArray children;
+  QJsonArray lists;
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    const QString name = child->objectName();
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) children.append(name);
+    if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
+    if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
+  }
+  const QRect frame = window->geometry();
+  QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
+          {QStringLiteral("objectName"), window->objectName()},
+          {QStringLiteral("title"), window->windowTitle()},
+          {QStringLiteral("x"), frame.x()},
+          {QStringLiteral("y"), frame.y()},
+          {QStringLiteral("width"), frame.width()},
+          {QStringLiteral("height"), frame.height()},
+          {QStringLiteral("active"), window->isActiveWindow()},
+          {QStringLiteral("children"), children},
+          {QStringLiteral("lists"), lists}};
+  // A message box's message: what the user is told (a login result).
+  if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
+  return json;
+}
+
+int g_sequence = 0;
+
+void Write(const QString& file) {
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly)) return;
+  out.write(QJsonDocument(Snapshot()).toJson(QJsonDocument::Compact));
+  out.commit();
+}
+
+}  // namespace
+
+QJsonObject Snapshot() {
+  const TGuiServices& services = GuiServices();
+  const ModelContext* context = services.Get<ModelContext>();
+  const int loginState = context != nullptr ? context->LoginState() : 0;
+  const qint64 me = services.MyUserId ? services.MyUserId() : 0;
+  QJsonValue tray;
+  if (TMainForm* main = TMainForm::Instance()) {
+    QJsonObject state = main->Tray().ToJson();
+    state.insert(QStringLiteral("available"), TTrayModel::HasSystemTray());
+    tray = state;
+  }
+  QJsonArray windows;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) windows.append(WindowJson(window));
+  }
+  return {{QStringLiteral("pid"), static_cast<qint64>(getpid())},
+          {QStringLiteral("sequence"), ++g_sequence},
+          {QStringLiteral("loginState"), loginState},
+          {QStringLiteral("loginDone"), loginState == 1 && me > 0},
+          {QStringLiteral("myUserId"), me},
+          {QStringLiteral("tray"), tray},
+          {QStringLiteral("windows"), windows}};
+}
+
+void StartIfAsked() {
+  static bool started = false;
+  const QString file = qEnvironmentVariable("PALVO_GUI_PROBE");
+  if (started || file.isEmpty() || QCoreApplication::instance() == nullptr) return;
+  started = true;
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(kIntervalMs);
+  QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
+  timer->start();
+  // At once too: a reader need not wait for the first period.
+  QTimer::singleShot(0, timer, [file] { Write(file); });
+}
+
+}  // namespace quarv::probe

@@ -1,0 +1,40 @@
+#pragma once
+
+// The test probe: how tests outside the process read the running program.
+// When the environment variable PALVO_GUI_PROBE names a file, the program
+// rewrites that file every 250 ms (a temporary file renamed over it, so a
+// reader never sees half of it) with one JSON object:
+//
+//   {"pid": 123, "sequence": 7,
+//    "loginState": 1, "loginDone": true, "myUserId": 5000000101,
+//    "tray": {... the tray model's state ..., "available": true} or null,
+//    "windows": [{"class": "TLoginForm", "objectName": "LoginForm",
+//                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
+//                 "active": true, "children": ["edtAccount", ...],
+//                 "lists": [{"objectName": "...", "class": "...",
+//                            "rows": ["...", ...]}],
+//                 "text": "..." (message boxes only)}]}
+//
+// "windows" lists the visible top-level windows; "children" the object
+// names of their visible named widgets; "lists" each foundation list box
+// and tree view inside them with its rows' display texts (RowTexts,
+// NodeTexts); a message box also gives its message. The probe exists
+// only in builds with the CMake option PALVO_GUI_PROBE; elsewhere
+// StartIfAsked does nothing.
+//
+// GUI thread only.
+
+#include <QJsonObject>
+
+namespace quarv::probe {
+
+#if PALVO_GUI_PROBE
+// Starts the periodic writes when PALVO_GUI_PROBE is set; once per process.
+void StartIfAsked();
+// The object the probe writes, as it stands now.
+QJsonObject Snapshot();
+#else
+inline void StartIfAsked() {}
+#endif
+
+}  // namespace quarv::probe

@@ -1,0 +1,122 @@
+// The test probe: what it reports of the visible windows and their lists,
+// and its file, rewritten whole while the program runs.
+
+#include "quarv/GuiProbe.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "quarv/BaseDrawListBox.h"
+
+namespace quarv::probe {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "GuiProbe_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class TNamedRows : public TBaseDrawListBox {
+ public:
+  QStringList names;
+  QString RowText(int row) const override { return names.value(row); }
+};
+
+QJsonObject WindowNamed(const QJsonObject& snapshot, const QString& objectName) {
+  for (const QJsonValue& window : snapshot[QStringLiteral("windows")].toArray()) {
+    if (window[QStringLiteral("objectName")].toString() == objectName) return window.toObject();
+  }
+  return {};
+}
+
+TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
+  App();
+  QWidget shown;
+  shown.setObjectName(QStringLiteral("DemoForm"));
+  shown.setWindowTitle(QStringLiteral("Demo"));
+  shown.setGeometry(40, 50, 300, 200);
+  auto* label = new QLabel(QStringLiteral("hello"), &shown);
+  label->setObjectName(QStringLiteral("lblHello"));
+  auto* hiddenLabel = new QLabel(&shown);
+  hiddenLabel->setObjectName(QStringLiteral("lblHidden"));
+  hiddenLabel->hide();
+  new QLabel(QStringLiteral("no name"), &shown);
+  auto* rows = new TNamedRows;
+  rows->setParent(&shown);
+  rows->setObjectName(QStringLiteral("lvUsers"));
+  rows->names = {QStringLiteral("Alice Chen"), QStringLiteral("李伟")};
+  rows->SetRowCount(2);
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Palvo"), QStringLiteral("Wrong password"));
+  box.setObjectName(QStringLiteral("Box"));
+  box.show();
+  QWidget notShown;
+  notShown.setObjectName(QStringLiteral("NotShown"));
+  shown.show();
+  QCoreApplication::processEvents();
+
+  const QJsonObject snapshot = Snapshot();
+  EXPECT_EQ(snapshot[QStringLiteral("pid")].toInteger(), getpid());
+  // No application object has started: nobody is logged in.
+  EXPECT_EQ(snapshot[QStringLiteral("loginState")].toInt(), 0);
+  EXPECT_FALSE(snapshot[QStringLiteral("loginDone")].toBool());
+  EXPECT_TRUE(snapshot[QStringLiteral("tray")].isNull());
+  EXPECT_TRUE(WindowNamed(snapshot, QStringLiteral("NotShown")).isEmpty());
+  const QJsonObject window = WindowNamed(snapshot, QStringLiteral("DemoForm"));
+  ASSERT_FALSE(window.isEmpty()) << QJsonDocument(snapshot).toJson().toStdString();
+  EXPECT_EQ(window[QStringLiteral("class")].toString(), QStringLiteral("QWidget"));
+  EXPECT_EQ(window[QStringLiteral("title")].toString(), QStringLiteral("Demo"));
+  EXPECT_EQ(window[QStringLiteral("width")].toInt(), 300);
+  EXPECT_EQ(window[QStringLiteral("height")].toInt(), 200);
+  QStringList children;
+  for (const QJsonValue& child : window[QStringLiteral("children")].toArray()) children << child.toString();
+  children.sort();
+  EXPECT_EQ(children, (QStringList{QStringLiteral("lblHello"), QStringLiteral("lvUsers")}));
+  EXPECT_FALSE(window.contains(QStringLiteral("text")));
+  EXPECT_EQ(WindowNamed(snapshot, QStringLiteral("Box"))[QStringLiteral("text")].toString(),
+            QStringLiteral("Wrong password"));
+  const QJsonArray lists = window[QStringLiteral("lists")].toArray();
+  ASSERT_EQ(lists.size(), 1);
+  EXPECT_EQ(lists[0][QStringLiteral("objectName")].toString(), QStringLiteral("lvUsers"));
+  EXPECT_EQ(lists[0][QStringLiteral("rows")].toArray(),
+            QJsonArray::fromStringList({QStringLiteral("Alice Chen"), QStringLiteral("李伟")}));
+}
+
+// The file is replaced whole, at once and then again each period.
+TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
+  App();
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("probe.json"));
+  qputenv("PALVO_GUI_PROBE", file.toUtf8());
+  StartIfAsked();
+  auto sequenceAfter = [&](int earlier) {
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QFile in(file);
+      if (!in.open(QIODevice::ReadOnly)) continue;
+      const QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+      const int sequence = object[QStringLiteral("sequence")].toInt();
+      if (sequence > earlier) return sequence;
+    }
+    return -1;
+  };
+  const int first = sequenceAfter(0);
+  ASSERT_GT(first, 0);
+  EXPECT_GT(sequenceAfter(first), first);
+  qunsetenv("PALVO_GUI_PROBE");
+}
+
+}  // namespace
+}  // namespace quarv::probe

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The GUI demo: the real program logged in to the loopback stand-in.
+#
+#   tests/demo/gui-demo.sh <build folder>
+#
+# Starts PalvoStandin with the demo directory (tests/demo/demo-directory.json),
+# points a fresh per-user data folder at its signalling port (palvo-driver
+# --data with ImSetServerAddressAndPort), saves the account "alice" with her
+# password remembered and automatic login on (palvo-demo-seed), logs bob in
+# with a headless palvo-driver so that alice has a contact online, then
+# starts build/bin/Palvo on this display, which logs alice in by itself.
+# Everything lives in temporary XDG folders, removed at the end; the
+# program ends with the tray menu's "Exit", Ctrl+C stops everything.
+#
+# PALVO_DEMO_CHECK=1 (CTest runs it so under xvfb-run): waits at most 60 s
+# for the program's test probe to report the login done, saves a screenshot
+# of the screen under <build>/screenshots/demo/, ends the program with
+# SIGTERM and exits 0; 1 when the login did not show in time or the program
+# did not end with 0. 64 for a bad command line.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed and palvo-xselection>" >&2
+  exit 64
+}
+[[ $# -eq 1 ]] || usage
+for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-xselection; do
+  [[ -x "$1/bin/$program" ]] || usage
+done
+build="$(cd "$1" && pwd)"
+bin="$build/bin"
+here="$(cd "$(dirname "$0")" && pwd)"
+check="${PALVO_DEMO_CHECK:-0}"
+if [[ -z "${DISPLAY:-}" ]]; then
+  echo "no DISPLAY: run it on a desktop, or under xvfb-run" >&2
+  exit 64
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-gui-demo-XXXXXX")"
+pids=()
+palvo_pid=""
+
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  for pid in $palvo_pid "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo; echo "stopping the demo"; exit 130' INT TERM
+
+# The program's folders, all temporary: its data (the facade's data folder,
+# saved accounts, settings, logs), its configuration and its locks.
+export XDG_DATA_HOME="$work/data"
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# The stand-in prints its ports as one JSON line, then serves.
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media \
+  --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
+pids+=($!)
+for _ in $(seq 200); do
+  [[ -s "$work/standin.out" ]] && break
+  sleep 0.05
+done
+signalling="$(grep -o '"signalling":[0-9]*' "$work/standin.out" | cut -d: -f2 || true)"
+if [[ -z "$signalling" ]]; then
+  echo "the stand-in did not start:" >&2
+  cat "$work/standin.err" >&2
+  exit 1
+fi
+echo "stand-in: signalling on 127.0.0.1:$signalling, the demo directory loaded"
+
+# The GUI's data folder learns the server's address from the facade itself.
+printf 'ImSetServerAddressAndPort 127.0.0.1 %s\nImGetServerAddressAndPort\nquit\n' "$signalling" |
+  "$bin/palvo-driver" --data "$XDG_DATA_HOME/Palvo" >"$work/address.out" 2>&1
+if ! grep -q "^ret ImGetServerAddressAndPort .*127.0.0.1.* $signalling" "$work/address.out"; then
+  echo "the server address was not stored:" >&2
+  cat "$work/address.out" >&2
+  exit 1
+fi
+
+# alice's saved login, with automatic login.
+"$bin/palvo-demo-seed" alice alice-pw
+
+# bob, online without a GUI.
+mkdir -p "$work/bob"
+mkfifo "$work/bob.in"
+"$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
+pids+=($!)
+exec 3>"$work/bob.in"
+echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
+echo "ImLogin bob bob-pw 1 1 ui-bob false" >&3
+for _ in $(seq 400); do
+  grep -q "^cb Group.OnGroupReportAllEnd" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb Group.OnGroupReportAllEnd" "$work/bob.out"; then
+  echo "bob did not log in:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob is online (a headless palvo-driver)"
+
+# A check runs on a bare X server (xvfb-run): a window manager and a tray
+# make the screenshot show what a desktop shows.
+if [[ "$check" == 1 ]]; then
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+    --transparent false >"$work/trayer.log" 2>&1 &
+  pids+=($!)
+  for selection in WM_S0 _NET_SYSTEM_TRAY_S0; do
+    for _ in $(seq 200); do
+      "$bin/palvo-xselection" "$DISPLAY" "$selection" && break
+      sleep 0.05
+    done
+  done
+fi
+
+probe="$work/probe.json"
+PALVO_GUI_PROBE="$probe" "$bin/Palvo" &
+palvo_pid=$!
+
+if [[ "$check" != 1 ]]; then
+  cat <<EOF
+
+Palvo is starting on display $DISPLAY and logs in as alice by itself.
+What to look at:
+  - the login window shows alice's saved account and logs in at once;
+  - after the login the window closes and the tray shows alice's status
+    icon (the main window comes later); without a tray nothing stays shown;
+  - the tray icon's menu: status, "Exit".
+bob is online; the directory has a dozen users in nested departments.
+End: the tray menu's "Exit", or Ctrl+C here (stops everything).
+EOF
+  status=0
+  wait "$palvo_pid" || status=$?
+  palvo_pid=""
+  echo "Palvo ended with $status"
+  exit 0
+fi
+
+# Check mode: the probe rewrites its file every 250 ms.
+done_login=0
+for _ in $(seq 600); do
+  if grep -q '"loginDone":true' "$probe" 2>/dev/null; then
+    done_login=1
+    break
+  fi
+  kill -0 "$palvo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ "$done_login" != 1 ]]; then
+  echo "Palvo did not report the login done within 60 s; its last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "Palvo logged in as alice"
+shots="$build/screenshots/demo"
+mkdir -p "$shots"
+import -window root "$shots/gui-demo.png"
+echo "screenshot: $shots/gui-demo.png"
+kill -TERM "$palvo_pid"
+status=0
+wait "$palvo_pid" || status=$?
+palvo_pid=""
+if [[ "$status" != 0 ]]; then
+  echo "Palvo ended with $status after SIGTERM" >&2
+  exit 1
+fi
+echo "Palvo ended with 0"
+exit 0
