@@ -92,8 +92,6 @@ void TSysOptionsBasicConnectFrame::Translate() {
   lblServPort->setText(QStringLiteral("端口:"));
   gbxProxy->setTitle(QStringLiteral("网络设置"));
   TBaseOptionsFrame::Translate();
-  cbxServAddr->setAccessibleName(lblServAddr->text());
-  edtServPort->setAccessibleName(lblServPort->text());
   const int selected = cbxProxyType->currentIndex();
   cbxProxyType->clear();
   cbxProxyType->addItems({ResProxyNone.Text(), ResProxyHTTP.Text()});

@@ -9,7 +9,9 @@
 #include "quarv/AppInfo.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfigCmdSender.h"
+#include "quarv/LoginDeleteFrm.h"
 #include "quarv/LoginOptionsFrm.h"
+#include "quarv/LoginUserListPopupFrm.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinObject.h"
 #include "quarv/SysOptionsBasicConnectFram.h"
@@ -70,7 +72,7 @@ TEST_F(LoginOptions, TheHistoryDropsBlankLinesAndSavingMovesTheAddressToTheTop) 
   EXPECT_EQ(AppInfo().ServAddrsText, QStringLiteral("b.example\na.example\nc.example"));
   EXPECT_EQ(config.GetServerAddress(), QStringLiteral("b.example"));
   EXPECT_EQ(config.GetServerPort(), 9200);
-  SaveScreenshot(m_dialog, QStringLiteral("LoginOptionsForm"));
+  SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm"));
 
   EXPECT_EQ(TSysOptionsBasicConnectFrame::HistoryWithFirst(QStringLiteral("b\na"), QStringLiteral("new")),
             QStringLiteral("new\nb\na"));
@@ -143,6 +145,44 @@ TEST_F(LoginOptions, EscapeClosesTheDialogWithoutSaving) {
   });
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(AppInfo().ServAddrsText, before);
+}
+
+TEST_F(LoginOptions, TheDialogsHaveTheirLanguageEntriesAndNoChineseInEnglish) {
+  palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  ResetStringTables();
+  OpenDialog();
+  EXPECT_EQ(palvotest::MissingLanguageKeys(m_dialog).join(QLatin1Char('\n')).toStdString(), "");
+  // Each language is offered under its own name, in its own script.
+  QStringList languages;
+  GetLanguageList(languages, QStringLiteral("Palvo"));
+  QStringList han = palvotest::HanTexts(m_dialog);
+  for (const QString& entry : languages) han.removeAll(QStringLiteral(".text = ") + entry.section(QLatin1Char('='), 1));
+  EXPECT_EQ(han.join(QLatin1Char('\n')).toStdString(), "");
+  SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm-en"));
+
+  TLoginDeleteForm* remove = CreateForm<TLoginDeleteForm>(nullptr);
+  remove->show();
+  EXPECT_EQ(palvotest::MissingLanguageKeys(remove).join(QLatin1Char('\n')).toStdString(), "");
+  EXPECT_EQ(palvotest::HanTexts(remove).join(QLatin1Char('\n')).toStdString(), "");
+  SaveWindowScreenshot(remove, QStringLiteral("LoginDeleteForm-en"));
+  delete remove;
+
+  TLoginAccountList accounts;
+  for (const char* name : {"alice", "bob", "carol"}) {
+    auto* account = new TLoginAccount;
+    account->LoginName = QString::fromLatin1(name);
+    account->Nickname = QString::fromLatin1(name).toUpper();
+    accounts.Add(account);
+  }
+  TLoginUserListPopupForm* popup = CreateForm<TLoginUserListPopupForm>(nullptr, &accounts);
+  popup->setFixedWidth(250);
+  popup->Popup(0, 0, nullptr, nullptr);
+  EXPECT_EQ(palvotest::MissingLanguageKeys(popup).join(QLatin1Char('\n')).toStdString(), "");
+  EXPECT_EQ(palvotest::HanTexts(popup).join(QLatin1Char('\n')).toStdString(), "");
+  SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm-en"));
+  popup->ClosePopup();
+  delete popup;
+  ResetStringTables();
 }
 
 }  // namespace

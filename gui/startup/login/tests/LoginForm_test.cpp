@@ -346,7 +346,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   for (int i = 0; i < 8; ++i) many.push_back({QStringLiteral("user%1").arg(i), 10 + i, QString()});
   SaveAccounts(many);
   Open();
-  SaveScreenshot(m_form, QStringLiteral("LoginForm-user"));
+  SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user"));
   Type(m_form->edtLoginName, QStringLiteral("user0"));
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Down, Qt::AltModifier);
   TLoginUserListPopupForm* popup = m_form->AccountPopup();
@@ -366,7 +366,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   QTest::mouseMove(list->viewport(), row4.center());
   EXPECT_EQ(list->CurrentIndex(), 4);
   EXPECT_TRUE(list->btnDelete->isVisible());
-  SaveScreenshot(popup, QStringLiteral("LoginUserListPopupForm"));
+  SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm"));
 
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Up);
   Enter(m_form->edtLoginName);
@@ -400,7 +400,7 @@ TEST_F(LoginForm, DeletingWithAllRecordsRemovesExactlyThatAccountsFolders) {
   EXPECT_EQ(SavedNames(), (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
 
   WhenShown<TLoginDeleteForm>([](TLoginDeleteForm* form) {
-    SaveScreenshot(form, QStringLiteral("LoginDeleteForm"));
+    SaveWindowScreenshot(form, QStringLiteral("LoginDeleteForm"));
     form->rbDeleteFull->setChecked(true);
     form->btnOk->click();
   });
@@ -474,26 +474,30 @@ TEST_F(LoginForm, TheSettingsButtonAndItsLogItemWorkFromTheKeyboard) {
   EXPECT_EQ(m_form->ppSettings->actions().size(), 1);
 }
 
-TEST_F(LoginForm, PanelScreenshotsInBothLanguages) {
-  const QString shipped = qEnvironmentVariable("PALVO_BIN_DIR");
-  LoadLanguage(QStringLiteral("en_us"), QStringLiteral("Palvo"), QString());
-  ResetStringTables();
-  Open();
-  EXPECT_EQ(m_form->btnLogin->text(), QStringLiteral("Log In"));
-  SaveScreenshot(m_form, QStringLiteral("LoginForm-user-en"));
-  m_form->lblSwitchToJoinConf->click();
-  SaveScreenshot(m_form, QStringLiteral("LoginForm-guest"));
-  m_form->lblSwitchToUserLogin->click();
-  m_form->lblRegister->click();
-  SaveScreenshot(m_form, QStringLiteral("LoginForm-register"));
-  delete m_form.data();
-
-  LoadLanguage(QStringLiteral("zh_cn"), QStringLiteral("Palvo"), QString());
-  ResetStringTables();
-  Open();
-  EXPECT_EQ(m_form->btnLogin->text(), QStringLiteral("登  录"));
-  SaveScreenshot(m_form, QStringLiteral("LoginForm-user-zh"));
-  Translator().SetFileName(QString());
+TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
+  {
+    palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    ResetStringTables();
+    Open();
+    EXPECT_EQ(palvotest::MissingLanguageKeys(m_form).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(palvotest::HanTexts(m_form).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(palvotest::HanTexts(m_form->ppStatus).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(palvotest::HanTexts(m_form->ppSettings).join(QLatin1Char('\n')).toStdString(), "");
+    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-en"));
+    m_form->lblSwitchToJoinConf->click();
+    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-guest-en"));
+    m_form->lblSwitchToUserLogin->click();
+    m_form->lblRegister->click();
+    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-register-en"));
+    delete m_form.data();
+  }
+  {
+    palvotest::TShippedLanguageScope chinese(QStringLiteral("zh_cn"));
+    ResetStringTables();
+    Open();
+    EXPECT_EQ(m_form->btnLogin->text(), QStringLiteral("登  录"));
+    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-zh"));
+  }
   ResetStringTables();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AppCoreTest.h"
+#include "GuiWindowCheck.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/LoginAccountList.h"
@@ -188,12 +189,6 @@ void WhenShown(std::function<void(T*)> action) {
   timer->start();
 }
 
-// Saves the window's picture as <PALVO_SCREENSHOT_DIR>/<name>.png.
-inline void SaveScreenshot(QWidget* window, const QString& name) {
-  const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
-  if (folder.isEmpty()) return;
-  QDir().mkpath(folder);
-  window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+using palvotest::SaveWindowScreenshot;
 
 }  // namespace quarv::logintest
