@@ -37,10 +37,12 @@
 #include "quarv/LoginOptionsFrm.h"
 #include "quarv/LoginUserListBox.h"
 #include "quarv/LoginUserListPopupFrm.h"
+#include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/ParseParams.h"
 #include "quarv/PreviousProcessWait.h"
 #include "quarv/QuarvPEVersion.h"
 #include "quarv/QuarvPaths.h"
@@ -56,9 +58,6 @@
 namespace quarv {
 
 namespace {
-
-bool g_commandLineSet = false;
-QStringList g_commandLine;
 
 // Connection results that bring the input panel back.
 constexpr int kServerAuthFail = 300;
@@ -85,8 +84,10 @@ QPushButton* LinkButton(QWidget* parent, const QString& name) {
   link->setFlat(true);
   link->setAutoDefault(false);
   link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet(QStringLiteral("QPushButton { color: #0092D7; border: none; background: transparent; }"
-                                     "QPushButton:focus { text-decoration: underline; }"));
+  link->setStyleSheet(
+      QStringLiteral("QPushButton { color: #0092D7; border: none; background: transparent; padding: 2px 0px;"
+                     " min-width: 0px; }"
+                     "QPushButton:focus, QPushButton:hover { text-decoration: underline; }"));
   return link;
 }
 
@@ -98,6 +99,7 @@ QPushButton* AvatarButton(QWidget* parent, const QString& name) {
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(AvatarIcon(QImage(), 126));
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
   return button;
 }
 
@@ -128,15 +130,9 @@ TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, 
 
 TLoginForm* TLoginForm::Instance() { return s_instance; }
 
-void TLoginForm::SetCommandLine(const QStringList& args) {
-  g_commandLineSet = true;
-  g_commandLine = args;
-}
+void TLoginForm::SetCommandLine(const QStringList& args) { TParseParams::SetArguments(args); }
 
-QStringList TLoginForm::CommandLine() {
-  if (g_commandLineSet) return g_commandLine;
-  return QCoreApplication::arguments().mid(1);
-}
+QStringList TLoginForm::CommandLine() { return TParseParams::Arguments(); }
 
 int64_t TLoginForm::LogoutToLoginPid(const QStringList& args) {
   if (args.size() != 2 || !args[0].toUpper().contains(QLatin1String("LOGOUTTOLOGIN"))) return 0;
@@ -336,8 +332,8 @@ void TLoginForm::BuildUserPanel() {
   skinseam::Attach(btnLogin, QStringLiteral("LoginButton"));
   lblRegister = LinkButton(pnlUserLogin, QStringLiteral("lblRegister"));
   lblSwitchToJoinConf = LinkButton(pnlUserLogin, QStringLiteral("lblSwitchToJoinConf"));
+  // Unnamed: the version is no text of the language files.
   lblVersion = new QLabel(pnlUserLogin);
-  lblVersion->setObjectName(QStringLiteral("lblVersion"));
   lblVersion->setAlignment(Qt::AlignCenter);
   lblVersion->setStyleSheet(QStringLiteral("color: #6C6C6C;"));
   lblUpdateChecking = new QLabel(pnlUserLogin);
@@ -352,15 +348,13 @@ void TLoginForm::BuildUserPanel() {
   statusRow->addWidget(lblStatus);
   statusRow->addWidget(btnOnlineStatus);
   statusRow->addStretch(1);
-  auto* checks = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  checks->setSpacing(6);
   checks->addWidget(cbSavePassword);
-  checks->addStretch(1);
   checks->addWidget(cbAutoLogin);
-  auto* links = new QHBoxLayout;
-  links->addWidget(lblRegister);
-  links->addStretch(1);
-  links->addWidget(lblSwitchToJoinConf);
-  links->setContentsMargins(0, 0, 24 - 16, 0);
+  auto* links = new QVBoxLayout;
+  links->addWidget(lblRegister, 0, Qt::AlignLeft);
+  links->addWidget(lblSwitchToJoinConf, 0, Qt::AlignRight);
 
   auto* v = new QVBoxLayout(pnlUserLogin);
   v->setContentsMargins(16, 24, 16, 12);
@@ -436,6 +430,7 @@ void TLoginForm::BuildRegisterPanel() {
   sLabel1 = new QLabel(pnlRegister);
   sLabel1->setObjectName(QStringLiteral("sLabel1"));
   sLabel1->setAlignment(Qt::AlignCenter);
+  sLabel1->setWordWrap(true);
   btnPhoneUserAvatar = AvatarButton(pnlRegister, QStringLiteral("btnPhoneUserAvatar"));
   pbPhoneNumber =
       EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber, QStringLiteral("edtPhoneNumber"));
@@ -458,10 +453,10 @@ void TLoginForm::BuildRegisterPanel() {
   tmValidateCode = new TGuiTimer(this);
   tmValidateCode->SetInterval(1000);
 
-  auto* agreement = new QHBoxLayout;
+  auto* agreement = new QVBoxLayout;
+  agreement->setSpacing(2);
   agreement->addWidget(cbAgreement);
-  agreement->addWidget(lblViewLicense);
-  agreement->addStretch(1);
+  agreement->addWidget(lblViewLicense, 0, Qt::AlignRight);
   auto* v = new QVBoxLayout(pnlRegister);
   v->setContentsMargins(16, 24, 16, 12);
   v->setSpacing(10);
@@ -492,6 +487,7 @@ void TLoginForm::BuildLoginingPanel() {
   pnllogining->setObjectName(QStringLiteral("pnllogining"));
   imgLoginingAvatar = new QLabel(pnllogining);
   imgLoginingAvatar->setObjectName(QStringLiteral("imgLoginingAvatar"));
+  imgLoginingAvatar->setFixedSize(126, 126);
   lblLoginName = new QLabel(pnllogining);
   lblLoginName->setObjectName(QStringLiteral("lblLoginName"));
   lblLoginName->setAlignment(Qt::AlignCenter);
@@ -545,13 +541,18 @@ void TLoginForm::Translate() {
   lblViewLicense->setText(QStringLiteral("查看服务协议"));
   btnRegisterPhoneUser->setText(QStringLiteral("注册"));
   lblHasAccount->setText(QStringLiteral("我已有帐号"));
+  const std::pair<QWidget*, const TPublishedText*> named[] = {
+      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
+      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
+      {btnSettings, &ResSettingsBtnHint}};
+  for (const auto& [widget, text] : named) widget->setAccessibleName(text->Text());
+  btnOnlineStatus->setAccessibleName(QStringLiteral("状态"));
 
   TBaseForm::Translate();
 
   edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: %1;")
                                  .arg(static_cast<int>(AppStr().GetPasswordChar().unicode())));
   btnSettings->setToolTip(ResSettingsBtnHint.Text());
-  btnSettings->setAccessibleName(ResSettingsBtnHint.Text());
   setWindowTitle(AppStr().AppTitle);
   lblVersion->setText(TQuarvPEVersion::GetFileVersionText(paths::ProgramFile()));
   if (tmValidateCode->IsActive()) {
@@ -567,11 +568,6 @@ void TLoginForm::Translate() {
   edtConfID->setPlaceholderText(ResInputConfID.Text());
   edtPhoneNumber->setPlaceholderText(ResInputPhoneNumber.Text());
   edtValidateCode->setPlaceholderText(ResInputValidateCode.Text());
-  const std::pair<QLineEdit*, const TPublishedText*> names[] = {
-      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
-      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode}};
-  for (const auto& [edit, text] : names) edit->setAccessibleName(text->Text());
-  btnOnlineStatus->setAccessibleName(lblStatus->text());
 }
 
 // ---- accounts ----
@@ -911,9 +907,25 @@ void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
       PalvoApp().Me()->SetAvatarFile(m_currentAccount->AvatarName);
     }
   }
+  // The user's skin, or "Default" written back into the user's settings.
   SkinObject().BeginUpdate();
-  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+  TMyConfig* config = CurrentMyConfig();
+  if (config != nullptr && !config->UserSkinInfo().SkinPathName.isEmpty()) {
+    TUserSkinInfo& skin = config->UserSkinInfo();
+    SkinObject().SetSkinName(skin.SkinPathName);
+    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    SkinObject().SetHueOffset(skin.SkinHueOffset);
+    SkinObject().SetSaturation(skin.SkinSaturation);
+  } else {
+    SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    if (config != nullptr && !guest) {
+      config->UserSkinInfo().SkinPathName = SkinObject().SkinName();
+      config->UserSkinInfo().SkinHueOffset = SkinObject().HueOffset();
+      config->UserSkinInfo().SkinSaturation = SkinObject().Saturation();
+      config->Save();
+    }
+  }
   SkinObject().EndUpdate();
   const QScreen* monitor = screen();
   if (monitor != nullptr && x() >= monitor->virtualGeometry().left()) AppInfo().SaveFormBounds(this);
