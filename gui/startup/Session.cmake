@@ -12,8 +12,6 @@ target_sources(PalvoGuiStartup PRIVATE
   src/ConfigClasses.cpp
   src/HotKeyMap.cpp
   src/LoginAgainFrm.cpp
-  src/LoginOptionsRunner.cpp
-  src/LoginOptionsRunner.h
   src/MainForm.cpp
   src/MyConfig.cpp
   src/NoticeHelpers.cpp

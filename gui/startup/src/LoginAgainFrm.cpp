@@ -68,6 +68,7 @@ int TLoginAgainForm::Execute(const QString& skinName, const QString& reason, con
 
 void TLoginAgainForm::Translate() {
   TBaseDialogForm::Translate();
+  notice::FitButtons(*this);
   if (!m_reason.isEmpty()) lblPrompt->setText(m_reason);
 }
 

@@ -16,6 +16,7 @@
 #include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/InputQueryFrm.h"
+#include "quarv/LoginFrm.h"
 #include "quarv/MsgReminder.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
@@ -119,6 +120,14 @@ TMainForm::TMainForm(QWidget* owner) : TBaseForm(owner) {
   // it for its time, and every end gives it back.
   connect(&GuiServices(), &TGuiServices::ModalStarted, this, [] { AppInfo().SuspendTopMostForms(); });
   connect(&GuiServices(), &TGuiServices::ModalFinished, this, [] { AppInfo().RestoreTopMostForms(); });
+
+  LoginFormOpener = [](TMainForm& owner, bool autoLogin) -> QWidget* {
+    return TLoginForm::Execute(
+        &owner, autoLogin, false, true, [&owner](TCloseAction&) { owner.LoginFormClosed(); },
+        [&owner](TLoginForm* form, int result, int64_t confId, int status) {
+          owner.LoginDone(form, result, confId, status);
+        });
+  };
 
   SubscribeBusMsgs();
   BuildStatusIcons();

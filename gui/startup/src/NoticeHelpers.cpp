@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 
 #include "quarv/BaseDialogFrm.h"
 #include "quarv/PalvoApp.h"
@@ -29,6 +30,16 @@ void SetupButtons(TBaseDialogForm& form) {
     StartProgramAgain();
     form.btnCancelClick();
   });
+}
+
+void FitButtons(TBaseDialogForm& form) {
+  // Room for the text and the skin's rounded ends.
+  constexpr int kTextPadding = 48;
+  for (QPushButton* button : {form.btnOk, form.btnCancel}) {
+    const int needed = std::max(button->fontMetrics().horizontalAdvance(button->text()) + kTextPadding,
+                                button->sizeHint().width());
+    button->setMinimumWidth(std::max(TBaseDialogForm::kButtonWidth, needed));
+  }
 }
 
 void SwapButtons(TBaseDialogForm& form, QObject* watched, QEvent* event) {

@@ -30,6 +30,8 @@ inline constexpr int kWarningSize = 64;
 // Captions the buttons, moves "log in again" left of OK and makes OK the
 // default button; "log in again" starts the program and ends the dialog.
 void SetupButtons(TBaseDialogForm& form);
+// Widens the buttons to their translated texts.
+void FitButtons(TBaseDialogForm& form);
 // After the base arranged the bar: OK and "log in again" swap places.
 void SwapButtons(TBaseDialogForm& form, QObject* watched, QEvent* event);
 // Escape and Enter close the notice as OK does; true when handled.

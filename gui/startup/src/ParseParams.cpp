@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "LoginOptionsRunner.h"
 #include "quarv/AppInfo.h"
 #include "quarv/LoginAgainFrm.h"
+#include "quarv/LoginOptionsFrm.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
@@ -171,7 +171,7 @@ void TParseParams::DoSetup() {
   if (!app.Start()) return;
   SkinObject().SetSkinName(QStringLiteral("Login"));
   app.SkinPath = SkinObject().GetSkinDirectory();
-  RunLoginOptions();
+  TLoginOptionsForm::Execute(nullptr);
   Exit(0);
 }
 

@@ -45,6 +45,11 @@ int TUserDestroyedForm::Execute(QWidget* owner, const QString& skinName) {
   return result;
 }
 
+void TUserDestroyedForm::Translate() {
+  TBaseDialogForm::Translate();
+  notice::FitButtons(*this);
+}
+
 void TUserDestroyedForm::keyPressEvent(QKeyEvent* event) {
   if (notice::HandleKey(*this, event)) return;
   TBaseDialogForm::keyPressEvent(event);

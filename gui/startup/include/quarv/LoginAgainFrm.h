@@ -32,10 +32,10 @@ class TLoginAgainForm : public TBaseDialogForm {
   // False when the address is not http or https.
   bool OpenChangePassword();
 
-  QLabel* imgWarning;
-  QLabel* lblPrompt;
-  QLabel* lblPrompt2;
-  QLabel* lblChangePassword;
+  QLabel* imgWarning = nullptr;
+  QLabel* lblPrompt = nullptr;
+  QLabel* lblPrompt2 = nullptr;
+  QLabel* lblChangePassword = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

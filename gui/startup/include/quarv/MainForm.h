@@ -82,12 +82,12 @@ class TMainForm : public TBaseForm {
   // The object whose reminder flashes in the tray; null when none.
   TRttiObject* FlashObject() const { return m_flashObject; }
 
-  QAction* acAddStatusInfo;
-  QAction* acShowMainForm;
-  QAction* acExitApp;
-  QAction* acDisableAllSounds;
-  QAction* acDisableTrayIconFlash;
-  QMenu* ppTrayIcon;
+  QAction* acAddStatusInfo = nullptr;
+  QAction* acShowMainForm = nullptr;
+  QAction* acExitApp = nullptr;
+  QAction* acDisableAllSounds = nullptr;
+  QAction* acDisableTrayIconFlash = nullptr;
+  QMenu* ppTrayIcon = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResTrayIconHintFmt, QStringLiteral("%s\n帐号：%s\n声音：%s\n会话消息：%s"));
   QUARV_PUBLISHED_TEXT(ResConnectServerStopRetry, QStringLiteral("与服务器的连接中断，正在尝试重新连接，请稍候"));

@@ -22,9 +22,11 @@ class TUserDestroyedForm : public TBaseDialogForm {
   // Selects the skin, shows the notice modally and answers its modal result.
   static int Execute(QWidget* owner, const QString& skinName);
 
-  QLabel* imgWarning;
-  QLabel* lblPrompt;
-  QLabel* lblPrompt2;
+  void Translate() override;
+
+  QLabel* imgWarning = nullptr;
+  QLabel* lblPrompt = nullptr;
+  QLabel* lblPrompt2 = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

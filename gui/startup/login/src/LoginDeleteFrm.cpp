@@ -69,8 +69,6 @@ void TLoginDeleteForm::Translate() {
   rbDeleteAccount->setText(QStringLiteral("从列表中删除此帐号"));
   rbDeleteFull->setText(QStringLiteral("删除此帐号的所有记录文件"));
   lblWarning->setText(QStringLiteral("此操作会删除该帐号的所有记录文件(包括聊天记录等)，请谨慎操作。"));
-  rbDeleteAccount->setAccessibleName(rbDeleteAccount->text());
-  rbDeleteFull->setAccessibleName(rbDeleteFull->text());
   TBaseDialogForm::Translate();
 }
 

@@ -37,10 +37,12 @@
 #include "quarv/LoginOptionsFrm.h"
 #include "quarv/LoginUserListBox.h"
 #include "quarv/LoginUserListPopupFrm.h"
+#include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/ParseParams.h"
 #include "quarv/PreviousProcessWait.h"
 #include "quarv/QuarvPEVersion.h"
 #include "quarv/QuarvPaths.h"
@@ -56,9 +58,6 @@
 namespace quarv {
 
 namespace {
-
-bool g_commandLineSet = false;
-QStringList g_commandLine;
 
 // Connection results that bring the input panel back.
 constexpr int kServerAuthFail = 300;
@@ -128,15 +127,9 @@ TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, 
 
 TLoginForm* TLoginForm::Instance() { return s_instance; }
 
-void TLoginForm::SetCommandLine(const QStringList& args) {
-  g_commandLineSet = true;
-  g_commandLine = args;
-}
+void TLoginForm::SetCommandLine(const QStringList& args) { TParseParams::SetArguments(args); }
 
-QStringList TLoginForm::CommandLine() {
-  if (g_commandLineSet) return g_commandLine;
-  return QCoreApplication::arguments().mid(1);
-}
+QStringList TLoginForm::CommandLine() { return TParseParams::Arguments(); }
 
 int64_t TLoginForm::LogoutToLoginPid(const QStringList& args) {
   if (args.size() != 2 || !args[0].toUpper().contains(QLatin1String("LOGOUTTOLOGIN"))) return 0;
@@ -336,8 +329,8 @@ void TLoginForm::BuildUserPanel() {
   skinseam::Attach(btnLogin, QStringLiteral("LoginButton"));
   lblRegister = LinkButton(pnlUserLogin, QStringLiteral("lblRegister"));
   lblSwitchToJoinConf = LinkButton(pnlUserLogin, QStringLiteral("lblSwitchToJoinConf"));
+  // Unnamed: the version is no text of the language files.
   lblVersion = new QLabel(pnlUserLogin);
-  lblVersion->setObjectName(QStringLiteral("lblVersion"));
   lblVersion->setAlignment(Qt::AlignCenter);
   lblVersion->setStyleSheet(QStringLiteral("color: #6C6C6C;"));
   lblUpdateChecking = new QLabel(pnlUserLogin);
@@ -545,13 +538,18 @@ void TLoginForm::Translate() {
   lblViewLicense->setText(QStringLiteral("查看服务协议"));
   btnRegisterPhoneUser->setText(QStringLiteral("注册"));
   lblHasAccount->setText(QStringLiteral("我已有帐号"));
+  const std::pair<QWidget*, const TPublishedText*> named[] = {
+      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
+      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
+      {btnSettings, &ResSettingsBtnHint}};
+  for (const auto& [widget, text] : named) widget->setAccessibleName(text->Text());
+  btnOnlineStatus->setAccessibleName(QStringLiteral("状态"));
 
   TBaseForm::Translate();
 
   edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: %1;")
                                  .arg(static_cast<int>(AppStr().GetPasswordChar().unicode())));
   btnSettings->setToolTip(ResSettingsBtnHint.Text());
-  btnSettings->setAccessibleName(ResSettingsBtnHint.Text());
   setWindowTitle(AppStr().AppTitle);
   lblVersion->setText(TQuarvPEVersion::GetFileVersionText(paths::ProgramFile()));
   if (tmValidateCode->IsActive()) {
@@ -567,11 +565,6 @@ void TLoginForm::Translate() {
   edtConfID->setPlaceholderText(ResInputConfID.Text());
   edtPhoneNumber->setPlaceholderText(ResInputPhoneNumber.Text());
   edtValidateCode->setPlaceholderText(ResInputValidateCode.Text());
-  const std::pair<QLineEdit*, const TPublishedText*> names[] = {
-      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
-      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode}};
-  for (const auto& [edit, text] : names) edit->setAccessibleName(text->Text());
-  btnOnlineStatus->setAccessibleName(lblStatus->text());
 }
 
 // ---- accounts ----
@@ -911,9 +904,25 @@ void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
       PalvoApp().Me()->SetAvatarFile(m_currentAccount->AvatarName);
     }
   }
+  // The user's skin, or "Default" written back into the user's settings.
   SkinObject().BeginUpdate();
-  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+  TMyConfig* config = CurrentMyConfig();
+  if (config != nullptr && !config->UserSkinInfo().SkinPathName.isEmpty()) {
+    TUserSkinInfo& skin = config->UserSkinInfo();
+    SkinObject().SetSkinName(skin.SkinPathName);
+    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    SkinObject().SetHueOffset(skin.SkinHueOffset);
+    SkinObject().SetSaturation(skin.SkinSaturation);
+  } else {
+    SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    if (config != nullptr && !guest) {
+      config->UserSkinInfo().SkinPathName = SkinObject().SkinName();
+      config->UserSkinInfo().SkinHueOffset = SkinObject().HueOffset();
+      config->UserSkinInfo().SkinSaturation = SkinObject().Saturation();
+      config->Save();
+    }
+  }
   SkinObject().EndUpdate();
   const QScreen* monitor = screen();
   if (monitor != nullptr && x() >= monitor->virtualGeometry().left()) AppInfo().SaveFormBounds(this);

@@ -59,7 +59,6 @@ void TLoginOptionsForm::Translate() {
   ResLanguageAuto.SetText(QStringLiteral("自动"));
   ppDisplayLanguage->clear();
   TBaseDialogForm::Translate();
-  lblDisplayLanguage->setAccessibleName(lblDisplayLanguage->text());
   m_page->Translate();
   BuildLanguageMenu();
 }

@@ -19,7 +19,6 @@ TLoginUserListBox::TLoginUserListBox(QWidget* parent) : TBaseDrawListBox(parent)
   SetColor(Qt::white);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
-  setAccessibleName(QStringLiteral("Accounts"));
 
   btnDelete = new QToolButton(viewport());
   btnDelete->setObjectName(QStringLiteral("btnDelete"));
@@ -28,7 +27,6 @@ TLoginUserListBox::TLoginUserListBox(QWidget* parent) : TBaseDrawListBox(parent)
   btnDelete->setAutoRaise(true);
   btnDelete->setText(QStringLiteral("×"));
   btnDelete->setToolTip(ImStr().DeleteAccountInfoHint);
-  btnDelete->setAccessibleName(ImStr().DeleteAccountInfoHint);
   skinseam::Attach(btnDelete, QStringLiteral("LoginDeleteBtn"));
   btnDelete->hide();
   connect(btnDelete, &QToolButton::clicked, this, [this] {

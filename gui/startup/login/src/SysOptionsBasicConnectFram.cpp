@@ -28,7 +28,7 @@ bool IsInteger(const QString& text) {
 
 TSysOptionsBasicConnectFrame::TSysOptionsBasicConnectFrame(QWidget* owner) : TBaseOptionsFrame(owner) {
   setObjectName(QStringLiteral("SysOptionsBasicConnectFrame"));
-  gbxServer = new QGroupBox(this);
+  gbxServer = new QGroupBox(pnlFrameClient);
   gbxServer->setObjectName(QStringLiteral("gbxServer"));
   lblServAddr = new QLabel(gbxServer);
   lblServAddr->setObjectName(QStringLiteral("lblServAddr"));
@@ -48,7 +48,7 @@ TSysOptionsBasicConnectFrame::TSysOptionsBasicConnectFrame(QWidget* owner) : TBa
   server->addRow(lblServAddr, cbxServAddr);
   server->addRow(lblServPort, edtServPort);
 
-  gbxProxy = new QGroupBox(this);
+  gbxProxy = new QGroupBox(pnlFrameClient);
   gbxProxy->setObjectName(QStringLiteral("gbxProxy"));
   cbxProxyType = new QComboBox(gbxProxy);
   cbxProxyType->setObjectName(QStringLiteral("cbxProxyType"));
@@ -71,7 +71,7 @@ TSysOptionsBasicConnectFrame::TSysOptionsBasicConnectFrame(QWidget* owner) : TBa
   // The configuration answers no proxy and keeps none: the group stays hidden.
   gbxProxy->hide();
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->addWidget(gbxServer);
   layout->addWidget(gbxProxy);
@@ -92,8 +92,6 @@ void TSysOptionsBasicConnectFrame::Translate() {
   lblServPort->setText(QStringLiteral("端口:"));
   gbxProxy->setTitle(QStringLiteral("网络设置"));
   TBaseOptionsFrame::Translate();
-  cbxServAddr->setAccessibleName(lblServAddr->text());
-  edtServPort->setAccessibleName(lblServPort->text());
   const int selected = cbxProxyType->currentIndex();
   cbxProxyType->clear();
   cbxProxyType->addItems({ResProxyNone.Text(), ResProxyHTTP.Text()});

@@ -87,10 +87,10 @@ class TLoginForm : public TBaseForm {
   // The process's login window, or null.
   static TLoginForm* Instance();
 
-  // The program's arguments (without the program itself) that the window
-  // reads: "GuestJoinConf" first opens the guest panel without automatic
-  // login; "LogoutToLogin <pid>" makes a login wait until that process
-  // ended. By default the application's own arguments.
+  // The program's arguments (without the program itself; TParseParams
+  // keeps them) that the window reads: "GuestJoinConf" first opens the
+  // guest panel without automatic login; "LogoutToLogin <pid>" makes a
+  // login wait until that process ended.
   static void SetCommandLine(const QStringList& args);
   static QStringList CommandLine();
   // The process id of "LogoutToLogin <pid>" (exactly two arguments, the

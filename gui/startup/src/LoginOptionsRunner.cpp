@@ -1,7 +1,0 @@
-#include "LoginOptionsRunner.h"
-
-namespace quarv {
-
-void RunLoginOptions() {}
-
-}  // namespace quarv
