@@ -59,7 +59,8 @@ TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefuse
   probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
   const QJsonObject refusal = Window(probe, QStringLiteral("QMessageBox"));
   ASSERT_FALSE(refusal.isEmpty()) << Text(probe);
-  EXPECT_FALSE(refusal[QStringLiteral("text")].toString().trimmed().isEmpty()) << Text(refusal);
+  EXPECT_EQ(refusal[QStringLiteral("text")].toString(), QStringLiteral("The account or the password is wrong."))
+      << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));
