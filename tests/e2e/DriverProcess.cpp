@@ -14,10 +14,17 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-DriverProcess::DriverProcess(const std::string& name) {
-  std::string pattern = (fs::temp_directory_path() / ("palvo-" + name + "-XXXXXX")).string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  m_data = pattern;
+DriverProcess::DriverProcess(const std::string& name, const std::filesystem::path& data) {
+  if (data.empty()) {
+    std::string pattern = (fs::temp_directory_path() / ("palvo-" + name + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    m_data = pattern;
+  } else {
+    std::error_code ignored;
+    fs::create_directories(data, ignored);
+    m_data = data;
+    m_ownsData = false;
+  }
   // The audio module needs no sound card: a test that measures sound names
   // the disk driver and its files before it starts a client.
   ::setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -29,7 +36,7 @@ DriverProcess::DriverProcess(const std::string& name) {
 DriverProcess::~DriverProcess() {
   m_child.reset();
   std::error_code ignored;
-  if (!m_data.empty()) fs::remove_all(m_data, ignored);
+  if (!m_data.empty() && m_ownsData) fs::remove_all(m_data, ignored);
 }
 
 bool DriverProcess::ReadMore(std::chrono::milliseconds limit) {

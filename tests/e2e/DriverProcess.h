@@ -28,7 +28,9 @@ class DriverProcess {
   // sanitizer build on a busy machine.
   static constexpr std::chrono::milliseconds kPatience{60000};
 
-  explicit DriverProcess(const std::string& name);
+  // A data folder of its own, removed at the end; with data, that folder,
+  // kept (a GUI's data folder the driver prepares).
+  explicit DriverProcess(const std::string& name, const std::filesystem::path& data = {});
   ~DriverProcess();
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;
@@ -58,6 +60,7 @@ class DriverProcess {
   bool ReadMore(std::chrono::milliseconds limit);
 
   std::filesystem::path m_data;
+  bool m_ownsData = true;
   std::unique_ptr<standin::ChildProcess> m_child;
   std::vector<std::string> m_lines;
 };

@@ -1,0 +1,143 @@
+// The real program under Xvfb with a window manager and a tray, against the
+// stand-in with the demo directory: logging in by hand and by itself, the
+// log viewer's folder, and the forced-logout notice that starts the program
+// again. Windows of later areas add their cases here.
+
+#include <signal.h>
+
+#include <QJsonArray>
+#include <fstream>
+#include <sstream>
+
+#include "GuiSession.h"
+
+namespace e2e {
+namespace {
+
+constexpr qint64 kAliceId = 5000000101;
+
+class GuiEndToEnd : public GuiSession {
+ protected:
+  // The login window on its user panel, ready for input.
+  static bool UserPanelShown(const QJsonObject& probe) {
+    const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
+    return HasChild(login, QStringLiteral("pnlUserLogin")) && HasChild(login, QStringLiteral("edtLoginName")) &&
+           HasChild(login, QStringLiteral("edtPassword")) && HasChild(login, QStringLiteral("btnLogin"));
+  }
+  // Logged in as alice: the login window gone, the tray showing her status.
+  static bool AliceLoggedIn(const QJsonObject& probe) {
+    const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
+    return probe[QStringLiteral("loginDone")].toBool() && probe[QStringLiteral("myUserId")].toInteger() == kAliceId &&
+           Window(probe, QStringLiteral("TLoginForm")).isEmpty() &&
+           tray[QStringLiteral("list")].toString() == QStringLiteral("status") &&
+           tray[QStringLiteral("index")].toInt() > 0;
+  }
+  // SIGTERM ends the program with 0.
+  static int Terminate(standin::ChildProcess& program) {
+    kill(program.Pid(), SIGTERM);
+    return WaitExit(program);
+  }
+};
+
+TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
+  standin::ChildProcess& palvo = StartPalvo();
+  QJsonObject probe = WaitProbe(UserPanelShown);
+  ASSERT_TRUE(UserPanelShown(probe)) << Text(probe);
+  EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
+  const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
+  const std::string window = XWindowOf(login, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(login);
+  ASSERT_TRUE(m_x.Activate(window));
+  EXPECT_TRUE(Screenshot(window, "LoginWindow"));
+
+  // A wrong password: the user panel again, with the result's text.
+  ASSERT_TRUE(ClickChild(login, QStringLiteral("edtLoginName"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Type("alice"));
+  ASSERT_TRUE(m_x.Key({"Tab"}));
+  ASSERT_TRUE(m_x.Type("not-her-password"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  const QJsonObject refusal = Window(probe, QStringLiteral("QMessageBox"));
+  ASSERT_FALSE(refusal.isEmpty()) << Text(probe);
+  EXPECT_EQ(refusal[QStringLiteral("text")].toString(), QStringLiteral("The account or the password is wrong."))
+      << Text(refusal);
+  EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
+  EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
+  EXPECT_TRUE(Screenshot("root", "LoginRefused"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  ASSERT_TRUE(Window(probe, QStringLiteral("QMessageBox")).isEmpty()) << Text(probe);
+
+  // The right one, typed as a user does: account, Tab, password, Enter.
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}));
+  ASSERT_TRUE(m_x.Type("alice"));
+  ASSERT_TRUE(m_x.Key({"Tab", "ctrl+a"}));
+  ASSERT_TRUE(m_x.Type("alice-pw"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe(AliceLoggedIn);
+  ASSERT_TRUE(AliceLoggedIn(probe)) << Text(probe);
+  const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
+  EXPECT_TRUE(tray[QStringLiteral("visible")].toBool()) << Text(tray);
+  EXPECT_TRUE(tray[QStringLiteral("available")].toBool()) << Text(tray);
+  EXPECT_TRUE(Screenshot("root", "LoggedInTray"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(GuiEndToEnd, SeededAccountLogsInByItself) {
+  ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+  standin::ChildProcess& palvo = StartPalvo();
+  const QJsonObject probe = WaitProbe(AliceLoggedIn);
+  EXPECT_TRUE(AliceLoggedIn(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// "ViewLog" makes the log file and hands its folder to the desktop's file
+// manager: without one on a session bus, to xdg-open (a stub here).
+TEST_F(GuiEndToEnd, ViewLogRevealsTheLogFolderAndExits) {
+  const std::filesystem::path record = Root() / "xdg-open.args";
+  {
+    std::ofstream stub(Root() / "bin" / "xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\n";
+  }
+  std::filesystem::permissions(Root() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  standin::ChildProcess& palvo = StartPalvo({"ViewLog"});
+  EXPECT_EQ(WaitExit(palvo), 0);
+  const std::filesystem::path folder = DataFolder() / "Log";
+  EXPECT_TRUE(std::filesystem::exists(folder / "Palvo.log"));
+  std::ifstream in(record);
+  std::stringstream args;
+  args << in.rdbuf();
+  EXPECT_EQ(args.str(), "file://" + folder.string() + "\n");
+}
+
+// The notice of a forced logout: "Log in again" starts one new program,
+// which shows the login window, and the notice's process ends with 0.
+TEST_F(GuiEndToEnd, LoginAgainNoticeStartsExactlyOneNewProgram) {
+  standin::ChildProcess& notice =
+      StartPalvo({"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+  QJsonObject probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
+  });
+  const QJsonObject shown = Window(probe, QStringLiteral("TLoginAgainForm"));
+  ASSERT_TRUE(HasChild(shown, QStringLiteral("btnCancel"))) << Text(probe);
+  EXPECT_TRUE(HasChild(shown, QStringLiteral("lblPrompt"))) << Text(shown);
+  const std::string window = XWindowOf(shown, notice.Pid());
+  ASSERT_FALSE(window.empty()) << Text(shown);
+  EXPECT_TRUE(Screenshot(window, "LoginAgainNotice"));
+  ASSERT_EQ(OurPalvoProcesses(), std::set<pid_t>{notice.Pid()});
+
+  ASSERT_TRUE(m_x.Activate(window));
+  ASSERT_TRUE(ClickChild(shown, QStringLiteral("btnCancel"), notice.Pid()));
+  EXPECT_EQ(WaitExit(notice), 0);
+  probe = WaitProbe([&](const QJsonObject& p) {
+    return p[QStringLiteral("pid")].toInteger() != notice.Pid() && UserPanelShown(p);
+  });
+  ASSERT_TRUE(UserPanelShown(probe)) << Text(probe);
+  const std::set<pid_t> programs = OurPalvoProcesses();
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
+}
+
+}  // namespace
+}  // namespace e2e

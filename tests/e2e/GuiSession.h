@@ -1,0 +1,246 @@
+#pragma once
+
+// The fixture of the GUI's end-to-end tests: the real program build/bin/Palvo
+// on an X server of the test's own (Xvfb with openbox and trayer), against
+// PalvoStandin with the demo directory (tests/demo/demo-directory.json).
+// Each test gets fresh HOME and XDG folders, a data folder pointed at the
+// stand-in by palvo-driver (ImSetServerAddressAndPort), and a probe file
+// that every Palvo it starts rewrites (quarv/GuiProbe.h). Tests drive the
+// program with xdotool (the XSession's Type, Key, Click), wait on the probe
+// and save screenshots under PALVO_SCREENSHOT_DIR.
+//
+// The variables are set in the test process itself, so that every program
+// it starts (and every program those start) inherits them. Teardown ends
+// the programs it started and those they started themselves (found by
+// their program file and probe file), by process id.
+//
+// One test thread.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DriverProcess.h"
+#include "StandinClient.h"
+#include "XSession.h"
+
+namespace e2e {
+
+class GuiSession : public ::testing::Test {
+ protected:
+  // Ten times what a loaded two-core machine needs (the program starts in
+  // a sanitizer build, logs in, or shows a window).
+  static constexpr std::chrono::milliseconds kPatience{120000};
+
+  void SetUp() override {
+    ASSERT_TRUE(m_x.Ready()) << m_x.Error();
+    ASSERT_TRUE(m_x.StartWindowManager()) << m_x.Error();
+    ASSERT_TRUE(m_x.StartTray()) << m_x.Error();
+    std::string pattern = (std::filesystem::temp_directory_path() / "palvo-gui-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_root = pattern;
+    for (const char* folder : {"home", "data", "config", "runtime", "bin"})
+      std::filesystem::create_directories(m_root / folder);
+    chmod((m_root / "runtime").c_str(), 0700);
+    Export("HOME", m_root / "home");
+    Export("XDG_DATA_HOME", m_root / "data");
+    Export("XDG_CONFIG_HOME", m_root / "config");
+    Export("XDG_RUNTIME_DIR", m_root / "runtime");
+    Export("PALVO_GUI_PROBE", ProbeFile());
+    Export("DISPLAY", m_x.Display());
+    Export("QT_QPA_PLATFORM", "xcb");
+    // English texts whatever the machine's locale.
+    Export("LANG", "en_US.UTF-8");
+    Export("LC_ALL", "en_US.UTF-8");
+    Export("PATH", (m_root / "bin").string() + ":" + Saved("PATH"));
+    // No session bus: the desktop services fall back to xdg-open.
+    Export("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+
+    m_server = std::make_unique<standin::StandinProcess>(
+        std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media"},
+        std::vector<std::string>{"--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) +
+                                                  "/tests/demo/demo-directory.json"});
+    ASSERT_TRUE(m_server->Ready());
+    DriverProcess setter("gui-address", DataFolder());
+    ASSERT_TRUE(setter.Started()) << setter.Transcript();
+    setter.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    setter.Command("ImGetServerAddressAndPort");
+    ASSERT_TRUE(setter.WaitPrefix("ret ImGetServerAddressAndPort")) << setter.Transcript();
+    ASSERT_TRUE(setter.Quit()) << setter.Transcript();
+  }
+
+  void TearDown() override {
+    // The programs started by programs of this test first, then ours.
+    for (pid_t pid : OurPalvoProcesses()) {
+      bool started = false;
+      for (const auto& child : m_programs) started = started || child->Pid() == pid;
+      if (!started) kill(pid, SIGKILL);
+    }
+    m_programs.clear();
+    m_server.reset();
+    for (const auto& [name, value] : m_saved) {
+      if (value.has_value())
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    std::error_code ignored;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
+  }
+
+  std::filesystem::path DataFolder() const { return m_root / "data" / "Palvo"; }
+  std::filesystem::path ProbeFile() const { return m_root / "probe.json"; }
+  std::filesystem::path Root() const { return m_root; }
+  std::string BinDir() const { return standin::BinDir(); }
+
+  // Starts build/bin/Palvo with the arguments; its error output goes to a
+  // file of the test folder.
+  standin::ChildProcess& StartPalvo(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> argv{BinDir() + "/Palvo"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string errors = (m_root / ("palvo-" + std::to_string(m_programs.size()) + ".err")).string();
+    m_programs.push_back(std::make_unique<standin::ChildProcess>(argv, false, false, errors));
+    return *m_programs.back();
+  }
+
+  // Runs a program of the build folder to its end; its exit status, -1
+  // when it did not end in time.
+  int RunProgram(const std::vector<std::string>& argv) {
+    standin::ChildProcess child(argv, false);
+    return WaitExit(child);
+  }
+
+  // The exit status once the program ended; -1 when it did not in time or
+  // a signal ended it.
+  static int WaitExit(standin::ChildProcess& child, std::chrono::milliseconds limit = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (child.Alive()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return child.ExitCode();
+  }
+
+  // The probe's last object; empty before the first write.
+  QJsonObject Probe() const {
+    QFile file(QString::fromStdString(ProbeFile().string()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+  }
+
+  // The first probe object, now or within the limit, that pred accepts;
+  // the last one read (possibly empty) otherwise.
+  QJsonObject WaitProbe(const std::function<bool(const QJsonObject&)>& pred,
+                        std::chrono::milliseconds limit = kPatience) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    QJsonObject probe;
+    for (;;) {
+      probe = Probe();
+      if (!probe.isEmpty() && pred(probe)) return probe;
+      if (std::chrono::steady_clock::now() > deadline) return probe;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // The probe's visible window of that class; empty when none.
+  static QJsonObject Window(const QJsonObject& probe, const QString& className) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      if (window[QStringLiteral("class")].toString() == className) return window.toObject();
+    }
+    return {};
+  }
+  static bool HasChild(const QJsonObject& window, const QString& name) {
+    return window[QStringLiteral("children")].toArray().contains(name);
+  }
+  static std::string Text(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+  }
+
+  // The X window of the process whose title is the probe window's title.
+  std::string XWindowOf(const QJsonObject& window, pid_t pid) const {
+    const std::vector<std::string> ids =
+        m_x.FindWindows("^" + window[QStringLiteral("title")].toString().toStdString() + "$", pid);
+    return ids.empty() ? std::string() : ids.front();
+  }
+
+  // Clicks the middle of a named child of a probe window.
+  bool ClickChild(const QJsonObject& window, const QString& name, pid_t pid) const {
+    const QJsonArray rect = window[QStringLiteral("rects")][name].toArray();
+    const std::string id = XWindowOf(window, pid);
+    if (rect.size() != 4 || id.empty()) return false;
+    return m_x.Click(id, rect[0].toInt() + rect[2].toInt() / 2, rect[1].toInt() + rect[3].toInt() / 2);
+  }
+
+  // A PNG of the X window (or "root") as <PALVO_SCREENSHOT_DIR>/<name>.png.
+  bool Screenshot(const std::string& window, const std::string& name) const {
+    const char* folder = std::getenv("PALVO_SCREENSHOT_DIR");
+    return folder != nullptr && m_x.Screenshot(window, std::string(folder) + "/" + name + ".png");
+  }
+
+  // Running processes of this build's Palvo that carry this test's probe
+  // file: the ones this test started and those they started.
+  std::set<pid_t> OurPalvoProcesses() const {
+    std::set<pid_t> found;
+    const std::string program = std::filesystem::canonical(BinDir() + "/Palvo").string();
+    const std::string marker = "PALVO_GUI_PROBE=" + ProbeFile().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ignored;
+      if (std::filesystem::read_symlink(entry.path() / "exe", ignored).string() != program) continue;
+      std::ifstream environ(entry.path() / "environ", std::ios::binary);
+      std::string variable;
+      while (std::getline(environ, variable, '\0')) {
+        if (variable == marker) {
+          found.insert(static_cast<pid_t>(std::stol(name)));
+          break;
+        }
+      }
+    }
+    return found;
+  }
+
+  palvotest::XSession m_x;
+  std::unique_ptr<standin::StandinProcess> m_server;
+
+ private:
+  static std::string Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+  }
+  void Export(const std::string& name, const std::filesystem::path& value) {
+    bool seen = false;
+    for (const auto& saved : m_saved) seen = seen || saved.first == name;
+    if (!seen) {
+      const char* old = std::getenv(name.c_str());
+      m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::filesystem::path m_root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+  std::vector<std::unique_ptr<standin::ChildProcess>> m_programs;
+};
+
+}  // namespace e2e
