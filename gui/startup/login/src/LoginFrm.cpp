@@ -1062,6 +1062,8 @@ void TLoginForm::WndMessage(TWindowMessageEvent& message) {
 
 void TLoginForm::WMAfterShow() {
   TBaseForm::WMAfterShow();
+  // The tray brings the window back; without a tray it keeps its taskbar entry.
+  if (QSystemTrayIcon::isSystemTrayAvailable()) TQuarvWinfn::HideTaskbarButton(this);
   edtPassword->update();
 }
 
