@@ -30,6 +30,7 @@
 #include "quarv/ConfigCmdSender.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
+#include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/LoginDeleteFrm.h"
@@ -62,6 +63,9 @@ namespace {
 // Connection results that bring the input panel back.
 constexpr int kServerAuthFail = 300;
 constexpr int kServerConnFail = 301;
+
+// The pictures of the menu image list: the statuses take their own numbers.
+constexpr int kSettingsIcon = 12;
 
 // The path of the service agreement page on the service's web server.
 constexpr char kAgreementPath[] = "/support/agreement.html";
@@ -161,6 +165,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   btnSettings->setAutoRaise(true);
   btnSettings->setFocusPolicy(Qt::StrongFocus);
   btnSettings->setText(QStringLiteral("⚙"));
+  btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
+  btnSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
   btnSettings->setContextMenuPolicy(Qt::CustomContextMenu);
   ppSettings = new QMenu(this);
   ppSettings->setObjectName(QStringLiteral("ppSettings"));
@@ -316,6 +322,7 @@ void TLoginForm::BuildUserPanel() {
   acHidden->setObjectName(QStringLiteral("acHidden"));
   int status = 1;
   for (QAction* action : {acOnline, acAway, acBuzy, acQuiet, acHidden}) {
+    action->setIcon(IconsForm().pilMenus18X18.GetIcon(status));
     action->setData(status++);
     connect(action, &QAction::triggered, this, [this, action] { SetStatus(action->data().toInt()); });
   }
@@ -629,6 +636,7 @@ void TLoginForm::SetStatus(int status) {
   m_status = status;
   QAction* actions[] = {acOnline, acAway, acBuzy, acQuiet, acHidden};
   btnOnlineStatus->setText(actions[status - 1]->text());
+  btnOnlineStatus->setIcon(actions[status - 1]->icon());
   btnOnlineStatus->setToolTip(actions[status - 1]->text());
 }
 
