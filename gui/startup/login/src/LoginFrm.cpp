@@ -1,7 +1,6 @@
 #include "quarv/LoginFrm.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,14 +13,15 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "namedlock/NamedLock.h"
 #include "quarv/AppInfo.h"
@@ -103,7 +103,8 @@ QPushButton* AvatarButton(QWidget* parent, const QString& name) {
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(AvatarIcon(QImage(), 126));
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
   return button;
 }
 
@@ -113,8 +114,8 @@ TLoginForm* TLoginForm::s_instance = nullptr;
 
 // ---- opening ----
 
-TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, bool show, TCloseHandler onClose,
-                                TResultHandler onResult) {
+TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, bool show,
+                                TCloseHandler onClose, TResultHandler onResult) {
   if (s_instance == nullptr) {
     s_instance = CreateForm<TLoginForm>(owner, autoLogin);
     s_instance->m_anonymous = anonymous;
@@ -208,7 +209,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   layout->addWidget(pnlTop);
   layout->addLayout(panels, 1);
 
-  for (QLineEdit* edit : {edtLoginName, edtPassword, edtGuestName, edtConfID, edtPhoneNumber, edtValidateCode}) {
+  for (QLineEdit* edit :
+       {edtLoginName, edtPassword, edtGuestName, edtConfID, edtPhoneNumber, edtValidateCode}) {
     QFont larger = edit->font();
     larger.setPointSizeF(larger.pointSizeF() + 2);
     edit->setFont(larger);
@@ -284,7 +286,8 @@ void TLoginForm::BuildUserPanel() {
   pnlUserLogin->setObjectName(QStringLiteral("pnlUserLogin"));
   btnAvatarLarge = AvatarButton(pnlUserLogin, QStringLiteral("btnAvatarLarge"));
 
-  pbLoginName = EditFrame(pnlUserLogin, QStringLiteral("pbLoginName"), edtLoginName, QStringLiteral("edtLoginName"));
+  pbLoginName =
+      EditFrame(pnlUserLogin, QStringLiteral("pbLoginName"), edtLoginName, QStringLiteral("edtLoginName"));
   edtLoginName->setMaxLength(kMaxAccountLength);
   btnDropDown = new QToolButton(pbLoginName);
   btnDropDown->setObjectName(QStringLiteral("btnDropDown"));
@@ -293,7 +296,8 @@ void TLoginForm::BuildUserPanel() {
   btnDropDown->setIcon(QIcon(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/DropDownArrow.png"))));
   pbLoginName->layout()->addWidget(btnDropDown);
 
-  pbPassword = EditFrame(pnlUserLogin, QStringLiteral("pbPassword"), edtPassword, QStringLiteral("edtPassword"));
+  pbPassword =
+      EditFrame(pnlUserLogin, QStringLiteral("pbPassword"), edtPassword, QStringLiteral("edtPassword"));
   edtPassword->setMaxLength(kMaxPasswordLength);
   edtPassword->setEchoMode(QLineEdit::Password);
   imgKeyboard = new QLabel(pbPassword);
@@ -401,7 +405,8 @@ void TLoginForm::BuildGuestPanel() {
   pnlJoinConf = new QFrame(this);
   pnlJoinConf->setObjectName(QStringLiteral("pnlJoinConf"));
   btnGuestAvatar = AvatarButton(pnlJoinConf, QStringLiteral("btnGuestAvatar"));
-  pbGuestName = EditFrame(pnlJoinConf, QStringLiteral("pbGuestName"), edtGuestName, QStringLiteral("edtGuestName"));
+  pbGuestName =
+      EditFrame(pnlJoinConf, QStringLiteral("pbGuestName"), edtGuestName, QStringLiteral("edtGuestName"));
   edtGuestName->setMaxLength(kMaxGuestNameLength);
   pbConfID = EditFrame(pnlJoinConf, QStringLiteral("pbConfID"), edtConfID, QStringLiteral("edtConfID"));
   edtConfID->setMaxLength(kMaxConfIdLength);
@@ -439,15 +444,15 @@ void TLoginForm::BuildRegisterPanel() {
   sLabel1->setAlignment(Qt::AlignCenter);
   sLabel1->setWordWrap(true);
   btnPhoneUserAvatar = AvatarButton(pnlRegister, QStringLiteral("btnPhoneUserAvatar"));
-  pbPhoneNumber =
-      EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber, QStringLiteral("edtPhoneNumber"));
+  pbPhoneNumber = EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber,
+                            QStringLiteral("edtPhoneNumber"));
   edtPhoneNumber->setMaxLength(kMaxPhoneLength);
   btnValidate = new QPushButton(pbPhoneNumber);
   btnValidate->setObjectName(QStringLiteral("btnValidate"));
   btnValidate->setAutoDefault(false);
   pbPhoneNumber->layout()->addWidget(btnValidate);
-  pbValidateCode =
-      EditFrame(pnlRegister, QStringLiteral("pbValidateCode"), edtValidateCode, QStringLiteral("edtValidateCode"));
+  pbValidateCode = EditFrame(pnlRegister, QStringLiteral("pbValidateCode"), edtValidateCode,
+                             QStringLiteral("edtValidateCode"));
   cbAgreement = new QCheckBox(pnlRegister);
   cbAgreement->setObjectName(QStringLiteral("cbAgreement"));
   lblViewLicense = LinkButton(pnlRegister, QStringLiteral("lblViewLicense"));
@@ -549,8 +554,9 @@ void TLoginForm::Translate() {
   btnRegisterPhoneUser->setText(QStringLiteral("注册"));
   lblHasAccount->setText(QStringLiteral("我已有帐号"));
   const std::pair<QWidget*, const TPublishedText*> named[] = {
-      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
-      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
+      {edtLoginName, &ResLoginNameHint},      {edtPassword, &ResLoginPwdHint},
+      {edtGuestName, &ResInputUserName},      {edtConfID, &ResInputConfID},
+      {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
       {btnSettings, &ResSettingsBtnHint}};
   for (const auto& [widget, text] : named) widget->setAccessibleName(text->Text());
   btnOnlineStatus->setAccessibleName(QStringLiteral("状态"));
@@ -563,7 +569,8 @@ void TLoginForm::Translate() {
   setWindowTitle(AppStr().AppTitle);
   lblVersion->setText(TQuarvPEVersion::GetFileVersionText(paths::ProgramFile()));
   if (tmValidateCode->IsActive()) {
-    btnValidate->setText(QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
+    btnValidate->setText(
+        QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
   } else {
     btnValidate->setText(ResStartValidate.Text());
   }
@@ -763,16 +770,18 @@ void TLoginForm::AfterPreviousProcess(void (TLoginForm::*step)()) {
     return;
   }
   if (m_previousWait->Waiting()) return;
-  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed() : edtLoginName->text().trimmed());
+  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed()
+                                                  : edtLoginName->text().trimmed());
   lblLogining->setText(ResUserLogining.Text());
   ShowPanel(TPanel::Logining);
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(m_previousWait, &TPreviousProcessWait::Finished, this, [this, step, connection](bool) {
-    disconnect(*connection);
-    m_previousWaited = true;
-    ShowInputPanel();
-    (this->*step)();
-  });
+  *connection =
+      connect(m_previousWait, &TPreviousProcessWait::Finished, this, [this, step, connection](bool) {
+        disconnect(*connection);
+        m_previousWaited = true;
+        ShowInputPanel();
+        (this->*step)();
+      });
   m_previousWait->Start(pid, paths::ProgramFile());
 }
 
@@ -820,7 +829,8 @@ void TLoginForm::btnJoinConfClick() {
 
 void TLoginForm::ContinueJoinConf() {
   const std::string lockFolder = PalvoApp().DataPath().toStdString();
-  if (palvo::namedlock::NamedLock::IsHeld(kConfMainFormLockName, lockFolder) || !PalvoApp().CreateGuestMutex()) {
+  if (palvo::namedlock::NamedLock::IsHeld(kConfMainFormLockName, lockFolder) ||
+      !PalvoApp().CreateGuestMutex()) {
     SkinObject().ShowInfo(this, ConfStr().OtherProcessInConf);
     return;
   }
@@ -977,7 +987,8 @@ void TLoginForm::btnValidateClick() {
 void TLoginForm::tmValidateCodeTimer() {
   --m_countdown;
   if (m_countdown > 0) {
-    btnValidate->setText(QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
+    btnValidate->setText(
+        QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
     return;
   }
   StopValidateCountdown();
@@ -1006,7 +1017,7 @@ void TLoginForm::btnRegisterPhoneUserClick() {
     return;
   }
   PalvoApp().CmdSenders().User().RegisterPhoneUser(edtPhoneNumber->text().trimmed(),
-                                                    edtValidateCode->text().trimmed().toInt());
+                                                   edtValidateCode->text().trimmed().toInt());
   btnRegisterPhoneUser->setEnabled(false);
 }
 
@@ -1029,7 +1040,8 @@ void TLoginForm::ViewLicense() {
   url.setScheme(QStringLiteral("http"));
   url.setHost(PalvoApp().CmdSenders().Config().GetServerAddress());
   url.setPath(QString::fromLatin1(kAgreementPath));
-  if (url.isValid() && TPalvoFormfn::IsOpenableWebAddress(url.toString())) TQuarvWinfn::OpenUrl(url.toString());
+  if (url.isValid() && TPalvoFormfn::IsOpenableWebAddress(url.toString()))
+    TQuarvWinfn::OpenUrl(url.toString());
 }
 
 // ---- settings and log ----
@@ -1080,7 +1092,8 @@ void TLoginForm::DoShow() {
   raise();
   activateWindow();
   if (pnlUserLogin->isVisible()) {
-    (edtLoginName->text().isEmpty() || edtPassword->text().isEmpty() ? edtLoginName : edtPassword)->setFocus();
+    (edtLoginName->text().isEmpty() || edtPassword->text().isEmpty() ? edtLoginName : edtPassword)
+        ->setFocus();
   } else if (pnlJoinConf->isVisible()) {
     (edtGuestName->text().isEmpty() ? edtGuestName : edtConfID)->setFocus();
   }
@@ -1121,8 +1134,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (watched == btnSettings && (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 &&
-                                                                 (key->modifiers() & Qt::ShiftModifier)))) {
+  if (watched == btnSettings &&
+      (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier)))) {
     Q_EMIT btnSettings->customContextMenuRequested(QPoint(0, btnSettings->height()));
     return true;
   }
