@@ -611,7 +611,7 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
 
 // Enough that the flush takes far longer (seconds under the sanitizers) than
 // the parent's kill after the "flushing" line, so the kill lands inside it.
-constexpr int kKilledWriterMessages = 4000;
+constexpr int kKilledWriterMessages = 10000;
 
 QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')); }
 
