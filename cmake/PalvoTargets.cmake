@@ -1,6 +1,19 @@
 # Shared helpers for targets: tests, modules and shipped shared libraries.
 
 set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
+# The measured cost of the slow tests, for ctest's order (see the file).
+set(PALVO_TEST_COSTS ${PROJECT_SOURCE_DIR}/tests/TestCosts.txt)
+
+# palvo_test_cost(<test>): the COST of a test of this folder added by
+# add_test, from the table (GoogleTest suites get theirs when listed).
+function(palvo_test_cost test)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PALVO_TEST_COSTS})
+  file(STRINGS ${PALVO_TEST_COSTS} lines REGEX "^${test} +[0-9]+$")
+  if(lines)
+    string(REGEX MATCH "[0-9]+$" cost "${lines}")
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
+endfunction()
 
 # The main() of every test program, compiled once (TestMain.cpp); each program
 # links it and reads its own environment from a file beside it.
@@ -86,7 +99,8 @@ function(palvo_add_gtest_suites name filter)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D WORKDIR=${PALVO_TEST_OUTPUT_DIR}
-            "-DFILTER=${filter}" -D OUT=${suites_file} -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
+            "-DFILTER=${filter}" -D OUT=${suites_file} -D COSTS=${PALVO_TEST_COSTS}
+            -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
   # CTest reads the list through this file, which stands for the program's

@@ -134,23 +134,30 @@ TEST_F(UserDBTest, TemplateHasEveryColumnWithItsFieldKind) {
       {"GroupFileTrans", "GroupName ToUserNickname FileID FileName", TFieldKind::WideString},
   };
   const QString tpl = m_shipped + QStringLiteral("/UserDB.tpl");
+  // Every column of every table in one run of sqlite3: "table|column|type".
+  std::map<QString, QString> typeOf;
+  std::map<QString, int> columnsOf;
+  const QString all = Query(tpl, QStringLiteral("select m.name, p.name, p.type from sqlite_master m, "
+                                                "pragma_table_info(m.name) p where m.type = 'table';"));
+  for (const QString& line : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QStringList fields = line.split(QLatin1Char('|'));
+    ASSERT_EQ(fields.size(), 3) << line.toStdString();
+    typeOf[fields[0] + QLatin1Char('.') + fields[1]] = fields[2];
+    ++columnsOf[fields[0]];
+  }
   std::map<QString, int> perTable;
   for (const Column& c : columns) {
     const QString table = QLatin1String(c.table);
     for (const QString& column : QString::fromLatin1(c.columns).split(QLatin1Char(' '))) {
       SCOPED_TRACE((table + QLatin1Char('.') + column).toStdString());
-      const QString type =
-          Query(tpl, QStringLiteral("select type from pragma_table_info('%1') where name = '%2';").arg(table, column));
+      const QString type = typeOf[table + QLatin1Char('.') + column];
       ASSERT_FALSE(type.isEmpty());
       EXPECT_EQ(SQLiteDeclTypeToFieldType(type), c.kind) << type.toStdString();
       ++perTable[table];
     }
   }
   // Nothing beyond what the program reads, and no autoincrement keys.
-  for (const auto& [table, count] : perTable) {
-    EXPECT_EQ(Query(tpl, QStringLiteral("select count(*) from pragma_table_info('%1');").arg(table)).toInt(), count)
-        << table.toStdString();
-  }
+  for (const auto& [table, count] : perTable) EXPECT_EQ(columnsOf[table], count) << table.toStdString();
   EXPECT_EQ(perTable.size(), 17u);
   EXPECT_EQ(Query(tpl, QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_sequence';")),
             QStringLiteral("0"));
@@ -602,6 +609,8 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
 // ---- Writers killed with SIGKILL. The test program runs itself as the
 // writer when PALVO_USERDB_WRITER is set, before any test starts.
 
+// Enough that the flush takes far longer (seconds under the sanitizers) than
+// the parent's kill after the "flushing" line, so the kill lands inside it.
 constexpr int kKilledWriterMessages = 10000;
 
 QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -334,6 +335,10 @@ TEST_F(FileFaults, LostSignallingClosesEveryChannelAndStopsTheListener) {
 // handshake time runs out).
 TEST_F(FileFaults, UnsolicitedHandshakeIsClosed) {
   Side alice;
+  // The handshake watchdog's passes are the test's: a link tracked late
+  // only needs more of them.
+  auto watchdog = std::make_shared<Fundara::ManualTicks>();
+  alice.ctrl.Net().SetHandshakeTickSource(watchdog);
   alice.Listen(standin::FreeLoopbackPort());
   ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() > 0; }));
   const char* const packets[] = {"01stranger", "03stranger", "04stranger"};
@@ -343,10 +348,18 @@ TEST_F(FileFaults, UnsolicitedHandshakeIsClosed) {
     ASSERT_TRUE(intruders.back()->connected());
     intruders.back()->Send(packet);
   }
-  // The handshake watchdog ticks once a second.
-  constexpr int kCloseWaitMs = (CP2PNetController::kHandshakeTicks + 1) * 1000 * 5;
-  for (std::size_t i = 0; i < intruders.size(); ++i)
-    EXPECT_TRUE(intruders[i]->ClosedByPeer(kCloseWaitMs)) << packets[i];
+  // One pass at a time until every intruder is closed; the close runs on the
+  // watchdog's worker after its pass.
+  std::vector<bool> closed(intruders.size(), false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::find(closed.begin(), closed.end(), false) != closed.end() &&
+         std::chrono::steady_clock::now() < deadline) {
+    watchdog->Advance(1);
+    for (std::size_t i = 0; i < intruders.size(); ++i)
+      if (!closed[i]) closed[i] = intruders[i]->ClosedByPeer(20);
+  }
+  for (std::size_t i = 0; i < intruders.size(); ++i) EXPECT_TRUE(closed[i]) << packets[i];
+  EXPECT_GT(watchdog->Finished(), static_cast<std::uint64_t>(CP2PNetController::kHandshakeTicks));
   EXPECT_EQ(alice.ctrl.ChannelCount(), 0u);
 }
 
