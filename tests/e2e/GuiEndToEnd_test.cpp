@@ -39,7 +39,11 @@ class GuiEndToEnd : public GuiSession {
   }
 };
 
-TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
+// Two suites, so that each runs as a CTest test of its own.
+class GuiLogin : public GuiEndToEnd {};
+class GuiModes : public GuiEndToEnd {};
+
+TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
   QJsonObject probe = WaitProbe(UserPanelShown);
   ASSERT_TRUE(UserPanelShown(probe)) << Text(probe);
@@ -84,7 +88,7 @@ TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefuse
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
-TEST_F(GuiEndToEnd, SeededAccountLogsInByItself) {
+TEST_F(GuiLogin, SeededAccountLogsInByItself) {
   ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
   standin::ChildProcess& palvo = StartPalvo();
   const QJsonObject probe = WaitProbe(AliceLoggedIn);
@@ -94,7 +98,7 @@ TEST_F(GuiEndToEnd, SeededAccountLogsInByItself) {
 
 // "ViewLog" makes the log file and hands its folder to the desktop's file
 // manager: without one on a session bus, to xdg-open (a stub here).
-TEST_F(GuiEndToEnd, ViewLogRevealsTheLogFolderAndExits) {
+TEST_F(GuiModes, ViewLogRevealsTheLogFolderAndExits) {
   const std::filesystem::path record = Root() / "xdg-open.args";
   {
     std::ofstream stub(Root() / "bin" / "xdg-open");
@@ -113,7 +117,7 @@ TEST_F(GuiEndToEnd, ViewLogRevealsTheLogFolderAndExits) {
 
 // The notice of a forced logout: "Log in again" starts one new program,
 // which shows the login window, and the notice's process ends with 0.
-TEST_F(GuiEndToEnd, LoginAgainNoticeStartsExactlyOneNewProgram) {
+TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   standin::ChildProcess& notice =
       StartPalvo({"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
   QJsonObject probe = WaitProbe([](const QJsonObject& p) {
