@@ -84,7 +84,11 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
   EXPECT_TRUE(tray[QStringLiteral("visible")].toBool()) << Text(tray);
   EXPECT_TRUE(tray[QStringLiteral("available")].toBool()) << Text(tray);
-  EXPECT_TRUE(Screenshot("root", "LoggedInTray"));
+  EXPECT_TRUE(Screenshot("root", "LoggedIn"));
+  // trayer's panel, holding the status icon.
+  const std::vector<std::string> panel = m_x.FindWindows("^panel$");
+  ASSERT_EQ(panel.size(), 1u);
+  EXPECT_TRUE(Screenshot(panel.front(), "LoggedInTray"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
