@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "quarv/Graphic.h"
 #include "quarv/IconSet.h"
 #include "quarv/QuarvPaths.h"
 
@@ -117,6 +118,51 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
     Save(
         file, size, [&](QPainter& p, const QSizeF& s) { DrawIcon(p, args.value(1), QRectF(QPointF(), s)); },
         false);
+  } else if (recipe == QLatin1String("keyboard")) {
+    // A small keyboard: a rounded frame over three rows of keys.
+    const QColor colour(args.value(1));
+    Save(file, size, [&](QPainter& p, const QSizeF& s) {
+      p.setPen(QPen(colour, 1));
+      p.setBrush(Qt::NoBrush);
+      p.drawRoundedRect(QRectF(QPointF(), s).adjusted(0.5, 0.5, -0.5, -0.5), s.height() / 6, s.height() / 6);
+      p.setPen(Qt::NoPen);
+      p.setBrush(colour);
+      const qreal key = s.height() / 7;
+      for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 5; ++col)
+          p.drawRect(QRectF(s.width() * (0.14 + col * 0.16), s.height() * (0.22 + row * 0.22), key, key));
+      }
+      p.drawRect(QRectF(s.width() * 0.3, s.height() * 0.66, s.width() * 0.4, key));
+    });
+  } else if (recipe == QLatin1String("spinner")) {
+    // A ring of dots fading round, one picture (GIF, which Qt only reads).
+    const QColor colour(args.value(1));
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    const qreal radius = std::min(size.width(), size.height()) * 0.38;
+    const qreal dot = std::min(size.width(), size.height()) * 0.09;
+    for (int i = 0; i < 8; ++i) {
+      QColor shade = colour;
+      shade.setAlphaF(0.25 + 0.75 * i / 7.0);
+      p.setBrush(shade);
+      const qreal angle = i * M_PI / 4;
+      p.drawEllipse(centre + QPointF(radius * std::cos(angle), radius * std::sin(angle)), dot, dot);
+    }
+    p.end();
+    quarv::TGraphic gif(quarv::TGraphicKind::Gif);
+    gif.SetImage(image);
+    QFile out(g_data + file);
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    if (out.open(QIODevice::WriteOnly)) {
+      gif.SaveToStream(out);
+    } else {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      ++g_failures;
+    }
   } else if (recipe == QLatin1String("badge")) {
     Save(
         file, size,
@@ -383,7 +429,7 @@ void DrawIndicators(const Palette& c) {
     for (const auto& [suffix, colour] : {std::pair{QString(), c.dark ? c.text : QColor(0x52606D)},
                                          std::pair{QStringLiteral("-disabled"), c.disabled}}) {
       Save(dir + QStringLiteral("arrow-%1%2.png").arg(QLatin1String(direction), suffix), QSize(12, 12),
-           [&](QPainter& p, const QSizeF& s) {
+           [&, colour = colour](QPainter& p, const QSizeF& s) {
              DrawChevron(p, QRectF(QPointF(), s), QLatin1String(direction), colour, 1.5);
            });
     }
@@ -429,6 +475,21 @@ void DrawSections(const Palette& c) {
     Frame(p, QRectF(12, 0, 12, 12), 3, c.dark ? c.panel.lighter(120) : c.soft.lighter(105), c.accent);
     Frame(p, QRectF(24, 0, 12, 12), 3, c.soft, c.accent.darker(110));
     Frame(p, QRectF(36, 0, 12, 12), 3, c.face, c.disabled);
+  });
+  // LoginDeleteBtn: the saved-account row's delete cross, normal, hot and down.
+  Save(dir + QStringLiteral("LoginDeleteBtn.png"), QSize(45, 15), [&](QPainter& p, const QSizeF&) {
+    const QColor fills[] = {QColor(Qt::transparent), c.soft, c.accent};
+    const QColor lines[] = {QColor(0x8A99A8), c.accent.darker(115), QColor(Qt::white)};
+    for (int i = 0; i < 3; ++i) {
+      const QRectF r(15 * i + 0.5, 0.5, 14, 14);
+      p.setPen(Qt::NoPen);
+      p.setBrush(fills[i]);
+      p.drawEllipse(r);
+      p.setPen(QPen(lines[i], 1.4, Qt::SolidLine, Qt::RoundCap));
+      const QRectF x = r.adjusted(4.5, 4.5, -4.5, -4.5);
+      p.drawLine(x.topLeft(), x.bottomRight());
+      p.drawLine(x.topRight(), x.bottomLeft());
+    }
   });
 }
 

@@ -1,10 +1,8 @@
 #include "quarv/LoginAgainFrm.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "NoticeHelpers.h"
 #include "quarv/QuarvWinfn.h"
@@ -25,13 +23,9 @@ TLoginAgainForm::TLoginAgainForm(QWidget* owner) : TBaseDialogForm(owner) {
   notice::SetupButtons(*this);
 
   imgWarning = notice::CreateWarningImage(pnlBkClient);
-  lblPrompt = new QLabel(QStringLiteral("您的帐号在另一地点登录，您被迫下线。"), pnlBkClient);
-  lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
-  lblPrompt->setWordWrap(true);
-  lblPrompt2 = new QLabel(
-      QStringLiteral("如果这不是您本人的操作，那么您的密码很可能已经泄露。建议您修改密码。"), pnlBkClient);
-  lblPrompt2->setObjectName(QStringLiteral("lblPrompt2"));
-  lblPrompt2->setWordWrap(true);
+  lblPrompt = notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号在另一地点登录，您被迫下线。"));
+  lblPrompt2 = notice::CreatePrompt(
+      *this, "lblPrompt2", QStringLiteral("如果这不是您本人的操作，那么您的密码很可能已经泄露。建议您修改密码。"));
   lblChangePassword = new QLabel(QStringLiteral("立即修改密码"), pnlBkClient);
   lblChangePassword->setObjectName(QStringLiteral("lblChangePassword"));
   lblChangePassword->setCursor(Qt::PointingHandCursor);
@@ -39,14 +33,7 @@ TLoginAgainForm::TLoginAgainForm(QWidget* owner) : TBaseDialogForm(owner) {
   lblChangePassword->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kLinkColor)));
   lblChangePassword->installEventFilter(this);
 
-  auto* texts = new QVBoxLayout;
-  texts->addWidget(lblPrompt);
-  texts->addWidget(lblPrompt2);
-  texts->addWidget(lblChangePassword);
-  texts->addStretch();
-  auto* row = new QHBoxLayout(pnlBkClient);
-  row->addWidget(imgWarning, 0, Qt::AlignTop);
-  row->addLayout(texts, 1);
+  notice::LayOut(*this, imgWarning, {lblPrompt, lblPrompt2, lblChangePassword});
 
   setAccessibleName(windowTitle());
   lblChangePassword->setAccessibleName(lblChangePassword->text());

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -85,6 +87,22 @@ QLabel* CreateWarningImage(QWidget* parent) {
     image->setPixmap(QPixmap(file).scaled(kWarningSize, kWarningSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   }
   return image;
+}
+
+QLabel* CreatePrompt(TBaseDialogForm& form, const char* name, const QString& text) {
+  auto* label = new QLabel(text, form.pnlBkClient);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(true);
+  return label;
+}
+
+void LayOut(TBaseDialogForm& form, QLabel* image, std::initializer_list<QLabel*> texts) {
+  auto* column = new QVBoxLayout;
+  for (QLabel* text : texts) column->addWidget(text);
+  column->addStretch();
+  auto* row = new QHBoxLayout(form.pnlBkClient);
+  row->addWidget(image, 0, Qt::AlignTop);
+  row->addLayout(column, 1);
 }
 
 void SelectSkin(const QString& skinName) {

@@ -7,6 +7,7 @@
 // GUI thread only.
 
 #include <QString>
+#include <initializer_list>
 
 class QEvent;
 class QKeyEvent;
@@ -38,6 +39,10 @@ void SwapButtons(TBaseDialogForm& form, QObject* watched, QEvent* event);
 bool HandleKey(TBaseDialogForm& form, QKeyEvent* event);
 // The 64 x 64 warning picture; empty when the file is missing.
 QLabel* CreateWarningImage(QWidget* parent);
+// A word-wrapped label of the notice's client panel.
+QLabel* CreatePrompt(TBaseDialogForm& form, const char* name, const QString& text);
+// The warning picture on the left, the texts above each other on the right.
+void LayOut(TBaseDialogForm& form, QLabel* image, std::initializer_list<QLabel*> texts);
 // Selects the skin and keeps its folder for the application.
 void SelectSkin(const QString& skinName);
 // A new program process without arguments in the program's folder.

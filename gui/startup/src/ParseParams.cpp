@@ -110,7 +110,8 @@ TRestartRequest TParseParams::ParseRestart(const QStringList& args) {
   if (args.isEmpty()) return request;
   request.LogoutToLogin = Equals(args.first(), "LogoutToLogin");
   request.GuestJoinConf = Equals(args.first(), "GuestJoinConf");
-  if ((request.LogoutToLogin || request.GuestJoinConf) && args.size() >= 2) {
+  // "%s %d": the keyword and the old process id, nothing more.
+  if ((request.LogoutToLogin || request.GuestJoinConf) && args.size() == 2) {
     bool ok = false;
     const qlonglong pid = args.at(1).toLongLong(&ok);
     if (ok && pid > 0) request.OldProcessId = pid;

@@ -1,9 +1,7 @@
 #include "quarv/UserDestroyedFrm.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include "NoticeHelpers.h"
 
@@ -16,20 +14,9 @@ TUserDestroyedForm::TUserDestroyedForm(QWidget* owner) : TBaseDialogForm(owner) 
   notice::SetupButtons(*this);
 
   imgWarning = notice::CreateWarningImage(pnlBkClient);
-  lblPrompt = new QLabel(QStringLiteral("您的帐号已被管理员删除，您被迫下线。"), pnlBkClient);
-  lblPrompt->setObjectName(QStringLiteral("lblPrompt"));
-  lblPrompt->setWordWrap(true);
-  lblPrompt2 = new QLabel(QStringLiteral("如果您对此有疑问，请和您的管理员联系。"), pnlBkClient);
-  lblPrompt2->setObjectName(QStringLiteral("lblPrompt2"));
-  lblPrompt2->setWordWrap(true);
-
-  auto* texts = new QVBoxLayout;
-  texts->addWidget(lblPrompt);
-  texts->addWidget(lblPrompt2);
-  texts->addStretch();
-  auto* row = new QHBoxLayout(pnlBkClient);
-  row->addWidget(imgWarning, 0, Qt::AlignTop);
-  row->addLayout(texts, 1);
+  lblPrompt = notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号已被管理员删除，您被迫下线。"));
+  lblPrompt2 = notice::CreatePrompt(*this, "lblPrompt2", QStringLiteral("如果您对此有疑问，请和您的管理员联系。"));
+  notice::LayOut(*this, imgWarning, {lblPrompt, lblPrompt2});
 
   setAccessibleName(windowTitle());
   resize(notice::kUserDestroyedWidth, notice::kUserDestroyedHeight);

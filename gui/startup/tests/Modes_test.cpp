@@ -63,6 +63,7 @@ TEST(ModesTest, RestartKeywordsGiveTheOldProcess) {
   EXPECT_EQ(guest.OldProcessId, 77);
   EXPECT_EQ(TParseParams::ParseRestart(Args({"LogoutToLogin", "-3"})).OldProcessId, 0);
   EXPECT_EQ(TParseParams::ParseRestart(Args({"LogoutToLogin", "12ab"})).OldProcessId, 0);
+  EXPECT_EQ(TParseParams::ParseRestart(Args({"LogoutToLogin", "12", "x"})).OldProcessId, 0);
   EXPECT_FALSE(TParseParams::ParseRestart(Args({"xLogoutToLogin", "1"})).LogoutToLogin);
   EXPECT_FALSE(TParseParams::ParseRestart(Args({})).LogoutToLogin);
 }

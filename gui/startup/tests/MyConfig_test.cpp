@@ -134,6 +134,7 @@ TEST_F(MyConfigTest, SoundFilesAreRelativeOnlyInADocumentOfTheirOwn) {
 
 TEST_F(MyConfigTest, EmailPasswordIsNeverStoredInClear) {
   QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
   TEmailDetectInfo info;
   info.Email = QStringLiteral("alice@example.com");
@@ -143,6 +144,7 @@ TEST_F(MyConfigTest, EmailPasswordIsNeverStoredInClear) {
   EXPECT_EQ(info.GetPassword(), QStringLiteral("mail-secret"));
   info.SetPassword(QString());
   EXPECT_TRUE(info.PasswordEn.isEmpty());
+  qputenv("XDG_DATA_HOME", oldHome);
 }
 
 // Hot keys: the stored integer, its text and its Qt key sequence.

@@ -84,8 +84,10 @@ QPushButton* LinkButton(QWidget* parent, const QString& name) {
   link->setFlat(true);
   link->setAutoDefault(false);
   link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet(QStringLiteral("QPushButton { color: #0092D7; border: none; background: transparent; }"
-                                     "QPushButton:focus { text-decoration: underline; }"));
+  link->setStyleSheet(
+      QStringLiteral("QPushButton { color: #0092D7; border: none; background: transparent; padding: 2px 0px;"
+                     " min-width: 0px; }"
+                     "QPushButton:focus, QPushButton:hover { text-decoration: underline; }"));
   return link;
 }
 
@@ -97,6 +99,7 @@ QPushButton* AvatarButton(QWidget* parent, const QString& name) {
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(AvatarIcon(QImage(), 126));
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
   return button;
 }
 
@@ -345,15 +348,13 @@ void TLoginForm::BuildUserPanel() {
   statusRow->addWidget(lblStatus);
   statusRow->addWidget(btnOnlineStatus);
   statusRow->addStretch(1);
-  auto* checks = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  checks->setSpacing(6);
   checks->addWidget(cbSavePassword);
-  checks->addStretch(1);
   checks->addWidget(cbAutoLogin);
-  auto* links = new QHBoxLayout;
-  links->addWidget(lblRegister);
-  links->addStretch(1);
-  links->addWidget(lblSwitchToJoinConf);
-  links->setContentsMargins(0, 0, 24 - 16, 0);
+  auto* links = new QVBoxLayout;
+  links->addWidget(lblRegister, 0, Qt::AlignLeft);
+  links->addWidget(lblSwitchToJoinConf, 0, Qt::AlignRight);
 
   auto* v = new QVBoxLayout(pnlUserLogin);
   v->setContentsMargins(16, 24, 16, 12);
@@ -429,6 +430,7 @@ void TLoginForm::BuildRegisterPanel() {
   sLabel1 = new QLabel(pnlRegister);
   sLabel1->setObjectName(QStringLiteral("sLabel1"));
   sLabel1->setAlignment(Qt::AlignCenter);
+  sLabel1->setWordWrap(true);
   btnPhoneUserAvatar = AvatarButton(pnlRegister, QStringLiteral("btnPhoneUserAvatar"));
   pbPhoneNumber =
       EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber, QStringLiteral("edtPhoneNumber"));
@@ -451,10 +453,10 @@ void TLoginForm::BuildRegisterPanel() {
   tmValidateCode = new TGuiTimer(this);
   tmValidateCode->SetInterval(1000);
 
-  auto* agreement = new QHBoxLayout;
+  auto* agreement = new QVBoxLayout;
+  agreement->setSpacing(2);
   agreement->addWidget(cbAgreement);
-  agreement->addWidget(lblViewLicense);
-  agreement->addStretch(1);
+  agreement->addWidget(lblViewLicense, 0, Qt::AlignRight);
   auto* v = new QVBoxLayout(pnlRegister);
   v->setContentsMargins(16, 24, 16, 12);
   v->setSpacing(10);
@@ -485,6 +487,7 @@ void TLoginForm::BuildLoginingPanel() {
   pnllogining->setObjectName(QStringLiteral("pnllogining"));
   imgLoginingAvatar = new QLabel(pnllogining);
   imgLoginingAvatar->setObjectName(QStringLiteral("imgLoginingAvatar"));
+  imgLoginingAvatar->setFixedSize(126, 126);
   lblLoginName = new QLabel(pnllogining);
   lblLoginName->setObjectName(QStringLiteral("lblLoginName"));
   lblLoginName->setAlignment(Qt::AlignCenter);
@@ -1059,6 +1062,8 @@ void TLoginForm::WndMessage(TWindowMessageEvent& message) {
 
 void TLoginForm::WMAfterShow() {
   TBaseForm::WMAfterShow();
+  // The tray brings the window back; without a tray it keeps its taskbar entry.
+  if (QSystemTrayIcon::isSystemTrayAvailable()) TQuarvWinfn::HideTaskbarButton(this);
   edtPassword->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "quarv/LoginAccountList.h"
@@ -10,6 +11,28 @@
 #include "quarv/SkinHooks.h"
 
 namespace quarv {
+
+namespace {
+
+// The delete button paints its skin section (normal, hot, down); a skin
+// without one gets the cross as text.
+class TLoginDeleteButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!skinseam::HasSection(QStringLiteral("LoginDeleteBtn"))) {
+      QToolButton::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    const int state = isDown() ? 2 : underMouse() ? 1 : 0;
+    skinseam::PaintSection(painter, QRectF(rect()), QStringLiteral("LoginDeleteBtn"), state);
+  }
+};
+
+}  // namespace
 
 TLoginUserListBox::TLoginUserListBox(QWidget* parent) : TBaseDrawListBox(parent) {
   setObjectName(QStringLiteral("lbUsers"));
@@ -20,7 +43,7 @@ TLoginUserListBox::TLoginUserListBox(QWidget* parent) : TBaseDrawListBox(parent)
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
 
-  btnDelete = new QToolButton(viewport());
+  btnDelete = new TLoginDeleteButton(viewport());
   btnDelete->setObjectName(QStringLiteral("btnDelete"));
   btnDelete->setFixedSize(kDeleteButtonSize, kDeleteButtonSize);
   btnDelete->setFocusPolicy(Qt::NoFocus);

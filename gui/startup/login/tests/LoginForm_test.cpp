@@ -11,6 +11,8 @@
 
 #include "LoginTest.h"
 #include "quarv/AppInfo.h"
+#include "quarv/CmdSenders.h"
+#include "quarv/ConfigCmdSender.h"
 #include "quarv/LoginDeleteFrm.h"
 #include "quarv/LoginLocks.h"
 #include "quarv/LoginOptionsFrm.h"
@@ -379,6 +381,24 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->GetRowRect(1).center());
   EXPECT_FALSE(popup->Shown());
   EXPECT_EQ(m_form->edtLoginName->text(), QStringLiteral("user1"));
+}
+
+TEST_F(LoginForm, CancelRestartsWithoutAutomaticLoginAndTheAgreementOpensOnTheServer) {
+  Open();
+  m_form->lblRegister->click();
+  m_form->lblViewLicense->click();
+  EXPECT_EQ(urls, QStringList{QStringLiteral("http://%1/support/agreement.html")
+                                  .arg(m_app->CmdSenders().Config().GetServerAddress())});
+  m_form->lblHasAccount->click();
+
+  AppInfo().AutoLoginEnabled = true;
+  LogInAs(QStringLiteral("hanna"), QStringLiteral("pw"));
+  m_form->btnCancel->click();
+  EXPECT_FALSE(AppInfo().AutoLoginEnabled);
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_TRUE(started[0].endsWith(QStringLiteral(" LogoutToLogin %1").arg(QCoreApplication::applicationPid())))
+      << started[0].toStdString();
+  EXPECT_EQ(m_exitCodes, std::vector<int>{0});
 }
 
 TEST_F(LoginForm, TheDropDownDoesNothingWithoutSavedAccounts) {
