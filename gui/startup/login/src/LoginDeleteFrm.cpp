@@ -88,12 +88,14 @@ QStringList TLoginDeleteForm::RecordFolders(const QString& dataFolder, int64_t u
   QStringList relatives{QStringLiteral("Users/") + id};
   static const QRegularExpression kPlainDbid(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
   const QDir data(dataFolder);
-  for (const QString& name : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+  for (const QString& name :
+       data.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
     if (!kPlainDbid.match(name).hasMatch()) continue;
     relatives << name + QStringLiteral("/Users/") + id;
   }
   for (const QString& relative : relatives) {
-    if (IsRealFolderUnder(dataFolder, relative)) folders << data.absoluteFilePath(relative) + QLatin1Char('/');
+    if (IsRealFolderUnder(dataFolder, relative))
+      folders << data.absoluteFilePath(relative) + QLatin1Char('/');
   }
   return folders;
 }

@@ -1,7 +1,6 @@
 #include "quarv/LoginFrm.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,14 +13,15 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "namedlock/NamedLock.h"
 #include "quarv/AppInfo.h"
@@ -30,6 +30,7 @@
 #include "quarv/ConfigCmdSender.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
+#include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/LoginDeleteFrm.h"
@@ -62,6 +63,9 @@ namespace {
 // Connection results that bring the input panel back.
 constexpr int kServerAuthFail = 300;
 constexpr int kServerConnFail = 301;
+
+// The pictures of the menu image list: the statuses take their own numbers.
+constexpr int kSettingsIcon = 12;
 
 // The path of the service agreement page on the service's web server.
 constexpr char kAgreementPath[] = "/support/agreement.html";
@@ -99,7 +103,8 @@ QPushButton* AvatarButton(QWidget* parent, const QString& name) {
   button->setFlat(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIcon(AvatarIcon(QImage(), 126));
-  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; }"));
   return button;
 }
 
@@ -109,8 +114,8 @@ TLoginForm* TLoginForm::s_instance = nullptr;
 
 // ---- opening ----
 
-TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, bool show, TCloseHandler onClose,
-                                TResultHandler onResult) {
+TLoginForm* TLoginForm::Execute(QWidget* owner, bool autoLogin, bool anonymous, bool show,
+                                TCloseHandler onClose, TResultHandler onResult) {
   if (s_instance == nullptr) {
     s_instance = CreateForm<TLoginForm>(owner, autoLogin);
     s_instance->m_anonymous = anonymous;
@@ -161,6 +166,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   btnSettings->setAutoRaise(true);
   btnSettings->setFocusPolicy(Qt::StrongFocus);
   btnSettings->setText(QStringLiteral("⚙"));
+  btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
+  btnSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
   btnSettings->setContextMenuPolicy(Qt::CustomContextMenu);
   ppSettings = new QMenu(this);
   ppSettings->setObjectName(QStringLiteral("ppSettings"));
@@ -202,7 +209,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   layout->addWidget(pnlTop);
   layout->addLayout(panels, 1);
 
-  for (QLineEdit* edit : {edtLoginName, edtPassword, edtGuestName, edtConfID, edtPhoneNumber, edtValidateCode}) {
+  for (QLineEdit* edit :
+       {edtLoginName, edtPassword, edtGuestName, edtConfID, edtPhoneNumber, edtValidateCode}) {
     QFont larger = edit->font();
     larger.setPointSizeF(larger.pointSizeF() + 2);
     edit->setFont(larger);
@@ -278,7 +286,8 @@ void TLoginForm::BuildUserPanel() {
   pnlUserLogin->setObjectName(QStringLiteral("pnlUserLogin"));
   btnAvatarLarge = AvatarButton(pnlUserLogin, QStringLiteral("btnAvatarLarge"));
 
-  pbLoginName = EditFrame(pnlUserLogin, QStringLiteral("pbLoginName"), edtLoginName, QStringLiteral("edtLoginName"));
+  pbLoginName =
+      EditFrame(pnlUserLogin, QStringLiteral("pbLoginName"), edtLoginName, QStringLiteral("edtLoginName"));
   edtLoginName->setMaxLength(kMaxAccountLength);
   btnDropDown = new QToolButton(pbLoginName);
   btnDropDown->setObjectName(QStringLiteral("btnDropDown"));
@@ -287,7 +296,8 @@ void TLoginForm::BuildUserPanel() {
   btnDropDown->setIcon(QIcon(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/DropDownArrow.png"))));
   pbLoginName->layout()->addWidget(btnDropDown);
 
-  pbPassword = EditFrame(pnlUserLogin, QStringLiteral("pbPassword"), edtPassword, QStringLiteral("edtPassword"));
+  pbPassword =
+      EditFrame(pnlUserLogin, QStringLiteral("pbPassword"), edtPassword, QStringLiteral("edtPassword"));
   edtPassword->setMaxLength(kMaxPasswordLength);
   edtPassword->setEchoMode(QLineEdit::Password);
   imgKeyboard = new QLabel(pbPassword);
@@ -316,6 +326,7 @@ void TLoginForm::BuildUserPanel() {
   acHidden->setObjectName(QStringLiteral("acHidden"));
   int status = 1;
   for (QAction* action : {acOnline, acAway, acBuzy, acQuiet, acHidden}) {
+    action->setIcon(IconsForm().pilMenus18X18.GetIcon(status));
     action->setData(status++);
     connect(action, &QAction::triggered, this, [this, action] { SetStatus(action->data().toInt()); });
   }
@@ -394,7 +405,8 @@ void TLoginForm::BuildGuestPanel() {
   pnlJoinConf = new QFrame(this);
   pnlJoinConf->setObjectName(QStringLiteral("pnlJoinConf"));
   btnGuestAvatar = AvatarButton(pnlJoinConf, QStringLiteral("btnGuestAvatar"));
-  pbGuestName = EditFrame(pnlJoinConf, QStringLiteral("pbGuestName"), edtGuestName, QStringLiteral("edtGuestName"));
+  pbGuestName =
+      EditFrame(pnlJoinConf, QStringLiteral("pbGuestName"), edtGuestName, QStringLiteral("edtGuestName"));
   edtGuestName->setMaxLength(kMaxGuestNameLength);
   pbConfID = EditFrame(pnlJoinConf, QStringLiteral("pbConfID"), edtConfID, QStringLiteral("edtConfID"));
   edtConfID->setMaxLength(kMaxConfIdLength);
@@ -432,15 +444,15 @@ void TLoginForm::BuildRegisterPanel() {
   sLabel1->setAlignment(Qt::AlignCenter);
   sLabel1->setWordWrap(true);
   btnPhoneUserAvatar = AvatarButton(pnlRegister, QStringLiteral("btnPhoneUserAvatar"));
-  pbPhoneNumber =
-      EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber, QStringLiteral("edtPhoneNumber"));
+  pbPhoneNumber = EditFrame(pnlRegister, QStringLiteral("pbPhoneNumber"), edtPhoneNumber,
+                            QStringLiteral("edtPhoneNumber"));
   edtPhoneNumber->setMaxLength(kMaxPhoneLength);
   btnValidate = new QPushButton(pbPhoneNumber);
   btnValidate->setObjectName(QStringLiteral("btnValidate"));
   btnValidate->setAutoDefault(false);
   pbPhoneNumber->layout()->addWidget(btnValidate);
-  pbValidateCode =
-      EditFrame(pnlRegister, QStringLiteral("pbValidateCode"), edtValidateCode, QStringLiteral("edtValidateCode"));
+  pbValidateCode = EditFrame(pnlRegister, QStringLiteral("pbValidateCode"), edtValidateCode,
+                             QStringLiteral("edtValidateCode"));
   cbAgreement = new QCheckBox(pnlRegister);
   cbAgreement->setObjectName(QStringLiteral("cbAgreement"));
   lblViewLicense = LinkButton(pnlRegister, QStringLiteral("lblViewLicense"));
@@ -542,8 +554,9 @@ void TLoginForm::Translate() {
   btnRegisterPhoneUser->setText(QStringLiteral("注册"));
   lblHasAccount->setText(QStringLiteral("我已有帐号"));
   const std::pair<QWidget*, const TPublishedText*> named[] = {
-      {edtLoginName, &ResLoginNameHint},  {edtPassword, &ResLoginPwdHint},        {edtGuestName, &ResInputUserName},
-      {edtConfID, &ResInputConfID},       {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
+      {edtLoginName, &ResLoginNameHint},      {edtPassword, &ResLoginPwdHint},
+      {edtGuestName, &ResInputUserName},      {edtConfID, &ResInputConfID},
+      {edtPhoneNumber, &ResInputPhoneNumber}, {edtValidateCode, &ResInputValidateCode},
       {btnSettings, &ResSettingsBtnHint}};
   for (const auto& [widget, text] : named) widget->setAccessibleName(text->Text());
   btnOnlineStatus->setAccessibleName(QStringLiteral("状态"));
@@ -556,7 +569,8 @@ void TLoginForm::Translate() {
   setWindowTitle(AppStr().AppTitle);
   lblVersion->setText(TQuarvPEVersion::GetFileVersionText(paths::ProgramFile()));
   if (tmValidateCode->IsActive()) {
-    btnValidate->setText(QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
+    btnValidate->setText(
+        QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
   } else {
     btnValidate->setText(ResStartValidate.Text());
   }
@@ -629,6 +643,7 @@ void TLoginForm::SetStatus(int status) {
   m_status = status;
   QAction* actions[] = {acOnline, acAway, acBuzy, acQuiet, acHidden};
   btnOnlineStatus->setText(actions[status - 1]->text());
+  btnOnlineStatus->setIcon(actions[status - 1]->icon());
   btnOnlineStatus->setToolTip(actions[status - 1]->text());
 }
 
@@ -755,16 +770,18 @@ void TLoginForm::AfterPreviousProcess(void (TLoginForm::*step)()) {
     return;
   }
   if (m_previousWait->Waiting()) return;
-  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed() : edtLoginName->text().trimmed());
+  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed()
+                                                  : edtLoginName->text().trimmed());
   lblLogining->setText(ResUserLogining.Text());
   ShowPanel(TPanel::Logining);
   auto connection = std::make_shared<QMetaObject::Connection>();
-  *connection = connect(m_previousWait, &TPreviousProcessWait::Finished, this, [this, step, connection](bool) {
-    disconnect(*connection);
-    m_previousWaited = true;
-    ShowInputPanel();
-    (this->*step)();
-  });
+  *connection =
+      connect(m_previousWait, &TPreviousProcessWait::Finished, this, [this, step, connection](bool) {
+        disconnect(*connection);
+        m_previousWaited = true;
+        ShowInputPanel();
+        (this->*step)();
+      });
   m_previousWait->Start(pid, paths::ProgramFile());
 }
 
@@ -812,7 +829,8 @@ void TLoginForm::btnJoinConfClick() {
 
 void TLoginForm::ContinueJoinConf() {
   const std::string lockFolder = PalvoApp().DataPath().toStdString();
-  if (palvo::namedlock::NamedLock::IsHeld(kConfMainFormLockName, lockFolder) || !PalvoApp().CreateGuestMutex()) {
+  if (palvo::namedlock::NamedLock::IsHeld(kConfMainFormLockName, lockFolder) ||
+      !PalvoApp().CreateGuestMutex()) {
     SkinObject().ShowInfo(this, ConfStr().OtherProcessInConf);
     return;
   }
@@ -969,7 +987,8 @@ void TLoginForm::btnValidateClick() {
 void TLoginForm::tmValidateCodeTimer() {
   --m_countdown;
   if (m_countdown > 0) {
-    btnValidate->setText(QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
+    btnValidate->setText(
+        QString(ResRemainSecondsFmt.Text()).replace(QLatin1String("%d"), QString::number(m_countdown)));
     return;
   }
   StopValidateCountdown();
@@ -998,7 +1017,7 @@ void TLoginForm::btnRegisterPhoneUserClick() {
     return;
   }
   PalvoApp().CmdSenders().User().RegisterPhoneUser(edtPhoneNumber->text().trimmed(),
-                                                    edtValidateCode->text().trimmed().toInt());
+                                                   edtValidateCode->text().trimmed().toInt());
   btnRegisterPhoneUser->setEnabled(false);
 }
 
@@ -1021,7 +1040,8 @@ void TLoginForm::ViewLicense() {
   url.setScheme(QStringLiteral("http"));
   url.setHost(PalvoApp().CmdSenders().Config().GetServerAddress());
   url.setPath(QString::fromLatin1(kAgreementPath));
-  if (url.isValid() && TPalvoFormfn::IsOpenableWebAddress(url.toString())) TQuarvWinfn::OpenUrl(url.toString());
+  if (url.isValid() && TPalvoFormfn::IsOpenableWebAddress(url.toString()))
+    TQuarvWinfn::OpenUrl(url.toString());
 }
 
 // ---- settings and log ----
@@ -1072,7 +1092,8 @@ void TLoginForm::DoShow() {
   raise();
   activateWindow();
   if (pnlUserLogin->isVisible()) {
-    (edtLoginName->text().isEmpty() || edtPassword->text().isEmpty() ? edtLoginName : edtPassword)->setFocus();
+    (edtLoginName->text().isEmpty() || edtPassword->text().isEmpty() ? edtLoginName : edtPassword)
+        ->setFocus();
   } else if (pnlJoinConf->isVisible()) {
     (edtGuestName->text().isEmpty() ? edtGuestName : edtConfID)->setFocus();
   }
@@ -1113,8 +1134,8 @@ bool TLoginForm::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (watched == btnSettings && (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 &&
-                                                                 (key->modifiers() & Qt::ShiftModifier)))) {
+  if (watched == btnSettings &&
+      (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && (key->modifiers() & Qt::ShiftModifier)))) {
     Q_EMIT btnSettings->customContextMenuRequested(QPoint(0, btnSettings->height()));
     return true;
   }

@@ -19,7 +19,8 @@ std::string LockFolder() { return PalvoApp().DataPath().toStdString(); }
 
 bool Take(const QString& text) {
   auto lock = std::make_shared<NamedLock>();
-  if (lock->TryAcquire(TLoginLocks::LockName(text).toStdString(), LockFolder()) != NamedLock::Result::Acquired)
+  if (lock->TryAcquire(TLoginLocks::LockName(text).toStdString(), LockFolder()) !=
+      NamedLock::Result::Acquired)
     return false;
   AppInfo().HoldLoginLock(lock);
   return true;

@@ -1,16 +1,16 @@
 #include "quarv/LoginOptionsFrm.h"
 
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "quarv/AppInfo.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoConsts.h"
-#include "quarv/SkinObject.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvTranslator.h"
+#include "quarv/SkinObject.h"
 #include "quarv/SysOptionsBasicConnectFram.h"
 
 namespace quarv {

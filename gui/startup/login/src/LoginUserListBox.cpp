@@ -67,7 +67,9 @@ void TLoginUserListBox::SetAccounts(TLoginAccountList* accounts) {
   UpdateDeleteButton();
 }
 
-int TLoginUserListBox::CurrentIndex() const { return m_accounts != nullptr ? m_accounts->IndexOfCurrent() : -1; }
+int TLoginUserListBox::CurrentIndex() const {
+  return m_accounts != nullptr ? m_accounts->IndexOfCurrent() : -1;
+}
 
 void TLoginUserListBox::SetCurrentAccount(int row) {
   if (m_accounts == nullptr || row < 0 || row >= m_accounts->GetCount()) return;

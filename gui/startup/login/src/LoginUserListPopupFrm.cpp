@@ -42,7 +42,8 @@ void TLoginUserListPopupForm::Prepare() {
   TLoginAccount* remembered = nullptr;
   const int current = m_accounts->IndexOfCurrent();
   if (current >= 0) remembered = m_accounts->GetItem(current);
-  if (m_accounts->GetCount() > 0) m_accounts->SetCurrent(m_accounts->GetItem(m_accounts->GetCount() >= 2 ? 1 : 0));
+  if (m_accounts->GetCount() > 0)
+    m_accounts->SetCurrent(m_accounts->GetItem(m_accounts->GetCount() >= 2 ? 1 : 0));
   lbUsers->SetAccounts(m_accounts);
   setFixedHeight(std::min(lbUsers->GetTotalHeight(), kMaxHeight));
   lbUsers->setFocus();

@@ -43,7 +43,8 @@ TEST_F(LoginOptions, TheHistoryDropsBlankLinesAndSavingMovesTheAddressToTheTop) 
   TSysOptionsBasicConnectFrame* page = m_dialog->Page();
   QStringList listed;
   for (int i = 0; i < page->cbxServAddr->count(); ++i) listed << page->cbxServAddr->itemText(i);
-  EXPECT_EQ(listed, (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example"), QStringLiteral("c.example")}));
+  EXPECT_EQ(listed, (QStringList{QStringLiteral("a.example"), QStringLiteral("b.example"),
+                                 QStringLiteral("c.example")}));
   EXPECT_EQ(page->cbxServAddr->currentText(), oldAddress);
   EXPECT_EQ(page->edtServPort->text(), QString::number(oldPort));
 
@@ -54,9 +55,10 @@ TEST_F(LoginOptions, TheHistoryDropsBlankLinesAndSavingMovesTheAddressToTheTop) 
     QString box;
     QWidget* focus;
   };
-  const Case refused[] = {{QStringLiteral(" "), QStringLiteral("x"), page->ResServerAddressEmpty.Text(), page->cbxServAddr},
-                          {QStringLiteral("b.example"), QStringLiteral("12a"), page->ResPortOnlyInteger.Text(),
-                           page->edtServPort}};
+  const Case refused[] = {
+      {QStringLiteral(" "), QStringLiteral("x"), page->ResServerAddressEmpty.Text(), page->cbxServAddr},
+      {QStringLiteral("b.example"), QStringLiteral("12a"), page->ResPortOnlyInteger.Text(),
+       page->edtServPort}};
   for (const Case& c : refused) {
     boxes.clear();
     page->cbxServAddr->setCurrentText(c.address);
@@ -156,7 +158,8 @@ TEST_F(LoginOptions, TheDialogsHaveTheirLanguageEntriesAndNoChineseInEnglish) {
   QStringList languages;
   GetLanguageList(languages, QStringLiteral("Palvo"));
   QStringList han = palvotest::HanTexts(m_dialog);
-  for (const QString& entry : languages) han.removeAll(QStringLiteral(".text = ") + entry.section(QLatin1Char('='), 1));
+  for (const QString& entry : languages)
+    han.removeAll(QStringLiteral(".text = ") + entry.section(QLatin1Char('='), 1));
   EXPECT_EQ(han.join(QLatin1Char('\n')).toStdString(), "");
   SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm-en"));
 

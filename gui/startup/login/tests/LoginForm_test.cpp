@@ -19,8 +19,8 @@
 #include "quarv/LoginUserListBox.h"
 #include "quarv/LoginUserListPopupFrm.h"
 #include "quarv/PalvoConsts.h"
-#include "quarv/QuickJoinConf.h"
 #include "quarv/QuarvTranslator.h"
+#include "quarv/QuickJoinConf.h"
 #include "quarv/ViewLogFrm.h"
 
 namespace quarv::logintest {
@@ -40,7 +40,8 @@ class LoginForm : public LoginTest {
   static void Enter(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Return); }
   // The panel shown now.
   QString Panel() const {
-    for (QFrame* panel : {m_form->pnlUserLogin, m_form->pnlJoinConf, m_form->pnlRegister, m_form->pnllogining})
+    for (QFrame* panel :
+         {m_form->pnlUserLogin, m_form->pnlJoinConf, m_form->pnlRegister, m_form->pnllogining})
       if (panel->isVisible()) return panel->objectName();
     return QString();
   }
@@ -118,7 +119,8 @@ TEST_F(LoginForm, FailuresBringTheUserPanelBackWithTheirTextAndTheButtonEnabled)
 }
 
 TEST_F(LoginForm, ASavedAccountTypedInAnotherCaseFillsItsPasswordAndOneChangedLetterClearsIt) {
-  SaveAccounts({{QStringLiteral("bob"), 7, QString()}, {QStringLiteral("Alice"), 5, QStringLiteral("secret")}});
+  SaveAccounts(
+      {{QStringLiteral("bob"), 7, QString()}, {QStringLiteral("Alice"), 5, QStringLiteral("secret")}});
   Open();
   // The first account is shown: bob, without a saved password.
   EXPECT_EQ(m_form->edtLoginName->text(), QStringLiteral("bob"));
@@ -159,13 +161,25 @@ TEST_F(LoginForm, ASuccessfulLoginSavesTheAccountAtTheTop) {
     QString stored;
   };
   const Case cases[] = {
-      {{{QStringLiteral("bob"), 7, QString()}}, QStringLiteral("carol"), 9, true,
-       {QStringLiteral("carol"), QStringLiteral("bob")}, QStringLiteral("pw")},
+      {{{QStringLiteral("bob"), 7, QString()}},
+       QStringLiteral("carol"),
+       9,
+       true,
+       {QStringLiteral("carol"), QStringLiteral("bob")},
+       QStringLiteral("pw")},
       // Typed in another case: the saved name shows and is kept.
-      {{{QStringLiteral("bob"), 7, QString()}, {QStringLiteral("erin"), 15, QString()}}, QStringLiteral("ERIN"), 15,
-       true, {QStringLiteral("erin"), QStringLiteral("bob")}, QStringLiteral("pw")},
+      {{{QStringLiteral("bob"), 7, QString()}, {QStringLiteral("erin"), 15, QString()}},
+       QStringLiteral("ERIN"),
+       15,
+       true,
+       {QStringLiteral("erin"), QStringLiteral("bob")},
+       QStringLiteral("pw")},
       {{{QStringLiteral("bob"), 7, QString()}, {QStringLiteral("frank"), 17, QStringLiteral("old")}},
-       QStringLiteral("frank"), 17, false, {QStringLiteral("frank"), QStringLiteral("bob")}, QString()},
+       QStringLiteral("frank"),
+       17,
+       false,
+       {QStringLiteral("frank"), QStringLiteral("bob")},
+       QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -221,9 +235,10 @@ TEST_F(LoginForm, GuestJoinChecksTheNameFirstThenTheNumberAndJoinsWithTheDigits)
     QString number;
     QString box;
   };
-  const Case refused[] = {{QString(), QStringLiteral("12ab"), m_form->ResNeedGuestNameToJoinConf.Text()},
-                          {QStringLiteral("Ann"), QStringLiteral("  "), m_form->ResNeedConfIDToJoinConf.Text()},
-                          {QStringLiteral("Ann"), QStringLiteral("1234 56x8"), m_form->ResConfIDWrong.Text()}};
+  const Case refused[] = {
+      {QString(), QStringLiteral("12ab"), m_form->ResNeedGuestNameToJoinConf.Text()},
+      {QStringLiteral("Ann"), QStringLiteral("  "), m_form->ResNeedConfIDToJoinConf.Text()},
+      {QStringLiteral("Ann"), QStringLiteral("1234 56x8"), m_form->ResConfIDWrong.Text()}};
   for (const Case& c : refused) {
     boxes.clear();
     m_form->edtGuestName->setText(c.name);
@@ -275,7 +290,8 @@ TEST_F(LoginForm, RegistrationRefusesBadNumbersCountsDownAndLogsInWithTheCodeWit
   Open();
   m_form->lblRegister->click();
   EXPECT_EQ(Panel(), QStringLiteral("pnlRegister"));
-  for (const QString& bad : {QStringLiteral("1380013800"), QStringLiteral("138001380001"), QStringLiteral("1380013800a")}) {
+  for (const QString& bad :
+       {QStringLiteral("1380013800"), QStringLiteral("138001380001"), QStringLiteral("1380013800a")}) {
     boxes.clear();
     Type(m_form->edtPhoneNumber, bad);
     Enter(m_form->edtPhoneNumber);
@@ -304,7 +320,8 @@ TEST_F(LoginForm, RegistrationRefusesBadNumbersCountsDownAndLogsInWithTheCodeWit
   m_form->btnValidate->click();
   EXPECT_FALSE(m_form->btnValidate->isEnabled());
   boxes.clear();
-  InjectAndWait<TImCreateValidateCodeResultMsg>(msg::kOnImUserCreateValidateCode, ParamXml().AddInt(1003).ToString());
+  InjectAndWait<TImCreateValidateCodeResultMsg>(msg::kOnImUserCreateValidateCode,
+                                                ParamXml().AddInt(1003).ToString());
   EXPECT_EQ(boxes, QStringList{TPalvofn::GetErrorText(1003)});
   EXPECT_TRUE(m_form->btnValidate->isEnabled());
   EXPECT_TRUE(m_form->edtPhoneNumber->isEnabled());
@@ -396,7 +413,8 @@ TEST_F(LoginForm, CancelRestartsWithoutAutomaticLoginAndTheAgreementOpensOnTheSe
   m_form->btnCancel->click();
   EXPECT_FALSE(AppInfo().AutoLoginEnabled);
   ASSERT_EQ(started.size(), 1);
-  EXPECT_TRUE(started[0].endsWith(QStringLiteral(" LogoutToLogin %1").arg(QCoreApplication::applicationPid())))
+  EXPECT_TRUE(
+      started[0].endsWith(QStringLiteral(" LogoutToLogin %1").arg(QCoreApplication::applicationPid())))
       << started[0].toStdString();
   EXPECT_EQ(m_exitCodes, std::vector<int>{0});
 }

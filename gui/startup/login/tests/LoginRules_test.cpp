@@ -39,8 +39,8 @@ TEST(LoginRules, RecordFoldersAreTheUsersFoldersOfPlainDbidFoldersOnly) {
     const char* folder;
     bool exists;
   };
-  const Kept kept[] = {{"Users/5", false},   {"D-1_x/Users/5", false}, {"..x/Users/5", true},
-                       {"Users/55", true},   {"D2/Users/6", true},     {"D2/Users", true}};
+  const Kept kept[] = {{"Users/5", false}, {"D-1_x/Users/5", false}, {"..x/Users/5", true},
+                       {"Users/55", true}, {"D2/Users/6", true},     {"D2/Users", true}};
   for (const Kept& k : kept) EXPECT_EQ(QDir(root + QLatin1String(k.folder)).exists(), k.exists) << k.folder;
   EXPECT_TRUE(QFileInfo(root + QStringLiteral("D2/Users/5")).isSymLink());
 }
@@ -57,7 +57,8 @@ TEST(LoginRules, OnlyLogoutToLoginWithAProcessIdWaits) {
                         {{QStringLiteral("LogoutToLogin"), QStringLiteral("12x")}, 0},
                         {{QStringLiteral("LogoutToLogin"), QStringLiteral("1"), QStringLiteral("2")}, 0},
                         {{}, 0}};
-  for (const Case& c : cases) EXPECT_EQ(TLoginForm::LogoutToLoginPid(c.args), c.pid) << c.args.join(' ').toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(TLoginForm::LogoutToLoginPid(c.args), c.pid) << c.args.join(' ').toStdString();
 }
 
 TEST(LoginRules, LockNamesAreHashesThatKeepTheCase) {
@@ -65,7 +66,8 @@ TEST(LoginRules, LockNamesAreHashesThatKeepTheCase) {
   EXPECT_EQ(name.size(), 64);
   EXPECT_FALSE(name.contains(QStringLiteral("alice")));
   EXPECT_NE(name, TLoginLocks::LockName(QStringLiteral("Alice")));
-  EXPECT_NE(TLoginLocks::LockName(QStringLiteral("../x")).indexOf(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))),
+  EXPECT_NE(TLoginLocks::LockName(QStringLiteral("../x"))
+                .indexOf(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))),
             -1);
 }
 
@@ -94,13 +96,15 @@ TEST_F(LoginAcrossProcesses, ASecondProcessWithTheSameAccountIsRefusedAlsoByUser
   // The saved account Alice (user 5) is refused by its id: the other
   // process logged in as "alice5", user 5.
   m_form->btnLogin->click();
-  EXPECT_EQ(boxes, QStringList{QString(m_form->ResAlreadyLoginedFmt.Text()).replace(QStringLiteral("%s"), QStringLiteral("Alice"))});
+  EXPECT_EQ(boxes, QStringList{QString(m_form->ResAlreadyLoginedFmt.Text())
+                                   .replace(QStringLiteral("%s"), QStringLiteral("Alice"))});
   // And by the account as typed.
   boxes.clear();
   m_form->edtLoginName->setText(QStringLiteral("alice5"));
   m_form->edtPassword->setText(QStringLiteral("pw"));
   m_form->btnLogin->click();
-  EXPECT_EQ(boxes, QStringList{QString(m_form->ResAlreadyLoginedFmt.Text()).replace(QStringLiteral("%s"), QStringLiteral("alice5"))});
+  EXPECT_EQ(boxes, QStringList{QString(m_form->ResAlreadyLoginedFmt.Text())
+                                   .replace(QStringLiteral("%s"), QStringLiteral("alice5"))});
   // Another case is another account.
   boxes.clear();
   m_form->edtLoginName->setText(QStringLiteral("ALICE5"));

@@ -7,16 +7,16 @@
 // folder, and helpers to inject the login answers and read the requests.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QApplication>
-#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <chrono>
 #include <string>
