@@ -51,7 +51,7 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
   const std::string window = XWindowOf(login, palvo.Pid());
   ASSERT_FALSE(window.empty()) << Text(login);
-  ASSERT_TRUE(m_x.Activate(window));
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginForm"))) << Text(Probe());
   EXPECT_TRUE(Screenshot(window, "LoginWindow"));
 
   // A wrong password: the user panel again, with the result's text.
@@ -68,9 +68,15 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));
+  // Enter closes the box once it has the focus.
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Window(p, QStringLiteral("QMessageBox"))[QStringLiteral("active")].toBool();
+  });
+  ASSERT_TRUE(Window(probe, QStringLiteral("QMessageBox"))[QStringLiteral("active")].toBool()) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
   ASSERT_TRUE(Window(probe, QStringLiteral("QMessageBox")).isEmpty()) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginForm"))) << Text(Probe());
 
   // The right one, typed as a user does: account, Tab, password, Enter.
   ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
@@ -84,6 +90,9 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
   EXPECT_TRUE(tray[QStringLiteral("visible")].toBool()) << Text(tray);
   EXPECT_TRUE(tray[QStringLiteral("available")].toBool()) << Text(tray);
+  EXPECT_TRUE(tray[QStringLiteral("systemTray")].toBool()) << Text(tray);
+  // Her name from the directory.
+  EXPECT_TRUE(tray[QStringLiteral("hint")].toString().contains(QStringLiteral("Alice Chen"))) << Text(tray);
   EXPECT_TRUE(Screenshot("root", "LoggedIn"));
   // trayer's panel, holding the status icon.
   const std::vector<std::string> panel = m_x.FindWindows("^panel$");
@@ -135,7 +144,7 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   EXPECT_TRUE(Screenshot(window, "LoginAgainNotice"));
   ASSERT_EQ(OurPalvoProcesses(), std::set<pid_t>{notice.Pid()});
 
-  ASSERT_TRUE(m_x.Activate(window));
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginAgainForm"))) << Text(Probe());
   ASSERT_TRUE(ClickChild(shown, QStringLiteral("btnCancel"), notice.Pid()));
   EXPECT_EQ(WaitExit(notice), 0);
   probe = WaitProbe([&](const QJsonObject& p) {
