@@ -49,7 +49,9 @@ void ForEachSoundFile(TSysSoundInfo& info, F f) {
   }
 }
 
-bool ContainsUserId(const TQuarvStrList& list, int64_t userId) { return list.IndexOf(QString::number(userId)) >= 0; }
+bool ContainsUserId(const TQuarvStrList& list, int64_t userId) {
+  return list.IndexOf(QString::number(userId)) >= 0;
+}
 
 }  // namespace
 
@@ -78,7 +80,8 @@ TColor ResolveConfigColor(TColor color) {
 
 const TClassInfo& TIMMainFormInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TIMMainFormInfo>(QStringLiteral("TIMMainFormInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TIMMainFormInfo>(QStringLiteral("TIMMainFormInfo"),
+                                         &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("AutoHide"), &TIMMainFormInfo::AutoHide)
           .Field(QStringLiteral("CloseAction"), &TIMMainFormInfo::CloseAction)
           .Field(QStringLiteral("ShowTrayIcon"), &TIMMainFormInfo::ShowTrayIcon)
@@ -91,7 +94,8 @@ const TClassInfo& TIMMainFormInfo::StaticClassInfo() {
 
 const TClassInfo& TSysHotkeyInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TSysHotkeyInfo>(QStringLiteral("TSysHotkeyInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TSysHotkeyInfo>(QStringLiteral("TSysHotkeyInfo"),
+                                        &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("ConfHideWhenSnapshot"), &TSysHotkeyInfo::ConfHideWhenSnapshot)
           .Field(QStringLiteral("IMHideWhenSnapshot"), &TSysHotkeyInfo::IMHideWhenSnapshot)
           .Field(QStringLiteral("PickMsgHotkey"), &TSysHotkeyInfo::PickMsgHotkey)
@@ -189,9 +193,9 @@ QString TUserStatus::GetDisplayText() const {
 }
 
 const TClassInfo& TUserStatusList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TUserStatusList>(QStringLiteral("TUserStatusList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TUserStatusList>(QStringLiteral("TUserStatusList"),
+                                                                    &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -242,7 +246,8 @@ void TUserStatusList::SortEntries() {
 
 const TClassInfo& TUserStatusInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TUserStatusInfo>(QStringLiteral("TUserStatusInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TUserStatusInfo>(QStringLiteral("TUserStatusInfo"),
+                                         &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("UserStatusList"), &TUserStatusInfo::m_userStatusList)
           .Build();
   return info;
@@ -255,7 +260,8 @@ TUserStatusInfo::~TUserStatusInfo() = default;
 
 const TClassInfo& TUserReplyInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TUserReplyInfo>(QStringLiteral("TUserReplyInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TUserReplyInfo>(QStringLiteral("TUserReplyInfo"),
+                                        &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("AutoReplyChecked"), &TUserReplyInfo::AutoReplyChecked)
           .Field(QStringLiteral("AutoReplyIndex"), &TUserReplyInfo::AutoReplyIndex)
           .Field(QStringLiteral("AutoReplyList"), &TUserReplyInfo::m_autoReplyList)
@@ -264,7 +270,8 @@ const TClassInfo& TUserReplyInfo::StaticClassInfo() {
   return info;
 }
 
-TUserReplyInfo::TUserReplyInfo() : m_autoReplyList(New<TQuarvStrList>()), m_fastReplyList(New<TQuarvStrList>()) {}
+TUserReplyInfo::TUserReplyInfo()
+    : m_autoReplyList(New<TQuarvStrList>()), m_fastReplyList(New<TQuarvStrList>()) {}
 TUserReplyInfo::~TUserReplyInfo() = default;
 
 QString TUserReplyInfo::GetAutoReplyText() const {
@@ -307,7 +314,8 @@ bool TUserReminderInfo::NeedOnlineReminder(const TUser* user) const {
 
 const TClassInfo& TIMChatFormInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TIMChatFormInfo>(QStringLiteral("TIMChatFormInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TIMChatFormInfo>(QStringLiteral("TIMChatFormInfo"),
+                                         &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("AcceptDither"), &TIMChatFormInfo::AcceptDither)
           .Field(QStringLiteral("AutoShowForm"), &TIMChatFormInfo::AutoShowForm)
           .Field(QStringLiteral("ChatCombineMsgMode"), &TIMChatFormInfo::ChatCombineMsgMode)
@@ -320,7 +328,8 @@ const TClassInfo& TIMChatFormInfo::StaticClassInfo() {
           .Field(QStringLiteral("ConfChatEditorHeight"), &TIMChatFormInfo::ConfChatEditorHeight)
           .Field(QStringLiteral("ConfirmWhenESC"), &TIMChatFormInfo::ConfirmWhenESC)
           .Field(QStringLiteral("DefChatFont"), &TIMChatFormInfo::m_defChatFont)
-          .Field(QStringLiteral("NeedAlertWhenCloseCombinForm"), &TIMChatFormInfo::NeedAlertWhenCloseCombinForm)
+          .Field(QStringLiteral("NeedAlertWhenCloseCombinForm"),
+                 &TIMChatFormInfo::NeedAlertWhenCloseCombinForm)
           .Field(QStringLiteral("ShowSideBar"), &TIMChatFormInfo::ShowSideBar)
           .Build();
   return info;
@@ -344,10 +353,10 @@ TIMChatFormInfo::~TIMChatFormInfo() = default;
 // ---- files, friends, history, skin, conference, pictures ----
 
 const TClassInfo& TFileTransInfo::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TFileTransInfo>(QStringLiteral("TFileTransInfo"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("DefSavePath"), &TFileTransInfo::DefSavePath)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TFileTransInfo>(QStringLiteral("TFileTransInfo"),
+                                                                   &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("DefSavePath"), &TFileTransInfo::DefSavePath)
+                                     .Build();
   return info;
 }
 
@@ -372,7 +381,8 @@ void TFileTransInfo::LoadFromXmlNode(const TXmlNode* node) {
 
 const TClassInfo& TFriendMgrInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TFriendMgrInfo>(QStringLiteral("TFriendMgrInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TFriendMgrInfo>(QStringLiteral("TFriendMgrInfo"),
+                                        &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("ShieldMsgUserCodes"), &TFriendMgrInfo::m_shieldMsgUserCodes)
           .Build();
   return info;
@@ -381,7 +391,9 @@ const TClassInfo& TFriendMgrInfo::StaticClassInfo() {
 TFriendMgrInfo::TFriendMgrInfo() : m_shieldMsgUserCodes(New<TQuarvStrList>()) {}
 TFriendMgrInfo::~TFriendMgrInfo() = default;
 
-bool TFriendMgrInfo::IsShieldMsgUserID(int64_t userId) const { return ContainsUserId(*m_shieldMsgUserCodes, userId); }
+bool TFriendMgrInfo::IsShieldMsgUserID(int64_t userId) const {
+  return ContainsUserId(*m_shieldMsgUserCodes, userId);
+}
 
 bool TFriendMgrInfo::IsShieldMsgUser(const TUser* user) const {
   return user != nullptr && IsShieldMsgUserID(user->GetUserID());
@@ -419,21 +431,21 @@ TUserConfInfo::TUserConfInfo() : m_defChatFont(DefaultChatFont()) {}
 TUserConfInfo::~TUserConfInfo() = default;
 
 const TClassInfo& TViewPictureInfo::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TViewPictureInfo>(QStringLiteral("TViewPictureInfo"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("BgColor"), &TViewPictureInfo::BgColor)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TViewPictureInfo>(QStringLiteral("TViewPictureInfo"),
+                                                                     &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("BgColor"), &TViewPictureInfo::BgColor)
+                                     .Build();
   return info;
 }
 
 // ---- list views ----
 
 const TClassInfo& TBaseFrameInfo::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TBaseFrameInfo>(QStringLiteral("TBaseFrameInfo"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("AvatarSelBig"), &TBaseFrameInfo::AvatarSelBig)
-          .Field(QStringLiteral("AvatarSize"), &TBaseFrameInfo::AvatarSize)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TBaseFrameInfo>(QStringLiteral("TBaseFrameInfo"),
+                                                                   &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("AvatarSelBig"), &TBaseFrameInfo::AvatarSelBig)
+                                     .Field(QStringLiteral("AvatarSize"), &TBaseFrameInfo::AvatarSize)
+                                     .Build();
   return info;
 }
 
@@ -460,44 +472,46 @@ const TClassInfo& TIMPubGroupFrameInfo::StaticClassInfo() {
 }
 
 const TClassInfo& TIMConfListFrameInfo::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TIMConfListFrameInfo>(QStringLiteral("TIMConfListFrameInfo"),
-                                                                         &TBaseFrameInfo::StaticClassInfo())
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TIMConfListFrameInfo>(QStringLiteral("TIMConfListFrameInfo"),
+                                              &TBaseFrameInfo::StaticClassInfo())
+          .Build();
   return info;
 }
 
 const TClassInfo& TIMCrowdFrameInfo::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TIMCrowdFrameInfo>(QStringLiteral("TIMCrowdFrameInfo"), &TBaseFrameInfo::StaticClassInfo())
-          .Build();
-  return info;
-}
-
-const TClassInfo& TIMDiscussionFrameInfo::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TIMDiscussionFrameInfo>(QStringLiteral("TIMDiscussionFrameInfo"),
-                                                                           &TBaseFrameInfo::StaticClassInfo())
+  static const TClassInfo info = TClassInfoBuilder<TIMCrowdFrameInfo>(QStringLiteral("TIMCrowdFrameInfo"),
+                                                                      &TBaseFrameInfo::StaticClassInfo())
                                      .Build();
   return info;
 }
 
-const TClassInfo& TIMRecentFrameInfo::StaticClassInfo() {
+const TClassInfo& TIMDiscussionFrameInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TIMRecentFrameInfo>(QStringLiteral("TIMRecentFrameInfo"), &TBaseFrameInfo::StaticClassInfo())
-          .Field(QStringLiteral("SortType"), &TIMRecentFrameInfo::SortType)
-          .Field(QStringLiteral("ViewType"), &TIMRecentFrameInfo::ViewType)
+      TClassInfoBuilder<TIMDiscussionFrameInfo>(QStringLiteral("TIMDiscussionFrameInfo"),
+                                                &TBaseFrameInfo::StaticClassInfo())
           .Build();
   return info;
 }
 
+const TClassInfo& TIMRecentFrameInfo::StaticClassInfo() {
+  static const TClassInfo info = TClassInfoBuilder<TIMRecentFrameInfo>(QStringLiteral("TIMRecentFrameInfo"),
+                                                                       &TBaseFrameInfo::StaticClassInfo())
+                                     .Field(QStringLiteral("SortType"), &TIMRecentFrameInfo::SortType)
+                                     .Field(QStringLiteral("ViewType"), &TIMRecentFrameInfo::ViewType)
+                                     .Build();
+  return info;
+}
+
 const TClassInfo& TVideoPollingInfo::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TVideoPollingInfo>(QStringLiteral("TVideoPollingInfo"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("AutoInterval"), &TVideoPollingInfo::AutoInterval)
-          .Field(QStringLiteral("IncludeLocal"), &TVideoPollingInfo::IncludeLocal)
-          .Field(QStringLiteral("PollingAll"), &TVideoPollingInfo::PollingAll)
-          .Field(QStringLiteral("PollingCount"), &TVideoPollingInfo::PollingCount)
-          .Field(QStringLiteral("PollingMode"), &TVideoPollingInfo::PollingMode)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TVideoPollingInfo>(QStringLiteral("TVideoPollingInfo"),
+                                                                      &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("AutoInterval"), &TVideoPollingInfo::AutoInterval)
+                                     .Field(QStringLiteral("IncludeLocal"), &TVideoPollingInfo::IncludeLocal)
+                                     .Field(QStringLiteral("PollingAll"), &TVideoPollingInfo::PollingAll)
+                                     .Field(QStringLiteral("PollingCount"), &TVideoPollingInfo::PollingCount)
+                                     .Field(QStringLiteral("PollingMode"), &TVideoPollingInfo::PollingMode)
+                                     .Build();
   return info;
 }
 
@@ -513,7 +527,8 @@ const TClassInfo& TUserShowInfo::StaticClassInfo() {
 
 const TClassInfo& TEmailDetectInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TEmailDetectInfo>(QStringLiteral("TEmailDetectInfo"), &TQuarvPersistent::StaticClassInfo())
+      TClassInfoBuilder<TEmailDetectInfo>(QStringLiteral("TEmailDetectInfo"),
+                                          &TQuarvPersistent::StaticClassInfo())
           .Field(QStringLiteral("Email"), &TEmailDetectInfo::Email)
           .Field(QStringLiteral("Enabled"), &TEmailDetectInfo::Enabled)
           .Field(QStringLiteral("IMAPPort"), &TEmailDetectInfo::IMAPPort)
@@ -555,9 +570,11 @@ void TEmailDetectInfo::ApplyDetect() const {
   // Checks at most this many new mails per round.
   constexpr int kMaxMailsPerCheck = 5;
   if (MailServerTypeInt == 0) {
-    sender.StartDetect(0, IMAPServer, IMAPPort, Email, GetPassword(), UseSSL, IntervalSeconds, kMaxMailsPerCheck);
+    sender.StartDetect(0, IMAPServer, IMAPPort, Email, GetPassword(), UseSSL, IntervalSeconds,
+                       kMaxMailsPerCheck);
   } else if (MailServerTypeInt == 1) {
-    sender.StartDetect(1, POP3Server, POP3Port, Email, GetPassword(), UseSSL, IntervalSeconds, kMaxMailsPerCheck);
+    sender.StartDetect(1, POP3Server, POP3Port, Email, GetPassword(), UseSSL, IntervalSeconds,
+                       kMaxMailsPerCheck);
   }
 }
 

@@ -23,9 +23,9 @@ struct TModifier {
 
 // In the order the text names them.
 constexpr std::array<TModifier, 4> kModifiers{{{kShiftBit, Qt::ShiftModifier, "Shift"},
-                                                {kCtrlBit, Qt::ControlModifier, "Ctrl"},
-                                                {kAltBit, Qt::AltModifier, "Alt"},
-                                                {kWinBit, Qt::MetaModifier, "Win"}}};
+                                               {kCtrlBit, Qt::ControlModifier, "Ctrl"},
+                                               {kAltBit, Qt::AltModifier, "Alt"},
+                                               {kWinBit, Qt::MetaModifier, "Win"}}};
 
 struct TKeyCode {
   int VirtualKey;
@@ -33,18 +33,18 @@ struct TKeyCode {
 };
 
 // Virtual-key codes of the keys that are not letters, digits or F-keys.
-constexpr std::array<TKeyCode, 33> kSpecialKeys{{
-    {0x08, Qt::Key_Backspace},   {0x09, Qt::Key_Tab},          {0x0D, Qt::Key_Return},
-    {0x13, Qt::Key_Pause},       {0x1B, Qt::Key_Escape},       {0x20, Qt::Key_Space},
-    {0x21, Qt::Key_PageUp},      {0x22, Qt::Key_PageDown},     {0x23, Qt::Key_End},
-    {0x24, Qt::Key_Home},        {0x25, Qt::Key_Left},         {0x26, Qt::Key_Up},
-    {0x27, Qt::Key_Right},       {0x28, Qt::Key_Down},         {0x2C, Qt::Key_Print},
-    {0x2D, Qt::Key_Insert},      {0x2E, Qt::Key_Delete},       {0xBA, Qt::Key_Semicolon},
-    {0xBB, Qt::Key_Equal},       {0xBC, Qt::Key_Comma},        {0xBD, Qt::Key_Minus},
-    {0xBE, Qt::Key_Period},      {0xBF, Qt::Key_Slash},        {0xC0, Qt::Key_QuoteLeft},
-    {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash},    {0xDD, Qt::Key_BracketRight},
-    {0xDE, Qt::Key_Apostrophe},  {0x6A, Qt::Key_Asterisk},     {0x6B, Qt::Key_Plus},
-    {0x6D, Qt::Key_Minus},       {0x6E, Qt::Key_Period},       {0x6F, Qt::Key_Slash}}};
+constexpr std::array<TKeyCode, 33> kSpecialKeys{
+    {{0x08, Qt::Key_Backspace},   {0x09, Qt::Key_Tab},       {0x0D, Qt::Key_Return},
+     {0x13, Qt::Key_Pause},       {0x1B, Qt::Key_Escape},    {0x20, Qt::Key_Space},
+     {0x21, Qt::Key_PageUp},      {0x22, Qt::Key_PageDown},  {0x23, Qt::Key_End},
+     {0x24, Qt::Key_Home},        {0x25, Qt::Key_Left},      {0x26, Qt::Key_Up},
+     {0x27, Qt::Key_Right},       {0x28, Qt::Key_Down},      {0x2C, Qt::Key_Print},
+     {0x2D, Qt::Key_Insert},      {0x2E, Qt::Key_Delete},    {0xBA, Qt::Key_Semicolon},
+     {0xBB, Qt::Key_Equal},       {0xBC, Qt::Key_Comma},     {0xBD, Qt::Key_Minus},
+     {0xBE, Qt::Key_Period},      {0xBF, Qt::Key_Slash},     {0xC0, Qt::Key_QuoteLeft},
+     {0xDB, Qt::Key_BracketLeft}, {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight},
+     {0xDE, Qt::Key_Apostrophe},  {0x6A, Qt::Key_Asterisk},  {0x6B, Qt::Key_Plus},
+     {0x6D, Qt::Key_Minus},       {0x6E, Qt::Key_Period},    {0x6F, Qt::Key_Slash}}};
 
 // Letters 'A'..'Z' and digits '0'..'9' share their codes with Qt; F1..F24
 // are 0x70..0x87.
@@ -63,7 +63,8 @@ Qt::Key KeyOfVirtualKey(int vk) {
 // The first code of the table wins where two codes share a Qt key: the main
 // keyboard's "-", "." and "/" before the numeric pad's.
 int VirtualKeyOfKey(Qt::Key key) {
-  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return static_cast<int>(key);
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+    return static_cast<int>(key);
   if (key >= Qt::Key_F1 && key < Qt::Key_F1 + kFKeyCount) return kVkF1 + (key - Qt::Key_F1);
   if (key == Qt::Key_Enter) return 0x0D;
   for (const TKeyCode& code : kSpecialKeys) {

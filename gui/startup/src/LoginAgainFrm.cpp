@@ -23,9 +23,11 @@ TLoginAgainForm::TLoginAgainForm(QWidget* owner) : TBaseDialogForm(owner) {
   notice::SetupButtons(*this);
 
   imgWarning = notice::CreateWarningImage(pnlBkClient);
-  lblPrompt = notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号在另一地点登录，您被迫下线。"));
+  lblPrompt =
+      notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号在另一地点登录，您被迫下线。"));
   lblPrompt2 = notice::CreatePrompt(
-      *this, "lblPrompt2", QStringLiteral("如果这不是您本人的操作，那么您的密码很可能已经泄露。建议您修改密码。"));
+      *this, "lblPrompt2",
+      QStringLiteral("如果这不是您本人的操作，那么您的密码很可能已经泄露。建议您修改密码。"));
   lblChangePassword = new QLabel(QStringLiteral("立即修改密码"), pnlBkClient);
   lblChangePassword->setObjectName(QStringLiteral("lblChangePassword"));
   lblChangePassword->setCursor(Qt::PointingHandCursor);
@@ -41,7 +43,8 @@ TLoginAgainForm::TLoginAgainForm(QWidget* owner) : TBaseDialogForm(owner) {
   resize(notice::kLoginAgainWidth, notice::kLoginAgainHeight);
 }
 
-int TLoginAgainForm::Execute(const QString& skinName, const QString& reason, const QString& changePasswordUrl) {
+int TLoginAgainForm::Execute(const QString& skinName, const QString& reason,
+                             const QString& changePasswordUrl) {
   notice::SelectSkin(skinName);
   auto* form = CreateForm<TLoginAgainForm>(nullptr);
   form->SetChangePasswordUrl(changePasswordUrl);
@@ -67,7 +70,8 @@ void TLoginAgainForm::SetReason(const QString& reason) {
 bool TLoginAgainForm::OpenChangePassword() {
   const QUrl url(m_changePasswordUrl, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return false;
   TQuarvWinfn::OpenUrl(url.toString(QUrl::FullyEncoded));
   return true;

@@ -44,8 +44,7 @@ IReminderManager* Reminders() { return GuiServices().Get<IReminderManager>(); }
 QIcon IconOf(const QImage& picture) {
   const int size = TTrayModel::kIconSize;
   if (picture.isNull()) return QIcon();
-  return QIcon(QPixmap::fromImage(
-      picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  return QIcon(QPixmap::fromImage(picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 TUserStatusEnum MyStatus() {
@@ -170,20 +169,22 @@ void TMainForm::SubscribeBusMsgs() {
   bus.AddListener<TUpdateNewVersionFoundMsg>(this, [](TUpdateNewVersionFoundMsg& msg) {
     if (PalvoApp().GuestMode != 0 || AppInfo().CheckUpdateType != cutAutoUpdate) return;
     TFormOpeners* openers = Openers();
-    if (openers != nullptr && openers->OpenUpdateReminder) openers->OpenUpdateReminder(msg.SetupFile, msg.InfoFile);
+    if (openers != nullptr && openers->OpenUpdateReminder)
+      openers->OpenUpdateReminder(msg.SetupFile, msg.InfoFile);
   });
   bus.AddListener<TUIIMSysOptionsChangedMsg>(this, [this](TUIIMSysOptionsChangedMsg&) {
     UpdateTrayVisibility();
     ApplyCombineChatMode();
   });
-  bus.AddListener<TUIIMFlashOffsetChangedMsg>(this, [this](TUIIMFlashOffsetChangedMsg&) { OnFlashOffsetChanged(); });
+  bus.AddListener<TUIIMFlashOffsetChangedMsg>(
+      this, [this](TUIIMFlashOffsetChangedMsg&) { OnFlashOffsetChanged(); });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this](TUIIMUserBaseInfoChangedMsg& msg) {
     if (msg.UserID == 0 || msg.UserID != PalvoApp().MyUserID()) return;
     UpdateTrayHint();
     if (m_tray->ShownList() == TTrayIconList::Status) ShowMyStatusIcon();
   });
-  bus.AddListener<TUIConfEnterNoDisturbModeMsg>(this,
-                                                [this](TUIConfEnterNoDisturbModeMsg&) { UpdateTrayVisibility(); });
+  bus.AddListener<TUIConfEnterNoDisturbModeMsg>(
+      this, [this](TUIConfEnterNoDisturbModeMsg&) { UpdateTrayVisibility(); });
 }
 
 void TMainForm::BuildStatusIcons() {
@@ -199,7 +200,8 @@ void TMainForm::BuildStatusIcons() {
   for (int status = 0; status < TTrayModel::kStatusIconCount; ++status) {
     QImage copy = base.copy();
     if (status == usOffline) {
-      copy = copy.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      copy = copy.convertToFormat(QImage::Format_Grayscale8)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else if (status >= usAway && status < IconsForm().pilMenus18X18.Count()) {
       const QImage overlay = IconsForm().pilMenus18X18.GetImage(status);
       QPainter painter(&copy);
@@ -245,7 +247,9 @@ void TMainForm::UpdateTrayHint() {
     const bool noFlash = MyStatus() == usQuiet || app.DisableTrayIconFlash();
     const bool autoShow = config != nullptr && config->IMChatFormInfo().AutoShowForm;
     const QString sound = noSounds ? AppStr().CloseBtnCaption : AppStr().OpenBtnCaption;
-    const QString message = noFlash ? ImStr().TaskbarNoFlash : autoShow ? ImStr().AutoPopupWnd : ImStr().TaskbarFlash;
+    const QString message = noFlash    ? ImStr().TaskbarNoFlash
+                            : autoShow ? ImStr().AutoPopupWnd
+                                       : ImStr().TaskbarFlash;
     hint = FormatText(ResTrayIconHintFmt.Text(), {AppStr().AppTitle, me->GetDisplayName(), sound, message});
   }
   m_tray->SetHint(hint);
@@ -253,8 +257,10 @@ void TMainForm::UpdateTrayHint() {
 
 QString TMainForm::FlashHint() const {
   if (auto* user = dynamic_cast<TUser*>(m_flashObject)) return user->GetDisplayName();
-  if (auto* group = dynamic_cast<TPubGroup*>(m_flashObject)) return FormatText(ResPubGroupFmt.Text(), {group->Name});
-  if (auto* crowd = dynamic_cast<TCrowd*>(m_flashObject)) return FormatText(ResCrowdFmt.Text(), {crowd->CrowdName});
+  if (auto* group = dynamic_cast<TPubGroup*>(m_flashObject))
+    return FormatText(ResPubGroupFmt.Text(), {group->Name});
+  if (auto* crowd = dynamic_cast<TCrowd*>(m_flashObject))
+    return FormatText(ResCrowdFmt.Text(), {crowd->CrowdName});
   if (auto* discussion = dynamic_cast<TDiscussion*>(m_flashObject))
     return FormatText(ResDiscussionFmt.Text(), {discussion->GetDisplayName()});
   return QString();
@@ -350,7 +356,8 @@ void TMainForm::DoAddStatusInfo() {
   TMyConfig* config = CurrentMyConfig();
   if (config == nullptr) return;
   QString text;
-  if (!TInputQueryForm::InputQuery(this, acAddStatusInfo->text(), acAddStatusInfo->text(), 0, QString(), text))
+  if (!TInputQueryForm::InputQuery(this, acAddStatusInfo->text(), acAddStatusInfo->text(), 0, QString(),
+                                   text))
     return;
   config->UserStatusInfo().UserStatusList().AddCustom(usOnline, text);
   config->Save();

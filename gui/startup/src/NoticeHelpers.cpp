@@ -3,10 +3,10 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "quarv/BaseDialogFrm.h"
@@ -84,7 +84,8 @@ QLabel* CreateWarningImage(QWidget* parent) {
   image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   const QString file = TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningRed.png"));
   if (QFileInfo::exists(file)) {
-    image->setPixmap(QPixmap(file).scaled(kWarningSize, kWarningSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    image->setPixmap(
+        QPixmap(file).scaled(kWarningSize, kWarningSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   }
   return image;
 }

@@ -88,12 +88,16 @@ TStartCommand TParseParams::Parse(const QStringList& args) {
   const QStringList further = args.mid(1);
   switch (args.size()) {
     case 1:
-      if (Contains(first, "ViewLog")) command.Mode = TStartMode::ViewLog;
-      else if (Equals(first, "/Setup")) command.Mode = TStartMode::Setup;
+      if (Contains(first, "ViewLog"))
+        command.Mode = TStartMode::ViewLog;
+      else if (Equals(first, "/Setup"))
+        command.Mode = TStartMode::Setup;
       break;
     case 2:
-      if (Contains(first, "UserDeleted")) command.Mode = TStartMode::UserDeleted;
-      else if (Contains(first, "ServerAddress")) command.Mode = TStartMode::ServerAddress;
+      if (Contains(first, "UserDeleted"))
+        command.Mode = TStartMode::UserDeleted;
+      else if (Contains(first, "ServerAddress"))
+        command.Mode = TStartMode::ServerAddress;
       break;
     case 4:
       if (Contains(first, "LoginAgain")) command.Mode = TStartMode::LoginAgain;
@@ -186,7 +190,8 @@ void TParseParams::DoServerAddress(const QString& newAddress) {
   Exit(0);
 }
 
-void TParseParams::DoLoginAgain(const QString& skinName, const QString& reason, const QString& changePasswordUrl) {
+void TParseParams::DoLoginAgain(const QString& skinName, const QString& reason,
+                                const QString& changePasswordUrl) {
   TLoginAgainForm::Execute(skinName, reason, changePasswordUrl);
   Exit(0);
 }
@@ -207,8 +212,8 @@ QString TParseParams::ReadCfgServerAddress(const QString& fileName) {
 
 bool TParseParams::IsHostAddress(const QString& text) {
   if (text.isEmpty() || text != text.trimmed()) return false;
-  static const QRegularExpression kIpv4(
-      QStringLiteral("^((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])$"));
+  static const QRegularExpression kIpv4(QStringLiteral(
+      "^((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])$"));
   if (kIpv4.match(text).hasMatch()) return true;
   if (text.contains(QLatin1Char(':'))) {
     // An IPv6 literal is what a URL takes between brackets.
@@ -219,7 +224,8 @@ bool TParseParams::IsHostAddress(const QString& text) {
   }
   // A DNS name: labels of letters, digits and inner hyphens.
   static const QRegularExpression kHostName(
-      QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+      QStringLiteral("^(?=.{1,253}$)([A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)(\\.[A-Za-z0-9]([A-Za-z0-9-]"
+                     "{0,61}[A-Za-z0-9])?)*$"));
   if (!kHostName.match(text).hasMatch()) return false;
   // All digits and dots is a broken IPv4 literal, not a name.
   static const QRegularExpression kDigitsAndDots(QStringLiteral("^[0-9.]+$"));

@@ -63,7 +63,8 @@ void TTrayModel::SetMenu(QMenu* menu) {
 
 QJsonObject TTrayModel::ToJson() const {
   QJsonObject json;
-  json[QStringLiteral("list")] = m_list == TTrayIconList::Status ? QStringLiteral("status") : QStringLiteral("flash");
+  json[QStringLiteral("list")] =
+      m_list == TTrayIconList::Status ? QStringLiteral("status") : QStringLiteral("flash");
   json[QStringLiteral("index")] = m_index;
   json[QStringLiteral("hint")] = m_hint;
   json[QStringLiteral("visible")] = m_visible;

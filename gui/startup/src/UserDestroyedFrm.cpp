@@ -14,8 +14,10 @@ TUserDestroyedForm::TUserDestroyedForm(QWidget* owner) : TBaseDialogForm(owner) 
   notice::SetupButtons(*this);
 
   imgWarning = notice::CreateWarningImage(pnlBkClient);
-  lblPrompt = notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号已被管理员删除，您被迫下线。"));
-  lblPrompt2 = notice::CreatePrompt(*this, "lblPrompt2", QStringLiteral("如果您对此有疑问，请和您的管理员联系。"));
+  lblPrompt =
+      notice::CreatePrompt(*this, "lblPrompt", QStringLiteral("您的帐号已被管理员删除，您被迫下线。"));
+  lblPrompt2 =
+      notice::CreatePrompt(*this, "lblPrompt2", QStringLiteral("如果您对此有疑问，请和您的管理员联系。"));
   notice::LayOut(*this, imgWarning, {lblPrompt, lblPrompt2});
 
   setAccessibleName(windowTitle());

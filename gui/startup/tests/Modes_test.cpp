@@ -85,8 +85,9 @@ class ModesLanguageTest : public ::testing::Test {
 
 TEST_F(ModesLanguageTest, LanguageCodes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"CHS", "zh_cn"}, {"zh_CN", "zh_cn"}, {"cht", "zh_tw"}, {"zh_tw", "zh_tw"}, {"ENG", "en_us"},
-      {"en_us", "en_us"}, {"JPN", "ja_jp"}, {"ko_kr", "ko_kr"}, {"", ""},  {"fr_fr", ""}, {"EN", ""}};
+      {"CHS", "zh_cn"}, {"zh_CN", "zh_cn"}, {"cht", "zh_tw"}, {"zh_tw", "zh_tw"},
+      {"ENG", "en_us"}, {"en_us", "en_us"}, {"JPN", "ja_jp"}, {"ko_kr", "ko_kr"},
+      {"", ""},         {"fr_fr", ""},      {"EN", ""}};
   for (const auto& [value, code] : cases) {
     WriteUIConfig(value);
     EXPECT_EQ(TPalvofn::GetDefaultLanguage(), QString::fromLatin1(code)) << value;
@@ -181,8 +182,9 @@ TEST_F(ModesServerAddressTest, FileIsLeftAloneWhenNothingCanBeRewritten) {
     EXPECT_EQ(TParseParams::RewriteServerAddress(file, QString::fromUtf8(c.address)), c.result);
     EXPECT_EQ(test::ReadAll(file), c.content);
   }
-  EXPECT_EQ(TParseParams::RewriteServerAddress(m_dir.filePath(QStringLiteral("missing.cfg")), QStringLiteral("h")),
-            TServerAddressResult::NoCurrentAddress);
+  EXPECT_EQ(
+      TParseParams::RewriteServerAddress(m_dir.filePath(QStringLiteral("missing.cfg")), QStringLiteral("h")),
+      TServerAddressResult::NoCurrentAddress);
 }
 
 TEST(ModesTest, HostAddresses) {

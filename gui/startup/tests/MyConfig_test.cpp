@@ -1,6 +1,8 @@
 // The per-user settings: the default Config.ini byte for byte, the rules
 // that loading enforces, and the hot-key table in both directions.
 
+#include "quarv/MyConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +11,6 @@
 
 #include "TestSupport.h"
 #include "quarv/HotKeyMap.h"
-#include "quarv/MyConfig.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/XmlDocument.h"
 
@@ -37,13 +38,15 @@ class MyConfigTest : public ::testing::Test {
 // shipped folder and the fonts the desktop gives.
 TEST_F(MyConfigTest, DefaultObjectIsWrittenAsTheGoldenFileAndIsWellFormed) {
   TMyConfig config;
-  QByteArray golden = test::ReadAll(qEnvironmentVariable("PALVO_SESSION_DATA") + QStringLiteral("/MyConfigDefault.xml"));
+  QByteArray golden =
+      test::ReadAll(qEnvironmentVariable("PALVO_SESSION_DATA") + QStringLiteral("/MyConfigDefault.xml"));
   ASSERT_FALSE(golden.isEmpty());
   QString expected = QString::fromUtf8(golden);
   expected.replace(QStringLiteral("@SHIPPED@"), Attr(QDir::cleanPath(paths::ShippedDataDir())));
   expected.replace(QStringLiteral("@CHATFONT@"), Attr(config.IMChatFormInfo().DefChatFont().Name()));
   expected.replace(QStringLiteral("@CHATSIZE@"), FontSize(config.IMChatFormInfo().DefChatFont()));
-  expected.replace(QStringLiteral("@MENUFONT@"), Attr(config.WBoardWBDataRecall().DesignData().Font().Name()));
+  expected.replace(QStringLiteral("@MENUFONT@"),
+                   Attr(config.WBoardWBDataRecall().DesignData().Font().Name()));
 
   const QByteArray written = config.SaveToXmlUtf8(true);
   EXPECT_EQ(QString::fromUtf8(written), expected);
@@ -73,18 +76,19 @@ TEST_F(MyConfigTest, DefaultsThatOtherWindowsReadFirst) {
 
 TEST_F(MyConfigTest, LoadingKeepsTheRulesOfTheSettings) {
   TMyConfig config;
-  config.LoadFromXmlText(QStringLiteral(
-      "<TMyConfig>"
-      "<IMMainFormInfo StayOnTop=\"True\" AutoHide=\"False\"/>"
-      "<IMChatFormInfo CombineChatForm=\"True\"/>"
-      "<UserStatusInfo><UserStatusList>"
-      "<TUserStatus Desc=\"lunch\" Status=\"usAway\" StatusType=\"ostCustom\"/>"
-      "<TUserStatus Desc=\"changed\" Status=\"usOnline\" StatusType=\"ostSystem\"/>"
-      "</UserStatusList></UserStatusInfo>"
-      "<UserReplyInfo AutoReplyIndex=\"-1\"><AutoReplyList><TQuarvStr Str=\"first\"/><TQuarvStr Str=\"second\"/>"
-      "</AutoReplyList></UserReplyInfo>"
-      "<SysHotkeyInfo PickMsgHotkey=\"not a number\" SnapshotHotkey=\"16449\"/>"
-      "</TMyConfig>"));
+  config.LoadFromXmlText(
+      QStringLiteral("<TMyConfig>"
+                     "<IMMainFormInfo StayOnTop=\"True\" AutoHide=\"False\"/>"
+                     "<IMChatFormInfo CombineChatForm=\"True\"/>"
+                     "<UserStatusInfo><UserStatusList>"
+                     "<TUserStatus Desc=\"lunch\" Status=\"usAway\" StatusType=\"ostCustom\"/>"
+                     "<TUserStatus Desc=\"changed\" Status=\"usOnline\" StatusType=\"ostSystem\"/>"
+                     "</UserStatusList></UserStatusInfo>"
+                     "<UserReplyInfo AutoReplyIndex=\"-1\"><AutoReplyList><TQuarvStr "
+                     "Str=\"first\"/><TQuarvStr Str=\"second\"/>"
+                     "</AutoReplyList></UserReplyInfo>"
+                     "<SysHotkeyInfo PickMsgHotkey=\"not a number\" SnapshotHotkey=\"16449\"/>"
+                     "</TMyConfig>"));
   EXPECT_FALSE(config.IMMainFormInfo().StayOnTop());
   EXPECT_FALSE(config.IMMainFormInfo().AutoHide);
   EXPECT_FALSE(config.IMChatFormInfo().CombineChatForm());

@@ -38,7 +38,8 @@ class NoticeTest : public ::testing::Test {
   void SetUp() override {
     test::EnsureApp();
     paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
-    m_services->StartProcess = [this](const QString& program, const QStringList& args, const QString& folder) {
+    m_services->StartProcess = [this](const QString& program, const QStringList& args,
+                                      const QString& folder) {
       started.push_back({program, args, folder});
       return true;
     };
@@ -88,7 +89,9 @@ TEST_F(NoticeTest, LoginAgainShowsTheReasonInTheNamedSkin) {
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   const QString reason = QStringLiteral("Your password was changed by the administrator.");
   const int result = RunNotice<TLoginAgainForm>(
-      [&] { return TLoginAgainForm::Execute(QStringLiteral("Login"), reason, QStringLiteral("https://h/p")); },
+      [&] {
+        return TLoginAgainForm::Execute(QStringLiteral("Login"), reason, QStringLiteral("https://h/p"));
+      },
       [&](TLoginAgainForm& form) {
         EXPECT_EQ(form.lblPrompt->text(), reason);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Logged out"));

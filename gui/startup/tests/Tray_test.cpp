@@ -173,7 +173,8 @@ TEST_F(TrayTest, HintFollowsTheState) {
   LogInAndFinish(usOnline);
   m_app->Me()->BaseInfo().Nickname = QStringLiteral("Alice");
   const auto hint = [&](const QString& sound, const QString& message) {
-    return AppStr().AppTitle + QStringLiteral("\n帐号：Alice\n声音：") + sound + QStringLiteral("\n会话消息：") + message;
+    return AppStr().AppTitle + QStringLiteral("\n帐号：Alice\n声音：") + sound +
+           QStringLiteral("\n会话消息：") + message;
   };
   struct Case {
     const char* name;
@@ -184,7 +185,8 @@ TEST_F(TrayTest, HintFollowsTheState) {
       {"default", [] {}, hint(AppStr().OpenBtnCaption, ImStr().TaskbarFlash)},
       {"auto show", [] { CurrentMyConfig()->IMChatFormInfo().AutoShowForm = true; },
        hint(AppStr().OpenBtnCaption, ImStr().AutoPopupWnd)},
-      {"no sounds", [&] { m_app->SetDisableAllSounds(true); }, hint(AppStr().CloseBtnCaption, ImStr().AutoPopupWnd)},
+      {"no sounds", [&] { m_app->SetDisableAllSounds(true); },
+       hint(AppStr().CloseBtnCaption, ImStr().AutoPopupWnd)},
       {"quiet", [&] { m_app->Me()->IMUserInfo().SetStatus(usQuiet); },
        hint(AppStr().CloseBtnCaption, ImStr().TaskbarNoFlash)},
   };
@@ -237,9 +239,10 @@ TEST_F(TrayTest, FlashTogglesWithoutRebuildAndAnotherObjectRebuilds) {
   EXPECT_EQ(Tray().FlashRebuilds(), 2);
   EXPECT_EQ(m_form->FlashObject(), carol);
   const QImage sms = Pictures().SMS().MsgIcon().GetBitmap().GetGPImage();
-  EXPECT_EQ(FlashPicture(), QIcon(QPixmap::fromImage(sms.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)))
-                                .pixmap(16)
-                                .toImage());
+  EXPECT_EQ(FlashPicture(),
+            QIcon(QPixmap::fromImage(sms.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)))
+                .pixmap(16)
+                .toImage());
 
   // Flashing switched off: my status icon again, nothing flashes.
   m_app->SetDisableTrayIconFlash(true);

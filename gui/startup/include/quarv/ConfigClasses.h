@@ -128,7 +128,9 @@ class TUserStatusList : public TQuarvObjectList {
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
   // The file can add custom entries but never change the system ones.
   void LoadFromXmlNode(const TXmlNode* node) override;
-  TUserStatus* GetItem(int index) const { return static_cast<TUserStatus*>(TQuarvObjectList::GetItem(index)); }
+  TUserStatus* GetItem(int index) const {
+    return static_cast<TUserStatus*>(TQuarvObjectList::GetItem(index));
+  }
   TUserStatus* AddCustom(TUserStatusEnum status, const QString& text);
   // By status, system before custom, then text without regard to case.
   void SortEntries();

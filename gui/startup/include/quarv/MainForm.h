@@ -90,7 +90,8 @@ class TMainForm : public TBaseForm {
   QMenu* ppTrayIcon = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResTrayIconHintFmt, QStringLiteral("%s\n帐号：%s\n声音：%s\n会话消息：%s"));
-  QUARV_PUBLISHED_TEXT(ResConnectServerStopRetry, QStringLiteral("与服务器的连接中断，正在尝试重新连接，请稍候"));
+  QUARV_PUBLISHED_TEXT(ResConnectServerStopRetry,
+                       QStringLiteral("与服务器的连接中断，正在尝试重新连接，请稍候"));
   QUARV_PUBLISHED_TEXT(ResPubGroupFmt, QStringLiteral("部门：%s"));
   QUARV_PUBLISHED_TEXT(ResCrowdFmt, QStringLiteral("群：%s"));
   QUARV_PUBLISHED_TEXT(ResDiscussionFmt, QStringLiteral("讨论组: %s"));
