@@ -21,13 +21,15 @@ class GuiEndToEnd : public GuiSession {
   // The login window on its user panel, ready for input.
   static bool UserPanelShown(const QJsonObject& probe) {
     const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
-    return HasChild(login, QStringLiteral("pnlUserLogin")) && HasChild(login, QStringLiteral("edtLoginName")) &&
+    return HasChild(login, QStringLiteral("pnlUserLogin")) &&
+           HasChild(login, QStringLiteral("edtLoginName")) &&
            HasChild(login, QStringLiteral("edtPassword")) && HasChild(login, QStringLiteral("btnLogin"));
   }
   // Logged in as alice: the login window gone, the tray showing her status.
   static bool AliceLoggedIn(const QJsonObject& probe) {
     const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
-    return probe[QStringLiteral("loginDone")].toBool() && probe[QStringLiteral("myUserId")].toInteger() == kAliceId &&
+    return probe[QStringLiteral("loginDone")].toBool() &&
+           probe[QStringLiteral("myUserId")].toInteger() == kAliceId &&
            Window(probe, QStringLiteral("TLoginForm")).isEmpty() &&
            tray[QStringLiteral("list")].toString() == QStringLiteral("status") &&
            tray[QStringLiteral("index")].toInt() > 0;
@@ -63,7 +65,8 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
   const QJsonObject refusal = Window(probe, QStringLiteral("QMessageBox"));
   ASSERT_FALSE(refusal.isEmpty()) << Text(probe);
-  EXPECT_EQ(refusal[QStringLiteral("text")].toString(), QStringLiteral("The account or the password is wrong."))
+  EXPECT_EQ(refusal[QStringLiteral("text")].toString(),
+            QStringLiteral("The account or the password is wrong."))
       << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
@@ -79,7 +82,8 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginForm"))) << Text(Probe());
 
   // The right one, typed as a user does: account, Tab, password, Enter.
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
   ASSERT_TRUE(m_x.Key({"ctrl+a"}));
   ASSERT_TRUE(m_x.Type("alice"));
   ASSERT_TRUE(m_x.Key({"Tab", "ctrl+a"}));
@@ -131,8 +135,8 @@ TEST_F(GuiModes, ViewLogRevealsTheLogFolderAndExits) {
 // The notice of a forced logout: "Log in again" starts one new program,
 // which shows the login window, and the notice's process ends with 0.
 TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
-  standin::ChildProcess& notice =
-      StartPalvo({"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+  standin::ChildProcess& notice = StartPalvo(
+      {"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
   QJsonObject probe = WaitProbe([](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
   });

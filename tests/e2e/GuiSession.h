@@ -77,8 +77,8 @@ class GuiSession : public ::testing::Test {
 
     m_server = std::make_unique<standin::StandinProcess>(
         std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media"},
-        std::vector<std::string>{"--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) +
-                                                  "/tests/demo/demo-directory.json"});
+        std::vector<std::string>{
+            "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"});
     ASSERT_TRUE(m_server->Ready());
     DriverProcess setter("gui-address", DataFolder());
     ASSERT_TRUE(setter.Started()) << setter.Transcript();
@@ -181,8 +181,8 @@ class GuiSession : public ::testing::Test {
   // when none comes within the limit.
   std::string XWindowOf(const QJsonObject& window, pid_t pid) const {
     const std::string title = "^" + window[QStringLiteral("title")].toString().toStdString() + "$";
-    const std::string size = "WIDTH=" + std::to_string(window[QStringLiteral("width")].toInt()) + "\nHEIGHT=" +
-                             std::to_string(window[QStringLiteral("height")].toInt()) + "\n";
+    const std::string size = "WIDTH=" + std::to_string(window[QStringLiteral("width")].toInt()) +
+                             "\nHEIGHT=" + std::to_string(window[QStringLiteral("height")].toInt()) + "\n";
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     for (;;) {
       for (const std::string& id : m_x.FindWindows(title, pid)) {
@@ -202,11 +202,15 @@ class GuiSession : public ::testing::Test {
   // window of that class active, so that input goes to it.
   bool ActivateWindow(const std::string& window, const QString& className) const {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    auto active = [&](const QJsonObject& p) { return Window(p, className)[QStringLiteral("active")].toBool(); };
+    auto active = [&](const QJsonObject& p) {
+      return Window(p, className)[QStringLiteral("active")].toBool();
+    };
     while (std::chrono::steady_clock::now() < deadline) {
       m_x.Activate(window);
       if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
       m_x.Click(window, 4, 4);
+      if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
+      m_x.Xdotool({"windowfocus", "--sync", window});
       if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
     }
     return false;
