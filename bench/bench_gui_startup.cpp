@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   std::printf("%-40s %14.1f %16.1f\n", "Palvo (offscreen)", ms, rss / 1024.0);
   if (const char* path = std::getenv("PALVO_BENCH_TABLE"); path && *path) {
     if (FILE* table = std::fopen(path, "a")) {
-      std::fprintf(table, "bench_gui_startup\tstart to the login window\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", ms,
+      std::fprintf(table,
+                   "bench_gui_startup\tstart to the login window\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", ms,
                    rss / 1024.0, times.size());
       std::fclose(table);
     }

@@ -145,12 +145,19 @@ EOF
   exit 0
 fi
 
-# Check mode: the probe rewrites its file every 250 ms.
+# Check mode: the probe rewrites its file every 250 ms. The login window
+# shows while it logs in: a picture of it when the probe catches it.
+shots="$build/screenshots/demo"
+mkdir -p "$shots"
+rm -f "$shots/gui-demo-login.png"
 done_login=0
 for _ in $(seq 600); do
   if grep -q '"loginDone":true' "$probe" 2>/dev/null; then
     done_login=1
     break
+  fi
+  if [[ ! -e "$shots/gui-demo-login.png" ]] && grep -q '"class":"TLoginForm"' "$probe" 2>/dev/null; then
+    import -window root "$shots/gui-demo-login.png" || true
   fi
   kill -0 "$palvo_pid" 2>/dev/null || break
   sleep 0.1
@@ -161,10 +168,9 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice"
-shots="$build/screenshots/demo"
-mkdir -p "$shots"
 import -window root "$shots/gui-demo.png"
-echo "screenshot: $shots/gui-demo.png"
+echo "screenshot: $shots/gui-demo.png (the tray icon at the top right)"
+[[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

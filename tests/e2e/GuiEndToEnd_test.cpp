@@ -21,13 +21,15 @@ class GuiEndToEnd : public GuiSession {
   // The login window on its user panel, ready for input.
   static bool UserPanelShown(const QJsonObject& probe) {
     const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
-    return HasChild(login, QStringLiteral("pnlUserLogin")) && HasChild(login, QStringLiteral("edtLoginName")) &&
+    return HasChild(login, QStringLiteral("pnlUserLogin")) &&
+           HasChild(login, QStringLiteral("edtLoginName")) &&
            HasChild(login, QStringLiteral("edtPassword")) && HasChild(login, QStringLiteral("btnLogin"));
   }
   // Logged in as alice: the login window gone, the tray showing her status.
   static bool AliceLoggedIn(const QJsonObject& probe) {
     const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
-    return probe[QStringLiteral("loginDone")].toBool() && probe[QStringLiteral("myUserId")].toInteger() == kAliceId &&
+    return probe[QStringLiteral("loginDone")].toBool() &&
+           probe[QStringLiteral("myUserId")].toInteger() == kAliceId &&
            Window(probe, QStringLiteral("TLoginForm")).isEmpty() &&
            tray[QStringLiteral("list")].toString() == QStringLiteral("status") &&
            tray[QStringLiteral("index")].toInt() > 0;
@@ -39,7 +41,11 @@ class GuiEndToEnd : public GuiSession {
   }
 };
 
-TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
+// Two suites, so that each runs as a CTest test of its own.
+class GuiLogin : public GuiEndToEnd {};
+class GuiModes : public GuiEndToEnd {};
+
+TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
   QJsonObject probe = WaitProbe(UserPanelShown);
   ASSERT_TRUE(UserPanelShown(probe)) << Text(probe);
@@ -47,7 +53,7 @@ TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefuse
   const QJsonObject login = Window(probe, QStringLiteral("TLoginForm"));
   const std::string window = XWindowOf(login, palvo.Pid());
   ASSERT_FALSE(window.empty()) << Text(login);
-  ASSERT_TRUE(m_x.Activate(window));
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginForm"))) << Text(Probe());
   EXPECT_TRUE(Screenshot(window, "LoginWindow"));
 
   // A wrong password: the user panel again, with the result's text.
@@ -59,17 +65,25 @@ TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefuse
   probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
   const QJsonObject refusal = Window(probe, QStringLiteral("QMessageBox"));
   ASSERT_FALSE(refusal.isEmpty()) << Text(probe);
-  EXPECT_EQ(refusal[QStringLiteral("text")].toString(), QStringLiteral("The account or the password is wrong."))
+  EXPECT_EQ(refusal[QStringLiteral("text")].toString(),
+            QStringLiteral("The account or the password is wrong."))
       << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));
+  // Enter closes the box once it has the focus.
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Window(p, QStringLiteral("QMessageBox"))[QStringLiteral("active")].toBool();
+  });
+  ASSERT_TRUE(Window(probe, QStringLiteral("QMessageBox"))[QStringLiteral("active")].toBool()) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
   ASSERT_TRUE(Window(probe, QStringLiteral("QMessageBox")).isEmpty()) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginForm"))) << Text(Probe());
 
   // The right one, typed as a user does: account, Tab, password, Enter.
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TLoginForm")), QStringLiteral("edtLoginName"), palvo.Pid()));
   ASSERT_TRUE(m_x.Key({"ctrl+a"}));
   ASSERT_TRUE(m_x.Type("alice"));
   ASSERT_TRUE(m_x.Key({"Tab", "ctrl+a"}));
@@ -80,11 +94,18 @@ TEST_F(GuiEndToEnd, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefuse
   const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
   EXPECT_TRUE(tray[QStringLiteral("visible")].toBool()) << Text(tray);
   EXPECT_TRUE(tray[QStringLiteral("available")].toBool()) << Text(tray);
-  EXPECT_TRUE(Screenshot("root", "LoggedInTray"));
+  EXPECT_TRUE(tray[QStringLiteral("systemTray")].toBool()) << Text(tray);
+  // Her name from the directory.
+  EXPECT_TRUE(tray[QStringLiteral("hint")].toString().contains(QStringLiteral("Alice Chen"))) << Text(tray);
+  EXPECT_TRUE(Screenshot("root", "LoggedIn"));
+  // trayer's panel, holding the status icon.
+  const std::vector<std::string> panel = m_x.FindWindows("^panel$");
+  ASSERT_EQ(panel.size(), 1u);
+  EXPECT_TRUE(Screenshot(panel.front(), "LoggedInTray"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
-TEST_F(GuiEndToEnd, SeededAccountLogsInByItself) {
+TEST_F(GuiLogin, SeededAccountLogsInByItself) {
   ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
   standin::ChildProcess& palvo = StartPalvo();
   const QJsonObject probe = WaitProbe(AliceLoggedIn);
@@ -94,7 +115,7 @@ TEST_F(GuiEndToEnd, SeededAccountLogsInByItself) {
 
 // "ViewLog" makes the log file and hands its folder to the desktop's file
 // manager: without one on a session bus, to xdg-open (a stub here).
-TEST_F(GuiEndToEnd, ViewLogRevealsTheLogFolderAndExits) {
+TEST_F(GuiModes, ViewLogRevealsTheLogFolderAndExits) {
   const std::filesystem::path record = Root() / "xdg-open.args";
   {
     std::ofstream stub(Root() / "bin" / "xdg-open");
@@ -113,9 +134,9 @@ TEST_F(GuiEndToEnd, ViewLogRevealsTheLogFolderAndExits) {
 
 // The notice of a forced logout: "Log in again" starts one new program,
 // which shows the login window, and the notice's process ends with 0.
-TEST_F(GuiEndToEnd, LoginAgainNoticeStartsExactlyOneNewProgram) {
-  standin::ChildProcess& notice =
-      StartPalvo({"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
+  standin::ChildProcess& notice = StartPalvo(
+      {"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
   QJsonObject probe = WaitProbe([](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
   });
@@ -127,7 +148,7 @@ TEST_F(GuiEndToEnd, LoginAgainNoticeStartsExactlyOneNewProgram) {
   EXPECT_TRUE(Screenshot(window, "LoginAgainNotice"));
   ASSERT_EQ(OurPalvoProcesses(), std::set<pid_t>{notice.Pid()});
 
-  ASSERT_TRUE(m_x.Activate(window));
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginAgainForm"))) << Text(Probe());
   ASSERT_TRUE(ClickChild(shown, QStringLiteral("btnCancel"), notice.Pid()));
   EXPECT_EQ(WaitExit(notice), 0);
   probe = WaitProbe([&](const QJsonObject& p) {

@@ -77,8 +77,8 @@ class GuiSession : public ::testing::Test {
 
     m_server = std::make_unique<standin::StandinProcess>(
         std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media"},
-        std::vector<std::string>{"--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) +
-                                                  "/tests/demo/demo-directory.json"});
+        std::vector<std::string>{
+            "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"});
     ASSERT_TRUE(m_server->Ready());
     DriverProcess setter("gui-address", DataFolder());
     ASSERT_TRUE(setter.Started()) << setter.Transcript();
@@ -175,11 +175,45 @@ class GuiSession : public ::testing::Test {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
   }
 
-  // The X window of the process whose title is the probe window's title.
+  // The X window of the process with the probe window's title and size
+  // (the tray icon's window carries the program's name as its title too);
+  // the probe may see a window shown a moment before it is mapped. Empty
+  // when none comes within the limit.
   std::string XWindowOf(const QJsonObject& window, pid_t pid) const {
-    const std::vector<std::string> ids =
-        m_x.FindWindows("^" + window[QStringLiteral("title")].toString().toStdString() + "$", pid);
-    return ids.empty() ? std::string() : ids.front();
+    const std::string title = "^" + window[QStringLiteral("title")].toString().toStdString() + "$";
+    const std::string size = "WIDTH=" + std::to_string(window[QStringLiteral("width")].toInt()) +
+                             "\nHEIGHT=" + std::to_string(window[QStringLiteral("height")].toInt()) + "\n";
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      for (const std::string& id : m_x.FindWindows(title, pid)) {
+        std::string shape;
+        m_x.Output({"xdotool", "getwindowgeometry", "--shell", id}, &shape);
+        if ((shape + "\n").find(size) != std::string::npos) return id;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // Raises the X window and gives it the focus: asked of the window
+  // manager, then a click on the window's top strip (a window manager that
+  // has not taken a new window in yet, or keeps utility windows out of its
+  // focus list, ignores the request); true once the probe reports the
+  // window of that class active, so that input goes to it.
+  bool ActivateWindow(const std::string& window, const QString& className) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    auto active = [&](const QJsonObject& p) {
+      return Window(p, className)[QStringLiteral("active")].toBool();
+    };
+    while (std::chrono::steady_clock::now() < deadline) {
+      m_x.Activate(window);
+      if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
+      m_x.Click(window, 4, 4);
+      if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
+      m_x.Xdotool({"windowfocus", "--sync", window});
+      if (active(WaitProbe(active, std::chrono::seconds(2)))) return true;
+    }
+    return false;
   }
 
   // Clicks the middle of a named child of a probe window.

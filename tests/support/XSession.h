@@ -14,8 +14,9 @@
 // StartTray (trayer, a system tray), each ready when it owns its X
 // selection ("WM_S0", "_NET_SYSTEM_TRAY_S0"), which the small program
 // palvo-xselection tells; both end before the server.
-// Input goes through xdotool (Xdotool, Type, Key), pictures through
-// ImageMagick's import (Screenshot).
+// Input goes through xdotool (Xdotool, Type, Key, Click, Activate; windows
+// found with FindWindows), pictures through ImageMagick's import
+// (Screenshot).
 //
 // The process that starts a session owns it; not thread-safe.
 

@@ -3,9 +3,10 @@
 // files and, in English, it shows no Han character; a control added without
 // language entries is found by both checks.
 
+#include "GuiWindowCheck.h"
+
 #include <QPushButton>
 
-#include "GuiWindowCheck.h"
 #include "TestSupport.h"
 #include "quarv/InputQueryFrm.h"
 

@@ -52,16 +52,16 @@ QJsonObject WindowJson(QWidget* window) {
   }
   const QRect frame = window->geometry();
   QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
-          {QStringLiteral("objectName"), window->objectName()},
-          {QStringLiteral("title"), window->windowTitle()},
-          {QStringLiteral("x"), frame.x()},
-          {QStringLiteral("y"), frame.y()},
-          {QStringLiteral("width"), frame.width()},
-          {QStringLiteral("height"), frame.height()},
-          {QStringLiteral("active"), window->isActiveWindow()},
-          {QStringLiteral("children"), children},
-          {QStringLiteral("rects"), rects},
-          {QStringLiteral("lists"), lists}};
+                   {QStringLiteral("objectName"), window->objectName()},
+                   {QStringLiteral("title"), window->windowTitle()},
+                   {QStringLiteral("x"), frame.x()},
+                   {QStringLiteral("y"), frame.y()},
+                   {QStringLiteral("width"), frame.width()},
+                   {QStringLiteral("height"), frame.height()},
+                   {QStringLiteral("active"), window->isActiveWindow()},
+                   {QStringLiteral("children"), children},
+                   {QStringLiteral("rects"), rects},
+                   {QStringLiteral("lists"), lists}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
   return json;
