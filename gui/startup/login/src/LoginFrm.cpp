@@ -1082,9 +1082,16 @@ void TLoginForm::WndMessage(TWindowMessageEvent& message) {
 
 void TLoginForm::WMAfterShow() {
   TBaseForm::WMAfterShow();
-  // The tray brings the window back; without a tray it keeps its taskbar entry.
-  if (QSystemTrayIcon::isSystemTrayAvailable()) TQuarvWinfn::HideTaskbarButton(this);
   edtPassword->update();
+}
+
+void TLoginForm::setVisible(bool visible) {
+  // The tray brings the window back; without a tray it keeps its taskbar
+  // entry. Set before the window maps: changing it on a shown window makes a
+  // new native window, which loses the activation and the focus.
+  if (visible && !isVisible() && !windowFlags().testFlag(Qt::Tool) && QSystemTrayIcon::isSystemTrayAvailable())
+    TQuarvWinfn::HideTaskbarButton(this);
+  TBaseForm::setVisible(visible);
 }
 
 void TLoginForm::DoShow() {

@@ -224,6 +224,7 @@ class TLoginForm : public TBaseForm {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void setVisible(bool visible) override;
 
  private:
   enum class TPanel { User, Guest, Register, Logining };
