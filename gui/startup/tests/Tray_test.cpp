@@ -57,17 +57,9 @@ class TMessageCounter : public QWidget {
 
 class TrayTest : public AppCoreTest {
  protected:
-  static testrec::RecorderLog& Recorder() {
-    static testrec::RecorderLog log("");
-    return log;
-  }
-  static void SetUpTestSuite() {
-    static bool set = false;
-    if (set) return;
-    set = true;
-    // Before the facade starts: Babbro records every request.
-    Recorder() = guicore::SetRecorder("Babbro", guicore::RequestIds());
-  }
+  static testrec::RecorderLog& Recorder() { return guicore::RecorderOnce("Babbro", guicore::RequestIds()); }
+  // Before the facade starts: Babbro records every request.
+  static void SetUpTestSuite() { Recorder(); }
 
   void SetUp() override {
     AppCoreTest::SetUp();

@@ -65,6 +65,15 @@ inline testrec::RecorderLog SetRecorder(const std::string& copy, const std::stri
   return testrec::RecorderLog(file);
 }
 
+// The reader of a recorder copy whose ids are set at the first call: call it
+// once before the facade starts (in a suite's SetUpTestSuite), then anywhere.
+inline testrec::RecorderLog& RecorderOnce(const std::string& copy, const std::string& ids) {
+  static std::map<std::string, testrec::RecorderLog> logs;
+  auto it = logs.find(copy);
+  if (it == logs.end()) it = logs.emplace(copy, SetRecorder(copy, ids)).first;
+  return it->second;
+}
+
 // The core's send export (the folder's copy, loaded by the facade).
 inline decltype(&SendCoreMessage) CoreSend() {
   void* core = dlopen((FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);

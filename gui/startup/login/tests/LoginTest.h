@@ -40,17 +40,9 @@ namespace msg = hubrix::msg;
 
 class LoginTest : public AppCoreTest {
  protected:
-  static testrec::RecorderLog& Parlix() {
-    static testrec::RecorderLog log("");
-    return log;
-  }
-  static void SetUpTestSuite() {
-    static bool set = false;
-    if (set) return;
-    set = true;
-    // Before the facade starts.
-    Parlix() = guicore::SetRecorder("Parlix", "ImLogin=ssiisi;ImCreateValidateCode=s;ImRegisterPhoneUser=si");
-  }
+  static testrec::RecorderLog& Parlix() { return guicore::RecorderOnce("Parlix", "ImLogin=ssiisi;ImCreateValidateCode=s;ImRegisterPhoneUser=si"); }
+  // Before the facade starts.
+  static void SetUpTestSuite() { Parlix(); }
 
   void SetUp() override {
     AppCoreTest::SetUp();
