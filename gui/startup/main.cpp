@@ -13,6 +13,7 @@
 
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMWindows.h"
 #include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   if (quarv::TParseParams::Run()) return 0;
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());
+  quarv::RegisterIMWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
 

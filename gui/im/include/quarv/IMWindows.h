@@ -1,0 +1,22 @@
+#pragma once
+
+// Fills the window openers registry with the windows of the IM main window
+// area: the main window itself, the reminder queue and its notices, and the
+// update windows. The program calls it once, before the hidden main form is
+// created.
+//
+// GUI thread only.
+
+namespace quarv {
+
+class TFormOpeners;
+class TGuiServices;
+
+void RegisterIMWindows(TGuiServices& services);
+
+// Each area's own part of the registration.
+void RegisterIMMainWindow(TGuiServices& services);
+void RegisterReminderWindows(TGuiServices& services);
+void RegisterUpdateWindows(TGuiServices& services);
+
+}  // namespace quarv

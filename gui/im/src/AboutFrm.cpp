@@ -1,0 +1,7 @@
+#include "quarv/AboutFrm.h"
+
+namespace quarv {
+
+void TAboutForm::Execute(QWidget*) {}
+
+}  // namespace quarv

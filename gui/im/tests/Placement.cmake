@@ -1,0 +1,1 @@
+# Tests: see the include in CMakeLists.txt.
