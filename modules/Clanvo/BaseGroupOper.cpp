@@ -534,13 +534,14 @@ void CBaseGroupOper::SendGroupEnvelope(const MGroupOperMessage& operation, std::
 
 bool CBaseGroupOper::SessionOpen() {
   CMutexProxy hold(m_MediaProxyMutex);
-  return m_bSession;
+  return m_nSessionUserID != 0;
 }
 
 void CBaseGroupOper::onLoginSuccess() {
   {
+    // The login data is stored by now; a login without a user opens nothing.
     CMutexProxy hold(m_MediaProxyMutex);
-    m_bSession = true;
+    m_nSessionUserID = GetUserID();
   }
   CMediaController::onLoginSuccess();
 }
@@ -551,7 +552,7 @@ void CBaseGroupOper::onSignalDisConnect() {
     // Closed before the channels: an open or reconnect that takes the lock
     // after this finds the session gone.
     CMutexProxy hold(m_MediaProxyMutex);
-    m_bSession = false;
+    m_nSessionUserID = 0;
   }
   CloseAllMediaChannels();
 }
@@ -565,7 +566,7 @@ void CBaseGroupOper::CreateGroupChannel(const std::vector<std::string>& mediaIds
   GetMediaServerAddrAndType(GetMediaType(), ip, port, ioType);
   if (ip.empty() || port == 0) return;
   CMutexProxy hold(m_MediaProxyMutex);
-  if (!m_bSession) {
+  if (m_nSessionUserID == 0) {
     PALVO_LOG(3, "CClanvo::CreateGroupChannel outside a login session: no channel");
     return;
   }
@@ -616,12 +617,14 @@ bool CBaseGroupOper::HasChannel(const std::string& mediaId) {
   return FindProxyOfMediaID(mediaId) != nullptr;
 }
 
+// Both run under the media-map lock: the user of the session that the
+// channel belongs to, also when the login data was cleared meanwhile.
 void CBaseGroupOper::vGetConnectData(const std::string& sMediaID, std::string& out) {
-  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_APPLY, GetUserID(), sMediaID));
+  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_APPLY, m_nSessionUserID, sMediaID));
 }
 
 void CBaseGroupOper::vGetReleaseData(const std::string& sMediaID, std::string& out) {
-  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_RELEASE, GetUserID(), sMediaID));
+  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_RELEASE, m_nSessionUserID, sMediaID));
 }
 
 void CBaseGroupOper::reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) {
@@ -629,8 +632,10 @@ void CBaseGroupOper::reCreateMediaChannel(const std::string& sMediaID, const std
   PALVO_LOG_DETAIL("CClanvo::reCreateMediaChannel sMediaID = %s sIP = %s nPort = %d", sMediaID.c_str(),
                    sIP.c_str(), nPort);
   CMutexProxy hold(m_MediaProxyMutex);
-  // A drop that races with the signalling disconnect reopens nothing.
-  if (!m_bSession) return;
+  // A drop that races with the signalling disconnect reopens nothing: the
+  // login data is cleared before onSignalDisConnect ends the session, so a
+  // session whose login is gone is over too.
+  if (m_nSessionUserID == 0 || GetUserID() != m_nSessionUserID) return;
   createMediaChannel(sMediaID, sIP, nPort);
 }
 

@@ -14,6 +14,9 @@
 // closes the session under that lock before it closes the channels, so no
 // reconnect or late answer that races with the disconnect can leave a
 // channel open: after a drop the next login's group list opens them again.
+// The session keeps its user: every apply and release names it, and a
+// re-open is dropped once the login data no longer names it (a disconnect
+// clears that data just before the session closes).
 //
 // What a received record may do (records are relayed between clients):
 // a peer's forwarded record (109) is acted on only when it is addressed to
@@ -27,7 +30,7 @@
 //           heartbeat ticks (185, 186) and the CGlobalController hooks;
 //   the DB relay's receiving thread: OnDBAnswer (190) and what it calls;
 //   the network library's I/O threads: the CMediaController hooks.
-// Shared between them: the media map and m_bSession under the media-map
+// Shared between them: the media map and the session under the media-map
 // lock (m_MediaProxyMutex); the login data through CGlobalController's
 // getters. 103, 108, 113, 187, 188 and 189 (file requests) are sent
 // synchronously on the calling thread; everything else is posted.
@@ -174,8 +177,10 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   void SendRecord(std::int64_t groupId, const google::protobuf::Message& record);
   void LogDropped(const char* what);
 
-  // The login session; under m_MediaProxyMutex.
-  bool m_bSession = false;
+  // The user of the login session, 0 outside one; under m_MediaProxyMutex.
+  // Channel applies and releases carry it, never the login data of the
+  // moment, which a disconnect clears before the session closes.
+  std::int64_t m_nSessionUserID = 0;
   std::atomic<bool> m_bStopped{false};
   bool m_bHeartBeatRegistered = false;
   palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};
