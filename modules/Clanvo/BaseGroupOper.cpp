@@ -553,6 +553,7 @@ void CBaseGroupOper::onSignalDisConnect() {
     // after this finds the session gone.
     CMutexProxy hold(m_MediaProxyMutex);
     m_nSessionUserID = 0;
+    m_waitingIds.clear();
   }
   CloseAllMediaChannels();
 }
@@ -560,17 +561,30 @@ void CBaseGroupOper::onSignalDisConnect() {
 void CBaseGroupOper::CreateGroupChannel(const std::vector<std::string>& mediaIds) {
   PALVO_LOG_DETAIL("CClanvo::CreateGroupChannel mMediaIDVec.size() = %d", static_cast<int>(mediaIds.size()));
   if (m_bStopped || mediaIds.empty()) return;
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    if (m_nSessionUserID == 0) {
+      PALVO_LOG(3, "CClanvo::CreateGroupChannel outside a login session: no channel");
+      return;
+    }
+    // Noted before the address is read: a configuration stored after that
+    // read finds them in onGetMediaConfig.
+    m_waitingIds.insert(mediaIds.begin(), mediaIds.end());
+  }
+  OpenWaitingChannels();
+}
+
+void CBaseGroupOper::OpenWaitingChannels() {
+  if (m_bStopped) return;
   std::string ip;
   int port = 0;
   int ioType = kIOServiceTCP;
   GetMediaServerAddrAndType(GetMediaType(), ip, port, ioType);
   if (ip.empty() || port == 0) return;
   CMutexProxy hold(m_MediaProxyMutex);
-  if (m_nSessionUserID == 0) {
-    PALVO_LOG(3, "CClanvo::CreateGroupChannel outside a login session: no channel");
-    return;
-  }
-  for (const std::string& id : mediaIds) createMediaChannel(id, ip, port, true, false, ioType);
+  if (m_nSessionUserID == 0) return;
+  for (const std::string& id : m_waitingIds) createMediaChannel(id, ip, port, true, false, ioType);
+  m_waitingIds.clear();
 }
 
 void CBaseGroupOper::CreateGroupChannel(std::int64_t nGroupID) {
@@ -591,6 +605,10 @@ void CBaseGroupOper::OpenChatChannel(std::int64_t nGroupID) {
 
 void CBaseGroupOper::CloseGroupChannel(std::int64_t nGroupID) {
   const std::string id = Int64ToString(nGroupID);
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    m_waitingIds.erase(id);
+  }
   closeMediaChannel(id);
   ParamXml close;
   close.AddString(id);

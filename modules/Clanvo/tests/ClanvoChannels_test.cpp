@@ -100,6 +100,23 @@ TEST_F(ClanvoChannels, ADropClosesChannelsUntilTheNextLoginsGroupList) {
   EXPECT_EQ(server.Connections("media").size(), 3u);
 }
 
+// The group lists can come before the media configuration (they arrive on
+// another connection): the session's channels open once it has come; those
+// of a session that ended meanwhile do not.
+TEST_F(ClanvoChannels, ChannelsListedBeforeTheConfigurationOpenWhenItComes) {
+  Client bob{kBob};
+  CBaseGroupOper& crowds = bob.Oper(3);
+  bob.LogIn();
+  bob.Answer(GroupList(3, {600}));
+  bob.Disconnect();
+  bob.LogIn();
+  bob.Answer(GroupList(3, {601}));
+  EXPECT_FALSE(crowds.HasChannel("601"));
+  bob.Configure({{9, server.Port("media")}});
+  ASSERT_TRUE(WaitOpen({{"601"}}));
+  EXPECT_FALSE(crowds.HasChannel("600"));
+}
+
 // A crowd object that runs a step at the signalling drop, after the login
 // data is cleared and before the object closes its session: where a
 // reconnect on an I/O thread (a server close) can land.
