@@ -534,13 +534,14 @@ void CBaseGroupOper::SendGroupEnvelope(const MGroupOperMessage& operation, std::
 
 bool CBaseGroupOper::SessionOpen() {
   CMutexProxy hold(m_MediaProxyMutex);
-  return m_bSession;
+  return m_nSessionUserID != 0;
 }
 
 void CBaseGroupOper::onLoginSuccess() {
   {
+    // The login data is stored by now; a login without a user opens nothing.
     CMutexProxy hold(m_MediaProxyMutex);
-    m_bSession = true;
+    m_nSessionUserID = GetUserID();
   }
   CMediaController::onLoginSuccess();
 }
@@ -551,7 +552,8 @@ void CBaseGroupOper::onSignalDisConnect() {
     // Closed before the channels: an open or reconnect that takes the lock
     // after this finds the session gone.
     CMutexProxy hold(m_MediaProxyMutex);
-    m_bSession = false;
+    m_nSessionUserID = 0;
+    m_waitingIds.clear();
   }
   CloseAllMediaChannels();
 }
@@ -559,17 +561,30 @@ void CBaseGroupOper::onSignalDisConnect() {
 void CBaseGroupOper::CreateGroupChannel(const std::vector<std::string>& mediaIds) {
   PALVO_LOG_DETAIL("CClanvo::CreateGroupChannel mMediaIDVec.size() = %d", static_cast<int>(mediaIds.size()));
   if (m_bStopped || mediaIds.empty()) return;
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    if (m_nSessionUserID == 0) {
+      PALVO_LOG(3, "CClanvo::CreateGroupChannel outside a login session: no channel");
+      return;
+    }
+    // Noted before the address is read: a configuration stored after that
+    // read finds them in onGetMediaConfig.
+    m_waitingIds.insert(mediaIds.begin(), mediaIds.end());
+  }
+  OpenWaitingChannels();
+}
+
+void CBaseGroupOper::OpenWaitingChannels() {
+  if (m_bStopped) return;
   std::string ip;
   int port = 0;
   int ioType = kIOServiceTCP;
   GetMediaServerAddrAndType(GetMediaType(), ip, port, ioType);
   if (ip.empty() || port == 0) return;
   CMutexProxy hold(m_MediaProxyMutex);
-  if (!m_bSession) {
-    PALVO_LOG(3, "CClanvo::CreateGroupChannel outside a login session: no channel");
-    return;
-  }
-  for (const std::string& id : mediaIds) createMediaChannel(id, ip, port, true, false, ioType);
+  if (m_nSessionUserID == 0) return;
+  for (const std::string& id : m_waitingIds) createMediaChannel(id, ip, port, true, false, ioType);
+  m_waitingIds.clear();
 }
 
 void CBaseGroupOper::CreateGroupChannel(std::int64_t nGroupID) {
@@ -590,6 +605,10 @@ void CBaseGroupOper::OpenChatChannel(std::int64_t nGroupID) {
 
 void CBaseGroupOper::CloseGroupChannel(std::int64_t nGroupID) {
   const std::string id = Int64ToString(nGroupID);
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    m_waitingIds.erase(id);
+  }
   closeMediaChannel(id);
   ParamXml close;
   close.AddString(id);
@@ -616,12 +635,14 @@ bool CBaseGroupOper::HasChannel(const std::string& mediaId) {
   return FindProxyOfMediaID(mediaId) != nullptr;
 }
 
+// Both run under the media-map lock: the user of the session that the
+// channel belongs to, also when the login data was cleared meanwhile.
 void CBaseGroupOper::vGetConnectData(const std::string& sMediaID, std::string& out) {
-  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_APPLY, GetUserID(), sMediaID));
+  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_APPLY, m_nSessionUserID, sMediaID));
 }
 
 void CBaseGroupOper::vGetReleaseData(const std::string& sMediaID, std::string& out) {
-  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_RELEASE, GetUserID(), sMediaID));
+  out = palvo::proto::SerializePartial(clanvo::RouteRecord(EROUTERTYPE_RELEASE, m_nSessionUserID, sMediaID));
 }
 
 void CBaseGroupOper::reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) {
@@ -629,8 +650,10 @@ void CBaseGroupOper::reCreateMediaChannel(const std::string& sMediaID, const std
   PALVO_LOG_DETAIL("CClanvo::reCreateMediaChannel sMediaID = %s sIP = %s nPort = %d", sMediaID.c_str(),
                    sIP.c_str(), nPort);
   CMutexProxy hold(m_MediaProxyMutex);
-  // A drop that races with the signalling disconnect reopens nothing.
-  if (!m_bSession) return;
+  // A drop that races with the signalling disconnect reopens nothing: the
+  // login data is cleared before onSignalDisConnect ends the session, so a
+  // session whose login is gone is over too.
+  if (m_nSessionUserID == 0 || GetUserID() != m_nSessionUserID) return;
   createMediaChannel(sMediaID, sIP, nPort);
 }
 

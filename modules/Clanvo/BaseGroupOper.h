@@ -14,6 +14,10 @@
 // closes the session under that lock before it closes the channels, so no
 // reconnect or late answer that races with the disconnect can leave a
 // channel open: after a drop the next login's group list opens them again.
+// The session keeps its user: every apply and release names it, and a
+// re-open is dropped once the login data no longer names it (a disconnect
+// clears that data just before the session closes). A channel asked for
+// before the media configuration has come opens when it comes.
 //
 // What a received record may do (records are relayed between clients):
 // a peer's forwarded record (109) is acted on only when it is addressed to
@@ -27,7 +31,7 @@
 //           heartbeat ticks (185, 186) and the CGlobalController hooks;
 //   the DB relay's receiving thread: OnDBAnswer (190) and what it calls;
 //   the network library's I/O threads: the CMediaController hooks.
-// Shared between them: the media map and m_bSession under the media-map
+// Shared between them: the media map and the session under the media-map
 // lock (m_MediaProxyMutex); the login data through CGlobalController's
 // getters. 103, 108, 113, 187, 188 and 189 (file requests) are sent
 // synchronously on the calling thread; everything else is posted.
@@ -36,6 +40,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,7 +115,8 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   // CGlobalController hooks (pool 0); onLoginSuccess is CMediaController's too.
   void onLoginSuccess() override;
   void onSignalDisConnect() override;
-  void onGetMediaConfig() override {}
+  // Opens the channels that waited for the media server's address.
+  void onGetMediaConfig() override { OpenWaitingChannels(); }
 
   // CMediaController hooks.
   void vGetConnectData(const std::string& sMediaID, std::string& out) override;
@@ -173,9 +179,17 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   // Sends the record on its group's channel (a logged line without one).
   void SendRecord(std::int64_t groupId, const google::protobuf::Message& record);
   void LogDropped(const char* what);
+  void OpenWaitingChannels();
 
-  // The login session; under m_MediaProxyMutex.
-  bool m_bSession = false;
+  // The user of the login session, 0 outside one; under m_MediaProxyMutex.
+  // Channel applies and releases carry it, never the login data of the
+  // moment, which a disconnect clears before the session closes.
+  std::int64_t m_nSessionUserID = 0;
+  // Channels of the session asked for while this object had no address of
+  // the group media server: its own copy of the configuration can come
+  // after the group lists, which arrive on the DB relay's thread. Under
+  // m_MediaProxyMutex.
+  std::set<std::string> m_waitingIds;
   std::atomic<bool> m_bStopped{false};
   bool m_bHeartBeatRegistered = false;
   palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};

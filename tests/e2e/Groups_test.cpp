@@ -454,6 +454,12 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
   }
   EXPECT_EQ(Count(*carol, "cb Group.OnGroupUserInvite 21011 "), carolInvites + 2);
   // Only the twins' relays reached the database: alice's one acceptance, bob's one application.
+  // A relay goes out after its event, on another connection: waited for. A
+  // forged one would have gone out before its twin's.
+  EXPECT_TRUE(server.WaitConnections("db", [&](const auto&) {
+    return DbRecords(kAlice, EGROUPMANAGERTYPE_ACCEPTINVITE) >= 1 &&
+           DbRecords(kBob, EGROUPMANAGERTYPE_ACCEPTAPPLY) >= 1;
+  }));
   EXPECT_EQ(DbRecords(kAlice, EGROUPMANAGERTYPE_ACCEPTINVITE), 1);
   EXPECT_EQ(DbRecords(kBob, EGROUPMANAGERTYPE_ACCEPTAPPLY), 1);
   EXPECT_EQ(DbRecords(kCarol, EGROUPMANAGERTYPE_INVITE), 0);

@@ -158,12 +158,19 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
       {EGETGROUPMEMBEROPERTYPE_END, 0, 0}};
   EXPECT_EQ(requests, expected);
 
-  // One status channel per listed user and the own one, all on one connection.
-  const auto channels = server.Connections("imstatus");
-  ASSERT_EQ(channels.size(), 1u);
-  const auto ids = server.MediaIds(channels[0].id);
-  EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()),
-            (std::set<std::string>{kAliceId, kBobId, "5000000103", "5000000104"}));
+  // One status channel per listed user and the own one, all on one
+  // connection. The own status report is the client's, not the server's
+  // answer: the applies are waited for.
+  const std::set<std::string> watched{kAliceId, kBobId, "5000000103", "5000000104"};
+  std::set<std::string> ids;
+  server.WaitConnections("imstatus", [&](const auto& channels) {
+    if (channels.size() != 1) return false;
+    const auto applied = server.MediaIds(channels[0].id);
+    ids = std::set<std::string>(applied.begin(), applied.end());
+    return ids == watched;
+  });
+  EXPECT_EQ(server.Connections("imstatus").size(), 1u);
+  EXPECT_EQ(ids, watched);
   EXPECT_TRUE(alice->Quit());
 }
 

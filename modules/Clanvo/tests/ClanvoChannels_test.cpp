@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ClanvoTestSupport.h"
+#include "CrowdGroupOper.h"
 #include "MediaRoleIds.h"
 #include "StandinClient.h"
 
@@ -96,6 +98,63 @@ TEST_F(ClanvoChannels, ADropClosesChannelsUntilTheNextLoginsGroupList) {
   alice.Answer(GroupList(3, {601}));
   ASSERT_TRUE(WaitOpen({{"601"}}));
   EXPECT_EQ(server.Connections("media").size(), 3u);
+}
+
+// The group lists can come before the media configuration (they arrive on
+// another connection): the session's channels open once it has come; those
+// of a session that ended meanwhile do not.
+TEST_F(ClanvoChannels, ChannelsListedBeforeTheConfigurationOpenWhenItComes) {
+  Client bob{kBob};
+  CBaseGroupOper& crowds = bob.Oper(3);
+  bob.LogIn();
+  bob.Answer(GroupList(3, {600}));
+  bob.Disconnect();
+  bob.LogIn();
+  bob.Answer(GroupList(3, {601}));
+  EXPECT_FALSE(crowds.HasChannel("601"));
+  bob.Configure({{9, server.Port("media")}});
+  ASSERT_TRUE(WaitOpen({{"601"}}));
+  EXPECT_FALSE(crowds.HasChannel("600"));
+}
+
+// A crowd object that runs a step at the signalling drop, after the login
+// data is cleared and before the object closes its session: where a
+// reconnect on an I/O thread (a server close) can land.
+class CrowdsAtTheDrop : public CCrowdGroupOper {
+ public:
+  using CCrowdGroupOper::CCrowdGroupOper;
+  ~CrowdsAtTheDrop() override { Shutdown(); }
+  void onSignalDisConnect() override {
+    if (atDrop) atDrop();
+    CCrowdGroupOper::onSignalDisConnect();
+  }
+  std::function<void()> atDrop;
+};
+
+// A server close handled while the drop is under way reopens nothing, and
+// an apply built then names the session's user, never user 0.
+TEST_F(ClanvoChannels, AReopenDuringTheDropOpensNothing) {
+  CrowdsAtTheDrop crowds(&alice.bus);
+  // Its own login and configuration: it subscribed after the fixture's.
+  alice.LogIn();
+  alice.Configure({{9, server.Port("media")}});
+  crowds.CreateGroupChannel(600);
+  ASSERT_TRUE(WaitOpen({{"600"}}));
+
+  MGroupTransMessage apply;
+  bool reopened = true;
+  crowds.atDrop = [&] {
+    std::string bytes;
+    crowds.vGetConnectData("601", bytes);
+    EXPECT_TRUE(apply.ParsePartialFromString(bytes));
+    crowds.reCreateMediaChannel("601", "127.0.0.1", server.Port("media"));
+    reopened = crowds.HasChannel("601");
+  };
+  alice.Disconnect();
+  EXPECT_FALSE(reopened);
+  EXPECT_EQ(apply.mroutertablemsg().nuserid(), kAlice);
+  ASSERT_TRUE(WaitOpen({}));
+  EXPECT_EQ(server.Connections("media").size(), 1u);
 }
 
 TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
