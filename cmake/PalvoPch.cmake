@@ -10,10 +10,11 @@
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
-#   qt             Qt Widgets libraries of hidden visibility that compile
-#                  with QT_NO_CAST_FROM_ASCII, as the GUI libraries do: one
-#                  header for all, so that a library of a few units gains
-#                  too (the Qt headers are a fifth of such a unit under the
+#   qt             Qt Widgets libraries that export everything (default
+#                  visibility, inline functions too) and compile with
+#                  QT_NO_CAST_FROM_ASCII, as the GUI libraries do: one header
+#                  for all, so that a library of a few units gains too (the
+#                  Qt headers are a fifth of such a unit under the
 #                  sanitizers)
 #   Other Qt libraries and the asio layer (PalvoNetio) precompile their own
 #   without unity builds. With unity builds such a Qt library precompiles
@@ -199,6 +200,7 @@ function(palvo_precompile_headers)
       HEADERS ${_palvo_pch_qt}
       LIBS Qt6::Widgets)
     target_compile_definitions(PalvoPch_qt PRIVATE QT_NO_CAST_FROM_ASCII)
+    set_target_properties(PalvoPch_qt PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   endif()
 
   foreach(target IN LISTS targets)
@@ -210,6 +212,7 @@ function(palvo_precompile_headers)
     get_target_property(mark ${target} PALVO_PCH)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
     _palvo_has_cxx_sources(has_cxx ${target})
     if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
@@ -235,7 +238,7 @@ function(palvo_precompile_headers)
       endif()
     elseif(type STREQUAL "EXECUTABLE")
       # A program's own main unit: nothing to share.
-    elseif(widgets AND visibility STREQUAL "hidden"
+    elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
            AND "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
       target_precompile_headers(${target} REUSE_FROM PalvoPch_qt)
     elseif(qt)
