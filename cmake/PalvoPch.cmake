@@ -10,12 +10,17 @@
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
-#   Qt libraries and the asio layer (PalvoNetio) precompile their own
-#   without unity builds. With unity builds a Qt library precompiles its own
-#   only when it compiles at least PALVO_PCH_QT_MIN_UNITS units (batches,
-#   units kept out of the batches, the moc unit): building the header costs
-#   about as much as five units save (the Qt headers are a fifth of such a
-#   unit under the sanitizers), so a small library is faster without.
+#   qt             Qt Widgets libraries that export everything (default
+#                  visibility, inline functions too) and compile with
+#                  QT_NO_CAST_FROM_ASCII, as the GUI libraries do: one header
+#                  for all, so that a library of a few units gains too (the
+#                  Qt headers are a fifth of such a unit under the
+#                  sanitizers)
+#   Other Qt libraries and the asio layer (PalvoNetio) precompile their own
+#   without unity builds. With unity builds such a Qt library precompiles
+#   its own only when it compiles at least PALVO_PCH_QT_MIN_UNITS units
+#   (batches, units kept out of the batches, the moc unit): building the
+#   header costs about as much as five units save.
 # A precompiled header only pays where its units would include the headers
 # anyway: GCC still instantiates everything a header pulls in, so a unit that
 # never needed the protocol classes gets slower with them (a few seconds
@@ -48,6 +53,9 @@ function(_palvo_compiled_units out target)
   get_target_property(unity ${target} UNITY_BUILD)
   get_target_property(batch ${target} UNITY_BUILD_BATCH_SIZE)
   get_target_property(automoc ${target} AUTOMOC)
+  if(NOT batch)
+    set(batch ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  endif()
   if(NOT batch)
     set(batch 8)
   endif()
@@ -85,6 +93,7 @@ endfunction()
 # the protocol classes or a "protocol" target directly.
 function(_palvo_pch_traits target)
   set(qt OFF)
+  set(widgets OFF)
   set(test OFF)
   set(protocol OFF)
   get_target_property(todo ${target} LINK_LIBRARIES)
@@ -101,6 +110,9 @@ function(_palvo_pch_traits target)
     list(APPEND seen ${item})
     if(item MATCHES "^Qt6::")
       set(qt ON)
+      if(item STREQUAL "Qt6::Widgets")
+        set(widgets ON)
+      endif()
     elseif(item MATCHES "^GTest::")
       set(test ON)
     endif()
@@ -129,6 +141,7 @@ function(_palvo_pch_traits target)
     endif()
   endwhile()
   set(qt ${qt} PARENT_SCOPE)
+  set(widgets ${widgets} PARENT_SCOPE)
   set(test ${test} PARENT_SCOPE)
   set(protocol ${protocol} PARENT_SCOPE)
 endfunction()
@@ -183,6 +196,11 @@ function(palvo_precompile_headers)
     _palvo_pch_donor(PalvoPch_test_qt exe
       HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt}
       LIBS GTest::gtest Qt6::Widgets)
+    _palvo_pch_donor(PalvoPch_qt lib
+      HEADERS ${_palvo_pch_qt}
+      LIBS Qt6::Widgets)
+    target_compile_definitions(PalvoPch_qt PRIVATE QT_NO_CAST_FROM_ASCII)
+    set_target_properties(PalvoPch_qt PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   endif()
 
   foreach(target IN LISTS targets)
@@ -193,6 +211,8 @@ function(palvo_precompile_headers)
     endif()
     get_target_property(mark ${target} PALVO_PCH)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
     _palvo_has_cxx_sources(has_cxx ${target})
     if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
@@ -218,6 +238,9 @@ function(palvo_precompile_headers)
       endif()
     elseif(type STREQUAL "EXECUTABLE")
       # A program's own main unit: nothing to share.
+    elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
+           AND "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
+      target_precompile_headers(${target} REUSE_FROM PalvoPch_qt)
     elseif(qt)
       _palvo_compiled_units(units ${target})
       if(NOT PALVO_UNITY OR units GREATER_EQUAL PALVO_PCH_QT_MIN_UNITS)

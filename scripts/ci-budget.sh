@@ -36,7 +36,13 @@ total=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", b - a }')
 tests=$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -1)
 tests=${tests:-0}
 build_s=$(awk -v t="$total" -v x="$tests" 'BEGIN { printf "%.0f", t - x }')
-steps=$(awk '!/^#/ { n++ } END { print n + 0 }' "$build/.ninja_log" 2>/dev/null || echo 0)
+# .ninja_log (v5): start ms, end ms, mtime, output, hash; one line per
+# output, so a step with several outputs (a link and its suite list, moc's
+# stamp and unit) has several lines with the same start, end and hash.
+steps_log() {
+  awk '!/^#/ && !seen[$1 " " $2 " " $5]++' "$build/.ninja_log"
+}
+steps=$(steps_log 2>/dev/null | awk 'END { print NR }' || echo 0)
 summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1 || true)
 
 # GNU time puts a line of its own first when the command failed.
@@ -48,11 +54,10 @@ echo "processor time: ${cpu:-unknown}"
 echo "compiler: $(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)"
 echo "${summary:-no test summary (see $log)}"
 
-# .ninja_log (v5): start ms, end ms, mtime, output, hash; one line per step.
 # sed, not head, takes the first lines: it reads to the end, so that sort
 # never dies of a closed pipe (pipefail would end the script there).
 slowest_steps() {
-  awk -v pat="$1" '!/^#/ && $4 ~ pat { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' "$build/.ninja_log" |
+  steps_log | awk -v pat="$1" '$4 ~ pat { printf "%8.1f s  %s\n", ($2 - $1) / 1000, $4 }' |
     sort -rn | sed -n "1,$2p"
 }
 if [[ -f $build/.ninja_log ]]; then
@@ -62,10 +67,19 @@ if [[ -f $build/.ninja_log ]]; then
   echo
   echo "slowest links:"
   slowest_steps '(\\.so|/bin/[^/.]+|/tests/[^/.]+|_test)$' 5
-  # Precompiled headers (.gch of GCC, .pch of clang) are compiling too.
-  awk '!/^#/ && $4 ~ /\.(o|gch|pch)$/ { c += $2 - $1 } !/^#/ && $4 !~ /\.(o|gch|pch)$/ { l += $2 - $1 }
-       END { printf "\nsummed step time: compiling %.0f s, other steps (links, generators) %.0f s\n", c / 1000, l / 1000 }' \
-    "$build/.ninja_log"
+  # By kind: compiling (precompiled headers, .gch of GCC and .pch of clang,
+  # among them), moc, links (a test program's link includes the listing of
+  # its suites), the rest (generators, copies, static archives).
+  steps_log | awk '
+    { t = ($2 - $1) / 1000; o = $4
+      if (o ~ /\.(o|gch|pch)$/) k = "compiling"
+      else if (o ~ /_autogen\//) k = "moc"
+      else if (o ~ /\.so$|^(bin|tests|tools)\/[^\/.]+$/) k = "links"
+      else k = "other"
+      s[k] += t; n[k]++ }
+    END { printf "\nsummed step time:"
+          for (k in s) printf " %s %.0f s (%d steps);", k, s[k], n[k]
+          printf "\n" }'
 fi
 
 # ctest prints "  N/M Test  #K: name ....   Passed   12.34 sec" per test.

@@ -6,12 +6,12 @@
 namespace {
 
 // Replacement for control bytes that XML cannot carry: U+FFFD in UTF-8.
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 // The output of each byte that does not stand for itself; empty for the rest.
 constexpr std::array<std::string_view, 256> MakeEscapeTable() {
   std::array<std::string_view, 256> table{};
-  for (int c = 0; c < 0x20; ++c) table[c] = kReplacement;
+  for (int c = 0; c < 0x20; ++c) table[c] = kReplacementUtf8;
   table['\t'] = "&#9;";
   table['\n'] = "&#10;";
   table['\r'] = "&#13;";
