@@ -7,3 +7,4 @@ target_sources(PalvoGuiIm PRIVATE
   src/AboutFrm.cpp
   src/PlacementRegister.cpp
 )
+target_link_libraries(PalvoGuiIm PUBLIC Palvo::HotKeys)
