@@ -9,3 +9,15 @@ palvo_add_test(Placement_test
   LIBS Palvo::GuiIm Palvo::TestSupport Qt6::Test)
 target_include_directories(Placement_test PRIVATE ${PROJECT_SOURCE_DIR}/gui/foundation/tests)
 add_dependencies(Placement_test palvo_data)
+
+# Offscreen: the update reminder and notes, the about box and the agreement
+# viewer, with their screenshots under <build>/screenshots/main.
+palvo_add_test(UpdateAbout_test
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/gui/foundation/tests/LeakSuppressions.cpp
+    UpdateAbout_test.cpp
+  LIBS Palvo::GuiIm Palvo::TestSupport Qt6::Test
+  ENV "PALVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/main")
+target_include_directories(UpdateAbout_test PRIVATE ${PROJECT_SOURCE_DIR}/gui/foundation/tests)
+target_compile_definitions(UpdateAbout_test PRIVATE "PALVO_EXPECTED_VERSION=\"${PALVO_VERSION_TEXT}\"")
+add_dependencies(UpdateAbout_test palvo_data)
