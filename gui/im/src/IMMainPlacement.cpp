@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "hotkeys/TaskbarHint.h"
 #include "quarv/AppInfo.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/FormOpeners.h"
@@ -168,14 +169,23 @@ void TIMMainPlacement::UpdateDockState() {
 
 void TIMMainPlacement::UpdateTaskbarHint() {
   const bool skip = TrayIconShown();
-  if (m_form->windowFlags().testFlag(Qt::Tool) == skip) return;
-  if (skip) {
-    TQuarvWinfn::HideTaskbarButton(m_form);
-  } else {
-    const bool visible = m_form->isVisible();
-    m_form->setWindowFlag(Qt::Tool, false);
-    if (visible) m_form->show();
+  QWindow* window = m_form->windowHandle();
+  if (!m_form->isVisible() || window == nullptr || !window->isVisible()) {
+    // Before the window maps: the type and the state go with the map.
+    if (m_form->windowFlags().testFlag(Qt::Tool) != skip) {
+      if (skip) {
+        TQuarvWinfn::HideTaskbarButton(m_form);
+      } else {
+        m_form->setWindowFlag(Qt::Tool, false);
+      }
+    }
+    m_form->winId();
+    palvo::hotkeys::SetSkipTaskbar(m_form->windowHandle(), skip);
+  } else if (skip != m_skipTaskbar) {
+    // A shown window keeps its native window: only the state changes.
+    palvo::hotkeys::SetSkipTaskbar(window, skip);
   }
+  m_skipTaskbar = skip;
 }
 
 void TIMMainPlacement::SetTopMostInPlace(bool topMost) {
@@ -284,6 +294,10 @@ bool TIMMainPlacement::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Leave:
       case QEvent::WindowStateChange:
         ArmAutoHide();
+        break;
+      case QEvent::Show:
+        // Sent before the window maps; hiding withdrew the old state.
+        UpdateTaskbarHint();
         break;
       case QEvent::Move:
         UpdateDockState();

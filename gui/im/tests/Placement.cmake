@@ -21,3 +21,11 @@ palvo_add_test(UpdateAbout_test
 target_include_directories(UpdateAbout_test PRIVATE ${PROJECT_SOURCE_DIR}/gui/foundation/tests)
 target_compile_definitions(UpdateAbout_test PRIVATE "PALVO_EXPECTED_VERSION=\"${PALVO_VERSION_TEXT}\"")
 add_dependencies(UpdateAbout_test palvo_data)
+
+# Under Xvfb with openbox and trayer: the taskbar hint, the slide at the top
+# edge, the hot keys pressed with xdotool and held by another X client (the
+# program sets the xcb platform itself before its application starts).
+palvo_add_test(PlacementX11_test
+  SOURCES PlacementX11_test.cpp
+  LIBS Palvo::GuiIm Palvo::TestSupport Palvo::GrabKeyClient Qt6::Test)
+add_dependencies(PlacementX11_test palvo_data palvo-xselection palvo-grabkey)

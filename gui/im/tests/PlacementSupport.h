@@ -42,7 +42,8 @@ class TTestPlacement : public TIMMainPlacement {
 
   // Empty: the real pointer.
   std::optional<QPoint> cursor;
-  bool trayIconShown = true;
+  // Empty: whether the desktop has a tray.
+  std::optional<bool> trayIconShown = true;
   bool placesOwnWindows = true;
   TMessageCounter tray;
   TIMMainFormInfo formInfo;
@@ -50,7 +51,9 @@ class TTestPlacement : public TIMMainPlacement {
 
  protected:
   QPoint CursorPos() const override { return cursor ? *cursor : TIMMainPlacement::CursorPos(); }
-  bool TrayIconShown() const override { return trayIconShown; }
+  bool TrayIconShown() const override {
+    return trayIconShown ? *trayIconShown : TIMMainPlacement::TrayIconShown();
+  }
   bool PlacesOwnWindows() const override { return placesOwnWindows; }
   QObject* TrayTarget() const override { return const_cast<TMessageCounter*>(&tray); }
   TIMMainFormInfo& FormInfo() override { return formInfo; }

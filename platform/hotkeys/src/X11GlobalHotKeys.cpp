@@ -21,7 +21,8 @@ constexpr uint16_t kUsedMask = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_M
 }  // namespace
 
 std::unique_ptr<X11GlobalHotKeys> X11GlobalHotKeys::Create() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (connection == nullptr) return nullptr;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

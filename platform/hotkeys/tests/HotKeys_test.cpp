@@ -61,10 +61,27 @@ TEST(FakeHotKeys, TakenKeysFailAndPressesReachTheirId) {
   EXPECT_FALSE(keys.Register(1, pick));
 }
 
+// The X server for the whole program; at its end the application leaves
+// the display before the server stops.
+class XServer : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete QCoreApplication::instance();
+    session.reset();
+  }
+  std::unique_ptr<palvotest::XSession> session;
+};
+
 class HotKeysX11 : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static palvotest::XSession* session = new palvotest::XSession(320, 240);
+    static XServer* server = nullptr;
+    if (server == nullptr) {
+      server = new XServer;
+      ::testing::AddGlobalTestEnvironment(server);
+      server->session = std::make_unique<palvotest::XSession>(320, 240);
+    }
+    palvotest::XSession* session = server->session.get();
     ASSERT_TRUE(session->Ready()) << session->Error();
     s_session = session;
     setenv("DISPLAY", session->Display().c_str(), 1);

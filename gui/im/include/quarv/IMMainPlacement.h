@@ -150,6 +150,8 @@ class TIMMainPlacement : public QObject {
   // Defaults while no user is logged in.
   std::unique_ptr<TIMMainFormInfo> m_defaultFormInfo;
   std::unique_ptr<TSysHotkeyInfo> m_defaultHotkeyInfo;
+  // The skip-taskbar state last given to the shown window.
+  bool m_skipTaskbar = false;
   bool m_docked = false;
   bool m_hiddenAtEdge = false;
   bool m_sliding = false;
