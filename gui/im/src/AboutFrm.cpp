@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QPixmap>
 #include <QPointer>
-#include <QUrl>
 
 #include "LinkLabel.h"
 #include "quarv/PalvoConsts.h"
@@ -100,13 +99,8 @@ void TAboutForm::ShowTexts() {
 }
 
 bool TAboutForm::UrlClick() {
-  const QUrl url(lblUrl->text().trimmed(), QUrl::StrictMode);
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || url.host().isEmpty() ||
-      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-    return false;
-  TQuarvWinfn::OpenUrl(url.toString(QUrl::FullyEncoded));
-  return true;
+  // The shell's rule opens web and mail addresses only.
+  return TQuarvWinfn::OpenUrl(lblUrl->text().trimmed()) == kShellOk;
 }
 
 void TAboutForm::LicenseClick() { TLicenseForm::Execute(this); }

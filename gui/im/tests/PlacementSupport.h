@@ -10,11 +10,11 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPoint>
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "MessageCounter.h"
 #include "quarv/BaseFrm.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/IMMainPlacement.h"
@@ -22,18 +22,7 @@
 
 namespace quarv::placementtest {
 
-// Counts the window messages it gets (the hidden main form's part).
-class TMessageCounter : public QObject {
- public:
-  int Count(int message) const { return static_cast<int>(std::count(seen.begin(), seen.end(), message)); }
-  std::vector<int> seen;
-
- protected:
-  bool event(QEvent* e) override {
-    if (auto* message = TWindowMessageEvent::From(e)) seen.push_back(message->Message());
-    return QObject::event(e);
-  }
-};
+using palvotest::TMessageCounter;
 
 class TTestPlacement : public TIMMainPlacement {
  public:

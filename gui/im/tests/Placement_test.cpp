@@ -263,7 +263,7 @@ TEST_F(PlacementTest, HotKeyConflictShowsOncePerKeyPair) {
   EXPECT_EQ(conflicts.size(), 2);
 }
 
-TEST_F(PlacementTest, PickMessageHotKeyHidesAVisibleWindowElseTakesTheTrayPath) {
+TEST_F(PlacementTest, HotKeysHideTheWindowTakeTheTrayPathOrTakeASnapshot) {
   const QKeyCombination pick = THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+Z")))[0];
   P().hotkeyInfo.PickMsgHotkey = THotKeyMap::FromKeySequence(QKeySequence(pick));
   ShowAt(200, 100);
@@ -292,6 +292,18 @@ TEST_F(PlacementTest, PickMessageHotKeyHidesAVisibleWindowElseTakesTheTrayPath) 
   EXPECT_TRUE(m_form->isVisible());
   QCoreApplication::processEvents();
   EXPECT_EQ(P().tray.Count(TMainForm::kWmTrayClick), 2);
+
+  // The snapshot key runs the snapshot window.
+  int snapshots = 0;
+  m_openers->RunSnapshot = [&](QWidget*, QScreen*, QImage&) {
+    ++snapshots;
+    return false;
+  };
+  const QKeyCombination snapshot = THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+A")))[0];
+  P().hotkeyInfo.SnapshotHotkey = THotKeyMap::FromKeySequence(QKeySequence(snapshot));
+  P().RegisterHotKeys();
+  ASSERT_TRUE(m_keys->Press(snapshot));
+  EXPECT_TRUE(palvotest::ProcessUntil([&] { return snapshots == 1; }));
 }
 
 TEST_F(PlacementTest, ConflictTextsHaveTheirLanguageEntries) {

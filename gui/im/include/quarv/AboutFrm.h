@@ -2,7 +2,7 @@
 
 // TAboutForm: the about box. The program's title with the version it was
 // built as, the rights notice, a link to the home page (opened only when it
-// is an http or https address), the operator's copyright text when the
+// is a web address), the operator's copyright text when the
 // language folder has one ("Copyright.txt"), and a link to the agreement
 // viewer (TLicenseForm). OK closes it.
 //
@@ -36,7 +36,7 @@ class TAboutForm : public TBaseDialogForm {
   static QString VersionText();
 
   void Translate() override;
-  // Opens the home page; false when it is no http or https address.
+  // Opens the home page through the shell; false when it was refused.
   bool UrlClick();
   void LicenseClick();
 
