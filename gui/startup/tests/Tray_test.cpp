@@ -9,6 +9,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "MessageCounter.h"
 #include "quarv/AppInfo.h"
 #include "quarv/Crowd.h"
 #include "quarv/FormOpeners.h"
@@ -42,18 +43,7 @@ class TFakeReminders : public IReminderManager {
   std::vector<TRttiObject*> popped;
 };
 
-// Counts the window messages a stand-in window gets.
-class TMessageCounter : public QWidget {
- public:
-  int Count(int message) const { return static_cast<int>(std::count(seen.begin(), seen.end(), message)); }
-  std::vector<int> seen;
-
- protected:
-  bool event(QEvent* e) override {
-    if (auto* message = TWindowMessageEvent::From(e)) seen.push_back(message->Message());
-    return QWidget::event(e);
-  }
-};
+using palvotest::TMessageCounter;
 
 class TrayTest : public AppCoreTest {
  protected:
