@@ -41,9 +41,25 @@ class GuiEndToEnd : public GuiSession {
   }
 };
 
-// Two suites, so that each runs as a CTest test of its own.
+// Suites, so that each runs as a CTest test of its own.
 class GuiLogin : public GuiEndToEnd {};
 class GuiModes : public GuiEndToEnd {};
+class GuiMainWindow : public GuiEndToEnd {
+ protected:
+  // The IM main window with alice's name.
+  static bool MainWindowShown(const QJsonObject& probe) {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
+           QStringLiteral("Alice Chen");
+  }
+  // alice's seeded account logs in by itself and her main window shows.
+  standin::ChildProcess& StartAlice(QJsonObject& probe) {
+    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+    standin::ChildProcess& palvo = StartPalvo();
+    probe = WaitProbe(MainWindowShown);
+    return palvo;
+  }
+};
 
 TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
@@ -158,6 +174,32 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   const std::set<pid_t> programs = OurPalvoProcesses();
   ASSERT_EQ(programs.size(), 1u);
   EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
+}
+
+TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  for (const char* child : {"btnSign", "edtSearch", "btnFriendsTab", "btnMain", "btnTitleChangeSkin"})
+    EXPECT_TRUE(HasChild(main, QString::fromLatin1(child))) << child << Text(main);
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  EXPECT_TRUE(Screenshot(window, "IMMainForm"));
+
+  // alice logs in elsewhere: this program ends and the notice it started
+  // tells her (the environment, probe file included, passes on).
+  DriverProcess other("alice-elsewhere");
+  ASSERT_TRUE(other.Started()) << other.Transcript();
+  other.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  other.Command("ImLogin alice alice-pw 1 1 ui-alice false");
+  EXPECT_EQ(WaitExit(palvo), 0);
+  probe = WaitProbe([&](const QJsonObject& p) {
+    return p[QStringLiteral("pid")].toInteger() != palvo.Pid() &&
+           HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
+  });
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblPrompt"))) << Text(probe);
+  other.Quit();
 }
 
 }  // namespace
