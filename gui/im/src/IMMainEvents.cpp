@@ -5,6 +5,7 @@
 // phone windows while they are closed.
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include "quarv/AppInfo.h"

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -182,11 +183,7 @@ TIMMainForm::TIMMainForm(QWidget* owner) : TBaseForm(owner) {
 
   setMinimumSize(kMinWidth, kMinHeight);
   m_placement->ApplyAtCreation();
-  if (TUser* me = Me()) {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(me->GetUserID()).arg(AppStr().AppTitle));
-  } else {
-    setWindowTitle(AppStr().AppTitle);
-  }
+  UpdateTitle();
 
   TPalvoApp& app = PalvoApp();
   UpdateNickname();
@@ -261,6 +258,7 @@ void TIMMainForm::BuildTop() {
   btnTitleChangeSkin->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
   btnAvatar = ToolButton(pnlTop, "btnAvatar", QString(), kAvatarSide - 2 * kAvatarInset);
+  skinseam::Attach(btnAvatar, QStringLiteral("AVATARBUTTON"));
   btnAvatar->setFixedSize(72, 72);
   btnAvatar->setIconSize(QSize(64, 64));
   lblNickname = new QLabel(pnlTop);
@@ -269,8 +267,10 @@ void TIMMainForm::BuildTop() {
   btnOnlineStatus->setIcon(IconsForm().pilMenus18X18.GetIcon(usOnline));
   btnOnlineStatus->setArrowType(Qt::NoArrow);
   btnOnlineStatus->setPopupMode(QToolButton::DelayedPopup);
-  btnSign = ToolButton(pnlTop, "btnSign", QString(), 16);
-  btnSign->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  btnSign = new QPushButton(pnlTop);
+  btnSign->setObjectName(QStringLiteral("btnSign"));
+  btnSign->setFlat(true);
+  btnSign->setAutoDefault(false);
   btnSign->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   skinseam::Attach(btnSign, QStringLiteral("IMMAINSIGNBTN"));
   edtSign = new QLineEdit(pnlTop);
@@ -430,7 +430,6 @@ void TIMMainForm::BuildMenus() {
   ppMain->addSeparator();
   mmSystemOptions = ppMain->addMenu(QString());
   mmSystemOptions->setObjectName(QStringLiteral("mmSystemOptions"));
-  mmSystemOptions->menuAction()->setObjectName(QStringLiteral("mmSystemOptionsItem"));
   mmSystemOptions->addAction(acMyPersonalInfo);
   mmSystemOptions->addSeparator();
   mmSystemOptions->addAction(acSysOpBasic);
@@ -447,7 +446,6 @@ void TIMMainForm::BuildMenus() {
   ppMain->addSeparator();
   mmHelp = ppMain->addMenu(QString());
   mmHelp->setObjectName(QStringLiteral("mmHelp"));
-  mmHelp->menuAction()->setObjectName(QStringLiteral("mmHelpItem"));
   mmHelp->addAction(acHelpTopic);
   mmHelp->addSeparator();
   mmHelp->addAction(acHelpAbout);
@@ -534,7 +532,7 @@ void TIMMainForm::WireActions() {
   connect(btnAvatar, &QToolButton::clicked, this, &TIMMainForm::btnAvatarClick);
   btnAvatar->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(btnAvatar, &QWidget::customContextMenuRequested, this, [this] { PopupAvatarMenu(); });
-  connect(btnSign, &QToolButton::clicked, this, &TIMMainForm::BeginSignEdit);
+  connect(btnSign, &QPushButton::clicked, this, &TIMMainForm::BeginSignEdit);
 }
 
 // ---- texts ----
@@ -576,6 +574,14 @@ void TIMMainForm::Translate() {
   acExitApp->setText(QStringLiteral("退出"));
   mmSystemOptions->setTitle(QStringLiteral("系统设置..."));
   mmHelp->setTitle(QStringLiteral("帮助"));
+  // User data and texts made from it are not the language file's.
+  lblNickname->clear();
+  lblNickname->setToolTip(QString());
+  btnSign->setText(QString());
+  btnSign->setToolTip(QString());
+  btnOnlineStatus->setToolTip(QString());
+  btnOnlineStatus->setAccessibleName(QString());
+  setWindowTitle(QString());
 
   TBaseForm::Translate();
 
@@ -601,8 +607,16 @@ void TIMMainForm::Translate() {
     TabButtons[i]->setToolTip(tabTexts[i]->Text());
     TabButtons[i]->setAccessibleName(tabTexts[i]->Text());
   }
+  UpdateNickname();
   UpdateSignButton();
   UpdateStatusHint();
+  UpdateTitle();
+}
+
+void TIMMainForm::UpdateTitle() {
+  const TUser* me = Me();
+  setWindowTitle(me != nullptr ? QStringLiteral("%1 - %2").arg(me->GetUserID()).arg(AppStr().AppTitle)
+                               : AppStr().AppTitle);
 }
 
 // ---- tabs and frames ----

@@ -775,9 +775,12 @@ TEST_F(MainWindowTest, HasItsLanguageEntriesAndScreenshots) {
   Me()->PermissionInfo().CanSip = true;
   Me()->PermissionInfo().CanSMS = true;
   Me()->PermissionInfo().CanEmailDetect = true;
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
   TIMMainForm* form = Open();
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    // The shared text tables read the language in force again.
+    ResetStringTables();
     form->Translate();
     EXPECT_EQ(palvotest::MissingLanguageKeys(form).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(form).join(QLatin1Char('\n')).toStdString(), "");
@@ -792,8 +795,22 @@ TEST_F(MainWindowTest, HasItsLanguageEntriesAndScreenshots) {
       menu->hide();
     }
   }
+  ResetStringTables();
   form->Translate();
   EXPECT_EQ(form->btnCreateConf->text(), QStringLiteral("创建会议"));
+
+  // A change of skin repaints the top panel in the new skin.
+  const auto topColour = [&] {
+    return form->pnlTop->grab().toImage().pixelColor(form->pnlTop->width() / 2, form->pnlTop->height() - 4);
+  };
+  const QColor lightTop = topColour();
+  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
+  QCoreApplication::processEvents();
+  const QColor darkTop = topColour();
+  EXPECT_GT(lightTop.lightness(), 160) << lightTop.name().toStdString();
+  EXPECT_LT(darkTop.lightness(), 100) << darkTop.name().toStdString();
+  EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("IMMainForm-LoginSkin")));
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
 }  // namespace

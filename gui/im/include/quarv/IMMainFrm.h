@@ -36,6 +36,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class QFrame;
 
@@ -115,6 +116,8 @@ class TIMMainForm : public TBaseForm {
   // ---- my own name, status, signature ----
   void UpdateStatusHint();
   void UpdateNickname();
+  // "<my id> - <title>" once logged in, else the application's title.
+  void UpdateTitle();
   void UpdateSignButton();
   void BeginSignEdit();
   // Sends a changed signature; hides the editor. Only while it shows.
@@ -147,7 +150,7 @@ class TIMMainForm : public TBaseForm {
   QFrame* pnlTop;
   QToolButton* btnTitleChangeSkin;
   QLabel* lblNickname;
-  QToolButton* btnSign;
+  QPushButton* btnSign;
   QLineEdit* edtSign;
   QToolButton* btnOnlineStatus;
   QToolButton* btnAvatar;
