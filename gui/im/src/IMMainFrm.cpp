@@ -62,8 +62,6 @@ constexpr int kMailDotSize = 8;
 // The feature buttons' pictures and the bottom bar's.
 constexpr int kBigIconSide = 32;
 constexpr int kBottomIconSide = 18;
-// The top strip of the window, where the skin button sits.
-constexpr int kTopStripHeight = 24;
 constexpr int kTabBarHeight = 30;
 constexpr int kSearchHeight = 30;
 constexpr int kBottomHeight = 28;
@@ -313,7 +311,7 @@ void TIMMainForm::BuildTop() {
   auto* identity = new QHBoxLayout;
   identity->setContentsMargins(8, 0, 8, 4);
   identity->setSpacing(8);
-  identity->addWidget(btnAvatar);
+  identity->addWidget(btnAvatar, 0, Qt::AlignTop);
   identity->addLayout(me, 1);
   auto* top = new QVBoxLayout(pnlTop);
   top->setContentsMargins(0, 0, 0, 2);
@@ -321,7 +319,6 @@ void TIMMainForm::BuildTop() {
   top->addLayout(strip);
   top->addLayout(identity);
   top->addWidget(pnlBigButtons);
-  pnlTop->setMinimumHeight(kTopStripHeight + 72 + 56);
   pnlTop->installEventFilter(this);
 }
 

@@ -559,6 +559,40 @@ TEST_F(MainWindowTest, ChatEventsReachAHiddenChatWindowOfTheirDestination) {
   EXPECT_TRUE(chatForms.empty());
 }
 
+// The reminder manager as the window's creation finds it: its listener of
+// chat texts drops a blocked sender's messages.
+class TBlockingReminders : public IReminderManager {
+ public:
+  void EnsureSubscribed() override {
+    if (m_subscribed) return;
+    m_subscribed = true;
+    PalvoApp().Bus().AddListener<TChatRecvTextMessageMsg>(&m_owner, [this](TChatRecvTextMessageMsg& msg) {
+      if (msg.FromUserID == blocked) msg.Handled = true;
+    });
+  }
+  int64_t blocked = 0;
+
+ private:
+  QObject m_owner;
+  bool m_subscribed = false;
+};
+
+TEST_F(MainWindowTest, TheReminderManagerListensBeforeTheWindow) {
+  auto reminders = std::make_shared<TBlockingReminders>();
+  reminders->blocked = kBobId;
+  m_services->Provide<IReminderManager>(reminders);
+  Open();
+  TUser* bob = NewUser(kBobId, QStringLiteral("Bob"));
+  TUser* carol = NewUser(kBobId + 1, QStringLiteral("Carol"));
+  for (TUser* sender : {bob, carol}) {
+    TChatRecvTextMessageMsg text;
+    text.FromUserID = sender->GetUserID();
+    m_app->Bus().Send(text);
+  }
+  ASSERT_EQ(chatForms.size(), 1u);
+  EXPECT_EQ(chatForms.begin()->first, carol);
+}
+
 TEST_F(MainWindowTest, FailedConferenceEntriesTellWhyAndCleanUp) {
   TIMMainForm* form = Open();
   auto conf = std::make_unique<TConf>();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "quarv/BaseFrm.h"
+#include "quarv/BaseIMMainFrame.h"
 #include "quarv/PublishedText.h"
 
 class QAction;
@@ -42,7 +43,6 @@ class QFrame;
 
 namespace quarv {
 
-class TBaseIMMainFrame;
 class TDrawObject;
 class TFormOpeners;
 class TIconButton;
