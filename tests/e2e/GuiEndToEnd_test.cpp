@@ -202,5 +202,45 @@ TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession)
   other.Quit();
 }
 
+// bob (a palvo-driver) comes online after the burst that follows alice's
+// login: one online notice; his text while she has no chat window open
+// queues a reminder and the tray flashes.
+TEST_F(GuiMainWindow, DISABLED_BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
+  QJsonObject probe;
+  StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  // A status change reaches alice as a notice once her quiet time after the
+  // group list is over: bob changes his status until one shows.
+  const auto noticeShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TOnlineReminderForm")).isEmpty();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  int status = 2;
+  while (!noticeShown(probe) && std::chrono::steady_clock::now() < deadline) {
+    bob.Command("ImChangeMyStatus " + std::to_string(status) + " \"\"");
+    status = status == 2 ? 1 : 2;
+    probe = WaitProbe(noticeShown, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(noticeShown(probe)) << Text(probe);
+  int notices = 0;
+  for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
+    notices += window.toObject()[QStringLiteral("class")].toString() == QStringLiteral("TOnlineReminderForm") ? 1 : 0;
+  EXPECT_EQ(notices, 1) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "OnlineNotice"));
+
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
+  probe = WaitProbe([](const QJsonObject& p) {
+    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  });
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("flash"))
+      << Text(probe);
+  bob.Quit();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1072,6 +1072,12 @@ void TIMMainForm::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  // The menu key opens the main menu wherever the focus is.
+  if (event->key() == Qt::Key_Menu) {
+    event->accept();
+    PopupMainMenu();
+    return;
+  }
   TBaseForm::keyPressEvent(event);
 }
 

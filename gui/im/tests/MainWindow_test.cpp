@@ -369,6 +369,13 @@ TEST_F(MainWindowTest, MenusOpenFromTheirButtonsWithTheirEntries) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
   QCoreApplication::sendEvent(form->btnMain, &release);
   EXPECT_EQ(menus.size(), 2u);
+  // The menu key opens it too; Escape leaves the window open.
+  Key(form, Qt::Key_Menu);
+  ASSERT_EQ(menus.size(), 3u);
+  EXPECT_EQ(menus[2].first, form->ppMain);
+  Key(form, Qt::Key_Escape);
+  EXPECT_TRUE(form->isVisible());
+  menus.resize(2);
   const QList<QAction*> main = form->ppMain->actions();
   EXPECT_TRUE(main.contains(form->acLog));
   EXPECT_TRUE(main.contains(form->acLogout));
