@@ -31,10 +31,11 @@
 #include "quarv/GuiTimer.h"
 #include "quarv/IMMainFrames.h"
 #include "quarv/IMMainPlacement.h"
+#include "quarv/IReminderManager.h"
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
-#include "quarv/MsgReminderMgr.h"
+#include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
@@ -44,7 +45,9 @@
 #include "quarv/QuarvWinfn.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
+#include "quarv/TrayModel.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/UserStatusSource.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
 #include "quarv/VideoCmdSender.h"
@@ -720,7 +723,7 @@ void TIMMainForm::UpdateActions() {
   acSearchUser->setEnabled(m_framesCreated && has(&TFormOpeners::ShowSearch));
   acChangeAvatar->setEnabled(online && has(&TFormOpeners::ShowChangeAvatar));
   acMyPersonalInfo->setEnabled(online && has(&TFormOpeners::ShowUserInfo));
-  acAddUserStatusInfo->setEnabled(online);
+  acAddUserStatusInfo->setEnabled(online && has(&TFormOpeners::EditUserStatus));
   acUserStatusInfoMgr->setEnabled(online && has(&TFormOpeners::ShowSystemOptions));
   for (QAction* action : {acSystemOptions, acSysOpBasic, acSysOpStatus, acSysOpChat, acSysOpSecure})
     action->setEnabled(has(&TFormOpeners::ShowSystemOptions));
@@ -1013,10 +1016,21 @@ void TIMMainForm::acMediaSettingsExecute() {
 }
 
 void TIMMainForm::acAddUserStatusInfoExecute() {
-  // The status editor belongs to the options pages; until it is registered
-  // the status source adds nothing here.
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowSystemOptions)
-    openers->ShowSystemOptions(this, TSysOptionsPage::Status);
+  TFormOpeners* openers = Openers();
+  if (openers == nullptr || !openers->EditUserStatus) return;
+  int status = usOnline;
+  QString text;
+  if (!openers->EditUserStatus(this, acAddUserStatusInfo->text(), status, text)) return;
+  if (TMyConfig* config = CurrentMyConfig()) {
+    auto entry = std::make_unique<TUserStatus>();
+    entry->Status = static_cast<TUserStatusEnum>(status);
+    entry->StatusType = ostCustom;
+    entry->SetDesc(text);
+    config->UserStatusInfo().UserStatusList().Add(std::move(entry));
+    config->Save();
+  }
+  if (IUserStatusSource* source = GuiServices().StatusSource)
+    source->ChangeMyStatus(static_cast<TUserStatusEnum>(status), text);
 }
 
 void TIMMainForm::acVodMgrExecute() {
@@ -1041,18 +1055,10 @@ void TIMMainForm::WMAfterShow() {
 
 void TIMMainForm::DoClose(TCloseAction& action) {
   TBaseForm::DoClose(action);
-  if (m_placement->Close()) {
-    action = caHide;
-    return;
-  }
-  const TMyConfig* config = CurrentMyConfig();
-  if (config != nullptr && config->IMMainFormInfo().CloseAction == caeExitApp) {
-    action = caNone;
-    PalvoApp().Stop();
-    return;
-  }
-  // No tray to hide into: the window minimises and keeps its taskbar entry.
-  action = caMinimize;
+  // The placement hides or minimises the window itself, or stops the
+  // program when closing means exit: the close event changes nothing more.
+  m_placement->Close();
+  action = caNone;
 }
 
 void TIMMainForm::changeEvent(QEvent* event) {
@@ -1133,7 +1139,10 @@ void TIMMainForm::WndMessage(TWindowMessageEvent& message) {
       TPalvoFormfn::ShowAndActivate(this);
       return;
     case kWmRemoveTaskbarButton:
-      TQuarvWinfn::HideTaskbarButton(this);
+      // Only while the tray can bring the window back.
+      if (TMainForm* main = TMainForm::Instance(); main != nullptr && main->Tray().Visible() &&
+                                                   TTrayModel::HasSystemTray())
+        TQuarvWinfn::HideTaskbarButton(this);
       return;
     case kWmConfEnterFailed:
       if (std::unique_ptr<TQMsg> copy = TakeCopy(message.LParam())) {

@@ -24,6 +24,7 @@
 #include "quarv/ChatMsgs.h"
 #include "quarv/Conf.h"
 #include "quarv/ConfMsgs.h"
+#include "quarv/ConfigClasses.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/FileTransMsgs.h"
@@ -399,6 +400,21 @@ TEST_F(MainWindowTest, MenusOpenFromTheirButtonsWithTheirEntries) {
   form->acDisableAllSounds->trigger();
   EXPECT_FALSE(m_app->DisableAllSounds());
   EXPECT_TRUE(form->btnOnlineStatus->toolTip().contains(AppStr().OpenBtnCaption));
+
+  // A status text added through the editor is kept and saved.
+  m_openers->EditUserStatus = [](QWidget*, const QString&, int& status, QString& text) {
+    status = usAway;
+    text = QStringLiteral("At lunch");
+    return true;
+  };
+  form->UpdateActions();
+  ASSERT_TRUE(form->acAddUserStatusInfo->isEnabled());
+  const int statuses = CurrentMyConfig()->UserStatusInfo().UserStatusList().GetCount();
+  form->acAddUserStatusInfo->trigger();
+  TUserStatusList& list = CurrentMyConfig()->UserStatusInfo().UserStatusList();
+  ASSERT_EQ(list.GetCount(), statuses + 1);
+  EXPECT_EQ(list.GetItem(statuses)->Desc(), QStringLiteral("At lunch"));
+  EXPECT_EQ(list.GetItem(statuses)->Status, usAway);
 
   // Log out asks first; No keeps the session.
   confirmAnswer = QMessageBox::No;

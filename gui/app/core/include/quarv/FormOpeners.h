@@ -79,6 +79,9 @@ class TFormOpeners {
   std::function<void(QWidget* owner, TSysOptionsPage page)> ShowSystemOptions;
   // The media settings dialog at its audio page.
   std::function<void(QWidget* owner)> ShowMediaSettings;
+  // The status editor run modally (caption, status preset, text preset);
+  // true on OK with the chosen status and text.
+  std::function<bool(QWidget* owner, const QString& caption, int& status, QString& text)> EditUserStatus;
   // A user's information dialog (mine included).
   std::function<void(TUser* user)> ShowUserInfo;
   std::function<void(QWidget* owner)> ShowChangeAvatar;
