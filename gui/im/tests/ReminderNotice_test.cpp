@@ -360,6 +360,14 @@ TEST_F(ReminderNoticeTest, ScreenshotsAndLanguageEntries) {
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   Config().UserReminderInfo().OnlineReminderType = ortReminderAll;
   BobGoes(usOffline, usOnline);
+  auto crowd = New<TCrowd>();
+  crowd->SetCrowdID(7001);
+  std::unique_ptr<TQuarvBase> crowdBase = std::move(crowd);
+  m_app->AllCrowds().Insert(crowdBase);
+  auto discussion = New<TDiscussion>();
+  discussion->SetDiscussionID(8001);
+  std::unique_ptr<TQuarvBase> discussionBase = std::move(discussion);
+  m_app->AllDiscussions().Insert(discussionBase);
   TSysNoticeReminderForm* notice = TSysNoticeReminderForm::Open(
       1, QStringLiteral("Maintenance"), QStringLiteral("http://n.example.com/"), Page(true));
   ASSERT_TRUE(ProcessUntil([&] { return notice->isVisible(); }));
