@@ -430,41 +430,41 @@ void TMsgReminderMgr::OnRecvBinary(TChatRecvBinaryMessageMsg& msg) {
   // message that announced it is kept too.
 }
 
-void TMsgReminderMgr::OnVideoInvite(TVideoImChatInviteMsg& msg) { HandleInvite(TInvite::Video, msg, msg.FromUserID); }
-void TMsgReminderMgr::OnAudioInvite(TAudioImChatInviteMsg& msg) { HandleInvite(TInvite::Audio, msg, msg.FromUserID); }
+void TMsgReminderMgr::OnVideoInvite(TVideoImChatInviteMsg& msg) { HandleInvite(TInviteNoticeKind::Video, msg, msg.FromUserID); }
+void TMsgReminderMgr::OnAudioInvite(TAudioImChatInviteMsg& msg) { HandleInvite(TInviteNoticeKind::Audio, msg, msg.FromUserID); }
 void TMsgReminderMgr::OnAppShareInvite(TAppShareImChatInviteMsg& msg) {
-  HandleInvite(TInvite::AppShare, msg, msg.FromUserID);
+  HandleInvite(TInviteNoticeKind::AppShare, msg, msg.FromUserID);
 }
-void TMsgReminderMgr::OnFileInvite(TFileTransIMFileInviteMsg& msg) { HandleInvite(TInvite::File, msg, msg.FromUserID); }
+void TMsgReminderMgr::OnFileInvite(TFileTransIMFileInviteMsg& msg) { HandleInvite(TInviteNoticeKind::File, msg, msg.FromUserID); }
 
-void TMsgReminderMgr::RefuseInvite(TInvite kind, const TQMsg& msg, TUser* user) {
+void TMsgReminderMgr::RefuseInvite(TInviteNoticeKind kind, const TQMsg& msg, TUser* user) {
   TCmdSenders& senders = PalvoApp().CmdSenders();
   switch (kind) {
-    case TInvite::Audio: {
+    case TInviteNoticeKind::Audio: {
       const auto& m = static_cast<const TAudioImChatInviteMsg&>(msg);
       senders.Audio().RefuseChat(m.SessionID, user->GetUserID());
       break;
     }
-    case TInvite::Video: {
+    case TInviteNoticeKind::Video: {
       const auto& m = static_cast<const TVideoImChatInviteMsg&>(msg);
       senders.Video().RefuseChat(m.SessionID, user->GetUserID(), m.DeviceID);
       break;
     }
-    case TInvite::AppShare:
+    case TInviteNoticeKind::AppShare:
       senders.AppShare().RefuseChat(static_cast<const TAppShareImChatInviteMsg&>(msg).SessionID);
       break;
-    case TInvite::File:
+    case TInviteNoticeKind::File:
       senders.FileTrans().RefuseImFile(static_cast<const TFileTransIMFileInviteMsg&>(msg).FileID);
       break;
   }
 }
 
-bool TMsgReminderMgr::HandleCrossedRequest(TInvite kind, TQMsg& msg, TUser* user) {
+bool TMsgReminderMgr::HandleCrossedRequest(TInviteNoticeKind kind, TQMsg& msg, TUser* user) {
   IReminderChatWindows* windows = ChatWindows();
   QWidget* form = ChatFormOf(user);
   if (windows == nullptr || form == nullptr) return false;
   // Audio looks whenever the window exists, video only while it is visible.
-  if (kind == TInvite::Video && !form->isVisible()) return false;
+  if (kind == TInviteNoticeKind::Video && !form->isVisible()) return false;
   if (windows->AudioStatus(form) != TRequestStatus::rseRequestSent &&
       windows->VideoStatus(form) != TRequestStatus::rseRequestSent)
     return false;
@@ -473,35 +473,33 @@ bool TMsgReminderMgr::HandleCrossedRequest(TInvite kind, TQMsg& msg, TUser* user
   }
   const bool audioClosed = windows->CloseAudioChat(form);
   const bool videoClosed = windows->CloseVideoChat(form);
-  if ((kind == TInvite::Audio && videoClosed) || (kind == TInvite::Video && audioClosed)) {
+  if ((kind == TInviteNoticeKind::Audio && videoClosed) || (kind == TInviteNoticeKind::Video && audioClosed)) {
     RefuseInvite(kind, msg, user);
   }
   return true;
 }
 
-void TMsgReminderMgr::HandleInvite(TInvite kind, TQMsg& msg, int64_t fromUserId) {
+void TMsgReminderMgr::HandleInvite(TInviteNoticeKind kind, TQMsg& msg, int64_t fromUserId) {
   TPalvoApp& app = PalvoApp();
   TUser* user = app.AllUsers().FindUser(fromUserId);
   if (user == nullptr) return;
-  if (IsBlocked(user) || (kind == TInvite::AppShare && (app.IsAppSharing() || app.IsNoDisturb()))) {
+  if (IsBlocked(user) || (kind == TInviteNoticeKind::AppShare && (app.IsAppSharing() || app.IsNoDisturb()))) {
     RefuseInvite(kind, msg, user);
     return Drop(msg);
   }
   IReminderChatWindows* windows = ChatWindows();
   const bool quiet = IsQuiet();
-  if (kind == TInvite::Audio && windows != nullptr) {
+  if (kind == TInviteNoticeKind::Audio && windows != nullptr) {
     if (QWidget* form = ChatFormOf(user); form != nullptr && IsWaiting(windows->VideoStatus(form))) return;
   }
-  if (kind == TInvite::File && !quiet && AutoShowForm()) return;
-  if ((kind == TInvite::Audio || kind == TInvite::Video) && HandleCrossedRequest(kind, msg, user)) {
+  if (kind == TInviteNoticeKind::File && !quiet && AutoShowForm()) return;
+  if ((kind == TInviteNoticeKind::Audio || kind == TInviteNoticeKind::Video) && HandleCrossedRequest(kind, msg, user)) {
     return Drop(msg);
   }
   if (ConversationSeen(user)) return;
-  if (kind != TInvite::File && !quiet && AutoShowForm()) return;
+  if (kind != TInviteNoticeKind::File && !quiet && AutoShowForm()) return;
   if (!quiet && !app.IsNoDisturb() && windows != nullptr) {
-    static constexpr TInviteNoticeKind kNotice[] = {TInviteNoticeKind::Audio, TInviteNoticeKind::Video,
-                                                     TInviteNoticeKind::AppShare, TInviteNoticeKind::File};
-    windows->ShowInviteNotice(kNotice[static_cast<int>(kind)], user, msg);
+    windows->ShowInviteNotice(kind, user, msg);
   }
   PushReminder(user, TUIPrivateChatReminderMsg::StaticClassInfo(), msg);
 }
@@ -523,36 +521,28 @@ void TMsgReminderMgr::CloseInviteNoticeOf(const TQMsg& event, TRttiObject* sourc
 
 // A withdrawn invitation takes its own reminder only: a later message of
 // the user that replaced it stays queued; the notice closes either way.
-void TMsgReminderMgr::OnVideoClosed(TVideoImChatClosedMsg& msg) {
-  TUser* user = PalvoApp().AllUsers().FindUser(msg.FromUserID);
+void TMsgReminderMgr::WithdrawInvite(int64_t fromUserId, const TClassInfo& inviteClass, TInviteNoticeKind notice) {
+  TUser* user = PalvoApp().AllUsers().FindUser(fromUserId);
   if (user == nullptr) return;
-  TMsgReminder* entry = nullptr;
+  const TMsgReminder* entry = nullptr;
   for (int i = 0; i < m_list.Count() && entry == nullptr; ++i) {
-    TMsgReminder* item = m_list.GetItem(i);
+    const TMsgReminder* item = m_list.GetItem(i);
     if (!item->Taken && item->Object() == user && &item->Kind() == &TUIPrivateChatReminderMsg::StaticClassInfo())
       entry = item;
   }
-  if (entry != nullptr && dynamic_cast<const TVideoImChatInviteMsg*>(&entry->Message()) != nullptr) {
+  if (entry != nullptr && &entry->Message().ClassInfo() == &inviteClass) {
     PopReminder(user, TUIPrivateChatReminderMsg::StaticClassInfo(), false);
   } else if (IReminderChatWindows* windows = ChatWindows()) {
-    windows->CloseInviteNotice(TInviteNoticeKind::Video, user, QString());
+    windows->CloseInviteNotice(notice, user, QString());
   }
 }
 
+void TMsgReminderMgr::OnVideoClosed(TVideoImChatClosedMsg& msg) {
+  WithdrawInvite(msg.FromUserID, TVideoImChatInviteMsg::StaticClassInfo(), TInviteNoticeKind::Video);
+}
+
 void TMsgReminderMgr::OnAudioClosed(TAudioImChatClosedMsg& msg) {
-  TUser* user = PalvoApp().AllUsers().FindUser(msg.FromUserID);
-  if (user == nullptr) return;
-  TMsgReminder* entry = nullptr;
-  for (int i = 0; i < m_list.Count() && entry == nullptr; ++i) {
-    TMsgReminder* item = m_list.GetItem(i);
-    if (!item->Taken && item->Object() == user && &item->Kind() == &TUIPrivateChatReminderMsg::StaticClassInfo())
-      entry = item;
-  }
-  if (entry != nullptr && dynamic_cast<const TAudioImChatInviteMsg*>(&entry->Message()) != nullptr) {
-    PopReminder(user, TUIPrivateChatReminderMsg::StaticClassInfo(), false);
-  } else if (IReminderChatWindows* windows = ChatWindows()) {
-    windows->CloseInviteNotice(TInviteNoticeKind::Audio, user, QString());
-  }
+  WithdrawInvite(msg.FromUserID, TAudioImChatInviteMsg::StaticClassInfo(), TInviteNoticeKind::Audio);
 }
 
 void TMsgReminderMgr::OnUserDestroyed(TImUserDestroyedMsg& msg) {

@@ -9,16 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "OffscreenScreens.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/FormOpeners.h"
@@ -407,26 +405,11 @@ TEST(ReminderPlacement, CornerOfTheAvailableArea) {
 // Two screens side by side: a notice on the right one sits at its corner.
 TEST(ReminderPlacement, TwoScreens) {
   palvotest::EnsureQtApp();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString config = dir.filePath(QStringLiteral("screens.json"));
-  QFile file(config);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"({"windowFrameMargins": false, "screens": [
-    {"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1},
-    {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1}]})");
-  file.close();
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-  env.insert(QStringLiteral("PALVO_REMINDER_SCREENS_CHILD"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ReminderPlacementChild.*")});
-  ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
-  ASSERT_TRUE(child.waitForFinished(120000));
-  const QByteArray output = child.readAllStandardOutput();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_EQ(palvotest::RunOnOffscreenScreens(
+                R"([{"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96, "dpr": 1},
+                    {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1}])",
+                QStringLiteral("PALVO_REMINDER_SCREENS_CHILD"), QStringLiteral("ReminderPlacementChild.*")),
+            "");
 }
 
 // The child of the test above; skipped unless started by it.

@@ -24,7 +24,6 @@
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PubGroup.h"
-#include "quarv/RecordApi.h"
 #include "quarv/ReminderChatWindows.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/User.h"
@@ -211,24 +210,11 @@ class ReminderQueueTest : public AppCoreTest {
   int Entries() const { return m_manager->Reminders().Count(); }
   const TClassInfo& Chat() const { return TUIPrivateChatReminderMsg::StaticClassInfo(); }
 
-  // The names of the requests an action made: those the recorder got
-  // before a marker request sent after the action.
+  // The requests an action made, by name and first item.
   static QStringList Requests(const std::function<void()>& action) {
-    static int markers = 0;
-    const std::size_t before = Recorder().Lines().size();
-    action();
-    const std::string marker = "marker-" + std::to_string(++markers);
-    TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
-    const int markerId = hubrix::catalogue::IdOf("RecordGetVodSnapshot");
-    EXPECT_TRUE(Recorder().WaitFor(
-        [&](const testrec::Line& line) { return line.id == markerId && line.Str(1) == marker; },
-        std::chrono::seconds(60)));
     QStringList made;
-    const std::vector<testrec::Line> lines = Recorder().Lines();
-    for (std::size_t i = before; i < lines.size(); ++i) {
-      if (lines[i].id == markerId && lines[i].Str(1) == marker) break;
-      made << NameOf(lines[i].id) + QLatin1Char(' ') + QString::fromStdString(lines[i].Str(0));
-    }
+    for (const testrec::Line& line : RequestsDuring(Recorder(), action))
+      made << NameOf(line.id) + QLatin1Char(' ') + QString::fromStdString(line.Str(0));
     return made;
   }
   static QString NameOf(int id) {

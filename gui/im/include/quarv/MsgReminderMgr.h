@@ -27,6 +27,7 @@
 
 #include "quarv/IReminderManager.h"
 #include "quarv/MsgReminderList.h"
+#include "quarv/ReminderChatWindows.h"
 
 namespace quarv {
 
@@ -96,17 +97,16 @@ class TMsgReminderMgr : public QObject, public IReminderManager {
   void OnAudioClosed(TAudioImChatClosedMsg& msg);
   void OnQueryReminder(TUIQueryReminderCmd& cmd);
 
-  // The shared steps of the four invitations; false when it was taken care
-  // of (refused, left to the chat window) and nothing more is to be done.
-  enum class TInvite { Audio, Video, AppShare, File };
-  void HandleInvite(TInvite kind, TQMsg& msg, int64_t fromUserId);
+  // The shared steps of the four invitations.
+  void HandleInvite(TInviteNoticeKind kind, TQMsg& msg, int64_t fromUserId);
   // Crossed requests: true when the invitation was handled here.
-  bool HandleCrossedRequest(TInvite kind, TQMsg& msg, TUser* user);
-  void RefuseInvite(TInvite kind, const TQMsg& msg, TUser* user);
+  bool HandleCrossedRequest(TInviteNoticeKind kind, TQMsg& msg, TUser* user);
+  void RefuseInvite(TInviteNoticeKind kind, const TQMsg& msg, TUser* user);
   // Where the conversation is visible: its window is flashed and the event
   // counts as seen.
   bool ConversationSeen(TRttiObject* source) const;
   void CloseInviteNoticeOf(const TQMsg& event, TRttiObject* source);
+  void WithdrawInvite(int64_t fromUserId, const TClassInfo& inviteClass, TInviteNoticeKind notice);
 
   // Deletes the entries that match; how many went.
   template <class Pred>
