@@ -14,6 +14,8 @@
 #include "quarv/AppShareMsgs.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/Conf.h"
+#include "quarv/ConfObject.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/FileTransMsgs.h"
@@ -319,6 +321,11 @@ TEST_F(ReminderQueueTest, TextRules) {
 // Invitations: refused for a blocked sender, a notice only when neither
 // quiet nor in do-not-disturb, queued unless the conversation is seen.
 TEST_F(ReminderQueueTest, InvitationRules) {
+  auto conf = New<TConf>();
+  const auto noDisturb = [&] {
+    m_app->Conf().SetConf(conf.get());
+    m_app->Conf().NoDisturb().SetActive(true);
+  };
   struct Case {
     const char* name;
     std::function<bool()> invite;
@@ -343,6 +350,10 @@ TEST_F(ReminderQueueTest, InvitationRules) {
       {"blocked file", [this] { return FileInvite(kBob); },
        [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); }, false, 0, {},
        "FileTransRefuseImFile F1"},
+      {"do-not-disturb: queued without a notice", [this] { return VideoInvite(kBob); }, noDisturb, true, 1, {},
+       nullptr},
+      {"sharing in do-not-disturb", [this] { return ShareInvite(kBob); }, noDisturb, false, 0, {},
+       "AppShareRefuseChat S-s"},
       {"quiet: queued without a notice", [this] { return AudioInvite(kBob); }, [this] { SetMyStatus(usQuiet); },
        true, 1, {}, nullptr},
       {"visible conversation", [this] { return VideoInvite(kBob); }, [this] { OpenChatWindow(m_bob, true); }, true,
@@ -372,6 +383,8 @@ TEST_F(ReminderQueueTest, InvitationRules) {
     m_chatForms.clear();
     m_windowsOwned.clear();
     m_windows->video = TRequestStatus::rseUnknown;
+    m_app->Conf().NoDisturb().SetActive(false);
+    m_app->Conf().SetConf(nullptr);
     Config().FriendMgrInfo().ShieldMsgUserCodes().Clear();
     Config().IMChatFormInfo().AutoShowForm = false;
     SetMyStatus(usOnline);
@@ -568,8 +581,7 @@ TEST_F(ReminderQueueTest, ListenerOrder) {
   db->Flush();
   EXPECT_EQ(db->HistoriesTable().GetCount(0, kBob, 0), stored + 1);
 
-  // The application has taken the user out of the groups before the
-  // manager removes the reminders.
+  // A deleted account takes its reminders.
   TImUserDestroyedMsg destroyed;
   destroyed.UserID = kBob;
   EXPECT_TRUE(Deliver(destroyed));
