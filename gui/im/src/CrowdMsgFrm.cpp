@@ -3,12 +3,13 @@
 #include "quarv/Crowd.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/ReminderAvatarButton.h"
+#include "quarv/SkinHooks.h"
 
 namespace quarv {
 
 TCrowdMsgForm::TCrowdMsgForm(QWidget* owner) : TBaseGroupMsgForm(owner) {
   setObjectName(QStringLiteral("CrowdMsgForm"));
-  btnAvatar->setProperty("SkinSection", QStringLiteral("CHECKBOX"));
+  skinseam::Attach(btnAvatar, QStringLiteral("CHECKBOX"));
 }
 
 void TCrowdMsgForm::ShowMsg(TCrowd* crowd, const QString& text) { Show(crowd, text); }

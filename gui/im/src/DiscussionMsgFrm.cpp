@@ -3,12 +3,13 @@
 #include "quarv/Discussion.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/ReminderAvatarButton.h"
+#include "quarv/SkinHooks.h"
 
 namespace quarv {
 
 TDiscussionMsgForm::TDiscussionMsgForm(QWidget* owner) : TBaseGroupMsgForm(owner) {
   setObjectName(QStringLiteral("DiscussionMsgForm"));
-  btnAvatar->setProperty("SkinSection", QStringLiteral("AVATARBUTTON"));
+  skinseam::Attach(btnAvatar, QStringLiteral("AVATARBUTTON"));
 }
 
 void TDiscussionMsgForm::ShowMsg(TDiscussion* discussion, const QString& text) { Show(discussion, text); }

@@ -6,6 +6,7 @@
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/ReminderAvatarButton.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/ReminderSound.h"
 #include "quarv/User.h"
 
@@ -23,7 +24,7 @@ TOnlineReminderForm::TOnlineReminderForm(QWidget* owner) : TBaseReminderForm(own
   setWindowTitle(QStringLiteral("上线提醒"));
   btnAvatar = new TReminderAvatarButton(this);
   btnAvatar->setObjectName(QStringLiteral("btnAvatar"));
-  btnAvatar->setProperty("SkinSection", QStringLiteral("AVATARBUTTON"));
+  skinseam::Attach(btnAvatar, QStringLiteral("AVATARBUTTON"));
   btnAvatar->setFocusPolicy(Qt::NoFocus);
   btnAvatar->setAccessibleName(QStringLiteral("头像"));
   btnAvatar->setGeometry(kPadding, kPadding, kAvatarSize, kAvatarSize);
