@@ -42,7 +42,7 @@ TOnlineReminderForm::TOnlineReminderForm(QWidget* owner) : TBaseReminderForm(own
   lblOptions->setStyleSheet(reminder::LinkStyle());
   lblOptions->setCursor(Qt::PointingHandCursor);
 
-  connect(btnAvatar, &QPushButton::clicked, this, &TOnlineReminderForm::OpenChat);
+  connect(btnAvatar, &QAbstractButton::clicked, this, &TOnlineReminderForm::OpenChat);
   connect(&lblNickname->Events, &TControlSignals::Click, this, &TOnlineReminderForm::OpenChat);
   connect(&lblOptions->Events, &TControlSignals::Click, this, &TOnlineReminderForm::OptionsRequested);
   setAccessibleName(windowTitle());

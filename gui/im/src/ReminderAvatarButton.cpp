@@ -6,8 +6,7 @@
 
 namespace quarv {
 
-TReminderAvatarButton::TReminderAvatarButton(QWidget* parent) : QPushButton(parent) {
-  setFlat(true);
+TReminderAvatarButton::TReminderAvatarButton(QWidget* parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
 }
 

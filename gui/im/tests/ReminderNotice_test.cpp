@@ -25,6 +25,7 @@
 #include "quarv/MyConfig.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/ReminderForms.h"
+#include "quarv/SkinObject.h"
 #include "quarv/SoundPlayer.h"
 #include "quarv/User.h"
 
@@ -356,6 +357,7 @@ TEST_F(ReminderNoticeTest, GroupMessageDialogs) {
 // Chinese, and its picture is saved.
 TEST_F(ReminderNoticeTest, ScreenshotsAndLanguageEntries) {
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  SkinObject().SetSkinName(QStringLiteral("Default"));
   Config().UserReminderInfo().OnlineReminderType = ortReminderAll;
   BobGoes(usOffline, usOnline);
   auto crowd = New<TCrowd>();

@@ -7,11 +7,11 @@
 // GUI thread only.
 
 #include <QImage>
-#include <QPushButton>
+#include <QAbstractButton>
 
 namespace quarv {
 
-class TReminderAvatarButton : public QPushButton {
+class TReminderAvatarButton : public QAbstractButton {
   Q_OBJECT
 
  public:
