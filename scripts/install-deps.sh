@@ -46,6 +46,8 @@ packages=(
   # authority file, Qt's X11 platform plugin, xdg-open (the file manager's
   # door), and Xlib for the selection query of the X session helper
   openbox trayer x11-utils imagemagick xauth qt6-qpa-plugins xdg-utils libx11-dev
+  # global hot keys: key grabs on X11 and the keyboard map
+  libxcb1-dev libxcb-keysyms1-dev
 )
 
 missing=()

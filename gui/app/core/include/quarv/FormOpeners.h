@@ -125,6 +125,11 @@ class TFormOpeners {
   std::function<QWidget*()> FindUpdateInfoForm;
   // Opens the update reminder for a found setup file and its notes.
   std::function<void(const QString& setupFile, const QString& infoFile)> OpenUpdateReminder;
+
+  // ---- the hot-key conflict dialog ----
+  // Tells the user which global hot keys another program holds (the names
+  // of the failed keys as one text).
+  std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
 };
 
 }  // namespace quarv
