@@ -11,7 +11,7 @@ namespace quarv {
 
 namespace {
 
-constexpr int kAvatarSize = 70;
+constexpr int kMsgAvatarSize = 70;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ TBaseGroupMsgForm::TBaseGroupMsgForm(QWidget* owner) : TBaseDialogForm(owner) {
   setWindowTitle(QStringLiteral("群系统消息"));
   btnAvatar = new TReminderAvatarButton(pnlBkClient);
   btnAvatar->setObjectName(QStringLiteral("btnAvatar"));
-  btnAvatar->setFixedSize(kAvatarSize, kAvatarSize);
+  btnAvatar->setFixedSize(kMsgAvatarSize, kMsgAvatarSize);
   btnAvatar->setFocusPolicy(Qt::NoFocus);
   btnAvatar->setAccessibleName(QStringLiteral("头像"));
   pbMsgText = new TMvTntPaintBox(pnlBkClient);
