@@ -205,25 +205,46 @@ TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession)
 // bob (a palvo-driver) comes online after the burst that follows alice's
 // login: one online notice; his text while she has no chat window open
 // queues a reminder and the tray flashes.
-TEST_F(GuiMainWindow, DISABLED_BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
+TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
+  // A first session writes alice's settings (and takes her offline
+  // message); she then asks for online notices of everyone.
   QJsonObject probe;
-  StartAlice(probe);
+  standin::ChildProcess& first = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
-  DriverProcess bob("bob");
-  ASSERT_TRUE(bob.Started()) << bob.Transcript();
-  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
-  // A status change reaches alice as a notice once her quiet time after the
-  // group list is over: bob changes his status until one shows.
+  EXPECT_EQ(Terminate(first), 0);
+  std::filesystem::path config;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder()))
+    if (entry.path().filename() == "Config.ini") config = entry.path();
+  ASSERT_FALSE(config.empty());
+  std::stringstream settings;
+  settings << std::ifstream(config).rdbuf();
+  std::string text = settings.str();
+  const std::string off = "OnlineReminderType=\"ortReminderNone\"";
+  const size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, off.size(), "OnlineReminderType=\"ortReminderAll\"");
+  std::ofstream(config) << text;
+  StartPalvo();
+  probe = WaitProbe(MainWindowShown);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("status"))
+      << Text(probe);
+  // bob comes online: once alice's quiet time after her group list is
+  // over, his coming online shows a notice; until then he logs out and in.
   const auto noticeShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TOnlineReminderForm")).isEmpty();
   };
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  int status = 2;
-  while (!noticeShown(probe) && std::chrono::steady_clock::now() < deadline) {
-    bob.Command("ImChangeMyStatus " + std::to_string(status) + " \"\"");
-    status = status == 2 ? 1 : 2;
+  for (int round = 0; !noticeShown(probe) && std::chrono::steady_clock::now() < deadline; ++round) {
+    if (round > 0) {
+      bob.Command("ImLogout");
+      ASSERT_TRUE(bob.WaitNth("cb Im.OnImLogout", round - 1)) << bob.Transcript();
+    }
+    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    ASSERT_TRUE(bob.WaitNth("cb Group.OnGroupReportAllEnd", round)) << bob.Transcript();
     probe = WaitProbe(noticeShown, std::chrono::seconds(5));
   }
   ASSERT_TRUE(noticeShown(probe)) << Text(probe);
@@ -234,6 +255,7 @@ TEST_F(GuiMainWindow, DISABLED_BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) 
   EXPECT_TRUE(Screenshot("root", "OnlineNotice"));
 
   bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
+  // No chat window of bob's is open: the text waits in the queue.
   probe = WaitProbe([](const QJsonObject& p) {
     return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
   });

@@ -42,6 +42,7 @@
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
+#include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
@@ -584,6 +585,8 @@ void TIMMainForm::Translate() {
   setWindowTitle(QString());
 
   TBaseForm::Translate();
+  // The placement's texts (the hot-key conflict) follow the window's language.
+  Translator().TranslateForm(m_placement);
 
   // Caption and hint are the same text on the feature buttons.
   for (QToolButton* button : {btnCreateConf, btnPhone, btnSMS, btnEmail, btnFileCab}) {

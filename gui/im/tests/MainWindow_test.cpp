@@ -40,6 +40,7 @@
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSystem.h"
+#include "quarv/OnlineReminderFrm.h"
 #include "quarv/SipMsgs.h"
 #include "quarv/SkinObject.h"
 #include "quarv/SmsMsgs.h"
@@ -818,11 +819,38 @@ TEST_F(MainWindowTest, NewMailDotAndOnlineNoticeQuietTime) {
   m_app->Bus().Send(opened);
   EXPECT_FALSE(form->NewMail());
 
+  // Online notices wait 3000 ms after the group list ends.
+  CurrentMyConfig()->UserReminderInfo().OnlineReminderType = ortReminderAll;
+  TUser* bob = NewUser(kBobId, QStringLiteral("Bob"));
+  const auto notices = [] {
+    int n = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      n += qobject_cast<TOnlineReminderForm*>(window) != nullptr && window->isVisible() ? 1 : 0;
+    return n;
+  };
+  const auto bobComesOnline = [&] {
+    bob->IMUserInfo().SetStatus(usOffline);
+    bob->IMUserInfo().SetStatus(usOnline);
+    TUIIMUserBaseInfoChangedMsg changed;
+    changed.UserID = kBobId;
+    changed.InfoTypes = TUserBaseInfoTypeSet{ubiStatus};
+    m_app->Bus().Send(changed);
+  };
   EXPECT_EQ(form->GroupListEndTime(), 0);
+  bobComesOnline();
+  EXPECT_EQ(notices(), 0);
   m_clock.Advance(500);
   TGroupListReportEndMsg end;
   m_app->Bus().Send(end);
   EXPECT_EQ(form->GroupListEndTime(), 500);
+  m_clock.Advance(2000);
+  bobComesOnline();
+  EXPECT_EQ(notices(), 0);
+  m_clock.Advance(2000);
+  bobComesOnline();
+  EXPECT_EQ(notices(), 1);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (qobject_cast<TOnlineReminderForm*>(window) != nullptr) delete window;
 }
 
 // ---- translation and screenshots ----
