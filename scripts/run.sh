@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything (release) and runs the GUI
 # demo (tests/demo/gui-demo.sh): the real program build/bin/Palvo, logged in
-# by itself as alice to the loopback stand-in of the service, with bob online
-# in a headless client. With DISPLAY (X11, or XWayland on a Wayland desktop)
-# the program shows on that display until its tray menu's "Exit" or Ctrl+C;
+# by itself as alice to the loopback stand-in of the service (her main
+# window shows after the login), with bob online in a headless client. With
+# DISPLAY (X11, or XWayland on a Wayland desktop) the program shows on that
+# display until its tray menu's "Exit" or Ctrl+C;
 # without DISPLAY (a server, a container) the same demo runs under xvfb-run
 # in check mode and leaves a screenshot. tests/e2e/two-clients-demo.sh is the
 # headless demo. PALVO_RUN_BENCH=1 instead builds the benchmark programs in

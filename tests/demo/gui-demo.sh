@@ -13,10 +13,11 @@
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
 # PALVO_DEMO_CHECK=1 (CTest runs it so under xvfb-run): waits at most 60 s
-# for the program's test probe to report the login done, saves a screenshot
-# of the screen under <build>/screenshots/demo/, ends the program with
-# SIGTERM and exits 0; 1 when the login did not show in time or the program
-# did not end with 0. 64 for a bad command line.
+# for the program's test probe to report the login done and alice's main
+# window shown, saves a screenshot of the screen under
+# <build>/screenshots/demo/, ends the program with SIGTERM and exits 0; 1
+# when the login or the main window did not show in time or the program did
+# not end with 0. 64 for a bad command line.
 set -euo pipefail
 
 usage() {
@@ -132,9 +133,10 @@ if [[ "$check" != 1 ]]; then
 Palvo is starting on display $DISPLAY and logs in as alice by itself.
 What to look at:
   - the login window shows alice's saved account and logs in at once;
-  - after the login the window closes and the tray shows alice's status
-    icon (the main window comes later); without a tray nothing stays shown;
-  - the tray icon's menu: status, "Exit".
+  - after the login the login window closes, alice's main window shows
+    (her name, signature, status and avatar, the search box, the tabs and
+    the main menu at the bottom) and the tray shows her status icon;
+  - the tray icon's menu: status, "Open the main panel", "Exit".
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -152,7 +154,7 @@ mkdir -p "$shots"
 rm -f "$shots/gui-demo-login.png"
 done_login=0
 for _ in $(seq 600); do
-  if grep -q '"loginDone":true' "$probe" 2>/dev/null; then
+  if grep -q '"loginDone":true' "$probe" 2>/dev/null && grep -q '"class":"TIMMainForm"' "$probe" 2>/dev/null; then
     done_login=1
     break
   fi
@@ -163,13 +165,13 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 if [[ "$done_login" != 1 ]]; then
-  echo "Palvo did not report the login done within 60 s; its last probe:" >&2
+  echo "Palvo did not report the login done and the main window within 60 s; its last probe:" >&2
   cat "$probe" >&2 2>/dev/null || true
   exit 1
 fi
-echo "Palvo logged in as alice"
+echo "Palvo logged in as alice and shows her main window"
 import -window root "$shots/gui-demo.png"
-echo "screenshot: $shots/gui-demo.png (the tray icon at the top right)"
+echo "screenshot: $shots/gui-demo.png (the main window; the tray icon at the top right)"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
 kill -TERM "$palvo_pid"
 status=0

@@ -41,9 +41,25 @@ class GuiEndToEnd : public GuiSession {
   }
 };
 
-// Two suites, so that each runs as a CTest test of its own.
+// Suites, so that each runs as a CTest test of its own.
 class GuiLogin : public GuiEndToEnd {};
 class GuiModes : public GuiEndToEnd {};
+class GuiMainWindow : public GuiEndToEnd {
+ protected:
+  // The IM main window with alice's name.
+  static bool MainWindowShown(const QJsonObject& probe) {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
+           QStringLiteral("Alice Chen");
+  }
+  // alice's seeded account logs in by itself and her main window shows.
+  standin::ChildProcess& StartAlice(QJsonObject& probe) {
+    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+    standin::ChildProcess& palvo = StartPalvo();
+    probe = WaitProbe(MainWindowShown);
+    return palvo;
+  }
+};
 
 TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
@@ -158,6 +174,94 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   const std::set<pid_t> programs = OurPalvoProcesses();
   ASSERT_EQ(programs.size(), 1u);
   EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
+}
+
+TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  for (const char* child : {"btnSign", "edtSearch", "btnFriendsTab", "btnMain", "btnTitleChangeSkin"})
+    EXPECT_TRUE(HasChild(main, QString::fromLatin1(child))) << child << Text(main);
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  EXPECT_TRUE(Screenshot(window, "IMMainForm"));
+
+  // alice logs in elsewhere: this program ends and the notice it started
+  // tells her (the environment, probe file included, passes on).
+  DriverProcess other("alice-elsewhere");
+  ASSERT_TRUE(other.Started()) << other.Transcript();
+  other.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  other.Command("ImLogin alice alice-pw 1 1 ui-alice false");
+  EXPECT_EQ(WaitExit(palvo), 0);
+  probe = WaitProbe([&](const QJsonObject& p) {
+    return p[QStringLiteral("pid")].toInteger() != palvo.Pid() &&
+           HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
+  });
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblPrompt"))) << Text(probe);
+  other.Quit();
+}
+
+// bob (a palvo-driver) comes online after the burst that follows alice's
+// login: one online notice; his text while she has no chat window open
+// queues a reminder and the tray flashes.
+TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
+  // A first session writes alice's settings (and takes her offline
+  // message); she then asks for online notices of everyone.
+  QJsonObject probe;
+  standin::ChildProcess& first = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(first), 0);
+  std::filesystem::path config;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(DataFolder()))
+    if (entry.path().filename() == "Config.ini") config = entry.path();
+  ASSERT_FALSE(config.empty());
+  std::stringstream settings;
+  settings << std::ifstream(config).rdbuf();
+  std::string text = settings.str();
+  const std::string off = "OnlineReminderType=\"ortReminderNone\"";
+  const size_t at = text.find(off);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, off.size(), "OnlineReminderType=\"ortReminderAll\"");
+  std::ofstream(config) << text;
+  StartPalvo();
+  probe = WaitProbe(MainWindowShown);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("status"))
+      << Text(probe);
+  // bob comes online: once alice's quiet time after her group list is
+  // over, his coming online shows a notice; until then he logs out and in.
+  const auto noticeShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TOnlineReminderForm")).isEmpty();
+  };
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (int round = 0; !noticeShown(probe) && std::chrono::steady_clock::now() < deadline; ++round) {
+    if (round > 0) {
+      bob.Command("ImLogout");
+      ASSERT_TRUE(bob.WaitNth("cb Im.OnImLogout", round - 1)) << bob.Transcript();
+    }
+    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    ASSERT_TRUE(bob.WaitNth("cb Group.OnGroupReportAllEnd", round)) << bob.Transcript();
+    probe = WaitProbe(noticeShown, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(noticeShown(probe)) << Text(probe);
+  int notices = 0;
+  for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
+    notices += window.toObject()[QStringLiteral("class")].toString() == QStringLiteral("TOnlineReminderForm") ? 1 : 0;
+  EXPECT_EQ(notices, 1) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "OnlineNotice"));
+
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
+  // No chat window of bob's is open: the text waits in the queue.
+  probe = WaitProbe([](const QJsonObject& p) {
+    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  });
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("flash"))
+      << Text(probe);
+  bob.Quit();
 }
 
 }  // namespace

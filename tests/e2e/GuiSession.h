@@ -76,7 +76,7 @@ class GuiSession : public ::testing::Test {
     Export("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 
     m_server = std::make_unique<standin::StandinProcess>(
-        std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media"},
+        std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media", "chat"},
         std::vector<std::string>{
             "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"});
     ASSERT_TRUE(m_server->Ready());

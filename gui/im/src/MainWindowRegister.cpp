@@ -1,8 +1,29 @@
+#include <memory>
+
+#include "quarv/FormOpeners.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IMMainFrm.h"
 #include "quarv/IMWindows.h"
 
 namespace quarv {
 
-// The IM main window's openers.
-void RegisterIMMainWindow(TGuiServices&) {}
+// The IM main window's openers. The window openers entry is made here when
+// the program has none yet.
+void RegisterIMMainWindow(TGuiServices& services) {
+  TFormOpeners* openers = services.Get<TFormOpeners>();
+  if (openers == nullptr) {
+    services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
+    openers = services.Get<TFormOpeners>();
+  }
+  openers->ShowIMMainForm = [](int status, bool visible) -> QWidget* {
+    return TIMMainForm::ShowIMMainForm(status, visible);
+  };
+  openers->FindIMMainForm = []() -> QWidget* { return TIMMainForm::Instance(); };
+  services.MainFormClass = &TIMMainForm::staticMetaObject;
+  services.IsMainFormMovable = [](QWidget* form) {
+    auto* main = qobject_cast<TIMMainForm*>(form);
+    return main == nullptr || main->IsSizeable();
+  };
+}
 
 }  // namespace quarv

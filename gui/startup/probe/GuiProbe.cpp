@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
@@ -39,6 +40,7 @@ QJsonObject WindowJson(QWidget* window) {
   QJsonArray children;
   QJsonObject rects;
   QJsonArray lists;
+  QJsonObject labels;
   for (QWidget* child : window->findChildren<QWidget*>()) {
     if (!child->isVisible()) continue;
     const QString name = child->objectName();
@@ -46,6 +48,8 @@ QJsonObject WindowJson(QWidget* window) {
       children.append(name);
       const QRect rect(child->mapTo(window, QPoint(0, 0)), child->size());
       rects.insert(name, QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
+      // What a named label says (a name, a status line).
+      if (auto* label = qobject_cast<QLabel*>(child)) labels.insert(name, label->text());
     }
     if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
@@ -61,7 +65,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("active"), window->isActiveWindow()},
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},
-                   {QStringLiteral("lists"), lists}};
+                   {QStringLiteral("lists"), lists},
+                   {QStringLiteral("labels"), labels}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
   return json;

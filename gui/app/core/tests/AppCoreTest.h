@@ -31,6 +31,7 @@
 #include "quarv/PalvoApp.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/RecordApi.h"
 #include "quarv/UIQMsgs.h"
 #include "util/ParamXml.h"
 
@@ -69,6 +70,26 @@ class TCountingReminders : public IReminderManager {
   void EnsureSubscribed() override { ++calls; }
   int calls = 0;
 };
+
+// The requests a recorder got during an action: those recorded before a
+// marker request sent after it (a recorder keeps the order of arrival).
+inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder, const std::function<void()>& action) {
+  static int markers = 0;
+  const std::size_t before = recorder.Lines().size();
+  action();
+  const std::string marker = "marker-" + std::to_string(++markers);
+  TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
+  const int markerId = hubrix::catalogue::IdOf("RecordGetVodSnapshot");
+  EXPECT_TRUE(recorder.WaitFor([&](const testrec::Line& line) { return line.id == markerId && line.Str(1) == marker; },
+                               std::chrono::seconds(60)));
+  std::vector<testrec::Line> made;
+  const std::vector<testrec::Line> lines = recorder.Lines();
+  for (std::size_t i = before; i < lines.size(); ++i) {
+    if (lines[i].id == markerId && lines[i].Str(1) == marker) break;
+    made.push_back(lines[i]);
+  }
+  return made;
+}
 
 // Starts the facade on the process's own data folder, once.
 inline void StartFacadeOnce() {

@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
 
+#include "OffscreenScreens.h"
 #include "QtTestLoop.h"
 #include "XSession.h"
 #include "quarv/PalvoFormfn.h"
@@ -82,27 +80,11 @@ TEST_F(FormPlacementX11Test, WindowWiderThanTheDesktopKeepsItsRightEdgeOnTheDesk
 // Two monitors of 640 x 480 side by side: the desktop is their union.
 TEST(FormPlacementMonitors, TheDesktopIsTheUnionOfTheMonitors) {
   palvotest::EnsureQtApp();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString config = dir.filePath(QStringLiteral("screens.json"));
-  QFile file(config);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"({"windowFrameMargins": false, "screens": [
-    {"name": "left", "x": 0, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "dpr": 1},
-    {"name": "right", "x": 640, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "dpr": 1}]})");
-  file.close();
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-  env.insert(QStringLiteral("PALVO_MONITORS_CHILD"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=FormPlacementMonitorsChild.*")});
-  ASSERT_TRUE(child.waitForStarted()) << child.errorString().toStdString();
-  ASSERT_TRUE(child.waitForFinished(120000));
-  const QByteArray output = child.readAllStandardOutput();
-  EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+  EXPECT_EQ(palvotest::RunOnOffscreenScreens(
+                R"([{"name": "left", "x": 0, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "dpr": 1},
+                    {"name": "right", "x": 640, "y": 0, "width": 640, "height": 480, "logicalDpi": 96, "dpr": 1}])",
+                QStringLiteral("PALVO_MONITORS_CHILD"), QStringLiteral("FormPlacementMonitorsChild.*")),
+            "");
 }
 
 // The child of the test above; skipped unless started by it.

@@ -98,21 +98,8 @@ class PalvoFormfnTest : public AppCoreTest {
   // The names of the requests the action made: every request the recorder
   // got before a marker request sent after the action.
   static QStringList Requests(const std::function<void()>& action) {
-    static int markers = 0;
-    const std::size_t before = Recorder().Lines().size();
-    action();
-    const std::string marker = "marker-" + std::to_string(++markers);
-    TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
-    const int markerId = hubrix::catalogue::IdOf("RecordGetVodSnapshot");
-    EXPECT_TRUE(Recorder().WaitFor(
-        [&](const testrec::Line& line) { return line.id == markerId && line.Str(1) == marker; },
-        std::chrono::seconds(60)));
     QStringList made;
-    const std::vector<testrec::Line> lines = Recorder().Lines();
-    for (std::size_t i = before; i < lines.size(); ++i) {
-      if (lines[i].id == markerId && lines[i].Str(1) == marker) break;
-      made << NameOf(lines[i].id);
-    }
+    for (const testrec::Line& line : RequestsDuring(Recorder(), action)) made << NameOf(line.id);
     return made;
   }
 

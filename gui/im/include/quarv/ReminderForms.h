@@ -7,36 +7,10 @@
 //
 // GUI thread only.
 
-#include <QString>
-
-namespace quarv {
-
-class TCrowd;
-class TDiscussion;
-class TUser;
-
-struct TSimpleTextReminderForm {
-  static void ShowText(const QString& text);
-};
-
-struct TOnlineReminderForm {
-  static void ShowFor(TUser* user);
-};
-
-struct TSysNoticeReminderForm {
-  static void ShowNotice(int noticeType, const QString& title, const QString& url);
-};
-
-struct TNewMailReminderForm {
-  static void ShowMail(const QString& fromAddress, const QString& fromName, const QString& subject);
-};
-
-struct TCrowdMsgForm {
-  static void ShowMsg(TCrowd* crowd, const QString& text);
-};
-
-struct TDiscussionMsgForm {
-  static void ShowMsg(TDiscussion* discussion, const QString& text);
-};
-
-}  // namespace quarv
+#include "quarv/BaseReminderFrm.h"
+#include "quarv/CrowdMsgFrm.h"
+#include "quarv/DiscussionMsgFrm.h"
+#include "quarv/NewMailReminderFrm.h"
+#include "quarv/OnlineReminderFrm.h"
+#include "quarv/SimpleTextReminderFrm.h"
+#include "quarv/SysNoticeReminderFrm.h"

@@ -12,8 +12,10 @@
 // GUI thread only.
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 class QScreen;
@@ -21,7 +23,14 @@ class QWidget;
 
 namespace quarv {
 
+class TConf;
 class TDrawObject;
+class TPubGroup;
+class TQMsg;
+class TUser;
+
+// The pages the system options dialog opens at.
+enum class TSysOptionsPage { First, Basic, Status, Chat, Secure, EmailDetect };
 
 // The actions of a private chat window the helpers start.
 enum class TPrivateChatAction { AudioChat, VideoChat, SendFile };
@@ -62,6 +71,54 @@ class TFormOpeners {
   // Moves the chat windows of the combined chat window back into windows of
   // their own (combined chat windows stay off).
   std::function<void()> ApplyCombineChatMode;
+
+  // ---- windows the IM main window opens or feeds ----
+  // Hands a received event (a text, an audio, video, sharing or file
+  // invitation) to a chat window that was created hidden for it.
+  std::function<void(QWidget* form, TQMsg& event)> HandChatEvent;
+  std::function<void(QWidget* owner, TSysOptionsPage page)> ShowSystemOptions;
+  // The media settings dialog at its audio page.
+  std::function<void(QWidget* owner)> ShowMediaSettings;
+  // The status editor run modally (caption, status preset, text preset);
+  // true on OK with the chosen status and text.
+  std::function<bool(QWidget* owner, const QString& caption, int& status, QString& text)> EditUserStatus;
+  // A user's information dialog (mine included).
+  std::function<void(TUser* user)> ShowUserInfo;
+  std::function<void(QWidget* owner)> ShowChangeAvatar;
+  std::function<void(QWidget* owner)> ShowSkinManager;
+  // The find window on a monitor at a page (1: the user search).
+  std::function<void(QScreen* monitor, int page)> ShowSearch;
+  std::function<void(QScreen* monitor)> ShowMsgMgr;
+  std::function<void(QWidget* owner)> ExportHistory;
+  std::function<void(QWidget* owner)> ImportHistory;
+  std::function<void(QWidget* owner)> ShowIPCamera;
+  std::function<void()> ShowGroupSendFileMgr;
+  // A new conference window (owned by the application) for an entered
+  // conference; the open one refreshes its caption after a merge.
+  std::function<QWidget*(QScreen* monitor, int64_t confId, const QString& confXml, int64_t timeUtc)>
+      CreateConfMainForm;
+  std::function<void(QWidget* form)> RefreshConfCaption;
+  // Closes the information window of a conference, if one is open.
+  std::function<void(int64_t confId)> CloseConfInfoForm;
+  // The create-conference dialog (a department, a past conference, members
+  // or none) with its caption.
+  std::function<void(TPubGroup* group, TConf* pastConf, const QList<TUser*>& users, const QString& caption)>
+      ShowCreateConf;
+  // The video-on-demand manager; created answers whether it was made now.
+  std::function<QWidget*(bool& created)> ShowVodMgr;
+  // The SMS window: the open one, and one shown or created hidden at a page
+  // (0 new message, 1 history of the number, 2 drafts).
+  std::function<QWidget*()> FindSMSForm;
+  std::function<QWidget*(QScreen* monitor, int page, const QString& number, bool show)> ShowSMS;
+  // Hands a received text or a send result to the SMS window.
+  std::function<void(QWidget* form, TQMsg& event)> HandSMSEvent;
+  // The phone window: the open one, one shown for a user or a number, and
+  // an invitation handed to it.
+  std::function<QWidget*()> FindPhoneForm;
+  std::function<QWidget*(TUser* user, const QString& number)> ShowPhone;
+  std::function<void(QWidget* form, TQMsg& event)> HandPhoneEvent;
+  // The file cabinet on a monitor at a page (1 mine, 3 the company's).
+  std::function<void(QScreen* monitor, int fileCabType)> ShowFileCab;
 
   // ---- the update windows ----
   std::function<QWidget*()> FindUpdateReminderForm;

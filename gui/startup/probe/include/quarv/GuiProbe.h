@@ -14,13 +14,15 @@
 //                 "rects": {"edtAccount": [x, y, width, height], ...},
 //                 "lists": [{"objectName": "...", "class": "...",
 //                            "rows": ["...", ...]}],
+//                 "labels": {"lblNickname": "...", ...},
 //                 "text": "..." (message boxes only)}]}
 //
 // "windows" lists the visible top-level windows; "children" the object
 // names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
-// texts (RowTexts, NodeTexts); a message box also gives its message. The
+// texts (RowTexts, NodeTexts); "labels" the text of each visible named
+// label; a message box also gives its message. The
 // probe exists only in builds with the CMake option PALVO_GUI_PROBE;
 // elsewhere StartIfAsked does nothing.
 //

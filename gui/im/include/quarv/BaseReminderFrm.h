@@ -1,0 +1,60 @@
+#pragma once
+
+// TBaseReminderForm: the base of every corner notice. A notice sits at the
+// bottom right of the available geometry of its screen, stays on top, is
+// never activated (shown without activation, not focusable, a tool window
+// that a click does not activate), closes itself after 10 seconds (unless
+// AutoClose answers false) and when the server connection is lost, and
+// frees itself when closed. Several notices of one kind may be open; they
+// take the same place, the newest on top.
+//
+// GUI thread only.
+
+#include <QPointer>
+#include <QRect>
+
+#include "quarv/BaseFrm.h"
+
+namespace quarv {
+
+class TGuiTimer;
+class TImServerDisconnectedMsg;
+
+class TBaseReminderForm : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  // How long a notice stays (on the services object's clock).
+  static constexpr int kAutoCloseMs = 10000;
+  // The gap between a notice and the right edge of the available area.
+  static constexpr int kRightMargin = 16;
+  // Posted on the first show: the window that was active gets the focus back.
+  static constexpr int kWmRestoreActive = 2026;
+
+  explicit TBaseReminderForm(QWidget* owner = nullptr);
+  ~TBaseReminderForm() override;
+
+  // Whether the auto-close timer runs.
+  virtual bool AutoClose() const { return true; }
+  bool AutoCloseRunning() const;
+  // The notice's top-left corner in an available area.
+  static QPoint CornerPosition(const QRect& available, const QSize& size);
+  // Places the notice at the bottom right of its screen's available area.
+  void PlaceAtCorner();
+
+ protected:
+  void DoShow() override;
+  void DoClose(TCloseAction& action) override;
+  void WndMessage(TWindowMessageEvent& message) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void CloseTick();
+  void OnServerDisconnected(TImServerDisconnectedMsg& msg);
+
+  TGuiTimer* m_closeTimer = nullptr;
+  QPointer<QWidget> m_activeAtCreation;
+  bool m_firstShowDone = false;
+};
+
+}  // namespace quarv

@@ -1,0 +1,90 @@
+#include "quarv/BaseReminderFrm.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "quarv/GuiTimer.h"
+#include "quarv/ImMsgs.h"
+#include "quarv/MovableCtrls.h"
+#include "quarv/QMsgMonitor.h"
+#include "quarv/QuarvWinfn.h"
+
+namespace quarv {
+
+TBaseReminderForm::TBaseReminderForm(QWidget* owner) : TBaseForm(owner) {
+  setObjectName(QStringLiteral("BaseReminderForm"));
+  SetBorderStyle(bsToolWindow);
+  // Never takes the focus: not on show, not on a click.
+  SetExtraWindowFlags(Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  setWindowIcon(QApplication::windowIcon());
+  m_activeAtCreation = QApplication::activeWindow();
+
+  m_closeTimer = new TGuiTimer(this);
+  m_closeTimer->SetInterval(kAutoCloseMs);
+  connect(m_closeTimer, &TGuiTimer::Timeout, this, &TBaseReminderForm::CloseTick);
+  MsgMonitor().AddListener(this, &TBaseReminderForm::OnServerDisconnected);
+}
+
+TBaseReminderForm::~TBaseReminderForm() { MsgMonitor().RemoveListener(this); }
+
+bool TBaseReminderForm::AutoCloseRunning() const { return m_closeTimer->IsActive(); }
+
+QPoint TBaseReminderForm::CornerPosition(const QRect& available, const QSize& size) {
+  return {available.x() + available.width() - size.width() - kRightMargin,
+          available.y() + available.height() - size.height()};
+}
+
+void TBaseReminderForm::PlaceAtCorner() {
+  QScreen* monitor = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (monitor == nullptr) return;
+  move(CornerPosition(monitor->availableGeometry(), frameGeometry().size()));
+}
+
+void TBaseReminderForm::DoShow() {
+  TBaseForm::DoShow();
+  TQuarvWinfn::HideTaskbarButton(this);
+  if (m_firstShowDone) return;
+  m_firstShowDone = true;
+  PostWindowMessage(this, kWmRestoreActive);
+  if (AutoClose()) m_closeTimer->Start();
+}
+
+void TBaseReminderForm::DoClose(TCloseAction& action) {
+  TBaseForm::DoClose(action);
+  action = caFree;
+}
+
+void TBaseReminderForm::WndMessage(TWindowMessageEvent& message) {
+  if (message.Message() == kWmRestoreActive) {
+    // Only when the notice somehow got the activation: a window the user
+    // chose since then keeps it.
+    if (QApplication::activeWindow() == this && m_activeAtCreation != nullptr &&
+        m_activeAtCreation->isVisible()) {
+      m_activeAtCreation->activateWindow();
+    }
+    return;
+  }
+  TBaseForm::WndMessage(message);
+}
+
+void TBaseReminderForm::CloseTick() {
+  // A notice under the pointer or busy in its skin waits for the next tick.
+  if (SkinBusy() || underMouse()) return;
+  m_closeTimer->Stop();
+  PostWindowMessage(this, kWmClose);
+}
+
+void TBaseReminderForm::OnServerDisconnected(TImServerDisconnectedMsg&) { close(); }
+
+void TBaseReminderForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
+    return;
+  }
+  TBaseForm::mousePressEvent(event);
+}
+
+}  // namespace quarv

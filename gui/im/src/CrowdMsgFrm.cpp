@@ -1,0 +1,28 @@
+#include "quarv/CrowdMsgFrm.h"
+
+#include "quarv/Crowd.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/ReminderAvatarButton.h"
+#include "quarv/SkinHooks.h"
+
+namespace quarv {
+
+TCrowdMsgForm::TCrowdMsgForm(QWidget* owner) : TBaseGroupMsgForm(owner) {
+  setObjectName(QStringLiteral("CrowdMsgForm"));
+  skinseam::Attach(btnAvatar, QStringLiteral("CHECKBOX"));
+}
+
+void TCrowdMsgForm::ShowMsg(TCrowd* crowd, const QString& text) { Show(crowd, text); }
+
+TCrowdMsgForm* TCrowdMsgForm::Show(TCrowd* crowd, const QString& text) {
+  auto* form = ShowModeless<TCrowdMsgForm>(false, false);
+  form->SetButtons(kButtonsOk);
+  form->m_crowd = crowd;
+  form->SetMsgText(text);
+  TCrowd* shown = crowd != nullptr ? crowd : (PalvoApp().AllCrowds().GetCount() > 0 ? PalvoApp().AllCrowds().GetFirstCrowd() : nullptr);
+  form->SetAvatar(shown != nullptr ? shown->GetBigAvatar().GetGPImage() : QImage());
+  form->Present();
+  return form;
+}
+
+}  // namespace quarv

@@ -1,0 +1,120 @@
+// A corner notice under a real window manager (Xvfb with openbox, X11
+// only): showing it leaves the active window as it was, and so does a
+// click on it; it stays above the window that has the focus.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "QtTestLoop.h"
+#include "XSession.h"
+#include "quarv/GuiServices.h"
+#include "quarv/SimpleTextReminderFrm.h"
+
+// The X platform keeps fontconfig's caches and a D-Bus connection of its
+// own until the process ends. Not our leaks.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
+namespace quarv {
+namespace {
+
+using palvotest::ProcessUntil;
+
+// Counts the presses and releases that reach a window or its children.
+class TClickCounter : public QObject {
+ public:
+  explicit TClickCounter(QWidget* window) : m_window(window) { qApp->installEventFilter(this); }
+  ~TClickCounter() override { qApp->removeEventFilter(this); }
+  int releases = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonRelease && widget != nullptr && widget->window() == m_window)
+      ++releases;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_window;
+};
+
+class ReminderX11Test : public ::testing::Test {
+ protected:
+  // The session ends with the suite: its server and window manager must
+  // not outlive the program.
+  static std::unique_ptr<palvotest::XSession>& SessionPtr() {
+    static std::unique_ptr<palvotest::XSession> session;
+    return session;
+  }
+  static palvotest::XSession& Session() { return *SessionPtr(); }
+  // The X server and its window manager come before the application.
+  static void SetUpTestSuite() {
+    SessionPtr() = std::make_unique<palvotest::XSession>(1280, 1024);
+    ASSERT_TRUE(Session().Ready()) << Session().Error();
+    ASSERT_TRUE(Session().StartWindowManager()) << Session().Error();
+    setenv("DISPLAY", Session().Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  static void TearDownTestSuite() {
+    // The application's X connection goes first.
+    delete qApp;
+    SessionPtr().reset();
+  }
+  void SetUp() override {
+    palvotest::EnsureQtApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  }
+
+  static std::string ActiveWindow() {
+    std::string out;
+    Session().Output({"xdotool", "getactivewindow"}, &out);
+    return out;
+  }
+
+  TGuiServicesScope m_services;
+};
+
+TEST_F(ReminderX11Test, NoticeNeverChangesTheActiveWindow) {
+  QWidget main;
+  main.setWindowTitle(QStringLiteral("Palvo focus holder"));
+  main.resize(400, 300);
+  main.move(100, 100);
+  main.show();
+  ASSERT_TRUE(ProcessUntil([&] { return !Session().FindWindows("Palvo focus holder").empty(); }));
+  const std::string mainId = Session().FindWindows("Palvo focus holder").front();
+  ASSERT_TRUE(Session().Activate(mainId));
+  ASSERT_TRUE(ProcessUntil([&] { return main.isActiveWindow(); }));
+  const std::string before = ActiveWindow();
+  ASSERT_EQ(before, mainId);
+
+  QPointer<TSimpleTextReminderForm> notice = TSimpleTextReminderForm::Show(QStringLiteral("A file arrived."));
+  notice->setWindowTitle(QStringLiteral("Palvo corner notice"));
+  ASSERT_TRUE(ProcessUntil([&] { return !Session().FindWindows("Palvo corner notice").empty(); }));
+  const std::string noticeId = Session().FindWindows("Palvo corner notice").front();
+  // The window manager has mapped it; the activation is still the main window's.
+  ASSERT_TRUE(ProcessUntil([&] { return notice->isVisible(); }));
+  EXPECT_EQ(ActiveWindow(), before);
+  EXPECT_TRUE(main.isActiveWindow());
+  EXPECT_FALSE(notice->isActiveWindow());
+
+  // A click on the notice's text reaches it and activates nothing.
+  TClickCounter clicks(notice);
+  const QPoint inside = notice->lblSimpleText->mapTo(notice, QPoint(5, 5));
+  ASSERT_TRUE(Session().Click(noticeId, inside.x(), inside.y()));
+  ASSERT_TRUE(ProcessUntil([&] { return clicks.releases > 0; }));
+  EXPECT_EQ(ActiveWindow(), before);
+  EXPECT_TRUE(main.isActiveWindow());
+  EXPECT_FALSE(notice->isActiveWindow());
+  EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  delete notice.data();
+}
+
+}  // namespace
+}  // namespace quarv
