@@ -208,7 +208,9 @@ TEST(ThreadPool, PoolReleasedFromItsOwnWorkerEndsThatThread) {
   queued.Open();
   ASSERT_TRUE(Eventually([&] { return deletedReleaser == 1; }));
   EXPECT_TRUE(returnedFromDelete);
-  EXPECT_EQ(deletedAfter, 1);
+  // The worker may hold the later task in the batch it took with the
+  // releaser: it drops it once the releaser has returned.
+  EXPECT_TRUE(Eventually([&] { return deletedAfter == 1; }));
   EXPECT_TRUE(Eventually([&] { return fundara_test::ThreadsNamed(kName) == 0; }));
 }
 

@@ -105,13 +105,18 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   ASSERT_TRUE(m_x.Key({"Tab", "ctrl+a"}));
   ASSERT_TRUE(m_x.Type("alice-pw"));
   ASSERT_TRUE(m_x.Key({"Return"}));
-  probe = WaitProbe(AliceLoggedIn);
+  // Her name comes from the directory after the login result: the hint
+  // follows it.
+  const auto namedInTray = [](const QJsonObject& p) {
+    return AliceLoggedIn(p) && p[QStringLiteral("tray")].toObject()[QStringLiteral("hint")].toString().contains(
+                                   QStringLiteral("Alice Chen"));
+  };
+  probe = WaitProbe(namedInTray);
   ASSERT_TRUE(AliceLoggedIn(probe)) << Text(probe);
   const QJsonObject tray = probe[QStringLiteral("tray")].toObject();
   EXPECT_TRUE(tray[QStringLiteral("visible")].toBool()) << Text(tray);
   EXPECT_TRUE(tray[QStringLiteral("available")].toBool()) << Text(tray);
   EXPECT_TRUE(tray[QStringLiteral("systemTray")].toBool()) << Text(tray);
-  // Her name from the directory.
   EXPECT_TRUE(tray[QStringLiteral("hint")].toString().contains(QStringLiteral("Alice Chen"))) << Text(tray);
   EXPECT_TRUE(Screenshot("root", "LoggedIn"));
   // trayer's panel, holding the status icon.
