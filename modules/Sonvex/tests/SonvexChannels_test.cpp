@@ -54,8 +54,8 @@ class Peer {
   void Send(const std::string& packet) { m_socket.Send(packet); }
   int LocalPort() const { return m_socket.LocalPort(); }
   // The next frame; empty when none came in time.
-  std::string Next() {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  std::string Next(std::chrono::milliseconds patience = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
       std::string frame = standin::ReadFrame(m_socket);
       if (!frame.empty()) return frame;
@@ -235,8 +235,12 @@ TEST_F(SonvexChannels, ChannelComesBackAfterTheRelayDropsItAndTheDeviceClosesWit
     }
     return false;
   }));
-  sonvex.SendAudioPacket("back", 4);
-  EXPECT_EQ(peerX->Next(), Packet(kOwn, "back"));
+  // The relay may take the apply before the module counts the new link as
+  // connected; packets sent meanwhile are dropped, as live sound is.
+  EXPECT_TRUE(Eventually([&] {
+    sonvex.SendAudioPacket("back", 4);
+    return peerX->Next(std::chrono::milliseconds(200)) == Packet(kOwn, "back");
+  }));
   Close("X");
   Close("Y");
   sonvex.Pool().Drain(sonvex::kTermCalls);
