@@ -59,7 +59,9 @@ class Groups : public e2e::ImClients {
   }
   void TearDown() override {
     for (auto* driver : {&carol, &bob, &alice})
-      if (*driver) EXPECT_TRUE((*driver)->Quit());
+      if (*driver) {
+        EXPECT_TRUE((*driver)->Quit());
+      }
   }
 
   // The open connections of a role that belong to the user.
@@ -341,8 +343,11 @@ TEST_F(Groups, ASignallingDropClosesTheChannelsAndTheNextLoginReopensThem) {
       ASSERT_TRUE(palvo::proto::Parse(frames[0].data, apply));
       EXPECT_NE(apply.mroutertablemsg().nuserid(), 0) << "a channel opened without a login";
       // Taken: in the session of the new login; refused: never in it.
-      if (c.userId != 0) EXPECT_EQ(c.state, session.at(c.userId));
-      if (c.userId == 0) EXPECT_FALSE(c.open);
+      if (c.userId != 0) {
+        EXPECT_EQ(c.state, session.at(c.userId));
+      } else {
+        EXPECT_FALSE(c.open);
+      }
     }
   }
 }

@@ -317,7 +317,9 @@ TEST_F(MainWindowTest, TabsHostTheRegisteredFramesAndFollowPermissions) {
   EXPECT_EQ(form->CurrentTab(), 0);
   EXPECT_TRUE(form->TabButtons[3]->isHidden());
   for (int i = 0; i < 5; ++i)
-    if (i != 3) EXPECT_GE(form->TabButtons[i]->width(), 71) << i;
+    if (i != 3) {
+      EXPECT_GE(form->TabButtons[i]->width(), 71) << i;
+    }
 
   // Two feature buttons left (phone, SMS): captions show.
   EXPECT_TRUE(form->btnCreateConf->isHidden());

@@ -53,7 +53,9 @@ class PlacementX11 : public ::testing::Test {
     }
     palvotest::XSession* session = desktop->session.get();
     ASSERT_TRUE(session->Ready()) << session->Error();
-    if (!session->SelectionOwned("WM_S0")) ASSERT_TRUE(session->StartWindowManager()) << session->Error();
+    if (!session->SelectionOwned("WM_S0")) {
+      ASSERT_TRUE(session->StartWindowManager()) << session->Error();
+    }
     s_x = session;
     setenv("DISPLAY", session->Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);

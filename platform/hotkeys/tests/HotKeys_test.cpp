@@ -98,7 +98,7 @@ TEST_F(HotKeysX11, GrabsAFreeKeyAndReportsItsPress) {
   QSignalSpy pressed(keys.get(), &GlobalHotKeys::Pressed);
   ASSERT_TRUE(keys->Register(7, QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Z)));
   // The same key with Num Lock on still reaches the program.
-  for (const std::string& sequence : {"ctrl+alt+z", "Num_Lock ctrl+alt+z Num_Lock"}) {
+  for (const char* sequence : {"ctrl+alt+z", "Num_Lock ctrl+alt+z Num_Lock"}) {
     const qsizetype before = pressed.count();
     std::vector<std::string> args = {"key", "--delay", "30"};
     std::stringstream words(sequence);
