@@ -123,13 +123,15 @@ TEST_F(PlacementX11, SlidesUpAtTheTopEdgeAndComesBackUnderThePointer) {
 
   m_form->move(100, 5);
   ASSERT_TRUE(ProcessUntil([&] { return P().HiddenAtEdge(); }));
+  // The window manager places the window after the last step: wait for it.
+  EXPECT_TRUE(ProcessUntil([&] { return m_form->frameGeometry().bottom() + 1 == 10; }))
+      << m_form->frameGeometry().top() << " + " << m_form->frameGeometry().height();
   const QRect hidden = m_form->frameGeometry();
-  EXPECT_EQ(hidden.bottom() + 1, 10) << hidden.top() << " + " << hidden.height();
 
   // The pointer onto the strip brings it back to the top.
   ASSERT_TRUE(s_x->Xdotool({"mousemove", "--sync", std::to_string(hidden.center().x()), "2"}));
   ASSERT_TRUE(ProcessUntil([&] { return !P().HiddenAtEdge() && !P().Sliding(); }));
-  EXPECT_EQ(m_form->frameGeometry().top(), 0);
+  EXPECT_TRUE(ProcessUntil([&] { return m_form->frameGeometry().top() == 0; })) << m_form->frameGeometry().top();
 }
 
 TEST_F(PlacementX11, PickMessageHotKeyTakesTheTrayPath) {
