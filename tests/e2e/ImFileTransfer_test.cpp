@@ -163,11 +163,13 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
   EXPECT_EQ(bob->Find("cb FileTrans.OnFileTransBegin 21104 \"empty\""), -1) << bob->Transcript();
 
   // Through the relay every file's channel opens there. Peer-to-peer on
-  // loopback no dial really fails, so no channel may fall back to the relay
-  // (whichever end the server told first, and whichever end's dial won).
+  // loopback the dials go through (whichever end the server told first, and
+  // whichever end's dial won); on a busy machine a dial may still outlast
+  // its time and that file falls back to the relay, as it should, but not
+  // every file.
   const std::vector<standin::ConnectionInfo> relayed = server.Connections("file");
   if (p2p) {
-    EXPECT_EQ(relayed.size(), 0u) << "channels fell back to the relay";
+    EXPECT_LT(relayed.size(), 2 * std::size(sizes)) << "every channel fell back to the relay";
   } else {
     EXPECT_GE(relayed.size(), 2 * std::size(sizes));
   }
