@@ -46,7 +46,6 @@
 #include "quarv/QuarvWinfn.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
-#include "quarv/TrayModel.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/UserStatusSource.h"
 #include "quarv/User.h"
@@ -1142,10 +1141,7 @@ void TIMMainForm::WndMessage(TWindowMessageEvent& message) {
       TPalvoFormfn::ShowAndActivate(this);
       return;
     case kWmRemoveTaskbarButton:
-      // Only while the tray can bring the window back.
-      if (TMainForm* main = TMainForm::Instance(); main != nullptr && main->Tray().Visible() &&
-                                                   TTrayModel::HasSystemTray())
-        TQuarvWinfn::HideTaskbarButton(this);
+      m_placement->UpdateTaskbarHint();
       return;
     case kWmConfEnterFailed:
       if (std::unique_ptr<TQMsg> copy = TakeCopy(message.LParam())) {

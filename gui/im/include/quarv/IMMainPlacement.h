@@ -90,6 +90,8 @@ class TIMMainPlacement : public QObject {
   void ShowMainPanel();
   // Every activation change of the window.
   void ActivationChanged(bool active);
+  // The taskbar entry: none while a tray icon can bring the window back.
+  void UpdateTaskbarHint();
   // A close request: true when it becomes a hide (the window stays).
   // CloseAction caeExitApp stops the program instead (false).
   bool Close();
@@ -137,7 +139,6 @@ class TIMMainPlacement : public QObject {
  private:
   void ArmAutoHide();
   void UpdateDockState();
-  void UpdateTaskbarHint();
   void SetTopMostInPlace(bool topMost);
   void SlideStep();
   void FinishSlide();

@@ -9,7 +9,6 @@
 
 namespace quarv {
 
-class TFormOpeners;
 class TGuiServices;
 
 void RegisterIMWindows(TGuiServices& services);
