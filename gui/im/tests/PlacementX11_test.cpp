@@ -124,8 +124,13 @@ TEST_F(PlacementX11, SlidesUpAtTheTopEdgeAndComesBackUnderThePointer) {
   m_form->move(100, 5);
   ASSERT_TRUE(ProcessUntil([&] { return P().HiddenAtEdge(); }));
   // The window manager places the window after the last step: wait for it.
-  EXPECT_TRUE(ProcessUntil([&] { return m_form->frameGeometry().bottom() + 1 == 10; }))
-      << m_form->frameGeometry().top() << " + " << m_form->frameGeometry().height();
+  // Openbox keeps a tenth of a normal window on the screen whenever it maps
+  // or re-reads the window's hints, which a busy machine may let happen after
+  // the last step; that is the hidden place too.
+  EXPECT_TRUE(ProcessUntil([&] {
+    const QRect frame = m_form->frameGeometry();
+    return frame.bottom() + 1 == 10 || frame.top() == -(frame.height() * 9 / 10);
+  })) << m_form->frameGeometry().top() << " + " << m_form->frameGeometry().height();
   const QRect hidden = m_form->frameGeometry();
 
   // The pointer onto the strip brings it back to the top.
