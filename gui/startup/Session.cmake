@@ -23,5 +23,5 @@ target_sources(PalvoGuiStartup PRIVATE
 
 # The program Palvo (build/bin/Palvo).
 add_executable(Palvo main.cpp)
-target_link_libraries(Palvo PRIVATE Palvo::GuiStartup Palvo::GuiIm)
+target_link_libraries(Palvo PRIVATE Palvo::GuiStartup Palvo::GuiIm Palvo::GuiOptions Palvo::GuiMedia)
 target_compile_definitions(Palvo PRIVATE QT_NO_CAST_FROM_ASCII)

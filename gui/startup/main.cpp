@@ -15,7 +15,9 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IMWindows.h"
 #include "quarv/MainForm.h"
+#include "quarv/MediaWindows.h"
 #include "quarv/MyConfig.h"
+#include "quarv/OptionsWindows.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/ParseParams.h"
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());
   quarv::RegisterIMWindows(quarv::GuiServices());
+  quarv::RegisterOptionsWindows(quarv::GuiServices());
+  quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
 

@@ -1014,7 +1014,7 @@ void TIMMainForm::acSearchUserExecute() {
 void TIMMainForm::acMediaSettingsExecute() {
   if (!TPalvofn::CanOpenMediaSettings(this)) return;
   if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowMediaSettings)
-    openers->ShowMediaSettings(this);
+    openers->ShowMediaSettings(this, false);
 }
 
 void TIMMainForm::acAddUserStatusInfoExecute() {

@@ -7,14 +7,9 @@
 
 namespace quarv {
 
-// The IM main window's openers. The window openers entry is made here when
-// the program has none yet.
+// The IM main window's openers.
 void RegisterIMMainWindow(TGuiServices& services) {
-  TFormOpeners* openers = services.Get<TFormOpeners>();
-  if (openers == nullptr) {
-    services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
-    openers = services.Get<TFormOpeners>();
-  }
+  TFormOpeners* openers = &FormOpenersIn(services);
   openers->ShowIMMainForm = [](int status, bool visible) -> QWidget* {
     return TIMMainForm::ShowIMMainForm(status, visible);
   };

@@ -564,6 +564,7 @@ TMsgReminderMgr& MsgReminderMgr() {
 void RegisterReminderWindows(TGuiServices& services) {
   // The services object shares the process's manager, never frees it.
   services.Provide<IReminderManager>(std::shared_ptr<IReminderManager>(&MsgReminderMgr(), [](IReminderManager*) {}));
+  FormOpenersIn(services).ShowSimpleText = [](const QString& text) { TSimpleTextReminderForm::ShowText(text); };
 }
 
 }  // namespace quarv

@@ -166,7 +166,7 @@ void TPalvoApp::ProvideServices() {
     m_cmdSenders->User().UpdatePhoneFriend(userId, xml);
   };
   // The windows above the core register their openers and finders here.
-  if (services.Get<TFormOpeners>() == nullptr) services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
+  FormOpenersIn(services);
 }
 
 // ---- start, restart, stop ----

@@ -17,6 +17,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "quarv/GuiServices.h"
 
 class QScreen;
 class QWidget;
@@ -30,7 +33,7 @@ class TQMsg;
 class TUser;
 
 // The pages the system options dialog opens at.
-enum class TSysOptionsPage { First, Basic, Status, Chat, Secure, EmailDetect };
+enum class TSysOptionsPage { First, Basic, Status, Chat, Secure, EmailDetect, Hotkey, Reminder, AutoReply };
 
 // The actions of a private chat window the helpers start.
 enum class TPrivateChatAction { AudioChat, VideoChat, SendFile };
@@ -77,8 +80,30 @@ class TFormOpeners {
   // invitation) to a chat window that was created hidden for it.
   std::function<void(QWidget* form, TQMsg& event)> HandChatEvent;
   std::function<void(QWidget* owner, TSysOptionsPage page)> ShowSystemOptions;
-  // The media settings dialog at its audio page.
-  std::function<void(QWidget* owner)> ShowMediaSettings;
+  // The file-transfer settings dialog (the receive folder), modal.
+  std::function<void(QWidget* owner)> ShowFileTransSettings;
+  // A short text in a corner notice that takes no focus.
+  std::function<void(const QString& text)> ShowSimpleText;
+
+  // ---- the media settings ----
+  // The media settings dialog at its audio or its video page.
+  std::function<void(QWidget* owner, bool videoPage)> ShowMediaSettings;
+  std::function<bool()> IsMediaSettingsOpen;
+  // The camera control type dialog, modal (caption, serial port index and
+  // camera type index in and out, device id); true on OK.
+  std::function<bool(QWidget* owner, const QString& caption, int& portIndex, int& camTypeIndex,
+                     const QString& deviceId)>
+      ExecuteCamCtrlSetType;
+  // A camera's capture-parameter dialog (device id, caption, local flag,
+  // user id); and the one that is open closed.
+  std::function<void(QWidget* owner, const QString& deviceId, const QString& caption, bool local, int64_t userId)>
+      ShowVideoCapParam;
+  std::function<void()> CloseVideoCapParam;
+  // A camera's banner and caption dialog (device id, caption, video height
+  // and width, the flag kept with the dialog).
+  std::function<void(QWidget* owner, const QString& deviceId, const QString& caption, int videoHeight,
+                     int videoWidth, bool flag)>
+      ShowVideoBannerParam;
   // The status editor run modally (caption, status preset, text preset);
   // true on OK with the chosen status and text.
   std::function<bool(QWidget* owner, const QString& caption, int& status, QString& text)> EditUserStatus;
@@ -131,5 +156,12 @@ class TFormOpeners {
   // of the failed keys as one text).
   std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
 };
+
+// The registry in the services object, made there when it has none yet:
+// each area's registration may run first.
+inline TFormOpeners& FormOpenersIn(TGuiServices& services) {
+  if (services.Get<TFormOpeners>() == nullptr) services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
+  return *services.Get<TFormOpeners>();
+}
 
 }  // namespace quarv

@@ -1,0 +1,3 @@
+target_sources(PalvoGuiMedia PRIVATE
+  src/MediaSettingsRegister.cpp
+)

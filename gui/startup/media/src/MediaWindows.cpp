@@ -1,0 +1,10 @@
+#include "quarv/MediaWindows.h"
+
+namespace quarv {
+
+void RegisterMediaWindows(TGuiServices& services) {
+  RegisterMediaSettingsWindows(services);
+  RegisterVideoDialogWindows(services);
+}
+
+}  // namespace quarv

@@ -1,0 +1,21 @@
+target_sources(PalvoGuiOptions PRIVATE
+  include/quarv/SysOptionsBasicHotkeyFram.h
+  include/quarv/SysOptionsBasicNormalFram.h
+  include/quarv/SysOptionsBasicSoundFram.h
+  include/quarv/SysOptionsBasicUpdateFram.h
+  include/quarv/SysOptionsChatNormalFram.h
+  include/quarv/SysOptionsFileTransFram.h
+  include/quarv/SysOptionsFriendsMgrFram.h
+  include/quarv/SysOptionsMediaFram.h
+  include/quarv/SysOptionsSecureFram.h
+  src/BasicPagesRegister.cpp
+  src/SysOptionsBasicHotkeyFram.cpp
+  src/SysOptionsBasicNormalFram.cpp
+  src/SysOptionsBasicSoundFram.cpp
+  src/SysOptionsBasicUpdateFram.cpp
+  src/SysOptionsChatNormalFram.cpp
+  src/SysOptionsFileTransFram.cpp
+  src/SysOptionsFriendsMgrFram.cpp
+  src/SysOptionsMediaFram.cpp
+  src/SysOptionsSecureFram.cpp
+)

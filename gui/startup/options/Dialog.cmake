@@ -1,0 +1,3 @@
+target_sources(PalvoGuiOptions PRIVATE
+  src/OptionsDialogRegister.cpp
+)
