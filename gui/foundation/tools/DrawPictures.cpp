@@ -258,6 +258,16 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           }
         },
         false);
+  } else if (recipe == QLatin1String("iconrow")) {
+    // An image list's strip: the named icons side by side in square cells.
+    const QStringList names = args.mid(1);
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const qreal w = s.height();
+          for (int i = 0; i < names.size(); ++i) DrawIcon(p, names[i], QRectF(i * w, 0, w, w).adjusted(1, 1, -1, -1));
+        },
+        false);
   } else {
     std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
     ++g_failures;

@@ -1,3 +1,19 @@
 target_sources(PalvoGuiOptions PRIVATE
+  include/quarv/ConfigNavigatorFram.h
+  include/quarv/HotkeyReminderFrm.h
+  include/quarv/NavBtn.h
+  include/quarv/NavBtnList.h
+  include/quarv/SkinDrawGrid.h
+  include/quarv/SkinMgrFrm.h
+  include/quarv/SkinPath.h
+  include/quarv/SkinPathList.h
+  include/quarv/SystemOptionsFrm.h
+  src/ConfigNavigatorFram.cpp
+  src/HotkeyReminderFrm.cpp
+  src/NavBtn.cpp
   src/OptionsDialogRegister.cpp
+  src/SkinDrawGrid.cpp
+  src/SkinMgrFrm.cpp
+  src/SkinPathList.cpp
+  src/SystemOptionsFrm.cpp
 )

@@ -9,7 +9,10 @@
 //
 // GUI thread only.
 
+#include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include "quarv/BaseFram.h"
 
@@ -48,5 +51,45 @@ const TOptionsFrameClass* OptionsFrameClassOf() {
       [](QWidget* owner) -> TBaseOptionsFrame* { return CreateFrame<T>(owner); }};
   return &descriptor;
 }
+
+// The page classes of one category, in registration order. Two descriptors
+// name the same class when they carry the same meta-object.
+class TOptionsFrameClassList {
+ public:
+  int Count() const { return static_cast<int>(m_items.size()); }
+  const TOptionsFrameClass* Items(int index) const { return m_items.at(static_cast<std::size_t>(index)); }
+  int IndexOf(const TOptionsFrameClass* frameClass) const;
+  void Add(const TOptionsFrameClass* frameClass) { m_items.push_back(frameClass); }
+
+ private:
+  std::vector<const TOptionsFrameClass*> m_items;
+};
+
+// A category: its caption (also its key), its page classes and one icon
+// index per page class.
+class TOptionsFrameClassCategory {
+ public:
+  QString Caption;
+  TOptionsFrameClassList FrameClasses;
+  QList<int> ImageIndexes;
+};
+
+// The categories in the order of their first registration. The options
+// dialog and the user and crowd information dialogs each keep one.
+class TOptionsFrameClassCategoryMgr {
+ public:
+  int Count() const { return static_cast<int>(m_items.size()); }
+  TOptionsFrameClassCategory* Items(int index) const { return m_items.at(static_cast<std::size_t>(index)).get(); }
+  // Exact, case-sensitive; -1 when absent.
+  int IndexOfCaption(const QString& caption) const;
+  // Appends a new category when none has the caption.
+  TOptionsFrameClassCategory* FindOrAdd(const QString& caption);
+  bool HasFrameClass(const TOptionsFrameClass* frameClass) const;
+  // A class already listed in the category is ignored: its first icon stays.
+  void RegisterFrameClass(const QString& caption, int imageIndex, const TOptionsFrameClass* frameClass);
+
+ private:
+  std::vector<std::unique_ptr<TOptionsFrameClassCategory>> m_items;
+};
 
 }  // namespace quarv
