@@ -269,5 +269,48 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   bob.Quit();
 }
 
+// The main menu's system settings, reached with the keyboard (the menu key,
+// then down to the settings submenu and into it), open the options
+// dialog; Escape closes it.
+TEST_F(GuiMainWindow, SystemSettingsFromTheMainMenuOpenAndEscapeCloses) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
+  const auto named = [](const QString& name) {
+    return [name](const QJsonObject& p) {
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("objectName")].toString() == name) return true;
+      return false;
+    };
+  };
+  ASSERT_TRUE(m_x.Key({"Menu"}));
+  probe = WaitProbe(named(QStringLiteral("ppMain")));
+  ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
+  // Down item by item until Right opens the settings submenu.
+  for (int i = 0; i < 6 && !named(QStringLiteral("mmSystemOptions"))(probe); ++i) {
+    ASSERT_TRUE(m_x.Key({"Down", "Right"}));
+    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(3));
+  }
+  ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Down", "Return"}));
+  const auto dialogShown = [](const QJsonObject& p) { return !Window(p, QStringLiteral("TSystemOptionsForm")).isEmpty(); };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  const QJsonObject dialog = Window(probe, QStringLiteral("TSystemOptionsForm"));
+  for (const char* child : {"fbSysOptions", "pnlPages", "btnOk", "btnCancel", "btnApply"})
+    EXPECT_TRUE(HasChild(dialog, QString::fromLatin1(child))) << child << Text(dialog);
+  const std::string window = XWindowOf(dialog, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(dialog);
+  EXPECT_TRUE(Screenshot(window, "SystemOptionsForm"));
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TSystemOptionsForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !dialogShown(p); });
+  EXPECT_FALSE(dialogShown(probe)) << Text(probe);
+  EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QList>
+#include <QWidget>
 #include <functional>
 
 namespace palvotest {
@@ -26,6 +28,25 @@ inline bool ProcessUntil(const std::function<bool()>& done, int limitMs = 60000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Runs the posted events and deletions (closings that free a form) a few
+// rounds, so that what they post in turn runs too.
+inline void SettlePosted() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+// The top-level windows of class T.
+template <class T>
+QList<T*> OpenForms() {
+  QList<T*> forms;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* form = qobject_cast<T*>(widget)) forms << form;
+  }
+  return forms;
 }
 
 }  // namespace palvotest

@@ -45,22 +45,10 @@ class TRecordingOutput : public ISoundOutput {
   QStringList* m_started;
 };
 
-template <class T>
-QList<T*> OpenForms() {
-  QList<T*> forms;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* form = qobject_cast<T*>(widget)) forms << form;
-  }
-  return forms;
-}
+using palvotest::OpenForms;
 
 // Runs the posted closings and deletions.
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+inline void Settle() { palvotest::SettlePosted(); }
 
 class ReminderNoticeTest : public AppCoreTest {
  protected:

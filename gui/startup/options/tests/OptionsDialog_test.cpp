@@ -129,21 +129,10 @@ const TOptionsFrameClass* Mail() { return OptionsFrameClassOf<TSysOptionsEmailDe
 
 bool MyPermission() { return PalvoApp().Me()->PermissionInfo().CanEmailDetect; }
 
-template <class T>
-QList<T*> OpenForms() {
-  QList<T*> forms;
-  for (QWidget* widget : QApplication::topLevelWidgets()) {
-    if (auto* form = qobject_cast<T*>(widget)) forms << form;
-  }
-  return forms;
-}
+using palvotest::OpenForms;
 
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
+// Runs the posted closings and deletions.
+inline void Settle() { palvotest::SettlePosted(); }
 
 // The class name without its namespaces.
 QString ClassOf(const QObject* object) {
