@@ -17,7 +17,7 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   setObjectName(QStringLiteral("SkinMgrForm"));
   SetBorderStyle(bsSingle);
   SetBorderIcons(true, true, false);
-  SetPosition(poScreenCenter);
+  // Centred on the monitor it is opened for (ShowSkinManager).
   resize(kClientWidth, kClientHeight);
 
   auto* layout = new QVBoxLayout(this);

@@ -484,6 +484,14 @@ TEST_F(OptionsDialogTest, KeyboardAndMouseReachCategoriesAndPages) {
   QTest::keyClick(form->CategoryButtons[1], Qt::Key_Up);
   EXPECT_EQ(form->ActiveCategory(), 0);
   TConfigNavigatorFrame* navigator = form->Navigators[0];
+  // Tab goes from the open category's button to its page buttons, then on
+  // to the next category.
+  form->CategoryButtons[0]->setFocus();
+  QTest::keyClick(form->CategoryButtons[0], Qt::Key_Tab);
+  EXPECT_EQ(form->focusWidget(), navigator->Buttons.Items(0));
+  QTest::keyClick(navigator->Buttons.Items(0), Qt::Key_Tab);
+  QTest::keyClick(navigator->Buttons.Items(1), Qt::Key_Tab);
+  EXPECT_EQ(form->focusWidget(), form->CategoryButtons[1]);
   QTest::keyClick(navigator->Buttons.Items(0), Qt::Key_Down);
   EXPECT_EQ(navigator->Buttons.ActiveIndex(), 1);
   EXPECT_EQ(ClassOf(form->ActivePage()), ClassOf(navigator->GetPage(1)));
