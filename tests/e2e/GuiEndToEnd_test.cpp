@@ -272,7 +272,10 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
 // The main menu's system settings, reached with the keyboard (the menu key,
 // then down to the settings submenu and into it), open the options
 // dialog; Escape closes it.
-TEST_F(GuiMainWindow, SystemSettingsFromTheMainMenuOpenAndEscapeCloses) {
+// A suite of its own: each suite is one CTest test with its own time limit.
+class OptionsSystemSettings : public GuiMainWindow {};
+
+TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
