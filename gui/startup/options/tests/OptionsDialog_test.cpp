@@ -669,7 +669,9 @@ TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
   TModules& modules = PalvoApp().Modules;
   modules.HasUpdate = modules.HasChat = modules.HasFileTrans = modules.HasAudio = modules.HasVideo = true;
   PalvoApp().Me()->PermissionInfo().CanEmailDetect = true;
-  palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  auto english = std::make_unique<palvotest::TShippedLanguageScope>(QStringLiteral("en_us"));
+  // The string tables (the skin grid's "current" mark) in English too.
+  ResetStringTables();
   TSystemOptionsForm* options = TSystemOptionsForm::ShowOptions();
   THotkeyReminderForm* conflict = THotkeyReminderForm::ShowConflict(QStringLiteral("Ctrl+Alt+Z"));
   TSkinMgrForm* skins = TSkinMgrForm::ShowSkinManager(nullptr);
@@ -694,6 +696,12 @@ TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
       EXPECT_TRUE(palvotest::SaveWindowScreenshot(options, QStringLiteral("SystemOptionsForm_") + name));
     }
   }
+  delete skins;
+  delete conflict;
+  delete options;
+  // The language in force before, and its string tables.
+  english.reset();
+  ResetStringTables();
 }
 
 }  // namespace
