@@ -40,8 +40,8 @@ TSysOptionsBasicHotkeyFrame::TSysOptionsBasicHotkeyFrame(QWidget* owner) : TBase
   keys->addRow(lblSnapshot, hkSnapshot);
   auto* global = new QVBoxLayout(gbxGlobal);
   global->addLayout(keys);
+  global->addWidget(cbReminderWhenHotkeyError);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(cbReminderWhenHotkeyError);
   bottom->addStretch(1);
   bottom->addWidget(btnRestoreDefHotkey);
   global->addLayout(bottom);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -22,6 +23,10 @@ namespace quarv {
 namespace {
 
 const char* const kTag = "Tag";
+constexpr int kTitleWidth = 130;
+constexpr int kPlayWidth = 40;
+constexpr int kSwitchWidth = 72;
+constexpr int kBrowseWidth = 72;
 
 const char* const kRowTitles[TSysOptionsBasicSoundFrame::kRowCount] = {
     "好友消息", "部门消息", "好友上线", "语音视频呼叫", "系统消息", "电话按键音"};
@@ -84,6 +89,9 @@ TSysOptionsBasicSoundFrame::TSysOptionsBasicSoundFrame(QWidget* owner) : TBaseOp
     row.btnBrowse = new QPushButton(pnlSounds);
     row.btnBrowse->setObjectName(QStringLiteral("btnBrowse") + n);
     row.btnBrowse->setAutoDefault(false);
+    row.btnBrowse->setFixedWidth(kBrowseWidth);
+    row.btnSwitch->setFixedWidth(kSwitchWidth);
+    row.lblFile->installEventFilter(this);
     rows->addWidget(row.lblTitle, i, 0);
     rows->addWidget(row.btnPlay, i, 1);
     rows->addWidget(row.btnSwitch, i, 2);
@@ -97,8 +105,15 @@ TSysOptionsBasicSoundFrame::TSysOptionsBasicSoundFrame(QWidget* owner) : TBaseOp
     connect(row.btnPlay, &QToolButton::clicked, this, [this, i] { PlayRow(i); });
     connect(row.btnBrowse, &QPushButton::clicked, this, [this, i] { BrowseRow(i); });
   }
-  rows->setColumnStretch(3, 1);
-  grid->setColumnStretch(3, 1);
+  // The header and the rows share their column widths, so they line up.
+  for (QGridLayout* columns : {grid, rows}) {
+    columns->setColumnMinimumWidth(0, kTitleWidth);
+    columns->setColumnMinimumWidth(1, kPlayWidth);
+    columns->setColumnMinimumWidth(2, kSwitchWidth);
+    columns->setColumnStretch(3, 1);
+  }
+  grid->setColumnMinimumWidth(4, kBrowseWidth);
+  rows->setColumnMinimumWidth(4, kBrowseWidth);
 
   cbDisableAllSound = new QCheckBox(pnlFrameClient);
   cbDisableAllSound->setObjectName(QStringLiteral("cbDisableAllSound"));
@@ -110,9 +125,6 @@ TSysOptionsBasicSoundFrame::TSysOptionsBasicSoundFrame(QWidget* owner) : TBaseOp
   layout->addWidget(pnlSounds);
   layout->addWidget(cbDisableAllSound);
   layout->addStretch(1);
-  // The headers line up with the rows' columns.
-  grid->setColumnMinimumWidth(0, 96);
-  rows->setColumnMinimumWidth(0, 96);
   UpdateRowControls();
 }
 
@@ -161,9 +173,14 @@ void TSysOptionsBasicSoundFrame::ElideRowFile(int row) {
   label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
 }
 
-void TSysOptionsBasicSoundFrame::resizeEvent(QResizeEvent* event) {
-  TBaseOptionsFrame::resizeEvent(event);
-  for (int i = 0; i < kRowCount; ++i) ElideRowFile(i);
+// A file label elides its path again whenever its width changes.
+bool TSysOptionsBasicSoundFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (int i = 0; i < kRowCount; ++i) {
+      if (Rows[static_cast<size_t>(i)].lblFile == watched) ElideRowFile(i);
+    }
+  }
+  return TBaseOptionsFrame::eventFilter(watched, event);
 }
 
 void TSysOptionsBasicSoundFrame::PlayRow(int row) { TPalvofn::PlaySound(RowFile(row), false); }

@@ -35,6 +35,8 @@ TSysOptionsSecureFrame::TSysOptionsSecureFrame(QWidget* owner) : TBaseOptionsFra
   lblSavePassword->setObjectName(QStringLiteral("lblSavePassword"));
   lblModifyHint = new QLabel(gbxPassword);
   lblModifyHint->setObjectName(QStringLiteral("lblModifyHint"));
+  lblSavePassword->setWordWrap(true);
+  lblModifyHint->setWordWrap(true);
   btnCancelSavePassword = new QPushButton(gbxPassword);
   btnCancelSavePassword->setObjectName(QStringLiteral("btnCancelSavePassword"));
   btnCancelSavePassword->setAutoDefault(false);

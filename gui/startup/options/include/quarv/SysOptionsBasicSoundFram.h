@@ -72,7 +72,7 @@ class TSysOptionsBasicSoundFrame : public TBaseOptionsFrame {
   QUARV_PUBLISHED_TEXT(ResSoundFilter, QStringLiteral("声音文件(*.wav)|*.wav|所有文件(*.*)|*.*"));
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct TRowStore {
