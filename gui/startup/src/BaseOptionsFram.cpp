@@ -1,6 +1,7 @@
 #include "quarv/BaseOptionsFram.h"
 
 #include "quarv/DockLayout.h"
+#include "quarv/SkinObject.h"
 
 namespace quarv {
 
@@ -23,6 +24,15 @@ bool TBaseOptionsFrame::CheckOptions(QWidget*& focusControl, QString& message) {
   focusControl = nullptr;
   message.clear();
   return true;
+}
+
+bool TBaseOptionsFrame::CheckOptionsAndShow(QWidget* owner) {
+  QWidget* focus = nullptr;
+  QString message;
+  if (CheckOptions(focus, message)) return true;
+  SkinObject().ShowInfo(owner, message);
+  if (focus != nullptr) focus->setFocus();
+  return false;
 }
 
 }  // namespace quarv

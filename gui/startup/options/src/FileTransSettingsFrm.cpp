@@ -4,7 +4,6 @@
 
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoFormfn.h"
-#include "quarv/SkinObject.h"
 #include "quarv/SysOptionsFileTransFram.h"
 
 namespace quarv {
@@ -34,13 +33,7 @@ void TFileTransSettingsForm::Translate() {
 
 // OK of this dialog (Apply is hidden): validate, store and write at once.
 bool TFileTransSettingsForm::CanApply() {
-  QWidget* focus = nullptr;
-  QString message;
-  if (!m_page->CheckOptions(focus, message)) {
-    SkinObject().ShowInfo(this, message);
-    if (focus != nullptr) focus->setFocus();
-    return false;
-  }
+  if (!m_page->CheckOptionsAndShow(this)) return false;
   m_page->SaveOptions();
   if (TMyConfig* config = CurrentMyConfig()) config->Save();
   return true;
