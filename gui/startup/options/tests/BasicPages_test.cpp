@@ -438,6 +438,13 @@ TEST_F(OptionsPageBasic, TheMediaGroupsFollowTheModulesAndOpenTheirPage) {
   EXPECT_TRUE(opened[0].second);
   EXPECT_FALSE(opened[1].second);
   EXPECT_EQ(opened[0].first, page->window());
+
+  // During a video chat the settings stay shut and the reason is shown.
+  ModelCtx().Store().AllUsers().GetOrCreateUser(kBobId)->IMUserInfo().InVideoChat = true;
+  page->btnAudioSettings->click();
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_EQ(boxes, QStringList{AppStr().VideoChattingCannotAudioVideoSet});
+  ModelCtx().Store().AllUsers().GetOrCreateUser(kBobId)->IMUserInfo().InVideoChat = false;
 }
 
 // ---- contact management page ----
