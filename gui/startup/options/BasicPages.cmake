@@ -1,4 +1,6 @@
 target_sources(PalvoGuiOptions PRIVATE
+  include/quarv/FileTransSettingsFrm.h
+  include/quarv/HotKeyEdit.h
   include/quarv/SysOptionsBasicHotkeyFram.h
   include/quarv/SysOptionsBasicNormalFram.h
   include/quarv/SysOptionsBasicSoundFram.h
@@ -9,6 +11,8 @@ target_sources(PalvoGuiOptions PRIVATE
   include/quarv/SysOptionsMediaFram.h
   include/quarv/SysOptionsSecureFram.h
   src/BasicPagesRegister.cpp
+  src/FileTransSettingsFrm.cpp
+  src/HotKeyEdit.cpp
   src/SysOptionsBasicHotkeyFram.cpp
   src/SysOptionsBasicNormalFram.cpp
   src/SysOptionsBasicSoundFram.cpp

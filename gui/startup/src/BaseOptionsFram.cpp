@@ -1,6 +1,7 @@
 #include "quarv/BaseOptionsFram.h"
 
 #include "quarv/DockLayout.h"
+#include "quarv/SkinObject.h"
 
 namespace quarv {
 
@@ -62,6 +63,15 @@ void TOptionsFrameClassCategoryMgr::RegisterFrameClass(const QString& caption, i
   if (frameClass == nullptr || category->FrameClasses.IndexOf(frameClass) >= 0) return;
   category->FrameClasses.Add(frameClass);
   category->ImageIndexes.append(imageIndex);
+}
+
+bool TBaseOptionsFrame::CheckOptionsAndShow(QWidget* owner) {
+  QWidget* focus = nullptr;
+  QString message;
+  if (CheckOptions(focus, message)) return true;
+  SkinObject().ShowInfo(owner, message);
+  if (focus != nullptr) focus->setFocus();
+  return false;
 }
 
 }  // namespace quarv

@@ -33,6 +33,9 @@ class TBaseOptionsFrame : public TBaseFrame {
   virtual void SaveOptions() {}
   // False names the control to focus and the message to show.
   virtual bool CheckOptions(QWidget*& focusControl, QString& message);
+  // CheckOptions; on False its message in an information box owned by the
+  // window, then its control focused.
+  bool CheckOptionsAndShow(QWidget* owner);
   virtual bool IsModified() const { return false; }
 };
 

@@ -10,7 +10,6 @@
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvTranslator.h"
-#include "quarv/SkinObject.h"
 #include "quarv/SysOptionsBasicConnectFram.h"
 
 namespace quarv {
@@ -65,13 +64,7 @@ void TLoginOptionsForm::Translate() {
 
 // OK checks the page and, when it passes, saves it before the dialog ends.
 bool TLoginOptionsForm::CanApply() {
-  QWidget* focus = nullptr;
-  QString message;
-  if (!m_page->CheckOptions(focus, message)) {
-    SkinObject().ShowInfo(this, message);
-    if (focus != nullptr) focus->setFocus();
-    return false;
-  }
+  if (!m_page->CheckOptionsAndShow(this)) return false;
   m_page->SaveOptions();
   return true;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
-// The software update page.
+// The software update page: check for updates automatically or not. The IM
+// main window starts or stops the check after Apply.
 //
 // GUI thread only.
 
 #include "quarv/BaseOptionsFram.h"
+
+class QGroupBox;
+class QRadioButton;
 
 namespace quarv {
 
@@ -16,6 +20,14 @@ class TSysOptionsBasicUpdateFrame : public TBaseOptionsFrame {
   ~TSysOptionsBasicUpdateFrame() override;
 
   static QString GetTitle();
+  void Translate() override;
+  void LoadOptions() override;
+  void SaveOptions() override;
+  bool IsModified() const override;
+
+  QGroupBox* gbxUpdate;
+  QRadioButton* rbAutoUpdate;
+  QRadioButton* rbDisable;
 };
 
 }  // namespace quarv
