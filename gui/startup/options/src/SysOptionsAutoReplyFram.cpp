@@ -28,7 +28,12 @@ const TUserReplyInfo& StoredReplies() {
 // A list with its buttons on the right.
 QHBoxLayout* ListWithButtons(QListWidget* list, std::initializer_list<QPushButton*> buttons) {
   auto* column = new QVBoxLayout;
-  for (QPushButton* button : buttons) column->addWidget(button);
+  column->setSpacing(4);
+  for (QPushButton* button : buttons) {
+    // The buttons keep their height; the list gives way.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    column->addWidget(button);
+  }
   column->addStretch(1);
   auto* row = new QHBoxLayout;
   row->addWidget(list, 1);
@@ -69,6 +74,8 @@ TSysOptionsAutoReplyFrame::TSysOptionsAutoReplyFrame(QWidget* owner)
   btnDeleteAutoReply = button(gbxAutoReply, "btnDeleteAutoReply");
   btnDefaultAutoReply = button(gbxAutoReply, "btnDefaultAutoReply");
   auto* autoLayout = new QVBoxLayout(gbxAutoReply);
+  autoLayout->setContentsMargins(8, 4, 8, 6);
+  autoLayout->setSpacing(4);
   autoLayout->addWidget(cbAutoReplyChecked);
   autoLayout->addLayout(
       ListWithButtons(lvAutoReply, {btnAddAutoReply, btnEditAutoReply, btnDeleteAutoReply, btnDefaultAutoReply}), 1);
@@ -83,13 +90,15 @@ TSysOptionsAutoReplyFrame::TSysOptionsAutoReplyFrame(QWidget* owner)
   btnEditFastReply = button(gbxFastReply, "btnEditFastReply");
   btnDeleteFastReply = button(gbxFastReply, "btnDeleteFastReply");
   auto* fastLayout = new QVBoxLayout(gbxFastReply);
+  fastLayout->setContentsMargins(8, 4, 8, 6);
+  fastLayout->setSpacing(4);
   fastLayout->addWidget(lblFastReply);
   fastLayout->addLayout(ListWithButtons(lvFastReply, {btnAddFastReply, btnEditFastReply, btnDeleteFastReply}), 1);
 
   auto* layout = new QVBoxLayout(pnlFrameClient);
-  layout->setContentsMargins(12, 8, 12, 8);
-  layout->addWidget(gbxAutoReply, 1);
-  layout->addWidget(gbxFastReply, 1);
+  layout->setContentsMargins(12, 4, 12, 4);
+  layout->addWidget(gbxAutoReply, 3);
+  layout->addWidget(gbxFastReply, 2);
   QWidget* order[] = {cbAutoReplyChecked, lvAutoReply,      btnAddAutoReply, btnEditAutoReply,
                       btnDeleteAutoReply, btnDefaultAutoReply, lvFastReply,     btnAddFastReply,
                       btnEditFastReply,   btnDeleteFastReply};

@@ -665,8 +665,9 @@ TEST_F(OptionsPageStatusTest, PagesAndEditorsHaveTheirLanguageEntriesKeysAndScre
       {"SysOptionsEmailDetectFrame", [](QWidget* h) { return CreateFrame<TSysOptionsEmailDetectFrame>(h); }},
   };
   for (const Shot& shot : pages) {
+    // The page area of the options dialog.
     QWidget host;
-    host.resize(521, 320);
+    host.resize(521, 400);
     TBaseOptionsFrame* page = shot.create(&host);
     page->LoadOptions();
     host.show();
