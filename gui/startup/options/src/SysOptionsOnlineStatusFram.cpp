@@ -193,8 +193,7 @@ void TSysOptionsOnlineStatusFrame::btnEditClick() {
   int status = static_cast<int>(entry->Status);
   QString text = entry->Desc();
   if (!TEditUserStatusForm::Execute(this, ResEditUserStatus.Text(), status, text)) return;
-  // The entry may have gone while the editor was open (a language change
-  // does not remove entries, but nothing else may rely on that).
+  // The editor ran its own event loop: keep only an entry still listed.
   if (m_statusList->IndexOf(entry) < 0) return;
   entry->Status = static_cast<TUserStatusEnum>(status);
   entry->SetDesc(text);
