@@ -9,6 +9,7 @@
 
 #include "quarv/AddUsersFrm.h"
 #include "quarv/AllDataList.h"
+#include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/MyConfig.h"

@@ -28,7 +28,7 @@ const TUserReminderInfo& StoredReminders() {
 }
 
 // The picker offers registered users (account type 1): only they come online.
-constexpr unsigned kRegisteredUsers = 1u << 1;
+constexpr unsigned kReminderPickerUsers = 1u << 1;
 
 }  // namespace
 
@@ -163,7 +163,7 @@ void TSysOptionsReminderFrame::AddReminderUsers(const QList<int64_t>& ids) {
 
 void TSysOptionsReminderFrame::btnAddClick() {
   QList<TListUser*> users;
-  if (!TAddUsersForm::SelectUsers(this, users, false, 0, kRegisteredUsers, AppStr().AddUsers)) return;
+  if (!TAddUsersForm::SelectUsers(this, users, false, 0, kReminderPickerUsers, AppStr().AddUsers)) return;
   QList<int64_t> ids;
   for (const TListUser* user : users) ids << user->UserID();
   AddReminderUsers(ids);

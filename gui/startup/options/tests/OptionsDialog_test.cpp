@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -34,6 +35,11 @@
 #include "quarv/SkinMgrFrm.h"
 #include "quarv/SkinObject.h"
 #include "quarv/SysOptionsBasicHotkeyFram.h"
+#include "quarv/SysOptionsBasicNormalFram.h"
+#include "quarv/SysOptionsBasicSoundFram.h"
+#include "quarv/SysOptionsChatNormalFram.h"
+#include "quarv/SysOptionsFileTransFram.h"
+#include "quarv/SysOptionsReminderFram.h"
 #include "quarv/SysOptionsEmailDetectFram.h"
 #include "quarv/SystemOptionsFrm.h"
 #include "quarv/User.h"
@@ -215,11 +221,14 @@ class OptionsDialogTest : public AppCoreTest {
                                                        [this](TUIIMSysOptionsChangedMsg&) { ++optionsMessages; });
   }
   void TearDown() override {
+    // Guarded: a form frees the windows it owns with it.
+    QList<QPointer<QWidget>> forms;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (qobject_cast<TSystemOptionsForm*>(widget) || qobject_cast<TSkinMgrForm*>(widget) ||
           qobject_cast<THotkeyReminderForm*>(widget))
-        delete widget;
+        forms << widget;
     }
+    for (const QPointer<QWidget>& form : forms) delete form.data();
     Settle();
     AppCoreTest::TearDown();
   }
@@ -526,6 +535,78 @@ TEST_F(OptionsDialogTest, AppliedSettingIsReadBackFromTheFile) {
   TMyConfig fresh;
   fresh.Load();
   EXPECT_FALSE(fresh.SysHotkeyInfo().ReminderWhenHotkeyError);
+}
+
+// Over the real pages: a setting changed on each, applied once with OK,
+// saved by a listener as the main window's, is read back by a fresh
+// settings object from the file.
+TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
+  UseBuiltInTable();
+  PalvoApp().Modules.HasFileTrans = true;
+  // The general page writes the user's autostart entry: a folder of the test's own.
+  QTemporaryDir configHome;
+  ASSERT_TRUE(configHome.isValid());
+  struct TConfigHomeScope {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    ~TConfigHomeScope() { wasSet ? qputenv("XDG_CONFIG_HOME", old) : qunsetenv("XDG_CONFIG_HOME"); }
+  } configHomeScope;
+  qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+  QObject saver;
+  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&saver, [](TUIIMSysOptionsChangedMsg&) { CurrentMyConfig()->Save(); });
+  const QString received = m_home.path() + QStringLiteral("/Received");
+  struct Case {
+    const TOptionsFrameClass* page;
+    // Changes the page; answers the value that should be stored.
+    std::function<QVariant(QWidget* page)> change;
+    std::function<QVariant(const TMyConfig& config)> stored;
+  };
+  const auto flip = [](QAbstractButton* box) {
+    box->setChecked(!box->isChecked());
+    return QVariant(box->isChecked());
+  };
+  const Case cases[] = {
+      {OptionsFrameClassOf<TSysOptionsBasicNormalFrame>(),
+       [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicNormalFrame*>(page)->cbAutoHide); },
+       [](const TMyConfig& config) { return QVariant(config.IMMainFormInfo().AutoHide); }},
+      {OptionsFrameClassOf<TSysOptionsBasicHotkeyFrame>(),
+       [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicHotkeyFrame*>(page)->cbReminderWhenHotkeyError); },
+       [](const TMyConfig& config) { return QVariant(config.SysHotkeyInfo().ReminderWhenHotkeyError); }},
+      {OptionsFrameClassOf<TSysOptionsBasicSoundFrame>(),
+       [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicSoundFrame*>(page)->cbDisableAllSound); },
+       [](const TMyConfig& config) { return QVariant(config.SysSoundInfo().DisableAllSounds); }},
+      {OptionsFrameClassOf<TSysOptionsChatNormalFrame>(),
+       [&](QWidget* page) { return flip(static_cast<TSysOptionsChatNormalFrame*>(page)->cbAcceptDither); },
+       [](const TMyConfig& config) { return QVariant(config.IMChatFormInfo().AcceptDither); }},
+      {OptionsFrameClassOf<TSysOptionsFileTransFrame>(),
+       [&](QWidget* page) {
+         static_cast<TSysOptionsFileTransFrame*>(page)->edtSavePath->setText(received);
+         return QVariant(received);
+       },
+       [](const TMyConfig& config) { return QVariant(config.FileTransInfo().DefSavePath); }},
+      {OptionsFrameClassOf<TSysOptionsReminderFrame>(),
+       [&](QWidget* page) {
+         static_cast<TSysOptionsReminderFrame*>(page)->rbOnlineReminderAll->setChecked(true);
+         return QVariant(static_cast<int>(ortReminderAll));
+       },
+       [](const TMyConfig& config) { return QVariant(static_cast<int>(config.UserReminderInfo().OnlineReminderType)); }},
+  };
+  TSystemOptionsForm* form = TSystemOptionsForm::ShowOptions();
+  std::vector<QVariant> expected;
+  for (const Case& c : cases) {
+    form->SelectPage(c.page);
+    ASSERT_EQ(form->ActivePage()->metaObject(), c.page->metaObject);
+    expected.push_back(c.change(form->ActivePage()));
+  }
+  QTest::mouseClick(form->btnOk, Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(OpenForms<TSystemOptionsForm>().isEmpty()) << boxes.join(QLatin1Char('|')).toStdString();
+  TMyConfig fresh;
+  fresh.Load();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].page->metaObject->className());
+    EXPECT_EQ(cases[i].stored(fresh), expected[i]);
+  }
 }
 
 // The conflict dialog: "do not warn again" applies when it closes, not
