@@ -45,7 +45,7 @@ constexpr int kCategoryHeight = 30;
 // The pictures of ilSysOptions, by index; index 3 (the connection page)
 // belongs to the login settings and is not registered here.
 const char* const kIconNames[TSystemOptionsForm::kIconCount] = {
-    "configure",        "tools",          "preferences-desktop-sound", "folder-cloud",
+    "configure",        "tools",          "audio-volume-high",         "folder-cloud",
     "cloud-download",   "user-online",    "view-conversation-balloon", "notifications",
     "dialog-messages",  "document-send",  "camera-web",                "view-pim-contacts",
     "document-encrypt", "mail-unread"};
