@@ -739,8 +739,11 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
 
   delete form;
   delete options;
+  // The shipped skin again (a switch away and back: the same name changes nothing).
   paths::SetShippedDataDir(shipped);
+  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
   SkinObject().SetSkinName(QStringLiteral("Default"));
+  EXPECT_TRUE(SkinObject().GetSkinDirectory().startsWith(shipped)) << qPrintable(SkinObject().GetSkinDirectory());
 }
 
 // Every window's language entries, English captions and screenshot; with
