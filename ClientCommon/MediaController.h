@@ -207,6 +207,9 @@ class CMediaController : public CBaseNetController {
   int m_nProxyType = 0;
   std::atomic<int> m_nProxyStatus{-1};
 
+  // Caller holds m_MediaProxyMutex.
+  bool LoginSessionOpen() const { return m_bLoginSession; }
+
  private:
   // The login session; under m_MediaProxyMutex.
   bool m_bLoginSession = true;

@@ -763,6 +763,15 @@ TEST_F(WebManagerChannels, ChannelsAtTheDropAnnounceNoClearedUser) {
     EXPECT_EQ(f.mroutertablemsg().eroutertype(), EROUTERTYPE_APPLY);
     EXPECT_EQ(f.mroutertablemsg().nuserid(), kOwnId);
   }
+
+  // Names handed over before the next login are not kept as opened: that
+  // login opens them.
+  m_ctrl.OpenChannelsForIDs({kOwnId, 0});
+  EXPECT_FALSE(m_ctrl.IsOpenedID(kOwnId));
+  QuarvMessage login = LoginAnswer(kOwnId, kOwnServer);
+  m_ctrl.OnRecvMessageLogin(&login);
+  m_ctrl.OpenChannelsForIDs({kOwnId, 0});
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}, conn); }));
 }
 
 // The IM module's hand-offs: the public group list, the member lists and the
