@@ -194,6 +194,9 @@ TEST_F(BabbroChat, TextBeforeItsChannelWaitsAndGoesOutOnce) {
   alice.Open(kPair, server.Port("chat"));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kOnChatSendTextMesasgeResult, 1));
   EXPECT_EQ(alice.Of(msg::kOnChatSendTextMesasgeResult)[0].Int(5), babbro::kResultOk);
+  // Bob's receipt can reach Alice before his own event has reached his tap.
+  ASSERT_TRUE(bob.tap->WaitCount(msg::kOnChatRecvTextMessage, 1));
+  bob.Settle();
   ASSERT_EQ(bob.Of(msg::kOnChatRecvTextMessage).size(), 1u);
   EXPECT_EQ(bob.Of(msg::kOnChatRecvTextMessage)[0].Str(6), "before the channel");
 }
