@@ -11,9 +11,9 @@
 #include "BusTap.h"
 #include "FileBoxEvents.h"
 #include "HubrixImpl.h"
+#include "LoadedBus.h"
 #include "P2PNetController.h"
 #include "PoolDrain.h"
-#include "ProtoUtil.h"
 #include "StandinClient.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
@@ -105,28 +105,13 @@ class KistraBoxChannel : public ::testing::Test {
     testbus::Drain(bus, hubrix::pool::kCore);
   }
   void Deliver(const QuarvMessage& envelope) {
-    const std::string bytes = envelope.SerializeAsString();
-    ParamXml list;
-    list.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
-    bus.Post(msg::kRecvQuarvMessage, list.ToString(), false, 0);
+    testbus::PostReceivedEnvelope(bus, envelope);
     Settle();
   }
   // The login answer, then the media configuration that follows it.
   void LogIn() {
-    QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-    login.set_eresult(QUARV_SUCCESS);
-    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(kUser);
-    Deliver(login);
-    QuarvMessage config = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
-    config.set_eresult(QUARV_SUCCESS);
-    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
-    entry->set_emediatype(static_cast<EMEDIATYPE>(kistra::kMediaType));
-    MIpAddrMessage* address = entry->add_mipaddrmsglist();
-    address->set_sip("127.0.0.1");
-    address->set_nport(server.Port("filebox"));
-    address->set_eiptype(EIPTYPE_TCP);
-    Deliver(config);
+    Deliver(testbus::SuccessfulLogin(kUser));
+    Deliver(testbus::LoopbackMediaConfig({{kistra::kMediaType, server.Port("filebox")}}));
   }
   // Connections of the file-box server that carry at least one frame.
   bool WaitApplied(std::size_t connections) {
