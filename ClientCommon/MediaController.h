@@ -145,9 +145,8 @@ class CMediaController : public CBaseNetController {
   CMutexProxy* LockMediaProxy(const std::string& sMediaID, CMediaProxy*& pProxy);
   CMutexProxy* LockMediaProxyMap(MediaProxyMap*& pMap);
   // CGlobalController's handlers (pool 0), no lock held. End returns once
-  // no channel is being opened; until Begin
-  // no channel opens (createMediaChannel returns false) and closing one
-  // sends no release.
+  // no channel is being opened; until Begin no channel opens
+  // (createMediaChannel returns false) and closing one sends no release.
   void EndLoginSession();
   void BeginLoginSession();
   // Signalling lost: reconnecting off (until onLoginSuccess), waiting
