@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "MediaController.h"
 #include "ProtoUtil.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -97,6 +98,7 @@ int CGlobalController::OnRecvMessageLogin(const QuarvMessage* envelope) {
     m_eAccountType = user.eaccounttype();
     m_vecGatewayIP = std::move(gateways);
   }
+  if (auto* media = dynamic_cast<CMediaController*>(this)) media->BeginLoginSession();
   onLoginSuccess();
   return 0;
 }
@@ -112,6 +114,10 @@ int CGlobalController::OnRecvMessageGetMediaConfig(const QuarvMessage* envelope)
 }
 
 int CGlobalController::SignalDisConnect() {
+  // The object's channels stop opening before the user id they announce is
+  // cleared: a reconnect racing with this builds its apply from the login
+  // data still there or opens nothing.
+  if (auto* media = dynamic_cast<CMediaController*>(this)) media->EndLoginSession();
   {
     std::lock_guard<std::mutex> lock(m_dataMutex);
     m_nUserID = 0;

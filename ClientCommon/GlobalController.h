@@ -12,6 +12,9 @@
 // Only a successful answer to a login (not to a logout) is taken; it replaces
 // the login data and the gateway list. A media configuration replaces the
 // previous one whole. 20001 clears the login data and the envelope map.
+// An object that is also a CMediaController has its login session ended
+// before that data is cleared and begun once a login is stored (see
+// MediaController.h): its channels never announce a cleared user.
 //
 // Threads: the handlers and the hooks run on pool 0. The data is guarded by
 // m_dataMutex, so the getters and lookups may run on any thread; code of a

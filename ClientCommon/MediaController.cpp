@@ -121,6 +121,11 @@ int CMediaController::OnUseProxy(int nType, const char* sIP, int nPort, const ch
 
 bool CMediaController::createMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort,
                                           bool bUseFilter, bool bNewConnection, int nIOServiceType) {
+  if (!m_bLoginSession) {
+    PALVO_LOG(3, "CMediaController::createMediaChannel sMediaID = %s: the login session has ended",
+              sMediaID.c_str());
+    return false;
+  }
   if (FindProxyOfMediaID(sMediaID)) return false;
   std::string connectData;
   if (!bNewConnection) {
@@ -169,10 +174,22 @@ bool CMediaController::closeMediaChannel(const std::string& sMediaID) {
     proxy->CloseConnect();
     return true;
   }
+  // After the session its user is gone; the connection closes with it.
+  if (!m_bLoginSession) return false;
   std::string releaseData;
   vGetReleaseData(sMediaID, releaseData);
   proxy->vSendData(releaseData.data(), static_cast<int>(releaseData.size()));
   return false;
+}
+
+void CMediaController::EndLoginSession() {
+  CMutexProxy hold(m_MediaProxyMutex);
+  m_bLoginSession = false;
+}
+
+void CMediaController::BeginLoginSession() {
+  CMutexProxy hold(m_MediaProxyMutex);
+  m_bLoginSession = true;
 }
 
 void CMediaController::SendDataToAllProxies(const char* data, int length) {

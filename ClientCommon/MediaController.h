@@ -18,6 +18,14 @@
 // after it opened. CloseAllMediaChannels (signalling lost) closes everything
 // and switches reconnecting off until onLoginSuccess.
 //
+// Login session: a module object that also keeps the login data
+// (CGlobalController) ends its session here before that data is cleared and
+// begins it again once a new login is stored. While it is ended no channel
+// opens and no release is sent, both decided under the media-map lock, so no
+// apply or release is ever built from cleared login data, also not by a
+// reconnect that was already under way when the signalling dropped. A
+// controller without login data keeps its session open.
+//
 // Lifetime: the controller counts every connection of its proxies from its
 // start to its end (vReleaseConnection). CloseAllConnections, the module's
 // last step before it goes, closes them all and returns once each has ended;
@@ -136,6 +144,11 @@ class CMediaController : public CBaseNetController {
   // media id's proxy when it has one and is left as it is otherwise.
   CMutexProxy* LockMediaProxy(const std::string& sMediaID, CMediaProxy*& pProxy);
   CMutexProxy* LockMediaProxyMap(MediaProxyMap*& pMap);
+  // CGlobalController's handlers (pool 0), no lock held. End returns once
+  // no channel is being opened; until Begin no channel opens
+  // (createMediaChannel returns false) and closing one sends no release.
+  void EndLoginSession();
+  void BeginLoginSession();
   // Signalling lost: reconnecting off (until onLoginSuccess), waiting
   // reconnects dropped, every proxy of the map closed, map emptied.
   void CloseAllMediaChannels();
@@ -193,7 +206,13 @@ class CMediaController : public CBaseNetController {
   int m_nProxyType = 0;
   std::atomic<int> m_nProxyStatus{-1};
 
+  // Caller holds m_MediaProxyMutex.
+  bool LoginSessionOpen() const { return m_bLoginSession; }
+
  private:
+  // The login session; under m_MediaProxyMutex.
+  bool m_bLoginSession = true;
+
   // The delay in ticks before the media ids of a connection that the
   // server closed are reopened (0: at once).
   int CloseBackoffTicks(CMediaProxy* pProxy);

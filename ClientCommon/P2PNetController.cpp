@@ -110,6 +110,10 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
 
   {
     CMutexProxy hold(m_MediaProxyMutex);
+    if (!LoginSessionOpen()) {
+      PALVO_LOG(3, "CP2PNetController::CreateChannel %s: the login session has ended", sMediaID.c_str());
+      return;
+    }
     CMutexProxy track(m_TrackMutex);
     // Channels that ended leave their announced addresses behind; drop them here.
     for (auto it = m_mapChannels.begin(); it != m_mapChannels.end();) {
@@ -139,7 +143,9 @@ void CP2PNetController::CreateChannel(const std::string& sMediaID, const CONNECT
   for (std::size_t i = 0; i < links.size(); ++i) {
     CMutexProxy hold(m_MediaProxyMutex);
     CP2PProxy* link = links[i];
-    if (FindProxyOfMediaID(sMediaID)) {
+    // Also when the login session ended meanwhile: CloseAllP2PLinks has run
+    // or runs next, and would not see a link started now.
+    if (FindProxyOfMediaID(sMediaID) || !LoginSessionOpen()) {
       // Never connected: it only has the reference it was born with.
       link->End();
       continue;

@@ -10,7 +10,8 @@
 // completes it on a side becomes that side's link of the media id in the
 // media map and the other attempts are closed. When every candidate has
 // failed, or at once without candidates or with an HTTP proxy set, the media
-// id goes to the relay with createMediaChannel.
+// id goes to the relay with createMediaChannel. Once the login session has
+// ended (MediaController.h) no candidate starts.
 //
 // Who may handshake: 01 and 03 are taken only for a media id that this
 // controller opened with CreateChannel, and only on a link whose peer

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "FakeCore.h"
+#include "GlobalController.h"
 #include "MediaTestSupport.h"
 #include "StandinClient.h"
 #include "hubrix/MessageIds.h"
@@ -290,6 +292,75 @@ TEST_F(MediaDirect, CloseAllEndsEveryChannelAndStopsReconnectsUntilLogin) {
   c.Tick(6);
   EXPECT_EQ(c.CountLog(Recreate("late", closed)), 0);
   EXPECT_EQ(c.BadReleases(), 0);
+}
+
+// A module object that keeps the login data too: its applies and releases
+// name the login's user, as every module's do, and its disconnect hook can
+// run a step first, where a reconnect on an I/O thread can land.
+class LoginController : public CGlobalController, public TestController {
+ public:
+  void vGetConnectData(const std::string& id, std::string& out) override {
+    out = "apply:" + std::to_string(GetUserID()) + ":" + id;
+  }
+  void vGetReleaseData(const std::string& id, std::string& out) override {
+    out = "release:" + std::to_string(GetUserID()) + ":" + id;
+  }
+  void onLoginSuccess() override { CMediaController::onLoginSuccess(); }
+  void onSignalDisConnect() override {
+    if (atDrop) atDrop();
+    CloseAllMediaChannels();
+  }
+  void LogIn(std::int64_t user) {
+    QuarvMessage login;
+    login.set_etype(EMESSAGETYPE_LOGIN);
+    login.set_ebusinesstype(BT_IM);
+    login.set_eresult(QUARV_SUCCESS);
+    login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+    login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(user);
+    OnRecvMessageLogin(&login);
+  }
+  std::function<void()> atDrop;
+};
+
+// Between the signalling drop and the next login no channel opens and no
+// release goes out: a reconnect, a new channel or a close at the drop (the
+// login data already cleared) or after it never names user 0.
+TEST_F(MediaDirect, NothingAnnouncesAClearedUserFromTheDropToTheNextLogin) {
+  LoginController c;
+  c.LogIn(42);
+  {
+    CMutexProxy hold(c.MapMutex());
+    ASSERT_TRUE(c.createMediaChannel("a", "127.0.0.1", Port()));
+    ASSERT_TRUE(c.createMediaChannel("b", "127.0.0.1", Port()));
+  }
+  ASSERT_TRUE(c.WaitLog("open:b"));
+  const int first = ConnectionNo(1);
+
+  auto tryAll = [&](const std::string& when) {
+    EXPECT_EQ(c.GetUserID(), 0) << when;
+    c.reCreateMediaChannel("r-" + when, "127.0.0.1", Port());
+    EXPECT_FALSE(c.createMediaChannelLocked("n-" + when, "127.0.0.1", Port(), true, true)) << when;
+    c.closeMediaChannel("b");
+    EXPECT_EQ(c.MapSize(), when == "drop" ? 1u : 0u) << when;
+  };
+  c.atDrop = [&] { tryAll("drop"); };
+  c.SignalDisConnect();
+  tryAll("after");
+
+  // The next login opens channels again, under its own user.
+  c.LogIn(43);
+  ASSERT_TRUE(c.createMediaChannelLocked("f", "127.0.0.1", Port()));
+  ASSERT_TRUE(c.WaitLog("open:f"));
+  const int second = ConnectionNo(2);
+  // Every frame is in: the first connection has closed, the second has its apply.
+  ASSERT_TRUE(m_server.WaitConnections("media", [&](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& x) { return x.id == first && !x.open; }) &&
+           std::any_of(list.begin(), list.end(), [&](const auto& x) { return x.id == second && x.frames == 1; });
+  }));
+  EXPECT_EQ(FramesOf(m_server, first),
+            (std::vector<std::pair<int, std::string>>{{1, "apply:42:a"}, {1, "apply:42:b"}}));
+  EXPECT_EQ(FramesOf(m_server, second), (std::vector<std::pair<int, std::string>>{{1, "apply:43:f"}}));
+  EXPECT_EQ(m_server.Connections("media").size(), 2u);
 }
 
 TEST(MediaBackoff, DoublesFromOneSecondUpToThirty) {

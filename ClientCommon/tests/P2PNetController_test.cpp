@@ -462,6 +462,31 @@ TEST_F(P2PChannel, CandidatesAreStartedOncePerAddressAndNeverForALinkedMediaId) 
   EXPECT_EQ(a.BadReleases(), 0);
 }
 
+// After the login session ended (the signalling dropped) a channel starts
+// no candidate and no relay, until the next login.
+TEST_F(P2PChannel, NoCandidateStartsBetweenTheDropAndTheNextLogin) {
+  Peer a, b;
+  a.Listen();
+  b.Listen();
+  // Held: the connectors made here cannot connect before the test looks.
+  IOListener* listener = nullptr;
+  std::unique_ptr<CMutexProxy> hold(a.LockListener(listener));
+  a.EndLoginSession();
+  a.CreateChannel("dropped", Info(1, b.Port(), RelayPort()));
+  a.CreateChannel("dropped-relay",
+                  *std::unique_ptr<CONNECTIONINFO>(CreateConnectInfo("127.0.0.1", RelayPort(), 1)));
+  EXPECT_EQ(a.LinksMade(), 0);
+  EXPECT_EQ(a.MapSize(), 0u);
+
+  a.BeginLoginSession();
+  a.CreateChannel("again", Info(1, b.Port(), RelayPort()));
+  EXPECT_EQ(a.LinksMade(), 1);
+  hold.reset();
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("again") == 1; }));
+  EXPECT_EQ(a.Opens("dropped") + a.Opens("dropped-relay"), 0);
+  EXPECT_EQ(a.BadReleases(), 0);
+}
+
 TEST_F(P2PChannel, NotListeningMeansTheCandidateFailsAndTheRelayIsUsed) {
   Peer a, b;
   b.Listen();

@@ -415,6 +415,15 @@ int CKistra::PayAttentionToFileBoxEnd(std::int64_t nFileBoxID) {
   return 0;
 }
 
+void CKistra::onGetMediaConfig() {
+  std::string ip;
+  int port = 0;
+  GetMediaServerAddr(kistra::kMediaType, ip, port);
+  if (ip.empty() || port == 0) return;
+  // A channel still open is found there and left alone.
+  for (const auto& [boxId, watchers] : m_watchers) createMediaChannelLocked(std::to_string(boxId), ip, port);
+}
+
 void CKistra::vGetConnectData(const std::string& sMediaID, std::string& out) {
   MFileBoxTransMessage apply;
   MRouterTableMessage* table = apply.mutable_mroutertablemsg();

@@ -9,7 +9,9 @@
 // (10312, 10313, counted) has a media channel of its own (media type 16,
 // media id the decimal box id) on which the server relays the changes other
 // users make; a change the database reports done is sent on it too, so that
-// the server passes it on.
+// the server passes it on. Between a signalling drop and the next login no
+// box channel opens (its apply would name no user); the media configuration
+// that follows the login opens every watched box's channel that is not open.
 //
 // Threads: the GUI requests, 153 and 21108 on core pool 0; 190 on the DB
 // relay's receiving thread (it is sent synchronously); the channel hooks on
@@ -73,6 +75,9 @@ class CKistra : public BaseController, public CGlobalController, public CMediaCo
   int UploadFailed(const char* szFileID, std::int32_t nError, std::int32_t nDirection);
   // The DB relay's thread.
   int OnRecvDBMediaMsg(hubrix::Bytes data);
+
+  // CGlobalController hook (pool 0).
+  void onGetMediaConfig() override;
 
   // CMediaController hooks (I/O threads).
   void vGetConnectData(const std::string& sMediaID, std::string& out) override;

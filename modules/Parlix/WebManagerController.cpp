@@ -139,6 +139,11 @@ void CWebManagerController::OpenChannels(const std::vector<std::string>& mediaId
 void CWebManagerController::OpenChannelsForIDs(const std::vector<std::int64_t>& ids) {
   std::vector<std::string> texts;
   {
+    // With the login session, under the media-map lock: a name handed over
+    // after the signalling drop is neither opened nor remembered, so the
+    // next session opens it.
+    CMutexProxy hold(m_MediaProxyMutex);
+    if (!LoginSessionOpen()) return;
     std::lock_guard<std::mutex> lock(m_pathMutex);
     for (const std::int64_t id : ids) {
       if (m_OpenedIDs.insert(id).second) texts.push_back(std::to_string(id));

@@ -21,7 +21,8 @@
 //
 // The names opened through OpenChannelsForIDs are remembered so that each is
 // opened once per signalling session; the list is emptied when the signalling
-// connection drops, so the names open again after the next login.
+// connection drops, so the names open again after the next login. Names
+// handed over between the drop and the next login are dropped.
 //
 // Threads: the connection hooks and the notices run on the network library's
 // threads, 190 and the IM module's hand-offs from its DB answers on the DB
@@ -29,7 +30,8 @@
 // Tickora's pool. m_announcementMutex guards m_AnnouncementMap and
 // m_nTimerGeneration; m_pathMutex guards m_GroupPathMap and m_OpenedIDs. No
 // lock of this class is held while it posts, sends or opens a channel of the
-// IM module.
+// IM module. The media-map lock may be held when m_pathMutex is
+// taken, never the other way round.
 
 #include <cstdint>
 #include <functional>

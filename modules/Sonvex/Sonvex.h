@@ -22,7 +22,8 @@
 // callbacks, and so the send path, on the term's thread; the receive path
 // on the network library's I/O threads. Lock order: m_sampleMixMutex or
 // m_samplingMutex, then m_deviceMutex, m_speakersMutex, m_stateMutex,
-// m_volumeMutex; the media-map lock before m_micMuteMutex (send path).
+// m_volumeMutex; the media-map lock before m_micMuteMutex (send path) and
+// before m_channelMutex (opening a channel).
 // Term calls are queued under any of them (queuing never waits). The term holder and the agent exist from
 // RegisterMessages on; the term itself from InitAudioTerm, the first step
 // of worker kTermCalls, so queued calls never run before it.

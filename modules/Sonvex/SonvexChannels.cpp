@@ -18,6 +18,14 @@ int CSonvex::CreateAudioChannel(const char* mediaId, CONNECTIONINFO* info) {
   }
   bool newUse = false;
   {
+    // Decided with the session under the media-map lock: a channel asked for
+    // after the signalling drop neither opens nor takes the device, and one
+    // asked for before it is in the set that the drop closes.
+    CMutexProxy hold(m_MediaProxyMutex);
+    if (!LoginSessionOpen()) {
+      PALVO_LOG(3, "CSonvex::CreateAudioChannel mediaid=%s: the login session has ended", id.c_str());
+      return 0;
+    }
     std::lock_guard<std::mutex> lock(m_channelMutex);
     newUse = m_deviceChannels.insert(id).second;
   }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +28,9 @@
 #include "HubrixImpl.h"
 #include "ProtoUtil.h"
 #include "hubrix/BusHandler.h"
+#include "hubrix/MessageIds.h"
 #include "message.pb.h"
+#include "util/ParamXml.h"
 
 namespace testbus {
 
@@ -127,6 +130,30 @@ inline QuarvMessage SuccessfulLogin(std::int64_t userId) {
   login.mutable_mloginmsg()->set_sdbid("db1");
   login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nuserid(userId);
   return login;
+}
+
+// Posts an envelope as 102, as the signalling module delivers what it received.
+inline void PostReceivedEnvelope(CoreInterface& bus, const QuarvMessage& envelope) {
+  const std::string bytes = envelope.SerializeAsString();
+  ParamXml list;
+  list.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
+  bus.Post(hubrix::msg::kRecvQuarvMessage, list.ToString(), false, 0);
+}
+
+// The server's media configuration, as 102 carries it: per media type one
+// TCP address on the loopback, with the given port.
+inline QuarvMessage LoopbackMediaConfig(const std::map<int, int>& portsByType) {
+  QuarvMessage config = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
+  config.set_eresult(QUARV_SUCCESS);
+  for (const auto& [type, port] : portsByType) {
+    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
+    entry->set_emediatype(static_cast<EMEDIATYPE>(type));
+    MIpAddrMessage* address = entry->add_mipaddrmsglist();
+    address->set_sip("127.0.0.1");
+    address->set_nport(port);
+    address->set_eiptype(EIPTYPE_TCP);
+  }
+  return config;
 }
 
 class LoadedBus {

@@ -4,6 +4,7 @@
 // and the chat heartbeat over two connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,41 @@ class BabbroChat : public ::testing::Test {
 
   standin::StandinProcess server{{"chat", "media"}};
 };
+
+// A channel opened, reopened or closed at the signalling drop (the login
+// data already cleared) opens nothing and sends no apply or release: every
+// routing record the chat server got names the user.
+TEST_F(BabbroChat, ChannelsAtTheDropAnnounceNoClearedUser) {
+  Client alice(kAlice, kRegistered);
+  const int port = server.Port("chat");
+  alice.Open("a_b", port);
+  alice.Open("a_c", port);
+  ASSERT_TRUE(server.WaitConnections("chat", [&](const auto&) {
+    return AppliedCount(server, "chat", "a_b") == 1 && AppliedCount(server, "chat", "a_c") == 1;
+  }));
+
+  alice.babbro.atDrop = [&] {
+    alice.Open("a_d", port);
+    alice.babbro.reCreateMediaChannel("a_d", "127.0.0.1", port);
+    alice.babbro.CloseChatChannel("a_c");
+  };
+  alice.bus.Post(hubrix::msg::kOnImDisconnected, "", false, 0);
+  alice.Settle();
+  ASSERT_TRUE(server.WaitConnections("chat", [](const auto& list) {
+    return std::none_of(list.begin(), list.end(), [](const auto& c) { return c.open; });
+  }));
+  EXPECT_EQ(server.Connections("chat").size(), 1u);
+  int tables = 0;
+  for (const auto& c : server.Connections("chat")) {
+    for (const auto& frame : server.Received(c.id)) {
+      MChatTransMessage record;
+      if (!palvo::proto::Parse(frame.data, record) || !record.has_mroutertablemsg()) continue;
+      ++tables;
+      EXPECT_EQ(record.mroutertablemsg().nuserid(), kAlice) << record.ShortDebugString();
+    }
+  }
+  EXPECT_EQ(tables, 2);
+}
 
 struct TextCase {
   const char* name;
@@ -158,6 +194,9 @@ TEST_F(BabbroChat, TextBeforeItsChannelWaitsAndGoesOutOnce) {
   alice.Open(kPair, server.Port("chat"));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kOnChatSendTextMesasgeResult, 1));
   EXPECT_EQ(alice.Of(msg::kOnChatSendTextMesasgeResult)[0].Int(5), babbro::kResultOk);
+  // Bob's receipt can reach Alice before his own event has reached his tap.
+  ASSERT_TRUE(bob.tap->WaitCount(msg::kOnChatRecvTextMessage, 1));
+  bob.Settle();
   ASSERT_EQ(bob.Of(msg::kOnChatRecvTextMessage).size(), 1u);
   EXPECT_EQ(bob.Of(msg::kOnChatRecvTextMessage)[0].Str(6), "before the channel");
 }

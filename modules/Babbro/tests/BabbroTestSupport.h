@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ class TestBabbro : public CBabbro {
     m_eAccountType = accountType;
     m_bLoggedIn = true;
   }
+  // A step at the signalling drop, after the login data is cleared and
+  // before the module closes its channels: where an I/O thread can land.
+  void onSignalDisConnect() override {
+    if (atDrop) atDrop();
+    CBabbro::onSignalDisConnect();
+  }
+  std::function<void()> atDrop;
 };
 
 class Client {

@@ -22,6 +22,7 @@
 #include "BusTap.h"
 #include "Clanvo.h"
 #include "HubrixImpl.h"
+#include "LoadedBus.h"
 #include "P2PNetController.h"
 #include "PoolDrain.h"
 #include "ProtoUtil.h"
@@ -126,10 +127,7 @@ class Client {
     testbus::Drain(bus, hubrix::pool::kCore);
   }
   void PostEnvelope(const QuarvMessage& envelope) {
-    const std::string bytes = envelope.SerializeAsString();
-    ParamXml list;
-    list.AddQuarvMessage(bytes.data(), static_cast<int>(bytes.size()));
-    bus.Post(msg::kRecvQuarvMessage, list.ToString(), false, 0);
+    testbus::PostReceivedEnvelope(bus, envelope);
     Settle();
   }
   void LogIn() {
@@ -140,19 +138,7 @@ class Client {
     login.mutable_mloginmsg()->mutable_muserbasemsg()->set_nserverid(kServerId);
     PostEnvelope(login);
   }
-  void Configure(const MediaPorts& ports) {
-    QuarvMessage config = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
-    config.set_eresult(QUARV_SUCCESS);
-    for (const auto& [type, port] : ports) {
-      MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
-      entry->set_emediatype(static_cast<EMEDIATYPE>(type));
-      MIpAddrMessage* address = entry->add_mipaddrmsglist();
-      address->set_sip("127.0.0.1");
-      address->set_nport(port);
-      address->set_eiptype(EIPTYPE_TCP);
-    }
-    PostEnvelope(config);
-  }
+  void Configure(const MediaPorts& ports) { PostEnvelope(testbus::LoopbackMediaConfig(ports)); }
   void Disconnect() {
     bus.Post(msg::kOnImDisconnected, "", false, 0);
     Settle();

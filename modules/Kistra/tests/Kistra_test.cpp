@@ -11,9 +11,12 @@
 #include "BusTap.h"
 #include "FileBoxEvents.h"
 #include "HubrixImpl.h"
+#include "LoadedBus.h"
 #include "P2PNetController.h"
 #include "PoolDrain.h"
+#include "StandinClient.h"
 #include "hubrix/MessageIds.h"
+#include "mediamessage.pb.h"
 #include "util/ParamXml.h"
 
 namespace {
@@ -77,6 +80,78 @@ TEST_F(KistraUpload, AFailedUploadFreesItsContextAndClosesItsChannel) {
   // A file element that does not parse sends nothing.
   Post(msg::kFileBoxUploadFile, ParamXml().AddLongLong(7).AddLongLong(0).AddString("<file id='u-2'"));
   EXPECT_EQ(tap->Of(msg::kSendFile).size(), 1u);
+}
+
+// The module with a watched box on the stand-in's file-box server, logged in
+// as the signalling module delivers it (102, 20001).
+class KistraBoxChannel : public ::testing::Test {
+ protected:
+  static constexpr std::int64_t kUser = 5000000201;
+
+  void SetUp() override {
+    ASSERT_TRUE(server.Ready());
+    ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
+    tap = std::make_unique<testrec::BusTap>(bus, "HeartBeatStart=iiip;HeartBeatStop=s;GetProperty=ssb!127.0.0.1");
+    ASSERT_TRUE(kistra.Initialize(&bus));
+    LogIn();
+  }
+  void TearDown() override {
+    kistra.Uninitialize();
+    tap.reset();
+    bus.Uninit();
+  }
+  void Settle() {
+    testbus::Drain(bus, hubrix::pool::kCore);
+    testbus::Drain(bus, hubrix::pool::kCore);
+  }
+  void Deliver(const QuarvMessage& envelope) {
+    testbus::PostReceivedEnvelope(bus, envelope);
+    Settle();
+  }
+  // The login answer, then the media configuration that follows it.
+  void LogIn() {
+    Deliver(testbus::SuccessfulLogin(kUser));
+    Deliver(testbus::LoopbackMediaConfig({{kistra::kMediaType, server.Port("filebox")}}));
+  }
+  // Connections of the file-box server that carry at least one frame.
+  bool WaitApplied(std::size_t connections) {
+    return server.WaitConnections("filebox", [&](const auto& list) {
+      return list.size() == connections && list.back().frames >= 1;
+    });
+  }
+
+  standin::StandinProcess server{{"filebox"}};
+  hubrix::HubrixImpl bus;
+  std::unique_ptr<testrec::BusTap> tap;
+  CKistra kistra;
+};
+
+// A box channel that the server closes after the signalling drop is not
+// reopened for no user, also not by a reconnect under way; the next login's
+// media configuration opens it again, under the user.
+TEST_F(KistraBoxChannel, ABoxLostAfterTheDropReopensWithTheNextLogin) {
+  bus.Post(msg::kFileBoxSubscribeBegin, ParamXml().AddLongLong(7).ToString(), false, 0);
+  Settle();
+  ASSERT_TRUE(WaitApplied(1));
+
+  bus.Post(msg::kOnImDisconnected, "", false, 0);
+  Settle();
+  ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "filebox"}})["ok"].Bool());
+  ASSERT_TRUE(tap->WaitFor(msg::kHeartBeatStop));
+  kistra.reCreateMediaChannel("7", "127.0.0.1", server.Port("filebox"));
+
+  LogIn();
+  ASSERT_TRUE(WaitApplied(2));
+  EXPECT_EQ(kistra.WatcherCount(7), 1);
+  for (const standin::ConnectionInfo& connection : server.Connections("filebox")) {
+    for (const standin::ReceivedFrame& frame : server.Received(connection.id)) {
+      MFileBoxTransMessage record;
+      ASSERT_TRUE(record.ParsePartialFromString(frame.data));
+      EXPECT_EQ(record.mroutertablemsg().nuserid(), kUser);
+      ASSERT_EQ(record.mroutertablemsg().smediaidlist_size(), 1);
+      EXPECT_EQ(record.mroutertablemsg().smediaidlist(0), "7");
+    }
+  }
 }
 
 TEST(FileBoxEvents, AnEmptyListGivesTwoEmptyDocumentsAndARefusalIsNotRelayed) {

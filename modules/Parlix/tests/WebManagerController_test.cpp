@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -117,6 +118,13 @@ class TestWebManager : public CWebManagerController {
     m_nServerID = kOwnServer;
     m_bLoggedIn = true;
   }
+  // A step at the signalling drop, after the login data is cleared and
+  // before the controller closes its channels: where a network thread can land.
+  void onSignalDisConnect() override {
+    if (atDrop) atDrop();
+    CWebManagerController::onSignalDisConnect();
+  }
+  std::function<void()> atDrop;
 };
 
 // The server's answer to a successful login.
@@ -729,6 +737,41 @@ TEST_F(WebManagerChannels, ReopenedAfterServerCloseAndAfterNewLogin) {
   m_ctrl.OpenChannelsForIDs({kOwnId, 0});
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}, second); }));
   EXPECT_TRUE(m_ctrl.IsReconnectOn());
+}
+
+// A reconnect and a server's group deletion that land at the signalling drop
+// (the login data already cleared) open and release nothing: every routing
+// record the server got names the user.
+TEST_F(WebManagerChannels, ChannelsAtTheDropAnnounceNoClearedUser) {
+  const std::string own = std::to_string(kOwnId);
+  m_ctrl.OpenChannelsForIDs({kOwnId, 0});
+  PublicGroups({Group(300, "Org")});
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0", "300"}); }));
+  const int conn = Open()[0].id;
+
+  m_ctrl.atDrop = [&] {
+    m_ctrl.reCreateMediaChannel("400", "127.0.0.1", m_server.Port("media"));
+    const std::string deleted = Bytes(GroupDeleted(300, false));
+    m_ctrl.vOnRecvNetData(nullptr, deleted.data(), static_cast<int>(deleted.size()));
+  };
+  m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
+  ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
+  EXPECT_EQ(m_server.Connections("media").size(), 1u);
+  const auto frames = Frames(conn);
+  EXPECT_EQ(frames.size(), 3u);
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.mroutertablemsg().eroutertype(), EROUTERTYPE_APPLY);
+    EXPECT_EQ(f.mroutertablemsg().nuserid(), kOwnId);
+  }
+
+  // Names handed over before the next login are not kept as opened: that
+  // login opens them.
+  m_ctrl.OpenChannelsForIDs({kOwnId, 0});
+  EXPECT_FALSE(m_ctrl.IsOpenedID(kOwnId));
+  QuarvMessage login = LoginAnswer(kOwnId, kOwnServer);
+  m_ctrl.OnRecvMessageLogin(&login);
+  m_ctrl.OpenChannelsForIDs({kOwnId, 0});
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith({own, "0"}, conn); }));
 }
 
 // The IM module's hand-offs: the public group list, the member lists and the

@@ -283,6 +283,36 @@ TEST_F(SonvexChannels, LostSignallingClosesEverything) {
   EXPECT_EQ(bus.Events().Of(msg::kGetNatAddr).size(), 1u);
 }
 
+// A channel asked for after the signalling drop, or reopened then, neither
+// opens nor takes the device (its apply would name no user); the next login
+// opens it, under the user.
+TEST_F(SonvexChannels, AChannelAskedForAfterTheDropWaitsForTheNextLogin) {
+  Open("X");
+  ASSERT_TRUE(Eventually([&] { return RelayLinks("X") == 1; }));
+  bus.Bus().Post(msg::kOnImDisconnected, "", false, 0);
+  ASSERT_TRUE(Eventually([&] { return RelayLinks("X") == 0 && !sonvex.IsReconnectOn(); }));
+  Open("Z");
+  sonvex.reCreateMediaChannel("X", "127.0.0.1", relay.Port("audio"));
+  sonvex.Pool().Drain(sonvex::kTermCalls);
+  EXPECT_EQ(sonvex.Term()->OpenCount(), 0);
+
+  Deliver(testbus::SuccessfulLogin(kOwn));
+  ASSERT_TRUE(Eventually([&] { return sonvex.IsReconnectOn(); }));
+  Open("Z");
+  ASSERT_TRUE(Eventually([&] { return RelayLinks("Z") == 1; }));
+  EXPECT_EQ(relay.Connections("audio").size(), 2u);
+  for (const auto& c : relay.Connections("audio")) {
+    for (const auto& frame : relay.Received(c.id)) {
+      MMediaDataMessage apply;
+      ASSERT_TRUE(apply.ParsePartialFromString(frame.data));
+      EXPECT_EQ(apply.mroutertablemsg().nuserid(), kOwn);
+    }
+  }
+  Close("Z");
+  sonvex.Pool().Drain(sonvex::kTermCalls);
+  EXPECT_EQ(sonvex.Term()->OpenCount(), 0);
+}
+
 TEST_F(SonvexChannels, PacketsFlowWhileChannelsOpenAndClose) {
   OpenXAndY();
   // A voice's pace both ways: a packet every 20 ms.
