@@ -474,6 +474,9 @@ void TVideoBannerParamForm::OnTextSettingsReport(TVideoTextSettingsReportMsg& ms
   }
   TVideoTextParam& param = *Tab(msg.TextType).Param;
   param.AssignFromFadexVideoTextParam(payload);
+  // Percentages outside 0..100 (or no number) from the module are brought into range.
+  for (double* percent : {&param.PercentY, &param.PercentH})
+    *percent = std::isfinite(*percent) ? std::clamp(*percent, 0.0, 100.0) : 0.0;
   param.Enabled = msg.Enabled != 0;
   param.Text = UnescapeText(msg.Text);
   Tab(msg.TextType).Enabled->setEnabled(true);
@@ -510,6 +513,13 @@ void TVideoBannerParamForm::UpdateEnabling(int textType) {
     if (control != tab.Enabled) control->setEnabled(on);
   }
   PaintColourButton(textType);
+  UpdateRestoreButton();
+}
+
+void TVideoBannerParamForm::UpdateRestoreButton() {
+  // Defaults apply to the visible tab once its text was reported.
+  const int visible = pgSettings->currentWidget() == tsBanner ? kBannerType : kCaptionType;
+  btnResoterDefault->setEnabled(Tab(visible).Enabled->isEnabled());
 }
 
 void TVideoBannerParamForm::PaintColourButton(int textType) {
@@ -529,6 +539,7 @@ void TVideoBannerParamForm::ShowPage(int textType) {
   pgSettings->setCurrentWidget(Tab(textType).Page);
   QToolButton* button = textType == kBannerType ? btnBanner : btnSubtitle;
   if (!button->isChecked()) button->setChecked(true);
+  UpdateRestoreButton();
 }
 
 void TVideoBannerParamForm::ChooseFont(int textType) {

@@ -45,6 +45,17 @@ constexpr int64_t kMyId = 6001;
 
 int Id(const char* name) { return hubrix::catalogue::IdOf(name); }
 
+// A capture-parameter request: (device id, width, height, frame rate, bit rate).
+void ExpectCapParam(const testrec::Line& line, const char* request, const std::string& deviceId,
+                    const TVideoCapValues& values) {
+  EXPECT_EQ(line.id, Id(request)) << line.text;
+  EXPECT_EQ(line.Str(0), deviceId);
+  EXPECT_EQ((TVideoCapValues{static_cast<int>(line.Int(1)), static_cast<int>(line.Int(2)),
+                             static_cast<int>(line.Int(3)), static_cast<int>(line.Int(4))}),
+            values)
+      << line.text;
+}
+
 template <class T>
 int OpenFormsOf() {
   int count = 0;
@@ -323,12 +334,7 @@ TEST_F(VideoDialogCapParam, OkSendsTheChosenValuesAndASecondRequestBringsTheOpen
     m_openers->ShowVideoCapParam(nullptr, QStringLiteral("cam1"), QStringLiteral("Desk"), true, kMyId);
   });
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].id, Id("VideoSetLocalCapParam"));
-  EXPECT_EQ(lines[0].Str(0), "cam1");
-  EXPECT_EQ(lines[0].Int(1), 1280);
-  EXPECT_EQ(lines[0].Int(2), 720);
-  EXPECT_EQ(lines[0].Int(3), 5);
-  EXPECT_EQ(lines[0].Int(4), 2048);
+  ExpectCapParam(lines[0], "VideoSetLocalCapParam", "cam1", {1280, 720, 5, 2048});
 
   // A remote camera's dialog: a preset, then OK.
   const TFadexVideoDevice* cam2 = static_cast<TFadexVideoDevice*>(
@@ -343,12 +349,7 @@ TEST_F(VideoDialogCapParam, OkSendsTheChosenValuesAndASecondRequestBringsTheOpen
     TVideoCapParamForm::Execute(nullptr, *cam2, QStringLiteral("Door"), false, 42);
   });
   ASSERT_EQ(remote.size(), 1u);
-  EXPECT_EQ(remote[0].id, Id("VideoSetRemoteCapParam"));
-  EXPECT_EQ(remote[0].Str(0), "cam2");
-  EXPECT_EQ(remote[0].Int(1), 640);
-  EXPECT_EQ(remote[0].Int(2), 480);
-  EXPECT_EQ(remote[0].Int(3), 15);
-  EXPECT_EQ(remote[0].Int(4), 512);
+  ExpectCapParam(remote[0], "VideoSetRemoteCapParam", "cam2", {640, 480, 15, 512});
 }
 
 TEST_F(VideoDialogCapParam, EscapeCancelAndCloseOpenSendNothing) {
@@ -385,7 +386,8 @@ TEST_F(VideoDialogBanner, ZeroSizeOpensNothingAndNoReportDisablesBothTexts) {
       // Never reported: both tabs stay disabled.
       for (QWidget* control :
            {static_cast<QWidget*>(form->cbBannerEnabled), static_cast<QWidget*>(form->memBannerText),
-            static_cast<QWidget*>(form->cbSubtitleEnabled), static_cast<QWidget*>(form->cbxSubtitleSpeed)})
+            static_cast<QWidget*>(form->cbSubtitleEnabled), static_cast<QWidget*>(form->cbxSubtitleSpeed),
+            static_cast<QWidget*>(form->btnResoterDefault)})
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
       form->btnOk->click();
     });
@@ -412,6 +414,12 @@ TEST_F(VideoDialogBanner, AReportFillsItsTabAndOkSendsTheEditedText) {
       // Another camera's report and an unknown type change nothing.
       Report(QStringLiteral("cam9"), 0, true, QStringLiteral("x"), banner);
       Report(QStringLiteral("cam1"), 2, true, QStringLiteral("x"), banner);
+      // Nor does a report whose parameters cannot be read.
+      TVideoTextSettingsReportMsg broken;
+      broken.DeviceID = QStringLiteral("cam1");
+      broken.Enabled = 1;
+      broken.SetData("<p y='5' h=", 11);
+      m_app->SendMsg(broken);
       EXPECT_FALSE(form->cbBannerEnabled->isEnabled());
       Report(QStringLiteral("cam1"), 0, true, QStringLiteral("Hello&#x0D;&#x0A;world"), banner);
       EXPECT_TRUE(form->cbBannerEnabled->isEnabled());
@@ -449,6 +457,13 @@ TEST_F(VideoDialogBanner, AReportFillsItsTabAndOkSendsTheEditedText) {
 TEST_F(VideoDialogBanner, RestoreDefaultsChangesTheVisibleTabOnly) {
   TVideoBannerParamForm* form = OpenBanner();
   TVideoTextParam reported;
+  // Reported percentages out of range come into 0..100.
+  reported.PercentY = 250;
+  reported.PercentH = -4;
+  Report(QStringLiteral("cam1"), 0, true, QStringLiteral("T"), reported);
+  EXPECT_EQ(form->Banner().PercentY, 100);
+  EXPECT_EQ(form->Banner().PercentH, 0);
+  EXPECT_EQ(form->edtBannerPercentY->value(), 100);
   reported.PercentY = 50;
   reported.PercentH = 20;
   reported.BgColor = 0x123456;

@@ -144,6 +144,7 @@ class TVideoBannerParamForm : public TBaseDialogForm {
   void OnTextSettingsReport(TVideoTextSettingsReportMsg& msg);
   void ReloadTab(int textType);
   void UpdateEnabling(int textType);
+  void UpdateRestoreButton();
   void PaintColourButton(int textType);
   void ShowPage(int textType);
   void ChooseFont(int textType);
