@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "quarv/AppInfo.h"
 #include "quarv/MyConfig.h"
@@ -78,7 +79,20 @@ bool TSysOptionsBasicNormalFrame::CanWriteUserAutostart() {
   return !folder.isEmpty() && TPalvofn::IsFolderWritable(folder);
 }
 
-QString TSysOptionsBasicNormalFrame::AutostartCommand() { return paths::ProgramFile(); }
+QString TSysOptionsBasicNormalFrame::AutostartCommand() { return ExecArgument(paths::ProgramFile()); }
+
+QString TSysOptionsBasicNormalFrame::ExecArgument(const QString& program) {
+  static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  const bool plain = std::none_of(program.begin(), program.end(), [](QChar c) { return kReserved.contains(c); });
+  if (plain) return program;
+  QString quoted = QStringLiteral("\"");
+  for (QChar c : program) {
+    if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+      quoted += QLatin1Char('\\');
+    quoted += c;
+  }
+  return quoted + QLatin1Char('"');
+}
 
 void TSysOptionsBasicNormalFrame::Translate() {
   gbxStart->setTitle(QStringLiteral("启动和登录"));

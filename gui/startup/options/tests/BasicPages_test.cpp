@@ -210,6 +210,23 @@ TEST_F(OptionsPageBasic, AutostartIsTheUsersOwnEntryAndTheSystemFolderIsNeverTou
   EXPECT_EQ(QDir(SystemAutostart()).entryList(QDir::Files), QStringList{QStringLiteral("Palvo.desktop")});
 }
 
+// The entry's Exec key starts the program wherever it is installed.
+TEST(OptionsPageBasicExec, AProgramPathIsQuotedOnlyWhenTheKeyReservesOneOfItsCharacters) {
+  const struct {
+    const char* program;
+    const char* exec;
+  } cases[] = {
+      {"/usr/bin/palvo", "/usr/bin/palvo"},
+      {"/opt/My Apps/palvo", "\"/opt/My Apps/palvo\""},
+      {"/home/a$b/palvo", "\"/home/a\\$b/palvo\""},
+      {"/x/\"q\"/back\\slash`/palvo", "\"/x/\\\"q\\\"/back\\\\slash\\`/palvo\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TSysOptionsBasicNormalFrame::ExecArgument(QString::fromUtf8(c.program)), QString::fromUtf8(c.exec))
+        << c.program;
+  }
+}
+
 TEST_F(OptionsPageBasic, AReadOnlyAutostartFolderDisablesTheBoxWithItsLongCaption) {
   TReadOnlyFolder readOnly(UserAutostart());
   TModeBitsScope modeBits;

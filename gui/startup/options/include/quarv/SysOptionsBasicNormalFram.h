@@ -39,6 +39,10 @@ class TSysOptionsBasicNormalFrame : public TBaseOptionsFrame {
   static bool CanWriteUserAutostart();
   // The command line the autostart entry starts: this program.
   static QString AutostartCommand();
+  // A program path as the one argument of a desktop entry's Exec key:
+  // quoted, with the key's escapes, when it holds a space or another
+  // character the key reserves.
+  static QString ExecArgument(const QString& program);
 
   QGroupBox* gbxStart;
   QCheckBox* cbStartWithSystem;
