@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -147,6 +148,9 @@ inline QStringList MissingLanguageKeys(QWidget* window) {
 inline bool SaveWindowScreenshot(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
   if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+  // Widgets made or shown since the last pass of the event loop wait for
+  // their posted layout requests: lay them out before the picture.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   return window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
