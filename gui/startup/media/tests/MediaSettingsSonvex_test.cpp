@@ -1,0 +1,70 @@
+// The media settings dialog against the real audio module (Sonvex.so and its
+// audio library on SDL's dummy driver): the devices it reports fill the
+// lists, its level reports reach the sliders, and Cancel gives it back the
+// switches it had.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "MediaSettingsTest.h"
+#include "quarv/AudioApi.h"
+#include "quarv/AudioSettingsFram.h"
+#include "quarv/MediaSettingsFrm.h"
+#include "quarv/VolumeTrackBar.h"
+
+namespace quarv::mediatest {
+namespace {
+
+class MediaSettingsSonvexTest : public MediaTest {};
+
+TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
+  ASSERT_TRUE(m_app->Modules.HasAudio);
+  ASSERT_FALSE(m_app->Modules.HasVideo);
+  int enumerations = 0;
+  int levels = 0;
+  int properties = 0;
+  TAudioPropertiesReportMsg reported;
+  QObject owner;
+  m_app->Bus().AddListener<TAudioEnumDeviceMsg>(&owner, [&](TAudioEnumDeviceMsg&) { ++enumerations; });
+  m_app->Bus().AddListener<TAudioMicCurrentLevelReportMsg>(&owner, [&](TAudioMicCurrentLevelReportMsg&) { ++levels; });
+  m_app->Bus().AddListener<TAudioPropertiesReportMsg>(&owner, [&](TAudioPropertiesReportMsg& msg) {
+    ++properties;
+    reported.AGC = msg.AGC;
+    reported.AEC = msg.AEC;
+    reported.NS = msg.NS;
+  });
+  m_app->CmdSenders().Audio().EnumDevices();
+  ASSERT_TRUE(ProcessUntil([&] { return enumerations > 0; }));
+  const int inputs = Me()->AudioDeviceIn().DeviceList().GetCount();
+  const int outputs = Me()->AudioDeviceOut().DeviceList().GetCount();
+
+  QPointer<TMediaSettingsForm> form = TMediaSettingsForm::ShowSettings(false);
+  ASSERT_TRUE(ProcessUntil([&] { return form->AudioPage() != nullptr; }));
+  TAudioSettingsFrame* page = form->AudioPage();
+  EXPECT_EQ(page->cbxAudioIn->count(), inputs + 1);
+  EXPECT_EQ(page->cbxAudioOut->count(), outputs + 1);
+  for (int i = 0; i < inputs; ++i)
+    EXPECT_EQ(page->cbxAudioIn->itemText(i), Me()->AudioDeviceIn().DeviceList().GetItem(i)->GetDisplayName());
+
+  // The module answers the switches and, while the test runs, reports levels.
+  ASSERT_TRUE(ProcessUntil([&] { return properties > 0; }));
+  const bool agc = page->cbAGC->isChecked();
+  EXPECT_EQ(agc, reported.AGC);
+  if (inputs > 0) {
+    EXPECT_TRUE(ProcessUntil([&] { return levels > 0; }));
+    EXPECT_GE(page->trbMicMaxVolume->Level(), 0);
+  }
+
+  // A live change, then Cancel: the module has its first switches again.
+  page->cbAGC->click();
+  form->btnCancel->click();
+  ASSERT_TRUE(ProcessUntil([&] { return form.isNull(); }));
+  const int before = properties;
+  TAudioApi::AudioGetProperties();
+  ASSERT_TRUE(ProcessUntil([&] { return properties > before; }));
+  EXPECT_EQ(reported.AGC, agc);
+}
+
+}  // namespace
+}  // namespace quarv::mediatest
