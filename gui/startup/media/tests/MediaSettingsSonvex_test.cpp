@@ -38,6 +38,9 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
   ASSERT_TRUE(ProcessUntil([&] { return enumerations > 0; }));
   const int inputs = Me()->AudioDeviceIn().DeviceList().GetCount();
   const int outputs = Me()->AudioDeviceOut().DeviceList().GetCount();
+  // SDL's dummy driver offers one device each way.
+  ASSERT_GT(inputs, 0);
+  ASSERT_GT(outputs, 0);
 
   QPointer<TMediaSettingsForm> form = TMediaSettingsForm::ShowSettings(false);
   ASSERT_TRUE(ProcessUntil([&] { return form->AudioPage() != nullptr; }));
@@ -51,10 +54,10 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
   ASSERT_TRUE(ProcessUntil([&] { return properties > 0; }));
   const bool agc = page->cbAGC->isChecked();
   EXPECT_EQ(agc, reported.AGC);
-  if (inputs > 0) {
-    EXPECT_TRUE(ProcessUntil([&] { return levels > 0; }));
-    EXPECT_GE(page->trbMicMaxVolume->Level(), 0);
-  }
+  // A level report enables the slider the test disabled.
+  ASSERT_TRUE(ProcessUntil([&] { return levels > 0; }));
+  EXPECT_TRUE(ProcessUntil([&] { return page->trbMicMaxVolume->isEnabled(); }));
+  EXPECT_LE(page->trbMicMaxVolume->Level(), page->trbMicMaxVolume->value());
 
   // A live change, then Cancel: the module has its first switches again.
   page->cbAGC->click();

@@ -15,7 +15,10 @@
 #include "MediaSettingsTest.h"
 #include "quarv/AudioSettingsFram.h"
 #include "quarv/CamCtrlSetTypeFrm.h"
+#include "quarv/CamCtrlStripIntf.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/MediaViewFactory.h"
+#include "quarv/SkinObject.h"
 #include "quarv/IconButton.h"
 #include "quarv/MediaSettingsFrm.h"
 #include "quarv/MediaWindows.h"
@@ -37,6 +40,17 @@ const char kTwoMics[] =
 const char kTwoCameras[] =
     "<videolist defaultid='cam2'><video id='cam1' desc='Camera one' videotype='1' camtype='1' comm='2'/>"
     "<video id='cam2' desc='Camera two' videotype='1' camtype='0' comm='0'/></videolist>";
+
+// A camera strip that writes down what it is told.
+class TRecordingStrip : public TCamCtrlStripIntf {
+ public:
+  using TCamCtrlStripIntf::TCamCtrlStripIntf;
+  void SetDeviceID(const QString& deviceId) override { calls << QStringLiteral("device ") + deviceId; }
+  void SetCamType(int camType) override { calls << QStringLiteral("type %1").arg(camType); }
+  void SetRemotePtz(bool remote) override { calls << QStringLiteral("remote %1").arg(remote); }
+  void SetUserID(int64_t userId) override { calls << QStringLiteral("user %1").arg(userId); }
+  QStringList calls;
+};
 
 class MediaSettingsTest : public MediaTest {
  protected:
@@ -296,9 +310,16 @@ TEST_F(MediaSettingsTest, ThePreviewOpensTheDefaultCameraAndSurvivesAnEnumeratio
 // The camera control button runs the type dialog; a confirmed change goes
 // into my camera.
 TEST_F(MediaSettingsTest, TheCameraTypeDialogChangesMyCamera) {
+  // The registered strip follows the previewed camera.
+  auto factory = std::make_shared<TMediaViewFactory>();
+  QPointer<TRecordingStrip> strip;
+  factory->CreateCamCtrlStrip = [&strip](QWidget* parent) { return strip = new TRecordingStrip(parent); };
+  m_services->Provide<TMediaViewFactory>(factory);
   InjectVideoDevices(kTwoCameras);
   Open(true);
   WaitPreviewShows();
+  ASSERT_FALSE(strip.isNull());
+  EXPECT_EQ(strip->calls, (QStringList{"device cam2", "type 0", "remote 0", "user 1001"}));
   QTimer::singleShot(0, qApp, [this] {
     auto* dialog = TQuarvVclfn::FindForm<TCamCtrlSetTypeForm>();
     ASSERT_NE(dialog, nullptr);
@@ -315,6 +336,22 @@ TEST_F(MediaSettingsTest, TheCameraTypeDialogChangesMyCamera) {
   const auto* camera = static_cast<TFadexVideoDevice*>(Me()->VideoDeviceIn().DeviceList().FindByID(QStringLiteral("cam2")));
   EXPECT_EQ(camera->camtype, 4);
   EXPECT_EQ(camera->comm, 3);
+  EXPECT_EQ(strip->calls.last(), QStringLiteral("type 4"));
+}
+
+TEST_F(MediaSettingsTest, SwitchingTheSkinRepaintsTheOpenDialog) {
+  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+  InjectAudioDevices(kTwoMics);
+  Open(false);
+  QWidget* page = Audio();
+  const QPoint probe = page->mapTo(m_form, QPoint(page->width() - 3, page->height() - 3));
+  const QColor before = m_form->grab().toImage().pixelColor(probe);
+  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
+  QCoreApplication::processEvents();
+  const QColor after = m_form->grab().toImage().pixelColor(probe);
+  EXPECT_NE(before, after);
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
 // The dialog's answers to the module's result, and no request without a change.
