@@ -53,13 +53,17 @@ TMediaSettingsForm::TMediaSettingsForm(QWidget* owner) : TBaseDialogForm(owner) 
 TMediaSettingsForm::~TMediaSettingsForm() = default;
 
 TMediaSettingsForm* TMediaSettingsForm::ShowSettings(bool videoPage) {
-  auto* form = ShowModeless<TMediaSettingsForm>(true, false);
+  // A dialog that closed but is not freed yet is not reused.
+  auto* form = ShowModeless<TMediaSettingsForm>(IsOpen(), false);
   form->SetActivePageIndex(videoPage ? 1 : 0);
   TPalvoFormfn::ShowAndActivate(form);
   return form;
 }
 
-bool TMediaSettingsForm::IsOpen() { return TQuarvVclfn::FindForm<TMediaSettingsForm>() != nullptr; }
+bool TMediaSettingsForm::IsOpen() {
+  const auto* form = TQuarvVclfn::FindForm<TMediaSettingsForm>();
+  return form != nullptr && !form->m_closed;
+}
 
 void TMediaSettingsForm::Translate() {
   setWindowTitle(QStringLiteral("语音视频"));
@@ -142,6 +146,7 @@ void TMediaSettingsForm::DoClose(TCloseAction& action) {
     if (m_videoPage != nullptr) m_videoPage->Revert();
   }
   TBaseDialogForm::DoClose(action);
+  m_closed = action == caFree;
 }
 
 }  // namespace quarv

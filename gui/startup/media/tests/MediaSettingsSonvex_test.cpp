@@ -10,6 +10,7 @@
 #include "MediaSettingsTest.h"
 #include "quarv/AudioApi.h"
 #include "quarv/AudioSettingsFram.h"
+#include "quarv/IconButton.h"
 #include "quarv/MediaSettingsFrm.h"
 #include "quarv/VolumeTrackBar.h"
 
@@ -45,6 +46,9 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
   QPointer<TMediaSettingsForm> form = TMediaSettingsForm::ShowSettings(false);
   ASSERT_TRUE(ProcessUntil([&] { return form->AudioPage() != nullptr; }));
   TAudioSettingsFrame* page = form->AudioPage();
+  // Without a video module there is no video page to switch to.
+  EXPECT_EQ(form->VideoPage(), nullptr);
+  EXPECT_TRUE(form->btnVideo->isHidden());
   EXPECT_EQ(page->cbxAudioIn->count(), inputs + 1);
   EXPECT_EQ(page->cbxAudioOut->count(), outputs + 1);
   for (int i = 0; i < inputs; ++i)

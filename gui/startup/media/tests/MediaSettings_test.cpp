@@ -262,6 +262,13 @@ TEST_F(MediaSettingsTest, OpeningOnTheVideoPageStillStartsTheAudioTest) {
   EXPECT_EQ(m_form->ActivePageIndex(), 0);
   EXPECT_TRUE(Audio()->isVisible());
   EXPECT_FALSE(Video()->isVisible());
+  // Closed but not yet freed: a new request gets a new dialog.
+  m_form->btnCancel->click();
+  EXPECT_FALSE(openers.IsMediaSettingsOpen());
+  QPointer<TMediaSettingsForm> next = TMediaSettingsForm::ShowSettings(true);
+  EXPECT_NE(next.data(), m_form.data());
+  EXPECT_TRUE(ProcessUntil([this] { return m_form.isNull(); }));
+  m_form = next;
 }
 
 // ---- the video page ----
@@ -424,6 +431,13 @@ TEST_F(MediaSettingsTest, EnglishKeyboardAndScreenshots) {
   EXPECT_EQ(m_form->ActivePageIndex(), 1);
   WaitPreviewShows();
   EXPECT_EQ(Video()->lblInfo->text(), QStringLiteral("The video component started."));
+  reached.clear();
+  for (int i = 0; i < 12; ++i) {
+    if (QWidget* focus = QApplication::focusWidget()) reached << focus->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  for (const char* name : {"cbxVideoDevices", "btnCapParam", "btnBanner", "btnCamSettings"})
+    EXPECT_TRUE(reached.contains(QLatin1String(name))) << name;
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_form, QStringLiteral("MediaSettingsVideo")));
 
   TCamCtrlSetTypeForm* dialog = CreateForm<TCamCtrlSetTypeForm>(nullptr);

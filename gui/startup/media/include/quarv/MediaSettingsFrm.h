@@ -30,6 +30,7 @@ class TMediaSettingsForm : public TBaseDialogForm {
   // The open dialog, or a new modeless one, at the audio (false) or video
   // (true) page, brought forward.
   static TMediaSettingsForm* ShowSettings(bool videoPage);
+  // A dialog that closed counts as gone even before it is freed.
   static bool IsOpen();
 
   void Translate() override;
@@ -61,6 +62,8 @@ class TMediaSettingsForm : public TBaseDialogForm {
   int m_activePageIndex = 0;
   bool m_pagesCreated = false;
   bool m_closingByButton = false;
+  // Closed and waiting to be freed.
+  bool m_closed = false;
 };
 
 }  // namespace quarv
