@@ -258,6 +258,23 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           }
         },
         false);
+  } else if (recipe == QLatin1String("idle")) {
+    // A camera's picture while no video shows: a soft gradient with the
+    // icon, pale, in the middle.
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          QLinearGradient fill(0, 0, 0, s.height());
+          fill.setColorAt(0, QColor(args.value(2)));
+          fill.setColorAt(1, QColor(args.value(3)));
+          p.fillRect(QRectF(QPointF(), s), fill);
+          const qreal icon = s.height() * 0.36;
+          QColor tint(Qt::white);
+          tint.setAlpha(150);
+          DrawIcon(p, args.value(1), QRectF((s.width() - icon) / 2, (s.height() - icon) / 2, icon, icon),
+                   tint);
+        },
+        false);
   } else {
     std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
     ++g_failures;

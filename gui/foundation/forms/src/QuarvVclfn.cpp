@@ -140,6 +140,16 @@ QWidget* TQuarvVclfn::FindForm(const QMetaObject& formClass) {
   return nullptr;
 }
 
+QWidget* TQuarvVclfn::FindForm(const QMetaObject& formClass,
+                               const std::function<bool(const QWidget*)>& match) {
+  Q_ASSERT_X(OnGuiThread(), "FindForm", "forms live on the GUI thread");
+  const std::vector<QWidget*>& forms = Forms();
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+    if ((*it)->metaObject() == &formClass && match(*it)) return *it;
+  }
+  return nullptr;
+}
+
 void TQuarvVclfn::RegisterForm(QWidget* form) {
   if (form) Forms().push_back(form);
 }

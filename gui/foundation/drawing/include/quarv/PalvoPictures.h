@@ -128,6 +128,8 @@ class TVideoPictures : public TPictureSet {
  public:
   TState4Picture& ChatLogo() { return Get("Video\\ChatLogo", true, TState4Picture::kSourceImages); }
   TState4Picture& FrameBg() { return Get("Video\\FrameBg", true, TState4Picture::kSourceImages); }
+  // The banner dialog's preview when no video shows.
+  TState4Picture& Settings() { return Get("Video\\Settings", true, TState4Picture::kSourceImages); }
 };
 
 class TPalvoPictures {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QWidget>
 #include <exception>
+#include <functional>
 
 class QScreen;
 
@@ -65,6 +66,9 @@ class TQuarvVclfn {
   static T* FindForm() {
     return static_cast<T*>(FindForm(T::staticMetaObject));
   }
+  // The open form of exactly that class that the predicate accepts, in the
+  // same order (one per object: a dialog per device id and the like).
+  static QWidget* FindForm(const QMetaObject& formClass, const std::function<bool(const QWidget*)>& match);
   // Forms enter the list when created and leave it when destroyed.
   static void RegisterForm(QWidget* form);
   static void UnregisterForm(QWidget* form);
