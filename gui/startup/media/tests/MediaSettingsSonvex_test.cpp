@@ -35,13 +35,23 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
     reported.AEC = msg.AEC;
     reported.NS = msg.NS;
   });
-  m_app->CmdSenders().Audio().EnumDevices();
-  ASSERT_TRUE(ProcessUntil([&] { return enumerations > 0; }));
+  // SDL's dummy driver offers one device each way; an enumeration the
+  // module made while its audio library was still starting may list none,
+  // so an empty answer asks again.
+  int asked = 0;
+  auto listed = [this] {
+    return Me()->AudioDeviceIn().DeviceList().GetCount() > 0 && Me()->AudioDeviceOut().DeviceList().GetCount() > 0;
+  };
+  ASSERT_TRUE(ProcessUntil([&] {
+    if (listed()) return true;
+    if (enumerations >= asked && asked < 50) {
+      ++asked;
+      m_app->CmdSenders().Audio().EnumDevices();
+    }
+    return false;
+  }));
   const int inputs = Me()->AudioDeviceIn().DeviceList().GetCount();
   const int outputs = Me()->AudioDeviceOut().DeviceList().GetCount();
-  // SDL's dummy driver offers one device each way.
-  ASSERT_GT(inputs, 0);
-  ASSERT_GT(outputs, 0);
 
   QPointer<TMediaSettingsForm> form = TMediaSettingsForm::ShowSettings(false);
   ASSERT_TRUE(ProcessUntil([&] { return form->AudioPage() != nullptr; }));

@@ -24,6 +24,8 @@
 #include "quarv/MediaWindows.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/TestPatternView.h"
+#include "quarv/VideoBannerParamFrm.h"
+#include "quarv/VideoCapParamFrm.h"
 #include "quarv/VideoSettingsFram.h"
 #include "quarv/VideoViewIntf.h"
 #include "quarv/VolumeTrackBar.h"
@@ -344,6 +346,32 @@ TEST_F(MediaSettingsTest, TheCameraTypeDialogChangesMyCamera) {
   EXPECT_EQ(camera->camtype, 4);
   EXPECT_EQ(camera->comm, 3);
   EXPECT_EQ(strip->calls.last(), QStringLiteral("type 4"));
+}
+
+// The capture and banner buttons open the camera's dialogs for the
+// previewed camera, the banner one at the preview's video size.
+TEST_F(MediaSettingsTest, TheCameraButtonsOpenTheDialogsOfThePreviewedCamera) {
+  InjectVideoDevices(kTwoCameras);
+  Open(true);
+  WaitPreviewShows();
+  QString capTitle;
+  QTimer::singleShot(0, qApp, [&capTitle] {
+    TVideoCapParamForm* dialog = TVideoCapParamForm::FindOpen(QStringLiteral("cam2"));
+    ASSERT_NE(dialog, nullptr);
+    capTitle = dialog->windowTitle();
+    dialog->btnCancel->click();
+  });
+  Video()->btnCapParam->click();
+  EXPECT_EQ(capTitle, QStringLiteral("Camera two - ") + Video()->btnCapParam->text());
+  QString bannerTitle;
+  QTimer::singleShot(0, qApp, [&bannerTitle] {
+    TVideoBannerParamForm* dialog = TVideoBannerParamForm::FindOpen(QStringLiteral("cam2"));
+    ASSERT_NE(dialog, nullptr);
+    bannerTitle = dialog->windowTitle();
+    dialog->btnCancel->click();
+  });
+  Video()->btnBanner->click();
+  EXPECT_EQ(bannerTitle, QStringLiteral("Camera two - ") + Video()->btnBanner->text());
 }
 
 TEST_F(MediaSettingsTest, SwitchingTheSkinRepaintsTheOpenDialog) {
