@@ -91,6 +91,28 @@ class TSampleFrame : public TBaseFrame {
   QLabel* label;
 };
 
+// A frame base that shows itself from its constructor, and a frame on it
+// whose texts are set by its own Translate.
+class TSelfShowingFrame : public TBaseFrame {
+ public:
+  explicit TSelfShowingFrame(QWidget* owner) : TBaseFrame(owner) { ShowWhileBuilding(); }
+};
+
+class TLateTextFrame : public TSelfShowingFrame {
+  Q_OBJECT
+
+ public:
+  explicit TLateTextFrame(QWidget* owner) : TSelfShowingFrame(owner) {
+    label = new QLabel(pnlFrameClient);
+    label->setObjectName(QStringLiteral("lblLate"));
+  }
+  void Translate() override {
+    label->setText(QStringLiteral("晚"));
+    TSelfShowingFrame::Translate();
+  }
+  QLabel* label;
+};
+
 // A dialog with input that CanApply checks, a frame and a few controls.
 class TSampleDialog : public TBaseDialogForm {
   Q_OBJECT
@@ -394,6 +416,20 @@ TEST_F(BaseForms, FormsAreTranslatedAtCreationAndFramesFromTheirOwnSection) {
   EXPECT_EQ(dialog->frame->label->text(), QStringLiteral("In the frame"));
   EXPECT_EQ(dialog->font(), formfn::DefaultFont());
   delete dialog;
+}
+
+// Inside a shown window the show event comes while only the base is built;
+// the frame's own translation still runs, at once through CreateFrame and
+// on the next pass of the event loop otherwise.
+TEST_F(BaseForms, FrameShownByItsBaseConstructorIsTranslatedOnceBuilt) {
+  auto* made = CreateFrame<TLateTextFrame>(m_main->panel);
+  auto* plain = new TLateTextFrame(m_main->panel);
+  EXPECT_TRUE(made->isVisible());
+  EXPECT_EQ(made->label->text(), QStringLiteral("晚"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(plain->label->text(), QStringLiteral("晚"));
+  delete made;
+  delete plain;
 }
 
 TEST_F(BaseForms, FramesOfOneClassGetDifferentNames) {

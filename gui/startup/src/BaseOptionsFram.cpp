@@ -15,7 +15,8 @@ TBaseOptionsFrame::TBaseOptionsFrame(QWidget* owner) : TBaseFrame(owner) {
   } else {
     setGeometry(owner->rect());
   }
-  setVisible(true);
+  // Inside a shown window the show event comes now, before the page is built.
+  ShowWhileBuilding();
 }
 
 TBaseOptionsFrame::~TBaseOptionsFrame() = default;

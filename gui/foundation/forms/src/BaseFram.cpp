@@ -45,6 +45,12 @@ void TBaseFrame::SetSkinned(bool skinned) {
   }
 }
 
+void TBaseFrame::ShowWhileBuilding() {
+  m_building = true;
+  setVisible(true);
+  m_building = false;
+}
+
 void TBaseFrame::mousePressEvent(QMouseEvent* event) {
   QFrame::mousePressEvent(event);
   m_pressed = event->button() == Qt::LeftButton;
@@ -63,7 +69,11 @@ void TBaseFrame::mouseReleaseEvent(QMouseEvent* event) {
 
 void TBaseFrame::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
-  AfterConstruction();
+  if (!m_building) {
+    AfterConstruction();
+  } else if (!m_constructed) {
+    QMetaObject::invokeMethod(this, &TBaseFrame::AfterConstruction, Qt::QueuedConnection);
+  }
 }
 
 QUARV_REGISTER_FORM_CLASS(TBaseFrame,

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -144,6 +146,23 @@ inline void Settle() { palvotest::SettlePosted(); }
 QString ClassOf(const QObject* object) {
   if (object == nullptr) return QStringLiteral("<none>");
   return QString::fromLatin1(object->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
+
+// The visible buttons, labels and group boxes of the widget that show no
+// caption (a button with an icon or a label with a picture shows one).
+QStringList EmptyCaptions(QWidget* root) {
+  QStringList empty;
+  for (QWidget* widget : root->findChildren<QWidget*>()) {
+    if (widget->objectName().startsWith(QLatin1String("qt_")) || !widget->isVisibleTo(root)) continue;
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* group = qobject_cast<QGroupBox*>(widget);
+    const bool blank = (button != nullptr && button->text().isEmpty() && button->icon().isNull()) ||
+                       (label != nullptr && label->text().isEmpty() && label->pixmap().isNull()) ||
+                       (group != nullptr && group->title().isEmpty());
+    if (blank) empty << ClassOf(widget) + QLatin1Char(' ') + widget->objectName();
+  }
+  return empty;
 }
 
 TEST(OptionsRegistry, RegistrationOrderIconsAndLookups) {
@@ -774,9 +793,13 @@ TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
     TConfigNavigatorFrame* navigator = options->Navigators[n];
     for (int i = 0; i < navigator->GetPageCount(); ++i) {
       options->SelectPage(navigator->Category->FrameClasses.Items(i));
+      // The page's controls are shown by its layouts on the next pass.
+      Settle();
       const QString name = ClassOf(options->ActivePage());
       SCOPED_TRACE(name.toStdString());
       EXPECT_EQ(palvotest::MissingLanguageKeys(options).join(QLatin1Char('\n')).toStdString(), "");
+      EXPECT_EQ(EmptyCaptions(options->ActivePage()).join(QLatin1Char('\n')).toStdString(), "");
+      EXPECT_EQ(palvotest::HanTexts(options->ActivePage()).join(QLatin1Char('\n')).toStdString(), "");
       EXPECT_TRUE(palvotest::SaveWindowScreenshot(options, QStringLiteral("SystemOptionsForm_") + name));
     }
   }

@@ -40,12 +40,18 @@ class TBaseFrame : public QFrame {
   void Click();
 
  protected:
+  // Shows the frame from a constructor. A show event then comes before the
+  // subclass is built, so it must not use up the one translation: that is
+  // left to CreateFrame, or to the next pass of the event loop.
+  void ShowWhileBuilding();
+
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   bool m_constructed = false;
+  bool m_building = false;
   bool m_skinned = false;
   bool m_pressed = false;
   QString m_skinSection;
