@@ -40,6 +40,9 @@ namespace {
 constexpr int kWidth = 646;
 constexpr int kHeight = 462;
 constexpr int kBarWidth = 176;
+// The pages are laid out for this size at least.
+constexpr int kPageWidth = 521;
+constexpr int kPageHeight = 320;
 constexpr int kCategoryHeight = 30;
 
 // The pictures of ilSysOptions, by index; index 3 (the connection page)
@@ -88,6 +91,8 @@ TSystemOptionsForm::TSystemOptionsForm(QWidget* owner) : TBaseDialogForm(owner) 
   pnlPages->setObjectName(QStringLiteral("pnlPages"));
   m_pageStack = new QStackedLayout(pnlPages);
   m_pageStack->setContentsMargins(0, 0, 0, 0);
+  // The dialog grows rather than cut a page's texts.
+  pnlPages->setMinimumSize(kPageWidth, kPageHeight);
   client->addWidget(pnlPages, 1);
 
   tmCheck = new TGuiTimer(this);
