@@ -185,7 +185,7 @@ TEST_F(MediaSettingsTest, EveryOtherCloseRevertsOnlyWhatWasReported) {
       InjectSpkVolume(70);
       InjectProperties(false, true, false);
     }
-    // Later reports and live changes do not move the originals.
+    // Later reports and live changes do not move the values kept from opening.
     AudioDuring([&] {
       if (c.reported) {
         InjectMicVolume(90);

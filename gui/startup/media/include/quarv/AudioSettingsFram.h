@@ -47,7 +47,7 @@ class TAudioSettingsFrame : public TBaseFrame {
   void StartTest();
   // OK: the tested devices become the default; switches and volumes sent.
   void Apply();
-  // Cancel: the original devices, switches and volumes sent back.
+  // Cancel: the devices, switches and volumes in force at opening sent back.
   void Revert();
   bool CanApply() const { return true; }
   // Repaints the lists and sliders (after the page is shown again).
@@ -84,8 +84,8 @@ class TAudioSettingsFrame : public TBaseFrame {
     bool known = false;
   };
 
-  // Devices in list order, then "disabled"; selected: the original
-  // defaults, or with keepChoice the choice made while it still exists.
+  // Devices in list order, then "disabled"; selected: the defaults in force
+  // at opening, or with keepChoice the choice made while it still exists.
   void FillLists(bool keepChoice);
   // The device of the selected item when it is still in the list; null for
   // "disabled" or no selection.
