@@ -481,8 +481,8 @@ void TIMMainForm::WireActions() {
       openers->ShowUserInfo(Me());
   });
   connect(acChangeAvatar, &QAction::triggered, this, [this] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowChangeAvatar)
-      openers->ShowChangeAvatar(this);
+    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowAvatarDialog)
+      openers->ShowAvatarDialog(this);
   });
   connect(acChangeSkin, &QAction::triggered, this, [this] {
     if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowSkinManager)
@@ -723,7 +723,7 @@ void TIMMainForm::UpdateActions() {
   acMediaSettings->setEnabled(m_framesCreated && has(&TFormOpeners::ShowMediaSettings));
   acMsgMgr->setEnabled(m_framesCreated && has(&TFormOpeners::ShowMsgMgr));
   acSearchUser->setEnabled(m_framesCreated && has(&TFormOpeners::ShowSearch));
-  acChangeAvatar->setEnabled(online && has(&TFormOpeners::ShowChangeAvatar));
+  acChangeAvatar->setEnabled(online && has(&TFormOpeners::ShowAvatarDialog));
   acMyPersonalInfo->setEnabled(online && has(&TFormOpeners::ShowUserInfo));
   acAddUserStatusInfo->setEnabled(online && has(&TFormOpeners::EditUserStatus));
   acUserStatusInfoMgr->setEnabled(online && has(&TFormOpeners::ShowSystemOptions));

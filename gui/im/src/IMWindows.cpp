@@ -6,6 +6,13 @@ void RegisterIMWindows(TGuiServices& services) {
   // The reminder queue first: the main window finds it when it is created.
   RegisterReminderWindows(services);
   RegisterUpdateWindows(services);
+  RegisterUserInfoWindows(services);
+  RegisterAvatarWindows(services);
+  RegisterAddFriendWindows(services);
+  RegisterCrowdInfoWindows(services);
+  RegisterFriendsFrame(services);
+  RegisterRecentFrame(services);
+  RegisterOrganizationFrames(services);
   RegisterIMMainWindow(services);
 }
 

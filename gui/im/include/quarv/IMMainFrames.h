@@ -9,6 +9,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+
+#include "quarv/GuiServices.h"
 
 class QWidget;
 
@@ -31,6 +34,13 @@ class TIMMainFrames {
   // The search results, shown while the search box holds text.
   TFactory SearchFrame;
 };
+
+// The registry in the services object, made there when it has none yet:
+// each area's registration may run first.
+inline TIMMainFrames& IMMainFramesIn(TGuiServices& services) {
+  if (services.Get<TIMMainFrames>() == nullptr) services.Provide<TIMMainFrames>(std::make_shared<TIMMainFrames>());
+  return *services.Get<TIMMainFrames>();
+}
 
 // The frame of a tab or of the search from the registry in force, or a
 // plain frame when the registry has none.

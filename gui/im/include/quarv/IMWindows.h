@@ -17,5 +17,12 @@ void RegisterIMWindows(TGuiServices& services);
 void RegisterIMMainWindow(TGuiServices& services);
 void RegisterReminderWindows(TGuiServices& services);
 void RegisterUpdateWindows(TGuiServices& services);
+void RegisterUserInfoWindows(TGuiServices& services);
+void RegisterAvatarWindows(TGuiServices& services);
+void RegisterAddFriendWindows(TGuiServices& services);
+void RegisterCrowdInfoWindows(TGuiServices& services);
+void RegisterFriendsFrame(TGuiServices& services);
+void RegisterRecentFrame(TGuiServices& services);
+void RegisterOrganizationFrames(TGuiServices& services);
 
 }  // namespace quarv

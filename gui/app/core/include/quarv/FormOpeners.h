@@ -27,6 +27,7 @@ class QWidget;
 namespace quarv {
 
 class TConf;
+class TCrowd;
 class TDrawObject;
 class TPubGroup;
 class TQMsg;
@@ -34,6 +35,9 @@ class TUser;
 
 // The pages the system options dialog opens at.
 enum class TSysOptionsPage { First, Basic, Status, Chat, Secure, EmailDetect, Hotkey, Reminder, AutoReply };
+
+// The pages the crowd information dialog opens at.
+enum class TCrowdInfoPage { First, Members, Settings };
 
 // The actions of a private chat window the helpers start.
 enum class TPrivateChatAction { AudioChat, VideoChat, SendFile };
@@ -109,7 +113,8 @@ class TFormOpeners {
   std::function<bool(QWidget* owner, const QString& caption, int& status, QString& text)> EditUserStatus;
   // A user's information dialog (mine included).
   std::function<void(TUser* user)> ShowUserInfo;
-  std::function<void(QWidget* owner)> ShowChangeAvatar;
+  // My avatar dialog, one at a time.
+  std::function<void(QWidget* owner)> ShowAvatarDialog;
   std::function<void(QWidget* owner)> ShowSkinManager;
   // The find window on a monitor at a page (1: the user search).
   std::function<void(QScreen* monitor, int page)> ShowSearch;
@@ -150,6 +155,21 @@ class TFormOpeners {
   std::function<QWidget*()> FindUpdateInfoForm;
   // Opens the update reminder for a found setup file and its notes.
   std::function<void(const QString& setupFile, const QString& infoFile)> OpenUpdateReminder;
+
+  // ---- the user and crowd dialogs ----
+  // The add-friend dialog for a user (none for me; an open one for the
+  // user is brought forward).
+  std::function<void(TUser* user)> ShowAddFriend;
+  // The open add-friend dialog of a user id, or null.
+  std::function<QWidget*(int64_t userId)> FindAddFriendForm;
+  // Finds or creates the user's add-friend dialog and hands it a friend
+  // request (a TGroupUserInviteMsg), which turns it into the answer panel;
+  // answers the dialog, shown and activated.
+  std::function<QWidget*(TUser* user, TQMsg& invite)> HandAddFriendInvite;
+  // A crowd's information dialog at a page (one per crowd).
+  std::function<void(TCrowd* crowd, TCrowdInfoPage page)> ShowCrowdInfo;
+  // The request to join a crowd (one per crowd).
+  std::function<void(TCrowd* crowd)> ShowApplyJoin;
 
   // ---- the hot-key conflict dialog ----
   // Tells the user which global hot keys another program holds (the names

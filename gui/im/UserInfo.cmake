@@ -1,0 +1,4 @@
+# The user information dialog with profile editing.
+target_sources(PalvoGuiIm PRIVATE
+  src/UserInfoRegister.cpp
+)

@@ -1,0 +1,1 @@
+# Tests of the crowd information and join dialogs.
