@@ -527,7 +527,14 @@ TEST_F(VideoDialogBanner, ThePreviewDrawsTheBandsWhereTheyBelong) {
   for (int x = rect.left(); x <= rect.right(); ++x)
     light += image.pixelColor(x, rect.center().y()).lightness() > 200;
   EXPECT_GT(light, 0);
-  EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("VideoBannerParamForm-preview")));
+  {
+    // Screenshots are in English.
+    palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    ResetStringTables();
+    form->Translate();
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("VideoBannerParamForm-preview")));
+  }
+  ResetStringTables();
 }
 
 TEST_F(VideoDialogBanner, AVerticalCaptionShowsOneLineAfterAnotherOnTheClock) {
