@@ -315,5 +315,76 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+
+// alice opens her avatar dialog from the avatar button's menu, chooses the
+// first system avatar with the mouse and presses OK: the dialog closes and
+// her program hands the avatar's file name to the facade (its API log).
+// Reaching bob needs the avatars module, which turns the request into the
+// profile notice the stand-in relays.
+class AvatarSystemChoice : public GuiMainWindow {};
+
+TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const std::string mainWindow = XWindowOf(main, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
+  // The avatar button's menu (right button), then its second entry.
+  const QJsonArray avatar = main[QStringLiteral("rects")][QStringLiteral("btnAvatar")].toArray();
+  ASSERT_EQ(avatar.size(), 4) << Text(main);
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", mainWindow,
+                           std::to_string(avatar[0].toInt() + avatar[2].toInt() / 2),
+                           std::to_string(avatar[1].toInt() + avatar[3].toInt() / 2)}));
+  ASSERT_TRUE(m_x.Xdotool({"click", "3"}));
+  const auto named = [](const QString& name) {
+    return [name](const QJsonObject& p) {
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("objectName")].toString() == name) return true;
+      return false;
+    };
+  };
+  probe = WaitProbe(named(QStringLiteral("ppAvatar")));
+  ASSERT_TRUE(named(QStringLiteral("ppAvatar"))(probe)) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Down", "Down", "Return"}));
+  const auto dialogShown = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TUserChangeAvatarForm")), QStringLiteral("btnSysAvatar"));
+  };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  QJsonObject dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
+  const std::string window = XWindowOf(dialog, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(dialog);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TUserChangeAvatarForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnSysAvatar"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TUserChangeAvatarForm"))[QStringLiteral("rects")][QStringLiteral("btnAvatar0")]
+               .toArray()
+               .size() == 4;
+  });
+  dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
+  EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
+  EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
+
+  // The first of the shipped avatars in name order.
+  const std::filesystem::path log = DataFolder() / "Log" / "Palvo.log";
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (text.find("ImChangeSystemAvatar") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::stringstream content;
+    content << std::ifstream(log).rdbuf();
+    text = content.str();
+  }
+  const size_t at = text.find("ImChangeSystemAvatar");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(text.find("Blue.png", at), std::string::npos) << text.substr(at, 200);
+  EXPECT_EQ(text.find("ImChangeCustomAvatar"), std::string::npos);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
