@@ -141,9 +141,9 @@ void TUserVideoAvatarForm::btnOkClick() {
   QImage frame;
   if (!m_view->Snapshot(frame) || frame.isNull()) return;
   m_captured = frame;
-  imgCaptured->setPixmap(QPixmap::fromImage(
-      frame.scaled(imgCaptured->size().boundedTo(QSize(kVideoWidth, kVideoHeight)), Qt::KeepAspectRatio,
-                   Qt::SmoothTransformation)));
+  // Shown as the live picture was: fitted into the view's place.
+  imgCaptured->setPixmap(
+      QPixmap::fromImage(frame.scaled(m_view->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
   m_stack->setCurrentWidget(imgCaptured);
   m_pictureShown = true;
   btnOk->setText(AppStr().SaveText);

@@ -198,6 +198,7 @@ class AvatarDialogTest : public AppCoreTest {
     };
     m_services->Provide<TFormOpeners>(m_openers);
     RegisterAvatarWindows(*m_services);
+    SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
     LogIn(kMyId, 1700000000, 1, QStringLiteral("db1"));
   }
   void TearDown() override {
@@ -236,6 +237,23 @@ class AvatarDialogTest : public AppCoreTest {
     identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), file});
     if (!identify.waitForFinished(60000)) return "<identify did not finish>";
     return QString::fromUtf8(identify.readAllStandardOutput()).trimmed().toStdString();
+  }
+
+  // The window's screenshot in English with the Default skin, its texts
+  // back in the language in force afterwards.
+  static void Screenshot(TBaseForm* window, const QString& name) {
+    const auto translate = [window] {
+      ResetStringTables();
+      window->Translate();
+      for (TBaseFrame* frame : window->findChildren<TBaseFrame*>()) frame->Translate();
+    };
+    {
+      palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+      translate();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(palvotest::SaveWindowScreenshot(window, name));
+    }
+    translate();
   }
 
   void InjectCameras(const std::string& xml) {
@@ -296,7 +314,7 @@ TEST_F(AvatarDialogTest, SystemAvatarChosenWithKeysAndMouseSendsItsFileName) {
   EXPECT_TRUE(buttons[2]->isChecked());
   EXPECT_FALSE(buttons[1]->isChecked());
   EXPECT_EQ(form->Preview().GetGPImage().size(), QSize(116, 116));
-  EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("AvatarDialog-System")));
+  Screenshot(form, QStringLiteral("AvatarDialog-System"));
 
   const std::vector<testrec::Line> sent = AvatarRequests([&] { form->btnOk->click(); });
   ASSERT_EQ(sent.size(), 1u);
@@ -370,7 +388,7 @@ TEST_F(AvatarDialogTest, CustomPictureIsCutAndSentAndAnUnreadableFileKeepsTheFor
   EXPECT_FALSE(page->Cutter()->ShowGrid());
   page->btnShowGrid->click();
   EXPECT_TRUE(page->Cutter()->ShowGrid());
-  EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("AvatarDialog-Custom")));
+  Screenshot(form, QStringLiteral("AvatarDialog-Custom"));
 
   const std::vector<testrec::Line> sent = AvatarRequests([&] { form->btnOk->click(); });
   ASSERT_EQ(sent.size(), 1u);
@@ -477,7 +495,7 @@ TEST_F(AvatarDialogTest, CameraPhotoTakeAgainThenSaveGoesIntoTheCropControl) {
     photo->btnOk->click();
     EXPECT_TRUE(photo->PictureShown());
     steps.push_back(captions());
-    EXPECT_TRUE(palvotest::SaveWindowScreenshot(photo, QStringLiteral("AvatarCameraPhoto")));
+    Screenshot(photo, QStringLiteral("AvatarCameraPhoto"));
     photo->btnCancel->click();
     EXPECT_FALSE(photo->PictureShown());
     EXPECT_TRUE(photo->isVisible());
@@ -517,7 +535,6 @@ TEST_F(AvatarDialogTest, HasItsLanguageEntriesInBothLanguages) {
       EXPECT_EQ(palvotest::HanTexts(window).join(QLatin1Char('\n')).toStdString(), "");
     }
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Change avatar"));
-    EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("AvatarDialog-Empty")));
   }
   ResetStringTables();
   form->Translate();
