@@ -284,11 +284,15 @@ TEST_F(AvatarDialogTest, OneDialogAndOkRightAfterOpeningSendsNothing) {
   EXPECT_TRUE(alive.isNull());
 }
 
-// The grid with Tab and Space, then with the mouse; OK sends the file name.
+// The page button and the grid with Tab and Space, then the grid with the
+// mouse; Enter presses OK, which sends the file name.
 TEST_F(AvatarDialogTest, SystemAvatarChosenWithKeysAndMouseSendsItsFileName) {
   TUserChangeAvatarForm* form = Open();
   ASSERT_NE(form, nullptr);
-  form->btnSysAvatar->click();
+  form->btnCustomAvatar->setFocus();
+  QTest::keyClick(form->btnCustomAvatar, Qt::Key_Tab);
+  ASSERT_EQ(form->focusWidget(), form->btnSysAvatar);
+  QTest::keyClick(form->btnSysAvatar, Qt::Key_Space);
   ASSERT_EQ(form->Page(), TUserChangeAvatarForm::kPageSystem);
   TSelSystemAvatarFrame* page = form->SystemFrame();
   QStringList names;
@@ -316,7 +320,7 @@ TEST_F(AvatarDialogTest, SystemAvatarChosenWithKeysAndMouseSendsItsFileName) {
   EXPECT_EQ(form->Preview().GetGPImage().size(), QSize(116, 116));
   Screenshot(form, QStringLiteral("AvatarDialog-System"));
 
-  const std::vector<testrec::Line> sent = AvatarRequests([&] { form->btnOk->click(); });
+  const std::vector<testrec::Line> sent = AvatarRequests([&] { QTest::keyClick(buttons[2], Qt::Key_Return); });
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, Id("ImChangeSystemAvatar"));
   EXPECT_EQ(sent[0].Str(0), "Orange.png");
