@@ -315,5 +315,71 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+
+// alice opens her avatar dialog from the avatar button's menu, chooses the
+// first system avatar with the mouse and presses OK, which closes the
+// dialog. (The request it makes is checked offscreen in Avatar_test; bob
+// hears of it once the avatars module turns it into the notice the
+// stand-in relays.)
+class AvatarSystemChoice : public GuiMainWindow {};
+
+TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const std::string mainWindow = XWindowOf(main, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
+  // The avatar button's menu (right button), then its second entry.
+  const QJsonArray avatar = main[QStringLiteral("rects")][QStringLiteral("btnAvatar")].toArray();
+  ASSERT_EQ(avatar.size(), 4) << Text(main);
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", mainWindow,
+                           std::to_string(avatar[0].toInt() + avatar[2].toInt() / 2),
+                           std::to_string(avatar[1].toInt() + avatar[3].toInt() / 2)}));
+  ASSERT_TRUE(m_x.Xdotool({"click", "3"}));
+  const auto named = [](const QString& name) {
+    return [name](const QJsonObject& p) {
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("objectName")].toString() == name) return true;
+      return false;
+    };
+  };
+  probe = WaitProbe(named(QStringLiteral("ppAvatar")));
+  ASSERT_TRUE(named(QStringLiteral("ppAvatar"))(probe)) << Text(probe);
+  // The menu's second of its three entries, between its 4-pixel paddings.
+  QJsonObject menu;
+  for (const QJsonValue& shown : probe[QStringLiteral("windows")].toArray())
+    if (shown[QStringLiteral("objectName")].toString() == QStringLiteral("ppAvatar")) menu = shown.toObject();
+  const int entry = (menu[QStringLiteral("height")].toInt() - 8) / 3;
+  ASSERT_GT(entry, 0) << Text(menu);
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync",
+                           std::to_string(menu[QStringLiteral("x")].toInt() + menu[QStringLiteral("width")].toInt() / 2),
+                           std::to_string(menu[QStringLiteral("y")].toInt() + 4 + entry + entry / 2)}));
+  ASSERT_TRUE(m_x.Xdotool({"click", "1"}));
+  const auto dialogShown = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TUserChangeAvatarForm")), QStringLiteral("btnSysAvatar"));
+  };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  QJsonObject dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
+  const std::string window = XWindowOf(dialog, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(dialog);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TUserChangeAvatarForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnSysAvatar"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TUserChangeAvatarForm"))[QStringLiteral("rects")][QStringLiteral("btnAvatar0")]
+               .toArray()
+               .size() == 4;
+  });
+  dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
+  EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
+  EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
+
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
