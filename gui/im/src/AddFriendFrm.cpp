@@ -224,20 +224,26 @@ void TAddFriendForm::BuildAddPanel() {
   already->addWidget(lblAlreadyFriend, 1);
   pnlAlready->hide();
 
+  // Each label above its field: longer translations wrap instead of widening the dialog.
+  lblMemoName->setWordWrap(true);
+  lblGroup->setWordWrap(true);
+  lblValid->setWordWrap(true);
+  lblWaiting->setWordWrap(true);
   auto* grid = new QGridLayout(pnlBeforeAdd);
   grid->setContentsMargins(0, 12, 8, 4);
-  grid->setVerticalSpacing(8);
-  grid->addWidget(pnlAlready, 0, 0, 1, 3);
-  grid->addWidget(lblMemoName, 1, 0);
-  grid->addWidget(edtMemoName, 1, 1, 1, 2);
-  grid->addWidget(lblGroup, 2, 0);
-  grid->addWidget(cbxGroup, 2, 1);
-  grid->addWidget(lblNewGroup, 2, 2);
-  grid->addWidget(lblValid, 3, 0, 1, 3);
-  grid->addWidget(memValid, 4, 0, 1, 3);
-  grid->addWidget(lblWaiting, 5, 0, 1, 3);
+  grid->setVerticalSpacing(4);
+  grid->addWidget(pnlAlready, 0, 0, 1, 2);
+  grid->addWidget(lblMemoName, 1, 0, 1, 2);
+  grid->addWidget(edtMemoName, 2, 0, 1, 2);
+  grid->addWidget(lblGroup, 3, 0, 1, 2);
+  grid->addWidget(cbxGroup, 4, 0);
+  grid->addWidget(lblNewGroup, 4, 1);
+  grid->addWidget(lblValid, 5, 0, 1, 2);
+  grid->addWidget(memValid, 6, 0, 1, 2);
+  grid->addWidget(lblWaiting, 7, 0, 1, 2);
   grid->setRowStretch(6, 1);
-  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(8, 1);
+  grid->setColumnStretch(0, 1);
   m_panels->addWidget(pnlBeforeAdd);
 }
 

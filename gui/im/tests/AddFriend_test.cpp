@@ -643,6 +643,9 @@ TEST_F(AddFriendTest, HasItsLanguageEntriesSkinsAndScreenshots) {
   TAddFriendForm* friendForm = Open(m_carol);
   ASSERT_NE(friendForm, nullptr);
   EXPECT_EQ(palvotest::HanTexts(friendForm).join(QLatin1Char('\n')).toStdString(), "");
+  // Longer English texts wrap: the dialog keeps its size.
+  EXPECT_EQ(friendForm->size(), QSize(TAddFriendForm::kWidth, TAddFriendForm::kHeight));
+  EXPECT_EQ(form->size(), QSize(TAddFriendForm::kWidth, TAddFriendForm::kHeight));
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(friendForm, QStringLiteral("AddFriendForm-Friend")));
   ResetStringTables();
 }
