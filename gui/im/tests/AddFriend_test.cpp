@@ -20,6 +20,7 @@
 
 #include "../src/LinkLabel.h"
 #include "AppCoreTest.h"
+#include "RecordingSoundOutput.h"
 #include "GuiWindowCheck.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/AddFriendFrm.h"
@@ -68,16 +69,6 @@ QString ExportName(int id) {
   }
   return QString::number(id);
 }
-
-class TRecordingOutput : public ISoundOutput {
- public:
-  explicit TRecordingOutput(QStringList* started) : m_started(started) {}
-  void Start(const QString& fileName, bool) override { *m_started << fileName; }
-  void Stop() override {}
-
- private:
-  QStringList* m_started;
-};
 
 // Records which reminders the dialog answers.
 class TPopRecorder : public TCountingReminders {
