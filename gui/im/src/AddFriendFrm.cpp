@@ -146,6 +146,7 @@ TAddFriendForm::TAddFriendForm(QWidget* owner, TPanel startPanel, TUser* user)
     m_okCaption = TOkCaption::Finished;
     m_cancelCaption = TCancelCaption::StartSession;
     edtMemoName->setText(m_user->MemoName.left(kMaxMemoNameLength));
+    m_shownMemoName = edtMemoName->text();
     if (const TFriendGroup* holder = PalvoApp().MyFriendGroups().FindGroupOfUser(m_user->GetUserID()))
       SelectGroup(holder->ID);
   }
@@ -551,7 +552,9 @@ void TAddFriendForm::ApplyFriendChanges() {
   TCmdSenders& senders = PalvoApp().CmdSenders();
   const int64_t userId = m_user->GetUserID();
   const QString memo = edtMemoName->text().trimmed();
-  if (memo != m_user->MemoName) {
+  // Against what the box showed: a stored name longer than the box allows is
+  // not cut down unless the user edits it.
+  if (memo != m_shownMemoName.trimmed()) {
     senders.User().ChangeFriendMemoName(userId, memo);
     // My own change shows at once.
     m_user->MemoName = memo;

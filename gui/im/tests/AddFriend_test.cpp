@@ -20,8 +20,8 @@
 
 #include "../src/LinkLabel.h"
 #include "AppCoreTest.h"
-#include "RecordingSoundOutput.h"
 #include "GuiWindowCheck.h"
+#include "RecordingSoundOutput.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/AddFriendFrm.h"
 #include "quarv/ConfigClasses.h"
@@ -394,36 +394,43 @@ TEST_F(AddFriendTest, AHandedRequestIsRefusedWithAReason) {
 TEST_F(AddFriendTest, AFriendChangesOnlyWhatChanged) {
   struct Case {
     const char* name;
-    QString memo;
+    QString stored;
+    QString typed;  // null: the box is not touched
     int groupIndex;
     QStringList requests;
   };
+  const QString longName(40, QLatin1Char('x'));
   const Case cases[] = {
-      {"nothing touched", QStringLiteral("CC"), 0, {}},
-      {"memo name", QStringLiteral("Caro"), 0, {QStringLiteral("ImChangeFriendMemoName(2002|Caro)")}},
-      {"group", QStringLiteral("CC"), 1, {QStringLiteral("GroupMoveUserTo(2|101|102|2002)")}},
+      {"nothing touched", QStringLiteral("CC"), QString(), 0, {}},
+      {"a stored name longer than the box, untouched", longName, QString(), 0, {}},
+      {"memo name",
+       QStringLiteral("CC"),
+       QStringLiteral("Caro"),
+       0,
+       {QStringLiteral("ImChangeFriendMemoName(2002|Caro)")}},
+      {"group", QStringLiteral("CC"), QString(), 1, {QStringLiteral("GroupMoveUserTo(2|101|102|2002)")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_carol->MemoName = QStringLiteral("CC");
+    m_carol->MemoName = c.stored;
     TAddFriendForm* form = Open(m_carol);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->pnlAlready->isVisibleTo(form));
     EXPECT_EQ(form->lblAlreadyFriend->text(),
-              QStringLiteral("CC(Carol) 已经是您的好友，不能重复添加。")
-                  .replace(QStringLiteral("CC(Carol)"), m_carol->GetDisplayName()));
+              m_carol->GetDisplayName() + QStringLiteral(" 已经是您的好友，不能重复添加。"));
     EXPECT_EQ(form->lblMemoName->text(), QStringLiteral("您可以修改备注姓名:"));
-    EXPECT_EQ(form->edtMemoName->text(), QStringLiteral("CC"));
+    EXPECT_EQ(form->edtMemoName->text(), c.stored.left(TAddFriendForm::kMaxMemoNameLength));
     EXPECT_EQ(form->cbxGroup->currentText(), QStringLiteral("Friends"));
     EXPECT_EQ(form->btnOk->text(), AppStr().FinishedBtnCaption);
     EXPECT_EQ(form->btnCancel->text(), QStringLiteral("发起会话"));
-    form->edtMemoName->setText(c.memo);
+    if (!c.typed.isNull()) form->edtMemoName->setText(c.typed);
     form->cbxGroup->setCurrentIndex(c.groupIndex);
     EXPECT_EQ(Requests([&] { form->btnOk->click(); }), c.requests);
     SettlePosted();
     EXPECT_EQ(TAddFriendForm::FindAddFriendForm(kCarol), nullptr);
+    // My own change shows at once.
+    EXPECT_EQ(m_carol->MemoName, c.typed.isNull() ? c.stored : c.typed);
   }
-  EXPECT_EQ(m_carol->MemoName, QStringLiteral("CC"));
   EXPECT_TRUE(chats.empty());
 }
 

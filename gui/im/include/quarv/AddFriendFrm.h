@@ -197,6 +197,8 @@ class TAddFriendForm : public TBaseDialogForm {
   bool m_pendingRequest = false;
   // The user was my friend when the dialog was made: memo name and group only.
   bool m_friendMode = false;
+  // The memo name the box showed a friend at first.
+  QString m_shownMemoName;
   TOkCaption m_okCaption = TOkCaption::Next;
   TCancelCaption m_cancelCaption = TCancelCaption::Cancel;
   bool m_closing = false;
