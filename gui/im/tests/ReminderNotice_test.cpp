@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include "AppCoreTest.h"
+#include "RecordingSoundOutput.h"
 #include "GuiWindowCheck.h"
 #include "OffscreenScreens.h"
 #include "quarv/Crowd.h"
@@ -34,16 +35,6 @@ namespace {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBob = 2001;
-
-class TRecordingOutput : public ISoundOutput {
- public:
-  explicit TRecordingOutput(QStringList* started) : m_started(started) {}
-  void Start(const QString& fileName, bool) override { *m_started << fileName; }
-  void Stop() override {}
-
- private:
-  QStringList* m_started;
-};
 
 using palvotest::OpenForms;
 
