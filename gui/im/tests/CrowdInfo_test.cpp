@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "SelUsersTestSupport.h"
+#include "quarv/AddUsersFrm.h"
 #include "quarv/AllDataList.h"
 #include "quarv/ApplyJoinCrowdFrm.h"
 #include "quarv/ConfigNavigatorFram.h"
@@ -361,6 +364,35 @@ TEST_F(CrowdInfoTest, ApplyKicksTheRemovedAndInvitesTheAdded) {
   EXPECT_FALSE(members->IsModified());
   // Saved: Apply again sends nothing.
   EXPECT_EQ(Requests([&] { form->btnApply->click(); }), std::vector<std::string>{});
+}
+
+TEST_F(CrowdInfoTest, AddMemberPicksFromTheContacts) {
+  TCrowd* crowd = NewCrowd(TRole::Creator);
+  auto* members = Page<TCrowdInfoMemberFrame>(OpenInfo(crowd));
+  test::TStandInTree* tree = nullptr;
+  m_services->CreateSelUsersTree = [&](QWidget* parent, const TSelUsersTreeOptions& options) {
+    tree = new test::TStandInTree(parent, options);
+    return tree;
+  };
+  QString pickerTitle;
+  QTimer::singleShot(0, [&] {
+    auto* picker = TQuarvVclfn::FindForm<TAddUsersForm>();
+    if (picker == nullptr || tree == nullptr) return;
+    pickerTitle = picker->windowTitle();
+    tree->selected = {dave, bob};
+    picker->SelUsersFrame()->alSelUsersUpdate();
+    picker->SelUsersFrame()->acAddUser->trigger();
+    picker->btnOk->click();
+  });
+  members->alMembersUpdate();
+  ASSERT_TRUE(members->acAddMember->isEnabled());
+  members->acAddMember->trigger();
+  EXPECT_EQ(pickerTitle, QStringLiteral("添加成员"));
+  // Bob is a member already: only Dave is added.
+  ASSERT_EQ(members->WorkingList().GetCount(), 5);
+  EXPECT_EQ(members->WorkingList().GetItem(4), dave);
+  EXPECT_EQ(members->lvUsers->topLevelItem(4)->text(0), QStringLiteral("Dave"));
+  EXPECT_TRUE(members->IsModified());
 }
 
 // ---- settings page ----
