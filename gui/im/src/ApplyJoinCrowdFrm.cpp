@@ -5,12 +5,14 @@
 #include <QVBoxLayout>
 
 #include "LinkLabel.h"
+#include "quarv/BaseCoreCmdSender.h"
 #include "quarv/AllDataList.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Crowd.h"
 #include "quarv/CrowdInfoFrm.h"
 #include "quarv/CrowdSender.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/GroupMsgs.h"
 #include "quarv/GuiServices.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/LimitLengthDemo.h"
@@ -82,8 +84,9 @@ TApplyJoinCrowdForm::TApplyJoinCrowdForm(QWidget* owner) : TBaseDialogForm(owner
   connect(btnOk, &QPushButton::clicked, this, &TApplyJoinCrowdForm::OkClick);
   connect(crowdLink, &TLinkLabel::Clicked, this, &TApplyJoinCrowdForm::CrowdNameClick);
   connect(creatorLink, &TLinkLabel::Clicked, this, &TApplyJoinCrowdForm::CreatorClick);
-  PalvoApp().Bus().AddListener<TImUserDestroyedMsg>(this,
-                                                    [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
+  TQMsgMonitor& bus = PalvoApp().Bus();
+  bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
+  bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
 }
 
 TApplyJoinCrowdForm* TApplyJoinCrowdForm::FindApplyJoinForm(const TCrowd* crowd) {
@@ -161,6 +164,13 @@ void TApplyJoinCrowdForm::OkClick() {
     SkinObject().ShowInfo(this, ResJoinCrowdSentOk.Text());
   }
   close();
+}
+
+// A dissolved crowd cannot be joined: the dialog goes with it.
+void TApplyJoinCrowdForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
+  if (msg.GroupType != kGroupTypeCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
+  m_crowd->Destroyed = true;
+  PostWindowMessage(this, kWmClose);
 }
 
 void TApplyJoinCrowdForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {

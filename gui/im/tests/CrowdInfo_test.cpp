@@ -541,10 +541,13 @@ TEST_F(CrowdInfoTest, OneDialogPerCrowdReachedThroughTheOpeners) {
 TEST_F(CrowdInfoTest, DialogsCloseWhenTheirCrowdOrItsCreatorIsDestroyed) {
   TCrowd* builders = NewCrowd(TRole::Member);
   TCrowd* masons = NewCrowd(TRole::Creator, kCrowdId + 1);
+  TCrowd* carvers = NewCrowd(TRole::Outsider, kCrowdId + 2);
   QPointer<QWidget> builderInfo(OpenInfo(builders));
+  QPointer<QWidget> builderJoin(TApplyJoinCrowdForm::ShowApplyJoin(builders));
   QPointer<QWidget> masonInfo(OpenInfo(masons));
   QPointer<QWidget> masonJoin(TApplyJoinCrowdForm::ShowApplyJoin(masons));
-  QPointer<QWidget> builderJoin(TApplyJoinCrowdForm::ShowApplyJoin(builders));
+  QPointer<QWidget> carverInfo(OpenInfo(carvers));
+  QPointer<QWidget> carverJoin(TApplyJoinCrowdForm::ShowApplyJoin(carvers));
 
   // Another group type or another crowd closes nothing.
   for (const auto& [type, groupId] : {std::pair{2, kCrowdId}, std::pair{3, kCrowdId + 7}}) {
@@ -555,6 +558,7 @@ TEST_F(CrowdInfoTest, DialogsCloseWhenTheirCrowdOrItsCreatorIsDestroyed) {
   }
   QCoreApplication::processEvents();
   EXPECT_FALSE(builderInfo.isNull());
+  EXPECT_FALSE(builderJoin.isNull());
   EXPECT_FALSE(builders->Destroyed);
 
   TGroupDestroyedMsg destroyed;
@@ -563,13 +567,15 @@ TEST_F(CrowdInfoTest, DialogsCloseWhenTheirCrowdOrItsCreatorIsDestroyed) {
   m_app->Bus().Send(destroyed);
   EXPECT_TRUE(builders->Destroyed);
   EXPECT_TRUE(Gone(builderInfo));
-  EXPECT_FALSE(masonInfo.isNull());
+  EXPECT_TRUE(Gone(builderJoin));
+  EXPECT_FALSE(carverInfo.isNull());
 
-  // Bob created Builders: his destruction closes its join dialog.
+  // Bob created Carvers: his destruction closes its dialogs, not mine.
   TImUserDestroyedMsg bobGone;
   bobGone.UserID = kBobId;
   m_app->Bus().Send(bobGone);
-  EXPECT_TRUE(Gone(builderJoin));
+  EXPECT_TRUE(Gone(carverInfo));
+  EXPECT_TRUE(Gone(carverJoin));
   EXPECT_FALSE(masonJoin.isNull());
   EXPECT_FALSE(masonInfo.isNull());
 
@@ -605,9 +611,15 @@ TEST_F(CrowdInfoTest, PagesAndButtonsWorkFromTheKeyboard) {
   QTest::keyClick(form, Qt::Key_Escape);
   EXPECT_TRUE(Gone(alive));
 
-  // The creator: Enter on a field presses OK.
+  // The creator: Delete removes the selected member, Enter on a field presses OK.
   TCrowd* mine = NewCrowd(TRole::Creator, kCrowdId + 1);
   TCrowdInfoForm* own = OpenInfo(mine);
+  own->Navigator->SetActivePage(1);
+  auto* members = Page<TCrowdInfoMemberFrame>(own);
+  members->lvUsers->setFocus();
+  members->lvUsers->setCurrentItem(members->lvUsers->topLevelItem(1));
+  QTest::keyClick(members->lvUsers, Qt::Key_Delete);
+  EXPECT_EQ(members->WorkingList().GetCount(), 3);
   own->Navigator->SetActivePage(0);
   auto* basic = Page<TCrowdInfoBasicFrame>(own);
   basic->edtCrowdName->setFocus();
@@ -615,6 +627,7 @@ TEST_F(CrowdInfoTest, PagesAndButtonsWorkFromTheKeyboard) {
   QPointer<QWidget> ownAlive(own);
   const auto requests = Requests([&] { QTest::keyClick(basic->edtCrowdName, Qt::Key_Return); });
   EXPECT_TRUE(HasRequest(requests, "GroupModify"));
+  EXPECT_TRUE(HasRequest(requests, "GroupKickUser"));
   EXPECT_TRUE(Gone(ownAlive));
 }
 

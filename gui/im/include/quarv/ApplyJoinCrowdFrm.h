@@ -3,8 +3,8 @@
 // The request to join a crowd: the crowd and its creator as links, and a
 // reason the creator reads when the crowd needs verification. OK sends the
 // request unless the crowd admits nobody or was dissolved, tells the user
-// the outcome and closes. One dialog per crowd; it closes when the crowd's
-// creator is destroyed.
+// the outcome and closes. One dialog per crowd; it closes when the crowd or
+// its creator is destroyed.
 //
 // GUI thread only.
 
@@ -16,6 +16,7 @@ class QLabel;
 namespace quarv {
 
 class TCrowd;
+class TGroupDestroyedMsg;
 class TImUserDestroyedMsg;
 class TLimitLengthDemo;
 class TReminderAvatarButton;
@@ -55,6 +56,7 @@ class TApplyJoinCrowdForm : public TBaseDialogForm {
 
  private:
   void ShowCrowd();
+  void OnGroupDestroyed(TGroupDestroyedMsg& msg);
   void OnUserDestroyed(TImUserDestroyedMsg& msg);
 
   TCrowd* m_crowd = nullptr;
