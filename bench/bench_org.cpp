@@ -8,13 +8,12 @@
 //    runs on a manual clock and is not counted).
 // Absolute figures: no other program does this work.
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/GroupMsgs.h"
@@ -111,26 +110,28 @@ int main(int argc, char** argv) {
     const int resortsBefore = page->ResortCount();
     const int status = round % 2 == 0 ? 2 : 1;  // every report changes the status
     burstMs.push_back(1000 * Seconds([&] {
-      for (long i = 0; i < reports; ++i) {
-        auto msg = std::make_unique<TImUserStatusReportMsg>();
-        msg->UserID = kFirstUser + (i * 7) % users;
-        msg->UEType = 1;
-        msg->NewStatus = status;
-        bus.Post(std::move(msg));
-      }
-      while (notified < reports) QCoreApplication::processEvents(QEventLoop::AllEvents);
-      clock.Advance(TIMPubGroupFrame::kResortDelayMs);
-      tree->viewport()->repaint();
-    }));
+                        for (long i = 0; i < reports; ++i) {
+                          auto msg = std::make_unique<TImUserStatusReportMsg>();
+                          msg->UserID = kFirstUser + (i * 7) % users;
+                          msg->UEType = 1;
+                          msg->NewStatus = status;
+                          bus.Post(std::move(msg));
+                        }
+                        while (notified < reports) QCoreApplication::processEvents(QEventLoop::AllEvents);
+                        clock.Advance(TIMPubGroupFrame::kResortDelayMs);
+                        tree->viewport()->repaint();
+                      }));
     if (page->ResortCount() != resortsBefore + 1) return 1;
   }
   delete page;
 
-  std::printf("organisation tree, %ld users in %ld departments: visible rows painted in %.2f ms "
-              "(median of %zu; goal under 10 ms)\n",
-              users, tops * (subs + 1), Median(paintMs), paintMs.size());
-  std::printf("%ld status reports handled, re-sorted once and repainted: %.2f ms (median of %ld; goal under 2 s, "
-              "plus the page's 1 s wait after the last change)\n",
-              reports, Median(burstMs), rounds);
+  std::printf(
+      "organisation tree, %ld users in %ld departments: visible rows painted in %.2f ms "
+      "(median of %zu; goal under 10 ms)\n",
+      users, tops * (subs + 1), Median(paintMs), paintMs.size());
+  std::printf(
+      "%ld status reports handled, re-sorted once and repainted: %.2f ms (median of %ld; goal under 2 s, "
+      "plus the page's 1 s wait after the last change)\n",
+      reports, Median(burstMs), rounds);
   return 0;
 }

@@ -1,15 +1,13 @@
 #include "quarv/IMPubGroupFrm.h"
 
-#include <functional>
-#include <initializer_list>
-
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QVBoxLayout>
+#include <functional>
+#include <initializer_list>
 
-#include "quarv/AppInfo.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/FormOpeners.h"
@@ -85,11 +83,13 @@ void TIMPubGroupFrame::Build() {
     if (!m_tree->OverButton()) {
       // After the press's own handling, on the hot row.
       QMetaObject::invokeMethod(
-          this, [this] { ActOnNode(m_tree->FindNode(m_tree->DrawOptions().HotObject())); }, Qt::QueuedConnection);
+          this, [this] { ActOnNode(m_tree->FindNode(m_tree->DrawOptions().HotObject())); },
+          Qt::QueuedConnection);
     }
   });
   connect(m_tree, &TIMPubGroupTreeView::NodeActivated, this, [this](TDrawNode* node) { ActOnNode(node); });
-  connect(m_tree, &TIMPubGroupTreeView::DestObjectButtonClick, this, &TIMPubGroupFrame::DestObjectButtonClick);
+  connect(m_tree, &TIMPubGroupTreeView::DestObjectButtonClick, this,
+          &TIMPubGroupFrame::DestObjectButtonClick);
   CreateActions();
   ApplyViewOptions();
   const TModules& modules = PalvoApp().Modules;
@@ -398,7 +398,9 @@ void TIMPubGroupFrame::OnFlashOffsetChanged(TUIIMFlashOffsetChangedMsg&) { Refre
 
 // ---- menus and actions ----
 
-TUser* TIMPubGroupFrame::SelectedUser() const { return dynamic_cast<TUser*>(m_tree->DrawOptions().GetSelected()); }
+TUser* TIMPubGroupFrame::SelectedUser() const {
+  return dynamic_cast<TUser*>(m_tree->DrawOptions().GetSelected());
+}
 
 QMenu* TIMPubGroupFrame::QueryPopupMenu(int x, int y) {
   m_currentGroup = nullptr;
@@ -465,8 +467,8 @@ void TIMPubGroupFrame::UpdateActions() {
                              user->SupportsChatFeature(TChatFeature::SendFile));
   acUserAddFriend->setVisible(!m_otherServers && user != nullptr && !isMe && !user->IsFriend());
   acUserChangeMemoName->setVisible(user != nullptr && user->IsFriend());
-  for (QAction* action : {acUserPrivateChat, acUserVideoChat, acUserAudioChat, acUserSendFile, acUserAddFriend,
-                          acUserChangeMemoName, acUserPersonalInfo})
+  for (QAction* action : {acUserPrivateChat, acUserVideoChat, acUserAudioChat, acUserSendFile,
+                          acUserAddFriend, acUserChangeMemoName, acUserPersonalInfo})
     action->setEnabled(online);
   const QString mobile = user ? user->BaseInfo().Mobile : QString();
   const QString telephone = user ? user->BaseInfo().Telephone : QString();
@@ -486,16 +488,6 @@ void TIMPubGroupFrame::UpdateActions() {
   ppUserButtons->clear();
   for (QAction* action : {acUserSipCallMobile, acUserSipCallTelephone})
     if (action->isVisible()) ppUserButtons->addAction(action);
-}
-
-void TIMPubGroupFrame::RunPopup(QMenu* menu, const QPoint& globalPos) {
-  AppInfo().BeginPopup();
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(menu, globalPos);
-  } else {
-    menu->exec(globalPos);
-  }
-  AppInfo().EndPopup();
 }
 
 void TIMPubGroupFrame::ExecuteAction(QAction* action) {
@@ -524,7 +516,8 @@ void TIMPubGroupFrame::ExecuteAction(QAction* action) {
   } else if (action == acUserSendFile) {
     if (user) TPalvoFormfn::SendFilesToUser(user, {});
   } else if (action == acUserAddFriend) {
-    if (user && !user->IsMe() && !user->IsFriend() && openers && openers->ShowAddFriend) openers->ShowAddFriend(user);
+    if (user && !user->IsMe() && !user->IsFriend() && openers && openers->ShowAddFriend)
+      openers->ShowAddFriend(user);
   } else if (action == acUserChangeMemoName) {
     if (user == nullptr) return;
     QString memo = user->MemoName;
@@ -543,7 +536,8 @@ void TIMPubGroupFrame::ExecuteAction(QAction* action) {
     if (openers && openers->ShowAvatarDialog) openers->ShowAvatarDialog(window());
   } else if (action == acUserSipCallMobile || action == acUserSipCallTelephone) {
     if (user == nullptr) return;
-    const QString number = action == acUserSipCallMobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
+    const QString number =
+        action == acUserSipCallMobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
     if (!number.isEmpty() && openers && openers->ShowPhone) openers->ShowPhone(user, number);
   } else if (action == acUserSMSSendText) {
     if (user && !user->BaseInfo().Mobile.isEmpty() && openers && openers->ShowSMS)
@@ -601,7 +595,7 @@ void TIMPubGroupFrame::PopupUserButtons(TUser* user) {
   if (mobile && telephone) {
     // Under the phone button where the row painted it last.
     const QRect rect = user->DestObjectButtonRect(ubePhone);
-    RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
+    TIMPubGroupTreeView::RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
   } else if (mobile) {
     acUserSipCallMobile->trigger();
   } else if (telephone) {

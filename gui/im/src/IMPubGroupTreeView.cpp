@@ -1,11 +1,10 @@
 #include "quarv/IMPubGroupTreeView.h"
 
-#include <algorithm>
-
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <algorithm>
 
 #include "quarv/AppInfo.h"
 #include "quarv/DragObject.h"
@@ -166,7 +165,8 @@ QString TIMPubGroupTreeView::GroupRowText(TPubGroup* group) {
   auto found = m_counts.find(group);
   if (found == m_counts.end()) {
     TCounts counts;
-    group->GetUserCounts(m_drawOptions->ContactShowSet() | cfeShowOfflineContact, counts.total, counts.online);
+    group->GetUserCounts(m_drawOptions->ContactShowSet() | cfeShowOfflineContact, counts.total,
+                         counts.online);
     ++m_countComputations;
     found = m_counts.emplace(group, counts).first;
   }
@@ -174,7 +174,8 @@ QString TIMPubGroupTreeView::GroupRowText(TPubGroup* group) {
 }
 
 QString TIMPubGroupTreeView::NodeText(TDrawNode* node) const {
-  if (TOrgServer* server = ServerOf(node)) return server->Name.isEmpty() ? QString::number(server->ID) : server->Name;
+  if (TOrgServer* server = ServerOf(node))
+    return server->Name.isEmpty() ? QString::number(server->ID) : server->Name;
   if (TPubGroup* group = GroupOf(node)) return const_cast<TIMPubGroupTreeView*>(this)->GroupRowText(group);
   if (TUser* user = UserOf(node)) return user->GetDisplayName();
   return {};
@@ -226,7 +227,8 @@ void TIMPubGroupTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect&
   }
 }
 
-void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node, TUser* user, const QRect& row) {
+void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node, TUser* user,
+                                       const QRect& row) {
   TUserGroupDrawStruct ds;
   ds.Rect = row;
   ds.TextLeft = UserIndent(node->GetLevel()) + row.left();
@@ -234,8 +236,8 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
   ds.DrawOptions = m_drawOptions.get();
   ds.Selected = m_drawOptions->IsSelected(user);
   ds.Hot = m_drawOptions->HotObject() == user;
-  const bool buttons = ds.Hot && (m_drawOptions->AvatarSize() == aseBig ||
-                                  (m_drawOptions->AvatarSelBig() && ds.Selected));
+  const bool buttons =
+      ds.Hot && (m_drawOptions->AvatarSize() == aseBig || (m_drawOptions->AvatarSelBig() && ds.Selected));
   if (buttons) {
     ds.DestObjectButtons = user->GetDestObjectButtons();
     ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
@@ -256,7 +258,8 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
 bool TIMPubGroupTreeView::ButtonHit(TDrawNode* node, const QPoint& point, TDestObjectButton& button) const {
   TUser* user = UserOf(node);
   if (user == nullptr || !m_drawOptions->IsSelected(user)) return false;
-  return static_cast<TPubGroupTreeViewNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(), button);
+  return static_cast<TPubGroupTreeViewNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(),
+                                                                       button);
 }
 
 void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
@@ -363,19 +366,22 @@ void TIMPubGroupTreeView::PopupMenuAt(const QPoint& point) {
   QMenu* menu = nullptr;
   if (OnQueryPopupMenu) OnQueryPopupMenu(point.x(), point.y(), menu);
   if (menu == nullptr) return;
-  const QPoint at = viewport()->mapToGlobal(point);
+  RunPopup(menu, viewport()->mapToGlobal(point));
+}
+
+void TIMPubGroupTreeView::RunPopup(QMenu* menu, const QPoint& globalPos) {
   AppInfo().BeginPopup();
   if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(menu, at);
+    GuiServices().RunPopupMenu(menu, globalPos);
   } else {
-    menu->exec(at);
+    menu->exec(globalPos);
   }
   AppInfo().EndPopup();
 }
 
 void TIMPubGroupTreeView::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey =
-      event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
   if (menuKey) {
     TDrawNode* node = FocusedNode();
     const QRect rect = node ? GetNodeRect(node) : QRect();

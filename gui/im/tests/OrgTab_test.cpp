@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
@@ -25,6 +26,7 @@
 #include "quarv/IMPubGroupFrm.h"
 #include "quarv/IMPubGroupTreeView.h"
 #include "quarv/IMWindows.h"
+#include "quarv/InputQueryFrm.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PubGroup.h"
@@ -50,7 +52,9 @@ class TRecordingDragRunner : public TDragRunner {
     ++m_waits;
     return false;
   }
-  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override { return Qt::IgnoreAction; }
+  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override {
+    return Qt::IgnoreAction;
+  }
 
  private:
   int& m_waits;
@@ -58,6 +62,22 @@ class TRecordingDragRunner : public TDragRunner {
 
 class OrgTabTest : public AppCoreTest {
  protected:
+  static testrec::RecorderLog& Recorder() { return guicore::RecorderOnce("Babbro", guicore::RequestIds()); }
+  static void SetUpTestSuite() { Recorder(); }
+
+  // Answers the next input box once it shows.
+  static void AnswerInputBox(std::function<void(TInputQueryForm*)> answer) {
+    QTimer::singleShot(0, [answer] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<TInputQueryForm*>(window); box != nullptr && box->isVisible()) {
+          answer(box);
+          return;
+        }
+      }
+      ADD_FAILURE() << "no input box";
+    });
+  }
+
   void SetUp() override {
     AppCoreTest::SetUp();
     InstallMyConfigFactory(*m_services);
@@ -179,8 +199,8 @@ class OrgTabTest : public AppCoreTest {
     QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at), button, button,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(tree->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at), button, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at), button,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree->viewport(), &release);
   }
 
@@ -256,7 +276,9 @@ TEST_F(OrgTabTest, RowsFollowTheSizeRuleAndHideFilteredUsers) {
   TIMPubGroupTreeView tree;
   tree.BuildTree(m_app->MyPubGroups());
   TDrawNode* salesNode = tree.FindNode(sales);
-  const auto height = [&](TDrawObject* data) { return tree.GetNodeSize(salesNode->FindByData(data)).height(); };
+  const auto height = [&](TDrawObject* data) {
+    return tree.GetNodeSize(salesNode->FindByData(data)).height();
+  };
   struct Case {
     TAvatarSizeEnum size;
     bool selBig;
@@ -402,7 +424,8 @@ TEST_F(OrgTabTest, OtherServersShowAfterTheirListAndResortAtEachChange) {
   EXPECT_EQ(m_frame->ViewPopupMenu(), m_frame->MyOrgFrame()->ppView);
 
   // Another server with one department whose users arrive later.
-  TOrgServer* server = m_app->AllOrgServers().GetOrCreateFromXml(QStringLiteral(R"(<server id="9" name="Branch"/>)"));
+  TOrgServer* server =
+      m_app->AllOrgServers().GetOrCreateFromXml(QStringLiteral(R"(<server id="9" name="Branch"/>)"));
   ASSERT_NE(server, nullptr);
   server->ID = 9;
   server->Name = QStringLiteral("Branch");
@@ -420,7 +443,8 @@ TEST_F(OrgTabTest, OtherServersShowAfterTheirListAndResortAtEachChange) {
   TGroupUserListReportMsg users;
   users.GroupType = 1;
   users.GroupID = 900;
-  const QByteArray members = "<userlist><user id='11' nickname='Ann'/><user id='12' nickname='Bob'/></userlist>";
+  const QByteArray members =
+      "<userlist><user id='11' nickname='Ann'/><user id='12' nickname='Bob'/></userlist>";
   users.SetData(members.constData(), members.size());
   m_app->Bus().Send(users);
   TIMPubGroupTreeView* tree = m_frame->OtherServerOrgsFrame()->Tree();
@@ -597,6 +621,24 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
   page->DestObjectButtonClick(carl, ubePhone);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].second, QStringLiteral("13800000000"));
+
+  // The memo name: at most 30 characters; an unchanged name sends nothing.
+  const int changeMemo = hubrix::catalogue::IdOf("ImChangeFriendMemoName");
+  const auto memoRequests = [&](const QString& typed) {
+    AnswerInputBox([typed](TInputQueryForm* box) {
+      EXPECT_EQ(box->edtValue->maxLength(), TIMPubGroupFrame::kMemoNameMaxLength);
+      box->edtValue->setText(typed);
+      box->btnOk->click();
+    });
+    int count = 0;
+    for (const testrec::Line& line : RequestsDuring(Recorder(), [&] { page->acUserChangeMemoName->trigger(); }))
+      count += line.id == changeMemo ? 1 : 0;
+    return count;
+  };
+  carl->MemoName = QStringLiteral("Carlo");
+  EXPECT_EQ(memoRequests(QStringLiteral("Carlo")), 0);
+  EXPECT_EQ(memoRequests(QStringLiteral("Charlie")), 1);
+  EXPECT_EQ(carl->MemoName, QStringLiteral("Charlie"));
 
   // View options reach the tree and the settings.
   page->acViewAvatarBig->trigger();

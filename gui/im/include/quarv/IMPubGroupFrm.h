@@ -18,8 +18,8 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "quarv/BaseIMMainFrame.h"
 #include "quarv/BaseAvatarObject.h"
+#include "quarv/BaseIMMainFrame.h"
 #include "quarv/PublishedText.h"
 
 namespace quarv {
@@ -152,7 +152,6 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   void ExecuteAction(QAction* action);
   void FillSubMenu(QMenu* menu, std::initializer_list<QAction*> actions, bool allowed);
   void PopupUserButtons(TUser* user);
-  void RunPopup(QMenu* menu, const QPoint& globalPos);
   void SaveViewOptions();
   void ApplyViewOptions();
 

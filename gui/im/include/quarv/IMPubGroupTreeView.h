@@ -81,6 +81,10 @@ class TIMPubGroupTreeView : public TBaseDrawTreeView {
   // Whether the pointer rests on an action button of the selected user.
   bool OverButton() const { return m_overButton; }
 
+  // Pops a menu up at a screen point inside the application's popup
+  // bracket (the services' runner in tests).
+  static void RunPopup(QMenu* menu, const QPoint& globalPos);
+
   // The menu for a point of the viewport (null: none).
   THook<void(int x, int y, QMenu*& menu)> OnQueryPopupMenu;
 
