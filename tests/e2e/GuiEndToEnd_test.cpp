@@ -378,6 +378,78 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
   EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
 
+// The organisation tab: the demo directory's departments, and bob's login
+// changing the counts of his department. A suite of its own.
+class OrgTab : public GuiMainWindow {
+ protected:
+  // The rows of the shown organisation tree; empty while none is shown.
+  static QStringList OrgRows(const QJsonObject& probe) {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    for (const QJsonValue& list : main[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("tvPubGroup")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static int RowIndex(const QStringList& rows, const QString& start) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].startsWith(start)) return i;
+    return -1;
+  }
+  // Clicks the middle of the n-th 30-pixel row of the tree.
+  bool ClickRow(const QJsonObject& probe, int row, pid_t pid) const {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    const QJsonArray rect = main[QStringLiteral("rects")][QStringLiteral("tvPubGroup")].toArray();
+    const std::string id = XWindowOf(main, pid);
+    if (rect.size() != 4 || id.empty()) return false;
+    return m_x.Click(id, rect[0].toInt() + rect[2].toInt() / 2, rect[1].toInt() + row * 30 + 15);
+  }
+};
+
+TEST_F(OrgTab, ListsTheDepartmentsAndBobsLoginChangesTheCounts) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnOrganizationTab"),
+                         palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return OrgRows(p).size() == 1; });
+  ASSERT_EQ(OrgRows(probe).size(), 1) << Text(probe);
+  EXPECT_TRUE(OrgRows(probe)[0].startsWith(QStringLiteral("Palvo Demo ["))) << Text(probe);
+
+  // The top department opens on a click, then Engineering (its first).
+  ASSERT_TRUE(ClickRow(probe, 0, palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return OrgRows(p).size() == 4; });
+  const QStringList departments = OrgRows(probe);
+  ASSERT_EQ(departments.size(), 4) << Text(probe);
+  EXPECT_TRUE(departments[1].startsWith(QStringLiteral("Engineering ["))) << Text(probe);
+  EXPECT_TRUE(departments[2].startsWith(QStringLiteral("Sales ["))) << Text(probe);
+  EXPECT_TRUE(departments[3].startsWith(QStringLiteral("人事部 ["))) << Text(probe);
+  ASSERT_TRUE(ClickRow(probe, 1, palvo.Pid()));
+  const auto engineering = [](int online) {
+    return [online](const QJsonObject& p) {
+      return RowIndex(OrgRows(p), QStringLiteral("Engineering [%1/6]").arg(online)) == 1 && OrgRows(p).size() == 8;
+    };
+  };
+  probe = WaitProbe(engineering(1));
+  ASSERT_TRUE(engineering(1)(probe)) << Text(probe);
+  const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  EXPECT_TRUE(Screenshot(window, "IMMainForm-Organization"));
+
+  // bob logs in: his department counts him online and lists him with the
+  // online users, after me (the department's own order).
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  probe = WaitProbe(engineering(2));
+  ASSERT_TRUE(engineering(2)(probe)) << Text(probe);
+  const QStringList rows = OrgRows(probe);
+  EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Palvo Demo [2/"))) << Text(probe);
+  EXPECT_EQ(RowIndex(rows, QStringLiteral("Alice Chen")), 4) << Text(probe);
+  EXPECT_EQ(RowIndex(rows, QStringLiteral("Bob")), 5) << Text(probe);
+  bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

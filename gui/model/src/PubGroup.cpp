@@ -204,13 +204,13 @@ void TOrgServer::AssignFromFadexOrgServer(const TFadexOrgServer& payload) {
   Name = payload.name;
 }
 
-void TPubGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
+void TPubGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text) const {
   const ModelContext& ctx = ModelCtx();
   const bool bold = ctx.Me() && ContainsUser(ctx.Me(), true);
   bool showName = true;
   if (!ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem())
     showName = FlashOn && ctx.HasPrivateChatReminder(this);
-  rowpaint::DrawGroupRow(g, ds, Name, bold, showName);
+  rowpaint::DrawGroupRow(g, ds, text, bold, showName);
 }
 
 void TOrgServer::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {

@@ -44,7 +44,10 @@ class TPubGroup : public TBaseUserGroup {
   void SortUsers() override;
   // The group's node: bold when I am in it or below it; a collapsed group
   // hides its name while something inside blinks, unless its own reminder does.
-  void Draw(QPainter& g, const TTextNodeDrawStruct& ds) const;
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds) const { Draw(g, ds, Name); }
+  // The same with the row's own text in place of the name (the organisation
+  // tree adds the member counts).
+  void Draw(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text) const;
 
   TDestObjectButtons GetDestObjectButtons() const { return 0; }
   bool FindHandleAtPoint(const QPoint& point, TDestObjectButton& button) const;

@@ -175,6 +175,15 @@ class TFormOpeners {
   // Tells the user which global hot keys another program holds (the names
   // of the failed keys as one text).
   std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
+
+  // ---- the organisation tab ----
+  // A new SMS to several users at once (a department's members) on a monitor.
+  std::function<void(QScreen* monitor, const QList<TUser*>& recipients)> ShowSMSToUsers;
+  // The one group-file sending window, set up for a group (type, name, id),
+  // the files and the receiving users, and shown.
+  std::function<void(int groupType, const QString& groupName, int64_t groupId, const QStringList& fileNames,
+                     const QList<TUser*>& users)>
+      ShowSendGroupFile;
 };
 
 // The registry in the services object, made there when it has none yet:

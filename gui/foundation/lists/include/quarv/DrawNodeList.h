@@ -28,6 +28,9 @@ class TDrawNodeList {
   }
   // Takes the node out, freeing it when owned.
   void Remove(TDrawNode* node);
+  // Takes the node at the index out without freeing it: the caller owns it
+  // until it is added to a list again.
+  TDrawNode* Take(int index) { return m_items.takeAt(index); }
   void Clear();
 
  private:
