@@ -378,6 +378,9 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
   EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
 
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 // The organisation tab: the demo directory's departments, and bob's login
 // changing the counts of his department. A suite of its own.
 class OrgTab : public GuiMainWindow {
