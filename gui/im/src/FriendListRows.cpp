@@ -12,6 +12,29 @@ QString Caption(const QString& name, int online, int total) {
 }
 }  // namespace
 
+void TFriendRowTable::Build(const TFriendGroupList& groups, TContactFilterSet filter) {
+  m_rows.clear();
+  for (int i = 0; i < groups.GetCount(); ++i) {
+    TFriendGroup* group = groups.GetItem(i);
+    m_rows.emplace_back(group, group);
+    if (!group->Expanded) continue;
+    const TRefUserList& users = group->RefUserList();
+    for (int j = 0; j < users.GetCount(); ++j) {
+      TUser* user = users.GetItem(j);
+      if (user->MatchContactFilter(filter, QString())) m_rows.emplace_back(user, group);
+    }
+  }
+}
+
+TDrawObject* TFriendRowTable::Object(int row, TFriendGroup*& group) const {
+  if (row < 0 || row >= Count()) {
+    group = nullptr;
+    return nullptr;
+  }
+  group = m_rows[static_cast<size_t>(row)].second;
+  return m_rows[static_cast<size_t>(row)].first;
+}
+
 TDrawObject* TFriendListRows::RowObject(const TFriendGroupList& groups, int row, TContactFilterSet filter,
                                         TFriendGroup*& group) {
   return groups.GetRowObject(row, filter, group);

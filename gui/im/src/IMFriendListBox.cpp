@@ -56,7 +56,8 @@ void TIMFriendListBox::RefreshRows() {
   if (m_frozenGroup != nullptr && m_groups->IndexOf(m_frozenGroup) < 0) m_frozenGroup = nullptr;
   if (m_drawOptions->FocusedGroup != nullptr && m_groups->IndexOf(m_drawOptions->FocusedGroup) < 0)
     m_drawOptions->FocusedGroup = nullptr;
-  SetRowCount(m_groups->GetRowCount(m_drawOptions->ContactShowSet()));
+  InvalidateRows();
+  SetRowCount(Rows().Count());
   Resize();
   viewport()->update();
 }
@@ -71,8 +72,37 @@ void TIMFriendListBox::ShowOnlineUsersOnly() {
   RefreshRows();
 }
 
-TDrawObject* TIMFriendListBox::RowObject(int row, TFriendGroup*& group) const {
-  return TFriendListRows::RowObject(*m_groups, row, m_drawOptions->ContactShowSet(), group);
+const TFriendRowTable& TIMFriendListBox::Rows() const {
+  if (!m_rowsValid) {
+    m_rows.Build(*m_groups, m_drawOptions->ContactShowSet());
+    m_rowsValid = true;
+  }
+  return m_rows;
+}
+
+TDrawObject* TIMFriendListBox::RowObject(int row, TFriendGroup*& group) const { return Rows().Object(row, group); }
+
+void TIMFriendListBox::paintEvent(QPaintEvent* event) {
+  InvalidateRows();
+  TBaseDrawListBox::paintEvent(event);
+}
+
+bool TIMFriendListBox::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      // The groups may have changed since the last pass.
+      InvalidateRows();
+      break;
+    default:
+      break;
+  }
+  return TBaseDrawListBox::viewportEvent(event);
 }
 
 TUser* TIMFriendListBox::SelectedUser() const {
@@ -81,7 +111,12 @@ TUser* TIMFriendListBox::SelectedUser() const {
 }
 
 QString TIMFriendListBox::RowText(int row) const {
-  return TFriendListRows::RowText(*m_groups, row, m_drawOptions->ContactShowSet());
+  TFriendGroup* group = nullptr;
+  TDrawObject* object = RowObject(row, group);
+  if (object == nullptr) return QString();
+  if (TFriendListRows::IsGroupRow(object, group))
+    return TFriendListRows::GroupCaption(*group, m_drawOptions->ContactShowSet());
+  return static_cast<TUser*>(object)->GetDisplayName();
 }
 
 QStringList TIMFriendListBox::DroppedLocalFiles(const QMimeData* data) {
@@ -339,6 +374,7 @@ void TIMFriendListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers) {
 }
 
 void TIMFriendListBox::keyPressEvent(QKeyEvent* event) {
+  InvalidateRows();
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     if (ItemIndex() >= 0) Q_EMIT ActivateRow();
@@ -402,6 +438,7 @@ void TIMFriendListBox::dropEvent(QDropEvent* event) {
 }
 
 bool TIMFriendListBox::DropFiles(const QPoint& pos, const QMimeData* data) {
+  InvalidateRows();
   TFriendGroup* group = nullptr;
   TDrawObject* object = RowObject(RowAtPos(pos.x(), pos.y()), group);
   if (object == nullptr || TFriendListRows::IsGroupRow(object, group)) return false;

@@ -662,7 +662,8 @@ void TIMFriendsFrame::CreatePhoneFriend() {
 void TIMFriendsFrame::SubscribeBusMsgs() {
   TQMsgMonitor& bus = PalvoApp().Bus();
   bus.AddListener(this, &TIMFriendsFrame::OnUserDestroyed);
-  bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) { lbFriends->viewport()->update(); });
+  // Everybody is offline now: with online users only, rows go.
+  bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReportBegin);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserListReport);
@@ -836,8 +837,13 @@ void TIMFriendsFrame::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) 
 
 void TIMFriendsFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (PalvoApp().AllUsers().FindUser(msg.UserID) == nullptr) return;
-  if (msg.InfoTypes.Contains(ubiStatus)) MyGroups().SortAllUsers();
-  lbFriends->viewport()->update();
+  if (!msg.InfoTypes.Contains(ubiStatus)) {
+    lbFriends->viewport()->update();
+    return;
+  }
+  MyGroups().SortAllUsers();
+  // A status change also changes which users the filter lets through.
+  lbFriends->RefreshRows();
 }
 
 void TIMFriendsFrame::OnCreatePhoneFriendResult(TImCreatePhoneFriendResultMsg& msg) {

@@ -642,6 +642,15 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   Send(changed);
   const QStringList rows = Rows();
   EXPECT_LT(rows.indexOf(QStringLiteral("Bob")), rows.indexOf(QStringLiteral("Wen")));
+  // Online users only: a friend going offline leaves the rows at once, and
+  // the disconnection takes everybody out.
+  m_frame->acViewOnlineUserOnly->trigger();
+  EXPECT_FALSE(Rows().contains(QStringLiteral("Wen")));
+  bob->IMUserInfo().SetStatus(usOffline);
+  changed.UserID = bob->GetUserID();
+  Send(changed);
+  EXPECT_FALSE(Rows().contains(QStringLiteral("Bob")));
+  EXPECT_FALSE(CurrentMyConfig()->IMFriendsFrameInfo().ShowOfflineUsers);
 }
 
 TEST_F(FriendsTabTest, DroppedFilesGoToTheUserAfterTheQuestion) {

@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 #include "quarv/FriendGroup.h"
 #include "quarv/ListUser.h"
@@ -17,6 +19,19 @@ namespace quarv {
 
 class TBaseDrawOptions;
 class TUser;
+
+// The rows of one pass over the groups (a paint, a mouse or key event):
+// each row's object and group, so that a pass resolves each row once.
+class TFriendRowTable {
+ public:
+  void Build(const TFriendGroupList& groups, TContactFilterSet filter);
+  int Count() const { return static_cast<int>(m_rows.size()); }
+  // Null and no group past the end.
+  TDrawObject* Object(int row, TFriendGroup*& group) const;
+
+ private:
+  std::vector<std::pair<TDrawObject*, TFriendGroup*>> m_rows;
+};
 
 class TFriendListRows {
  public:

@@ -22,6 +22,7 @@
 
 #include "quarv/BaseAvatarObject.h"
 #include "quarv/BaseDrawListBox.h"
+#include "quarv/FriendListRows.h"
 #include "quarv/FriendUserDrawOptions.h"
 
 class QMimeData;
@@ -84,6 +85,8 @@ class TIMFriendListBox : public TBaseDrawListBox {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -95,7 +98,14 @@ class TIMFriendListBox : public TBaseDrawListBox {
   // Selects the user or group under the point (a drag over the list).
   void SelectForDrop(const QPoint& pos);
 
+  // The rows are resolved once per pass: the table is built again at the
+  // start of each paint, mouse, key or drop event and by RefreshRows.
+  void InvalidateRows() { m_rowsValid = false; }
+  const TFriendRowTable& Rows() const;
+
   TFriendUserDrawOptions* m_drawOptions;
+  mutable TFriendRowTable m_rows;
+  mutable bool m_rowsValid = false;
   TFriendGroupList* m_groups;
   bool m_ownsGroups = false;
   TFriendGroup* m_frozenGroup = nullptr;
