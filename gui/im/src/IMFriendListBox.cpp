@@ -82,29 +82,6 @@ const TFriendRowTable& TIMFriendListBox::Rows() const {
 
 TDrawObject* TIMFriendListBox::RowObject(int row, TFriendGroup*& group) const { return Rows().Object(row, group); }
 
-void TIMFriendListBox::paintEvent(QPaintEvent* event) {
-  InvalidateRows();
-  TBaseDrawListBox::paintEvent(event);
-}
-
-bool TIMFriendListBox::viewportEvent(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-      // The groups may have changed since the last pass.
-      InvalidateRows();
-      break;
-    default:
-      break;
-  }
-  return TBaseDrawListBox::viewportEvent(event);
-}
-
 TUser* TIMFriendListBox::SelectedUser() const {
   TDrawObject* selected = m_drawOptions->GetSelected();
   return dynamic_cast<TUser*>(selected);
@@ -374,7 +351,6 @@ void TIMFriendListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers) {
 }
 
 void TIMFriendListBox::keyPressEvent(QKeyEvent* event) {
-  InvalidateRows();
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     if (ItemIndex() >= 0) Q_EMIT ActivateRow();
@@ -438,7 +414,6 @@ void TIMFriendListBox::dropEvent(QDropEvent* event) {
 }
 
 bool TIMFriendListBox::DropFiles(const QPoint& pos, const QMimeData* data) {
-  InvalidateRows();
   TFriendGroup* group = nullptr;
   TDrawObject* object = RowObject(RowAtPos(pos.x(), pos.y()), group);
   if (object == nullptr || TFriendListRows::IsGroupRow(object, group)) return false;

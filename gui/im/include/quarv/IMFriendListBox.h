@@ -10,7 +10,8 @@
 //
 // The list is a view: it changes nothing of the groups but their Expanded
 // flag. Its owner keeps the groups current and calls RefreshRows after
-// every change. Hit tests use the rectangles the last paint stored.
+// every change (the rows are resolved then, not at each paint). Hit tests
+// use the rectangles the last paint stored.
 //
 // Keyboard: Up and Down select rows (a user row selects its user); Left
 // collapses and Right expands a group row; Enter activates (the frame opens
@@ -85,8 +86,6 @@ class TIMFriendListBox : public TBaseDrawListBox {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -98,8 +97,9 @@ class TIMFriendListBox : public TBaseDrawListBox {
   // Selects the user or group under the point (a drag over the list).
   void SelectForDrop(const QPoint& pos);
 
-  // The rows are resolved once per pass: the table is built again at the
-  // start of each paint, mouse, key or drop event and by RefreshRows.
+  // The rows as of the last RefreshRows (the owner calls it after every
+  // change of groups, members, filter or presence): paints and hit tests
+  // resolve a row in constant time.
   void InvalidateRows() { m_rowsValid = false; }
   const TFriendRowTable& Rows() const;
 
