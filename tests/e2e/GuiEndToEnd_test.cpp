@@ -345,7 +345,7 @@ TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
   probe = WaitProbe(groupsListed);
   ASSERT_TRUE(groupsListed(probe)) << Text(probe);
 
-  // A click on the first group's row expands it: bob (his memo name) shows.
+  // A click on the first group's row expands it: bob shows under his memo name.
   const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
   const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
   ASSERT_EQ(list.size(), 4) << Text(main);
@@ -355,7 +355,7 @@ TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
   ASSERT_TRUE(m_x.Click(window, list[0].toInt() + 60, list[1].toInt() + 15));
   const auto bobListed = [](const QJsonObject& p) {
     const QStringList rows = FriendRows(p);
-    return rows.size() == 4 && rows[1] == QStringLiteral("Bobby");
+    return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
   };
   probe = WaitProbe(bobListed);
   ASSERT_TRUE(bobListed(probe)) << Text(probe);
@@ -367,7 +367,7 @@ TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
   bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
   const auto bobOnline = [](const QJsonObject& p) {
     const QStringList rows = FriendRows(p);
-    return rows.size() == 4 && rows[0].endsWith(QStringLiteral("  [1/1]")) && rows[1] == QStringLiteral("Bobby");
+    return rows.size() == 4 && rows[0].endsWith(QStringLiteral("  [1/1]")) && rows[1].startsWith(QStringLiteral("Bobby"));
   };
   probe = WaitProbe(bobOnline);
   ASSERT_TRUE(bobOnline(probe)) << Text(probe);

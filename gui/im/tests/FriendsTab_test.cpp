@@ -15,11 +15,11 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "WhenShown.h"
 #include "quarv/AllDataList.h"
 #include "quarv/DeleteFriendFrm.h"
 #include "quarv/DragObject.h"
@@ -65,24 +65,7 @@ class TCountingDragRunner : public TDragRunner {
   int& m_waits;
 };
 
-// Runs the action on the first visible window of class T once it shows
-// (a modal dialog's own loop runs meanwhile).
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (auto* form = qobject_cast<T*>(window); form != nullptr && form->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        action(form);
-        return;
-      }
-    }
-  });
-  timer->start();
-}
+using palvotest::WhenShown;
 
 class FriendsTabTest : public AppCoreTest {
  protected:
