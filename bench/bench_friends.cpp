@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include "PairedBench.h"
@@ -77,11 +76,9 @@ int main(int argc, char** argv) {
   // Half-way, a row and a half into a group: its header freezes.
   box.VScroll(SB_THUMBPOSITION, box.GetTotalHeight() / 2 + 45);
 
-  // One picture for every round: the paint alone is timed, not the allocation.
-  QImage target(box.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   std::vector<double> paintMs;
   for (long round = 0; round < rounds; ++round) {
-    paintMs.push_back(1000 * Seconds([&] { box.viewport()->render(&target); }));
+    paintMs.push_back(1000 * Seconds([&] { box.viewport()->grab(); }));
   }
   if (box.FrozenGroup() == nullptr) {
     std::printf("bench_friends: the middle of the list showed no frozen header\n");
