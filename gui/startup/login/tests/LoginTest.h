@@ -24,6 +24,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "WhenShown.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/LoginAccountList.h"
@@ -162,24 +163,7 @@ class LoginTest : public AppCoreTest {
 
 namespace quarv::logintest {
 
-// Runs the action on the first visible window of class T once it shows
-// (a modal dialog's own loop runs meanwhile).
-template <class T>
-void WhenShown(std::function<void(T*)> action) {
-  auto* timer = new QTimer(qApp);
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (auto* form = qobject_cast<T*>(window); form != nullptr && form->isVisible()) {
-        timer->stop();
-        timer->deleteLater();
-        action(form);
-        return;
-      }
-    }
-  });
-  timer->start();
-}
+using palvotest::WhenShown;
 
 using palvotest::SaveWindowScreenshot;
 

@@ -29,6 +29,7 @@ namespace quarv {
 class TConf;
 class TCrowd;
 class TDrawObject;
+class TFadexPhone;
 class TPubGroup;
 class TQMsg;
 class TUser;
@@ -163,8 +164,10 @@ class TFormOpeners {
   // The open add-friend dialog of a user id, or null.
   std::function<QWidget*(int64_t userId)> FindAddFriendForm;
   // Finds or creates the user's add-friend dialog and hands it a friend
-  // request (a TGroupUserInviteMsg), which turns it into the answer panel;
-  // answers the dialog, shown and activated.
+  // event: a request (TGroupUserInviteMsg) turns it into the answer panel,
+  // an acceptance, refusal or new friend (TGroupUserInviteAcceptedMsg,
+  // ...RefusedMsg, TGroupUserAddedMsg) into the finish panel; answers the
+  // dialog, shown and activated.
   std::function<QWidget*(TUser* user, TQMsg& invite)> HandAddFriendInvite;
   // A crowd's information dialog at a page (one per crowd).
   std::function<void(TCrowd* crowd, TCrowdInfoPage page)> ShowCrowdInfo;
@@ -184,6 +187,11 @@ class TFormOpeners {
   std::function<void(int groupType, const QString& groupName, int64_t groupId, const QStringList& fileNames,
                      const QList<TUser*>& users)>
       ShowSendGroupFile;
+  // ---- the friends tab ----
+  // The add-phone-friend dialog, modal, on the payload; true on OK.
+  std::function<bool(QWidget* owner, const QString& caption, TFadexPhone& phone)> EditPhoneFriend;
+  // A phone friend's edit dialog, modal.
+  std::function<void(QWidget* owner, TUser* user)> ShowPhoneFriendInfo;
 };
 
 // The registry in the services object, made there when it has none yet:
