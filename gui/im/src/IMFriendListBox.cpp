@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "quarv/AppInfo.h"
 #include "quarv/DragObject.h"
 #include "quarv/FriendGroup.h"
 #include "quarv/FriendListRows.h"
