@@ -175,6 +175,15 @@ class TFormOpeners {
   // Tells the user which global hot keys another program holds (the names
   // of the failed keys as one text).
   std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
+
+  // ---- the recent conversations tab ----
+  // The SMS window at its new-message page for several recipients (a
+  // crowd's, discussion's or department's members).
+  std::function<void(QScreen* monitor, const QList<TUser*>& users)> ShowSMSToUsers;
+  // The group-file sending window for files dropped on a department: its
+  // name, the files, its users (me excluded) and its id.
+  std::function<void(const QString& groupName, const QStringList& files, const QList<TUser*>& users, int64_t groupId)>
+      SendFilesToPubGroup;
 };
 
 // The registry in the services object, made there when it has none yet:
