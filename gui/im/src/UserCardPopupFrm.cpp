@@ -97,7 +97,7 @@ QUrl TUserCardPopupForm::HomepageUrl(const QString& homepage) {
   // A scheme, unless what follows the colon is a port ("host:8080/...").
   static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?!\\d)"));
   const bool hasScheme = scheme.match(text).hasMatch();
-  const QUrl url(hasScheme ? text : QStringLiteral("http://") + text, QUrl::StrictMode);
+  const QUrl url(hasScheme ? text : QStringLiteral("http://") + text, QUrl::TolerantMode);
   const QString name = url.scheme().toLower();
   if (!url.isValid() || (name != QLatin1String("http") && name != QLatin1String("https")) || url.host().isEmpty())
     return {};
@@ -146,6 +146,7 @@ TUserCardPopupForm::TUserCardPopupForm(QWidget* owner) : TBaseForm(owner) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(kWidth, kHeight);
+  setWindowTitle(QStringLiteral("名片"));
 
   pnlUserCard = new TMvsPanel(this);
   pnlUserCard->setObjectName(QStringLiteral("pnlUserCard"));
