@@ -320,7 +320,7 @@ void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {
     m_cardEnabled = true;
   } else if (TUser* user = item->User()) {
     if (user->AvatarRect.contains(pos)) {
-      if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, viewport(), window(), user->AvatarRect);
+      if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
     } else {
       m_cardEnabled = true;
       hint = user->GetDisplayName();

@@ -1,10 +1,12 @@
 #include "quarv/UserCardPopupFrm.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
@@ -119,7 +121,10 @@ void TUserCardPopupForm::ShowCard(TUser* user, QWidget* owner, QWidget* host, co
   TUserCardPopupForm* card = s_userCard;
   card->m_host = host;
   card->LoadUser(user);
-  card->m_hoverRect = QRect(owner->mapToGlobal(avatarRect.topLeft()), avatarRect.size());
+  // A scrolled list's client area is its viewport.
+  const auto* scrollArea = qobject_cast<QAbstractScrollArea*>(owner);
+  const QWidget* client = scrollArea != nullptr ? scrollArea->viewport() : owner;
+  card->m_hoverRect = QRect(client->mapToGlobal(avatarRect.topLeft()), avatarRect.size());
   QWidget* ownerWindow = owner->window();
   const QRect ownerRect = ownerWindow->frameGeometry();
   QScreen* screen = TQuarvVclfn::MonitorOf(owner);
@@ -127,6 +132,7 @@ void TUserCardPopupForm::ShowCard(TUser* user, QWidget* owner, QWidget* host, co
   const QRect monitor = screen != nullptr ? screen->geometry() : ownerRect;
   const QRect workArea = screen != nullptr ? screen->availableGeometry() : ownerRect;
   card->move(CardPosition(ownerRect, card->m_hoverRect, monitor, workArea, card->size()));
+  card->ApplyRoundedShape();
   card->show();
   card->PaintAvatar();
   card->PaintNickname();
@@ -249,15 +255,14 @@ void TUserCardPopupForm::LoadUser(TUser* user) {
 void TUserCardPopupForm::SetLinkLabel(QLabel* label, const QString& format, const QString& value) {
   const QString text = WideFormat(format, CardValueOrDash(value));
   label->setToolTip(text);
-  QPalette palette = label->palette();
+  // The skin's style sheet colours labels: the link colour goes there too.
   if (value.isEmpty()) {
     label->unsetCursor();
-    palette.setColor(QPalette::WindowText, pnlUserCard->palette().color(QPalette::WindowText));
+    label->setStyleSheet(QString());
   } else {
     label->setCursor(Qt::PointingHandCursor);
-    palette.setColor(QPalette::WindowText, kCardLinkColor);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(kCardLinkColor.name()));
   }
-  label->setPalette(palette);
   label->setProperty("linked", !value.isEmpty());
   // Sized to the text, cut 4 pixels before the card's right edge.
   const int room = width() - kCardLabelRightRoom - label->x();
@@ -315,6 +320,14 @@ void TUserCardPopupForm::CheckPointer() {
     onAvatar = under == nullptr || under->window() == m_host->window();
   }
   if (!onCard && !onAvatar) Dismiss();
+}
+
+void TUserCardPopupForm::ApplyRoundedShape() {
+  // Corners of 5 x 5 pixels.
+  constexpr qreal kCornerRadius = 2.5;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, width() + 1, height() + 1), kCornerRadius, kCornerRadius);
+  setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void TUserCardPopupForm::Dismiss() {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolButton>
@@ -57,7 +59,11 @@ class RecentTabTest : public AppCoreTest {
     InstallMyConfigFactory(*m_services);
     m_services->ManualClock = &m_clock;
     m_services->RunDialog = [this](QDialog& dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) boxes << box->text();
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      if (box == nullptr) return static_cast<int>(QDialog::Rejected);
+      boxes << box->text();
+      // Questions are answered Yes: the box's answer is the button pressed.
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
       return static_cast<int>(QMessageBox::Yes);
     };
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
@@ -416,6 +422,45 @@ TEST_F(RecentTabTest, GroupEventsRemoveTheirConversations) {
   gone.UserID = 11;
   m_app->Bus().Send(gone);
   EXPECT_EQ(List().RowCount(), 0);
+}
+
+TEST_F(RecentTabTest, DroppedFilesCountOnlyAsLocalFilesOnUsersAndDepartments) {
+  TUser* ann = NewUser(11, QStringLiteral("Ann"));
+  TPubGroup* empty = NewPubGroup(901, QStringLiteral("Empty"));
+  m_app->MyPubGroups().Add(empty);
+  std::vector<QString> toDept;
+  m_openers->SendFilesToPubGroup = [&](const QString& name, const QStringList&, const QList<TUser*>&, int64_t) {
+    toDept.push_back(name);
+  };
+  OpenFrame();
+  NewRecent(empty, QStringLiteral("e"), kNow - 1);
+  NewRecent(ann, QStringLiteral("a"), kNow);
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("report.txt"));
+  QFile(file).open(QIODevice::WriteOnly);
+  const auto drop = [&](int row, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at = List().GetRowRect(row).center();
+    // As a drag does: enter, then drop.
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(List().viewport(), &enter);
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(List().viewport(), &event);
+  };
+  ASSERT_TRUE(List().viewport()->acceptDrops());
+  ASSERT_TRUE(QFileInfo(file).isFile());
+  // A folder and a remote address alone ask nothing.
+  drop(0, {QUrl::fromLocalFile(folder.path()), QUrl(QStringLiteral("https://example.com/x.txt"))});
+  EXPECT_TRUE(boxes.isEmpty());
+  // A department without other members: asked, then nothing opens.
+  drop(1, {QUrl::fromLocalFile(file)});
+  EXPECT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(toDept.empty());
+  // The department with Ann gets the file after the question.
+  NewRecent(m_dept, QStringLiteral("s"), kNow + 1);
+  drop(0, {QUrl::fromLocalFile(file)});
+  EXPECT_EQ(toDept, std::vector<QString>{QStringLiteral("Sales")});
 }
 
 // ---- mouse and keyboard ----

@@ -104,6 +104,7 @@ class TUserCardPopupForm : public TBaseForm {
  private:
   // Hides the card and frees it once the event loop runs again.
   void Dismiss();
+  void ApplyRoundedShape();
   void PaintAvatar();
   void PaintNickname();
   void SetLinkLabel(QLabel* label, const QString& format, const QString& value);
