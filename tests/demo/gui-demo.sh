@@ -14,9 +14,10 @@
 #
 # PALVO_DEMO_CHECK=1 (CTest runs it so under xvfb-run): waits at most 60 s
 # for the program's test probe to report the login done and alice's main
-# window shown, saves a screenshot of the screen under
+# window shown, then for its friends tab to list bob online, saves a
+# screenshot of the screen under
 # <build>/screenshots/demo/, ends the program with SIGTERM and exits 0; 1
-# when the login or the main window did not show in time or the program did
+# when the login, the main window or bob online did not show in time or the program did
 # not end with 0. 64 for a bad command line.
 set -euo pipefail
 
@@ -170,8 +171,24 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice and shows her main window"
+# The friends tab counts bob online in alice's first group ("<group>  [1/1]").
+bob_listed=0
+for _ in $(seq 600); do
+  if grep -Eq '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"' "$probe" 2>/dev/null; then
+    bob_listed=1
+    break
+  fi
+  kill -0 "$palvo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ "$bob_listed" != 1 ]]; then
+  echo "the friends tab did not list bob online within 60 s; the last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "the friends tab lists bob online"
 import -window root "$shots/gui-demo.png"
-echo "screenshot: $shots/gui-demo.png (the main window; the tray icon at the top right)"
+echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
 kill -TERM "$palvo_pid"
 status=0

@@ -315,5 +315,66 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The friends tab: alice's friend groups with their counts; a click on the
+// first group's row shows bob in it; bob's driver logging in turns its count
+// of online friends from 0 to 1.
+class FriendsTab : public GuiMainWindow {
+ protected:
+  // The rows of the friends list of the main window; empty while it has none.
+  static QStringList FriendRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("lbFriends")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+};
+
+TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  // The demo directory's three groups arrive collapsed, bob offline.
+  const auto groupsListed = [](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    return rows.size() == 3 && rows[0].endsWith(QStringLiteral("  [0/1]")) &&
+           rows[1] == QStringLiteral("\u540c\u4e8b  [0/2]") && rows[2] == QStringLiteral("Family  [0/0]");
+  };
+  probe = WaitProbe(groupsListed);
+  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+
+  // A click on the first group's row expands it: bob (his memo name) shows.
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
+  ASSERT_EQ(list.size(), 4) << Text(main);
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Click(window, list[0].toInt() + 60, list[1].toInt() + 15));
+  const auto bobListed = [](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    return rows.size() == 4 && rows[1] == QStringLiteral("Bobby");
+  };
+  probe = WaitProbe(bobListed);
+  ASSERT_TRUE(bobListed(probe)) << Text(probe);
+
+  // bob logs in: one of one online in the first group.
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  const auto bobOnline = [](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    return rows.size() == 4 && rows[0].endsWith(QStringLiteral("  [1/1]")) && rows[1] == QStringLiteral("Bobby");
+  };
+  probe = WaitProbe(bobOnline);
+  ASSERT_TRUE(bobOnline(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "FriendsTab-BobOnline"));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

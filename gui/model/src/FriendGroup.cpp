@@ -169,7 +169,7 @@ void TFriendGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
       if (rowpaint::BlinkPhaseOn(*ds.DrawOptions, user->FlashOn, user)) showName = false;
     }
   }
-  rowpaint::DrawGroupRow(g, ds, Name, false, showName);
+  rowpaint::DrawGroupRow(g, ds, ds.Caption.isEmpty() ? Name : ds.Caption, false, showName);
 }
 
 }  // namespace quarv

@@ -125,7 +125,7 @@ void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& nam
   const TQuarvBitmap& arrow = ds.Expanded ? opened : closed;
   const int column = std::max(opened.GetWidth(), closed.GetWidth());
   const int columnLeft = ds.TextLeft + kGap;
-  if (!arrow.IsEmpty()) {
+  if (!arrow.IsEmpty() && ds.HasChildren) {
     arrow.Draw(g, QPointF(columnLeft + (column - arrow.GetWidth()) / 2,
                           ds.Rect.top() + (ds.Rect.height() - arrow.GetHeight()) / 2));
   }

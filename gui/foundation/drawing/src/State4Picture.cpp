@@ -51,10 +51,13 @@ QString TState4Picture::FilePath() const {
 
 void TState4Picture::Load() {
   m_loaded = true;
+  if (m_source == kSourceSkin) m_loadedSkinPath = CurrentSkinPath();
   const int count = m_singleImage ? 1 : kStateCount;
   for (int i = 0; i < count; ++i) {
     if (!m_bitmaps[static_cast<size_t>(i)])
       m_bitmaps[static_cast<size_t>(i)] = std::make_unique<TQuarvBitmap>();
+    else
+      m_bitmaps[static_cast<size_t>(i)]->Clear();
   }
   const QString path = FilePath();
   // A missing file is no error and is never retried.
@@ -79,6 +82,7 @@ void TState4Picture::Load() {
 
 const TQuarvBitmap& TState4Picture::GetStateBitmap(int state) {
   QuarvAssert(state >= 0 && state < kStateCount, QStringLiteral("TState4Picture state %1").arg(state));
+  if (m_loaded && m_source == kSourceSkin && CurrentSkinPath() != m_loadedSkinPath) m_loaded = false;
   if (!m_loaded) Load();
   return *m_bitmaps[m_singleImage ? 0 : static_cast<size_t>(state)];
 }

@@ -9,6 +9,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include "quarv/BaseAvatarObject.h"
 
@@ -31,6 +32,10 @@ struct TTextNodeDrawStruct {
   const TQuarvBitmapList* ButtonPictures = nullptr;
   // The mouse in the control's coordinates.
   QPoint CursorPos;
+  // Group rows: the text drawn instead of the bare name when not empty
+  // (a name with its counts), and whether the expand arrow shows.
+  QString Caption;
+  bool HasChildren = true;
 };
 
 }  // namespace quarv

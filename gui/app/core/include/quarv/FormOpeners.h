@@ -29,6 +29,7 @@ namespace quarv {
 class TConf;
 class TCrowd;
 class TDrawObject;
+class TFadexPhone;
 class TPubGroup;
 class TQMsg;
 class TUser;
@@ -175,6 +176,15 @@ class TFormOpeners {
   // Tells the user which global hot keys another program holds (the names
   // of the failed keys as one text).
   std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
+
+  // ---- the friends tab ----
+  // Creates the user's add-friend dialog and hands it an answer or outcome
+  // of a request (TGroupUserInviteAcceptedMsg, ...RefusedMsg, TGroupUserAddedMsg).
+  std::function<QWidget*(TUser* user, TQMsg& answer)> HandAddFriendAnswer;
+  // The add-phone-friend dialog, modal, on the payload; true on OK.
+  std::function<bool(QWidget* owner, const QString& caption, TFadexPhone& phone)> EditPhoneFriend;
+  // A phone friend's edit dialog, modal.
+  std::function<void(QWidget* owner, TUser* user)> ShowPhoneFriendInfo;
 
   // ---- the recent conversations tab ----
   // The SMS window at its new-message page for several recipients (a

@@ -43,6 +43,7 @@ class TState4Picture {
 
   // Loads on first use; a file that exists but cannot be read raises the
   // load error to this first caller, and the picture stays loaded (empty).
+  // A skin picture loads again once the skin folder in force changed.
   const TQuarvBitmap& GetStateBitmap(int state);
   const TQuarvBitmap& GetBitmap() { return GetStateBitmap(0); }
   // 3 when disabled, else 2 when down, else 1 when hot, else 0.
@@ -60,6 +61,8 @@ class TState4Picture {
   bool m_singleImage;
   bool m_loaded = false;
   QString m_name;
+  // The skin folder of the last load of a skin picture.
+  QString m_loadedSkinPath;
   std::array<std::unique_ptr<TQuarvBitmap>, kStateCount> m_bitmaps;
 };
 
