@@ -1,4 +1,5 @@
 #include "quarv/IMMainFrm.h"
+#include "quarv/UserCardPopupFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1098,6 +1099,7 @@ bool TIMMainForm::eventFilter(QObject* watched, QEvent* event) {
       if (watched == pnlTop) lblNickname->setMaximumWidth(std::max(0, pnlTop->width() - lblNickname->x() - 8));
       break;
     case QEvent::MouseButtonPress:
+      if (watched == btnAvatar) TUserCardPopupForm::CloseCard();
       if (watched == pnlTop || watched == pnlSearch || watched == pnlBottom || watched == sStatusBar2) CommitSign();
       break;
     case QEvent::KeyPress: {

@@ -179,14 +179,16 @@ class TFormOpeners {
   // of the failed keys as one text).
   std::function<void(const QString& failedKeys)> ShowHotkeyConflict;
 
-  // ---- the organisation tab ----
-  // A new SMS to several users at once (a department's members) on a monitor.
+  // ---- the contact tabs ----
+  // The SMS window at its new-message page for several recipients at once
+  // (a department's, crowd's or discussion's members) on a monitor.
   std::function<void(QScreen* monitor, const QList<TUser*>& recipients)> ShowSMSToUsers;
   // The one group-file sending window, set up for a group (type, name, id),
   // the files and the receiving users, and shown.
   std::function<void(int groupType, const QString& groupName, int64_t groupId, const QStringList& fileNames,
                      const QList<TUser*>& users)>
       ShowSendGroupFile;
+
   // ---- the friends tab ----
   // The add-phone-friend dialog, modal, on the payload; true on OK.
   std::function<bool(QWidget* owner, const QString& caption, TFadexPhone& phone)> EditPhoneFriend;

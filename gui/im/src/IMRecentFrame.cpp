@@ -1,0 +1,987 @@
+#include "quarv/IMRecentFrame.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include "quarv/AllDataList.h"
+#include "quarv/ChatData.h"
+#include "quarv/ChatItemList.h"
+#include "quarv/ChatItems.h"
+#include "quarv/CmdSenders.h"
+#include "quarv/CrowdSender.h"
+#include "quarv/Crowd.h"
+#include "quarv/Discussion.h"
+#include "quarv/DiscussionSender.h"
+#include "quarv/FormOpeners.h"
+#include "quarv/GroupMsgs.h"
+#include "quarv/HistoriesTable.h"
+#include "quarv/IMRecentListBox.h"
+#include "quarv/ImMsgs.h"
+#include "quarv/InputQueryFrm.h"
+#include "quarv/MyConfig.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/PalvoConsts.h"
+#include "quarv/PalvoFormfn.h"
+#include "quarv/PalvoLog.h"
+#include "quarv/PalvoUtils.h"
+#include "quarv/PubGroup.h"
+#include "quarv/QuarvSysfn.h"
+#include "quarv/QuarvSystem.h"
+#include "quarv/QuarvVclfn.h"
+#include "quarv/SkinObject.h"
+#include "quarv/UIQMsgs.h"
+#include "quarv/User.h"
+#include "quarv/UserCmdSender.h"
+#include "quarv/UserDB.h"
+
+namespace quarv {
+
+namespace {
+
+// The Recents table's group types.
+constexpr int kRecentUser = 0;
+constexpr int kRecentPubGroup = 1;
+constexpr int kRecentCrowd = 3;
+constexpr int kRecentDiscussion = 5;
+// Group types of the bus's group events.
+constexpr int kRfGroupPub = 1;
+constexpr int kRfGroupFriend = 2;
+constexpr int kRfGroupCrowd = 3;
+constexpr int kRfGroupDiscussion = 5;
+// The longest memo name and discussion subject.
+constexpr int kRfMaxNameInput = 30;
+
+TFormOpeners* RfOpeners() { return GuiServices().Get<TFormOpeners>(); }
+
+// A user I can start a chat or call with: not me, no audio or video chat open.
+bool RfIsFreeUser(const TUser* user) { return user != nullptr && !user->IsMe() && !user->IMUserInfo().IsInMediaChat(); }
+
+QList<TUser*> RfMembersOf(const TRefUserList& list) {
+  QList<TUser*> users;
+  for (int i = 0; i < list.GetCount(); ++i) users << list.GetItem(i);
+  return users;
+}
+
+QList<TUser*> RfPubGroupUsers(const TPubGroup& group) {
+  TRefUserList users;
+  group.CollectUsers(users, false);
+  return RfMembersOf(users);
+}
+
+}  // namespace
+
+TIMRecentFrame::TIMRecentFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
+  SubscribeBusMsgs();
+  m_listBox = new TIMRecentListBox(pnlFrameClient);
+  auto* layout = new QVBoxLayout(pnlFrameClient);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(m_listBox);
+  m_listBox->DrawOptions().CanFlashShow = true;
+  if (const TIMRecentFrameInfo* settings = Settings()) {
+    m_listBox->DrawOptions().SetAvatarSize(settings->AvatarSize);
+    m_listBox->DrawOptions().SetAvatarSelBig(settings->AvatarSelBig);
+    m_listBox->DrawOptions().ViewType = settings->ViewType;
+    m_listBox->DrawOptions().SortType = settings->SortType;
+  }
+  BuildActions();
+  BuildMenus();
+  WireActions();
+  m_listBox->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = PopupMenuFor(x, y); });
+  connect(m_listBox, &TIMRecentListBox::DestObjectButtonClick, this, &TIMRecentFrame::DestObjectButtonClick);
+  // The chat opens after the double click's own handling is over.
+  connect(m_listBox, &TIMRecentListBox::DblClick, this,
+          [this] { QMetaObject::invokeMethod(this, &TIMRecentFrame::OpenChat, Qt::QueuedConnection); });
+  connect(m_listBox, &TIMRecentListBox::RowActivated, this, [this] { OpenChat(); });
+  m_listBox->viewport()->setAcceptDrops(true);
+  m_listBox->viewport()->installEventFilter(this);
+  m_listBox->RefreshRows();
+}
+
+TIMRecentFrame::~TIMRecentFrame() = default;
+
+TIMRecentFrameInfo* TIMRecentFrame::Settings() const {
+  TMyConfig* config = CurrentMyConfig();
+  return config != nullptr ? &config->IMRecentFrameInfo() : nullptr;
+}
+
+void TIMRecentFrame::SaveSettings() {
+  TIMRecentFrameInfo* settings = Settings();
+  if (settings == nullptr) return;
+  const TRecentDrawOptions& options = m_listBox->DrawOptions();
+  settings->AvatarSize = options.AvatarSize();
+  settings->AvatarSelBig = options.AvatarSelBig();
+  settings->SortType = options.SortType;
+  settings->ViewType = options.ViewType;
+  CurrentMyConfig()->Save();
+}
+
+// ---- actions and menus ----
+
+QAction* TIMRecentFrame::NewAction(const char* name, bool checkable) {
+  auto* action = new QAction(this);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(checkable);
+  return action;
+}
+
+void TIMRecentFrame::BuildActions() {
+  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
+  acViewAvatarBig = NewAction("acViewAvatarBig", true);
+  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
+  acViewSortByDateTime = NewAction("acViewSortByDateTime", true);
+  acViewSortByStatus = NewAction("acViewSortByStatus", true);
+  acViewShowAll = NewAction("acViewShowAll", true);
+  acViewShowUsers = NewAction("acViewShowUsers", true);
+  acViewShowGroups = NewAction("acViewShowGroups", true);
+  acViewClear = NewAction("acViewClear");
+  acViewRemoveSelected = NewAction("acViewRemoveSelected");
+  acUserPersonalInfo = NewAction("acUserPersonalInfo");
+  acUserPrivateChat = NewAction("acUserPrivateChat");
+  acUserVideoChat = NewAction("acUserVideoChat");
+  acUserAudioChat = NewAction("acUserAudioChat");
+  acUserSendFile = NewAction("acUserSendFile");
+  acUserAddFriend = NewAction("acUserAddFriend");
+  acUserChangeMemoName = NewAction("acUserChangeMemoName");
+  acUserSipCallMobile = NewAction("acUserSipCallMobile");
+  acUserSipCallTelephone = NewAction("acUserSipCallTelephone");
+  acUserSMSSendText = NewAction("acUserSMSSendText");
+  acCrowdChat = NewAction("acCrowdChat");
+  acCrowdViewInfo = NewAction("acCrowdViewInfo");
+  acCrowdModifyInfo = NewAction("acCrowdModifyInfo");
+  acCrowdMemberMgr = NewAction("acCrowdMemberMgr");
+  acCrowdSkipPicture = NewAction("acCrowdSkipPicture", true);
+  acCrowdRecvMsg = NewAction("acCrowdRecvMsg", true);
+  acCrowdSkipMsg = NewAction("acCrowdSkipMsg", true);
+  acCrowdLeave = NewAction("acCrowdLeave");
+  acCrowdDestroy = NewAction("acCrowdDestroy");
+  acCrowdSMSSendText = NewAction("acCrowdSMSSendText");
+  acGroupNewConf = NewAction("acGroupNewConf");
+  acGroupStartChat = NewAction("acGroupStartChat");
+  acGroupSMSSendText = NewAction("acGroupSMSSendText");
+  acDiscussionChat = NewAction("acDiscussionChat");
+  acDiscussionEditSubject = NewAction("acDiscussionEditSubject");
+  acDiscussionSkipPicture = NewAction("acDiscussionSkipPicture", true);
+  acDiscussionRecvMsg = NewAction("acDiscussionRecvMsg", true);
+  acDiscussionSkipMsg = NewAction("acDiscussionSkipMsg", true);
+  acDiscussionLeave = NewAction("acDiscussionLeave");
+  acDiscussionSMSSendText = NewAction("acDiscussionSMSSendText");
+}
+
+void TIMRecentFrame::BuildMenus() {
+  const auto menu = [this](const char* name) {
+    auto* m = new QMenu(this);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  ppView = menu("ppView");
+  ppUser = menu("ppUser");
+  ppCrowd = menu("ppCrowd");
+  ppPubGroup = menu("ppPubGroup");
+  ppDiscussion = menu("ppDiscussion");
+  ppUserButtons = menu("ppUserButtons");
+  pmAvatar = menu("pmAvatar");
+  pmSort = menu("pmSort");
+  pmMediaChat = menu("pmMediaChat");
+  pmUserSipCall = menu("pmUserSipCall");
+  pmCrowdMsg = menu("pmCrowdMsg");
+  pmDiscussionMsg = menu("pmDiscussionMsg");
+
+  pmAvatar->addActions({acViewAvatarBig, acViewAvatarSmall});
+  pmAvatar->addSeparator();
+  pmAvatar->addAction(acViewAvatarSelBig);
+  pmSort->addActions({acViewSortByDateTime, acViewSortByStatus});
+  ppView->addMenu(pmAvatar);
+  ppView->addMenu(pmSort);
+  ppView->addSeparator();
+  ppView->addActions({acViewShowAll, acViewShowUsers, acViewShowGroups});
+  ppView->addSeparator();
+  ppView->addAction(acViewClear);
+
+  ppUser->addAction(acUserPrivateChat);
+  ppUser->addMenu(pmMediaChat);
+  ppUser->addAction(acUserSendFile);
+  ppUser->addMenu(pmUserSipCall);
+  ppUser->addAction(acUserSMSSendText);
+  ppUser->addSeparator();
+  ppUser->addActions({acUserPersonalInfo, acUserChangeMemoName, acUserAddFriend});
+  ppUser->addSeparator();
+  ppUser->addAction(acViewRemoveSelected);
+
+  pmCrowdMsg->addActions({acCrowdRecvMsg, acCrowdSkipMsg});
+  pmCrowdMsg->addSeparator();
+  pmCrowdMsg->addAction(acCrowdSkipPicture);
+  ppCrowd->addActions({acCrowdChat, acCrowdSMSSendText});
+  ppCrowd->addSeparator();
+  ppCrowd->addActions({acCrowdViewInfo, acCrowdModifyInfo, acCrowdMemberMgr});
+  ppCrowd->addMenu(pmCrowdMsg);
+  ppCrowd->addSeparator();
+  ppCrowd->addActions({acCrowdLeave, acCrowdDestroy});
+  ppCrowd->addSeparator();
+  ppCrowd->addAction(acViewRemoveSelected);
+
+  ppPubGroup->addActions({acGroupNewConf, acGroupStartChat, acGroupSMSSendText});
+  ppPubGroup->addSeparator();
+  ppPubGroup->addAction(acViewRemoveSelected);
+
+  pmDiscussionMsg->addActions({acDiscussionRecvMsg, acDiscussionSkipMsg});
+  pmDiscussionMsg->addSeparator();
+  pmDiscussionMsg->addAction(acDiscussionSkipPicture);
+  ppDiscussion->addActions({acDiscussionChat, acDiscussionSMSSendText});
+  ppDiscussion->addSeparator();
+  ppDiscussion->addAction(acDiscussionEditSubject);
+  ppDiscussion->addMenu(pmDiscussionMsg);
+  ppDiscussion->addSeparator();
+  ppDiscussion->addAction(acDiscussionLeave);
+  ppDiscussion->addSeparator();
+  ppDiscussion->addAction(acViewRemoveSelected);
+
+  for (QMenu* popup : {ppView, ppUser, ppCrowd, ppPubGroup, ppDiscussion})
+    connect(popup, &QMenu::aboutToShow, this, &TIMRecentFrame::UpdateActions);
+  connect(ppUser, &QMenu::aboutToShow, this, [this] {
+    FillMediaChatMenu();
+    FillCallMenu(pmUserSipCall);
+    SkinObject().RefreshPopupMenus();
+  });
+  connect(ppUserButtons, &QMenu::aboutToShow, this, [this] {
+    UpdateActions();
+    ppUserButtons->clear();
+    FillCallMenu(ppUserButtons);
+  });
+}
+
+void TIMRecentFrame::Translate() {
+  acViewAvatarSmall->setText(QStringLiteral("小头像"));
+  acViewAvatarBig->setText(QStringLiteral("大头像"));
+  acViewAvatarSelBig->setText(QStringLiteral("选中时显示大头像"));
+  acViewSortByDateTime->setText(QStringLiteral("按时间排序"));
+  acViewSortByStatus->setText(QStringLiteral("按在线情况排序"));
+  acViewShowAll->setText(QStringLiteral("查看全部最近联系人"));
+  acViewShowUsers->setText(QStringLiteral("查看好友"));
+  acViewShowGroups->setText(QStringLiteral("查看群组"));
+  acViewClear->setText(QStringLiteral("清空最近联系人列表"));
+  acViewRemoveSelected->setText(QStringLiteral("从最近联系列表中移除"));
+  acUserPersonalInfo->setText(QStringLiteral("查看资料"));
+  acUserPrivateChat->setText(QStringLiteral("发送即时消息"));
+  acUserVideoChat->setText(QStringLiteral("开始视频会话"));
+  acUserAudioChat->setText(QStringLiteral("开始语音会话"));
+  acUserSendFile->setText(QStringLiteral("发送文件"));
+  acUserAddFriend->setText(QStringLiteral("加为好友"));
+  acUserChangeMemoName->setText(QStringLiteral("修改备注姓名"));
+  acUserSipCallMobile->setText(QStringLiteral("手机"));
+  acUserSipCallTelephone->setText(QStringLiteral("座机"));
+  acUserSMSSendText->setText(QStringLiteral("发送短信"));
+  acCrowdChat->setText(QStringLiteral("发送群消息"));
+  acCrowdViewInfo->setText(QStringLiteral("查看群资料"));
+  acCrowdModifyInfo->setText(QStringLiteral("查看/修改群资料"));
+  acCrowdMemberMgr->setText(QStringLiteral("成员管理"));
+  acCrowdSkipPicture->setText(QStringLiteral("屏蔽群内图片"));
+  acCrowdRecvMsg->setText(QStringLiteral("接收并提示消息"));
+  acCrowdSkipMsg->setText(QStringLiteral("屏蔽群消息"));
+  acCrowdLeave->setText(QStringLiteral("退出该群"));
+  acCrowdDestroy->setText(QStringLiteral("解散该群"));
+  acCrowdSMSSendText->setText(QStringLiteral("群发短信"));
+  acGroupNewConf->setText(QStringLiteral("创建部门会议"));
+  acGroupStartChat->setText(QStringLiteral("部门聊天"));
+  acGroupSMSSendText->setText(QStringLiteral("群发短信"));
+  acDiscussionChat->setText(QStringLiteral("发送讨论组消息"));
+  acDiscussionEditSubject->setText(QStringLiteral("修改主题"));
+  acDiscussionSkipPicture->setText(QStringLiteral("屏蔽讨论组内图片"));
+  acDiscussionRecvMsg->setText(QStringLiteral("接收并提示消息"));
+  acDiscussionSkipMsg->setText(QStringLiteral("屏蔽讨论组消息"));
+  acDiscussionLeave->setText(QStringLiteral("退出该讨论组"));
+  acDiscussionSMSSendText->setText(QStringLiteral("群发短信"));
+  TBaseIMMainFrame::Translate();
+  pmAvatar->setTitle(ResAvatarMenu.Text());
+  pmSort->setTitle(ResSortMenu.Text());
+  pmMediaChat->setTitle(ResMediaChatMenu.Text());
+  pmUserSipCall->setTitle(ResSipCallMenu.Text());
+  pmCrowdMsg->setTitle(ResCrowdMsgMenu.Text());
+  pmDiscussionMsg->setTitle(ResDiscussionMsgMenu.Text());
+  m_listBox->setAccessibleName(acViewShowAll->text());
+}
+
+TUser* TIMRecentFrame::SelectedUser() const { return dynamic_cast<TUser*>(m_listBox->GetSelectedObject()); }
+TCrowd* TIMRecentFrame::SelectedCrowd() const { return dynamic_cast<TCrowd*>(m_listBox->GetSelectedObject()); }
+TDiscussion* TIMRecentFrame::SelectedDiscussion() const {
+  return dynamic_cast<TDiscussion*>(m_listBox->GetSelectedObject());
+}
+TPubGroup* TIMRecentFrame::SelectedPubGroup() const {
+  return dynamic_cast<TPubGroup*>(m_listBox->GetSelectedObject());
+}
+
+void TIMRecentFrame::UpdateActions() {
+  TPalvoApp& app = PalvoApp();
+  const bool online = app.IsOnline();
+  const TUser* me = app.Me();
+  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
+  const bool canSMS = me != nullptr && me->PermissionInfo().CanSMS;
+  const TRecentDrawOptions& options = m_listBox->DrawOptions();
+
+  acViewAvatarBig->setChecked(options.AvatarSize() == aseBig);
+  acViewAvatarSmall->setChecked(options.AvatarSize() == aseSmall);
+  acViewAvatarSelBig->setEnabled(options.AvatarSize() == aseSmall);
+  acViewAvatarSelBig->setChecked(options.AvatarSize() == aseSmall && options.AvatarSelBig());
+  acViewSortByDateTime->setChecked(options.SortType == rstDateTime);
+  acViewSortByStatus->setChecked(options.SortType == rstOnlineStatus);
+  acViewShowAll->setChecked(options.ViewType == rvtAll);
+  acViewShowUsers->setChecked(options.ViewType == rvtUsers);
+  acViewShowGroups->setChecked(options.ViewType == rvtGroups);
+  acViewRemoveSelected->setEnabled(options.GetSelected() != nullptr);
+  acViewClear->setEnabled(m_listBox->Items().Count() > 0);
+
+  const TUser* user = SelectedUser();
+  const bool free = RfIsFreeUser(user);
+  const TModules& modules = app.Modules;
+  const bool hasMobile = user != nullptr && !user->BaseInfo().Mobile.isEmpty();
+  const bool hasTelephone = user != nullptr && !user->BaseInfo().Telephone.isEmpty();
+  acUserPrivateChat->setVisible(user != nullptr && modules.HasChat);
+  acUserSendFile->setVisible(user != nullptr && modules.HasFileTrans &&
+                             user->SupportsChatFeature(TChatFeature::SendFile));
+  acUserAddFriend->setVisible(user != nullptr && !user->IsMe() && !user->IsFriend());
+  acUserAudioChat->setVisible(free && modules.HasAudio && user->SupportsChatFeature(TChatFeature::AudioChat));
+  acUserVideoChat->setVisible(free && modules.HasVideo && user->SupportsChatFeature(TChatFeature::VideoChat));
+  acUserChangeMemoName->setVisible(free && user->IsFriend());
+  acUserSipCallMobile->setVisible(free && hasMobile && canSip);
+  acUserSipCallTelephone->setVisible(free && hasTelephone && canSip);
+  if (user != nullptr) {
+    acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, user->BaseInfo().Mobile));
+    acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, user->BaseInfo().Telephone));
+  }
+  acUserSMSSendText->setVisible(free && hasMobile && modules.HasSMS && canSMS);
+  for (QAction* action :
+       {acUserPrivateChat, acUserSendFile, acUserAddFriend, acUserAudioChat, acUserVideoChat, acUserChangeMemoName})
+    action->setEnabled(online);
+  acUserSipCallMobile->setEnabled(online && canSip);
+  acUserSipCallTelephone->setEnabled(online && canSip);
+  acUserSMSSendText->setEnabled(online && canSMS);
+  acUserPersonalInfo->setVisible(true);
+  acUserPersonalInfo->setEnabled(true);
+
+  const TCrowd* crowd = SelectedCrowd();
+  const bool creator = crowd != nullptr && me != nullptr && crowd->CreateUserID == me->GetUserID();
+  acCrowdViewInfo->setVisible(crowd != nullptr && !creator);
+  acCrowdLeave->setVisible(crowd != nullptr && !creator);
+  for (QAction* action : {acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy}) action->setVisible(creator);
+  for (QAction* action : {acCrowdViewInfo, acCrowdLeave, acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy,
+                          acCrowdChat})
+    action->setEnabled(online);
+  acCrowdSMSSendText->setVisible(canSMS);
+  acCrowdSMSSendText->setEnabled(canSMS && online);
+  acCrowdRecvMsg->setEnabled(crowd != nullptr);
+  acCrowdSkipMsg->setEnabled(crowd != nullptr);
+  acCrowdRecvMsg->setChecked(crowd != nullptr && crowd->MsgType() == 0);
+  acCrowdSkipMsg->setChecked(crowd != nullptr && crowd->MsgType() == 1);
+  acCrowdSkipPicture->setChecked(crowd != nullptr && crowd->SkipPicMsg());
+  acCrowdSkipPicture->setEnabled(crowd != nullptr && crowd->MsgType() == 0);
+
+  const TDiscussion* discussion = SelectedDiscussion();
+  acDiscussionEditSubject->setVisible(discussion != nullptr);
+  acDiscussionLeave->setVisible(discussion != nullptr);
+  acDiscussionEditSubject->setEnabled(online);
+  acDiscussionLeave->setEnabled(online);
+  acDiscussionSMSSendText->setVisible(canSMS);
+  acDiscussionSMSSendText->setEnabled(canSMS && online);
+  acDiscussionChat->setEnabled(online);
+  for (QAction* action : {acDiscussionRecvMsg, acDiscussionSkipMsg, acDiscussionSkipPicture})
+    action->setEnabled(discussion != nullptr);
+  acDiscussionRecvMsg->setChecked(discussion != nullptr && discussion->MsgType() == 0);
+  acDiscussionSkipMsg->setChecked(discussion != nullptr && discussion->MsgType() == 1);
+  acDiscussionSkipPicture->setChecked(discussion != nullptr && discussion->SkipPicMsg());
+
+  const bool group = SelectedPubGroup() != nullptr;
+  acGroupNewConf->setVisible(group);
+  acGroupStartChat->setVisible(group);
+  acGroupNewConf->setEnabled(online);
+  acGroupStartChat->setEnabled(online);
+  acGroupSMSSendText->setVisible(canSMS);
+  acGroupSMSSendText->setEnabled(canSMS && online);
+}
+
+void TIMRecentFrame::FillMediaChatMenu() {
+  pmMediaChat->clear();
+  const bool visible = acUserVideoChat->isVisible() || acUserAudioChat->isVisible();
+  const bool enabled = acUserVideoChat->isEnabled() || acUserAudioChat->isEnabled();
+  pmMediaChat->menuAction()->setVisible(visible);
+  pmMediaChat->setEnabled(enabled);
+  if (!enabled) return;
+  if (acUserVideoChat->isVisible()) pmMediaChat->addAction(acUserVideoChat);
+  if (acUserAudioChat->isVisible()) pmMediaChat->addAction(acUserAudioChat);
+}
+
+void TIMRecentFrame::FillCallMenu(QMenu* menu) {
+  menu->clear();
+  const TUser* me = PalvoApp().Me();
+  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
+  const bool visible = canSip && (acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible());
+  const bool enabled = canSip && (acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled());
+  menu->menuAction()->setVisible(visible);
+  menu->setEnabled(enabled);
+  if (!enabled) return;
+  if (acUserSipCallMobile->isVisible()) menu->addAction(acUserSipCallMobile);
+  if (acUserSipCallTelephone->isVisible()) menu->addAction(acUserSipCallTelephone);
+}
+
+QMenu* TIMRecentFrame::PopupMenuFor(int x, int y) {
+  const int row = m_listBox->RowAtPos(x, y);
+  const TRecentItem* item = row >= 0 ? m_listBox->GetRowItem(row) : nullptr;
+  if (item == nullptr) return ppView;
+  switch (item->Kind()) {
+    case TRecentKind::User:
+      return ppUser;
+    case TRecentKind::Crowd:
+      return ppCrowd;
+    case TRecentKind::PubGroup:
+      return ppPubGroup;
+    case TRecentKind::Discussion:
+      return ppDiscussion;
+    case TRecentKind::Other:
+      break;
+  }
+  return nullptr;
+}
+
+// ---- commands ----
+
+void TIMRecentFrame::WireActions() {
+  const auto on = [this](QAction* action, auto handler) { connect(action, &QAction::triggered, this, handler); };
+  on(acViewAvatarBig, [this] { SetAvatarSize(aseBig); });
+  on(acViewAvatarSmall, [this] { SetAvatarSize(aseSmall); });
+  on(acViewAvatarSelBig, [this] {
+    m_listBox->DrawOptions().SetAvatarSelBig(!m_listBox->DrawOptions().AvatarSelBig());
+    m_listBox->Resize();
+    SaveSettings();
+  });
+  on(acViewSortByDateTime, [this] { SetSortType(rstDateTime); });
+  on(acViewSortByStatus, [this] { SetSortType(rstOnlineStatus); });
+  on(acViewShowAll, [this] { SetViewType(rvtAll); });
+  on(acViewShowUsers, [this] { SetViewType(rvtUsers); });
+  on(acViewShowGroups, [this] { SetViewType(rvtGroups); });
+  on(acViewClear, [this] { ClearAll(); });
+  on(acViewRemoveSelected, [this] {
+    if (TDrawObject* object = m_listBox->GetSelectedObject()) RemoveItem(object);
+  });
+
+  on(acUserPrivateChat, [this] {
+    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::OpenPrivateChat(user);
+  });
+  on(acUserSendFile, [this] {
+    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::SendFilesToUser(user, {});
+  });
+  on(acUserAudioChat, [this] {
+    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::StartAudioChat(user);
+  });
+  on(acUserVideoChat, [this] {
+    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::StartVideoChat(user);
+  });
+  on(acUserPersonalInfo, [this] {
+    TUser* user = ExistingSelectedUser();
+    TFormOpeners* openers = RfOpeners();
+    if (user != nullptr && user->AccountType() == 1 && openers != nullptr && openers->ShowUserInfo)
+      openers->ShowUserInfo(user);
+  });
+  on(acUserChangeMemoName, [this] { ChangeMemoName(); });
+  on(acUserAddFriend, [this] {
+    TUser* user = ExistingSelectedUser();
+    TFormOpeners* openers = RfOpeners();
+    if (user != nullptr && !user->IsMe() && !user->IsFriend() && openers != nullptr && openers->ShowAddFriend)
+      openers->ShowAddFriend(user);
+  });
+  const auto call = [this](bool mobile) {
+    TUser* user = SelectedUser();
+    TFormOpeners* openers = RfOpeners();
+    if (user == nullptr || openers == nullptr || !openers->ShowPhone) return;
+    const QString number = mobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
+    if (!number.isEmpty()) openers->ShowPhone(user, number);
+  };
+  on(acUserSipCallMobile, [call] { call(true); });
+  on(acUserSipCallTelephone, [call] { call(false); });
+  on(acUserSMSSendText, [this] {
+    TUser* user = SelectedUser();
+    if (user != nullptr && !user->BaseInfo().Mobile.isEmpty()) ShowSMSTo({user}, user->BaseInfo().Mobile);
+  });
+
+  on(acCrowdChat, [this] {
+    if (TCrowd* crowd = SelectedCrowd()) TPalvoFormfn::OpenPrivateChat(crowd);
+  });
+  const auto crowdInfo = [this](TCrowdInfoPage page) {
+    TCrowd* crowd = SelectedCrowd();
+    TFormOpeners* openers = RfOpeners();
+    if (crowd != nullptr && openers != nullptr && openers->ShowCrowdInfo) openers->ShowCrowdInfo(crowd, page);
+  };
+  on(acCrowdViewInfo, [crowdInfo] { crowdInfo(TCrowdInfoPage::First); });
+  on(acCrowdModifyInfo, [crowdInfo] { crowdInfo(TCrowdInfoPage::First); });
+  on(acCrowdMemberMgr, [crowdInfo] { crowdInfo(TCrowdInfoPage::Members); });
+  on(acCrowdRecvMsg, [this] {
+    if (TCrowd* crowd = SelectedCrowd()) crowd->SetMsgType(0);
+    m_listBox->viewport()->update();
+  });
+  on(acCrowdSkipMsg, [this] {
+    if (TCrowd* crowd = SelectedCrowd()) crowd->SetMsgType(1);
+    m_listBox->viewport()->update();
+  });
+  on(acCrowdSkipPicture, [this] {
+    if (TCrowd* crowd = SelectedCrowd()) crowd->SetSkipPicMsg(!crowd->SkipPicMsg());
+  });
+  on(acCrowdSMSSendText, [this] {
+    if (TCrowd* crowd = SelectedCrowd()) ShowSMSTo(RfMembersOf(crowd->RefUserList()), QString());
+  });
+  on(acCrowdLeave, [this] {
+    TCrowd* crowd = SelectedCrowd();
+    if (crowd != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveCrowdFmt, crowd->CrowdName)))
+      PalvoApp().CmdSenders().Crowd().LeaveCrowd(crowd->GetCrowdID());
+  });
+  on(acCrowdDestroy, [this] {
+    TCrowd* crowd = SelectedCrowd();
+    if (crowd != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmDestroyCrowdFmt, crowd->CrowdName)))
+      PalvoApp().CmdSenders().Crowd().DestroyCrowd(crowd->GetCrowdID());
+  });
+
+  on(acDiscussionChat, [this] {
+    if (TDiscussion* discussion = SelectedDiscussion()) TPalvoFormfn::OpenPrivateChat(discussion);
+  });
+  on(acDiscussionEditSubject, [this] { EditDiscussionSubject(); });
+  on(acDiscussionLeave, [this] {
+    TDiscussion* discussion = SelectedDiscussion();
+    if (discussion != nullptr &&
+        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveDiscussionFmt, discussion->GetDisplayName())))
+      PalvoApp().CmdSenders().Discussion().LeaveDiscussion(discussion->GetDiscussionID());
+  });
+  on(acDiscussionRecvMsg, [this] {
+    if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetMsgType(0);
+    m_listBox->viewport()->update();
+  });
+  on(acDiscussionSkipMsg, [this] {
+    if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetMsgType(1);
+    m_listBox->viewport()->update();
+  });
+  on(acDiscussionSkipPicture, [this] {
+    if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetSkipPicMsg(!discussion->SkipPicMsg());
+  });
+  on(acDiscussionSMSSendText, [this] {
+    if (TDiscussion* discussion = SelectedDiscussion()) ShowSMSTo(RfMembersOf(discussion->RefUserList()), QString());
+  });
+
+  on(acGroupNewConf, [this] {
+    TPubGroup* group = SelectedPubGroup();
+    TFormOpeners* openers = RfOpeners();
+    if (group != nullptr && openers != nullptr && openers->ShowCreateConf)
+      openers->ShowCreateConf(group, nullptr, {}, acGroupNewConf->text());
+  });
+  on(acGroupStartChat, [this] {
+    if (TPubGroup* group = SelectedPubGroup()) TPalvoFormfn::OpenPrivateChat(group);
+  });
+  on(acGroupSMSSendText, [this] {
+    if (TPubGroup* group = SelectedPubGroup()) ShowSMSTo(RfPubGroupUsers(*group), QString());
+  });
+}
+
+TUser* TIMRecentFrame::ExistingSelectedUser() {
+  TUser* user = SelectedUser();
+  if (user == nullptr) return nullptr;
+  if (PalvoApp().UserExists(user)) return user;
+  RemoveItem(user);
+  SkinObject().ShowInfo(this, ResUserNotExists.Text());
+  return nullptr;
+}
+
+void TIMRecentFrame::SetAvatarSize(int size) {
+  m_listBox->DrawOptions().SetAvatarSize(static_cast<TAvatarSizeEnum>(size));
+  m_listBox->Resize();
+  SaveSettings();
+}
+
+void TIMRecentFrame::SetSortType(int sortType) {
+  m_listBox->DrawOptions().SortType = static_cast<TRecentSortType>(sortType);
+  m_listBox->Items().Sort(m_listBox->DrawOptions().SortType);
+  m_listBox->viewport()->update();
+  SaveSettings();
+}
+
+void TIMRecentFrame::SetViewType(int viewType) {
+  m_listBox->DrawOptions().ViewType = static_cast<TRecentViewType>(viewType);
+  m_listBox->RefreshRows();
+  SaveSettings();
+}
+
+void TIMRecentFrame::ClearAll() {
+  m_listBox->DrawOptions().SetSelected(nullptr);
+  m_listBox->DrawOptions().SetHotObject(nullptr);
+  m_listBox->Items().Clear();
+  if (TUserDB* db = PalvoApp().MyUserDB()) db->RecentsTable().DeleteAll();
+  m_listBox->RefreshRows();
+}
+
+void TIMRecentFrame::ChangeMemoName() {
+  TUser* user = ExistingSelectedUser();
+  if (user == nullptr) return;
+  QString text = user->MemoName;
+  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt, kRfMaxNameInput,
+                                   QString(), text))
+    return;
+  if (text == user->MemoName) return;
+  PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
+  user->MemoName = text;
+  m_listBox->viewport()->update();
+}
+
+void TIMRecentFrame::EditDiscussionSubject() {
+  const TDiscussion* selected = SelectedDiscussion();
+  if (selected == nullptr) return;
+  const int64_t id = selected->GetDiscussionID();
+  QString text = selected->GetDisplayName();
+  if (!TInputQueryForm::InputQuery(this, acDiscussionEditSubject->text(), ImStr().InputNewDiscussionSubject,
+                                   kRfMaxNameInput, QString(), text))
+    return;
+  // The discussion may have gone while the box was open.
+  TDiscussion* discussion = PalvoApp().AllDiscussions().FindDiscussion(id);
+  if (discussion == nullptr || text == discussion->GetDisplayName()) return;
+  discussion->Subject = text;
+  PalvoApp().CmdSenders().Discussion().ModifyDiscussion(*discussion);
+  m_listBox->viewport()->update();
+}
+
+void TIMRecentFrame::ShowSMSTo(const QList<TUser*>& users, const QString& number) {
+  TFormOpeners* openers = RfOpeners();
+  if (openers == nullptr) return;
+  if (!number.isEmpty()) {
+    if (openers->ShowSMS) openers->ShowSMS(TQuarvVclfn::MonitorOf(this), 0, number, true);
+    return;
+  }
+  if (openers->ShowSMSToUsers) openers->ShowSMSToUsers(TQuarvVclfn::MonitorOf(this), users);
+}
+
+void TIMRecentFrame::DestObjectButtonClick(TDrawObject* object, int button) {
+  if (auto* user = dynamic_cast<TUser*>(object)) {
+    switch (button) {
+      case ubePhone: {
+        const bool mobile = !user->BaseInfo().Mobile.isEmpty();
+        const bool telephone = !user->BaseInfo().Telephone.isEmpty();
+        if (mobile && telephone) {
+          const QRect rect = user->DestObjectButtonRect(ubePhone);
+          const QPoint at = m_listBox->viewport()->mapToGlobal(rect.bottomLeft());
+          if (const auto& run = GuiServices().RunPopupMenu)
+            run(ppUserButtons, at);
+          else
+            ppUserButtons->exec(at);
+        } else if (mobile) {
+          acUserSipCallMobile->trigger();
+        } else if (telephone) {
+          acUserSipCallTelephone->trigger();
+        }
+        break;
+      }
+      case ubeSMS:
+        acUserSMSSendText->trigger();
+        break;
+      case ubeEmail: {
+        const QString address = user->BaseInfo().Email;
+        if (!address.isEmpty()) TPalvofn::OpenMailTo(address);
+        break;
+      }
+      case ubeTextChat:
+        acUserPrivateChat->trigger();
+        break;
+      case ubeVideoChat:
+        acUserVideoChat->trigger();
+        break;
+      case ubeAudioChat:
+        acUserAudioChat->trigger();
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  QList<TUser*> members;
+  QAction* sms = nullptr;
+  QAction* chat = nullptr;
+  if (auto* crowd = dynamic_cast<TCrowd*>(object)) {
+    members = RfMembersOf(crowd->RefUserList());
+    sms = acCrowdSMSSendText;
+    chat = acCrowdChat;
+  } else if (auto* discussion = dynamic_cast<TDiscussion*>(object)) {
+    members = RfMembersOf(discussion->RefUserList());
+    sms = acDiscussionSMSSendText;
+    chat = acDiscussionChat;
+  } else if (auto* group = dynamic_cast<TPubGroup*>(object)) {
+    members = RfPubGroupUsers(*group);
+    sms = acGroupSMSSendText;
+    chat = acGroupStartChat;
+  } else {
+    return;
+  }
+  if (button == ubeSMS) sms->trigger();
+  if (button == ubeEmail) TPalvofn::MailToUsers(members);
+  if (button == ubeTextChat) chat->trigger();
+}
+
+void TIMRecentFrame::OpenChat() {
+  TDrawObject* object = m_listBox->GetSelectedObject();
+  if (object == nullptr) return;
+  switch (TRecentItem::KindOf(object)) {
+    case TRecentKind::User:
+      acUserPrivateChat->trigger();
+      break;
+    case TRecentKind::Crowd:
+      acCrowdChat->trigger();
+      break;
+    case TRecentKind::PubGroup:
+      acGroupStartChat->trigger();
+      break;
+    case TRecentKind::Discussion:
+      acDiscussionChat->trigger();
+      break;
+    case TRecentKind::Other:
+      break;
+  }
+}
+
+void TIMRecentFrame::RefreshList() { m_listBox->viewport()->update(); }
+
+// ---- items ----
+
+void TIMRecentFrame::AddOrUpdateItem(TDrawObject* object, const TChatData* chatData, int64_t timeUtc, bool sort,
+                                     TReadStateEnum readState) {
+  if (object == nullptr) return;
+  TRecentItemList& items = m_listBox->Items();
+  const int index = items.IndexOfDest(object);
+  TRecentItem* item = index >= 0 ? items.GetItem(index) : items.Insert(0, object);
+  item->ReadState = readState;
+  item->DateTime = TQuarvSysfn::UtcUnixToLocal(timeUtc);
+  const TChatItemList* list = chatData != nullptr ? chatData->ItemList() : nullptr;
+  const TBaseChatItem* first = list != nullptr && list->GetCount() > 0 ? list->GetItem(0) : nullptr;
+  if (const auto* text = dynamic_cast<const TTextChatItem*>(first))
+    item->Text = text->Text;
+  else if (dynamic_cast<const TPictureChatItem*>(first) != nullptr)
+    item->Text = ResRecentPicture.Text();
+  else if (dynamic_cast<const TAudioChatItem*>(first) != nullptr)
+    item->Text = ResRecentAudio.Text();
+  else if (dynamic_cast<const TDitherChatItem*>(first) != nullptr)
+    item->Text = ResRecentDither.Text();
+  if (sort) {
+    items.Sort(m_listBox->DrawOptions().SortType);
+    m_listBox->RefreshRows();
+  }
+}
+
+void TIMRecentFrame::RemoveItem(TDrawObject* object) {
+  if (object == nullptr) return;
+  int groupType = kRecentUser;
+  int64_t remoteUserId = 0;
+  int64_t groupId = 0;
+  if (const auto* user = dynamic_cast<const TUser*>(object)) {
+    remoteUserId = user->GetUserID();
+  } else if (const auto* crowd = dynamic_cast<const TCrowd*>(object)) {
+    groupType = kRecentCrowd;
+    groupId = crowd->GetCrowdID();
+  } else if (const auto* discussion = dynamic_cast<const TDiscussion*>(object)) {
+    groupType = kRecentDiscussion;
+    groupId = discussion->GetDiscussionID();
+  } else if (const auto* group = dynamic_cast<const TPubGroup*>(object)) {
+    groupType = kRecentPubGroup;
+    groupId = group->ID;
+  } else {
+    return;
+  }
+  if (TUserDB* db = PalvoApp().MyUserDB()) db->RecentsTable().Delete(groupType, remoteUserId, groupId);
+  const int index = m_listBox->Items().IndexOfDest(object);
+  if (index >= 0 && m_listBox->DrawOptions().HotObject() == m_listBox->Items().GetItem(index))
+    m_listBox->DrawOptions().SetHotObject(nullptr);
+  m_listBox->Items().RemoveDest(object);
+  m_listBox->DrawOptions().SetSelected(nullptr);
+  m_listBox->RefreshRows();
+}
+
+void TIMRecentFrame::LoadRecents() {
+  m_listBox->DrawOptions().SetSelected(nullptr);
+  m_listBox->DrawOptions().SetHotObject(nullptr);
+  m_listBox->Items().Clear();
+  m_listBox->RefreshRows();
+  TPalvoApp& app = PalvoApp();
+  TUserDB* db = app.MyUserDB();
+  if (db == nullptr) return;
+  TRecentRecordList records;
+  try {
+    records.LoadAll(&db->Connection());
+  } catch (const std::exception& error) {
+    // A broken table shows an empty list; the rows stay for a later load.
+    PalvoLog().Log(this, QStringLiteral("LoadRecents"), lmtWarning, QString::fromUtf8(error.what()));
+    return;
+  }
+  for (int i = 0; i < records.GetCount(); ++i) {
+    const TRecentRecord& record = *records.GetItem(i);
+    TDrawObject* partner = nullptr;
+    switch (record.GroupType) {
+      case kRecentUser:
+        partner = app.AllUsers().FindUser(record.RemoteUserID);
+        break;
+      case kRecentPubGroup:
+        partner = app.MyPubGroups().FindByID(record.GroupID);
+        break;
+      case kRecentCrowd:
+        partner = app.MyCrowds().FindByID(record.GroupID);
+        break;
+      case kRecentDiscussion:
+        partner = app.MyDiscussions().FindByID(record.GroupID);
+        break;
+      default:
+        break;
+    }
+    // Rows of partners that are gone stay in the table.
+    if (partner == nullptr) continue;
+    TChatData chatData;
+    const bool hasMessage =
+        !record.Content.isEmpty() && THistoriesTable::LoadChatData(record.Content, record.FromUserID, chatData);
+    AddOrUpdateItem(partner, hasMessage ? &chatData : nullptr, record.SaveDate, false, record.ReadState);
+  }
+  m_listBox->Items().Sort(m_listBox->DrawOptions().SortType);
+  m_listBox->RefreshRows();
+}
+
+// ---- bus ----
+
+void TIMRecentFrame::SubscribeBusMsgs() {
+  TPalvoApp& app = PalvoApp();
+  TQMsgMonitor& bus = app.Bus();
+  const auto repaint = [this] {
+    if (m_listBox != nullptr) m_listBox->viewport()->update();
+  };
+  bus.AddListener<TImServerDisconnectedMsg>(this, [repaint](TImServerDisconnectedMsg&) { repaint(); });
+  bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) {
+    if (TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID)) RemoveItem(user);
+  });
+  bus.AddListener<TGroupUserDeletedMsg>(this, [this, repaint](TGroupUserDeletedMsg& msg) {
+    TPalvoApp& app = PalvoApp();
+    if (msg.GroupType == kRfGroupFriend) {
+      TUser* user = app.AllUsers().FindUser(msg.UserID);
+      if (user != nullptr && !app.UserExists(user)) RemoveItem(user);
+    } else if (app.Me() != nullptr && msg.UserID == app.Me()->GetUserID()) {
+      if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+      if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+    }
+    repaint();
+  });
+  bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
+    TPalvoApp& app = PalvoApp();
+    if (msg.GroupType == kRfGroupPub) {
+      if (TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID)) {
+        RemoveItem(group);
+        group->Destroyed = true;
+      }
+    } else if (msg.GroupType == kRfGroupCrowd) {
+      if (TCrowd* crowd = app.AllCrowds().FindCrowd(msg.GroupID)) {
+        RemoveItem(crowd);
+        crowd->Destroyed = true;
+      }
+    } else if (msg.GroupType == kRfGroupDiscussion) {
+      if (TDiscussion* discussion = app.AllDiscussions().FindDiscussion(msg.GroupID)) {
+        RemoveItem(discussion);
+        discussion->Destroyed = true;
+      }
+    }
+  });
+  bus.AddListener<TGroupBaseInfoReportMsg>(this, [repaint](TGroupBaseInfoReportMsg& msg) {
+    if (msg.GroupType == 1 || msg.GroupType == 2 || msg.GroupType == 3 || msg.GroupType == 5) repaint();
+  });
+  bus.AddListener<TGroupUserListReportMsg>(this, [repaint](TGroupUserListReportMsg& msg) {
+    if (msg.GroupType == kRfGroupDiscussion) repaint();
+  });
+  bus.AddListener<TGroupListReportEndMsg>(this, [this](TGroupListReportEndMsg&) {
+    if (m_loaded) return;
+    LoadRecents();
+    m_loaded = true;
+  });
+  bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
+    TPalvoApp& app = PalvoApp();
+    if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+    if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+  });
+  bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this, repaint](TUIIMUserBaseInfoChangedMsg& msg) {
+    if (m_listBox->Items().IndexOfUserID(msg.UserID) < 0) return;
+    if (msg.InfoTypes.Contains(ubiStatus) && m_listBox->DrawOptions().SortType == rstOnlineStatus)
+      m_listBox->Items().SortByStatus();
+    repaint();
+  });
+  bus.AddListener<TUIIMFlashOffsetChangedMsg>(this, [repaint](TUIIMFlashOffsetChangedMsg&) { repaint(); });
+  bus.AddListener<TUIIMCrowdInfoChangedMsg>(this, [this, repaint](TUIIMCrowdInfoChangedMsg& msg) {
+    if (TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.CrowdID);
+        crowd != nullptr && m_listBox->Items().IndexOfDest(crowd) >= 0)
+      repaint();
+  });
+  bus.AddListener<TUIIMNewRecentMsg>(this, [this](TUIIMNewRecentMsg& msg) {
+    auto* object = const_cast<TDrawObject*>(dynamic_cast<const TDrawObject*>(msg.DestObject));
+    const auto* chatData = dynamic_cast<const TChatData*>(msg.ChatData);
+    AddOrUpdateItem(object, chatData, msg.TimeUTC, true, static_cast<TReadStateEnum>(msg.ReadState));
+  });
+  bus.AddListener<TUIIMHistoryImportedMsg>(this, [this](TUIIMHistoryImportedMsg&) {
+    LoadRecents();
+    m_loaded = true;
+  });
+}
+
+// ---- dropped files ----
+
+QStringList TIMRecentFrame::DroppedFiles(const QMimeData* data) const {
+  QStringList files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    // Local regular files only: folders and remote addresses are skipped.
+    if (!url.isLocalFile()) continue;
+    const QFileInfo info(url.toLocalFile());
+    if (info.isFile()) files << info.absoluteFilePath();
+  }
+  return files;
+}
+
+bool TIMRecentFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_listBox->viewport()) return TBaseIMMainFrame::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (!drag->mimeData()->hasUrls()) return false;
+      const QPoint pos = drag->position().toPoint();
+      const int row = m_listBox->RowAtPos(pos.x(), pos.y());
+      if (TRecentItem* item = row >= 0 ? m_listBox->GetRowItem(row) : nullptr) {
+        m_listBox->DrawOptions().SetSelected(item);
+        m_listBox->Resize();
+      }
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QPoint pos = drop->position().toPoint();
+      const int row = m_listBox->RowAtPos(pos.x(), pos.y());
+      DropFiles(row >= 0 ? m_listBox->GetRowItem(row) : nullptr, DroppedFiles(drop->mimeData()));
+      drop->acceptProposedAction();
+      return true;
+    }
+    default:
+      return TBaseIMMainFrame::eventFilter(watched, event);
+  }
+}
+
+void TIMRecentFrame::DropFiles(TRecentItem* item, const QStringList& files) {
+  if (item == nullptr || files.isEmpty()) return;
+  if (TUser* user = item->User()) {
+    if (SkinObject().Confirm(this, WideFormat(ImStr().ConfirmSendDragDropFilesToUserFmt, user->GetDisplayName())))
+      TPalvoFormfn::SendFilesToUser(user, files);
+    return;
+  }
+  TPubGroup* group = item->PubGroup();
+  if (group == nullptr) return;
+  if (!SkinObject().Confirm(this, WideFormat(ResConfirmSendFilesToPubGroupFmt.Text(), group->Name))) return;
+  const QList<TUser*> users = RfPubGroupUsers(*group);
+  TFormOpeners* openers = RfOpeners();
+  // Departments are group type 1 for the group-file window.
+  if (!users.isEmpty() && openers != nullptr && openers->ShowSendGroupFile)
+    openers->ShowSendGroupFile(1, group->Name, group->ID, files, users);
+}
+
+}  // namespace quarv
