@@ -195,6 +195,8 @@ void TUserInfoForm::SetUser(TUser* user) {
     btnApply->setEnabled(false);
     m_okMode = okApply;
     btnSystemOptions->show();
+    // The first field I can change.
+    if (auto* basic = qobject_cast<TUserInfoBasicFrame*>(Navigator->GetPage(0))) basic->memSign->setFocus();
   } else {
     btnAvatar->unsetCursor();
     btnChangeAvatar->hide();

@@ -457,7 +457,8 @@ TEST_F(UserInfoTest, KeyboardWalksTheFieldsAndEnterSaves) {
   const std::vector<QWidget*> chain{page->memSign,      page->cbxSex, page->dtpBirthday, page->edtMobile,
                                     page->edtTelephone, page->edtFax, page->edtEmail,    page->edtHomepage,
                                     page->edtAddress};
-  page->memSign->setFocus(Qt::TabFocusReason);
+  // The signature takes the focus first.
+  EXPECT_TRUE(HasFocus(form, page->memSign)) << FocusName(form);
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
