@@ -391,11 +391,9 @@ void TUserInfoBasicFrame::RedrawBarCode() {
   FillCard(card);
   QImage code;
   if (!TPalvofn::DrawUserCardQRCode(card, code, User()->GetBigAvatar().GetGPImage(), kBarCodeSize)) {
-    m_barCode = QImage();
     imgBarCode->clear();
     return;
   }
-  m_barCode = code;
   // White shows the page through.
   QImage shown = code.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < shown.height(); ++y) {

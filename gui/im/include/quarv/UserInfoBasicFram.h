@@ -9,7 +9,6 @@
 //
 // GUI thread only.
 
-#include <QImage>
 #include <QString>
 
 #include "quarv/BaseUserInfoFram.h"
@@ -59,9 +58,6 @@ class TUserInfoBasicFrame : public TBaseUserInfoFrame {
   // The card of the QR code: the user's, for me with the fields as typed.
   void FillCard(TFadexUser& card) const;
   void RedrawBarCode();
-  // The QR code as drawn (white left white, not transparent); null when
-  // it could not be drawn.
-  const QImage& BarCode() const { return m_barCode; }
 
   QLabel* lblNickname;
   QLabel* lblAccountName;
@@ -111,7 +107,6 @@ class TUserInfoBasicFrame : public TBaseUserInfoFrame {
   // The birthday the picker shows: 0 when none.
   double BirthdayValue() const;
 
-  QImage m_barCode;
   bool m_loading = false;
 };
 
