@@ -342,9 +342,12 @@ TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
   ASSERT_TRUE(m_x.Key({"Menu"}));
   probe = WaitProbe(named(QStringLiteral("ppMain")));
   ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
+  // The settings submenu is the first entry that acts until more windows
+  // register theirs: Right opens it; else down item by item. Each try waits
+  // long enough for a loaded machine, so that no key lands in the submenu.
   for (int i = 0; i < 6 && !named(QStringLiteral("mmSystemOptions"))(probe); ++i) {
-    ASSERT_TRUE(m_x.Key({"Down", "Right"}));
-    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(3));
+    ASSERT_TRUE(i == 0 ? m_x.Key({"Right"}) : m_x.Key({"Down", "Right"}));
+    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(20));
   }
   ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
   // "My profile" is the submenu's first entry.
