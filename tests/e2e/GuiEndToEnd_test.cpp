@@ -517,5 +517,73 @@ TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// alice opens her information from the main menu with the keyboard (the
+// menu key, down to the settings submenu, its first entry), changes her
+// signature and e-mail and presses Enter: bob's palvo-driver gets her
+// profile notice with the new values.
+class UserInfoProfileChange : public GuiMainWindow {};
+
+TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
+  const auto named = [](const QString& name) {
+    return [name](const QJsonObject& p) {
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("objectName")].toString() == name) return true;
+      return false;
+    };
+  };
+  ASSERT_TRUE(m_x.Key({"Menu"}));
+  probe = WaitProbe(named(QStringLiteral("ppMain")));
+  ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
+  // The settings submenu is the first entry that acts until more windows
+  // register theirs: Right opens it; else down item by item. Each try waits
+  // long enough for a loaded machine, so that no key lands in the submenu.
+  for (int i = 0; i < 6 && !named(QStringLiteral("mmSystemOptions"))(probe); ++i) {
+    ASSERT_TRUE(i == 0 ? m_x.Key({"Right"}) : m_x.Key({"Down", "Right"}));
+    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(20));
+  }
+  ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
+  // "My profile" is the submenu's first entry.
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto dialogShown = [](const QJsonObject& p) { return !Window(p, QStringLiteral("TUserInfoForm")).isEmpty(); };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  QJsonObject dialog = Window(probe, QStringLiteral("TUserInfoForm"));
+  for (const char* child : {"btnAvatar", "memSign", "edtEmail", "imgBarCode", "btnOk", "btnApply"})
+    EXPECT_TRUE(HasChild(dialog, QString::fromLatin1(child))) << child << Text(dialog);
+  const std::string window = XWindowOf(dialog, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(dialog);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TUserInfoForm"))) << Text(Probe());
+  EXPECT_TRUE(Screenshot(window, "UserInfoForm"));
+
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("memSign"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}));
+  ASSERT_TRUE(m_x.Type("Back on Monday"));
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("edtEmail"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Key({"ctrl+a"}));
+  ASSERT_TRUE(m_x.Type("alice.chen@palvo.example.com"));
+  // Enter in a field presses OK.
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !dialogShown(p); });
+  EXPECT_FALSE(dialogShown(probe)) << Text(probe);
+  const auto notice = bob.WaitLine([](const std::string& line) {
+    return line.rfind("cb Im.OnImUserBaseInfoReport 20008 " + std::to_string(kAliceId) + " ", 0) == 0 &&
+           line.find("sign='Back on Monday'") != std::string::npos &&
+           line.find("email='alice.chen@palvo.example.com'") != std::string::npos;
+  });
+  EXPECT_TRUE(notice) << bob.Transcript();
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

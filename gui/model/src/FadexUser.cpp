@@ -101,6 +101,17 @@ void TFadexUser::SaveToXmlNode(TXmlNode* node) const {
   if (TXmlNode* videos = node->FindChild(QStringLiteral("videolist"))) m_videolist->DeviceList().SaveToXmlNode(videos);
 }
 
+// A profile change is read attribute by attribute: an unchanged device list
+// leaves no empty element behind.
+void TFadexUser::SaveDiffToXmlNode(const TQuarvBase* base, TXmlNode* node) const {
+  const int childrenBefore = node->Nodes().Count();
+  TQuarvPersistent::SaveDiffToXmlNode(base, node);
+  const TXmlNode* videos = node->FindChild(QStringLiteral("videolist"));
+  if (childrenBefore == 0 && node->Nodes().Count() == 1 && videos != nullptr && videos->Attributes().Count() == 0 &&
+      videos->Nodes().Count() == 0 && videos->RawValue().isEmpty())
+    node->Nodes().Clear();
+}
+
 const TClassInfo& TFadexUserList::StaticClassInfo() {
   static const TClassInfo info =
       TClassInfoBuilder<TFadexUserList>(QStringLiteral("TFadexUserList"), &TQuarvObjectList::StaticClassInfo())

@@ -571,18 +571,32 @@ bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& cen
 }
 
 bool TPalvofn::DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size) {
-  const QString birthday = DateTimeToQDateTime(user.BirthdayDate()).date().toString(QStringLiteral("yyyyMMdd"));
+  // A birthday of 0 is none: the card leaves it out as any empty field.
+  const QString birthday = user.BirthdayDate() <= 0
+                               ? QString()
+                               : DateTimeToQDateTime(user.BirthdayDate()).date().toString(QStringLiteral("yyyyMMdd"));
   return DrawQRCode(MakeUserCardText(user.nickname, user.email, user.telephone, user.mobile, birthday), bitmap,
                     centrePicture, size);
 }
 
 QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
                                    const QString& mobile, const QString& birthday) {
+  // A value's own ";", ":", "," and backslashes are escaped, so that a name
+  // holding them does not end its field or start another.
+  const auto escaped = [](const QString& value) {
+    QString out;
+    for (const QChar c : value) {
+      if (c == QLatin1Char('\\') || c == QLatin1Char(';') || c == QLatin1Char(':') || c == QLatin1Char(','))
+        out += QLatin1Char('\\');
+      out += c;
+    }
+    return out;
+  };
   QString card = QStringLiteral("MECARD:");
-  if (!nickname.isEmpty()) card += QStringLiteral("N:%1;").arg(nickname);
-  if (!email.isEmpty()) card += QStringLiteral("EMAIL:%1;").arg(email);
-  if (!telephone.isEmpty()) card += QStringLiteral("TEL:%1;").arg(telephone);
-  if (!mobile.isEmpty()) card += QStringLiteral("TEL:%1;").arg(mobile);
+  if (!nickname.isEmpty()) card += QStringLiteral("N:%1;").arg(escaped(nickname));
+  if (!email.isEmpty()) card += QStringLiteral("EMAIL:%1;").arg(escaped(email));
+  if (!telephone.isEmpty()) card += QStringLiteral("TEL:%1;").arg(escaped(telephone));
+  if (!mobile.isEmpty()) card += QStringLiteral("TEL:%1;").arg(escaped(mobile));
   if (!birthday.isEmpty()) card += QStringLiteral("BDAY:%1;").arg(birthday);
   return card + QLatin1Char(';');
 }

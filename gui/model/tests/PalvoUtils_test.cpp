@@ -148,6 +148,9 @@ TEST_F(Palvofn, UserCardQRCodesDecodeBack) {
        "UserCardQRCodeLong.png"},
   };
   EXPECT_EQ(cases[0].card, QStringLiteral("MECARD:N:Alice;BDAY:19900102;;"));
+  // A name's own separators are escaped.
+  EXPECT_EQ(TPalvofn::MakeUserCardText(QStringLiteral("Stone; Bob, a:b\\c"), QString(), QString(), QString(), QString()),
+            QStringLiteral("MECARD:N:Stone\\; Bob\\, a\\:b\\\\c;;"));
   // Version 6 at level M holds 106 bytes: the long card needs a larger one.
   ASSERT_GT(cases[1].card.toUtf8().size(), 106);
   QImage avatar(40, 40, QImage::Format_ARGB32);

@@ -67,6 +67,8 @@ class TFadexUser : public TQuarvPersistent {
   // The merging read; an element whose id is 0 is not read at all.
   void LoadFromXmlNode(const TXmlNode* node) override;
   void SaveToXmlNode(TXmlNode* node) const override;
+  // The changed attributes; the device list only when it changed.
+  void SaveDiffToXmlNode(const TQuarvBase* base, TXmlNode* node) const override;
 
  private:
   TDateTime m_birthday;

@@ -168,9 +168,10 @@ class TPalvofn {
   // only when the text cannot be encoded at all (too long for any version).
   static bool DrawQRCode(const QString& text, QImage& bitmap, const QImage& centrePicture, int size);
   // The user's card as a QR code (the MECARD text of MakeUserCardText with
-  // the birthday as "yyyyMMdd").
+  // the birthday as "yyyyMMdd"; a birthday of 0 is left out).
   static bool DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size);
-  // "MECARD:" with the values that are not empty, then ";".
+  // "MECARD:" with the values that are not empty (their ";", ":", "," and
+  // backslashes escaped with a backslash), then ";".
   static QString MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
                                   const QString& mobile, const QString& birthday);
 
