@@ -39,8 +39,6 @@ namespace quarv {
 
 namespace {
 
-TFormOpeners* Openers() { return GuiServices().Get<TFormOpeners>(); }
-
 bool IsNormalUser(const TUser* user) { return user != nullptr && user->AccountType() == 1; }
 
 }  // namespace
@@ -51,8 +49,10 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(lbFriends);
   lbFriends->DrawOptions().CanFlashShow = true;
-  lbFriends->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = ListBoxQueryPopupMenu(x, y); });
-  connect(lbFriends, &TIMFriendListBox::DestObjectButtonClick, this, &TIMFriendsFrame::ListBoxDestObjectButtonClick);
+  lbFriends->OnQueryPopupMenu.Set(this,
+                                  [this](int x, int y, QMenu*& menu) { menu = ListBoxQueryPopupMenu(x, y); });
+  connect(lbFriends, &TIMFriendListBox::DestObjectButtonClick, this,
+          &TIMFriendsFrame::ListBoxDestObjectButtonClick);
   connect(lbFriends, &TIMFriendListBox::DblClick, this, &TIMFriendsFrame::ListBoxDblClick);
   connect(lbFriends, &TIMFriendListBox::ActivateRow, this, &TIMFriendsFrame::OpenChat);
   connect(lbFriends, &TIMFriendListBox::FilesDropped, this, &TIMFriendsFrame::FilesDropped);
@@ -130,7 +130,8 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   connect(acUserSMSSendText, &QAction::triggered, this, [this] { SendSMS(false); });
   connect(acGroupSMSSendText, &QAction::triggered, this, [this] { SendSMS(true); });
   connect(acMePersonalInfo, &QAction::triggered, this, [] {
-    if (TFormOpeners* openers = Openers(); openers && openers->ShowUserInfo) openers->ShowUserInfo(PalvoApp().Me());
+    if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo)
+      openers->ShowUserInfo(PalvoApp().Me());
   });
   connect(acUserPersonalInfo, &QAction::triggered, this, &TIMFriendsFrame::ShowUserProfile);
   connect(acUserChangeMemoName, &QAction::triggered, this, &TIMFriendsFrame::ChangeMemoName);
@@ -224,7 +225,8 @@ void TIMFriendsFrame::BuildMenus() {
     UpdateActions();
     FillCallMenu(ppUserButtons);
   });
-  for (QMenu* menu : {ppGroup, ppView, ppMe}) connect(menu, &QMenu::aboutToShow, this, &TIMFriendsFrame::UpdateActions);
+  for (QMenu* menu : {ppGroup, ppView, ppMe})
+    connect(menu, &QMenu::aboutToShow, this, &TIMFriendsFrame::UpdateActions);
 }
 
 void TIMFriendsFrame::Translate() {
@@ -257,7 +259,8 @@ void TIMFriendsFrame::Translate() {
   pmUserSipCall->setTitle(QStringLiteral("拨打电话"));
   lbFriends->setAccessibleName(QStringLiteral("联系人"));
   for (QMenu* menu : findChildren<QMenu*>()) {
-    if (menu->objectName().endsWith(QLatin1String("AvatarDisplay"))) menu->setTitle(QStringLiteral("头像显示"));
+    if (menu->objectName().endsWith(QLatin1String("AvatarDisplay")))
+      menu->setTitle(QStringLiteral("头像显示"));
     if (menu->objectName().endsWith(QLatin1String("NameDisplay"))) menu->setTitle(QStringLiteral("名称显示"));
   }
   TBaseIMMainFrame::Translate();
@@ -317,7 +320,8 @@ bool TIMFriendsFrame::HasChatReminder() const {
   for (int i = 0; i < groups.GetCount(); ++i) {
     const TRefUserList& users = groups.GetItem(i)->RefUserList();
     for (int j = 0; j < users.GetCount(); ++j)
-      if (MsgReminderMgr().HasReminder(users.GetItem(j), &TUIPrivateChatReminderMsg::StaticClassInfo())) return true;
+      if (MsgReminderMgr().HasReminder(users.GetItem(j), &TUIPrivateChatReminderMsg::StaticClassInfo()))
+        return true;
   }
   return false;
 }
@@ -378,7 +382,8 @@ void TIMFriendsFrame::UpdateActions() {
   const bool noMediaChat = normal && !user->IMUserInfo().IsInMediaChat();
   acUserPrivateChat->setVisible(app.Modules.HasChat && normal);
   acUserPrivateChat->setEnabled(normal && online);
-  acUserSendFile->setVisible(app.Modules.HasFileTrans && normal && user->SupportsChatFeature(TChatFeature::SendFile));
+  acUserSendFile->setVisible(app.Modules.HasFileTrans && normal &&
+                             user->SupportsChatFeature(TChatFeature::SendFile));
   acUserSendFile->setEnabled(normal && online);
   acUserVideoChat->setVisible(app.Modules.HasVideo && noMediaChat &&
                               user->SupportsChatFeature(TChatFeature::VideoChat));
@@ -392,7 +397,8 @@ void TIMFriendsFrame::UpdateActions() {
   acUserSipCallMobile->setEnabled(online && canSip);
   acUserSipCallTelephone->setVisible(canSip && !telephone.isEmpty());
   acUserSipCallTelephone->setEnabled(online && canSip);
-  if (acUserSipCallMobile->isVisible()) acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, mobile));
+  if (acUserSipCallMobile->isVisible())
+    acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, mobile));
   if (acUserSipCallTelephone->isVisible())
     acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, telephone));
   acUserSMSSendText->setVisible(app.Modules.HasSMS && canSms && !mobile.isEmpty());
@@ -548,7 +554,8 @@ void TIMFriendsFrame::OpenChat() {
 
 void TIMFriendsFrame::FilesDropped(TUser* user, const QStringList& files) {
   if (user == nullptr || files.isEmpty()) return;
-  if (!SkinObject().Confirm(this, WideFormat(ImStr().ConfirmSendDragDropFilesToUserFmt, user->GetDisplayName())))
+  if (!SkinObject().Confirm(this,
+                            WideFormat(ImStr().ConfirmSendDragDropFilesToUserFmt, user->GetDisplayName())))
     return;
   TPalvoFormfn::SendFilesToUser(user, files);
 }
@@ -560,7 +567,8 @@ void TIMFriendsFrame::CallNumber(bool mobile) {
   if (user == nullptr) return;
   const QString number = mobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
   if (number.isEmpty()) return;
-  if (TFormOpeners* openers = Openers(); openers && openers->ShowPhone) openers->ShowPhone(user, number);
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone)
+    openers->ShowPhone(user, number);
 }
 
 void TIMFriendsFrame::SendSMS(bool toGroup) {
@@ -575,14 +583,14 @@ void TIMFriendsFrame::SendSMS(bool toGroup) {
     numbers << user->BaseInfo().Mobile;
   }
   if (numbers.isEmpty()) return;
-  if (TFormOpeners* openers = Openers(); openers && openers->ShowSMS)
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSMS)
     openers->ShowSMS(TQuarvVclfn::MonitorOf(this), 0, numbers.join(QLatin1Char(',')), true);
 }
 
 void TIMFriendsFrame::ShowUserProfile() {
   TUser* user = SelectedUser();
   if (user == nullptr) return;
-  TFormOpeners* openers = Openers();
+  TFormOpeners* openers = InstalledFormOpeners();
   if (openers == nullptr) return;
   if (user->AccountType() == 1) {
     if (openers->ShowUserInfo) openers->ShowUserInfo(user);
@@ -596,8 +604,8 @@ void TIMFriendsFrame::ChangeMemoName() {
   TUser* user = SelectedUser();
   if (!IsNormalUser(user)) return;
   QString text = user->MemoName;
-  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt, kMaxNameLength,
-                                   QString(), text))
+  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt,
+                                   kMaxNameLength, QString(), text))
     return;
   if (text == user->MemoName) return;
   PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
@@ -622,9 +630,9 @@ void TIMFriendsFrame::DeleteFriend() {
 void TIMFriendsFrame::AddGroup() {
   const TUser* me = PalvoApp().Me();
   QString name;
-  if (!TInputQueryForm::InputQuery(this, WideFormat(ImStr().AddGroupFmt, me ? me->GetDisplayName() : QString()),
-                                   ImStr().PleaseInputNewGroupName, kMaxNameLength,
-                                   ImStr().GroupNameCannotEmptyRepeatInput, name))
+  if (!TInputQueryForm::InputQuery(
+          this, WideFormat(ImStr().AddGroupFmt, me ? me->GetDisplayName() : QString()),
+          ImStr().PleaseInputNewGroupName, kMaxNameLength, ImStr().GroupNameCannotEmptyRepeatInput, name))
     return;
   PalvoApp().CmdSenders().User().CreateFriendGroup(name);
 }
@@ -634,9 +642,9 @@ void TIMFriendsFrame::RenameGroup() {
   if (group == nullptr || group->ID == 0 || MyGroups().IndexOf(group) <= 0) return;
   const TUser* me = PalvoApp().Me();
   QString name = group->Name;
-  if (!TInputQueryForm::InputQuery(this, WideFormat(ResReNameGroupNameFmt.Text(), me ? me->GetDisplayName() : QString()),
-                                   ImStr().PleaseInputNewGroupName, kMaxNameLength,
-                                   ImStr().GroupNameCannotEmptyRepeatInput, name))
+  if (!TInputQueryForm::InputQuery(
+          this, WideFormat(ResReNameGroupNameFmt.Text(), me ? me->GetDisplayName() : QString()),
+          ImStr().PleaseInputNewGroupName, kMaxNameLength, ImStr().GroupNameCannotEmptyRepeatInput, name))
     return;
   PalvoApp().CmdSenders().User().RenameFriendGroup(name, group->ID);
 }
@@ -649,7 +657,7 @@ void TIMFriendsFrame::DeleteGroup() {
 }
 
 void TIMFriendsFrame::CreatePhoneFriend() {
-  TFormOpeners* openers = Openers();
+  TFormOpeners* openers = InstalledFormOpeners();
   if (openers == nullptr || !openers->EditPhoneFriend) return;
   TFadexPhone phone;
   phone.groupid = FocusedGroup() != nullptr ? FocusedGroup()->ID : 0;
@@ -663,7 +671,8 @@ void TIMFriendsFrame::SubscribeBusMsgs() {
   TQMsgMonitor& bus = PalvoApp().Bus();
   bus.AddListener(this, &TIMFriendsFrame::OnUserDestroyed);
   // Everybody is offline now: with online users only, rows go.
-  bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) { lbFriends->RefreshRows(); });
+  bus.AddListener<TImServerDisconnectedMsg>(this,
+                                            [this](TImServerDisconnectedMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReportBegin);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserListReport);
@@ -677,8 +686,10 @@ void TIMFriendsFrame::SubscribeBusMsgs() {
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserInviteAccepted);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserInviteRefused);
   bus.AddListener(this, &TIMFriendsFrame::OnUserBaseInfoChanged);
-  bus.AddListener<TUIIMFlashOffsetChangedMsg>(this, [this](TUIIMFlashOffsetChangedMsg&) { lbFriends->viewport()->update(); });
-  bus.AddListener<TUIIMSysOptionsChangedMsg>(this, [this](TUIIMSysOptionsChangedMsg&) { lbFriends->viewport()->update(); });
+  bus.AddListener<TUIIMFlashOffsetChangedMsg>(
+      this, [this](TUIIMFlashOffsetChangedMsg&) { lbFriends->viewport()->update(); });
+  bus.AddListener<TUIIMSysOptionsChangedMsg>(
+      this, [this](TUIIMSysOptionsChangedMsg&) { lbFriends->viewport()->update(); });
   bus.AddListener(this, &TIMFriendsFrame::OnCreatePhoneFriendResult);
 }
 
@@ -787,7 +798,7 @@ void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
   lbFriends->DrawOptions().Unselect(user);
   if (lbFriends->DrawOptions().HotObject() == user) lbFriends->DrawOptions().SetHotObject(nullptr);
   group->RefUserList().Remove(user);
-  if (TFormOpeners* openers = Openers(); openers && openers->FindAddFriendForm) {
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->FindAddFriendForm) {
     if (QWidget* form = openers->FindAddFriendForm(user->GetUserID())) form->close();
   }
   MsgReminderMgr().PopReminder(user, TUIAddFriendReminderMsg::StaticClassInfo(), true);
@@ -809,7 +820,7 @@ void TIMFriendsFrame::OnGroupUserMoved(TGroupUserMovedToGroupMsg& msg) {
 }
 
 void TIMFriendsFrame::HandToAddFriendForm(TUser* user, TQMsg& msg) {
-  TFormOpeners* openers = Openers();
+  TFormOpeners* openers = InstalledFormOpeners();
   if (openers == nullptr || user == nullptr || user->IsMe()) return;
   // An open dialog of the user takes the message from the bus itself.
   if (openers->FindAddFriendForm && openers->FindAddFriendForm(user->GetUserID()) != nullptr) return;

@@ -34,7 +34,6 @@ namespace quarv {
 
 namespace {
 
-TFormOpeners* Openers() { return GuiServices().Get<TFormOpeners>(); }
 TPubGroup* GroupOf(const TDrawNode* node) { return TIMPubGroupTreeView::GroupOf(node); }
 TUser* UserOf(const TDrawNode* node) { return TIMPubGroupTreeView::UserOf(node); }
 
@@ -492,7 +491,7 @@ void TIMPubGroupFrame::UpdateActions() {
 
 void TIMPubGroupFrame::ExecuteAction(QAction* action) {
   TPalvoApp& app = PalvoApp();
-  TFormOpeners* openers = Openers();
+  TFormOpeners* openers = InstalledFormOpeners();
   TUser* user = SelectedUser();
   TPubGroupDrawOptions& options = m_tree->DrawOptions();
   if (action == acGroupNewConf) {
@@ -675,7 +674,7 @@ void TIMPubGroupFrame::DropFiles(TDrawNode* node, const QStringList& paths) {
     if (!SkinObject().Confirm(this, FormatName(ResSendFilesToGroupFmt.Text(), group->Name))) return;
     QList<TUser*> receivers;
     for (int i = 0; i < users.GetCount(); ++i) receivers.append(users.GetItem(i));
-    if (TFormOpeners* openers = Openers(); openers && openers->ShowSendGroupFile)
+    if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSendGroupFile)
       openers->ShowSendGroupFile(TIMPubGroupFrame::kPubGroupType, group->Name, group->ID, files, receivers);
   }
 }

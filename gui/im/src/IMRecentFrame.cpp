@@ -13,8 +13,8 @@
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
 #include "quarv/CmdSenders.h"
-#include "quarv/CrowdSender.h"
 #include "quarv/Crowd.h"
+#include "quarv/CrowdSender.h"
 #include "quarv/Discussion.h"
 #include "quarv/DiscussionSender.h"
 #include "quarv/FormOpeners.h"
@@ -56,10 +56,10 @@ constexpr int kRfGroupDiscussion = 5;
 // The longest memo name and discussion subject.
 constexpr int kRfMaxNameInput = 30;
 
-TFormOpeners* RfOpeners() { return GuiServices().Get<TFormOpeners>(); }
-
 // A user I can start a chat or call with: not me, no audio or video chat open.
-bool RfIsFreeUser(const TUser* user) { return user != nullptr && !user->IsMe() && !user->IMUserInfo().IsInMediaChat(); }
+bool RfIsFreeUser(const TUser* user) {
+  return user != nullptr && !user->IsMe() && !user->IMUserInfo().IsInMediaChat();
+}
 
 QList<TUser*> RfMembersOf(const TRefUserList& list) {
   QList<TUser*> users;
@@ -306,7 +306,9 @@ void TIMRecentFrame::Translate() {
 }
 
 TUser* TIMRecentFrame::SelectedUser() const { return dynamic_cast<TUser*>(m_listBox->GetSelectedObject()); }
-TCrowd* TIMRecentFrame::SelectedCrowd() const { return dynamic_cast<TCrowd*>(m_listBox->GetSelectedObject()); }
+TCrowd* TIMRecentFrame::SelectedCrowd() const {
+  return dynamic_cast<TCrowd*>(m_listBox->GetSelectedObject());
+}
 TDiscussion* TIMRecentFrame::SelectedDiscussion() const {
   return dynamic_cast<TDiscussion*>(m_listBox->GetSelectedObject());
 }
@@ -353,8 +355,8 @@ void TIMRecentFrame::UpdateActions() {
     acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, user->BaseInfo().Telephone));
   }
   acUserSMSSendText->setVisible(free && hasMobile && modules.HasSMS && canSMS);
-  for (QAction* action :
-       {acUserPrivateChat, acUserSendFile, acUserAddFriend, acUserAudioChat, acUserVideoChat, acUserChangeMemoName})
+  for (QAction* action : {acUserPrivateChat, acUserSendFile, acUserAddFriend, acUserAudioChat,
+                          acUserVideoChat, acUserChangeMemoName})
     action->setEnabled(online);
   acUserSipCallMobile->setEnabled(online && canSip);
   acUserSipCallTelephone->setEnabled(online && canSip);
@@ -367,8 +369,8 @@ void TIMRecentFrame::UpdateActions() {
   acCrowdViewInfo->setVisible(crowd != nullptr && !creator);
   acCrowdLeave->setVisible(crowd != nullptr && !creator);
   for (QAction* action : {acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy}) action->setVisible(creator);
-  for (QAction* action : {acCrowdViewInfo, acCrowdLeave, acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy,
-                          acCrowdChat})
+  for (QAction* action :
+       {acCrowdViewInfo, acCrowdLeave, acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy, acCrowdChat})
     action->setEnabled(online);
   acCrowdSMSSendText->setVisible(canSMS);
   acCrowdSMSSendText->setEnabled(canSMS && online);
@@ -448,7 +450,9 @@ QMenu* TIMRecentFrame::PopupMenuFor(int x, int y) {
 // ---- commands ----
 
 void TIMRecentFrame::WireActions() {
-  const auto on = [this](QAction* action, auto handler) { connect(action, &QAction::triggered, this, handler); };
+  const auto on = [this](QAction* action, auto handler) {
+    connect(action, &QAction::triggered, this, handler);
+  };
   on(acViewAvatarBig, [this] { SetAvatarSize(aseBig); });
   on(acViewAvatarSmall, [this] { SetAvatarSize(aseSmall); });
   on(acViewAvatarSelBig, [this] {
@@ -480,20 +484,20 @@ void TIMRecentFrame::WireActions() {
   });
   on(acUserPersonalInfo, [this] {
     TUser* user = ExistingSelectedUser();
-    TFormOpeners* openers = RfOpeners();
+    TFormOpeners* openers = InstalledFormOpeners();
     if (user != nullptr && user->AccountType() == 1 && openers != nullptr && openers->ShowUserInfo)
       openers->ShowUserInfo(user);
   });
   on(acUserChangeMemoName, [this] { ChangeMemoName(); });
   on(acUserAddFriend, [this] {
     TUser* user = ExistingSelectedUser();
-    TFormOpeners* openers = RfOpeners();
+    TFormOpeners* openers = InstalledFormOpeners();
     if (user != nullptr && !user->IsMe() && !user->IsFriend() && openers != nullptr && openers->ShowAddFriend)
       openers->ShowAddFriend(user);
   });
   const auto call = [this](bool mobile) {
     TUser* user = SelectedUser();
-    TFormOpeners* openers = RfOpeners();
+    TFormOpeners* openers = InstalledFormOpeners();
     if (user == nullptr || openers == nullptr || !openers->ShowPhone) return;
     const QString number = mobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
     if (!number.isEmpty()) openers->ShowPhone(user, number);
@@ -510,7 +514,7 @@ void TIMRecentFrame::WireActions() {
   });
   const auto crowdInfo = [this](TCrowdInfoPage page) {
     TCrowd* crowd = SelectedCrowd();
-    TFormOpeners* openers = RfOpeners();
+    TFormOpeners* openers = InstalledFormOpeners();
     if (crowd != nullptr && openers != nullptr && openers->ShowCrowdInfo) openers->ShowCrowdInfo(crowd, page);
   };
   on(acCrowdViewInfo, [crowdInfo] { crowdInfo(TCrowdInfoPage::First); });
@@ -532,12 +536,14 @@ void TIMRecentFrame::WireActions() {
   });
   on(acCrowdLeave, [this] {
     TCrowd* crowd = SelectedCrowd();
-    if (crowd != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveCrowdFmt, crowd->CrowdName)))
+    if (crowd != nullptr &&
+        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveCrowdFmt, crowd->CrowdName)))
       PalvoApp().CmdSenders().Crowd().LeaveCrowd(crowd->GetCrowdID());
   });
   on(acCrowdDestroy, [this] {
     TCrowd* crowd = SelectedCrowd();
-    if (crowd != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmDestroyCrowdFmt, crowd->CrowdName)))
+    if (crowd != nullptr &&
+        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmDestroyCrowdFmt, crowd->CrowdName)))
       PalvoApp().CmdSenders().Crowd().DestroyCrowd(crowd->GetCrowdID());
   });
 
@@ -547,8 +553,8 @@ void TIMRecentFrame::WireActions() {
   on(acDiscussionEditSubject, [this] { EditDiscussionSubject(); });
   on(acDiscussionLeave, [this] {
     TDiscussion* discussion = SelectedDiscussion();
-    if (discussion != nullptr &&
-        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveDiscussionFmt, discussion->GetDisplayName())))
+    if (discussion != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveDiscussionFmt,
+                                                                       discussion->GetDisplayName())))
       PalvoApp().CmdSenders().Discussion().LeaveDiscussion(discussion->GetDiscussionID());
   });
   on(acDiscussionRecvMsg, [this] {
@@ -563,12 +569,13 @@ void TIMRecentFrame::WireActions() {
     if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetSkipPicMsg(!discussion->SkipPicMsg());
   });
   on(acDiscussionSMSSendText, [this] {
-    if (TDiscussion* discussion = SelectedDiscussion()) ShowSMSTo(RfMembersOf(discussion->RefUserList()), QString());
+    if (TDiscussion* discussion = SelectedDiscussion())
+      ShowSMSTo(RfMembersOf(discussion->RefUserList()), QString());
   });
 
   on(acGroupNewConf, [this] {
     TPubGroup* group = SelectedPubGroup();
-    TFormOpeners* openers = RfOpeners();
+    TFormOpeners* openers = InstalledFormOpeners();
     if (group != nullptr && openers != nullptr && openers->ShowCreateConf)
       openers->ShowCreateConf(group, nullptr, {}, acGroupNewConf->text());
   });
@@ -620,8 +627,8 @@ void TIMRecentFrame::ChangeMemoName() {
   TUser* user = ExistingSelectedUser();
   if (user == nullptr) return;
   QString text = user->MemoName;
-  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt, kRfMaxNameInput,
-                                   QString(), text))
+  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt,
+                                   kRfMaxNameInput, QString(), text))
     return;
   if (text == user->MemoName) return;
   PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
@@ -646,7 +653,7 @@ void TIMRecentFrame::EditDiscussionSubject() {
 }
 
 void TIMRecentFrame::ShowSMSTo(const QList<TUser*>& users, const QString& number) {
-  TFormOpeners* openers = RfOpeners();
+  TFormOpeners* openers = InstalledFormOpeners();
   if (openers == nullptr) return;
   if (!number.isEmpty()) {
     if (openers->ShowSMS) openers->ShowSMS(TQuarvVclfn::MonitorOf(this), 0, number, true);
@@ -745,8 +752,8 @@ void TIMRecentFrame::RefreshList() { m_listBox->viewport()->update(); }
 
 // ---- items ----
 
-void TIMRecentFrame::AddOrUpdateItem(TDrawObject* object, const TChatData* chatData, int64_t timeUtc, bool sort,
-                                     TReadStateEnum readState) {
+void TIMRecentFrame::AddOrUpdateItem(TDrawObject* object, const TChatData* chatData, int64_t timeUtc,
+                                     bool sort, TReadStateEnum readState) {
   if (object == nullptr) return;
   TRecentItemList& items = m_listBox->Items();
   const int index = items.IndexOfDest(object);
@@ -835,8 +842,8 @@ void TIMRecentFrame::LoadRecents() {
     // Rows of partners that are gone stay in the table.
     if (partner == nullptr) continue;
     TChatData chatData;
-    const bool hasMessage =
-        !record.Content.isEmpty() && THistoriesTable::LoadChatData(record.Content, record.FromUserID, chatData);
+    const bool hasMessage = !record.Content.isEmpty() &&
+                            THistoriesTable::LoadChatData(record.Content, record.FromUserID, chatData);
     AddOrUpdateItem(partner, hasMessage ? &chatData : nullptr, record.SaveDate, false, record.ReadState);
   }
   m_listBox->Items().Sort(m_listBox->DrawOptions().SortType);
@@ -970,7 +977,8 @@ bool TIMRecentFrame::eventFilter(QObject* watched, QEvent* event) {
 void TIMRecentFrame::DropFiles(TRecentItem* item, const QStringList& files) {
   if (item == nullptr || files.isEmpty()) return;
   if (TUser* user = item->User()) {
-    if (SkinObject().Confirm(this, WideFormat(ImStr().ConfirmSendDragDropFilesToUserFmt, user->GetDisplayName())))
+    if (SkinObject().Confirm(this,
+                             WideFormat(ImStr().ConfirmSendDragDropFilesToUserFmt, user->GetDisplayName())))
       TPalvoFormfn::SendFilesToUser(user, files);
     return;
   }
@@ -978,7 +986,7 @@ void TIMRecentFrame::DropFiles(TRecentItem* item, const QStringList& files) {
   if (group == nullptr) return;
   if (!SkinObject().Confirm(this, WideFormat(ResConfirmSendFilesToPubGroupFmt.Text(), group->Name))) return;
   const QList<TUser*> users = RfPubGroupUsers(*group);
-  TFormOpeners* openers = RfOpeners();
+  TFormOpeners* openers = InstalledFormOpeners();
   // Departments are group type 1 for the group-file window.
   if (!users.isEmpty() && openers != nullptr && openers->ShowSendGroupFile)
     openers->ShowSendGroupFile(1, group->Name, group->ID, files, users);

@@ -1,10 +1,10 @@
 #include "quarv/UserInfoFrm.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "quarv/BaseUserInfoFram.h"
 #include "quarv/ConfigNavigatorFram.h"
@@ -13,10 +13,10 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IconSet.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/NavBtn.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
-#include "quarv/NavBtn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SkinHooks.h"
@@ -39,8 +39,6 @@ const char* const kIconNames[] = {"user-identity", "view-pim-contacts", "documen
 constexpr int kPageWidth = 420;
 constexpr int kPageHeight = 380;
 
-TFormOpeners* Openers() { return GuiServices().Get<TFormOpeners>(); }
-
 }  // namespace
 
 TUserInfoAvatarButton::TUserInfoAvatarButton(QWidget* parent) : QToolButton(parent) {}
@@ -50,14 +48,15 @@ void TUserInfoAvatarButton::paintEvent(QPaintEvent* event) {
   if (User == nullptr) return;
   QPainter g(this);
   g.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  TPalvofn::DrawAvatarOnCanvas(User->GetBigAvatar().GetGPImage(), QImage(), false, TUserInfoForm::kAvatarMargin,
-                               rect(), g);
+  TPalvofn::DrawAvatarOnCanvas(User->GetBigAvatar().GetGPImage(), QImage(), false,
+                               TUserInfoForm::kAvatarMargin, rect(), g);
 }
 
 TUserInfoForm::TUserInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   setObjectName(QStringLiteral("UserInfoForm"));
   resize(kWidth, kHeight);
-  for (const char* name : kIconNames) ilType.Add(TIconSet::Render(QLatin1String(name), QSize(kIconSize, kIconSize)));
+  for (const char* name : kIconNames)
+    ilType.Add(TIconSet::Render(QLatin1String(name), QSize(kIconSize, kIconSize)));
 
   auto* client = new QHBoxLayout(pnlBkClient);
   client->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +114,7 @@ TUserInfoForm::TUserInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   connect(btnOk, &QPushButton::clicked, this, &TUserInfoForm::OkClick);
   connect(btnAvatar, &QToolButton::clicked, this, &TUserInfoForm::btnAvatarClick);
   connect(btnChangeAvatar, &QPushButton::clicked, this, [] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowAvatarDialog)
+    if (TFormOpeners* openers = InstalledFormOpeners(); openers != nullptr && openers->ShowAvatarDialog)
       openers->ShowAvatarDialog(nullptr);
   });
   connect(btnSystemOptions, &QPushButton::clicked, this, &TUserInfoForm::btnSystemOptionsClick);
@@ -128,8 +127,8 @@ TUserInfoForm::TUserInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   connect(tmCheck, &TGuiTimer::Timeout, this, &TUserInfoForm::UpdateApplyButton);
   tmCheck->Start();
 
-  PalvoApp().Bus().AddListener<TImUserDestroyedMsg>(this,
-                                                    [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
+  PalvoApp().Bus().AddListener<TImUserDestroyedMsg>(
+      this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
   PalvoApp().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
 }
@@ -138,8 +137,9 @@ TUserInfoForm::~TUserInfoForm() = default;
 
 TUserInfoForm* TUserInfoForm::FindUserInfoForm(const TUser* user) {
   if (user == nullptr) return nullptr;
-  return static_cast<TUserInfoForm*>(TQuarvVclfn::FindForm(
-      staticMetaObject, [user](const QWidget* form) { return static_cast<const TUserInfoForm*>(form)->User() == user; }));
+  return static_cast<TUserInfoForm*>(TQuarvVclfn::FindForm(staticMetaObject, [user](const QWidget* form) {
+    return static_cast<const TUserInfoForm*>(form)->User() == user;
+  }));
 }
 
 TUserInfoForm* TUserInfoForm::ShowUserInfo(TUser* user) {
@@ -266,17 +266,18 @@ void TUserInfoForm::OkClick() {
     return;
   }
   // The add-friend dialog opens; this one stays.
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowAddFriend) openers->ShowAddFriend(m_user);
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers != nullptr && openers->ShowAddFriend)
+    openers->ShowAddFriend(m_user);
 }
 
 void TUserInfoForm::btnAvatarClick() {
   if (m_user == nullptr || !m_user->IsMe()) return;
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowAvatarDialog)
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers != nullptr && openers->ShowAvatarDialog)
     openers->ShowAvatarDialog(nullptr);
 }
 
 void TUserInfoForm::btnSystemOptionsClick() {
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowSystemOptions)
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers != nullptr && openers->ShowSystemOptions)
     openers->ShowSystemOptions(this, TSysOptionsPage::First);
 }
 
@@ -303,6 +304,7 @@ void TUserInfoForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (msg.InfoTypes.Contains(ubiNickname) || msg.InfoTypes.Contains(ubiMemoName)) UpdateCaption();
 }
 
-QUARV_REGISTER_FORM_CLASS(TUserInfoForm, [](QWidget* owner) -> QWidget* { return CreateForm<TUserInfoForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TUserInfoForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TUserInfoForm>(owner); });
 
 }  // namespace quarv

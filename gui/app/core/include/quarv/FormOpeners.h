@@ -101,7 +101,8 @@ class TFormOpeners {
       ExecuteCamCtrlSetType;
   // A camera's capture-parameter dialog (device id, caption, local flag,
   // user id); and the one that is open closed.
-  std::function<void(QWidget* owner, const QString& deviceId, const QString& caption, bool local, int64_t userId)>
+  std::function<void(QWidget* owner, const QString& deviceId, const QString& caption, bool local,
+                     int64_t userId)>
       ShowVideoCapParam;
   std::function<void()> CloseVideoCapParam;
   // A camera's banner and caption dialog (device id, caption, video height
@@ -196,10 +197,15 @@ class TFormOpeners {
   std::function<void(QWidget* owner, TUser* user)> ShowPhoneFriendInfo;
 };
 
+// The registry the application installed, or null when it has none (tests
+// of a single window may run without one).
+inline TFormOpeners* InstalledFormOpeners() { return GuiServices().Get<TFormOpeners>(); }
+
 // The registry in the services object, made there when it has none yet:
 // each area's registration may run first.
 inline TFormOpeners& FormOpenersIn(TGuiServices& services) {
-  if (services.Get<TFormOpeners>() == nullptr) services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
+  if (services.Get<TFormOpeners>() == nullptr)
+    services.Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
   return *services.Get<TFormOpeners>();
 }
 
