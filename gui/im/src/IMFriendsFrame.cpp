@@ -603,14 +603,8 @@ void TIMFriendsFrame::ShowUserProfile() {
 void TIMFriendsFrame::ChangeMemoName() {
   TUser* user = SelectedUser();
   if (!IsNormalUser(user)) return;
-  QString text = user->MemoName;
-  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt,
-                                   kMaxNameLength, QString(), text))
-    return;
-  if (text == user->MemoName) return;
-  PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
-  user->MemoName = text;
-  lbFriends->viewport()->update();
+  if (TPalvoFormfn::EditFriendMemoName(this, user, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt))
+    lbFriends->viewport()->update();
 }
 
 void TIMFriendsFrame::DeleteFriend() {

@@ -518,15 +518,9 @@ void TIMPubGroupFrame::ExecuteAction(QAction* action) {
     if (user && !user->IsMe() && !user->IsFriend() && openers && openers->ShowAddFriend)
       openers->ShowAddFriend(user);
   } else if (action == acUserChangeMemoName) {
-    if (user == nullptr) return;
-    QString memo = user->MemoName;
-    if (!TInputQueryForm::InputQuery(this, ResEditMemoNameTitle.Text(), ResEditMemoNamePrompt.Text(),
-                                     kMemoNameMaxLength, QString(), memo))
-      return;
-    if (memo == user->MemoName) return;
-    app.CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), memo);
-    user->MemoName = memo;
-    RefreshList();
+    if (TPalvoFormfn::EditFriendMemoName(this, user, ResEditMemoNameTitle.Text(),
+                                         ResEditMemoNamePrompt.Text()))
+      RefreshList();
   } else if (action == acUserPersonalInfo) {
     if (user && openers && openers->ShowUserInfo) openers->ShowUserInfo(user);
   } else if (action == acMePersonalInfo) {

@@ -626,14 +626,8 @@ void TIMRecentFrame::ClearAll() {
 void TIMRecentFrame::ChangeMemoName() {
   TUser* user = ExistingSelectedUser();
   if (user == nullptr) return;
-  QString text = user->MemoName;
-  if (!TInputQueryForm::InputQuery(this, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt,
-                                   kRfMaxNameInput, QString(), text))
-    return;
-  if (text == user->MemoName) return;
-  PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
-  user->MemoName = text;
-  m_listBox->viewport()->update();
+  if (TPalvoFormfn::EditFriendMemoName(this, user, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt))
+    m_listBox->viewport()->update();
 }
 
 void TIMRecentFrame::EditDiscussionSubject() {

@@ -24,6 +24,7 @@
 #include "quarv/ConfObject.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/InputQueryFrm.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoCmds.h"
 #include "quarv/PalvoConsts.h"
@@ -67,6 +68,18 @@ bool g_snapshotRunning = false;
 }  // namespace
 
 TFormOpeners* TPalvoFormfn::Openers() { return GuiServices().Get<TFormOpeners>(); }
+
+bool TPalvoFormfn::EditFriendMemoName(QWidget* owner, TUser* user, const QString& caption,
+                                      const QString& prompt) {
+  constexpr int kMaxMemoName = 30;
+  if (user == nullptr) return false;
+  QString text = user->MemoName;
+  if (!TInputQueryForm::InputQuery(owner, caption, prompt, kMaxMemoName, QString(), text)) return false;
+  if (text == user->MemoName) return false;
+  PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
+  user->MemoName = text;
+  return true;
+}
 
 void TPalvoFormfn::ShowInfo(QWidget* owner, const QString& text) { SkinObject().ShowInfo(owner, text); }
 

@@ -75,6 +75,9 @@ class TPalvoFormfn {
   static void StartAudioChat(TUser* user);
   static void StartVideoChat(TUser* user);
   static void SendFilesToUser(TUser* user, const QStringList& fileNames);
+  // Asks for a friend's memo name (at most 30 characters) in the one-line
+  // input box; a changed name is sent and kept at once. True when it changed.
+  static bool EditFriendMemoName(QWidget* owner, TUser* user, const QString& caption, const QString& prompt);
 
   // ---- chat links ----
   // Follows a link of the type; origin is that of the content holding it.
