@@ -585,5 +585,55 @@ TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The user card: hovering bob's avatar in the friends tab opens his card;
+// once the pointer leaves avatar and card, the card goes at its next check
+// (800 ms on the product's clock; the deadline here is ten times that).
+class UserCardHover : public FriendsTab {};
+
+TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const auto groupsListed = [](const QJsonObject& p) { return FriendRows(p).size() == 3; };
+  probe = WaitProbe(groupsListed);
+  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
+  ASSERT_EQ(list.size(), 4) << Text(main);
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(probe);
+  // The first group expanded: bob's 30-pixel row under its 30-pixel row.
+  ASSERT_TRUE(m_x.Click(window, list[0].toInt() + 60, list[1].toInt() + 15));
+  const auto bobListed = [](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
+  };
+  probe = WaitProbe(bobListed);
+  ASSERT_TRUE(bobListed(probe)) << Text(probe);
+
+  // His 20-pixel avatar: 2 + 4 + 8 pixels into the row, centred in it.
+  const int avatarX = list[0].toInt() + 2 + 4 + 8 + 10;
+  const int avatarY = list[1].toInt() + 30 + 15;
+  const auto cardShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TUserCardPopupForm")).isEmpty();
+  };
+  // Moving onto the avatar from beside it, as a pointer does.
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(avatarX + 40),
+                           std::to_string(avatarY)}));
+  ASSERT_TRUE(
+      m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(avatarX), std::to_string(avatarY)}));
+  probe = WaitProbe(cardShown);
+  ASSERT_TRUE(cardShown(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "UserCard-Hover"));
+
+  // Away from both: the card goes within ten times its 800 ms check.
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(list[0].toInt() + 100),
+                           std::to_string(list[1].toInt() + list[3].toInt() - 10)}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !cardShown(p); }, std::chrono::milliseconds(8000));
+  EXPECT_FALSE(cardShown(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
