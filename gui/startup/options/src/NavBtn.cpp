@@ -1,5 +1,7 @@
 #include "quarv/NavBtn.h"
 
+#include <QFontMetrics>
+
 #include "quarv/SkinHooks.h"
 
 namespace quarv {
@@ -12,6 +14,15 @@ TNavBtn::TNavBtn(QWidget* parent) : QPushButton(parent) {
   setIconSize(QSize(24, 24));
   // The skin's section aligns text and picture to the left.
   skinseam::Attach(this, QStringLiteral("OptionsNavBtn"));
+}
+
+QSize TNavBtn::sizeHint() const {
+  QSize hint = QPushButton::sizeHint();
+  QFont bold = font();
+  bold.setBold(true);
+  const int extra = QFontMetrics(bold).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
+  if (extra > 0) hint.rwidth() += extra;
+  return hint;
 }
 
 }  // namespace quarv

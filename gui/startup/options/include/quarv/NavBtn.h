@@ -18,6 +18,10 @@ class TNavBtn : public QPushButton {
  public:
   explicit TNavBtn(QWidget* parent = nullptr);
 
+  // Wide enough for the bold caption the skin draws while checked, so that
+  // a column sized by it never cuts the shown page's title.
+  QSize sizeHint() const override;
+
   // Null until the page was first shown.
   QPointer<TBaseOptionsFrame> Page;
 
