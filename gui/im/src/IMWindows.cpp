@@ -13,6 +13,12 @@ void RegisterIMWindows(TGuiServices& services) {
   RegisterFriendsFrame(services);
   RegisterRecentFrame(services);
   RegisterOrganizationFrames(services);
+  RegisterSearchWindows(services);
+  RegisterServerSearchWindows(services);
+  RegisterNewGroupWindows(services);
+  RegisterCrowdDiscussionFrame(services);
+  RegisterConferenceFrame(services);
+  RegisterHistoryWindows(services);
   RegisterIMMainWindow(services);
 }
 

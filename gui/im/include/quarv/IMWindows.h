@@ -24,5 +24,11 @@ void RegisterCrowdInfoWindows(TGuiServices& services);
 void RegisterFriendsFrame(TGuiServices& services);
 void RegisterRecentFrame(TGuiServices& services);
 void RegisterOrganizationFrames(TGuiServices& services);
+void RegisterSearchWindows(TGuiServices& services);
+void RegisterServerSearchWindows(TGuiServices& services);
+void RegisterNewGroupWindows(TGuiServices& services);
+void RegisterCrowdDiscussionFrame(TGuiServices& services);
+void RegisterConferenceFrame(TGuiServices& services);
+void RegisterHistoryWindows(TGuiServices& services);
 
 }  // namespace quarv

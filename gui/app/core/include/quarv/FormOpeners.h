@@ -195,6 +195,15 @@ class TFormOpeners {
   std::function<bool(QWidget* owner, const QString& caption, TFadexPhone& phone)> EditPhoneFriend;
   // A phone friend's edit dialog, modal.
   std::function<void(QWidget* owner, TUser* user)> ShowPhoneFriendInfo;
+
+  // ---- the crowds, discussions and conferences tabs ----
+  // The new-crowd dialog on a monitor (one at a time, brought forward).
+  std::function<void(QScreen* monitor)> ShowNewCrowd;
+  // The new-discussion dialog on a monitor with preset users (me is added);
+  // one at a time, brought forward.
+  std::function<void(QScreen* monitor, const QList<TUser*>& presetUsers)> ShowNewDiscussion;
+  // A conference's information dialog on a monitor (one per conference).
+  std::function<void(QScreen* monitor, TConf* conf)> ShowConfInfo;
 };
 
 // The registry the application installed, or null when it has none (tests

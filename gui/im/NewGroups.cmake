@@ -1,0 +1,4 @@
+# The new crowd and new discussion dialogs.
+target_sources(PalvoGuiIm PRIVATE
+  src/NewGroupsRegister.cpp
+)

@@ -1,0 +1,1 @@
+# Tests of the history archive and the IP camera viewer.

@@ -1,0 +1,1 @@
+# Tests of the new crowd and new discussion dialogs.
