@@ -7,6 +7,7 @@
 #   test_protocol  test programs that link the protocol classes directly or a
 #                  target marked "protocol" (below)
 #   test_qt        test programs on Qt
+#   program_qt     other programs on Qt (benchmarks, fuzz targets, tools)
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
@@ -199,6 +200,9 @@ function(palvo_precompile_headers)
     _palvo_pch_donor(PalvoPch_qt lib
       HEADERS ${_palvo_pch_qt}
       LIBS Qt6::Widgets)
+    _palvo_pch_donor(PalvoPch_program_qt exe
+      HEADERS ${_palvo_pch_qt}
+      LIBS Qt6::Widgets)
     target_compile_definitions(PalvoPch_qt PRIVATE QT_NO_CAST_FROM_ASCII)
     set_target_properties(PalvoPch_qt PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   endif()
@@ -237,7 +241,14 @@ function(palvo_precompile_headers)
         target_precompile_headers(${target} REUSE_FROM PalvoTestMain)
       endif()
     elseif(type STREQUAL "EXECUTABLE")
-      # A program's own main unit: nothing to share.
+      # A program's units are few, so only a shared header pays: the Qt one
+      # (a benchmark or fuzz target on Qt spends most of its unit in the Qt
+      # headers). Others have nothing to share. The shared header is
+      # compiled without QT_NO_CAST_FROM_ASCII, which a program that asks for
+      # it would silently lose.
+      if(qt AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_program_qt)
+      endif()
     elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
            AND "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
       target_precompile_headers(${target} REUSE_FROM PalvoPch_qt)
