@@ -247,11 +247,16 @@ void TIMSearchTreeView::ApplyFilter() {
   m_lastFilterTests = 0;
   const bool grows = m_passedValid && m_filterText.contains(m_passedKey, Qt::CaseInsensitive);
   m_passedValid = grows;
+  // Sized for the objects of the last run: no rehashing on the way.
   QHash<const TDrawObject*, bool> tested;
+  tested.reserve(m_testedLast);
   for (TDrawNode* root : Roots().Items()) FilterNode(root, m_filterText, tested);
-  m_passed.clear();
+  m_testedLast = tested.size();
+  QSet<const TDrawObject*> passed;
+  passed.reserve(tested.size());
   for (auto it = tested.constBegin(); it != tested.constEnd(); ++it)
-    if (it.value()) m_passed.insert(it.key());
+    if (it.value()) passed.insert(it.key());
+  m_passed.swap(passed);
   m_passedKey = m_filterText;
   m_passedValid = true;
   Relayout();

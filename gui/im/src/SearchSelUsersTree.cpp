@@ -163,6 +163,10 @@ void TSearchSelUsersTree::RemoveGroupNode(int groupType, int64_t groupId) {
   }
 }
 
-void TSearchSelUsersTree::Repaint() { m_tree->viewport()->update(); }
+void TSearchSelUsersTree::Repaint() {
+  // Called when users changed: a name may no longer match as it did.
+  m_tree->ForgetFilterResults();
+  m_tree->viewport()->update();
+}
 
 }  // namespace quarv

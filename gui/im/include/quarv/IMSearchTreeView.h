@@ -198,6 +198,7 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   QSet<const TDrawObject*> m_passed;
   QString m_passedKey;
   bool m_passedValid = false;
+  qsizetype m_testedLast = 0;
   int m_filterRuns = 0;
   int m_lastFilterTests = 0;
   bool m_drawDestObjectButtons = true;
