@@ -86,6 +86,10 @@ TIMSearchForm* TIMSearchForm::ShowSearch(QScreen* monitor, int page) {
   }
   form->SelectPage(page);
   TPalvoFormfn::ShowAndActivate(form);
+  // Asked again for its page: the user is about to type a keyword.
+  TBaseSearchFrame* shown = form->Page() == kCrowdPage ? static_cast<TBaseSearchFrame*>(form->CrowdFrame())
+                                                       : form->UserFrame();
+  shown->edtKeyword->setFocus();
   return form;
 }
 
