@@ -721,5 +721,49 @@ TEST_F(SearchBox, PinyinInitialsListLiWeiAndEnterOpensHisChat) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+
+// The find window: alice opens it with the main window's find button, types
+// "carol" into its keyword box and presses Enter; the stand-in's DB role
+// answers the user search and the result grid lists Carol.
+class FindWindowSearch : public GuiMainWindow {
+ protected:
+  // The user page's results (the crowd page's grid is made only when shown).
+  static QStringList ResultRows(const QJsonObject& probe) {
+    return ListRows(Window(probe, QStringLiteral("TIMSearchForm")), QStringLiteral("grdResults"));
+  }
+};
+
+TEST_F(FindWindowSearch, UserSearchForCarolListsHer) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const QJsonArray button = main[QStringLiteral("rects")][QStringLiteral("btnSearch")].toArray();
+  ASSERT_EQ(button.size(), 4) << Text(main);
+  const std::string mainWindow = XWindowOf(main, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Click(mainWindow, button[0].toInt() + button[2].toInt() / 2, button[1].toInt() + button[3].toInt() / 2));
+  // The window opens with its random search answered.
+  const auto opened = [](const QJsonObject& p) { return !ResultRows(p).isEmpty(); };
+  probe = WaitProbe(opened);
+  ASSERT_TRUE(opened(probe)) << Text(probe);
+  const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMSearchForm")), palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMSearchForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("carol"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto carolListed = [](const QJsonObject& p) {
+    const QStringList rows = ResultRows(p);
+    return rows.size() == 1 && rows[0].startsWith(QStringLiteral("Carol")) &&
+           Window(p, QStringLiteral("TIMSearchForm"))[QStringLiteral("labels")][QStringLiteral("lblPageNo")]
+               .toString()
+               .contains(QLatin1Char('1'));
+  };
+  probe = WaitProbe(carolListed);
+  EXPECT_TRUE(carolListed(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "FindWindow-Carol"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

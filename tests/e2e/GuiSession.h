@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +171,17 @@ class GuiSession : public ::testing::Test {
   }
   static bool HasChild(const QJsonObject& window, const QString& name) {
     return window[QStringLiteral("children")].toArray().contains(name);
+  }
+  // The rows the probe read from a window's list (an owner-drawn list, tree
+  // or grid) of that object name; empty while it shows none.
+  static QStringList ListRows(const QJsonObject& window, const QString& listName) {
+    QStringList rows;
+    for (const QJsonValue& list : window[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != listName) continue;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+      break;
+    }
+    return rows;
   }
   static std::string Text(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();

@@ -285,6 +285,20 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
                    tint);
         },
         false);
+  } else if (recipe == QLatin1String("looksrow")) {
+    // An image list's strip of icons in their looks ("name" or "name+look",
+    // the looks of the image lists' name files) in square cells.
+    const QStringList entries = args.mid(1);
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const int w = static_cast<int>(s.height());
+          for (int i = 0; i < entries.size(); ++i) {
+            const QString entry = QString(entries[i]).replace(QLatin1Char('+'), QLatin1Char(' '));
+            p.drawImage(QRectF(i * w, 0, w, w), TIconSet::Render(entry, QSize(w, w), p.device()->devicePixelRatioF()));
+          }
+        },
+        false);
   } else {
     std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
     ++g_failures;
