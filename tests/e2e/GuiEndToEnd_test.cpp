@@ -635,9 +635,6 @@ TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
-}  // namespace
-}  // namespace e2e
-
 // The crowds and discussions tab: after alice's login the stand-in's group
 // role and Clanvo deliver the demo directory's crowd and discussion; the
 // tab lists the crowd, its second page the discussion.
@@ -678,3 +675,6 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   ASSERT_TRUE(discussionListed(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
+
+}  // namespace
+}  // namespace e2e

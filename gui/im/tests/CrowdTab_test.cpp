@@ -32,9 +32,11 @@
 #include "quarv/IMWindows.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/InputQueryFrm.h"
+#include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvSystem.h"
+#include "quarv/ReminderMsgs.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
@@ -475,6 +477,15 @@ TEST_F(CrowdTabTest, LocatingShowsThePageAndSelectsTheGroup) {
   EXPECT_EQ(m_tab->PageIndex(), 0);
   EXPECT_EQ(CrowdBox().SelectedObject(), nullptr);
   EXPECT_FALSE(m_tab->LocateObject(m_other));
+
+  // The tab is marked while a listed group's chat waits; a group I left does not count.
+  EXPECT_FALSE(m_tab->HasPendingReminder());
+  TUIPrivateChatReminderMsg waiting;
+  MsgReminderMgr().PushReminder(unlisted, TUIPrivateChatReminderMsg::StaticClassInfo(), waiting);
+  EXPECT_FALSE(m_tab->HasPendingReminder());
+  MsgReminderMgr().PushReminder(talk, TUIPrivateChatReminderMsg::StaticClassInfo(), waiting);
+  EXPECT_TRUE(m_tab->HasPendingReminder());
+  MsgReminderMgr().Clear();
 }
 
 // ---- requests ----
