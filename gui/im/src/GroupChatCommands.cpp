@@ -30,23 +30,26 @@ bool TGroupChatCommands::DestroyCrowd(QWidget* owner, const TCrowd& crowd) {
 
 bool TGroupChatCommands::LeaveDiscussion(QWidget* owner, const TDiscussion& discussion) {
   const int64_t id = discussion.GetDiscussionID();
-  if (!SkinObject().Confirm(owner, WideFormat(ImStr().ConfirmLeaveDiscussionFmt, discussion.GetDisplayName())))
+  if (!SkinObject().Confirm(owner,
+                            WideFormat(ImStr().ConfirmLeaveDiscussionFmt, discussion.GetDisplayName())))
     return false;
   PalvoApp().CmdSenders().Discussion().LeaveDiscussion(id);
   return true;
 }
 
-bool TGroupChatCommands::RenameDiscussion(QWidget* owner, const QString& caption, const TDiscussion& discussion) {
+bool TGroupChatCommands::RenameDiscussion(QWidget* owner, const QString& caption,
+                                          const TDiscussion& discussion) {
   // Only the id is used once the box closed: the object may be gone by then.
   const int64_t id = discussion.GetDiscussionID();
   QString text = discussion.GetDisplayName();
-  if (!TInputQueryForm::InputQuery(owner, caption, ImStr().InputNewDiscussionSubject, kMaxSubjectLength, QString(),
-                                   text))
+  if (!TInputQueryForm::InputQuery(owner, caption, ImStr().InputNewDiscussionSubject, kMaxSubjectLength,
+                                   QString(), text))
     return false;
   TPalvoApp& app = PalvoApp();
   TDiscussion* found = app.AllDiscussions().FindDiscussion(id);
   // Gone, or I left it, while the box was open; or nothing changed.
-  if (found == nullptr || app.MyDiscussions().IndexOf(found) < 0 || text == found->GetDisplayName()) return false;
+  if (found == nullptr || app.MyDiscussions().IndexOf(found) < 0 || text == found->GetDisplayName())
+    return false;
   found->Subject = text;
   app.CmdSenders().Discussion().ModifyDiscussion(*found);
   return true;

@@ -14,7 +14,8 @@ TIMCrowdDiscussionFrame::TIMCrowdDiscussionFrame(QWidget* owner) : TBaseIMMainFr
   auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* header = new TIMPageHeader(pnlFrameClient, QStringLiteral("btnMyCrowd"), QStringLiteral("btnMyDiscussion"));
+  auto* header =
+      new TIMPageHeader(pnlFrameClient, QStringLiteral("btnMyCrowd"), QStringLiteral("btnMyDiscussion"));
   pnlHeader = header;
   btnMyCrowd = header->First();
   btnMyDiscussion = header->Second();

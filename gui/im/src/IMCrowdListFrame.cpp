@@ -163,7 +163,9 @@ void TIMCrowdListFrame::DestroyCrowd() {
   if (const TCrowd* crowd = SelectedCrowd()) TGroupChatCommands::DestroyCrowd(this, *crowd);
 }
 
-bool TIMCrowdListFrame::LocateObject(TDrawObject* object) { return LocateCrowd(dynamic_cast<TCrowd*>(object)); }
+bool TIMCrowdListFrame::LocateObject(TDrawObject* object) {
+  return LocateCrowd(dynamic_cast<TCrowd*>(object));
+}
 
 bool TIMCrowdListFrame::LocateCrowd(TCrowd* crowd) { return crowd != nullptr && LocateGroup(crowd); }
 
@@ -193,7 +195,9 @@ int64_t TIMCrowdListFrame::IdOf(const TDrawObject& object) const {
   return crowd != nullptr ? crowd->GetCrowdID() : 0;
 }
 
-TDrawObject* TIMCrowdListFrame::FindInRegistry(int64_t id) const { return PalvoApp().AllCrowds().FindCrowd(id); }
+TDrawObject* TIMCrowdListFrame::FindInRegistry(int64_t id) const {
+  return PalvoApp().AllCrowds().FindCrowd(id);
+}
 
 TDrawObject* TIMCrowdListFrame::RegisterFromXml(const QString& xml) {
   return PalvoApp().AllCrowds().GetOrCreateFromXml(xml);

@@ -65,7 +65,8 @@ TIMDiscussionListFrame::TIMDiscussionListFrame(QWidget* owner) : TIMGroupListFra
   connect(acDiscussionNew, &QAction::triggered, this, [this] {
     // The dialog adds me; nobody else is preset.
     TFormOpeners* openers = InstalledFormOpeners();
-    if (openers != nullptr && openers->ShowNewDiscussion) openers->ShowNewDiscussion(TQuarvVclfn::MonitorOf(this), {});
+    if (openers != nullptr && openers->ShowNewDiscussion)
+      openers->ShowNewDiscussion(TQuarvVclfn::MonitorOf(this), {});
   });
   connect(acDiscussionEditSubject, &QAction::triggered, this, &TIMDiscussionListFrame::EditSubject);
   connect(acDiscussionLeave, &QAction::triggered, this, &TIMDiscussionListFrame::LeaveDiscussion);
@@ -97,7 +98,9 @@ void TIMDiscussionListFrame::Translate() {
   acDiscussionNew->setToolTip(acDiscussionNew->text());
 }
 
-TDiscussion* TIMDiscussionListFrame::SelectedDiscussion() const { return dynamic_cast<TDiscussion*>(Selected()); }
+TDiscussion* TIMDiscussionListFrame::SelectedDiscussion() const {
+  return dynamic_cast<TDiscussion*>(Selected());
+}
 
 void TIMDiscussionListFrame::UpdateActions() {
   TIMGroupListFrame::UpdateActions();
@@ -119,7 +122,8 @@ void TIMDiscussionListFrame::EditSubject() {
 }
 
 void TIMDiscussionListFrame::LeaveDiscussion() {
-  if (const TDiscussion* discussion = SelectedDiscussion()) TGroupChatCommands::LeaveDiscussion(this, *discussion);
+  if (const TDiscussion* discussion = SelectedDiscussion())
+    TGroupChatCommands::LeaveDiscussion(this, *discussion);
 }
 
 bool TIMDiscussionListFrame::LocateObject(TDrawObject* object) {

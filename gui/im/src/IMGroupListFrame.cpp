@@ -79,7 +79,8 @@ void TIMGroupListFrame::Init(TIMGroupListBox* box, const TGroupActions& actions,
   connect(m_box, &TIMGroupListBox::DblClick, this, &TIMGroupListFrame::ListBoxDblClick);
   connect(m_box, &TIMGroupListBox::RowActivated, this, [this] { Execute(m_actions.Chat); });
   connect(m_box, &TIMGroupListBox::DestObjectButtonClick, this, &TIMGroupListFrame::DestObjectButtonClick);
-  for (QMenu* menu : {ppView, m_rowMenu}) connect(menu, &QMenu::aboutToShow, this, &TIMGroupListFrame::UpdateActions);
+  for (QMenu* menu : {ppView, m_rowMenu})
+    connect(menu, &QMenu::aboutToShow, this, &TIMGroupListFrame::UpdateActions);
   connect(ppView, &QMenu::aboutToShow, this, &TIMGroupListFrame::UpdateAllGroupsCheckMarks);
 
   const auto settings = [this](int msgType, int skipPicMsg) {
@@ -134,7 +135,9 @@ void TIMGroupListFrame::SetAvatarSize(TAvatarSizeEnum size) {
   SaveSettings();
 }
 
-TDrawObject* TIMGroupListFrame::Selected() const { return m_box != nullptr ? m_box->SelectedObject() : nullptr; }
+TDrawObject* TIMGroupListFrame::Selected() const {
+  return m_box != nullptr ? m_box->SelectedObject() : nullptr;
+}
 
 TUser* TIMGroupListFrame::Me() const { return PalvoApp().Me(); }
 
@@ -202,7 +205,8 @@ void TIMGroupListFrame::UpdateAllGroupsCheckMarks() {
 void TIMGroupListFrame::SetAllMsgSettings(int msgType, int skipPicMsg) {
   TQuarvObjectList& groups = MyGroups();
   for (int i = 0; i < groups.GetCount(); ++i)
-    if (auto* object = dynamic_cast<TDrawObject*>(groups.GetItem(i))) SetMsgSettings(*object, msgType, skipPicMsg);
+    if (auto* object = dynamic_cast<TDrawObject*>(groups.GetItem(i)))
+      SetMsgSettings(*object, msgType, skipPicMsg);
   m_box->viewport()->update();
 }
 
@@ -220,7 +224,8 @@ QMenu* TIMGroupListFrame::PopupMenuFor(int x, int y) {
 void TIMGroupListFrame::ListBoxDblClick() {
   if (m_box->ButtonHot()) return;
   // The chat opens once the mouse handling is over.
-  QMetaObject::invokeMethod(this, [this] { Execute(m_actions.Chat); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { Execute(m_actions.Chat); }, Qt::QueuedConnection);
 }
 
 void TIMGroupListFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectButton button) {
@@ -242,7 +247,8 @@ void TIMGroupListFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectBu
 bool TIMGroupListFrame::HasChatReminder() const {
   TQuarvObjectList& groups = MyGroups();
   for (int i = 0; i < groups.GetCount(); ++i)
-    if (MsgReminderMgr().HasReminder(groups.GetItem(i), &TUIPrivateChatReminderMsg::StaticClassInfo())) return true;
+    if (MsgReminderMgr().HasReminder(groups.GetItem(i), &TUIPrivateChatReminderMsg::StaticClassInfo()))
+      return true;
   return false;
 }
 

@@ -61,7 +61,8 @@ class CrowdTabTest : public AppCoreTest {
     m_services->RunDialog = [this](QDialog& dialog) {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         boxes << box->text();
-        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(answer))) button->click();
+        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(answer)))
+          button->click();
       }
       return static_cast<int>(answer);
     };
@@ -189,7 +190,6 @@ class CrowdTabTest : public AppCoreTest {
   std::vector<QMenu*> menus;
 };
 
-
 // ---- action states ----
 
 TEST_F(CrowdTabTest, CrowdActionsFollowTheCreatorAndTheConnection) {
@@ -218,8 +218,9 @@ TEST_F(CrowdTabTest, CrowdActionsFollowTheCreatorAndTheConnection) {
     f.Execute(action);
   CrowdBox().Options().SetSelected(mine);
   f.Execute(f.acCrowdMemberMgr);
-  EXPECT_EQ(opened, (QStringList{QStringLiteral("info:21:0"), QStringLiteral("sms:2"), QStringLiteral("search:2"),
-                                 QStringLiteral("new crowd"), QStringLiteral("info:22:1")}));
+  EXPECT_EQ(opened,
+            (QStringList{QStringLiteral("info:21:0"), QStringLiteral("sms:2"), QStringLiteral("search:2"),
+                         QStringLiteral("new crowd"), QStringLiteral("info:22:1")}));
   EXPECT_EQ(chats, std::vector<TDrawObject*>{theirs});
   // Without my SMS permission the SMS action stays greyed.
   Me()->PermissionInfo().CanSMS = false;
@@ -320,7 +321,8 @@ TEST_F(CrowdTabTest, AllCrowdsCheckMarksComeFromTheWholeList) {
   }
   // Skipping pictures for all sets, twice over, and never clears.
   for (int i = 0; i < 2; ++i) Crowds().acAllCrowdSkipPicMsg->trigger();
-  for (int i = 0; i < m_app->MyCrowds().GetCount(); ++i) EXPECT_TRUE(m_app->MyCrowds().GetItem(i)->SkipPicMsg());
+  for (int i = 0; i < m_app->MyCrowds().GetCount(); ++i)
+    EXPECT_TRUE(m_app->MyCrowds().GetItem(i)->SkipPicMsg());
   Crowds().acAllCrowdMsgSkip->trigger();
   Crowds().UpdateAllGroupsCheckMarks();
   EXPECT_TRUE(Crowds().acAllCrowdMsgSkip->isChecked());
@@ -334,10 +336,12 @@ TEST_F(CrowdTabTest, FilterSelectsTheFirstMatchAndAMissLeavesTheSelection) {
   TCrowd* lunch = NewCrowd(22, QStringLiteral("Lunch club 午餐群"));
   NewCrowd(23, QStringLiteral("Runners"));
   OpenTab();
-  EXPECT_EQ(CrowdBox().RowTexts(), (QStringList{QStringLiteral("Builders"), QStringLiteral("Lunch club 午餐群"),
-                                                QStringLiteral("Runners")}));
+  EXPECT_EQ(CrowdBox().RowTexts(),
+            (QStringList{QStringLiteral("Builders"), QStringLiteral("Lunch club 午餐群"),
+                         QStringLiteral("Runners")}));
   CrowdBox().SetFilterString(QStringLiteral("un"));
-  EXPECT_EQ(CrowdBox().RowTexts(), (QStringList{QStringLiteral("Lunch club 午餐群"), QStringLiteral("Runners")}));
+  EXPECT_EQ(CrowdBox().RowTexts(),
+            (QStringList{QStringLiteral("Lunch club 午餐群"), QStringLiteral("Runners")}));
   EXPECT_EQ(CrowdBox().SelectedObject(), lunch);
   CrowdBox().SetFilterString(QStringLiteral("zzz"));
   EXPECT_EQ(CrowdBox().RowCount(), 0);
@@ -506,13 +510,29 @@ TEST_F(CrowdTabTest, LeaveDissolveAndRenameSendOnlyAfterYesOrAChange) {
   };
   const Case cases[] = {
       {"leave, no", &Crowds(), &CrowdBox(), theirs, Crowds().acCrowdLeave, QMessageBox::No, {}},
-      {"leave, yes", &Crowds(), &CrowdBox(), theirs, Crowds().acCrowdLeave, QMessageBox::Yes, {"GroupLeave:3|21"}},
-      {"dissolve, yes", &Crowds(), &CrowdBox(), mine, Crowds().acCrowdDestroy, QMessageBox::Yes,
+      {"leave, yes",
+       &Crowds(),
+       &CrowdBox(),
+       theirs,
+       Crowds().acCrowdLeave,
+       QMessageBox::Yes,
+       {"GroupLeave:3|21"}},
+      {"dissolve, yes",
+       &Crowds(),
+       &CrowdBox(),
+       mine,
+       Crowds().acCrowdDestroy,
+       QMessageBox::Yes,
        {"GroupDestroy:3|22"}},
       // Not mine: the action is hidden and sends nothing.
       {"dissolve another's", &Crowds(), &CrowdBox(), theirs, Crowds().acCrowdDestroy, QMessageBox::Yes, {}},
-      {"leave discussion, yes", &Discussions(), &DiscussionBox(), talk, Discussions().acDiscussionLeave,
-       QMessageBox::Yes, {"GroupLeave:5|31"}},
+      {"leave discussion, yes",
+       &Discussions(),
+       &DiscussionBox(),
+       talk,
+       Discussions().acDiscussionLeave,
+       QMessageBox::Yes,
+       {"GroupLeave:5|31"}},
   };
   for (const Case& c : cases) {
     answer = c.answer;
@@ -655,7 +675,8 @@ TEST_F(CrowdTabTest, RegisteredTabHasItsLanguageEntriesSkinsAndScreenshot) {
   RegisterCrowdDiscussionFrame(services);
   ASSERT_TRUE(static_cast<bool>(IMMainFramesIn(services).Tab(TIMMainTab::CrowdDiscussion)));
   {
-    std::unique_ptr<TBaseIMMainFrame> made(IMMainFramesIn(services).Tab(TIMMainTab::CrowdDiscussion)(nullptr));
+    std::unique_ptr<TBaseIMMainFrame> made(
+        IMMainFramesIn(services).Tab(TIMMainTab::CrowdDiscussion)(nullptr));
     EXPECT_NE(dynamic_cast<TIMCrowdDiscussionFrame*>(made.get()), nullptr);
   }
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
@@ -675,7 +696,8 @@ TEST_F(CrowdTabTest, RegisteredTabHasItsLanguageEntriesSkinsAndScreenshot) {
       EXPECT_EQ(palvotest::MissingLanguageKeys(widget).join(QLatin1Char('\n')).toStdString(), "");
       EXPECT_EQ(palvotest::HanTexts(widget).join(QLatin1Char('\n')).toStdString(), "");
     }
-    for (QMenu* menu : {Crowds().ppView, Crowds().ppCrowd, Discussions().ppView, Discussions().ppDiscussion}) {
+    for (QMenu* menu :
+         {Crowds().ppView, Crowds().ppCrowd, Discussions().ppView, Discussions().ppDiscussion}) {
       Crowds().UpdateActions();
       EXPECT_EQ(palvotest::HanTexts(menu).join(QLatin1Char('\n')).toStdString(), "")
           << menu->objectName().toStdString();

@@ -48,7 +48,6 @@ class TIMCrowdListFrame : public TIMGroupListFrame {
   QAction* acAllCrowdSkipPicMsg;
   QMenu* ppCrowd;
 
-
  protected:
   int GroupType() const override;
   TQuarvObjectList& MyGroups() const override;

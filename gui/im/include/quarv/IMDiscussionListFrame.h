@@ -42,7 +42,6 @@ class TIMDiscussionListFrame : public TIMGroupListFrame {
   QAction* acAllDiscussionSkipPicMsg;
   QMenu* ppDiscussion;
 
-
  protected:
   int GroupType() const override;
   TQuarvObjectList& MyGroups() const override;
