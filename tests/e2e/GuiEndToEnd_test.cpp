@@ -765,5 +765,46 @@ TEST_F(FindWindowSearch, UserSearchForCarolListsHer) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The crowds and discussions tab: after alice's login the stand-in's group
+// role and Clanvo deliver the demo directory's crowd and discussion; the
+// tab lists the crowd, its second page the discussion.
+class CrowdTab : public GuiMainWindow {
+ protected:
+  // The rows of a visible list of the main window; empty while it is hidden.
+  static QStringList ListRows(const QJsonObject& probe, const QString& name) {
+    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != name) continue;
+      QStringList rows;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+};
+
+TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnCrowdDiscussionTab"),
+                         palvo.Pid()));
+  const auto crowdListed = [](const QJsonObject& p) {
+    return ListRows(p, QStringLiteral("IMCrowdListBox")) == QStringList{QStringLiteral("Lunch club 午餐群")};
+  };
+  probe = WaitProbe(crowdListed);
+  ASSERT_TRUE(crowdListed(probe)) << Text(probe);
+  const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  EXPECT_TRUE(Screenshot(window, "IMMainForm-Crowds"));
+
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"), palvo.Pid()));
+  const auto discussionListed = [](const QJsonObject& p) {
+    return ListRows(p, QStringLiteral("IMDiscussionListBox")) == QStringList{QStringLiteral("Release plan")} &&
+           ListRows(p, QStringLiteral("IMCrowdListBox")).isEmpty();
+  };
+  probe = WaitProbe(discussionListed);
+  ASSERT_TRUE(discussionListed(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

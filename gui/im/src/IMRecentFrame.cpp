@@ -12,17 +12,14 @@
 #include "quarv/ChatData.h"
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
-#include "quarv/CmdSenders.h"
 #include "quarv/Crowd.h"
-#include "quarv/CrowdSender.h"
 #include "quarv/Discussion.h"
-#include "quarv/DiscussionSender.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/GroupChatCommands.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/HistoriesTable.h"
 #include "quarv/IMRecentListBox.h"
 #include "quarv/ImMsgs.h"
-#include "quarv/InputQueryFrm.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
@@ -53,8 +50,6 @@ constexpr int kRfGroupPub = 1;
 constexpr int kRfGroupFriend = 2;
 constexpr int kRfGroupCrowd = 3;
 constexpr int kRfGroupDiscussion = 5;
-// The longest memo name and discussion subject.
-constexpr int kRfMaxNameInput = 30;
 
 // A user I can start a chat or call with: not me, no audio or video chat open.
 bool RfIsFreeUser(const TUser* user) {
@@ -535,16 +530,10 @@ void TIMRecentFrame::WireActions() {
     if (TCrowd* crowd = SelectedCrowd()) ShowSMSTo(RfMembersOf(crowd->RefUserList()), QString());
   });
   on(acCrowdLeave, [this] {
-    TCrowd* crowd = SelectedCrowd();
-    if (crowd != nullptr &&
-        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveCrowdFmt, crowd->CrowdName)))
-      PalvoApp().CmdSenders().Crowd().LeaveCrowd(crowd->GetCrowdID());
+    if (const TCrowd* crowd = SelectedCrowd()) TGroupChatCommands::LeaveCrowd(this, *crowd);
   });
   on(acCrowdDestroy, [this] {
-    TCrowd* crowd = SelectedCrowd();
-    if (crowd != nullptr &&
-        SkinObject().Confirm(this, WideFormat(ImStr().ConfirmDestroyCrowdFmt, crowd->CrowdName)))
-      PalvoApp().CmdSenders().Crowd().DestroyCrowd(crowd->GetCrowdID());
+    if (const TCrowd* crowd = SelectedCrowd()) TGroupChatCommands::DestroyCrowd(this, *crowd);
   });
 
   on(acDiscussionChat, [this] {
@@ -552,10 +541,7 @@ void TIMRecentFrame::WireActions() {
   });
   on(acDiscussionEditSubject, [this] { EditDiscussionSubject(); });
   on(acDiscussionLeave, [this] {
-    TDiscussion* discussion = SelectedDiscussion();
-    if (discussion != nullptr && SkinObject().Confirm(this, WideFormat(ImStr().ConfirmLeaveDiscussionFmt,
-                                                                       discussion->GetDisplayName())))
-      PalvoApp().CmdSenders().Discussion().LeaveDiscussion(discussion->GetDiscussionID());
+    if (const TDiscussion* discussion = SelectedDiscussion()) TGroupChatCommands::LeaveDiscussion(this, *discussion);
   });
   on(acDiscussionRecvMsg, [this] {
     if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetMsgType(0);
@@ -632,18 +618,8 @@ void TIMRecentFrame::ChangeMemoName() {
 
 void TIMRecentFrame::EditDiscussionSubject() {
   const TDiscussion* selected = SelectedDiscussion();
-  if (selected == nullptr) return;
-  const int64_t id = selected->GetDiscussionID();
-  QString text = selected->GetDisplayName();
-  if (!TInputQueryForm::InputQuery(this, acDiscussionEditSubject->text(), ImStr().InputNewDiscussionSubject,
-                                   kRfMaxNameInput, QString(), text))
-    return;
-  // The discussion may have gone while the box was open.
-  TDiscussion* discussion = PalvoApp().AllDiscussions().FindDiscussion(id);
-  if (discussion == nullptr || text == discussion->GetDisplayName()) return;
-  discussion->Subject = text;
-  PalvoApp().CmdSenders().Discussion().ModifyDiscussion(*discussion);
-  m_listBox->viewport()->update();
+  if (selected != nullptr && TGroupChatCommands::RenameDiscussion(this, acDiscussionEditSubject->text(), *selected))
+    m_listBox->viewport()->update();
 }
 
 void TIMRecentFrame::ShowSMSTo(const QList<TUser*>& users, const QString& number) {

@@ -21,9 +21,6 @@ class TIMOrganizationsFrame : public TBaseIMMainFrame {
   Q_OBJECT
 
  public:
-  // The header's height.
-  static constexpr int kHeaderHeight = 24;
-
   explicit TIMOrganizationsFrame(QWidget* owner = nullptr);
   ~TIMOrganizationsFrame() override;
 
@@ -40,18 +37,15 @@ class TIMOrganizationsFrame : public TBaseIMMainFrame {
   int PageIndex() const { return m_page; }
   void ShowPage(int page);
 
+  // A TIMPageHeader.
   QFrame* pnlHeader;
   QToolButton* btnMyOrg;
   QToolButton* btnOtherServerOrg;
   TIMPubGroupFrame* MyOrgFrame() const { return m_myOrg; }
   TIMOtherServerOrgsFrame* OtherServerOrgsFrame() const { return m_otherOrgs; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void OnServerGroupListReport(TServerGroupListReportMsg& msg);
-  void LayoutHeader();
 
   TIMPubGroupFrame* m_myOrg;
   TIMOtherServerOrgsFrame* m_otherOrgs;

@@ -1,0 +1,256 @@
+#include "quarv/IMGroupListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include "quarv/IconsForm.h"
+#include "quarv/MovableCtrls.h"
+#include "quarv/PalvoConsts.h"
+#include "quarv/QuarvPersistent.h"
+#include "quarv/TextNodeDrawStruct.h"
+
+namespace quarv {
+
+namespace {
+
+TBaseAvatarObject* GlAvatarOf(TDrawObject* object) { return dynamic_cast<TBaseAvatarObject*>(object); }
+
+}  // namespace
+
+TIMGroupListBox::TIMGroupListBox(QWidget* parent, TQuarvObjectList& list)
+    : TBaseDrawListBox(parent), m_list(list), m_options(std::make_unique<TBaseDrawOptions>(this)) {
+  SetColor(Qt::white);
+  viewport()->setMouseTracking(true);
+  setMouseTracking(true);
+}
+
+TIMGroupListBox::~TIMGroupListBox() = default;
+
+TDrawObject* TIMGroupListBox::RowObject(int row) const {
+  if (row < 0) return nullptr;
+  int accepted = 0;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    auto* object = dynamic_cast<TDrawObject*>(m_list.GetItem(i));
+    if (object == nullptr || !Matches(*object, m_filterString)) continue;
+    if (accepted++ == row) return object;
+  }
+  return nullptr;
+}
+
+int TIMGroupListBox::RowOf(const TDrawObject* object) const {
+  if (object == nullptr) return -1;
+  int accepted = 0;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    auto* listed = dynamic_cast<TDrawObject*>(m_list.GetItem(i));
+    if (listed == nullptr || !Matches(*listed, m_filterString)) continue;
+    if (listed == object) return accepted;
+    ++accepted;
+  }
+  return -1;
+}
+
+void TIMGroupListBox::RefreshRows() {
+  int count = 0;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    const auto* object = dynamic_cast<const TDrawObject*>(m_list.GetItem(i));
+    if (object != nullptr && Matches(*object, m_filterString)) ++count;
+  }
+  PruneState();
+  SetRowCount(count);
+  Resize();
+  viewport()->update();
+}
+
+void TIMGroupListBox::PruneState() {
+  const auto listed = [this](TDrawObject* object) {
+    return m_list.IndexOf(dynamic_cast<TQuarvBase*>(object)) >= 0;
+  };
+  if (m_options->HotObject() != nullptr && !listed(m_options->HotObject())) {
+    m_options->SetHotObject(nullptr);
+    m_buttonHot = false;
+  }
+  const QList<TDrawObject*> selection = m_options->Selection();
+  for (TDrawObject* object : selection)
+    if (!listed(object)) m_options->Unselect(object);
+}
+
+void TIMGroupListBox::SetFilterString(const QString& keyword) {
+  if (keyword == m_filterString) return;
+  m_filterString = keyword;
+  RefreshRows();
+  TDrawObject* first = RowObject(0);
+  if (first == nullptr) return;
+  if (m_options->CanMultiSelect())
+    m_options->Select(first);
+  else
+    m_options->SetSelected(first);
+  SetItemIndex(0);
+  Resize();
+}
+
+bool TIMGroupListBox::Locate(TDrawObject* object) {
+  const int row = RowOf(object);
+  if (row < 0) return false;
+  m_options->SetSelected(object);
+  Resize();
+  SetItemIndex(row);
+  ScrollIntoView(row);
+  return true;
+}
+
+QString TIMGroupListBox::RowText(int row) const {
+  const TDrawObject* object = RowObject(row);
+  return object != nullptr ? NameOf(*object) : QString();
+}
+
+bool TIMGroupListBox::IsBig(const TDrawObject* object) const {
+  if (m_options->AvatarSize() == aseBig) return true;
+  return m_options->AvatarSelBig() && object != nullptr && m_options->GetSelected() == object;
+}
+
+int TIMGroupListBox::GetRowHeight(int row) { return IsBig(RowObject(row)) ? kBigRowHeight : kSmallRowHeight; }
+
+void TIMGroupListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
+  g.fillRect(clientRect, Qt::white);
+  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
+}
+
+void TIMGroupListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
+  TDrawObject* object = RowObject(row);
+  TBaseAvatarObject* avatar = GlAvatarOf(object);
+  if (object == nullptr || avatar == nullptr) return;
+  TTextNodeDrawStruct ds;
+  ds.Rect = rowRect;
+  ds.TextLeft = rowRect.left() + kTextIndent;
+  ds.DrawOptions = m_options.get();
+  ds.Selected = m_options->IsSelected(object);
+  ds.Hot = m_options->HotObject() == object;
+  ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
+  ds.CursorPos = m_mousePos;
+  const bool big = m_options->AvatarSize() == aseBig || (m_options->AvatarSelBig() && ds.Selected);
+  // Only the hot row drawn big shows buttons; the others forget theirs.
+  if (ds.Hot && big)
+    ds.Buttons = avatar->GetDestObjectButtons();
+  else
+    avatar->ClearDestObjectButtonRects();
+  DrawObject(g, *object, ds);
+}
+
+bool TIMGroupListBox::ButtonAt(int row, const QPoint& pos, TDestObjectButton& button) const {
+  const TBaseAvatarObject* avatar = GlAvatarOf(RowObject(row));
+  return avatar != nullptr && avatar->DestObjectButtonAt(pos, button);
+}
+
+void TIMGroupListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) {
+  (void)modifiers;
+  if (TDrawObject* object = RowObject(row)) m_options->SetSelected(object);
+  Resize();
+}
+
+void TIMGroupListBox::mouseMoveEvent(QMouseEvent* event) {
+  TBaseDrawListBox::mouseMoveEvent(event);
+  const QPoint pos = event->position().toPoint();
+  m_mousePos = pos;
+  const int row = RowAtPos(pos.x(), pos.y());
+  TDrawObject* object = RowObject(row);
+  if (object == nullptr) {
+    m_options->SetHotObject(nullptr);
+    ChangeHint(QString());
+    viewport()->unsetCursor();
+    m_buttonHot = false;
+    viewport()->update();
+    return;
+  }
+  m_options->SetHotObject(object);
+  QString hint = HintOf(*object);
+  TDestObjectButton button = ubePhone;
+  m_buttonHot = ButtonAt(row, pos, button);
+  if (m_buttonHot) {
+    hint = ImStr().GetDestObjectButtonHint(button);
+    viewport()->setCursor(Qt::PointingHandCursor);
+  } else {
+    viewport()->unsetCursor();
+  }
+  ChangeHint(hint);
+  viewport()->update();
+}
+
+void TIMGroupListBox::ChangeHint(const QString& hint) {
+  if (hint == Hint()) return;
+  QToolTip::hideText();
+  SetHint(hint);
+}
+
+void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {
+  TBaseDrawListBox::mousePressEvent(event);
+  if (RowCount() == 0) {
+    // An empty list moves the main window.
+    if (event->button() == Qt::LeftButton)
+      DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
+    return;
+  }
+  const QPoint pos = event->position().toPoint();
+  const int row = RowAtPos(pos.x(), pos.y());
+  TDrawObject* object = RowObject(row);
+  if (object == nullptr) {
+    m_options->SetSelected(nullptr);
+    SetItemIndex(-1);
+    Resize();
+    viewport()->update();
+    return;
+  }
+  TDestObjectButton button = ubePhone;
+  if (event->button() == Qt::LeftButton && ButtonAt(row, pos, button)) {
+    m_options->SetSelected(object);
+    Resize();
+    Q_EMIT DestObjectButtonClick(object, button);
+    return;
+  }
+  if (!m_options->CanMultiSelect()) m_options->SetSelected(object);
+  Resize();
+  viewport()->update();
+}
+
+void TIMGroupListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press selects and presses nothing; over a button the
+  // button's own action already ran.
+  if (RowCount() == 0) return;
+  const QPoint pos = event->position().toPoint();
+  TDestObjectButton button = ubePhone;
+  if (m_buttonHot || ButtonAt(RowAtPos(pos.x(), pos.y()), pos, button)) return;
+  Q_EMIT DblClick();
+}
+
+void TIMGroupListBox::mouseReleaseEvent(QMouseEvent* event) {
+  TBaseDrawListBox::mouseReleaseEvent(event);
+  if (event->button() != Qt::RightButton) return;
+  const QPoint pos = event->position().toPoint();
+  TDestObjectButton button = ubePhone;
+  if (ButtonAt(RowAtPos(pos.x(), pos.y()), pos, button)) return;
+  PopupMenuAt(pos);
+}
+
+void TIMGroupListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu) {
+    const QRect rect = ItemIndex() >= 0 ? GetRowRect(ItemIndex()) : QRect();
+    PopupMenuAt(rect.isEmpty() ? QPoint(ClientWidth() / 2, RowCount() == 0 ? 4 : GetTotalHeight() + 4)
+                               : rect.center());
+    return;
+  }
+  if (event->key() == Qt::Key_A && event->modifiers() == Qt::ShiftModifier && m_options->CanMultiSelect()) {
+    for (int row = 0; row < RowCount(); ++row) m_options->Select(RowObject(row));
+    viewport()->update();
+    return;
+  }
+  TBaseDrawListBox::keyPressEvent(event);
+}
+
+void TIMGroupListBox::DoMouseLeave() {
+  m_options->SetHotObject(nullptr);
+  m_buttonHot = false;
+  m_mousePos = QPoint(-1, -1);
+  viewport()->update();
+}
+
+}  // namespace quarv
