@@ -366,10 +366,21 @@ TEST_F(ConfTabTest, DeleteAllKeepsTheCurrentAndRemovesTheOthersAtOnce) {
 TEST_F(ConfTabTest, MenusAndActionsFollowTheRowTheSelectionAndTheConnection) {
   ReportThree();
   OpenFrame();
+  // Presses reach the list's users (the recorded-video manager) with their button.
+  QStringList presses;
+  QObject::connect(&List(), &TIMConfListBox::MouseDown, m_frame.data(),
+                   [&](Qt::MouseButton button, const QPoint&) { presses << QString::number(button); });
   const QPoint budget = List().GetRowRect(0).center();
   Click(budget, Qt::RightButton);
+  EXPECT_EQ(List().GetSelectedConf(), Conf(32));
   Click(QPoint(10, 380), Qt::RightButton);
-  EXPECT_EQ(menus, (std::vector<QMenu*>{m_frame->ppConfList, m_frame->ppView}));
+  EXPECT_EQ(List().GetSelectedConf(), nullptr);
+  // The menu key opens the selected row's menu.
+  List().setFocus();
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(menus, (std::vector<QMenu*>{m_frame->ppConfList, m_frame->ppView, m_frame->ppConfList}));
+  EXPECT_EQ(presses, (QStringList{QString::number(Qt::RightButton), QString::number(Qt::RightButton)}));
 
   struct Case {
     bool selected;
