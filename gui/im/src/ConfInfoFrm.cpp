@@ -1,6 +1,7 @@
 #include "quarv/ConfInfoFrm.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -168,6 +169,15 @@ void TConfInfoForm::showEvent(QShowEvent* event) {
   TBaseDialogForm::showEvent(event);
   // The focus starts on the button bar.
   btnOk->setFocus();
+}
+
+void TConfInfoForm::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    btnOk->click();
+    return;
+  }
+  TBaseDialogForm::keyPressEvent(event);
 }
 
 void TConfInfoForm::OnGroupUserListReport(TGroupUserListReportMsg& msg) {

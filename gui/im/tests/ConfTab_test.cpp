@@ -81,13 +81,16 @@ class ConfTabTest : public AppCoreTest {
     AppCoreTest::TearDown();
   }
 
-  // "<request>:<item>|<item>..." of each request made during the action.
+  // "<request>:<item>|<item>..." of each conference request made during the
+  // action; what the application asks by itself meanwhile (user
+  // information after a login) is not the tab's.
   static QStringList Requests(const std::function<void()>& action) {
     QStringList out;
     for (const testrec::Line& line : RequestsDuring(Recorder(), action)) {
-      QString text = QString::number(line.id);
+      QString text;
       for (const char* name : {"ConfEnter", "ConfEnumMembers", "GroupDestroy", "GroupLeave"})
         if (hubrix::catalogue::IdOf(name) == line.id) text = QLatin1String(name);
+      if (text.isEmpty()) continue;
       for (std::size_t i = 0; i < line.items.size(); ++i)
         text += (i == 0 ? QStringLiteral(":") : QStringLiteral("|")) + QString::fromStdString(line.Str(i));
       out << text;
@@ -515,6 +518,17 @@ TEST_F(ConfTabTest, InfoDialogOpensOncePerConferenceListsMembersAndClosesWhenDes
   EXPECT_TRUE(palvotest::ProcessUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return other.isNull();
+  }));
+
+  // Escape closes the dialog from the keyboard.
+  m_openers->ShowConfInfo(nullptr, Conf(31));
+  const QPointer<QWidget> byKey = TConfInfoForm::FindForConf(Conf(31));
+  ASSERT_FALSE(byKey.isNull());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(byKey->focusWidget() != nullptr ? byKey->focusWidget() : byKey.data(), &escape);
+  EXPECT_TRUE(palvotest::ProcessUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return byKey.isNull();
   }));
 }
 

@@ -62,6 +62,8 @@ class TConfInfoForm : public TBaseDialogForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The dialog only informs: Escape closes it as OK does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FillFields();
