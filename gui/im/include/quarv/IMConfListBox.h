@@ -1,0 +1,83 @@
+#pragma once
+
+// The owner-drawn list of a conference list (not owned): one row per
+// conference that passes the filter, drawn by the conference itself with
+// its subject, start time and creator. The hot row drawn 60 pixels high
+// shows the join button; every other row clears the stored button
+// rectangles, so a click never hits a button that is not drawn. The
+// conferences tab and the recorded-video manager both use it.
+//
+// GUI thread only.
+
+#include <QPoint>
+
+#include "quarv/BaseDrawListBox.h"
+#include "quarv/ConfDrawOptions.h"
+
+namespace quarv {
+
+class TConf;
+class TConfList;
+
+class TIMConfListBox : public TBaseDrawListBox {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSmallRowHeight = 30;
+  static constexpr int kBigRowHeight = 60;
+  // Where a row's content starts inside the row.
+  static constexpr int kRowIndent = 4;
+
+  TIMConfListBox(QWidget* parent, TConfList* confList);
+  ~TIMConfListBox() override;
+
+  TConfDrawOptions& DrawOptions() { return *m_drawOptions; }
+  TConfList* ConfList() const { return m_confList; }
+
+  // Row count from the filtered list.
+  void RefreshRows();
+  TConf* GetRowConf(int row) const;
+  int RowOfConf(const TConf* conf) const;
+  // Makes the conference the only selection and scrolls its row into view;
+  // false when it has no row.
+  bool SelectObject(TConf* conf);
+  TConf* GetSelectedConf() const;
+  TConf* GetHotConf() const;
+  QString FilterString() const { return m_filterString; }
+  void SetFilterString(const QString& text);
+  bool ButtonHot() const { return m_buttonHot; }
+
+  QString RowText(int row) const override;
+
+ Q_SIGNALS:
+  // A left click on an action button of a conference.
+  void DestObjectButtonClick(TConf* conf, int button);
+  // Any press on the list, after the list's own handling.
+  void MouseDown(Qt::MouseButton button, const QPoint& pos);
+
+ protected:
+  int GetRowHeight(int row) override;
+  void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
+  void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
+  void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
+  void DoMouseLeave() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool IsBigRow(const TConf* conf) const;
+  bool ButtonAt(const TConf* conf, const QPoint& pos, int& button) const;
+  void ChangeHint(const QString& hint);
+
+  TConfDrawOptions* m_drawOptions;
+  TConfList* m_confList;
+  QString m_filterString;
+  bool m_buttonHot = false;
+  bool m_mousePressed = false;
+  QPoint m_mousePos{-1, -1};
+};
+
+}  // namespace quarv

@@ -1,0 +1,224 @@
+#include "quarv/IMConfListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include "quarv/Conf.h"
+#include "quarv/IconsForm.h"
+#include "quarv/MovableCtrls.h"
+#include "quarv/PalvoConsts.h"
+#include "quarv/TextNodeDrawStruct.h"
+
+namespace quarv {
+
+TIMConfListBox::TIMConfListBox(QWidget* parent, TConfList* confList)
+    : TBaseDrawListBox(parent), m_drawOptions(new TConfDrawOptions(this)), m_confList(confList) {
+  setObjectName(QStringLiteral("IMConfListBox"));
+  SetColor(Qt::white);
+  viewport()->setMouseTracking(true);
+  setMouseTracking(true);
+  m_drawOptions->SetCanMultiSelect(false);
+  setAccessibleName(QStringLiteral("Conferences"));
+}
+
+TIMConfListBox::~TIMConfListBox() { delete m_drawOptions; }
+
+void TIMConfListBox::RefreshRows() {
+  SetRowCount(m_confList != nullptr ? m_confList->GetFilteredCount(m_filterString) : 0);
+  Resize();
+}
+
+TConf* TIMConfListBox::GetRowConf(int row) const {
+  if (m_confList == nullptr || row < 0) return nullptr;
+  return m_confList->GetFilteredItem(row, m_filterString);
+}
+
+int TIMConfListBox::RowOfConf(const TConf* conf) const {
+  if (conf == nullptr) return -1;
+  for (int row = 0; row < RowCount(); ++row)
+    if (GetRowConf(row) == conf) return row;
+  return -1;
+}
+
+bool TIMConfListBox::SelectObject(TConf* conf) {
+  const int row = RowOfConf(conf);
+  if (row < 0) return false;
+  m_drawOptions->SetSelected(conf);
+  SetItemIndex(row);
+  // The selected row may have grown: lay the rows out before scrolling.
+  Resize();
+  ScrollIntoView(row);
+  viewport()->update();
+  return true;
+}
+
+TConf* TIMConfListBox::GetSelectedConf() const { return dynamic_cast<TConf*>(m_drawOptions->GetSelected()); }
+
+TConf* TIMConfListBox::GetHotConf() const { return dynamic_cast<TConf*>(m_drawOptions->HotObject()); }
+
+void TIMConfListBox::SetFilterString(const QString& text) {
+  if (text == m_filterString) return;
+  m_filterString = text;
+  RefreshRows();
+}
+
+QString TIMConfListBox::RowText(int row) const {
+  const TConf* conf = GetRowConf(row);
+  return conf != nullptr ? conf->Subject : QString();
+}
+
+bool TIMConfListBox::IsBigRow(const TConf* conf) const {
+  return m_drawOptions->AvatarSize() == aseBig || (m_drawOptions->AvatarSelBig() && m_drawOptions->IsSelected(conf));
+}
+
+int TIMConfListBox::GetRowHeight(int row) {
+  const TConf* conf = GetRowConf(row);
+  if (conf == nullptr) return 0;
+  return IsBigRow(conf) ? kBigRowHeight : kSmallRowHeight;
+}
+
+void TIMConfListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
+  g.fillRect(clientRect, Qt::white);
+  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
+}
+
+void TIMConfListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
+  TConf* conf = GetRowConf(row);
+  if (conf == nullptr) return;
+  TTextNodeDrawStruct ds;
+  ds.Rect = QRect(rowRect.x(), rowRect.y() + 1, rowRect.width(), rowRect.height() - 2);
+  ds.TextLeft = rowRect.left() + kRowIndent;
+  ds.DrawOptions = m_drawOptions;
+  ds.Selected = m_drawOptions->IsSelected(conf);
+  ds.Hot = m_drawOptions->HotObject() == conf;
+  // Buttons only on the hot row drawn 60 pixels high; the others forget theirs.
+  if (ds.Hot && rowRect.height() >= kBigRowHeight) {
+    ds.Buttons = conf->GetDestObjectButtons();
+    ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
+    ds.CursorPos = m_mousePos;
+  } else {
+    conf->ClearDestObjectButtonRects();
+  }
+  conf->Draw(g, ds);
+}
+
+bool TIMConfListBox::ButtonAt(const TConf* conf, const QPoint& pos, int& button) const {
+  if (conf == nullptr) return false;
+  TDestObjectButton found = ubePhone;
+  if (!conf->DestObjectButtonAt(pos, found)) return false;
+  button = static_cast<int>(found);
+  return true;
+}
+
+void TIMConfListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) {
+  (void)modifiers;
+  if (TConf* conf = GetRowConf(row)) m_drawOptions->SetSelected(conf);
+  Resize();
+}
+
+void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
+  if (m_confList == nullptr || m_confList->GetCount() == 0) {
+    // An empty list moves the main window.
+    DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
+    return;
+  }
+  m_mousePressed = true;
+  const QPoint pos = event->position().toPoint();
+  const int row = RowAtPos(pos.x(), pos.y());
+  TConf* conf = row >= 0 ? GetRowConf(row) : nullptr;
+  if (conf == nullptr) {
+    m_drawOptions->SetSelected(nullptr);
+    viewport()->update();
+  } else {
+    int button = -1;
+    if (event->button() == Qt::LeftButton && ButtonAt(conf, pos, button)) {
+      m_drawOptions->SetSelected(conf);
+      Q_EMIT DestObjectButtonClick(conf, button);
+      Q_EMIT MouseDown(event->button(), pos);
+      return;
+    }
+    if (!m_drawOptions->CanMultiSelect()) m_drawOptions->SetSelected(conf);
+    Resize();
+    viewport()->update();
+  }
+  // The inherited press takes the focus and moves the current row.
+  TBaseDrawListBox::mousePressEvent(event);
+  Q_EMIT MouseDown(event->button(), pos);
+}
+
+void TIMConfListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click selects nothing more; over an
+  // action button it is no double click of the list.
+  if (m_confList == nullptr || m_confList->GetCount() == 0) return;
+  m_mousePressed = true;
+  if (!m_buttonHot) TWideCustomControl::mouseDoubleClickEvent(event);
+}
+
+void TIMConfListBox::mouseMoveEvent(QMouseEvent* event) {
+  TBaseDrawListBox::mouseMoveEvent(event);
+  const QPoint pos = event->position().toPoint();
+  m_mousePos = pos;
+  const int row = RowAtPos(pos.x(), pos.y());
+  TConf* conf = row >= 0 ? GetRowConf(row) : nullptr;
+  m_buttonHot = false;
+  if (conf == nullptr) {
+    m_drawOptions->SetHotObject(nullptr);
+    ChangeHint(QString());
+    viewport()->unsetCursor();
+    viewport()->update();
+    return;
+  }
+  m_drawOptions->SetHotObject(conf);
+  int button = -1;
+  if (ButtonAt(conf, pos, button)) {
+    m_buttonHot = true;
+    ChangeHint(ImStr().GetDestObjectButtonHint(button));
+    viewport()->setCursor(Qt::PointingHandCursor);
+  } else {
+    ChangeHint(conf->Subject);
+    viewport()->unsetCursor();
+  }
+  viewport()->update();
+}
+
+void TIMConfListBox::ChangeHint(const QString& hint) {
+  if (hint == Hint()) return;
+  QToolTip::hideText();
+  SetHint(hint);
+}
+
+void TIMConfListBox::mouseReleaseEvent(QMouseEvent* event) {
+  TBaseDrawListBox::mouseReleaseEvent(event);
+  if (!m_mousePressed) return;
+  m_mousePressed = false;
+  if (event->button() != Qt::RightButton) return;
+  const QPoint pos = event->position().toPoint();
+  const int row = RowAtPos(pos.x(), pos.y());
+  int button = -1;
+  if (row >= 0 && ButtonAt(GetRowConf(row), pos, button)) return;
+  PopupMenuAt(pos);
+}
+
+void TIMConfListBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Menu) {
+    const QRect rect = ItemIndex() >= 0 ? GetRowRect(ItemIndex()) : QRect();
+    PopupMenuAt(rect.isEmpty() ? QPoint(ClientWidth() / 2, 4) : rect.center());
+    return;
+  }
+  if (event->key() == Qt::Key_A && event->modifiers() == Qt::ShiftModifier) {
+    if (m_drawOptions->CanMultiSelect())
+      for (int row = 0; row < RowCount(); ++row) m_drawOptions->Select(GetRowConf(row));
+    return;
+  }
+  TBaseDrawListBox::keyPressEvent(event);
+}
+
+void TIMConfListBox::DoMouseLeave() {
+  m_drawOptions->SetHotObject(nullptr);
+  m_buttonHot = false;
+  m_mousePos = QPoint(-1, -1);
+  viewport()->update();
+}
+
+}  // namespace quarv
