@@ -27,8 +27,10 @@
 // controller without login data keeps its session open.
 //
 // Lifetime: the controller counts every connection of its proxies from its
-// start to its end (vReleaseConnection). CloseAllConnections, the module's
-// last step before it goes, closes them all and returns once each has ended;
+// start to its end (vReleaseConnection), and a proxy whose own work still
+// calls it (a link's connect task) until that work returns.
+// CloseAllConnections, the module's last step before it goes, closes them
+// all and returns once each has ended;
 // the network library's lifetime rule (netio/IOService.h) makes that final,
 // so no hook runs afterwards and no timed wait is needed.
 //

@@ -227,8 +227,15 @@ void CMediaProxy::ReleaseConnectionOnce() {
 }
 
 void CMediaProxy::FinishConnection() {
-  // The controller may go as soon as the last of its connections is off
-  // its count; the proxy touches it no more.
-  if (m_pMediaController) m_pMediaController->UntrackConnection(this);
+  DropControllerHold();
   Release();
+}
+
+void CMediaProxy::HoldController() { m_nControllerHolds.fetch_add(1, std::memory_order_relaxed); }
+
+void CMediaProxy::DropControllerHold() {
+  // The controller may go as soon as the last of its connections is off
+  // its count; the proxy's work that dropped the last hold touches it no more.
+  if (m_nControllerHolds.fetch_sub(1, std::memory_order_acq_rel) == 1 && m_pMediaController)
+    m_pMediaController->UntrackConnection(this);
 }

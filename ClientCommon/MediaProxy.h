@@ -120,9 +120,17 @@ class CMediaProxy : public IOEvent {
   void SendNow(const char* data, int length, bool reportWrite);
   // vReleaseConnection once per proxy, whichever end path comes first.
   void ReleaseConnectionOnce();
-  // The last step of every end of the connection: off the controller's
-  // count, then the connection's reference goes (which may delete the proxy).
+  // The last step of every end of the connection: its hold on the
+  // controller's count goes (DropControllerHold), then the connection's
+  // reference goes (which may delete the proxy).
   void FinishConnection();
+  // Any thread. Work of the proxy's own besides its connection that calls
+  // the controller (a link's connect task) holds the proxy on the
+  // controller's count until it drops its hold, also when the connection
+  // has ended first; the last hold that goes takes the proxy off the count,
+  // after which the controller may go.
+  void HoldController();
+  void DropControllerHold();
 
   std::atomic<bool> m_bCloseConnect{false};
   std::atomic<bool> m_bConnected{false};
@@ -148,6 +156,7 @@ class CMediaProxy : public IOEvent {
 
  private:
   std::atomic<int> m_nRefs{1};  // the connection's own reference
+  std::atomic<int> m_nControllerHolds{1};  // the connection's own hold
   std::atomic<bool> m_bReleased{false};
   // When the channel became usable (dealConnectOK), for the back-off of
   // links that close right after opening; written and read on the I/O thread.

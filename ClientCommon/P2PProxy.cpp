@@ -63,7 +63,10 @@ bool CP2PProxy::Connect(int nLocalPort, const std::string& ip, int port) {
     End();
     return false;
   }
-  AddRef();  // the task's
+  // The task's: it calls the controller until it returns, also after the
+  // connection it issued has ended.
+  HoldController();
+  AddRef();
   m_pConnectPool->PostRoundRobin(
       Fundara::callback::MakeFunctor(this, &CP2PProxy::ConnectTask, nLocalPort, std::string(ip), port), true);
   return true;
@@ -71,6 +74,7 @@ bool CP2PProxy::Connect(int nLocalPort, const std::string& ip, int port) {
 
 void CP2PProxy::ConnectTask(int nLocalPort, std::string ip, int port) {
   DoConnect(nLocalPort, ip, port);
+  DropControllerHold();
   Release();
 }
 

@@ -17,8 +17,10 @@
 // Lifetime: reference counted as every media link. The connection holds one
 // reference from construction to its end (its last event, or the close of
 // this side done; for a connect that is never issued, the end of the
-// connect task); the connect task holds one while it runs; the
-// controller's candidate and handshake records hold one each. Every end
+// connect task); the connect task holds one while it runs, and keeps the
+// link on the controller's count until it returns (the connection it issued
+// may end first); the controller's candidate and handshake records hold one
+// each. Every end
 // calls CP2PNetController::ForgetLink and then vReleaseConnection, once.
 //
 // Threads: Connect and CloseConnect from any thread; DoConnect on the link's
@@ -98,7 +100,8 @@ class CP2PProxy : public CMediaProxy {
  private:
   friend class CP2PNetController;
 
-  // The connect task: runs DoConnect and drops the task's reference.
+  // The connect task: runs DoConnect, then drops the task's hold on the
+  // controller and its reference.
   void ConnectTask(int nLocalPort, std::string ip, int port);
   void DoConnect(int nLocalPort, const std::string& ip, int port);
   // Under m_StateMutex; returns the new state.

@@ -299,6 +299,7 @@ TEST_F(MediaDirect, CloseAllEndsEveryChannelAndStopsReconnectsUntilLogin) {
 // run a step first, where a reconnect on an I/O thread can land.
 class LoginController : public CGlobalController, public TestController {
  public:
+  ~LoginController() override { CloseAllConnections(); }
   void vGetConnectData(const std::string& id, std::string& out) override {
     out = "apply:" + std::to_string(GetUserID()) + ":" + id;
   }

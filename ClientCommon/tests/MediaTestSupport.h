@@ -31,7 +31,9 @@ class TestController : public CMediaController {
     SetReconnectTickSource(m_ticks);
   }
   // Ends every connection, so none calls back into a controller that is
-  // gone; every proxy it made has then been released.
+  // gone; every proxy it made has then been released. A class derived from
+  // this one calls CloseAllConnections in its own destructor: an event may
+  // call its overrides until then, and the object must still be whole.
   ~TestController() override {
     CloseAllConnections();
     EXPECT_EQ(LiveProxies(), 0u) << "proxies still alive";

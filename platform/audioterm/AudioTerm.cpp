@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -14,6 +15,11 @@
 namespace audioterm {
 
 namespace {
+
+// Set once SDL's audio, and with it its event queue, is up. A worker may
+// have started before (on any thread): it polls only once it has read the
+// flag, which makes SDL's set-up visible to it.
+std::atomic<bool> g_sdlAudioUp{false};
 
 // The worker looks for hot-plug events at least this often.
 constexpr auto kIdlePoll = std::chrono::milliseconds(100);
@@ -47,6 +53,7 @@ bool StartSdlAudio() {
     // The devices present at start are known from the first enumeration.
     SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
     PALVO_LOG(3, "audioterm: audio driver %s", SDL_GetCurrentAudioDriver());
+    g_sdlAudioUp.store(true, std::memory_order_release);
     return true;
   }();
   return started;
@@ -325,7 +332,7 @@ void AudioTerm::Run() {
 }
 
 void AudioTerm::PollDeviceEvents() {
-  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  if (!g_sdlAudioUp.load(std::memory_order_acquire)) return;
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED) > 0) {
     const bool added = event.type == SDL_AUDIODEVICEADDED;

@@ -97,8 +97,6 @@ bool WaitUntilEnded(standin::ChildProcess& child) {
   return true;
 }
 
-}  // namespace
-
 TEST(NamedLockChildSide, DISABLED_Hold) {
   const char* flag = std::getenv(kChildFlag);
   if (flag == nullptr) GTEST_SKIP() << "started by NamedLockTest only";
@@ -233,3 +231,5 @@ TEST_F(NamedLockTest, ProgramsStartedByTheHolderDoNotKeepIt) {
   mine.Release();
   EXPECT_FALSE(NamedLock::IsHeld(kGuestName, Data()));
 }
+
+}  // namespace
