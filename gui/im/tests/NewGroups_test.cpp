@@ -70,11 +70,9 @@ class NewGroupsTest : public AppCoreTest {
   }
 
   void TearDown() override {
-    QList<QPointer<QWidget>> dialogs;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (qobject_cast<TBaseDialogForm*>(window) != nullptr) dialogs << window;
-    }
-    for (const QPointer<QWidget>& dialog : dialogs) delete dialog.data();
+    // One of each at the most.
+    delete TQuarvVclfn::FindForm<TNewCrowdForm>();
+    delete TQuarvVclfn::FindForm<TNewDiscussionForm>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     AppCoreTest::TearDown();
   }
@@ -224,6 +222,10 @@ TEST_F(NewGroupsTest, DiscussionKeepsMeAndNeedsSomebodyElse) {
   EXPECT_FALSE(form->btnOk->isEnabled());
   m_clock.Advance(TNewDiscussionForm::kCheckIntervalMs);
   EXPECT_FALSE(form->btnOk->isEnabled());
+  // Add only for somebody not chosen yet.
+  tree->selected = {Me()};
+  picker->alSelUsersUpdate();
+  EXPECT_FALSE(picker->acAddUser->isEnabled());
 
   // Me selected with Bob: Remove takes only Bob.
   Choose(picker, {bob});
