@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
+  quarv::probe::RecordMissingOpeners(quarv::GuiServices());
 
   WatchTermination(app);
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,

@@ -635,5 +635,91 @@ TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The probe's record of the calls of openers whose windows do not exist yet.
+bool OpenerCalled(const QJsonObject& probe, const QString& call) {
+  for (const QJsonValue& entry : probe[QStringLiteral("openerCalls")].toArray())
+    if (entry.toString() == call) return true;
+  return false;
+}
+
+// The friends tab: a double click on bob's row opens the private chat with him.
+TEST_F(FriendsTab, DoubleClickOnBobOpensThePrivateChat) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const auto groupsListed = [](const QJsonObject& p) { return FriendRows(p).size() == 3; };
+  probe = WaitProbe(groupsListed);
+  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
+  ASSERT_EQ(list.size(), 4) << Text(main);
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Click(window, list[0].toInt() + 60, list[1].toInt() + 15));
+  const auto bobListed = [](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
+  };
+  probe = WaitProbe(bobListed);
+  ASSERT_TRUE(bobListed(probe)) << Text(probe);
+  // Near the top of his row, which grows when selected: on his name.
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(list[0].toInt() + 80),
+                           std::to_string(list[1].toInt() + 30 + 8)}));
+  ASSERT_TRUE(m_x.Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+  const auto chatOpened = [](const QJsonObject& p) {
+    return OpenerCalled(p, QStringLiteral("privateChat 5000000102"));
+  };
+  probe = WaitProbe(chatOpened);
+  EXPECT_TRUE(chatOpened(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The main window's search: the pinyin initials of 李伟 ("lw") typed into
+// the search box list him (under his memo name) in the results; Enter opens
+// the private chat with the first result, him.
+class SearchBox : public FriendsTab {
+ protected:
+  static QStringList ResultRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("tvSearch")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+};
+
+TEST_F(SearchBox, PinyinInitialsListLiWeiAndEnterOpensHisChat) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const auto groupsListed = [](const QJsonObject& p) { return FriendRows(p).size() == 3; };
+  probe = WaitProbe(groupsListed);
+  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(main);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(probe);
+  ASSERT_TRUE(ClickChild(main, QStringLiteral("edtSearch"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Type("lw"));
+  // Found in his friend group and in his department.
+  const auto listed = [](const QJsonObject& p) {
+    const QStringList rows = ResultRows(p);
+    return rows.filter(QStringLiteral("\u674e\u4f1f")).size() == 2 && rows.filter(QStringLiteral("Bob")).isEmpty();
+  };
+  probe = WaitProbe(listed);
+  EXPECT_TRUE(Screenshot(window, "MainSearch-Pinyin"));
+  ASSERT_TRUE(listed(probe)) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto chatOpened = [](const QJsonObject& p) {
+    return OpenerCalled(p, QStringLiteral("privateChat 5000000108"));
+  };
+  probe = WaitProbe(chatOpened);
+  EXPECT_TRUE(chatOpened(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

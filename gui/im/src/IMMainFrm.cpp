@@ -1116,6 +1116,14 @@ bool TIMMainForm::eventFilter(QObject* watched, QEvent* event) {
       } else if (watched == edtSearch && key->key() == Qt::Key_Escape) {
         edtSearch->clear();
         return true;
+      } else if (watched == edtSearch) {
+        // Arrows and Enter reach the search results; Enter applies the text first.
+        const int code = key->key();
+        const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
+        if (enter || code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_PageUp || code == Qt::Key_PageDown) {
+          if (enter) ApplySearch();
+          if (m_searchFrame != nullptr && m_searchFrame->SearchKeyPress(key)) return true;
+        }
       }
       break;
     }

@@ -13,10 +13,15 @@
 
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/BaseDrawTreeView.h"
+#include "quarv/Crowd.h"
+#include "quarv/Discussion.h"
+#include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/MainForm.h"
 #include "quarv/ModelContext.h"
+#include "quarv/PubGroup.h"
 #include "quarv/TrayModel.h"
+#include "quarv/User.h"
 
 namespace quarv::probe {
 namespace {
@@ -74,6 +79,22 @@ QJsonObject WindowJson(QWidget* window) {
 
 int g_sequence = 0;
 
+// The recorded opener calls, in call order.
+QStringList& OpenerCalls() {
+  static QStringList calls;
+  return calls;
+}
+
+// The id of a chat object (a user, crowd, discussion or public group).
+QString ChatObjectId(const TDrawObject* object) {
+  if (const auto* user = dynamic_cast<const TUser*>(object)) return QString::number(user->UserID());
+  if (const auto* crowd = dynamic_cast<const TCrowd*>(object)) return QString::number(crowd->GetCrowdID());
+  if (const auto* discussion = dynamic_cast<const TDiscussion*>(object))
+    return QString::number(discussion->GetDiscussionID());
+  if (const auto* group = dynamic_cast<const TPubGroup*>(object)) return QString::number(group->ID);
+  return QStringLiteral("?");
+}
+
 void Write(const QString& file) {
   QSaveFile out(file);
   if (!out.open(QIODevice::WriteOnly)) return;
@@ -104,7 +125,31 @@ QJsonObject Snapshot() {
           {QStringLiteral("loginDone"), loginState == 1 && me > 0},
           {QStringLiteral("myUserId"), me},
           {QStringLiteral("tray"), tray},
-          {QStringLiteral("windows"), windows}};
+          {QStringLiteral("windows"), windows},
+          {QStringLiteral("openerCalls"), QJsonArray::fromStringList(OpenerCalls())}};
+}
+
+void RecordMissingOpeners(TGuiServices& services) {
+  if (qEnvironmentVariable("PALVO_GUI_PROBE").isEmpty()) return;
+  TFormOpeners& openers = FormOpenersIn(services);
+  if (!openers.CreatePrivateChatForm) {
+    openers.CreatePrivateChatForm = [](TDrawObject* chatObject, bool) -> QWidget* {
+      OpenerCalls().append(QStringLiteral("privateChat ") + ChatObjectId(chatObject));
+      return nullptr;
+    };
+  }
+  if (!openers.ShowPhone) {
+    openers.ShowPhone = [](TUser* user, const QString& number) -> QWidget* {
+      OpenerCalls().append(QStringLiteral("phone %1 %2").arg(user ? user->UserID() : 0).arg(number));
+      return nullptr;
+    };
+  }
+  if (!openers.ShowSMS) {
+    openers.ShowSMS = [](QScreen*, int page, const QString& number, bool) -> QWidget* {
+      OpenerCalls().append(QStringLiteral("sms %1 %2").arg(page).arg(number));
+      return nullptr;
+    };
+  }
 }
 
 void StartIfAsked() {

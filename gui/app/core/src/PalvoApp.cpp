@@ -26,6 +26,7 @@
 #include "quarv/GroupApi.h"
 #include "quarv/GroupFileTransTable.h"
 #include "quarv/GuiServices.h"
+#include "quarv/HZPYDict.h"
 #include "quarv/IReminderManager.h"
 #include "quarv/ImApi.h"
 #include "quarv/ImMsgs.h"
@@ -349,6 +350,8 @@ void TPalvoApp::UpdateLoginAccount() {
     PalvoLog().LogError(this, QStringLiteral("UpdateLoginAccount"), QString::fromUtf8(e.what()));
   }
 }
+
+THZPYDict* TPalvoApp::Pinyin() const { return &HZPYDict(); }
 
 TGroupSettingsStore& TPalvoApp::GroupSettings() {
   if (m_userDB) return m_userDB->GroupSettings();

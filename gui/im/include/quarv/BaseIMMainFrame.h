@@ -12,6 +12,7 @@
 
 #include "quarv/BaseFram.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace quarv {
@@ -40,6 +41,12 @@ class TBaseIMMainFrame : public TBaseFrame {
   // Search results only: the filter text, applied at once.
   virtual void SetFilterText(const QString& text) { m_filterText = text; }
   QString FilterText() const { return m_filterText; }
+  // Search results only: a key pressed in the search box (arrows move
+  // through the results, Enter opens one); true when the frame used it.
+  virtual bool SearchKeyPress(QKeyEvent* event) {
+    (void)event;
+    return false;
+  }
 
  Q_SIGNALS:
   // Search results only: the user chose a found object (inOrganisation: it

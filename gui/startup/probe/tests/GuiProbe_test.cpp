@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include "quarv/BaseDrawListBox.h"
+#include "quarv/FormOpeners.h"
+#include "quarv/GuiServices.h"
+#include "quarv/User.h"
 
 namespace quarv::probe {
 namespace {
@@ -119,6 +122,37 @@ TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   ASSERT_GT(first, 0);
   EXPECT_GT(sequenceAfter(first), first);
   qunsetenv("PALVO_GUI_PROBE");
+}
+
+
+// Asked for, the probe records the openers no area filled and lists their
+// calls; filled openers stay; without the probe nothing changes.
+TEST(GuiProbe, RecordsTheCallsOfOpenersOfMissingWindowsOnlyWhenAsked) {
+  App();
+  TGuiServicesScope services;
+  TFormOpeners& openers = FormOpenersIn(*services);
+  int ownPhoneCalls = 0;
+  openers.ShowPhone = [&](TUser*, const QString&) -> QWidget* {
+    ++ownPhoneCalls;
+    return nullptr;
+  };
+  qunsetenv("PALVO_GUI_PROBE");
+  RecordMissingOpeners(*services);
+  EXPECT_FALSE(openers.CreatePrivateChatForm);
+
+  qputenv("PALVO_GUI_PROBE", QByteArrayLiteral("unused.json"));
+  RecordMissingOpeners(*services);
+  qunsetenv("PALVO_GUI_PROBE");
+  ASSERT_TRUE(openers.CreatePrivateChatForm);
+  ASSERT_TRUE(openers.ShowSMS);
+  TUser bob;
+  bob.SetUserID(5000000102);
+  EXPECT_EQ(openers.CreatePrivateChatForm(&bob, true), nullptr);
+  openers.ShowSMS(nullptr, 0, QStringLiteral("555-0199"), true);
+  openers.ShowPhone(&bob, QStringLiteral("555-0101"));
+  EXPECT_EQ(ownPhoneCalls, 1);
+  EXPECT_EQ(Snapshot()[QStringLiteral("openerCalls")].toArray(),
+            QJsonArray::fromStringList({QStringLiteral("privateChat 5000000102"), QStringLiteral("sms 0 555-0199")}));
 }
 
 }  // namespace

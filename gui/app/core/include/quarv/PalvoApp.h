@@ -203,7 +203,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   void SetDisableTrayIconFlash(bool value) override { m_myConfig->SetDisableTrayIconFlash(value); }
   bool HasPrivateChatReminder(const TDrawObject* object) const override;
   int SendMsg(TQMsg& msg) override;
-  THZPYDict* Pinyin() const override { return nullptr; }
+  // The shipped dictionary (nothing matches by pinyin without it).
+  THZPYDict* Pinyin() const override;
   TGroupSettingsStore& GroupSettings() override;
   int LoginMode() const override { return GuestMode; }
   bool IsAppSharing() const override;

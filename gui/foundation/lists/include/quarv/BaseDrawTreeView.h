@@ -70,8 +70,8 @@ class TBaseDrawTreeView : public TWideCustomControl {
   // A node's text for type-ahead and screen readers; empty by default.
   virtual QString NodeText(TDrawNode* node) const;
   // NodeText of the laid-out nodes, in pre-order (the test probe reads the
-  // trees so).
-  QStringList NodeTexts() const;
+  // trees so); a tree that hides nodes may leave those out.
+  virtual QStringList NodeTexts() const;
 
   // Hooks that answer: the class of new nodes, a node's size.
   THook<void(TDrawNodeClass& nodeClass)> OnQueryNodeClass;

@@ -26,9 +26,21 @@
 // probe exists only in builds with the CMake option PALVO_GUI_PROBE;
 // elsewhere StartIfAsked does nothing.
 //
+// Windows that do not exist in the program yet: when the probe is asked
+// for, RecordMissingOpeners fills the window openers that no area filled
+// (the private chat, the phone and SMS windows) with recorders, and the
+// JSON gains "openerCalls": one entry per call in call order, such as
+// "privateChat 5000000102" (the chat object's id), "phone 5000000102
+// 555-0199" or "sms 0 555-0199" (page, number). Filled openers stay as
+// they are; without the probe nothing changes.
+//
 // GUI thread only.
 
 #include <QJsonObject>
+
+namespace quarv {
+class TGuiServices;
+}
 
 namespace quarv::probe {
 
@@ -37,8 +49,12 @@ namespace quarv::probe {
 void StartIfAsked();
 // The object the probe writes, as it stands now.
 QJsonObject Snapshot();
+// Records the calls of the empty openers while PALVO_GUI_PROBE is set
+// (after the areas registered theirs).
+void RecordMissingOpeners(TGuiServices& services);
 #else
 inline void StartIfAsked() {}
+inline void RecordMissingOpeners(TGuiServices&) {}
 #endif
 
 }  // namespace quarv::probe
