@@ -806,5 +806,88 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// alice creates a discussion with bob in the new-discussion dialog (asked
+// for through the probe's open requests: no menu of this build reaches it):
+// she filters the picker for him, picks his node by typing in the tree,
+// adds him and confirms; bob's palvo-driver hears of the new discussion through the
+// group module.
+class NewDiscussionWithBob : public GuiMainWindow {
+ protected:
+  // Opens a window through the probe's open requests (GuiProbe.h).
+  bool AskToOpen(const std::string& opener) const {
+    const std::filesystem::path request = ProbeFile().string() + ".open";
+    const std::filesystem::path part = ProbeFile().string() + ".open.part";
+    std::ofstream(part) << opener << "\n";
+    std::error_code error;
+    std::filesystem::rename(part, request, error);
+    return !error;
+  }
+  // The rows of the chosen-users list of the dialog.
+  static QStringList ChosenRows(const QJsonObject& dialog) {
+    for (const QJsonValue& list : dialog[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QStringLiteral("TNormalUserListBox")) {
+        QStringList rows;
+        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
+        return rows;
+      }
+    return {};
+  }
+};
+
+TEST_F(NewDiscussionWithBob, CreatedInTheDialogReachesBob) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+
+  ASSERT_TRUE(AskToOpen("ShowNewDiscussion"));
+  const auto dialogShown = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TNewDiscussionForm")), QStringLiteral("edtFilter"));
+  };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  QJsonObject dialog = Window(probe, QStringLiteral("TNewDiscussionForm"));
+  EXPECT_EQ(ChosenRows(dialog).size(), 1) << Text(dialog);
+  const std::string window = XWindowOf(dialog, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(dialog);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TNewDiscussionForm"))) << Text(Probe());
+
+  // The filter leaves a short tree; a click on its empty foot gives it the
+  // focus, and his name typed picks his node.
+  ASSERT_TRUE(ClickChild(dialog, QStringLiteral("edtFilter"), palvo.Pid()));
+  ASSERT_TRUE(m_x.Type("Bob"));
+  const QJsonArray tree = dialog[QStringLiteral("rects")][QStringLiteral("tvSelUsers")].toArray();
+  ASSERT_EQ(tree.size(), 4) << Text(dialog);
+  ASSERT_TRUE(m_x.Click(window, tree[0].toInt() + 20, tree[1].toInt() + tree[3].toInt() - 8));
+  ASSERT_TRUE(m_x.Type("Bob"));
+  const auto bobChosen = [](const QJsonObject& p) {
+    const QStringList rows = ChosenRows(Window(p, QStringLiteral("TNewDiscussionForm")));
+    return rows.size() == 2 && rows[1].startsWith(QStringLiteral("Bob"));
+  };
+  // Add takes the picked node; each press waits long enough for a loaded machine.
+  for (int i = 0; i < 5 && !bobChosen(probe); ++i) {
+    ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAdd"), palvo.Pid()));
+    probe = WaitProbe(bobChosen, std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(bobChosen(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "NewDiscussionForm-Bob"));
+
+  // OK is enabled at the dialog's next check (100 ms; pressed again until then).
+  for (int i = 0; i < 5 && dialogShown(probe); ++i) {
+    ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
+    probe = WaitProbe([&](const QJsonObject& p) { return !dialogShown(p); }, std::chrono::seconds(10));
+  }
+  EXPECT_FALSE(dialogShown(probe)) << Text(probe);
+  const auto added = bob.WaitPrefix("cb Group.OnGroupAdded 21006 5 0 ");
+  ASSERT_TRUE(added) << bob.Transcript();
+  EXPECT_NE(added->find(std::to_string(kAliceId)), std::string::npos) << *added;
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -22,8 +22,15 @@
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
 // texts (RowTexts, NodeTexts); "labels" the text of each visible named
-// label; a message box also gives its message. The
-// probe exists only in builds with the CMake option PALVO_GUI_PROBE;
+// label; a message box also gives its message.
+//
+// A test may also ask for windows that no menu reaches yet: each line of a
+// file "<probe file>.open" (written whole, then renamed into place) names
+// an opener of the window openers registry (ShowNewCrowd,
+// ShowNewDiscussion), run once on the next period; the file is removed
+// when read.
+//
+// The probe exists only in builds with the CMake option PALVO_GUI_PROBE;
 // elsewhere StartIfAsked does nothing.
 //
 // Windows that do not exist in the program yet: when the probe is asked
