@@ -123,14 +123,12 @@ int main(int argc, char** argv) {
   long paints = -1;
   for (long round = 0; round < Count(options, 5, 1); ++round) {
     QFile::remove(archive);
-    const auto exported = RunInDialog(form, [&](THistoryArchive::TRun& run) {
-      return THistoryArchive::Export(db, user, archive, run);
-    });
+    const auto exported = RunInDialog(
+        form, [&](THistoryArchive::TRun& run) { return THistoryArchive::Export(db, user, archive, run); });
     if (!exported) return 1;
     for (const char* folder : {"Images", "Audios"}) QDir(user + QLatin1String(folder)).removeRecursively();
-    const auto imported = RunInDialog(form, [&](THistoryArchive::TRun& run) {
-      return THistoryArchive::Import(archive, db, user, run);
-    });
+    const auto imported = RunInDialog(
+        form, [&](THistoryArchive::TRun& run) { return THistoryArchive::Import(archive, db, user, run); });
     // Each folder's count holds "." and "..".
     const long restored =
         QDir(user + QStringLiteral("Images")).count() + QDir(user + QStringLiteral("Audios")).count() - 4;
@@ -144,7 +142,8 @@ int main(int argc, char** argv) {
   }
   std::printf("history export of %ld files of 20 KB: median %.2f s\n", files, Median(exportSeconds));
   std::printf("history import of %ld files of 20 KB: median %.2f s\n", files, Median(importSeconds));
-  std::printf("the dialog meanwhile: %ld progress repaints or more per run, GUI thread late by at most %.1f ms\n",
-              paints, Median(gaps));
+  std::printf(
+      "the dialog meanwhile: %ld progress repaints or more per run, GUI thread late by at most %.1f ms\n",
+      paints, Median(gaps));
   return 0;
 }

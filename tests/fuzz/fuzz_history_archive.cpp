@@ -84,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QDir(s.userFolder).removeRecursively();
   QDir().mkpath(s.userFolder);
   palvo::fuzz::Check(WriteAll(s.dbFile, s.baseline), "the scratch database is written");
-  palvo::fuzz::Check(WriteAll(s.archive, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))),
-                     "the archive is written");
+  palvo::fuzz::Check(
+      WriteAll(s.archive, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))),
+      "the archive is written");
 
   quarv::THistoryArchive::TRun run;
   const auto result = quarv::THistoryArchive::Import(s.archive, s.dbFile, s.userFolder, run);
@@ -101,16 +102,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Nothing beside the archive and the user folder; inside it the database
   // and plain files directly in the two media folders.
-  const QStringList top = QDir(s.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QStringList top =
+      QDir(s.root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   palvo::fuzz::Check(top == (QStringList{QStringLiteral("archive.db9"), QStringLiteral("user")}),
                      "nothing is written beside the user folder");
-  QDirIterator it(s.userFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  QDirIterator it(s.userFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next().mid(s.userFolder.size());
     const QStringList parts = path.split(QLatin1Char('/'));
-    const bool media = parts.size() == 2 && (parts[0] == QLatin1String("Images") || parts[0] == QLatin1String("Audios"));
-    const bool folder = parts.size() == 1 && (parts[0] == QLatin1String("Images") || parts[0] == QLatin1String("Audios"));
-    palvo::fuzz::Check(media || folder || path == QLatin1String("UserDB.db9"), "a file outside the media folders");
+    const bool media =
+        parts.size() == 2 && (parts[0] == QLatin1String("Images") || parts[0] == QLatin1String("Audios"));
+    const bool folder =
+        parts.size() == 1 && (parts[0] == QLatin1String("Images") || parts[0] == QLatin1String("Audios"));
+    palvo::fuzz::Check(media || folder || path == QLatin1String("UserDB.db9"),
+                       "a file outside the media folders");
   }
   return 0;
 }

@@ -115,7 +115,11 @@ void TBaseHistoryForm::StartRun(TWork work) {
   m_run.Progress = [self, gate](int folder, int position, int count) {
     // Queued to the dialog: dropped when the dialog is gone.
     QMetaObject::invokeMethod(
-        self.data(), [self, position, count] { if (self) self->OnProgress(position, count); }, Qt::QueuedConnection);
+        self.data(),
+        [self, position, count] {
+          if (self) self->OnProgress(position, count);
+        },
+        Qt::QueuedConnection);
     if (gate) gate(folder, position);
   };
   ProgressBar->setRange(0, 1);
@@ -126,7 +130,8 @@ void TBaseHistoryForm::StartRun(TWork work) {
   m_running = true;
   m_thread = QThread::create([this, work] { m_result = work(m_run); });
   m_thread->setObjectName(QStringLiteral("HistoryArchive"));
-  connect(m_thread, &QThread::finished, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
+  connect(
+      m_thread, &QThread::finished, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   m_thread->start();
 }
 
@@ -172,7 +177,8 @@ bool TBaseHistoryForm::CloseQuery() {
   }
   if (m_endPending) {
     m_endPending = false;
-    QMetaObject::invokeMethod(this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   }
   return false;
 }

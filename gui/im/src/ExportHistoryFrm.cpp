@@ -33,7 +33,8 @@ bool IsDatabaseFile(const QString& fileName, const QString& dbFile) {
 
 }  // namespace
 
-QUARV_REGISTER_FORM_CLASS(TExportHistoryForm, [](QWidget* owner) { return CreateForm<TExportHistoryForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TExportHistoryForm,
+                          [](QWidget* owner) { return CreateForm<TExportHistoryForm>(owner); });
 
 TExportHistoryForm::TExportHistoryForm(QWidget* owner) : TBaseHistoryForm(owner) {
   setObjectName(QStringLiteral("ExportHistoryForm"));

@@ -29,7 +29,8 @@ struct TOldColumn {
   const char* Name;
   const char* Type;
 };
-const TOldColumn kOldHistoryColumns[] = {{"DstGroupID", "integer"}, {"DstUserID", "integer"}, {"MsgDate", "datetime"}};
+const TOldColumn kOldHistoryColumns[] = {
+    {"DstGroupID", "integer"}, {"DstUserID", "integer"}, {"MsgDate", "datetime"}};
 
 struct TMediaKind {
   const char* Table;
@@ -61,8 +62,9 @@ THistoryArchive::TResult PackFolder(TDBConnection& archive, const QString& table
               files.end());
   // One transaction per folder: a commit per file would sync the disk each time.
   TSQLiteTransaction transaction(archive);
-  TDBQuery insert(&archive, QStringLiteral("insert into %1(FileName, FileContent) values(:FileName, :FileContent)")
-                                .arg(Quoted(table)));
+  TDBQuery insert(&archive,
+                  QStringLiteral("insert into %1(FileName, FileContent) values(:FileName, :FileContent)")
+                      .arg(Quoted(table)));
   const int count = static_cast<int>(files.size());
   for (int i = 0; i < count; ++i) {
     if (StopAsked(run)) return THistoryArchive::TResult::Stopped;
@@ -82,8 +84,8 @@ THistoryArchive::TResult PackFolder(TDBConnection& archive, const QString& table
   return THistoryArchive::TResult::Done;
 }
 
-THistoryArchive::TResult RunExport(const QString& userDbFile, const QString& userFolder, const QString& archiveFile,
-                                   THistoryArchive::TRun& run) {
+THistoryArchive::TResult RunExport(const QString& userDbFile, const QString& userFolder,
+                                   const QString& archiveFile, THistoryArchive::TRun& run) {
   run.FailedFile = archiveFile;
   TDBConnection source;
   if (!source.Open(userDbFile, TSQLiteConnection::TOpenMode::ReadOnly)) {
@@ -169,8 +171,9 @@ QString FindName(const QStringList& names, const QString& name) {
 QString TargetTable(TDBConnection& db, QStringList& knownTables, const QString& archiveTable) {
   const QString known = FindName(knownTables, archiveTable);
   if (!known.isEmpty()) return known;
-  static const QRegularExpression conversation(QStringLiteral("^Histories_(-?\\d{1,19})_(-?\\d{1,19})_(-?\\d{1,19})$"),
-                                               QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression conversation(
+      QStringLiteral("^Histories_(-?\\d{1,19})_(-?\\d{1,19})_(-?\\d{1,19})$"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch match = conversation.match(archiveTable);
   if (!match.hasMatch()) return QString();
   bool ok[3] = {false, false, false};
@@ -234,8 +237,9 @@ void CopyTables(TDBConnection& db, const QStringList& archiveTables) {
   transaction.Commit();
 }
 
-THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archiveTables, const TMediaKind& kind,
-                                     const QString& userFolder, int folderIndex, THistoryArchive::TRun& run) {
+THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archiveTables,
+                                     const TMediaKind& kind, const QString& userFolder, int folderIndex,
+                                     THistoryArchive::TRun& run) {
   const QString table = FindName(archiveTables, QLatin1String(kind.Table));
   if (table.isEmpty()) return THistoryArchive::TResult::Done;
   const QStringList columns = ArchiveColumns(db, table);
@@ -250,18 +254,22 @@ THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archi
   }
   // The names first, the contents one at a time: a whole table of files
   // never sits in memory.
-  TDBQuery names(&db, QStringLiteral("select rowid as RowNo, ifnull(cast(%1 as text), '') as Name from %2 order by rowid")
-                          .arg(Quoted(nameColumn), InArchive(table)));
+  TDBQuery names(
+      &db,
+      QStringLiteral("select rowid as RowNo, ifnull(cast(%1 as text), '') as Name from %2 order by rowid")
+          .arg(Quoted(nameColumn), InArchive(table)));
   names.Open();
-  TDBQuery content(&db, QStringLiteral("select cast(ifnull(%1, x'') as blob) as Content from %2 where rowid = :RowNo")
-                            .arg(Quoted(contentColumn), InArchive(table)));
+  TDBQuery content(
+      &db, QStringLiteral("select cast(ifnull(%1, x'') as blob) as Content from %2 where rowid = :RowNo")
+               .arg(Quoted(contentColumn), InArchive(table)));
   const int count = names.GetRecordCount();
   for (int i = 0; i < count; ++i) {
     if (StopAsked(run)) return THistoryArchive::TResult::Stopped;
     Report(run, folderIndex, i + 1, count);
     const TSQLiteFields& row = names.Rows().at(static_cast<size_t>(i))->Fields;
     const QString outsideName = FieldAsString(row.Find(QStringLiteral("Name")));
-    const std::optional<std::string> safe = palvo::util::SafeLocalFileName(outsideName.toUtf8().toStdString());
+    const std::optional<std::string> safe =
+        palvo::util::SafeLocalFileName(outsideName.toUtf8().toStdString());
     if (!safe) {
       PalvoLog().Log(kLogName, QStringLiteral("Import"), lmtWarning,
                      QStringLiteral("a file of %1 with a refused name is left out").arg(table));
@@ -281,8 +289,8 @@ THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archi
   return THistoryArchive::TResult::Done;
 }
 
-THistoryArchive::TResult BuildDatabase(const QString& archiveCopy, const QString& newDb, const QString& userFolder,
-                                       THistoryArchive::TRun& run) {
+THistoryArchive::TResult BuildDatabase(const QString& archiveCopy, const QString& newDb,
+                                       const QString& userFolder, THistoryArchive::TRun& run) {
   TDBConnection db;
   if (!db.Open(newDb, TSQLiteConnection::TOpenMode::ReadWrite)) {
     run.FailedFile = newDb;
@@ -298,8 +306,8 @@ THistoryArchive::TResult BuildDatabase(const QString& archiveCopy, const QString
     attach.Close();
     TDBQuery check(&db, QStringLiteral("pragma %1.integrity_check").arg(kArchiveSchema));
     check.Open();
-    if (check.GetRecordCount() != 1 ||
-        check.GetFields().Count() < 1 || check.GetFields().Item(0)->GetAsString() != QLatin1String("ok")) {
+    if (check.GetRecordCount() != 1 || check.GetFields().Count() < 1 ||
+        check.GetFields().Item(0)->GetAsString() != QLatin1String("ok")) {
       run.Error = QStringLiteral("the archive fails the integrity check");
       return THistoryArchive::TResult::SourceInvalid;
     }

@@ -16,7 +16,8 @@
 
 namespace quarv {
 
-QUARV_REGISTER_FORM_CLASS(TIPCameraMainForm, [](QWidget* owner) { return CreateForm<TIPCameraMainForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TIPCameraMainForm,
+                          [](QWidget* owner) { return CreateForm<TIPCameraMainForm>(owner); });
 
 TIPCameraMainForm::TIPCameraMainForm(QWidget* owner) : TBaseForm(owner) {
   setObjectName(QStringLiteral("IPCameraMainForm"));

@@ -12,7 +12,8 @@
 
 namespace quarv {
 
-QUARV_REGISTER_FORM_CLASS(TImportHistoryForm, [](QWidget* owner) { return CreateForm<TImportHistoryForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TImportHistoryForm,
+                          [](QWidget* owner) { return CreateForm<TImportHistoryForm>(owner); });
 
 TImportHistoryForm::TImportHistoryForm(QWidget* owner) : TBaseHistoryForm(owner) {
   setObjectName(QStringLiteral("ImportHistoryForm"));

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSemaphore>
@@ -55,7 +55,8 @@ class HistoryTest : public AppCoreTest {
       // A box's answer is the button clicked.
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
         boxes << box->text();
-        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(answer))) button->click();
+        if (QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(answer)))
+          button->click();
       }
       return answer;
     };
@@ -99,14 +100,16 @@ class HistoryTest : public AppCoreTest {
       QFile file(info.filePath());
       file.open(QIODevice::ReadOnly);
       digests << info.fileName() + QLatin1Char('=') +
-                     QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
     }
     return digests;
   }
 
   QString Recent(int64_t remoteUserId) {
-    return QStringLiteral("insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, SaveDate, ReadState) "
-                          "values (%1, 0, 0, %2, 1700000000, 1);")
+    return QStringLiteral(
+               "insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, SaveDate, ReadState) "
+               "values (%1, 0, 0, %2, 1700000000, 1);")
         .arg(kMyId)
         .arg(remoteUserId);
   }
@@ -137,7 +140,8 @@ class HistoryTest : public AppCoreTest {
     QFile sql(qEnvironmentVariable("PALVO_USERDB_SQL"));
     EXPECT_TRUE(sql.open(QIODevice::ReadOnly));
     // The script starts with a comment: sqlite3 would take its "--" for an option.
-    EXPECT_EQ(Sqlite3(file, QStringLiteral("pragma page_size = 4096;\n") + QString::fromUtf8(sql.readAll()) + statements)
+    EXPECT_EQ(Sqlite3(file, QStringLiteral("pragma page_size = 4096;\n") + QString::fromUtf8(sql.readAll()) +
+                                statements)
                   .toStdString(),
               "");
     return file;
@@ -202,12 +206,14 @@ TEST_F(HistoryTest, RoundTripCarriesHistoryAndMediaAndReplacesTheDatabaseWhole) 
   ASSERT_EQ(Import(archive), THistoryArchive::TResult::Done);
   EXPECT_EQ(lastModalResult, mrOk);
   EXPECT_EQ(imported, 1);
-  EXPECT_EQ(boxes.last(), std::unique_ptr<TImportHistoryForm>(CreateForm<TImportHistoryForm>())->ResImportSuccess.Text());
+  EXPECT_EQ(boxes.last(),
+            std::unique_ptr<TImportHistoryForm>(CreateForm<TImportHistoryForm>())->ResImportSuccess.Text());
   EXPECT_EQ(Digests(UserFolder() + QStringLiteral("Images")), images);
   EXPECT_EQ(Digests(UserFolder() + QStringLiteral("Audios")), audios);
-  EXPECT_EQ(Sqlite3(DbFile(), QStringLiteral("select group_concat(RemoteUserID) from (select RemoteUserID from Recents "
-                                             "order by RemoteUserID); select count(*) from sqlite_master where name "
-                                             "like 'Temp%';")),
+  EXPECT_EQ(Sqlite3(DbFile(),
+                    QStringLiteral("select group_concat(RemoteUserID) from (select RemoteUserID from Recents "
+                                   "order by RemoteUserID); select count(*) from sqlite_master where name "
+                                   "like 'Temp%';")),
             QStringLiteral("11\n0"));
   // No work file is left, and the program goes on with the new database.
   EXPECT_FALSE(QFileInfo::exists(THistoryArchive::ArchiveCopyName(DbFile())));
@@ -215,9 +221,10 @@ TEST_F(HistoryTest, RoundTripCarriesHistoryAndMediaAndReplacesTheDatabaseWhole) 
   m_app->MyUserDB()->HistoriesTable().Insert(0, TChatData(), 1700000200, 0, 12, kMyId, 12, 0);
   m_app->MyUserDB()->HistoriesTable().Insert(0, TChatData(), 1700000300, 0, 14, kMyId, 14, 0);
   m_app->MyUserDB()->Flush();
-  EXPECT_EQ(Sqlite3(DbFile(), QStringLiteral("select (select count(*) from Histories_0_0_12), (select count(*) "
-                                             "from Histories_0_0_14);")),
-            QStringLiteral("2|1"));
+  EXPECT_EQ(
+      Sqlite3(DbFile(), QStringLiteral("select (select count(*) from Histories_0_0_12), (select count(*) "
+                                       "from Histories_0_0_14);")),
+      QStringLiteral("2|1"));
 }
 
 TEST_F(HistoryTest, OlderArchiveGainsTheCurrentSchemaAndBringsOnlyKnownTables) {
@@ -225,32 +232,35 @@ TEST_F(HistoryTest, OlderArchiveGainsTheCurrentSchemaAndBringsOnlyKnownTables) {
   // Histories; and what no history holds: a trigger, a view, a stray table.
   const QString archive = MakeArchive(
       QStringLiteral("old.db9"),
-      QStringLiteral("alter table Recents drop column ReadState;"
-                     "alter table Histories add DstGroupID integer; alter table Histories add DstUserID integer;"
-                     "alter table Histories add MsgDate datetime;"
-                     "insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, SaveDate) "
-                     "values (%1, 0, 0, 77, 1600000000);"
-                     "insert into Histories (OwnerUserID, MsgID, DstGroupID, DstUserID, MsgDate) "
-                     "values (%1, 'old-1', 0, 77, '2010-01-02 03:04:05');"
-                     "create table Histories_0_0_78 as select * from Histories where 0;"
-                     "insert into Histories_0_0_78 (OwnerUserID, MsgID) values (%1, 'new-1');"
-                     "create table Stray (x); insert into Stray values (1);"
-                     "create view Sneaky as select 1;"
-                     "create trigger Wipe after insert on Recents begin delete from Histories; end;"
-                     "create table TempImages(FileName text, FileContent blob);"
-                     "insert into TempImages values ('a.png', x'010203');")
+      QStringLiteral(
+          "alter table Recents drop column ReadState;"
+          "alter table Histories add DstGroupID integer; alter table Histories add DstUserID integer;"
+          "alter table Histories add MsgDate datetime;"
+          "insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, SaveDate) "
+          "values (%1, 0, 0, 77, 1600000000);"
+          "insert into Histories (OwnerUserID, MsgID, DstGroupID, DstUserID, MsgDate) "
+          "values (%1, 'old-1', 0, 77, '2010-01-02 03:04:05');"
+          "create table Histories_0_0_78 as select * from Histories where 0;"
+          "insert into Histories_0_0_78 (OwnerUserID, MsgID) values (%1, 'new-1');"
+          "create table Stray (x); insert into Stray values (1);"
+          "create view Sneaky as select 1;"
+          "create trigger Wipe after insert on Recents begin delete from Histories; end;"
+          "create table TempImages(FileName text, FileContent blob);"
+          "insert into TempImages values ('a.png', x'010203');")
           .arg(kMyId));
   ASSERT_EQ(Import(archive), THistoryArchive::TResult::Done);
-  EXPECT_EQ(Sqlite3(DbFile(), QStringLiteral("select count(*) from pragma_table_info('Recents') where name = "
-                                             "'ReadState'; select RemoteUserID from Recents; select MsgID, "
-                                             "DstUserID from Histories; select MsgID from Histories_0_0_78; select "
-                                             "group_concat(name) from sqlite_master where name in ('Stray', "
-                                             "'Sneaky', 'Wipe', 'TempImages');")),
-            QStringLiteral("1\n77\nold-1|77\nnew-1"));
+  EXPECT_EQ(
+      Sqlite3(DbFile(), QStringLiteral("select count(*) from pragma_table_info('Recents') where name = "
+                                       "'ReadState'; select RemoteUserID from Recents; select MsgID, "
+                                       "DstUserID from Histories; select MsgID from Histories_0_0_78; select "
+                                       "group_concat(name) from sqlite_master where name in ('Stray', "
+                                       "'Sneaky', 'Wipe', 'TempImages');")),
+      QStringLiteral("1\n77\nold-1|77\nnew-1"));
   // An old conversation row still reaches its conversation.
   EXPECT_EQ(m_app->MyUserDB()->HistoriesTable().GetCount(0, 77, 0), 1);
-  EXPECT_EQ(Digests(UserFolder() + QStringLiteral("Images")), QStringList{QStringLiteral("a.png=") +
-                                                                          QStringLiteral("7037807198c22a7d2b0807371d763779a84fdfcf")});
+  EXPECT_EQ(
+      Digests(UserFolder() + QStringLiteral("Images")),
+      QStringList{QStringLiteral("a.png=") + QStringLiteral("7037807198c22a7d2b0807371d763779a84fdfcf")});
   // No Audios table: the voice folder stays as it was.
   EXPECT_FALSE(QFileInfo::exists(UserFolder() + QStringLiteral("Audios")));
 }
@@ -272,7 +282,8 @@ TEST_F(HistoryTest, HostileNamesWriteNothingOutsideTheMediaFolders) {
   for (const QString& file : added) {
     // The program's own log of the left-out names aside.
     if (file.startsWith(QStringLiteral("Log/"))) continue;
-    EXPECT_TRUE(file.startsWith(user + QStringLiteral("Images/")) || file.startsWith(user + QStringLiteral("Audios/")) ||
+    EXPECT_TRUE(file.startsWith(user + QStringLiteral("Images/")) ||
+                file.startsWith(user + QStringLiteral("Audios/")) ||
                 file.startsWith(user + QStringLiteral("UserDB.db9")))
         << file.toStdString();
   }
@@ -315,10 +326,12 @@ TEST_F(HistoryTest, RefusedInputsReportTheirTextAndLeaveTheHistory) {
     QString box;
   };
   const Case cases[] = {
-      {true, QStringLiteral("  "), THistoryArchive::TResult::CreateFailed, exportTexts.ResNeedExportDstFile.Text()},
+      {true, QStringLiteral("  "), THistoryArchive::TResult::CreateFailed,
+       exportTexts.ResNeedExportDstFile.Text()},
       {true, QStringLiteral("locked.db9"), THistoryArchive::TResult::CreateFailed,
        fill(exportTexts.ResFileInUseFmt.Text(), Home() + QStringLiteral("locked.db9"))},
-      {true, DbFile(), THistoryArchive::TResult::CreateFailed, fill(exportTexts.ResFileInUseFmt.Text(), DbFile())},
+      {true, DbFile(), THistoryArchive::TResult::CreateFailed,
+       fill(exportTexts.ResFileInUseFmt.Text(), DbFile())},
       {false, QStringLiteral("missing.db9"), THistoryArchive::TResult::CreateFailed,
        importTexts.ResNeedImportSrcFile.Text()},
       {false, QStringLiteral("notes.db9"), THistoryArchive::TResult::SourceInvalid,
@@ -370,7 +383,8 @@ TEST_F(HistoryTest, EscapeAsksBeforeStoppingAndAStoppedExportLeavesNoArchive) {
     QTest::keyClick(form->edtFile, Qt::Key_Return);
     ASSERT_TRUE(palvotest::ProcessUntil([&] { return reached.load() == 1; }));
     proceed.release();
-    const bool second = palvotest::ProcessUntil([&] { return reached.load() == 2 && form->ProgressBar->value() == 2; });
+    const bool second =
+        palvotest::ProcessUntil([&] { return reached.load() == 2 && form->ProgressBar->value() == 2; });
     if (!second) proceed.release(100);
     ASSERT_TRUE(second);
     EXPECT_TRUE(form->Running());
@@ -382,17 +396,19 @@ TEST_F(HistoryTest, EscapeAsksBeforeStoppingAndAStoppedExportLeavesNoArchive) {
     answer = QMessageBox::No;
     boxes.clear();
     QTest::keyClick(form, Qt::Key_Escape);
-    When([&] { return !boxes.isEmpty(); }, [&, form] {
-      EXPECT_EQ(boxes, QStringList{form->ResConfirmStopExport.Text()});
-      EXPECT_TRUE(form->isVisible());
-      EXPECT_TRUE(form->Running());
-      answer = QMessageBox::Yes;
-      QTest::keyClick(form, Qt::Key_Escape);
-      When([&] { return boxes.size() == 2; }, [&] {
-        checked = true;
-        proceed.release(100);
-      });
-    });
+    When([&] { return !boxes.isEmpty(); },
+         [&, form] {
+           EXPECT_EQ(boxes, QStringList{form->ResConfirmStopExport.Text()});
+           EXPECT_TRUE(form->isVisible());
+           EXPECT_TRUE(form->Running());
+           answer = QMessageBox::Yes;
+           QTest::keyClick(form, Qt::Key_Escape);
+           When([&] { return boxes.size() == 2; },
+                [&] {
+                  checked = true;
+                  proceed.release(100);
+                });
+         });
   });
   m_openers->ExportHistory(m_owner.get());
   EXPECT_TRUE(checked);
@@ -404,9 +420,10 @@ TEST_F(HistoryTest, EscapeAsksBeforeStoppingAndAStoppedExportLeavesNoArchive) {
 TEST_F(HistoryTest, ImportDialogRunsFromTheKeyboardWithItsEntriesAndScreenshot) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
-  const QString archive = MakeArchive(QStringLiteral("keys.db9"),
-                                      QStringLiteral("create table TempAudios(FileName text, FileContent blob);"
-                                                     "insert into TempAudios values ('a', x'01'), ('b', x'02');"));
+  const QString archive =
+      MakeArchive(QStringLiteral("keys.db9"),
+                  QStringLiteral("create table TempAudios(FileName text, FileContent blob);"
+                                 "insert into TempAudios values ('a', x'01'), ('b', x'02');"));
   QSemaphore proceed;
   std::atomic<int> reached{0};
   m_gate->BeforeFile = [&](int, int) {
@@ -481,8 +498,9 @@ TEST_F(IPCameraTest, TreeShowsCamerasOnceKeepsStreamsAndFollowsTheirStatus) {
   TUser* gate = NewCamera(7001, QStringLiteral("Gate"));
   TUser* hall = NewCamera(7002, QStringLiteral("Hall"));
   NewCamera(7003, QStringLiteral("Visitor"), 1);
-  Report(7001, QStringLiteral("<videolist><video id=\"0\" desc=\"Front____1\"/><video id=\"0\" desc=\"Front\"/>"
-                              "</videolist>"));
+  Report(7001,
+         QStringLiteral("<videolist><video id=\"0\" desc=\"Front____1\"/><video id=\"0\" desc=\"Front\"/>"
+                        "</videolist>"));
   Report(7002, QStringLiteral("<videolist><video id=\"0\" desc=\"Lobby\"/></videolist>"));
   TIPCameraMainForm* form = TIPCameraMainForm::ShowViewer(m_owner.get());
   EXPECT_EQ(TIPCameraMainForm::ShowViewer(m_owner.get()), form);

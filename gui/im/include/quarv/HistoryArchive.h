@@ -68,7 +68,8 @@ class THistoryArchive {
 
   // Writes the archive (which must not exist) from the user's database file
   // and folder. On anything but Done the archive is deleted.
-  static TResult Export(const QString& userDbFile, const QString& userFolder, const QString& archiveFile, TRun& run);
+  static TResult Export(const QString& userDbFile, const QString& userFolder, const QString& archiveFile,
+                        TRun& run);
 
   // Builds NewDatabaseName(userDbFile) from the archive and unpacks its
   // media into the user folder. On Done the new database is complete and

@@ -28,13 +28,13 @@ class TImportHistoryForm : public TBaseHistoryForm {
   static void Execute(QWidget* owner);
 
   QUARV_PUBLISHED_TEXT(ResNeedImportSrcFile, QStringLiteral("请选择要导入的历史记录文件。"));
-  QUARV_PUBLISHED_TEXT(ResImportHistoryWarning, QStringLiteral("警告: 本操作将清除当前的历史记录，您确定要继续吗？"));
+  QUARV_PUBLISHED_TEXT(ResImportHistoryWarning,
+                       QStringLiteral("警告: 本操作将清除当前的历史记录，您确定要继续吗？"));
   QUARV_PUBLISHED_TEXT(ResCreateDstFileFailureFmt, QStringLiteral("无法创建文件 %s，导入失败。"));
   QUARV_PUBLISHED_TEXT(ResSrcFileInvalidateFmt, QStringLiteral("%s 不是有效的历史记录文件，导入失败。"));
   QUARV_PUBLISHED_TEXT(ResImportSuccess, QStringLiteral("导入历史记录成功。"));
   QUARV_PUBLISHED_TEXT(ResConfirmStopImport, QStringLiteral("正在导入历史记录，您确定要中止吗？"));
-  QUARV_PUBLISHED_TEXT(ResHistoryFileFilter,
-                       QStringLiteral("历史记录文件(*.db9)|*.db9|所有文件(*.*)|*.*"));
+  QUARV_PUBLISHED_TEXT(ResHistoryFileFilter, QStringLiteral("历史记录文件(*.db9)|*.db9|所有文件(*.*)|*.*"));
 
  protected:
   // Checks the source, asks, and starts the import; the dialog closes with
