@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
@@ -360,6 +361,42 @@ TEST_F(HistoryTest, RefusedInputsReportTheirTextAndLeaveTheHistory) {
   boxes.clear();
   Import(Home() + QStringLiteral("bare.db9"));
   EXPECT_EQ(boxes, QStringList{importTexts.ResImportHistoryWarning.Text()});
+}
+
+TEST_F(HistoryTest, AStoppedImportLeavesTheHistoryAndNoWorkFiles) {
+  ASSERT_EQ(Sqlite3(DbFile(), Recent(11)), QString());
+  const QString archive =
+      MakeArchive(QStringLiteral("three.db9"), QStringLiteral("create table TempImages(FileName text, FileContent blob);"
+                                                              "insert into TempImages values ('a', x'01'), ('b', "
+                                                              "x'02'), ('c', x'03');"));
+  QSemaphore proceed;
+  std::atomic<int> reached{0};
+  m_gate->BeforeFile = [&](int, int) {
+    ++reached;
+    proceed.acquire();
+  };
+  int imported = 0;
+  QObject listener;
+  m_app->Bus().AddListener<TUIIMHistoryImportedMsg>(&listener, [&](TUIIMHistoryImportedMsg&) { ++imported; });
+  std::unique_ptr<TImportHistoryForm> form(CreateForm<TImportHistoryForm>(m_owner.get()));
+  std::optional<THistoryArchive::TResult> result;
+  QObject::connect(form.get(), &TImportHistoryForm::RunEnded, form.get(),
+                   [&](THistoryArchive::TResult r) { result = r; });
+  form->edtFile->setText(archive);
+  form->btnOk->click();
+  const bool started = palvotest::ProcessUntil([&] { return reached.load() == 1; });
+  // Closing asks; Yes stops the run before its next file.
+  form->close();
+  proceed.release(100);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return result.has_value(); }));
+  EXPECT_EQ(*result, THistoryArchive::TResult::Stopped);
+  EXPECT_EQ(boxes.last(), form->ResConfirmStopImport.Text());
+  EXPECT_EQ(imported, 0);
+  EXPECT_EQ(Sqlite3(DbFile(), QStringLiteral("select RemoteUserID from Recents;")), QStringLiteral("11"));
+  EXPECT_FALSE(QFileInfo::exists(THistoryArchive::ArchiveCopyName(DbFile())));
+  EXPECT_FALSE(QFileInfo::exists(THistoryArchive::NewDatabaseName(DbFile())));
+  EXPECT_EQ(QDir(UserFolder() + QStringLiteral("Images")).entryList(QDir::Files), QStringList{QStringLiteral("a")});
 }
 
 // ---- the stop question, keyboard and screenshots ----
