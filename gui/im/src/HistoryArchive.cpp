@@ -1,12 +1,13 @@
 #include "quarv/HistoryArchive.h"
 
 #include <sqlite3.h>
+#include <stdio.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "quarv/HistoriesTable.h"
 #include "quarv/PalvoDBClasses.h"
@@ -237,6 +238,19 @@ void CopyTables(TDBConnection& db, const QStringList& archiveTables) {
   transaction.Commit();
 }
 
+// Writes a scratch file beside the target and renames it over the target:
+// a file is replaced whole, and a link standing at the target is replaced,
+// never followed. No sync per file (thousands of them would take minutes);
+// the history itself is synced by the engine.
+bool ReplaceFileWith(const QString& target, const QByteArray& bytes) {
+  QTemporaryFile scratch(QFileInfo(target).absolutePath() + QStringLiteral("/.import-XXXXXX"));
+  if (!scratch.open() || scratch.write(bytes) != bytes.size() || !scratch.flush()) return false;
+  if (::rename(QFile::encodeName(scratch.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+    return false;
+  scratch.setAutoRemove(false);
+  return true;
+}
+
 THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archiveTables,
                                      const TMediaKind& kind, const QString& userFolder, int folderIndex,
                                      THistoryArchive::TRun& run) {
@@ -279,10 +293,10 @@ THistoryArchive::TResult UnpackTable(TDBConnection& db, const QStringList& archi
     content.Open();
     if (content.GetEof()) continue;
     const QByteArray bytes = content.FieldByName(QStringLiteral("Content"))->Blob();
-    QSaveFile file(folder + QString::fromStdString(*safe));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-      run.FailedFile = file.fileName();
-      run.Error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+    const QString target = folder + QString::fromStdString(*safe);
+    if (!ReplaceFileWith(target, bytes)) {
+      run.FailedFile = target;
+      run.Error = QStringLiteral("cannot write %1").arg(target);
       return THistoryArchive::TResult::CreateFailed;
     }
   }
