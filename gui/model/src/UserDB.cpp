@@ -1,5 +1,9 @@
 #include "quarv/UserDB.h"
 
+#include <stdio.h>
+
+#include <QFile>
+
 #include "quarv/AllDataList.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/ChatData.h"
@@ -96,6 +100,41 @@ TUserDB::~TUserDB() {
 
 void TUserDB::Flush() {
   if (PalvoIdle().Connection() == m_connection.get()) PalvoIdle().Flush();
+}
+
+bool TUserDB::ReplaceFile(const QString& newFile, QString* error) {
+  QString scratch;
+  QString& why = error ? *error : scratch;
+  if (m_fileName.isEmpty()) {
+    why = QStringLiteral("a temporary database has no file to replace");
+    return false;
+  }
+  try {
+    Flush();
+    // Everything of the write-ahead log goes into the old file first, so
+    // that no log is left beside the new one.
+    if (m_connection->Connected()) m_connection->Execute(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    m_connection->Close();
+  } catch (const EQuarvError& e) {
+    why = e.Message();
+    return false;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) QFile::remove(m_fileName + QLatin1String(suffix));
+  const bool renamed =
+      ::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(m_fileName).constData()) == 0;
+  if (!renamed) why = QStringLiteral("cannot rename %1 to %2").arg(newFile, m_fileName);
+  m_histories->ForgetTableNames();
+  if (!m_connection->Open(m_fileName, TSQLiteConnection::TOpenMode::ReadWrite)) {
+    why = QStringLiteral("the database %1 cannot be opened again").arg(m_fileName);
+    Warn(QStringLiteral("ReplaceFile"), why);
+    return false;
+  }
+  try {
+    m_connection->UseWriteAheadLog();
+  } catch (const ESQLiteException& e) {
+    Warn(QStringLiteral("ReplaceFile"), e.Message());
+  }
+  return renamed;
 }
 
 TGroupSettingsStore& TUserDB::GroupSettings() { return *m_groupSettings; }

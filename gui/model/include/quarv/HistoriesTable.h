@@ -57,6 +57,11 @@ class THistoriesTable : public TBaseUserTable {
   // any other value the messages saved before it.
   void DeleteConversation(int groupType, TDateTime beforeDate, int64_t remoteUserID, int64_t groupID);
   int GetCount(int groupType, int64_t remoteUserID, int64_t groupID);
+  // Drops the cached table names (the connection now holds another file).
+  void ForgetTableNames() {
+    m_namesLoaded = false;
+    m_tableNames.clear();
+  }
   // Page pageIndex (from 0) of pageSize rows in row order, oldest first.
   void LoadPage(int groupType, int pageIndex, THistoryRecordList& list, int pageSize, int64_t remoteUserID,
                 int64_t groupID);

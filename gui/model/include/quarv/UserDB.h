@@ -80,6 +80,11 @@ class TUserDB : public QObject {
   const QString& FileName() const { return m_fileName; }
   // Runs every queued history statement now, in one transaction.
   void Flush();
+  // Puts a complete database file (an imported history) in place of this
+  // one: flushes, closes, renames newFile over the file and opens it again.
+  // False with the reason, and the old database open again, when the
+  // rename fails; a guest's temporary database cannot be replaced.
+  bool ReplaceFile(const QString& newFile, QString* error = nullptr);
 
   // The group file transfers the application loaded at login (not owned;
   // null: receive results change nothing).
