@@ -7,7 +7,7 @@
 #   test_protocol  test programs that link the protocol classes directly or a
 #                  target marked "protocol" (below)
 #   test_qt        test programs on Qt
-#   program_qt     other programs on Qt (benchmarks, fuzz targets, tools)
+#   program_qt     other programs on Qt Widgets (benchmarks, fuzz targets, tools)
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units nearly all use the generated
 #                  protocol classes
@@ -246,7 +246,7 @@ function(palvo_precompile_headers)
       # headers). Others have nothing to share. The shared header is
       # compiled without QT_NO_CAST_FROM_ASCII, which a program that asks for
       # it would silently lose.
-      if(qt AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
+      if(widgets AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program_qt)
       endif()
     elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
