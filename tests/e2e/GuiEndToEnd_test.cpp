@@ -108,8 +108,9 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   // Her name comes from the directory after the login result: the hint
   // follows it.
   const auto namedInTray = [](const QJsonObject& p) {
-    return AliceLoggedIn(p) && p[QStringLiteral("tray")].toObject()[QStringLiteral("hint")].toString().contains(
-                                   QStringLiteral("Alice Chen"));
+    return AliceLoggedIn(p) &&
+           p[QStringLiteral("tray")].toObject()[QStringLiteral("hint")].toString().contains(
+               QStringLiteral("Alice Chen"));
   };
   probe = WaitProbe(namedInTray);
   ASSERT_TRUE(AliceLoggedIn(probe)) << Text(probe);
@@ -203,7 +204,8 @@ TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession)
     return p[QStringLiteral("pid")].toInteger() != palvo.Pid() &&
            HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("btnCancel"));
   });
-  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblPrompt"))) << Text(probe);
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblPrompt")))
+      << Text(probe);
   other.Quit();
 }
 
@@ -232,7 +234,8 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   StartPalvo();
   probe = WaitProbe(MainWindowShown);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
-  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("status"))
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
+            QStringLiteral("status"))
       << Text(probe);
   // bob comes online: once alice's quiet time after her group list is
   // over, his coming online shows a notice; until then he logs out and in.
@@ -255,7 +258,9 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   ASSERT_TRUE(noticeShown(probe)) << Text(probe);
   int notices = 0;
   for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
-    notices += window.toObject()[QStringLiteral("class")].toString() == QStringLiteral("TOnlineReminderForm") ? 1 : 0;
+    notices += window.toObject()[QStringLiteral("class")].toString() == QStringLiteral("TOnlineReminderForm")
+                   ? 1
+                   : 0;
   EXPECT_EQ(notices, 1) << Text(probe);
   EXPECT_TRUE(Screenshot("root", "OnlineNotice"));
 
@@ -264,7 +269,8 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   probe = WaitProbe([](const QJsonObject& p) {
     return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
   });
-  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("flash"))
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
+            QStringLiteral("flash"))
       << Text(probe);
   bob.Quit();
 }
@@ -298,7 +304,9 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   }
   ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Down", "Return"}));
-  const auto dialogShown = [](const QJsonObject& p) { return !Window(p, QStringLiteral("TSystemOptionsForm")).isEmpty(); };
+  const auto dialogShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TSystemOptionsForm")).isEmpty();
+  };
   probe = WaitProbe(dialogShown);
   ASSERT_TRUE(dialogShown(probe)) << Text(probe);
   const QJsonObject dialog = Window(probe, QStringLiteral("TSystemOptionsForm"));
@@ -314,7 +322,6 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
-
 
 // alice opens her avatar dialog from the avatar button's menu, chooses the
 // first system avatar with the mouse and presses OK, which closes the
@@ -352,9 +359,10 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
     if (shown[QStringLiteral("objectName")].toString() == QStringLiteral("ppAvatar")) menu = shown.toObject();
   const int entry = (menu[QStringLiteral("height")].toInt() - 8) / 3;
   ASSERT_GT(entry, 0) << Text(menu);
-  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync",
-                           std::to_string(menu[QStringLiteral("x")].toInt() + menu[QStringLiteral("width")].toInt() / 2),
-                           std::to_string(menu[QStringLiteral("y")].toInt() + 4 + entry + entry / 2)}));
+  ASSERT_TRUE(m_x.Xdotool(
+      {"mousemove", "--sync",
+       std::to_string(menu[QStringLiteral("x")].toInt() + menu[QStringLiteral("width")].toInt() / 2),
+       std::to_string(menu[QStringLiteral("y")].toInt() + 4 + entry + entry / 2)}));
   ASSERT_TRUE(m_x.Xdotool({"click", "1"}));
   const auto dialogShown = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TUserChangeAvatarForm")), QStringLiteral("btnSysAvatar"));
@@ -367,7 +375,8 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TUserChangeAvatarForm"))) << Text(Probe());
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnSysAvatar"), palvo.Pid()));
   probe = WaitProbe([](const QJsonObject& p) {
-    return Window(p, QStringLiteral("TUserChangeAvatarForm"))[QStringLiteral("rects")][QStringLiteral("btnAvatar0")]
+    return Window(p, QStringLiteral(
+                         "TUserChangeAvatarForm"))[QStringLiteral("rects")][QStringLiteral("btnAvatar0")]
                .toArray()
                .size() == 4;
   });
@@ -375,7 +384,8 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
   EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
-  probe = WaitProbe([](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
+  probe = WaitProbe(
+      [](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
   EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
 
   EXPECT_EQ(Terminate(palvo), 0);
@@ -432,7 +442,8 @@ TEST_F(OrgTab, ListsTheDepartmentsAndBobsLoginChangesTheCounts) {
   ASSERT_TRUE(ClickRow(probe, 1, palvo.Pid()));
   const auto engineering = [](int online) {
     return [online](const QJsonObject& p) {
-      return RowIndex(OrgRows(p), QStringLiteral("Engineering [%1/6]").arg(online)) == 1 && OrgRows(p).size() == 8;
+      return RowIndex(OrgRows(p), QStringLiteral("Engineering [%1/6]").arg(online)) == 1 &&
+             OrgRows(p).size() == 8;
     };
   };
   probe = WaitProbe(engineering(1));
@@ -463,7 +474,8 @@ class FriendsTab : public GuiMainWindow {
  protected:
   // The rows of the friends list of the main window; empty while it has none.
   static QStringList FriendRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+    for (const QJsonValue& list :
+         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
       if (list[QStringLiteral("objectName")].toString() != QStringLiteral("lbFriends")) continue;
       QStringList rows;
       for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
@@ -508,7 +520,8 @@ TEST_F(FriendsTab, ListsAlicesGroupsAndBobOnlineChangesTheCounts) {
   bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
   const auto bobOnline = [](const QJsonObject& p) {
     const QStringList rows = FriendRows(p);
-    return rows.size() == 4 && rows[0].endsWith(QStringLiteral("  [1/1]")) && rows[1].startsWith(QStringLiteral("Bobby"));
+    return rows.size() == 4 && rows[0].endsWith(QStringLiteral("  [1/1]")) &&
+           rows[1].startsWith(QStringLiteral("Bobby"));
   };
   probe = WaitProbe(bobOnline);
   ASSERT_TRUE(bobOnline(probe)) << Text(probe);
@@ -554,7 +567,9 @@ TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
   ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
   // "My profile" is the submenu's first entry.
   ASSERT_TRUE(m_x.Key({"Return"}));
-  const auto dialogShown = [](const QJsonObject& p) { return !Window(p, QStringLiteral("TUserInfoForm")).isEmpty(); };
+  const auto dialogShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TUserInfoForm")).isEmpty();
+  };
   probe = WaitProbe(dialogShown);
   ASSERT_TRUE(dialogShown(probe)) << Text(probe);
   QJsonObject dialog = Window(probe, QStringLiteral("TUserInfoForm"));
@@ -619,10 +634,10 @@ TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
     return !Window(p, QStringLiteral("TUserCardPopupForm")).isEmpty();
   };
   // Moving onto the avatar from beside it, as a pointer does.
-  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(avatarX + 40),
-                           std::to_string(avatarY)}));
-  ASSERT_TRUE(
-      m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(avatarX), std::to_string(avatarY)}));
+  ASSERT_TRUE(m_x.Xdotool(
+      {"mousemove", "--sync", "--window", window, std::to_string(avatarX + 40), std::to_string(avatarY)}));
+  ASSERT_TRUE(m_x.Xdotool(
+      {"mousemove", "--sync", "--window", window, std::to_string(avatarX), std::to_string(avatarY)}));
   probe = WaitProbe(cardShown);
   ASSERT_TRUE(cardShown(probe)) << Text(probe);
   EXPECT_TRUE(Screenshot("root", "UserCard-Hover"));
@@ -681,7 +696,8 @@ TEST_F(FriendsTab, DoubleClickOnBobOpensThePrivateChat) {
 class SearchBox : public FriendsTab {
  protected:
   static QStringList ResultRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+    for (const QJsonValue& list :
+         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
       if (list[QStringLiteral("objectName")].toString() != QStringLiteral("tvSearch")) continue;
       QStringList rows;
       for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
@@ -707,7 +723,8 @@ TEST_F(SearchBox, PinyinInitialsListLiWeiAndEnterOpensHisChat) {
   // Found in his friend group and in his department.
   const auto listed = [](const QJsonObject& p) {
     const QStringList rows = ResultRows(p);
-    return rows.filter(QStringLiteral("\u674e\u4f1f")).size() == 2 && rows.filter(QStringLiteral("Bob")).isEmpty();
+    return rows.filter(QStringLiteral("\u674e\u4f1f")).size() == 2 &&
+           rows.filter(QStringLiteral("Bob")).isEmpty();
   };
   probe = WaitProbe(listed);
   EXPECT_TRUE(Screenshot(window, "MainSearch-Pinyin"));
@@ -720,7 +737,6 @@ TEST_F(SearchBox, PinyinInitialsListLiWeiAndEnterOpensHisChat) {
   EXPECT_TRUE(chatOpened(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
-
 
 // The find window: alice opens it with the main window's find button, types
 // "carol" into its keyword box and presses Enter; the stand-in's DB role
@@ -742,7 +758,8 @@ TEST_F(FindWindowSearch, UserSearchForCarolListsHer) {
   ASSERT_EQ(button.size(), 4) << Text(main);
   const std::string mainWindow = XWindowOf(main, palvo.Pid());
   ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
-  ASSERT_TRUE(m_x.Click(mainWindow, button[0].toInt() + button[2].toInt() / 2, button[1].toInt() + button[3].toInt() / 2));
+  ASSERT_TRUE(m_x.Click(mainWindow, button[0].toInt() + button[2].toInt() / 2,
+                        button[1].toInt() + button[3].toInt() / 2));
   // The window opens with its random search answered.
   const auto opened = [](const QJsonObject& p) { return !ResultRows(p).isEmpty(); };
   probe = WaitProbe(opened);
@@ -772,7 +789,8 @@ class CrowdTab : public GuiMainWindow {
  protected:
   // The rows of a visible list of the main window; empty while it is hidden.
   static QStringList ListRows(const QJsonObject& probe, const QString& name) {
-    for (const QJsonValue& list : Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
+    for (const QJsonValue& list :
+         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
       if (list[QStringLiteral("objectName")].toString() != name) continue;
       QStringList rows;
       for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
@@ -786,8 +804,8 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnCrowdDiscussionTab"),
-                         palvo.Pid()));
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")),
+                         QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
   const auto crowdListed = [](const QJsonObject& p) {
     return ListRows(p, QStringLiteral("IMCrowdListBox")) == QStringList{QStringLiteral("Lunch club 午餐群")};
   };
@@ -796,9 +814,11 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
   EXPECT_TRUE(Screenshot(window, "IMMainForm-Crowds"));
 
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"), palvo.Pid()));
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"),
+                         palvo.Pid()));
   const auto discussionListed = [](const QJsonObject& p) {
-    return ListRows(p, QStringLiteral("IMDiscussionListBox")) == QStringList{QStringLiteral("Release plan")} &&
+    return ListRows(p, QStringLiteral("IMDiscussionListBox")) ==
+               QStringList{QStringLiteral("Release plan")} &&
            ListRows(p, QStringLiteral("IMCrowdListBox")).isEmpty();
   };
   probe = WaitProbe(discussionListed);
@@ -813,15 +833,6 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
 // group module.
 class NewDiscussionWithBob : public GuiMainWindow {
  protected:
-  // Opens a window through the probe's open requests (GuiProbe.h).
-  bool AskToOpen(const std::string& opener) const {
-    const std::filesystem::path request = ProbeFile().string() + ".open";
-    const std::filesystem::path part = ProbeFile().string() + ".open.part";
-    std::ofstream(part) << opener << "\n";
-    std::error_code error;
-    std::filesystem::rename(part, request, error);
-    return !error;
-  }
   // The rows of the chosen-users list of the dialog.
   static QStringList ChosenRows(const QJsonObject& dialog) {
     for (const QJsonValue& list : dialog[QStringLiteral("lists")].toArray())
@@ -844,7 +855,31 @@ TEST_F(NewDiscussionWithBob, CreatedInTheDialogReachesBob) {
   standin::ChildProcess& palvo = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
 
-  ASSERT_TRUE(AskToOpen("ShowNewDiscussion"));
+  // The discussion page's menu: a right click below its rows, then its last
+  // entry, "new discussion".
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  ASSERT_TRUE(ClickChild(main, QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"));
+  });
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"),
+                         palvo.Pid()));
+  const auto discussionPage = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TIMMainForm")), QStringLiteral("IMDiscussionListBox"));
+  };
+  probe = WaitProbe(discussionPage);
+  ASSERT_TRUE(discussionPage(probe)) << Text(probe);
+  const QJsonArray list =
+      Window(probe,
+             QStringLiteral("TIMMainForm"))[QStringLiteral("rects")][QStringLiteral("IMDiscussionListBox")]
+          .toArray();
+  ASSERT_EQ(list.size(), 4) << Text(probe);
+  const std::string mainWindow = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", mainWindow,
+                           std::to_string(list[0].toInt() + list[2].toInt() / 2),
+                           std::to_string(list[1].toInt() + list[3].toInt() - 12)}));
+  ASSERT_TRUE(m_x.Xdotool({"click", "3"}));
+  ASSERT_TRUE(m_x.Key({"Up", "Return"}));
   const auto dialogShown = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TNewDiscussionForm")), QStringLiteral("edtFilter"));
   };

@@ -107,21 +107,6 @@ void Write(const QString& file) {
   out.commit();
 }
 
-// The windows a test may ask for that no menu of the program reaches yet.
-void RunOpenRequests(const QString& probeFile) {
-  QFile file(probeFile + QStringLiteral(".open"));
-  if (!file.open(QIODevice::ReadOnly)) return;
-  const QList<QByteArray> lines = file.readAll().split('\n');
-  file.remove();
-  TFormOpeners* openers = InstalledFormOpeners();
-  if (openers == nullptr) return;
-  for (const QByteArray& line : lines) {
-    const QByteArray name = line.trimmed();
-    if (name == "ShowNewCrowd" && openers->ShowNewCrowd) openers->ShowNewCrowd(nullptr);
-    if (name == "ShowNewDiscussion" && openers->ShowNewDiscussion) openers->ShowNewDiscussion(nullptr, {});
-  }
-}
-
 }  // namespace
 
 QJsonObject Snapshot() {
@@ -179,10 +164,7 @@ void StartIfAsked() {
   started = true;
   auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(kIntervalMs);
-  QObject::connect(timer, &QTimer::timeout, timer, [file] {
-    RunOpenRequests(file);
-    Write(file);
-  });
+  QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
   timer->start();
   // At once too: a reader need not wait for the first period.
   QTimer::singleShot(0, timer, [file] { Write(file); });

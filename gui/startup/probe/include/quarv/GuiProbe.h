@@ -24,12 +24,6 @@
 // texts (RowTexts, NodeTexts); "labels" the text of each visible named
 // label; a message box also gives its message.
 //
-// A test may also ask for windows that no menu reaches yet: each line of a
-// file "<probe file>.open" (written whole, then renamed into place) names
-// an opener of the window openers registry (ShowNewCrowd,
-// ShowNewDiscussion), run once on the next period; the file is removed
-// when read.
-//
 // The probe exists only in builds with the CMake option PALVO_GUI_PROBE;
 // elsewhere StartIfAsked does nothing.
 //
