@@ -52,6 +52,10 @@ class GuiMainWindow : public GuiEndToEnd {
     return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
            QStringLiteral("Alice Chen");
   }
+  // The rows of a list of the main window; empty while it is hidden.
+  static QStringList MainListRows(const QJsonObject& probe, const QString& name) {
+    return ListRows(Window(probe, QStringLiteral("TIMMainForm")), name);
+  }
   // alice's seeded account logs in by itself and her main window shows.
   standin::ChildProcess& StartAlice(QJsonObject& probe) {
     EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
@@ -397,14 +401,7 @@ class OrgTab : public GuiMainWindow {
  protected:
   // The rows of the shown organisation tree; empty while none is shown.
   static QStringList OrgRows(const QJsonObject& probe) {
-    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
-    for (const QJsonValue& list : main[QStringLiteral("lists")].toArray()) {
-      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("tvPubGroup")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
+    return MainListRows(probe, QStringLiteral("tvPubGroup"));
   }
   static int RowIndex(const QStringList& rows, const QString& start) {
     for (int i = 0; i < rows.size(); ++i)
@@ -474,14 +471,7 @@ class FriendsTab : public GuiMainWindow {
  protected:
   // The rows of the friends list of the main window; empty while it has none.
   static QStringList FriendRows(const QJsonObject& probe) {
-    for (const QJsonValue& list :
-         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
-      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("lbFriends")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
+    return MainListRows(probe, QStringLiteral("lbFriends"));
   }
 };
 
@@ -696,14 +686,7 @@ TEST_F(FriendsTab, DoubleClickOnBobOpensThePrivateChat) {
 class SearchBox : public FriendsTab {
  protected:
   static QStringList ResultRows(const QJsonObject& probe) {
-    for (const QJsonValue& list :
-         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
-      if (list[QStringLiteral("objectName")].toString() != QStringLiteral("tvSearch")) continue;
-      QStringList rows;
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
+    return MainListRows(probe, QStringLiteral("tvSearch"));
   }
 };
 
@@ -785,20 +768,7 @@ TEST_F(FindWindowSearch, UserSearchForCarolListsHer) {
 // The crowds and discussions tab: after alice's login the stand-in's group
 // role and Clanvo deliver the demo directory's crowd and discussion; the
 // tab lists the crowd, its second page the discussion.
-class CrowdTab : public GuiMainWindow {
- protected:
-  // The rows of a visible list of the main window; empty while it is hidden.
-  static QStringList ListRows(const QJsonObject& probe, const QString& name) {
-    for (const QJsonValue& list :
-         Window(probe, QStringLiteral("TIMMainForm"))[QStringLiteral("lists")].toArray()) {
-      if (list[QStringLiteral("objectName")].toString() != name) continue;
-      QStringList rows;
-      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
-      return rows;
-    }
-    return {};
-  }
-};
+class CrowdTab : public GuiMainWindow {};
 
 TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   QJsonObject probe;
@@ -807,7 +777,8 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")),
                          QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
   const auto crowdListed = [](const QJsonObject& p) {
-    return ListRows(p, QStringLiteral("IMCrowdListBox")) == QStringList{QStringLiteral("Lunch club 午餐群")};
+    return MainListRows(p, QStringLiteral("IMCrowdListBox")) ==
+           QStringList{QStringLiteral("Lunch club 午餐群")};
   };
   probe = WaitProbe(crowdListed);
   ASSERT_TRUE(crowdListed(probe)) << Text(probe);
@@ -817,9 +788,9 @@ TEST_F(CrowdTab, ListsTheDemoCrowdAndDiscussion) {
   ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"),
                          palvo.Pid()));
   const auto discussionListed = [](const QJsonObject& p) {
-    return ListRows(p, QStringLiteral("IMDiscussionListBox")) ==
+    return MainListRows(p, QStringLiteral("IMDiscussionListBox")) ==
                QStringList{QStringLiteral("Release plan")} &&
-           ListRows(p, QStringLiteral("IMCrowdListBox")).isEmpty();
+           MainListRows(p, QStringLiteral("IMCrowdListBox")).isEmpty();
   };
   probe = WaitProbe(discussionListed);
   ASSERT_TRUE(discussionListed(probe)) << Text(probe);

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include "quarv/Conf.h"
 #include "quarv/IconsForm.h"
@@ -180,12 +179,6 @@ void TIMConfListBox::mouseMoveEvent(QMouseEvent* event) {
     viewport()->unsetCursor();
   }
   viewport()->update();
-}
-
-void TIMConfListBox::ChangeHint(const QString& hint) {
-  if (hint == Hint()) return;
-  QToolTip::hideText();
-  SetHint(hint);
 }
 
 void TIMConfListBox::mouseReleaseEvent(QMouseEvent* event) {

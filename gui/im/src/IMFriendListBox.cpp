@@ -270,7 +270,7 @@ void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {
   TDrawObject* object = RowObject(RowAtPos(pos.x(), pos.y()), group);
   if (object == nullptr) {
     m_drawOptions->SetHotObject(nullptr);
-    SetHintText(QString());
+    ChangeHint(QString());
     QToolTip::hideText();
     viewport()->unsetCursor();
     m_cardEnabled = true;
@@ -279,7 +279,7 @@ void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {
   }
   m_drawOptions->SetHotObject(object);
   if (TFriendListRows::IsGroupRow(object, group)) {
-    SetHintText(QString());
+    ChangeHint(QString());
     viewport()->unsetCursor();
     m_cardEnabled = true;
   } else {
@@ -287,28 +287,22 @@ void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {
     TDestObjectButton button = ubePhone;
     if (!user->AvatarRect.isEmpty() && user->AvatarRect.contains(pos)) {
       if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
-      SetHintText(QString());
+      ChangeHint(QString());
       viewport()->unsetCursor();
     } else if (user->DestObjectButtonAt(pos, button)) {
-      SetHintText(ImStr().GetDestObjectButtonHint(static_cast<int>(button)));
+      ChangeHint(ImStr().GetDestObjectButtonHint(static_cast<int>(button)));
       viewport()->setCursor(Qt::PointingHandCursor);
       m_buttonHot = true;
       m_cardEnabled = true;
     } else {
       QString hint = user->GetDisplayName();
       if (!user->Sign().isEmpty()) hint += QStringLiteral("\r\n") + user->Sign();
-      SetHintText(hint);
+      ChangeHint(hint);
       viewport()->unsetCursor();
       m_cardEnabled = true;
     }
   }
   viewport()->update();
-}
-
-void TIMFriendListBox::SetHintText(const QString& hint) {
-  if (hint == Hint()) return;
-  QToolTip::hideText();
-  SetHint(hint);
 }
 
 void TIMFriendListBox::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include "quarv/IconsForm.h"
 #include "quarv/MovableCtrls.h"
@@ -174,12 +173,6 @@ void TIMGroupListBox::mouseMoveEvent(QMouseEvent* event) {
   }
   ChangeHint(hint);
   viewport()->update();
-}
-
-void TIMGroupListBox::ChangeHint(const QString& hint) {
-  if (hint == Hint()) return;
-  QToolTip::hideText();
-  SetHint(hint);
 }
 
 void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {

@@ -338,10 +338,7 @@ void TIMPubGroupTreeView::mouseMoveEvent(QMouseEvent* event) {
     }
     m_cardAllowed = true;
   }
-  if (hint != Hint()) {
-    QToolTip::hideText();
-    SetHint(hint);
-  }
+  ChangeHint(hint);
   viewport()->update();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 
 #include "quarv/AppInfo.h"
 #include "quarv/Crowd.h"
@@ -343,12 +342,6 @@ void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {
   else
     viewport()->unsetCursor();
   viewport()->update();
-}
-
-void TIMRecentListBox::ChangeHint(const QString& hint) {
-  if (hint == Hint()) return;
-  QToolTip::hideText();
-  SetHint(hint);
 }
 
 void TIMRecentListBox::mouseReleaseEvent(QMouseEvent* event) {

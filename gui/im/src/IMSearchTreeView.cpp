@@ -664,10 +664,7 @@ void TIMSearchTreeView::mouseMoveEvent(QMouseEvent* event) {
     cursor = Qt::PointingHandCursor;
   }
   viewport()->setCursor(cursor);
-  if (hint != Hint()) {
-    QToolTip::hideText();
-    SetHint(hint);
-  }
+  ChangeHint(hint);
   viewport()->update();
 }
 

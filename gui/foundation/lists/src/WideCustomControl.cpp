@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace quarv {
@@ -149,6 +150,12 @@ bool TWideCustomControl::viewportEvent(QEvent* event) {
     DoMouseLeave();
   }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TWideCustomControl::ChangeHint(const QString& hint) {
+  if (hint == Hint()) return;
+  QToolTip::hideText();
+  SetHint(hint);
 }
 
 }  // namespace quarv

@@ -70,7 +70,6 @@ class TIMConfListBox : public TBaseDrawListBox {
  private:
   bool IsBigRow(const TConf* conf) const;
   bool ButtonAt(const TConf* conf, const QPoint& pos, int& button) const;
-  void ChangeHint(const QString& hint);
 
   TConfDrawOptions* m_drawOptions;
   TConfList* m_confList;

@@ -93,7 +93,6 @@ class TIMFriendListBox : public TBaseDrawListBox {
  private:
   void PaintGroup(QPainter& g, TFriendGroup& group, const QRect& rect, bool hot);
   void PaintUser(QPainter& g, TUser& user, const QRect& rect);
-  void SetHintText(const QString& hint);
   // Selects the user or group under the point (a drag over the list).
   void SelectForDrop(const QPoint& pos);
 

@@ -97,7 +97,6 @@ class TIMGroupListBox : public TBaseDrawListBox {
   bool ButtonAt(int row, const QPoint& pos, TDestObjectButton& button) const;
   // Drops selected and hot objects that left the list.
   void PruneState();
-  void ChangeHint(const QString& hint);
 
   TQuarvObjectList& m_list;
   std::unique_ptr<TBaseDrawOptions> m_options;

@@ -68,7 +68,6 @@ class TIMRecentListBox : public TBaseDrawListBox {
   // rectangles of the last paint.
   bool ButtonAt(const TRecentItem* item, const QPoint& pos, int& button) const;
   void PressRow(TRecentItem* item, Qt::MouseButton button, const QPoint& pos);
-  void ChangeHint(const QString& hint);
 
   TRecentDrawOptions* m_drawOptions;
   TRecentItemList m_items;

@@ -42,6 +42,8 @@ class TWideCustomControl : public QAbstractScrollArea {
 
   QString Hint() const { return toolTip(); }
   void SetHint(const QString& hint) { setToolTip(hint); }
+  // A new hint hides the one shown, so the pointer's next rest shows the new one.
+  void ChangeHint(const QString& hint);
 
   TBorderStyle BorderStyle() const { return m_borderStyle; }
   void SetBorderStyle(TBorderStyle style);
