@@ -19,6 +19,8 @@ void RegisterIMWindows(TGuiServices& services) {
   RegisterCrowdDiscussionFrame(services);
   RegisterConferenceFrame(services);
   RegisterHistoryWindows(services);
+  RegisterRequestWindows(services);
+  RegisterMsgMgrWindows(services);
   RegisterIMMainWindow(services);
 }
 

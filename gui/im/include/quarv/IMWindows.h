@@ -30,5 +30,7 @@ void RegisterNewGroupWindows(TGuiServices& services);
 void RegisterCrowdDiscussionFrame(TGuiServices& services);
 void RegisterConferenceFrame(TGuiServices& services);
 void RegisterHistoryWindows(TGuiServices& services);
+void RegisterRequestWindows(TGuiServices& services);
+void RegisterMsgMgrWindows(TGuiServices& services);
 
 }  // namespace quarv

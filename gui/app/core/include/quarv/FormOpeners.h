@@ -26,6 +26,7 @@ class QWidget;
 
 namespace quarv {
 
+class IChatHistoryPanel;
 class TConf;
 class TCrowd;
 class TDrawObject;
@@ -204,6 +205,23 @@ class TFormOpeners {
   std::function<void(QScreen* monitor, const QList<TUser*>& presetUsers)> ShowNewDiscussion;
   // A conference's information dialog on a monitor (one per conference).
   std::function<void(QScreen* monitor, TConf* conf)> ShowConfInfo;
+
+  // ---- requests, notices and the message manager ----
+  // The crowd answer dialog for a crowd, a user and the reason text; kind 0:
+  // the user invites me into the crowd, 1: the user applies to join my
+  // crowd. One per crowd, user and kind (the open one is brought forward).
+  std::function<void(TCrowd* crowd, TUser* user, const QString& reason, int kind)> ShowCrowdAcceptRefuse;
+  // The open crowd answer dialog of exactly that crowd, user and kind, or null.
+  std::function<QWidget*(const TCrowd* crowd, const TUser* user, int kind)> FindCrowdAcceptRefuse;
+  // The conference invitation notice (inviter, subject, conference id); an
+  // open one of the same inviter and conference is brought forward.
+  std::function<void(TUser* inviter, const QString& subject, int64_t confId)> ShowConfInvite;
+  // The conference announcement notice (sender, subject, start time as
+  // local "yyyy-MM-dd hh:mm:ss"); an open one of the same sender is reused.
+  std::function<void(TUser* sender, const QString& subject, const QString& startTime)> ShowConfNotify;
+  // The chat windows' stored-history panel, made as a child of parent (which
+  // owns it), for the message manager.
+  std::function<IChatHistoryPanel*(QWidget* parent)> CreateChatHistoryPanel;
 };
 
 // The registry the application installed, or null when it has none (tests

@@ -1,0 +1,7 @@
+#include "quarv/AddFriendMsgsFram.h"
+
+namespace quarv {
+
+TAddFriendMsgsFrame::TAddFriendMsgsFrame(QWidget* parent) : TBaseFrame(parent) {}
+
+}  // namespace quarv

@@ -1,0 +1,7 @@
+#include "quarv/CrowdSysMsgsFram.h"
+
+namespace quarv {
+
+TCrowdSysMsgsFrame::TCrowdSysMsgsFrame(QWidget* parent) : TBaseFrame(parent) {}
+
+}  // namespace quarv

@@ -1,0 +1,1 @@
+# Tests of the MsgMgr area (filled by its owner).

@@ -1,0 +1,1 @@
+# Tests of the Notices area (filled by its owner).

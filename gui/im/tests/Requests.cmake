@@ -1,0 +1,1 @@
+# Tests of the Requests area (filled by its owner).
