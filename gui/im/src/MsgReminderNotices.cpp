@@ -88,6 +88,13 @@ void AddOnce(List& list, Item* item) {
   if (list.IndexOf(item) < 0) list.Add(item);
 }
 
+// A new object into its registry; the registered one.
+template <class T, class Registry>
+T* Register(Registry& registry, std::unique_ptr<T> item) {
+  std::unique_ptr<TQuarvBase> base = std::move(item);
+  return static_cast<T*>(registry.GetItem(registry.Insert(base)));
+}
+
 // I become a member of a crowd or discussion of mine.
 template <class Group, class MyList>
 void JoinMine(Group* group, MyList& mine) {
@@ -260,13 +267,14 @@ void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
     if (group == nullptr) {
       auto created = New<TFriendGroup>();
       created->ID = msg.GroupID;
-      std::unique_ptr<TQuarvBase> base = std::move(created);
-      group = app.AllFriendGroups().GetItem(app.AllFriendGroups().Insert(base));
+      group = Register(app.AllFriendGroups(), std::move(created));
     }
     AddOnce(app.MyFriendGroups(), group);
     AddOnce(group->RefUserList(), user);
     FlashAddFriendOrQueue(user, msg);
   } else if (msg.GroupType == kCrowdType) {
+    // The newcomer is known by name when the reminder is popped.
+    app.AllUsers().GetOrCreateFromXml(msg.UserXml);
     TCrowd* crowd = app.AllCrowds().FindCrowd(msg.GroupID);
     if (ICreated(crowd)) PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
   }
@@ -422,8 +430,7 @@ void TMsgReminderMgr::OnSmsRecvText(TSmsRecvTextMsg& msg) {
     created->BaseInfo().AccountType = 3;
     created->BaseInfo().Mobile = number;
     created->BaseInfo().Nickname = number;
-    std::unique_ptr<TQuarvBase> base = std::move(created);
-    user = app.AllUsers().GetItem(app.AllUsers().Insert(base));
+    user = Register(app.AllUsers(), std::move(created));
   }
   const TFormOpeners* openers = Openers();
   QWidget* smsForm = openers != nullptr && openers->FindSMSForm ? openers->FindSMSForm() : nullptr;

@@ -67,6 +67,17 @@ QString CrowdXml(int64_t id, const QString& name, int64_t creator) {
   return QStringLiteral("<crowd id=\"%1\" name=\"%2\" creatoruserid=\"%3\"/>").arg(id).arg(name).arg(creator);
 }
 
+// A maker of a crowd event (group type 3) that fill sets up further.
+template <class T>
+std::function<std::unique_ptr<TQMsg>()> Event(std::function<void(T&)> fill = {}) {
+  return [fill] {
+    auto msg = std::make_unique<T>();
+    msg->GroupType = 3;
+    if (fill) fill(*msg);
+    return std::unique_ptr<TQMsg>(std::move(msg));
+  };
+}
+
 // The name of a request; the id for any other.
 QString RequestName(int id) {
   for (const char* name : {"GroupAcceptInvite", "GroupRefuseInvite"}) {
@@ -578,49 +589,29 @@ TEST_F(NoticesTest, PopTexts) {
     QString answer;  // the answer dialog opened, or empty
   };
   const auto refusedBy = [](int64_t user, const QString& reason) {
-    return [user, reason] {
-      auto msg = std::make_unique<TGroupUserInviteRefusedMsg>();
-      msg->GroupType = 3;
-      msg->UserID = user;
-      msg->Reason = reason;
-      return std::unique_ptr<TQMsg>(std::move(msg));
-    };
+    return Event<TGroupUserInviteRefusedMsg>([=](auto& msg) {
+      msg.UserID = user;
+      msg.Reason = reason;
+    });
   };
   const auto deleted = [](int64_t user) {
-    return [user] {
-      auto msg = std::make_unique<TGroupUserDeletedMsg>();
-      msg->GroupType = 3;
-      msg->UserID = user;
-      return std::unique_ptr<TQMsg>(std::move(msg));
-    };
+    return Event<TGroupUserDeletedMsg>([=](auto& msg) { msg.UserID = user; });
   };
   const auto added = [](int64_t user, const QString& nickname) {
-    return [user, nickname] {
-      auto msg = std::make_unique<TGroupUserAddedMsg>();
-      msg->GroupType = 3;
-      msg->UserXml = UserXml(user, nickname);
-      return std::unique_ptr<TQMsg>(std::move(msg));
-    };
+    return Event<TGroupUserAddedMsg>([=](auto& msg) { msg.UserXml = UserXml(user, nickname); });
   };
   const auto kickedBy = [](int type, int64_t admin) {
-    return [type, admin] {
-      auto msg = std::make_unique<TGroupMeBeKickedMsg>();
-      msg->GroupType = type;
-      msg->AdminUserID = admin;
-      return std::unique_ptr<TQMsg>(std::move(msg));
-    };
+    return Event<TGroupMeBeKickedMsg>([=](auto& msg) {
+      msg.GroupType = type;
+      msg.AdminUserID = admin;
+    });
   };
   const auto applyRefused = [](const QString& reason) {
-    return [reason] {
-      auto msg = std::make_unique<TGroupApplyRefusedMsg>();
-      msg->GroupType = 3;
-      msg->Reason = reason;
-      return std::unique_ptr<TQMsg>(std::move(msg));
-    };
+    return Event<TGroupApplyRefusedMsg>([=](auto& msg) { msg.Reason = reason; });
   };
   const QString reason = QStringLiteral("\r\nReason for refusal:\r\n");
   const Case cases[] = {
-      {"application accepted", m_otherCrowd, [] { return std::unique_ptr<TQMsg>(new TGroupApplyAcceptedMsg); },
+      {"application accepted", m_otherCrowd, Event<TGroupApplyAcceptedMsg>(),
        QStringLiteral("Crowd Lunch club: administrator Bob Stone accepted your request to join."), {}},
       {"application refused", m_otherCrowd, applyRefused({}),
        QStringLiteral("Crowd Lunch club: administrator Bob Stone refused your request to join."), {}},
@@ -628,9 +619,9 @@ TEST_F(NoticesTest, PopTexts) {
        QStringLiteral("Crowd Lunch club: administrator Bob Stone refused your request to join.") + reason +
            QStringLiteral("Full"),
        {}},
-      {"crowd dissolved", m_otherCrowd, [] { return std::unique_ptr<TQMsg>(new TGroupDestroyedMsg); },
+      {"crowd dissolved", m_otherCrowd, Event<TGroupDestroyedMsg>(),
        QStringLiteral("Crowd Lunch club has been dissolved."), {}},
-      {"crowd created", m_myCrowd, [] { return std::unique_ptr<TQMsg>(new TGroupCreateResultMsg); },
+      {"crowd created", m_myCrowd, Event<TGroupCreateResultMsg>(),
        QStringLiteral("You created crowd Builders. Invite your friends to join it now."), {}},
       {"a friend refused to join", m_myCrowd, refusedBy(kBob, {}),
        QStringLiteral("Your friend Bob Stone refused to join crowd Builders."), {}},
@@ -658,22 +649,16 @@ TEST_F(NoticesTest, PopTexts) {
       {"kicked from a discussion", m_discussion, kickedBy(5, 0),
        QStringLiteral("You have been removed from discussion Release plan."), {}},
       {"an application to my crowd", m_myCrowd,
-       [] {
-         auto msg = std::make_unique<TGroupApplyJoinMsg>();
-         msg->GroupType = 3;
-         msg->UserXml = UserXml(kCarol, QStringLiteral("Carol"));
-         msg->Reason = QStringLiteral("Let me in");
-         return std::unique_ptr<TQMsg>(std::move(msg));
-       },
+       Event<TGroupApplyJoinMsg>([](auto& msg) {
+         msg.UserXml = UserXml(kCarol, QStringLiteral("Carol"));
+         msg.Reason = QStringLiteral("Let me in");
+       }),
        {}, QStringLiteral("Builders|Carol|Let me in|1")},
       {"an invitation", m_otherCrowd,
-       [] {
-         auto msg = std::make_unique<TGroupUserInviteMsg>();
-         msg->GroupType = 3;
-         msg->SrcUserXml = UserXml(kBob, QStringLiteral("Bob Stone"));
-         msg->Reason = QStringLiteral("ignored");
-         return std::unique_ptr<TQMsg>(std::move(msg));
-       },
+       Event<TGroupUserInviteMsg>([](auto& msg) {
+         msg.SrcUserXml = UserXml(kBob, QStringLiteral("Bob Stone"));
+         msg.Reason = QStringLiteral("ignored");
+       }),
        {}, QStringLiteral("Lunch club|Bob Stone||0")},
   };
   for (const Case& c : cases) {
@@ -692,6 +677,16 @@ TEST_F(NoticesTest, PopTexts) {
     CloseGroupMsgForms();
     m_answers.clear();
   }
+
+  // A newcomer unknown before the event is named when it is popped.
+  TGroupUserAddedMsg joined;
+  joined.GroupType = 3;
+  joined.GroupID = kMyCrowd;
+  joined.UserXml = UserXml(kDave, QStringLiteral("Dave"));
+  Deliver(joined);
+  m_manager->PopReminder(m_myCrowd, CrowdKind(), true);
+  EXPECT_EQ(GroupMsgTexts(), QStringList{QStringLiteral("Dave has joined crowd Builders")});
+  CloseGroupMsgForms();
 
   // A name holding "%s" stays as it is.
   m_carol->BaseInfo().Nickname = QStringLiteral("100% %s");
