@@ -61,15 +61,6 @@ constexpr int64_t kFriendsGroup = 101;
 constexpr int64_t kWorkGroup = 102;
 const QString kSysSound = QStringLiteral("/sounds/system.wav");
 
-// The name of a request the dialog makes; the id for any other.
-QString ExportName(int id) {
-  for (const char* name : {"GroupInviteUsers", "GroupAcceptInvite", "GroupRefuseInvite",
-                           "ImChangeFriendMemoName", "GroupMoveUserTo", "GroupCreate"}) {
-    if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
-  }
-  return QString::number(id);
-}
-
 // Records which reminders the dialog answers.
 class TPopRecorder : public TCountingReminders {
  public:
@@ -152,13 +143,9 @@ class AddFriendTest : public AppCoreTest {
 
   // The requests an action made, one line each: "<export>(<values>)".
   QStringList Requests(const std::function<void()>& action) {
-    QStringList made;
-    for (const testrec::Line& line : RequestsDuring(Recorder(), action)) {
-      QStringList values;
-      for (std::size_t i = 0; i < line.items.size(); ++i) values << QString::fromStdString(line.Str(i));
-      made << ExportName(line.id) + QLatin1Char('(') + values.join(QLatin1Char('|')) + QLatin1Char(')');
-    }
-    return made;
+    return RequestTexts(Recorder(), action,
+                        {"GroupInviteUsers", "GroupAcceptInvite", "GroupRefuseInvite", "ImChangeFriendMemoName",
+                         "GroupMoveUserTo", "GroupCreate"});
   }
 
   QString UserXml(const TUser* user) const {

@@ -78,14 +78,6 @@ std::function<std::unique_ptr<TQMsg>()> Event(std::function<void(T&)> fill = {})
   };
 }
 
-// The name of a request; the id for any other.
-QString RequestName(int id) {
-  for (const char* name : {"GroupAcceptInvite", "GroupRefuseInvite"}) {
-    if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
-  }
-  return QString::number(id);
-}
-
 class NoticesTest : public AppCoreTest {
  protected:
   static testrec::RecorderLog& Recorder() { return guicore::RecorderOnce("Babbro", guicore::RequestIds()); }
@@ -213,13 +205,7 @@ class NoticesTest : public AppCoreTest {
 
   // The requests an action made, one line each: "<export>(<values>)".
   static QStringList Requests(const std::function<void()>& action) {
-    QStringList made;
-    for (const testrec::Line& line : RequestsDuring(Recorder(), action)) {
-      QStringList values;
-      for (std::size_t i = 0; i < line.items.size(); ++i) values << QString::fromStdString(line.Str(i));
-      made << RequestName(line.id) + QLatin1Char('(') + values.join(QLatin1Char('|')) + QLatin1Char(')');
-    }
-    return made;
+    return RequestTexts(Recorder(), action, {"GroupAcceptInvite", "GroupRefuseInvite"});
   }
 
   int Entries(const TRttiObject* source, const TClassInfo& kind) const {

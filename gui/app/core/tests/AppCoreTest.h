@@ -91,6 +91,23 @@ inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder,
   return made;
 }
 
+// The requests an action made, one line each: "<name>(<values>)", named
+// after the export among names with that id, else the id.
+inline QStringList RequestTexts(testrec::RecorderLog& recorder, const std::function<void()>& action,
+                                std::initializer_list<const char*> names) {
+  QStringList made;
+  for (const testrec::Line& line : RequestsDuring(recorder, action)) {
+    QString name = QString::number(line.id);
+    for (const char* known : names) {
+      if (hubrix::catalogue::IdOf(known) == line.id) name = QString::fromLatin1(known);
+    }
+    QStringList values;
+    for (std::size_t i = 0; i < line.items.size(); ++i) values << QString::fromStdString(line.Str(i));
+    made << name + QLatin1Char('(') + values.join(QLatin1Char('|')) + QLatin1Char(')');
+  }
+  return made;
+}
+
 // Starts the facade on the process's own data folder, once.
 inline void StartFacadeOnce() {
   static bool started = false;
