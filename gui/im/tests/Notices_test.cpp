@@ -686,6 +686,10 @@ TEST_F(NoticesTest, PopTexts) {
   m_manager->PopReminder(m_myCrowd, CrowdKind(), true);
   ASSERT_EQ(OpenForms<TCrowdMsgForm>().size(), 1);
   TCrowdMsgForm* form = OpenForms<TCrowdMsgForm>().first();
+  // The reason stands on lines of its own.
+  const QStringList lines = TBaseGroupMsgForm::LayOutText(form->MsgText(), form->font(), QSize(2000, 1000));
+  EXPECT_EQ(lines, (QStringList{QStringLiteral("Your friend Bob Stone refused to join crowd Builders."),
+                                QStringLiteral("Reason for refusal:"), QStringLiteral("Busy")}));
   EXPECT_EQ(palvotest::MissingLanguageKeys(form).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_EQ(palvotest::HanTexts(form).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("CrowdMsgFormPopText")));
