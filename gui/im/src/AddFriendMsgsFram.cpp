@@ -60,7 +60,7 @@ void TAddFriendMsgsFrame::LoadItems() {
         db->AddFriendHistoriesTable().SetAddState(afsAccepted, row->RemoteUserID);
       }
       auto item = std::make_unique<TAddFriendItem>();
-      item->Record = *row;
+      item->Row = *row;
       m_items.Add(std::move(item));
     }
   }
@@ -74,7 +74,7 @@ void TAddFriendMsgsFrame::ReloadRow(int64_t remoteUserID) {
   if (!db->AddFriendHistoriesTable().Load(row, remoteUserID)) return;
   TAddFriendItem* item = m_items.FindByRemoteUser(remoteUserID);
   if (item == nullptr) item = m_items.Add(std::make_unique<TAddFriendItem>());
-  item->Record = row;
+  item->Row = row;
   m_items.SortByDate();
   ItemsChanged();
 }
@@ -89,34 +89,25 @@ void TAddFriendMsgsFrame::RemoveItemsOfUser(int64_t userID) {
 bool TAddFriendMsgsFrame::RowContent(int row, TRowContent& content) const {
   const TAddFriendItem* item = m_items.Items(row);
   if (item == nullptr) return false;
-  const TAddFriendHistoryRecord& record = item->Record;
+  const TAddFriendHistoryRecord& record = item->Row;
   TUser* user = PalvoApp().AllUsers().FindUser(record.RemoteUserID);
   if (user == nullptr) return false;
   const bool mine = record.FromUserID == PalvoApp().MyUserID();
   content.AvatarOf = user;
   content.Line1 = user->GetDisplayName();
   if (!record.ApplyReason.isEmpty()) content.Line2 = WideFormat(ResApplyReasonFmt.Text(), record.ApplyReason);
+  // My request shows its state as the second line; theirs in the state box,
+  // or the buttons while it waits.
   switch (record.AddState) {
     case afsWait:
-      if (mine) {
-        content.Line2 = ResWaitForRemoteUserAuth.Text();
-      } else {
-        content.Buttons = true;
-      }
+      content.Buttons = !mine;
+      if (mine) content.Line2 = ResWaitForRemoteUserAuth.Text();
       break;
     case afsAccepted:
-      if (mine) {
-        content.Line2 = ResYouAreFriendsAlready.Text();
-      } else {
-        content.State = ImStr().Accepted;
-      }
+      (mine ? content.Line2 : content.State) = mine ? ResYouAreFriendsAlready.Text() : ImStr().Accepted;
       break;
     case afsRefused:
-      if (mine) {
-        content.Line2 = ResYouApplyBeRefused.Text();
-      } else {
-        content.State = ImStr().Refused;
-      }
+      (mine ? content.Line2 : content.State) = mine ? ResYouApplyBeRefused.Text() : ImStr().Refused;
       break;
   }
   return true;
@@ -124,7 +115,7 @@ bool TAddFriendMsgsFrame::RowContent(int row, TRowContent& content) const {
 
 void TAddFriendMsgsFrame::AcceptClick(TRequestItem* base) {
   auto* item = static_cast<TAddFriendItem*>(base);
-  TUser* user = PalvoApp().AllUsers().FindUser(item->Record.RemoteUserID);
+  TUser* user = PalvoApp().AllUsers().FindUser(item->Row.RemoteUserID);
   TFormOpeners* openers = InstalledFormOpeners();
   if (user == nullptr || openers == nullptr || !openers->HandAddFriendInvite) return;
   TFadexUser payload;
@@ -132,14 +123,14 @@ void TAddFriendMsgsFrame::AcceptClick(TRequestItem* base) {
   TGroupUserInviteMsg invite;
   invite.GroupType = kGroupTypeFriend;
   invite.SrcUserXml = payload.SaveToXmlText(true);
-  invite.Reason = item->Record.ApplyReason;
+  invite.Reason = item->Row.ApplyReason;
   openers->HandAddFriendInvite(user, invite);
   MsgReminderMgr().RemoveAllOf(user);
 }
 
 void TAddFriendMsgsFrame::RefuseClick(TRequestItem* base) {
   auto* item = static_cast<TAddFriendItem*>(base);
-  TUser* user = PalvoApp().AllUsers().FindUser(item->Record.RemoteUserID);
+  TUser* user = PalvoApp().AllUsers().FindUser(item->Row.RemoteUserID);
   // Offline the refusal would be stored as sent while the other side never hears of it.
   if (user == nullptr || !TPalvoFormfn::CheckOnline(this)) return;
   const int64_t userID = user->GetUserID();
@@ -149,14 +140,14 @@ void TAddFriendMsgsFrame::RefuseClick(TRequestItem* base) {
     if (QWidget* form = openers->FindAddFriendForm(userID)) form->close();
   }
   // The sender's history event may have reloaded the rows: find the item again.
-  if (TAddFriendItem* current = m_items.FindByRemoteUser(userID)) current->Record.AddState = afsRefused;
+  if (TAddFriendItem* current = m_items.FindByRemoteUser(userID)) current->Row.AddState = afsRefused;
   Repaint();
 }
 
 void TAddFriendMsgsFrame::DeleteRow(int row) {
   const TAddFriendItem* item = m_items.Items(row);
   if (item == nullptr) return;
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->AddFriendHistoriesTable().Delete(item->Record.ID);
+  if (TUserDB* db = PalvoApp().MyUserDB()) db->AddFriendHistoriesTable().Delete(item->Row.ID);
   m_items.Delete(row);
 }
 

@@ -67,7 +67,7 @@ void TCrowdSysMsgsFrame::LoadItems() {
           app.AllCrowds().GetOrCreateFromXml(row->CrowdXml) == nullptr)
         continue;
       auto item = std::make_unique<TJoinCrowdItem>();
-      item->Record = *row;
+      item->Row = *row;
       m_items.Add(std::move(item));
     }
   }
@@ -81,7 +81,7 @@ void TCrowdSysMsgsFrame::ReloadRow(int64_t remoteUserID, int64_t crowdID) {
   if (!db->JoinCrowdHistoriesTable().Load(row, remoteUserID, crowdID)) return;
   TJoinCrowdItem* item = m_items.Find(crowdID, remoteUserID);
   if (item == nullptr) item = m_items.Add(std::make_unique<TJoinCrowdItem>());
-  item->Record = row;
+  item->Row = row;
   m_items.SortByDate();
   ItemsChanged();
 }
@@ -92,17 +92,17 @@ void TCrowdSysMsgsFrame::RemoveWhere(const std::function<bool(const TJoinCrowdIt
 }
 
 void TCrowdSysMsgsFrame::RemoveItemsOfUser(int64_t userID) {
-  RemoveWhere([userID](const TJoinCrowdItem& item) { return item.Record.RemoteUserID == userID; });
+  RemoveWhere([userID](const TJoinCrowdItem& item) { return item.Row.RemoteUserID == userID; });
 }
 
 void TCrowdSysMsgsFrame::RemoveItemsOfCrowd(int64_t crowdID) {
-  RemoveWhere([crowdID](const TJoinCrowdItem& item) { return item.Record.CrowdID == crowdID; });
+  RemoveWhere([crowdID](const TJoinCrowdItem& item) { return item.Row.CrowdID == crowdID; });
 }
 
 bool TCrowdSysMsgsFrame::RowContent(int row, TRowContent& content) const {
   const TJoinCrowdItem* item = m_items.Items(row);
   if (item == nullptr) return false;
-  const TJoinCrowdHistoryRecord& record = item->Record;
+  const TJoinCrowdHistoryRecord& record = item->Row;
   TPalvoApp& app = PalvoApp();
   TUser* user = app.AllUsers().FindUser(record.RemoteUserID);
   TCrowd* crowd = app.AllCrowds().FindCrowd(record.CrowdID);
@@ -139,7 +139,7 @@ bool TCrowdSysMsgsFrame::RowContent(int row, TRowContent& content) const {
 }
 
 void TCrowdSysMsgsFrame::AcceptClick(TRequestItem* base) {
-  const TJoinCrowdHistoryRecord& record = static_cast<TJoinCrowdItem*>(base)->Record;
+  const TJoinCrowdHistoryRecord& record = static_cast<TJoinCrowdItem*>(base)->Row;
   TPalvoApp& app = PalvoApp();
   TUser* user = app.AllUsers().FindUser(record.RemoteUserID);
   TCrowd* crowd = app.AllCrowds().FindCrowd(record.CrowdID);
@@ -153,8 +153,8 @@ void TCrowdSysMsgsFrame::AcceptClick(TRequestItem* base) {
 void TCrowdSysMsgsFrame::RefuseClick(TRequestItem* base) {
   auto* item = static_cast<TJoinCrowdItem*>(base);
   TPalvoApp& app = PalvoApp();
-  TUser* user = app.AllUsers().FindUser(item->Record.RemoteUserID);
-  TCrowd* crowd = app.AllCrowds().FindCrowd(item->Record.CrowdID);
+  TUser* user = app.AllUsers().FindUser(item->Row.RemoteUserID);
+  TCrowd* crowd = app.AllCrowds().FindCrowd(item->Row.CrowdID);
   // Offline the refusal would be stored as sent while the other side never hears of it.
   if (user == nullptr || crowd == nullptr || !TPalvoFormfn::CheckOnline(this)) return;
   const int64_t userID = user->GetUserID();
@@ -170,14 +170,14 @@ void TCrowdSysMsgsFrame::RefuseClick(TRequestItem* base) {
   for (int kind : {TCrowdAcceptRefuseForm::kKindInvite, TCrowdAcceptRefuseForm::kKindApply}) {
     if (TCrowdAcceptRefuseForm* form = TCrowdAcceptRefuseForm::FindForm(crowd, user, kind)) form->close();
   }
-  if (TJoinCrowdItem* current = m_items.Find(crowdID, userID)) current->Record.JoinState = jcsRefused;
+  if (TJoinCrowdItem* current = m_items.Find(crowdID, userID)) current->Row.JoinState = jcsRefused;
   Repaint();
 }
 
 void TCrowdSysMsgsFrame::DeleteRow(int row) {
   const TJoinCrowdItem* item = m_items.Items(row);
   if (item == nullptr) return;
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->JoinCrowdHistoriesTable().Delete(item->Record.ID);
+  if (TUserDB* db = PalvoApp().MyUserDB()) db->JoinCrowdHistoriesTable().Delete(item->Row.ID);
   m_items.Delete(row);
 }
 
@@ -188,9 +188,12 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
     if (const TCrowd* crowd = PalvoApp().AllCrowds().GetOrCreateFromXml(groupXml))
       ReloadRow(crowd->CreateUserID, crowd->GetCrowdID());
   };
-  bus.AddListener<TGroupApplyJoinMsg>(this, [this](TGroupApplyJoinMsg& msg) {
-    if (msg.GroupType != kGroupTypeCrowd) return;
-    if (TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(msg.UserXml)) ReloadRow(user->GetUserID(), msg.GroupID);
+  // Reloads the row of the user of a document in a crowd.
+  const auto reloadUser = [this](const QString& userXml, int64_t crowdID) {
+    if (const TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(userXml)) ReloadRow(user->GetUserID(), crowdID);
+  };
+  bus.AddListener<TGroupApplyJoinMsg>(this, [reloadUser](TGroupApplyJoinMsg& msg) {
+    if (msg.GroupType == kGroupTypeCrowd) reloadUser(msg.UserXml, msg.GroupID);
   });
   bus.AddListener<TGroupApplyAcceptedMsg>(this, [reloadCrowd](TGroupApplyAcceptedMsg& msg) {
     if (msg.GroupType == kGroupTypeCrowd) reloadCrowd(msg.GroupXml);
@@ -218,9 +221,8 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
   bus.AddListener<TGroupUserInviteRefusedMsg>(this, [this](TGroupUserInviteRefusedMsg& msg) {
     if (msg.GroupType == kGroupTypeCrowd) ReloadRow(msg.UserID, msg.GroupID);
   });
-  bus.AddListener<TGroupUserAddedMsg>(this, [this](TGroupUserAddedMsg& msg) {
-    if (msg.GroupType != kGroupTypeCrowd) return;
-    if (TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(msg.UserXml)) ReloadRow(user->GetUserID(), msg.GroupID);
+  bus.AddListener<TGroupUserAddedMsg>(this, [reloadUser](TGroupUserAddedMsg& msg) {
+    if (msg.GroupType == kGroupTypeCrowd) reloadUser(msg.UserXml, msg.GroupID);
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
     if (msg.GroupType == kGroupTypeCrowd) RemoveItemsOfCrowd(msg.GroupID);
@@ -240,7 +242,7 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
 TJoinCrowdItem* TJoinCrowdItemList::Find(int64_t crowdID, int64_t remoteUserID) const {
   for (int i = 0; i < Count(); ++i) {
     TJoinCrowdItem* item = Items(i);
-    if (item->Record.CrowdID == crowdID && item->Record.RemoteUserID == remoteUserID) return item;
+    if (item->Row.CrowdID == crowdID && item->Row.RemoteUserID == remoteUserID) return item;
   }
   return nullptr;
 }

@@ -18,7 +18,6 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
-#include "hubrix/MessageIds.h"
 #include "quarv/AddFriendMsgsFram.h"
 #include "quarv/AllDataList.h"
 #include "quarv/Crowd.h"
@@ -71,15 +70,6 @@ constexpr int kRefused = 2;
 constexpr int64_t kDay = 86400;
 constexpr int64_t kBase = 1700000000;
 
-// The name of a request the pages and the dialog make; the id for any other.
-QString ExportName(int id) {
-  for (const char* name : {"GroupAcceptInvite", "GroupRefuseInvite", "GroupAcceptApplyJoin",
-                           "GroupRefuseApplyJoin", "GroupGetBaseInfo"}) {
-    if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
-  }
-  return QString::number(id);
-}
-
 QString CrowdDoc(int64_t id, const QString& name, int64_t creator) {
   return QStringLiteral("<crowd id=\"%1\" name=\"%2\" creatoruserid=\"%3\"/>").arg(id).arg(name).arg(creator);
 }
@@ -131,13 +121,7 @@ class RequestsTest : public AppCoreTest {
     AppCoreTest::TearDown();
   }
 
-  TUser* NewUser(int64_t id, const QString& nickname) {
-    auto user = std::make_unique<TUser>();
-    user->SetUserID(id);
-    user->BaseInfo().Nickname = nickname;
-    std::unique_ptr<TQuarvBase> base = std::move(user);
-    return m_app->AllUsers().GetItem(m_app->AllUsers().Insert(base));
-  }
+  TUser* NewUser(int64_t id, const QString& nickname) { return NewRegisteredUser(*m_app, id, nickname); }
   TUser* User(int64_t id) const { return m_app->AllUsers().FindUser(id); }
   TCrowd* NewCrowd(int64_t id, const QString& name, int64_t creator, bool mine) {
     auto object = std::make_unique<TCrowd>();
@@ -188,15 +172,9 @@ class RequestsTest : public AppCoreTest {
   }
   static QString Joined(const QStringList& parts) { return parts.join(QStringLiteral(" | ")); }
 
-  // The requests an action made, one line each: "<export>(<values>)".
   QStringList Requests(const std::function<void()>& action) {
-    QStringList made;
-    for (const testrec::Line& line : RequestsDuring(Recorder(), action)) {
-      QStringList values;
-      for (std::size_t i = 0; i < line.items.size(); ++i) values << QString::fromStdString(line.Str(i));
-      made << ExportName(line.id) + QLatin1Char('(') + values.join(QLatin1Char('|')) + QLatin1Char(')');
-    }
-    return made;
+    return RequestTexts(Recorder(), action,
+                        {"GroupAcceptInvite", "GroupRefuseInvite", "GroupAcceptApplyJoin", "GroupRefuseApplyJoin"});
   }
 
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();

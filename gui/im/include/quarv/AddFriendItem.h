@@ -10,14 +10,7 @@
 
 namespace quarv {
 
-class TAddFriendItem : public TRequestItem {
- public:
-  int64_t RowID() const override { return Record.ID; }
-  int64_t RemoteUserID() const override { return Record.RemoteUserID; }
-  int64_t SaveDate() const override { return Record.SaveDate; }
-
-  TAddFriendHistoryRecord Record;
-};
+class TAddFriendItem : public TRequestRecordItem<TAddFriendHistoryRecord> {};
 
 class TAddFriendItemList : public TRequestItemList<TAddFriendItem> {
  public:

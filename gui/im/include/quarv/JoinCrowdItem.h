@@ -10,14 +10,7 @@
 
 namespace quarv {
 
-class TJoinCrowdItem : public TRequestItem {
- public:
-  int64_t RowID() const override { return Record.ID; }
-  int64_t RemoteUserID() const override { return Record.RemoteUserID; }
-  int64_t SaveDate() const override { return Record.SaveDate; }
-
-  TJoinCrowdHistoryRecord Record;
-};
+class TJoinCrowdItem : public TRequestRecordItem<TJoinCrowdHistoryRecord> {};
 
 class TJoinCrowdItemList : public TRequestItemList<TJoinCrowdItem> {
  public:

@@ -6,7 +6,7 @@
 // drew the row. An item frees its buttons with itself; their clicks are
 // cut first, so no click reaches a page for an item that is gone.
 //
-// TRequestItemList owns the items of a page, newest request first after
+// TRequestRecordItem holds the row; TRequestItemList owns the items of a page, newest request first after
 // SortByDate.
 //
 // GUI thread only.
@@ -48,6 +48,17 @@ class TRequestItem {
  private:
   QPushButton* m_accept = nullptr;
   QPushButton* m_refuse = nullptr;
+};
+
+// An item holding its own copy of a stored request row of one table.
+template <class Record>
+class TRequestRecordItem : public TRequestItem {
+ public:
+  int64_t RowID() const override { return Row.ID; }
+  int64_t RemoteUserID() const override { return Row.RemoteUserID; }
+  int64_t SaveDate() const override { return Row.SaveDate; }
+
+  Record Row;
 };
 
 template <class Item>
