@@ -5,12 +5,14 @@
 // what is listed and how each row reads, Accept and Refuse (mouse and
 // keyboard), the reloads and removals of the bus events, Delete, the
 // embedded buttons following the scrolled rows, one answer dialog per
-// crowd, user and kind, and the language, skin and screenshots.
+// crowd, user and kind, no answer offline, and the language, skin and
+// screenshots.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -81,7 +83,10 @@ class RequestsTest : public AppCoreTest {
 
   void SetUp() override {
     AppCoreTest::SetUp();
-    m_services->RunDialog = [](QDialog&) { return 1; };
+    m_services->RunDialog = [this](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) boxes << box->text();
+      return static_cast<int>(QMessageBox::Ok);
+    };
     m_openers->HandAddFriendInvite = [this](TUser* user, TQMsg& msg) -> QWidget* {
       auto& invite = static_cast<TGroupUserInviteMsg&>(msg);
       handed << QStringLiteral("%1|%2|%3").arg(user->GetUserID()).arg(invite.GroupType).arg(invite.Reason);
@@ -180,6 +185,7 @@ class RequestsTest : public AppCoreTest {
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();
   QPointer<QWidget> m_addFriendForm;
   QStringList handed;
+  QStringList boxes;
   QString handedXml;
   TCrowd* m_lunch = nullptr;
   TCrowd* m_book = nullptr;
@@ -523,6 +529,35 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
     EXPECT_EQ(m_crowdPage->ItemCount(), r.crowdRows);
     EXPECT_EQ(m_crowdPage->lvHistories->RowCount(), r.crowdRows);
   }
+}
+
+// Offline no answer goes out: the refusal is not stored as sent and the
+// row keeps waiting, on both pages and in the answer dialog.
+TEST_F(RequestsTest, NoAnswerOffline) {
+  SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase);
+  SaveCrowdRow(kLunch, CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId), kDave, QStringLiteral("Dave"), false,
+               kWait, kBase);
+  m_friendPage = ShowPage<TAddFriendMsgsFrame>();
+  m_crowdPage = ShowPage<TCrowdSysMsgsFrame>();
+  TCrowdAcceptRefuseForm* form = TCrowdAcceptRefuseForm::Execute(m_lunch, User(kDave), QString(), 1);
+  TImServerDisconnectedMsg lost;
+  m_app->Bus().Send(lost);
+  EXPECT_EQ(Requests([&] {
+              m_friendPage->ItemAt(0)->RefuseButton()->click();
+              m_crowdPage->ItemAt(0)->RefuseButton()->click();
+              form->btnOk->click();
+            }),
+            QStringList());
+  EXPECT_EQ(boxes.size(), 3);
+  SettlePosted();
+  EXPECT_EQ(OpenForms<TCrowdAcceptRefuseForm>().size(), 1);
+  Paint(m_friendPage);
+  Paint(m_crowdPage);
+  EXPECT_TRUE(m_friendPage->ItemAt(0)->ButtonsVisible());
+  EXPECT_TRUE(m_crowdPage->ItemAt(0)->ButtonsVisible());
+  EXPECT_EQ(Sql(QStringLiteral("SELECT (SELECT AddState FROM AddFriendHistories) || (SELECT JoinState FROM "
+                               "JoinCrowdHistories)")),
+            QStringLiteral("00"));
 }
 
 // Delete removes the selected row from the database and the list; with the
