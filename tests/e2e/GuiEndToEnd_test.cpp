@@ -903,22 +903,24 @@ TEST_F(NewDiscussionWithBob, CreatedInTheDialogReachesBob) {
 class FriendRequestFromFrank : public GuiMainWindow {
  protected:
   static constexpr qint64 kFrankId = 5000000106;
-  // The verification page's list of requests.
+  // The rows of the shown request page of the message manager.
   static QStringList RequestRows(const QJsonObject& probe) {
-    for (const QJsonValue& list : Window(probe, QStringLiteral("TMsgMgrMainForm"))[QStringLiteral("lists")].toArray())
-      if (list[QStringLiteral("class")].toString() == QStringLiteral("TAddFriendItemList")) {
-        QStringList rows;
-        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) rows << row.toString();
-        return rows;
-      }
-    return {};
+    return ListRows(Window(probe, QStringLiteral("TMsgMgrMainForm")), QStringLiteral("lvHistories"));
   }
 };
 
 TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAddFriendDialog) {
+  // A first session takes alice's offline message from bob, whose
+  // reminder would keep the tray flashing.
   QJsonObject probe;
-  standin::ChildProcess& palvo = StartAlice(probe);
+  standin::ChildProcess& first = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(first), 0);
+  standin::ChildProcess& palvo = StartPalvo();
+  probe = WaitProbe(MainWindowShown);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(), QStringLiteral("status"))
+      << Text(probe);
   DriverProcess frank("frank");
   ASSERT_TRUE(frank.Started()) << frank.Transcript();
   frank.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
@@ -935,7 +937,9 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
 
   // Queued for alice: the tray flashes.
   const auto flashing = [](const QJsonObject& p) {
-    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
+    const QJsonObject tray = p[QStringLiteral("tray")].toObject();
+    return tray[QStringLiteral("list")].toString() == QStringLiteral("flash") &&
+           tray[QStringLiteral("hint")].toString().contains(QStringLiteral("Frank Zhao"));
   };
   probe = WaitProbe(flashing);
   ASSERT_TRUE(flashing(probe)) << Text(probe);
