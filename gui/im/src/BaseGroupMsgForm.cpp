@@ -50,8 +50,10 @@ QStringList TBaseGroupMsgForm::LayOutText(const QString& text, const QFont& font
   const int lineHeight = metrics.lineSpacing();
   const int maxLines = box.height() / std::max(1, lineHeight);
   if (maxLines <= 0 || box.width() <= 0) return lines;
+  // QTextLayout breaks lines only at the line separator, not at "\n".
   QString flat = text;
   flat.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
   QTextLayout layout(flat, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -65,11 +67,11 @@ QStringList TBaseGroupMsgForm::LayOutText(const QString& text, const QFont& font
     if (lines.size() + 1 == maxLines) {
       // The last line that fits takes the rest, cut with an ellipsis.
       QString rest = flat.mid(line.textStart());
-      rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      rest.replace(QChar::LineSeparator, QLatin1Char(' '));
       lines << metrics.elidedText(rest, Qt::ElideRight, box.width());
       break;
     }
-    while (part.endsWith(QLatin1Char('\n'))) part.chop(1);
+    while (part.endsWith(QChar::LineSeparator)) part.chop(1);
     lines << part;
   }
   layout.endLayout();

@@ -14,8 +14,10 @@
 #include "quarv/ChatItems.h"
 #include "quarv/ChatMsgs.h"
 #include "quarv/CmdSenders.h"
+#include "quarv/ConfMsgs.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
+#include "quarv/EmailMsgs.h"
 #include "quarv/FileTransCmdSender.h"
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FormOpeners.h"
@@ -32,6 +34,7 @@
 #include "quarv/PubGroup.h"
 #include "quarv/QMsgClassRegistry.h"
 #include "quarv/QMsgMonitor.h"
+#include "quarv/SmsMsgs.h"
 #include "quarv/ReminderChatWindows.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
@@ -39,6 +42,7 @@
 #include "quarv/UserDBClasses.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
+#include "MsgReminderRules.h"
 
 namespace quarv {
 
@@ -46,12 +50,11 @@ namespace {
 
 IReminderChatWindows* ChatWindows() { return GuiServices().Get<IReminderChatWindows>(); }
 
-TUserStatusEnum MyStatus() {
-  TUser* me = PalvoApp().Me();
-  return me != nullptr ? me->IMUserInfo().GetStatus() : usOffline;
-}
-
-bool IsQuiet() { return MyStatus() == usQuiet; }
+using reminderrules::Drop;
+using reminderrules::FlashWindow;
+using reminderrules::IsBlocked;
+using reminderrules::IsQuiet;
+using reminderrules::MyStatus;
 
 // The chat settings in force; the defaults before a login.
 bool AcceptDither() {
@@ -62,22 +65,10 @@ bool AutoShowForm() {
   const TMyConfig* config = CurrentMyConfig();
   return config != nullptr && config->IMChatFormInfo().AutoShowForm;
 }
-bool IsBlocked(const TUser* user) {
-  const TMyConfig* config = CurrentMyConfig();
-  return config != nullptr && config->FriendMgrInfo().IsShieldMsgUser(user);
-}
 
 QWidget* ChatFormOf(TRttiObject* source) {
   return TPalvoFormfn::FindPrivateChatForm(dynamic_cast<const TDrawObject*>(source));
 }
-
-// Flashes a window that is not active, unless I am quiet.
-void FlashWindow(QWidget* window) {
-  if (window == nullptr || window->isActiveWindow() || IsQuiet()) return;
-  QApplication::alert(window);
-}
-
-void Drop(TQMsg& msg) { msg.Handled = true; }
 
 bool IsWaiting(TRequestStatus status) {
   return status == TRequestStatus::rseWaitForYesNo || status == TRequestStatus::rseWaitForChat ||
@@ -139,19 +130,36 @@ void TMsgReminderMgr::EnsureSubscribed() {
 
 void TMsgReminderMgr::Subscribe() {
   TQMsgMonitor& bus = MsgMonitor();
-  // One list in the order of the subscription table. The group, friend and
-  // service notices (group results and invitations before the call
-  // invitations; group files, conference notices, SMS, server notices and
-  // mails between the binary messages and the deleted accounts) take their
-  // places here when they are built.
+  // One list in the order of the subscription table: the group results and
+  // invitations before the call invitations; group files, conference
+  // notices, SMS and server notices between the binary messages and the
+  // deleted accounts; mails after them.
   const std::function<void()> table[] = {
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupCreateResult); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupAdded); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupMeBeKicked); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupUserInvite); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupUserInviteAccepted); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupUserInviteRefused); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupUserAdded); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupUserDeleted); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupDestroyed); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupJoinFailure); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupApplyJoin); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupApplyAccepted); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupApplyRefused); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnVideoInvite); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnAudioInvite); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnAppShareInvite); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnFileInvite); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnRecvText); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnRecvBinary); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnGroupFileAdded); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnConfNotify); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnSmsRecvText); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnSysNoticeReport); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnUserDestroyed); },
+      [&] { bus.AddListener(this, &TMsgReminderMgr::OnEmailMailsReport); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnVideoClosed); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnAudioClosed); },
       [&] { bus.AddListener(this, &TMsgReminderMgr::OnQueryReminder); },
@@ -208,7 +216,12 @@ void TMsgReminderMgr::PopReminder(TRttiObject* source, const TClassInfo& kind, b
       PalvoApp().SendMsg(*reminderMsg);
     }
   }
-  if (&kind == &TUIPrivateChatReminderMsg::StaticClassInfo()) CloseInviteNoticeOf(*event, source);
+  if (&kind == &TUIPrivateChatReminderMsg::StaticClassInfo()) {
+    CloseInviteNoticeOf(*event, source);
+  } else if (&kind == &TUIAddCrowdReminderMsg::StaticClassInfo() ||
+             &kind == &TUIAddDiscussionReminderMsg::StaticClassInfo()) {
+    ShowGroupSysMsg(*event, source);
+  }
   SendPoped();
 }
 

@@ -1,3 +1,4 @@
+#include "quarv/CrowdAcceptRefuseFrm.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMWindows.h"
@@ -5,6 +6,14 @@
 namespace quarv {
 
 // The crowd answer dialog.
-void RegisterRequestWindows(TGuiServices& services) { (void)FormOpenersIn(services); }
+void RegisterRequestWindows(TGuiServices& services) {
+  TFormOpeners& openers = FormOpenersIn(services);
+  openers.ShowCrowdAcceptRefuse = [](TCrowd* crowd, TUser* user, const QString& reason, int kind) {
+    TCrowdAcceptRefuseForm::Execute(crowd, user, reason, kind);
+  };
+  openers.FindCrowdAcceptRefuse = [](const TCrowd* crowd, const TUser* user, int kind) -> QWidget* {
+    return TCrowdAcceptRefuseForm::FindForm(crowd, user, kind);
+  };
+}
 
 }  // namespace quarv

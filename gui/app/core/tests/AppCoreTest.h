@@ -23,6 +23,8 @@
 
 #include "GuiCoreTest.h"
 #include "QtTestLoop.h"
+#include "hubrix/MessageIds.h"
+#include "quarv/AllDataList.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMyConfig.h"
 #include "quarv/IReminderManager.h"
@@ -33,6 +35,7 @@
 #include "quarv/QuarvPaths.h"
 #include "quarv/RecordApi.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/User.h"
 #include "util/ParamXml.h"
 
 namespace quarv::appcoretest {
@@ -89,6 +92,31 @@ inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder,
     made.push_back(lines[i]);
   }
   return made;
+}
+
+// The requests an action made, one text each: "<export>(<values>)" with the
+// values joined by "|"; an export not among the names shows its id.
+inline QStringList RequestTexts(testrec::RecorderLog& recorder, const std::function<void()>& action,
+                                std::initializer_list<const char*> names) {
+  QStringList made;
+  for (const testrec::Line& line : RequestsDuring(recorder, action)) {
+    QString name = QString::number(line.id);
+    for (const char* known : names)
+      if (hubrix::catalogue::IdOf(known) == line.id) name = QString::fromLatin1(known);
+    QStringList values;
+    for (std::size_t i = 0; i < line.items.size(); ++i) values << QString::fromStdString(line.Str(i));
+    made << name + QLatin1Char('(') + values.join(QLatin1Char('|')) + QLatin1Char(')');
+  }
+  return made;
+}
+
+// A user registered with the application, as the server would report it.
+inline TUser* NewRegisteredUser(TPalvoApp& app, int64_t id, const QString& nickname) {
+  auto user = std::make_unique<TUser>();
+  user->SetUserID(id);
+  user->BaseInfo().Nickname = nickname;
+  std::unique_ptr<TQuarvBase> base = std::move(user);
+  return app.AllUsers().GetItem(app.AllUsers().Insert(base));
 }
 
 // Starts the facade on the process's own data folder, once.

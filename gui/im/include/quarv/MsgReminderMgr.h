@@ -37,6 +37,24 @@ class TAppShareImChatInviteMsg;
 class TChatRecvBinaryMessageMsg;
 class TChatRecvTextMessageMsg;
 class TClassInfo;
+class TConfNotifyMsg;
+class TEmailMailsReportMsg;
+class TFileTransGroupFileAddedMsg;
+class TGroupAddedMsg;
+class TGroupApplyAcceptedMsg;
+class TGroupApplyJoinMsg;
+class TGroupApplyRefusedMsg;
+class TGroupCreateResultMsg;
+class TGroupDestroyedMsg;
+class TGroupJoinFailureMsg;
+class TGroupMeBeKickedMsg;
+class TGroupUserAddedMsg;
+class TGroupUserDeletedMsg;
+class TGroupUserInviteAcceptedMsg;
+class TGroupUserInviteMsg;
+class TGroupUserInviteRefusedMsg;
+class TImSysNoticeReportMsg;
+class TSmsRecvTextMsg;
 class TDrawObject;
 class TFileTransIMFileInviteMsg;
 class TGuiTimer;
@@ -84,6 +102,10 @@ class TMsgReminderMgr : public QObject, public IReminderManager {
   // Drops every entry without notifications (logout, tests).
   void Clear();
 
+  // The text a popped crowd or discussion reminder shows for its event;
+  // empty when it shows none.
+  static QString GroupSysMsgText(const TQMsg& event, const TRttiObject* source);
+
  private:
   void Subscribe();
   void OnVideoInvite(TVideoImChatInviteMsg& msg);
@@ -96,6 +118,38 @@ class TMsgReminderMgr : public QObject, public IReminderManager {
   void OnVideoClosed(TVideoImChatClosedMsg& msg);
   void OnAudioClosed(TAudioImChatClosedMsg& msg);
   void OnQueryReminder(TUIQueryReminderCmd& cmd);
+
+  // Friend, crowd, discussion and service notices (MsgReminderNotices.cpp).
+  void OnGroupCreateResult(TGroupCreateResultMsg& msg);
+  void OnGroupAdded(TGroupAddedMsg& msg);
+  void OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg);
+  void OnGroupUserInvite(TGroupUserInviteMsg& msg);
+  void OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg);
+  void OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg);
+  void OnGroupUserAdded(TGroupUserAddedMsg& msg);
+  void OnGroupUserDeleted(TGroupUserDeletedMsg& msg);
+  void OnGroupDestroyed(TGroupDestroyedMsg& msg);
+  void OnGroupJoinFailure(TGroupJoinFailureMsg& msg);
+  void OnGroupApplyJoin(TGroupApplyJoinMsg& msg);
+  void OnGroupApplyAccepted(TGroupApplyAcceptedMsg& msg);
+  void OnGroupApplyRefused(TGroupApplyRefusedMsg& msg);
+  void OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg);
+  void OnConfNotify(TConfNotifyMsg& msg);
+  void OnSmsRecvText(TSmsRecvTextMsg& msg);
+  void OnSysNoticeReport(TImSysNoticeReportMsg& msg);
+  void OnEmailMailsReport(TEmailMailsReportMsg& msg);
+
+  void OnFriendRequest(TGroupUserInviteMsg& msg);
+  void OnCrowdInvite(TGroupUserInviteMsg& msg);
+  void OnConfInvite(TGroupUserInviteMsg& msg);
+  // The friend events' end: the user's visible add-friend window is
+  // flashed, else a friend reminder is queued.
+  void FlashAddFriendOrQueue(TUser* user, const TQMsg& event);
+  // Queues a crowd or discussion reminder and plays the system-message sound.
+  void PushGroupReminder(TRttiObject* source, const TClassInfo& kind, const TQMsg& event);
+  // What a popped crowd or discussion reminder shows: its text, or the
+  // crowd answer dialog for an invitation or application.
+  void ShowGroupSysMsg(const TQMsg& event, TRttiObject* source);
 
   // The shared steps of the four invitations.
   void HandleInvite(TInviteNoticeKind kind, TQMsg& msg, int64_t fromUserId);
