@@ -895,5 +895,101 @@ TEST_F(NewDiscussionWithBob, CreatedInTheDialogReachesBob) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// frank (a palvo-driver, nobody's friend in the demo directory) asks alice,
+// whose account asks for verification, to be his friend: her tray flashes,
+// the message manager, opened with the keyboard from her main window's menu,
+// lists his request on its verification page, and Accept through the
+// add-friend dialog sends the acceptance, which frank's driver reports.
+class FriendRequestFromFrank : public GuiMainWindow {
+ protected:
+  // The rows of the shown request page of the message manager.
+  static QStringList RequestRows(const QJsonObject& probe) {
+    return ListRows(Window(probe, QStringLiteral("TMsgMgrMainForm")), QStringLiteral("lvHistories"));
+  }
+};
+
+TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAddFriendDialog) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  DriverProcess frank("frank");
+  ASSERT_TRUE(frank.Started()) << frank.Transcript();
+  frank.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  frank.Command("ImLogin frank frank-pw 1 1 ui-frank false");
+  ASSERT_TRUE(frank.WaitPrefix("cb Group.OnGroupReportAllEnd")) << frank.Transcript();
+  frank.Command("GroupCreate 2 \"<friendgroup name='Friends'/>\" \"\"");
+  const auto created = frank.WaitPrefix("cb Group.OnGroupAdded 21006 2 0 ");
+  ASSERT_TRUE(created) << frank.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_EQ(fields.size(), 7u) << *created;
+  const std::string group = fields[5];
+  frank.Command("GroupInviteUsers 2 \"<friendgroup id='" + group + "'/>\" \"<users><user id='" +
+                std::to_string(kAliceId) + "' commentname='Alice'/></users>\" \"hello alice\"");
+
+  // Queued for alice: the tray flashes (bob's offline message of the demo
+  // directory may flash it too; the request page below shows the request).
+  const auto flashing = [](const QJsonObject& p) {
+    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  };
+  probe = WaitProbe(flashing);
+  ASSERT_TRUE(flashing(probe)) << Text(probe) << frank.Transcript();
+
+  // The main menu's first entry, with the keyboard.
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  const auto managerShown = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TMsgMgrMainForm")), QStringLiteral("btnAllSysMsgMgr"));
+  };
+  for (int i = 0; i < 3 && !managerShown(probe); ++i) {
+    ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
+    const auto menuShown = [](const QJsonObject& p) {
+      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
+        if (window[QStringLiteral("objectName")].toString() == QStringLiteral("ppMain")) return true;
+      return false;
+    };
+    ASSERT_TRUE(m_x.Key({"Menu"}));
+    probe = WaitProbe(menuShown, std::chrono::seconds(10));
+    if (!menuShown(probe)) continue;
+    // Qt may already have the first entry highlighted: Down then goes one too far.
+    ASSERT_TRUE(m_x.Key(i % 2 == 0 ? std::vector<std::string>{"Down", "Return"} : std::vector<std::string>{"Return"}));
+    probe = WaitProbe(managerShown, std::chrono::seconds(10));
+    if (!managerShown(probe)) ASSERT_TRUE(m_x.Key({"Escape", "Escape"}));
+  }
+  ASSERT_TRUE(managerShown(probe)) << Text(probe);
+  QJsonObject manager = Window(probe, QStringLiteral("TMsgMgrMainForm"));
+  const std::string window = XWindowOf(manager, palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(manager);
+  ASSERT_TRUE(ClickChild(manager, QStringLiteral("btnAllSysMsgMgr"), palvo.Pid()));
+  const auto listed = [](const QJsonObject& p) {
+    const QStringList rows = RequestRows(p);
+    // A driver sends no nickname of its own: the row shows the request's message.
+    return rows.size() == 1 && rows[0].contains(QStringLiteral("hello alice"));
+  };
+  probe = WaitProbe(listed);
+  ASSERT_TRUE(listed(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "MsgMgrMainForm-FriendRequest"));
+
+  // Accept opens the add-friend dialog on its answer panel; OK there leads
+  // to the friend group and memo name, and the next OK sends the acceptance.
+  manager = Window(probe, QStringLiteral("TMsgMgrMainForm"));
+  ASSERT_TRUE(ClickChild(manager, QStringLiteral("btnAccept"), palvo.Pid())) << Text(manager);
+  const auto dialogShown = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TAddFriendForm")), QStringLiteral("rbAccept"));
+  };
+  probe = WaitProbe(dialogShown);
+  ASSERT_TRUE(dialogShown(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
+  const auto groupPanel = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TAddFriendForm")), QStringLiteral("edtMemoName"));
+  };
+  probe = WaitProbe(groupPanel);
+  ASSERT_TRUE(groupPanel(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
+  const auto accepted =
+      frank.WaitPrefix("cb Group.OnGroupInviteAccepted 21012 2 " + group + " " + std::to_string(kAliceId));
+  EXPECT_TRUE(accepted) << frank.Transcript();
+  frank.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
 }  // namespace
 }  // namespace e2e
