@@ -92,6 +92,8 @@ void TIMConfListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   conf->Draw(g, ds);
 }
 
+bool TIMConfListBox::HasNoItems() const { return m_confList == nullptr || m_confList->GetCount() == 0; }
+
 TDrawObject* TIMConfListBox::RowSelectable(int row) const { return GetRowConf(row); }
 
 bool TIMConfListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
@@ -110,7 +112,7 @@ void TIMConfListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifier
 }
 
 void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
-  if (m_confList == nullptr || m_confList->GetCount() == 0) {
+  if (HasNoItems()) {
     // An empty list moves the main window.
     DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
     return;
@@ -137,14 +139,6 @@ void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
   // The inherited press takes the focus and moves the current row.
   TBaseDrawListBox::mousePressEvent(event);
   Q_EMIT MouseDown(event->button(), pos);
-}
-
-void TIMConfListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click selects nothing more; over an
-  // action button it is no double click of the list.
-  if (m_confList == nullptr || m_confList->GetCount() == 0) return;
-  ArmMenu();
-  if (!ButtonHot()) TWideCustomControl::mouseDoubleClickEvent(event);
 }
 
 void TIMConfListBox::mouseMoveEvent(QMouseEvent* event) {

@@ -52,6 +52,12 @@ void TIMObjectListBox::DoMouseLeave() {
   viewport()->update();
 }
 
+void TIMObjectListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (HasNoItems()) return;
+  ArmMenu();
+  if (!m_buttonHot) TWideCustomControl::mouseDoubleClickEvent(event);
+}
+
 void TIMObjectListBox::mouseReleaseEvent(QMouseEvent* event) {
   TBaseDrawListBox::mouseReleaseEvent(event);
   if (!m_mousePressed) return;

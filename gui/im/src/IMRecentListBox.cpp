@@ -242,7 +242,7 @@ void TIMRecentListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifi
 }
 
 void TIMRecentListBox::mousePressEvent(QMouseEvent* event) {
-  if (m_items.Count() == 0) {
+  if (HasNoItems()) {
     // An empty list moves the main window.
     DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
     return;
@@ -280,13 +280,6 @@ void TIMRecentListBox::PressRow(int row, Qt::MouseButton button, const QPoint& p
   }
   Resize();
   viewport()->update();
-}
-
-void TIMRecentListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click selects nothing more.
-  if (m_items.Count() == 0) return;
-  ArmMenu();
-  if (!ButtonHot()) TWideCustomControl::mouseDoubleClickEvent(event);
 }
 
 void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {

@@ -58,11 +58,12 @@ class TIMConfListBox : public TIMObjectListBox {
   TBaseDrawOptions& RowOptions() const override { return *m_drawOptions; }
   TDrawObject* RowSelectable(int row) const override;
   bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  // The whole list, whatever the filter.
+  bool HasNoItems() const override;
   int GetRowHeight(int row) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:

@@ -9,6 +9,8 @@
 // - the menu key asks for the menu at the current row's centre, or at
 //   NoRowMenuPoint while no row is current;
 // - Shift+A selects every row's object while multi-select is on;
+// - the second press of a double click selects nothing more; over an
+//   action button it is no double click of the list;
 // - leaving the list clears the hot row, its buttons and the pointer.
 // A descendant says which object a row shows, where its buttons are and
 // which draw options hold the hot row and the selection.
@@ -44,6 +46,8 @@ class TIMObjectListBox : public TBaseDrawListBox {
   virtual bool ActionButtonAt(int row, const QPoint& pos, int& button) const = 0;
   // ActionButtonAt's button, or -1 for none.
   int ActionButtonUnder(int row, const QPoint& pos) const;
+  // The list has nothing to show at all: a press moves the main window.
+  virtual bool HasNoItems() const { return RowCount() == 0; }
   // Where the menu key asks for the menu while no row is current.
   virtual QPoint NoRowMenuPoint() { return QPoint(ClientWidth() / 2, 4); }
   // Pops up the menu a right release asked for.
@@ -65,6 +69,7 @@ class TIMObjectListBox : public TBaseDrawListBox {
 
   void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
   void DoMouseLeave() override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 

@@ -54,12 +54,13 @@ class TIMRecentListBox : public TIMObjectListBox {
   // The action button of the item's partner, from the rectangles of the
   // last paint.
   bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  // All conversations, whatever the view and the keyword.
+  bool HasNoItems() const override { return m_items.Count() == 0; }
   int GetRowHeight(int row) override;
   void DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
