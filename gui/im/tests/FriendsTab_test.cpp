@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -18,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
