@@ -1,22 +1,17 @@
 #include "quarv/IMConfListBox.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "quarv/Conf.h"
 #include "quarv/IconsForm.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoConsts.h"
 #include "quarv/TextNodeDrawStruct.h"
 
 namespace quarv {
 
 TIMConfListBox::TIMConfListBox(QWidget* parent, TConfList* confList)
-    : TBaseDrawListBox(parent), m_drawOptions(new TConfDrawOptions(this)), m_confList(confList) {
+    : TIMObjectListBox(parent), m_drawOptions(new TConfDrawOptions(this)), m_confList(confList) {
   setObjectName(QStringLiteral("IMConfListBox"));
-  SetColor(Qt::white);
-  viewport()->setMouseTracking(true);
-  setMouseTracking(true);
   m_drawOptions->SetCanMultiSelect(false);
   setAccessibleName(QStringLiteral("Conferences"));
 }
@@ -77,11 +72,6 @@ int TIMConfListBox::GetRowHeight(int row) {
   return IsBigRow(conf) ? kBigRowHeight : kSmallRowHeight;
 }
 
-void TIMConfListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
-  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
-}
-
 void TIMConfListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   TConf* conf = GetRowConf(row);
   if (conf == nullptr) return;
@@ -95,14 +85,19 @@ void TIMConfListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   if (ds.Hot && rowRect.height() >= kBigRowHeight) {
     ds.Buttons = conf->GetDestObjectButtons();
     ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
-    ds.CursorPos = m_mousePos;
+    ds.CursorPos = MousePos();
   } else {
     conf->ClearDestObjectButtonRects();
   }
   conf->Draw(g, ds);
 }
 
-bool TIMConfListBox::ButtonAt(const TConf* conf, const QPoint& pos, int& button) const {
+bool TIMConfListBox::HasNoItems() const { return m_confList == nullptr || m_confList->GetCount() == 0; }
+
+TDrawObject* TIMConfListBox::RowSelectable(int row) const { return GetRowConf(row); }
+
+bool TIMConfListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
+  const TConf* conf = GetRowConf(row);
   if (conf == nullptr) return false;
   TDestObjectButton found = ubePhone;
   if (!conf->DestObjectButtonAt(pos, found)) return false;
@@ -117,12 +112,12 @@ void TIMConfListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifier
 }
 
 void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
-  if (m_confList == nullptr || m_confList->GetCount() == 0) {
+  if (HasNoItems()) {
     // An empty list moves the main window.
     DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
     return;
   }
-  m_mousePressed = true;
+  ArmMenu();
   const QPoint pos = event->position().toPoint();
   const int row = RowAtPos(pos.x(), pos.y());
   TConf* conf = row >= 0 ? GetRowConf(row) : nullptr;
@@ -131,7 +126,7 @@ void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
     viewport()->update();
   } else {
     int button = -1;
-    if (event->button() == Qt::LeftButton && ButtonAt(conf, pos, button)) {
+    if (event->button() == Qt::LeftButton && ActionButtonAt(row, pos, button)) {
       m_drawOptions->SetSelected(conf);
       Q_EMIT DestObjectButtonClick(conf, button);
       Q_EMIT MouseDown(event->button(), pos);
@@ -146,72 +141,18 @@ void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
   Q_EMIT MouseDown(event->button(), pos);
 }
 
-void TIMConfListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click selects nothing more; over an
-  // action button it is no double click of the list.
-  if (m_confList == nullptr || m_confList->GetCount() == 0) return;
-  m_mousePressed = true;
-  if (!m_buttonHot) TWideCustomControl::mouseDoubleClickEvent(event);
-}
-
 void TIMConfListBox::mouseMoveEvent(QMouseEvent* event) {
   TBaseDrawListBox::mouseMoveEvent(event);
   const QPoint pos = event->position().toPoint();
-  m_mousePos = pos;
+  SetMousePos(pos);
   const int row = RowAtPos(pos.x(), pos.y());
   TConf* conf = row >= 0 ? GetRowConf(row) : nullptr;
-  m_buttonHot = false;
   if (conf == nullptr) {
-    m_drawOptions->SetHotObject(nullptr);
-    ChangeHint(QString());
-    viewport()->unsetCursor();
-    viewport()->update();
+    ClearHotRow();
     return;
   }
   m_drawOptions->SetHotObject(conf);
-  int button = -1;
-  if (ButtonAt(conf, pos, button)) {
-    m_buttonHot = true;
-    ChangeHint(ImStr().GetDestObjectButtonHint(button));
-    viewport()->setCursor(Qt::PointingHandCursor);
-  } else {
-    ChangeHint(conf->Subject);
-    viewport()->unsetCursor();
-  }
-  viewport()->update();
-}
-
-void TIMConfListBox::mouseReleaseEvent(QMouseEvent* event) {
-  TBaseDrawListBox::mouseReleaseEvent(event);
-  if (!m_mousePressed) return;
-  m_mousePressed = false;
-  if (event->button() != Qt::RightButton) return;
-  const QPoint pos = event->position().toPoint();
-  const int row = RowAtPos(pos.x(), pos.y());
-  int button = -1;
-  if (row >= 0 && ButtonAt(GetRowConf(row), pos, button)) return;
-  PopupMenuAt(pos);
-}
-
-void TIMConfListBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Menu) {
-    const QRect rect = ItemIndex() >= 0 ? GetRowRect(ItemIndex()) : QRect();
-    PopupMenuAt(rect.isEmpty() ? QPoint(ClientWidth() / 2, 4) : rect.center());
-    return;
-  }
-  if (event->key() == Qt::Key_A && event->modifiers() == Qt::ShiftModifier) {
-    if (m_drawOptions->CanMultiSelect())
-      for (int row = 0; row < RowCount(); ++row) m_drawOptions->Select(GetRowConf(row));
-    return;
-  }
-  TBaseDrawListBox::keyPressEvent(event);
-}
-
-void TIMConfListBox::DoMouseLeave() {
-  m_drawOptions->SetHotObject(nullptr);
-  m_buttonHot = false;
-  m_mousePos = QPoint(-1, -1);
-  viewport()->update();
+  ShowRowHint(conf->Subject, ActionButtonUnder(row, pos));
 }
 
 }  // namespace quarv

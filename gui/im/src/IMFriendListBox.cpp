@@ -33,18 +33,16 @@ constexpr int kFrozenOverhang = 32;
 }  // namespace
 
 TIMFriendListBox::TIMFriendListBox(QWidget* owner, TFriendGroupList* groups)
-    : TBaseDrawListBox(owner), m_drawOptions(new TFriendUserDrawOptions(viewport())), m_groups(groups) {
+    : TIMObjectListBox(owner), m_drawOptions(new TFriendUserDrawOptions(viewport())), m_groups(groups) {
   setObjectName(QStringLiteral("lbFriends"));
   if (m_groups == nullptr) {
     m_groups = new TRefFriendGroupList;
     m_ownsGroups = true;
   }
   m_drawOptions->SetCanMultiSelect(false);
-  SetColor(Qt::white);
   SetDefaulRowHeight(TFriendListRows::kSmallRowHeight);
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
-  viewport()->setMouseTracking(true);
 }
 
 TIMFriendListBox::~TIMFriendListBox() {
@@ -115,11 +113,6 @@ int TIMFriendListBox::GetRowHeight(int row) {
   TFriendGroup* group = nullptr;
   TDrawObject* object = RowObject(row, group);
   return TFriendListRows::RowHeight(object, TFriendListRows::IsGroupRow(object, group), *m_drawOptions);
-}
-
-void TIMFriendListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
-  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
 }
 
 void TIMFriendListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
@@ -204,7 +197,7 @@ void TIMFriendListBox::DoAfterPaintRows(QPainter& g, const QRect& clientRect, in
 
 void TIMFriendListBox::mousePressEvent(QMouseEvent* event) {
   TBaseDrawListBox::mousePressEvent(event);
-  m_mousePressed = true;
+  ArmMenu();
   m_cardEnabled = false;
   TUserCardPopupForm::CloseCard();
   const QPoint pos = event->position().toPoint();
@@ -265,67 +258,50 @@ void TIMFriendListBox::mousePressEvent(QMouseEvent* event) {
 void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {
   TBaseDrawListBox::mouseMoveEvent(event);
   const QPoint pos = event->position().toPoint();
-  m_buttonHot = false;
+  SetMousePos(pos);
+  const int row = RowAtPos(pos.x(), pos.y());
   TFriendGroup* group = nullptr;
-  TDrawObject* object = RowObject(RowAtPos(pos.x(), pos.y()), group);
+  TDrawObject* object = RowObject(row, group);
   if (object == nullptr) {
-    m_drawOptions->SetHotObject(nullptr);
-    ChangeHint(QString());
     QToolTip::hideText();
-    viewport()->unsetCursor();
     m_cardEnabled = true;
-    viewport()->update();
+    ClearHotRow();
     return;
   }
   m_drawOptions->SetHotObject(object);
-  if (TFriendListRows::IsGroupRow(object, group)) {
-    ChangeHint(QString());
-    viewport()->unsetCursor();
-    m_cardEnabled = true;
-  } else {
-    auto* user = static_cast<TUser*>(object);
-    TDestObjectButton button = ubePhone;
-    if (!user->AvatarRect.isEmpty() && user->AvatarRect.contains(pos)) {
-      if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
-      ChangeHint(QString());
-      viewport()->unsetCursor();
-    } else if (user->DestObjectButtonAt(pos, button)) {
-      ChangeHint(ImStr().GetDestObjectButtonHint(static_cast<int>(button)));
-      viewport()->setCursor(Qt::PointingHandCursor);
-      m_buttonHot = true;
-      m_cardEnabled = true;
-    } else {
-      QString hint = user->GetDisplayName();
-      if (!user->Sign().isEmpty()) hint += QStringLiteral("\r\n") + user->Sign();
-      ChangeHint(hint);
-      viewport()->unsetCursor();
-      m_cardEnabled = true;
-    }
+  auto* user = TFriendListRows::IsGroupRow(object, group) ? nullptr : static_cast<TUser*>(object);
+  if (user != nullptr && !user->AvatarRect.isEmpty() && user->AvatarRect.contains(pos)) {
+    if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
+    ShowRowHint(QString(), -1);
+    return;
   }
-  viewport()->update();
+  m_cardEnabled = true;
+  QString hint;
+  if (user != nullptr) {
+    hint = user->GetDisplayName();
+    if (!user->Sign().isEmpty()) hint += QStringLiteral("\r\n") + user->Sign();
+  }
+  ShowRowHint(hint, ActionButtonUnder(row, pos));
 }
 
-void TIMFriendListBox::mouseReleaseEvent(QMouseEvent* event) {
-  TBaseDrawListBox::mouseReleaseEvent(event);
-  if (!m_mousePressed) return;
-  m_mousePressed = false;
-  if (event->button() != Qt::RightButton) return;
-  const QPoint pos = event->position().toPoint();
+TDrawObject* TIMFriendListBox::RowSelectable(int row) const {
   TFriendGroup* group = nullptr;
-  TDrawObject* object = RowObject(RowAtPos(pos.x(), pos.y()), group);
-  TDestObjectButton button = ubePhone;
-  if (object != nullptr && !TFriendListRows::IsGroupRow(object, group) &&
-      static_cast<TUser*>(object)->DestObjectButtonAt(pos, button))
-    return;
+  TDrawObject* object = RowObject(row, group);
+  return object != nullptr && !TFriendListRows::IsGroupRow(object, group) ? object : nullptr;
+}
+
+bool TIMFriendListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
+  auto* user = static_cast<TUser*>(RowSelectable(row));
+  TDestObjectButton found = ubePhone;
+  if (user == nullptr || !user->DestObjectButtonAt(pos, found)) return false;
+  button = static_cast<int>(found);
+  return true;
+}
+
+void TIMFriendListBox::PopupReleaseMenuAt(const QPoint& pos) {
   AppInfo().BeginPopup();
   PopupMenuAt(pos);
   AppInfo().EndPopup();
-}
-
-void TIMFriendListBox::DoMouseLeave() {
-  m_drawOptions->SetHotObject(nullptr);
-  m_buttonHot = false;
-  viewport()->update();
 }
 
 // ---- keyboard ----
@@ -351,12 +327,6 @@ void TIMFriendListBox::keyPressEvent(QKeyEvent* event) {
     if (ItemIndex() >= 0) Q_EMIT ActivateRow();
     return;
   }
-  if (key == Qt::Key_Menu) {
-    QRect rect = GetRowRect(ItemIndex());
-    if (rect.isEmpty()) rect = QRect(0, 0, 1, 1);
-    PopupMenuAt(rect.center());
-    return;
-  }
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     TFriendGroup* group = nullptr;
     TDrawObject* object = RowObject(ItemIndex(), group);
@@ -378,7 +348,7 @@ void TIMFriendListBox::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
-  TBaseDrawListBox::keyPressEvent(event);
+  TIMObjectListBox::keyPressEvent(event);
 }
 
 // ---- files from outside ----

@@ -1,11 +1,9 @@
 #include "quarv/IMGroupListBox.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "quarv/IconsForm.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoConsts.h"
 #include "quarv/QuarvPersistent.h"
 #include "quarv/TextNodeDrawStruct.h"
 
@@ -18,11 +16,7 @@ TBaseAvatarObject* GlAvatarOf(TDrawObject* object) { return dynamic_cast<TBaseAv
 }  // namespace
 
 TIMGroupListBox::TIMGroupListBox(QWidget* parent, TQuarvObjectList& list)
-    : TBaseDrawListBox(parent), m_list(list), m_options(std::make_unique<TBaseDrawOptions>(this)) {
-  SetColor(Qt::white);
-  viewport()->setMouseTracking(true);
-  setMouseTracking(true);
-}
+    : TIMObjectListBox(parent), m_list(list), m_options(std::make_unique<TBaseDrawOptions>(this)) {}
 
 TIMGroupListBox::~TIMGroupListBox() = default;
 
@@ -65,10 +59,7 @@ void TIMGroupListBox::PruneState() {
   const auto listed = [this](TDrawObject* object) {
     return m_list.IndexOf(dynamic_cast<TQuarvBase*>(object)) >= 0;
   };
-  if (m_options->HotObject() != nullptr && !listed(m_options->HotObject())) {
-    m_options->SetHotObject(nullptr);
-    m_buttonHot = false;
-  }
+  if (m_options->HotObject() != nullptr && !listed(m_options->HotObject())) DropHotObject();
   const QList<TDrawObject*> selection = m_options->Selection();
   for (TDrawObject* object : selection)
     if (!listed(object)) m_options->Unselect(object);
@@ -110,11 +101,6 @@ bool TIMGroupListBox::IsBig(const TDrawObject* object) const {
 
 int TIMGroupListBox::GetRowHeight(int row) { return IsBig(RowObject(row)) ? kBigRowHeight : kSmallRowHeight; }
 
-void TIMGroupListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
-  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
-}
-
 void TIMGroupListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   TDrawObject* object = RowObject(row);
   TBaseAvatarObject* avatar = GlAvatarOf(object);
@@ -126,7 +112,7 @@ void TIMGroupListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   ds.Selected = m_options->IsSelected(object);
   ds.Hot = m_options->HotObject() == object;
   ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
-  ds.CursorPos = m_mousePos;
+  ds.CursorPos = MousePos();
   const bool big = m_options->AvatarSize() == aseBig || (m_options->AvatarSelBig() && ds.Selected);
   // Only the hot row drawn big shows buttons; the others forget theirs.
   if (ds.Hot && big)
@@ -136,9 +122,16 @@ void TIMGroupListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   DrawObject(g, *object, ds);
 }
 
-bool TIMGroupListBox::ButtonAt(int row, const QPoint& pos, TDestObjectButton& button) const {
+bool TIMGroupListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
   const TBaseAvatarObject* avatar = GlAvatarOf(RowObject(row));
-  return avatar != nullptr && avatar->DestObjectButtonAt(pos, button);
+  TDestObjectButton found = ubePhone;
+  if (avatar == nullptr || !avatar->DestObjectButtonAt(pos, found)) return false;
+  button = static_cast<int>(found);
+  return true;
+}
+
+QPoint TIMGroupListBox::NoRowMenuPoint() {
+  return QPoint(ClientWidth() / 2, RowCount() == 0 ? 4 : GetTotalHeight() + 4);
 }
 
 void TIMGroupListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) {
@@ -150,33 +143,21 @@ void TIMGroupListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifie
 void TIMGroupListBox::mouseMoveEvent(QMouseEvent* event) {
   TBaseDrawListBox::mouseMoveEvent(event);
   const QPoint pos = event->position().toPoint();
-  m_mousePos = pos;
+  SetMousePos(pos);
   const int row = RowAtPos(pos.x(), pos.y());
   TDrawObject* object = RowObject(row);
   if (object == nullptr) {
-    m_options->SetHotObject(nullptr);
-    ChangeHint(QString());
-    viewport()->unsetCursor();
-    m_buttonHot = false;
-    viewport()->update();
+    ClearHotRow();
     return;
   }
   m_options->SetHotObject(object);
-  QString hint = HintOf(*object);
-  TDestObjectButton button = ubePhone;
-  m_buttonHot = ButtonAt(row, pos, button);
-  if (m_buttonHot) {
-    hint = ImStr().GetDestObjectButtonHint(button);
-    viewport()->setCursor(Qt::PointingHandCursor);
-  } else {
-    viewport()->unsetCursor();
-  }
-  ChangeHint(hint);
-  viewport()->update();
+  ShowRowHint(HintOf(*object), ActionButtonUnder(row, pos));
 }
 
 void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {
   TBaseDrawListBox::mousePressEvent(event);
+  // Every press here, on rows or not, lets its right release ask for a menu.
+  ArmMenu();
   if (RowCount() == 0) {
     // An empty list moves the main window.
     if (event->button() == Qt::LeftButton)
@@ -193,11 +174,11 @@ void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {
     viewport()->update();
     return;
   }
-  TDestObjectButton button = ubePhone;
-  if (event->button() == Qt::LeftButton && ButtonAt(row, pos, button)) {
+  int button = -1;
+  if (event->button() == Qt::LeftButton && ActionButtonAt(row, pos, button)) {
     m_options->SetSelected(object);
     Resize();
-    Q_EMIT DestObjectButtonClick(object, button);
+    Q_EMIT DestObjectButtonClick(object, static_cast<TDestObjectButton>(button));
     return;
   }
   if (!m_options->CanMultiSelect()) m_options->SetSelected(object);
@@ -208,42 +189,11 @@ void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {
 void TIMGroupListBox::mouseDoubleClickEvent(QMouseEvent* event) {
   // The second press selects and presses nothing; over a button the
   // button's own action already ran.
+  ArmMenu();
   if (RowCount() == 0) return;
   const QPoint pos = event->position().toPoint();
-  TDestObjectButton button = ubePhone;
-  if (m_buttonHot || ButtonAt(RowAtPos(pos.x(), pos.y()), pos, button)) return;
+  if (ButtonHot() || ActionButtonUnder(RowAtPos(pos.x(), pos.y()), pos) >= 0) return;
   Q_EMIT DblClick();
-}
-
-void TIMGroupListBox::mouseReleaseEvent(QMouseEvent* event) {
-  TBaseDrawListBox::mouseReleaseEvent(event);
-  if (event->button() != Qt::RightButton) return;
-  const QPoint pos = event->position().toPoint();
-  TDestObjectButton button = ubePhone;
-  if (ButtonAt(RowAtPos(pos.x(), pos.y()), pos, button)) return;
-  PopupMenuAt(pos);
-}
-
-void TIMGroupListBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Menu) {
-    const QRect rect = ItemIndex() >= 0 ? GetRowRect(ItemIndex()) : QRect();
-    PopupMenuAt(rect.isEmpty() ? QPoint(ClientWidth() / 2, RowCount() == 0 ? 4 : GetTotalHeight() + 4)
-                               : rect.center());
-    return;
-  }
-  if (event->key() == Qt::Key_A && event->modifiers() == Qt::ShiftModifier && m_options->CanMultiSelect()) {
-    for (int row = 0; row < RowCount(); ++row) m_options->Select(RowObject(row));
-    viewport()->update();
-    return;
-  }
-  TBaseDrawListBox::keyPressEvent(event);
-}
-
-void TIMGroupListBox::DoMouseLeave() {
-  m_options->SetHotObject(nullptr);
-  m_buttonHot = false;
-  m_mousePos = QPoint(-1, -1);
-  viewport()->update();
 }
 
 }  // namespace quarv

@@ -1,6 +1,5 @@
 #include "quarv/IMRecentListBox.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "quarv/AppInfo.h"
@@ -62,11 +61,8 @@ void RlClearPubGroupButtons(TPubGroup& group) {
 }  // namespace
 
 TIMRecentListBox::TIMRecentListBox(QWidget* parent)
-    : TBaseDrawListBox(parent), m_drawOptions(new TRecentDrawOptions(this)) {
+    : TIMObjectListBox(parent), m_drawOptions(new TRecentDrawOptions(this)) {
   setObjectName(QStringLiteral("IMRecentListBox"));
-  SetColor(Qt::white);
-  viewport()->setMouseTracking(true);
-  setMouseTracking(true);
   m_drawOptions->SetCanMultiSelect(false);
   setAccessibleName(QStringLiteral("Recent conversations"));
 }
@@ -115,11 +111,6 @@ int TIMRecentListBox::GetRowHeight(int row) {
   const TRecentItem* item = GetRowItem(row);
   if (item == nullptr) return 0;
   return IsBigRow(item) ? kBigRowHeight : kSmallRowHeight;
-}
-
-void TIMRecentListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
-  TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
 }
 
 void TIMRecentListBox::DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) {
@@ -216,7 +207,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
       // The buttons take the summary's line while they show.
       RlDrawButtons(g, *avatarObject, buttons, textLeft, QRect(textLeft, rect.top() + rect.height() / 2, textWidth,
                                                              rect.height() / 2),
-                  m_mousePos);
+                  MousePos());
     } else {
       g.setFont(grayFont);
       g.setPen(StockBrushes().GrayBrush().color());
@@ -229,7 +220,10 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   g.restore();
 }
 
-bool TIMRecentListBox::ButtonAt(const TRecentItem* item, const QPoint& pos, int& button) const {
+TDrawObject* TIMRecentListBox::RowSelectable(int row) const { return GetRowItem(row); }
+
+bool TIMRecentListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
+  const TRecentItem* item = GetRowItem(row);
   if (item == nullptr) return false;
   TDestObjectButton found = ubePhone;
   bool hit = false;
@@ -248,13 +242,13 @@ void TIMRecentListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifi
 }
 
 void TIMRecentListBox::mousePressEvent(QMouseEvent* event) {
-  if (m_items.Count() == 0) {
+  if (HasNoItems()) {
     // An empty list moves the main window.
     DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
     return;
   }
   TBaseDrawListBox::mousePressEvent(event);
-  m_mousePressed = true;
+  ArmMenu();
   TUserCardPopupForm::CloseCard();
   m_cardEnabled = false;
   const QPoint pos = event->position().toPoint();
@@ -265,13 +259,14 @@ void TIMRecentListBox::mousePressEvent(QMouseEvent* event) {
     viewport()->update();
     return;
   }
-  PressRow(item, event->button(), pos);
+  PressRow(row, event->button(), pos);
 }
 
-void TIMRecentListBox::PressRow(TRecentItem* item, Qt::MouseButton button, const QPoint& pos) {
+void TIMRecentListBox::PressRow(int row, Qt::MouseButton button, const QPoint& pos) {
+  TRecentItem* item = GetRowItem(row);
   m_drawOptions->SetSelected(item);
   int action = -1;
-  const bool onButton = button == Qt::LeftButton && ButtonAt(item, pos, action);
+  const bool onButton = button == Qt::LeftButton && ActionButtonAt(row, pos, action);
   if (onButton) {
     m_drawOptions->Select(item);
     Q_EMIT DestObjectButtonClick(item->DestObject, action);
@@ -287,35 +282,21 @@ void TIMRecentListBox::PressRow(TRecentItem* item, Qt::MouseButton button, const
   viewport()->update();
 }
 
-void TIMRecentListBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The second press of a double click selects nothing more.
-  if (m_items.Count() == 0) return;
-  m_mousePressed = true;
-  if (!m_buttonHot) TWideCustomControl::mouseDoubleClickEvent(event);
-}
-
 void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {
   TBaseDrawListBox::mouseMoveEvent(event);
   const QPoint pos = event->position().toPoint();
-  m_mousePos = pos;
+  SetMousePos(pos);
   const int row = RowAtPos(pos.x(), pos.y());
   TRecentItem* item = row >= 0 ? GetRowItem(row) : nullptr;
-  m_buttonHot = false;
   if (item == nullptr) {
-    m_drawOptions->SetHotObject(nullptr);
-    ChangeHint(QString());
-    viewport()->unsetCursor();
+    ClearHotRow();
     m_cardEnabled = true;
     return;
   }
   m_drawOptions->SetHotObject(item);
-  int button = -1;
+  const int button = ActionButtonUnder(row, pos);
   QString hint;
-  bool hand = false;
-  if (ButtonAt(item, pos, button)) {
-    hint = ImStr().GetDestObjectButtonHint(button);
-    hand = true;
-    m_buttonHot = true;
+  if (button >= 0) {
     m_cardEnabled = true;
   } else if (TUser* user = item->User()) {
     if (user->AvatarRect.contains(pos)) {
@@ -336,44 +317,7 @@ void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {
   } else {
     m_cardEnabled = true;
   }
-  ChangeHint(hint);
-  if (hand)
-    viewport()->setCursor(Qt::PointingHandCursor);
-  else
-    viewport()->unsetCursor();
-  viewport()->update();
-}
-
-void TIMRecentListBox::mouseReleaseEvent(QMouseEvent* event) {
-  TBaseDrawListBox::mouseReleaseEvent(event);
-  if (!m_mousePressed) return;
-  m_mousePressed = false;
-  if (event->button() != Qt::RightButton) return;
-  const QPoint pos = event->position().toPoint();
-  const int row = RowAtPos(pos.x(), pos.y());
-  int button = -1;
-  if (row >= 0 && ButtonAt(GetRowItem(row), pos, button)) return;
-  PopupMenuAt(pos);
-}
-
-void TIMRecentListBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Menu) {
-    const QRect rect = ItemIndex() >= 0 ? GetRowRect(ItemIndex()) : QRect();
-    PopupMenuAt(rect.isEmpty() ? QPoint(ClientWidth() / 2, 4) : rect.center());
-    return;
-  }
-  if (event->key() == Qt::Key_A && event->modifiers() == Qt::ShiftModifier && m_drawOptions->CanMultiSelect()) {
-    for (int row = 0; row < RowCount(); ++row) m_drawOptions->Select(GetRowItem(row));
-    return;
-  }
-  TBaseDrawListBox::keyPressEvent(event);
-}
-
-void TIMRecentListBox::DoMouseLeave() {
-  m_drawOptions->SetHotObject(nullptr);
-  m_buttonHot = false;
-  m_mousePos = QPoint(-1, -1);
-  viewport()->update();
+  ShowRowHint(hint, button);
 }
 
 }  // namespace quarv

@@ -366,6 +366,21 @@ TEST_F(ConfTabTest, DeleteAllKeepsTheCurrentAndRemovesTheOthersAtOnce) {
 
 // ---- menus, actions and settings ----
 
+TEST_F(ConfTabTest, TheMenuKeyWithoutACurrentRowAsksAtTheTop) {
+  OpenFrame();
+  List().setFocus();
+  // An empty list offers its view menu to the key; a right press on it
+  // moves the window and opens none.
+  Key(Qt::Key_Menu);
+  Click(QPoint(10, 10), Qt::RightButton);
+  EXPECT_EQ(menus, std::vector<QMenu*>{m_frame->ppView});
+  // With rows but none current the key asks at the top row.
+  ReportThree();
+  ASSERT_EQ(List().ItemIndex(), -1);
+  Key(Qt::Key_Menu);
+  EXPECT_EQ(menus, (std::vector<QMenu*>{m_frame->ppView, m_frame->ppConfList}));
+}
+
 TEST_F(ConfTabTest, MenusAndActionsFollowTheRowTheSelectionAndTheConnection) {
   ReportThree();
   OpenFrame();

@@ -453,6 +453,15 @@ TEST_F(CrowdTabTest, MenusByPointAndTheKeyboard) {
   // Shift+A selects nothing more while multi-select is off.
   Key(CrowdBox(), Qt::Key_A, Qt::ShiftModifier);
   EXPECT_EQ(CrowdBox().Options().Selection().size(), 1);
+  // With it on, every row joins the selection.
+  CrowdBox().Options().SetCanMultiSelect(true);
+  Key(CrowdBox(), Qt::Key_A, Qt::ShiftModifier);
+  EXPECT_EQ(CrowdBox().Options().Selection(), (QList<TDrawObject*>{b, a}));
+  CrowdBox().Options().SetCanMultiSelect(false);
+  // Without a current row the key asks under the rows: the view menu.
+  CrowdBox().SetItemIndex(-1);
+  Key(CrowdBox(), Qt::Key_Menu);
+  EXPECT_EQ(menus.back(), Crowds().ppView);
 
   // An empty discussion list offers its view menu; the tab's arrow shows
   // the shown page's view menu.
@@ -460,6 +469,9 @@ TEST_F(CrowdTabTest, MenusByPointAndTheKeyboard) {
   Mouse(DiscussionBox(), QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton);
   Mouse(DiscussionBox(), QEvent::MouseButtonRelease, QPoint(10, 10), Qt::RightButton);
   EXPECT_EQ(menus.back(), Discussions().ppView);
+  menus.clear();
+  Key(DiscussionBox(), Qt::Key_Menu);
+  EXPECT_EQ(menus, std::vector<QMenu*>{Discussions().ppView});
   EXPECT_EQ(m_tab->ViewPopupMenu(), Discussions().ppView);
   EXPECT_TRUE(m_tab->btnMyDiscussion->isChecked());
   EXPECT_FALSE(m_tab->btnMyCrowd->isChecked());

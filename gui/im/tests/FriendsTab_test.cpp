@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
@@ -411,6 +412,10 @@ TEST_F(FriendsTabTest, KeyboardMovesExpandsAndOpensAsADoubleClickDoes) {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
     QCoreApplication::sendEvent(&Box(), &press);
   };
+  // With no row current the menu key asks at the top left: the first group's menu.
+  send(Qt::Key_Menu);
+  EXPECT_EQ(menus, std::vector<QMenu*>{m_frame->ppGroup});
+  menus.clear();
   send(Qt::Key_Down);  // Friends
   EXPECT_EQ(Box().DrawOptions().FocusedGroup, friends);
   send(Qt::Key_Left);
@@ -447,6 +452,21 @@ TEST_F(FriendsTabTest, KeyboardMovesExpandsAndOpensAsADoubleClickDoes) {
   QCoreApplication::processEvents();
   EXPECT_EQ(Box().DrawOptions().GetSelected(), pho);
   EXPECT_EQ(chats.size(), 2u);
+
+  // Shift+A with multi-select on selects the shown users, no group row.
+  Box().DrawOptions().SetCanMultiSelect(true);
+  QList<TDrawObject*> users;
+  for (int row = 0; row < Box().RowCount(); ++row) {
+    TFriendGroup* group = nullptr;
+    if (auto* user = dynamic_cast<TUser*>(Box().RowObject(row, group))) users << user;
+  }
+  ASSERT_GE(users.size(), 3);
+  QKeyEvent shiftA(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(&Box(), &shiftA);
+  QList<TDrawObject*> selection = Box().DrawOptions().Selection();
+  std::sort(selection.begin(), selection.end());
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(selection, users);
 }
 
 TEST_F(FriendsTabTest, MenusFollowTheRowAndTheFirstGroupHasNoRenameOrDelete) {

@@ -516,13 +516,24 @@ TEST_F(RecentTabTest, KeysSelectRowsOpenTheChatAndTheMenu) {
   TUser* ann = NewUser(11, QStringLiteral("Ann"));
   TCrowd* crowd = NewCrowd(21, QStringLiteral("Builders"));
   OpenFrame();
-  NewRecent(ann, QStringLiteral("a"), kNow - 1);
-  NewRecent(crowd, QStringLiteral("c"), kNow);
   List().setFocus();
   const auto key = [&](int k) {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
     QCoreApplication::sendEvent(&List(), &press);
   };
+  // An empty list offers its view menu to the key; a right press on it
+  // moves the window and opens none.
+  key(Qt::Key_Menu);
+  Mouse(QEvent::MouseButtonPress, QPoint(10, 10), Qt::RightButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(10, 10), Qt::RightButton);
+  EXPECT_EQ(menus, std::vector<QMenu*>{m_frame->ppView});
+  NewRecent(ann, QStringLiteral("a"), kNow - 1);
+  NewRecent(crowd, QStringLiteral("c"), kNow);
+  // With rows but none current the key asks at the top row.
+  ASSERT_EQ(List().ItemIndex(), -1);
+  key(Qt::Key_Menu);
+  EXPECT_EQ(menus.back(), m_frame->ppCrowd);
+  menus.clear();
   key(Qt::Key_Down);
   EXPECT_EQ(List().GetSelectedObject(), crowd);
   key(Qt::Key_Down);

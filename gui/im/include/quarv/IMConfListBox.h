@@ -11,15 +11,15 @@
 
 #include <QPoint>
 
-#include "quarv/BaseDrawListBox.h"
 #include "quarv/ConfDrawOptions.h"
+#include "quarv/IMObjectListBox.h"
 
 namespace quarv {
 
 class TConf;
 class TConfList;
 
-class TIMConfListBox : public TBaseDrawListBox {
+class TIMConfListBox : public TIMObjectListBox {
   Q_OBJECT
 
  public:
@@ -45,7 +45,6 @@ class TIMConfListBox : public TBaseDrawListBox {
   TConf* GetHotConf() const;
   QString FilterString() const { return m_filterString; }
   void SetFilterString(const QString& text);
-  bool ButtonHot() const { return m_buttonHot; }
 
   QString RowText(int row) const override;
 
@@ -56,27 +55,23 @@ class TIMConfListBox : public TBaseDrawListBox {
   void MouseDown(Qt::MouseButton button, const QPoint& pos);
 
  protected:
+  TBaseDrawOptions& RowOptions() const override { return *m_drawOptions; }
+  TDrawObject* RowSelectable(int row) const override;
+  bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  // The whole list, whatever the filter.
+  bool HasNoItems() const override;
   int GetRowHeight(int row) override;
-  void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
-  void DoMouseLeave() override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool IsBigRow(const TConf* conf) const;
-  bool ButtonAt(const TConf* conf, const QPoint& pos, int& button) const;
 
   TConfDrawOptions* m_drawOptions;
   TConfList* m_confList;
   QString m_filterString;
-  bool m_buttonHot = false;
-  bool m_mousePressed = false;
-  QPoint m_mousePos{-1, -1};
 };
 
 }  // namespace quarv

@@ -22,9 +22,9 @@
 #include <QStringList>
 
 #include "quarv/BaseAvatarObject.h"
-#include "quarv/BaseDrawListBox.h"
 #include "quarv/FriendListRows.h"
 #include "quarv/FriendUserDrawOptions.h"
+#include "quarv/IMObjectListBox.h"
 
 class QMimeData;
 
@@ -34,7 +34,7 @@ class TFriendGroup;
 class TFriendGroupList;
 class TUser;
 
-class TIMFriendListBox : public TBaseDrawListBox {
+class TIMFriendListBox : public TIMObjectListBox {
   Q_OBJECT
 
  public:
@@ -47,8 +47,6 @@ class TIMFriendListBox : public TBaseDrawListBox {
   // The group whose header the last paint drew frozen; null when none.
   TFriendGroup* FrozenGroup() const { return m_frozenGroup; }
   bool CardEnabled() const { return m_cardEnabled; }
-  // The pointer is over an action button of a user row.
-  bool ButtonHot() const { return m_buttonHot; }
 
   // Row count from the groups and the filter; repaint.
   void RefreshRows();
@@ -76,15 +74,23 @@ class TIMFriendListBox : public TBaseDrawListBox {
   void ActivateRow();
 
  protected:
+  TBaseDrawOptions& RowOptions() const override { return *m_drawOptions; }
+  // User rows only: a group row selects nothing.
+  TDrawObject* RowSelectable(int row) const override;
+  // The buttons of a user row.
+  bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  QPoint NoRowMenuPoint() override { return QPoint(0, 0); }
+  // The menu of a right click counts as an open popup of the application.
+  void PopupReleaseMenuAt(const QPoint& pos) override;
   int GetRowHeight(int row) override;
-  void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) override;
-  void DoMouseLeave() override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // Every double click is told, also over a button (the frame checks
+  // ButtonHot); it arms no menu.
+  void mouseDoubleClickEvent(QMouseEvent* event) override { TWideCustomControl::mouseDoubleClickEvent(event); }
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -109,8 +115,6 @@ class TIMFriendListBox : public TBaseDrawListBox {
   bool m_ownsGroups = false;
   TFriendGroup* m_frozenGroup = nullptr;
   bool m_cardEnabled = true;
-  bool m_buttonHot = false;
-  bool m_mousePressed = false;
 };
 
 }  // namespace quarv

@@ -23,15 +23,15 @@
 #include <memory>
 
 #include "quarv/BaseAvatarObject.h"
-#include "quarv/BaseDrawListBox.h"
 #include "quarv/BaseDrawOptions.h"
+#include "quarv/IMObjectListBox.h"
 
 namespace quarv {
 
 class TQuarvObjectList;
 struct TTextNodeDrawStruct;
 
-class TIMGroupListBox : public TBaseDrawListBox {
+class TIMGroupListBox : public TIMObjectListBox {
   Q_OBJECT
 
  public:
@@ -62,8 +62,6 @@ class TIMGroupListBox : public TBaseDrawListBox {
   TDrawObject* SelectedObject() const { return m_options->GetSelected(); }
   // Selects the object and scrolls its row into view; false when not shown.
   bool Locate(TDrawObject* object);
-  // The pointer is on an action button of the hot row.
-  bool ButtonHot() const { return m_buttonHot; }
 
   QString RowText(int row) const override;
 
@@ -80,29 +78,26 @@ class TIMGroupListBox : public TBaseDrawListBox {
   virtual QString HintOf(const TDrawObject& object) const = 0;
   virtual void DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) = 0;
 
+  TBaseDrawOptions& RowOptions() const override { return *m_options; }
+  TDrawObject* RowSelectable(int row) const override { return RowObject(row); }
+  bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  // Below the rows, where the view menu is asked for.
+  QPoint NoRowMenuPoint() override;
   int GetRowHeight(int row) override;
-  void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
-  void DoMouseLeave() override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool IsBig(const TDrawObject* object) const;
-  // The action button of the row's object under a client point.
-  bool ButtonAt(int row, const QPoint& pos, TDestObjectButton& button) const;
   // Drops selected and hot objects that left the list.
   void PruneState();
 
   TQuarvObjectList& m_list;
   std::unique_ptr<TBaseDrawOptions> m_options;
   QString m_filterString;
-  QPoint m_mousePos{-1, -1};
-  bool m_buttonHot = false;
 };
 
 }  // namespace quarv

@@ -12,7 +12,7 @@
 
 #include <QPoint>
 
-#include "quarv/BaseDrawListBox.h"
+#include "quarv/IMObjectListBox.h"
 #include "quarv/RecentDrawOptions.h"
 #include "quarv/RecentItemList.h"
 
@@ -20,7 +20,7 @@ namespace quarv {
 
 class TBaseAvatarObject;
 
-class TIMRecentListBox : public TBaseDrawListBox {
+class TIMRecentListBox : public TIMObjectListBox {
   Q_OBJECT
 
  public:
@@ -41,7 +41,6 @@ class TIMRecentListBox : public TBaseDrawListBox {
   TDrawObject* GetSelectedObject() const;
   QString FilterString() const { return m_filterString; }
   void SetFilterString(const QString& text);
-  bool ButtonHot() const { return m_buttonHot; }
 
   QString RowText(int row) const override;
 
@@ -50,32 +49,28 @@ class TIMRecentListBox : public TBaseDrawListBox {
   void DestObjectButtonClick(TDrawObject* object, int button);
 
  protected:
+  TBaseDrawOptions& RowOptions() const override { return *m_drawOptions; }
+  TDrawObject* RowSelectable(int row) const override;
+  // The action button of the item's partner, from the rectangles of the
+  // last paint.
+  bool ActionButtonAt(int row, const QPoint& pos, int& button) const override;
+  // All conversations, whatever the view and the keyword.
+  bool HasNoItems() const override { return m_items.Count() == 0; }
   int GetRowHeight(int row) override;
-  void DoBeforePaintRows(QPainter& g, const QRect& clientRect) override;
   void DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) override;
   void DoPaintRow(QPainter& g, int row, const QRect& rowRect) override;
   void DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) override;
-  void DoMouseLeave() override;
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool IsBigRow(const TRecentItem* item) const;
-  // The action button of the item's partner at a point, from the
-  // rectangles of the last paint.
-  bool ButtonAt(const TRecentItem* item, const QPoint& pos, int& button) const;
-  void PressRow(TRecentItem* item, Qt::MouseButton button, const QPoint& pos);
+  void PressRow(int row, Qt::MouseButton button, const QPoint& pos);
 
   TRecentDrawOptions* m_drawOptions;
   TRecentItemList m_items;
   QString m_filterString;
   bool m_cardEnabled = true;
-  bool m_buttonHot = false;
-  bool m_mousePressed = false;
-  QPoint m_mousePos{-1, -1};
 };
 
 }  // namespace quarv
