@@ -320,7 +320,7 @@ void CP2PNetController::EndPeerDialGraces() {
   {
     CMutexProxy track(m_TrackMutex);
     for (auto it = m_mapGrace.begin(); it != m_mapGrace.end();) {
-      if (++it->second.ticks >= kPeerDialGraceTicks) {
+      if (++it->second.ticks >= m_nPeerDialGraceTicks) {
         over.push_back(std::move(it->second.info));
         it = m_mapGrace.erase(it);
       } else {

@@ -181,9 +181,12 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
   void DelProxyInfo(CP2PProxy* pProxy);
   void DelProxyInfoOfMedia(const std::string& sMediaID);
 
-  // Tests, before use: the connect wait, the watchdog's pace, the listen address.
+  // Settings and tests, before use: the connect wait, the ticks of the wait
+  // for the peer's dial, the watchdog's pace, the listen address.
   void SetConnectWait(std::chrono::milliseconds wait) { m_ConnectWait = wait; }
   std::chrono::milliseconds GetConnectWait() const { return m_ConnectWait; }
+  void SetPeerDialGrace(int ticks) { m_nPeerDialGraceTicks = ticks; }
+  int GetPeerDialGrace() const { return m_nPeerDialGraceTicks; }
   void SetHandshakeTickSource(std::shared_ptr<Fundara::TickSource> ticks);
   void SetListenIP(const std::string& ip) { m_sListenIP = ip; }
   // The listening port as bound (0 when not listening).
@@ -229,6 +232,7 @@ class CP2PNetController : public CMediaController, public CP2PAddress {
   void SweepHandshakes();
 
   std::chrono::milliseconds m_ConnectWait{kConnectWait};
+  int m_nPeerDialGraceTicks = kPeerDialGraceTicks;
   std::string m_sListenIP;
 
   CMutex m_TrackMutex;  // m_mapProxyInfo, m_mapChannels, m_mapHeld, the waiting fallbacks

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -93,6 +94,7 @@ bool CFileController::RegisterMessages() {
   m_timer->AddEntry(1, m_pool.get(), kChannelWorker, Fundara::callback::MakeFunctor(this, &CFileController::Tick),
                     -1);
   ReadFileKey();
+  ReadLinkPatience();
   if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
   CGlobalController::Initialize(m_core);
   for (const FerrixHandler& entry : FerrixHandlers()) {
@@ -173,6 +175,29 @@ void CFileController::ReadFileKey() {
   }
   if (key) explicit_bzero(key->data(), key->size());
   if (iv) explicit_bzero(iv->data(), iv->size());
+}
+
+void CFileController::ReadLinkPatience() {
+  constexpr int kSize = 32;
+  constexpr long kMaxWaitMs = 600000;
+  char buffer[kSize] = {};
+  ParamXml params;
+  params.AddString("FileTrans/P2P").AddCString("connectwait").AddBytes(buffer, kSize);
+  m_core->Invoke(msg::kGetProperty, params.ToString());
+  const std::string text(buffer, strnlen(buffer, kSize - 1));
+  if (text.empty()) return;
+  long ms = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  if (ec != std::errc() || end != text.data() + text.size() || ms < 1 || ms > kMaxWaitMs) {
+    PALVO_LOG(3, "CFileController: FileTrans/P2P connectwait \"%s\" is no wait of 1 to %ld ms; kept %lld ms",
+              text.c_str(), kMaxWaitMs, static_cast<long long>(m_net.GetConnectWait().count()));
+    return;
+  }
+  m_net.SetConnectWait(std::chrono::milliseconds(ms));
+  // A side whose own dials failed waits for the peer's dial as long as that
+  // dial may take (whole watchdog ticks of a second), never less than the
+  // controller's own wait.
+  m_net.SetPeerDialGrace(std::max(CP2PNetController::kPeerDialGraceTicks, static_cast<int>((ms + 999) / 1000)));
 }
 
 std::unique_ptr<fileblocks::CFileCipher> CFileController::CreateCipher() {

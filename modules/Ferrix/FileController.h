@@ -170,6 +170,9 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::shared_ptr<CFileTrans> ChannelOfFileLocked(const std::string& fileId, std::string* mediaId = nullptr);
   void Tick();
   void ReadFileKey();
+  // "FileTrans/P2P" connectwait: the milliseconds a peer-to-peer dial may
+  // take (1 to 600000; otherwise, or without it, the controller's own).
+  void ReadLinkPatience();
   void PostText(int id, const std::string& text);
   void PostFileId(int id, const std::string& fileId);
   void InvokeFileId(int id, const std::string& fileId);

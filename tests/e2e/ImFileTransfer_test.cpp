@@ -3,7 +3,11 @@
 // palvo-driver processes carry them, once through the stand-in's file relay
 // and once peer-to-peer on loopback (addresses found by Duplet against a real
 // STUN server). Every copy arrives with the sender's SHA-256, and each side's
-// GUI sees the file begin first and end last.
+// GUI sees the file begin first and end last. Peer-to-peer, each client's
+// program folder gives its dials 20 s, four times the module's own wait (the
+// "FileTrans/P2P" connectwait setting), so that a slow dial on a busy machine
+// still wins, while a dial that cannot win (its address pair still held from
+// the last file's link) falls back to the relay well within the patience.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -16,10 +20,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DupletTestSupport.h"
+#include "FakeBin.h"
 #include "ImClientsFixture.h"
 #include "StandinClient.h"
 
@@ -90,9 +96,28 @@ class ImFileTransfer : public e2e::ImClients, public ::testing::WithParamInterfa
     fs::remove_all(dir, ignored);
   }
 
+  // A program folder whose file module gives a peer-to-peer dial 20 s.
+  static std::unique_ptr<e2e::FakeBin> PatientBin(const std::string& name) {
+    auto bin = std::make_unique<e2e::FakeBin>(name, std::vector<testrec::Fake>{});
+    const fs::path cfg = bin->Dir() / "quarvplatform.cfg";
+    std::stringstream whole;
+    whole << std::ifstream(cfg).rdbuf();
+    std::string text = whole.str();
+    const std::size_t at = text.find("</FileTrans>");
+    if (at == std::string::npos) return nullptr;
+    text.insert(at, "  <P2P connectwait=\"20000\"/>\n  ");
+    std::ofstream(cfg) << text;
+    return bin;
+  }
+
   void BothOnline() {
-    alice = Ready("alice", e2e::kAlice);
-    bob = Ready("bob", e2e::kBob);
+    if (GetParam().peerToPeer) {
+      aliceBin = PatientBin("alice");
+      bobBin = PatientBin("bob");
+      ASSERT_TRUE(aliceBin && bobBin) << "the shipped configuration has no FileTrans section";
+    }
+    alice = Ready("alice", e2e::kAlice, aliceBin ? aliceBin->Dir() : fs::path());
+    bob = Ready("bob", e2e::kBob, bobBin ? bobBin->Dir() : fs::path());
     ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 ")) << alice->Transcript();
   }
 
@@ -119,6 +144,8 @@ class ImFileTransfer : public e2e::ImClients, public ::testing::WithParamInterfa
 
   fs::path dir;
   std::unique_ptr<duplet::test::Coturn> stun;
+  std::unique_ptr<e2e::FakeBin> aliceBin;
+  std::unique_ptr<e2e::FakeBin> bobBin;
   std::unique_ptr<DriverProcess> alice;
   std::unique_ptr<DriverProcess> bob;
 };
@@ -164,9 +191,9 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
 
   // Through the relay every file's channel opens there. Peer-to-peer on
   // loopback the dials go through (whichever end the server told first, and
-  // whichever end's dial won); on a busy machine a dial may still outlast
-  // its time and that file falls back to the relay, as it should, but not
-  // every file.
+  // whichever end's dial won); a dial that fails at once (its address pair
+  // still held from the last file's link) sends that file to the relay, as it
+  // should, but not every file.
   const std::vector<standin::ConnectionInfo> relayed = server.Connections("file");
   if (p2p) {
     EXPECT_LT(relayed.size(), 2 * std::size(sizes)) << "every channel fell back to the relay";

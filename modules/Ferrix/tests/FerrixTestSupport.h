@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "FileController.h"
@@ -126,7 +127,9 @@ class Reports {
 // One client's module on its own bus.
 class Side {
  public:
-  explicit Side(bool withKey = true) : m_withKey(withKey) {
+  // connectWait: the text of the "FileTrans/P2P" connectwait setting, none when empty.
+  explicit Side(bool withKey = true, std::string connectWait = {})
+      : m_withKey(withKey), m_connectWait(std::move(connectWait)) {
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kGui, 1));
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kNat, 1));
@@ -203,6 +206,13 @@ class Side {
  private:
   int GetProperty(const char* path, const char* attribute, hubrix::Bytes buffer) {
     const std::string key = path ? path : "";
+    if (key == "FileTrans/P2P" && attribute && std::string(attribute) == "connectwait") {
+      auto* out = const_cast<std::uint8_t*>(buffer.data);
+      const std::size_t n = std::min<std::size_t>(m_connectWait.size(), static_cast<std::size_t>(buffer.size) - 1);
+      std::copy(m_connectWait.begin(), m_connectWait.begin() + static_cast<long>(n), out);
+      out[n] = 0;
+      return 0;
+    }
     const bool server = key == "C2SProxy/ipv4";
     if (!server && (!m_withKey || key != "FileTrans/AES" || !attribute)) return 0;
     const std::string value = server ? std::string("127.0.0.1")
@@ -308,6 +318,7 @@ class Side {
 
  private:
   bool m_withKey;
+  std::string m_connectWait;
   std::mutex m_beatMutex;
   std::map<std::string, void*> m_timers;  // key -> context of a running 181 timer
   int m_timerStarts = 0;

@@ -406,5 +406,30 @@ TEST_F(FileFaults, ChurnFromManyThreadsWhileTheRelayDropsConnections) {
   testbus::Drain(bob.bus, hubrix::pool::kCore);
 }
 
+// The setting of how long a peer-to-peer dial may take: a whole number of
+// milliseconds from 1 to 600000 sets it, with the wait for the peer's dial at
+// least as long; anything else keeps the controller's own.
+TEST(FileLinkPatience, TheConnectWaitSettingIsTakenOnlyWhenItIsAWaitInRange) {
+  using namespace std::chrono_literals;
+  const auto own = CP2PNetController::kConnectWait;
+  const int grace = CP2PNetController::kPeerDialGraceTicks;
+  struct Case {
+    const char* text;
+    std::chrono::milliseconds wait;
+    int graceTicks;
+  };
+  const Case cases[] = {
+      {"", own, grace},         {"60000", 60000ms, 60}, {"1500", 1500ms, grace}, {"2001", 2001ms, 3},
+      {"600000", 600000ms, 600}, {"600001", own, grace}, {"0", own, grace},       {"-5", own, grace},
+      {"5s", own, grace},       {" 100", own, grace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Side side(true, c.text);
+    EXPECT_EQ(side.ctrl.Net().GetConnectWait(), c.wait);
+    EXPECT_EQ(side.ctrl.Net().GetPeerDialGrace(), c.graceTicks);
+  }
+}
+
 }  // namespace
 }  // namespace ferrix::test

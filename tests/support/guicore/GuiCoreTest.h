@@ -17,13 +17,16 @@
 
 #include <QApplication>
 #include <QString>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QtTestLoop.h"
@@ -45,10 +48,18 @@ inline fs::path FolderDir() {
 }
 
 // A data folder of this process, with log options that keep the core's log in it.
+// It is made new and empty: a folder named after the process id alone was
+// found again by a later process with the same id, whose recorders then read
+// the old process's lines (its markers among them) as their own.
 inline const fs::path& DataFolder() {
   static const fs::path folder = [] {
-    const fs::path path = fs::temp_directory_path() / ("palvo-guicore-" + std::to_string(::getpid()));
-    fs::create_directories(path);
+    std::string pattern =
+        (fs::temp_directory_path() / ("palvo-guicore-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      ADD_FAILURE() << "cannot make the GUI-core data folder " << pattern;
+      std::abort();
+    }
+    const fs::path path = pattern;
     std::ofstream options(path / "log_options.xml");
     options << "<log_options><level>3</level><folder>" << path.string() << "</folder></log_options>";
     return path;
@@ -74,6 +85,50 @@ inline testrec::RecorderLog& RecorderOnce(const std::string& copy, const std::st
   return it->second;
 }
 
+// The lines a recorder got while action ran: those between two marker
+// requests that sendMarker(text) makes before and after the action, and that
+// the recorder logs with their text as item markerItem of markerId (a
+// recorder on the modules' pool keeps the order of the posts). The first
+// marker keeps out requests posted earlier but recorded only now; each is
+// looked for after the lines the recorder held before it was sent, by a
+// text that no other process writes.
+inline std::vector<testrec::Line> LinesDuring(const testrec::LineReader& recorder, const std::function<void()>& action,
+                                              int markerId, std::size_t markerItem,
+                                              const std::function<void(const std::string&)>& sendMarker) {
+  static int markers = 0;
+  // Markers of this process only, whatever else the file holds.
+  static const std::string process = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  // The index just past the marker, which the recorder logged at or after from;
+  // the lines between from and it in made.
+  const auto waitMarker = [&](std::size_t from, std::vector<testrec::Line>* made) -> std::size_t {
+    const std::string marker = "marker-" + process + "-" + std::to_string(++markers);
+    sendMarker(marker);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+      const std::vector<testrec::Line> lines = recorder.Lines();
+      for (std::size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].id == markerId && lines[i].Str(markerItem) == marker) {
+          if (made != nullptr) made->assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                            lines.begin() + static_cast<std::ptrdiff_t>(i));
+          return i + 1;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "the marker request " << marker << " never reached the recorder";
+        if (made != nullptr && from < lines.size())
+          made->assign(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end());
+        return lines.size();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  const std::size_t start = waitMarker(recorder.Lines().size(), nullptr);
+  action();
+  std::vector<testrec::Line> made;
+  waitMarker(start, &made);
+  return made;
+}
+
 // The core's send export (the folder's copy, loaded by the facade).
 inline decltype(&SendCoreMessage) CoreSend() {
   void* core = dlopen((FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -90,6 +145,11 @@ class CoreShutdown : public ::testing::Environment {
     auto uninit = core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
     if (uninit != nullptr) uninit();
     if (core != nullptr) dlclose(core);
+    // Nothing writes into the data folder once the core has ended; after a
+    // failure it stays, with the core's log.
+    if (!::testing::UnitTest::GetInstance()->Passed()) return;
+    std::error_code ignored;
+    fs::remove_all(DataFolder(), ignored);
   }
 };
 

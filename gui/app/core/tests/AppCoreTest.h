@@ -74,24 +74,12 @@ class TCountingReminders : public IReminderManager {
   int calls = 0;
 };
 
-// The requests a recorder got during an action: those recorded before a
-// marker request sent after it (a recorder keeps the order of arrival).
+// The requests a recorder got during an action (guicore::LinesDuring).
 inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder, const std::function<void()>& action) {
-  static int markers = 0;
-  const std::size_t before = recorder.Lines().size();
-  action();
-  const std::string marker = "marker-" + std::to_string(++markers);
-  TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
-  const int markerId = hubrix::catalogue::IdOf("RecordGetVodSnapshot");
-  EXPECT_TRUE(recorder.WaitFor([&](const testrec::Line& line) { return line.id == markerId && line.Str(1) == marker; },
-                               std::chrono::seconds(60)));
-  std::vector<testrec::Line> made;
-  const std::vector<testrec::Line> lines = recorder.Lines();
-  for (std::size_t i = before; i < lines.size(); ++i) {
-    if (lines[i].id == markerId && lines[i].Str(1) == marker) break;
-    made.push_back(lines[i]);
-  }
-  return made;
+  return guicore::LinesDuring(recorder, action, hubrix::catalogue::IdOf("RecordGetVodSnapshot"), 1,
+                              [](const std::string& marker) {
+                                TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
+                              });
 }
 
 // The requests an action made, one line each: "<name>(<values>)", named

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <fstream>
 
 #include "CoreTestApp.h"
 #include "quarv/AddFriendHistoriesTable.h"
@@ -697,6 +698,20 @@ TEST_F(CmdSendersTest, CanceledPrintRememberedOnce) {
                  },
                  {{"WBoardCancelPrint", {"s:WB-1"}}, {"WBoardCancelPrint", {"s:wb-1"}}});
   EXPECT_EQ(m_app->canceledPrints, QStringList{QStringLiteral("WB-1")});
+}
+
+// Lines that another process left in the recorder's file, markers with every
+// number among them, do not end the wait for this call's own marker.
+TEST_F(CmdSendersTest, OnlyTheCallsOwnMarkerEndsTheRequestsItReads) {
+  const int markerId = Id("RecordGetVodSnapshot");
+  const std::vector<testrec::Line> lines = Requests([&] {
+    std::ofstream stale(Recorder().File(), std::ios::app);
+    for (int n = 1; n <= 1000; ++n) stale << markerId << "\tl:-1\ts:marker-" << n << "\ts:\n";
+    stale.close();
+    Senders().User().SetAuthType(1);
+  });
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(Show({lines.back()}, {}), Show({{"ImChangeMyBaseInfo", {"x:user authtype=1"}}}));
 }
 
 }  // namespace

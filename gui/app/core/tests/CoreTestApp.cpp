@@ -78,23 +78,9 @@ void CoreTest::TearDown() {
 int CoreTest::Id(const char* name) { return hubrix::catalogue::IdOf(name); }
 
 std::vector<testrec::Line> CoreTest::Requests(const std::function<void()>& action) {
-  static int markers = 0;
-  const std::size_t before = Recorder().Lines().size();
-  action();
-  const QString marker = QStringLiteral("marker-%1").arg(++markers);
-  TRecordApi::RecordGetVodSnapshot(-1, marker, QString());
-  const int markerId = Id("RecordGetVodSnapshot");
-  const auto seen = Recorder().WaitFor(
-      [&](const testrec::Line& line) { return line.id == markerId && line.Str(1) == marker.toStdString(); },
-      std::chrono::seconds(60));
-  EXPECT_TRUE(seen) << "the marker request never reached the recorder";
-  std::vector<testrec::Line> lines = Recorder().Lines();
-  std::vector<testrec::Line> made;
-  for (std::size_t i = before; i < lines.size(); ++i) {
-    if (lines[i].id == markerId && lines[i].Str(1) == marker.toStdString()) break;
-    made.push_back(lines[i]);
-  }
-  return made;
+  return guicore::LinesDuring(Recorder(), action, Id("RecordGetVodSnapshot"), 1, [](const std::string& marker) {
+    TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
+  });
 }
 
 QString CoreTest::Query(const QString& sql) {
