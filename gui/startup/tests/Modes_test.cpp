@@ -49,7 +49,9 @@ TEST(ModesTest, ModeTable) {
     SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
     const TStartCommand command = TParseParams::Parse(c.args);
     EXPECT_EQ(command.Mode, c.mode);
-    if (c.mode != TStartMode::Normal) EXPECT_EQ(command.Args, c.args.mid(1));
+    if (c.mode != TStartMode::Normal) {
+      EXPECT_EQ(command.Args, c.args.mid(1));
+    }
   }
 }
 

@@ -101,7 +101,9 @@ TEST_F(MyConfigTest, LoadingKeepsTheRulesOfTheSettings) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(statuses.GetItem(i)->Status, order[i].first) << i;
     EXPECT_EQ(statuses.GetItem(i)->StatusType, order[i].second) << i;
-    if (order[i].second == ostSystem) EXPECT_TRUE(statuses.GetItem(i)->Desc().isEmpty()) << i;
+    if (order[i].second == ostSystem) {
+      EXPECT_TRUE(statuses.GetItem(i)->Desc().isEmpty()) << i;
+    }
   }
   EXPECT_EQ(statuses.GetItem(2)->GetDisplayText(), QStringLiteral("lunch"));
   EXPECT_EQ(config.UserReplyInfo().GetAutoReplyText(), QStringLiteral("first"));
