@@ -402,6 +402,18 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
       ++urls;
     }
     EXPECT_GT(urls, 0);
+    // Qt drops a whole style sheet it cannot parse, with only a warning.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    {
+      QWidget probe;
+      probe.setStyleSheet(manager.StyleSheet());
+      probe.ensurePolished();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Could not parse")).isEmpty()) << warnings.join(u'\n').toStdString();
   }
   EXPECT_EQ(TSkinObject::GetChoosableSkinNames(), QStringList{QStringLiteral("Default")});
   paths::SetShippedDataDir(QString());
