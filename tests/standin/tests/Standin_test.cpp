@@ -666,6 +666,54 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
   ExpectQuiet(carol, SignallingBeat());
 }
 
+// An invitation to a user who is not logged in waits for the user's next
+// offline messages, once; the user's later session gets it.
+TEST_F(StandinIm, FriendInvitationsWaitForAnInviteeWhoIsNotLoggedIn) {
+  FramedSocket& alice = LoggedIn("alice");
+  {
+    // Bob's earlier session has ended.
+    FramedSocket earlier(m_server.Port("signalling"));
+    ASSERT_EQ(Login(earlier, "bob", "bob-pw").eresult(), QUARV_SUCCESS);
+  }
+  ASSERT_TRUE(m_server.WaitConnections("signalling", [](const auto& all) {
+    int open = 0;
+    for (const auto& c : all) open += c.open ? 1 : 0;
+    return open == 1;
+  }));
+  QuarvMessage invite = palvo::proto::MakeEnvelope(EMESSAGETYPE_MANAGERFRIENDS, BT_IM);
+  MManagerFriendsMessage* m = invite.mutable_mmanagerfriendsmsg();
+  m->set_emgropertype(EMGROPERTYPE_ADD);
+  m->mutable_msrcuserbasemsg()->set_nuserid(kAlice);
+  m->mutable_mdstuserbasemsg()->set_nuserid(kBob);
+  m->set_saddinfo("hello bob");
+  alice.Send(invite.SerializePartialAsString());
+  ExpectQuiet(alice, SignallingBeat());
+
+  LoggedIn("bob");
+  FramedSocket bob(m_server.Port("db"));
+  Apply<MDBMediaMessage>(bob, kBob, {"db"});
+  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(bob);
+  MDBMediaMessage offline;
+  offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bob.Send(offline.SerializePartialAsString());
+    MDBMediaMessage next = Next<MDBMediaMessage>(bob);
+    if (round == 0) {
+      ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_MANAGERFRIENDS);
+      const MManagerFriendsMessage& kept = next.mmanagerfriendsmsg();
+      EXPECT_EQ(kept.msrcuserbasemsg().nuserid(), kAlice);
+      EXPECT_EQ(kept.mdstuserbasemsg().nuserid(), kBob);
+      EXPECT_EQ(kept.saddinfo(), "hello bob");
+      EXPECT_FALSE(kept.has_binviteresult());
+      next = Next<MDBMediaMessage>(bob);
+    }
+    ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINECHAT);
+    EXPECT_TRUE(next.mofflinechatmsg().bofflineend());
+    EXPECT_EQ(Next<MDBMediaMessage>(bob).edbmessagetype(), EDBMSGTYPE_OFFLINEEND);
+  }
+}
+
 TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
   LoggedIn("alice");
   LoggedIn("bob");
