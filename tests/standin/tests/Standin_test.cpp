@@ -510,6 +510,20 @@ class StandinIm : public ::testing::Test {
     return *m_sessions.back();
   }
 
+  // The user's DB channel, past its four lists at apply.
+  std::unique_ptr<FramedSocket> DbChannel(std::int64_t user) {
+    auto db = std::make_unique<FramedSocket>(m_server.Port("db"));
+    Apply<MDBMediaMessage>(*db, user, {"db"});
+    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+    return db;
+  }
+  // Asks for the offline messages.
+  static void AskOffline(FramedSocket& db) {
+    MDBMediaMessage offline;
+    offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+    db.Send(offline.SerializePartialAsString());
+  }
+
   StandinProcess m_server{{"signalling", "db", "imstatus"}};
   std::vector<std::unique_ptr<FramedSocket>> m_sessions;
 };
@@ -690,14 +704,11 @@ TEST_F(StandinIm, FriendInvitationsWaitForAnInviteeWhoIsNotLoggedIn) {
   ExpectQuiet(alice, SignallingBeat());
 
   LoggedIn("bob");
-  FramedSocket bob(m_server.Port("db"));
-  Apply<MDBMediaMessage>(bob, kBob, {"db"});
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(bob);
-  MDBMediaMessage offline;
-  offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+  const std::unique_ptr<FramedSocket> db = DbChannel(kBob);
+  FramedSocket& bob = *db;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    bob.Send(offline.SerializePartialAsString());
+    AskOffline(bob);
     MDBMediaMessage next = Next<MDBMediaMessage>(bob);
     if (round == 0) {
       ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_MANAGERFRIENDS);
@@ -851,13 +862,10 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   ExpectQuiet(alice, DbBeat());
 
   // Bob's offline messages bring it, once.
-  FramedSocket bob(m_server.Port("db"));
-  Apply<MDBMediaMessage>(bob, kBob, {"db"});
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(bob);
-  MDBMediaMessage offline;
-  offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+  const std::unique_ptr<FramedSocket> db = DbChannel(kBob);
+  FramedSocket& bob = *db;
   for (int round = 0; round < 2; ++round) {
-    bob.Send(offline.SerializePartialAsString());
+    AskOffline(bob);
     MDBMediaMessage next = Next<MDBMediaMessage>(bob);
     if (round == 0) {
       ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
