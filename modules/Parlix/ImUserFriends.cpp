@@ -391,11 +391,20 @@ void ImUser::InviteFriend(std::int64_t groupId, const std::string& inviteeText, 
     if (CUserCmdSerializer::ReadUserXml(inviteeText, invitee))
       AddFriendToGroup(groupId, invitee, commentName);
   }
+  const MUserBaseMessage own = GetOwnBaseRecord();
   MUserBaseMessage summary;
-  CUserCmdSerializer::CopyUserSummary(GetOwnBaseRecord(), summary);
+  CUserCmdSerializer::CopyUserSummary(own, summary);
   // Before the own profile arrived the record has no id; the invitee must
   // still learn who asks.
   if (summary.nuserid() == 0) summary.set_nuserid(GetUserID());
+  // What the own record does not hold yet is left out: an empty name (or
+  // account, avatar, authentication type) would stand at the invitee's as
+  // the inviter's own, over what is known there; left out, it is looked up.
+  if (!own.has_saccount()) summary.clear_saccount();
+  if (!own.has_snickname()) summary.clear_snickname();
+  if (!own.has_mavatardescmsg()) summary.clear_mavatardescmsg();
+  if (!own.has_eauthtype()) summary.clear_eauthtype();
+  if (!own.has_nserverid()) summary.clear_nserverid();
   std::string envelope;
   CUserCmdSerializer::BuildFriendInviteEnvelope(summary, groupId, inviteeId, static_cast<EAUTHTYPE>(authType),
                                                 reason, commentName, envelope);

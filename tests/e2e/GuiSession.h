@@ -116,6 +116,9 @@ class GuiSession : public ::testing::Test {
   // Starts build/bin/Palvo with the arguments; its error output goes to a
   // file of the test folder.
   standin::ChildProcess& StartPalvo(const std::vector<std::string>& args = {}) {
+    // An earlier program's last probe would pass for this one's.
+    std::error_code ignored;
+    std::filesystem::remove(ProbeFile(), ignored);
     std::vector<std::string> argv{BinDir() + "/Palvo"};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string errors = (m_root / ("palvo-" + std::to_string(m_programs.size()) + ".err")).string();

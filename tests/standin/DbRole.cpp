@@ -289,6 +289,11 @@ void DbRole::AnswerOffline(Server& server, Connection& c) {
     out->set_nchatinfolen(static_cast<std::int32_t>(info.size()));
     Send(server, c, answer);
   }
+  for (const std::string& record : m_directory->TakeOfflineFriends(c.userId)) {
+    MDBMediaMessage kept;
+    kept.set_edbmessagetype(EDBMSGTYPE_MANAGERFRIENDS);
+    if (kept.mutable_mmanagerfriendsmsg()->ParsePartialFromString(record)) Send(server, c, kept);
+  }
   if (auto files = m_offlineFiles.find(c.userId); files != m_offlineFiles.end()) {
     for (const MOffLineFileMessage& file : files->second) {
       MDBMediaMessage notice;

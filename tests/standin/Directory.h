@@ -130,6 +130,18 @@ class Directory {
   std::vector<OfflineChat> TakeOffline(std::int64_t user);
   // Keeps a chat message for a user who is not logged in.
   void KeepOffline(std::int64_t user, OfflineChat chat) { m_offline[user].push_back(std::move(chat)); }
+  // Friends-management records (serialized) for a user who is not logged
+  // in: invitations and answers wait for the user's offline messages.
+  void KeepOfflineFriends(std::int64_t user, std::string record) {
+    m_offlineFriends[user].push_back(std::move(record));
+  }
+  std::vector<std::string> TakeOfflineFriends(std::int64_t user) {
+    auto it = m_offlineFriends.find(user);
+    if (it == m_offlineFriends.end()) return {};
+    std::vector<std::string> out = std::move(it->second);
+    m_offlineFriends.erase(it);
+    return out;
+  }
 
   // Makes the two users friends (each in its group; a group id that the user
   // does not have puts the friend in the user's first group), or ends it.
@@ -156,6 +168,7 @@ class Directory {
   std::vector<TeamGroup> m_crowds;
   std::vector<TeamGroup> m_discussions;
   std::map<std::int64_t, std::vector<OfflineChat>> m_offline;
+  std::map<std::int64_t, std::vector<std::string>> m_offlineFriends;
   std::map<std::int64_t, int> m_sessions;
   std::int64_t m_nextId = 900000;
   std::int64_t m_nextGuestId = 8000000001;

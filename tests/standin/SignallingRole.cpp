@@ -213,7 +213,13 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
         invitee->record.eauthtype() == EAUTHTYPE_NOAUTH)
       m.set_binviteresult(true);
   }
-  if (Connection* peer = SessionConnection(server, *m_directory, to)) SendMessage(server, *peer, envelope);
+  if (Connection* peer = SessionConnection(server, *m_directory, to)) {
+    SendMessage(server, *peer, envelope);
+  } else if (to != 0 && m.emgropertype() == EMGROPERTYPE_ADD && m_directory->FindUser(to)) {
+    // Not logged in: an invitation or answer waits for the user's next
+    // offline messages, as a server keeps it.
+    m_directory->KeepOfflineFriends(to, m.SerializePartialAsString());
+  }
 }
 
 void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage envelope) {

@@ -323,8 +323,9 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
   CUserCmdSerializer::BuildFriendInviteRequest(kOwnId, 7, kBob, "hi", "B", ask);
   EXPECT_EQ(m_sinks.Wait(1), std::vector<Seen>{DB(ask)});
 
+  // The own profile has not arrived: the inviter is named by id only, with
+  // no empty name or authentication type the invitee would take as ours.
   MUserBaseMessage summary;
-  CUserCmdSerializer::CopyUserSummary(m_user.GetOwnBaseRecord(), summary);
   summary.set_nuserid(kOwnId);
   for (const EAUTHTYPE auth : {EAUTHTYPE_REFUSE, EAUTHTYPE_NOAUTH, EAUTHTYPE_NEEDAUTH}) {
     SCOPED_TRACE(auth);
@@ -370,6 +371,29 @@ TEST_F(ImUserFriends, InvitationsByAuthType) {
   quiet.set_binviteresult(true);
   Receive(quiet);
   EXPECT_TRUE(m_sinks.Wait(0).empty());
+}
+
+// Once the own profile arrived, an invitation carries the own summary: the
+// invitee sees who asks by name.
+TEST_F(ImUserFriends, InvitationNamesTheInviterOnceTheOwnProfileArrived) {
+  MDBMediaMessage profile;
+  profile.set_edbmessagetype(EDBMSGTYPE_FRIENDDESC);
+  MFriendDescMessage* desc = profile.mutable_mfrienddescmsg();
+  desc->set_edescmsgtype(EDESCMESSAGETYPE_TYPE_GET);
+  desc->set_edescmessagefindtype(EDESCMESSAGEFINDTYPE_BASE);
+  *desc->mutable_muserbasemsg() = User(kOwnId, "Own Name", EAUTHTYPE_NEEDAUTH);
+  desc->mutable_muserbasemsg()->set_saccount("own");
+  DeliverDB(profile);
+  ASSERT_EQ(m_sinks.Wait(1).size(), 1u);  // the own avatar request
+
+  const MUserBaseMessage bob = User(kBob, "Bob", EAUTHTYPE_NEEDAUTH);
+  DeliverDB(FriendsAnswer(Add(Own(), bob, 7, "hi", "B")));
+  const std::vector<Seen> seen = m_sinks.Wait(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].id, hubrix::msg::kSendQuarvMessage);
+  const std::string& text = seen[0].params.at(0);
+  EXPECT_NE(text.find("sNickName: \"Own Name\""), std::string::npos) << text;
+  EXPECT_NE(text.find("sAccount: \"own\""), std::string::npos) << text;
 }
 
 // A GUI text that is no document, or a users list without users, ends the

@@ -510,6 +510,20 @@ class StandinIm : public ::testing::Test {
     return *m_sessions.back();
   }
 
+  // The user's DB channel, past its four lists at apply.
+  std::unique_ptr<FramedSocket> DbChannel(std::int64_t user) {
+    auto db = std::make_unique<FramedSocket>(m_server.Port("db"));
+    Apply<MDBMediaMessage>(*db, user, {"db"});
+    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+    return db;
+  }
+  // Asks for the offline messages.
+  static void AskOffline(FramedSocket& db) {
+    MDBMediaMessage offline;
+    offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+    db.Send(offline.SerializePartialAsString());
+  }
+
   StandinProcess m_server{{"signalling", "db", "imstatus"}};
   std::vector<std::unique_ptr<FramedSocket>> m_sessions;
 };
@@ -666,6 +680,51 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
   ExpectQuiet(carol, SignallingBeat());
 }
 
+// An invitation to a user who is not logged in waits for the user's next
+// offline messages, once; the user's later session gets it.
+TEST_F(StandinIm, FriendInvitationsWaitForAnInviteeWhoIsNotLoggedIn) {
+  FramedSocket& alice = LoggedIn("alice");
+  {
+    // Bob's earlier session has ended.
+    FramedSocket earlier(m_server.Port("signalling"));
+    ASSERT_EQ(Login(earlier, "bob", "bob-pw").eresult(), QUARV_SUCCESS);
+  }
+  ASSERT_TRUE(m_server.WaitConnections("signalling", [](const auto& all) {
+    int open = 0;
+    for (const auto& c : all) open += c.open ? 1 : 0;
+    return open == 1;
+  }));
+  QuarvMessage invite = palvo::proto::MakeEnvelope(EMESSAGETYPE_MANAGERFRIENDS, BT_IM);
+  MManagerFriendsMessage* m = invite.mutable_mmanagerfriendsmsg();
+  m->set_emgropertype(EMGROPERTYPE_ADD);
+  m->mutable_msrcuserbasemsg()->set_nuserid(kAlice);
+  m->mutable_mdstuserbasemsg()->set_nuserid(kBob);
+  m->set_saddinfo("hello bob");
+  alice.Send(invite.SerializePartialAsString());
+  ExpectQuiet(alice, SignallingBeat());
+
+  LoggedIn("bob");
+  const std::unique_ptr<FramedSocket> db = DbChannel(kBob);
+  FramedSocket& bob = *db;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    AskOffline(bob);
+    MDBMediaMessage next = Next<MDBMediaMessage>(bob);
+    if (round == 0) {
+      ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_MANAGERFRIENDS);
+      const MManagerFriendsMessage& kept = next.mmanagerfriendsmsg();
+      EXPECT_EQ(kept.msrcuserbasemsg().nuserid(), kAlice);
+      EXPECT_EQ(kept.mdstuserbasemsg().nuserid(), kBob);
+      EXPECT_EQ(kept.saddinfo(), "hello bob");
+      EXPECT_FALSE(kept.has_binviteresult());
+      next = Next<MDBMediaMessage>(bob);
+    }
+    ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINECHAT);
+    EXPECT_TRUE(next.mofflinechatmsg().bofflineend());
+    EXPECT_EQ(Next<MDBMediaMessage>(bob).edbmessagetype(), EDBMSGTYPE_OFFLINEEND);
+  }
+}
+
 TEST_F(StandinIm, StatusIsRelayedToSubscribersOnlyAboutTheSender) {
   LoggedIn("alice");
   LoggedIn("bob");
@@ -803,13 +862,10 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   ExpectQuiet(alice, DbBeat());
 
   // Bob's offline messages bring it, once.
-  FramedSocket bob(m_server.Port("db"));
-  Apply<MDBMediaMessage>(bob, kBob, {"db"});
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(bob);
-  MDBMediaMessage offline;
-  offline.set_edbmessagetype(EDBMSGTYPE_OFFLINENOTIFY);
+  const std::unique_ptr<FramedSocket> db = DbChannel(kBob);
+  FramedSocket& bob = *db;
   for (int round = 0; round < 2; ++round) {
-    bob.Send(offline.SerializePartialAsString());
+    AskOffline(bob);
     MDBMediaMessage next = Next<MDBMediaMessage>(bob);
     if (round == 0) {
       ASSERT_EQ(next.edbmessagetype(), EDBMSGTYPE_OFFLINEFILE);
