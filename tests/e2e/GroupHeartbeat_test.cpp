@@ -104,7 +104,9 @@ TEST(GroupHeartbeat, EveryTickBeatsOnItsOwnChannelsAndATimeOutReconnects) {
   }));
   EXPECT_EQ(ChannelOf(server, "700"), discussion);
   for (const auto& c : server.Connections("group"))
-    if (c.id == crowd) EXPECT_FALSE(c.open);
+    if (c.id == crowd) {
+      EXPECT_FALSE(c.open);
+    }
 }
 
 }  // namespace

@@ -952,7 +952,9 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
     // Qt may already have the first entry highlighted: Down then goes one too far.
     ASSERT_TRUE(m_x.Key(i % 2 == 0 ? std::vector<std::string>{"Down", "Return"} : std::vector<std::string>{"Return"}));
     probe = WaitProbe(managerShown, std::chrono::seconds(10));
-    if (!managerShown(probe)) ASSERT_TRUE(m_x.Key({"Escape", "Escape"}));
+    if (!managerShown(probe)) {
+      ASSERT_TRUE(m_x.Key({"Escape", "Escape"}));
+    }
   }
   ASSERT_TRUE(managerShown(probe)) << Text(probe);
   QJsonObject manager = Window(probe, QStringLiteral("TMsgMgrMainForm"));

@@ -213,7 +213,9 @@ class AvatarDialogTest : public AppCoreTest {
   TUserChangeAvatarForm* Open() {
     m_openers->ShowAvatarDialog(nullptr);
     auto* form = TQuarvVclfn::FindForm<TUserChangeAvatarForm>();
-    if (form != nullptr) EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    if (form != nullptr) {
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
     return form;
   }
 

@@ -210,7 +210,9 @@ TEST_F(CrowdInfoTest, CreatorMemberAndOutsiderSeeTheirOwnDialog) {
     EXPECT_EQ(form->btnApply->isVisible(), c.applyShown);
     EXPECT_FALSE(form->btnApply->isEnabled());
     EXPECT_TRUE(form->btnCancel->isVisible());
-    if (c.okShown) EXPECT_EQ(form->btnOk->text(), c.okText);
+    if (c.okShown) {
+      EXPECT_EQ(form->btnOk->text(), c.okText);
+    }
     EXPECT_EQ(form->btnCancel->text(), c.cancelText);
     if (c.role == TRole::Outsider) {
       // Two wide buttons, Close at the right edge and the join button left of it.

@@ -124,7 +124,9 @@ class HistoryTest : public AppCoreTest {
     std::optional<THistoryArchive::TResult> result;
     QObject::connect(form, &T::RunEnded, form, [&](THistoryArchive::TResult r) { result = r; });
     form->btnOk->click();
-    if (form->Running()) EXPECT_TRUE(palvotest::ProcessUntil([&] { return result.has_value(); }));
+    if (form->Running()) {
+      EXPECT_TRUE(palvotest::ProcessUntil([&] { return result.has_value(); }));
+    }
     lastModalResult = form->ModalResult();
     delete alive.data();
     return result.value_or(THistoryArchive::TResult::CreateFailed);

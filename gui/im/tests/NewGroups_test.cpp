@@ -182,7 +182,9 @@ TEST_F(NewGroupsTest, CrowdNameAndPolicyDecideTheRequest) {
       EXPECT_EQ(boxes, QStringList{why});
       QCoreApplication::processEvents();
       ASSERT_FALSE(alive.isNull());
-      if (c.online) EXPECT_EQ(QApplication::focusWidget(), form->edtCrowdName);
+      if (c.online) {
+        EXPECT_EQ(QApplication::focusWidget(), form->edtCrowdName);
+      }
       delete form;
       continue;
     }

@@ -1204,7 +1204,9 @@ TEST_F(StandinGroups, GroupChannelsCarryRecordsToTheOtherSubscribersOfTheirMedia
   std::map<std::int64_t, int> sessionOf;
   for (const auto& s : sessions) sessionOf[s["user_id"].Int()] = static_cast<int>(s["connection"].Int());
   for (const auto& c : m_server.Connections("group"))
-    if (c.open) EXPECT_EQ(c.state, sessionOf.at(c.userId)) << c.id;
+    if (c.open) {
+      EXPECT_EQ(c.state, sessionOf.at(c.userId)) << c.id;
+    }
 }
 
 TEST_F(StandinGroups, GroupEnvelopesGoToTheirAddresseesFromTheActingUser) {

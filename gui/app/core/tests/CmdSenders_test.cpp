@@ -455,7 +455,9 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Show(Requests(row.call), row.requests), Show(row.requests)) << row.what;
-    if (!row.sql.isEmpty()) EXPECT_EQ(Query(row.sql), row.rows) << row.what;
+    if (!row.sql.isEmpty()) {
+      EXPECT_EQ(Query(row.sql), row.rows) << row.what;
+    }
   }
   // AcceptFriendInvite told the views at once.
   EXPECT_NE(std::find(m_app->sent.begin(), m_app->sent.end(),

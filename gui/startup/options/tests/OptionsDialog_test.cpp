@@ -492,7 +492,9 @@ TEST_F(OptionsDialogTest, PermissionWithdrawal) {
     EXPECT_EQ(form.isNull(), c.closes);
     EXPECT_EQ(notices.size(), c.closes ? 1 : 0);
     EXPECT_EQ(destroying, c.closes ? 1 : 0);
-    if (c.closes) EXPECT_EQ(notices.first(), ImStr().CanEmailDetectDisabledByAdmin);
+    if (c.closes) {
+      EXPECT_EQ(notices.first(), ImStr().CanEmailDetectDisabledByAdmin);
+    }
     // Silently: no question, nothing saved.
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(g_store.contains(QStringLiteral("alpha")));

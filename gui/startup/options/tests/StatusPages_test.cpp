@@ -223,8 +223,9 @@ TEST_F(OptionsPageStatusTest, AutoReplyDefaultStaysInsideTheList) {
     if (step.op == Default) page->SetDefaultAutoReply(step.index);
     EXPECT_EQ(page->AutoReplies().GetCount(), step.count);
     EXPECT_EQ(page->DefaultIndex(), step.defaultIndex);
-    if (step.defaultIndex >= 0)
+    if (step.defaultIndex >= 0) {
       EXPECT_EQ(page->AutoReplies().GetItem(step.defaultIndex)->Str(), step.defaultText);
+    }
   }
 }
 
