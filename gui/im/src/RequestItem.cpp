@@ -21,7 +21,9 @@ QPushButton* NewRowButton(QWidget* parent, const QString& name, const QString& s
 
 void FreeRowButton(QPushButton* button) {
   if (button == nullptr) return;
-  QObject::disconnect(button, nullptr, nullptr, nullptr);
+  // Only the row's own click: others watching the button (Qt's style-sheet
+  // caches hear its destroyed()) must still learn that it goes.
+  QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
   button->hide();
   // A click may be on its way out of this very button.
   button->deleteLater();

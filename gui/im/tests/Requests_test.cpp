@@ -568,11 +568,21 @@ TEST_F(RequestsTest, DeleteRows) {
   m_friendPage = ShowPage<TAddFriendMsgsFrame>();
   TRequestListBox* list = m_friendPage->lvHistories;
   EXPECT_EQ(m_friendPage->PopupMenu(), m_friendPage->ppHistories);
+  // Whoever watches a deleted row's buttons (Qt's style-sheet caches do) still
+  // hears them go: a cache left holding them crashes the next skin change.
+  QObject watcher;
+  int buttonsGone = 0;
+  for (QPushButton* button : {m_friendPage->ItemAt(0)->AcceptButton(), m_friendPage->ItemAt(0)->RefuseButton()}) {
+    ASSERT_NE(button, nullptr);
+    QObject::connect(button, &QObject::destroyed, &watcher, [&buttonsGone] { ++buttonsGone; });
+  }
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Down);
   ASSERT_EQ(list->ItemIndex(), 0);
   EXPECT_TRUE(m_friendPage->acDelete->isEnabled());
   QTest::keyClick(list, Qt::Key_Delete);
+  SettlePosted();
+  EXPECT_EQ(buttonsGone, 2);
   EXPECT_EQ(list->RowTexts(), QStringList{Joined({QStringLiteral("Dave"), m_friendPage->ResYouAreFriendsAlready.Text()})});
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_FALSE(m_friendPage->acDelete->isEnabled());

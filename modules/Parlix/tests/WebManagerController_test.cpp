@@ -728,8 +728,8 @@ TEST_F(WebManagerChannels, ReopenedAfterServerCloseAndAfterNewLogin) {
   // The signalling connection drops: everything closes and is forgotten.
   m_bus.Post(hubrix::msg::kOnImDisconnected, static_cast<const char*>(nullptr), false, 0);
   ASSERT_TRUE(WaitUntil([&] { return Open().empty(); }));
-  EXPECT_FALSE(m_ctrl.IsOpenedID(kOwnId));
-  EXPECT_FALSE(m_ctrl.IsOpenedID(0));
+  // The handler forgets the names just after the closes the server saw.
+  EXPECT_TRUE(WaitUntil([&] { return !m_ctrl.IsOpenedID(kOwnId) && !m_ctrl.IsOpenedID(0); }));
 
   // The next login and status channel open them again.
   QuarvMessage login = LoginAnswer(kOwnId, kOwnServer);
