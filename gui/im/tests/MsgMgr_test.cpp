@@ -527,12 +527,7 @@ TEST_F(MsgMgrTest, HasItsLanguageEntriesRepaintsOnASkinChangeAndSavesScreenshots
   EXPECT_EQ(m_form->acSystemMsgs->text(), QStringLiteral("系统消息"));
   // A skin change repaints the window in the new skin.
   const QImage before = m_form->grab().toImage();
-  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
-  QCoreApplication::processEvents();
-  EXPECT_NE(before, m_form->grab().toImage());
-  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
+  EXPECT_NE(before, GrabInLoginSkin(*m_app, m_form));
 }
 
 }  // namespace

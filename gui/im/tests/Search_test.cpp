@@ -670,12 +670,7 @@ TEST_F(SearchTest, RegistersItsFrameAndHasItsLanguageEntriesSkinAndScreenshot) {
   // A skin change repaints the results in the new skin.
   frame->SetFilterText(QStringLiteral("l"));
   const QImage before = frame->grab().toImage();
-  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
-  QCoreApplication::processEvents();
-  EXPECT_NE(before, frame->grab().toImage());
-  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
+  EXPECT_NE(before, GrabInLoginSkin(*m_app, frame));
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +37,7 @@
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/RecordApi.h"
+#include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "util/ParamXml.h"
@@ -106,6 +110,17 @@ inline TUser* NewRegisteredUser(TPalvoApp& app, int64_t id, const QString& nickn
   user->BaseInfo().Nickname = nickname;
   std::unique_ptr<TQuarvBase> base = std::move(user);
   return app.AllUsers().GetItem(app.AllUsers().Insert(base));
+}
+
+// The widget as it paints in the login skin; the default skin is back after.
+inline QImage GrabInLoginSkin(TPalvoApp& app, QWidget* widget) {
+  SkinObject().SetSkinName(TSkinObject::LoginSkinName());
+  app.SkinPath = SkinObject().GetSkinDirectory();
+  QCoreApplication::processEvents();
+  QImage image = widget->grab().toImage();
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+  app.SkinPath = SkinObject().GetSkinDirectory();
+  return image;
 }
 
 // Starts the facade on the process's own data folder, once.
