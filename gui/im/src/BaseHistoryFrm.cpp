@@ -62,6 +62,8 @@ TBaseHistoryForm::TBaseHistoryForm(QWidget* owner) : TBaseDialogForm(owner) {
   setTabOrder(btnBrowse, btnOk);
   setTabOrder(btnOk, btnCancel);
   connect(btnBrowse, &QPushButton::clicked, this, [this] { Browse(); });
+  connect(
+      this, &TBaseHistoryForm::ProgressPosted, this, [this] { OnProgress(); }, Qt::QueuedConnection);
 }
 
 TBaseHistoryForm::~TBaseHistoryForm() {
@@ -69,8 +71,8 @@ TBaseHistoryForm::~TBaseHistoryForm() {
   // before its next file and is waited for, its outcome dropped.
   if (m_thread != nullptr) {
     m_stop = true;
-    m_thread->wait();
-    delete m_thread;
+    THistoryArchive::TRun run;
+    JoinRun(run);
   }
 }
 
@@ -107,19 +109,18 @@ void TBaseHistoryForm::Browse() {
 void TBaseHistoryForm::StartRun(TWork work) {
   m_stop = false;
   m_closeAfterRun = false;
-  m_run = THistoryArchive::TRun();
-  m_run.Stop = &m_stop;
+  THistoryArchive::TRun run;
+  run.Stop = &m_stop;
   std::function<void(int, int)> gate;
   if (auto* hooks = GuiServices().Get<THistoryRunGate>()) gate = hooks->BeforeFile;
-  const QPointer<TBaseHistoryForm> self(this);
-  m_run.Progress = [self, gate](int folder, int position, int count) {
-    // Queued to the dialog: dropped when the dialog is gone.
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, position, count] {
-          if (self) self->OnProgress(position, count);
-        },
-        Qt::QueuedConnection);
+  // The dialog outlives the run (its destructor waits for the thread); the
+  // queued signal is dropped when the dialog is gone.
+  run.Progress = [this, gate](int folder, int position, int count) {
+    {
+      const std::lock_guard lock(m_handOver);
+      m_progress.emplace_back(position, count);
+    }
+    Q_EMIT ProgressPosted(QPrivateSignal());
     if (gate) gate(folder, position);
   };
   ProgressBar->setRange(0, 1);
@@ -128,16 +129,43 @@ void TBaseHistoryForm::StartRun(TWork work) {
   btnBrowse->setEnabled(false);
   edtFile->setReadOnly(true);
   m_running = true;
-  m_thread = QThread::create([this, work] { m_result = work(m_run); });
+  m_thread = QThread::create([this, work, run = std::move(run)]() mutable {
+    const THistoryArchive::TResult result = work(run);
+    const std::lock_guard lock(m_handOver);
+    m_result = result;
+    m_run = std::move(run);
+  });
   m_thread->setObjectName(QStringLiteral("HistoryArchive"));
   connect(
       m_thread, &QThread::finished, this, [this] { OnRunEnded(); }, Qt::QueuedConnection);
   m_thread->start();
 }
 
-void TBaseHistoryForm::OnProgress(int position, int count) {
+void TBaseHistoryForm::OnProgress() {
+  std::pair<int, int> step;
+  {
+    const std::lock_guard lock(m_handOver);
+    if (m_progress.empty()) return;
+    step = m_progress.front();
+    m_progress.pop_front();
+  }
+  const auto [position, count] = step;
   if (ProgressBar->maximum() != count) ProgressBar->setRange(0, count);
   ProgressBar->setValue(position);
+}
+
+THistoryArchive::TResult TBaseHistoryForm::JoinRun(THistoryArchive::TRun& run) {
+  m_thread->wait();
+  THistoryArchive::TResult result;
+  {
+    const std::lock_guard lock(m_handOver);
+    result = m_result;
+    run = std::exchange(m_run, THistoryArchive::TRun());
+  }
+  // The thread's work and what it captured go only after the hand-over.
+  delete m_thread;
+  m_thread = nullptr;
+  return result;
 }
 
 void TBaseHistoryForm::OnRunEnded() {
@@ -146,16 +174,14 @@ void TBaseHistoryForm::OnRunEnded() {
     m_endPending = true;
     return;
   }
-  m_thread->wait();
-  delete m_thread;
-  m_thread = nullptr;
+  THistoryArchive::TRun run;
+  const THistoryArchive::TResult result = JoinRun(run);
   m_running = false;
   btnOk->setEnabled(true);
   btnBrowse->setEnabled(true);
   edtFile->setReadOnly(false);
-  const THistoryArchive::TResult result = m_result;
   const QPointer<TBaseHistoryForm> self(this);
-  RunFinished(result, m_run);
+  RunFinished(result, run);
   if (!self) return;
   Q_EMIT RunEnded(result);
   if (m_closeAfterRun && InModalLoop() && ModalResult() == mrNone) SetModalResult(mrCancel);

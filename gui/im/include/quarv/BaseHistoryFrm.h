@@ -14,7 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <utility>
 
 #include "quarv/BaseDialogFrm.h"
 #include "quarv/HistoryArchive.h"
@@ -53,6 +56,8 @@ class TBaseHistoryForm : public TBaseDialogForm {
  Q_SIGNALS:
   // The run ended (done, stopped or failed) and its outcome was shown.
   void RunEnded(THistoryArchive::TResult result);
+  // The run's thread queued a progress step (Any thread).
+  void ProgressPosted(QPrivateSignal);
 
  protected:
   using TWork = std::function<THistoryArchive::TResult(THistoryArchive::TRun& run)>;
@@ -79,8 +84,10 @@ class TBaseHistoryForm : public TBaseDialogForm {
 
  private:
   void Browse();
-  void OnProgress(int position, int count);
+  void OnProgress();
   void OnRunEnded();
+  // Waits for the run's thread, takes its outcome and deletes the thread.
+  THistoryArchive::TResult JoinRun(THistoryArchive::TRun& run);
 
   bool m_running = false;
   // A stop question is open: the end of the run waits for its answer.
@@ -89,6 +96,13 @@ class TBaseHistoryForm : public TBaseDialogForm {
   bool m_closeAfterRun = false;
   std::atomic<bool> m_stop{false};
   QThread* m_thread = nullptr;
+  // The run's thread hands its progress and its outcome over under this
+  // lock: the queued calls and QThread::wait order them too, but through
+  // Qt's own locks, which ThreadSanitizer cannot see.
+  std::mutex m_handOver;
+  // Under m_handOver: the steps (position, count) not yet shown, oldest
+  // first, and the ended run with its result.
+  std::deque<std::pair<int, int>> m_progress;
   THistoryArchive::TRun m_run;
   THistoryArchive::TResult m_result = THistoryArchive::TResult::Done;
 };
