@@ -1,6 +1,7 @@
 # The message catalogue's own guard, run by CTest as a script:
 #   cmake -DCXX=<compiler> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch> -P CatalogueCheck.cmake
-# 1. A source that includes the catalogue compiles.
+# 1. A source that includes the catalogue compiles, and so do the core's
+#    checks of it.
 # 2. A catalogue with a second name for an id does not, and neither does one
 #    with a name twice: an id is defined once.
 # 3. No source of the product or its tests hands a bus call a bare number:
@@ -11,10 +12,16 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 file(WRITE "${WORK_DIR}/use.cpp"
      "#include \"hubrix/MessageIds.h\"\nint main() { return hubrix::msg::kImLogin == 10002 ? 0 : 1; }\n")
 
-# Compiles use.cpp against the catalogue in include; the result and output.
+# Compiles use.cpp and the core's catalogue checks (MessageCatalogue.cpp)
+# against the catalogue in include; the first failure's result and output.
 function(compile include result output)
-  execute_process(COMMAND "${CXX}" -std=c++20 -fsyntax-only -I "${include}" "${WORK_DIR}/use.cpp"
-                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  foreach(source "${WORK_DIR}/use.cpp" "${SOURCE_DIR}/core/MessageCatalogue.cpp")
+    execute_process(COMMAND "${CXX}" -std=c++20 -fsyntax-only -I "${include}" "${source}"
+                    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT code EQUAL 0)
+      break()
+    endif()
+  endforeach()
   set(${result} ${code} PARENT_SCOPE)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
