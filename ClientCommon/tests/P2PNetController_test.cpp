@@ -576,12 +576,14 @@ TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
   for (const Packet& packet : packets) {
     auto client = std::make_unique<RawClient>(a.Port());
     ASSERT_TRUE(client->Connected());
+    // Counted before the send: the hello may be held before this thread
+    // runs again.
+    const int seen = a.Hellos();
     client->SendFrame(packet.bytes);
     if (!packet.held) {
       EXPECT_TRUE(client->ClosedByPeer(kPatienceMs)) << packet.bytes;
       continue;
     }
-    const int seen = a.Hellos();
     ASSERT_TRUE(a.WaitUntil([&] { return a.Hellos() > seen; })) << packet.bytes;
     waiting.push_back(std::move(client));
   }
