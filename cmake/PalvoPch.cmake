@@ -9,14 +9,17 @@
 #   test_qt        test programs on Qt
 #   program_qt     other programs on Qt Widgets (benchmarks, fuzz targets, tools)
 #   protocol       libraries marked with the target property PALVO_PCH set to
-#                  "protocol": those whose units nearly all use the generated
-#                  protocol classes
+#                  "protocol": those whose units (unity batches) nearly all
+#                  use the generated protocol classes
 #   qt             Qt Widgets libraries that export everything (default
 #                  visibility, inline functions too) and compile with
 #                  QT_NO_CAST_FROM_ASCII, as the GUI libraries do: one header
 #                  for all, so that a library of a few units gains too (the
 #                  Qt headers are a fifth of such a unit under the
 #                  sanitizers)
+#   lib            other libraries of our own code (hidden visibility): the
+#                  standard headers only
+#   program        other programs: the standard headers only
 #   Other Qt libraries and the asio layer (PalvoNetio) precompile their own
 #   without unity builds. With unity builds such a Qt library precompiles
 #   its own only when it compiles at least PALVO_PCH_QT_MIN_UNITS units
@@ -26,7 +29,9 @@
 # anyway: GCC still instantiates everything a header pulls in, so a unit that
 # never needed the protocol classes gets slower with them (a few seconds
 # under the sanitizers). Hence the explicit mark rather than a guess from the
-# link graph.
+# link graph. The standard and Qt headers of the sets are those that most of
+# their users include: clang's time traces of the sanitizer build showed a
+# third of the units' parsing in them.
 #
 # Targets of one set share one header (REUSE_FROM a donor compiled with the
 # same flags). GCC refuses a precompiled header built with other flags, and
@@ -45,6 +50,26 @@ function(_palvo_has_cxx_sources out target)
     endif()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Whether every source of the target is C++ compiled with the target's own
+# flags: a C unit has no header of the C++ sets, and a unit with options of
+# its own (the generated SOAP code's visibility) would not match the donor's.
+function(_palvo_plain_sources out target)
+  get_target_property(sources ${target} SOURCES)
+  set(plain ON)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.c$")
+      set(plain OFF)
+      break()
+    endif()
+    get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+    if(options)
+      set(plain OFF)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${plain} PARENT_SCOPE)
 endfunction()
 
 # How many units the target compiles: its unity batches, the sources kept
@@ -149,8 +174,18 @@ endfunction()
 
 set(PALVO_PCH_QT_MIN_UNITS 8 CACHE STRING "Units from which a unity-built Qt library precompiles the Qt headers")
 
-set(_palvo_pch_gtest <gtest/gtest.h>)
-set(_palvo_pch_qt <QApplication> <QDialog> <QImage> <QPainter> <QString> <QWidget>)
+set(_palvo_pch_std
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
+  <filesystem> <fstream> <functional> <future> <map> <memory> <mutex> <optional> <random> <set>
+  <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(_palvo_pch_gtest ${_palvo_pch_std} <gtest/gtest.h>)
+set(_palvo_pch_qt ${_palvo_pch_std}
+  <QApplication> <QComboBox> <QDialog> <QDir> <QFile> <QFileInfo> <QImage> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter>
+  <QPlainTextEdit> <QPointer> <QString> <QThread> <QTimer> <QTreeWidget> <QWidget>)
+# Qt's test library, for the test programs on Qt (a program that uses it
+# links it).
+set(_palvo_pch_qt_test <QSignalSpy> <QTemporaryDir> <QTest>)
 set(_palvo_pch_asio
   <asio/bind_executor.hpp> <asio/connect.hpp> <asio/executor_work_guard.hpp> <asio/io_context.hpp>
   <asio/ip/tcp.hpp> <asio/ip/udp.hpp> <asio/post.hpp> <asio/steady_timer.hpp> <asio/strand.hpp>
@@ -190,13 +225,20 @@ function(palvo_precompile_headers)
     HEADERS ${_palvo_pch_gtest} ${proto_headers}
     LIBS GTest::gtest Palvo::Proto)
   _palvo_pch_donor(PalvoPch_protocol lib
-    HEADERS ${proto_headers}
+    HEADERS ${_palvo_pch_std} ${proto_headers}
     LIBS Palvo::Proto)
+  _palvo_pch_donor(PalvoPch_lib lib HEADERS ${_palvo_pch_std})
+  _palvo_pch_donor(PalvoPch_program exe HEADERS ${_palvo_pch_std})
   if(PALVO_GUI)
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
     _palvo_pch_donor(PalvoPch_test_qt exe
-      HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt}
+      HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt} ${_palvo_pch_qt_test}
       LIBS GTest::gtest Qt6::Widgets)
+    # Qt's test headers without the test library's definitions: those name
+    # each user's own folder.
+    target_include_directories(PalvoPch_test_qt SYSTEM PRIVATE
+      $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
     _palvo_pch_donor(PalvoPch_qt lib
       HEADERS ${_palvo_pch_qt}
       LIBS Qt6::Widgets)
@@ -218,6 +260,7 @@ function(palvo_precompile_headers)
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
     get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
     _palvo_has_cxx_sources(has_cxx ${target})
+    _palvo_plain_sources(plain ${target})
     if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
     endif()
@@ -248,6 +291,8 @@ function(palvo_precompile_headers)
       # it would silently lose.
       if(widgets AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program_qt)
+      elseif(NOT qt AND plain)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_program)
       endif()
     elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
            AND "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
@@ -259,6 +304,8 @@ function(palvo_precompile_headers)
       endif()
     elseif(mark STREQUAL "protocol")
       target_precompile_headers(${target} REUSE_FROM PalvoPch_protocol)
+    elseif(plain AND visibility STREQUAL "hidden")
+      target_precompile_headers(${target} REUSE_FROM PalvoPch_lib)
     endif()
   endforeach()
 endfunction()
