@@ -7,6 +7,9 @@
 #   test_protocol  test programs that link the protocol classes directly or a
 #                  target marked "protocol" (below)
 #   test_qt        test programs on Qt
+#   test_appcore   test programs of the GUI on the application core's test
+#                  fixture (gui/app/core/tests among their include folders):
+#                  test_qt and the fixture's header (clang builds)
 #   program_qt     other programs on Qt Widgets (benchmarks, fuzz targets, tools)
 #   protocol       libraries marked with the target property PALVO_PCH set to
 #                  "protocol": those whose units (unity batches) nearly all
@@ -18,8 +21,8 @@
 #                  Qt headers are a fifth of such a unit under the
 #                  sanitizers)
 #   lib            other libraries of our own code (hidden visibility): the
-#                  standard headers only
-#   program        other programs: the standard headers only
+#                  standard headers only (clang builds)
+#   program        other programs: the standard headers only (clang builds)
 #   Other Qt libraries and the asio layer (PalvoNetio) precompile their own
 #   without unity builds. With unity builds such a Qt library precompiles
 #   its own only when it compiles at least PALVO_PCH_QT_MIN_UNITS units
@@ -174,18 +177,36 @@ endfunction()
 
 set(PALVO_PCH_QT_MIN_UNITS 8 CACHE STRING "Units from which a unity-built Qt library precompiles the Qt headers")
 
-set(_palvo_pch_std
-  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
-  <filesystem> <fstream> <functional> <future> <map> <memory> <mutex> <optional> <random> <set>
-  <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
-set(_palvo_pch_gtest ${_palvo_pch_std} <gtest/gtest.h>)
-set(_palvo_pch_qt ${_palvo_pch_std}
-  <QApplication> <QComboBox> <QDialog> <QDir> <QFile> <QFileInfo> <QImage> <QJsonArray>
-  <QJsonDocument> <QJsonObject> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QPainter>
-  <QPlainTextEdit> <QPointer> <QString> <QThread> <QTimer> <QTreeWidget> <QWidget>)
+# clang reads a precompiled header lazily, so a unit pays little for the
+# headers of its set that it never uses: with clang the sets are wide (the
+# common standard, Qt and Qt test headers), and the other libraries and
+# programs get a set too. GCC loads a header whole and refuses one in which a
+# macro that the unit defines was tested undefined (SDL's _REENTRANT), so its
+# builds keep the narrow sets.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(_palvo_pch_wide ON)
+else()
+  set(_palvo_pch_wide OFF)
+endif()
+set(_palvo_pch_std)
+set(_palvo_pch_qt_more)
 # Qt's test library, for the test programs on Qt (a program that uses it
 # links it).
-set(_palvo_pch_qt_test <QSignalSpy> <QTemporaryDir> <QTest>)
+set(_palvo_pch_qt_test)
+if(_palvo_pch_wide)
+  set(_palvo_pch_std
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
+    <filesystem> <fstream> <functional> <future> <map> <memory> <mutex> <optional> <random> <set>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+  set(_palvo_pch_qt_more
+    <QComboBox> <QDir> <QFile> <QFileInfo> <QJsonArray> <QJsonDocument> <QJsonObject> <QKeyEvent>
+    <QLabel> <QLineEdit> <QMouseEvent> <QPlainTextEdit> <QPointer> <QThread> <QTimer> <QTreeWidget>)
+  set(_palvo_pch_qt_test <QSignalSpy> <QTemporaryDir> <QTest>)
+endif()
+set(_palvo_pch_gtest ${_palvo_pch_std} <gtest/gtest.h>)
+set(_palvo_appcore_tests ${PROJECT_SOURCE_DIR}/gui/app/core/tests)
+set(_palvo_pch_qt ${_palvo_pch_std}
+  <QApplication> <QDialog> <QImage> <QPainter> <QString> <QWidget> ${_palvo_pch_qt_more})
 set(_palvo_pch_asio
   <asio/bind_executor.hpp> <asio/connect.hpp> <asio/executor_work_guard.hpp> <asio/io_context.hpp>
   <asio/ip/tcp.hpp> <asio/ip/udp.hpp> <asio/post.hpp> <asio/steady_timer.hpp> <asio/strand.hpp>
@@ -227,8 +248,10 @@ function(palvo_precompile_headers)
   _palvo_pch_donor(PalvoPch_protocol lib
     HEADERS ${_palvo_pch_std} ${proto_headers}
     LIBS Palvo::Proto)
-  _palvo_pch_donor(PalvoPch_lib lib HEADERS ${_palvo_pch_std})
-  _palvo_pch_donor(PalvoPch_program exe HEADERS ${_palvo_pch_std})
+  if(_palvo_pch_wide)
+    _palvo_pch_donor(PalvoPch_lib lib HEADERS ${_palvo_pch_std})
+    _palvo_pch_donor(PalvoPch_program exe HEADERS ${_palvo_pch_std})
+  endif()
   if(PALVO_GUI)
     find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
     find_package(Qt6 REQUIRED COMPONENTS Test)
@@ -239,6 +262,16 @@ function(palvo_precompile_headers)
     # each user's own folder.
     target_include_directories(PalvoPch_test_qt SYSTEM PRIVATE
       $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    if(_palvo_pch_wide AND TARGET PalvoGuiAppCore)
+      # The fixture's header pulls in most of the GUI's model and application
+      # core, which each of these programs would parse again.
+      _palvo_pch_donor(PalvoPch_test_appcore exe
+        HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt} ${_palvo_pch_qt_test} ${_palvo_appcore_tests}/AppCoreTest.h
+        LIBS GTest::gtest Qt6::Widgets Palvo::GuiAppCore Palvo::GuiCoreTest)
+      target_include_directories(PalvoPch_test_appcore PRIVATE ${_palvo_appcore_tests})
+      target_include_directories(PalvoPch_test_appcore SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    endif()
     _palvo_pch_donor(PalvoPch_qt lib
       HEADERS ${_palvo_pch_qt}
       LIBS Qt6::Widgets)
@@ -276,7 +309,10 @@ function(palvo_precompile_headers)
         target_precompile_headers(${target} PRIVATE ${_palvo_pch_asio})
       endif()
     elseif(test AND type STREQUAL "EXECUTABLE")
-      if(qt)
+      get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+      if(qt AND TARGET PalvoPch_test_appcore AND "${_palvo_appcore_tests}" IN_LIST includes)
+        target_precompile_headers(${target} REUSE_FROM PalvoPch_test_appcore)
+      elseif(qt)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_qt)
       elseif(protocol)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_protocol)
@@ -291,7 +327,7 @@ function(palvo_precompile_headers)
       # it would silently lose.
       if(widgets AND PALVO_GUI AND NOT "QT_NO_CAST_FROM_ASCII" IN_LIST definitions)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program_qt)
-      elseif(NOT qt AND plain)
+      elseif(_palvo_pch_wide AND NOT qt AND plain)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_program)
       endif()
     elseif(widgets AND visibility STREQUAL "default" AND NOT inlines_hidden
@@ -304,7 +340,7 @@ function(palvo_precompile_headers)
       endif()
     elseif(mark STREQUAL "protocol")
       target_precompile_headers(${target} REUSE_FROM PalvoPch_protocol)
-    elseif(plain AND visibility STREQUAL "hidden")
+    elseif(_palvo_pch_wide AND plain AND visibility STREQUAL "hidden")
       target_precompile_headers(${target} REUSE_FROM PalvoPch_lib)
     endif()
   endforeach()
