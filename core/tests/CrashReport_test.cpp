@@ -22,7 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 __attribute__((no_sanitize("address", "undefined"), noinline)) void Fault() {
-  *reinterpret_cast<volatile int*>(static_cast<std::uintptr_t>(0x10)) = 1;
+  // Read through a volatile: GCC's optimiser refuses a store to a constant
+  // address it can see (-Warray-bounds).
+  volatile std::uintptr_t address = 0x10;
+  *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 [[noreturn]] void CrashChild(const char* dataDir) {
