@@ -174,6 +174,19 @@ class Peer : public CP2PNetController {
   int m_hellos = 0;
 };
 
+// For a wait that only the peer's watchdog ends (the handshake time, the
+// wait for the peer's dial): one pass of its ticks per look until pred
+// holds. Only once the watchdog runs (listening, or a candidate failed) and
+// no handshake that the case needs is still under way.
+template <typename Pred>
+bool TickUntil(Peer& peer, Fundara::ManualTicks& ticks, Pred pred) {
+  return peer.WaitUntil([&] {
+    if (pred()) return true;
+    ticks.Advance();
+    return false;
+  });
+}
+
 // A plain TCP client speaking the framed link by hand.
 class RawClient {
  public:
@@ -399,7 +412,9 @@ TEST_F(P2PChannel, SimultaneousDialoguesLeaveOneLinkPerSide) {
 // channel on both sides.
 TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
   Blackhole hole;
-  Peer a, b;
+  auto aTicks = std::make_shared<Fundara::ManualTicks>();
+  auto bTicks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(aTicks), b(bTicks);
   EXPECT_EQ(a.GetConnectWait(), CP2PNetController::kConnectWait);
   // The product's wait, shortened: only its end moves the channel on.
   a.SetConnectWait(300ms);
@@ -408,8 +423,9 @@ TEST_F(P2PChannel, BlackholedCandidateTimesOutAndTheRelayCarriesTheChannel) {
   b.Listen();
   a.CreateChannel("r-1", Info(1, hole.Port(), RelayPort()));
   b.CreateChannel("r-1", Info(0, hole.Port(), RelayPort()));
-  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("r-1") == 1; }));
-  ASSERT_TRUE(b.WaitUntil([&] { return b.Opens("r-1") == 1; }));
+  // After the connect wait, the wait for the peer's dial runs on the ticks.
+  ASSERT_TRUE(TickUntil(a, *aTicks, [&] { return a.Opens("r-1") == 1; }));
+  ASSERT_TRUE(TickUntil(b, *bTicks, [&] { return b.Opens("r-1") == 1; }));
   EXPECT_FALSE(a.OnPeerLink("r-1"));
   EXPECT_FALSE(b.OnPeerLink("r-1"));
   hole.Close();
@@ -456,7 +472,9 @@ TEST_F(P2PChannel, CandidatesAreStartedOncePerAddressAndNeverForALinkedMediaId) 
   const int made = a.LinksMade();
   a.CreateChannel("relay-only", Info(1, b.Port(), RelayPort()));
   EXPECT_EQ(a.LinksMade(), made + 1);
-  std::this_thread::sleep_for(200ms);
+  // Dropped, not dialled: a dial would stay alive with b holding its hello.
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Live() == 1; }));
+  EXPECT_EQ(b.Hellos(), 0);
   EXPECT_EQ(a.Opens("relay-only"), 1);
   EXPECT_EQ(a.MapSize(), 1u);
   EXPECT_EQ(a.BadReleases(), 0);
@@ -465,7 +483,8 @@ TEST_F(P2PChannel, CandidatesAreStartedOncePerAddressAndNeverForALinkedMediaId) 
 // After the login session ended (the signalling dropped) a channel starts
 // no candidate and no relay, until the next login.
 TEST_F(P2PChannel, NoCandidateStartsBetweenTheDropAndTheNextLogin) {
-  Peer a, b;
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(ticks), b;
   a.Listen();
   b.Listen();
   // Held: the connectors made here cannot connect before the test looks.
@@ -482,16 +501,23 @@ TEST_F(P2PChannel, NoCandidateStartsBetweenTheDropAndTheNextLogin) {
   a.CreateChannel("again", Info(1, b.Port(), RelayPort()));
   EXPECT_EQ(a.LinksMade(), 1);
   hold.reset();
-  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("again") == 1; }));
+  // b has no such channel and holds the hello; a's handshake time, then its
+  // wait for b's dial, run out and the relay carries it.
+  ASSERT_TRUE(b.WaitUntil([&] { return b.Hellos() == 1; }));
+  ASSERT_TRUE(TickUntil(a, *ticks, [&] { return a.Opens("again") == 1; }));
   EXPECT_EQ(a.Opens("dropped") + a.Opens("dropped-relay"), 0);
   EXPECT_EQ(a.BadReleases(), 0);
 }
 
 TEST_F(P2PChannel, NotListeningMeansTheCandidateFailsAndTheRelayIsUsed) {
-  Peer a, b;
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(ticks), b;
   b.Listen();
   a.CreateChannel("no-listener", Info(1, b.Port(), RelayPort()));
-  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("no-listener") == 1; }));
+  // The failed candidate is gone, and its failure started a's watchdog.
+  ASSERT_TRUE(a.WaitUntil([&] { return a.Live() == 0; }));
+  EXPECT_EQ(b.Hellos(), 0);
+  ASSERT_TRUE(TickUntil(a, *ticks, [&] { return a.Opens("no-listener") == 1; }));
   EXPECT_FALSE(a.OnPeerLink("no-listener"));
 }
 
@@ -535,12 +561,13 @@ TEST_F(P2PChannel, AcceptorAnswersAHandWrittenPeerByteForByte) {
 
 // A side that sits on the relay sends the other one there with 08.
 TEST_F(P2PChannel, SideOnTheRelayAnswersUseRelay) {
-  Peer a;
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  Peer a(ticks);
   a.Listen();
   const int peerPort = FreePort();
   // The only candidate refuses at once: the relay carries the channel.
   a.CreateChannel("on-relay", Info(1, peerPort, RelayPort()));
-  ASSERT_TRUE(a.WaitUntil([&] { return a.Opens("on-relay") == 1; }));
+  ASSERT_TRUE(TickUntil(a, *ticks, [&] { return a.Opens("on-relay") == 1; }));
   ASSERT_FALSE(a.OnPeerLink("on-relay"));
   RawClient peer(a.Port(), peerPort);
   ASSERT_TRUE(peer.Connected());

@@ -3,6 +3,8 @@
 // The heartbeat runs with a period of 1 s ("C2SProxy/heartbeat"); it times
 // out after 2 missed beats only in the test that waits for a time-out, and
 // after 30 elsewhere, so that a stall of a loaded machine drops no link.
+// The cases that count beats run Tickora in this process on a clock of
+// their own instead of Tickora.so, and let its seconds pass by hand.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,9 +16,11 @@
 #include <thread>
 
 #include "LoadedBus.h"
+#include "PoolDrain.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
 #include "StandinLogin.h"
+#include "Tickora.h"
 #include "Tinyproxy.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/LogController.h"
@@ -90,24 +94,67 @@ QuarvMessage LoginRequest(const std::string& account) {
   return standin::LoginEnvelope(account, account + "-pw");
 }
 
+class ManualClock final : public tickora::Clock {
+ public:
+  tickora::TimePoint Now() override {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+  }
+  void Advance(std::chrono::seconds by) {
+    std::lock_guard lock(m_mutex);
+    m_now += by;
+  }
+
+ private:
+  std::mutex m_mutex;
+  tickora::TimePoint m_now = tickora::TimePoint() + std::chrono::hours(1000);
+};
+
 struct Fixture {
   explicit Fixture(const std::vector<std::string>& roles = {"signalling"}) : server(roles) {}
+  ~Fixture() {
+    if (testTimeTickora) testTimeTickora->Uninitialize();
+  }
   void Start(const std::string& cfg) {
     bus = std::make_unique<LoadedBus>(std::vector<std::string>{"Tickora", "Uplinx"}, cfg);
     ASSERT_TRUE(bus->Start(kSubscriptions));
+  }
+  // Tickora built here on the test's clock, in place of Tickora.so.
+  void StartOnTestTime(const std::string& cfg) {
+    bus = std::make_unique<LoadedBus>(std::vector<std::string>{"Uplinx"}, cfg);
+    ASSERT_TRUE(bus->Start(kSubscriptions));
+    testTimeTickora = std::make_unique<CTickora>(tickora::TimeBase{clock, ticks});
+    ASSERT_TRUE(testTimeTickora->Initialize(&bus->Bus()));
   }
   bool WaitOnline(std::size_t n = 1) {
     return bus->Events().WaitCount(hubrix::msg::kOnImConnectResult, n) &&
            Values(bus->Events(), hubrix::msg::kOnImConnectResult).back() == 0;
   }
+  // Once online: the heartbeat start, posted to pool 0 before the result,
+  // has reached Tickora.
+  void WaitHeartBeatStarted() { testbus::Drain(bus->Bus(), hubrix::pool::kCore); }
+  // Whole seconds on the test's clock, one tick each; what each tick sent
+  // has been handled before the next second starts.
+  void PassSeconds(int count) {
+    for (int i = 0; i < count; ++i) {
+      clock->Advance(std::chrono::seconds(1));
+      ticks->Advance(1);
+      testTimeTickora->WaitIdle();
+      testbus::Drain(bus->Bus(), hubrix::pool::kCore);
+    }
+  }
+  int HeartBeatsOn(int id) { return CountType(Envelopes(server, id), EMESSAGETYPE_HEARTBEAT); }
   standin::StandinProcess server;
   std::unique_ptr<LoadedBus> bus;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<Fundara::ManualTicks> ticks = std::make_shared<Fundara::ManualTicks>();
+  std::unique_ptr<CTickora> testTimeTickora;  // after the bus: goes first
 };
 
 TEST(UplinxLoad, ConnectHandshakeHeartbeatAndTraffic) {
   Fixture f;
   ASSERT_TRUE(f.server.Ready());
-  f.Start(Config(f.server.Port("signalling")));
+  f.StartOnTestTime(Config(f.server.Port("signalling")));
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
   EXPECT_EQ(Values(f.bus->Events(), hubrix::msg::kUseProxy), std::vector<int>{0});
@@ -127,9 +174,12 @@ TEST(UplinxLoad, ConnectHandshakeHeartbeatAndTraffic) {
   EXPECT_EQ(handshake.mprotocolmsg().sserverip(), "127.0.0.1");
 
   // The heartbeat runs and the stand-in's answers keep it alive.
-  ASSERT_TRUE(f.server.WaitConnections("signalling", [&](const auto&) {
-    return CountType(Envelopes(f.server, id), EMESSAGETYPE_HEARTBEAT) >= 2;
-  }));
+  f.WaitHeartBeatStarted();
+  for (int beats = 1; beats <= 2; ++beats) {
+    f.PassSeconds(1);
+    ASSERT_TRUE(
+        f.server.WaitConnections("signalling", [&](const auto&) { return f.HeartBeatsOn(id) >= beats; }));
+  }
   EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
 
   // Envelopes both ways: the login answer and the media configuration come
@@ -266,18 +316,26 @@ TEST(UplinxLoad, HeartbeatTimeOutClosesAndReconnects) {
   ASSERT_TRUE(f.server.Ready());
   ASSERT_TRUE(
       f.server.Command({{"cmd", "set"}, {"role", "signalling"}, {"answer_heartbeats", false}})["ok"].Bool());
-  f.Start(Config(f.server.Port("signalling"), kNoProxy, kQuickMisses));
+  f.StartOnTestTime(Config(f.server.Port("signalling"), kNoProxy, kQuickMisses));
   Connect(*f.bus);
   ASSERT_TRUE(f.WaitOnline());
+  const int first = f.server.Connections("signalling").at(0).id;
+  f.WaitHeartBeatStarted();
+  // The first beat reaches the server before the time-out drops the link.
+  f.PassSeconds(1);
+  ASSERT_TRUE(
+      f.server.WaitConnections("signalling", [&](const auto&) { return f.HeartBeatsOn(first) >= 1; }));
+  EXPECT_TRUE(f.bus->Events().Of(hubrix::msg::kOnImDisconnected).empty());
+  f.PassSeconds(kQuickMisses - 1);
   ASSERT_TRUE(f.bus->Events().WaitCount(hubrix::msg::kOnImDisconnected, 1));
   ASSERT_TRUE(f.WaitOnline(2));
   ASSERT_TRUE(f.server.WaitConnections("signalling", [](const auto& list) { return !list[0].open; }));
   auto connections = f.server.Connections("signalling");
   ASSERT_GE(connections.size(), 2u);
   EXPECT_FALSE(connections[0].open);
-  // The heartbeat ran before its time-out; after a stall of the timer (a
-  // loaded machine) one beat goes for the missed ticks, so count at least one.
-  EXPECT_GE(CountType(Envelopes(f.server, connections[0].id), EMESSAGETYPE_HEARTBEAT), 1);
+  EXPECT_EQ(connections[0].id, first);
+  // The heartbeat ran before its time-out.
+  EXPECT_GE(f.HeartBeatsOn(connections[0].id), 1);
   EXPECT_EQ(CountType(Envelopes(f.server, connections[1].id), EMESSAGETYPE_PROTOCOL), 1);
 }
 
