@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
@@ -40,6 +41,23 @@ QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
   return {{QStringLiteral("objectName"), list->objectName()},
           {QStringLiteral("class"), ShortClassName(list)},
           {QStringLiteral("rows"), QJsonArray::fromStringList(rows)}};
+}
+
+// A menu's entries as the keyboard walks them, so that a test can press
+// Down until the entry it wants is active instead of guessing.
+QJsonArray MenuEntriesJson(const QMenu* menu) {
+  QJsonArray entries;
+  for (QAction* action : menu->actions()) {
+    if (!action->isVisible() || action->isSeparator()) continue;
+    const QMenu* submenu = action->menu();
+    entries.append(
+        QJsonObject{{QStringLiteral("name"), action->objectName()},
+                    {QStringLiteral("text"), action->text()},
+                    {QStringLiteral("enabled"), action->isEnabled()},
+                    {QStringLiteral("menu"), submenu != nullptr ? submenu->objectName() : QString()},
+                    {QStringLiteral("active"), menu->activeAction() == action}});
+  }
+  return entries;
 }
 
 QJsonObject WindowJson(QWidget* window) {
@@ -79,6 +97,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("labels"), labels}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
+  if (auto* menu = qobject_cast<QMenu*>(window))
+    json.insert(QStringLiteral("entries"), MenuEntriesJson(menu));
   return json;
 }
 

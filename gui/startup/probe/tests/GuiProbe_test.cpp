@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -97,6 +98,65 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   EXPECT_EQ(lists[0][QStringLiteral("objectName")].toString(), QStringLiteral("lvUsers"));
   EXPECT_EQ(lists[0][QStringLiteral("rows")].toArray(),
             QJsonArray::fromStringList({QStringLiteral("Alice Chen"), QStringLiteral("李伟")}));
+}
+
+// A shown menu lists the entries the keyboard can reach, in order, with the
+// submenu each opens and the one that is highlighted; other windows list
+// none.
+TEST(GuiProbe, ReportsAShownMenusEntriesAndItsActiveOne) {
+  App();
+  QMenu menu;
+  menu.setObjectName(QStringLiteral("ppDemo"));
+  QAction* open = menu.addAction(QStringLiteral("Open"));
+  open->setObjectName(QStringLiteral("acOpen"));
+  menu.addSeparator();
+  QMenu* settings = menu.addMenu(QStringLiteral("Settings"));
+  settings->setObjectName(QStringLiteral("mmSettings"));
+  settings->addAction(QStringLiteral("Basic"));
+  QAction* hidden = menu.addAction(QStringLiteral("Hidden"));
+  hidden->setVisible(false);
+  QAction* locked = menu.addAction(QStringLiteral("Locked"));
+  locked->setObjectName(QStringLiteral("acLocked"));
+  locked->setEnabled(false);
+  menu.popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu.isVisible());
+
+  const auto entries = [] {
+    return WindowNamed(Snapshot(), QStringLiteral("ppDemo"))[QStringLiteral("entries")].toArray();
+  };
+  const auto entry = [](const QString& name, const QString& text, bool enabled, const QString& submenu,
+                        bool active) {
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("enabled"), enabled},
+                       {QStringLiteral("menu"), submenu},
+                       {QStringLiteral("active"), active}};
+  };
+  // The highlight on each entry in turn, and on none.
+  struct Case {
+    QAction* active;
+    bool openActive, settingsActive;
+  };
+  for (const Case& c :
+       {Case{open, true, false}, Case{settings->menuAction(), false, true}, Case{nullptr, false, false}}) {
+    menu.setActiveAction(c.active);
+    EXPECT_EQ(
+        entries(),
+        (QJsonArray{entry(QStringLiteral("acOpen"), QStringLiteral("Open"), true, QString(), c.openActive),
+                    entry(QString(), QStringLiteral("Settings"), true, QStringLiteral("mmSettings"),
+                          c.settingsActive),
+                    entry(QStringLiteral("acLocked"), QStringLiteral("Locked"), false, QString(), false)}))
+        << QJsonDocument(entries()).toJson().toStdString();
+  }
+
+  QWidget plain;
+  plain.setObjectName(QStringLiteral("PlainForm"));
+  plain.show();
+  QCoreApplication::processEvents();
+  const QJsonObject window = WindowNamed(Snapshot(), QStringLiteral("PlainForm"));
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_FALSE(window.contains(QStringLiteral("entries")));
 }
 
 // The file is replaced whole, at once and then again each period.
