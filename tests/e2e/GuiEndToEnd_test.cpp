@@ -281,24 +281,24 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
             QStringLiteral("status"))
       << Text(probe);
-  // bob comes online: once alice's quiet time after her group list is
-  // over, his coming online shows a notice; until then he logs out and in.
+  // bob comes online once alice's quiet time after her group list is over
+  // (her main window tells the probe): his coming online shows a notice.
   const auto noticeShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TOnlineReminderForm")).isEmpty();
   };
   DriverProcess bob("bob");
   ASSERT_TRUE(bob.Started()) << bob.Transcript();
   bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  for (int round = 0; !noticeShown(probe) && std::chrono::steady_clock::now() < deadline; ++round) {
-    if (round > 0) {
-      bob.Command("ImLogout");
-      ASSERT_TRUE(bob.WaitNth("cb Im.OnImLogout", round - 1)) << bob.Transcript();
-    }
-    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-    ASSERT_TRUE(bob.WaitNth("cb Group.OnGroupReportAllEnd", round)) << bob.Transcript();
-    probe = WaitProbe(noticeShown, std::chrono::seconds(5));
-  }
+  const auto quietOver = [](const QJsonObject& p) {
+    const QJsonValue quiet = Window(
+        p, QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
+    return quiet.isBool() && !quiet.toBool();
+  };
+  probe = WaitProbe(quietOver);
+  ASSERT_TRUE(quietOver(probe)) << Text(probe);
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  probe = WaitProbe(noticeShown);
   ASSERT_TRUE(noticeShown(probe)) << Text(probe);
   int notices = 0;
   for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaClassInfo>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -60,6 +61,21 @@ QJsonArray MenuEntriesJson(const QMenu* menu) {
   return entries;
 }
 
+// The state a window class names for tests as the class information
+// "ProbeProperties" (property names, comma-separated), read at each write.
+QJsonObject ProbePropertiesJson(const QWidget* window) {
+  const QMetaObject* meta = window->metaObject();
+  const int info = meta->indexOfClassInfo("ProbeProperties");
+  QJsonObject properties;
+  if (info < 0) return properties;
+  const QString names = QString::fromLatin1(meta->classInfo(info).value());
+  for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString trimmed = name.trimmed();
+    properties.insert(trimmed, QJsonValue::fromVariant(window->property(trimmed.toLatin1().constData())));
+  }
+  return properties;
+}
+
 QJsonObject WindowJson(QWidget* window) {
   QJsonArray children;
   QJsonObject rects;
@@ -99,6 +115,8 @@ QJsonObject WindowJson(QWidget* window) {
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
   if (auto* menu = qobject_cast<QMenu*>(window))
     json.insert(QStringLiteral("entries"), MenuEntriesJson(menu));
+  const QJsonObject properties = ProbePropertiesJson(window);
+  if (!properties.isEmpty()) json.insert(QStringLiteral("properties"), properties);
   return json;
 }
 

@@ -159,6 +159,53 @@ TEST(GuiProbe, ReportsAShownMenusEntriesAndItsActiveOne) {
   EXPECT_FALSE(window.contains(QStringLiteral("entries")));
 }
 
+// A window whose class names properties for the probe, as the IM main
+// window names its quiet time.
+class TStatefulForm : public QWidget {
+  Q_OBJECT
+  Q_CLASSINFO("ProbeProperties", "Quiet, Count")
+  Q_PROPERTY(bool Quiet READ Quiet)
+  Q_PROPERTY(int Count READ Count)
+  Q_PROPERTY(QString Unnamed READ Unnamed)
+
+ public:
+  bool quiet = true;
+  int count = 0;
+  bool Quiet() const { return quiet; }
+  int Count() const { return count; }
+  QString Unnamed() const { return QStringLiteral("not reported"); }
+};
+
+// The named properties, as they are at the snapshot; a window that names
+// none gets no "properties".
+TEST(GuiProbe, ReportsTheNamedPropertiesOfAWindowAsTheyAreNow) {
+  App();
+  TStatefulForm form;
+  form.setObjectName(QStringLiteral("StatefulForm"));
+  QWidget plain;
+  plain.setObjectName(QStringLiteral("PlainForm"));
+  form.show();
+  plain.show();
+  QCoreApplication::processEvents();
+  const auto properties = [](const QJsonObject& snapshot) {
+    return WindowNamed(snapshot, QStringLiteral("StatefulForm"))[QStringLiteral("properties")].toObject();
+  };
+  QJsonObject snapshot = Snapshot();
+  EXPECT_EQ(properties(snapshot),
+            (QJsonObject{{QStringLiteral("Quiet"), true}, {QStringLiteral("Count"), 0}}))
+      << QJsonDocument(snapshot).toJson().toStdString();
+  const QJsonObject window = WindowNamed(snapshot, QStringLiteral("PlainForm"));
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_FALSE(window.contains(QStringLiteral("properties")));
+
+  form.quiet = false;
+  form.count = 2;
+  snapshot = Snapshot();
+  EXPECT_EQ(properties(snapshot),
+            (QJsonObject{{QStringLiteral("Quiet"), false}, {QStringLiteral("Count"), 2}}))
+      << QJsonDocument(snapshot).toJson().toStdString();
+}
+
 // The file is replaced whole, at once and then again each period.
 TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   App();
@@ -217,3 +264,5 @@ TEST(GuiProbe, RecordsTheCallsOfOpenersOfMissingWindowsOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace quarv::probe
+
+#include "GuiProbe_test.moc"
