@@ -39,6 +39,46 @@ class GuiEndToEnd : public GuiSession {
     kill(program.Pid(), SIGTERM);
     return WaitExit(program);
   }
+  // The entries of the shown menu of that object name; empty while it is
+  // not shown.
+  static QJsonArray MenuEntries(const QJsonObject& probe, const QString& menu) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
+      if (window[QStringLiteral("objectName")].toString() == menu)
+        return window[QStringLiteral("entries")].toArray();
+    return {};
+  }
+  // Where the shown menu's highlighted entry is among its entries; -1 for
+  // none.
+  static int ActiveEntry(const QJsonObject& probe, const QString& menu) {
+    const QJsonArray entries = MenuEntries(probe, menu);
+    for (int i = 0; i < entries.size(); ++i)
+      if (entries[i][QStringLiteral("active")].toBool()) return i;
+    return -1;
+  }
+  // Presses Down in the shown menu until the entry whose action (or, for a
+  // submenu's entry, submenu) has that object name is highlighted, waiting
+  // after each press until the highlight has moved: the menu may open with
+  // its first entry highlighted or with none. True once it is; probe is
+  // the last snapshot read.
+  bool HighlightMenuEntry(QJsonObject& probe, const QString& menu, const QString& name) const {
+    probe = WaitProbe([&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); });
+    const auto wanted = [&](const QJsonObject& p) {
+      const int active = ActiveEntry(p, menu);
+      if (active < 0) return false;
+      const QJsonValue entry = MenuEntries(p, menu)[active];
+      return entry[QStringLiteral("name")].toString() == name ||
+             entry[QStringLiteral("menu")].toString() == name;
+    };
+    // Once round the menu at most.
+    for (qsizetype presses = MenuEntries(probe, menu).size(); presses > 0; --presses) {
+      if (wanted(probe)) return true;
+      const int before = ActiveEntry(probe, menu);
+      if (!m_x.Key({"Down"})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) { return ActiveEntry(p, menu) != before; });
+      if (MenuEntries(probe, menu).isEmpty() || ActiveEntry(probe, menu) == before) return false;
+    }
+    return wanted(probe);
+  }
 };
 
 // Suites, so that each runs as a CTest test of its own.
@@ -241,24 +281,24 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
             QStringLiteral("status"))
       << Text(probe);
-  // bob comes online: once alice's quiet time after her group list is
-  // over, his coming online shows a notice; until then he logs out and in.
+  // bob comes online once alice's quiet time after her group list is over
+  // (her main window tells the probe): his coming online shows a notice.
   const auto noticeShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TOnlineReminderForm")).isEmpty();
   };
   DriverProcess bob("bob");
   ASSERT_TRUE(bob.Started()) << bob.Transcript();
   bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  for (int round = 0; !noticeShown(probe) && std::chrono::steady_clock::now() < deadline; ++round) {
-    if (round > 0) {
-      bob.Command("ImLogout");
-      ASSERT_TRUE(bob.WaitNth("cb Im.OnImLogout", round - 1)) << bob.Transcript();
-    }
-    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-    ASSERT_TRUE(bob.WaitNth("cb Group.OnGroupReportAllEnd", round)) << bob.Transcript();
-    probe = WaitProbe(noticeShown, std::chrono::seconds(5));
-  }
+  const auto quietOver = [](const QJsonObject& p) {
+    const QJsonValue quiet = Window(
+        p, QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
+    return quiet.isBool() && !quiet.toBool();
+  };
+  probe = WaitProbe(quietOver);
+  ASSERT_TRUE(quietOver(probe)) << Text(probe);
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  probe = WaitProbe(noticeShown);
   ASSERT_TRUE(noticeShown(probe)) << Text(probe);
   int notices = 0;
   for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
@@ -301,13 +341,15 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   ASSERT_TRUE(m_x.Key({"Menu"}));
   probe = WaitProbe(named(QStringLiteral("ppMain")));
   ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
-  // Down item by item until Right opens the settings submenu.
-  for (int i = 0; i < 6 && !named(QStringLiteral("mmSystemOptions"))(probe); ++i) {
-    ASSERT_TRUE(m_x.Key({"Down", "Right"}));
-    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(3));
-  }
+  // Down to the settings submenu, Right into it, down to the basic options.
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Right"}));
+  probe = WaitProbe(named(QStringLiteral("mmSystemOptions")));
   ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"Down", "Return"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("mmSystemOptions"), QStringLiteral("acSysOpBasic")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
   const auto dialogShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TSystemOptionsForm")).isEmpty();
   };
@@ -547,15 +589,16 @@ TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
   ASSERT_TRUE(m_x.Key({"Menu"}));
   probe = WaitProbe(named(QStringLiteral("ppMain")));
   ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
-  // The settings submenu is the first entry that acts until more windows
-  // register theirs: Right opens it; else down item by item. Each try waits
-  // long enough for a loaded machine, so that no key lands in the submenu.
-  for (int i = 0; i < 6 && !named(QStringLiteral("mmSystemOptions"))(probe); ++i) {
-    ASSERT_TRUE(i == 0 ? m_x.Key({"Right"}) : m_x.Key({"Down", "Right"}));
-    probe = WaitProbe(named(QStringLiteral("mmSystemOptions")), std::chrono::seconds(20));
-  }
+  // Down to the settings submenu, Right into it; "My profile" is its first
+  // entry.
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Right"}));
+  probe = WaitProbe(named(QStringLiteral("mmSystemOptions")));
   ASSERT_TRUE(named(QStringLiteral("mmSystemOptions"))(probe)) << Text(probe);
-  // "My profile" is the submenu's first entry.
+  ASSERT_TRUE(
+      HighlightMenuEntry(probe, QStringLiteral("mmSystemOptions"), QStringLiteral("acMyPersonalInfo")))
+      << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   const auto dialogShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TUserInfoForm")).isEmpty();
@@ -939,23 +982,11 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
   const auto managerShown = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TMsgMgrMainForm")), QStringLiteral("btnAllSysMsgMgr"));
   };
-  for (int i = 0; i < 3 && !managerShown(probe); ++i) {
-    ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
-    const auto menuShown = [](const QJsonObject& p) {
-      for (const QJsonValue& window : p[QStringLiteral("windows")].toArray())
-        if (window[QStringLiteral("objectName")].toString() == QStringLiteral("ppMain")) return true;
-      return false;
-    };
-    ASSERT_TRUE(m_x.Key({"Menu"}));
-    probe = WaitProbe(menuShown, std::chrono::seconds(10));
-    if (!menuShown(probe)) continue;
-    // Qt may already have the first entry highlighted: Down then goes one too far.
-    ASSERT_TRUE(m_x.Key(i % 2 == 0 ? std::vector<std::string>{"Down", "Return"} : std::vector<std::string>{"Return"}));
-    probe = WaitProbe(managerShown, std::chrono::seconds(10));
-    if (!managerShown(probe)) {
-      ASSERT_TRUE(m_x.Key({"Escape", "Escape"}));
-    }
-  }
+  ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Menu"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("acMsgMgr"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe(managerShown);
   ASSERT_TRUE(managerShown(probe)) << Text(probe);
   QJsonObject manager = Window(probe, QStringLiteral("TMsgMgrMainForm"));
   const std::string window = XWindowOf(manager, palvo.Pid());

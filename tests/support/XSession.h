@@ -128,10 +128,12 @@ class XSession {
   }
   // Raises and focuses the window, waiting until it has the focus.
   bool Activate(const std::string& window) const { return Xdotool({"windowactivate", "--sync", window}); }
-  // Clicks the left button at x, y of the window (window coordinates).
+  // Clicks the left button at x, y of the window (window coordinates). One
+  // xdotool run, so the server moves the pointer before it takes the press;
+  // no --sync, which with --window waits 15 s for a move when the pointer
+  // is there already (a second click on the same button).
   bool Click(const std::string& window, int x, int y) const {
-    return Xdotool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y)}) &&
-           Xdotool({"click", "1"});
+    return Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
   }
   // A PNG of the window ("root" for the whole screen) through ImageMagick's
   // import; makes the folder.

@@ -156,10 +156,13 @@ void TIMMainForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
     if (types.Contains(ubiPermission)) UpdateBigButtons();
     return;
   }
-  if (!types.Contains(ubiStatus) || m_groupListEndTime == 0) return;
-  if (NowMs() - m_groupListEndTime <= kOnlineNoticeQuietMs) return;
+  if (!types.Contains(ubiStatus) || OnlineNoticesQuiet()) return;
   if (app.IsNoDisturb()) return;
   TOnlineReminderForm::ShowFor(user);
+}
+
+bool TIMMainForm::OnlineNoticesQuiet() const {
+  return m_groupListEndTime == 0 || NowMs() - m_groupListEndTime <= kOnlineNoticeQuietMs;
 }
 
 void TIMMainForm::DeferredBaseInfoChange(const TUIIMUserBaseInfoChangedMsg& copy) {

@@ -838,7 +838,10 @@ TEST_F(MainWindowTest, NewMailDotAndOnlineNoticeQuietTime) {
     changed.InfoTypes = TUserBaseInfoTypeSet{ubiStatus};
     m_app->Bus().Send(changed);
   };
+  // The probe's report of the quiet time agrees with the notices.
+  const auto quiet = [form] { return form->property("OnlineNoticesQuiet").toBool(); };
   EXPECT_EQ(form->GroupListEndTime(), 0);
+  EXPECT_TRUE(quiet());
   bobComesOnline();
   EXPECT_EQ(notices(), 0);
   m_clock.Advance(500);
@@ -846,9 +849,11 @@ TEST_F(MainWindowTest, NewMailDotAndOnlineNoticeQuietTime) {
   m_app->Bus().Send(end);
   EXPECT_EQ(form->GroupListEndTime(), 500);
   m_clock.Advance(2000);
+  EXPECT_TRUE(quiet());
   bobComesOnline();
   EXPECT_EQ(notices(), 0);
   m_clock.Advance(2000);
+  EXPECT_FALSE(quiet());
   bobComesOnline();
   EXPECT_EQ(notices(), 1);
   for (QWidget* window : QApplication::topLevelWidgets())

@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMetaClassInfo>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +42,38 @@ QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
   return {{QStringLiteral("objectName"), list->objectName()},
           {QStringLiteral("class"), ShortClassName(list)},
           {QStringLiteral("rows"), QJsonArray::fromStringList(rows)}};
+}
+
+// A menu's entries as the keyboard walks them, so that a test can press
+// Down until the entry it wants is active instead of guessing.
+QJsonArray MenuEntriesJson(const QMenu* menu) {
+  QJsonArray entries;
+  for (QAction* action : menu->actions()) {
+    if (!action->isVisible() || action->isSeparator()) continue;
+    const QMenu* submenu = action->menu();
+    entries.append(
+        QJsonObject{{QStringLiteral("name"), action->objectName()},
+                    {QStringLiteral("text"), action->text()},
+                    {QStringLiteral("enabled"), action->isEnabled()},
+                    {QStringLiteral("menu"), submenu != nullptr ? submenu->objectName() : QString()},
+                    {QStringLiteral("active"), menu->activeAction() == action}});
+  }
+  return entries;
+}
+
+// The state a window class names for tests as the class information
+// "ProbeProperties" (property names, comma-separated), read at each write.
+QJsonObject ProbePropertiesJson(const QWidget* window) {
+  const QMetaObject* meta = window->metaObject();
+  const int info = meta->indexOfClassInfo("ProbeProperties");
+  QJsonObject properties;
+  if (info < 0) return properties;
+  const QString names = QString::fromLatin1(meta->classInfo(info).value());
+  for (const QString& name : names.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString trimmed = name.trimmed();
+    properties.insert(trimmed, QJsonValue::fromVariant(window->property(trimmed.toLatin1().constData())));
+  }
+  return properties;
 }
 
 QJsonObject WindowJson(QWidget* window) {
@@ -79,6 +113,10 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("labels"), labels}};
   // A message box's message: what the user is told (a login result).
   if (auto* box = qobject_cast<QMessageBox*>(window)) json.insert(QStringLiteral("text"), box->text());
+  if (auto* menu = qobject_cast<QMenu*>(window))
+    json.insert(QStringLiteral("entries"), MenuEntriesJson(menu));
+  const QJsonObject properties = ProbePropertiesJson(window);
+  if (!properties.isEmpty()) json.insert(QStringLiteral("properties"), properties);
   return json;
 }
 

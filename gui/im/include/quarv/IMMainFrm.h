@@ -62,6 +62,10 @@ class TUIIMShowFileCabmainFormMsg;
 
 class TIMMainForm : public TBaseForm {
   Q_OBJECT
+  // What the test probe reports of this window (quarv/GuiProbe.h): an
+  // end-to-end test waits for the quiet time to end instead of guessing.
+  Q_CLASSINFO("ProbeProperties", "OnlineNoticesQuiet")
+  Q_PROPERTY(bool OnlineNoticesQuiet READ OnlineNoticesQuiet)
 
  public:
   static constexpr int kWmShowForm = 2030;
@@ -141,6 +145,9 @@ class TIMMainForm : public TBaseForm {
   // ---- state ----
   bool NewMail() const { return m_newMail; }
   int64_t GroupListEndTime() const { return m_groupListEndTime; }
+  // Whether a contact coming online now raises no notice: before the group
+  // list has ended, and in the quiet time after it.
+  bool OnlineNoticesQuiet() const;
   TIMMainPlacement& Placement() { return *m_placement; }
   // The millisecond tick the window reads: the services' manual clock in
   // tests, the application's tick otherwise.

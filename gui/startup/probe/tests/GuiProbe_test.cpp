@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -99,6 +100,112 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
             QJsonArray::fromStringList({QStringLiteral("Alice Chen"), QStringLiteral("李伟")}));
 }
 
+// A shown menu lists the entries the keyboard can reach, in order, with the
+// submenu each opens and the one that is highlighted; other windows list
+// none.
+TEST(GuiProbe, ReportsAShownMenusEntriesAndItsActiveOne) {
+  App();
+  QMenu menu;
+  menu.setObjectName(QStringLiteral("ppDemo"));
+  QAction* open = menu.addAction(QStringLiteral("Open"));
+  open->setObjectName(QStringLiteral("acOpen"));
+  menu.addSeparator();
+  QMenu* settings = menu.addMenu(QStringLiteral("Settings"));
+  settings->setObjectName(QStringLiteral("mmSettings"));
+  settings->addAction(QStringLiteral("Basic"));
+  QAction* hidden = menu.addAction(QStringLiteral("Hidden"));
+  hidden->setVisible(false);
+  QAction* locked = menu.addAction(QStringLiteral("Locked"));
+  locked->setObjectName(QStringLiteral("acLocked"));
+  locked->setEnabled(false);
+  menu.popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(menu.isVisible());
+
+  const auto entries = [] {
+    return WindowNamed(Snapshot(), QStringLiteral("ppDemo"))[QStringLiteral("entries")].toArray();
+  };
+  const auto entry = [](const QString& name, const QString& text, bool enabled, const QString& submenu,
+                        bool active) {
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("text"), text},
+                       {QStringLiteral("enabled"), enabled},
+                       {QStringLiteral("menu"), submenu},
+                       {QStringLiteral("active"), active}};
+  };
+  // The highlight on each entry in turn, and on none.
+  struct Case {
+    QAction* active;
+    bool openActive, settingsActive;
+  };
+  for (const Case& c :
+       {Case{open, true, false}, Case{settings->menuAction(), false, true}, Case{nullptr, false, false}}) {
+    menu.setActiveAction(c.active);
+    EXPECT_EQ(
+        entries(),
+        (QJsonArray{entry(QStringLiteral("acOpen"), QStringLiteral("Open"), true, QString(), c.openActive),
+                    entry(QString(), QStringLiteral("Settings"), true, QStringLiteral("mmSettings"),
+                          c.settingsActive),
+                    entry(QStringLiteral("acLocked"), QStringLiteral("Locked"), false, QString(), false)}))
+        << QJsonDocument(entries()).toJson().toStdString();
+  }
+
+  QWidget plain;
+  plain.setObjectName(QStringLiteral("PlainForm"));
+  plain.show();
+  QCoreApplication::processEvents();
+  const QJsonObject window = WindowNamed(Snapshot(), QStringLiteral("PlainForm"));
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_FALSE(window.contains(QStringLiteral("entries")));
+}
+
+// A window whose class names properties for the probe, as the IM main
+// window names its quiet time.
+class TStatefulForm : public QWidget {
+  Q_OBJECT
+  Q_CLASSINFO("ProbeProperties", "Quiet, Count")
+  Q_PROPERTY(bool Quiet READ Quiet)
+  Q_PROPERTY(int Count READ Count)
+  Q_PROPERTY(QString Unnamed READ Unnamed)
+
+ public:
+  bool quiet = true;
+  int count = 0;
+  bool Quiet() const { return quiet; }
+  int Count() const { return count; }
+  QString Unnamed() const { return QStringLiteral("not reported"); }
+};
+
+// The named properties, as they are at the snapshot; a window that names
+// none gets no "properties".
+TEST(GuiProbe, ReportsTheNamedPropertiesOfAWindowAsTheyAreNow) {
+  App();
+  TStatefulForm form;
+  form.setObjectName(QStringLiteral("StatefulForm"));
+  QWidget plain;
+  plain.setObjectName(QStringLiteral("PlainForm"));
+  form.show();
+  plain.show();
+  QCoreApplication::processEvents();
+  const auto properties = [](const QJsonObject& snapshot) {
+    return WindowNamed(snapshot, QStringLiteral("StatefulForm"))[QStringLiteral("properties")].toObject();
+  };
+  QJsonObject snapshot = Snapshot();
+  EXPECT_EQ(properties(snapshot),
+            (QJsonObject{{QStringLiteral("Quiet"), true}, {QStringLiteral("Count"), 0}}))
+      << QJsonDocument(snapshot).toJson().toStdString();
+  const QJsonObject window = WindowNamed(snapshot, QStringLiteral("PlainForm"));
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_FALSE(window.contains(QStringLiteral("properties")));
+
+  form.quiet = false;
+  form.count = 2;
+  snapshot = Snapshot();
+  EXPECT_EQ(properties(snapshot),
+            (QJsonObject{{QStringLiteral("Quiet"), false}, {QStringLiteral("Count"), 2}}))
+      << QJsonDocument(snapshot).toJson().toStdString();
+}
+
 // The file is replaced whole, at once and then again each period.
 TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   App();
@@ -157,3 +264,5 @@ TEST(GuiProbe, RecordsTheCallsOfOpenersOfMissingWindowsOnlyWhenAsked) {
 
 }  // namespace
 }  // namespace quarv::probe
+
+#include "GuiProbe_test.moc"

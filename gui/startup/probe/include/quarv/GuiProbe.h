@@ -15,14 +15,24 @@
 //                 "lists": [{"objectName": "...", "class": "...",
 //                            "rows": ["...", ...]}],
 //                 "labels": {"lblNickname": "...", ...},
-//                 "text": "..." (message boxes only)}]}
+//                 "text": "..." (message boxes only),
+//                 "entries": [{"name": "acMsgMgr", "text": "...",
+//                              "enabled": true, "menu": "",
+//                              "active": false}, ...] (menus only),
+//                 "properties": {"OnlineNoticesQuiet": false} (where the
+//                               window's class names some)}]}
 //
 // "windows" lists the visible top-level windows; "children" the object
 // names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
 // texts (RowTexts, NodeTexts); "labels" the text of each visible named
-// label; a message box also gives its message.
+// label; a message box also gives its message, and a menu its visible
+// entries other than separators in their order: the action's object name
+// and text, whether it is enabled, the object name of the submenu it opens
+// ("" for none) and whether it is the menu's active (highlighted) entry.
+// A window class names state worth waiting on, read at each write, as
+// Q_CLASSINFO("ProbeProperties", "Name,Other") over its Q_PROPERTYs.
 //
 // The probe exists only in builds with the CMake option PALVO_GUI_PROBE;
 // elsewhere StartIfAsked does nothing.
