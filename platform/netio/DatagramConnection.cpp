@@ -9,6 +9,9 @@ namespace netio {
 namespace {
 // The largest UDP payload over IPv4.
 constexpr std::size_t kMaxDatagram = 65507;
+// Ports that TCP offered and UDP found taken before the choice is left to
+// the system.
+constexpr int kTcpFreePortTries = 8;
 }  // namespace
 
 DatagramConnection::DatagramConnection(asio::io_context& context)
@@ -55,8 +58,11 @@ void DatagramConnection::Open(const asio::ip::udp::endpoint& remote) {
   if (!error && (!m_localIp.empty() || m_localPort != 0)) {
     asio::ip::address local = m_localIp.empty() ? asio::ip::address(asio::ip::address_v4::any())
                                                 : asio::ip::make_address(m_localIp, error);
-    if (!error)
+    if (!error && (m_localPort != 0 || !BindToTcpFreePort(local)))
       m_socket.bind(asio::ip::udp::endpoint(local, static_cast<unsigned short>(m_localPort)), error);
+  } else if (!error) {
+    BindToTcpFreePort(remote.address().is_v6() ? asio::ip::address(asio::ip::address_v6::any())
+                                               : asio::ip::address(asio::ip::address_v4::any()));
   }
   if (!error) m_socket.connect(remote, error);
   if (error) {
@@ -68,6 +74,20 @@ void DatagramConnection::Open(const asio::ip::udp::endpoint& remote) {
   Opened(IO_EVENT_CLIENT_OPEN_OK, local.address().to_string(), local.port(), remote.address().to_string(),
          remote.port());
   if (m_phase == Phase::kOpen) Receive();
+}
+
+bool DatagramConnection::BindToTcpFreePort(const asio::ip::address& local) {
+  for (int i = 0; i < kTcpFreePortTries; ++i) {
+    std::error_code error;
+    asio::ip::tcp::socket probe(m_socket.get_executor());
+    probe.open(local.is_v6() ? asio::ip::tcp::v6() : asio::ip::tcp::v4(), error);
+    if (!error) probe.bind(asio::ip::tcp::endpoint(local, 0), error);
+    const unsigned short port = error ? 0 : probe.local_endpoint(error).port();
+    if (error || port == 0) return false;
+    m_socket.bind(asio::ip::udp::endpoint(local, port), error);
+    if (!error) return true;
+  }
+  return false;
 }
 
 void DatagramConnection::Receive() {

@@ -3,6 +3,7 @@
 // A connected UDP socket: one Send is one datagram, each datagram received is
 // one IO_EVENT_READ_OK. Serves the STUN query.
 
+#include <asio/ip/tcp.hpp>
 #include <asio/ip/udp.hpp>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ class DatagramConnection final : public Connection {
  private:
   // Strand.
   void Open(const asio::ip::udp::endpoint& remote);
+  // Strand. Binds the socket to a port that TCP has free as well, for a
+  // caller that leaves the port to the library: the address learnt through
+  // this socket (STUN) is what peers dial over TCP, at the same port number,
+  // and a UDP port the system picks freely may be held on the TCP side (by a
+  // connection, or one in TIME-WAIT), so that the listen there fails. False
+  // (the socket unbound) when no such port is found.
+  bool BindToTcpFreePort(const asio::ip::address& local);
   void Receive();
   void StartWrite() override;
   void BeginClose() override;

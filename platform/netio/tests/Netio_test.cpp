@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -223,21 +226,26 @@ TEST(Netio, PeerCloseGivesOneClosedEventAfterTheData) {
 TEST(Netio, CloseSendsWhatIsQueuedThenReportsClosed) {
   std::string received;
   RawServer server([&](int fd) { received = RawServer::ReadAll(fd); });
-  RecordingSink client;
-  IOHandle* handle = Open(client, server.port());
-  ASSERT_NE(handle, nullptr);
   const std::string big = Pattern(1 << 20, 7);
-  {
-    InsideCall inside;
-    ASSERT_EQ(handle->Send(big.data(), static_cast<int>(big.size()), 0), 0);
-    ASSERT_EQ(handle->Send("", 0, 0), 0);
-    // Without waiting, so that the handle may still be looked at here.
+  // The owner's sends and close, then a send after the close, all inside the
+  // open's callback: the handle may go as soon as a close made outside the
+  // connection's callbacks has returned, so only there may it still be used.
+  std::atomic<int> queued{0}, afterClose{0};
+  std::atomic<bool> canSendAfterClose{true};
+  RecordingSink client([&](IOHandle* handle, int event, const char*, int) {
+    if (event != IO_EVENT_CLIENT_OPEN_OK) return;
+    queued = (handle->Send(big.data(), static_cast<int>(big.size()), 0) == 0) +
+             (handle->Send("", 0, 0) == 0);
     handle->Close(std::function<void()>());
     // Closed: sends are refused.
-    EXPECT_EQ(handle->Send("x", 1, 0), -1);
-    EXPECT_FALSE(handle->CanSend());
-  }
+    afterClose = handle->Send("x", 1, 0);
+    canSendAfterClose = handle->CanSend();
+  });
+  ASSERT_NE(Open(client, server.port()), nullptr);
   server.Wait();
+  EXPECT_EQ(queued, 2);
+  EXPECT_EQ(afterClose, -1);
+  EXPECT_FALSE(canSendAfterClose);
   EXPECT_TRUE(received == Frame(big, 1) + Frame("", 1)) << received.size();
   // This side's close is not reported to this side.
   EXPECT_EQ(client.Numbers(), std::vector<int>{IO_EVENT_CLIENT_OPEN_OK});
@@ -359,6 +367,60 @@ TEST(Netio, DatagramsKeepTheirBoundaries) {
   EXPECT_EQ(client.Violations(), 0);
 }
 
+
+// A datagram connection left to choose its own port gets one that TCP has
+// free too: peers dial the address learnt through it (STUN) over TCP, at the
+// same port number. Most of the system's ports are held by TCP sockets here,
+// as a busy machine's connections and TIME-WAITs hold them.
+TEST(Netio, DatagramPortLeftToTheLibraryIsFreeForTcp) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlim_t wanted = std::min<rlim_t>(files.rlim_max, 20000);
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+  }
+  const int held = static_cast<int>(std::min<rlim_t>(files.rlim_cur > 400 ? files.rlim_cur - 400 : 0, 12000));
+  std::vector<int> tcp;
+  for (int i = 0; i < held; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) break;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+      ::close(fd);
+      break;
+    }
+    tcp.push_back(fd);
+  }
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ::getsockname(udp, reinterpret_cast<sockaddr*>(&address), &size);
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    RecordingSink client;
+    IOHandle* handle = Open(client, ntohs(address.sin_port), IO_SERVICE_DATAGRAM);
+    ASSERT_NE(handle, nullptr);
+    const int port = std::stoi(handle->GetInfo(IO_INFO_LOCAL_PORT));
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in same{};
+    same.sin_family = AF_INET;
+    same.sin_port = htons(static_cast<std::uint16_t>(port));
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&same), sizeof same), 0) << port;
+    EXPECT_EQ(::listen(listener, 1), 0) << port;
+    ::close(listener);
+    client.Close(handle);
+  }
+  ::close(udp);
+  for (const int fd : tcp) ::close(fd);
+}
 TEST(Netio, AcceptedConnectionsTalkToTheListenerSinkUntilAttached) {
   RecordingSink attached;
   RecordingSink listenerSink([&](IOHandle* handle, int event, const char*, int) {
