@@ -66,6 +66,24 @@ class SteadyClock final : public Clock {
   TimePoint Now() override { return std::chrono::steady_clock::now(); }
 };
 
+// A clock that moves only when told: the tests' time base.
+class ManualClock final : public Clock {
+ public:
+  TimePoint Now() override {
+    std::lock_guard lock(m_mutex);
+    return m_now;
+  }
+  void Advance(std::chrono::seconds by) {
+    std::lock_guard lock(m_mutex);
+    m_now += by;
+  }
+
+ private:
+  std::mutex m_mutex;
+  // Far from the clock's epoch, so that a deadline before "now" stays valid.
+  TimePoint m_now = TimePoint() + std::chrono::hours(1000);
+};
+
 struct TimeBase {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<Fundara::TickSource> ticks;

@@ -21,22 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace msg = hubrix::msg;
 
-class ManualClock final : public Clock {
- public:
-  TimePoint Now() override {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-  }
-  void Advance(std::chrono::seconds by) {
-    std::lock_guard lock(m_mutex);
-    m_now += by;
-  }
-
- private:
-  std::mutex m_mutex;
-  TimePoint m_now = TimePoint() + 1000h;
-};
-
 // What the modules' handlers received, as "<second> <id>/<their filter> <key>".
 class Recorder {
  public:

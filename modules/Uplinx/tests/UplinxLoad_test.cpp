@@ -94,22 +94,6 @@ QuarvMessage LoginRequest(const std::string& account) {
   return standin::LoginEnvelope(account, account + "-pw");
 }
 
-class ManualClock final : public tickora::Clock {
- public:
-  tickora::TimePoint Now() override {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-  }
-  void Advance(std::chrono::seconds by) {
-    std::lock_guard lock(m_mutex);
-    m_now += by;
-  }
-
- private:
-  std::mutex m_mutex;
-  tickora::TimePoint m_now = tickora::TimePoint() + std::chrono::hours(1000);
-};
-
 struct Fixture {
   explicit Fixture(const std::vector<std::string>& roles = {"signalling"}) : server(roles) {}
   ~Fixture() {
@@ -146,7 +130,7 @@ struct Fixture {
   int HeartBeatsOn(int id) { return CountType(Envelopes(server, id), EMESSAGETYPE_HEARTBEAT); }
   standin::StandinProcess server;
   std::unique_ptr<LoadedBus> bus;
-  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<tickora::ManualClock> clock = std::make_shared<tickora::ManualClock>();
   std::shared_ptr<Fundara::ManualTicks> ticks = std::make_shared<Fundara::ManualTicks>();
   std::unique_ptr<CTickora> testTimeTickora;  // after the bus: goes first
 };
