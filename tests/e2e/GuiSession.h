@@ -12,7 +12,8 @@
 // The variables are set in the test process itself, so that every program
 // it starts (and every program those start) inherits them. Teardown ends
 // the programs it started and those they started themselves (found by
-// their program file and probe file), by process id.
+// their program file and probe file), by process id, and fails the test on
+// a ThreadSanitizer report in the error output of a program it started.
 //
 // One test thread.
 
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -97,6 +99,7 @@ class GuiSession : public ::testing::Test {
       if (!started) kill(pid, SIGKILL);
     }
     m_programs.clear();
+    if (!m_root.empty()) ExpectNoRaceReports();
     m_server.reset();
     for (const auto& [name, value] : m_saved) {
       if (value.has_value())
@@ -285,6 +288,24 @@ class GuiSession : public ::testing::Test {
       m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
     }
     setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // Under ThreadSanitizer a program goes on after a report and ends by
+  // _Exit, so its exit status never tells: its error output does.
+  void ExpectNoRaceReports() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root, error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("palvo-") || entry.path().extension() != ".err") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      const auto at = text.find("WARNING: ThreadSanitizer");
+      if (at == std::string::npos) continue;
+      // The first report is enough to start from; a program may write hundreds.
+      const auto end = text.find("\n==================", at);
+      ADD_FAILURE() << name << " holds a ThreadSanitizer report:\n"
+                    << text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
   }
 
   std::filesystem::path m_root;
