@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,7 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 
 int FreePort() { return standin::FreeLoopbackPort(); }
+constexpr int kListenTries = 8;
 
 // A module's controller as the tests see it: records its hooks and counts
 // its links from creation to release.
@@ -56,9 +58,13 @@ class Peer : public CP2PNetController {
     EXPECT_EQ(Live(), 0u) << "links still alive";
   }
 
+  // Listens on a free port: a port found free may be taken by another
+  // process's connection before the listen, so a few are tried.
   void Listen() {
-    SetAddress("127.0.0.1", 0, "127.0.0.1", FreePort());
-    StartListen();
+    for (int i = 0; i < kListenTries && GetListenPort() <= 0; ++i) {
+      SetAddress("127.0.0.1", 0, "127.0.0.1", FreePort());
+      StartListen();
+    }
     ASSERT_GT(GetListenPort(), 0);
   }
   int Port() { return GetLocalPort(); }
@@ -689,18 +695,17 @@ TEST_F(P2PChannel, LinkWithoutHandshakeIsClosedAfterTenTicks) {
 }
 
 // The other process of the two-process dialogue: started by the test below
-// with its part in PALVO_P2P_CHILD ("role own-port peer-port relay-port id").
+// with its part in PALVO_P2P_CHILD ("role peer-port relay-port id"); tells
+// the port it listens on.
 TEST(P2PChildPeer, DISABLED_Run) {
   const char* part = std::getenv("PALVO_P2P_CHILD");
   if (!part) GTEST_SKIP();
-  int role = 0, own = 0, peer = 0, relay = 0;
+  int role = 0, peer = 0, relay = 0;
   char id[64] = {};
-  ASSERT_EQ(std::sscanf(part, "%d %d %d %d %63s", &role, &own, &peer, &relay, id), 5);
+  ASSERT_EQ(std::sscanf(part, "%d %d %d %63s", &role, &peer, &relay, id), 4);
   Peer p;
-  p.SetAddress("127.0.0.1", 0, "127.0.0.1", own);
-  p.StartListen();
-  ASSERT_GT(p.GetListenPort(), 0);
-  std::printf("P2P LISTENING\n");
+  p.Listen();
+  std::printf("P2P LISTENING %d\n", p.Port());
   std::fflush(stdout);
   p.CreateChannel(id, Info(role, peer, relay));
   ASSERT_TRUE(p.WaitUntil([&] { return p.Opens(id) == 1; }));
@@ -743,15 +748,16 @@ TEST_P(P2PTwoProcesses, DialogueEndsWithOneOpenPerSide) {
   const std::string id = "proc-" + std::to_string(role);
   Peer parent;
   parent.Listen();
-  const int childPort = FreePort();
-  const std::string part = std::to_string(1 - role) + " " + std::to_string(childPort) + " " +
-                           std::to_string(parent.Port()) + " " + std::to_string(RelayPort()) + " " + id;
+  const std::string part = std::to_string(1 - role) + " " + std::to_string(parent.Port()) + " " +
+                           std::to_string(RelayPort()) + " " + id;
   ::setenv("PALVO_P2P_CHILD", part.c_str(), 1);
   standin::ChildProcess child(
       {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=P2PChildPeer.DISABLED_Run"});
   ::unsetenv("PALVO_P2P_CHILD");
   std::string line;
-  ASSERT_TRUE(ReadTagged(child, "P2P LISTENING", line));
+  ASSERT_TRUE(ReadTagged(child, "P2P LISTENING ", line));
+  const int childPort = std::atoi(line.c_str() + std::strlen("P2P LISTENING "));
+  ASSERT_GT(childPort, 0) << line;
   parent.CreateChannel(id, Info(role, childPort, RelayPort()));
   ASSERT_TRUE(parent.WaitUntil([&] { return parent.Opens(id) == 1; }));
   std::atomic<bool> heard{false};
