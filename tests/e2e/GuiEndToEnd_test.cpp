@@ -15,6 +15,10 @@ namespace e2e {
 namespace {
 
 constexpr qint64 kAliceId = 5000000101;
+// The Menu key's tries, each waiting this long for the menu: a menu shows in
+// well under a second on an idle machine.
+constexpr int kMenuKeyTries = 3;
+constexpr std::chrono::milliseconds kMenuShowPatience{20000};
 
 class GuiEndToEnd : public GuiSession {
  protected:
@@ -54,6 +58,20 @@ class GuiEndToEnd : public GuiSession {
     for (int i = 0; i < entries.size(); ++i)
       if (entries[i][QStringLiteral("active")].toBool()) return i;
     return -1;
+  }
+  // Opens the IM main window's menu with the Menu key, the window made
+  // active first and again before a further try: a window shown meanwhile
+  // (a notice) may take the focus, and the key with it. True once the probe
+  // shows the menu; probe is the last snapshot read.
+  bool OpenMainMenu(QJsonObject& probe, const std::string& mainWindow) const {
+    const auto shown = [](const QJsonObject& p) { return !MenuEntries(p, QStringLiteral("ppMain")).isEmpty(); };
+    for (int i = 0; i < kMenuKeyTries; ++i) {
+      if (!ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) continue;
+      if (!m_x.Key({"Menu"})) return false;
+      probe = WaitProbe(shown, kMenuShowPatience);
+      if (shown(probe)) return true;
+    }
+    return false;
   }
   // Presses Down in the shown menu until the entry whose action (or, for a
   // submenu's entry, submenu) has that object name is highlighted, waiting
@@ -338,9 +356,7 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
       return false;
     };
   };
-  ASSERT_TRUE(m_x.Key({"Menu"}));
-  probe = WaitProbe(named(QStringLiteral("ppMain")));
-  ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
+  ASSERT_TRUE(OpenMainMenu(probe, main)) << Text(probe);
   // Down to the settings submenu, Right into it, down to the basic options.
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
       << Text(probe);
@@ -586,9 +602,7 @@ TEST_F(UserInfoProfileChange, MyProfileFromTheMainMenuReachesBob) {
       return false;
     };
   };
-  ASSERT_TRUE(m_x.Key({"Menu"}));
-  probe = WaitProbe(named(QStringLiteral("ppMain")));
-  ASSERT_TRUE(named(QStringLiteral("ppMain"))(probe)) << Text(probe);
+  ASSERT_TRUE(OpenMainMenu(probe, main)) << Text(probe);
   // Down to the settings submenu, Right into it; "My profile" is its first
   // entry.
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
@@ -982,8 +996,7 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
   const auto managerShown = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TMsgMgrMainForm")), QStringLiteral("btnAllSysMsgMgr"));
   };
-  ASSERT_TRUE(ActivateWindow(main, QStringLiteral("TIMMainForm"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"Menu"}));
+  ASSERT_TRUE(OpenMainMenu(probe, main)) << Text(probe);
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("acMsgMgr"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   probe = WaitProbe(managerShown);
