@@ -210,10 +210,17 @@ TEST_F(GuiModes, ViewLogRevealsTheLogFolderAndExits) {
   EXPECT_EQ(WaitExit(palvo), 0);
   const std::filesystem::path folder = DataFolder() / "Log";
   EXPECT_TRUE(std::filesystem::exists(folder / "Palvo.log"));
-  std::ifstream in(record);
-  std::stringstream args;
-  args << in.rdbuf();
-  EXPECT_EQ(args.str(), "file://" + folder.string() + "\n");
+  // The file manager is started detached: it may write after Palvo has gone.
+  const auto recorded = [&] {
+    std::ifstream in(record);
+    std::stringstream args;
+    args << in.rdbuf();
+    return args.str();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (recorded().find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(recorded(), "file://" + folder.string() + "\n");
 }
 
 // The notice of a forced logout: "Log in again" starts one new program,
