@@ -330,14 +330,25 @@ TEST(Netio, RawModeCarriesBytesUntilFramingIsSwitchedOn) {
   EXPECT_EQ(request, "CONNECT x " + Frame("framed", 1));
 }
 
-TEST(Netio, DatagramsKeepTheirBoundaries) {
+// A UDP socket on a free 127.0.0.1 port; -1 when none could be bound.
+int LoopbackUdpSocket(sockaddr_in& address) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
+  address = sockaddr_in{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
   socklen_t size = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  return fd;
+}
+
+TEST(Netio, DatagramsKeepTheirBoundaries) {
+  sockaddr_in address{};
+  const int fd = LoopbackUdpSocket(address);
+  ASSERT_GE(fd, 0);
   std::thread echo([fd] {
     char buffer[70000];
     for (int i = 0; i < 3; ++i) {
@@ -394,13 +405,9 @@ TEST(Netio, DatagramPortLeftToTheLibraryIsFreeForTcp) {
     }
     tcp.push_back(fd);
   }
-  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t size = sizeof address;
-  ::getsockname(udp, reinterpret_cast<sockaddr*>(&address), &size);
+  const int udp = LoopbackUdpSocket(address);
+  ASSERT_GE(udp, 0);
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     RecordingSink client;
