@@ -43,36 +43,27 @@
 # -DPALVO_PCH=OFF precompiles nothing, which shows units that forgot an
 # include.
 
-function(_palvo_has_cxx_sources out target)
+# Whether the target compiles C++ (has_cxx), and whether every source is C++
+# compiled with the target's own flags (plain): a C unit has no header of the
+# C++ sets, and a unit with options of its own (the generated SOAP code's
+# visibility) would not match the donor's.
+function(_palvo_source_kinds has_cxx plain target)
   get_target_property(sources ${target} SOURCES)
-  set(found OFF)
+  set(cxx OFF)
+  set(all_plain ON)
   foreach(source IN LISTS sources)
     if(source MATCHES "\\.(cpp|cc|cxx)$")
-      set(found ON)
-      break()
-    endif()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
-# Whether every source of the target is C++ compiled with the target's own
-# flags: a C unit has no header of the C++ sets, and a unit with options of
-# its own (the generated SOAP code's visibility) would not match the donor's.
-function(_palvo_plain_sources out target)
-  get_target_property(sources ${target} SOURCES)
-  set(plain ON)
-  foreach(source IN LISTS sources)
-    if(source MATCHES "\\.c$")
-      set(plain OFF)
-      break()
+      set(cxx ON)
+    elseif(source MATCHES "\\.c$")
+      set(all_plain OFF)
     endif()
     get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     if(options)
-      set(plain OFF)
-      break()
+      set(all_plain OFF)
     endif()
   endforeach()
-  set(${out} ${plain} PARENT_SCOPE)
+  set(${has_cxx} ${cxx} PARENT_SCOPE)
+  set(${plain} ${all_plain} PARENT_SCOPE)
 endfunction()
 
 # How many units the target compiles: its unity batches, the sources kept
@@ -253,15 +244,11 @@ function(palvo_precompile_headers)
     _palvo_pch_donor(PalvoPch_program exe HEADERS ${_palvo_pch_std})
   endif()
   if(PALVO_GUI)
-    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
-    find_package(Qt6 REQUIRED COMPONENTS Test)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
     _palvo_pch_donor(PalvoPch_test_qt exe
       HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt} ${_palvo_pch_qt_test}
       LIBS GTest::gtest Qt6::Widgets)
-    # Qt's test headers without the test library's definitions: those name
-    # each user's own folder.
-    target_include_directories(PalvoPch_test_qt SYSTEM PRIVATE
-      $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    set(qt_test_donors PalvoPch_test_qt)
     if(_palvo_pch_wide AND TARGET PalvoGuiAppCore)
       # The fixture's header pulls in most of the GUI's model and application
       # core, which each of these programs would parse again.
@@ -269,9 +256,14 @@ function(palvo_precompile_headers)
         HEADERS ${_palvo_pch_gtest} ${_palvo_pch_qt} ${_palvo_pch_qt_test} ${_palvo_appcore_tests}/AppCoreTest.h
         LIBS GTest::gtest Qt6::Widgets Palvo::GuiAppCore Palvo::GuiCoreTest)
       target_include_directories(PalvoPch_test_appcore PRIVATE ${_palvo_appcore_tests})
-      target_include_directories(PalvoPch_test_appcore SYSTEM PRIVATE
-        $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+      list(APPEND qt_test_donors PalvoPch_test_appcore)
     endif()
+    # Qt's test headers without the test library's definitions: those name
+    # each user's own folder.
+    foreach(donor IN LISTS qt_test_donors)
+      target_include_directories(${donor} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
     _palvo_pch_donor(PalvoPch_qt lib
       HEADERS ${_palvo_pch_qt}
       LIBS Qt6::Widgets)
@@ -292,8 +284,7 @@ function(palvo_precompile_headers)
     get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
     get_target_property(inlines_hidden ${target} VISIBILITY_INLINES_HIDDEN)
-    _palvo_has_cxx_sources(has_cxx ${target})
-    _palvo_plain_sources(plain ${target})
+    _palvo_source_kinds(has_cxx plain ${target})
     if(mark STREQUAL "none" OR NOT has_cxx)
       continue()
     endif()
