@@ -13,7 +13,8 @@
 // A desktop on it when a test wants one: StartWindowManager (openbox) and
 // StartTray (trayer, a system tray), each ready when it owns its X
 // selection ("WM_S0", "_NET_SYSTEM_TRAY_S0"), which the small program
-// palvo-xselection tells; both end before the server.
+// palvo-xselection tells (the window manager also once it frames a probe
+// window); both end before the server.
 // Input goes through xdotool (Xdotool, Type, Key, Click, Activate; windows
 // found with FindWindows), pictures through ImageMagick's import
 // (Screenshot).
@@ -81,9 +82,20 @@ class XSession {
     return rc;
   }
 
-  // openbox as the window manager, ready once it owns "WM_S0".
+  // openbox as the window manager, ready once it owns "WM_S0" and has
+  // framed a probe window: a window mapped between the two can stay
+  // unmanaged and unseen for good.
   bool StartWindowManager(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    return StartDesktopClient({"openbox", "--sm-disable"}, "WM_S0", limit);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (!StartDesktopClient({"openbox", "--sm-disable"}, "WM_S0", limit)) return false;
+    // Each try maps a new probe and waits up to a second for its frame.
+    while (Run({XSelectionProgram(), m_display, "--managed"}) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        m_error = "openbox did not manage a window in time";
+        return false;
+      }
+    }
+    return true;
   }
   // trayer as the system tray along the top edge, ready once it owns the
   // tray selection of screen 0.
