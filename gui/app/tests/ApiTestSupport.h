@@ -25,10 +25,7 @@
 #include "quarv/GroupApi.h"
 #include "quarv/ImApi.h"
 #include "quarv/QMsgMonitor.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::apitest {
 

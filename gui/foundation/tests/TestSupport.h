@@ -12,11 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
-
-// Readable QString values in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::test {
 

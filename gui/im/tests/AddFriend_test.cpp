@@ -41,14 +41,10 @@
 #include "quarv/SkinObject.h"
 #include "quarv/SoundPlayer.h"
 #include "quarv/User.h"
-
-// Readable texts in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace addfriendtest {
 
 using palvotest::OpenForms;
 using palvotest::SettlePosted;
@@ -635,5 +631,5 @@ TEST_F(AddFriendTest, HasItsLanguageEntriesSkinsAndScreenshots) {
   ResetStringTables();
 }
 
-}  // namespace
+}  // namespace addfriendtest
 }  // namespace quarv::appcoretest

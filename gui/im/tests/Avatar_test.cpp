@@ -36,7 +36,7 @@
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace avatartest {
 
 constexpr int64_t kMyId = 7001;
 
@@ -563,5 +563,5 @@ TEST_F(AvatarDialogTest, SkinChangeRepaintsTheOpenDialog) {
   EXPECT_LT(dark.lightness(), 100) << dark.name().toStdString();
 }
 
-}  // namespace
+}  // namespace avatartest
 }  // namespace quarv::appcoretest

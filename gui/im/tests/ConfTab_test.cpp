@@ -38,7 +38,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace conftabtest {
 
 constexpr int64_t kMyId = 7001;
 constexpr int64_t kBobId = 7002;
@@ -594,5 +594,5 @@ TEST_F(ConfTabTest, HasItsLanguageEntriesAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace conftabtest
 }  // namespace quarv::appcoretest

@@ -43,7 +43,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace crowdinfotest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBobId = 5002;
@@ -677,5 +677,5 @@ TEST_F(CrowdInfoTest, HasItsLanguageEntriesSkinAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace crowdinfotest
 }  // namespace quarv::appcoretest

@@ -42,7 +42,7 @@
 #include "quarv/UserDB.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace crowdtabtest {
 
 using palvotest::WhenShown;
 
@@ -737,5 +737,5 @@ TEST_F(CrowdTabTest, RegisteredTabHasItsLanguageEntriesSkinsAndScreenshot) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace crowdtabtest
 }  // namespace quarv::appcoretest

@@ -35,7 +35,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace findwindowtest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kFirstUserId = 6001;
@@ -482,5 +482,5 @@ TEST_F(FindWindowTest, HasItsLanguageEntriesSkinAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace findwindowtest
 }  // namespace quarv::appcoretest

@@ -45,7 +45,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace friendstabtest {
 
 constexpr int64_t kMyId = 6001;
 // Request ids: ImChangeFriendMemoName, GroupMoveUserTo.
@@ -757,5 +757,5 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
   UseSkin(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace friendstabtest
 }  // namespace quarv::appcoretest

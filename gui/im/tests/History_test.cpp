@@ -41,7 +41,7 @@
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace historytest {
 
 constexpr int64_t kMyId = 5001;
 
@@ -577,5 +577,5 @@ TEST_F(IPCameraTest, TreeShowsCamerasOnceKeepsStreamsAndFollowsTheirStatus) {
   EXPECT_EQ(TQuarvVclfn::FindForm<TIPCameraMainForm>(), nullptr);
 }
 
-}  // namespace
+}  // namespace historytest
 }  // namespace quarv::appcoretest

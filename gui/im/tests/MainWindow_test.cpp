@@ -48,7 +48,7 @@
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace mainwindowtest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBobId = 5002;
@@ -905,5 +905,5 @@ TEST_F(MainWindowTest, HasItsLanguageEntriesAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace mainwindowtest
 }  // namespace quarv::appcoretest

@@ -39,14 +39,10 @@
 #include "quarv/SysNoticeMsgsFram.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
-
-// Readable QString values in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace msgmgrtest {
 
 constexpr int64_t kMyId = 8001;
 using TShown = std::tuple<int, int64_t, int64_t>;
@@ -530,5 +526,5 @@ TEST_F(MsgMgrTest, HasItsLanguageEntriesRepaintsOnASkinChangeAndSavesScreenshots
   EXPECT_NE(before, GrabInLoginSkin(*m_app, m_form));
 }
 
-}  // namespace
+}  // namespace msgmgrtest
 }  // namespace quarv::appcoretest

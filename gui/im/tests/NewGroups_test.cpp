@@ -31,7 +31,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace newgroupstest {
 
 constexpr int64_t kMyId = 6001;
 constexpr int64_t kBobId = 6002;
@@ -409,5 +409,5 @@ TEST_F(NewGroupsTest, HasItsLanguageEntriesSkinAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace newgroupstest
 }  // namespace quarv::appcoretest

@@ -46,7 +46,7 @@
 #include "quarv/UserDBClasses.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace noticestest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBob = 2001;    // my friend
@@ -967,5 +967,5 @@ TEST_F(NoticesTest, AcceptedRequestIsNotStoredAsWaiting) {
   EXPECT_TRUE(db->AddFriendHistoriesTable().Exists(afsAccepted, kMyId, kDave, kDave));
 }
 
-}  // namespace
+}  // namespace noticestest
 }  // namespace quarv::appcoretest

@@ -33,14 +33,10 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
-
-// Readable QString values in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace orgtabtest {
 
 constexpr int64_t kMyId = 7001;
 
@@ -690,5 +686,5 @@ TEST_F(OrgTabTest, HasItsLanguageEntriesRepaintsOnSkinChangeAndSavesScreenshots)
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace orgtabtest
 }  // namespace quarv::appcoretest

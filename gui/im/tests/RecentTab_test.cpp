@@ -39,7 +39,7 @@
 #include "quarv/UserDB.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace recenttabtest {
 
 constexpr int64_t kMyId = 7001;
 // A day in Unix seconds, for message times.
@@ -718,5 +718,5 @@ TEST_F(RecentTabTest, HasItsLanguageEntriesAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace recenttabtest
 }  // namespace quarv::appcoretest

@@ -31,7 +31,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace remindernoticetest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBob = 2001;
@@ -409,5 +409,5 @@ TEST(ReminderPlacementChild, NoticeAtTheCornerOfItsScreen) {
   }
 }
 
-}  // namespace
+}  // namespace remindernoticetest
 }  // namespace quarv::appcoretest

@@ -33,7 +33,7 @@
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace reminderqueuetest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBob = 2001;
@@ -593,5 +593,5 @@ TEST_F(ReminderQueueTest, ListenerOrder) {
   EXPECT_EQ(m_app->Bus().HandlerCount(TChatRecvTextMessageMsg::StaticClassInfo()), handlers);
 }
 
-}  // namespace
+}  // namespace reminderqueuetest
 }  // namespace quarv::appcoretest

@@ -39,14 +39,10 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
-
-// Readable texts in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace requeststest {
 
 using palvotest::OpenForms;
 using palvotest::SettlePosted;
@@ -662,5 +658,5 @@ TEST_F(RequestsTest, LanguageSkinAndScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 
-}  // namespace
+}  // namespace requeststest
 }  // namespace quarv::appcoretest

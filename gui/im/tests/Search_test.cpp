@@ -44,14 +44,10 @@
 #include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserDrawOptions.h"
 #include "quarv/UserNode.h"
-
-// Readable QString values in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace searchtest {
 
 constexpr int64_t kMyId = 8001;
 constexpr unsigned kTypes = (1u << 1) | (1u << 3);
@@ -673,5 +669,5 @@ TEST_F(SearchTest, RegistersItsFrameAndHasItsLanguageEntriesSkinAndScreenshot) {
   EXPECT_NE(before, GrabInLoginSkin(*m_app, frame));
 }
 
-}  // namespace
+}  // namespace searchtest
 }  // namespace quarv::appcoretest

@@ -37,11 +37,7 @@
 #include "quarv/UpdateReminderFrm.h"
 #include "quarv/UpdateSender.h"
 #include "../src/LinkLabel.h"
-
-// Readable texts in test failures.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv {
 namespace {

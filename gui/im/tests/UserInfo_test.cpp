@@ -37,7 +37,7 @@
 #include "quarv/UserInfoNeedAuthFram.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace userinfotest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBobId = 5002;
@@ -520,5 +520,5 @@ TEST_F(UserInfoTest, LanguageEntriesSkinsAndScreenshots) {
   ResetStringTables();
 }
 
-}  // namespace
+}  // namespace userinfotest
 }  // namespace quarv::appcoretest

@@ -19,13 +19,7 @@
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
-
-#ifndef PALVO_MODEL_TEST_PRINT_QSTRING
-#define PALVO_MODEL_TEST_PRINT_QSTRING
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-#endif
+#include "QStringPrinter.h"
 
 namespace quarv::modeltest {
 

@@ -18,14 +18,7 @@
 #include "QtTestLoop.h"
 #include "quarv/PalvoDBClasses.h"
 #include "quarv/QuarvPaths.h"
-
-// Readable QString values in test failures.
-#ifndef PALVO_MODEL_TEST_PRINT_QSTRING
-#define PALVO_MODEL_TEST_PRINT_QSTRING
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
-#endif
+#include "QStringPrinter.h"
 
 namespace quarv::modeltest {
 

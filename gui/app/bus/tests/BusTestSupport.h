@@ -11,10 +11,7 @@
 
 #include "QtTestLoop.h"
 #include "quarv/QMsgMonitor.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "QStringPrinter.h"
 
 namespace quarv::bustest {
 

@@ -20,8 +20,7 @@
 #include "quarv/GuiTimer.h"
 #include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "QStringPrinter.h"
 
 namespace quarv::mediatest {
 
