@@ -17,7 +17,7 @@
 #include "Nginx.h"
 #include "Tinyproxy.h"
 
-namespace {
+namespace chattexttest {
 
 using e2e::DriverProcess;
 using e2e::Fields;
@@ -247,4 +247,4 @@ TEST_F(ChatText, PictureAndVoiceArriveInTheUsersFoldersByteForByte) {
   std::filesystem::remove_all(dir, ignored);
 }
 
-}  // namespace
+}  // namespace chattexttest

@@ -15,7 +15,7 @@
 #include "ProtoUtil.h"
 #include "mediamessage.pb.h"
 
-namespace {
+namespace fileboxtest {
 
 using e2e::DriverProcess;
 using e2e::Fields;
@@ -164,4 +164,4 @@ TEST_F(FileBox, ChangesReachTheOtherWatcherAndAClosedBoxConnectionComesBack) {
   EXPECT_TRUE(alice->Quit());
 }
 
-}  // namespace
+}  // namespace fileboxtest

@@ -18,7 +18,7 @@
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
-namespace {
+namespace groupstest {
 
 using e2e::DriverProcess;
 using e2e::Fields;
@@ -470,4 +470,4 @@ TEST_F(Groups, ForgedTrafficChangesNothing) {
   EXPECT_EQ(DbRecords(kCarol, EGROUPMANAGERTYPE_INVITE), 0);
 }
 
-}  // namespace
+}  // namespace groupstest

@@ -19,7 +19,7 @@
 #include "AudioTestSupport.h"
 #include "ImClientsFixture.h"
 
-namespace {
+namespace imaudiotest {
 
 using audioterm::test::ReadSamples;
 using audioterm::test::TempDir;
@@ -132,4 +132,4 @@ TEST_F(ImAudio, EachToneIsHeardAtTheOtherEndThroughTheRelay) {
   EXPECT_EQ(ToneBlocks(dir.File("bob.out"), kBobHz), 0);
 }
 
-}  // namespace
+}  // namespace imaudiotest

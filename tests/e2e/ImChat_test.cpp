@@ -21,7 +21,7 @@
 #include "RecorderLog.h"
 #include "hubrix/MessageIds.h"
 
-namespace {
+namespace imchattest {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
@@ -160,4 +160,4 @@ TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
   EXPECT_TRUE(alice->Quit());
 }
 
-}  // namespace
+}  // namespace imchattest

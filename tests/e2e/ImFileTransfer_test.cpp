@@ -29,7 +29,7 @@
 #include "ImClientsFixture.h"
 #include "StandinClient.h"
 
-namespace {
+namespace imfiletransfertest {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
@@ -208,4 +208,4 @@ INSTANTIATE_TEST_SUITE_P(Routes, ImFileTransfer,
                          ::testing::Values(Route{"relay", false}, Route{"peer", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace imfiletransfertest

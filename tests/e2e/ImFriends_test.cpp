@@ -9,7 +9,7 @@
 #include "DriverProcess.h"
 #include "ImClientsFixture.h"
 
-namespace {
+namespace imfriendstest {
 
 using e2e::DriverProcess;
 using e2e::Fields;
@@ -138,4 +138,4 @@ TEST_F(ImFriends, GroupAndPhoneFriendAnswers) {
   })) << alice->Transcript();
 }
 
-}  // namespace
+}  // namespace imfriendstest

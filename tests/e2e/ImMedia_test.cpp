@@ -25,7 +25,7 @@
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
-namespace {
+namespace immediatest {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
@@ -202,4 +202,4 @@ TEST_F(ImMedia, OfflineFileNoticeFromTheDatabaseReachesTheGuiOnlyWithTheServersA
   EXPECT_TRUE(alice->Quit());
 }
 
-}  // namespace
+}  // namespace immediatest

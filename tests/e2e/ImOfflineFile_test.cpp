@@ -27,7 +27,7 @@
 #include "mediamessage.pb.h"
 #include "message.pb.h"
 
-namespace {
+namespace imofflinefiletest {
 
 namespace fs = std::filesystem;
 using e2e::DriverProcess;
@@ -221,4 +221,4 @@ TEST_F(ImOfflineFile, ForAnOnlineAddresseeGoesOverTheImChannelAndIsAnsweredByItA
   EXPECT_TRUE(alice->Quit());
 }
 
-}  // namespace
+}  // namespace imofflinefiletest

@@ -15,7 +15,7 @@
 #include "StandinClient.h"
 #include "mediamessage.pb.h"
 
-namespace {
+namespace imtwoclientstest {
 
 using e2e::DriverProcess;
 using e2e::Fields;
@@ -250,4 +250,4 @@ TEST_F(ImTwoClients, PresenceProfileAndStatusReachTheOtherClient) {
   EXPECT_TRUE(alice->Quit());
 }
 
-}  // namespace
+}  // namespace imtwoclientstest

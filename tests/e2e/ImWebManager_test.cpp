@@ -10,7 +10,7 @@
 #include "ImClientsFixture.h"
 #include "mediamessage.pb.h"
 
-namespace {
+namespace imwebmanagertest {
 
 using e2e::DriverProcess;
 using e2e::kAlice;
@@ -144,4 +144,4 @@ TEST_F(ImWebManager, OrganisationNoticesEndTheSessionWithTheirCode) {
   }
 }
 
-}  // namespace
+}  // namespace imwebmanagertest

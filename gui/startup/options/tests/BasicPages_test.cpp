@@ -62,7 +62,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace basicpagestest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBobId = 5002;
@@ -701,5 +701,5 @@ TEST_F(OptionsPageBasic, EveryPageHasItsLanguageEntriesAndIsShotInEnglish) {
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("FileTransSettingsForm")));
 }
 
-}  // namespace
+}  // namespace basicpagestest
 }  // namespace quarv::appcoretest

@@ -123,7 +123,7 @@ class TConfigPage : public TBaseOptionsFrame {
 }  // namespace quarv::optionstest
 
 namespace quarv::appcoretest {
-namespace {
+namespace optionsdialogtest {
 
 using namespace optionstest;
 
@@ -813,7 +813,7 @@ TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
   ResetStringTables();
 }
 
-}  // namespace
+}  // namespace optionsdialogtest
 }  // namespace quarv::appcoretest
 
 #include "OptionsDialog_test.moc"

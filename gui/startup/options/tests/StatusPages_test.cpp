@@ -45,7 +45,7 @@
 #include "quarv/User.h"
 
 namespace quarv::appcoretest {
-namespace {
+namespace statuspagestest {
 
 using logintest::WhenShown;
 
@@ -723,5 +723,5 @@ TEST_F(OptionsPageStatusTest, PagesAndEditorsHaveTheirLanguageEntriesKeysAndScre
   ResetStringTables();
 }
 
-}  // namespace
+}  // namespace statuspagestest
 }  // namespace quarv::appcoretest
