@@ -81,11 +81,15 @@ http {
   server { listen 127.0.0.1:$port; root $work/store; }
 }
 EOF
+  rm -f "$work/nginx/nginx.pid"
   /usr/sbin/nginx -c "$work/nginx/nginx.conf" -p "$work/nginx/" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
   nginx_pid=$!
   for _ in $(seq 100); do
     if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-    if (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    # nginx writes its pid file once it has bound the port. Until then a
+    # connection may reach another program on that port: nginx keeps
+    # retrying a port in use for a few seconds before it gives up.
+    if [[ -s "$work/nginx/nginx.pid" ]] && (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
       nginx_port=$port
       break 2
     fi

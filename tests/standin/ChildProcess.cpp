@@ -10,6 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -156,12 +161,41 @@ std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<st
     port = FreeLoopbackPort();
     auto child = std::make_unique<ChildProcess>(prepare(port), false, false, stderrPath);
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    // The child's own listener: if another process took the port first,
+    // the child fails to bind (nginx keeps trying for a while) and a
+    // connection would reach the other one.
     while (child->Alive() && std::chrono::steady_clock::now() < deadline) {
-      if (PortAccepts(port)) return child;
+      if (ListensOn(child->Pid(), port)) return child;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   return nullptr;
+}
+
+bool ListensOn(pid_t pid, int port) {
+  // The inodes of the listening TCP sockets on 127.0.0.1:port ("0A" is
+  // LISTEN in /proc/net/tcp), then whether one of them is among the
+  // process's descriptors.
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (address == local && state == "0A") inodes.insert("socket:[" + inode + "]");
+  }
+  if (inodes.empty()) return false;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && inodes.count(target.string()) > 0) return true;
+  }
+  return false;
 }
 
 bool PortAccepts(int port) {

@@ -61,12 +61,14 @@ int FreeLoopbackPort();
 // Starts a server program on a free 127.0.0.1 port: for each of a few tries
 // (another process may take the port meanwhile) picks a port, lets prepare
 // write the program's configuration for it and give its command line, and
-// waits up to limit for the port to accept. Null when it never came up;
+// waits up to limit for the child to listen on it. Null when it never came up;
 // port is the one it listens on.
 std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<std::string>(int)>& prepare,
                                               std::chrono::milliseconds limit, int& port,
                                               const std::string& stderrPath = {});
 // Whether something accepts TCP connections on 127.0.0.1:port.
 bool PortAccepts(int port);
+// Whether the process itself holds a socket listening on 127.0.0.1:port.
+bool ListensOn(pid_t pid, int port);
 
 }  // namespace standin

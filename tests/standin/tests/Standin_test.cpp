@@ -9,6 +9,11 @@
 #include <set>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
 #include "ProtoUtil.h"
 #include "Roles.h"
 #include "ServiceRoles.h"
@@ -1284,6 +1289,66 @@ TEST_F(StandinGroups, GroupEnvelopesGoToTheirAddresseesFromTheActingUser) {
   m_signalling[kCarol]->Send(envelope(kBob, {kAlice}));
   ExpectQuiet(*m_signalling[kCarol], SignallingBeat());  // handled
   for (auto& [user, socket] : m_signalling) ExpectQuiet(*socket, SignallingBeat());
+}
+
+// A listening socket of this process on 127.0.0.1:port, not handed to the
+// children; -1 when the port is taken.
+int ListenOn(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<unsigned short>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(ChildPorts, ListensOnTellsWhoseListenerItIs) {
+  const int port = standin::FreeLoopbackPort();
+  const int fd = ListenOn(port);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(standin::ListensOn(::getpid(), port));
+  standin::ChildProcess other({"/bin/sleep", "30"}, false);
+  ASSERT_TRUE(other.Alive());
+  EXPECT_FALSE(standin::ListensOn(other.Pid(), port));
+  ::close(fd);
+  EXPECT_FALSE(standin::ListensOn(::getpid(), port));
+}
+
+// Another process takes the chosen port before the server binds it: the
+// server, still running (as nginx does while it retries), is not taken
+// for started, and the next try gets a port of its own.
+TEST(ChildPorts, StartOnFreePortWaitsForTheChildsOwnListener) {
+  int taken = -1;
+  int held = -1;
+  int port = 0;
+  // Binds the port it is given, or stays up without one.
+  const std::string server =
+      "import socket, sys, time\n"
+      "s = socket.socket()\n"
+      "try:\n"
+      "    s.bind(('127.0.0.1', int(sys.argv[1])))\n"
+      "    s.listen(4)\n"
+      "except OSError:\n"
+      "    pass\n"
+      "time.sleep(30)\n";
+  auto child = standin::StartOnFreePort(
+      [&](int chosen) {
+        if (taken < 0) {
+          taken = chosen;
+          held = ListenOn(chosen);
+        }
+        return std::vector<std::string>{"/usr/bin/python3", "-c", server, std::to_string(chosen)};
+      },
+      std::chrono::seconds(2), port);
+  ASSERT_GE(held, 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_NE(port, taken);
+  EXPECT_TRUE(standin::ListensOn(child->Pid(), port));
+  ::close(held);
 }
 
 }  // namespace
