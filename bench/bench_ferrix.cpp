@@ -66,9 +66,10 @@ void BM_PeerToPeerFile(benchmark::State& state) {
   for (std::size_t done = 0; done < total; done += kMiB) content += Pattern(kMiB);
   WriteFile(dir / "source.bin", content);
   Side alice, bob;
-  alice.Listen(standin::FreeLoopbackPort());
-  bob.Listen(standin::FreeLoopbackPort());
-  alice.reports.WaitFor([&] { return alice.ListenPort() > 0 && bob.ListenPort() > 0; });
+  if (alice.ListenOnFreePort() == 0 || bob.ListenOnFreePort() == 0) {
+    state.SkipWithError("no listening port");
+    return;
+  }
   const int unusedRelay = standin::FreeLoopbackPort();
   int round = 0;
   for (auto _ : state) {

@@ -194,6 +194,16 @@ class Side {
     bus.Post(msg::kNatAddrResult, params.ToString(), true, hubrix::pool::kNat);
   }
   int ListenPort() { return ctrl.Net().GetListenPort(); }
+  // Listens on a port that was free a moment ago, on another when some
+  // other process took it meanwhile (the module then keeps waiting for a
+  // new answer); the port, 0 when no try worked.
+  int ListenOnFreePort() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Listen(standin::FreeLoopbackPort());
+      if (reports.WaitFor([&] { return ListenPort() > 0; }, std::chrono::seconds(10))) return ListenPort();
+    }
+    return 0;
+  }
 
   hubrix::HubrixImpl bus;
   CFileController ctrl;

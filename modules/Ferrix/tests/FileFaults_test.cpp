@@ -304,9 +304,8 @@ TEST_F(FileFaults, PausingTheCurrentFileStartsTheWaitingOneAndResumeContinuesIt)
 
 TEST_F(FileFaults, LostSignallingClosesEveryChannelAndStopsTheListener) {
   Side alice;
-  const int port = standin::FreeLoopbackPort();
-  alice.Listen(port);
-  ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() == port; }));
+  const int port = alice.ListenOnFreePort();
+  ASSERT_GT(port, 0);
   alice.Listen(standin::FreeLoopbackPort());  // a second 192 changes nothing
   testbus::Drain(alice.bus, hubrix::pool::kNat);
   EXPECT_EQ(alice.ListenPort(), port);
@@ -339,8 +338,7 @@ TEST_F(FileFaults, UnsolicitedHandshakeIsClosed) {
   // only needs more of them.
   auto watchdog = std::make_shared<Fundara::ManualTicks>();
   alice.ctrl.Net().SetHandshakeTickSource(watchdog);
-  alice.Listen(standin::FreeLoopbackPort());
-  ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() > 0; }));
+  ASSERT_GT(alice.ListenOnFreePort(), 0);
   const char* const packets[] = {"01stranger", "03stranger", "04stranger"};
   std::vector<std::unique_ptr<standin::FramedSocket>> intruders;
   for (const char* packet : packets) {

@@ -38,9 +38,8 @@ TEST_P(Transfer, ArrivesWholeWithBeginProgressEndAndFinishOnBothSides) {
   // sender's reaches a receiver that knows the channel.
   std::unique_ptr<CMutexProxy> hold;
   if (c.peerToPeer) {
-    alice.Listen(standin::FreeLoopbackPort());
-    bob.Listen(standin::FreeLoopbackPort());
-    ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() > 0 && bob.ListenPort() > 0; }));
+    ASSERT_GT(alice.ListenOnFreePort(), 0);
+    ASSERT_GT(bob.ListenOnFreePort(), 0);
     IOListener* listener = nullptr;
     hold.reset(bob.ctrl.Net().LockListener(listener));
     bob.CreateChannel(media, PeerInfo(0, alice.ListenPort(), RelayPort()));

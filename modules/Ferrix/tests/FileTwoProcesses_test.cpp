@@ -71,8 +71,7 @@ TEST(FerrixChildSide, DISABLED_Run) {
     in >> command;
     if (command == "quit") break;
     if (command == "listen") {
-      side.Listen(standin::FreeLoopbackPort());
-      ASSERT_TRUE(side.reports.WaitFor([&] { return side.ListenPort() > 0; }));
+      ASSERT_GT(side.ListenOnFreePort(), 0);
       ChildPrint("listening " + std::to_string(side.ListenPort()));
     } else if (command == "accept") {
       std::string file, save;
@@ -207,8 +206,7 @@ TEST_P(FerrixTwoProcesses, QueuedFilesArriveWholeInTheOtherProcess) {
     bob.Send("accept " + media + " " + f.id + " " + (m_dir / (f.id + "-in.bin")));
   }
   if (c.peerToPeer) {
-    alice.Listen(standin::FreeLoopbackPort());
-    ASSERT_TRUE(alice.reports.WaitFor([&] { return alice.ListenPort() > 0; }));
+    ASSERT_GT(alice.ListenOnFreePort(), 0);
     const int bobPort = bob.Listen();
     ASSERT_GT(bobPort, 0);
     // Both ends open at about the same time, as the server tells them.
