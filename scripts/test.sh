@@ -16,7 +16,7 @@ export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON -DPALVO_TEST_MODE=ON -DPALVO_GUI_PROBE=ON
 # One compile per core: ninja's default (two more) made the compilers
-# contend for the caches, and a cold build on two cores took a ninth longer.
+# contend for the caches, and a cold build on two cores took an eighth longer.
 cmake --build "$build" -j "${PALVO_BUILD_JOBS:-$(nproc)}"
 [[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
