@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "GuiCoreTest.h"
+#include "QStringPrinter.h"
 #include "facadex/Facadex.h"
 #include "quarv/BaseStreamQMsg.h"
 #include "quarv/ChatApi.h"
 #include "quarv/GroupApi.h"
 #include "quarv/ImApi.h"
 #include "quarv/QMsgMonitor.h"
-#include "QStringPrinter.h"
 
 namespace quarv::apitest {
 

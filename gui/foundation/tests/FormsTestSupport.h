@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <ostream>
+
 #include "QStringPrinter.h"
 
 QT_BEGIN_NAMESPACE

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <ostream>
+
 #include "QStringPrinter.h"
 
 namespace quarv::test {

@@ -21,6 +21,7 @@
 #include "../src/LinkLabel.h"
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "QStringPrinter.h"
 #include "RecordingSoundOutput.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/AddFriendFrm.h"
@@ -41,7 +42,6 @@
 #include "quarv/SkinObject.h"
 #include "quarv/SoundPlayer.h"
 #include "quarv/User.h"
-#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
 namespace addfriendtest {

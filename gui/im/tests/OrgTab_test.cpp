@@ -15,6 +15,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "QStringPrinter.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/DragObject.h"
 #include "quarv/FormOpeners.h"
@@ -33,7 +34,6 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
-#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
 namespace orgtabtest {

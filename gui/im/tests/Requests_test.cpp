@@ -20,6 +20,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "QStringPrinter.h"
 #include "quarv/AddFriendMsgsFram.h"
 #include "quarv/AllDataList.h"
 #include "quarv/Crowd.h"
@@ -39,7 +40,6 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
-#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
 namespace requeststest {

@@ -18,6 +18,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "QStringPrinter.h"
 #include "quarv/AllDataList.h"
 #include "quarv/Conf.h"
 #include "quarv/Crowd.h"
@@ -44,7 +45,6 @@
 #include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserDrawOptions.h"
 #include "quarv/UserNode.h"
-#include "QStringPrinter.h"
 
 namespace quarv::appcoretest {
 namespace searchtest {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "GuiWindowCheck.h"
+#include "QStringPrinter.h"
 #include "QtTestLoop.h"
 #include "quarv/AboutFrm.h"
 #include "quarv/AppInfo.h"
@@ -37,7 +38,6 @@
 #include "quarv/UpdateReminderFrm.h"
 #include "quarv/UpdateSender.h"
 #include "../src/LinkLabel.h"
-#include "QStringPrinter.h"
 
 namespace quarv {
 namespace {

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <vector>
 
+#include "QStringPrinter.h"
 #include "QtTestLoop.h"
 #include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
@@ -19,7 +20,6 @@
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
-#include "QStringPrinter.h"
 
 namespace quarv::modeltest {
 

@@ -15,10 +15,10 @@
 #include <functional>
 #include <ostream>
 
+#include "QStringPrinter.h"
 #include "QtTestLoop.h"
 #include "quarv/PalvoDBClasses.h"
 #include "quarv/QuarvPaths.h"
-#include "QStringPrinter.h"
 
 namespace quarv::modeltest {
 

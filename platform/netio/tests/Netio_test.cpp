@@ -378,7 +378,6 @@ TEST(Netio, DatagramsKeepTheirBoundaries) {
   EXPECT_EQ(client.Violations(), 0);
 }
 
-
 // A datagram connection left to choose its own port gets one that TCP has
 // free too: peers dial the address learnt through it (STUN) over TCP, at the
 // same port number. Most of the system's ports are held by TCP sockets here,
@@ -428,6 +427,7 @@ TEST(Netio, DatagramPortLeftToTheLibraryIsFreeForTcp) {
   ::close(udp);
   for (const int fd : tcp) ::close(fd);
 }
+
 TEST(Netio, AcceptedConnectionsTalkToTheListenerSinkUntilAttached) {
   RecordingSink attached;
   RecordingSink listenerSink([&](IOHandle* handle, int event, const char*, int) {

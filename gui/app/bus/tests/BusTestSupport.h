@@ -9,9 +9,9 @@
 #include <QString>
 #include <ostream>
 
+#include "QStringPrinter.h"
 #include "QtTestLoop.h"
 #include "quarv/QMsgMonitor.h"
-#include "QStringPrinter.h"
 
 namespace quarv::bustest {
 

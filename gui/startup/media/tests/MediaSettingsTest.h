@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AppCoreTest.h"
+#include "QStringPrinter.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/CmdSenders.h"
@@ -20,7 +21,6 @@
 #include "quarv/GuiTimer.h"
 #include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
-#include "QStringPrinter.h"
 
 namespace quarv::mediatest {
 
