@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -20,12 +21,18 @@ inline QApplication* EnsureQtApp() {
 }
 
 // Runs the event loop until the condition holds; false after the limit.
+// The loop sleeps while no event comes: a short timer wakes it to look
+// again, for conditions that another thread or process makes true without
+// an event. (A loop that only polled kept a core busy while the test waited,
+// which on a small machine slowed the very peers it waited for.)
 inline bool ProcessUntil(const std::function<bool()>& done, int limitMs = 60000) {
   QElapsedTimer timer;
   timer.start();
+  QTimer tick;
+  tick.start(5);
   while (!done()) {
     if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }

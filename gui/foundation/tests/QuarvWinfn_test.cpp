@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "QtTestLoop.h"
 #include "TestSupport.h"
 #include "quarv/GuiServices.h"
 #include "quarv/QuarvClipboardRecall.h"
@@ -210,18 +211,6 @@ class FakeFileManager : public QObject {
   }
 };
 
-bool RunEventsUntil(const std::function<bool()>& done) {
-  // Generous: the bus daemon and the replies run on a busy machine.
-  constexpr int kLimitMs = 60000;
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > kLimitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 // A private session bus of our own: no service files, so nothing is started
 // on demand.
 class PrivateBus {
@@ -280,14 +269,14 @@ TEST_F(ShellTest, ShowInExplorerAsksTheFileManagerOnTheBusElseOpensTheFolder) {
     ASSERT_TRUE(serving.registerService(QStringLiteral("org.freedesktop.FileManager1")));
 
     EXPECT_GT(TQuarvWinfn::ShowInExplorer(file), 32);
-    EXPECT_TRUE(RunEventsUntil([&] { return !manager.shown.isEmpty(); }));
+    EXPECT_TRUE(palvotest::ProcessUntil([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(manager.shown, QStringList({QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)}));
     EXPECT_TRUE(m_opened.isEmpty());
 
     // Without the service the folder is opened.
     serving.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     EXPECT_GT(TQuarvWinfn::ShowInExplorer(file), 32);
-    EXPECT_TRUE(RunEventsUntil([&] { return !m_opened.isEmpty(); }));
+    EXPECT_TRUE(palvotest::ProcessUntil([&] { return !m_opened.isEmpty(); }));
     EXPECT_EQ(m_opened, QStringList({QUrl::fromLocalFile(QFileInfo(file).absolutePath()).toString()}));
     EXPECT_EQ(manager.shown.size(), 1);
     return;
