@@ -2,6 +2,7 @@
 // the sqlite3 program: the template, the histories and the other tables,
 // a closed database, a guest's database, and writers killed with SIGKILL.
 #include <signal.h>
+#include <sqlite3.h>
 #include <time.h>
 
 #include <QDir>
@@ -609,9 +610,12 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
 // ---- Writers killed with SIGKILL. The test program runs itself as the
 // writer when PALVO_USERDB_WRITER is set, before any test starts.
 
-// Enough that the flush takes far longer (seconds under the sanitizers) than
-// the parent's kill after the "flushing" line, so the kill lands inside it.
-constexpr int kKilledWriterMessages = 10000;
+// Enough that the parent's kill after the "1000" line lands while the writer
+// is still storing.
+constexpr int kStoringWriterMessages = 10000;
+// The flushing writer kills itself from inside the flush's transaction,
+// halfway through its inserts, so a few hundred messages do.
+constexpr int kFlushingWriterMessages = 400;
 
 QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')); }
 
@@ -627,7 +631,8 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
   const QString file = dir + QStringLiteral("/UserDB.db9");
   if (!TUserDBUpdater::UpdateFile(file)) _exit(3);
   auto* db = new TUserDB(file);  // never destroyed: the process is killed
-  for (int i = 0; i < kKilledWriterMessages; ++i) {
+  const int messages = flushAll ? kFlushingWriterMessages : kStoringWriterMessages;
+  for (int i = 0; i < messages; ++i) {
     TChatData data = TextMessage(QStringLiteral("text %1").arg(i));
     data.MessageID = WriterMessageId(i);
     const QByteArray xml = data.SaveToXmlUtf8(true);
@@ -650,6 +655,13 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
     }
   }
   if (flushAll) {
+    sqlite3_update_hook(
+        db->Connection().Handle(),
+        [](void*, int op, const char*, const char*, sqlite3_int64) {
+          static int inserted = 0;
+          if (op == SQLITE_INSERT && ++inserted == kFlushingWriterMessages / 2) raise(SIGKILL);
+        },
+        nullptr);
     std::printf("flushing\n");
     std::fflush(stdout);
     db->Flush();
@@ -667,7 +679,8 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
 
 class UserDBKilledWriterTest : public UserDBTest {
  protected:
-  // Starts the writer and kills it once its output holds the line.
+  // Starts the writer and kills it once its output holds the line; with no
+  // line, waits until the writer has killed itself.
   void RunAndKill(bool flushAll, const QByteArray& killAt) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -678,12 +691,18 @@ class UserDBKilledWriterTest : public UserDBTest {
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
     ASSERT_TRUE(child.waitForStarted(60000));
     QByteArray out;
-    while (!out.contains(killAt)) {
-      ASSERT_TRUE(child.waitForReadyRead(120000)) << "the writer stopped: " << out.constData();
-      out += child.readAll();
+    if (killAt.isEmpty()) {
+      ASSERT_TRUE(child.waitForFinished(120000)) << "the writer did not kill itself";
+      out = child.readAll();
+      EXPECT_FALSE(out.contains("flushed")) << out.constData();
+    } else {
+      while (!out.contains(killAt)) {
+        ASSERT_TRUE(child.waitForReadyRead(120000)) << "the writer stopped: " << out.constData();
+        out += child.readAll();
+      }
+      ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+      ASSERT_TRUE(child.waitForFinished(60000));
     }
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     m_file = m_shipped + QStringLiteral("/UserDB.db9");
     EXPECT_EQ(Q(QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
@@ -701,11 +720,10 @@ TEST_F(UserDBKilledWriterTest, KilledWhileStoringKeepsAPrefixInOrder) {
   for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
 }
 
-TEST_F(UserDBKilledWriterTest, KilledDuringAFlushKeepsAllOrNothing) {
-  RunAndKill(true, "flushing\n");
+TEST_F(UserDBKilledWriterTest, KilledInsideAFlushKeepsNothingOfIt) {
+  RunAndKill(true, {});
   const QStringList ids = StoredIds();
-  EXPECT_TRUE(ids.isEmpty() || ids.size() == kKilledWriterMessages) << ids.size();
-  for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
+  EXPECT_TRUE(ids.isEmpty()) << ids.size() << " of the flush's messages were stored";
 }
 
 }  // namespace
