@@ -17,7 +17,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DPALVO_SANITIZE=ON -DPALVO_WERROR=ON -DPALVO_TEST_MODE=ON -DPALVO_GUI_PROBE=ON
 # One compile per core: ninja's default (two more) made the compilers
 # contend for the caches, and a cold build on two cores took an eighth longer.
-cmake --build "$build" -j "${PALVO_BUILD_JOBS:-$(nproc)}"
+# The compilers' malloc asks for transparent huge pages (where the kernel
+# gives them on request): a seventh of the page faults and fewer TLB misses
+# took a twentieth off a cold build's processor time.
+GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 \
+  cmake --build "$build" -j "${PALVO_BUILD_JOBS:-$(nproc)}"
 [[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
