@@ -21,10 +21,9 @@ inline QApplication* EnsureQtApp() {
 }
 
 // Runs the event loop until the condition holds; false after the limit.
-// The loop sleeps while no event comes: a short timer wakes it to look
-// again, for conditions that another thread or process makes true without
-// an event. (A loop that only polled kept a core busy while the test waited,
-// which on a small machine slowed the very peers it waited for.)
+// The loop sleeps while no event comes, so that a waiting test leaves the
+// cores to the peers it waits for; a short timer wakes it to look again, for
+// conditions that another thread or process makes true without an event.
 inline bool ProcessUntil(const std::function<bool()>& done, int limitMs = 60000) {
   QElapsedTimer timer;
   timer.start();

@@ -647,9 +647,9 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
       // The loop goes idle until the queue has stored the message.
       if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
     }
-    // Progress in both modes: the parent's deadline runs per line, so a slow
+    // Progress while storing: the parent's deadline runs per line, so a slow
     // machine stretches the wait instead of failing it.
-    if (i % 100 == 0) {
+    if (!flushAll && i % 100 == 0) {
       std::printf("%d\n", i);
       std::fflush(stdout);
     }
@@ -662,9 +662,8 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
           if (op == SQLITE_INSERT && ++inserted == kFlushingWriterMessages / 2) raise(SIGKILL);
         },
         nullptr);
-    std::printf("flushing\n");
-    std::fflush(stdout);
     db->Flush();
+    // Not reached: the hook killed the process inside the flush.
     std::printf("flushed\n");
     std::fflush(stdout);
   }
