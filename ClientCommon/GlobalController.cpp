@@ -57,14 +57,15 @@ void CGlobalController::Initialize(CoreInterface* core) {
   m_pCore = core;
   if (m_pCore == nullptr) return;
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_LOGIN, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(hubrix::pool::kCore), this, kLoginHandlerName,
-                      hubrix::pool::kCore);
-  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(hubrix::pool::kCore), this,
-                      kMediaConfigHandlerName, hubrix::pool::kCore);
+                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(hubrix::pool::kCore), this,
+                      kLoginHandlerName, hubrix::pool::kCore);
+  m_pCore->RegisterEx(
+      hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0,
+      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(hubrix::pool::kCore), this,
+      kMediaConfigHandlerName, hubrix::pool::kCore);
   m_pCore->Register(hubrix::msg::kOnImDisconnected,
-                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(hubrix::pool::kCore), this, kDisconnectHandlerName,
-                    hubrix::pool::kCore);
+                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(hubrix::pool::kCore), this,
+                    kDisconnectHandlerName, hubrix::pool::kCore);
 }
 
 void CGlobalController::Uninitialize() {

@@ -155,7 +155,7 @@ class CMediaProxy : public IOEvent {
   bool m_bFlushed = false;
 
  private:
-  std::atomic<int> m_nRefs{1};  // the connection's own reference
+  std::atomic<int> m_nRefs{1};             // the connection's own reference
   std::atomic<int> m_nControllerHolds{1};  // the connection's own hold
   std::atomic<bool> m_bReleased{false};
   // When the channel became usable (dealConnectOK), for the back-off of

@@ -5,13 +5,12 @@
 // figure is the time from the first post to the last notification, an
 // absolute figure: no other program does this work.
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/GuiServices.h"
@@ -43,7 +42,8 @@ int main(int argc, char** argv) {
   bus.Send(login);
   if (!app.IsOnline()) return 1;
   for (long i = 0; i < reports; ++i)
-    app.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='%1' nickname='user %1'/>").arg(6000000000 + i));
+    app.AllUsers().GetOrCreateFromXml(
+        QStringLiteral("<user id='%1' nickname='user %1'/>").arg(6000000000 + i));
 
   long notified = 0;
   QObject window;
@@ -56,20 +56,23 @@ int main(int argc, char** argv) {
     notified = 0;
     const int status = round % 2 == 0 ? 2 : 1;  // every report changes the status
     burstMs.push_back(1000 * Seconds([&] {
-      for (long i = 0; i < reports; ++i) {
-        auto report = std::make_unique<TImUserStatusReportMsg>();
-        report->UserID = 6000000000 + i;
-        report->UEType = 1;
-        report->NewStatus = status;
-        bus.Post(std::move(report));
-      }
-      while (notified < reports) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }));
+                        for (long i = 0; i < reports; ++i) {
+                          auto report = std::make_unique<TImUserStatusReportMsg>();
+                          report->UserID = 6000000000 + i;
+                          report->UEType = 1;
+                          report->NewStatus = status;
+                          bus.Post(std::move(report));
+                        }
+                        while (notified < reports) QCoreApplication::processEvents(QEventLoop::AllEvents);
+                      }));
     for (long i = 0; i < reports; ++i)
-      if (app.AllUsers().FindUser(6000000000 + i)->IMStatus() != static_cast<TUserStatusEnum>(status)) return 1;
+      if (app.AllUsers().FindUser(6000000000 + i)->IMStatus() != static_cast<TUserStatusEnum>(status))
+        return 1;
   }
   const double ms = Median(burstMs);
-  std::printf("%ld status reports through the handlers to one subscriber: %.2f ms (%.1f us a report, median of %ld)\n",
-              reports, ms, 1000 * ms / static_cast<double>(reports), rounds);
+  std::printf(
+      "%ld status reports through the handlers to one subscriber: %.2f ms (%.1f us a report, median of "
+      "%ld)\n",
+      reports, ms, 1000 * ms / static_cast<double>(reports), rounds);
   return 0;
 }

@@ -29,14 +29,15 @@ std::vector<Sample> Voice(double hz, int blocks) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / audioterm::kSampleRate;
     // A tone that swells and fades, like a voice, not a steady test signal.
-    out[i] = static_cast<Sample>(6000 * std::sin(2 * std::numbers::pi * hz * t) * (0.6 + 0.4 * std::sin(7 * t)));
+    out[i] =
+        static_cast<Sample>(6000 * std::sin(2 * std::numbers::pi * hz * t) * (0.6 + 0.4 * std::sin(7 * t)));
   }
   return out;
 }
 
 void SetRealtime(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * audioterm::kBlockMs / 1000.0, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * audioterm::kBlockMs / 1000.0, benchmark::Counter::kIsRate);
 }
 
 void BM_EncodeMicrophoneBlock(benchmark::State& state) {

@@ -185,8 +185,9 @@ class QtRig {
   void PostLambda(const Payload& p) {
     QMetaObject::invokeMethod(
         &m_receiver,
-        [receiver = &m_receiver, number = p.number, big = qlonglong{p.big}, text = QString::fromStdString(p.text),
-         flag = p.flag, bytes = QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)] {
+        [receiver = &m_receiver, number = p.number, big = qlonglong{p.big},
+         text = QString::fromStdString(p.text), flag = p.flag,
+         bytes = QByteArray(reinterpret_cast<const char*>(p.bytes), kBytes)] {
           TheHandoff().Take();
           receiver->Check(number, big, text, flag, bytes);
         },

@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <string>
-
 #include <map>
 #include <memory>
+#include <string>
 
 #include "FerrixTestSupport.h"
 #include "FileBlocks.h"
@@ -90,7 +89,8 @@ void BM_PeerToPeerFile(benchmark::State& state) {
       alice.SendFile(media, file, dir / "source.bin", encrypted);
       bob.reports.WaitEvent(file, hubrix::msg::kOnFileTransBegin);
     }
-    if (!bob.reports.WaitEvent(file, hubrix::msg::kEndTransFile)) state.SkipWithError("the file did not arrive");
+    if (!bob.reports.WaitEvent(file, hubrix::msg::kEndTransFile))
+      state.SkipWithError("the file did not arrive");
     state.PauseTiming();
     std::remove((dir / file).c_str());
     alice.PostText(hubrix::msg::kCloseFileChannel, media);
@@ -115,9 +115,11 @@ ServedFile& Served(std::size_t mib) {
     {
       std::ofstream out(served->www / "file.bin", std::ios::binary);
       const std::string block = Pattern(kMiB);
-      for (std::size_t i = 0; i < mib; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      for (std::size_t i = 0; i < mib; ++i)
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-    served->nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{served->www.Path(), "", ""});
+    served->nginx =
+        std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{served->www.Path(), "", ""});
     served->url = served->nginx->Url("/file.bin");
   }
   return *served;
@@ -179,8 +181,13 @@ void BM_CurlDownload(benchmark::State& state) {
 BENCHMARK(BM_FileCipherBlocks)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Real time: the work is done by the openssl process, not this one.
 BENCHMARK(BM_OpensslEnc)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerToPeerFile)->Args({1, 0})->Args({1, 1})->Args({100, 0})->Args({100, 1})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerToPeerFile)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // 1 GiB, paused once, beside curl.
 BENCHMARK(BM_HttpDownloadPausedOnce)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlDownload)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,13 +3,12 @@
 // that every row above the visible ones is passed over. An absolute figure
 // against the goal (under 5 ms): no other program paints these rows.
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/AllDataList.h"
@@ -84,7 +83,9 @@ int main(int argc, char** argv) {
     std::printf("bench_friends: the middle of the list showed no frozen header\n");
     return 1;
   }
-  std::printf("friend list, %d friends in %d groups: visible rows painted in %.2f ms (median of %ld; goal under 5 ms)\n",
-              groupCount * perGroup, groupCount, Median(paintMs), rounds);
+  std::printf(
+      "friend list, %d friends in %d groups: visible rows painted in %.2f ms (median of %ld; goal under 5 "
+      "ms)\n",
+      groupCount * perGroup, groupCount, Median(paintMs), rounds);
   return 0;
 }

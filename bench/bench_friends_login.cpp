@@ -37,8 +37,8 @@ std::string Dataset(int groups, int perGroup) {
   out << R"({"users":[{"account":"alice","password":"alice-pw","id":)" << kAlice
       << R"(,"nickname":"Alice","authtype":1})";
   for (int i = 0; i < groups * perGroup; ++i) {
-    out << R"(,{"account":"u)" << i << R"(","password":"pw","id":)" << kAlice + 1 + i << R"(,"nickname":"Friend )"
-        << i << R"(","authtype":1})";
+    out << R"(,{"account":"u)" << i << R"(","password":"pw","id":)" << kAlice + 1 + i
+        << R"(,"nickname":"Friend )" << i << R"(","authtype":1})";
   }
   out << R"(],"public_groups":[],"friend_groups":{")" << kAlice << R"(":[)";
   for (int g = 0; g < groups; ++g) {
@@ -63,7 +63,8 @@ bool FriendsListed(const fs::path& probe, int groups) {
   const size_t end = json.find("\"]}", at);
   if (end == std::string::npos) return false;
   int rows = 0;
-  for (size_t i = json.find("  [", at); i != std::string::npos && i < end; i = json.find("  [", i + 1)) ++rows;
+  for (size_t i = json.find("  [", at); i != std::string::npos && i < end; i = json.find("  [", i + 1))
+    ++rows;
   return rows == groups;
 }
 
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
                                    {"--dataset", (root / "dataset.json").string()});
     if (server.Ready()) {
       // The data folder learns the server's address; alice's login is saved.
-      standin::ChildProcess setter({standin::BinDir() + "/palvo-driver", "--data", (root / "data/Palvo").string()},
-                                   false, true);
+      standin::ChildProcess setter(
+          {standin::BinDir() + "/palvo-driver", "--data", (root / "data/Palvo").string()}, false, true);
       setter.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
       setter.WriteLine("quit");
       setter.CloseStdin();
@@ -127,10 +128,14 @@ int main(int argc, char** argv) {
   std::error_code ignored;
   fs::remove_all(root, ignored);
   if (times.size() != static_cast<size_t>(runs)) {
-    std::printf("bench_friends_login: the friends tab did not list alice's groups (a build without PALVO_GUI_PROBE?)\n");
+    std::printf(
+        "bench_friends_login: the friends tab did not list alice's groups (a build without "
+        "PALVO_GUI_PROBE?)\n");
     return 1;
   }
-  std::printf("start and login to the friends tab listing %d friends in %d groups: %.1f ms (median of %d; goal under 2 s)\n",
-              groups * perGroup, groups, palvo::bench::Median(times) * 1000, runs);
+  std::printf(
+      "start and login to the friends tab listing %d friends in %d groups: %.1f ms (median of %d; goal under "
+      "2 s)\n",
+      groups * perGroup, groups, palvo::bench::Median(times) * 1000, runs);
   return 0;
 }

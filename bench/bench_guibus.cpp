@@ -13,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -59,7 +59,10 @@ class TBenchMsg : public TBaseStreamQMsg {
 };
 
 QUARV_QMSG_INFO(TBenchMsg, TBaseStreamQMsg)
-QUARV_QMSG_FIELD(Number) QUARV_QMSG_FIELD(Big) QUARV_QMSG_FIELD(Text) QUARV_QMSG_FIELD(Flag)
+QUARV_QMSG_FIELD(Number)
+QUARV_QMSG_FIELD(Big)
+QUARV_QMSG_FIELD(Text)
+QUARV_QMSG_FIELD(Flag)
 QUARV_QMSG_END(TBenchMsg)
 
 struct Sink {
@@ -133,9 +136,10 @@ void BM_Throughput_Qt(benchmark::State& state) {
   for (auto _ : state) {
     RunBurst(sink, perThread, [&receiver] {
       const Payload& p = ThePayload();
-      QMetaObject::invokeMethod(&receiver, "onPayload", Qt::QueuedConnection, Q_ARG(int, p.number),
-                                Q_ARG(qlonglong, p.big), Q_ARG(QString, QString(p.text.constData(), p.text.size())),
-                                Q_ARG(bool, p.flag), Q_ARG(QByteArray, QByteArray(p.bytes.constData(), kBytes)));
+      QMetaObject::invokeMethod(
+          &receiver, "onPayload", Qt::QueuedConnection, Q_ARG(int, p.number), Q_ARG(qlonglong, p.big),
+          Q_ARG(QString, QString(p.text.constData(), p.text.size())), Q_ARG(bool, p.flag),
+          Q_ARG(QByteArray, QByteArray(p.bytes.constData(), kBytes)));
     });
   }
   state.SetItemsProcessed(state.iterations() * kThreads * perThread);
@@ -148,7 +152,8 @@ void BM_SendLatency_FiveHandlers(benchmark::State& state) {
   TQMsgMonitor bus;
   QObject owners[5];
   int calls = 0;
-  for (QObject& owner : owners) bus.AddListener<TBenchMsg>(&owner, [&calls](TBenchMsg& msg) { msg.Return = ++calls; });
+  for (QObject& owner : owners)
+    bus.AddListener<TBenchMsg>(&owner, [&calls](TBenchMsg& msg) { msg.Return = ++calls; });
   TBenchMsg msg;
   for (auto _ : state) benchmark::DoNotOptimize(bus.Send(msg));
   if (calls != 5 * static_cast<int>(state.iterations())) state.SkipWithError("a subscriber was not called");
@@ -178,16 +183,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* size : {"250", "2500"}) {
       const auto bus = m_seconds.find(std::string("BM_Throughput_Bus/") + size);
       const auto qt = m_seconds.find(std::string("BM_Throughput_Qt/") + size);
-      if (bus == m_seconds.end() || qt == m_seconds.end() || bus->second.seconds <= 0 || qt->second.seconds <= 0)
+      if (bus == m_seconds.end() || qt == m_seconds.end() || bus->second.seconds <= 0 ||
+          qt->second.seconds <= 0)
         continue;
       const double posts = kThreads * std::atof(size);
       const double busRate = posts / bus->second.seconds;
       const double qtRate = posts / qt->second.seconds;
-      std::printf("throughput (4 x %s) bus/Qt = %.2f  (bus %.0f, Qt %.0f messages/s; above 1: the bus is faster)\n",
-                  size, busRate / qtRate, busRate, qtRate);
+      std::printf(
+          "throughput (4 x %s) bus/Qt = %.2f  (bus %.0f, Qt %.0f messages/s; above 1: the bus is faster)\n",
+          size, busRate / qtRate, busRate, qtRate);
     }
     const auto send = m_seconds.find("BM_SendLatency_FiveHandlers/");
-    if (send != m_seconds.end()) std::printf("Send to five subscribers: %.0f ns\n", send->second.seconds * 1e9);
+    if (send != m_seconds.end())
+      std::printf("Send to five subscribers: %.0f ns\n", send->second.seconds * 1e9);
     std::fflush(stdout);
   }
 

@@ -6,13 +6,12 @@
 // program does this work. The goal is that the window is there before the
 // user looks for it (well under 500 ms).
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/GuiServices.h"
@@ -58,19 +57,20 @@ int main(int argc, char** argv) {
   for (long round = 0; round < rounds; ++round) {
     TPaintCounter counter;
     shownMs.push_back(1000 * Seconds([&] {
-      TImMeLoginResultMsg login;
-      login.UserID = 5999999999;
-      login.Status = 1;
-      bus.Send(login);
-      TIMMainForm* form = TIMMainForm::ShowIMMainForm(1, true);
-      form->installEventFilter(&counter);
-      while (counter.paints == 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }));
+                        TImMeLoginResultMsg login;
+                        login.UserID = 5999999999;
+                        login.Status = 1;
+                        bus.Send(login);
+                        TIMMainForm* form = TIMMainForm::ShowIMMainForm(1, true);
+                        form->installEventFilter(&counter);
+                        while (counter.paints == 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+                      }));
     if (!app.IsOnline() || TIMMainForm::Instance() == nullptr) return 1;
     delete TIMMainForm::Instance();
   }
   const double ms = Median(shownMs);
-  std::printf("login result to the IM main window shown and painted: %.2f ms (median of %ld; goal under 500 ms)\n", ms,
-              rounds);
+  std::printf(
+      "login result to the IM main window shown and painted: %.2f ms (median of %ld; goal under 500 ms)\n",
+      ms, rounds);
   return 0;
 }

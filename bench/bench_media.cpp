@@ -59,13 +59,14 @@ class EchoServer {
   struct Session : std::enable_shared_from_this<Session> {
     explicit Session(tcp::socket s) : socket(std::move(s)) {}
     void Read() {
-      socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](std::error_code e, std::size_t n) {
-        if (e) return;
-        asio::async_write(self->socket, asio::buffer(self->buffer.data(), n),
-                          [self](std::error_code e2, std::size_t) {
-                            if (!e2) self->Read();
-                          });
-      });
+      socket.async_read_some(asio::buffer(buffer),
+                             [self = shared_from_this()](std::error_code e, std::size_t n) {
+                               if (e) return;
+                               asio::async_write(self->socket, asio::buffer(self->buffer.data(), n),
+                                                 [self](std::error_code e2, std::size_t) {
+                                                   if (!e2) self->Read();
+                                                 });
+                             });
     }
     tcp::socket socket;
     std::vector<char> buffer = std::vector<char>(256 * 1024);
@@ -179,7 +180,8 @@ class AsioClient {
  public:
   AsioClient(int port, std::size_t size) : m_socket(m_context), m_payload(size, 'x') {
     std::error_code error;
-    m_socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
+    m_socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)),
+                     error);
     if (!error) m_socket.set_option(tcp::no_delay(true), error);
     m_open = !error;
     m_in.resize(std::max<std::size_t>(256 * 1024, 2 * (size + netio::kFrameHeaderSize)));

@@ -99,7 +99,8 @@ bool WriteRaw(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   bool written = true;
-  for (const std::vector<uint8_t>& f : Frames()) written = written && fwrite(f.data(), 1, f.size(), file) == f.size();
+  for (const std::vector<uint8_t>& f : Frames())
+    written = written && fwrite(f.data(), 1, f.size(), file) == f.size();
   return std::fclose(file) == 0 && written;
 }
 
@@ -108,11 +109,10 @@ double EncodeFfmpeg(const std::string& raw, const std::string& out, int frames) 
   const std::string command =
       "ffmpeg -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -video_size " +
       std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -framerate " +
-      std::to_string(mediolo::kNominalFrameRate) + " -stream_loop -1 -i " + raw +
-      " -frames:v " + std::to_string(frames) +
-      " -vf vflip -sws_flags bicubic -c:v libx264 -pix_fmt yuv420p -b:v " + std::to_string(kBitRateKbps) +
-      "k -g " + std::to_string(mediolo::kKeyFrameInterval) + " -bf 0 -x264opts " + mediolo::X264Options() +
-      " -an " + out;
+      std::to_string(mediolo::kNominalFrameRate) + " -stream_loop -1 -i " + raw + " -frames:v " +
+      std::to_string(frames) + " -vf vflip -sws_flags bicubic -c:v libx264 -pix_fmt yuv420p -b:v " +
+      std::to_string(kBitRateKbps) + "k -g " + std::to_string(mediolo::kKeyFrameInterval) +
+      " -bf 0 -x264opts " + mediolo::X264Options() + " -an " + out;
   int status = -1;
   const double seconds = palvo::bench::Seconds([&] { status = std::system(command.c_str()); });
   return status == 0 ? frames / seconds : -1;

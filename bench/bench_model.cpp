@@ -25,7 +25,8 @@ constexpr double kFrameMs = 16.0;
 
 QString NameOf(QRandomGenerator& random) {
   static const QString common = QStringLiteral(
-      "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟"
+      "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚"
+      "卢姜崔钟"
       "谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤重长乐行");
   QString name;
   const int length = 2 + static_cast<int>(random.bounded(2));
@@ -36,9 +37,10 @@ QString NameOf(QRandomGenerator& random) {
 QByteArray MemberReport(long count, QRandomGenerator& random) {
   QByteArray xml = "<xml>";
   for (long i = 0; i < count; ++i)
-    xml += "<user account='u" + QByteArray::number(static_cast<qlonglong>(i)) + "' accounttype='1' authtype='1' id='" +
-           QByteArray::number(static_cast<qlonglong>(5000000000 + i)) + "' nickname='" + NameOf(random).toUtf8() +
-           "' uetype='1' sign='signature line'/>";
+    xml += "<user account='u" + QByteArray::number(static_cast<qlonglong>(i)) +
+           "' accounttype='1' authtype='1' id='" +
+           QByteArray::number(static_cast<qlonglong>(5000000000 + i)) + "' nickname='" +
+           NameOf(random).toUtf8() + "' uetype='1' sign='signature line'/>";
   return xml + "</xml>";
 }
 
@@ -67,10 +69,10 @@ int main(int argc, char** argv) {
     services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
     TRefUserList members;
     mergeMs.push_back(1000 * Seconds([&] {
-      auto payload = New<TFadexUserList>();
-      payload->LoadFromXmlBuffer(report.constData(), report.size());
-      members.LoadFromFadexUserList(*payload, 0);
-    }));
+                        auto payload = New<TFadexUserList>();
+                        payload->LoadFromXmlBuffer(report.constData(), report.size());
+                        members.LoadFromFadexUserList(*payload, 0);
+                      }));
     if (members.GetCount() != memberCount) return 1;
     sortMs.push_back(1000 * Seconds([&] { members.Sort(0); }));
   }
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
   contactPayload->LoadFromXmlBuffer(contactReport.constData(), contactReport.size());
   TRefUserList contacts;
   contacts.LoadFromFadexUserList(*contactPayload, 0);
-  const QStringList keystrokes = {QStringLiteral("z"), QStringLiteral("zh"), QStringLiteral("zha"),
+  const QStringList keystrokes = {QStringLiteral("z"),    QStringLiteral("zh"),    QStringLiteral("zha"),
                                   QStringLiteral("zhan"), QStringLiteral("zhang"), QStringLiteral("zhangw")};
   const auto filterAll = [&](const QString& keyword) {
     long shown = 0;
@@ -101,12 +103,13 @@ int main(int argc, char** argv) {
   double worstMs = 0;
   for (const QString& keystroke : keystrokes) {
     std::vector<double> times;
-    for (long pass = 0; pass < rounds; ++pass) times.push_back(1000 * Seconds([&] { KeepValue(filterAll(keystroke)); }));
+    for (long pass = 0; pass < rounds; ++pass)
+      times.push_back(1000 * Seconds([&] { KeepValue(filterAll(keystroke)); }));
     const double ms = Median(times);
     worstMs = std::max(worstMs, ms);
     std::printf("  keystroke \"%s\": %.2f ms over %ld contacts\n", qPrintable(keystroke), ms, contactCount);
   }
-  std::printf("MatchContactFilter while typing: worst keystroke %.2f ms (goal under %.0f ms) %s\n", worstMs, kFrameMs,
-              worstMs < kFrameMs ? "ok" : "OVER");
+  std::printf("MatchContactFilter while typing: worst keystroke %.2f ms (goal under %.0f ms) %s\n", worstMs,
+              kFrameMs, worstMs < kFrameMs ? "ok" : "OVER");
   return 0;
 }

@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   const std::string text = list.ToString();
 
   table.Compare(
-      "param list: read 20 cells", "bare expat parse", "lists/s", [&] { return ParseOurs(text, false, lists); },
-      [&] { return ParseExpat(text, lists); });
+      "param list: read 20 cells", "bare expat parse", "lists/s",
+      [&] { return ParseOurs(text, false, lists); }, [&] { return ParseExpat(text, lists); });
   table.Compare(
       "param list: read 20 cells, copied", "bare expat parse", "lists/s",
       [&] { return ParseOurs(text, true, lists); }, [&] { return ParseExpat(text, lists); });

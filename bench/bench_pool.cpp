@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
   };
   // A functor that the poster keeps and posts again: no allocation per task.
   std::atomic<long>* reusedCount = nullptr;
-  std::unique_ptr<Fundara::callback::Functor> reused(
-      Fundara::callback::MakeFunctor(+[](std::atomic<long>** count) { Count(*count); }, &reusedCount));
+  std::unique_ptr<Fundara::callback::Functor> reused(Fundara::callback::MakeFunctor(
+      +[](std::atomic<long>** count) { Count(*count); }, &reusedCount));
   auto postReused = [&](std::atomic<long>* count) {
     reusedCount = count;
     pool.Post(reused.get(), 0, false);
@@ -135,17 +135,21 @@ int main(int argc, char** argv) {
   auto postAsio = [&](std::atomic<long>* count) { asio::post(asioPool, [count] { Count(count); }); };
 
   table.Compare(
-      "pool: idle post-to-run", "std::thread+cv queue", "posts/s", [&] { return OneAtATime(posts, kNoPause, postOurs); },
+      "pool: idle post-to-run", "std::thread+cv queue", "posts/s",
+      [&] { return OneAtATime(posts, kNoPause, postOurs); },
       [&] { return OneAtATime(posts, kNoPause, postPlain); }, 1.0);
   table.Compare(
-      "pool: idle post-to-run", "asio::thread_pool(1)", "posts/s", [&] { return OneAtATime(posts, kNoPause, postOurs); },
+      "pool: idle post-to-run", "asio::thread_pool(1)", "posts/s",
+      [&] { return OneAtATime(posts, kNoPause, postOurs); },
       [&] { return OneAtATime(posts, kNoPause, postAsio); });
   table.Compare(
       "pool: post to a sleeping worker", "std::thread+cv queue", "posts/s",
-      [&] { return OneAtATime(asleepPosts, kSleep, postOurs); }, [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
+      [&] { return OneAtATime(asleepPosts, kSleep, postOurs); },
+      [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
   table.Compare(
       "pool: the same, functor reused", "std::thread+cv queue", "posts/s",
-      [&] { return OneAtATime(asleepPosts, kSleep, postReused); }, [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
+      [&] { return OneAtATime(asleepPosts, kSleep, postReused); },
+      [&] { return OneAtATime(asleepPosts, kSleep, postPlain); });
   table.Compare(
       "pool: 1024-task burst", "std::thread+cv queue", "tasks/s", [&] { return Burst(rounds, postOurs); },
       [&] { return Burst(rounds, postPlain); }, 1.0);

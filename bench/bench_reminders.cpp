@@ -6,13 +6,12 @@
 // one per contact however many texts arrive: absolute figures, since no
 // other program does this work.
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include "PairedBench.h"
 #include "quarv/ChatMsgs.h"
@@ -50,15 +49,18 @@ int main(int argc, char** argv) {
   app.Bus().Send(login);
   if (!app.IsOnline() || !manager->Subscribed()) return 1;
   for (long i = 0; i < contacts; ++i)
-    app.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='%1' nickname='user %1'/>").arg(6000000000 + i));
+    app.AllUsers().GetOrCreateFromXml(
+        QStringLiteral("<user id='%1' nickname='user %1'/>").arg(6000000000 + i));
 
   const QByteArray content =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TChatData IsAutoReply=\"False\" MessageID=\"M\">"
-      "<FontList/><ItemList><TTextChatItem NewLine=\"False\" FontIndex=\"0\" Text=\"Hi\"/></ItemList></TChatData>";
+      "<FontList/><ItemList><TTextChatItem NewLine=\"False\" FontIndex=\"0\" "
+      "Text=\"Hi\"/></ItemList></TChatData>";
   long delivered = 0;
   QObject window;
   app.Bus().AddListener<TChatRecvTextMessageMsg>(&window, [&](TChatRecvTextMessageMsg&) { ++delivered; });
-  app.Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(&window, [&](TUIIMUserBaseInfoChangedMsg&) { ++delivered; });
+  app.Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(&window,
+                                                     [&](TUIIMUserBaseInfoChangedMsg&) { ++delivered; });
 
   std::vector<double> perEventUs;
   int most = 0;
@@ -89,8 +91,9 @@ int main(int argc, char** argv) {
     // One entry per contact, never one per text.
     if (manager->Reminders().Count() != contacts) return 1;
   }
-  std::printf("%ld chat and presence events of %ld contacts through the reminder queue: %.2f us an event "
-              "(median of %ld), %d entries kept at most\n",
-              events, contacts, Median(perEventUs), rounds, most);
+  std::printf(
+      "%ld chat and presence events of %ld contacts through the reminder queue: %.2f us an event "
+      "(median of %ld), %d entries kept at most\n",
+      events, contacts, Median(perEventUs), rounds, most);
   return 0;
 }

@@ -30,8 +30,8 @@ const char kCreate[] =
     "MsgContent blob, SaveDate bigint, TransState bigint)";
 
 QByteArray ChatXml(int i) {
-  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TChatData MessageID=\"" + QByteArray::number(i) +
-                   "\">\r\n    <TTextChatItem Text=\"";
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TChatData MessageID=\"" +
+                   QByteArray::number(i) + "\">\r\n    <TTextChatItem Text=\"";
   while (xml.size() < 1000) xml += "message text " + QByteArray::number(i % 97) + " ";
   return xml + "\"/>\r\n</TChatData>\r\n";
 }
@@ -51,9 +51,10 @@ double InsertThroughWrapper(const QString& file, const Rows& rows, bool oneTrans
   const double seconds = Seconds([&] {
     std::unique_ptr<TSQLiteTransaction> transaction;
     if (oneTransaction) transaction = std::make_unique<TSQLiteTransaction>(db);
-    TDBQuery q(&db, QStringLiteral("insert into Histories (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, "
-                                   "ToUserID, MsgID, MsgContent, SaveDate, TransState) values (7, 0, 0, 42, 42, 7, "
-                                   ":MsgID, :MsgContent, :SaveDate, 0)"));
+    TDBQuery q(&db, QStringLiteral(
+                        "insert into Histories (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, "
+                        "ToUserID, MsgID, MsgContent, SaveDate, TransState) values (7, 0, 0, 42, 42, 7, "
+                        ":MsgID, :MsgContent, :SaveDate, 0)"));
     for (size_t i = 0; i < rows.blobs.size(); ++i) {
       q.ParamByName(QStringLiteral("MsgID"))->SetAsString(QString::number(i));
       q.ParamByName(QStringLiteral("MsgContent"))->SetAsBlob(rows.blobs[i]);
@@ -64,7 +65,8 @@ double InsertThroughWrapper(const QString& file, const Rows& rows, bool oneTrans
   });
   TDBQuery count(&db, QStringLiteral("select count(*) as C from Histories"));
   count.Open();
-  if (FieldAsInt64(count.FieldByName(QStringLiteral("C"))) != static_cast<int64_t>(rows.blobs.size())) return -1;
+  if (FieldAsInt64(count.FieldByName(QStringLiteral("C"))) != static_cast<int64_t>(rows.blobs.size()))
+    return -1;
   return static_cast<double>(rows.blobs.size()) / seconds;
 }
 
@@ -98,28 +100,32 @@ int main(int argc, char** argv) {
   script.write(QByteArray(kCreate) + ";\nbegin;\n");
   for (size_t i = 0; i < rowCount; ++i) {
     rows.blobs.push_back(TQuarvSysfn::CompressBytes(ChatXml(static_cast<int>(i))));
-    script.write("insert into Histories (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, MsgID, "
-                 "MsgContent, SaveDate, TransState) values (7, 0, 0, 42, 42, 7, '" +
-                 QByteArray::number(static_cast<qulonglong>(i)) + "', X'" + rows.blobs.back().toHex() + "', " +
-                 QByteArray::number(1700000000 + static_cast<qulonglong>(i)) + ", 0);\n");
+    script.write(
+        "insert into Histories (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, MsgID, "
+        "MsgContent, SaveDate, TransState) values (7, 0, 0, 42, 42, 7, '" +
+        QByteArray::number(static_cast<qulonglong>(i)) + "', X'" + rows.blobs.back().toHex() + "', " +
+        QByteArray::number(1700000000 + static_cast<qulonglong>(i)) + ", 0);\n");
   }
   script.write("commit;\n");
   script.close();
 
   const QString ours = dir.filePath(QStringLiteral("ours.db"));
   const QString cli = dir.filePath(QStringLiteral("cli.db"));
-  table.Compare("history inserts, one transaction", "sqlite3 program, one transaction", "rows/s",
-                [&] { return InsertThroughWrapper(ours, rows, true); },
-                [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
-  table.Compare("history inserts, commit per row (WAL)", "sqlite3 program, one transaction", "rows/s",
-                [&] { return InsertThroughWrapper(ours, rows, false); },
-                [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
+  table.Compare(
+      "history inserts, one transaction", "sqlite3 program, one transaction", "rows/s",
+      [&] { return InsertThroughWrapper(ours, rows, true); },
+      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
+  table.Compare(
+      "history inserts, commit per row (WAL)", "sqlite3 program, one transaction", "rows/s",
+      [&] { return InsertThroughWrapper(ours, rows, false); },
+      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
 
   // Pinyin: names of two or three common characters.
   const QString dictionary = QCoreApplication::applicationDirPath() + QStringLiteral("/HZPY.dic");
-  const QString common = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余"
-                                        "杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙"
-                                        "史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤重长乐行");
+  const QString common = QStringLiteral(
+      "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余"
+      "杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙"
+      "史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤重长乐行");
   QRandomGenerator random(42);
   QStringList names;
   const long nameCount = Count(options, 20000, 200);

@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     // Subscribed after the database: a message counted here was recorded.
     QObject counter;
     long delivered = 0;
-    MsgMonitor().AddListener<TChatRecvTextMessageMsg>(&counter, [&](TChatRecvTextMessageMsg&) { ++delivered; });
+    MsgMonitor().AddListener<TChatRecvTextMessageMsg>(&counter,
+                                                      [&](TChatRecvTextMessageMsg&) { ++delivered; });
     const double seconds = Seconds([&] {
       for (long i = 0; i < burst; ++i) {
         auto msg = std::make_unique<TChatRecvTextMessageMsg>();
@@ -94,16 +95,17 @@ int main(int argc, char** argv) {
       // The program's loop: blocking when idle, the idle queue storing one
       // message per idle moment.
       QEventLoop loop;
-      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, [&] {
-        if (delivered == burst && PalvoIdle().QueuedCount() == 0) loop.quit();
-      });
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+                       [&] {
+                         if (delivered == burst && PalvoIdle().QueuedCount() == 0) loop.quit();
+                       });
       loop.exec();
     });
     if (db->HistoriesTable().GetCount(0, from, 0) != burst) return 1;
     burstRates.push_back(static_cast<double>(burst) / seconds);
   }
-  std::printf("%ld received messages through the recorder and the idle queue: median %.0f messages/s\n", burst,
-              Median(burstRates));
+  std::printf("%ld received messages through the recorder and the idle queue: median %.0f messages/s\n",
+              burst, Median(burstRates));
   db.reset();
   return 0;
 }

@@ -65,12 +65,18 @@ class Out {
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGFPE: return "SIGFPE (arithmetic fault)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGABRT: return "SIGABRT (abort)";
-    case SIGTRAP: return "SIGTRAP (trap)";
+    case SIGSEGV:
+      return "SIGSEGV (invalid memory access)";
+    case SIGBUS:
+      return "SIGBUS (bus error)";
+    case SIGFPE:
+      return "SIGFPE (arithmetic fault)";
+    case SIGILL:
+      return "SIGILL (illegal instruction)";
+    case SIGABRT:
+      return "SIGABRT (abort)";
+    case SIGTRAP:
+      return "SIGTRAP (trap)";
   }
   return "unknown signal";
 }
@@ -117,7 +123,8 @@ void WriteModules(Out& out) {
       line[len] = 0;
       // "start-end perms offset dev inode path": keep executable mappings of files.
       const char* perms = std::strchr(line, ' ');
-      if (perms && std::strlen(perms) > 4 && perms[3] == 'x' && std::strchr(line, '/')) out.str(line).str("\n");
+      if (perms && std::strlen(perms) > 4 && perms[3] == 'x' && std::strchr(line, '/'))
+        out.str(line).str("\n");
       len = 0;
     }
   }

@@ -47,7 +47,8 @@ std::string OwnFolder() {
 std::optional<ArgList> ParseList(int msgId, const char* params, bool copy) {
   palvo::ParamXmlResult parsed = palvo::ParseParamXml(params, copy);
   if (!parsed.ok()) {
-    PALVO_LOG_ERROR("message %d dropped: unreadable parameter list (%s)", msgId, parsed.error->detail.c_str());
+    PALVO_LOG_ERROR("message %d dropped: unreadable parameter list (%s)", msgId,
+                    parsed.error->detail.c_str());
     return std::nullopt;
   }
   ArgList args = std::move(parsed.args);
@@ -134,8 +135,8 @@ void HubrixImpl::Trace(const char* what, int msgId, const char* params) const {
   if (CarriesPassword(msgId)) {
     PALVO_LOG_DETAIL("%s param: ******, message type: %d", what, msgId);
   } else {
-    PALVO_LOG_DETAIL("%s param: %s, message type: %d", what, palvo::log::MaskSecrets(params ? params : "").c_str(),
-                     msgId);
+    PALVO_LOG_DETAIL("%s param: %s, message type: %d", what,
+                     palvo::log::MaskSecrets(params ? params : "").c_str(), msgId);
   }
 }
 
@@ -293,7 +294,8 @@ int HubrixImpl::Invoke(int msgId, const char* params) {
   int result = -1;
   for (const HandlerRef& info : *handlers) {
     if (!info->handler.Accepts(*args)) {
-      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId, info->name.c_str());
+      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId,
+                      info->name.c_str());
       continue;
     }
     if (TracingOn() && !IsUntraced(msgId)) PALVO_LOG_DETAIL("Invoke functioin name: %s", info->name.c_str());
@@ -339,10 +341,12 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
       }
     }
     if (!info->handler.Accepts(*args)) {
-      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId, info->name.c_str());
+      PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId,
+                      info->name.c_str());
       continue;
     }
-    if (TracingOn() && !IsUntraced(msgId)) PALVO_LOG_DETAIL("Dispatch functioin name: %s", info->name.c_str());
+    if (TracingOn() && !IsUntraced(msgId))
+      PALVO_LOG_DETAIL("Dispatch functioin name: %s", info->name.c_str());
     int target = forcePool ? poolIndex : info->pool;
     auto pool = m_pools.find(target);
     if (pool == m_pools.end() || !pool->second) {

@@ -57,7 +57,8 @@ constexpr bool Named(int id) {
   return low < kIdCount && kSortedIds.ids[low] == id;
 }
 
-static_assert(IdOf("ImLogin") == msg::kImLogin && IdOf("OnImLogin") == msg::kOnImLogin && IdOf("kImLogin") == 0);
+static_assert(IdOf("ImLogin") == msg::kImLogin && IdOf("OnImLogin") == msg::kOnImLogin &&
+              IdOf("kImLogin") == 0);
 
 // The facade's sent requests are configuration queries named in Messages.def.
 #define FACADEX_POST(...)

@@ -44,7 +44,8 @@ static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
               "a futex word is a plain 32-bit integer");
 
 void FutexWait(std::atomic<std::uint32_t>* word, std::uint32_t expected) {
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr,
+          0);
 }
 
 void FutexWakeOne(std::atomic<std::uint32_t>* word) {
@@ -96,7 +97,8 @@ void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
 
 void ThreadPool::Worker::Wake() {
   // Only the poster that finds the thread asleep makes the call.
-  if (m_sleeping.load(std::memory_order_seq_cst) != 0 && m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) {
+  if (m_sleeping.load(std::memory_order_seq_cst) != 0 &&
+      m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) {
     FutexWakeOne(&m_sleeping);
   }
 }

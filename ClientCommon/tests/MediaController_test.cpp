@@ -356,7 +356,8 @@ TEST_F(MediaDirect, NothingAnnouncesAClearedUserFromTheDropToTheNextLogin) {
   // Every frame is in: the first connection has closed, the second has its apply.
   ASSERT_TRUE(m_server.WaitConnections("media", [&](const auto& list) {
     return std::any_of(list.begin(), list.end(), [&](const auto& x) { return x.id == first && !x.open; }) &&
-           std::any_of(list.begin(), list.end(), [&](const auto& x) { return x.id == second && x.frames == 1; });
+           std::any_of(list.begin(), list.end(),
+                       [&](const auto& x) { return x.id == second && x.frames == 1; });
   }));
   EXPECT_EQ(FramesOf(m_server, first),
             (std::vector<std::pair<int, std::string>>{{1, "apply:42:a"}, {1, "apply:42:b"}}));

@@ -64,7 +64,9 @@ class TestController : public CMediaController {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_firstData;
   }
-  void vOnOpenFailure(const std::vector<std::string>&) override { Log("fail:" + std::to_string(GetProxyStatus())); }
+  void vOnOpenFailure(const std::vector<std::string>&) override {
+    Log("fail:" + std::to_string(GetProxyStatus()));
+  }
   void vOnCloseConnect(CMediaProxy*) override { Log("close"); }
   void vOnRecvNetData(CMediaProxy*, const char* data, int length) override {
     Received(1, std::string(data, static_cast<std::size_t>(length)));

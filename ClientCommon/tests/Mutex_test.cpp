@@ -1,8 +1,8 @@
+#include "base/Mutex.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "base/Mutex.h"
 
 namespace {
 

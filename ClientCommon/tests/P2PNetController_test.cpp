@@ -635,8 +635,7 @@ TEST_F(P2PChannel, UnsolicitedHandshakesAreClosed) {
   EXPECT_TRUE(over.ClosedByPeer(kPatienceMs));
   for (auto& client : waiting) EXPECT_FALSE(client->ClosedByPeer(10));
   ticks->Advance(CP2PNetController::kHandshakeTicks + 1);
-  for (auto& client : waiting)
-    EXPECT_TRUE(client->ClosedByPeer(kPatienceMs));
+  for (auto& client : waiting) EXPECT_TRUE(client->ClosedByPeer(kPatienceMs));
   EXPECT_EQ(a.Opens("known") + a.Opens("unknown"), 0);
   EXPECT_EQ(a.MapSize(), 0u);
   a.CloseAllP2PLinks();

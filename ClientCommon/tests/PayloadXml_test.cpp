@@ -167,7 +167,8 @@ TEST(PayloadXml, WritersFollowTheAttributeTables) {
          CrowdGroupMessageToXml(c, e);
        },
        "<user announcement='a&lt;b' authtype='1' id='600' name='Team' size='200' summary=''/>"},
-      {"crowd with only its auth type", [](judo::Element& e) {
+      {"crowd with only its auth type",
+       [](judo::Element& e) {
          MCrowdGroupMessage c;
          c.set_eauthtype(EAUTHTYPE_NOAUTH);
          CrowdGroupMessageToXml(c, e);

@@ -521,7 +521,8 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
     const RawItem& item = items[i];
     if (item.kind == hubrix::ItemKind::String) {
       room += CopyRoom(item.value.size);
-    } else if (copy && (item.kind == hubrix::ItemKind::Bytes || item.kind == hubrix::ItemKind::QuarvMessage)) {
+    } else if (copy &&
+               (item.kind == hubrix::ItemKind::Bytes || item.kind == hubrix::ItemKind::QuarvMessage)) {
       const std::int64_t length = ReadDecimal(item.length);
       if (!IsBadBuffer(length, ReadAddress(item.value))) room += CopyRoom(static_cast<std::size_t>(length));
     }

@@ -95,7 +95,8 @@ namespace palvo::util {
 std::optional<std::string> ReceivedBinaryFileName(std::string_view id, std::string_view extension) {
   // A dot and at most this many letters or digits.
   constexpr std::size_t kMaxExtension = 8;
-  if (extension.size() < 2 || extension.size() > kMaxExtension + 1 || extension.front() != '.') return std::nullopt;
+  if (extension.size() < 2 || extension.size() > kMaxExtension + 1 || extension.front() != '.')
+    return std::nullopt;
   for (char c : extension.substr(1)) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!alnum) return std::nullopt;

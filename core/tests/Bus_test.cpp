@@ -100,7 +100,8 @@ TEST_F(BusTest, HandlersGetTypedArgumentsAndMismatchesAreNotCalled) {
   // An "int" 0 or a null pointer stand for a null C string.
   Target k{&rec, "k"};
   m_bus.Register(3, MakeHandler<&Target::Key>(), &k, "Key", 0);
-  for (const char* text : {"<xml><int value='0'></int></xml>", "<xml><pointer value='0000000000000000'></pointer></xml>"}) {
+  for (const char* text :
+       {"<xml><int value='0'></int></xml>", "<xml><pointer value='0000000000000000'></pointer></xml>"}) {
     m_bus.Invoke(3, text);
   }
   m_bus.Invoke(3, "<xml><int value='7'></int></xml>");  // not a pointer: not delivered
@@ -116,7 +117,8 @@ TEST_F(BusTest, UnreadableListsAreDropped) {
   std::string tooMany = "<xml>";
   for (int i = 0; i < 21; ++i) tooMany += "<int value='1'></int>";
   tooMany += "</xml>";
-  for (const std::string& text : {std::string("<xml><int value='1'>"), std::string("<xml><float value='1'></float></xml>"), tooMany}) {
+  for (const std::string& text :
+       {std::string("<xml><int value='1'>"), std::string("<xml><float value='1'></float></xml>"), tooMany}) {
     EXPECT_EQ(m_bus.Invoke(4, text), -1) << text;
     m_bus.Post(4, text, false, 0);
   }
@@ -155,9 +157,9 @@ TEST_F(BusTest, FilterTable) {
     int b, t, d;
   };
   const std::vector<Reg> regs = {
-      {"login", 2, 2, 0},     {"media", 2, 14, 0},   {"im", 2, 0, 0},        {"appshare", 2, 5, 4},
-      {"video", 2, 5, 1},     {"file", 2, 5, 3},     {"audio", 2, 5, 2},     {"conf", 1, 0, 0},
-      {"sipconf", 1, 0, 0},   {"clan", 0, 0, 0},     {"avatar", 2, 5, 3},    {"typeonly", 0, 7, 0},
+      {"login", 2, 2, 0},   {"media", 2, 14, 0}, {"im", 2, 0, 0},     {"appshare", 2, 5, 4},
+      {"video", 2, 5, 1},   {"file", 2, 5, 3},   {"audio", 2, 5, 2},  {"conf", 1, 0, 0},
+      {"sipconf", 1, 0, 0}, {"clan", 0, 0, 0},   {"avatar", 2, 5, 3}, {"typeonly", 0, 7, 0},
   };
   struct Case {
     int business, type, media, postFilter;

@@ -1,5 +1,7 @@
 // A child process (this program re-run with --crash-child) faults on a pool
 // thread; the parent checks the report it leaves.
+#include "CrashReport.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,7 +15,6 @@
 #include <sstream>
 #include <thread>
 
-#include "CrashReport.h"
 #include "base/Functor.h"
 #include "base/ThreadPool.h"
 
@@ -70,8 +71,8 @@ TEST(CrashReport, FaultOnAPoolThreadLeavesAReport) {
   ASSERT_EQ(stat(report.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::string text = Read(report);
-  for (const char* part : {"Signal: 11 SIGSEGV", "Fault address: 0000000000000010", "RIP:", "Backtrace:",
-                           "Module List:", "HubrixCrash_test"}) {
+  for (const char* part : {"Signal: 11 SIGSEGV", "Fault address: 0000000000000010",
+                           "RIP:", "Backtrace:", "Module List:", "HubrixCrash_test"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
   EXPECT_FALSE(fs::exists(dir / "crash" / "HubrixCrash_test.rpt.rotate"));

@@ -96,8 +96,8 @@ TEST_F(ModuleLoadTest, OnlyACleanNumberSetsTracing) {
     const char* level;
     bool on;
   };
-  for (const Case& c : {Case{"0", true}, Case{"5", false}, Case{"0x", false}, Case{" 0", false}, Case{"", false},
-                        Case{"abc", false}}) {
+  for (const Case& c : {Case{"0", true}, Case{"5", false}, Case{"0x", false}, Case{" 0", false},
+                        Case{"", false}, Case{"abc", false}}) {
     ModuleFolder folder({"Setrix"});
     folder.Config(std::string("log/level=") + c.level + "\n");
     HubrixImpl bus;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BaseController.h"
-#include "hubrix/CoreInterface.h"
 #include "ModuleEntry.h"
+#include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 
 namespace {

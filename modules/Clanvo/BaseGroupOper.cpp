@@ -18,7 +18,7 @@ namespace {
 
 namespace msg = hubrix::msg;
 
-constexpr int kUnforcedPool = 1;  // not read: posts are not forced
+constexpr int kUnforcedPool = 1;   // not read: posts are not forced
 constexpr int kChatMediaType = 6;  // EMEDIATYPE_CHAT
 
 std::string Text(const char* text) { return text ? text : ""; }
@@ -116,8 +116,9 @@ MUserBaseMessage CBaseGroupOper::GetMyUserBase() {
 // Requests.
 
 void CBaseGroupOper::CreateGroup(const char* szGroupXml, const char* szUsersXml) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_CREATEGROUP_REQUEST nGroupType = %d szGroupXml = %s szUsersXml = %s",
-                   GetGroupType(), Text(szGroupXml).c_str(), Text(szUsersXml).c_str());
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_CREATEGROUP_REQUEST nGroupType = %d szGroupXml = %s szUsersXml = %s",
+      GetGroupType(), Text(szGroupXml).c_str(), Text(szUsersXml).c_str());
   std::unique_ptr<judo::Element> group = clanvo::ParseXml(szGroupXml, "group text");
   std::vector<std::int64_t> users;
   if (!group || !clanvo::ReadUserIds(szUsersXml, users)) return;
@@ -143,17 +144,18 @@ MGroupManagerMessage* Manager(MDBMediaMessage& record) {
 }  // namespace
 
 void CBaseGroupOper::DelGroup(std::int64_t nGroupID) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_DELGROUP_REQUEST nGroupType = %d nGroupID = %lld", GetGroupType(),
-                   static_cast<long long>(nGroupID));
+  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_DELGROUP_REQUEST nGroupType = %d nGroupID = %lld",
+                   GetGroupType(), static_cast<long long>(nGroupID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_DESTROY);
   Manager(record)->mutable_mdestroygroupmsg()->set_ngroupid(nGroupID);
   PostDBRecord(record);
 }
 
 void CBaseGroupOper::InviteJoinGroup(const char* szGroupXml, const char* szUsersXml, const char*) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_INVITEJOINGROUP_REQUEST nGroupType = %d szGroupXml = %s "
-                   "szUsersXml = %s",
-                   GetGroupType(), Text(szGroupXml).c_str(), Text(szUsersXml).c_str());
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_INVITEJOINGROUP_REQUEST nGroupType = %d szGroupXml = %s "
+      "szUsersXml = %s",
+      GetGroupType(), Text(szGroupXml).c_str(), Text(szUsersXml).c_str());
   std::unique_ptr<judo::Element> group = clanvo::ParseXml(szGroupXml, "group text");
   std::vector<std::int64_t> users;
   if (!group || !clanvo::ReadUserIds(szUsersXml, users)) return;
@@ -166,8 +168,9 @@ void CBaseGroupOper::InviteJoinGroup(const char* szGroupXml, const char* szUsers
 }
 
 void CBaseGroupOper::DelGroupUser(std::int64_t nGroupID, std::int64_t nUserID) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_DELGROUPUSER_REQUEST nGroupType = %d nGroupID = %lld nUserID = %lld",
-                   GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_DELGROUPUSER_REQUEST nGroupType = %d nGroupID = %lld nUserID = %lld",
+      GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
   const std::int64_t me = GetUserID();
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_DELUSER);
   MDelGroupUserMessage* del = Manager(record)->mutable_mdelgroupusermsg();
@@ -182,8 +185,8 @@ void CBaseGroupOper::DelGroupUser(std::int64_t nGroupID, std::int64_t nUserID) {
 }
 
 void CBaseGroupOper::LeaveGroup(std::int64_t nGroupID) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_IM_LEAVEGROUP_REQUEST nGroupType = %d nGroupID = %lld", GetGroupType(),
-                   static_cast<long long>(nGroupID));
+  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_IM_LEAVEGROUP_REQUEST nGroupType = %d nGroupID = %lld",
+                   GetGroupType(), static_cast<long long>(nGroupID));
   const std::int64_t me = GetUserID();
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_LEAVE);
   Manager(record)->mutable_mleavegroupmsg()->set_ngroupid(nGroupID);
@@ -195,9 +198,10 @@ void CBaseGroupOper::LeaveGroup(std::int64_t nGroupID) {
 }
 
 void CBaseGroupOper::ModifyGroupInfo(std::int64_t nGroupID, const char* szGroupXml) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_MODIFYGROUPINFO_REQUEST nGroupType = %d nGroupID = %lld "
-                   "szGroupXml = %s",
-                   GetGroupType(), static_cast<long long>(nGroupID), Text(szGroupXml).c_str());
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_MODIFYGROUPINFO_REQUEST nGroupType = %d nGroupID = %lld "
+      "szGroupXml = %s",
+      GetGroupType(), static_cast<long long>(nGroupID), Text(szGroupXml).c_str());
   std::unique_ptr<judo::Element> group = clanvo::ParseXml(szGroupXml, "group text");
   if (!group) return;
   // The text's own id wins; without one the request's is used.
@@ -209,9 +213,10 @@ void CBaseGroupOper::ModifyGroupInfo(std::int64_t nGroupID, const char* szGroupX
 }
 
 void CBaseGroupOper::AcceptInviteJoinGroup(std::int64_t nGroupID, std::int64_t nDstUserID) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_ACCEPTINVITEJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
-                   "nDstUserID = %lld",
-                   GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nDstUserID));
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_ACCEPTINVITEJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
+      "nDstUserID = %lld",
+      GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nDstUserID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_ACCEPTINVITE);
   MAcceptInviteGroupMessage* accept = Manager(record)->mutable_macceptinvitegroupmsg();
   accept->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(nGroupID);
@@ -220,10 +225,12 @@ void CBaseGroupOper::AcceptInviteJoinGroup(std::int64_t nGroupID, std::int64_t n
   PostDBRecord(record);
 }
 
-void CBaseGroupOper::RefuseInviteJoinGroup(std::int64_t nGroupID, std::int64_t nDstUserID, const char* szReason) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_REFUSEINVITEJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
-                   "nDstUserID = %lld",
-                   GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nDstUserID));
+void CBaseGroupOper::RefuseInviteJoinGroup(std::int64_t nGroupID, std::int64_t nDstUserID,
+                                           const char* szReason) {
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_REFUSEINVITEJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
+      "nDstUserID = %lld",
+      GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nDstUserID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_REFUSEINVITE);
   MRefuseInviteGroupMessage* refuse = Manager(record)->mutable_mrefuseinvitegroupmsg();
   refuse->set_ngroupid(nGroupID);
@@ -245,9 +252,10 @@ void CBaseGroupOper::ApplyJoinGroup(std::int64_t nGroupID, const char* szReason)
 }
 
 void CBaseGroupOper::AcceptApplyJoinGroup(std::int64_t nGroupID, std::int64_t nUserID) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_ACCEPTAPPLYJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
-                   "nUserID = %lld",
-                   GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_ACCEPTAPPLYJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
+      "nUserID = %lld",
+      GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_ACCEPTAPPLY);
   MAcceptApplyGroupMessage* accept = Manager(record)->mutable_macceptapplygroupmsg();
   accept->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(nGroupID);
@@ -257,9 +265,10 @@ void CBaseGroupOper::AcceptApplyJoinGroup(std::int64_t nGroupID, std::int64_t nU
 }
 
 void CBaseGroupOper::RefuseApplyJoinGroup(std::int64_t nGroupID, std::int64_t nUserID, const char* szReason) {
-  PALVO_LOG_DETAIL("UI--->CLIENT MSG_UI_GROUP_REFUSEAPPLYJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
-                   "nUserID = %lld",
-                   GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
+  PALVO_LOG_DETAIL(
+      "UI--->CLIENT MSG_UI_GROUP_REFUSEAPPLYJOINGROUP_REQUEST nGroupType = %d nGroupID = %lld "
+      "nUserID = %lld",
+      GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_REFUSEAPPLY);
   MRefuseApplyGroupMessage* refuse = Manager(record)->mutable_mrefuseapplygroupmsg();
   refuse->mutable_mcrowdgroupmsg()->mutable_mgroupbasemsg()->set_ngroupid(nGroupID);
@@ -331,7 +340,8 @@ void CBaseGroupOper::OnDBAnswer(const MDBMediaMessage& answer) {
       break;
     case EGROUPMANAGERTYPE_SEARCH: {
       ParamXml report;
-      report.AddInt(GetGroupType()).AddString(clanvo::CrowdListXml(manager.msearchgroupmsg().mcrowdgroupmsglist()));
+      report.AddInt(GetGroupType())
+          .AddString(clanvo::CrowdListXml(manager.msearchgroupmsg().mcrowdgroupmsglist()));
       PostParams(msg::kOnGroupSearchResult, report.ToString());
       break;
     }
@@ -351,8 +361,8 @@ void CBaseGroupOper::OnCreateAnswer(const MDBMediaMessage& answer) {
                                       ? create.mcrowdgroupmsg().mgroupbasemsg()
                                       : create.mdiscussiongroupmsg().mgroupbasemsg();
   const std::int64_t groupId = base.ngroupid();
-  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_GROUP_CREATEGROUP_RESPONSE nGroupType = %d nGroupID = %lld", GetGroupType(),
-                   static_cast<long long>(groupId));
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_GROUP_CREATEGROUP_RESPONSE nGroupType = %d nGroupID = %lld",
+                   GetGroupType(), static_cast<long long>(groupId));
   ParamXml created;
   created.AddInt(GetGroupType()).AddLongLong(groupId).AddString(text).AddInt(0);
   PostParams(msg::kOnGroupCreateResult, created.ToString());
@@ -361,7 +371,10 @@ void CBaseGroupOper::OnCreateAnswer(const MDBMediaMessage& answer) {
   judo::Element members("xml");
   SetIdAttribute(*members.AddElement("user"), GetUserID());
   MDBMediaMessage forward = answer;
-  forward.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->mutable_mcreategroupmsg()->clear_ndstuseridlist();
+  forward.mutable_mgroupopermsg()
+      ->mutable_mgroupmanagermsg()
+      ->mutable_mcreategroupmsg()
+      ->clear_ndstuseridlist();
   const std::string bytes = palvo::proto::SerializePartial(forward);
   for (std::int64_t user : create.ndstuseridlist()) {
     SetIdAttribute(*members.AddElement("user"), user);
@@ -389,7 +402,10 @@ void CBaseGroupOper::OnInviteAnswerCommon(const MDBMediaMessage& answer) {
   OnInviteAnswer(answer);
   const MInviteGroupMessage& invite = answer.mgroupopermsg().mgroupmanagermsg().minvitegroupmsg();
   MDBMediaMessage forward = answer;
-  forward.mutable_mgroupopermsg()->mutable_mgroupmanagermsg()->mutable_minvitegroupmsg()->clear_mdstuserbasemsglist();
+  forward.mutable_mgroupopermsg()
+      ->mutable_mgroupmanagermsg()
+      ->mutable_minvitegroupmsg()
+      ->clear_mdstuserbasemsglist();
   const std::string bytes = palvo::proto::SerializePartial(forward);
   const std::int64_t me = GetUserID();
   for (const MUserBaseMessage& user : invite.mdstuserbasemsglist()) {
@@ -476,8 +492,10 @@ void CBaseGroupOper::ReportInviteAccepted(const MGroupOperMessage& operation, bo
 void CBaseGroupOper::ReportInviteRefused(const MGroupOperMessage& operation, bool relay) {
   const MRefuseInviteGroupMessage& refuse = operation.mgroupmanagermsg().mrefuseinvitegroupmsg();
   ParamXml report;
-  report.AddInt(GetGroupType()).AddLongLong(refuse.ngroupid()).AddLongLong(refuse.nsrcuserid()).AddString(
-      refuse.sreason());
+  report.AddInt(GetGroupType())
+      .AddLongLong(refuse.ngroupid())
+      .AddLongLong(refuse.nsrcuserid())
+      .AddString(refuse.sreason());
   PostParams(msg::kOnGroupInviteRefused, report.ToString());
   if (relay) RelayToDatabase(operation);
 }
@@ -495,15 +513,19 @@ void CBaseGroupOper::ReportApplyAccepted(const MGroupOperMessage& operation, boo
 void CBaseGroupOper::ReportApplyRefused(const MGroupOperMessage& operation, bool relay) {
   const MRefuseApplyGroupMessage& refuse = operation.mgroupmanagermsg().mrefuseapplygroupmsg();
   ParamXml report;
-  report.AddInt(GetGroupType()).AddString(clanvo::CrowdXml(refuse.mcrowdgroupmsg())).AddString(refuse.sreason());
+  report.AddInt(GetGroupType())
+      .AddString(clanvo::CrowdXml(refuse.mcrowdgroupmsg()))
+      .AddString(refuse.sreason());
   PostParams(msg::kOnGroupApplyRefused, report.ToString());
   if (relay) RelayToDatabase(operation);
 }
 
 void CBaseGroupOper::ReportInvitation(const MCrowdGroupMessage& crowd, std::int64_t inviter) {
   ParamXml report;
-  report.AddInt(GetGroupType()).AddString(clanvo::CrowdXml(crowd)).AddString(clanvo::UserIdXml(inviter)).AddString(
-      "");
+  report.AddInt(GetGroupType())
+      .AddString(clanvo::CrowdXml(crowd))
+      .AddString(clanvo::UserIdXml(inviter))
+      .AddString("");
   PostParams(msg::kOnGroupUserInvite, report.ToString());
 }
 
@@ -661,7 +683,10 @@ void CBaseGroupOper::vOnOpenOK(const std::string& sMediaID, CMediaProxy*) {
   if (m_bStopped) return;
   PALVO_LOG_DETAIL("CClanvo::vOnOpenOK sMediaID = %s", sMediaID.c_str());
   ParamXml start;
-  start.AddInt(GetMediaType()).AddInt(clanvo::kHeartBeatPeriod).AddInt(clanvo::kHeartBeatMisses).AddPointer(nullptr);
+  start.AddInt(GetMediaType())
+      .AddInt(clanvo::kHeartBeatPeriod)
+      .AddInt(clanvo::kHeartBeatMisses)
+      .AddPointer(nullptr);
   PostParams(msg::kHeartBeatStart, start.ToString());
 }
 

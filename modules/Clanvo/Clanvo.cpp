@@ -32,13 +32,16 @@ bool CClanvo::RegisterMessages() {
   // The objects first: the handlers below look them up.
   m_opers.emplace(EGROUPTYPE_DISCUSSION, std::make_unique<CDissGroupOper>(m_core));
   m_opers.emplace(EGROUPTYPE_CROWDGROUP, std::make_unique<CCrowdGroupOper>(m_core));
-  m_core->Register(msg::kGroupCreate, MakeHandler<&CClanvo::CreateGroup>(pool), this, "CClanvo::CreateGroup", pool);
-  m_core->Register(msg::kGroupDestroy, MakeHandler<&CClanvo::DelGroup>(pool), this, "CClanvo::DelGroup", pool);
+  m_core->Register(msg::kGroupCreate, MakeHandler<&CClanvo::CreateGroup>(pool), this, "CClanvo::CreateGroup",
+                   pool);
+  m_core->Register(msg::kGroupDestroy, MakeHandler<&CClanvo::DelGroup>(pool), this, "CClanvo::DelGroup",
+                   pool);
   m_core->Register(msg::kGroupInviteUsers, MakeHandler<&CClanvo::InviteJoinGroup>(pool), this,
                    "CClanvo::InviteJoinGroup", pool);
-  m_core->Register(msg::kGroupKickUser, MakeHandler<&CClanvo::DelGroupUser>(pool), this, "CClanvo::DelGroupUser",
+  m_core->Register(msg::kGroupKickUser, MakeHandler<&CClanvo::DelGroupUser>(pool), this,
+                   "CClanvo::DelGroupUser", pool);
+  m_core->Register(msg::kGroupLeave, MakeHandler<&CClanvo::LeaveGroup>(pool), this, "CClanvo::LeaveGroup",
                    pool);
-  m_core->Register(msg::kGroupLeave, MakeHandler<&CClanvo::LeaveGroup>(pool), this, "CClanvo::LeaveGroup", pool);
   m_core->Register(msg::kGroupModify, MakeHandler<&CClanvo::ModifyGroupInfo>(pool), this,
                    "CClanvo::ModifyGroupInfo", pool);
   m_core->Register(msg::kGroupAcceptInvite, MakeHandler<&CClanvo::AcceptInviteJoinGroup>(pool), this,
@@ -181,8 +184,8 @@ int CClanvo::OnRecvIMStatusMessage(hubrix::Bytes data) {
   if (oper == nullptr) return 0;
   const std::int64_t me = oper->GetUserID();
   std::int64_t acting = 0;
-  if (me == 0 || peer.ndstuserid() != me || !clanvo::ActingUser(record.mgroupopermsg().mgroupmanagermsg(), acting) ||
-      acting != peer.nuserid()) {
+  if (me == 0 || peer.ndstuserid() != me ||
+      !clanvo::ActingUser(record.mgroupopermsg().mgroupmanagermsg(), acting) || acting != peer.nuserid()) {
     PALVO_LOG(2, "CClanvo:OnRecvIMStatusMessage dropped a group record from %lld to %lld not meant for us",
               static_cast<long long>(peer.nuserid()), static_cast<long long>(peer.ndstuserid()));
     return 0;
@@ -192,7 +195,9 @@ int CClanvo::OnRecvIMStatusMessage(hubrix::Bytes data) {
 }
 
 int CClanvo::OnRecvMessage(const QuarvMessage* envelope) {
-  if (envelope == nullptr || envelope->etype() != EMESSAGETYPE_GROUP || !envelope->has_mgroupopermsg()) return 0;
-  if (CBaseGroupOper* oper = Find(envelope->mgroupopermsg().egrouptype())) oper->OnGroupSignal(envelope->mgroupopermsg());
+  if (envelope == nullptr || envelope->etype() != EMESSAGETYPE_GROUP || !envelope->has_mgroupopermsg())
+    return 0;
+  if (CBaseGroupOper* oper = Find(envelope->mgroupopermsg().egrouptype()))
+    oper->OnGroupSignal(envelope->mgroupopermsg());
   return 0;
 }

@@ -51,7 +51,8 @@ class CClanvo : public BaseController {
                             const char* szReason);
   int ApplyJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID, const char* szReason);
   int AcceptApplyJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nUserID);
-  int SearchGroup(std::int32_t nGroupType, const char* szKeyword, std::int32_t nFromIndex, std::int32_t nCount);
+  int SearchGroup(std::int32_t nGroupType, const char* szKeyword, std::int32_t nFromIndex,
+                  std::int32_t nCount);
   int RefuseApplyJoinGroup(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nUserID,
                            const char* szReason);
   // The DB relay's thread.

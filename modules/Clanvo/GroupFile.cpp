@@ -67,8 +67,8 @@ std::size_t CGroupFile::UploadCount() {
 
 int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileXml) {
   if (nGroupType != GetGroupType()) return 0;
-  PALVO_LOG_DETAIL("UI--->CLIENT GroupUploadFile nGroupID = %lld sFileInfo = %s", static_cast<long long>(nGroupID),
-                   Text(szFileXml).c_str());
+  PALVO_LOG_DETAIL("UI--->CLIENT GroupUploadFile nGroupID = %lld sFileInfo = %s",
+                   static_cast<long long>(nGroupID), Text(szFileXml).c_str());
   std::unique_ptr<judo::Element> file = clanvo::ParseXml(szFileXml, "file text");
   if (!file) return 0;
   const std::string fileId = file->GetAttrib("id");
@@ -112,7 +112,12 @@ int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, 
     m_uploads[fileId] = std::move(entry);
   }
   ParamXml send;
-  send.AddString(fileId).AddString(fileId).AddString(name).AddInt(GetFileType()).AddLongLong(0).AddPointer(nullptr)
+  send.AddString(fileId)
+      .AddString(fileId)
+      .AddString(name)
+      .AddInt(GetFileType())
+      .AddLongLong(0)
+      .AddPointer(nullptr)
       .AddPointer(token);
   m_core->Invoke(msg::kSendFile, send.ToString());
   return 0;
@@ -132,8 +137,10 @@ int CGroupFile::UploadFinished(const char* sFileID, const char* sFileName, std::
     m_uploads.erase(it);
   }
   MDBMediaMessage record = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_ADD, groupId);
-  MFileDescMessage* desc =
-      record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupaddfilemsg()->mutable_mfiledescmsg();
+  MFileDescMessage* desc = record.mutable_mgroupopermsg()
+                               ->mutable_mgroupfilemsg()
+                               ->mutable_mgroupaddfilemsg()
+                               ->mutable_mfiledescmsg();
   // Only the file's own name leaves this machine, never the local folder.
   desc->set_sfilename(GetFileNameFromPath(Text(sFileName)));
   desc->set_sfileid(fileId);
@@ -168,7 +175,8 @@ int CGroupFile::DelGroupFile(std::int32_t nGroupType, std::int64_t nGroupID, con
   PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_GROUP_DELFILE_REQUEST nGroupID  = %lld, sFileID = %s",
                    static_cast<long long>(nGroupID), Text(szFileID).c_str());
   MDBMediaMessage record = clanvo::FileRecord(nGroupType, EMGROPERTYPE_DEL, nGroupID);
-  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid(Text(szFileID));
+  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid(
+      Text(szFileID));
   SendDBRecord(record);
   const MGroupTransMessage notice = clanvo::FileNotice(nGroupID, record.mgroupopermsg().mgroupfilemsg());
   m_owner->SendGroupMediaData(nGroupID, palvo::proto::SerializePartial(notice));
@@ -190,15 +198,17 @@ void CGroupFile::OnFileAnswer(const MDBMediaMessage& answer) {
   const MGroupFileMessage& file = answer.mgroupopermsg().mgroupfilemsg();
   if (file.emgropertype() == EMGROPERTYPE_ADD) {
     ParamXml added;
-    added.AddInt(GetGroupType()).AddLongLong(file.ngroupid()).AddString(
-        clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
+    added.AddInt(GetGroupType())
+        .AddLongLong(file.ngroupid())
+        .AddString(clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
     PostParams(msg::kOnGroupFileAdded, added.ToString());
     m_owner->SendGroupMediaData(file.ngroupid(),
                                 palvo::proto::SerializePartial(clanvo::FileNotice(file.ngroupid(), file)));
   } else if (file.emgropertype() == EMGROPERTYPE_GET) {
     ParamXml listed;
-    listed.AddInt(GetGroupType()).AddLongLong(file.ngroupid()).AddString(
-        clanvo::FileListXml(file.mgroupgetfilemsg().mfiledescmsglist()));
+    listed.AddInt(GetGroupType())
+        .AddLongLong(file.ngroupid())
+        .AddString(clanvo::FileListXml(file.mgroupgetfilemsg().mfiledescmsglist()));
     PostParams(msg::kOnGroupFilesEnumResult, listed.ToString());
   }
 }
@@ -208,8 +218,9 @@ void CGroupFile::OnFileNotice(const MGroupTransMessage& record) {
   const MGroupFileMessage& file = record.mgroupfilemsg();
   if (file.emgropertype() == EMGROPERTYPE_ADD) {
     ParamXml added;
-    added.AddInt(GetGroupType()).AddLongLong(groupId).AddString(
-        clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
+    added.AddInt(GetGroupType())
+        .AddLongLong(groupId)
+        .AddString(clanvo::FileXml(file.mgroupaddfilemsg().mfiledescmsg()));
     PostParams(msg::kOnGroupFileAdded, added.ToString());
   } else if (file.emgropertype() == EMGROPERTYPE_DEL) {
     const std::string fileId = file.mgroupdelfilemsg().sfileid();

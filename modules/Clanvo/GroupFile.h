@@ -58,8 +58,8 @@ class CGroupFile : public CGlobalController {
   int GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileXml);
   int DelGroupFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileID);
   int GetGroupFileInfo(std::int32_t nGroupType, std::int64_t nGroupID);
-  int UploadFinished(const char* sFileID, const char* sFileName, std::int64_t nFileSize, std::int32_t nTransType,
-                     const char* sUrl, std::int32_t nFileType, void* userData);
+  int UploadFinished(const char* sFileID, const char* sFileName, std::int64_t nFileSize,
+                     std::int32_t nTransType, const char* sUrl, std::int32_t nFileType, void* userData);
   int UploadFailed(const char* sFileID, std::int32_t nError, std::int32_t nDirection);
 
   // A database answer of operation type 3 (the DB relay's thread).

@@ -66,7 +66,8 @@ MGroupTransMessage MemberRecord(int groupType, std::int64_t groupId, EMEMBEROPER
   return record;
 }
 
-MGroupTransMessage ManagerChannelRecord(int groupType, std::int64_t groupId, const MGroupManagerMessage& manager) {
+MGroupTransMessage ManagerChannelRecord(int groupType, std::int64_t groupId,
+                                        const MGroupManagerMessage& manager) {
   MGroupTransMessage record;
   record.set_smediaid(Int64ToString(groupId));
   if (EGROUPTYPE_IsValid(groupType)) record.set_egrouptype(static_cast<EGROUPTYPE>(groupType));

@@ -32,7 +32,8 @@ MDBMediaMessage FileRecord(int groupType, EMGROPERTYPE type, std::int64_t groupI
 MGroupTransMessage RouteRecord(ERouterType type, std::int64_t me, const std::string& mediaId);
 MGroupTransMessage HeartbeatRecord();
 MGroupTransMessage MemberRecord(int groupType, std::int64_t groupId, EMEMBEROPERTYPE type);
-MGroupTransMessage ManagerChannelRecord(int groupType, std::int64_t groupId, const MGroupManagerMessage& manager);
+MGroupTransMessage ManagerChannelRecord(int groupType, std::int64_t groupId,
+                                        const MGroupManagerMessage& manager);
 MGroupTransMessage FileNotice(std::int64_t groupId, const MGroupFileMessage& file);
 
 // What the IM module carries to another user: eIMType 9 from me to dst.

@@ -82,7 +82,8 @@ std::string UserXml(const MUserBaseMessage& user) {
 
 std::string CrowdListXml(const google::protobuf::RepeatedPtrField<MCrowdGroupMessage>& crowds) {
   judo::Element root("crowdlist");
-  for (const MCrowdGroupMessage& crowd : crowds) CrowdGroupMessageToXml(crowd, *root.AddElement(kCrowdXmlName));
+  for (const MCrowdGroupMessage& crowd : crowds)
+    CrowdGroupMessageToXml(crowd, *root.AddElement(kCrowdXmlName));
   return root.ToString();
 }
 

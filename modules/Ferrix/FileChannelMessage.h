@@ -19,12 +19,12 @@ inline constexpr std::size_t kRelayBlockSize = 65507;
 
 // What a received channel message asks for.
 enum class ChannelAction {
-  kIgnore,          // not ours, unknown or without meaning here (SENDOK)
-  kBegin,           // a file starts: MFileTransMessage carries its description
-  kData,            // a block of the file being received
-  kNextBlock,       // RECVOK: the sender sends its next block
-  kFinished,        // SERVERRECVFINISH: the sender's current file is done
-  kHeartBeat,       // HEARTBEAT
+  kIgnore,     // not ours, unknown or without meaning here (SENDOK)
+  kBegin,      // a file starts: MFileTransMessage carries its description
+  kData,       // a block of the file being received
+  kNextBlock,  // RECVOK: the sender sends its next block
+  kFinished,   // SERVERRECVFINISH: the sender's current file is done
+  kHeartBeat,  // HEARTBEAT
 };
 
 struct ReadMessage {

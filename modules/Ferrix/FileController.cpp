@@ -51,30 +51,37 @@ const std::vector<FerrixHandler>& FerrixHandlers() {
   constexpr int core = hubrix::pool::kCore;
   using C = CFileController;
   static const std::vector<FerrixHandler> handlers = {
-      {msg::kCreateFileChannel, MakeHandler<&C::CreateFileChannel>(core), "CFileController::CreateFileChannel", 0},
-      {msg::kCloseFileChannel, MakeHandler<&C::CloseFileChannel>(core), "CFileController::CloseFileChannel", 0},
+      {msg::kCreateFileChannel, MakeHandler<&C::CreateFileChannel>(core),
+       "CFileController::CreateFileChannel", 0},
+      {msg::kCloseFileChannel, MakeHandler<&C::CloseFileChannel>(core), "CFileController::CloseFileChannel",
+       0},
       {msg::kSendFile, MakeHandler<&C::SendFile>(core), "CFileController::SendFile", 0},
       {msg::kAcceptFile, MakeHandler<&C::AcceptFile>(core), "CFileController::AcceptFile", 0},
-      {msg::kFileTransDownloadFile, MakeHandler<&C::HttpDownLoadFile>(core), "CFileController::HttpDownLoadFile",
-       0},
+      {msg::kFileTransDownloadFile, MakeHandler<&C::HttpDownLoadFile>(core),
+       "CFileController::HttpDownLoadFile", 0},
       {msg::kHttpUploadFile, MakeHandler<&C::HttpUploadFile>(core), "CFileController::HttpUploadFile", 0},
-      {msg::kFileTransCloseSendFile, MakeHandler<&C::CancelSendFile>(core), "CFileController::CancelSendFile", 0},
-      {msg::kFileTransCloseRecvFile, MakeHandler<&C::CancelRecvFile>(core), "CFileController::CancelRecvFile", 0},
-      {msg::kFileTransResumeUploadFile, MakeHandler<&C::ResumeSendFile>(core), "CFileController::ResumeSendFile",
+      {msg::kFileTransCloseSendFile, MakeHandler<&C::CancelSendFile>(core), "CFileController::CancelSendFile",
        0},
-      {msg::kFileTransPauseUploadFile, MakeHandler<&C::PauseSendFile>(core), "CFileController::PauseSendFile", 0},
+      {msg::kFileTransCloseRecvFile, MakeHandler<&C::CancelRecvFile>(core), "CFileController::CancelRecvFile",
+       0},
+      {msg::kFileTransResumeUploadFile, MakeHandler<&C::ResumeSendFile>(core),
+       "CFileController::ResumeSendFile", 0},
+      {msg::kFileTransPauseUploadFile, MakeHandler<&C::PauseSendFile>(core), "CFileController::PauseSendFile",
+       0},
       {msg::kFileTransResumeDownloadFile, MakeHandler<&C::ResumeHttpRecvFile>(core),
        "CFileController::ResumeHttpRecvFile", 0},
       {msg::kFileTransPauseDownloadFile, MakeHandler<&C::PauseHttpRecvFile>(core),
        "CFileController::PauseHttpRecvFile", 0},
       {msg::kFileGetAddress, MakeHandler<&C::GetAddress>(core), "CFileController::GetAddress", 0},
-      {msg::kNatAddrResult, MakeHandler<&C::OnGetAddress>(hubrix::pool::kNat), "CFileController::OnGetAddress",
-       kFileMediaType},
+      {msg::kNatAddrResult, MakeHandler<&C::OnGetAddress>(hubrix::pool::kNat),
+       "CFileController::OnGetAddress", kFileMediaType},
       {msg::kUseProxy, MakeHandler<&C::UseProxy>(core), "CMediaController::UseProxy", 0},
-      {msg::kHeartBeatSend, MakeHandler<&C::SendHeartBeat>(core), "CFileController::SendHeartBeat", kFileMediaType},
-      {msg::kHeartBeatOverTime, MakeHandler<&C::OnHeartBeatOverTime>(core), "CFileController::OnHeartBeatOverTime",
+      {msg::kHeartBeatSend, MakeHandler<&C::SendHeartBeat>(core), "CFileController::SendHeartBeat",
        kFileMediaType},
-      {msg::kTimerOverTime, MakeHandler<&C::NotifyOvertime>(), "CFileController::NotifyOvertime", kFileMediaType},
+      {msg::kHeartBeatOverTime, MakeHandler<&C::OnHeartBeatOverTime>(core),
+       "CFileController::OnHeartBeatOverTime", kFileMediaType},
+      {msg::kTimerOverTime, MakeHandler<&C::NotifyOvertime>(), "CFileController::NotifyOvertime",
+       kFileMediaType},
   };
   return handlers;
 }
@@ -91,8 +98,8 @@ bool CFileController::RegisterMessages() {
   // Everything the handlers use is ready before the first one can run.
   m_pool = std::make_unique<Fundara::ThreadPool>(kWorkers, "Ferrix");
   m_timer = m_ticks ? std::make_unique<Fundara::Timer>(m_ticks) : std::make_unique<Fundara::Timer>(1);
-  m_timer->AddEntry(1, m_pool.get(), kChannelWorker, Fundara::callback::MakeFunctor(this, &CFileController::Tick),
-                    -1);
+  m_timer->AddEntry(1, m_pool.get(), kChannelWorker,
+                    Fundara::callback::MakeFunctor(this, &CFileController::Tick), -1);
   ReadFileKey();
   ReadLinkPatience();
   if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
@@ -197,7 +204,8 @@ void CFileController::ReadLinkPatience() {
   // A side whose own dials failed waits for the peer's dial as long as that
   // dial may take (whole watchdog ticks of a second), never less than the
   // controller's own wait.
-  m_net.SetPeerDialGrace(std::max(CP2PNetController::kPeerDialGraceTicks, static_cast<int>((ms + 999) / 1000)));
+  m_net.SetPeerDialGrace(
+      std::max(CP2PNetController::kPeerDialGraceTicks, static_cast<int>((ms + 999) / 1000)));
 }
 
 std::unique_ptr<fileblocks::CFileCipher> CFileController::CreateCipher() {
@@ -309,8 +317,9 @@ int CFileController::CloseFileChannel(const char* mediaId) {
   return 0;
 }
 
-int CFileController::SendFile(const char* mediaId, const char* fileId, const char* path, std::int32_t fileType,
-                              std::int64_t dstUserId, std::int32_t* encryptType, void* cookie) {
+int CFileController::SendFile(const char* mediaId, const char* fileId, const char* path,
+                              std::int32_t fileType, std::int64_t dstUserId, std::int32_t* encryptType,
+                              void* cookie) {
   const std::string media = Text(mediaId);
   const std::string file = Text(fileId);
   if (media.empty() || file.empty() || !m_pool) return 0;
@@ -417,7 +426,9 @@ int CFileController::OnHeartBeatOverTime(const char* fileId) {
   return 0;
 }
 
-void CFileController::OnFileHeartBeat(const std::string& fileId) { InvokeFileId(msg::kHeartBeatRecv, fileId); }
+void CFileController::OnFileHeartBeat(const std::string& fileId) {
+  InvokeFileId(msg::kHeartBeatRecv, fileId);
+}
 
 // ---- HTTP downloads and uploads ----
 
@@ -433,7 +444,8 @@ bool CFileController::RewriteGatewayUrl(const std::string& url, std::string& out
   const std::size_t colon = url.find(':', start);
   const std::size_t slash = url.find('/', start);
   const std::size_t hostEnd = std::min(colon, slash);
-  const std::string host = url.substr(start, hostEnd == std::string::npos ? std::string::npos : hostEnd - start);
+  const std::string host =
+      url.substr(start, hostEnd == std::string::npos ? std::string::npos : hostEnd - start);
   const std::vector<std::string> gateways = GetGatewayIPs();
   const bool gateway = std::find(gateways.begin(), gateways.end(), host) != gateways.end();
   bool ok = true;

@@ -151,7 +151,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
     std::shared_ptr<CHttpDownFile> downloader;  // null while paused
     int misses = 0;                             // progress checks in a row without progress
     int encryptType = 0;
-    std::uintptr_t timer = 0;                   // the context of its running progress timer
+    std::uintptr_t timer = 0;  // the context of its running progress timer
   };
 
   // The URL to fetch: a gateway's rewritten onto the file media server.
@@ -187,9 +187,9 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   int m_blockAnswerTicks = 0;  // 0: the channel's own
 
   std::mutex m_transMutex;
-  std::map<std::string, std::string> m_fileMedia;                   // file id -> media id
-  std::map<std::string, std::shared_ptr<CFileTrans>> m_transMap;    // media id -> channel
-  std::map<std::string, std::string> m_savePaths;                   // file id -> save path
+  std::map<std::string, std::string> m_fileMedia;                 // file id -> media id
+  std::map<std::string, std::shared_ptr<CFileTrans>> m_transMap;  // media id -> channel
+  std::map<std::string, std::string> m_savePaths;                 // file id -> save path
 
   std::mutex m_listenMutex;
   bool m_bListening = false;

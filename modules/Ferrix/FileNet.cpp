@@ -79,8 +79,7 @@ void CFileNet::vOnCloseConnect(CMediaProxy* pProxy) {
 }
 
 void CFileNet::vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) {
-  if (std::shared_ptr<CFileTrans> channel = OwnerOf(pProxy))
-    channel->OnRecvNetData(pProxy, data, length);
+  if (std::shared_ptr<CFileTrans> channel = OwnerOf(pProxy)) channel->OnRecvNetData(pProxy, data, length);
 }
 
 void CFileNet::vReleaseConnection(CMediaProxy* pProxy) {

@@ -265,9 +265,8 @@ void CFileTrans::SendFilePacketLocked() {
     Send(proxy.get(), ferrix::MakeSendOk(entry.fileType));
     return;
   }
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(BlockSize(proxy.get())),
-                                                      entry.size - entry.count));
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(BlockSize(proxy.get())), entry.size - entry.count));
   std::string block(want, '\0');
   const std::size_t got = std::fread(block.data(), 1, want, entry.file);
   block.resize(got);
@@ -358,16 +357,17 @@ void CFileTrans::DealFinish(const MFileTransMessage& message) {
       return;
     FileEntry& entry = *m_sendIter;
     if (entry.count < entry.size) {
-      PALVO_LOG_ERROR("CFileTrans: %s finished by the peer at %lld of %lld bytes; ignored", entry.fileId.c_str(),
-                      static_cast<long long>(entry.count), static_cast<long long>(entry.size));
+      PALVO_LOG_ERROR("CFileTrans: %s finished by the peer at %lld of %lld bytes; ignored",
+                      entry.fileId.c_str(), static_cast<long long>(entry.count),
+                      static_cast<long long>(entry.size));
       return;
     }
     PALVO_LOG_DETAIL("CFileTrans::__dealFinishFile %s:%lld", entry.path.c_str(),
                      static_cast<long long>(entry.count));
     // After the progress of the file's last block, which may still be queued.
     Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId = entry.fileId, path = entry.path,
-                       url = message.mfiledescmsg().sdownurl(), count = entry.count, fileType = entry.fileType,
-                       cookie = entry.cookie] {
+                       url = message.mfiledescmsg().sdownurl(), count = entry.count,
+                       fileType = entry.fileType, cookie = entry.cookie] {
       cb->FileTransFinished(media, fileId, path, count, kTransSend, url, fileType, cookie);
     });
     entry.Close();
@@ -382,7 +382,8 @@ void CFileTrans::DealFinish(const MFileTransMessage& message) {
 }
 
 void CFileTrans::SendHeartBeat(const std::string& fileId) {
-  if (CMediaProxyRef proxy = CurrentConnection()) Send(proxy.get(), ferrix::MakeHeartBeat(m_sMediaID, fileId));
+  if (CMediaProxyRef proxy = CurrentConnection())
+    Send(proxy.get(), ferrix::MakeHeartBeat(m_sMediaID, fileId));
 }
 
 // ---- Receiving ----
@@ -516,7 +517,8 @@ void CFileTrans::DealData(CMediaProxy* proxy, const MFileTransMessage& message) 
       }
       bytes = &plain;
     }
-    if (code == 0 && (bytes->empty() || std::fwrite(bytes->data(), 1, bytes->size(), m_recv.file) != bytes->size())) {
+    if (code == 0 &&
+        (bytes->empty() || std::fwrite(bytes->data(), 1, bytes->size(), m_recv.file) != bytes->size())) {
       PALVO_LOG_ERROR("CFileTrans: writing %s failed", m_recv.path.c_str());
       code = ferrix::kErrWriteFailed;
     }
@@ -728,8 +730,8 @@ void CFileTrans::OnReleaseConnection(CMediaProxy* proxy) {
   {
     std::lock_guard<std::mutex> lock(m_openMutex);
     ++m_openFailures;
-    PALVO_LOG(3, "CFileTrans: relay %s:%d for %s failed to open (%d)", proxy->GetIP().c_str(), proxy->GetPort(),
-              m_sMediaID.c_str(), m_openFailures);
+    PALVO_LOG(3, "CFileTrans: relay %s:%d for %s failed to open (%d)", proxy->GetIP().c_str(),
+              proxy->GetPort(), m_sMediaID.c_str(), m_openFailures);
     if (m_openFailures >= kMaxOpenFailures) {
       failAll = true;
       m_recreateIn = 0;
@@ -788,7 +790,8 @@ void CFileTrans::OnTick() {
     }
   }
   if (recreate) {
-    PALVO_LOG_DETAIL("CFileTrans: opening the relay %s:%d again for %s", ip.c_str(), port, m_sMediaID.c_str());
+    PALVO_LOG_DETAIL("CFileTrans: opening the relay %s:%d again for %s", ip.c_str(), port,
+                     m_sMediaID.c_str());
     std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo(ip.c_str(), port, IO_SERVICE_UDX));
     m_net->CreateChannel(m_sMediaID, *info);
   }

@@ -77,7 +77,8 @@ bool CHttpDownFile::HttpDownLoadFile(const std::string& url, const std::string& 
   return true;
 }
 
-bool CHttpDownFile::Resume(const std::string& url, const std::string& fileId, const std::string& partialPath) {
+bool CHttpDownFile::Resume(const std::string& url, const std::string& fileId,
+                           const std::string& partialPath) {
   std::int64_t offset = GetFileSize64(partialPath);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -210,13 +211,15 @@ void CHttpDownFile::OnAnswer(const char* data, std::size_t length, Report& repor
   const char* body = nullptr;
   std::uint64_t bodyLength = 0;
   std::uint64_t contentLength = 0;
-  const int status = m_head.HasDownloadInfo(m_answer.data(), m_answer.size(), body, bodyLength, contentLength);
+  const int status =
+      m_head.HasDownloadInfo(m_answer.data(), m_answer.size(), body, bodyLength, contentLength);
   if (status == 0) return;
   const bool resumedAtOffset = status == 206 && RangeStart(m_head.Headers()) == m_offset;
   if (status != 200 && !resumedAtOffset) {
-    PALVO_LOG_ERROR("CFileDownloadTrans::OnIOEvent(IO_EVENT_READ_OK), Error on got download information, "
-                    "response=%d",
-                    status);
+    PALVO_LOG_ERROR(
+        "CFileDownloadTrans::OnIOEvent(IO_EVENT_READ_OK), Error on got download information, "
+        "response=%d",
+        status);
     Fail(ferrix::kErrBadStatus, report);
     return;
   }
@@ -235,7 +238,8 @@ void CHttpDownFile::OnAnswer(const char* data, std::size_t length, Report& repor
       return;
     }
     BlockSink sink(*this, report);
-    if (!first.empty()) filter->OnReceive(IO_EVENT_READ_OK, first.data(), static_cast<int>(first.size()), sink);
+    if (!first.empty())
+      filter->OnReceive(IO_EVENT_READ_OK, first.data(), static_cast<int>(first.size()), sink);
     // Every later read goes through the filter: one event per block.
     if (m_handle && !m_finished) m_handle->Attach(this, filter.release());
   } else {

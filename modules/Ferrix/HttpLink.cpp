@@ -14,7 +14,8 @@ void CHttpLink::OpenLink(std::shared_ptr<void> self, const std::string& host, in
 
 void CHttpLink::SendConnect(const std::string& host, int port) {
   std::string logged;
-  const std::string request = palvo::util::BuildHttpConnect(host, port, m_proxy.user, m_proxy.password, logged);
+  const std::string request =
+      palvo::util::BuildHttpConnect(host, port, m_proxy.user, m_proxy.password, logged);
   PALVO_LOG_DETAIL("CMediaController::sendHttpConnect --%s", logged.c_str());
   m_handle->Send(request.data(), static_cast<int>(request.size()), 0);
 }

@@ -105,8 +105,8 @@ int CHttpUploadFileWrapper::OnIOEvent(IOHandle* handle, int event, const char* d
       case IO_EVENT_READ_OK:
         if (ViaProxy() && !m_tunnelUp) {
           palvo::util::ProxyAnswer answer;
-          if (!palvo::util::TakeProxyAnswer(m_answer, std::string_view(data, static_cast<std::size_t>(length)),
-                                            answer))
+          if (!palvo::util::TakeProxyAnswer(m_answer,
+                                            std::string_view(data, static_cast<std::size_t>(length)), answer))
             break;
           PALVO_LOG_DETAIL("CHttpDownFile::dealProxyRespond--%s", answer.head.c_str());
           if (answer.status != 200) {
@@ -187,10 +187,12 @@ void CHttpUploadFileWrapper::OnAnswer(const char* data, std::size_t length, Repo
   if (nameEnd == std::string::npos) {
     // The body may still be coming; it is short, and ends with the connection at the latest.
     const auto length = m_builder.Headers().find("Content-Length");
-    const bool whole = length != m_builder.Headers().end() &&
-                       m_answer.size() - bodyStart >= static_cast<std::uint64_t>(StringToInt64(length->second));
+    const bool whole =
+        length != m_builder.Headers().end() &&
+        m_answer.size() - bodyStart >= static_cast<std::uint64_t>(StringToInt64(length->second));
     if (whole || m_answer.size() > kMaxAnswer) {
-      PALVO_LOG_ERROR("CHttpUploadFileWrapper %s: the service's answer names no stored file", m_fileId.c_str());
+      PALVO_LOG_ERROR("CHttpUploadFileWrapper %s: the service's answer names no stored file",
+                      m_fileId.c_str());
       Fail(ferrix::kErrRefused, report);
     }
     return;

@@ -29,27 +29,38 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
   const int pool = hubrix::pool::kCore;
-  m_pCore->Register(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::InvitAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::CancelAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
+  m_pCore->Register(hubrix::msg::kAppShareInviteChat,
+                    MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::InvitAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareAcceptChat,
+                    MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareRefuseChat,
+                    MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareCancelChat,
+                    MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::CancelAppShare", pool);
+  m_pCore->Register(hubrix::msg::kAppShareCloseChat,
+                    MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
                     "CQuarvAppShareIMStrategy::CloseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::ApplySharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore),
-                    this, "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore),
-                    this, "CAppShareIMStrategy::NotifyIMUserStatus", pool);
-  m_pCore->Register(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore), this,
+  m_pCore->Register(hubrix::msg::kAppShareApplyControl,
+                    MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::ApplySharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareReleaseControl,
+                    MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareAcceptControl,
+                    MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
+  m_pCore->Register(hubrix::msg::kAppShareRefuseControl,
+                    MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore), this,
+                    "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
+  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
+                    MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
+                    "CAppShareIMStrategy::NotifyIMUserStatus", pool);
+  m_pCore->Register(hubrix::msg::kViewScreen,
+                    MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore), this,
                     "CAppShareIMStrategy::OnViewScreen", pool);
   m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
                       MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
@@ -127,20 +138,22 @@ bool CAppShareIMStrategy::CopySession(const std::string& sessionId, Session& out
 
 // ---- Requests of the GUI ----
 
-int CAppShareIMStrategy::InviteAppShare(const char* szSessionID, std::int64_t nDstUserID, std::int64_t nHostUserID,
-                                        std::int32_t nCustomData) {
+int CAppShareIMStrategy::InviteAppShare(const char* szSessionID, std::int64_t nDstUserID,
+                                        std::int64_t nHostUserID, std::int32_t nCustomData) {
   const std::string sessionId = szSessionID ? szSessionID : "";
-  PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::InviteAppShare sMediaID = %s nDstUserID = %lld "
-                   "nHostUserID = %lld nID = %ld",
-                   sessionId.c_str(), static_cast<long long>(nDstUserID), static_cast<long long>(nHostUserID),
-                   static_cast<long>(nCustomData));
+  PALVO_LOG_DETAIL(
+      "UI-->CLIENT CAppShareIMStrategy::InviteAppShare sMediaID = %s nDstUserID = %lld "
+      "nHostUserID = %lld nID = %ld",
+      sessionId.c_str(), static_cast<long long>(nDstUserID), static_cast<long long>(nHostUserID),
+      static_cast<long>(nCustomData));
   bool online = false;
   std::string serverId;
   GetContacterStatus(m_pCore, nDstUserID, serverId, online);
   const std::int64_t ownId = GetUserID();
   Session session;
-  CUserCmdSerializer::BuildInviteDataOper(sessionId, session.envelope, EMEDIATYPE_APPSHARE, ownId, GetServerID(),
-                                          nDstUserID, ms::ScannedNumber<std::int32_t>(serverId), 0, BT_IM);
+  CUserCmdSerializer::BuildInviteDataOper(sessionId, session.envelope, EMEDIATYPE_APPSHARE, ownId,
+                                          GetServerID(), nDstUserID,
+                                          ms::ScannedNumber<std::int32_t>(serverId), 0, BT_IM);
   ms::AddExtend(session.envelope, as::kHostKey, std::to_string(nHostUserID));
   // The side that will view names the window of the view.
   if (nHostUserID != ownId) ms::AddExtend(session.envelope, as::kWindowKey, std::to_string(nCustomData));
@@ -224,25 +237,22 @@ int CAppShareIMStrategy::ApplySharvex(const char* szSessionID) {
 }
 
 int CAppShareIMStrategy::ReleaseSharvex(const char* szSessionID) {
-  SendControl("ReleaseSharvex", szSessionID ? szSessionID : "", DATA_RELEASE, PERMISSIONSTATUS_NORMAL,
-              true);
+  SendControl("ReleaseSharvex", szSessionID ? szSessionID : "", DATA_RELEASE, PERMISSIONSTATUS_NORMAL, true);
   return 0;
 }
 
 int CAppShareIMStrategy::AcceptSharvex(const char* szSessionID) {
-  SendControl("AcceptSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_GRANTED,
-              false);
+  SendControl("AcceptSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_GRANTED, false);
   return 0;
 }
 
 int CAppShareIMStrategy::RefuseSharvex(const char* szSessionID) {
-  SendControl("RefuseSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_NORMAL,
-              false);
+  SendControl("RefuseSharvex", szSessionID ? szSessionID : "", DATA_GRANT, PERMISSIONSTATUS_NORMAL, false);
   return 0;
 }
 
-void CAppShareIMStrategy::SendControl(const char* request, const std::string& sessionId, int operType, int status,
-                                      bool toHost) {
+void CAppShareIMStrategy::SendControl(const char* request, const std::string& sessionId, int operType,
+                                      int status, bool toHost) {
   PALVO_LOG_DETAIL("UI-->CLIENT CAppShareIMStrategy::%s sMediaID = %s", request, sessionId.c_str());
   Session session;
   if (!CopySession(sessionId, session)) return;
@@ -286,9 +296,10 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
       }
       m_sessions.try_emplace(sessionId, Session{envelope, false, false});
     }
-    PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_APPSHARES_RECV_RESPONSE sMediaID = %s nSrcUserID = %lld "
-                     "nHostUserID = %lld",
-                     sessionId.c_str(), static_cast<long long>(source), static_cast<long long>(host));
+    PALVO_LOG_DETAIL(
+        "CLIENT-->UI MSG_UI_APPSHARES_RECV_RESPONSE sMediaID = %s nSrcUserID = %lld "
+        "nHostUserID = %lld",
+        sessionId.c_str(), static_cast<long long>(source), static_cast<long long>(host));
     ParamXml list;
     list.AddString(sessionId).AddLongLong(source).AddLongLong(host);
     m_pCore->Post(hubrix::msg::kOnAppShareChatInvite, list.ToString(), false, ms::kUnforcedPool);
@@ -401,7 +412,8 @@ void CAppShareIMStrategy::OnRecvIMAppShare(const MIMTransMessage& message) {
           name = "MSG_UI_APPSHARE_ACCEPTCONTROLLER_RESPONSE";
         }
         break;
-      default: break;
+      default:
+        break;
     }
     if (eventId == 0) return;
     PALVO_LOG_DETAIL("CLIENT-->UI %s sMediaID = %s", name, sessionId.c_str());
@@ -443,7 +455,8 @@ int CAppShareIMStrategy::OnViewScreen(const char* szSessionID) {
 int CAppShareIMStrategy::NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nStatus, const char* sServerID,
                                             void* subscriber) {
   if (subscriber != static_cast<void*>(this)) return 0;
-  PALVO_LOG_DETAIL("CAppShareIMStrategy::NotifyIMUserStatus nDstUserID = %lld", static_cast<long long>(nUserID));
+  PALVO_LOG_DETAIL("CAppShareIMStrategy::NotifyIMUserStatus nDstUserID = %lld",
+                   static_cast<long long>(nUserID));
   std::vector<std::pair<std::string, Session>> affected;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

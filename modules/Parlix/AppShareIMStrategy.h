@@ -55,8 +55,8 @@ class CAppShareIMStrategy : public CGlobalController, public parlix::IAppShareCo
  public:
   // open true: view (video invitation), false: stop viewing (video close);
   // always with the session "AppShare" and the local camera left out.
-  using VideoHook = std::function<void(bool open, std::int64_t host, const std::string& deviceId,
-                                       std::int32_t customData)>;
+  using VideoHook =
+      std::function<void(bool open, std::int64_t host, const std::string& deviceId, std::int32_t customData)>;
 
   CAppShareIMStrategy();
   ~CAppShareIMStrategy() override;

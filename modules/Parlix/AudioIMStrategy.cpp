@@ -24,24 +24,31 @@ void CAudioIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kAudioInviteChat, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioInviteChat,
+                 MakeHandler<&CAudioIMStrategy::InviteAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::InviteAudioChat", pool);
-  core->Register(hubrix::msg::kAudioAcceptChat, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioAcceptChat,
+                 MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::AcceptAudioChat", pool);
-  core->Register(hubrix::msg::kAudioRefuseChat, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioRefuseChat,
+                 MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::RefuseAudioChat", pool);
-  core->Register(hubrix::msg::kAudioCloseChat, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioCloseChat,
+                 MakeHandler<&CAudioIMStrategy::CloseAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::CloseAudioChat", pool);
-  core->Register(hubrix::msg::kAudioMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioMuteSpeaker,
+                 MakeHandler<&CAudioIMStrategy::MuteSpeaker>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::MuteSpeaker", pool);
   core->Register(hubrix::msg::kNotifyIMUserStatus,
                  MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::NotifyIMUserStatus", pool);
-  core->Register(hubrix::msg::kAudioCancelChat, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioCancelChat,
+                 MakeHandler<&CAudioIMStrategy::CancelAudioChat>(hubrix::pool::kCore), this,
                  "CAudioIMStrategy::CancelAudioChat", pool);
-  core->Register(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::MuteMic", pool);
-  core->Register(hubrix::msg::kAudioSetSpeakerMaxVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(hubrix::pool::kCore),
+                 this, "CAudioIMStrategy::MuteMic", pool);
+  core->Register(hubrix::msg::kAudioSetSpeakerMaxVolume,
+                 MakeHandler<&CAudioIMStrategy::SetOutputVol>(hubrix::pool::kCore), this,
                  "CSonvex::SetOutputVol", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, audio::kMediaType,
                    MakeHandler<&CAudioIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,

@@ -24,7 +24,8 @@ CChatIMStrategy::~CChatIMStrategy() = default;
 void CChatIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
-  m_pCore->Register(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore), this,
+  m_pCore->Register(hubrix::msg::kChatSendTextMessage,
+                    MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore), this,
                     "CChatIMStrategy::SendTextMessage", hubrix::pool::kCore);
   m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
                     MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
@@ -56,9 +57,10 @@ int CChatIMStrategy::SendTextMessage(std::int32_t nGroupType, std::int64_t nGrou
 void CChatIMStrategy::vSendChatMessage(std::int32_t groupType, std::int32_t dataType, std::int64_t groupId,
                                        std::int64_t peer, const std::string& seqId, const std::uint8_t* text,
                                        std::int32_t length) {
-  PALVO_LOG_DETAIL("UI-->CLIENT CChatIMStrategy::vSendChatMessage nGroupID = %lld nDstUserID = %lld sSeqID = %s, "
-                   "nLen = %d",
-                   static_cast<long long>(groupId), static_cast<long long>(peer), seqId.c_str(), length);
+  PALVO_LOG_DETAIL(
+      "UI-->CLIENT CChatIMStrategy::vSendChatMessage nGroupID = %lld nDstUserID = %lld sSeqID = %s, "
+      "nLen = %d",
+      static_cast<long long>(groupId), static_cast<long long>(peer), seqId.c_str(), length);
   bool online = false;
   std::string serverId;
   if (groupId == 0 && groupType == 0) {

@@ -43,8 +43,8 @@ class CChatIMStrategy : public CGlobalController {
   void UnregisterMessages();
 
   // Bus handlers, pool 0.
-  int SendTextMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID, const char* szTextID,
-                      hubrix::Bytes text);
+  int SendTextMessage(std::int32_t nGroupType, std::int64_t nGroupID, std::int64_t nToUserID,
+                      const char* szTextID, hubrix::Bytes text);
   int NotifyIMUserStatus(std::int64_t nUserID, std::int32_t nStatus, const char* sServerID, void* subscriber);
 
   // Pool 0: an IM data operation of media type 6 (the receive dispatch).
@@ -61,8 +61,9 @@ class CChatIMStrategy : public CGlobalController {
   const std::vector<std::string>& OpenedMediaIDs() const { return m_ChatMediaIDList; }
 
  private:
-  void vSendChatMessage(std::int32_t groupType, std::int32_t dataType, std::int64_t groupId, std::int64_t peer,
-                        const std::string& seqId, const std::uint8_t* text, std::int32_t length);
+  void vSendChatMessage(std::int32_t groupType, std::int32_t dataType, std::int64_t groupId,
+                        std::int64_t peer, const std::string& seqId, const std::uint8_t* text,
+                        std::int32_t length);
   void SendChatInvite(std::int64_t peer, const std::string& serverId);
   bool IsListed(const std::string& mediaId) const;
   void Subscribe(std::int64_t userId);

@@ -61,7 +61,8 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
   core->RegisterFiltered(hubrix::msg::kFileTransAcceptImFile, im,
                          MakeHandler<&CFileIMStrategy::AcceptRecvFile>(hubrix::pool::kCore), this,
                          "CQuarvFileTransmit::AcceptRecvFile", pool);
-  core->Register(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kFileTransRefuseImFile,
+                 MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::RefuseRecvFile", pool);
   core->RegisterFiltered(hubrix::msg::kFileTransCancelImFile, im,
                          MakeHandler<&CFileIMStrategy::CancelInvite>(hubrix::pool::kCore), this,
@@ -71,11 +72,13 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
                          "CQuarvFileTransmit::NotifyOfflineFile", pool);
   core->RegisterFiltered(hubrix::msg::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
                          "CQuarvFileTransmit::EndTransFile", pool);
-  core->Register(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kOnFileTransFailure,
+                 MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore), this,
                  "CQuarvFileTransmit::OnTransFail", pool);
   core->Register(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
                  this, "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kNotifyIMUserStatus,
+                 MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
                  "CChatIMStrategy::NotifyIMUserStatus", pool);
   core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, file::kMediaType,
                    MakeHandler<&CFileIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,

@@ -76,13 +76,15 @@ bool ImUser::RegisterMessages() {
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
 
-  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(hubrix::pool::kCore), this, "ImUser::Login", pool);
-  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(hubrix::pool::kCore), this, "ImUser::QuickLogin", pool);
+  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(hubrix::pool::kCore), this, "ImUser::Login",
+                   pool);
+  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(hubrix::pool::kCore), this,
+                   "ImUser::QuickLogin", pool);
   // 190 is invoked: it runs on the thread of the DB channel.
   m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
                    "ImUser::OnRecvDBMediaMsg", pool);
-  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(hubrix::pool::kCore), this, "ImUser::SearchMember",
-                   pool);
+  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(hubrix::pool::kCore), this,
+                   "ImUser::SearchMember", pool);
   RegisterFriendMessages();
   m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
                    "ImUser::GetIMUserBaseMessage", pool);
@@ -92,13 +94,14 @@ bool ImUser::RegisterMessages() {
                    "ImUser::GetUserBaseInfo", pool);
   m_core->Register(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(hubrix::pool::kCore), this,
                    "ImUser::ModifyBaseInfo", pool);
-  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(hubrix::pool::kCore), this,
-                   "ImUser::modifyCommentName", pool);
-  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(hubrix::pool::kCore), this,
-                   "ImUser::WebManagerOperUser", pool);
-  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(hubrix::pool::kCore), this, "ImUser::UpdateAvatar",
-                   pool);
-  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(hubrix::pool::kCore), this, "ImUser::UpdateSMS", pool);
+  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(hubrix::pool::kCore),
+                   this, "ImUser::modifyCommentName", pool);
+  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(hubrix::pool::kCore),
+                   this, "ImUser::WebManagerOperUser", pool);
+  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(hubrix::pool::kCore), this,
+                   "ImUser::UpdateAvatar", pool);
+  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(hubrix::pool::kCore), this,
+                   "ImUser::UpdateSMS", pool);
   m_core->Register(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(hubrix::pool::kCore), this,
                    "ImUser::onGetVideoMsg", pool);
   m_core->RegisterFiltered(msg::kTimerOverTime, parlix::kTimerFilter, MakeHandler<&ImUser::OnTimerOverTime>(),

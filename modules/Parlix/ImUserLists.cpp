@@ -82,9 +82,10 @@ void ImUser::OnGetGroup(int groupType, const MGetGroupMessage& get) {
     CUserCmdSerializer::WriteCrowd(crowd, root);
     const std::string text = root.ToString();
     const std::int64_t groupId = crowd.mgroupbasemsg().ngroupid();
-    PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_GROUP_UPDATEGROUPINFO_RESPONSE EGROUPTYPE_CROWDGROUP nGroupID = %lld, "
-                     "sCrowdXml = %s",
-                     static_cast<long long>(groupId), text.c_str());
+    PALVO_LOG_DETAIL(
+        "CLIENT-->UI MSG_UI_GROUP_UPDATEGROUPINFO_RESPONSE EGROUPTYPE_CROWDGROUP nGroupID = %lld, "
+        "sCrowdXml = %s",
+        static_cast<long long>(groupId), text.c_str());
     ParamXml report;
     report.AddInt(EGROUPTYPE_CROWDGROUP).AddLongLong(groupId).AddString(text);
     m_pCore->Post(hubrix::msg::kOnGroupBaseInfoReport, report.ToString(), false, kUnforcedPool);
@@ -142,8 +143,8 @@ void ImUser::OnGetGroupList(int groupType, const MGetGroupListMessage& list) {
 }
 
 void ImUser::ReportGroupList(int groupType, const std::string& text) {
-  PALVO_LOG_DETAIL("Client-->UI MSG_UI_GROUP_GETGROUPINFO_RESPONSE eGroupType = %d, sGroupXml = %s", groupType,
-                   text.c_str());
+  PALVO_LOG_DETAIL("Client-->UI MSG_UI_GROUP_GETGROUPINFO_RESPONSE eGroupType = %d, sGroupXml = %s",
+                   groupType, text.c_str());
   ParamXml report;
   report.AddInt(groupType).AddString(text);
   m_pCore->Post(hubrix::msg::kOnGroupListReport, report.ToString(), false, kUnforcedPool);
@@ -279,9 +280,10 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
   }
   if (entries > 0) {
     const std::string text = root.ToString();
-    PALVO_LOG_DETAIL("Client-->UI MSG_UI_GROUP_GETGROUPUSERINFO_RESPONSE eGroupType = %dnGroupID = %lld, "
-                     "mXml.toString() = %s",
-                     guiType, static_cast<long long>(groupId), text.c_str());
+    PALVO_LOG_DETAIL(
+        "Client-->UI MSG_UI_GROUP_GETGROUPUSERINFO_RESPONSE eGroupType = %dnGroupID = %lld, "
+        "mXml.toString() = %s",
+        guiType, static_cast<long long>(groupId), text.c_str());
     ParamXml report;
     report.AddInt(guiType).AddLongLong(groupId).AddString(text);
     m_pCore->Post(hubrix::msg::kOnGroupUserListReport, report.ToString(), false, kUnforcedPool);

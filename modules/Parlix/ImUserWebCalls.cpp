@@ -20,11 +20,14 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 void ImUser::RegisterWebCalls() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(hubrix::msg::kImCreateValidateCode, MakeHandler<&ImUser::CreateValidateCode>(hubrix::pool::kCore), this,
+  m_core->Register(hubrix::msg::kImCreateValidateCode,
+                   MakeHandler<&ImUser::CreateValidateCode>(hubrix::pool::kCore), this,
                    "ImUser::CreateValidateCode", pool);
-  m_core->Register(hubrix::msg::kImRegisterPhoneUser, MakeHandler<&ImUser::RegisterPhoneUser>(hubrix::pool::kCore), this,
+  m_core->Register(hubrix::msg::kImRegisterPhoneUser,
+                   MakeHandler<&ImUser::RegisterPhoneUser>(hubrix::pool::kCore), this,
                    "ImUser::RegisterPhoneUser", pool);
-  m_core->Register(hubrix::msg::kImUpdateUserPwd, MakeHandler<&ImUser::UpdatePhoneUserPwd>(hubrix::pool::kCore), this,
+  m_core->Register(hubrix::msg::kImUpdateUserPwd,
+                   MakeHandler<&ImUser::UpdatePhoneUserPwd>(hubrix::pool::kCore), this,
                    "ImUser::UpdatePhoneUserPwd", pool);
 }
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "P2PNetController.h"
-#include "util/MediaRules.h"
 #include "message.pb.h"
+#include "util/MediaRules.h"
 
 class CoreInterface;
 

@@ -28,19 +28,26 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoInviteChat,
+                 MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoAcceptChat,
+                 MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
                  "COptrel::CVideoIMStrategy", pool);
-  core->Register(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoRefuseChat,
+                 MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoCloseChat,
+                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoCancelChat,
+                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoOpenDevice,
+                 MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
+  core->Register(hubrix::msg::kVideoCloseDevice,
+                 MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
                  "CVideoIMStrategy::CCloseVideoDevice", pool);
   core->Register(hubrix::msg::kNotifyIMUserStatus,
                  MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,

@@ -156,7 +156,8 @@ std::string ClientConfig::WorkingPath() const { return m_core->GetBaseDir() + se
 bool ClientConfig::RegisterMessages() {
   SyncFromShipped();
   if (!LoadDocument()) return false;
-  m_secrets = std::make_unique<palvo::util::SecretBox>(m_core->GetBaseDir() + palvo::util::SecretBox::kKeyFileName);
+  m_secrets =
+      std::make_unique<palvo::util::SecretBox>(m_core->GetBaseDir() + palvo::util::SecretBox::kKeyFileName);
   ScanControllers();
   RegisterHandlers();
   return true;

@@ -39,10 +39,10 @@
 #include <vector>
 
 #include "BaseController.h"
-#include "util/SecretBox.h"
 #include "base/Mutex.h"
 #include "hubrix/BusArgs.h"
 #include "hubrix/MessageIds.h"
+#include "util/SecretBox.h"
 #include "xml/Element.h"
 
 namespace setrix {

@@ -33,8 +33,10 @@ inline bool ReadAudioPacket(const char* data, int length, AudioPacket& packet) {
 inline std::string MakeAudioPacket(std::int64_t sender, const void* block, int bytes) {
   std::string packet(static_cast<std::size_t>(kSenderBytes), '\0');
   const auto bits = static_cast<std::uint64_t>(sender);
-  for (int i = 0; i < kSenderBytes; ++i) packet[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
-  if (block != nullptr && bytes > 0) packet.append(static_cast<const char*>(block), static_cast<std::size_t>(bytes));
+  for (int i = 0; i < kSenderBytes; ++i)
+    packet[static_cast<std::size_t>(i)] = static_cast<char>(bits >> (8 * i));
+  if (block != nullptr && bytes > 0)
+    packet.append(static_cast<const char*>(block), static_cast<std::size_t>(bytes));
   return packet;
 }
 

@@ -74,7 +74,8 @@ std::string CAudioRecorder::FilePath(const std::string& folder, const std::strin
 }
 
 bool CAudioRecorder::IsPlainFileName(const std::string& recordId) {
-  return !recordId.empty() && recordId != "." && recordId != ".." && recordId.find_first_of("/\\") == std::string::npos;
+  return !recordId.empty() && recordId != "." && recordId != ".." &&
+         recordId.find_first_of("/\\") == std::string::npos;
 }
 
 int CAudioRecorder::Start(const std::string& folder, const std::string& recordId) {
@@ -114,8 +115,8 @@ int CAudioRecorder::Stop(const std::string& recordId, const std::string& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_recording) return kBusy;
   EndSampling();
-  m_pool.Post(Fundara::callback::MakeFunctor(this, &CAudioRecorder::Finish, m_run, recordId, path), kRecording,
-              true);
+  m_pool.Post(Fundara::callback::MakeFunctor(this, &CAudioRecorder::Finish, m_run, recordId, path),
+              kRecording, true);
   return 0;
 }
 
@@ -123,9 +124,11 @@ void CAudioRecorder::OnSamples(const void* block, int bytes) {
   if (block == nullptr || bytes < static_cast<int>(sizeof(std::int16_t))) return;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_recording || !m_samplingOn) return;
-  auto samples = std::make_shared<std::vector<std::int16_t>>(static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
+  auto samples =
+      std::make_shared<std::vector<std::int16_t>>(static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
   std::memcpy(samples->data(), block, samples->size() * sizeof(std::int16_t));
-  m_pool.Post(Fundara::callback::MakeFunctor(this, &CAudioRecorder::EncodeBlock, m_run, samples), kRecording, true);
+  m_pool.Post(Fundara::callback::MakeFunctor(this, &CAudioRecorder::EncodeBlock, m_run, samples), kRecording,
+              true);
 }
 
 bool CAudioRecorder::Recording() {
@@ -158,8 +161,8 @@ void CAudioRecorder::EncodeBlock(std::uint64_t run, Block block) {
   const std::size_t count = block->size();
   m_out.resize(EncodeBufferSize(count));
   // Mono: LAME reads only the left input.
-  const int encoded = lame_encode_buffer(m_encoder, block->data(), block->data(), static_cast<int>(count), m_out.data(),
-                                         static_cast<int>(m_out.size()));
+  const int encoded = lame_encode_buffer(m_encoder, block->data(), block->data(), static_cast<int>(count),
+                                         m_out.data(), static_cast<int>(m_out.size()));
   m_samples += static_cast<std::int64_t>(count);
   if (encoded > 0 && !WriteOut(static_cast<std::size_t>(encoded))) Fail();
 }

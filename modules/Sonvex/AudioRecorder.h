@@ -126,8 +126,8 @@ class CAudioRecorder {
   std::mutex m_mutex;  // guards every member below
   bool m_recording = false;
   bool m_samplingOn = false;  // this run holds a sampling use
-  std::uint64_t m_run = 0;     // blocks of an earlier run are dropped
-  std::string m_recordId;      // cut to kMaxRecordId
+  std::uint64_t m_run = 0;    // blocks of an earlier run are dropped
+  std::string m_recordId;     // cut to kMaxRecordId
   std::string m_path;
   std::unique_ptr<IVoiceFile> m_file;
   lame_global_struct* m_encoder = nullptr;

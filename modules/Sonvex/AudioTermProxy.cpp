@@ -33,7 +33,9 @@ bool CAudioTermProxy::OpenDevice(const std::u16string& micName, const std::u16st
 bool CAudioTermProxy::CloseDevice() { return Queue(&CAudioTermProxy::DoCloseDevice); }
 bool CAudioTermProxy::StartSend() { return Queue(&CAudioTermProxy::DoStartSend); }
 bool CAudioTermProxy::StopSend() { return Queue(&CAudioTermProxy::DoStopSend); }
-bool CAudioTermProxy::AddSpeaker(std::int64_t userId) { return Queue(&CAudioTermProxy::DoAddSpeaker, userId); }
+bool CAudioTermProxy::AddSpeaker(std::int64_t userId) {
+  return Queue(&CAudioTermProxy::DoAddSpeaker, userId);
+}
 bool CAudioTermProxy::RemoveSpeaker(std::int64_t userId) {
   return Queue(&CAudioTermProxy::DoRemoveSpeaker, userId);
 }
@@ -58,8 +60,12 @@ bool CAudioTermProxy::StopTest(int micIndex, int speakerIndex) {
   m_testing = false;
   return Queue(&CAudioTermProxy::DoStopTest, micIndex, speakerIndex);
 }
-bool CAudioTermProxy::EnableSampleMix(bool enable) { return Queue(&CAudioTermProxy::DoEnableSampleMix, enable); }
-bool CAudioTermProxy::EnableSampleMic(bool enable) { return Queue(&CAudioTermProxy::DoEnableSampleMic, enable); }
+bool CAudioTermProxy::EnableSampleMix(bool enable) {
+  return Queue(&CAudioTermProxy::DoEnableSampleMix, enable);
+}
+bool CAudioTermProxy::EnableSampleMic(bool enable) {
+  return Queue(&CAudioTermProxy::DoEnableSampleMic, enable);
+}
 bool CAudioTermProxy::GetSpeakerMaxVolume(std::int64_t userId, std::int64_t groupId) {
   return Queue(&CAudioTermProxy::DoGetSpeakerMaxVolume, userId, groupId);
 }

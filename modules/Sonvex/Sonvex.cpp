@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "ModuleEntry.h"
-#include "util/Utility.h"
 #include "base/Functor.h"
 #include "hubrix/BusHandler.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "util/Utility.h"
 #include "xml/Element.h"
 
 PALVO_MODULE_ENTRY(CSonvex)
@@ -38,7 +38,8 @@ int LeadingInt(const char* text) {
 // A device id from the GUI: the empty text stands for no device.
 int DeviceIdOf(const char* text) { return text == nullptr || *text == '\0' ? kNoDevice : LeadingInt(text); }
 
-void AddDeviceList(judo::Element& root, const char* side, int chosen, const std::map<int, std::u16string>& devices) {
+void AddDeviceList(judo::Element& root, const char* side, int chosen,
+                   const std::map<int, std::u16string>& devices) {
   judo::Element* element = root.AddElement(side);
   element->PutAttrib("defaultid", chosen == kNoDevice ? std::string() : std::to_string(chosen));
   judo::Element* list = element->AddElement("devicelist");
@@ -73,8 +74,8 @@ const std::vector<SonvexHandler>& SonvexHandlers() {
       {msg::kAudioStartPlay, MakeHandler<&C::PlayFile>(core), "CSonvex::PlayFile", 0},
       {msg::kAudioStopPlay, MakeHandler<&C::StopPlay>(core), "CSonvex::StopPlay", 0},
       {msg::kAudioEnumDevices, MakeHandler<&C::EnumAudioDevice>(core), "CSonvex::EnumAudioDevice", 0},
-      {msg::kAudioSetDefaultDevice, MakeHandler<&C::SetDefaultAudioDevice>(core), "CSonvex::SetDefaultAudioDevice",
-       0},
+      {msg::kAudioSetDefaultDevice, MakeHandler<&C::SetDefaultAudioDevice>(core),
+       "CSonvex::SetDefaultAudioDevice", 0},
       {msg::kAudioSetMicMaxVolume, MakeHandler<&C::SetInputVolume>(core), "CSonvex::SetInputVolume", 0},
       {msg::kAudioTestDevice, MakeHandler<&C::TestAudioDevice>(core), "CSonvex::TestAudioDevice", 0},
       {msg::kAudioSetProperties, MakeHandler<&C::SetAPM>(core), "CSonvex::SetAPM", 0},

@@ -102,7 +102,8 @@ class CSonvex : public BaseController,
   int MuteSpeaker(bool mute, std::int64_t userId, const char* mediaId);
   int GetAddress(char* firstIp, std::int32_t* firstPort, char* secondIp, std::int32_t* secondPort);
   // Pool 11.
-  int OnGetAddress(const char* firstIp, std::int32_t firstPort, const char* secondIp, std::int32_t secondPort);
+  int OnGetAddress(const char* firstIp, std::int32_t firstPort, const char* secondIp,
+                   std::int32_t secondPort);
   int MuteMic(bool mute, const char* mediaId);
   int GetAudioTerm(IAudioTerm** term);
   int SetOutputVolume(std::int64_t userId, std::int32_t volume);

@@ -25,7 +25,8 @@ void CVoiceBuffer::Clear() {
   m_position = 0;
 }
 
-bool CVoiceBuffer::AppendLeft(const std::int16_t* interleaved, std::size_t frames, int stride, std::size_t cap) {
+bool CVoiceBuffer::AppendLeft(const std::int16_t* interleaved, std::size_t frames, int stride,
+                              std::size_t cap) {
   const std::size_t room = cap > m_samples.size() ? cap - m_samples.size() : 0;
   const std::size_t take = std::min(frames, room);
   const std::size_t step = static_cast<std::size_t>(std::max(stride, 1));
@@ -37,7 +38,8 @@ std::size_t CVoiceBuffer::Take(std::uint8_t* out, std::size_t bytes) {
   const std::size_t position = m_position.load();
   const std::size_t total = m_samples.size() * sizeof(std::int16_t);
   const std::size_t copied = std::min(bytes, total - std::min(position, total));
-  if (copied > 0) std::memcpy(out, reinterpret_cast<const std::uint8_t*>(m_samples.data()) + position, copied);
+  if (copied > 0)
+    std::memcpy(out, reinterpret_cast<const std::uint8_t*>(m_samples.data()) + position, copied);
   // What lies beyond the message is silence, never the previous buffer.
   std::memset(out + copied, 0, bytes - copied);
   m_position = position + copied;

@@ -19,7 +19,6 @@
 // Threads: the handlers (but 189, see below) and the global-controller hooks
 // on core pool 0; the connection hooks on the network library's I/O threads.
 
-#include "util/RateLimitedLog.h"
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +29,7 @@
 #include "GlobalController.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
+#include "util/RateLimitedLog.h"
 
 namespace storvik {
 

@@ -53,13 +53,15 @@ bool CUplinx::RegisterMessages() {
                    "CUplinx::ConnectC2S", pool);
   m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(hubrix::pool::kCore), this,
                    "CUplinx::SendQuarvMessage", pool);
-  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(hubrix::pool::kCore), this, "CUplinx::Logout", pool);
+  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(hubrix::pool::kCore), this,
+                   "CUplinx::Logout", pool);
   m_core->Register(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this, "CUplinx::EndSession", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType, MakeHandler<&CUplinx::SendHeartBeat>(hubrix::pool::kCore),
-                           this, "CUplinx::SendHeartBeat", pool);
+  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType,
+                           MakeHandler<&CUplinx::SendHeartBeat>(hubrix::pool::kCore), this,
+                           "CUplinx::SendHeartBeat", pool);
   m_core->RegisterFiltered(msg::kHeartBeatOverTime, uplinx::kMediaType,
-                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(hubrix::pool::kCore), this, "CUplinx::OnHeartBeatOverTime",
-                           pool);
+                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
+                           "CUplinx::OnHeartBeatOverTime", pool);
   m_core->Register(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(hubrix::pool::kCore), this,
                    "CUplinx::TestProxyConnect", pool);
   return true;

@@ -21,7 +21,6 @@
 // network library's I/O threads. The flags are atomics; the channel is
 // looked up and opened under the media-map lock of CMediaController.
 
-#include "util/RateLimitedLog.h"
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -31,6 +30,7 @@
 #include "BaseController.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
+#include "util/RateLimitedLog.h"
 
 class QuarvMessage;
 

@@ -159,8 +159,8 @@ void AudioEngine::MixBlock(Sample* out) {
 }
 
 void AudioEngine::UpdateVoice(const std::vector<std::pair<std::int64_t, int>>& voices) {
-  const bool currentHeard = std::any_of(voices.begin(), voices.end(),
-                                        [&](const auto& v) { return v.first == m_voiceUser; });
+  const bool currentHeard =
+      std::any_of(voices.begin(), voices.end(), [&](const auto& v) { return v.first == m_voiceUser; });
   ++m_blocksSinceReport;
   if (m_voiceUser >= 0 && currentHeard) {
     m_voiceQuietBlocks = 0;
@@ -173,8 +173,8 @@ void AudioEngine::UpdateVoice(const std::vector<std::pair<std::int64_t, int>>& v
   if (m_voiceUser >= 0 && ++m_voiceQuietBlocks < kVadHoldBlocks) return;
   m_voiceUser = -1;
   if (voices.empty()) return;
-  const auto loudest =
-      std::max_element(voices.begin(), voices.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto loudest = std::max_element(voices.begin(), voices.end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
   m_voiceUser = loudest->first;
   m_voiceQuietBlocks = 0;
   m_blocksSinceReport = 0;

@@ -42,9 +42,9 @@ struct EngineCounters {
   std::int64_t blocksCaptured = 0;
   std::int64_t blocksSent = 0;
   std::int64_t blocksMixed = 0;
-  std::int64_t packetsAccepted = 0;   // checked and queued for an added speaker
-  std::int64_t packetsRejected = 0;   // failed the checks or did not decode
-  std::int64_t packetsUnrouted = 0;   // from a user who is not an added speaker
+  std::int64_t packetsAccepted = 0;  // checked and queued for an added speaker
+  std::int64_t packetsRejected = 0;  // failed the checks or did not decode
+  std::int64_t packetsUnrouted = 0;  // from a user who is not an added speaker
 };
 
 class AudioEngine {

@@ -135,9 +135,8 @@ void AudioTerm::StopTest(int, int) {
 }
 
 void AudioTerm::GetSpeakerMaxVolume(std::int64_t userId, std::int64_t groupId) {
-  Post([this, userId, groupId] {
-    m_agent->OnSpeakerMaxVolume(userId, m_engine.UserVolume(userId), groupId);
-  });
+  Post(
+      [this, userId, groupId] { m_agent->OnSpeakerMaxVolume(userId, m_engine.UserVolume(userId), groupId); });
 }
 
 void AudioTerm::GetMicMaxVolume() {
@@ -239,7 +238,8 @@ void AudioTerm::OnCapture(void* self, Uint8* stream, int length) {
   {
     std::lock_guard<std::mutex> lock(term->m_ioMutex);
     term->m_captured.insert(term->m_captured.end(), samples, samples + count);
-    const auto limit = static_cast<std::size_t>(SamplesOf(std::max(term->m_captureRate, kSampleRate), kMaxCapturedMs));
+    const auto limit =
+        static_cast<std::size_t>(SamplesOf(std::max(term->m_captureRate, kSampleRate), kMaxCapturedMs));
     if (term->m_captured.size() > limit)
       term->m_captured.erase(term->m_captured.begin(),
                              term->m_captured.begin() + static_cast<long>(term->m_captured.size() - limit));
@@ -287,8 +287,10 @@ void AudioTerm::Run() {
       std::unique_lock<std::mutex> lock(m_ioMutex);
       m_wake.wait_for(lock, kIdlePoll, [&] {
         return m_stop || !m_tasks.empty() || m_generation != generation ||
-               (m_captureRate > 0 && m_captured.size() >= static_cast<std::size_t>(SamplesOf(m_captureRate, kBlockMs))) ||
-               (m_playbackRate > 0 && m_playout.size() < static_cast<std::size_t>(SamplesOf(m_playbackRate, kPlayoutAheadMs)));
+               (m_captureRate > 0 &&
+                m_captured.size() >= static_cast<std::size_t>(SamplesOf(m_captureRate, kBlockMs))) ||
+               (m_playbackRate > 0 &&
+                m_playout.size() < static_cast<std::size_t>(SamplesOf(m_playbackRate, kPlayoutAheadMs)));
       });
       if (m_stop) break;
       tasks.swap(m_tasks);
@@ -297,7 +299,8 @@ void AudioTerm::Run() {
         captureRate = m_captureRate;
         playbackRate = m_playbackRate;
         captureResampler = captureRate > 0 ? std::make_unique<Resampler>(captureRate, kSampleRate) : nullptr;
-        playbackResampler = playbackRate > 0 ? std::make_unique<Resampler>(kSampleRate, playbackRate) : nullptr;
+        playbackResampler =
+            playbackRate > 0 ? std::make_unique<Resampler>(kSampleRate, playbackRate) : nullptr;
         pending.clear();
       }
       raw.assign(m_captured.begin(), m_captured.end());

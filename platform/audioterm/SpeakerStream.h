@@ -29,9 +29,9 @@ inline constexpr int kMaxConcealBlocks = 5;
 class SpeakerStream {
  public:
   struct PullResult {
-    bool played = false;      // a received block was decoded
-    bool badPacket = false;   // a received block did not decode (silence instead)
-    bool voice = false;       // voice activity, when asked for
+    bool played = false;     // a received block was decoded
+    bool badPacket = false;  // a received block did not decode (silence instead)
+    bool voice = false;      // voice activity, when asked for
   };
 
   SpeakerStream();

@@ -33,12 +33,18 @@ VoiceBlockError CheckVoiceBlock(const void* data, int bytes, VoiceBlockView& vie
 
 const char* DescribeVoiceBlockError(VoiceBlockError error) {
   switch (error) {
-    case VoiceBlockError::None: return "ok";
-    case VoiceBlockError::TooShort: return "shorter than a header and a packet";
-    case VoiceBlockError::TooLong: return "longer than the largest block";
-    case VoiceBlockError::BadVersion: return "unknown block version";
-    case VoiceBlockError::BadOpus: return "not an Opus packet";
-    case VoiceBlockError::WrongDuration: return "not one 20 ms block";
+    case VoiceBlockError::None:
+      return "ok";
+    case VoiceBlockError::TooShort:
+      return "shorter than a header and a packet";
+    case VoiceBlockError::TooLong:
+      return "longer than the largest block";
+    case VoiceBlockError::BadVersion:
+      return "unknown block version";
+    case VoiceBlockError::BadOpus:
+      return "not an Opus packet";
+    case VoiceBlockError::WrongDuration:
+      return "not one 20 ms block";
   }
   return "unknown";
 }

@@ -1,8 +1,8 @@
 #include "Connection.h"
 
+#include <algorithm>
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
-#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <future>

@@ -13,9 +13,7 @@
 namespace netio {
 
 Listener::Listener(asio::io_context& context, IOEvent* sink)
-    : m_strand(asio::make_strand(context)),
-      m_acceptor(m_strand),
-      m_gate(std::make_shared<SinkGate>(sink)) {}
+    : m_strand(asio::make_strand(context)), m_acceptor(m_strand), m_gate(std::make_shared<SinkGate>(sink)) {}
 
 bool Listener::Bind(const std::string& ip, int port) {
   std::error_code error;

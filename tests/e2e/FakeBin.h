@@ -23,7 +23,8 @@ namespace e2e {
 class FakeBin {
  public:
   FakeBin(const std::string& name, const std::vector<testrec::Fake>& fakes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("palvo-bin-" + name + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("palvo-bin-" + name + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) return;
     m_dir = pattern;
     const std::filesystem::path from = std::getenv("PALVO_BIN_DIR");
@@ -52,7 +53,9 @@ class FakeBin {
   FakeBin& operator=(const FakeBin&) = delete;
 
   const std::filesystem::path& Dir() const { return m_dir; }
-  testrec::RecorderLog Log(const std::string& name) const { return testrec::RecorderLog(m_dir / (name + ".rec")); }
+  testrec::RecorderLog Log(const std::string& name) const {
+    return testrec::RecorderLog(m_dir / (name + ".rec"));
+  }
 
  private:
   std::filesystem::path m_dir;

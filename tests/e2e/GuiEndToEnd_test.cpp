@@ -64,7 +64,9 @@ class GuiEndToEnd : public GuiSession {
   // (a notice) may take the focus, and the key with it. True once the probe
   // shows the menu; probe is the last snapshot read.
   bool OpenMainMenu(QJsonObject& probe, const std::string& mainWindow) const {
-    const auto shown = [](const QJsonObject& p) { return !MenuEntries(p, QStringLiteral("ppMain")).isEmpty(); };
+    const auto shown = [](const QJsonObject& p) {
+      return !MenuEntries(p, QStringLiteral("ppMain")).isEmpty();
+    };
     for (int i = 0; i < kMenuKeyTries; ++i) {
       if (!ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) continue;
       if (!m_x.Key({"Menu"})) return false;
@@ -1030,13 +1032,15 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
   };
   probe = WaitProbe(dialogShown);
   ASSERT_TRUE(dialogShown(probe)) << Text(probe);
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
   const auto groupPanel = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TAddFriendForm")), QStringLiteral("edtMemoName"));
   };
   probe = WaitProbe(groupPanel);
   ASSERT_TRUE(groupPanel(probe)) << Text(probe);
-  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TAddFriendForm")), QStringLiteral("btnOk"), palvo.Pid()));
   const auto accepted =
       frank.WaitPrefix("cb Group.OnGroupInviteAccepted 21012 2 " + group + " " + std::to_string(kAliceId));
   EXPECT_TRUE(accepted) << frank.Transcript();

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioPacket.h"
@@ -58,8 +58,8 @@ int ToneBlocks(const std::string& path, double hz) {
 class ImAudio : public e2e::ImClients {
  protected:
   // A client whose microphone reads in and whose speaker writes out.
-  std::unique_ptr<DriverProcess> ReadyWithSound(const std::string& account, std::int64_t id, const std::string& in,
-                                                const std::string& out) {
+  std::unique_ptr<DriverProcess> ReadyWithSound(const std::string& account, std::int64_t id,
+                                                const std::string& in, const std::string& out) {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
     ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
@@ -97,13 +97,15 @@ TEST_F(ImAudio, EachToneIsHeardAtTheOtherEndThroughTheRelay) {
   WriteTone(dir.File("bob.in"), kBobHz);
   auto alice = ReadyWithSound("alice", e2e::kAlice, dir.File("alice.in"), dir.File("alice.out"));
   auto bob = ReadyWithSound("bob", e2e::kBob, dir.File("bob.in"), dir.File("bob.out"));
-  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 ")) << alice->Transcript();
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+      << alice->Transcript();
   ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 ")) << bob->Transcript();
 
   alice->Command("AudioInviteChat a-1 " + kBobId);
   ASSERT_TRUE(bob->WaitPrefix("cb Audio.OnAudioChatInvite 20401 \"a-1\" " + kAliceId)) << bob->Transcript();
   bob->Command("AudioAcceptChat a-1 " + kAliceId);
-  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatAccepted 20402 \"a-1\" " + kBobId)) << alice->Transcript();
+  ASSERT_TRUE(alice->WaitPrefix("cb Audio.OnAudioChatAccepted 20402 \"a-1\" " + kBobId))
+      << alice->Transcript();
   ASSERT_TRUE(Hears(*bob, kAliceId)) << bob->Transcript();
   ASSERT_TRUE(Hears(*alice, kBobId)) << alice->Transcript();
 

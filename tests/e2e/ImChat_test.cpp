@@ -143,7 +143,8 @@ TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
   bob->Command("AppShareInviteChat s-2 " + alice_ + " " + alice_ + " 6");
   ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatInvite 20901 \"s-2\" ")) << alice->Transcript();
   alice->Command("AppShareAcceptChat s-2 0");
-  ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 " + alice_ + " \"" + kAliceScreen + "\""))
+  ASSERT_TRUE(
+      bob->WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 " + alice_ + " \"" + kAliceScreen + "\""))
       << bob->Transcript();
   ASSERT_TRUE(aliceVideo.WaitFor(hubrix::msg::kGetScreenCapDevName).has_value());
   EXPECT_EQ(aliceVideo.Ids().front(), hubrix::msg::kCreateScreenCapture);

@@ -86,10 +86,12 @@ class ImFileTransfer : public e2e::ImClients, public ::testing::WithParamInterfa
     const std::pair<const char*, int> types[] = {
         {"db", 7}, {"imstatus", 8}, {"webmgr", 20}, {"media", 6}, {"file", 3}};
     Array config;
-    for (const auto& [role, type] : types) config.push_back(Object{{"type", type}, {"port", server.Port(role)}});
+    for (const auto& [role, type] : types)
+      config.push_back(Object{{"type", type}, {"port", server.Port(role)}});
     config.push_back(Object{{"type", kStunMediaType}, {"port", stun->Port()}});
-    ASSERT_TRUE(server.Command({{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(
+        server.Command({{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}})["ok"]
+            .Bool());
   }
   void TearDown() override {
     std::error_code ignored;
@@ -118,14 +120,16 @@ class ImFileTransfer : public e2e::ImClients, public ::testing::WithParamInterfa
     }
     alice = Ready("alice", e2e::kAlice, aliceBin ? aliceBin->Dir() : fs::path());
     bob = Ready("bob", e2e::kBob, bobBin ? bobBin->Dir() : fs::path());
-    ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 ")) << alice->Transcript();
+    ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+        << alice->Transcript();
   }
 
   // Alice offers the file at path under fileId; bob accepts it into save.
   void Offer(const std::string& fileId, const fs::path& path, const fs::path& save) {
     alice->Command("FileTransInviteImFile " + kBobId + " \"<file id='" + fileId + "' name='" + path.string() +
                    "'/>\" " + std::to_string(kOnlineFile));
-    ASSERT_TRUE(bob->WaitPrefix("cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId + " \"" + fileId + "\""))
+    ASSERT_TRUE(
+        bob->WaitPrefix("cb FileTrans.OnFileTransImFileInvite 21101 " + kAliceId + " \"" + fileId + "\""))
         << bob->Transcript();
     bob->Command("FileTransAcceptImFile " + fileId + " \"" + save.string() + "\"");
   }
@@ -155,7 +159,9 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
   const std::size_t block = p2p ? kPeerBlock : kRelayBlock;
   ASSERT_NO_FATAL_FAILURE(BothOnline());
 
-  const Size sizes[] = {{"one-byte", 0, 1}, {"one-relay-block", 0, kRelayBlock}, {"two-blocks", 2, 0},
+  const Size sizes[] = {{"one-byte", 0, 1},
+                        {"one-relay-block", 0, kRelayBlock},
+                        {"two-blocks", 2, 0},
                         {"ten-blocks-and-one", 10, 1}};
   for (const Size& size : sizes) {
     SCOPED_TRACE(size.name);
@@ -168,7 +174,8 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
       for (std::size_t i = 0; i < bytes; ++i) out.put(static_cast<char>((i * 31 + i / 977) & 0xff));
     }
     ASSERT_NO_FATAL_FAILURE(Offer(fileId, sent, received));
-    ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + fileId + "\"")) << alice->Transcript();
+    ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + fileId + "\""))
+        << alice->Transcript();
     ASSERT_TRUE(bob->WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + fileId + "\"")) << bob->Transcript();
     EXPECT_EQ(Sha256(received), Sha256(sent));
     EXPECT_FALSE(fs::exists(received.string() + ".bk"));
@@ -186,7 +193,8 @@ TEST_P(ImFileTransfer, FilesOfEverySizeArriveWithTheSendersDigest) {
   const fs::path empty = dir / "empty.bin";
   std::ofstream(empty).close();
   ASSERT_NO_FATAL_FAILURE(Offer("empty", empty, dir / "empty-received.bin"));
-  ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransFailure 21108 \"empty\" 415 ")) << alice->Transcript();
+  ASSERT_TRUE(alice->WaitPrefix("cb FileTrans.OnFileTransFailure 21108 \"empty\" 415 "))
+      << alice->Transcript();
   EXPECT_EQ(bob->Find("cb FileTrans.OnFileTransBegin 21104 \"empty\""), -1) << bob->Transcript();
 
   // Through the relay every file's channel opens there. Peer-to-peer on

@@ -113,28 +113,29 @@ TEST_F(ImFriends, GroupAndPhoneFriendAnswers) {
   const auto fields = Fields(*added);
   ASSERT_EQ(fields.size(), 7u);
   EXPECT_EQ(fields[6], "<friendgroup id='" + fields[5] + "' name='Gym'/>");
-  alice->Command("ImCreatePhoneFriend \"<phone telephone='555-0111' mobilephone='555-0112' username='Mechanic' "
-                 "groupid='201'/>\"");
+  alice->Command(
+      "ImCreatePhoneFriend \"<phone telephone='555-0111' mobilephone='555-0112' username='Mechanic' "
+      "groupid='201'/>\"");
   const auto phone = alice->WaitPrefix("cb Im.OnImPhoneFriendCreateResult 20705 ");
   ASSERT_TRUE(phone) << alice->Transcript();
   EXPECT_EQ(Fields(*phone).back(), "1") << *phone;
   EXPECT_NE(phone->find("555-0111"), std::string::npos) << *phone;
 
-  ASSERT_TRUE(server
-                  .Command({{"cmd", "set"},
-                            {"role", "db"},
-                            {"fail_group_ops", true},
-                            {"fail_phone_friends", true}})["ok"]
-                  .Bool());
+  ASSERT_TRUE(
+      server
+          .Command(
+              {{"cmd", "set"}, {"role", "db"}, {"fail_group_ops", true}, {"fail_phone_friends", true}})["ok"]
+          .Bool());
   alice->Command("GroupCreate 2 \"<friendgroup name='Nope'/>\" \"\"");
-  EXPECT_TRUE(alice->WaitPrefix("cb Group.OnGroupCreateResult 21005 2 0 \"<friendgroup id='0' name='Nope'/>\" 501"))
+  EXPECT_TRUE(
+      alice->WaitPrefix("cb Group.OnGroupCreateResult 21005 2 0 \"<friendgroup id='0' name='Nope'/>\" 501"))
       << alice->Transcript();
   alice->Command("GroupModify 2 201 \"<friendgroup name='Renamed'/>\"");
   EXPECT_TRUE(alice->WaitPrefix("cb Group.OnGroupJoinFailure 21014 2 201 506")) << alice->Transcript();
   alice->Command("ImCreatePhoneFriend \"<phone telephone='555-0113' username='Nobody' groupid='201'/>\"");
   EXPECT_TRUE(alice->WaitLine([](const std::string& l) {
-    return l.rfind("cb Im.OnImPhoneFriendCreateResult 20705 ", 0) == 0 && l.find("555-0113") != std::string::npos &&
-           Fields(l).back() == "0";
+    return l.rfind("cb Im.OnImPhoneFriendCreateResult 20705 ", 0) == 0 &&
+           l.find("555-0113") != std::string::npos && Fields(l).back() == "0";
   })) << alice->Transcript();
 }
 

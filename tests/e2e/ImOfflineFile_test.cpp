@@ -60,8 +60,11 @@ class ImOfflineFile : public e2e::ImClients {
     std::ofstream(file) << kContent;
     store = aliceBin.Dir() / "store";
     fs::create_directory(store);
-    ASSERT_TRUE(server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", store.string()},
-                                {"url_base", std::string(kStoreUrl)}})["ok"]
+    ASSERT_TRUE(server
+                    .Command({{"cmd", "set"},
+                              {"role", "file"},
+                              {"store_dir", store.string()},
+                              {"url_base", std::string(kStoreUrl)}})["ok"]
                     .Bool());
   }
 

@@ -86,7 +86,8 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
       {"3",
        "<xml><crowd announcement='' authtype='1' creatornickname='Alice' creatoruserid='5000000101' id='600' "
        "name='Lunch' size='200' summary=''/></xml>"},
-      {"5", "<xml><discussion creatornickname='Bob' creatoruserid='5000000102' id='700' name='Standup'/></xml>"},
+      {"5",
+       "<xml><discussion creatornickname='Bob' creatoruserid='5000000102' id='700' name='Standup'/></xml>"},
   };
   int previous = login;
   for (const auto& [type, document] : lists) {

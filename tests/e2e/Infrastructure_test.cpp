@@ -32,10 +32,10 @@ constexpr int kAudioRequester = 2;
 struct NatSink {
   testbus::Recorder* recorder;
   int OnAddress(const char* natIp, std::int32_t natPort, const char* localIp, std::int32_t localPort) {
-    recorder->Add(testbus::Event{hubrix::msg::kNatAddrResult, natPort,
-                                 std::string(natIp ? natIp : "") + "|" + (localIp ? localIp : "") + "|" +
-                                     std::to_string(localPort),
-                                 0});
+    recorder->Add(testbus::Event{
+        hubrix::msg::kNatAddrResult, natPort,
+        std::string(natIp ? natIp : "") + "|" + (localIp ? localIp : "") + "|" + std::to_string(localPort),
+        0});
     return 0;
   }
 };

@@ -11,11 +11,11 @@
 
 #include "AudioEngine.h"
 #include "AudioPacket.h"
-#include "audioterm/AudioTerm.h"
 #include "AudioPacketRecords.h"
 #include "FuzzCheck.h"
 #include "FuzzLog.h"
 #include "VoiceBlock.h"
+#include "audioterm/AudioTerm.h"
 
 namespace {
 
@@ -61,10 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sonvex::AudioPacket packet;
     // As the module drops them: too short to name a sender, or sender 0.
     if (sonvex::ReadAudioPacket(copy.data(), static_cast<int>(length), packet) && packet.sender != 0) {
-      Check(packet.blockBytes == static_cast<int>(length) - sonvex::kSenderBytes, "a block of another length");
+      Check(packet.blockBytes == static_cast<int>(length) - sonvex::kSenderBytes,
+            "a block of another length");
       audioterm::VoiceBlockView view;
       const bool speaker = packet.sender == 1 || packet.sender == 2;
-      if (speaker && audioterm::CheckVoiceBlock(packet.block, packet.blockBytes, view) == audioterm::VoiceBlockError::None)
+      if (speaker && audioterm::CheckVoiceBlock(packet.block, packet.blockBytes, view) ==
+                         audioterm::VoiceBlockError::None)
         ++valid;
       engine.ReceivePacket(packet.block, packet.blockBytes, packet.sender);
       ++handed;

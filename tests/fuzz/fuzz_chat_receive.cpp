@@ -68,7 +68,8 @@ void CheckElement(std::string_view text) {
   }
   const auto name = palvo::util::ReceivedMediaFileName(element->id, element->url);
   if (!name) return;
-  Check(name->find('/') == std::string::npos && name->find('\\') == std::string::npos, "name with a separator");
+  Check(name->find('/') == std::string::npos && name->find('\\') == std::string::npos,
+        "name with a separator");
   Check(!name->empty() && name->front() != '.', "hidden or empty name");
 }
 

@@ -25,7 +25,8 @@ constexpr std::int64_t kOwnId = 7;
 
 void CheckEvents(const std::vector<kistra::Event>& events) {
   for (const kistra::Event& event : events) {
-    Check(event.msgId >= hubrix::msg::kOnFileBoxBaseInfoReport && event.msgId <= hubrix::msg::kOnFileBoxCopyFileResult,
+    Check(event.msgId >= hubrix::msg::kOnFileBoxBaseInfoReport &&
+              event.msgId <= hubrix::msg::kOnFileBoxCopyFileResult,
           "not a file-box event");
     Check(palvo::ParseParamXml(event.params.c_str(), true).ok(), "event parameters do not read back");
   }

@@ -36,7 +36,8 @@ constexpr char kChannelGroup[] = "600";
 // Everything the module posts or sends on, but the configuration query.
 constexpr char kTapped[] =
     "SendDBMediaMsg=b;SendQuarvMessage=q;SendIMMediaData=b;CreateIMChannel=l;CreateChatChannel=ssi;"
-    "CloseChatChannel=s;FileTransCloseRecvFile=s;OnGroupUserAdded=ils;OnGroupUserDeleted=ill;OnGroupMeKicked=ill;"
+    "CloseChatChannel=s;FileTransCloseRecvFile=s;OnGroupUserAdded=ils;OnGroupUserDeleted=ill;OnGroupMeKicked="
+    "ill;"
     "OnGroupCreateResult=ilsi;OnGroupAdded=ills;OnGroupDestroyed=ili;OnGroupBaseInfoReport=ils;"
     "OnGroupUserListReport=ils;OnGroupUserInvite=isss;OnGroupInviteAccepted=ill;OnGroupInviteRefused=ills;"
     "OnGroupJoinFailure=ili;OnGroupApplyJoin=ilss;OnGroupApplyAccepted=is;OnGroupApplyRefused=iss;"
@@ -107,8 +108,8 @@ class Client {
         break;
       }
       case 1: {
-        m_clanvo.OnRecvIMStatusMessage(
-            hubrix::Bytes{reinterpret_cast<const std::uint8_t*>(rest.data()), static_cast<std::int32_t>(rest.size())});
+        m_clanvo.OnRecvIMStatusMessage(hubrix::Bytes{reinterpret_cast<const std::uint8_t*>(rest.data()),
+                                                     static_cast<std::int32_t>(rest.size())});
         MIMTransMessage peer;
         if (palvo::proto::Parse(rest, peer) && peer.ndstuserid() != kMe) {
           Settle();
@@ -139,7 +140,8 @@ class Client {
       Check(!line.Has("(damaged)"), "an envelope to the server does not parse");
       if (line.id == hubrix::msg::kSendDBMediaMsg) {
         MDBMediaMessage record;
-        Check(static_cast<bool>(palvo::proto::Parse(line.Str(0), record)), "a database record sent does not parse");
+        Check(static_cast<bool>(palvo::proto::Parse(line.Str(0), record)),
+              "a database record sent does not parse");
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FuzzCheck.h"
+#include "ScratchModelContext.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexFile.h"
 #include "quarv/FadexGroup.h"
@@ -18,7 +19,6 @@
 #include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
-#include "ScratchModelContext.h"
 #include "quarv/User.h"
 #include "quarv/XmlDocument.h"
 
@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Read(*users, data, size)) {
     TRefUserList members;
     members.LoadFromFadexUserList(*users, 1);
-    for (int i = 0; i < users->GetCount(); ++i) Check(users->GetItem(i)->id != 0, "a user item without id stayed");
+    for (int i = 0; i < users->GetCount(); ++i)
+      Check(users->GetItem(i)->id != 0, "a user item without id stayed");
     CheckWritten(*users);
   }
   // The group list reports, each kind merged item by item.
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSorted(store.AllUsers(), [&](int i) { return store.AllUsers().GetItem(i)->GetUserID(); });
   CheckSorted(store.AllConfs(), [&](int i) { return store.AllConfs().GetItem(i)->ConfID; });
   CheckSorted(store.AllCrowds(), [&](int i) { return store.AllCrowds().GetItem(i)->GetCrowdID(); });
-  CheckSorted(store.AllDiscussions(), [&](int i) { return store.AllDiscussions().GetItem(i)->GetDiscussionID(); });
+  CheckSorted(store.AllDiscussions(),
+              [&](int i) { return store.AllDiscussions().GetItem(i)->GetDiscussionID(); });
   CheckSorted(store.AllFriendGroups(), [&](int i) { return store.AllFriendGroups().GetItem(i)->ID; });
   CheckSorted(store.AllPubGroups(), [&](int i) { return store.AllPubGroups().GetItem(i)->ID; });
   CheckSorted(store.AllOrgServers(), [&](int i) { return store.AllOrgServers().GetItem(i)->ID; });
@@ -127,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TRefUserList collected;
   store.MyPubGroups().CollectUsers(collected, true);
   Check(store.MyPubGroups().FindByID(0) == nullptr, "a public group without id");
-  for (int i = 0; i < store.AllDiscussions().GetCount(); ++i) store.AllDiscussions().GetItem(i)->GetDisplayName();
+  for (int i = 0; i < store.AllDiscussions().GetCount(); ++i)
+    store.AllDiscussions().GetItem(i)->GetDisplayName();
   return 0;
 }

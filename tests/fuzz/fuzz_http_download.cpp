@@ -65,8 +65,8 @@ class Reports : public IFTransCallBack {
  public:
   void FileTransBegin(const std::string&, const std::string&, std::int64_t, int) override { ++begins; }
   void FileTransProgress(const std::string&, const std::string&, std::int64_t, int) override {}
-  void FileTransFinished(const std::string&, const std::string&, const std::string&, std::int64_t reported, int,
-                         const std::string& reportedUrl, int, void*) override {
+  void FileTransFinished(const std::string&, const std::string&, const std::string&, std::int64_t reported,
+                         int, const std::string& reportedUrl, int, void*) override {
     ++ends;
     finished = true;
     size = reported;
@@ -130,7 +130,8 @@ std::string TempPath(const char* name) {
   return "/tmp/palvo-fuzz-http-" + std::to_string(::getpid()) + "-" + name;
 }
 
-void FuzzDownload(const std::uint8_t* data, std::size_t size, bool encrypted, bool resumed, std::uint8_t cut) {
+void FuzzDownload(const std::uint8_t* data, std::size_t size, bool encrypted, bool resumed,
+                  std::uint8_t cut) {
   const std::string partial = TempPath("download.bk");
   if (std::FILE* file = std::fopen(partial.c_str(), "wb")) {
     std::fwrite("12345", 1, 5, file);

@@ -60,7 +60,8 @@ class Gui {
     const int pool = hubrix::pool::kGui;
     bus.Register(hubrix::msg::kOnAudioChatInvite, MakeHandler<&Gui::OnAudio>(), this, "Gui::OnAudio", pool);
     bus.Register(hubrix::msg::kOnVideoChatInvite, MakeHandler<&Gui::OnVideo>(), this, "Gui::OnVideo", pool);
-    bus.Register(hubrix::msg::kOnFileTransImFileInvite, MakeHandler<&Gui::OnFile>(), this, "Gui::OnFile", pool);
+    bus.Register(hubrix::msg::kOnFileTransImFileInvite, MakeHandler<&Gui::OnFile>(), this, "Gui::OnFile",
+                 pool);
     bus.Register(hubrix::msg::kOnAppShareChatInvite, MakeHandler<&Gui::OnAppShare>(), this, "Gui::OnAppShare",
                  pool);
   }
@@ -89,14 +90,16 @@ class Gui {
     list.AddString(fileId);
     if (Accepts(kAcceptFile))
       list.AddString((fs::temp_directory_path() / "fuzz-im-received" / name).string());
-    Answer(Accepts(kAcceptFile) ? hubrix::msg::kFileTransAcceptImFile : hubrix::msg::kFileTransRefuseImFile, list);
+    Answer(Accepts(kAcceptFile) ? hubrix::msg::kFileTransAcceptImFile : hubrix::msg::kFileTransRefuseImFile,
+           list);
     return 0;
   }
   int OnAppShare(const char* session, std::int64_t, std::int64_t) {
     ParamXml list;
     list.AddString(session);
     if (Accepts(kAcceptAppShare)) list.AddInt(0);
-    Answer(Accepts(kAcceptAppShare) ? hubrix::msg::kAppShareAcceptChat : hubrix::msg::kAppShareRefuseChat, list);
+    Answer(Accepts(kAcceptAppShare) ? hubrix::msg::kAppShareAcceptChat : hubrix::msg::kAppShareRefuseChat,
+           list);
     return 0;
   }
 
@@ -128,8 +131,7 @@ class Client {
     for (int id :
          {hubrix::msg::kVideoGetAddress, hubrix::msg::kFileGetAddress, hubrix::msg::kAudioGetAddress})
       m_bus.Register(id, MakeHandler<&mediatest::Fakes::Address>(), &m_fakes, "fake", 0);
-    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&mediatest::Fakes::Config>(), &m_fakes,
-                   "fake", 0);
+    m_bus.Register(hubrix::msg::kGetProperty, MakeHandler<&mediatest::Fakes::Config>(), &m_fakes, "fake", 0);
     m_tap = std::make_unique<testrec::BusTap>(m_bus, kTapped);
     for (int id : {hubrix::msg::kCreateVideoChannel, hubrix::msg::kCreateFileChannel,
                    hubrix::msg::kCreateAudioChannel})

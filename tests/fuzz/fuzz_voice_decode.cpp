@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Check(decoder.Rate() > 0, "a parsed header has a rate");
-  Check(buffer.Size() <= static_cast<std::size_t>(sonvex::kMaxVoiceSeconds) * static_cast<std::size_t>(decoder.Rate()),
+  Check(buffer.Size() <=
+            static_cast<std::size_t>(sonvex::kMaxVoiceSeconds) * static_cast<std::size_t>(decoder.Rate()),
         "the cap holds");
   std::vector<std::uint8_t> out(4096);
   std::size_t handed = 0;

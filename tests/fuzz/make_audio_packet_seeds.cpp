@@ -15,9 +15,9 @@
 
 #include "AudioEngine.h"
 #include "AudioPacket.h"
+#include "AudioPacketRecords.h"
 #include "CollectingAgent.h"
 #include "audioterm/AudioTerm.h"
-#include "AudioPacketRecords.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ std::vector<std::vector<std::uint8_t>> Encode(bool noise, int count) {
   for (int n = 0; n < count; ++n) {
     for (int i = 0; i < audioterm::kBlockSamples; ++i) {
       const double t = static_cast<double>(n * audioterm::kBlockSamples + i) / audioterm::kSampleRate;
-      block[i] = static_cast<audioterm::Sample>(noise ? gauss(random) : 8000 * std::sin(2 * std::numbers::pi * 1000 * t));
+      block[i] = static_cast<audioterm::Sample>(noise ? gauss(random)
+                                                      : 8000 * std::sin(2 * std::numbers::pi * 1000 * t));
     }
     engine.ProcessCaptureBlock(block);
   }
@@ -73,9 +74,9 @@ int main(int argc, char** argv) {
   reordered.push_back(tone[3]);  // a repeat, and a late one
   reordered.push_back(tone[0]);
   auto broken = noise;
-  broken[1].resize(3);           // cut inside the header
-  broken[3][0] = 2;              // another version
-  broken[5].back() ^= 0xFF;      // damaged Opus data
+  broken[1].resize(3);       // cut inside the header
+  broken[3][0] = 2;          // another version
+  broken[5].back() ^= 0xFF;  // damaged Opus data
   broken[7].resize(broken[7].size() - 1);
   bool ok = Write(folder + "/tone.bin", tone) && Write(folder + "/noise.bin", noise) &&
             Write(folder + "/reordered.bin", reordered) &&

@@ -22,7 +22,8 @@ constexpr int kPictureFileType = 8;
 constexpr int kBoxFileType = 9;
 
 bool StoredType(int type) {
-  return type == kOfflineFileType || type == kAudioFileType || type == kPictureFileType || type == kBoxFileType;
+  return type == kOfflineFileType || type == kAudioFileType || type == kPictureFileType ||
+         type == kBoxFileType;
 }
 
 std::string Serialize(const MFileTransMessage& message) { return message.SerializeAsString(); }

@@ -68,8 +68,8 @@ class FileRole : public Role {
   std::string m_storeDir;
   std::string m_urlBase;
   bool m_answer = true;
-  std::map<int, Store> m_stores;                          // connection id -> the file it uploads
-  std::map<std::string, std::deque<Waiting>> m_waiting;   // media id -> messages for the other end
+  std::map<int, Store> m_stores;                         // connection id -> the file it uploads
+  std::map<std::string, std::deque<Waiting>> m_waiting;  // media id -> messages for the other end
 };
 
 }  // namespace standin

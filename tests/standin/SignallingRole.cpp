@@ -17,7 +17,6 @@ void SendMessage(Server& server, Connection& c, const google::protobuf::Message&
 
 }  // namespace
 
-
 Connection* SessionConnection(Server& server, Directory& directory, std::int64_t user) {
   auto session = directory.Sessions().find(user);
   if (session == directory.Sessions().end()) return nullptr;
@@ -112,8 +111,8 @@ void SignallingRole::OnLogin(Server& server, Connection& c, const QuarvMessage& 
   const bool guest = askedUser.eaccounttype() == EACCOUNTTYPE_ANONYMOUS;
   const bool complete =
       request.has_ebusinesstype() && request.ebusinesstype() == BT_IM && asked.has_eloginopertype() &&
-      asked.has_muserbasemsg() &&
-      askedUser.has_euetype() && askedUser.has_eaccounttype() && askedUser.has_spassword() &&
+      asked.has_muserbasemsg() && askedUser.has_euetype() && askedUser.has_eaccounttype() &&
+      askedUser.has_spassword() &&
       (guest ? askedUser.has_saccount() || askedUser.has_nuserid() : !askedUser.saccount().empty());
 
   MUserBaseMessage user;

@@ -27,7 +27,8 @@ std::string BinDir() {
   return self.substr(0, self.rfind('/'));
 }
 
-StandinProcess::StandinProcess(const std::vector<std::string>& roles, const std::vector<std::string>& extraArgs) {
+StandinProcess::StandinProcess(const std::vector<std::string>& roles,
+                               const std::vector<std::string>& extraArgs) {
   std::string list;
   for (const std::string& r : roles) list += (list.empty() ? "" : ",") + r;
   std::vector<std::string> argv{BinDir() + "/PalvoStandin", "--roles", list};

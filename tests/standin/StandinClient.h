@@ -31,7 +31,7 @@ struct ConnectionInfo {
   bool open;
   int peerPort;
   std::size_t frames;
-  std::size_t held;  // frames kept back by hold_ms, not yet handled
+  std::size_t held;     // frames kept back by hold_ms, not yet handled
   std::int64_t userId;  // the user the role has learnt the connection belongs to
   int state;            // the role's state of the connection (the role's header says)
 };

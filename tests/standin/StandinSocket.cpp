@@ -34,7 +34,9 @@ int FramedSocket::LocalPort() const {
   return ntohs(address.sin_port);
 }
 
-void FramedSocket::SendRaw(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+void FramedSocket::SendRaw(const std::string& bytes) {
+  ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
 
 std::string FramedSocket::Frame(const std::string& payload, int kind) {
   const auto n = static_cast<std::uint32_t>(payload.size());

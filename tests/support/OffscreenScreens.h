@@ -22,7 +22,8 @@
 namespace palvotest {
 
 // Empty when the child passed; else what went wrong, with its output.
-inline std::string RunOnOffscreenScreens(const QByteArray& screens, const QString& envName, const QString& filter) {
+inline std::string RunOnOffscreenScreens(const QByteArray& screens, const QString& envName,
+                                         const QString& filter) {
   QTemporaryDir dir;
   if (!dir.isValid()) return "no temporary folder";
   const QString config = dir.filePath(QStringLiteral("screens.json"));

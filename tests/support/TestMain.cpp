@@ -3,7 +3,6 @@
 // caller set it already. Compiled once for all test programs; each program's
 // environment is in "<program>.env" (palvo_add_test writes it).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

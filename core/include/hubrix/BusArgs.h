@@ -33,13 +33,20 @@ enum class ItemKind : std::uint8_t {
 // The element name of each kind in the text form.
 constexpr std::string_view ItemKeyword(ItemKind kind) {
   switch (kind) {
-    case ItemKind::Int: return "int";
-    case ItemKind::LongLong: return "longlong";
-    case ItemKind::Bool: return "bool";
-    case ItemKind::String: return "string";
-    case ItemKind::Pointer: return "pointer";
-    case ItemKind::Bytes: return "bytes";
-    case ItemKind::QuarvMessage: return "quarvmessage";
+    case ItemKind::Int:
+      return "int";
+    case ItemKind::LongLong:
+      return "longlong";
+    case ItemKind::Bool:
+      return "bool";
+    case ItemKind::String:
+      return "string";
+    case ItemKind::Pointer:
+      return "pointer";
+    case ItemKind::Bytes:
+      return "bytes";
+    case ItemKind::QuarvMessage:
+      return "quarvmessage";
   }
   return {};
 }
@@ -54,10 +61,10 @@ struct Bytes {
 
 struct Arg {
   ItemKind kind = ItemKind::Int;
-  std::int64_t number = 0;      // int, bool, longlong; the length of bytes and quarvmessage
-  const char* text = nullptr;   // string
-  void* address = nullptr;      // pointer, bytes; for quarvmessage the buffer until the core
-                                // replaces it with the parsed envelope
+  std::int64_t number = 0;     // int, bool, longlong; the length of bytes and quarvmessage
+  const char* text = nullptr;  // string
+  void* address = nullptr;     // pointer, bytes; for quarvmessage the buffer until the core
+                               // replaces it with the parsed envelope
 };
 
 // One parsed list with whatever it owns (string and buffer copies, parsed

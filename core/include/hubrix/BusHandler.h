@@ -61,7 +61,8 @@ struct Handler {
 
   // A null pointer item, or an "int" 0 where a pointer is expected.
   static bool IsNull(const Arg& arg) {
-    return (arg.kind == ItemKind::Pointer && arg.address == nullptr) || (arg.kind == ItemKind::Int && arg.number == 0);
+    return (arg.kind == ItemKind::Pointer && arg.address == nullptr) ||
+           (arg.kind == ItemKind::Int && arg.number == 0);
   }
 
   static bool Accepts(ParamKind param, const Arg& arg) {
@@ -69,12 +70,16 @@ struct Handler {
       case ParamKind::Int32:
       case ParamKind::Bool:
         return arg.kind == ItemKind::Int || arg.kind == ItemKind::Bool;
-      case ParamKind::Int64: return arg.kind == ItemKind::LongLong;
+      case ParamKind::Int64:
+        return arg.kind == ItemKind::LongLong;
       case ParamKind::CString:
         return arg.kind == ItemKind::String || IsNull(arg);
-      case ParamKind::Pointer: return arg.kind == ItemKind::Pointer || IsNull(arg);
-      case ParamKind::Bytes: return arg.kind == ItemKind::Bytes;
-      case ParamKind::Envelope: return arg.kind == ItemKind::QuarvMessage;
+      case ParamKind::Pointer:
+        return arg.kind == ItemKind::Pointer || IsNull(arg);
+      case ParamKind::Bytes:
+        return arg.kind == ItemKind::Bytes;
+      case ParamKind::Envelope:
+        return arg.kind == ItemKind::QuarvMessage;
     }
     return false;
   }

@@ -43,12 +43,13 @@ class CoreInterface {
   virtual void Post(int msgId, const char* params, bool forcePool, int poolIndex) = 0;
   virtual void Dispatch(int msgId, int postFilter, const char* params, bool forcePool, int poolIndex) = 0;
 
-  virtual int Register(int msgId, hubrix::Handler handler, void* context, const char* name, int poolIndex) = 0;
+  virtual int Register(int msgId, hubrix::Handler handler, void* context, const char* name,
+                       int poolIndex) = 0;
   // Kept for the slot order; does nothing.
   virtual void Reserved(int, int) {}
   virtual void Unregister(int msgId, hubrix::Handler handler, void* context) = 0;
-  virtual int RegisterFiltered(int msgId, int filter, hubrix::Handler handler, void* context, const char* name,
-                               int poolIndex) = 0;
+  virtual int RegisterFiltered(int msgId, int filter, hubrix::Handler handler, void* context,
+                               const char* name, int poolIndex) = 0;
   virtual int RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, hubrix::Handler handler,
                          void* context, const char* name, int poolIndex) = 0;
 };

@@ -13,8 +13,8 @@ using apilog::TApiLogText;
 
 namespace {
 
-void OnChatSendTextMessageResult(int nGroupType, long long nGroupID, long long nFromUserID, long long nToUserID,
-                                 const char* szTextID, int nResult) {
+void OnChatSendTextMessageResult(int nGroupType, long long nGroupID, long long nFromUserID,
+                                 long long nToUserID, const char* szTextID, int nResult) {
   auto msg = std::make_unique<TChatSendTextMessageResultMsg>();
   msg->GroupType = nGroupType;
   msg->GroupID = nGroupID;
@@ -33,8 +33,9 @@ void OnChatSendTextMessageResult(int nGroupType, long long nGroupID, long long n
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnChatSendBinaryMessageResult(int nGroupType, long long nGroupID, long long nFromUserID, long long nToUserID,
-                                   int nBinaryType, const char* szBinaryID, int nResult) {
+void OnChatSendBinaryMessageResult(int nGroupType, long long nGroupID, long long nFromUserID,
+                                   long long nToUserID, int nBinaryType, const char* szBinaryID,
+                                   int nResult) {
   auto msg = std::make_unique<TChatSendBinaryMessageResultMsg>();
   msg->GroupType = nGroupType;
   msg->GroupID = nGroupID;
@@ -80,7 +81,8 @@ void OnChatRecvTextMessage(int nGroupType, long long nGroupID, long long nFromUs
 }
 
 void OnChatRecvBinaryMessage(int nGroupType, long long nGroupID, long long nFromUserID, long long nToUserID,
-                             long long nTime, int nBinaryType, const char* szBinaryID, const char* szFileName) {
+                             long long nTime, int nBinaryType, const char* szBinaryID,
+                             const char* szFileName) {
   auto msg = std::make_unique<TChatRecvBinaryMessageMsg>();
   msg->GroupType = nGroupType;
   msg->GroupID = nGroupID;

@@ -92,7 +92,8 @@ void OnGroupUserDeleted(int nGroupType, long long nGroupID, long long nUserID) {
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnGroupUserInvite(int nGroupType, const char* szGroupXml, const char* szSrcUserXml, const char* szReason) {
+void OnGroupUserInvite(int nGroupType, const char* szGroupXml, const char* szSrcUserXml,
+                       const char* szReason) {
   auto msg = std::make_unique<TGroupUserInviteMsg>();
   msg->GroupType = nGroupType;
   msg->GroupXml = ApiCText(szGroupXml);
@@ -146,7 +147,8 @@ void OnGroupMeBeKicked(int nGroupType, long long nGroupID, long long nAdminUserI
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnGroupUserMovedToGroup(int nGroupType, long long nSrcGroupID, long long nDstGroupID, long long nUserID) {
+void OnGroupUserMovedToGroup(int nGroupType, long long nSrcGroupID, long long nDstGroupID,
+                             long long nUserID) {
   MsgMonitor().LogRecv(TApiLogText("OnGroupUserMovedToGroup")
                            .Int("nGroupType", nGroupType)
                            .Int("nSrcGroupID", nSrcGroupID)
@@ -221,8 +223,10 @@ void OnGroupApplyAccepted(int nGroupType, const char* szGroupXml) {
   auto msg = std::make_unique<TGroupApplyAcceptedMsg>();
   msg->GroupType = nGroupType;
   msg->GroupXml = ApiCText(szGroupXml);
-  MsgMonitor().LogRecv(
-      TApiLogText("OnGroupApplyAccepted").Int("nGroupType", nGroupType).Str("szGroupXml", msg->GroupXml).Text());
+  MsgMonitor().LogRecv(TApiLogText("OnGroupApplyAccepted")
+                           .Int("nGroupType", nGroupType)
+                           .Str("szGroupXml", msg->GroupXml)
+                           .Text());
   MsgMonitor().Post(std::move(msg));
 }
 
@@ -299,7 +303,8 @@ void OnServerAllDeleted() {
 bool TGroupApi::RegisterCallbacks() {
   GroupCallbacks callbacks{};
   callbacks.cbSize = sizeof(GroupCallbacks);
-  MsgMonitor().LogSend(TApiLogText("GroupRegisterCallbacks").Int("callbacks.cbSize", callbacks.cbSize).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("GroupRegisterCallbacks").Int("callbacks.cbSize", callbacks.cbSize).Text());
   callbacks.OnGroupReportAllBegin = &OnGroupListReportBegin;
   callbacks.OnGroupReportAllEnd = &OnGroupListReportEnd;
   callbacks.OnGroupListReport = &OnGroupListReport;
@@ -349,17 +354,20 @@ void TGroupApi::GroupModify(int groupType, int64_t groupId, const QString& group
 }
 
 void TGroupApi::GroupDestroy(int groupType, int64_t groupId) {
-  MsgMonitor().LogSend(TApiLogText("GroupDestroy").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("GroupDestroy").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupDestroy(groupType, groupId);
 }
 
 void TGroupApi::GroupGetBaseInfo(int groupType, int64_t groupId) {
-  MsgMonitor().LogSend(TApiLogText("GroupGetBaseInfo").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("GroupGetBaseInfo").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupGetBaseInfo(groupType, groupId);
 }
 
 void TGroupApi::GroupLeave(int groupType, int64_t groupId) {
-  MsgMonitor().LogSend(TApiLogText("GroupLeave").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("GroupLeave").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupLeave(groupType, groupId);
 }
 

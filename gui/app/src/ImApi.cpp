@@ -26,7 +26,8 @@ void OnImServerDisconnected() {
   MsgMonitor().Post(std::make_unique<TImServerDisconnectedMsg>());
 }
 
-void OnImMeLoginResult(long long nUserID, int nStatus, long long nServerTime, const char* szDBID, int nResult) {
+void OnImMeLoginResult(long long nUserID, int nStatus, long long nServerTime, const char* szDBID,
+                       int nResult) {
   auto msg = std::make_unique<TImMeLoginResultMsg>();
   msg->UserID = nUserID;
   msg->Status = nStatus;
@@ -128,8 +129,8 @@ void OnImCreatePhoneFriendResult(const char* szPhoneFriendXml, int nResult) {
   MsgMonitor().Post(std::move(msg));
 }
 
-void OnImSysNoticeReport(long long nNoticeID, int nNoticeType, const char* szNoticeTitle, const char* szNoticeUrl,
-                         long long nIssueTime) {
+void OnImSysNoticeReport(long long nNoticeID, int nNoticeType, const char* szNoticeTitle,
+                         const char* szNoticeUrl, long long nIssueTime) {
   auto msg = std::make_unique<TImSysNoticeReportMsg>();
   msg->NoticeID = nNoticeID;
   msg->NoticeType = nNoticeType;
@@ -230,7 +231,8 @@ void TImApi::ImLogout() {
 }
 
 void TImApi::ImChangeMyStatus(int status, const QString& statusDesc) {
-  MsgMonitor().LogSend(TApiLogText("ImChangeMyStatus").Int("nStatus", status).Str("szStatusDesc", statusDesc).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("ImChangeMyStatus").Int("nStatus", status).Str("szStatusDesc", statusDesc).Text());
   ::ImChangeMyStatus(status, ApiWideToUtf8(statusDesc).constData());
 }
 
@@ -288,7 +290,8 @@ void TImApi::ImUpdatePhoneFriend(int64_t phoneFriendUserId, const QString& phone
 }
 
 void TImApi::ImDeletePhoneFriend(int64_t phoneFriendUserId) {
-  MsgMonitor().LogSend(TApiLogText("ImDeletePhoneFriend").Int("nPhoneFriendUserID", phoneFriendUserId).Text());
+  MsgMonitor().LogSend(
+      TApiLogText("ImDeletePhoneFriend").Int("nPhoneFriendUserID", phoneFriendUserId).Text());
   ::ImDeletePhoneFriend(phoneFriendUserId);
 }
 
@@ -309,8 +312,10 @@ void TImApi::ImUpdateUserPwd(const QString& oldPassword, const QString& newPassw
 }
 
 void TImApi::ImSetServerAddressAndPort(const QString& serverAddress, int port) {
-  MsgMonitor().LogSend(
-      TApiLogText("ImSetServerAddressAndPort").Str("szServerAddress", serverAddress).Int("nPort", port).Text());
+  MsgMonitor().LogSend(TApiLogText("ImSetServerAddressAndPort")
+                           .Str("szServerAddress", serverAddress)
+                           .Int("nPort", port)
+                           .Text());
   ::ImSetServerAddressAndPort(ApiWideToUtf8(serverAddress).constData(), port);
 }
 
@@ -344,8 +349,8 @@ QString TImApi::ImGetForgetPasswordUrl() {
 bool TImApi::ImGetHasModule(int type) {
   const bool has = ::ImGetHasModule(type);
   MsgMonitor().LogSend(QStringLiteral("After-ImGetHasModule(nType=") + QString::number(type) +
-                       QStringLiteral("): Result=") + (has ? QStringLiteral("True") : QStringLiteral("False")) +
-                       QLatin1Char(')'));
+                       QStringLiteral("): Result=") +
+                       (has ? QStringLiteral("True") : QStringLiteral("False")) + QLatin1Char(')'));
   return has;
 }
 

@@ -4,7 +4,8 @@ namespace quarv {
 
 const TClassInfo& TLogItemList::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TLogItemList>(QStringLiteral("TLogItemList"), &TQuarvObjectList::StaticClassInfo()).Build();
+      TClassInfoBuilder<TLogItemList>(QStringLiteral("TLogItemList"), &TQuarvObjectList::StaticClassInfo())
+          .Build();
   return info;
 }
 

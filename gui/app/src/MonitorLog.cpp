@@ -6,8 +6,8 @@
 
 namespace quarv {
 
-void MonitorLog(TPalvoLog& log, TViewLogForm* viewer, TLogTypeEnum type, const QString& text, const void* data,
-                qsizetype size) {
+void MonitorLog(TPalvoLog& log, TViewLogForm* viewer, TLogTypeEnum type, const QString& text,
+                const void* data, qsizetype size) {
   if (type == lteSend)
     log.LogSend(text);
   else

@@ -66,7 +66,8 @@ TViewLogForm::TViewLogForm(QWidget* owner) : TBaseForm(owner) {
   setTabOrder(btnClear, cbAutoScroll);
 
   connect(btnClear, &QPushButton::clicked, this, &TViewLogForm::btnClearClick);
-  connect(lvLogs->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TViewLogForm::lvLogsChange);
+  connect(lvLogs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &TViewLogForm::lvLogsChange);
 }
 
 TViewLogForm::~TViewLogForm() = default;
@@ -98,7 +99,8 @@ QString TViewLogForm::ItemText(int row) const {
   if (row < 0 || row >= m_items.GetCount()) return QString();
   const TLogItem* item = m_items.Item(row);
   QString text = item->Content;
-  if (!item->Payload.isEmpty()) text += QLatin1Char('\n') + kPayloadSeparator + QLatin1Char('\n') + QString::fromUtf8(item->Payload);
+  if (!item->Payload.isEmpty())
+    text += QLatin1Char('\n') + kPayloadSeparator + QLatin1Char('\n') + QString::fromUtf8(item->Payload);
   return text;
 }
 
@@ -129,8 +131,8 @@ void TViewLogForm::btnClearClick() {
 }
 
 TViewLogForm& ViewLogForm() {
-  Q_ASSERT_X(QCoreApplication::instance() == nullptr || QThread::currentThread() == qApp->thread(), "ViewLogForm",
-             "the viewer is made on the GUI thread");
+  Q_ASSERT_X(QCoreApplication::instance() == nullptr || QThread::currentThread() == qApp->thread(),
+             "ViewLogForm", "the viewer is made on the GUI thread");
   static TViewLogForm* form = [] {
     auto* created = CreateForm<TViewLogForm>();
     created->setWindowState(Qt::WindowMaximized);
@@ -139,6 +141,7 @@ TViewLogForm& ViewLogForm() {
   return *form;
 }
 
-QUARV_REGISTER_FORM_CLASS(TViewLogForm, [](QWidget* owner) -> QWidget* { return CreateForm<TViewLogForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TViewLogForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TViewLogForm>(owner); });
 
 }  // namespace quarv

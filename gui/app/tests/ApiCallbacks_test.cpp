@@ -31,11 +31,11 @@ const std::vector<Expected> kExpected = {
     {20007, "TImUserStatusReportMsg",
      "OnImUserStatusReport(nUserID=$0, nUEType=$1, nNewStatus=$2, szStatusDesc=$3)",
      "UserID=$0;UEType=$1;NewStatus=$2;StatusDesc=$3", -1},
-    {20008, "TImUserBaseInfoReportMsg", "OnImUserBaseInfoReport(nUserID=$0, szUserXml=$1)", "UserID=$0;UserXml=$1",
-     -1},
+    {20008, "TImUserBaseInfoReportMsg", "OnImUserBaseInfoReport(nUserID=$0, szUserXml=$1)",
+     "UserID=$0;UserXml=$1", -1},
     {20009, "TImSearchUsersResultMsg", "OnImSearchUsersResult(szUsersXml=$p0)", "", 0},
-    {20016, "TImModiftyFriendMemoNameResultMsg", "OnImModifyFriendMemoNameResult(nUserID=$0, szNewMemoName=$1)",
-     "UserID=$0;NewMemoName=$1", -1},
+    {20016, "TImModiftyFriendMemoNameResultMsg",
+     "OnImModifyFriendMemoNameResult(nUserID=$0, szNewMemoName=$1)", "UserID=$0;NewMemoName=$1", -1},
     {20010, "TImUserAvatarReportMsg", "OnImUserAvatarReport(nAvatarType=$0, nUserID=$1, szAvatarName=$2)",
      "AvatarType=$0;UserID=$1;AvatarName=$2", -1},
     {20017, "TImOfflineDataReportBeginMsg", "OnImOfflineDataReportBegin()", "", -1},
@@ -46,8 +46,10 @@ const std::vector<Expected> kExpected = {
      "OnImSysNoticeReport(nNoticeID=$0, nNoticeType=$1, szNoticeTitle=$2, szNoticeUrl=$3, nIssueTime=$4)",
      "NoticeID=$0;NoticeType=$1;NoticeTitle=$2;NoticeURL=$3;IssueTime=$4", -1},
     {21202, "TImUserDestroyedMsg", "OnImUserDestroyed(nUserID=$0)", "UserID=$0", -1},
-    {20019, "TImCreateValidateCodeResultMsg", "OnImCreateValidateCodeResult(nResult=$0)", "CreateResult=$0", -1},
-    {20020, "TImRegisterPhoneUserResultMsg", "OnImRegisterPhoneUserResult(nResult=$0)", "RegisterResult=$0", -1},
+    {20019, "TImCreateValidateCodeResultMsg", "OnImCreateValidateCodeResult(nResult=$0)", "CreateResult=$0",
+     -1},
+    {20020, "TImRegisterPhoneUserResultMsg", "OnImRegisterPhoneUserResult(nResult=$0)", "RegisterResult=$0",
+     -1},
     {20021, "TImUpdateUserPwdResultMsg", "OnImUpdateUserPwdResult(nResult=$0)", "UpdateResult=$0", -1},
     // Chat
     {20603, "TChatSendTextMessageResultMsg",
@@ -55,7 +57,8 @@ const std::vector<Expected> kExpected = {
      "nResult=$5)",
      "GroupType=$0;GroupID=$1;FromUserID=$2;ToUserID=$3;TextID=$4;SendResult=$5", -1},
     {20604, "TChatSendBinaryMessageResultMsg",
-     "OnChatSendBinaryMessageResult(nGroupType=$0, nGroupID=$1, nFromUserID=$2, nToUserID=$3, nBinaryType=$4, "
+     "OnChatSendBinaryMessageResult(nGroupType=$0, nGroupID=$1, nFromUserID=$2, nToUserID=$3, "
+     "nBinaryType=$4, "
      "szBinaryID=$5, nResult=$6)",
      "GroupType=$0;GroupID=$1;FromUserID=$2;ToUserID=$3;BinaryType=$4;BinaryID=$5;SendResult=$6", -1},
     {20601, "TChatRecvTextMessageMsg",
@@ -63,10 +66,13 @@ const std::vector<Expected> kExpected = {
      "pTextData=$p6, nTextLen=$n6)",
      "GroupType=$0;GroupID=$1;FromUserID=$2;ToUserID=$3;TimeUTC=$4;TextID=$5", 6},
     {20602, "TChatRecvBinaryMessageMsg",
-     "OnChatRecvBinaryMessage(nGroupType=$0, nGroupID=$1, nFromUserID=$2, nToUserID=$3, nTime=$4, nBinaryType=$5, "
+     "OnChatRecvBinaryMessage(nGroupType=$0, nGroupID=$1, nFromUserID=$2, nToUserID=$3, nTime=$4, "
+     "nBinaryType=$5, "
      "szBinaryID=$6, szFileName=$7)",
-     "GroupType=$0;GroupID=$1;FromUserID=$2;ToUserID=$3;TimeUTC=$4;BinaryType=$5;BinaryID=$6;FileName=$7", -1},
-    {20605, "TChatMonitorRecvBinaryResultMsg", "OnChatMonitorRecvBinaryResult(nBinaryType=$0, szBinaryID=$1, nResult=$2)",
+     "GroupType=$0;GroupID=$1;FromUserID=$2;ToUserID=$3;TimeUTC=$4;BinaryType=$5;BinaryID=$6;FileName=$7",
+     -1},
+    {20605, "TChatMonitorRecvBinaryResultMsg",
+     "OnChatMonitorRecvBinaryResult(nBinaryType=$0, szBinaryID=$1, nResult=$2)",
      "BinaryType=$0;BinaryID=$1;DownloadResult=$2", -1},
     // Group
     {20005, "TGroupListReportBeginMsg", "OnGroupListReportBegin()", "", -1},
@@ -80,7 +86,8 @@ const std::vector<Expected> kExpected = {
      "GroupType=$0;GroupID=$1;UserXml=$2", -1},
     {21002, "TGroupUserDeletedMsg", "OnGroupUserDeleted(nGroupType=$0, nGroupID=$1, nUserID=$2)",
      "GroupType=$0;GroupID=$1;UserID=$2", -1},
-    {21011, "TGroupUserInviteMsg", "OnGroupUserInvite(nGroupType=$0, szGroupXml=$1, szSrcUserXml=$2, szReason=$3)",
+    {21011, "TGroupUserInviteMsg",
+     "OnGroupUserInvite(nGroupType=$0, szGroupXml=$1, szSrcUserXml=$2, szReason=$3)",
      "GroupType=$0;GroupXml=$1;SrcUserXml=$2;Reason=$3", -1},
     {21008, "TGroupBaseInfoReportMsg", "OnGroupBaseInfoReport(nGroupType=$0, nGroupID=$1, szGroupXml=$2)",
      "GroupType=$0;GroupID=$1;GroupXml=$2", -1},
@@ -91,8 +98,9 @@ const std::vector<Expected> kExpected = {
     {21010, "TGroupUserMovedToGroupMsg",
      "OnGroupUserMovedToGroup(nGroupType=$0, nSrcGroupID=$1, nDstGroupID=$2, nUserID=$3)",
      "GroupType=$0;SrcGroupID=$1;DstGroupID=$2;UserID=$3", -1},
-    {21012, "TGroupUserInviteAcceptedMsg", "OnGroupUserInviteAccepted(nGroupType=$0, nGroupID=$1, nUserID=$2)",
-     "GroupType=$0;GroupID=$1;UserID=$2", -1},
+    {21012, "TGroupUserInviteAcceptedMsg",
+     "OnGroupUserInviteAccepted(nGroupType=$0, nGroupID=$1, nUserID=$2)", "GroupType=$0;GroupID=$1;UserID=$2",
+     -1},
     {21013, "TGroupUserInviteRefusedMsg",
      "OnGroupInviteUserRefused(nGroupType=$0, nGroupID=$1, nUserID=$2, szReason=$3)",
      "GroupType=$0;GroupID=$1;UserID=$2;Reason=$3", -1},
@@ -104,9 +112,11 @@ const std::vector<Expected> kExpected = {
      "GroupType=$0;GroupXml=$1", -1},
     {21017, "TGroupApplyRefusedMsg", "OnGroupApplyRefused(nGroupType=$0, szGroupXml=$1, szReason=$2)",
      "GroupType=$0;GroupXml=$1;Reason=$2", -1},
-    {21005, "TGroupCreateResultMsg", "OnGroupCreateResult(nGroupType=$0, nGroupID=$1, szGroupXml=$2, nResult=$3)",
+    {21005, "TGroupCreateResultMsg",
+     "OnGroupCreateResult(nGroupType=$0, nGroupID=$1, szGroupXml=$2, nResult=$3)",
      "GroupType=$0;GroupID=$1;GroupXml=$2;CreateResult=$3", -1},
-    {21025, "TGroupSearchGroupReportMsg", "OnGroupSearchReport(nGroupType=$0, szGroupXml=$p1)", "GroupType=$0", 1},
+    {21025, "TGroupSearchGroupReportMsg", "OnGroupSearchReport(nGroupType=$0, szGroupXml=$p1)",
+     "GroupType=$0", 1},
     {21701, "TServerGroupListReportMsg",
      "OnServerListReport(nServerID=$0, szServerXml=$1, nGroupType=$2, szGroupsXml=$p3)",
      "ServerID=$0;ServerXml=$1;GroupType=$2", 3},
@@ -132,8 +142,9 @@ TEST_F(ApiCallbacks, NullTextsGiveEmptyFields) {
   const auto& msg = static_cast<const TImUserStatusReportMsg&>(*m_delivered[0].msg);
   EXPECT_EQ(msg.UserID, 5);
   EXPECT_TRUE(msg.StatusDesc.isEmpty());
-  EXPECT_EQ(Logs().Take().at(0).text,
-            QStringLiteral("Facadex.OnImUserStatusReport(nUserID=5, nUEType=1, nNewStatus=2, szStatusDesc=)"));
+  EXPECT_EQ(
+      Logs().Take().at(0).text,
+      QStringLiteral("Facadex.OnImUserStatusReport(nUserID=5, nUEType=1, nNewStatus=2, szStatusDesc=)"));
 
   // A list report without its XML: an empty stream, no attached list.
   Listen(TServerGroupListReportMsg::StaticClassInfo());
@@ -149,11 +160,11 @@ TEST_F(ApiCallbacks, NullTextsGiveEmptyFields) {
 TEST_F(ApiCallbacks, BigSearchResultAndBinaryChatBlockArriveWhole) {
   QObject searchOwner;
   QByteArray searchPayload;
-  MsgMonitor().AddListener<TImSearchUsersResultMsg>(&searchOwner, [&](TImSearchUsersResultMsg& msg) {
-    searchPayload = msg.Data();
-  });
+  MsgMonitor().AddListener<TImSearchUsersResultMsg>(
+      &searchOwner, [&](TImSearchUsersResultMsg& msg) { searchPayload = msg.Data(); });
   QByteArray xml = "<users>";
-  for (int i = 0; xml.size() < 6000; ++i) xml += "<user id=\"" + QByteArray::number(i) + "\" name=\"\xE7\x94\xA8\"/>";
+  for (int i = 0; xml.size() < 6000; ++i)
+    xml += "<user id=\"" + QByteArray::number(i) + "\" name=\"\xE7\x94\xA8\"/>";
   xml += "</users>";
   ParamXml search;
   search.AddString(xml.toStdString());
@@ -163,9 +174,8 @@ TEST_F(ApiCallbacks, BigSearchResultAndBinaryChatBlockArriveWhole) {
 
   QObject chatOwner;
   QByteArray chatPayload;
-  MsgMonitor().AddListener<TChatRecvTextMessageMsg>(&chatOwner, [&](TChatRecvTextMessageMsg& msg) {
-    chatPayload = msg.Data();
-  });
+  MsgMonitor().AddListener<TChatRecvTextMessageMsg>(
+      &chatOwner, [&](TChatRecvTextMessageMsg& msg) { chatPayload = msg.Data(); });
   QByteArray block(3000, '\0');
   for (int i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 7 == 0 ? 0 : i % 251);
   ParamXml chat;
@@ -178,16 +188,18 @@ TEST_F(ApiCallbacks, BigSearchResultAndBinaryChatBlockArriveWhole) {
 
 TEST_F(ApiCallbacks, SentEventArrivesByPostFromATestThreadAndFromTheGuiThread) {
   std::vector<QString> ids;
-  MsgMonitor().AddListener<TChatMonitorRecvBinaryResultMsg>(&m_listener, [&](TChatMonitorRecvBinaryResultMsg& msg) {
-    EXPECT_EQ(QThread::currentThread(), qApp->thread());
-    ids.push_back(msg.BinaryID);
-  });
+  MsgMonitor().AddListener<TChatMonitorRecvBinaryResultMsg>(
+      &m_listener, [&](TChatMonitorRecvBinaryResultMsg& msg) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        ids.push_back(msg.BinaryID);
+      });
   auto params = [](const char* id) {
     ParamXml p;
     p.AddInt(2).AddString(id).AddInt(0);
     return p.ToString();
   };
-  std::thread worker([&] { guicore::Inject(hubrix::msg::kOnChatMonitorRecvBinaryResult, params("from-thread"), true); });
+  std::thread worker(
+      [&] { guicore::Inject(hubrix::msg::kOnChatMonitorRecvBinaryResult, params("from-thread"), true); });
   worker.join();
   // Sent on the GUI thread: the callback ran inside this call, the delivery waits for the event loop.
   guicore::Inject(hubrix::msg::kOnChatMonitorRecvBinaryResult, params("from-gui"), true);
@@ -198,12 +210,11 @@ TEST_F(ApiCallbacks, SentEventArrivesByPostFromATestThreadAndFromTheGuiThread) {
 
 TEST_F(ApiCallbacks, SendResultAndReceivedTextKeepTheFacadesOrder) {
   QStringList order;
-  MsgMonitor().AddListener<TChatSendTextMessageResultMsg>(&m_listener, [&](TChatSendTextMessageResultMsg& msg) {
-    order.append(QStringLiteral("result ") + msg.TextID);
-  });
-  MsgMonitor().AddListener<TChatRecvTextMessageMsg>(&m_listener, [&](TChatRecvTextMessageMsg& msg) {
-    order.append(QStringLiteral("text ") + msg.TextID);
-  });
+  MsgMonitor().AddListener<TChatSendTextMessageResultMsg>(
+      &m_listener,
+      [&](TChatSendTextMessageResultMsg& msg) { order.append(QStringLiteral("result ") + msg.TextID); });
+  MsgMonitor().AddListener<TChatRecvTextMessageMsg>(
+      &m_listener, [&](TChatRecvTextMessageMsg& msg) { order.append(QStringLiteral("text ") + msg.TextID); });
   for (const char* id : {"a", "b", "c"}) {
     ParamXml result;
     result.AddInt(1).AddLongLong(2).AddLongLong(3).AddLongLong(4).AddString(id).AddInt(0);
@@ -213,8 +224,9 @@ TEST_F(ApiCallbacks, SendResultAndReceivedTextKeepTheFacadesOrder) {
     guicore::Inject(hubrix::msg::kOnChatRecvTextMessage, text.ToString());
   }
   ASSERT_TRUE(guicore::ProcessUntil([&] { return order.size() == 6; }));
-  EXPECT_EQ(order, (QStringList{QStringLiteral("result a"), QStringLiteral("text a"), QStringLiteral("result b"),
-                                QStringLiteral("text b"), QStringLiteral("result c"), QStringLiteral("text c")}));
+  EXPECT_EQ(order,
+            (QStringList{QStringLiteral("result a"), QStringLiteral("text a"), QStringLiteral("result b"),
+                         QStringLiteral("text b"), QStringLiteral("result c"), QStringLiteral("text c")}));
 }
 
 }  // namespace

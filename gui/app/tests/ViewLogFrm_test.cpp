@@ -39,7 +39,8 @@ class ViewLogFormTest : public ::testing::Test {
 };
 
 TEST_F(ViewLogFormTest, TheEventAfterTheLimitRestartsTheList) {
-  for (int i = 0; i <= TViewLogForm::kMaxItems; ++i) form->AddLog(lteSend, QStringLiteral("call %1").arg(i), 0, nullptr);
+  for (int i = 0; i <= TViewLogForm::kMaxItems; ++i)
+    form->AddLog(lteSend, QStringLiteral("call %1").arg(i), 0, nullptr);
   Flush();
   EXPECT_EQ(form->ItemCount(), TViewLogForm::kMaxItems + 1);
   EXPECT_EQ(form->lvLogs->model()->rowCount(), TViewLogForm::kMaxItems + 1);
@@ -53,7 +54,8 @@ TEST_F(ViewLogFormTest, TheEventAfterTheLimitRestartsTheList) {
 
 TEST_F(ViewLogFormTest, SelectedItemShowsItsPayloadAfterTheSeparator) {
   QByteArray payload;
-  for (int line = 0; payload.size() < 5 * 1024; ++line) payload += "<user id=\"" + QByteArray::number(line) + "\"/>\n";
+  for (int line = 0; payload.size() < 5 * 1024; ++line)
+    payload += "<user id=\"" + QByteArray::number(line) + "\"/>\n";
   form->AddLog(lteRecv, QStringLiteral("Facadex.OnImSearchUsersResult(szUsersXml=0x1)"), payload.size(),
                payload.constData());
   form->AddLog(lteSend, QStringLiteral("Facadex.ImLogout()"), 0, nullptr);
@@ -168,7 +170,9 @@ TEST_F(ViewLogScreenshot, ShowsCallsAndCallbacksOfTheRealFacade) {
                               QStringLiteral("secret"), true, 300, 20);
   TFileBoxApi::FileBoxEnumFiles(11, 0);
   ParamXml content;
-  content.AddLongLong(11).AddLongLong(0).AddString("<folders><folder id=\"3\" name=\"Docs\"/></folders>")
+  content.AddLongLong(11)
+      .AddLongLong(0)
+      .AddString("<folders><folder id=\"3\" name=\"Docs\"/></folders>")
       .AddString("<files><file id=\"f-9\" name=\"plan.pdf\" size=\"5368709120\"/></files>");
   guicore::Inject(hubrix::msg::kOnFileBoxEnumFiles, content.ToString());
   ASSERT_TRUE(guicore::ProcessUntil([&] { return results == 1 && form->ItemCount() >= 11; }));
@@ -183,7 +187,8 @@ TEST_F(ViewLogScreenshot, ShowsCallsAndCallbacksOfTheRealFacade) {
     if (form->ItemText(row).startsWith(QStringLiteral("Facadex.OnImSearchUsersResult"))) searchRow = row;
   ASSERT_GE(searchRow, 0);
   form->lvLogs->setCurrentIndex(form->lvLogs->model()->index(searchRow, 0));
-  EXPECT_TRUE(form->memContent->toPlainText().contains(QString(37, QLatin1Char('-')) + QStringLiteral("\n<users>")));
+  EXPECT_TRUE(
+      form->memContent->toPlainText().contains(QString(37, QLatin1Char('-')) + QStringLiteral("\n<users>")));
   for (int row = 0; row < form->ItemCount(); ++row)
     EXPECT_FALSE(form->ItemText(row).contains(QStringLiteral("secret"))) << row;
   QCoreApplication::processEvents();

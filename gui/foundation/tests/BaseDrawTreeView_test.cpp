@@ -173,8 +173,8 @@ TEST_F(GuiListsTreeTest, KeysMoveTheFocusedNodeExpandAndCollapse) {
   team->Expand(false);
   ShowAt(named, 120, 60);
   // The laid-out nodes' texts: the collapsed group hides its users.
-  EXPECT_EQ(named.NodeTexts(), (QStringList{QStringLiteral("Friends"), QStringLiteral("Team"), QStringLiteral("Carl"),
-                                            QString(), QStringLiteral("Dora")}));
+  EXPECT_EQ(named.NodeTexts(), (QStringList{QStringLiteral("Friends"), QStringLiteral("Team"),
+                                            QStringLiteral("Carl"), QString(), QStringLiteral("Dora")}));
   named.setFocus();
   struct Step {
     Qt::Key key;

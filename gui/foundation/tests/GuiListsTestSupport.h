@@ -47,15 +47,18 @@ inline void ClickAt(TWideCustomControl& control, const QPoint& at, Qt::MouseButt
   QTest::mouseClick(control.viewport(), button, modifiers, at);
 }
 
-inline void MoveTo(TWideCustomControl& control, const QPoint& at) { QTest::mouseMove(control.viewport(), at); }
+inline void MoveTo(TWideCustomControl& control, const QPoint& at) {
+  QTest::mouseMove(control.viewport(), at);
+}
 
 inline QImage Grab(TWideCustomControl& control) {
   return control.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 inline void SaveScreenshot(const QImage& image, const QString& name) {
-  const QString dir = QFileInfo(qEnvironmentVariable("PALVO_BIN_DIR") + QStringLiteral("/..")).canonicalFilePath() +
-                      QStringLiteral("/screenshots/GuiLists");
+  const QString dir =
+      QFileInfo(qEnvironmentVariable("PALVO_BIN_DIR") + QStringLiteral("/..")).canonicalFilePath() +
+      QStringLiteral("/screenshots/GuiLists");
   QDir().mkpath(dir);
   EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name)) << name.toStdString();
 }

@@ -13,8 +13,8 @@ namespace {
 
 constexpr QRgb kThemeText = 0xFF232629u;
 constexpr QRgb kThemeNegative = 0xFFDA4453u;
-using test::kRed;
 using test::kGreen;
+using test::kRed;
 
 // An icon drawn as the theme draws: the left half in the text colour, the
 // right half in the theme's negative colour.

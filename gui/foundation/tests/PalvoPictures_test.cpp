@@ -10,11 +10,11 @@
 namespace quarv {
 namespace {
 
-using test::kRed;
-using test::kGreen;
 using test::kBlue;
-using test::kYellow;
+using test::kGreen;
 using test::kMagenta;
+using test::kRed;
+using test::kYellow;
 
 class PicturesTest : public test::ShippedDataTest {
  protected:

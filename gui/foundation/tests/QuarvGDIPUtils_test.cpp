@@ -21,9 +21,9 @@
 namespace quarv {
 namespace {
 
+using test::kClear;
 using test::kRed;
 using test::kWhite;
-using test::kClear;
 
 QImage Canvas(int w, int h, QRgb fill = kWhite) { return test::Filled(w, h, fill); }
 

@@ -413,7 +413,8 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
       probe.ensurePolished();
     }
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.filter(QStringLiteral("Could not parse")).isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Could not parse")).isEmpty())
+        << warnings.join(u'\n').toStdString();
   }
   EXPECT_EQ(TSkinObject::GetChoosableSkinNames(), QStringList{QStringLiteral("Default")});
   paths::SetShippedDataDir(QString());

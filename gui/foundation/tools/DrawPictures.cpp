@@ -265,7 +265,8 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
         file, size,
         [&](QPainter& p, const QSizeF& s) {
           const qreal w = s.height();
-          for (int i = 0; i < names.size(); ++i) DrawIcon(p, names[i], QRectF(i * w, 0, w, w).adjusted(1, 1, -1, -1));
+          for (int i = 0; i < names.size(); ++i)
+            DrawIcon(p, names[i], QRectF(i * w, 0, w, w).adjusted(1, 1, -1, -1));
         },
         false);
   } else if (recipe == QLatin1String("idle")) {
@@ -295,7 +296,8 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           const int w = static_cast<int>(s.height());
           for (int i = 0; i < entries.size(); ++i) {
             const QString entry = QString(entries[i]).replace(QLatin1Char('+'), QLatin1Char(' '));
-            p.drawImage(QRectF(i * w, 0, w, w), TIconSet::Render(entry, QSize(w, w), p.device()->devicePixelRatioF()));
+            p.drawImage(QRectF(i * w, 0, w, w),
+                        TIconSet::Render(entry, QSize(w, w), p.device()->devicePixelRatioF()));
           }
         },
         false);

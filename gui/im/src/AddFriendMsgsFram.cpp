@@ -80,7 +80,8 @@ void TAddFriendMsgsFrame::ReloadRow(int64_t remoteUserID) {
 }
 
 void TAddFriendMsgsFrame::RemoveItemsOfUser(int64_t userID) {
-  if (m_items.DeleteWhere([userID](const TAddFriendItem& item) { return item.RemoteUserID() == userID; }) > 0) {
+  if (m_items.DeleteWhere([userID](const TAddFriendItem& item) { return item.RemoteUserID() == userID; }) >
+      0) {
     lvHistories->SetItemIndex(-1);
   }
   ItemsChanged();
@@ -169,7 +170,8 @@ void TAddFriendMsgsFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TUIIMAddFriendHistoryStateChangedMsg>(
       this, [this](TUIIMAddFriendHistoryStateChangedMsg& msg) { ReloadRow(msg.RemoteUserID); });
-  bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { RemoveItemsOfUser(msg.UserID); });
+  bus.AddListener<TImUserDestroyedMsg>(this,
+                                       [this](TImUserDestroyedMsg& msg) { RemoveItemsOfUser(msg.UserID); });
 }
 
 TAddFriendItem* TAddFriendItemList::FindByRemoteUser(int64_t remoteUserID) const {

@@ -66,7 +66,8 @@ TAllSysMsgMgrFrame::TAllSysMsgMgrFrame(QWidget* owner) : TBaseFrame(owner) {
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(0);
   auto* keys = new allsysmsgs::TPageKeys(this);
-  const char* const names[allsysmsgs::kPageCount] = {"btnCrowdSysMsgs", "btnAddFriendMsgs", "btnSysNoticeMsgs"};
+  const char* const names[allsysmsgs::kPageCount] = {"btnCrowdSysMsgs", "btnAddFriendMsgs",
+                                                     "btnSysNoticeMsgs"};
   QToolButton** made[allsysmsgs::kPageCount] = {&btnCrowdSysMsgs, &btnAddFriendMsgs, &btnSysNoticeMsgs};
   for (int page = 0; page < allsysmsgs::kPageCount; ++page) {
     auto* button = new QToolButton(pnlLeft);

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 
 #include "LinkLabel.h"
-#include "quarv/BaseCoreCmdSender.h"
 #include "quarv/AllDataList.h"
+#include "quarv/BaseCoreCmdSender.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Crowd.h"
 #include "quarv/CrowdInfoFrm.h"
@@ -90,9 +90,10 @@ TApplyJoinCrowdForm::TApplyJoinCrowdForm(QWidget* owner) : TBaseDialogForm(owner
 }
 
 TApplyJoinCrowdForm* TApplyJoinCrowdForm::FindApplyJoinForm(const TCrowd* crowd) {
-  return static_cast<TApplyJoinCrowdForm*>(TQuarvVclfn::FindForm(staticMetaObject, [crowd](const QWidget* form) {
-    return static_cast<const TApplyJoinCrowdForm*>(form)->Crowd() == crowd;
-  }));
+  return static_cast<TApplyJoinCrowdForm*>(
+      TQuarvVclfn::FindForm(staticMetaObject, [crowd](const QWidget* form) {
+        return static_cast<const TApplyJoinCrowdForm*>(form)->Crowd() == crowd;
+      }));
 }
 
 TApplyJoinCrowdForm* TApplyJoinCrowdForm::ShowApplyJoin(TCrowd* crowd) {
@@ -159,8 +160,8 @@ void TApplyJoinCrowdForm::OkClick() {
   } else {
     // The reason can only be typed, and is only read, when the crowd needs verification.
     const QString reason = m_crowd->AuthType == ateNeedCheck ? memNeedAuth->toPlainText() : QString();
-    PalvoApp().CmdSenders().Crowd().ApplyJoin(*m_crowd, PalvoApp().AllUsers().GetNickname(m_crowd->CreateUserID),
-                                              reason);
+    PalvoApp().CmdSenders().Crowd().ApplyJoin(
+        *m_crowd, PalvoApp().AllUsers().GetNickname(m_crowd->CreateUserID), reason);
     SkinObject().ShowInfo(this, ResJoinCrowdSentOk.Text());
   }
   close();

@@ -68,14 +68,30 @@ QRect TAvatarCutter::HandleRect(const QRect& frame, int handle) {
   constexpr int half = kHandleSide / 2;
   QPoint at;
   switch (handle) {
-    case kHandleTopLeft: at = {x - half, y - half}; break;
-    case kHandleTop: at = {x + w / 2 - half, y - half}; break;
-    case kHandleTopRight: at = {x + w - half, y - half}; break;
-    case kHandleRight: at = {x + w - half, y + h / 2 - half}; break;
-    case kHandleBottomRight: at = {x + w - half, y + h - half}; break;
-    case kHandleBottom: at = {x + w / 2 - half, y + h - half}; break;
-    case kHandleBottomLeft: at = {x - half, y + h - half}; break;
-    default: at = {x - half, y + h / 2 - half}; break;
+    case kHandleTopLeft:
+      at = {x - half, y - half};
+      break;
+    case kHandleTop:
+      at = {x + w / 2 - half, y - half};
+      break;
+    case kHandleTopRight:
+      at = {x + w - half, y - half};
+      break;
+    case kHandleRight:
+      at = {x + w - half, y + h / 2 - half};
+      break;
+    case kHandleBottomRight:
+      at = {x + w - half, y + h - half};
+      break;
+    case kHandleBottom:
+      at = {x + w / 2 - half, y + h - half};
+      break;
+    case kHandleBottomLeft:
+      at = {x - half, y + h - half};
+      break;
+    default:
+      at = {x - half, y + h / 2 - half};
+      break;
   }
   return QRect(at, QSize(kHandleSide, kHandleSide));
 }
@@ -206,15 +222,27 @@ void TAvatarCutter::mouseMoveEvent(QMouseEvent* event) {
   if (!m_dragging) {
     switch (HitTest(at)) {
       case kHandleTop:
-      case kHandleBottom: setCursor(Qt::SizeVerCursor); break;
+      case kHandleBottom:
+        setCursor(Qt::SizeVerCursor);
+        break;
       case kHandleTopRight:
-      case kHandleBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
+      case kHandleBottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
       case kHandleRight:
-      case kHandleLeft: setCursor(Qt::SizeHorCursor); break;
+      case kHandleLeft:
+        setCursor(Qt::SizeHorCursor);
+        break;
       case kHandleTopLeft:
-      case kHandleBottomRight: setCursor(Qt::SizeFDiagCursor); break;
-      case kInside: setCursor(Qt::SizeAllCursor); break;
-      default: unsetCursor(); break;
+      case kHandleBottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+      case kInside:
+        setCursor(Qt::SizeAllCursor);
+        break;
+      default:
+        unsetCursor();
+        break;
     }
     return;
   }

@@ -7,7 +7,9 @@ namespace quarv {
 
 // The avatar dialog.
 void RegisterAvatarWindows(TGuiServices& services) {
-  FormOpenersIn(services).ShowAvatarDialog = [](QWidget* owner) { TUserChangeAvatarForm::ShowAvatarDialog(owner); };
+  FormOpenersIn(services).ShowAvatarDialog = [](QWidget* owner) {
+    TUserChangeAvatarForm::ShowAvatarDialog(owner);
+  };
 }
 
 }  // namespace quarv

@@ -24,7 +24,8 @@ TBaseGroupMsgForm::TBaseGroupMsgForm(QWidget* owner) : TBaseDialogForm(owner) {
   btnAvatar->setAccessibleName(QStringLiteral("头像"));
   pbMsgText = new TMvTntPaintBox(pnlBkClient);
   pbMsgText->setObjectName(QStringLiteral("pbMsgText"));
-  connect(&pbMsgText->Events, &TControlSignals::Paint, this, [this](QPainter& painter) { PaintText(painter); });
+  connect(&pbMsgText->Events, &TControlSignals::Paint, this,
+          [this](QPainter& painter) { PaintText(painter); });
   auto* layout = new QHBoxLayout(pnlBkClient);
   layout->setContentsMargins(12, 12, 12, 4);
   layout->setSpacing(12);

@@ -173,8 +173,8 @@ void TBaseSearchFrame::ShowResults(const QList<TDrawObject*>& results) {
   m_busy = false;
   m_grid->SetRowCount(findpage::kGridRows);
   m_grid->SetColCount(findpage::ColumnsFor(std::min<qsizetype>(results.size(), kPageSize)));
-  for (QWidget* control : {static_cast<QWidget*>(btnPrev), static_cast<QWidget*>(btnNext),
-                           static_cast<QWidget*>(lblPageNo)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(btnPrev), static_cast<QWidget*>(btnNext), static_cast<QWidget*>(lblPageNo)})
     control->setVisible(m_keywordMode);
   m_grid->DrawOptions().ShowNoResult = true;
   m_grid->SetObjects(results);
@@ -188,7 +188,9 @@ void TBaseSearchFrame::UpdateButtons() {
   btnNext->setEnabled(!m_busy && count >= kPageSize);
 }
 
-void TBaseSearchFrame::UpdatePageLabel() { lblPageNo->setText(WideFormat(ResCurrPageIndexFmt.Text(), m_pageIndex + 1)); }
+void TBaseSearchFrame::UpdatePageLabel() {
+  lblPageNo->setText(WideFormat(ResCurrPageIndexFmt.Text(), m_pageIndex + 1));
+}
 
 void TBaseSearchFrame::keyPressEvent(QKeyEvent* event) {
   QPushButton* button = event->key() == Qt::Key_PageDown ? btnNext

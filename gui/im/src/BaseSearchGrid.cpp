@@ -63,7 +63,8 @@ QStringList TBaseSearchGrid::RowTexts() const {
 }
 
 TDrawObject* TBaseSearchGrid::ObjectAt(int index) const {
-  return index >= 0 && index < m_objects.size() && index < RowCount() * ColCount() ? m_objects[index] : nullptr;
+  return index >= 0 && index < m_objects.size() && index < RowCount() * ColCount() ? m_objects[index]
+                                                                                   : nullptr;
 }
 
 QRect TBaseSearchGrid::CellContentRect(int index) const {

@@ -56,8 +56,8 @@ TChatMsgMgrFrame::TChatMsgMgrFrame(QWidget* owner) : TBaseFrame(owner) {
   splitMsgs->setObjectName(QStringLiteral("splitMsgs"));
   splitMsgs->setHandleWidth(kSplitterWidth);
   splitMsgs->setChildrenCollapsible(false);
-  splitMsgs->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: %1; }")
-                               .arg(chatmsgmgr::kSplitterColor.name()));
+  splitMsgs->setStyleSheet(
+      QStringLiteral("QSplitter::handle { background-color: %1; }").arg(chatmsgmgr::kSplitterColor.name()));
   layout->addWidget(splitMsgs);
 
   pnlTreeView = new QWidget;
@@ -143,7 +143,8 @@ void TChatMsgMgrFrame::Translate() {
   const QString headings[] = {ResMyCrowdTitle.Text(), ResMyDiscussionTitle.Text()};
   int heading = 0;
   for (TDrawNode* root : m_trees[2]->Roots().Items())
-    if (auto* text = dynamic_cast<TTextNode*>(root); text != nullptr && heading < 2) text->SetText(headings[heading++]);
+    if (auto* text = dynamic_cast<TTextNode*>(root); text != nullptr && heading < 2)
+      text->SetText(headings[heading++]);
   if (m_shownNode != nullptr) ShowHistory(m_shownNode);
 }
 
@@ -187,7 +188,8 @@ void TChatMsgMgrFrame::ClearTree(int index) {
 
 void TChatMsgMgrFrame::RefillTree(int index) {
   TIMSearchTreeView* tree = m_trees[index];
-  TDrawObject* shown = m_shownNode != nullptr && tree->ClickedNode() == m_shownNode ? m_shownNode->Data : nullptr;
+  TDrawObject* shown =
+      m_shownNode != nullptr && tree->ClickedNode() == m_shownNode ? m_shownNode->Data : nullptr;
   ClearTree(index);
   FillTree(index);
   // The conversation on show stays chosen when it is still listed.
@@ -252,7 +254,8 @@ void TChatMsgMgrFrame::ShowHistory(TDrawNode* node) {
   m_shownKind = kind;
   m_shownUserId = userId;
   m_shownGroupId = groupId;
-  if (m_panel != nullptr && !(same && m_historyWidget->isVisibleTo(pnlChatMsgs))) m_panel->ShowHistory(kind, userId, groupId);
+  if (m_panel != nullptr && !(same && m_historyWidget->isVisibleTo(pnlChatMsgs)))
+    m_panel->ShowHistory(kind, userId, groupId);
   m_historyWidget->show();
 }
 
@@ -297,9 +300,9 @@ void TChatMsgMgrFrame::CloseGroup(int groupType, int64_t groupId) {
   for (TDrawNode* node : nodes) {
     const auto* crowd = dynamic_cast<const TCrowd*>(node->Data);
     const auto* discussion = dynamic_cast<const TDiscussion*>(node->Data);
-    const bool match = (groupType == kCrowdType && crowd != nullptr && crowd->GetCrowdID() == groupId) ||
-                       (groupType == kDiscussionType && discussion != nullptr &&
-                        discussion->GetDiscussionID() == groupId);
+    const bool match =
+        (groupType == kCrowdType && crowd != nullptr && crowd->GetCrowdID() == groupId) ||
+        (groupType == kDiscussionType && discussion != nullptr && discussion->GetDiscussionID() == groupId);
     if (!match) continue;
     if (node == m_shownNode) m_shownNode = nullptr;
     tree->RemoveNode(node);
@@ -344,9 +347,10 @@ void TChatMsgMgrFrame::SubscribeBusMsgs() {
     if (msg.GroupType == kFriendGroupType) repaint(0);
     if (msg.GroupType == kCrowdType || msg.GroupType == kDiscussionType) repaint(2);
   });
-  bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
-  bus.AddListener<TGroupMeBeKickedMsg>(this,
-                                       [this](TGroupMeBeKickedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
+  bus.AddListener<TGroupDestroyedMsg>(
+      this, [this](TGroupDestroyedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
+  bus.AddListener<TGroupMeBeKickedMsg>(
+      this, [this](TGroupMeBeKickedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
     const TUser* me = PalvoApp().Me();
     if (me != nullptr && me->GetUserID() == msg.UserID) {

@@ -96,8 +96,8 @@ TConfInfoForm::TConfInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   setTabOrder(memMembers, btnOk);
 
   TQMsgMonitor& bus = PalvoApp().Bus();
-  bus.AddListener<TGroupUserListReportMsg>(this,
-                                           [this](TGroupUserListReportMsg& msg) { OnGroupUserListReport(msg); });
+  bus.AddListener<TGroupUserListReportMsg>(
+      this, [this](TGroupUserListReportMsg& msg) { OnGroupUserListReport(msg); });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
 }
 

@@ -90,7 +90,8 @@ TCrowdAcceptRefuseForm* TCrowdAcceptRefuseForm::FindForm(const TCrowd* crowd, co
       }));
 }
 
-TCrowdAcceptRefuseForm* TCrowdAcceptRefuseForm::Execute(TCrowd* crowd, TUser* user, const QString& reason, int kind) {
+TCrowdAcceptRefuseForm* TCrowdAcceptRefuseForm::Execute(TCrowd* crowd, TUser* user, const QString& reason,
+                                                        int kind) {
   if (crowd == nullptr || user == nullptr) return nullptr;
   TCrowdAcceptRefuseForm* form = FindForm(crowd, user, kind);
   if (form == nullptr) {
@@ -119,8 +120,8 @@ void TCrowdAcceptRefuseForm::ShowMessage(const QString& reason) {
     SetMsgText(WideFormat(isFriend ? texts.YourFriendApplyJoinCrowdFmt : texts.XXXApplyJoinCrowdFmt, name,
                           m_crowd->CrowdName, reason));
   } else {
-    SetMsgText(WideFormat(isFriend ? texts.YourFriendInviteYourJoinCrowdFmt : texts.XXXInviteYourJoinCrowdFmt, name,
-                          m_crowd->CrowdName));
+    SetMsgText(WideFormat(isFriend ? texts.YourFriendInviteYourJoinCrowdFmt : texts.XXXInviteYourJoinCrowdFmt,
+                          name, m_crowd->CrowdName));
   }
 }
 

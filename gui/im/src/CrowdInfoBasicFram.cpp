@@ -65,8 +65,10 @@ TCrowdInfoBasicFrame::TCrowdInfoBasicFrame(QWidget* owner) : TBaseCrowdInfoFrame
   memAnnouncement = memo("memAnnouncement");
   lblSummary = label("lblSummary");
   memSummary = memo("memSummary");
-  for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lblCrowdID, edtCrowdID}, {lblCreator, edtCreator},
-                      {lblCrowdName, edtCrowdName}, {lblAnnouncement, memAnnouncement},
+  for (auto [l, w] : {std::pair<QLabel*, QWidget*>{lblCrowdID, edtCrowdID},
+                      {lblCreator, edtCreator},
+                      {lblCrowdName, edtCrowdName},
+                      {lblAnnouncement, memAnnouncement},
                       {lblSummary, memSummary}})
     l->setBuddy(w);
 

@@ -99,8 +99,8 @@ TCrowdInfoForm::TCrowdInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
 
   TQMsgMonitor& bus = PalvoApp().Bus();
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
-  bus.AddListener<TGroupBaseInfoReportMsg>(this,
-                                           [this](TGroupBaseInfoReportMsg& msg) { OnGroupBaseInfoReport(msg); });
+  bus.AddListener<TGroupBaseInfoReportMsg>(
+      this, [this](TGroupBaseInfoReportMsg& msg) { OnGroupBaseInfoReport(msg); });
   bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
 }
 

@@ -149,13 +149,14 @@ void TCrowdInfoMemberFrame::RefreshList() {
     item->setIcon(0, m_avatars->GetIcon(m_avatars->GetUserImageIndex(user->GetUserID())));
   }
   if (lvUsers->topLevelItemCount() > 0)
-    lvUsers->setCurrentItem(lvUsers->topLevelItem(qBound(0, current, lvUsers->topLevelItemCount() - 1)),
-                            0, QItemSelectionModel::NoUpdate);
+    lvUsers->setCurrentItem(lvUsers->topLevelItem(qBound(0, current, lvUsers->topLevelItemCount() - 1)), 0,
+                            QItemSelectionModel::NoUpdate);
   alMembersUpdate();
 }
 
 TUser* TCrowdInfoMemberFrame::FocusedUser() const {
-  const int row = lvUsers->currentItem() != nullptr ? lvUsers->indexOfTopLevelItem(lvUsers->currentItem()) : -1;
+  const int row =
+      lvUsers->currentItem() != nullptr ? lvUsers->indexOfTopLevelItem(lvUsers->currentItem()) : -1;
   return row >= 0 && row < m_users->GetCount() ? m_users->GetItem(row) : nullptr;
 }
 
@@ -191,7 +192,8 @@ int TCrowdInfoMemberFrame::DeleteSelectedMembers() {
 void TCrowdInfoMemberFrame::acAddMemberExecute() {
   if (!CanEdit()) return;
   QList<TListUser*> picked;
-  if (!TAddUsersForm::SelectUsers(this, picked, false, 0, kMemberPickerAccounts, acAddMember->toolTip())) return;
+  if (!TAddUsersForm::SelectUsers(this, picked, false, 0, kMemberPickerAccounts, acAddMember->toolTip()))
+    return;
   QList<TUser*> users;
   for (const TListUser* one : picked) {
     if (TUser* user = PalvoApp().AllUsers().FindUser(one->UserID())) users << user;

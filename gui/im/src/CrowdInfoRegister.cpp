@@ -9,7 +9,9 @@ namespace quarv {
 // The crowd information and join dialogs.
 void RegisterCrowdInfoWindows(TGuiServices& services) {
   TFormOpeners& openers = FormOpenersIn(services);
-  openers.ShowCrowdInfo = [](TCrowd* crowd, TCrowdInfoPage page) { TCrowdInfoForm::ShowCrowdInfo(crowd, page); };
+  openers.ShowCrowdInfo = [](TCrowd* crowd, TCrowdInfoPage page) {
+    TCrowdInfoForm::ShowCrowdInfo(crowd, page);
+  };
   openers.ShowApplyJoin = [](TCrowd* crowd) { TApplyJoinCrowdForm::ShowApplyJoin(crowd); };
 }
 

@@ -56,8 +56,9 @@ TCrowdInfoSettingsFrame::TCrowdInfoSettingsFrame(QWidget* owner) : TBaseCrowdInf
   layout->addWidget(gbxMsgSetting);
   layout->addStretch(1);
 
-  for (QAbstractButton* button : {static_cast<QAbstractButton*>(rbRecvMsg), static_cast<QAbstractButton*>(rbSkipMsg),
-                                  static_cast<QAbstractButton*>(cbSkipPicture)})
+  for (QAbstractButton* button :
+       {static_cast<QAbstractButton*>(rbRecvMsg), static_cast<QAbstractButton*>(rbSkipMsg),
+        static_cast<QAbstractButton*>(cbSkipPicture)})
     connect(button, &QAbstractButton::toggled, this, [this] { SettingClicked(); });
 }
 

@@ -19,7 +19,10 @@ TCrowdMsgForm* TCrowdMsgForm::Show(TCrowd* crowd, const QString& text) {
   form->SetButtons(kButtonsOk);
   form->m_crowd = crowd;
   form->SetMsgText(text);
-  TCrowd* shown = crowd != nullptr ? crowd : (PalvoApp().AllCrowds().GetCount() > 0 ? PalvoApp().AllCrowds().GetFirstCrowd() : nullptr);
+  TCrowd* shown =
+      crowd != nullptr
+          ? crowd
+          : (PalvoApp().AllCrowds().GetCount() > 0 ? PalvoApp().AllCrowds().GetFirstCrowd() : nullptr);
   form->SetAvatar(shown != nullptr ? shown->GetBigAvatar().GetGPImage() : QImage());
   form->Present();
   return form;

@@ -28,7 +28,8 @@ constexpr int kJoinFailureCrowdDestroyed = 500;
 
 }  // namespace
 
-TCrowdSysMsgsFrame::TCrowdSysMsgsFrame(QWidget* parent) : TRequestMsgsFrame(parent, kCrowdButtonSection, true) {
+TCrowdSysMsgsFrame::TCrowdSysMsgsFrame(QWidget* parent)
+    : TRequestMsgsFrame(parent, kCrowdButtonSection, true) {
   SubscribeBusMsgs();
   LoadItems();
 }
@@ -55,7 +56,8 @@ void TCrowdSysMsgsFrame::LoadItems() {
     db->JoinCrowdHistoriesTable().LoadAll(rows);
     for (int i = 0; i < rows.GetCount(); ++i) {
       TJoinCrowdHistoryRecord* row = rows.GetItem(i);
-      if (RequestUser(row->RemoteUserID, row->RemoteUserNickname, row->JoinState == jcsWait) == nullptr) continue;
+      if (RequestUser(row->RemoteUserID, row->RemoteUserNickname, row->JoinState == jcsWait) == nullptr)
+        continue;
       const TCrowd* mine = app.MyCrowds().FindByID(row->CrowdID);
       if (row->JoinState == jcsAccepted && mine == nullptr) continue;
       if (row->JoinState == jcsWait && mine != nullptr && mine->CreateUserID != app.MyUserID()) {
@@ -190,7 +192,8 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
   };
   // Reloads the row of the user of a document in a crowd.
   const auto reloadUser = [this](const QString& userXml, int64_t crowdID) {
-    if (const TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(userXml)) ReloadRow(user->GetUserID(), crowdID);
+    if (const TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(userXml))
+      ReloadRow(user->GetUserID(), crowdID);
   };
   bus.AddListener<TGroupApplyJoinMsg>(this, [reloadUser](TGroupApplyJoinMsg& msg) {
     if (msg.GroupType == kGroupTypeCrowd) reloadUser(msg.UserXml, msg.GroupID);
@@ -231,12 +234,15 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
     if (msg.GroupType == kGroupTypeCrowd) RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupJoinFailureMsg>(this, [this](TGroupJoinFailureMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd && msg.ErrorNo == kJoinFailureCrowdDestroyed) RemoveItemsOfCrowd(msg.GroupID);
+    if (msg.GroupType == kGroupTypeCrowd && msg.ErrorNo == kJoinFailureCrowdDestroyed)
+      RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd && msg.UserID == PalvoApp().MyUserID()) RemoveItemsOfCrowd(msg.GroupID);
+    if (msg.GroupType == kGroupTypeCrowd && msg.UserID == PalvoApp().MyUserID())
+      RemoveItemsOfCrowd(msg.GroupID);
   });
-  bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { RemoveItemsOfUser(msg.UserID); });
+  bus.AddListener<TImUserDestroyedMsg>(this,
+                                       [this](TImUserDestroyedMsg& msg) { RemoveItemsOfUser(msg.UserID); });
 }
 
 TJoinCrowdItem* TJoinCrowdItemList::Find(int64_t crowdID, int64_t remoteUserID) const {

@@ -19,7 +19,10 @@ TDiscussionMsgForm* TDiscussionMsgForm::Show(TDiscussion* discussion, const QStr
   form->SetButtons(kButtonsOk);
   form->m_discussion = discussion;
   form->SetMsgText(text);
-  TDiscussion* shown = discussion != nullptr ? discussion : (PalvoApp().AllDiscussions().GetCount() > 0 ? PalvoApp().AllDiscussions().GetFirstDiscussion() : nullptr);
+  TDiscussion* shown = discussion != nullptr ? discussion
+                                             : (PalvoApp().AllDiscussions().GetCount() > 0
+                                                    ? PalvoApp().AllDiscussions().GetFirstDiscussion()
+                                                    : nullptr);
   form->SetAvatar(shown != nullptr ? shown->GetBigAvatar().GetGPImage() : QImage());
   form->Present();
   return form;

@@ -63,7 +63,8 @@ QString TIMConfListBox::RowText(int row) const {
 }
 
 bool TIMConfListBox::IsBigRow(const TConf* conf) const {
-  return m_drawOptions->AvatarSize() == aseBig || (m_drawOptions->AvatarSelBig() && m_drawOptions->IsSelected(conf));
+  return m_drawOptions->AvatarSize() == aseBig ||
+         (m_drawOptions->AvatarSelBig() && m_drawOptions->IsSelected(conf));
 }
 
 int TIMConfListBox::GetRowHeight(int row) {

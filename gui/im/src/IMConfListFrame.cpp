@@ -51,7 +51,8 @@ TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   });
   // The entry waits until the double click's own handling is over.
   connect(m_listBox, &TIMConfListBox::DblClick, this, [this] {
-    QMetaObject::invokeMethod(this, [this] { EnterSelectedConf(true); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { EnterSelectedConf(true); }, Qt::QueuedConnection);
   });
   connect(m_listBox, &TIMConfListBox::RowActivated, this, [this] { EnterSelectedConf(true); });
   m_listBox->RefreshRows();
@@ -101,7 +102,8 @@ void TIMConfListFrame::BuildMenus() {
   ppView->addMenu(pmIcon);
   ppView->addSeparator();
   ppView->addActions({acCreateConf, acDeleteAll});
-  for (QMenu* popup : {ppConfList, ppView}) connect(popup, &QMenu::aboutToShow, this, &TIMConfListFrame::UpdateActions);
+  for (QMenu* popup : {ppConfList, ppView})
+    connect(popup, &QMenu::aboutToShow, this, &TIMConfListFrame::UpdateActions);
 }
 
 void TIMConfListFrame::WireActions() {
@@ -118,7 +120,8 @@ void TIMConfListFrame::WireActions() {
   });
   connect(acCreateConf, &QAction::triggered, this, [this] {
     TFormOpeners* openers = InstalledFormOpeners();
-    if (openers != nullptr && openers->ShowCreateConf) openers->ShowCreateConf(nullptr, nullptr, {}, acCreateConf->text());
+    if (openers != nullptr && openers->ShowCreateConf)
+      openers->ShowCreateConf(nullptr, nullptr, {}, acCreateConf->text());
   });
   connect(acViewConfInfo, &QAction::triggered, this, [this] {
     TConf* conf = TargetConf();
@@ -303,7 +306,8 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     TRefConfList& mine = app.MyConfs();
     mine.Clear();
     for (int i = 0; i < reported->GetCount(); ++i)
-      if (TConf* conf = app.AllConfs().FindConf(reported->GetItem(i)->id); conf != nullptr && mine.IndexOf(conf) < 0)
+      if (TConf* conf = app.AllConfs().FindConf(reported->GetItem(i)->id);
+          conf != nullptr && mine.IndexOf(conf) < 0)
         mine.Add(conf);
     mine.SortByStartTime();
     m_listBox->RefreshRows();
@@ -321,16 +325,16 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
   });
   bus.AddListener<TServerGroupListReportMsg>(this, [this](TServerGroupListReportMsg& msg) {
-    if (msg.GroupType != kCfGroupConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr) return;
+    if (msg.GroupType != kCfGroupConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr)
+      return;
     RefreshList();
   });
   bus.AddListener<TConfMeEnterResultMsg>(this, [this](TConfMeEnterResultMsg& msg) {
     if (msg.EnterResult != 0) return;
     if (TConf* current = PalvoApp().Conf().CurrentConf()) AddConf(current);
   });
-  bus.AddListener<TConfNotifyMsg>(this, [this](TConfNotifyMsg& msg) {
-    AddConf(PalvoApp().AllConfs().GetOrCreateFromXml(msg.ConfXml));
-  });
+  bus.AddListener<TConfNotifyMsg>(
+      this, [this](TConfNotifyMsg& msg) { AddConf(PalvoApp().AllConfs().GetOrCreateFromXml(msg.ConfXml)); });
   bus.AddListener<TConfChairChangedMsg>(this, [repaint](TConfChairChangedMsg& msg) {
     if (PalvoApp().MyConfs().IndexOfID(msg.ConfID) >= 0) repaint();
   });

@@ -79,7 +79,9 @@ const TFriendRowTable& TIMFriendListBox::Rows() const {
   return m_rows;
 }
 
-TDrawObject* TIMFriendListBox::RowObject(int row, TFriendGroup*& group) const { return Rows().Object(row, group); }
+TDrawObject* TIMFriendListBox::RowObject(int row, TFriendGroup*& group) const {
+  return Rows().Object(row, group);
+}
 
 TUser* TIMFriendListBox::SelectedUser() const {
   TDrawObject* selected = m_drawOptions->GetSelected();

@@ -14,8 +14,8 @@
 #include "quarv/BaseIMMainFrame.h"
 #include "quarv/ChatMsgs.h"
 #include "quarv/Conf.h"
-#include "quarv/ConfObject.h"
 #include "quarv/ConfMsgs.h"
+#include "quarv/ConfObject.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/FileTransMsgs.h"
@@ -64,13 +64,18 @@ void TIMMainForm::SubscribeBusMsgs() {
     // Zero means "not yet": a tick of 0 is stored as 1.
     m_groupListEndTime = std::max<int64_t>(NowMs(), 1);
   });
-  bus.AddListener<TUIIMSysOptionsChangedMsg>(this, [this](TUIIMSysOptionsChangedMsg&) { OnSysOptionsChanged(); });
-  bus.AddListener<TUINewMsgReminderPushedMsg>(this, [this](TUINewMsgReminderPushedMsg&) { UpdateFrameMarks(); });
-  bus.AddListener<TUINewMsgReminderPopedMsg>(this, [this](TUINewMsgReminderPopedMsg&) { UpdateFrameMarks(); });
+  bus.AddListener<TUIIMSysOptionsChangedMsg>(this,
+                                             [this](TUIIMSysOptionsChangedMsg&) { OnSysOptionsChanged(); });
+  bus.AddListener<TUINewMsgReminderPushedMsg>(this,
+                                              [this](TUINewMsgReminderPushedMsg&) { UpdateFrameMarks(); });
+  bus.AddListener<TUINewMsgReminderPopedMsg>(this,
+                                             [this](TUINewMsgReminderPopedMsg&) { UpdateFrameMarks(); });
   bus.AddListener(this, &TIMMainForm::OnUserBaseInfoChanged);
-  bus.AddListener<TUIPrivateChatReminderMsg>(this, [this](TUIPrivateChatReminderMsg&) { UpdateFrameMarks(); });
+  bus.AddListener<TUIPrivateChatReminderMsg>(this,
+                                             [this](TUIPrivateChatReminderMsg&) { UpdateFrameMarks(); });
   bus.AddListener<TUIAddCrowdReminderMsg>(this, [this](TUIAddCrowdReminderMsg&) { UpdateFrameMarks(); });
-  bus.AddListener<TUIAddDiscussionReminderMsg>(this, [this](TUIAddDiscussionReminderMsg&) { UpdateFrameMarks(); });
+  bus.AddListener<TUIAddDiscussionReminderMsg>(this,
+                                               [this](TUIAddDiscussionReminderMsg&) { UpdateFrameMarks(); });
   bus.AddListener<TUIAddFriendReminderMsg>(this, [this](TUIAddFriendReminderMsg&) { UpdateFrameMarks(); });
   bus.AddListener(this, &TIMMainForm::OnShowFileCab);
   bus.AddListener<TUIIMNewMailReminderUrlOpenedMsg>(this, [this](TUIIMNewMailReminderUrlOpenedMsg&) {
@@ -171,7 +176,8 @@ void TIMMainForm::DeferredBaseInfoChange(const TUIIMUserBaseInfoChangedMsg& copy
   if (me == nullptr || copy.UserID != me->GetUserID() || !copy.InfoTypes.Contains(ubiStatus)) return;
   if (me->IMUserInfo().GetStatus() != usQuiet || !app.QuietNoticePending) return;
   app.QuietNoticePending = false;
-  SkinObject().ShowInfo(this, ResSwitchStatusToQuiet.Text().replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  SkinObject().ShowInfo(this,
+                        ResSwitchStatusToQuiet.Text().replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void TIMMainForm::OnSysOptionsChanged() {
@@ -201,7 +207,8 @@ void TIMMainForm::OnShowFileCab(TUIIMShowFileCabmainFormMsg& msg) {
 
 void TIMMainForm::RestartInto(const QStringList& args) {
   if (!TQuarvWinfn::StartProcess(paths::ProgramFile(), args, paths::ProgramDir()))
-    PalvoLog().LogError(this, QStringLiteral("Restart"), QStringLiteral("the notice program could not be started"));
+    PalvoLog().LogError(this, QStringLiteral("Restart"),
+                        QStringLiteral("the notice program could not be started"));
   // This process ends even when the new one did not start.
   PalvoApp().Stop();
 }
@@ -210,7 +217,8 @@ void TIMMainForm::OnMeLogout(TImMeLogoutMsg& msg) {
   const QString reason = TPalvofn::GetErrorText(msg.Reason + kLogoutReasonBase);
   AppInfo().AutoLoginEnabled = false;
   AppInfo().Save();
-  RestartInto({QStringLiteral("LoginAgain"), SkinObject().SkinName(), reason, TPalvofn::GetChangePasswordUrl()});
+  RestartInto(
+      {QStringLiteral("LoginAgain"), SkinObject().SkinName(), reason, TPalvofn::GetChangePasswordUrl()});
 }
 
 void TIMMainForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
@@ -277,8 +285,7 @@ void TIMMainForm::ConfEnterFailed(const TConfMeEnterResultMsg& copy) {
     default:
       text = TPalvofn::GetErrorText(copy.EnterResult);
   }
-  if (QWidget* confForm = TPalvoFormfn::FindConfMainForm())
-    PostWindowMessage(confForm, kWmClose, 100, 100);
+  if (QWidget* confForm = TPalvoFormfn::FindConfMainForm()) PostWindowMessage(confForm, kWmClose, 100, 100);
   SkinObject().ShowInfo(this, text);
   if (app.GuestMode == 1) app.Restart();
 }

@@ -1,5 +1,4 @@
 #include "quarv/IMMainFrm.h"
-#include "quarv/UserCardPopupFrm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,9 +23,9 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
 #include "quarv/ConfMsgs.h"
+#include "quarv/ConfigClasses.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
-#include "quarv/ConfigClasses.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
@@ -48,9 +47,10 @@
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
-#include "quarv/UserStatusSource.h"
 #include "quarv/User.h"
+#include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/UserStatusSource.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/ViewLogFrm.h"
 
@@ -255,7 +255,8 @@ void TIMMainForm::BuildActions() {
 
 void TIMMainForm::BuildTop() {
   pnlTop = Panel(this, "pnlTop", "IMMAINTOPPANEL");
-  btnTitleChangeSkin = ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("preferences-desktop-color"), 16);
+  btnTitleChangeSkin =
+      ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("preferences-desktop-color"), 16);
   btnTitleChangeSkin->setDefaultAction(acChangeSkin);
   btnTitleChangeSkin->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
@@ -356,8 +357,8 @@ void TIMMainForm::BuildTabs() {
   pnlFrameButtons = Panel(this, "pnlFrameButtons", "IMMAINFRAMESPANEL");
   pnlFrameButtons->setFixedHeight(kTabBarHeight);
   pnlFrameButtons->installEventFilter(this);
-  static const char* const kNames[kTabCount] = {"btnFriendsTab", "btnOrganizationTab", "btnCrowdDiscussionTab",
-                                                "btnConfTab", "btnRecentTab"};
+  static const char* const kNames[kTabCount] = {"btnFriendsTab", "btnOrganizationTab",
+                                                "btnCrowdDiscussionTab", "btnConfTab", "btnRecentTab"};
   for (int i = 0; i < kTabCount; ++i) {
     auto* button = new TIconButton(pnlFrameButtons);
     button->setObjectName(QLatin1String(kNames[i]));
@@ -503,17 +504,21 @@ void TIMMainForm::WireActions() {
   });
   connect(acChangePassword, &QAction::triggered, this, [] { TPalvofn::OpenChangePasswordPage(); });
   connect(acMsgMgr, &QAction::triggered, this, [this] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowMsgMgr) openers->ShowMsgMgr(screen());
+    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowMsgMgr)
+      openers->ShowMsgMgr(screen());
   });
   connect(acVodMgr, &QAction::triggered, this, &TIMMainForm::acVodMgrExecute);
   connect(acExportHistory, &QAction::triggered, this, [this] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ExportHistory) openers->ExportHistory(this);
+    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ExportHistory)
+      openers->ExportHistory(this);
   });
   connect(acImportHistory, &QAction::triggered, this, [this] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ImportHistory) openers->ImportHistory(this);
+    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ImportHistory)
+      openers->ImportHistory(this);
   });
   connect(acIPCamera, &QAction::triggered, this, [this] {
-    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowIPCamera) openers->ShowIPCamera(this);
+    if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowIPCamera)
+      openers->ShowIPCamera(this);
   });
   connect(acGroupSendFileMgr, &QAction::triggered, this, [] {
     if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowGroupSendFileMgr)
@@ -604,8 +609,8 @@ void TIMMainForm::Translate() {
   edtSign->setAccessibleName(ResEditSignHint.Text());
   btnSign->setAccessibleName(ResEditSignHint.Text());
   btnAvatar->setAccessibleName(acMyPersonalInfo->text());
-  const TPublishedText* tabTexts[kTabCount] = {&ResContactTab, &ResPubGroupTab, &ResCrowdDiscussionTab, &ResConfTab,
-                                               &ResRecentTab};
+  const TPublishedText* tabTexts[kTabCount] = {&ResContactTab, &ResPubGroupTab, &ResCrowdDiscussionTab,
+                                               &ResConfTab, &ResRecentTab};
   for (int i = 0; i < kTabCount; ++i) {
     TabButtons[i]->setToolTip(tabTexts[i]->Text());
     TabButtons[i]->setAccessibleName(tabTexts[i]->Text());
@@ -628,8 +633,8 @@ TBaseIMMainFrame* TIMMainForm::Frame(int index) {
   if (index < 0 || index >= kTabCount) return nullptr;
   if (m_frames[index] == nullptr) {
     const TIMMainFrames* registry = GuiServices().Get<TIMMainFrames>();
-    TBaseIMMainFrame* frame =
-        CreateIMMainFrame(registry != nullptr ? registry->Tabs[index] : TIMMainFrames::TFactory(), pnlMainFrames);
+    TBaseIMMainFrame* frame = CreateIMMainFrame(
+        registry != nullptr ? registry->Tabs[index] : TIMMainFrames::TFactory(), pnlMainFrames);
     frame->hide();
     frame->setGeometry(0, 0, 0, 0);
     m_frames[index] = frame;
@@ -653,7 +658,8 @@ void TIMMainForm::SelectFrame(int index) {
     TIconButton* button = TabButtons[i];
     const bool down = button->property("Tag").toInt() == index;
     button->SetDown(down);
-    button->setIcon(down ? IconsForm().pilIMFrameTabsDown.GetIcon(i) : IconsForm().pilIMFrameTabsUp.GetIcon(i));
+    button->setIcon(down ? IconsForm().pilIMFrameTabsDown.GetIcon(i)
+                         : IconsForm().pilIMFrameTabsUp.GetIcon(i));
   }
   UpdateFrameMarks();
   UpdateActions();
@@ -694,7 +700,9 @@ void TIMMainForm::UpdateBigButtons() {
   setUpdatesEnabled(false);
   const TPalvoApp& app = PalvoApp();
   const TUser* me = Me();
-  const auto can = [me](bool TUserPermissionInfo::*flag) { return me != nullptr && me->PermissionInfo().*flag; };
+  const auto can = [me](bool TUserPermissionInfo::*flag) {
+    return me != nullptr && me->PermissionInfo().*flag;
+  };
   btnCreateConf->setVisible(app.Modules.HasConf && can(&TUserPermissionInfo::CanConf));
   btnPhone->setVisible(can(&TUserPermissionInfo::CanSip));
   btnSMS->setVisible(app.Modules.HasSMS && can(&TUserPermissionInfo::CanSMS));
@@ -714,7 +722,9 @@ void TIMMainForm::UpdateBigButtons() {
 
 void TIMMainForm::UpdateActions() {
   const TFormOpeners* openers = Openers();
-  const auto has = [openers](auto member) { return openers != nullptr && static_cast<bool>(openers->*member); };
+  const auto has = [openers](auto member) {
+    return openers != nullptr && static_cast<bool>(openers->*member);
+  };
   const bool online = PalvoApp().IsOnline();
   const TUser* me = Me();
   btnCreateConf->setEnabled(m_framesCreated && has(&TFormOpeners::ShowCreateConf));
@@ -772,11 +782,10 @@ void TIMMainForm::UpdateStatusHint() {
   const TMyConfig* config = CurrentMyConfig();
   const QString sound = app.DisableAllSounds() ? AppStr().CloseBtnCaption : AppStr().OpenBtnCaption;
   const QString message = config != nullptr && config->IMChatFormInfo().AutoShowForm ? ImStr().AutoPopupWnd
-                          : app.DisableTrayIconFlash()                                ? ImStr().TaskbarNoFlash
-                                                                                      : ImStr().TaskbarFlash;
-  btnOnlineStatus->setToolTip(
-      WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message).replace(QLatin1String("\r\n"),
-                                                                                           QLatin1String("\n")));
+                          : app.DisableTrayIconFlash()                               ? ImStr().TaskbarNoFlash
+                                                                                     : ImStr().TaskbarFlash;
+  btnOnlineStatus->setToolTip(WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message)
+                                  .replace(QLatin1String("\r\n"), QLatin1String("\n")));
   btnOnlineStatus->setIcon(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(status.Status)));
   btnOnlineStatus->setAccessibleName(status.GetDisplayText());
 }
@@ -797,7 +806,8 @@ void TIMMainForm::PaintAvatar() {
   if (picture.isNull()) picture = IconsForm().GetDefaultAvatar().GetGPImage();
   QImage bitmap(kAvatarSide, kAvatarSide, QImage::Format_ARGB32_Premultiplied);
   bitmap.fill(Qt::transparent);
-  TPalvofn::DrawAvatarOnBitmap(picture, bitmap, QMargins(kAvatarInset, kAvatarInset, kAvatarInset, kAvatarInset));
+  TPalvofn::DrawAvatarOnBitmap(picture, bitmap,
+                               QMargins(kAvatarInset, kAvatarInset, kAvatarInset, kAvatarInset));
   if (!PalvoApp().IsOnline()) {
     // Offline: the grey picture, alpha kept.
     for (int y = 0; y < bitmap.height(); ++y) {
@@ -871,7 +881,8 @@ void TIMMainForm::ApplySearch() {
   if (m_searchFrame == nullptr) {
     setUpdatesEnabled(false);
     const TIMMainFrames* registry = GuiServices().Get<TIMMainFrames>();
-    m_searchFrame = CreateIMMainFrame(registry != nullptr ? registry->SearchFrame : TIMMainFrames::TFactory(), this);
+    m_searchFrame =
+        CreateIMMainFrame(registry != nullptr ? registry->SearchFrame : TIMMainFrames::TFactory(), this);
     m_searchFrame->setObjectName(QStringLiteral("SearchFrame"));
     connect(m_searchFrame, &TBaseIMMainFrame::QueryLocation, this, &TIMMainForm::LocateObject);
     // The results take the place of the tabs and frames.
@@ -946,7 +957,9 @@ void TIMMainForm::PopupStatusMenu() {
   RunPopup(ppStatus, btnOnlineStatus->mapToGlobal(QPoint(0, btnOnlineStatus->height())));
 }
 
-void TIMMainForm::PopupAvatarMenu() { RunPopup(ppAvatar, btnAvatar->mapToGlobal(QPoint(0, btnAvatar->height()))); }
+void TIMMainForm::PopupAvatarMenu() {
+  RunPopup(ppAvatar, btnAvatar->mapToGlobal(QPoint(0, btnAvatar->height())));
+}
 
 QPoint TIMMainForm::MainMenuPosition() {
   PrepareMenus();
@@ -973,7 +986,8 @@ void TIMMainForm::btnCreateConfClick() {
 }
 
 void TIMMainForm::btnPhoneClick() {
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowPhone) openers->ShowPhone(nullptr, {});
+  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowPhone)
+    openers->ShowPhone(nullptr, {});
 }
 
 void TIMMainForm::btnSMSClick() {
@@ -982,7 +996,8 @@ void TIMMainForm::btnSMSClick() {
 }
 
 void TIMMainForm::btnFileCabClick() {
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowFileCab) openers->ShowFileCab(screen(), 1);
+  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowFileCab)
+    openers->ShowFileCab(screen(), 1);
 }
 
 void TIMMainForm::btnEmailClick() {
@@ -1009,7 +1024,8 @@ void TIMMainForm::btnAvatarClick() {
 
 void TIMMainForm::acSearchUserExecute() {
   if (!TPalvoFormfn::CheckOnline(this)) return;
-  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowSearch) openers->ShowSearch(screen(), 1);
+  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowSearch)
+    openers->ShowSearch(screen(), 1);
 }
 
 void TIMMainForm::acMediaSettingsExecute() {
@@ -1096,11 +1112,13 @@ bool TIMMainForm::eventFilter(QObject* watched, QEvent* event) {
       if (watched == pnlFrameButtons) LayoutTabButtons();
       if (watched == pnlBigButtons) LayoutBigButtons();
       if (watched == btnSign) UpdateSignButton();
-      if (watched == pnlTop) lblNickname->setMaximumWidth(std::max(0, pnlTop->width() - lblNickname->x() - 8));
+      if (watched == pnlTop)
+        lblNickname->setMaximumWidth(std::max(0, pnlTop->width() - lblNickname->x() - 8));
       break;
     case QEvent::MouseButtonPress:
       if (watched == btnAvatar) TUserCardPopupForm::CloseCard();
-      if (watched == pnlTop || watched == pnlSearch || watched == pnlBottom || watched == sStatusBar2) CommitSign();
+      if (watched == pnlTop || watched == pnlSearch || watched == pnlBottom || watched == sStatusBar2)
+        CommitSign();
       break;
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
@@ -1120,7 +1138,8 @@ bool TIMMainForm::eventFilter(QObject* watched, QEvent* event) {
         // Arrows and Enter reach the search results; Enter applies the text first.
         const int code = key->key();
         const bool enter = code == Qt::Key_Return || code == Qt::Key_Enter;
-        if (enter || code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_PageUp || code == Qt::Key_PageDown) {
+        if (enter || code == Qt::Key_Up || code == Qt::Key_Down || code == Qt::Key_PageUp ||
+            code == Qt::Key_PageDown) {
           if (enter) ApplySearch();
           if (m_searchFrame != nullptr && m_searchFrame->SearchKeyPress(key)) return true;
         }
@@ -1161,7 +1180,8 @@ void TIMMainForm::WndMessage(TWindowMessageEvent& message) {
     case kWmDeferred:
       if (message.WParam() == kDeferredBaseInfo) {
         if (std::unique_ptr<TQMsg> copy = TakeCopy(message.LParam())) {
-          if (auto* change = dynamic_cast<TUIIMUserBaseInfoChangedMsg*>(copy.get())) DeferredBaseInfoChange(*change);
+          if (auto* change = dynamic_cast<TUIIMUserBaseInfoChangedMsg*>(copy.get()))
+            DeferredBaseInfoChange(*change);
         }
       }
       return;

@@ -79,7 +79,9 @@ bool TIMMainPlacement::TrayIconShown() const {
   return mainForm == nullptr || const_cast<TMainForm*>(mainForm)->Tray().Visible();
 }
 
-bool TIMMainPlacement::PlacesOwnWindows() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool TIMMainPlacement::PlacesOwnWindows() const {
+  return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 QObject* TIMMainPlacement::TrayTarget() const { return TMainForm::Instance(); }
 
@@ -317,8 +319,9 @@ void TIMMainPlacement::RegisterHotKeys() {
     static bool logged = false;
     if (!logged) {
       logged = true;
-      GetUILogObject().WriteLog(nullptr, QStringLiteral("global hot keys: not offered by this desktop, none registered"),
-                                QString(), lmtWarning);
+      GetUILogObject().WriteLog(
+          nullptr, QStringLiteral("global hot keys: not offered by this desktop, none registered"), QString(),
+          lmtWarning);
     }
     return;
   }
@@ -337,13 +340,15 @@ void TIMMainPlacement::RegisterHotKeys() {
     if (!failed.isEmpty()) failed += ResDot.Text();
     failed += ResCaptureScreenHotKey.Text();
   }
-  const bool changed = info.PickMsgHotkey != m_lastPickMsgHotkey || info.SnapshotHotkey != m_lastSnapshotHotkey;
+  const bool changed =
+      info.PickMsgHotkey != m_lastPickMsgHotkey || info.SnapshotHotkey != m_lastSnapshotHotkey;
   if (!failed.isEmpty() && info.ReminderWhenHotkeyError && changed) {
     const TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
     if (openers != nullptr && openers->ShowHotkeyConflict) {
       openers->ShowHotkeyConflict(failed);
     } else {
-      GetUILogObject().WriteLog(nullptr, QStringLiteral("global hot keys taken by another program: ") + failed,
+      GetUILogObject().WriteLog(nullptr,
+                                QStringLiteral("global hot keys taken by another program: ") + failed,
                                 QString(), lmtWarning);
     }
   }

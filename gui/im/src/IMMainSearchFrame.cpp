@@ -46,7 +46,9 @@ QMenu* NewSearchMenu(QWidget* owner, const char* name) {
   return menu;
 }
 
-QString FormatSearchText(QString format, const QString& value) { return format.replace(QStringLiteral("%s"), value); }
+QString FormatSearchText(QString format, const QString& value) {
+  return format.replace(QStringLiteral("%s"), value);
+}
 
 QList<TUser*> MemberList(const TRefUserList& list) {
   QList<TUser*> users;
@@ -90,10 +92,12 @@ TIMMainSearchFrame::TIMMainSearchFrame(QWidget* owner)
   m_tree->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = QueryPopupMenu(x, y); });
   connect(m_tree, &TIMSearchTreeView::DblClick, this, [this] {
     // After the press's own handling, from the frame's queue.
-    QMetaObject::invokeMethod(this, [this] { OpenNode(m_tree->ClickedNode()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OpenNode(m_tree->ClickedNode()); }, Qt::QueuedConnection);
   });
   connect(m_tree, &TIMSearchTreeView::NodeActivated, this, &TIMMainSearchFrame::OpenNode);
-  connect(m_tree, &TIMSearchTreeView::DestObjectButtonClick, this, &TIMMainSearchFrame::DestObjectButtonClick);
+  connect(m_tree, &TIMSearchTreeView::DestObjectButtonClick, this,
+          &TIMMainSearchFrame::DestObjectButtonClick);
 
   TQMsgMonitor& bus = PalvoApp().Bus();
   bus.AddListener(this, &TIMMainSearchFrame::OnGroupListReportEnd);
@@ -124,7 +128,8 @@ void TIMMainSearchFrame::Translate() {
   int heading = 0;
   const QString titles[] = {ResCrowdTitle.Text(), ResDiscussionTitle.Text(), ResConfTitle.Text()};
   for (TDrawNode* root : m_tree->Roots().Items()) {
-    if (auto* text = dynamic_cast<TTextNode*>(root); text != nullptr && heading < 3) text->SetText(titles[heading++]);
+    if (auto* text = dynamic_cast<TTextNode*>(root); text != nullptr && heading < 3)
+      text->SetText(titles[heading++]);
   }
   m_tree->setAccessibleName(ResTreeName.Text());
   m_tree->viewport()->update();
@@ -170,7 +175,8 @@ void TIMMainSearchFrame::OpenNode(TDrawNode* node) {
   TPalvoApp& app = PalvoApp();
   if (auto* user = dynamic_cast<TUser*>(data)) {
     if (user->IsMe()) {
-      if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo) openers->ShowUserInfo(user);
+      if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo)
+        openers->ShowUserInfo(user);
       return;
     }
     if (!PopFirstSearchReminder(user)) TPalvoFormfn::OpenPrivateChat(user);
@@ -199,7 +205,8 @@ QMenu* TIMMainSearchFrame::QueryPopupMenu(int x, int y) {
 void TIMMainSearchFrame::alSearchUpdate() {
   TDrawNode* node = m_tree->ClickedNode();
   const TDrawObject* data = node ? node->Data : nullptr;
-  acViewInfo->setVisible(dynamic_cast<const TUser*>(data) != nullptr || dynamic_cast<const TCrowd*>(data) != nullptr);
+  acViewInfo->setVisible(dynamic_cast<const TUser*>(data) != nullptr ||
+                         dynamic_cast<const TCrowd*>(data) != nullptr);
   acConfViewInfo->setVisible(dynamic_cast<const TConf*>(data) != nullptr);
   acLocate->setEnabled(true);
 }
@@ -226,7 +233,8 @@ void TIMMainSearchFrame::ViewInfo() {
 void TIMMainSearchFrame::Locate() {
   TDrawNode* node = m_tree->ClickedNode();
   if (node == nullptr || node->Data == nullptr) return;
-  const bool inPubGroup = node->Parent() != nullptr && dynamic_cast<TPubGroup*>(node->Parent()->Data) != nullptr;
+  const bool inPubGroup =
+      node->Parent() != nullptr && dynamic_cast<TPubGroup*>(node->Parent()->Data) != nullptr;
   // Later: the main window frees the results while it shows the object.
   QPointer<TIMMainSearchFrame> self(this);
   TDrawObject* object = node->Data;
@@ -243,7 +251,8 @@ void TIMMainSearchFrame::SipCall(bool mobile) {
   if (user == nullptr || !PalvoApp().UserExists(user)) return;
   const QString number = mobile ? user->MobileNumber() : user->TelephoneNumber();
   if (number.isEmpty()) return;
-  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone) openers->ShowPhone(user, number);
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone)
+    openers->ShowPhone(user, number);
 }
 
 void TIMMainSearchFrame::ppUserButtonsPopup() {
@@ -301,7 +310,8 @@ void TIMMainSearchFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectB
   if (auto* crowd = dynamic_cast<TCrowd*>(object)) members = &crowd->RefUserList();
   if (auto* discussion = dynamic_cast<TDiscussion*>(object)) members = &discussion->RefUserList();
   if (members != nullptr) {
-    if (button == ubeSMS && openers && openers->ShowSMSToUsers) openers->ShowSMSToUsers(screen(), MemberList(*members));
+    if (button == ubeSMS && openers && openers->ShowSMSToUsers)
+      openers->ShowSMSToUsers(screen(), MemberList(*members));
     if (button == ubeEmail) TPalvofn::MailToUsers(MemberList(*members));
     if (button == ubeTextChat) TPalvoFormfn::OpenPrivateChat(object);
     return;
@@ -317,7 +327,8 @@ void TIMMainSearchFrame::OnGroupListReportEnd(TGroupListReportEndMsg&) { m_tree-
 TDrawNode* TIMMainSearchFrame::PubGroupNode(int64_t groupId) const {
   // The tree, not my list: the application may have dropped the group already.
   std::function<TDrawNode*(TDrawNode*)> find = [&](TDrawNode* node) -> TDrawNode* {
-    if (const auto* group = dynamic_cast<const TPubGroup*>(node->Data); group != nullptr && group->ID == groupId)
+    if (const auto* group = dynamic_cast<const TPubGroup*>(node->Data);
+        group != nullptr && group->ID == groupId)
       return node;
     for (TDrawNode* child : node->Children.Items())
       if (TDrawNode* found = find(child)) return found;

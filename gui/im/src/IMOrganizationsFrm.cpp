@@ -16,7 +16,8 @@ TIMOrganizationsFrame::TIMOrganizationsFrame(QWidget* owner) : TBaseIMMainFrame(
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  auto* header = new TIMPageHeader(pnlFrameClient, QStringLiteral("btnMyOrg"), QStringLiteral("btnOtherServerOrg"));
+  auto* header =
+      new TIMPageHeader(pnlFrameClient, QStringLiteral("btnMyOrg"), QStringLiteral("btnOtherServerOrg"));
   pnlHeader = header;
   btnMyOrg = header->First();
   btnOtherServerOrg = header->Second();

@@ -541,7 +541,8 @@ void TIMRecentFrame::WireActions() {
   });
   on(acDiscussionEditSubject, [this] { EditDiscussionSubject(); });
   on(acDiscussionLeave, [this] {
-    if (const TDiscussion* discussion = SelectedDiscussion()) TGroupChatCommands::LeaveDiscussion(this, *discussion);
+    if (const TDiscussion* discussion = SelectedDiscussion())
+      TGroupChatCommands::LeaveDiscussion(this, *discussion);
   });
   on(acDiscussionRecvMsg, [this] {
     if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetMsgType(0);
@@ -618,7 +619,8 @@ void TIMRecentFrame::ChangeMemoName() {
 
 void TIMRecentFrame::EditDiscussionSubject() {
   const TDiscussion* selected = SelectedDiscussion();
-  if (selected != nullptr && TGroupChatCommands::RenameDiscussion(this, acDiscussionEditSubject->text(), *selected))
+  if (selected != nullptr &&
+      TGroupChatCommands::RenameDiscussion(this, acDiscussionEditSubject->text(), *selected))
     m_listBox->viewport()->update();
 }
 

@@ -34,8 +34,8 @@ TBaseAvatarObject* RlAvatarObjectOf(TDrawObject* object) { return dynamic_cast<T
 // Lays the buttons out from the left in descending ordinal, centred in the
 // band, stores their rectangles in the object and draws the normal (left)
 // or hot (right) half of each picture.
-void RlDrawButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons, int left, const QRect& band,
-                 const QPoint& cursor) {
+void RlDrawButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons, int left,
+                   const QRect& band, const QPoint& cursor) {
   object.ClearDestObjectButtonRects();
   const TQuarvBitmapList& pictures = IconsForm().GetDestObjectButtons();
   int x = left;
@@ -104,7 +104,8 @@ QString TIMRecentListBox::RowText(int row) const {
 }
 
 bool TIMRecentListBox::IsBigRow(const TRecentItem* item) const {
-  return m_drawOptions->AvatarSize() == aseBig || (m_drawOptions->AvatarSelBig() && m_drawOptions->IsSelected(item));
+  return m_drawOptions->AvatarSize() == aseBig ||
+         (m_drawOptions->AvatarSelBig() && m_drawOptions->IsSelected(item));
 }
 
 int TIMRecentListBox::GetRowHeight(int row) {
@@ -201,13 +202,14 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
     const int nameHeight = metrics.height();
     const int textHeight = grayMetrics.height();
     const int gap = (rect.height() - nameHeight - textHeight) / 3;
-    g.drawText(QRect(textLeft, rect.top() + gap, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+    g.drawText(QRect(textLeft, rect.top() + gap, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+               name);
     const QRect lower(textLeft, rect.top() + gap + nameHeight + gap, textWidth, textHeight);
     if (buttons != 0 && avatarObject != nullptr) {
       // The buttons take the summary's line while they show.
-      RlDrawButtons(g, *avatarObject, buttons, textLeft, QRect(textLeft, rect.top() + rect.height() / 2, textWidth,
-                                                             rect.height() / 2),
-                  MousePos());
+      RlDrawButtons(g, *avatarObject, buttons, textLeft,
+                    QRect(textLeft, rect.top() + rect.height() / 2, textWidth, rect.height() / 2),
+                    MousePos());
     } else {
       g.setFont(grayFont);
       g.setPen(StockBrushes().GrayBrush().color());
@@ -274,7 +276,8 @@ void TIMRecentListBox::PressRow(int row, Qt::MouseButton button, const QPoint& p
     QList<TUser*> users;
     for (TDrawObject* selected : m_drawOptions->Selection()) {
       const auto* selectedItem = dynamic_cast<TRecentItem*>(selected);
-      if (TUser* selectedUser = selectedItem != nullptr ? selectedItem->User() : nullptr) users << selectedUser;
+      if (TUser* selectedUser = selectedItem != nullptr ? selectedItem->User() : nullptr)
+        users << selectedUser;
     }
     PalvoApp().DragObject().DragUsers(this, pos, users);
   }

@@ -32,7 +32,8 @@ TIMSearchForm::TIMSearchForm(QWidget* owner) : TBaseForm(owner) {
   for (const char* picture : findform::kPictures)
     pilSearch.Add(TIconSet::Render(QLatin1String(picture), QSize(kPictureSize, kPictureSize)));
   // A strip in the shipped pictures replaces them.
-  TPalvofn::LoadFormImageLists(QStringLiteral("TIMSearchForm"), {TFormImageList{QStringLiteral("pilSearch"), &pilSearch}});
+  TPalvofn::LoadFormImageLists(QStringLiteral("TIMSearchForm"),
+                               {TFormImageList{QStringLiteral("pilSearch"), &pilSearch}});
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -87,8 +88,8 @@ TIMSearchForm* TIMSearchForm::ShowSearch(QScreen* monitor, int page) {
   form->SelectPage(page);
   TPalvoFormfn::ShowAndActivate(form);
   // Asked again for its page: the user is about to type a keyword.
-  TBaseSearchFrame* shown = form->Page() == kCrowdPage ? static_cast<TBaseSearchFrame*>(form->CrowdFrame())
-                                                       : form->UserFrame();
+  TBaseSearchFrame* shown =
+      form->Page() == kCrowdPage ? static_cast<TBaseSearchFrame*>(form->CrowdFrame()) : form->UserFrame();
   shown->edtKeyword->setFocus();
   return form;
 }
@@ -141,6 +142,7 @@ void TIMSearchForm::keyPressEvent(QKeyEvent* event) {
   TBaseForm::keyPressEvent(event);
 }
 
-QUARV_REGISTER_FORM_CLASS(TIMSearchForm, [](QWidget* owner) -> QWidget* { return CreateForm<TIMSearchForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TIMSearchForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TIMSearchForm>(owner); });
 
 }  // namespace quarv

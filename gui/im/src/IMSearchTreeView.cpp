@@ -135,7 +135,8 @@ void TIMSearchTreeView::AddFriendGroups(const TFriendGroupList& groups, unsigned
   }
 }
 
-void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe, unsigned accountTypes) {
+void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe,
+                                        unsigned accountTypes) {
   auto* node = new TDrawNode(this, parent);
   node->Data = group;
   const TRefPubGroupList& subGroups = group->RefSubGroupList();
@@ -158,8 +159,8 @@ void TIMSearchTreeView::AddPubGroups(TDrawNode* parent, const TRefPubGroupList& 
     TPubGroup* group = groups.GetItem(i);
     if (group->Destroyed) continue;
     AddPubGroupNode(parent, group, showMe, accountTypes);
-    TDrawNode* added = parent ? parent->Children.Item(parent->Children.Count() - 1)
-                              : Roots().Item(Roots().Count() - 1);
+    TDrawNode* added =
+        parent ? parent->Children.Item(parent->Children.Count() - 1) : Roots().Item(Roots().Count() - 1);
     added->Expand(true);
   }
 }
@@ -190,7 +191,8 @@ void TIMSearchTreeView::AddCrowds(const TCrowdList& crowds, const QString& title
 
 void TIMSearchTreeView::AddDiscussions(const TDiscussionList& discussions, const QString& title) {
   TDrawNode* heading = AddHeading(title);
-  for (int i = 0; i < discussions.GetCount(); ++i) (new TDrawNode(this, heading))->Data = discussions.GetItem(i);
+  for (int i = 0; i < discussions.GetCount(); ++i)
+    (new TDrawNode(this, heading))->Data = discussions.GetItem(i);
 }
 
 void TIMSearchTreeView::AddConfs(const TConfList& confs, const QString& title) {
@@ -218,7 +220,8 @@ bool TIMSearchTreeView::ObjectPasses(const TDrawObject* object, const QString& k
   return false;
 }
 
-bool TIMSearchTreeView::FilterNode(TDrawNode* node, const QString& key, QHash<const TDrawObject*, bool>& tested) {
+bool TIMSearchTreeView::FilterNode(TDrawNode* node, const QString& key,
+                                   QHash<const TDrawObject*, bool>& tested) {
   bool passes = false;
   if (const TDrawObject* object = node->Data) {
     auto known = tested.constFind(object);
@@ -278,12 +281,13 @@ void TIMSearchTreeView::ForgetNodes(TDrawNode* node) {
   m_selection.removeAll(node);
   if (m_hotNode == node) m_hotNode = nullptr;
   if (m_clickedNode == node) m_clickedNode = nullptr;
-  for (TBaseDrawOptions* options : {static_cast<TBaseDrawOptions*>(m_userOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_crowdOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_discussionOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_confOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_pubGroupOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_friendOptions.get()), m_textNodeOptions.get()}) {
+  for (TBaseDrawOptions* options :
+       {static_cast<TBaseDrawOptions*>(m_userOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_crowdOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_discussionOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_confOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_pubGroupOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_friendOptions.get()), m_textNodeOptions.get()}) {
     if (node->Data != nullptr && options->HotObject() == node->Data) options->SetHotObject(nullptr);
     if (node->Data != nullptr) options->Unselect(node->Data);
   }
@@ -372,7 +376,8 @@ TBaseDrawOptions* TIMSearchTreeView::OptionsOf(const TDrawNode* node) const {
   if (dynamic_cast<const TDiscussion*>(data)) return m_discussionOptions.get();
   if (dynamic_cast<const TConf*>(data)) return m_confOptions.get();
   if (dynamic_cast<const TFriendGroup*>(data)) return m_friendOptions.get();
-  if (dynamic_cast<const TPubGroup*>(data) || dynamic_cast<const TOrgServer*>(data)) return m_pubGroupOptions.get();
+  if (dynamic_cast<const TPubGroup*>(data) || dynamic_cast<const TOrgServer*>(data))
+    return m_pubGroupOptions.get();
   return m_textNodeOptions.get();
 }
 
@@ -478,17 +483,19 @@ bool TIMSearchTreeView::ButtonHit(TDrawNode* node, const QPoint& point, TDestObj
   if (node == nullptr) return false;
   if (TUser* user = UserOf(node))
     return static_cast<TUserNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(), button);
-  if (auto* object = dynamic_cast<TBaseAvatarObject*>(node->Data)) return object->DestObjectButtonAt(point, button);
+  if (auto* object = dynamic_cast<TBaseAvatarObject*>(node->Data))
+    return object->DestObjectButtonAt(point, button);
   return false;
 }
 
 void TIMSearchTreeView::ClearHot() {
-  for (TBaseDrawOptions* options : {static_cast<TBaseDrawOptions*>(m_userOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_crowdOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_discussionOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_confOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_pubGroupOptions.get()),
-                                    static_cast<TBaseDrawOptions*>(m_friendOptions.get()), m_textNodeOptions.get()})
+  for (TBaseDrawOptions* options :
+       {static_cast<TBaseDrawOptions*>(m_userOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_crowdOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_discussionOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_confOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_pubGroupOptions.get()),
+        static_cast<TBaseDrawOptions*>(m_friendOptions.get()), m_textNodeOptions.get()})
     options->SetHotObject(nullptr);
   m_hotNode = nullptr;
 }

@@ -39,9 +39,12 @@ TMsgMgrMainForm::TMsgMgrMainForm(QWidget* owner) : TBaseForm(owner) {
   auto* buttons = new QHBoxLayout(pnlTop);
   buttons->setContentsMargins(0, 0, 0, 0);
   buttons->setSpacing(0);
-  const char* const names[kTabCount] = {"btnMyContacts", "btnPubGroup", "btnCrowdDisscussion", "btnAllSysMsgMgr"};
-  const char* const actions[kTabCount] = {"acMyContacts", "acMyPubGroups", "acMyCrowdDiscussions", "acSystemMsgs"};
-  QToolButton** tabButtons[kTabCount] = {&btnMyContacts, &btnPubGroup, &btnCrowdDisscussion, &btnAllSysMsgMgr};
+  const char* const names[kTabCount] = {"btnMyContacts", "btnPubGroup", "btnCrowdDisscussion",
+                                        "btnAllSysMsgMgr"};
+  const char* const actions[kTabCount] = {"acMyContacts", "acMyPubGroups", "acMyCrowdDiscussions",
+                                          "acSystemMsgs"};
+  QToolButton** tabButtons[kTabCount] = {&btnMyContacts, &btnPubGroup, &btnCrowdDisscussion,
+                                         &btnAllSysMsgMgr};
   QAction** tabActions[kTabCount] = {&acMyContacts, &acMyPubGroups, &acMyCrowdDiscussions, &acSystemMsgs};
   for (int tab = 0; tab < kTabCount; ++tab) {
     auto* action = new QAction(this);

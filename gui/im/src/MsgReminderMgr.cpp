@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "MsgReminderRules.h"
 #include "quarv/AppShareCmdSender.h"
 #include "quarv/AppShareMsgs.h"
 #include "quarv/AudioCmdSender.h"
@@ -34,15 +35,14 @@
 #include "quarv/PubGroup.h"
 #include "quarv/QMsgClassRegistry.h"
 #include "quarv/QMsgMonitor.h"
-#include "quarv/SmsMsgs.h"
 #include "quarv/ReminderChatWindows.h"
+#include "quarv/SmsMsgs.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserDBClasses.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
-#include "MsgReminderRules.h"
 
 namespace quarv {
 
@@ -98,7 +98,9 @@ TGroupView FindChatGroup(int groupType, int64_t groupId) {
 }
 
 // The received content; false when it cannot be read.
-bool ReadContent(const TChatRecvTextMessageMsg& msg, TChatData& data) { return data.LoadFromReceived(msg.Data()); }
+bool ReadContent(const TChatRecvTextMessageMsg& msg, TChatData& data) {
+  return data.LoadFromReceived(msg.Data());
+}
 
 // Whether anything but pictures is left of the content.
 bool HasNonPictureItem(const TChatData& data) {
@@ -171,10 +173,10 @@ void TMsgReminderMgr::Subscribe() {
 
 void TMsgReminderMgr::PushReminder(TRttiObject* source, const TClassInfo& kind, const TQMsg& event) {
   if (source == nullptr) return;
-  const bool single = &kind == &TUIPrivateChatReminderMsg::StaticClassInfo() ||
-                      (dynamic_cast<TUser*>(source) != nullptr &&
-                       (&kind == &TUIAddFriendReminderMsg::StaticClassInfo() ||
-                        &kind == &TUISmsRecvTextReminderMsg::StaticClassInfo()));
+  const bool single =
+      &kind == &TUIPrivateChatReminderMsg::StaticClassInfo() ||
+      (dynamic_cast<TUser*>(source) != nullptr && (&kind == &TUIAddFriendReminderMsg::StaticClassInfo() ||
+                                                   &kind == &TUISmsRecvTextReminderMsg::StaticClassInfo()));
   if (single) RemoveAllOf(source, &kind);
   m_list.Add(std::make_unique<TMsgReminder>(source, event, kind));
   TUINewMsgReminderPushedMsg pushed;
@@ -443,12 +445,18 @@ void TMsgReminderMgr::OnRecvBinary(TChatRecvBinaryMessageMsg& msg) {
   // message that announced it is kept too.
 }
 
-void TMsgReminderMgr::OnVideoInvite(TVideoImChatInviteMsg& msg) { HandleInvite(TInviteNoticeKind::Video, msg, msg.FromUserID); }
-void TMsgReminderMgr::OnAudioInvite(TAudioImChatInviteMsg& msg) { HandleInvite(TInviteNoticeKind::Audio, msg, msg.FromUserID); }
+void TMsgReminderMgr::OnVideoInvite(TVideoImChatInviteMsg& msg) {
+  HandleInvite(TInviteNoticeKind::Video, msg, msg.FromUserID);
+}
+void TMsgReminderMgr::OnAudioInvite(TAudioImChatInviteMsg& msg) {
+  HandleInvite(TInviteNoticeKind::Audio, msg, msg.FromUserID);
+}
 void TMsgReminderMgr::OnAppShareInvite(TAppShareImChatInviteMsg& msg) {
   HandleInvite(TInviteNoticeKind::AppShare, msg, msg.FromUserID);
 }
-void TMsgReminderMgr::OnFileInvite(TFileTransIMFileInviteMsg& msg) { HandleInvite(TInviteNoticeKind::File, msg, msg.FromUserID); }
+void TMsgReminderMgr::OnFileInvite(TFileTransIMFileInviteMsg& msg) {
+  HandleInvite(TInviteNoticeKind::File, msg, msg.FromUserID);
+}
 
 void TMsgReminderMgr::RefuseInvite(TInviteNoticeKind kind, const TQMsg& msg, TUser* user) {
   TCmdSenders& senders = PalvoApp().CmdSenders();
@@ -481,12 +489,14 @@ bool TMsgReminderMgr::HandleCrossedRequest(TInviteNoticeKind kind, TQMsg& msg, T
   if (windows->AudioStatus(form) != TRequestStatus::rseRequestSent &&
       windows->VideoStatus(form) != TRequestStatus::rseRequestSent)
     return false;
-  if (const TFormOpeners* openers = GuiServices().Get<TFormOpeners>(); openers && openers->ShowPrivateChatForm) {
+  if (const TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
+      openers && openers->ShowPrivateChatForm) {
     openers->ShowPrivateChatForm(form);
   }
   const bool audioClosed = windows->CloseAudioChat(form);
   const bool videoClosed = windows->CloseVideoChat(form);
-  if ((kind == TInviteNoticeKind::Audio && videoClosed) || (kind == TInviteNoticeKind::Video && audioClosed)) {
+  if ((kind == TInviteNoticeKind::Audio && videoClosed) ||
+      (kind == TInviteNoticeKind::Video && audioClosed)) {
     RefuseInvite(kind, msg, user);
   }
   return true;
@@ -506,7 +516,8 @@ void TMsgReminderMgr::HandleInvite(TInviteNoticeKind kind, TQMsg& msg, int64_t f
     if (QWidget* form = ChatFormOf(user); form != nullptr && IsWaiting(windows->VideoStatus(form))) return;
   }
   if (kind == TInviteNoticeKind::File && !quiet && AutoShowForm()) return;
-  if ((kind == TInviteNoticeKind::Audio || kind == TInviteNoticeKind::Video) && HandleCrossedRequest(kind, msg, user)) {
+  if ((kind == TInviteNoticeKind::Audio || kind == TInviteNoticeKind::Video) &&
+      HandleCrossedRequest(kind, msg, user)) {
     return Drop(msg);
   }
   if (ConversationSeen(user)) return;
@@ -534,13 +545,15 @@ void TMsgReminderMgr::CloseInviteNoticeOf(const TQMsg& event, TRttiObject* sourc
 
 // A withdrawn invitation takes its own reminder only: a later message of
 // the user that replaced it stays queued; the notice closes either way.
-void TMsgReminderMgr::WithdrawInvite(int64_t fromUserId, const TClassInfo& inviteClass, TInviteNoticeKind notice) {
+void TMsgReminderMgr::WithdrawInvite(int64_t fromUserId, const TClassInfo& inviteClass,
+                                     TInviteNoticeKind notice) {
   TUser* user = PalvoApp().AllUsers().FindUser(fromUserId);
   if (user == nullptr) return;
   const TMsgReminder* entry = nullptr;
   for (int i = 0; i < m_list.Count() && entry == nullptr; ++i) {
     const TMsgReminder* item = m_list.GetItem(i);
-    if (!item->Taken && item->Object() == user && &item->Kind() == &TUIPrivateChatReminderMsg::StaticClassInfo())
+    if (!item->Taken && item->Object() == user &&
+        &item->Kind() == &TUIPrivateChatReminderMsg::StaticClassInfo())
       entry = item;
   }
   if (entry != nullptr && &entry->Message().ClassInfo() == &inviteClass) {
@@ -576,8 +589,11 @@ TMsgReminderMgr& MsgReminderMgr() {
 
 void RegisterReminderWindows(TGuiServices& services) {
   // The services object shares the process's manager, never frees it.
-  services.Provide<IReminderManager>(std::shared_ptr<IReminderManager>(&MsgReminderMgr(), [](IReminderManager*) {}));
-  FormOpenersIn(services).ShowSimpleText = [](const QString& text) { TSimpleTextReminderForm::ShowText(text); };
+  services.Provide<IReminderManager>(
+      std::shared_ptr<IReminderManager>(&MsgReminderMgr(), [](IReminderManager*) {}));
+  FormOpenersIn(services).ShowSimpleText = [](const QString& text) {
+    TSimpleTextReminderForm::ShowText(text);
+  };
 }
 
 }  // namespace quarv

@@ -76,7 +76,9 @@ bool IsMyCrowd(const TCrowd* crowd) {
   return crowd != nullptr && PalvoApp().MyCrowds().IndexOf(const_cast<TCrowd*>(crowd)) >= 0;
 }
 
-bool ICreated(const TCrowd* crowd) { return crowd != nullptr && MyId() != 0 && crowd->CreateUserID == MyId(); }
+bool ICreated(const TCrowd* crowd) {
+  return crowd != nullptr && MyId() != 0 && crowd->CreateUserID == MyId();
+}
 
 TCrowd* FindMyCrowd(int64_t id) {
   TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(id);
@@ -215,7 +217,8 @@ void TMsgReminderMgr::OnCrowdInvite(TGroupUserInviteMsg& msg) {
   TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml);
   TUser* inviter = app.AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
   if (crowd == nullptr || inviter == nullptr) {
-    Warn(QStringLiteral("OnCrowdInvite"), QStringLiteral("an invitation without a readable crowd or inviter"));
+    Warn(QStringLiteral("OnCrowdInvite"),
+         QStringLiteral("an invitation without a readable crowd or inviter"));
     return;
   }
   if (IsMyCrowd(crowd) || IsOfflineDuplicateCrowdRequest(crowd->GetCrowdID(), inviter->GetUserID())) {
@@ -240,7 +243,8 @@ void TMsgReminderMgr::OnConfInvite(TGroupUserInviteMsg& msg) {
     return Drop(msg);
   }
   const TFormOpeners* openers = Openers();
-  if (openers != nullptr && openers->ShowConfInvite) openers->ShowConfInvite(inviter, conf->Subject, conf->ConfID);
+  if (openers != nullptr && openers->ShowConfInvite)
+    openers->ShowConfInvite(inviter, conf->Subject, conf->ConfID);
 }
 
 void TMsgReminderMgr::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
@@ -252,7 +256,8 @@ void TMsgReminderMgr::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) 
   if (msg.GroupType == kFriendGroupType) {
     if (TUser* user = PalvoApp().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
   } else if (msg.GroupType == kCrowdType) {
-    if (TCrowd* crowd = FindMyCrowd(msg.GroupID)) PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
+    if (TCrowd* crowd = FindMyCrowd(msg.GroupID))
+      PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
   }
 }
 
@@ -285,7 +290,8 @@ void TMsgReminderMgr::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
   TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.GroupID);
   const TUser* member = PalvoApp().AllUsers().FindUser(msg.UserID);
   if (crowd == nullptr || member == nullptr) return;
-  if (member->IsMe() || ICreated(crowd)) PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
+  if (member->IsMe() || ICreated(crowd))
+    PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
 
 void TMsgReminderMgr::OnGroupCreateResult(TGroupCreateResultMsg& msg) {
@@ -316,7 +322,8 @@ void TMsgReminderMgr::OnGroupAdded(TGroupAddedMsg& msg) {
 
 void TMsgReminderMgr::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  if (TCrowd* crowd = FindMyCrowd(msg.GroupID)) PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
+  if (TCrowd* crowd = FindMyCrowd(msg.GroupID))
+    PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
 
 void TMsgReminderMgr::OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg) {
@@ -389,7 +396,8 @@ void TMsgReminderMgr::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
   TSystemImageList& icons = IconsForm().sil32;
   const QImage icon = icons.GetImage(icons.GetFileIconIndex(shared.GetShortName()));
   TChatData content;
-  shared.AppendToChatData(content, icon, ObjectToXmlText(open, false), lteQMsgClass, ImStr().CrowdShareFileUploaded);
+  shared.AppendToChatData(content, icon, ObjectToXmlText(open, false), lteQMsgClass,
+                          ImStr().CrowdShareFileUploaded);
 
   TChatRecvTextMessageMsg text;
   text.GroupType = kCrowdType;
@@ -414,8 +422,9 @@ void TMsgReminderMgr::OnConfNotify(TConfNotifyMsg& msg) {
   if (sender == nullptr || conf == nullptr) return;
   const TFormOpeners* openers = Openers();
   if (openers == nullptr || !openers->ShowConfNotify) return;
-  openers->ShowConfNotify(sender, conf->Subject,
-                          DateTimeToQDateTime(conf->StartTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+  openers->ShowConfNotify(
+      sender, conf->Subject,
+      DateTimeToQDateTime(conf->StartTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 }
 
 void TMsgReminderMgr::OnSmsRecvText(TSmsRecvTextMsg& msg) {
@@ -507,8 +516,8 @@ QString TMsgReminderMgr::GroupSysMsgText(const TQMsg& event, const TRttiObject* 
   }
   if (const auto* refused = dynamic_cast<const TGroupUserInviteRefusedMsg*>(&event)) {
     const TUser* user = users.FindUser(refused->UserID);
-    const QString& format =
-        user != nullptr && user->IsFriend() ? s.YourFriendRefuseYourJoinCrowdFmt : s.XXXRefuseYourJoinCrowdFmt;
+    const QString& format = user != nullptr && user->IsFriend() ? s.YourFriendRefuseYourJoinCrowdFmt
+                                                                : s.XXXRefuseYourJoinCrowdFmt;
     return WithReason(Fmt(format, {NameOf(user), crowdName}), refused->Reason);
   }
   if (const auto* added = dynamic_cast<const TGroupUserAddedMsg*>(&event)) {
@@ -520,7 +529,8 @@ QString TMsgReminderMgr::GroupSysMsgText(const TQMsg& event, const TRttiObject* 
     const TUser* user = users.FindUser(deleted->UserID);
     if (user != nullptr && user->IsMe()) return Fmt(s.YouExitCrowdFmt, {crowdName});
     if (!ICreated(crowd)) return {};
-    const QString& format = user != nullptr && user->IsFriend() ? s.YourFriendExitCrowdFmt : s.XXXExitCrowdFmt;
+    const QString& format =
+        user != nullptr && user->IsFriend() ? s.YourFriendExitCrowdFmt : s.XXXExitCrowdFmt;
     return Fmt(format, {NameOf(user), crowdName});
   }
   if (const auto* kicked = dynamic_cast<const TGroupMeBeKickedMsg*>(&event)) {
@@ -543,7 +553,8 @@ void TMsgReminderMgr::ShowGroupSysMsg(const TQMsg& event, TRttiObject* source) {
     }
     if (const auto* invite = dynamic_cast<const TGroupUserInviteMsg*>(&event)) {
       TUser* inviter = FindUserOfXml(invite->SrcUserXml);
-      if (canAnswer && inviter != nullptr) openers->ShowCrowdAcceptRefuse(crowd, inviter, QString(), kAnswerInvitation);
+      if (canAnswer && inviter != nullptr)
+        openers->ShowCrowdAcceptRefuse(crowd, inviter, QString(), kAnswerInvitation);
       return;
     }
     const QString text = GroupSysMsgText(event, crowd);

@@ -152,7 +152,7 @@ void TNewCrowdForm::OkClick() {
     }
   }
   PalvoApp().CmdSenders().Crowd().CreateCrowd(edtCrowdName->text().trimmed(), kCrowdSize, users,
-                                               static_cast<int>(JoinPolicy()));
+                                              static_cast<int>(JoinPolicy()));
   close();
 }
 

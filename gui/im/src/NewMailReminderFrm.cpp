@@ -32,7 +32,8 @@ TNewMailReminderForm::TNewMailReminderForm(QWidget* owner) : TBaseReminderForm(o
   resize(kWidth, kHeight);
 }
 
-void TNewMailReminderForm::ShowMail(const QString& fromAddress, const QString& fromName, const QString& subject) {
+void TNewMailReminderForm::ShowMail(const QString& fromAddress, const QString& fromName,
+                                    const QString& subject) {
   Show(fromAddress, fromName, subject);
 }
 

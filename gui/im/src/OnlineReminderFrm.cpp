@@ -6,8 +6,8 @@
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/ReminderAvatarButton.h"
-#include "quarv/SkinHooks.h"
 #include "quarv/ReminderSound.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/User.h"
 
 namespace quarv {
@@ -68,7 +68,8 @@ TOnlineReminderForm* TOnlineReminderForm::Show(TUser* user) {
   if (config == nullptr || !config->UserReminderInfo().NeedOnlineReminder(user)) return nullptr;
   if (FindFor(user) != nullptr) return nullptr;
   const TUserStatusEnum before = user->IMUserInfo().PrevStatus();
-  if ((before != usOffline && before != usHidden) || user->IMUserInfo().GetStatus() != usOnline) return nullptr;
+  if ((before != usOffline && before != usHidden) || user->IMUserInfo().GetStatus() != usOnline)
+    return nullptr;
   const TSysSoundInfo& sounds = config->SysSoundInfo();
   if (!sounds.DisableAllSounds && sounds.FriendOnlineSoundEnabled) {
     reminder::PlaySoundOnce(sounds.FriendOnlineSoundFile);

@@ -28,7 +28,8 @@ QString TRecentItem::GetRecentName() const {
   return QString();
 }
 
-bool TRecentItem::MatchFilter(TContactFilterSet filter, const QString& keyword, TRecentViewType viewType) const {
+bool TRecentItem::MatchFilter(TContactFilterSet filter, const QString& keyword,
+                              TRecentViewType viewType) const {
   if (DestObject == nullptr) return false;
   if (const TUser* user = User()) return viewType != rvtGroups && user->MatchContactFilter(filter, keyword);
   if (viewType == rvtUsers) return false;

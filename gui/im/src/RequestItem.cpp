@@ -36,10 +36,13 @@ TRequestItem::~TRequestItem() {
   FreeRowButton(m_refuse);
 }
 
-void TRequestItem::EnsureButtons(QWidget* parent, const QString& skinSection, const std::function<void()>& onAccept,
+void TRequestItem::EnsureButtons(QWidget* parent, const QString& skinSection,
+                                 const std::function<void()>& onAccept,
                                  const std::function<void()>& onRefuse) {
-  if (m_accept == nullptr) m_accept = NewRowButton(parent, QStringLiteral("btnAccept"), skinSection, onAccept);
-  if (m_refuse == nullptr) m_refuse = NewRowButton(parent, QStringLiteral("btnRefuse"), skinSection, onRefuse);
+  if (m_accept == nullptr)
+    m_accept = NewRowButton(parent, QStringLiteral("btnAccept"), skinSection, onAccept);
+  if (m_refuse == nullptr)
+    m_refuse = NewRowButton(parent, QStringLiteral("btnRefuse"), skinSection, onRefuse);
 }
 
 void TRequestItem::HideButtons() {

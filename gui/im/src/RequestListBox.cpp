@@ -8,7 +8,8 @@
 
 namespace quarv {
 
-TRequestListBox::TRequestListBox(QWidget* parent, TRequestMsgsFrame* page) : TBaseDrawListBox(parent), m_page(page) {
+TRequestListBox::TRequestListBox(QWidget* parent, TRequestMsgsFrame* page)
+    : TBaseDrawListBox(parent), m_page(page) {
   setObjectName(QStringLiteral("lvHistories"));
   SetDefaulRowHeight(TRequestMsgsFrame::kRowHeight);
   SetColor(Qt::white);

@@ -152,7 +152,8 @@ void TRequestMsgsFrame::PaintRow(QPainter& g, int row, const QRect& rowRect, boo
   const int right = rowRect.x() + rowRect.width();
   if (content.AvatarOf != nullptr) {
     const QImage picture = content.AvatarOf->GetNormalAvatar().GetGPImage();
-    const QSize size = picture.isNull() ? QSize(kAvatarBox, kAvatarBox) : picture.size().boundedTo(QSize(kAvatarBox, kAvatarBox));
+    const QSize size = picture.isNull() ? QSize(kAvatarBox, kAvatarBox)
+                                        : picture.size().boundedTo(QSize(kAvatarBox, kAvatarBox));
     const QRect square(rowRect.x() + (kAvatarBox - size.width()) / 2,
                        rowRect.y() + (rowRect.height() - size.height()) / 2, size.width(), size.height());
     TPalvofn::DrawAvatarEx(picture, QImage(), false, 0, square, g);
@@ -207,7 +208,8 @@ void TRequestMsgsFrame::PaintRow(QPainter& g, int row, const QRect& rowRect, boo
     g.setFont(m_stateFont);
     g.setPen(palette().color(QPalette::WindowText));
     g.drawText(QRect(right - kStateFromRight, rowRect.y(), kStateWidth, rowRect.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, Elided(content.State, QFontMetrics(m_stateFont), kStateWidth));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               Elided(content.State, QFontMetrics(m_stateFont), kStateWidth));
   }
 }
 

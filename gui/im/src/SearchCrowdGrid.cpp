@@ -15,7 +15,9 @@ TCrowd* AsCrowd(TDrawObject* object) { return dynamic_cast<TCrowd*>(object); }
 
 }  // namespace findcrowd
 
-TSearchCrowdGrid::TSearchCrowdGrid(QWidget* parent) : TBaseSearchGrid(parent) { DrawOptions().ShowCrowdID = true; }
+TSearchCrowdGrid::TSearchCrowdGrid(QWidget* parent) : TBaseSearchGrid(parent) {
+  DrawOptions().ShowCrowdID = true;
+}
 
 void TSearchCrowdGrid::DoAct(TDrawObject* object) {
   TCrowd* crowd = findcrowd::AsCrowd(object);
@@ -45,14 +47,16 @@ QString TSearchCrowdGrid::ViewHint() const { return ImStr().ViewCrowdInfo; }
 void TSearchCrowdGrid::DoView(TDrawObject* object) {
   TCrowd* crowd = findcrowd::AsCrowd(object);
   TFormOpeners* openers = InstalledFormOpeners();
-  if (crowd != nullptr && openers != nullptr && openers->ShowCrowdInfo) openers->ShowCrowdInfo(crowd, TCrowdInfoPage::First);
+  if (crowd != nullptr && openers != nullptr && openers->ShowCrowdInfo)
+    openers->ShowCrowdInfo(crowd, TCrowdInfoPage::First);
 }
 
 QString TSearchCrowdGrid::NoResultText() const { return ImStr().NoSearchMatchConditionCrowd; }
 
 QString TSearchCrowdGrid::ObjectText(TDrawObject* object) const {
   const TCrowd* crowd = findcrowd::AsCrowd(object);
-  return crowd != nullptr ? QStringLiteral("%1(%2)").arg(crowd->CrowdName, crowd->GetCrowdIDText()) : QString();
+  return crowd != nullptr ? QStringLiteral("%1(%2)").arg(crowd->CrowdName, crowd->GetCrowdIDText())
+                          : QString();
 }
 
 }  // namespace quarv

@@ -50,7 +50,8 @@ class TSearchSelGroup : public TSelGroup {
     } else if (auto* group = dynamic_cast<const TFriendGroup*>(m_data)) {
       AddPickerUsers(group->RefUserList(), users, false);
     } else if (auto* server = dynamic_cast<const TOrgServer*>(m_data)) {
-      for (int i = 0; i < server->Groups().GetCount(); ++i) AddPickerPubGroupUsers(server->Groups().GetItem(i), users);
+      for (int i = 0; i < server->Groups().GetCount(); ++i)
+        AddPickerPubGroupUsers(server->Groups().GetItem(i), users);
     }
     return users;
   }

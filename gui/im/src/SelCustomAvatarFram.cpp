@@ -175,7 +175,8 @@ void TSelCustomAvatarFrame::btnVideoAvatarClick() {
   }
   if (cameras.defaultid.isEmpty()) {
     if (!SkinObject().Confirm(this, ResAlreadyOffCamCannotSnapshot.Text())) return;
-    if (TFormOpeners* openers = GuiServices().Get<TFormOpeners>(); openers != nullptr && openers->ShowMediaSettings)
+    if (TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
+        openers != nullptr && openers->ShowMediaSettings)
       openers->ShowMediaSettings(window(), true);
     return;
   }
@@ -186,7 +187,8 @@ void TSelCustomAvatarFrame::btnVideoAvatarClick() {
 void TSelCustomAvatarFrame::PreparePicture() {
   pnlTools->show();
   TQuarvBitmap& picture = m_cutter->Picture();
-  const QSize fitted = TQuarvMathfn::ScaleToFit(QSize(picture.GetWidth(), picture.GetHeight()), m_cutter->size());
+  const QSize fitted =
+      TQuarvMathfn::ScaleToFit(QSize(picture.GetWidth(), picture.GetHeight()), m_cutter->size());
   picture.SetSize(fitted.width(), fitted.height(), kSmoothQuality, true);
   m_cutter->ResetCrop();
   if (!picture.IsEmpty()) lblCutterHint->clear();

@@ -2,15 +2,15 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
-#include <algorithm>
-#include <QFileInfo>
 #include <QMargins>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoUtils.h"
@@ -87,7 +87,8 @@ QPoint TSelSystemAvatarFrame::ButtonPos(int index, int clientWidth) {
 
 void TSelSystemAvatarFrame::LayoutButtons() {
   // The room a vertical scroll bar takes is kept free whether it shows or not.
-  const int clientWidth = sbxAvatars->contentsRect().width() - sbxAvatars->verticalScrollBar()->sizeHint().width();
+  const int clientWidth =
+      sbxAvatars->contentsRect().width() - sbxAvatars->verticalScrollBar()->sizeHint().width();
   int bottom = 0;
   for (int i = 0; i < m_buttons.size(); ++i) {
     const QPoint at = ButtonPos(i, clientWidth);

@@ -9,7 +9,9 @@ namespace quarv {
 // search (the main window's find action), 2 the crowd search (the crowds
 // tab's find-and-add-a-crowd action); any other number opens the users.
 void RegisterServerSearchWindows(TGuiServices& services) {
-  FormOpenersIn(services).ShowSearch = [](QScreen* monitor, int page) { TIMSearchForm::ShowSearch(monitor, page); };
+  FormOpenersIn(services).ShowSearch = [](QScreen* monitor, int page) {
+    TIMSearchForm::ShowSearch(monitor, page);
+  };
 }
 
 }  // namespace quarv

@@ -5,9 +5,9 @@
 namespace quarv {
 
 const TClassInfo& TSysAvatarList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TSysAvatarList>(QStringLiteral("TSysAvatarList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TSysAvatarList>(QStringLiteral("TSysAvatarList"),
+                                                                   &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -20,8 +20,8 @@ void TSysAvatarList::LoadFolder(const QString& folder) {
   // Name filters match without regard to case unless told otherwise; the
   // sort by name is stable where the folder's own order is not.
   const QDir dir(folder);
-  const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Readable,
-                                          QDir::Name | QDir::IgnoreCase);
+  const QStringList names =
+      dir.entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
   for (const QString& name : names) {
     if (name.compare(QLatin1String(kDefaultAvatarName), Qt::CaseInsensitive) == 0) continue;
     auto avatar = std::make_unique<TSysAvatar>();

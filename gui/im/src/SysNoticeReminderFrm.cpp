@@ -23,7 +23,8 @@ TSysNoticeReminderForm::TSysNoticeReminderForm(QWidget* owner) : TBaseReminderFo
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(wbNotice);
-  wbNotice->OnBeforeNavigate.Set(this, [this](const QUrl& url, bool& cancel) { BeforeNavigate(url, cancel); });
+  wbNotice->OnBeforeNavigate.Set(this,
+                                 [this](const QUrl& url, bool& cancel) { BeforeNavigate(url, cancel); });
   connect(wbNotice, &TWebBrowserWithUI::NavigateComplete, this, &TSysNoticeReminderForm::FirstPageLoaded);
   connect(wbNotice, &TWebBrowserWithUI::NavigateError, this, &TSysNoticeReminderForm::PageFailed);
   setAccessibleName(windowTitle());
@@ -99,7 +100,8 @@ void TSysNoticeReminderForm::FirstPageLoaded() {
 
 void TSysNoticeReminderForm::PageFailed(const QUrl&, const QString& error) {
   if (m_shown) return;
-  PalvoLog().Log(this, QStringLiteral("PageFailed"), lmtWarning, QStringLiteral("the notice page failed: ") + error);
+  PalvoLog().Log(this, QStringLiteral("PageFailed"), lmtWarning,
+                 QStringLiteral("the notice page failed: ") + error);
   deleteLater();
 }
 

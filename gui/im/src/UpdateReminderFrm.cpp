@@ -38,7 +38,8 @@ bool IsVersionText(const QString& text) {
 
 }  // namespace
 
-TUpdateReminderForm::TUpdateReminderForm(QWidget* owner) : TBaseForm(owner), m_autoClose(new TGuiTimer(this)) {
+TUpdateReminderForm::TUpdateReminderForm(QWidget* owner)
+    : TBaseForm(owner), m_autoClose(new TGuiTimer(this)) {
   setObjectName(QStringLiteral("UpdateReminderForm"));
   setWindowTitle(QStringLiteral("软件升级提醒"));
   SetBorderStyle(bsToolWindow);
@@ -66,7 +67,8 @@ TUpdateReminderForm::TUpdateReminderForm(QWidget* owner) : TBaseForm(owner), m_a
   m_autoClose->SetInterval(kAutoCloseMs);
   connect(m_autoClose, &TGuiTimer::Timeout, this, &TUpdateReminderForm::AutoCloseTick);
   // Without a connection the upgrade cannot be trusted to be current.
-  PalvoApp().Bus().AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) { close(); });
+  PalvoApp().Bus().AddListener<TImServerDisconnectedMsg>(this,
+                                                         [this](TImServerDisconnectedMsg&) { close(); });
   LayOutLinks();
 }
 
@@ -75,8 +77,8 @@ TUpdateReminderForm::~TUpdateReminderForm() = default;
 void TUpdateReminderForm::Translate() {
   TBaseForm::Translate();
   setAccessibleName(windowTitle());
-  for (QLabel* label : {static_cast<QLabel*>(lblReadDesc), static_cast<QLabel*>(lblUpdate),
-                        static_cast<QLabel*>(lblLater)})
+  for (QLabel* label :
+       {static_cast<QLabel*>(lblReadDesc), static_cast<QLabel*>(lblUpdate), static_cast<QLabel*>(lblLater)})
     label->setAccessibleName(label->text());
   LayOutLinks();
 }
@@ -86,7 +88,8 @@ QString TUpdateReminderForm::VersionKey(const QString& setupFile) {
   if (setupFile.isEmpty() || !file.open(QIODevice::ReadOnly)) return QString();
   QFile record(setupFile + QStringLiteral(".version"));
   if (record.open(QIODevice::ReadOnly)) {
-    const QString version = QString::fromUtf8(record.read(kMaxVersionRecordBytes)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString version =
+        QString::fromUtf8(record.read(kMaxVersionRecordBytes)).section(QLatin1Char('\n'), 0, 0).trimmed();
     if (IsVersionText(version)) return version;
   }
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -154,8 +157,8 @@ void TUpdateReminderForm::resizeEvent(QResizeEvent* event) {
 
 void TUpdateReminderForm::LayOutLinks() {
   lblTitle->setGeometry(0, kTitleTop, width(), lblTitle->sizeHint().height());
-  for (QLabel* label : {static_cast<QLabel*>(lblReadDesc), static_cast<QLabel*>(lblUpdate),
-                        static_cast<QLabel*>(lblLater)})
+  for (QLabel* label :
+       {static_cast<QLabel*>(lblReadDesc), static_cast<QLabel*>(lblUpdate), static_cast<QLabel*>(lblLater)})
     label->resize(label->sizeHint());
   const int gap = (width() - lblReadDesc->width() - lblUpdate->width() - lblLater->width()) / 4;
   lblReadDesc->move(gap, kLinksTop);

@@ -83,8 +83,8 @@ QString CardValueOrDash(const QString& value) { return value.isEmpty() ? QString
 
 // ---- rules ----
 
-QPoint TUserCardPopupForm::CardPosition(const QRect& ownerWindow, const QRect& avatarOnScreen, const QRect& monitor,
-                                        const QRect& workArea, const QSize& cardSize) {
+QPoint TUserCardPopupForm::CardPosition(const QRect& ownerWindow, const QRect& avatarOnScreen,
+                                        const QRect& monitor, const QRect& workArea, const QSize& cardSize) {
   int left = ownerWindow.left() - cardSize.width() + kOverlap;
   if (left < monitor.left()) left = ownerWindow.right() + 1 - kOverlap;
   int top = avatarOnScreen.top();
@@ -101,7 +101,8 @@ QUrl TUserCardPopupForm::HomepageUrl(const QString& homepage) {
   const bool hasScheme = scheme.match(text).hasMatch();
   const QUrl url(hasScheme ? text : QStringLiteral("http://") + text, QUrl::TolerantMode);
   const QString name = url.scheme().toLower();
-  if (!url.isValid() || (name != QLatin1String("http") && name != QLatin1String("https")) || url.host().isEmpty())
+  if (!url.isValid() || (name != QLatin1String("http") && name != QLatin1String("https")) ||
+      url.host().isEmpty())
     return {};
   return url;
 }
@@ -288,8 +289,8 @@ void TUserCardPopupForm::PaintAvatar() {
       PalvoApp().IsOnline() ? m_user->GetBigAvatar().GetGPImage() : m_user->GetBigGrayAvatar().GetGPImage();
   QImage bitmap(btnAvatar->size(), QImage::Format_ARGB32_Premultiplied);
   bitmap.fill(Qt::transparent);
-  TPalvofn::DrawAvatarOnBitmap(picture, bitmap,
-                               QMargins(kCardAvatarMargin, kCardAvatarMargin, kCardAvatarMargin, kCardAvatarMargin));
+  TPalvofn::DrawAvatarOnBitmap(
+      picture, bitmap, QMargins(kCardAvatarMargin, kCardAvatarMargin, kCardAvatarMargin, kCardAvatarMargin));
   btnAvatar->setIconSize(bitmap.size());
   btnAvatar->setIcon(QIcon(QPixmap::fromImage(bitmap)));
 }
@@ -338,7 +339,8 @@ void TUserCardPopupForm::Dismiss() {
 }
 
 bool TUserCardPopupForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     if (watched == lblHomepage) OpenHomepage();
     if (watched == lblEmail) OpenEmail();
   }
@@ -380,7 +382,8 @@ void TUserCardPopupForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 void TUserCardPopupForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (m_user != nullptr && m_user->GetUserID() == msg.UserID) LoadUser(m_user);
   const TUser* me = PalvoApp().Me();
-  if (me != nullptr && me->GetUserID() == msg.UserID && msg.InfoTypes.Contains(ubiPermission)) UpdateButtons();
+  if (me != nullptr && me->GetUserID() == msg.UserID && msg.InfoTypes.Contains(ubiPermission))
+    UpdateButtons();
 }
 
 }  // namespace quarv

@@ -148,7 +148,8 @@ void TUserChangeAvatarForm::ShowPage(int page) {
 QByteArray TUserChangeAvatarForm::CustomAvatarPng(const QImage& picture) {
   QImage avatar = picture;
   if (avatar.size() != QSize(kCustomAvatarSide, kCustomAvatarSide))
-    avatar = avatar.scaled(kCustomAvatarSide, kCustomAvatarSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    avatar =
+        avatar.scaled(kCustomAvatarSide, kCustomAvatarSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

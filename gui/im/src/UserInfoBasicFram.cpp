@@ -42,7 +42,9 @@ QString OrMark(const QString& text) {
   return text.isEmpty() ? QString(QChar(TUserInfoBasicFrame::kEmptyMark)) : text;
 }
 
-bool Differs(const QLineEdit* edit, const QString& stored) { return edit->text().trimmed() != stored.trimmed(); }
+bool Differs(const QLineEdit* edit, const QString& stored) {
+  return edit->text().trimmed() != stored.trimmed();
+}
 
 bool SameDay(double a, double b) { return std::floor(a) == std::floor(b); }
 
@@ -113,17 +115,21 @@ TUserInfoBasicFrame::TUserInfoBasicFrame(QWidget* owner) : TBaseUserInfoFrame(ow
   imgBarCode->setObjectName(QStringLiteral("imgBarCode"));
   imgBarCode->setFixedSize(kBarCodeSize, kBarCodeSize);
 
-  for (QLineEdit* fixed : {edtNickname, edtAccountName, edtCompany, edtPubGroup, edtJob, edtSipNum, edtSex, edtBirthday}) {
+  for (QLineEdit* fixed :
+       {edtNickname, edtAccountName, edtCompany, edtPubGroup, edtJob, edtSipNum, edtSex, edtBirthday}) {
     fixed->setReadOnly(true);
     skinseam::Attach(fixed, kReadOnlySection);
   }
   // Labels name their fields for screen readers and take them to the field with Alt.
   const std::pair<QLabel*, QWidget*> buddies[] = {
-      {lblNickname, edtNickname}, {lblAccountName, edtAccountName}, {lblSign, memSign},
-      {lblSex, cbxSex},           {lblBirthday, dtpBirthday},       {lblMobile, edtMobile},
-      {lblTelephone, edtTelephone}, {lblFax, edtFax},             {lblEmail, edtEmail},
-      {lblHomepage, edtHomepage}, {lblAddress, edtAddress},         {lblCompany, edtCompany},
-      {lblPubGroup, edtPubGroup}, {lblJob, edtJob},                 {lblSipNum, edtSipNum}};
+      {lblNickname, edtNickname},   {lblAccountName, edtAccountName},
+      {lblSign, memSign},           {lblSex, cbxSex},
+      {lblBirthday, dtpBirthday},   {lblMobile, edtMobile},
+      {lblTelephone, edtTelephone}, {lblFax, edtFax},
+      {lblEmail, edtEmail},         {lblHomepage, edtHomepage},
+      {lblAddress, edtAddress},     {lblCompany, edtCompany},
+      {lblPubGroup, edtPubGroup},   {lblJob, edtJob},
+      {lblSipNum, edtSipNum}};
   for (const auto& [text, field] : buddies) text->setBuddy(field);
 
   auto* grid = new QGridLayout;
@@ -164,10 +170,10 @@ TUserInfoBasicFrame::TUserInfoBasicFrame(QWidget* owner) : TBaseUserInfoFrame(ow
   skinseam::Attach(pnlFrameClient, QStringLiteral("WHITEPANEL"));
 
   QWidget* previous = nullptr;
-  for (QWidget* field : std::initializer_list<QWidget*>{edtNickname, edtAccountName, memSign, cbxSex, edtSex, dtpBirthday,
-                                                        edtBirthday, edtMobile, edtTelephone, edtFax, edtEmail, edtHomepage,
-                                                        edtAddress, edtCompany, edtPubGroup, edtJob, edtSipNum,
-                                                        lblChangePassword}) {
+  for (QWidget* field : std::initializer_list<QWidget*>{edtNickname, edtAccountName, memSign, cbxSex, edtSex,
+                                                        dtpBirthday, edtBirthday, edtMobile, edtTelephone,
+                                                        edtFax, edtEmail, edtHomepage, edtAddress, edtCompany,
+                                                        edtPubGroup, edtJob, edtSipNum, lblChangePassword}) {
     if (previous != nullptr) setTabOrder(previous, field);
     previous = field;
   }
@@ -341,7 +347,8 @@ void TUserInfoBasicFrame::SaveOptions() {
     changed.sign = sign;
     flags.Include(ubiSign);
   }
-  const auto text = [&flags](const QLineEdit* field, const QString& stored, QString& target, TUserBaseInfoType type) {
+  const auto text = [&flags](const QLineEdit* field, const QString& stored, QString& target,
+                             TUserBaseInfoType type) {
     if (!Differs(field, stored)) return;
     target = field->text().trimmed();
     flags.Include(type);
@@ -423,8 +430,9 @@ bool TUserInfoBasicFrame::eventFilter(QObject* watched, QEvent* event) {
 // progress give way). A report of a status alone leaves the edits.
 void TUserInfoBasicFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (User() == nullptr || msg.UserID != User()->GetUserID()) return;
-  static const TUserBaseInfoType kShown[] = {ubiNickname, ubiSign,      ubiMobile, ubiTelephone, ubiEmail, ubiAddress,
-                                             ubiHomepage, ubiFax,       ubiJob,    ubiSex,       ubiBirthday};
+  static const TUserBaseInfoType kShown[] = {ubiNickname, ubiSign,    ubiMobile,   ubiTelephone,
+                                             ubiEmail,    ubiAddress, ubiHomepage, ubiFax,
+                                             ubiJob,      ubiSex,     ubiBirthday};
   const bool shown = std::any_of(std::begin(kShown), std::end(kShown),
                                  [&msg](TUserBaseInfoType type) { return msg.InfoTypes.Contains(type); });
   if (shown) {

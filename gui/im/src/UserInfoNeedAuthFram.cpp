@@ -86,7 +86,8 @@ void TUserInfoNeedAuthFrame::SaveOptions() {
   User()->BaseInfo().AuthType = value;
 }
 
-QUARV_REGISTER_FORM_CLASS(TUserInfoNeedAuthFrame,
-                          [](QWidget* owner) -> QWidget* { return CreateFrame<TUserInfoNeedAuthFrame>(owner); });
+QUARV_REGISTER_FORM_CLASS(TUserInfoNeedAuthFrame, [](QWidget* owner) -> QWidget* {
+  return CreateFrame<TUserInfoNeedAuthFrame>(owner);
+});
 
 }  // namespace quarv

@@ -115,7 +115,8 @@ void TUserVideoAvatarForm::OpenMyCamera() {
   TUser* me = PalvoApp().Me();
   if (me == nullptr) return;
   const TFadexVideoIn& cameras = me->VideoDeviceIn();
-  const auto* device = dynamic_cast<const TFadexVideoDevice*>(cameras.DeviceList().FindByID(cameras.defaultid));
+  const auto* device =
+      dynamic_cast<const TFadexVideoDevice*>(cameras.DeviceList().FindByID(cameras.defaultid));
   if (device == nullptr) return;
   m_view->OpenVideo(device->id, device->videotype, me->UserID());
   UpdateOkButton();
@@ -127,8 +128,8 @@ void TUserVideoAvatarForm::UpdateOkButton() {
 
 void TUserVideoAvatarForm::FitToVideo() {
   if (m_view->VideoWidth() <= 0 || m_view->VideoHeight() <= 0) return;
-  const QSize fitted =
-      QSize(m_view->VideoWidth(), m_view->VideoHeight()).scaled(kVideoWidth, kVideoHeight, Qt::KeepAspectRatio);
+  const QSize fitted = QSize(m_view->VideoWidth(), m_view->VideoHeight())
+                           .scaled(kVideoWidth, kVideoHeight, Qt::KeepAspectRatio);
   resize(fitted.width(), fitted.height() + kButtonPanelHeight);
   formfn::CenterForm(this, screen());
 }

@@ -140,8 +140,8 @@ class AddFriendTest : public AppCoreTest {
   // The requests an action made, one line each: "<export>(<values>)".
   QStringList Requests(const std::function<void()>& action) {
     return RequestTexts(Recorder(), action,
-                        {"GroupInviteUsers", "GroupAcceptInvite", "GroupRefuseInvite", "ImChangeFriendMemoName",
-                         "GroupMoveUserTo", "GroupCreate"});
+                        {"GroupInviteUsers", "GroupAcceptInvite", "GroupRefuseInvite",
+                         "ImChangeFriendMemoName", "GroupMoveUserTo", "GroupCreate"});
   }
 
   QString UserXml(const TUser* user) const {

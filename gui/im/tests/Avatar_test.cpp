@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QAbstractButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScrollArea>
@@ -82,16 +82,21 @@ TEST_F(AvatarCutterTest, HitTestTakesLeftAndTopEdgesInAndRightAndBottomOut) {
     int part;
   };
   const Case cases[] = {
-      {{107, 57}, TAvatarCutter::kHandleTopLeft},     {{112, 62}, TAvatarCutter::kHandleTopLeft},
-      {{113, 63}, TAvatarCutter::kInside},            {{200, 60}, TAvatarCutter::kHandleTop},
-      {{288, 58}, TAvatarCutter::kHandleTopRight},    {{290, 150}, TAvatarCutter::kHandleRight},
-      {{292, 242}, TAvatarCutter::kHandleBottomRight}, {{200, 240}, TAvatarCutter::kHandleBottom},
-      {{108, 241}, TAvatarCutter::kHandleBottomLeft}, {{108, 150}, TAvatarCutter::kHandleLeft},
-      {{289, 100}, TAvatarCutter::kInside},           {{290, 100}, TAvatarCutter::kOutside},
+      {{107, 57}, TAvatarCutter::kHandleTopLeft},
+      {{112, 62}, TAvatarCutter::kHandleTopLeft},
+      {{113, 63}, TAvatarCutter::kInside},
+      {{200, 60}, TAvatarCutter::kHandleTop},
+      {{288, 58}, TAvatarCutter::kHandleTopRight},
+      {{290, 150}, TAvatarCutter::kHandleRight},
+      {{292, 242}, TAvatarCutter::kHandleBottomRight},
+      {{200, 240}, TAvatarCutter::kHandleBottom},
+      {{108, 241}, TAvatarCutter::kHandleBottomLeft},
+      {{108, 150}, TAvatarCutter::kHandleLeft},
+      {{289, 100}, TAvatarCutter::kInside},
+      {{290, 100}, TAvatarCutter::kOutside},
       {{50, 100}, TAvatarCutter::kOutside},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(cutter.HitTest(c.point), c.part) << c.point.x() << "," << c.point.y();
+  for (const Case& c : cases) EXPECT_EQ(cutter.HitTest(c.point), c.part) << c.point.x() << "," << c.point.y();
 }
 
 // Every part dragged past the picture's edge and below the smallest side,
@@ -141,8 +146,9 @@ TEST(AvatarCutterDrag, EveryPartStaysInsideThePictureAndAtLeastEightPixels) {
   // centre line (x 30) rather than leave the picture.
   EXPECT_EQ(TAvatarCutter::DraggedFrame(TAvatarCutter::kHandleTop, QRect(10, 100, 40, 40), picture, 0, -50),
             QRect(0, 80, 60, 60));
-  EXPECT_EQ(TAvatarCutter::DraggedFrame(TAvatarCutter::kHandleRight, QRect(340, 200, 40, 40), picture, 500, 0),
-            QRect(340, 190, 60, 60));
+  EXPECT_EQ(
+      TAvatarCutter::DraggedFrame(TAvatarCutter::kHandleRight, QRect(340, 200, 40, 40), picture, 500, 0),
+      QRect(340, 190, 60, 60));
 }
 
 TEST_F(AvatarCutterTest, TheLeftButtonDragsAndCutsOnReleaseOthersAndOutsideDoNothing) {
@@ -223,7 +229,8 @@ class AvatarDialogTest : public AppCoreTest {
   std::vector<testrec::Line> AvatarRequests(const std::function<void()>& action) {
     std::vector<testrec::Line> made;
     for (testrec::Line& line : RequestsDuring(Recorder(), action))
-      if (line.id == Id("ImChangeSystemAvatar") || line.id == Id("ImChangeCustomAvatar")) made.push_back(line);
+      if (line.id == Id("ImChangeSystemAvatar") || line.id == Id("ImChangeCustomAvatar"))
+        made.push_back(line);
     return made;
   }
 
@@ -322,7 +329,8 @@ TEST_F(AvatarDialogTest, SystemAvatarChosenWithKeysAndMouseSendsItsFileName) {
   EXPECT_EQ(form->Preview().GetGPImage().size(), QSize(116, 116));
   Screenshot(form, QStringLiteral("AvatarDialog-System"));
 
-  const std::vector<testrec::Line> sent = AvatarRequests([&] { QTest::keyClick(buttons[2], Qt::Key_Return); });
+  const std::vector<testrec::Line> sent =
+      AvatarRequests([&] { QTest::keyClick(buttons[2], Qt::Key_Return); });
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, Id("ImChangeSystemAvatar"));
   EXPECT_EQ(sent[0].Str(0), "Orange.png");
@@ -424,9 +432,11 @@ TEST_F(AvatarDialogTest, SystemPageListsOnlyThePngFilesOfTheFolderInNameOrder) {
   };
   const Case cases[] = {
       {{}, {}},
-      {{QStringLiteral("a.txt"), QStringLiteral("Default.png"), QStringLiteral("sub/d.png"), QStringLiteral("c.jpg")},
+      {{QStringLiteral("a.txt"), QStringLiteral("Default.png"), QStringLiteral("sub/d.png"),
+        QStringLiteral("c.jpg")},
        {}},
-      {{QStringLiteral("b.PNG"), QStringLiteral("a.png"), QStringLiteral("DEFAULT.PNG"), QStringLiteral("C.png")},
+      {{QStringLiteral("b.PNG"), QStringLiteral("a.png"), QStringLiteral("DEFAULT.PNG"),
+        QStringLiteral("C.png")},
        {QStringLiteral("a.png"), QStringLiteral("b.PNG"), QStringLiteral("C.png")}},
   };
   for (const Case& c : cases) {
@@ -496,7 +506,9 @@ TEST_F(AvatarDialogTest, CameraPhotoTakeAgainThenSaveGoesIntoTheCropControl) {
     EXPECT_NE(qobject_cast<TTestPatternView*>(photo->VideoView()), nullptr);
     EXPECT_EQ(photo->VideoView()->DeviceID(), QStringLiteral("cam1"));
     EXPECT_EQ(photo->size(), QSize(320, 280));
-    const auto captions = [&] { return (photo->btnOk->text() + QLatin1Char('/') + photo->btnCancel->text()).toStdString(); };
+    const auto captions = [&] {
+      return (photo->btnOk->text() + QLatin1Char('/') + photo->btnCancel->text()).toStdString();
+    };
     steps.push_back(captions());
     photo->btnOk->click();
     EXPECT_TRUE(photo->PictureShown());

@@ -63,7 +63,8 @@ class ConfTabTest : public AppCoreTest {
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
     m_services->Provide<TFormOpeners>(m_openers);
     RegisterConferenceFrame(*m_services);
-    m_openers->ShowCreateConf = [this](TPubGroup*, TConf* past, const QList<TUser*>&, const QString& caption) {
+    m_openers->ShowCreateConf = [this](TPubGroup*, TConf* past, const QList<TUser*>&,
+                                       const QString& caption) {
       created << QStringLiteral("%1:%2").arg(past != nullptr ? past->Subject : QStringLiteral("-"), caption);
     };
     LogIn(kMyId, kNow, usOnline, QStringLiteral("db1"));
@@ -109,7 +110,8 @@ class ConfTabTest : public AppCoreTest {
   void Report(const QStringList& confs) {
     TGroupListReportBeginMsg begin;
     m_app->Bus().Send(begin);
-    const QByteArray payload = (QStringLiteral("<conflist>") + confs.join(QString()) + QStringLiteral("</conflist>")).toUtf8();
+    const QByteArray payload =
+        (QStringLiteral("<conflist>") + confs.join(QString()) + QStringLiteral("</conflist>")).toUtf8();
     TGroupListReportMsg report;
     report.GroupType = 4;
     report.SetData(payload.constData(), payload.size());
@@ -118,7 +120,8 @@ class ConfTabTest : public AppCoreTest {
   TConf* Conf(int64_t id) { return m_app->AllConfs().FindConf(id); }
 
   TIMConfListFrame* OpenFrame() {
-    m_frame = static_cast<TIMConfListFrame*>(IMMainFramesIn(*m_services).Tab(TIMMainTab::Conferences)(nullptr));
+    m_frame =
+        static_cast<TIMConfListFrame*>(IMMainFramesIn(*m_services).Tab(TIMMainTab::Conferences)(nullptr));
     m_frame->resize(280, 400);
     m_frame->show();
     QCoreApplication::processEvents();
@@ -148,7 +151,8 @@ class ConfTabTest : public AppCoreTest {
   // Three conferences: Bob's "Budget" newest, my "alpha" and Bob's "Beta"
   // started at the same time.
   void ReportThree() {
-    Report({ConfXml(31, QStringLiteral("Beta"), kNow, kBobId), ConfXml(32, QStringLiteral("Budget"), kNow + 60, kBobId),
+    Report({ConfXml(31, QStringLiteral("Beta"), kNow, kBobId),
+            ConfXml(32, QStringLiteral("Budget"), kNow + 60, kBobId),
             ConfXml(33, QStringLiteral("alpha"), kNow, kMyId)});
   }
 
@@ -360,7 +364,8 @@ TEST_F(ConfTabTest, DeleteAllKeepsTheCurrentAndRemovesTheOthersAtOnce) {
   answerYes = false;
   EXPECT_EQ(Requests([&] { m_frame->acDeleteAll->trigger(); }), QStringList{});
   answerYes = true;
-  EXPECT_EQ(Requests([&] { m_frame->acDeleteAll->trigger(); }), QStringList{QStringLiteral("GroupDestroy:4|33")});
+  EXPECT_EQ(Requests([&] { m_frame->acDeleteAll->trigger(); }),
+            QStringList{QStringLiteral("GroupDestroy:4|33")});
   EXPECT_EQ(List().RowCount(), 0);
 }
 
@@ -417,11 +422,13 @@ TEST_F(ConfTabTest, MenusAndActionsFollowTheRowTheSelectionAndTheConnection) {
       TImServerDisconnectedMsg lost;
       m_app->Bus().Send(lost);
     }
-    if (c.selected) m_frame->LocateConf(Conf(31));
-    else List().DrawOptions().SetSelected(nullptr);
+    if (c.selected)
+      m_frame->LocateConf(Conf(31));
+    else
+      List().DrawOptions().SetSelected(nullptr);
     m_frame->UpdateActions();
-    for (QAction* action : {m_frame->acEnterConf, m_frame->acAgainConf, m_frame->acViewConfInfo,
-                            m_frame->acDeleteConf}) {
+    for (QAction* action :
+         {m_frame->acEnterConf, m_frame->acAgainConf, m_frame->acViewConfInfo, m_frame->acDeleteConf}) {
       EXPECT_EQ(action->isVisible(), c.rowVisible) << action->objectName().toStdString();
       EXPECT_EQ(action->isEnabled(), c.rowEnabled) << action->objectName().toStdString();
     }
@@ -484,7 +491,10 @@ TEST_F(ConfTabTest, InfoDialogOpensOncePerConferenceListsMembersAndClosesWhenDes
   m_app->AllUsers().FindUser(kBobId)->BaseInfo().Nickname = QStringLiteral("Bob");
   TConf* review = Conf(123456789);
   TConfInfoForm* form = nullptr;
-  EXPECT_EQ(Requests([&] { m_openers->ShowConfInfo(nullptr, review); form = TConfInfoForm::FindForConf(review); }),
+  EXPECT_EQ(Requests([&] {
+              m_openers->ShowConfInfo(nullptr, review);
+              form = TConfInfoForm::FindForConf(review);
+            }),
             QStringList{QStringLiteral("ConfEnumMembers:123456789")});
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->edtConfID->text(), QStringLiteral("1234 56789"));
@@ -508,7 +518,8 @@ TEST_F(ConfTabTest, InfoDialogOpensOncePerConferenceListsMembersAndClosesWhenDes
     report.SetData(users.constData(), users.size());
     m_app->Bus().Send(report);
   };
-  const QByteArray users = "<userlist><user id='7003' nickname='Zed'/><user id='7002'/><user id='7001'/></userlist>";
+  const QByteArray users =
+      "<userlist><user id='7003' nickname='Zed'/><user id='7002'/><user id='7001'/></userlist>";
   reportMembers(3, 123456789, users);
   EXPECT_EQ(form->memMembers->toPlainText(), QString());
   reportMembers(4, 123456789, users);
@@ -564,7 +575,8 @@ TEST_F(ConfTabTest, HasItsLanguageEntriesAndScreenshots) {
     EXPECT_EQ(palvotest::MissingLanguageKeys(m_frame).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_frame).join(QLatin1Char('\n')).toStdString(), "");
     for (QMenu* menu : {m_frame->ppConfList, m_frame->ppView, m_frame->pmIcon})
-      EXPECT_EQ(palvotest::HanTexts(menu).join(QLatin1Char('\n')).toStdString(), "") << menu->objectName().toStdString();
+      EXPECT_EQ(palvotest::HanTexts(menu).join(QLatin1Char('\n')).toStdString(), "")
+          << menu->objectName().toStdString();
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_frame, QStringLiteral("ConfListFrame")));
 
     m_openers->ShowConfInfo(nullptr, Conf(12345678));

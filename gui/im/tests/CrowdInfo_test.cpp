@@ -191,8 +191,8 @@ TEST_F(CrowdInfoTest, CreatorMemberAndOutsiderSeeTheirOwnDialog) {
     QString announcement;
   };
   const Case cases[] = {
-      {TRole::Creator, 3, true, true, QStringLiteral("确定"), QStringLiteral("取消"), TCrowdInfoForm::okApply, true,
-       QStringLiteral("Meeting at ten.")},
+      {TRole::Creator, 3, true, true, QStringLiteral("确定"), QStringLiteral("取消"), TCrowdInfoForm::okApply,
+       true, QStringLiteral("Meeting at ten.")},
       {TRole::Member, 3, false, false, QString(), QStringLiteral("关闭"), TCrowdInfoForm::okNone, false,
        QStringLiteral("Meeting at ten.")},
       {TRole::Outsider, 1, true, false, QStringLiteral("加入该群"), QStringLiteral("关闭"),
@@ -224,7 +224,8 @@ TEST_F(CrowdInfoTest, CreatorMemberAndOutsiderSeeTheirOwnDialog) {
     auto* basic = Page<TCrowdInfoBasicFrame>(form);
     ASSERT_NE(basic, nullptr);
     EXPECT_EQ(basic->edtCrowdID->text(), QString::number(id));
-    EXPECT_EQ(basic->edtCreator->text(), c.role == TRole::Creator ? QStringLiteral("Alice") : QStringLiteral("Bob"));
+    EXPECT_EQ(basic->edtCreator->text(),
+              c.role == TRole::Creator ? QStringLiteral("Alice") : QStringLiteral("Bob"));
     EXPECT_TRUE(basic->edtCrowdID->isReadOnly());
     EXPECT_TRUE(basic->edtCreator->isReadOnly());
     EXPECT_EQ(basic->edtCrowdName->isReadOnly(), !c.editable);
@@ -247,7 +248,9 @@ TEST_F(CrowdInfoTest, CreatorMemberAndOutsiderSeeTheirOwnDialog) {
     }
     // Nothing changed: OK and Cancel send nothing.
     QPointer<QWidget> alive(form);
-    EXPECT_EQ(Requests([&] { (c.okShown && c.mode == TCrowdInfoForm::okApply ? form->btnOk : form->btnCancel)->click(); }),
+    EXPECT_EQ(Requests([&] {
+                (c.okShown && c.mode == TCrowdInfoForm::okApply ? form->btnOk : form->btnCancel)->click();
+              }),
               std::vector<std::string>{});
     EXPECT_TRUE(Gone(alive));
   }
@@ -300,7 +303,8 @@ TEST_F(CrowdInfoTest, MemberListStartsWithTheCreatorThenMe) {
   const QImage painted = members->lvUsers->viewport()->grab().toImage();
   for (int i = 0; i < 4; ++i) {
     const QRect row = members->lvUsers->visualItemRect(members->lvUsers->topLevelItem(i));
-    const bool grey = painted.pixelColor(row.right() - 2, row.center().y()) == QColor(TCrowdInfoMemberFrame::kOddRowColor);
+    const bool grey =
+        painted.pixelColor(row.right() - 2, row.center().y()) == QColor(TCrowdInfoMemberFrame::kOddRowColor);
     EXPECT_EQ(grey, i % 2 == 1) << i;
   }
 
@@ -666,7 +670,8 @@ TEST_F(CrowdInfoTest, HasItsLanguageEntriesSkinAndScreenshots) {
   TCrowdInfoForm* form = TCrowdInfoForm::FindCrowdInfoForm(mine);
   form->Navigator->SetActivePage(2);
   const auto pageColour = [&] {
-    return form->pnlFrames->grab().toImage().pixelColor(form->pnlFrames->width() - 4, form->pnlFrames->height() - 4);
+    return form->pnlFrames->grab().toImage().pixelColor(form->pnlFrames->width() - 4,
+                                                        form->pnlFrames->height() - 4);
   };
   const QColor light = pageColour();
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());

@@ -54,9 +54,15 @@ class FindWindowTest : public AppCoreTest {
     };
     m_services->Provide<TFormOpeners>(m_openers);
     RegisterServerSearchWindows(*m_services);
-    m_openers->ShowAddFriend = [this](TUser* user) { opened << QStringLiteral("add %1").arg(user->GetUserID()); };
-    m_openers->ShowUserInfo = [this](TUser* user) { opened << QStringLiteral("user %1").arg(user->GetUserID()); };
-    m_openers->ShowApplyJoin = [this](TCrowd* crowd) { opened << QStringLiteral("join %1").arg(crowd->GetCrowdID()); };
+    m_openers->ShowAddFriend = [this](TUser* user) {
+      opened << QStringLiteral("add %1").arg(user->GetUserID());
+    };
+    m_openers->ShowUserInfo = [this](TUser* user) {
+      opened << QStringLiteral("user %1").arg(user->GetUserID());
+    };
+    m_openers->ShowApplyJoin = [this](TCrowd* crowd) {
+      opened << QStringLiteral("join %1").arg(crowd->GetCrowdID());
+    };
     m_openers->ShowCrowdInfo = [this](TCrowd* crowd, TCrowdInfoPage) {
       opened << QStringLiteral("crowd %1").arg(crowd->GetCrowdID());
     };
@@ -99,11 +105,12 @@ class FindWindowTest : public AppCoreTest {
   // Users 6001, 6002 ... (and me where asked) as the answer of the user search.
   void AnswerUsers(int count, bool withMe = false) {
     QByteArray xml = "<userlist>";
-    if (withMe) xml += "<user id=\"" + QByteArray::number(kMyId) + "\" nickname=\"Alice\" account=\"alice\"/>";
+    if (withMe)
+      xml += "<user id=\"" + QByteArray::number(kMyId) + "\" nickname=\"Alice\" account=\"alice\"/>";
     for (int i = 0; i < count - (withMe ? 1 : 0); ++i) {
       const QByteArray n = QByteArray::number(i + 1);
-      xml += "<user id=\"" + QByteArray::number(kFirstUserId + i) + "\" nickname=\"User " + n + "\" account=\"user" +
-             n + "\"/>";
+      xml += "<user id=\"" + QByteArray::number(kFirstUserId + i) + "\" nickname=\"User " + n +
+             "\" account=\"user" + n + "\"/>";
     }
     xml += "</userlist>";
     TImSearchUsersResultMsg answer;
@@ -184,11 +191,13 @@ TEST_F(FindWindowTest, KeywordGoesOutAsTypedNineAPageAndPagesTurn) {
   // The no-result line is painted across the grid's middle.
   const QImage painted = Grid(page)->grab().toImage();
   int inked = 0;
-  for (int x = 0; x < painted.width(); ++x) inked += painted.pixelColor(x, painted.height() / 2).lightness() < 128;
+  for (int x = 0; x < painted.width(); ++x)
+    inked += painted.pixelColor(x, painted.height() / 2).lightness() < 128;
   EXPECT_GT(inked, 0);
   EXPECT_EQ(Buttons(page), (std::vector<bool>{true, true, false}));
   // Page Down does nothing now; Page Up goes back.
-  EXPECT_EQ(Searches([&] { QTest::keyClick(page->edtKeyword, Qt::Key_PageDown); }), std::vector<std::string>{});
+  EXPECT_EQ(Searches([&] { QTest::keyClick(page->edtKeyword, Qt::Key_PageDown); }),
+            std::vector<std::string>{});
   EXPECT_EQ(Searches([&] { QTest::keyClick(page->edtKeyword, Qt::Key_PageUp); }),
             std::vector<std::string>{"ImSearchUsers:  |0|9"});
   EXPECT_EQ(page->lblPageNo->text(), QStringLiteral("当前第 1 页"));
@@ -315,12 +324,14 @@ TEST_F(FindWindowTest, ActPictureOnlyForOthersAndCrowdsIAmNotIn) {
     QString viewed;
   };
   const Case cases[] = {
-      {form->UserFrame(), 0, QString(), QStringLiteral("查看个人资料"), QString(), QStringLiteral("user 5001")},
-      {form->UserFrame(), 1, QStringLiteral("加为好友"), QStringLiteral("查看个人资料"), QStringLiteral("add 6001"),
-       QStringLiteral("user 6001")},
-      {form->CrowdFrame(), 0, QStringLiteral("申请加入该群"), QStringLiteral("查看群资料"), QStringLiteral("join 9001"),
-       QStringLiteral("crowd 9001")},
-      {form->CrowdFrame(), 1, QString(), QStringLiteral("查看群资料"), QString(), QStringLiteral("crowd 9002")},
+      {form->UserFrame(), 0, QString(), QStringLiteral("查看个人资料"), QString(),
+       QStringLiteral("user 5001")},
+      {form->UserFrame(), 1, QStringLiteral("加为好友"), QStringLiteral("查看个人资料"),
+       QStringLiteral("add 6001"), QStringLiteral("user 6001")},
+      {form->CrowdFrame(), 0, QStringLiteral("申请加入该群"), QStringLiteral("查看群资料"),
+       QStringLiteral("join 9001"), QStringLiteral("crowd 9001")},
+      {form->CrowdFrame(), 1, QString(), QStringLiteral("查看群资料"), QString(),
+       QStringLiteral("crowd 9002")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.viewed.toStdString());
@@ -339,7 +350,8 @@ TEST_F(FindWindowTest, ActPictureOnlyForOthersAndCrowdsIAmNotIn) {
     // the colour of the (hot) bar.
     const QImage painted = grid->grab().toImage();
     const QRect actRect = grid->ActPictureRect(c.cell);
-    EXPECT_EQ(painted.pixelColor(grid->BarRect(c.cell).left() + 2, actRect.center().y()), TBaseSearchGrid::kHotBarColor);
+    EXPECT_EQ(painted.pixelColor(grid->BarRect(c.cell).left() + 2, actRect.center().y()),
+              TBaseSearchGrid::kHotBarColor);
     bool actDrawn = false;
     for (int x = actRect.left(); x <= actRect.right(); ++x) {
       for (int y = actRect.top(); y <= actRect.bottom(); ++y)
@@ -380,7 +392,8 @@ TEST_F(FindWindowTest, DissolvedCrowdLeavesTheResults) {
   destroyed.GroupType = 3;
   destroyed.GroupID = kFirstCrowdId + 1;
   m_app->Bus().Send(destroyed);
-  EXPECT_EQ(grid->RowTexts(), (QStringList{QStringLiteral("Crowd 1(9001)"), QStringLiteral("Crowd 3(9003)")}));
+  EXPECT_EQ(grid->RowTexts(),
+            (QStringList{QStringLiteral("Crowd 1(9001)"), QStringLiteral("Crowd 3(9003)")}));
 }
 
 // ---- one window, its pages, keyboard ----
@@ -394,7 +407,8 @@ TEST_F(FindWindowTest, OneWindowWhosePagesAreMadeOnceAndUsedByKeyboard) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("查找"));
   AnswerUsers(4, true);
   // The crowd page through the opener: the same window, its crowd search.
-  EXPECT_EQ(Searches([&] { m_openers->ShowSearch(nullptr, 2); }), std::vector<std::string>{"GroupSearch:3||0|9"});
+  EXPECT_EQ(Searches([&] { m_openers->ShowSearch(nullptr, 2); }),
+            std::vector<std::string>{"GroupSearch:3||0|9"});
   EXPECT_EQ(TIMSearchForm::FindSearchForm(), form);
   EXPECT_EQ(form->Page(), 2);
   EXPECT_TRUE(form->btnSearchCrowd->isChecked());

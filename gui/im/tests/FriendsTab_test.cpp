@@ -60,7 +60,9 @@ class TCountingDragRunner : public TDragRunner {
     ++m_waits;
     return false;
   }
-  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override { return Qt::IgnoreAction; }
+  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override {
+    return Qt::IgnoreAction;
+  }
 
  private:
   int& m_waits;
@@ -224,13 +226,21 @@ TEST_F(FriendsTabTest, RowsCountsAndCaptionsFollowTheGroupsAndTheFilter) {
     QStringList rows;
   };
   const Case cases[] = {
-      {"all, sorted online then offline then phone", kAll, true,
+      {"all, sorted online then offline then phone",
+       kAll,
+       true,
        {"Friends  [2/3]", "Ann", "Bob", "Cid", "Pho", "Work  [1/1]", "Wen"}},
-      {"online only: offline phone friends too", cfeShowPhoneFriend, true,
+      {"online only: offline phone friends too",
+       cfeShowPhoneFriend,
+       true,
        {"Friends  [2/3]", "Ann", "Bob", "Work  [1/1]", "Wen"}},
-      {"no phone friends, Work collapsed", cfeShowOfflineContact, false,
+      {"no phone friends, Work collapsed",
+       cfeShowOfflineContact,
+       false,
        {"Friends  [2/3]", "Ann", "Bob", "Cid", "Work  [1/1]"}},
-      {"me shown though not in a group", kAll | cfeShowMe, false,
+      {"me shown though not in a group",
+       kAll | cfeShowMe,
+       false,
        {"Friends  [2/3]", "Ann", "Bob", "Cid", "Pho", "Work  [1/1]"}},
   };
   for (const Case& c : cases) {
@@ -240,7 +250,8 @@ TEST_F(FriendsTabTest, RowsCountsAndCaptionsFollowTheGroupsAndTheFilter) {
   }
   // Two online, one offline, one phone friend: 2/3 on the row whatever the
   // filter shows; 2/4 in the frozen header.
-  for (TContactFilterSet filter : {kAll, TContactFilterSet(cfeShowPhoneFriend), TContactFilterSet(cfeShowOfflineContact)}) {
+  for (TContactFilterSet filter :
+       {kAll, TContactFilterSet(cfeShowPhoneFriend), TContactFilterSet(cfeShowOfflineContact)}) {
     EXPECT_EQ(TFriendListRows::GroupCaption(*friends, filter), QStringLiteral("Friends  [2/3]")) << filter;
     EXPECT_EQ(TFriendListRows::FrozenCaption(*friends, filter), QStringLiteral("Friends  [2/4]")) << filter;
   }
@@ -264,10 +275,8 @@ TEST_F(FriendsTabTest, RowHeightsFollowTheAvatarSizeAndTheSelection) {
     int otherUser;
   };
   const Case cases[] = {
-      {aseBig, false, nullptr, 30, 60, 60},
-      {aseBig, true, ann, 30, 60, 60},
-      {aseSmall, true, ann, 30, 60, 30},
-      {aseSmall, false, ann, 30, 30, 30},
+      {aseBig, false, nullptr, 30, 60, 60},  {aseBig, true, ann, 30, 60, 60},
+      {aseSmall, true, ann, 30, 60, 30},     {aseSmall, false, ann, 30, 30, 30},
       {aseSmall, true, nullptr, 30, 30, 30},
   };
   for (const Case& c : cases) {
@@ -276,7 +285,8 @@ TEST_F(FriendsTabTest, RowHeightsFollowTheAvatarSizeAndTheSelection) {
     options.SetSelected(c.selected);
     const std::string name = std::to_string(c.size) + "/" + std::to_string(c.selBig);
     EXPECT_EQ(TFriendListRows::RowHeight(friends, true, options), c.group) << name;
-    EXPECT_EQ(TFriendListRows::RowHeight(ann, false, options), c.selected ? c.selectedUser : c.otherUser) << name;
+    EXPECT_EQ(TFriendListRows::RowHeight(ann, false, options), c.selected ? c.selectedUser : c.otherUser)
+        << name;
     EXPECT_EQ(TFriendListRows::RowHeight(bob, false, options), c.otherUser) << name;
     EXPECT_EQ(TFriendListRows::RowHeight(nullptr, false, options), 0) << name;
   }
@@ -294,8 +304,9 @@ TEST(FriendsTabDrop, OnlyLocalRegularFilesCount) {
   const QString linkToFolder = dir.filePath(QStringLiteral("link"));
   ASSERT_TRUE(QFile::link(folder, linkToFolder));
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://x.example/f")),
-                QUrl::fromLocalFile(linkToFolder), QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))});
+  data.setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile(file),
+                QUrl(QStringLiteral("https://x.example/f")), QUrl::fromLocalFile(linkToFolder),
+                QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone")))});
   EXPECT_EQ(TIMFriendListBox::DroppedLocalFiles(&data), QStringList{QFileInfo(file).absoluteFilePath()});
   QMimeData folders;
   folders.setUrls({QUrl::fromLocalFile(folder)});
@@ -307,7 +318,9 @@ TEST(FriendsTabDrop, OnlyLocalRegularFilesCount) {
 
 TEST_F(FriendsTabTest, ClicksOnGroupsToggleAndTheFrozenHeaderCollapsesItsGroup) {
   MakeGroups();
-  for (int i = 0; i < 20; ++i) friends->RefUserList().Add(NewUser(200 + i, QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), usOnline));
+  for (int i = 0; i < 20; ++i)
+    friends->RefUserList().Add(
+        NewUser(200 + i, QStringLiteral("U%1").arg(i, 2, 10, QLatin1Char('0')), usOnline));
   friends->SortUsers();
   OpenFrame(260, 200);
   // A click on Work's row collapses it and focuses the group.
@@ -350,7 +363,9 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   Box().RefreshRows();
   std::vector<std::pair<TUser*, TDestObjectButton>> clicks;
   QObject::connect(&Box(), &TIMFriendListBox::DestObjectButtonClick, &Box(),
-                   [&](TUser* user, TDestObjectButton button) { clicks.push_back({user, button}); });
+                   [&](TUser* user, TDestObjectButton button) {
+                     clicks.push_back({user, button});
+                   });
   const int bobRow = Rows().indexOf(QStringLiteral("Bob"));
   // Hot row drawn 60 pixels high: its buttons are drawn and stored.
   QTest::mouseMove(Box().viewport(), RowPoint(bobRow, 5));
@@ -391,13 +406,15 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   EXPECT_TRUE(bob->DestObjectButtonRect(ubeTextChat).isEmpty());
 
   // A press on a user elsewhere asks for a drag; on me never.
-  QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(Rows().indexOf(QStringLiteral("Ann")), 150));
+  QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier,
+                    RowPoint(Rows().indexOf(QStringLiteral("Ann")), 150));
   EXPECT_EQ(dragWaits, 1);
   Box().DrawOptions().SetContactShowSet(Box().DrawOptions().ContactShowSet() | cfeShowMe);
   friends->RefUserList().Add(Me());
   friends->SortUsers();
   Box().RefreshRows();
-  QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(Rows().indexOf(QStringLiteral("Alice")), 150));
+  QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier,
+                    RowPoint(Rows().indexOf(QStringLiteral("Alice")), 150));
   EXPECT_EQ(Box().DrawOptions().GetSelected(), Me());
   EXPECT_EQ(dragWaits, 1);
 }
@@ -544,7 +561,8 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
 
 TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   MakeGroups();
-  TFriendGroup* old = NewGroup(30, QStringLiteral("Old"), {ann, NewUser(106, QStringLiteral("Aaron"), usOffline)});
+  TFriendGroup* old =
+      NewGroup(30, QStringLiteral("Old"), {ann, NewUser(106, QStringLiteral("Aaron"), usOffline)});
   OpenFrame();
   Box().RefreshRows();
 
@@ -554,7 +572,8 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   destroyed.GroupID = old->ID;
   Send(destroyed);
   EXPECT_EQ(m_app->MyFriendGroups().IndexOf(old), -1);
-  EXPECT_EQ(Rows(), (QStringList{"Friends  [2/4]", "Ann", "Bob", "Aaron", "Cid", "Pho", "Work  [1/1]", "Wen"}));
+  EXPECT_EQ(Rows(),
+            (QStringList{"Friends  [2/4]", "Ann", "Bob", "Aaron", "Cid", "Pho", "Work  [1/1]", "Wen"}));
 
   // A user moved between groups.
   TGroupUserMovedToGroupMsg moved;
@@ -562,7 +581,8 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   moved.DstGroupID = work->ID;
   moved.UserID = bob->GetUserID();
   Send(moved);
-  EXPECT_EQ(Rows(), (QStringList{"Friends  [1/3]", "Ann", "Aaron", "Cid", "Pho", "Work  [2/2]", "Bob", "Wen"}));
+  EXPECT_EQ(Rows(),
+            (QStringList{"Friends  [1/3]", "Ann", "Aaron", "Cid", "Pho", "Work  [2/2]", "Bob", "Wen"}));
 
   // Events of another group type or an unknown user change nothing.
   moved.GroupType = 1;
@@ -576,7 +596,9 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   // A deleted friend leaves the list and his add-friend dialog closes.
   QWidget addFriend;
   addFriend.show();
-  m_openers->FindAddFriendForm = [&](int64_t id) -> QWidget* { return id == cid->GetUserID() ? &addFriend : nullptr; };
+  m_openers->FindAddFriendForm = [&](int64_t id) -> QWidget* {
+    return id == cid->GetUserID() ? &addFriend : nullptr;
+  };
   cid->MemoName = QStringLiteral("C");
   Box().DrawOptions().SetSelected(cid);
   TGroupUserDeletedMsg deleted;
@@ -706,7 +728,9 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
   Me()->PermissionInfo().CanSip = true;
   bob->BaseInfo().Mobile = QStringLiteral("13800000001");
   bob->BaseInfo().Sign = QStringLiteral("Out of office");
-  for (int i = 0; i < 12; ++i) friends->RefUserList().Add(NewUser(300 + i, QStringLiteral("Member %1").arg(i + 1), i % 3 ? usOnline : usOffline));
+  for (int i = 0; i < 12; ++i)
+    friends->RefUserList().Add(
+        NewUser(300 + i, QStringLiteral("Member %1").arg(i + 1), i % 3 ? usOnline : usOffline));
   friends->SortUsers();
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));

@@ -367,10 +367,10 @@ TEST_F(HistoryTest, RefusedInputsReportTheirTextAndLeaveTheHistory) {
 
 TEST_F(HistoryTest, AStoppedImportLeavesTheHistoryAndNoWorkFiles) {
   ASSERT_EQ(Sqlite3(DbFile(), Recent(11)), QString());
-  const QString archive =
-      MakeArchive(QStringLiteral("three.db9"), QStringLiteral("create table TempImages(FileName text, FileContent blob);"
-                                                              "insert into TempImages values ('a', x'01'), ('b', "
-                                                              "x'02'), ('c', x'03');"));
+  const QString archive = MakeArchive(
+      QStringLiteral("three.db9"), QStringLiteral("create table TempImages(FileName text, FileContent blob);"
+                                                  "insert into TempImages values ('a', x'01'), ('b', "
+                                                  "x'02'), ('c', x'03');"));
   QSemaphore proceed;
   std::atomic<int> reached{0};
   m_gate->BeforeFile = [&](int, int) {
@@ -398,7 +398,8 @@ TEST_F(HistoryTest, AStoppedImportLeavesTheHistoryAndNoWorkFiles) {
   EXPECT_EQ(Sqlite3(DbFile(), QStringLiteral("select RemoteUserID from Recents;")), QStringLiteral("11"));
   EXPECT_FALSE(QFileInfo::exists(THistoryArchive::ArchiveCopyName(DbFile())));
   EXPECT_FALSE(QFileInfo::exists(THistoryArchive::NewDatabaseName(DbFile())));
-  EXPECT_EQ(QDir(UserFolder() + QStringLiteral("Images")).entryList(QDir::Files), QStringList{QStringLiteral("a")});
+  EXPECT_EQ(QDir(UserFolder() + QStringLiteral("Images")).entryList(QDir::Files),
+            QStringList{QStringLiteral("a")});
 }
 
 // ---- the stop question, keyboard and screenshots ----

@@ -35,12 +35,12 @@
 #include "quarv/IMMainFrm.h"
 #include "quarv/IconButton.h"
 #include "quarv/MyConfig.h"
+#include "quarv/OnlineReminderFrm.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSystem.h"
-#include "quarv/OnlineReminderFrm.h"
 #include "quarv/SipMsgs.h"
 #include "quarv/SkinObject.h"
 #include "quarv/SmsMsgs.h"
@@ -351,8 +351,9 @@ TEST_F(MainWindowTest, ActionsAreEnabledOnlyForRegisteredWindows) {
   form->btnTitleChangeSkin->click();
   form->btnSearch->click();
   form->btnFileCab->click();
-  EXPECT_EQ(opened, (QStringList{QStringLiteral("msgmgr"), QStringLiteral("options 4"), QStringLiteral("skins"),
-                                 QStringLiteral("search 1"), QStringLiteral("filecab 1")}));
+  EXPECT_EQ(opened,
+            (QStringList{QStringLiteral("msgmgr"), QStringLiteral("options 4"), QStringLiteral("skins"),
+                         QStringLiteral("search 1"), QStringLiteral("filecab 1")}));
   // The file cabinet asked for on the bus opens at the page given.
   TUIIMShowFileCabmainFormMsg cab;
   cab.FileCabType = 3;
@@ -637,7 +638,8 @@ TEST_F(MainWindowTest, FailedConferenceEntriesTellWhyAndCleanUp) {
   };
   const Case cases[] = {
       {200, 8801, WideFormat(form->ResConfNotExistsFmt.Text(), QStringLiteral(" [Weekly(8801)] "))},
-      {201, 8801, WideFormat(form->ResPasswordErrorJoinConfFailureFmt.Text(), QStringLiteral(" [Weekly(8801)] "))},
+      {201, 8801,
+       WideFormat(form->ResPasswordErrorJoinConfFailureFmt.Text(), QStringLiteral(" [Weekly(8801)] "))},
       {202, 42, WideFormat(form->ResConferenceLockedCannotJoinFmt.Text(), QStringLiteral(" [42] "))},
       {7, 0, TPalvofn::GetErrorText(7)},
   };
@@ -796,8 +798,9 @@ TEST_F(MainWindowTest, SmsAndPhoneInvitationsReachTheirClosedWindows) {
   m_app->Bus().Send(result);
   EXPECT_TRUE(result.Handled);
   EXPECT_EQ(smsOpened, (std::vector<std::tuple<int, QString, bool>>{{1, QStringLiteral("13600000000"), false},
-                                                                      {0, QString(), false}}));
-  EXPECT_EQ(sms.events, (std::vector<QString>{QStringLiteral("TSmsRecvTextMsg"), QStringLiteral("TSmsSendTextResultMsg")}));
+                                                                    {0, QString(), false}}));
+  EXPECT_EQ(sms.events, (std::vector<QString>{QStringLiteral("TSmsRecvTextMsg"),
+                                              QStringLiteral("TSmsSendTextResultMsg")}));
   // An open SMS window listens for itself.
   openSms = &sms;
   m_app->Bus().Send(fromBob);

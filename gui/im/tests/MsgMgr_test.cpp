@@ -50,9 +50,13 @@ using TShown = std::tuple<int, int64_t, int64_t>;
 // The chat windows' history panel as the page sees it: what it was asked to show.
 class TRecordingHistoryPanel : public QWidget, public IChatHistoryPanel {
  public:
-  explicit TRecordingHistoryPanel(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("FakeHistory")); }
+  explicit TRecordingHistoryPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FakeHistory"));
+  }
   QWidget* Widget() override { return this; }
-  void ShowHistory(int kind, int64_t userId, int64_t groupId) override { shown.emplace_back(kind, userId, groupId); }
+  void ShowHistory(int kind, int64_t userId, int64_t groupId) override {
+    shown.emplace_back(kind, userId, groupId);
+  }
   void Refresh() override { ++refreshes; }
 
   std::vector<TShown> shown;
@@ -198,7 +202,8 @@ TEST_F(MsgMgrTest, OneWindowWhoseTabsShowTheirTreeOrPageAndCheckOnlyTheirAction)
   for (const Case& c : cases) {
     actions[c.tab]->trigger();
     EXPECT_EQ(m_form->CurrentTab(), c.tab);
-    for (int i = 0; i < TMsgMgrMainForm::kTabCount; ++i) EXPECT_EQ(actions[i]->isChecked(), i == c.tab) << c.tab;
+    for (int i = 0; i < TMsgMgrMainForm::kTabCount; ++i)
+      EXPECT_EQ(actions[i]->isChecked(), i == c.tab) << c.tab;
     if (c.treeRoots.isEmpty()) {
       EXPECT_TRUE(m_form->SysMsgFrame()->isVisibleTo(m_form));
       EXPECT_FALSE(Chat().isVisibleTo(m_form));
@@ -213,8 +218,8 @@ TEST_F(MsgMgrTest, OneWindowWhoseTabsShowTheirTreeOrPageAndCheckOnlyTheirAction)
     EXPECT_EQ(roots, c.treeRoots) << c.tab;
   }
   // Registered members only; me not among the public groups' members.
-  EXPECT_EQ(Chat().Tree(0)->NodeTexts(), (QStringList{QStringLiteral("Friends"), QStringLiteral("Bob"),
-                                                       QStringLiteral("李伟")}));
+  EXPECT_EQ(Chat().Tree(0)->NodeTexts(),
+            (QStringList{QStringLiteral("Friends"), QStringLiteral("Bob"), QStringLiteral("李伟")}));
   EXPECT_EQ(Chat().Tree(1)->NodeTexts(), (QStringList{QStringLiteral("Engineering"), QStringLiteral("Bob")}));
   EXPECT_FALSE(Chat().Tree(0)->DrawDestObjectButtons());
   EXPECT_FALSE(Chat().Tree(2)->UserCardEnabled());
@@ -272,7 +277,8 @@ TEST_F(MsgMgrTest, HistoryFollowsTheClickedNodeEvery300MsOnTheClock) {
     QString title;
   };
   const Case cases[] = {
-      {0, QStringLiteral("李伟"), TShown{IChatHistoryPanel::User, 8002, 0}, QStringLiteral("与 李伟 的聊天记录")},
+      {0, QStringLiteral("李伟"), TShown{IChatHistoryPanel::User, 8002, 0},
+       QStringLiteral("与 李伟 的聊天记录")},
       {0, QStringLiteral("Friends"), std::nullopt, {}},
       {1, QStringLiteral("Engineering"), TShown{IChatHistoryPanel::PubGroup, 0, 110},
        QStringLiteral("与 Engineering 的聊天记录")},
@@ -390,26 +396,31 @@ TEST_F(MsgMgrTest, AnnouncementsNewestFirstAndADoubleClickShowsTheNotice) {
   std::vector<std::tuple<int, QString, QString>> shown;
   TSysNoticeMsgsFrame* empty = m_form->SysMsgFrame()->SysNoticeMsgsFrame();
   ASSERT_NE(empty, nullptr);
-  empty->ShowNotice = [&](int type, const QString& title, const QString& url) { shown.emplace_back(type, title, url); };
+  empty->ShowNotice = [&](int type, const QString& title, const QString& url) {
+    shown.emplace_back(type, title, url);
+  };
   EXPECT_EQ(empty->lvNotices->topLevelItemCount(), 0);
   empty->ShowNoticeAt(0);
   EXPECT_TRUE(shown.empty());
   delete m_form.data();
 
   // Three of mine (issued out of order) and one of another user.
-  ASSERT_EQ(Sql(QStringLiteral(
-                "insert into SysNotices (OwnerUserID, NoticeID, NoticeType, NoticeTitle, NoticeURL, IssueTime, "
-                "SaveDate) values "
-                "(8001, 1, 0, 'Older', 'http://notice.example/1', 100, 46009.375),"
-                "(8001, 3, 1, 'Newest', 'http://notice.example/3', 300, 46010.5),"
-                "(8001, 2, 0, 'Middle', 'https://notice.example/2', 200, 46009.75),"
-                "(9999, 4, 0, 'Not mine', 'http://notice.example/4', 400, 46011.0);")),
-            QString());
+  ASSERT_EQ(
+      Sql(QStringLiteral(
+          "insert into SysNotices (OwnerUserID, NoticeID, NoticeType, NoticeTitle, NoticeURL, IssueTime, "
+          "SaveDate) values "
+          "(8001, 1, 0, 'Older', 'http://notice.example/1', 100, 46009.375),"
+          "(8001, 3, 1, 'Newest', 'http://notice.example/3', 300, 46010.5),"
+          "(8001, 2, 0, 'Middle', 'https://notice.example/2', 200, 46009.75),"
+          "(9999, 4, 0, 'Not mine', 'http://notice.example/4', 400, 46011.0);")),
+      QString());
   Open();
   m_form->SelectTab(TMsgMgrMainForm::kSysMsgTab);
   m_form->SysMsgFrame()->btnSysNoticeMsgs->click();
   TSysNoticeMsgsFrame& notices = *m_form->SysMsgFrame()->SysNoticeMsgsFrame();
-  notices.ShowNotice = [&](int type, const QString& title, const QString& url) { shown.emplace_back(type, title, url); };
+  notices.ShowNotice = [&](int type, const QString& title, const QString& url) {
+    shown.emplace_back(type, title, url);
+  };
   QStringList rows;
   for (int i = 0; i < notices.lvNotices->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = notices.lvNotices->topLevelItem(i);
@@ -427,12 +438,14 @@ TEST_F(MsgMgrTest, AnnouncementsNewestFirstAndADoubleClickShowsTheNotice) {
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], std::make_tuple(0, QStringLiteral("Middle"), QStringLiteral("https://notice.example/2")));
+  EXPECT_EQ(shown[0],
+            std::make_tuple(0, QStringLiteral("Middle"), QStringLiteral("https://notice.example/2")));
   // Enter on the current row shows it too.
   list.setCurrentItem(list.topLevelItem(0));
   QTest::keyClick(list.viewport(), Qt::Key_Return);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[1], std::make_tuple(1, QStringLiteral("Newest"), QStringLiteral("http://notice.example/3")));
+  EXPECT_EQ(shown[1],
+            std::make_tuple(1, QStringLiteral("Newest"), QStringLiteral("http://notice.example/3")));
 }
 
 TEST_F(MsgMgrTest, KeyboardMovesAlongTabsPagesAndTreeNodes) {
@@ -495,8 +508,9 @@ TEST_F(MsgMgrTest, HasItsLanguageEntriesRepaintsOnASkinChangeAndSavesScreenshots
     Open();
     // Every page made, so that each has its entries checked.
     m_form->SelectTab(TMsgMgrMainForm::kSysMsgTab);
-    for (QToolButton* button : {m_form->SysMsgFrame()->btnCrowdSysMsgs, m_form->SysMsgFrame()->btnSysNoticeMsgs,
-                                m_form->SysMsgFrame()->btnAddFriendMsgs})
+    for (QToolButton* button :
+         {m_form->SysMsgFrame()->btnCrowdSysMsgs, m_form->SysMsgFrame()->btnSysNoticeMsgs,
+          m_form->SysMsgFrame()->btnAddFriendMsgs})
       button->click();
     EXPECT_EQ(palvotest::MissingLanguageKeys(m_form).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_form).join(QLatin1Char('\n')).toStdString(), "");

@@ -178,7 +178,8 @@ TEST_F(NewGroupsTest, CrowdNameAndPolicyDecideTheRequest) {
     const std::vector<TCreate> sent = Creates([&] { form->btnOk->click(); });
     if (c.sentName == nullptr) {
       EXPECT_TRUE(sent.empty());
-      const QString why = c.online ? form->ResCrowdNameCannotBeEmpty.Text() : AppStr().CannotSendCmdWhenOffline;
+      const QString why =
+          c.online ? form->ResCrowdNameCannotBeEmpty.Text() : AppStr().CannotSendCmdWhenOffline;
       EXPECT_EQ(boxes, QStringList{why});
       QCoreApplication::processEvents();
       ASSERT_FALSE(alive.isNull());
@@ -192,7 +193,8 @@ TEST_F(NewGroupsTest, CrowdNameAndPolicyDecideTheRequest) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].type, 3);
     const QString xml = QString::fromStdString(sent[0].groupXml);
-    EXPECT_TRUE(xml.contains(QStringLiteral("name=\"%1\"").arg(QString::fromUtf8(c.sentName)))) << sent[0].groupXml;
+    EXPECT_TRUE(xml.contains(QStringLiteral("name=\"%1\"").arg(QString::fromUtf8(c.sentName))))
+        << sent[0].groupXml;
     EXPECT_TRUE(xml.contains(QStringLiteral("size=\"500\""))) << sent[0].groupXml;
     EXPECT_TRUE(xml.contains(QStringLiteral("authtype=\"%1\"").arg(c.authType))) << sent[0].groupXml;
     const std::string& users = sent[0].usersXml;

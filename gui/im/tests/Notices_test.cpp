@@ -12,9 +12,9 @@
 #include <QScopeGuard>
 
 #include "AppCoreTest.h"
-#include "quarv/AddFriendHistoriesTable.h"
 #include "GuiWindowCheck.h"
 #include "RecordingSoundOutput.h"
+#include "quarv/AddFriendHistoriesTable.h"
 #include "quarv/ChatData.h"
 #include "quarv/ChatItems.h"
 #include "quarv/ChatMsgs.h"
@@ -88,7 +88,8 @@ class NoticesTest : public AppCoreTest {
     InstallMyConfigFactory(*m_services);
     m_services->ManualClock = &m_clock;
     m_services->Provide<IReminderManager>(m_manager);
-    m_services->Provide<TSoundPlayer>(std::make_shared<TSoundPlayer>(std::make_unique<TRecordingOutput>(&m_sounds)));
+    m_services->Provide<TSoundPlayer>(
+        std::make_shared<TSoundPlayer>(std::make_unique<TRecordingOutput>(&m_sounds)));
     m_openers->FindAddFriendForm = [this](int64_t id) -> QWidget* {
       return id == kBob || id == kDave ? m_addFriendForm.get() : nullptr;
     };
@@ -96,10 +97,12 @@ class NoticesTest : public AppCoreTest {
       return m_answerForm.get();
     };
     m_openers->ShowCrowdAcceptRefuse = [this](TCrowd* crowd, TUser* user, const QString& reason, int kind) {
-      m_answers << QStringLiteral("%1|%2|%3|%4").arg(crowd->CrowdName, user->BaseInfo().Nickname, reason).arg(kind);
+      m_answers
+          << QStringLiteral("%1|%2|%3|%4").arg(crowd->CrowdName, user->BaseInfo().Nickname, reason).arg(kind);
     };
     m_openers->ShowConfInvite = [this](TUser* inviter, const QString& subject, int64_t confId) {
-      m_confNotices << QStringLiteral("invite %1|%2|%3").arg(inviter->BaseInfo().Nickname, subject).arg(confId);
+      m_confNotices
+          << QStringLiteral("invite %1|%2|%3").arg(inviter->BaseInfo().Nickname, subject).arg(confId);
     };
     m_openers->ShowConfNotify = [this](TUser* sender, const QString& subject, const QString& start) {
       m_confNotices << QStringLiteral("notify %1|%2|%3").arg(sender->BaseInfo().Nickname, subject, start);
@@ -260,21 +263,52 @@ TEST_F(NoticesTest, FriendRequestsByAuthType) {
     int entries;
     QStringList requests;
   };
-  const auto blockDave = [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2003")); };
+  const auto blockDave = [this] {
+    Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2003"));
+  };
   const Case cases[] = {
-      {"allow all: accepted into the first friend group", ateAllowAll, {}, false, 0,
+      {"allow all: accepted into the first friend group",
+       ateAllowAll,
+       {},
+       false,
+       0,
        {QStringLiteral("GroupAcceptInvite(2|101|2003)")}},
-      {"allow all without a friend group: queued", ateAllowAll, [this] { m_app->MyFriendGroups().Clear(); }, true, 1,
+      {"allow all without a friend group: queued",
+       ateAllowAll,
+       [this] { m_app->MyFriendGroups().Clear(); },
+       true,
+       1,
        {}},
       {"needs checking: queued", ateNeedCheck, {}, true, 1, {}},
-      {"needs checking, the add-friend window visible: flashed", ateNeedCheck,
-       [this] { m_addFriendForm = ShownWindow(); }, true, 0, {}},
-      {"needs checking, the add-friend window hidden: queued", ateNeedCheck,
-       [this] { m_addFriendForm = std::make_unique<QWidget>(); }, true, 1, {}},
-      {"disallow all: refused", ateDisallowAll, {}, false, 0, {QStringLiteral("GroupRefuseInvite(2|0|2003|)")}},
-      {"blocked, allow all: refused", ateAllowAll, blockDave, false, 0,
+      {"needs checking, the add-friend window visible: flashed",
+       ateNeedCheck,
+       [this] { m_addFriendForm = ShownWindow(); },
+       true,
+       0,
+       {}},
+      {"needs checking, the add-friend window hidden: queued",
+       ateNeedCheck,
+       [this] { m_addFriendForm = std::make_unique<QWidget>(); },
+       true,
+       1,
+       {}},
+      {"disallow all: refused",
+       ateDisallowAll,
+       {},
+       false,
+       0,
        {QStringLiteral("GroupRefuseInvite(2|0|2003|)")}},
-      {"blocked, needs checking: refused", ateNeedCheck, blockDave, false, 0,
+      {"blocked, allow all: refused",
+       ateAllowAll,
+       blockDave,
+       false,
+       0,
+       {QStringLiteral("GroupRefuseInvite(2|0|2003|)")}},
+      {"blocked, needs checking: refused",
+       ateNeedCheck,
+       blockDave,
+       false,
+       0,
        {QStringLiteral("GroupRefuseInvite(2|0|2003|)")}},
   };
   TFriendGroup* friends = m_app->MyFriendGroups().GetItem(0);
@@ -323,7 +357,8 @@ TEST_F(NoticesTest, FriendAnswersAndNewFriends) {
   EXPECT_TRUE(Deliver(refused));
   // One friend reminder per user: the refusal replaced the acceptance.
   ASSERT_EQ(Entries(m_carol, FriendKind()), 1);
-  EXPECT_EQ(m_manager->FirstReminderOf(m_carol)->Message().ClassInfo().ClassName(), QStringLiteral("TGroupUserInviteRefusedMsg"));
+  EXPECT_EQ(m_manager->FirstReminderOf(m_carol)->Message().ClassInfo().ClassName(),
+            QStringLiteral("TGroupUserInviteRefusedMsg"));
 
   TGroupUserAddedMsg added;
   added.GroupType = 2;
@@ -379,7 +414,8 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"an invitation to a crowd of mine is handled",
        [&] { return CrowdInvite(CrowdXml(kOtherCrowd, QStringLiteral("Lunch club"), kBob), kBob); }, false,
        m_otherCrowd, 0, 0},
-      {"an invitation to a new crowd is queued", [&] { return CrowdInvite(newCrowd, kBob); }, true, nullptr, 1, 1},
+      {"an invitation to a new crowd is queued", [&] { return CrowdInvite(newCrowd, kBob); }, true, nullptr,
+       1, 1},
       {"an invitation while its answer dialog is visible",
        [&] {
          m_answerForm = ShownWindow();
@@ -391,15 +427,16 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"a member leaving my crowd", [&] { return userDeleted(kMyCrowd, kCarol); }, true, m_myCrowd, 1, 1},
       {"my own leaving", [&] { return userDeleted(kOtherCrowd, kMyId); }, true, m_otherCrowd, 1, 1},
       {"an unknown member leaving", [&] { return userDeleted(kMyCrowd, 2999); }, true, m_myCrowd, 0, 0},
-      {"an application", [&] { return apply(kMyCrowd, kCarol, QStringLiteral("Carol")); }, true, m_myCrowd, 1, 1},
+      {"an application", [&] { return apply(kMyCrowd, kCarol, QStringLiteral("Carol")); }, true, m_myCrowd, 1,
+       1},
       {"an application from a blocked user",
        [&] {
          Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2002"));
          return apply(kMyCrowd, kCarol, QStringLiteral("Carol"));
        },
        false, m_myCrowd, 0, 0},
-      {"an application to an unknown crowd", [&] { return apply(7999, kCarol, QStringLiteral("Carol")); }, true,
-       m_myCrowd, 0, 0},
+      {"an application to an unknown crowd", [&] { return apply(7999, kCarol, QStringLiteral("Carol")); },
+       true, m_myCrowd, 0, 0},
       {"a member joined my crowd",
        [&] {
          TGroupUserAddedMsg msg;
@@ -505,7 +542,8 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
     kicked.AdminUserID = kBob;
     EXPECT_TRUE(Deliver(kicked));
     ASSERT_NE(m_manager->FirstReminderOf(source), nullptr);
-    EXPECT_EQ(m_manager->FirstReminderOf(source)->Message().ClassInfo().ClassName(), QStringLiteral("TGroupMeBeKickedMsg"));
+    EXPECT_EQ(m_manager->FirstReminderOf(source)->Message().ClassInfo().ClassName(),
+              QStringLiteral("TGroupMeBeKickedMsg"));
     EXPECT_EQ(Entries(source, type == 3 ? CrowdKind() : DiscussionKind()), 1);
   }
   EXPECT_EQ(Entries(m_myCrowd, TUIPrivateChatReminderMsg::StaticClassInfo()), 0);
@@ -555,7 +593,8 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
     Deliver(failed);
   }
   ASSERT_EQ(OpenForms<TCrowdMsgForm>().size(), 1);
-  EXPECT_EQ(OpenForms<TCrowdMsgForm>().first()->MsgText(), QStringLiteral("Crowd Lunch club has been dissolved."));
+  EXPECT_EQ(OpenForms<TCrowdMsgForm>().first()->MsgText(),
+            QStringLiteral("Crowd Lunch club has been dissolved."));
   EXPECT_EQ(OpenForms<TCrowdMsgForm>().first()->Crowd(), nullptr);
   EXPECT_EQ(Entries(), 0);
 }
@@ -597,55 +636,108 @@ TEST_F(NoticesTest, PopTexts) {
   };
   const QString reason = QStringLiteral("\r\nReason for refusal:\r\n");
   const Case cases[] = {
-      {"application accepted", m_otherCrowd, Event<TGroupApplyAcceptedMsg>(),
-       QStringLiteral("Crowd Lunch club: administrator Bob Stone accepted your request to join."), {}},
-      {"application refused", m_otherCrowd, applyRefused({}),
-       QStringLiteral("Crowd Lunch club: administrator Bob Stone refused your request to join."), {}},
-      {"application refused with a reason", m_otherCrowd, applyRefused(QStringLiteral("Full")),
+      {"application accepted",
+       m_otherCrowd,
+       Event<TGroupApplyAcceptedMsg>(),
+       QStringLiteral("Crowd Lunch club: administrator Bob Stone accepted your request to join."),
+       {}},
+      {"application refused",
+       m_otherCrowd,
+       applyRefused({}),
+       QStringLiteral("Crowd Lunch club: administrator Bob Stone refused your request to join."),
+       {}},
+      {"application refused with a reason",
+       m_otherCrowd,
+       applyRefused(QStringLiteral("Full")),
        QStringLiteral("Crowd Lunch club: administrator Bob Stone refused your request to join.") + reason +
            QStringLiteral("Full"),
        {}},
-      {"crowd dissolved", m_otherCrowd, Event<TGroupDestroyedMsg>(),
-       QStringLiteral("Crowd Lunch club has been dissolved."), {}},
-      {"crowd created", m_myCrowd, Event<TGroupCreateResultMsg>(),
-       QStringLiteral("You created crowd Builders. Invite your friends to join it now."), {}},
-      {"a friend refused to join", m_myCrowd, refusedBy(kBob, {}),
-       QStringLiteral("Your friend Bob Stone refused to join crowd Builders."), {}},
-      {"a friend refused to join, with a reason", m_myCrowd, refusedBy(kBob, QStringLiteral("Busy")),
-       QStringLiteral("Your friend Bob Stone refused to join crowd Builders.") + reason + QStringLiteral("Busy"), {}},
-      {"someone refused to join", m_myCrowd, refusedBy(kCarol, {}),
-       QStringLiteral("Carol refused to join crowd Builders"), {}},
-      {"someone unknown refused to join, with a reason", m_myCrowd, refusedBy(2999, QStringLiteral("No")),
-       QStringLiteral(" refused to join crowd Builders") + reason + QStringLiteral("No"), {}},
-      {"someone joined my crowd", m_myCrowd, added(kCarol, QStringLiteral("Carol")),
-       QStringLiteral("Carol has joined crowd Builders"), {}},
+      {"crowd dissolved",
+       m_otherCrowd,
+       Event<TGroupDestroyedMsg>(),
+       QStringLiteral("Crowd Lunch club has been dissolved."),
+       {}},
+      {"crowd created",
+       m_myCrowd,
+       Event<TGroupCreateResultMsg>(),
+       QStringLiteral("You created crowd Builders. Invite your friends to join it now."),
+       {}},
+      {"a friend refused to join",
+       m_myCrowd,
+       refusedBy(kBob, {}),
+       QStringLiteral("Your friend Bob Stone refused to join crowd Builders."),
+       {}},
+      {"a friend refused to join, with a reason",
+       m_myCrowd,
+       refusedBy(kBob, QStringLiteral("Busy")),
+       QStringLiteral("Your friend Bob Stone refused to join crowd Builders.") + reason +
+           QStringLiteral("Busy"),
+       {}},
+      {"someone refused to join",
+       m_myCrowd,
+       refusedBy(kCarol, {}),
+       QStringLiteral("Carol refused to join crowd Builders"),
+       {}},
+      {"someone unknown refused to join, with a reason",
+       m_myCrowd,
+       refusedBy(2999, QStringLiteral("No")),
+       QStringLiteral(" refused to join crowd Builders") + reason + QStringLiteral("No"),
+       {}},
+      {"someone joined my crowd",
+       m_myCrowd,
+       added(kCarol, QStringLiteral("Carol")),
+       QStringLiteral("Carol has joined crowd Builders"),
+       {}},
       {"I joined my crowd", m_myCrowd, added(kMyId, QStringLiteral("me")), {}, {}},
-      {"someone joined a crowd I did not create", m_otherCrowd, added(kCarol, QStringLiteral("Carol")), {}, {}},
+      {"someone joined a crowd I did not create",
+       m_otherCrowd,
+       added(kCarol, QStringLiteral("Carol")),
+       {},
+       {}},
       {"I left", m_otherCrowd, deleted(kMyId), QStringLiteral("You left crowd Lunch club."), {}},
-      {"a friend left my crowd", m_myCrowd, deleted(kBob), QStringLiteral("Your friend Bob Stone left crowd Builders."),
+      {"a friend left my crowd",
+       m_myCrowd,
+       deleted(kBob),
+       QStringLiteral("Your friend Bob Stone left crowd Builders."),
        {}},
       {"someone left my crowd", m_myCrowd, deleted(kCarol), QStringLiteral("Carol left crowd Builders."), {}},
       {"someone left a crowd I did not create", m_otherCrowd, deleted(kCarol), {}, {}},
-      {"kicked by a known admin", m_otherCrowd, kickedBy(3, kBob),
-       QStringLiteral("Lunch club: administrator Bob Stone removed you from the crowd."), {}},
-      {"kicked by an unknown admin", m_otherCrowd, kickedBy(3, 2999),
-       QStringLiteral("The administrator of Lunch club removed you from the crowd."), {}},
-      {"kicked from a discussion by a known admin", m_discussion, kickedBy(5, kCarol),
-       QStringLiteral("Carol removed you from discussion Release plan."), {}},
-      {"kicked from a discussion", m_discussion, kickedBy(5, 0),
-       QStringLiteral("You have been removed from discussion Release plan."), {}},
-      {"an application to my crowd", m_myCrowd,
+      {"kicked by a known admin",
+       m_otherCrowd,
+       kickedBy(3, kBob),
+       QStringLiteral("Lunch club: administrator Bob Stone removed you from the crowd."),
+       {}},
+      {"kicked by an unknown admin",
+       m_otherCrowd,
+       kickedBy(3, 2999),
+       QStringLiteral("The administrator of Lunch club removed you from the crowd."),
+       {}},
+      {"kicked from a discussion by a known admin",
+       m_discussion,
+       kickedBy(5, kCarol),
+       QStringLiteral("Carol removed you from discussion Release plan."),
+       {}},
+      {"kicked from a discussion",
+       m_discussion,
+       kickedBy(5, 0),
+       QStringLiteral("You have been removed from discussion Release plan."),
+       {}},
+      {"an application to my crowd",
+       m_myCrowd,
        Event<TGroupApplyJoinMsg>([](auto& msg) {
          msg.UserXml = UserXml(kCarol, QStringLiteral("Carol"));
          msg.Reason = QStringLiteral("Let me in");
        }),
-       {}, QStringLiteral("Builders|Carol|Let me in|1")},
-      {"an invitation", m_otherCrowd,
+       {},
+       QStringLiteral("Builders|Carol|Let me in|1")},
+      {"an invitation",
+       m_otherCrowd,
        Event<TGroupUserInviteMsg>([](auto& msg) {
          msg.SrcUserXml = UserXml(kBob, QStringLiteral("Bob Stone"));
          msg.Reason = QStringLiteral("ignored");
        }),
-       {}, QStringLiteral("Lunch club|Bob Stone||0")},
+       {},
+       QStringLiteral("Lunch club|Bob Stone||0")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -731,7 +823,8 @@ TEST_F(NoticesTest, ConferenceNotices) {
   notify.ConfXml = confXml;
   notify.SrcUserXml = UserXml(kBob, QStringLiteral("Bob Stone"));
   EXPECT_TRUE(Deliver(notify));
-  const QString start = QDateTime::fromSecsSinceEpoch(1700003600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  const QString start =
+      QDateTime::fromSecsSinceEpoch(1700003600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   EXPECT_EQ(m_confNotices, QStringList{QStringLiteral("notify Bob Stone|Weekly|") + start});
 
   // Without the conference right nothing opens.
@@ -754,8 +847,9 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
     TFileTransGroupFileAddedMsg msg;
     msg.GroupType = 3;
     msg.GroupID = crowd;
-    msg.FileXml = QStringLiteral("<file id=\"F-9\" name=\"plan.pdf\" uploader=\"%1\" size=\"2048\" time=\"1700000000\" "
-                                 "url=\"http://files.example.com/F-9\"/>")
+    msg.FileXml = QStringLiteral(
+                      "<file id=\"F-9\" name=\"plan.pdf\" uploader=\"%1\" size=\"2048\" time=\"1700000000\" "
+                      "url=\"http://files.example.com/F-9\"/>")
                       .arg(uploader);
     Deliver(msg);
   };
@@ -779,7 +873,8 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
     const TBaseChatItem* item = content.ItemList()->GetItem(i);
     if (const auto* link = dynamic_cast<const TLinkTextChatItem*>(item)) {
       EXPECT_EQ(link->LinkType, lteQMsgClass);
-      EXPECT_TRUE(link->URL.contains(QStringLiteral("TUIIMOpenCrowdShareFrameMsg"))) << link->URL.toStdString();
+      EXPECT_TRUE(link->URL.contains(QStringLiteral("TUIIMOpenCrowdShareFrameMsg")))
+          << link->URL.toStdString();
       EXPECT_TRUE(link->URL.contains(QStringLiteral("7001"))) << link->URL.toStdString();
       ++links;
     } else if (const auto* picture = dynamic_cast<const TLinkPictureChatItem*>(item)) {
@@ -789,8 +884,10 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
     if (const auto* line = dynamic_cast<const TTextChatItem*>(item)) texts << line->Text;
   }
   EXPECT_EQ(links, 2);
-  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(ImStr().CrowdShareFileUploaded)) << texts.join('|').toStdString();
-  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("plan.pdf"))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(ImStr().CrowdShareFileUploaded))
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.join(QLatin1Char('|')).contains(QStringLiteral("plan.pdf")))
+      << texts.join('|').toStdString();
   // Reminded as carol's message in the crowd, and stored.
   EXPECT_EQ(Entries(m_myCrowd, TUIPrivateChatReminderMsg::StaticClassInfo()), 1);
   db->Flush();
@@ -922,7 +1019,8 @@ TEST_F(NoticesTest, MailReports) {
   m_app->Bus().AddListener<TUIIMRecvNewMailMsg>(&spy, [&](TUIIMRecvNewMailMsg&) {
     if (dots == 2) firstOpened = OpenForms<TNewMailReminderForm>().value(0);
   });
-  deliver(report({{QStringLiteral("First"), 1000}, {QStringLiteral("Second"), 3000}, {QStringLiteral("Third"), 2000}}));
+  deliver(report(
+      {{QStringLiteral("First"), 1000}, {QStringLiteral("Second"), 3000}, {QStringLiteral("Third"), 2000}}));
   EXPECT_EQ(dots, 2);
   EXPECT_EQ(order, (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
   ASSERT_TRUE(firstOpened);

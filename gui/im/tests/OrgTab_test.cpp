@@ -627,7 +627,8 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
       box->btnOk->click();
     });
     int count = 0;
-    for (const testrec::Line& line : RequestsDuring(Recorder(), [&] { page->acUserChangeMemoName->trigger(); }))
+    for (const testrec::Line& line :
+         RequestsDuring(Recorder(), [&] { page->acUserChangeMemoName->trigger(); }))
       count += line.id == changeMemo ? 1 : 0;
     return count;
   };

@@ -81,7 +81,8 @@ class PlacementX11 : public ::testing::Test {
     P().ApplyAtCreation();
     m_form->move(x, y);
     m_form->show();
-    ASSERT_TRUE(ProcessUntil([&] { return m_form->windowHandle() != nullptr && m_form->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(ProcessUntil(
+        [&] { return m_form->windowHandle() != nullptr && m_form->windowHandle()->isExposed(); }));
   }
   static int Key(const char* text) { return THotKeyMap::TextToHotKey(QString::fromLatin1(text)); }
 
@@ -105,8 +106,9 @@ TEST_F(PlacementX11, SkipsTheTaskbarOnlyWhileATrayRuns) {
   ASSERT_TRUE(ProcessUntil([] { return TTrayModel::HasSystemTray(); }));
   SetUp();
   ShowAt(300, 200);
-  EXPECT_TRUE(ProcessUntil([&] { return NetWmState().find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos; }))
-      << NetWmState();
+  EXPECT_TRUE(ProcessUntil([&] {
+    return NetWmState().find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+  })) << NetWmState();
 }
 
 TEST_F(PlacementX11, SlidesUpAtTheTopEdgeAndComesBackUnderThePointer) {
@@ -117,7 +119,8 @@ TEST_F(PlacementX11, SlidesUpAtTheTopEdgeAndComesBackUnderThePointer) {
   other.show();
   ShowAt(100, 300);
   // Another window is the active one.
-  ASSERT_TRUE(ProcessUntil([&] { return other.windowHandle() != nullptr && other.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      ProcessUntil([&] { return other.windowHandle() != nullptr && other.windowHandle()->isExposed(); }));
   ASSERT_TRUE(s_x->Activate(std::to_string(other.winId())));
   ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == &other; }));
 
@@ -130,13 +133,15 @@ TEST_F(PlacementX11, SlidesUpAtTheTopEdgeAndComesBackUnderThePointer) {
   EXPECT_TRUE(ProcessUntil([&] {
     const QRect frame = m_form->frameGeometry();
     return frame.bottom() + 1 == 10 || frame.top() == -(frame.height() * 9 / 10);
-  })) << m_form->frameGeometry().top() << " + " << m_form->frameGeometry().height();
+  })) << m_form->frameGeometry().top()
+      << " + " << m_form->frameGeometry().height();
   const QRect hidden = m_form->frameGeometry();
 
   // The pointer onto the strip brings it back to the top.
   ASSERT_TRUE(s_x->Xdotool({"mousemove", "--sync", std::to_string(hidden.center().x()), "2"}));
   ASSERT_TRUE(ProcessUntil([&] { return !P().HiddenAtEdge() && !P().Sliding(); }));
-  EXPECT_TRUE(ProcessUntil([&] { return m_form->frameGeometry().top() == 0; })) << m_form->frameGeometry().top();
+  EXPECT_TRUE(ProcessUntil([&] { return m_form->frameGeometry().top() == 0; }))
+      << m_form->frameGeometry().top();
 }
 
 TEST_F(PlacementX11, PickMessageHotKeyTakesTheTrayPath) {

@@ -264,7 +264,8 @@ TEST_F(PlacementTest, HotKeyConflictShowsOncePerKeyPair) {
 }
 
 TEST_F(PlacementTest, HotKeysHideTheWindowTakeTheTrayPathOrTakeASnapshot) {
-  const QKeyCombination pick = THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+Z")))[0];
+  const QKeyCombination pick =
+      THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+Z")))[0];
   P().hotkeyInfo.PickMsgHotkey = THotKeyMap::FromKeySequence(QKeySequence(pick));
   ShowAt(200, 100);
   ASSERT_EQ(m_keys->Held().count(TIMMainPlacement::kPickMsgHotKeyId), 1u);
@@ -280,7 +281,8 @@ TEST_F(PlacementTest, HotKeysHideTheWindowTakeTheTrayPathOrTakeASnapshot) {
   // A pending reminder goes through the tray even while the window shows.
   ShowAt(200, 100);
   TUIPrivateChatReminderMsg msg;
-  m_reminders->pending = std::make_unique<TMsgReminder>(nullptr, msg, TUIPrivateChatReminderMsg::StaticClassInfo());
+  m_reminders->pending =
+      std::make_unique<TMsgReminder>(nullptr, msg, TUIPrivateChatReminderMsg::StaticClassInfo());
   m_keys->Press(pick);
   EXPECT_TRUE(palvotest::ProcessUntil([&] { return P().tray.Count(TMainForm::kWmTrayClick) == 2; }));
   EXPECT_TRUE(m_form->isVisible());
@@ -299,7 +301,8 @@ TEST_F(PlacementTest, HotKeysHideTheWindowTakeTheTrayPathOrTakeASnapshot) {
     ++snapshots;
     return false;
   };
-  const QKeyCombination snapshot = THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+A")))[0];
+  const QKeyCombination snapshot =
+      THotKeyMap::ToKeySequence(THotKeyMap::TextToHotKey(QStringLiteral("Ctrl+Alt+A")))[0];
   P().hotkeyInfo.SnapshotHotkey = THotKeyMap::FromKeySequence(QKeySequence(snapshot));
   P().RegisterHotKeys();
   ASSERT_TRUE(m_keys->Press(snapshot));
@@ -311,7 +314,8 @@ TEST_F(PlacementTest, ConflictTextsHaveTheirLanguageEntries) {
     TIniImage shipped;
     ASSERT_TRUE(shipped.LoadFromFile(palvotest::SourceLanguageFile(code)));
     for (const QString& name : TPublishedText::NamesOf(&P()))
-      EXPECT_TRUE(shipped.ValueExists(QStringLiteral("TIMMainPlacement"), name)) << code.toStdString() << " " << name.toStdString();
+      EXPECT_TRUE(shipped.ValueExists(QStringLiteral("TIMMainPlacement"), name))
+          << code.toStdString() << " " << name.toStdString();
   }
 }
 

@@ -11,8 +11,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -84,7 +84,9 @@ class RecentTabTest : public AppCoreTest {
       calls << QStringLiteral("sms%1:%2").arg(page).arg(number);
       return nullptr;
     };
-    m_openers->ShowUserInfo = [this](TUser* user) { calls << QStringLiteral("info:%1").arg(user->GetUserID()); };
+    m_openers->ShowUserInfo = [this](TUser* user) {
+      calls << QStringLiteral("info:%1").arg(user->GetUserID());
+    };
     LogIn(kMyId, kNow, usOnline, QStringLiteral("db1"));
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     m_app->Modules.HasChat = true;
@@ -112,7 +114,8 @@ class RecentTabTest : public AppCoreTest {
     return static_cast<T*>(registry.GetItem(registry.Insert(base)));
   }
 
-  TUser* NewUser(int64_t id, const QString& nickname, TUserStatusEnum status = usOnline, int accountType = 1) {
+  TUser* NewUser(int64_t id, const QString& nickname, TUserStatusEnum status = usOnline,
+                 int accountType = 1) {
     auto user = std::make_unique<TUser>();
     user->SetUserID(id);
     user->BaseInfo().Nickname = nickname;
@@ -157,9 +160,10 @@ class RecentTabTest : public AppCoreTest {
 
   QString DbFile() { return m_app->MyUserDB()->FileName(); }
   QString RecentRows() {
-    return Sqlite3(DbFile(), QStringLiteral("select GroupType, GroupID, RemoteUserID from Recents where OwnerUserID = "
-                                            "%1 order by GroupType, GroupID, RemoteUserID;")
-                                 .arg(kMyId));
+    return Sqlite3(DbFile(),
+                   QStringLiteral("select GroupType, GroupID, RemoteUserID from Recents where OwnerUserID = "
+                                  "%1 order by GroupType, GroupID, RemoteUserID;")
+                       .arg(kMyId));
   }
 
   static std::unique_ptr<TChatData> TextMessage(const QString& text) {
@@ -210,7 +214,9 @@ TEST_F(RecentTabTest, SortsByTimeOrByKindAndStatusWithTiesByNameThenKind) {
   TDiscussion* talk = NewDiscussion(31, QStringLiteral("Talk"));
   TPubGroup* dept = NewPubGroup(41, QStringLiteral("Bert"));
   TRecentItemList items;
-  const auto add = [&](TDrawObject* object, TDateTime time) { items.Insert(items.Count(), object)->DateTime = time; };
+  const auto add = [&](TDrawObject* object, TDateTime time) {
+    items.Insert(items.Count(), object)->DateTime = time;
+  };
   add(ann, 1.0);
   add(talk, 3.0);
   add(bert, 2.0);
@@ -221,8 +227,9 @@ TEST_F(RecentTabTest, SortsByTimeOrByKindAndStatusWithTiesByNameThenKind) {
   items.Sort(rstDateTime);
   // The newest first whatever its kind; three at the same time by name,
   // the same name by kind: public group, crowd, discussion, user.
-  EXPECT_EQ(Names(items), (QStringList{QStringLiteral("Carl"), QStringLiteral("Talk"), QStringLiteral("Bert"),
-                                       QStringLiteral("Bert"), QStringLiteral("Bert"), QStringLiteral("Ann")}));
+  EXPECT_EQ(Names(items),
+            (QStringList{QStringLiteral("Carl"), QStringLiteral("Talk"), QStringLiteral("Bert"),
+                         QStringLiteral("Bert"), QStringLiteral("Bert"), QStringLiteral("Ann")}));
   EXPECT_EQ(items.GetItem(2)->DestObject, dept);
   EXPECT_EQ(items.GetItem(3)->DestObject, crowd);
   EXPECT_EQ(items.GetItem(4)->DestObject, bert);
@@ -250,8 +257,9 @@ TEST_F(RecentTabTest, ViewFilterHidesKindsAndPhoneFriendsAndTheKeywordSelectsThe
     QStringList rows;
   };
   const Case cases[] = {
-      {rvtAll, {QStringLiteral("Sales"), QStringLiteral("Talk"), QStringLiteral("Builders"), QStringLiteral("Otto"),
-                QStringLiteral("Ann")}},
+      {rvtAll,
+       {QStringLiteral("Sales"), QStringLiteral("Talk"), QStringLiteral("Builders"), QStringLiteral("Otto"),
+        QStringLiteral("Ann")}},
       {rvtUsers, {QStringLiteral("Otto"), QStringLiteral("Ann")}},
       {rvtGroups, {QStringLiteral("Sales"), QStringLiteral("Talk"), QStringLiteral("Builders")}},
   };
@@ -281,15 +289,16 @@ TEST_F(RecentTabTest, LoadsTheTableAtTheFirstReportEndSkippingRowsOfGoneGroups) 
   NewCrowd(21, QStringLiteral("Builders"));
   NewCrowd(22, QStringLiteral("Left"), false);
   NewDiscussion(31, QStringLiteral("Talk"));
-  ASSERT_EQ(Sqlite3(DbFile(), QStringLiteral("insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, "
-                                             "SaveDate, ReadState) values (%1, 0, 0, 11, %2, 1), (%1, 3, 21, 0, %3, 1),"
-                                             " (%1, 3, 22, 0, %4, 0), (%1, 5, 31, 0, %5, 1), (%1, 1, 900, 0, %6, 1);")
-                                  .arg(kMyId)
-                                  .arg(kNow - kDay)
-                                  .arg(kNow - 2 * kDay)
-                                  .arg(kNow)
-                                  .arg(kNow - 3 * kDay)
-                                  .arg(kNow - 4 * kDay)),
+  ASSERT_EQ(Sqlite3(DbFile(),
+                    QStringLiteral("insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, "
+                                   "SaveDate, ReadState) values (%1, 0, 0, 11, %2, 1), (%1, 3, 21, 0, %3, 1),"
+                                   " (%1, 3, 22, 0, %4, 0), (%1, 5, 31, 0, %5, 1), (%1, 1, 900, 0, %6, 1);")
+                        .arg(kMyId)
+                        .arg(kNow - kDay)
+                        .arg(kNow - 2 * kDay)
+                        .arg(kNow)
+                        .arg(kNow - 3 * kDay)
+                        .arg(kNow - 4 * kDay)),
             QString());
   OpenFrame();
   EXPECT_EQ(Rows(), QStringList());
@@ -350,8 +359,8 @@ TEST_F(RecentTabTest, ClearEmptiesTheTableAtOnceAndRemovalLeavesMessageSettings)
   TRecentsTable& table = m_app->MyUserDB()->RecentsTable();
   for (TDrawObject* object : std::initializer_list<TDrawObject*>{ann, crowd}) {
     const int64_t groupId = object == crowd ? 21 : 0;
-    table.Save(object == crowd ? 3 : 0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, object == ann ? 11 : 0,
-               groupId);
+    table.Save(object == crowd ? 3 : 0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0,
+               object == ann ? 11 : 0, groupId);
     NewRecent(object, QStringLiteral("x"), kNow);
   }
   ASSERT_EQ(RecentRows(), QStringLiteral("0|0|11\n3|21|0"));
@@ -568,7 +577,8 @@ TEST_F(RecentTabTest, CardPlacementStaysOnTheMonitorAndInTheWorkArea) {
       {"above the work area", QRect(1500, -50, 280, 700), QRect(1510, -30, 20, 20), QPoint(1120, 0)},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TUserCardPopupForm::CardPosition(c.owner, c.avatar, monitor, workArea, card), c.expected) << c.name;
+    EXPECT_EQ(TUserCardPopupForm::CardPosition(c.owner, c.avatar, monitor, workArea, card), c.expected)
+        << c.name;
 }
 
 TEST_F(RecentTabTest, HomePageAndMailLinksOpenOnlySafeAddresses) {
@@ -590,7 +600,8 @@ TEST_F(RecentTabTest, HomePageAndMailLinksOpenOnlySafeAddresses) {
   };
   for (const Case& c : homepages) {
     const QUrl url = TUserCardPopupForm::HomepageUrl(QString::fromUtf8(c.text));
-    EXPECT_EQ(url.isValid() ? url.toString(QUrl::FullyEncoded) : QString(), QString::fromUtf8(c.url)) << c.text;
+    EXPECT_EQ(url.isValid() ? url.toString(QUrl::FullyEncoded) : QString(), QString::fromUtf8(c.url))
+        << c.text;
   }
   const Case mails[] = {
       {"bob@example.com", "bob@example.com"},
@@ -641,7 +652,8 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
   EXPECT_EQ(card->User(), bert);
   QTest::mouseClick(card->lblHomepage, Qt::LeftButton);
   QTest::mouseClick(card->lblEmail, Qt::LeftButton);
-  EXPECT_EQ(opened, (QStringList{QStringLiteral("http://bert.example"), QStringLiteral("mailto:bert@example.com")}));
+  EXPECT_EQ(opened,
+            (QStringList{QStringLiteral("http://bert.example"), QStringLiteral("mailto:bert@example.com")}));
 
   // A press closes it, and it stays closed on the same avatar.
   Mouse(QEvent::MouseButtonPress, bert->AvatarRect.center());
@@ -686,16 +698,17 @@ TEST_F(RecentTabTest, HasItsLanguageEntriesAndScreenshots) {
     ResetStringTables();
     OpenFrame();
     int64_t time = kNow;
-    for (TDrawObject* object : std::initializer_list<TDrawObject*>{m_app->AllUsers().FindUser(12),
-                                                                     m_app->AllDiscussions().FindDiscussion(31),
-                                                                     m_app->AllCrowds().FindCrowd(21), m_dept, ann})
+    for (TDrawObject* object : std::initializer_list<TDrawObject*>{
+             m_app->AllUsers().FindUser(12), m_app->AllDiscussions().FindDiscussion(31),
+             m_app->AllCrowds().FindCrowd(21), m_dept, ann})
       NewRecent(object, QStringLiteral("See you at ten"), time += 60);
     List().DrawOptions().SetSelected(List().Items().GetItem(1));
     EXPECT_EQ(palvotest::MissingLanguageKeys(m_frame).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_frame).join(QLatin1Char('\n')).toStdString(), "");
-    for (QMenu* menu : {m_frame->ppView, m_frame->ppUser, m_frame->ppCrowd, m_frame->ppDiscussion,
-                        m_frame->ppPubGroup})
-      EXPECT_EQ(palvotest::HanTexts(menu).join(QLatin1Char('\n')).toStdString(), "") << menu->objectName().toStdString();
+    for (QMenu* menu :
+         {m_frame->ppView, m_frame->ppUser, m_frame->ppCrowd, m_frame->ppDiscussion, m_frame->ppPubGroup})
+      EXPECT_EQ(palvotest::HanTexts(menu).join(QLatin1Char('\n')).toStdString(), "")
+          << menu->objectName().toStdString();
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_frame, QStringLiteral("RecentFrame")));
 
     Paint();

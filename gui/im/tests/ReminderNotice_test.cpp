@@ -15,9 +15,9 @@
 #include <QUrlQuery>
 
 #include "AppCoreTest.h"
-#include "RecordingSoundOutput.h"
 #include "GuiWindowCheck.h"
 #include "OffscreenScreens.h"
+#include "RecordingSoundOutput.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/FormOpeners.h"
@@ -94,7 +94,9 @@ class ReminderNoticeTest : public AppCoreTest {
       if (asked != nullptr) *asked << url.toString();
       TWebBrowserWithUI::TPage page;
       page.Ok = ok;
-      page.Body = "<html><body><p>Maintenance tonight.</p><a href=\"http://news.example.com/a\">more</a></body></html>";
+      page.Body =
+          "<html><body><p>Maintenance tonight.</p><a "
+          "href=\"http://news.example.com/a\">more</a></body></html>";
       page.ContentType = QStringLiteral("text/html");
       page.Error = ok ? QString() : QStringLiteral("time-out");
       QTimer::singleShot(0, [url, page, done] { done(page); });
@@ -193,8 +195,8 @@ TEST_F(ReminderNoticeTest, MailNoticesOpenTheWebMailAndCloseWhenDetectionIsSwitc
   QObject listener;
   m_app->Bus().AddListener<TUIIMNewMailReminderUrlOpenedMsg>(&listener, [&](auto&) { ++urlOpened; });
 
-  QPointer<TNewMailReminderForm> named =
-      TNewMailReminderForm::Show(QStringLiteral("ann@example.com"), QStringLiteral("Ann"), QStringLiteral("Plans"));
+  QPointer<TNewMailReminderForm> named = TNewMailReminderForm::Show(
+      QStringLiteral("ann@example.com"), QStringLiteral("Ann"), QStringLiteral("Plans"));
   QPointer<TNewMailReminderForm> unnamed =
       TNewMailReminderForm::Show(QStringLiteral("joe@example.com"), QString(), QStringLiteral("100% %s"));
   EXPECT_TRUE(named->lblEmailInfo->text().contains(QStringLiteral("Ann")));
@@ -279,7 +281,8 @@ TEST_F(ReminderNoticeTest, ServerNoticeAddressesAndLinks) {
     Settle();
     return failing.isNull();
   }));
-  EXPECT_EQ(TSysNoticeReminderForm::Open(1, QStringLiteral("Bad"), QStringLiteral("ftp://x/y"), Page(true)), nullptr);
+  EXPECT_EQ(TSysNoticeReminderForm::Open(1, QStringLiteral("Bad"), QStringLiteral("ftp://x/y"), Page(true)),
+            nullptr);
 }
 
 TEST_F(ReminderNoticeTest, ServerDisconnectClosesEveryNotice) {
@@ -289,7 +292,8 @@ TEST_F(ReminderNoticeTest, ServerDisconnectClosesEveryNotice) {
       TSimpleTextReminderForm::Show(QStringLiteral("One")),
       TOnlineReminderForm::Show(m_bob),
       TNewMailReminderForm::Show(QStringLiteral("a@b.c"), QString(), QStringLiteral("S")),
-      TSysNoticeReminderForm::Open(1, QStringLiteral("N"), QStringLiteral("http://n.example.com/"), Page(true)),
+      TSysNoticeReminderForm::Open(1, QStringLiteral("N"), QStringLiteral("http://n.example.com/"),
+                                   Page(true)),
   };
   for (const auto& notice : notices) ASSERT_TRUE(notice);
   TImServerDisconnectedMsg lost;
@@ -351,12 +355,15 @@ TEST_F(ReminderNoticeTest, ScreenshotsAndLanguageEntries) {
       1, QStringLiteral("Maintenance"), QStringLiteral("http://n.example.com/"), Page(true));
   ASSERT_TRUE(ProcessUntil([&] { return notice->isVisible(); }));
   const std::pair<QWidget*, QString> windows[] = {
-      {TSimpleTextReminderForm::Show(QStringLiteral("The file was sent.")), QStringLiteral("SimpleTextReminderForm")},
+      {TSimpleTextReminderForm::Show(QStringLiteral("The file was sent.")),
+       QStringLiteral("SimpleTextReminderForm")},
       {TOnlineReminderForm::Show(m_bob), QStringLiteral("OnlineReminderForm")},
-      {TNewMailReminderForm::Show(QStringLiteral("ann@example.com"), QStringLiteral("Ann"), QStringLiteral("Plans")),
+      {TNewMailReminderForm::Show(QStringLiteral("ann@example.com"), QStringLiteral("Ann"),
+                                  QStringLiteral("Plans")),
        QStringLiteral("NewMailReminderForm")},
       {notice, QStringLiteral("SysNoticeReminderForm")},
-      {TCrowdMsgForm::Show(nullptr, QStringLiteral("Ann joined the crowd Builders.")), QStringLiteral("CrowdMsgForm")},
+      {TCrowdMsgForm::Show(nullptr, QStringLiteral("Ann joined the crowd Builders.")),
+       QStringLiteral("CrowdMsgForm")},
       {TDiscussionMsgForm::Show(nullptr, QStringLiteral("You left the discussion.")),
        QStringLiteral("DiscussionMsgForm")},
   };
@@ -395,7 +402,8 @@ TEST(ReminderPlacement, TwoScreens) {
 
 // The child of the test above; skipped unless started by it.
 TEST(ReminderPlacementChild, NoticeAtTheCornerOfItsScreen) {
-  if (qEnvironmentVariableIsEmpty("PALVO_REMINDER_SCREENS_CHILD")) GTEST_SKIP() << "started by TwoScreens only";
+  if (qEnvironmentVariableIsEmpty("PALVO_REMINDER_SCREENS_CHILD"))
+    GTEST_SKIP() << "started by TwoScreens only";
   palvotest::EnsureQtApp();
   ASSERT_EQ(QGuiApplication::screens().size(), 2);
   for (QScreen* monitor : QGuiApplication::screens()) {

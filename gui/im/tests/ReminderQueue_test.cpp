@@ -122,7 +122,8 @@ class ReminderQueueTest : public AppCoreTest {
       auto group = New<TPubGroup>();
       group->ID = id;
       std::unique_ptr<TQuarvBase> base = std::move(group);
-      auto* added = static_cast<TPubGroup*>(m_app->AllPubGroups().GetItem(m_app->AllPubGroups().Insert(base)));
+      auto* added =
+          static_cast<TPubGroup*>(m_app->AllPubGroups().GetItem(m_app->AllPubGroups().Insert(base)));
       if (parent == nullptr) {
         m_app->MyPubGroups().Add(added);
       } else {
@@ -220,7 +221,8 @@ class ReminderQueueTest : public AppCoreTest {
     return made;
   }
   static QString NameOf(int id) {
-    for (const char* name : {"AudioRefuseChat", "VideoRefuseChat", "AppShareRefuseChat", "FileTransRefuseImFile"})
+    for (const char* name :
+         {"AudioRefuseChat", "VideoRefuseChat", "AppShareRefuseChat", "FileTransRefuseImFile"})
       if (hubrix::catalogue::IdOf(name) == id) return QString::fromLatin1(name);
     return QStringLiteral("request %1").arg(id);
   }
@@ -262,22 +264,31 @@ TEST_F(ReminderQueueTest, TextRules) {
       {"plain text from bob", {}, kBob, 0, 0, kText, 5000, kQueued, 0},
       {"unknown sender", {}, kStranger, 0, 0, kText, 5000, kPassed, 0},
       {"from me", {}, kMyId, 0, 0, kText, 5000, kDropped, 0},
-      {"blocked sender", [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); },
-       kBob, 0, 0, kText, 5000, kDropped, 0},
+      {"blocked sender",
+       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); }, kBob, 0, 0,
+       kText, 5000, kDropped, 0},
       {"shake, shakes accepted", {}, kBob, 0, 0, kShake, 5000, kQueued, 0},
-      {"shake, shakes refused", [this] { Config().IMChatFormInfo().AcceptDither = false; }, kBob, 0, 0, kShake,
-       5000, kDropped, 0},
+      {"shake, shakes refused", [this] { Config().IMChatFormInfo().AcceptDither = false; }, kBob, 0, 0,
+       kShake, 5000, kDropped, 0},
       {"shake while hidden", [this] { SetMyStatus(usHidden); }, kBob, 0, 0, kShake, 5000, kDropped, 0},
-      {"shake with text, shakes refused", [this] { Config().IMChatFormInfo().AcceptDither = false; }, kBob, 0, 0,
-       kShake + kText, 5000, kQueued, 0},
+      {"shake with text, shakes refused", [this] { Config().IMChatFormInfo().AcceptDither = false; }, kBob, 0,
+       0, kShake + kText, 5000, kQueued, 0},
       {"public group three levels down", {}, kBob, 1, kLeafGroupId, kText, 5000, kQueued, 1},
       {"unknown public group", {}, kBob, 1, 6999, kText, 5000, kPassed, 0},
       {"crowd", {}, kBob, 3, kCrowdId, kText, 5000, kQueued, 3},
       {"discussion", {}, kBob, 5, kDiscussionId, kText, 5000, kQueued, 5},
-      {"muted crowd: stored and shown, no reminder", [this] { m_crowd->SetMsgType(1); }, kBob, 3, kCrowdId, kText,
-       5000, kPassed, 0},
+      {"muted crowd: stored and shown, no reminder", [this] { m_crowd->SetMsgType(1); }, kBob, 3, kCrowdId,
+       kText, 5000, kPassed, 0},
       {"crowd message older than my joining", {}, kBob, 3, kCrowdId, kText, kJoinTime - 1, kDropped, 0},
-      {"discussion message older than my joining", {}, kBob, 5, kDiscussionId, kText, kJoinTime - 1, kDropped, 0},
+      {"discussion message older than my joining",
+       {},
+       kBob,
+       5,
+       kDiscussionId,
+       kText,
+       kJoinTime - 1,
+       kDropped,
+       0},
       {"skip pictures, only pictures", [this] { m_crowd->SetSkipPicMsg(true); }, kBob, 3, kCrowdId,
        kPicture + kPicture, 5000, kDropped, 0},
       {"skip pictures, text and pictures", [this] { m_crowd->SetSkipPicMsg(true); }, kBob, 3, kCrowdId,
@@ -341,33 +352,79 @@ TEST_F(ReminderQueueTest, InvitationRules) {
       {"sharing", [this] { return ShareInvite(kBob); }, {}, true, 1, {2}, nullptr},
       {"file", [this] { return FileInvite(kBob); }, {}, true, 1, {3}, nullptr},
       {"unknown user", [this] { return AudioInvite(kStranger); }, {}, true, 0, {}, nullptr},
-      {"blocked audio", [this] { return AudioInvite(kBob); },
-       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); }, false, 0, {},
+      {"blocked audio",
+       [this] { return AudioInvite(kBob); },
+       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); },
+       false,
+       0,
+       {},
        "AudioRefuseChat S-a"},
-      {"blocked video", [this] { return VideoInvite(kBob); },
-       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); }, false, 0, {},
+      {"blocked video",
+       [this] { return VideoInvite(kBob); },
+       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); },
+       false,
+       0,
+       {},
        "VideoRefuseChat S-v"},
-      {"blocked file", [this] { return FileInvite(kBob); },
-       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); }, false, 0, {},
+      {"blocked file",
+       [this] { return FileInvite(kBob); },
+       [this] { Config().FriendMgrInfo().ShieldMsgUserCodes().AddStr(QStringLiteral("2001")); },
+       false,
+       0,
+       {},
        "FileTransRefuseImFile F1"},
-      {"do-not-disturb: queued without a notice", [this] { return VideoInvite(kBob); }, noDisturb, true, 1, {},
+      {"do-not-disturb: queued without a notice",
+       [this] { return VideoInvite(kBob); },
+       noDisturb,
+       true,
+       1,
+       {},
        nullptr},
-      {"sharing in do-not-disturb", [this] { return ShareInvite(kBob); }, noDisturb, false, 0, {},
+      {"sharing in do-not-disturb",
+       [this] { return ShareInvite(kBob); },
+       noDisturb,
+       false,
+       0,
+       {},
        "AppShareRefuseChat S-s"},
-      {"quiet: queued without a notice", [this] { return AudioInvite(kBob); }, [this] { SetMyStatus(usQuiet); },
-       true, 1, {}, nullptr},
-      {"visible conversation", [this] { return VideoInvite(kBob); }, [this] { OpenChatWindow(m_bob, true); }, true,
-       0, {}, nullptr},
-      {"audio while the video frame waits", [this] { return AudioInvite(kBob); },
+      {"quiet: queued without a notice",
+       [this] { return AudioInvite(kBob); },
+       [this] { SetMyStatus(usQuiet); },
+       true,
+       1,
+       {},
+       nullptr},
+      {"visible conversation",
+       [this] { return VideoInvite(kBob); },
+       [this] { OpenChatWindow(m_bob, true); },
+       true,
+       0,
+       {},
+       nullptr},
+      {"audio while the video frame waits",
+       [this] { return AudioInvite(kBob); },
        [this] {
          OpenChatWindow(m_bob, false);
          m_windows->video = TRequestStatus::rseWaitForChat;
        },
-       true, 0, {}, nullptr},
-      {"windows show themselves: a call is not queued", [this] { return AudioInvite(kBob); },
-       [this] { Config().IMChatFormInfo().AutoShowForm = true; }, true, 0, {}, nullptr},
-      {"windows show themselves: a file is not queued", [this] { return FileInvite(kBob); },
-       [this] { Config().IMChatFormInfo().AutoShowForm = true; }, true, 0, {}, nullptr},
+       true,
+       0,
+       {},
+       nullptr},
+      {"windows show themselves: a call is not queued",
+       [this] { return AudioInvite(kBob); },
+       [this] { Config().IMChatFormInfo().AutoShowForm = true; },
+       true,
+       0,
+       {},
+       nullptr},
+      {"windows show themselves: a file is not queued",
+       [this] { return FileInvite(kBob); },
+       [this] { Config().IMChatFormInfo().AutoShowForm = true; },
+       true,
+       0,
+       {},
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,11 +570,8 @@ TEST_F(ReminderQueueTest, QueryReminderAnswers) {
     int answer;
   };
   const Case cases[] = {
-      {m_bob, &Chat(), 1},
-      {m_bob, nullptr, 1},
-      {m_bob, &TUIAddFriendReminderMsg::StaticClassInfo(), 0},
-      {m_carol, &Chat(), 1},
-      {m_crowd, nullptr, 0},
+      {m_bob, &Chat(), 1},   {m_bob, nullptr, 1},   {m_bob, &TUIAddFriendReminderMsg::StaticClassInfo(), 0},
+      {m_carol, &Chat(), 1}, {m_crowd, nullptr, 0},
   };
   for (const Case& c : cases) {
     TUIQueryReminderCmd cmd;
@@ -547,7 +601,7 @@ TEST_F(ReminderQueueTest, PopIsNotReentrantAndClearsItsFlagOnError) {
   bool fail = false;
   m_app->Bus().AddListener<TUIPrivateChatReminderMsg>(&listener, [&](TUIPrivateChatReminderMsg&) {
     m_manager->PopReminder(m_carol, Chat(), true);  // ignored: a pop runs
-    m_manager->RemoveAllOf(m_bob);                   // the window looks at it
+    m_manager->RemoveAllOf(m_bob);                  // the window looks at it
     if (fail) throw std::runtime_error("listener fault");
   });
   m_manager->PopReminder(m_bob, Chat(), true);

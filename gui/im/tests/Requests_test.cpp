@@ -54,8 +54,8 @@ constexpr int64_t kDave = 2003;
 constexpr int64_t kEve = 2004;
 constexpr int64_t kFrank = 2005;
 constexpr int64_t kGina = 2006;
-constexpr int64_t kGone = 2900;  // known to nobody any more
-constexpr int64_t kZed = 2901;   // known only from the stored nickname
+constexpr int64_t kGone = 2900;   // known to nobody any more
+constexpr int64_t kZed = 2901;    // known only from the stored nickname
 constexpr int64_t kLunch = 7001;  // my crowd
 constexpr int64_t kBook = 7002;   // Bob's crowd, I am a member
 constexpr int64_t kChess = 7003;  // Carol's crowd, known only from its document
@@ -97,8 +97,12 @@ class RequestsTest : public AppCoreTest {
     LogIn(kMyId, kBase, usOnline, QStringLiteral("db1"));
     ASSERT_NE(m_app->MyUserDB(), nullptr);
     m_app->Me()->BaseInfo().Nickname = QStringLiteral("Alice");
-    for (auto [id, name] : std::initializer_list<std::pair<int64_t, const char*>>{
-             {kBob, "Bob"}, {kCarol, "Carol"}, {kDave, "Dave"}, {kEve, "Eve"}, {kFrank, "Frank"}, {kGina, "Gina"}})
+    for (auto [id, name] : std::initializer_list<std::pair<int64_t, const char*>>{{kBob, "Bob"},
+                                                                                  {kCarol, "Carol"},
+                                                                                  {kDave, "Dave"},
+                                                                                  {kEve, "Eve"},
+                                                                                  {kFrank, "Frank"},
+                                                                                  {kGina, "Gina"}})
       NewUser(id, QString::fromLatin1(name));
     User(kCarol)->MemoName = QStringLiteral("CC");
     auto group = New<TFriendGroup>();
@@ -144,10 +148,11 @@ class RequestsTest : public AppCoreTest {
     DB().AddFriendHistoriesTable().Save(nickname, true, date, true, state, QString(), false, reason,
                                         mine ? remote : kMyId, mine ? kMyId : remote, remote);
   }
-  void SaveCrowdRow(int64_t crowd, const QString& crowdXml, int64_t remote, const QString& nickname, bool mine,
-                    int state, int64_t date, const QString& reason = QString()) {
+  void SaveCrowdRow(int64_t crowd, const QString& crowdXml, int64_t remote, const QString& nickname,
+                    bool mine, int state, int64_t date, const QString& reason = QString()) {
     DB().JoinCrowdHistoriesTable().Save(crowdXml, 0, date, true, state, QString(), false, reason, true,
-                                        mine ? remote : kMyId, mine ? kMyId : remote, nickname, remote, crowd);
+                                        mine ? remote : kMyId, mine ? kMyId : remote, nickname, remote,
+                                        crowd);
   }
 
   // A page shown at a size that holds the given number of rows.
@@ -174,8 +179,9 @@ class RequestsTest : public AppCoreTest {
   static QString Joined(const QStringList& parts) { return parts.join(QStringLiteral(" | ")); }
 
   QStringList Requests(const std::function<void()>& action) {
-    return RequestTexts(Recorder(), action,
-                        {"GroupAcceptInvite", "GroupRefuseInvite", "GroupAcceptApplyJoin", "GroupRefuseApplyJoin"});
+    return RequestTexts(
+        Recorder(), action,
+        {"GroupAcceptInvite", "GroupRefuseInvite", "GroupAcceptApplyJoin", "GroupRefuseApplyJoin"});
   }
 
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();
@@ -194,7 +200,8 @@ class RequestsTest : public AppCoreTest {
 // accepted.
 TEST_F(RequestsTest, FriendPageListsStoredRequests) {
   SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase + 9 * kDay, QStringLiteral("hi, it's Bob"));
-  SaveFriendRow(kCarol, QStringLiteral("Carol"), false, kWait, kBase + 8 * kDay, QStringLiteral("Carol here"));
+  SaveFriendRow(kCarol, QStringLiteral("Carol"), false, kWait, kBase + 8 * kDay,
+                QStringLiteral("Carol here"));
   SaveFriendRow(kGone, QStringLiteral("Gone"), false, kAccepted, kBase + 7 * kDay);
   SaveFriendRow(kZed, QStringLiteral("Zed"), false, kWait, kBase + 6 * kDay);
   SaveFriendRow(kDave, QStringLiteral("Dave"), true, kWait, kBase + 5 * kDay, QStringLiteral("me, Alice"));
@@ -226,8 +233,9 @@ TEST_F(RequestsTest, FriendPageListsStoredRequests) {
   ASSERT_NE(User(kZed), nullptr);
   EXPECT_EQ(User(kZed)->BaseInfo().Nickname, QStringLiteral("Zed"));
   EXPECT_EQ(User(kGone), nullptr);
-  EXPECT_EQ(Sql(QStringLiteral("SELECT RemoteUserID, AddState FROM AddFriendHistories WHERE RemoteUserID IN (%1, %2) "
-                               "ORDER BY RemoteUserID")
+  EXPECT_EQ(Sql(QStringLiteral(
+                    "SELECT RemoteUserID, AddState FROM AddFriendHistories WHERE RemoteUserID IN (%1, %2) "
+                    "ORDER BY RemoteUserID")
                     .arg(kBob)
                     .arg(kCarol)),
             QStringLiteral("%1|0\n%2|1").arg(kBob).arg(kCarol));
@@ -242,31 +250,37 @@ TEST_F(RequestsTest, CrowdPageListsStoredRequests) {
   SaveCrowdRow(kLunch, lunchXml, kDave, QStringLiteral("Dave"), false, kWait, kBase + 8 * kDay,
                QStringLiteral("let me in"));
   SaveCrowdRow(kBook, bookXml, kBob, QStringLiteral("Bob"), true, kAccepted, kBase + 7 * kDay);
-  SaveCrowdRow(kChess, CrowdDoc(kChess, QStringLiteral("Chess"), kCarol), kCarol, QStringLiteral("Carol"), false,
-               kWait, kBase + 6 * kDay);
+  SaveCrowdRow(kChess, CrowdDoc(kChess, QStringLiteral("Chess"), kCarol), kCarol, QStringLiteral("Carol"),
+               false, kWait, kBase + 6 * kDay);
   // Dave invited me into Bob's crowd, and I am in it by now.
   SaveCrowdRow(kBook, bookXml, kDave, QStringLiteral("Dave"), false, kWait, kBase + 5 * kDay);
-  SaveCrowdRow(kLeft, CrowdDoc(kLeft, QStringLiteral("Left"), kEve), kEve, QStringLiteral("Eve"), true, kAccepted,
-               kBase + 4 * kDay);
+  SaveCrowdRow(kLeft, CrowdDoc(kLeft, QStringLiteral("Left"), kEve), kEve, QStringLiteral("Eve"), true,
+               kAccepted, kBase + 4 * kDay);
   SaveCrowdRow(kLunch, lunchXml, kEve, QStringLiteral("Eve"), true, kRefused, kBase + 3 * kDay);
   SaveCrowdRow(kLunch, lunchXml, kFrank, QStringLiteral("Frank"), false, kRefused, kBase + 2 * kDay);
-  SaveCrowdRow(7999, QStringLiteral("not a crowd"), kGina, QStringLiteral("Gina"), false, kWait, kBase + kDay);
+  SaveCrowdRow(7999, QStringLiteral("not a crowd"), kGina, QStringLiteral("Gina"), false, kWait,
+               kBase + kDay);
   m_crowdPage = ShowPage<TCrowdSysMsgsFrame>(9);
   TCrowdSysMsgsFrame& page = *m_crowdPage;
-  EXPECT_EQ(page.lvHistories->RowTexts(),
-            (QStringList{
-                Joined({QStringLiteral("Bob"), WideFormat(page.ResYouInviteUserJoinCrowdFmt.Text(), m_lunch->CrowdName)}),
-                Joined({WideFormat(page.ResXXXApplyJoinCrowdFmt.Text(), QStringLiteral("Dave"), m_lunch->CrowdName),
-                        QStringLiteral("let me in")}),
-                Joined({QStringLiteral("Book club"), page.ResYouApplyJoinCrowd.Text(), page.ResCreatorAccepted.Text()}),
-                Joined({User(kCarol)->GetDisplayName(),
-                        WideFormat(page.ResUserInviteYouJoinCrowdFmt.Text(), QStringLiteral("Chess"))}),
-                Joined({QStringLiteral("Dave"), WideFormat(page.ResUserInviteYouJoinCrowdFmt.Text(), m_book->CrowdName),
-                        ImStr().Accepted}),
-                Joined({QStringLiteral("Eve"), WideFormat(page.ResYouInviteUserJoinCrowdFmt.Text(), m_lunch->CrowdName),
-                        page.ResUserRefused.Text()}),
-                Joined({WideFormat(page.ResXXXApplyJoinCrowdFmt.Text(), QStringLiteral("Frank"), m_lunch->CrowdName),
-                        ImStr().Refused})}));
+  EXPECT_EQ(
+      page.lvHistories->RowTexts(),
+      (QStringList{
+          Joined({QStringLiteral("Bob"),
+                  WideFormat(page.ResYouInviteUserJoinCrowdFmt.Text(), m_lunch->CrowdName)}),
+          Joined({WideFormat(page.ResXXXApplyJoinCrowdFmt.Text(), QStringLiteral("Dave"), m_lunch->CrowdName),
+                  QStringLiteral("let me in")}),
+          Joined({QStringLiteral("Book club"), page.ResYouApplyJoinCrowd.Text(),
+                  page.ResCreatorAccepted.Text()}),
+          Joined({User(kCarol)->GetDisplayName(),
+                  WideFormat(page.ResUserInviteYouJoinCrowdFmt.Text(), QStringLiteral("Chess"))}),
+          Joined({QStringLiteral("Dave"),
+                  WideFormat(page.ResUserInviteYouJoinCrowdFmt.Text(), m_book->CrowdName), ImStr().Accepted}),
+          Joined({QStringLiteral("Eve"),
+                  WideFormat(page.ResYouInviteUserJoinCrowdFmt.Text(), m_lunch->CrowdName),
+                  page.ResUserRefused.Text()}),
+          Joined(
+              {WideFormat(page.ResXXXApplyJoinCrowdFmt.Text(), QStringLiteral("Frank"), m_lunch->CrowdName),
+               ImStr().Refused})}));
   const bool buttons[] = {false, true, false, true, false, false, false};
   for (int row = 0; row < page.ItemCount(); ++row) {
     SCOPED_TRACE(row);
@@ -274,10 +288,11 @@ TEST_F(RequestsTest, CrowdPageListsStoredRequests) {
   }
   ASSERT_NE(m_app->AllCrowds().FindCrowd(kChess), nullptr);
   EXPECT_EQ(m_app->AllCrowds().FindCrowd(7999), nullptr);
-  EXPECT_EQ(Sql(QStringLiteral("SELECT JoinState FROM JoinCrowdHistories WHERE CrowdID = %1 AND RemoteUserID = %2")
-                    .arg(kBook)
-                    .arg(kDave)),
-            QStringLiteral("1"));
+  EXPECT_EQ(
+      Sql(QStringLiteral("SELECT JoinState FROM JoinCrowdHistories WHERE CrowdID = %1 AND RemoteUserID = %2")
+              .arg(kBook)
+              .arg(kDave)),
+      QStringLiteral("1"));
 }
 
 // Accept hands the request to the add-friend dialog; Refuse, reached with
@@ -285,7 +300,8 @@ TEST_F(RequestsTest, CrowdPageListsStoredRequests) {
 // and shows the row as refused.
 TEST_F(RequestsTest, FriendAcceptAndRefuse) {
   SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase, QStringLiteral("hi"));
-  MsgReminderMgr().PushReminder(User(kBob), TUIAddFriendReminderMsg::StaticClassInfo(), TGroupUserInviteMsg());
+  MsgReminderMgr().PushReminder(User(kBob), TUIAddFriendReminderMsg::StaticClassInfo(),
+                                TGroupUserInviteMsg());
   m_friendPage = ShowPage<TAddFriendMsgsFrame>();
   TRequestItem* item = m_friendPage->ItemAt(0);
   ASSERT_TRUE(item->ButtonsVisible());
@@ -309,8 +325,8 @@ TEST_F(RequestsTest, FriendAcceptAndRefuse) {
   EXPECT_TRUE(m_addFriendForm.isNull());
   Paint(m_friendPage);
   EXPECT_EQ(m_friendPage->lvHistories->RowTexts(),
-            QStringList{Joined({QStringLiteral("Bob"), WideFormat(m_friendPage->ResApplyReasonFmt.Text(),
-                                                                  QStringLiteral("hi")),
+            QStringList{Joined({QStringLiteral("Bob"),
+                                WideFormat(m_friendPage->ResApplyReasonFmt.Text(), QStringLiteral("hi")),
                                 ImStr().Refused})});
   EXPECT_FALSE(m_friendPage->ItemAt(0)->ButtonsVisible());
   EXPECT_EQ(Sql(QStringLiteral("SELECT AddState FROM AddFriendHistories WHERE RemoteUserID = %1").arg(kBob)),
@@ -322,10 +338,10 @@ TEST_F(RequestsTest, FriendAcceptAndRefuse) {
 // and closes the open dialogs of that crowd and user.
 TEST_F(RequestsTest, CrowdAcceptAndRefuse) {
   User(kCarol)->BaseInfo().Nickname = QStringLiteral("Carol");
-  SaveCrowdRow(kLunch, CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId), kDave, QStringLiteral("Dave"), false,
-               kWait, kBase + 2, QStringLiteral("let me in"));
-  SaveCrowdRow(kBook, CrowdDoc(kBook, QStringLiteral("Book club"), kBob), kCarol, QStringLiteral("Carol"), false,
-               kWait, kBase + 1);
+  SaveCrowdRow(kLunch, CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId), kDave, QStringLiteral("Dave"),
+               false, kWait, kBase + 2, QStringLiteral("let me in"));
+  SaveCrowdRow(kBook, CrowdDoc(kBook, QStringLiteral("Book club"), kBob), kCarol, QStringLiteral("Carol"),
+               false, kWait, kBase + 1);
   m_app->MyCrowds().Remove(m_book);  // an invitation into Bob's crowd, not joined yet
   MsgReminderMgr().PushReminder(m_lunch, TUIAddCrowdReminderMsg::StaticClassInfo(), TGroupApplyJoinMsg());
   m_crowdPage = ShowPage<TCrowdSysMsgsFrame>();
@@ -343,7 +359,8 @@ TEST_F(RequestsTest, CrowdAcceptAndRefuse) {
        WideFormat(ImStr().XXXApplyJoinCrowdFmt, QStringLiteral("Dave"), QStringLiteral("Lunch club"),
                   QStringLiteral("let me in"))},
       {1, m_book, kCarol, TCrowdAcceptRefuseForm::kKindInvite,
-       WideFormat(ImStr().YourFriendInviteYourJoinCrowdFmt, User(kCarol)->GetDisplayName(), QStringLiteral("Book club"))},
+       WideFormat(ImStr().YourFriendInviteYourJoinCrowdFmt, User(kCarol)->GetDisplayName(),
+                  QStringLiteral("Book club"))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
@@ -357,10 +374,9 @@ TEST_F(RequestsTest, CrowdAcceptAndRefuse) {
     EXPECT_EQ(OpenForms<TCrowdAcceptRefuseForm>().size(), 1);
     EXPECT_FALSE(MsgReminderMgr().HasReminder(c.crowd));
 
-    const QString expected =
-        c.kind == TCrowdAcceptRefuseForm::kKindApply
-            ? QStringLiteral("GroupRefuseApplyJoin(3|%1|%2|)").arg(kLunch).arg(kDave)
-            : QStringLiteral("GroupRefuseInvite(3|%1|%2|)").arg(kBook).arg(kCarol);
+    const QString expected = c.kind == TCrowdAcceptRefuseForm::kKindApply
+                                 ? QStringLiteral("GroupRefuseApplyJoin(3|%1|%2|)").arg(kLunch).arg(kDave)
+                                 : QStringLiteral("GroupRefuseInvite(3|%1|%2|)").arg(kBook).arg(kCarol);
     const QStringList made = Requests([&] { m_crowdPage->ItemAt(c.row)->RefuseButton()->click(); });
     EXPECT_EQ(made, QStringList{expected});
     SettlePosted();
@@ -385,7 +401,8 @@ TEST_F(RequestsTest, CrowdAnswerDialog) {
   };
   const Case cases[] = {
       {1, false, QString(), QStringLiteral("GroupAcceptApplyJoin(3|%1|%2)").arg(kLunch).arg(kDave)},
-      {1, true, QStringLiteral("full"), QStringLiteral("GroupRefuseApplyJoin(3|%1|%2|full)").arg(kLunch).arg(kDave)},
+      {1, true, QStringLiteral("full"),
+       QStringLiteral("GroupRefuseApplyJoin(3|%1|%2|full)").arg(kLunch).arg(kDave)},
       {0, false, QString(), QStringLiteral("GroupAcceptInvite(3|%1|%2)").arg(kBook).arg(kBob)},
       {0, true, QString(), QStringLiteral("GroupRefuseInvite(3|%1|%2|)").arg(kBook).arg(kBob)},
   };
@@ -398,7 +415,8 @@ TEST_F(RequestsTest, CrowdAnswerDialog) {
     if (c.kind == 1) {
       EXPECT_TRUE(form->MsgText().endsWith(AppStr().Nothing)) << form->MsgText().toStdString();
       // The application's three lines are painted as three lines.
-      const QStringList lines = TBaseGroupMsgForm::LayOutText(form->MsgText(), form->font(), QSize(1000, 1000));
+      const QStringList lines =
+          TBaseGroupMsgForm::LayOutText(form->MsgText(), form->font(), QSize(1000, 1000));
       ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('/')).toStdString();
       EXPECT_EQ(lines[2], AppStr().Nothing);
     }
@@ -462,8 +480,8 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
   SaveFriendRow(kDave, QStringLiteral("Dave"), true, kWait, kBase - 3 * kDay);
   const QString lunchXml = CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId);
   SaveCrowdRow(kLunch, lunchXml, kBob, QStringLiteral("Bob"), false, kWait, kBase - 2 * kDay);
-  SaveCrowdRow(kBigCrowd, CrowdDoc(kBigCrowd, QStringLiteral("Big"), kMyId), kDave, QStringLiteral("Dave"), true,
-               kWait, kBase - 3 * kDay);
+  SaveCrowdRow(kBigCrowd, CrowdDoc(kBigCrowd, QStringLiteral("Big"), kMyId), kDave, QStringLiteral("Dave"),
+               true, kWait, kBase - 3 * kDay);
   m_friendPage = ShowPage<TAddFriendMsgsFrame>();
   m_crowdPage = ShowPage<TCrowdSysMsgsFrame>();
   ASSERT_EQ(m_crowdPage->ItemCount(), 2);
@@ -484,15 +502,17 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
   invite.Reason = QStringLiteral("Eve here");
   bus(invite);
   ASSERT_EQ(m_friendPage->ItemCount(), 3);
-  EXPECT_EQ(m_friendPage->lvHistories->RowTexts()[0],
-            Joined({QStringLiteral("Eve"), WideFormat(m_friendPage->ResApplyReasonFmt.Text(), invite.Reason)}));
+  EXPECT_EQ(
+      m_friendPage->lvHistories->RowTexts()[0],
+      Joined({QStringLiteral("Eve"), WideFormat(m_friendPage->ResApplyReasonFmt.Text(), invite.Reason)}));
   // Her invitation into my crowd goes to the crowd page only.
   invite.GroupType = 3;
   invite.GroupXml = lunchXml;
   bus(invite);
   EXPECT_EQ(m_friendPage->ItemCount(), 3);
   ASSERT_EQ(m_crowdPage->ItemCount(), 3);
-  EXPECT_TRUE(m_crowdPage->lvHistories->RowTexts()[0].startsWith(QStringLiteral("Eve"))) << m_crowdPage->lvHistories->RowTexts()[0].toStdString();
+  EXPECT_TRUE(m_crowdPage->lvHistories->RowTexts()[0].startsWith(QStringLiteral("Eve")))
+      << m_crowdPage->lvHistories->RowTexts()[0].toStdString();
 
   // Dave refused my invitation into the crowd with the long id: the same item.
   TGroupUserInviteRefusedMsg refused;
@@ -502,7 +522,8 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
   bus(refused);
   ASSERT_EQ(m_crowdPage->ItemCount(), 3);
   EXPECT_EQ(m_crowdPage->lvHistories->RowTexts()[2],
-            Joined({QStringLiteral("Dave"), WideFormat(m_crowdPage->ResYouInviteUserJoinCrowdFmt.Text(), QStringLiteral("Big")),
+            Joined({QStringLiteral("Dave"),
+                    WideFormat(m_crowdPage->ResYouInviteUserJoinCrowdFmt.Text(), QStringLiteral("Big")),
                     m_crowdPage->ResUserRefused.Text()}));
 
   struct Removal {
@@ -512,11 +533,49 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
     int crowdRows;
   };
   const Removal removals[] = {
-      {"join failure other than 500", [&] { TGroupJoinFailureMsg m; m.GroupType = 3; m.GroupID = kLunch; m.ErrorNo = 404; bus(m); }, 3, 3},
-      {"another member left", [&] { TGroupUserDeletedMsg m; m.GroupType = 3; m.GroupID = kLunch; m.UserID = kBob; bus(m); }, 3, 3},
-      {"the crowd is gone", [&] { TGroupJoinFailureMsg m; m.GroupType = 3; m.GroupID = kLunch; m.ErrorNo = 500; bus(m); }, 3, 1},
-      {"a user is deleted", [&] { TImUserDestroyedMsg m; m.UserID = kBob; bus(m); }, 2, 1},
-      {"I left the crowd", [&] { TGroupUserDeletedMsg m; m.GroupType = 3; m.GroupID = kBigCrowd; m.UserID = kMyId; bus(m); }, 2, 0},
+      {"join failure other than 500",
+       [&] {
+         TGroupJoinFailureMsg m;
+         m.GroupType = 3;
+         m.GroupID = kLunch;
+         m.ErrorNo = 404;
+         bus(m);
+       },
+       3, 3},
+      {"another member left",
+       [&] {
+         TGroupUserDeletedMsg m;
+         m.GroupType = 3;
+         m.GroupID = kLunch;
+         m.UserID = kBob;
+         bus(m);
+       },
+       3, 3},
+      {"the crowd is gone",
+       [&] {
+         TGroupJoinFailureMsg m;
+         m.GroupType = 3;
+         m.GroupID = kLunch;
+         m.ErrorNo = 500;
+         bus(m);
+       },
+       3, 1},
+      {"a user is deleted",
+       [&] {
+         TImUserDestroyedMsg m;
+         m.UserID = kBob;
+         bus(m);
+       },
+       2, 1},
+      {"I left the crowd",
+       [&] {
+         TGroupUserDeletedMsg m;
+         m.GroupType = 3;
+         m.GroupID = kBigCrowd;
+         m.UserID = kMyId;
+         bus(m);
+       },
+       2, 0},
   };
   for (const Removal& r : removals) {
     SCOPED_TRACE(r.name);
@@ -531,8 +590,8 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
 // row keeps waiting, on both pages and in the answer dialog.
 TEST_F(RequestsTest, NoAnswerOffline) {
   SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase);
-  SaveCrowdRow(kLunch, CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId), kDave, QStringLiteral("Dave"), false,
-               kWait, kBase);
+  SaveCrowdRow(kLunch, CrowdDoc(kLunch, QStringLiteral("Lunch club"), kMyId), kDave, QStringLiteral("Dave"),
+               false, kWait, kBase);
   m_friendPage = ShowPage<TAddFriendMsgsFrame>();
   m_crowdPage = ShowPage<TCrowdSysMsgsFrame>();
   TCrowdAcceptRefuseForm* form = TCrowdAcceptRefuseForm::Execute(m_lunch, User(kDave), QString(), 1);
@@ -568,7 +627,8 @@ TEST_F(RequestsTest, DeleteRows) {
   // hears them go: a cache left holding them crashes the next skin change.
   QObject watcher;
   int buttonsGone = 0;
-  for (QPushButton* button : {m_friendPage->ItemAt(0)->AcceptButton(), m_friendPage->ItemAt(0)->RefuseButton()}) {
+  for (QPushButton* button :
+       {m_friendPage->ItemAt(0)->AcceptButton(), m_friendPage->ItemAt(0)->RefuseButton()}) {
     ASSERT_NE(button, nullptr);
     QObject::connect(button, &QObject::destroyed, &watcher, [&buttonsGone] { ++buttonsGone; });
   }
@@ -579,7 +639,8 @@ TEST_F(RequestsTest, DeleteRows) {
   QTest::keyClick(list, Qt::Key_Delete);
   SettlePosted();
   EXPECT_EQ(buttonsGone, 2);
-  EXPECT_EQ(list->RowTexts(), QStringList{Joined({QStringLiteral("Dave"), m_friendPage->ResYouAreFriendsAlready.Text()})});
+  EXPECT_EQ(list->RowTexts(),
+            QStringList{Joined({QStringLiteral("Dave"), m_friendPage->ResYouAreFriendsAlready.Text()})});
   EXPECT_EQ(list->ItemIndex(), -1);
   EXPECT_FALSE(m_friendPage->acDelete->isEnabled());
   EXPECT_EQ(Sql(QStringLiteral("SELECT RemoteUserID FROM AddFriendHistories")), QString::number(kDave));
@@ -621,7 +682,8 @@ TEST_F(RequestsTest, ButtonsFollowScrolledRows) {
 // Language entries of both pages and the dialog, both skins, and the
 // screenshots with waiting and answered rows.
 TEST_F(RequestsTest, LanguageSkinAndScreenshots) {
-  SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase + 5 * kDay, QStringLiteral("Hello, it's Bob"));
+  SaveFriendRow(kBob, QStringLiteral("Bob"), false, kWait, kBase + 5 * kDay,
+                QStringLiteral("Hello, it's Bob"));
   SaveFriendRow(kDave, QStringLiteral("Dave"), true, kWait, kBase + 4 * kDay);
   SaveFriendRow(kEve, QStringLiteral("Eve"), false, kAccepted, kBase + 3 * kDay);
   SaveFriendRow(kFrank, QStringLiteral("Frank"), false, kRefused, kBase + 2 * kDay);

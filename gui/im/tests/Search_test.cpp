@@ -60,7 +60,9 @@ class TCountingDragRunner : public TDragRunner {
     ++m_waits;
     return false;
   }
-  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override { return Qt::IgnoreAction; }
+  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap&) override {
+    return Qt::IgnoreAction;
+  }
 
  private:
   int& m_waits;
@@ -156,8 +158,9 @@ class SearchTest : public AppCoreTest {
     bob = NewUser(8004, QStringLiteral("Bob"), usOnline);
     mum = NewUser(8005, QStringLiteral("Mum"), usOffline, 3);
     dave = NewUser(8006, QStringLiteral("Dave"), usOnline);
-    for (auto [id, name, users] : {std::tuple{int64_t{10}, QStringLiteral("Friends"), QList<TUser*>{bob, mum, wei}},
-                                   std::tuple{int64_t{20}, QStringLiteral("同事"), QList<TUser*>{mei}}}) {
+    for (auto [id, name, users] :
+         {std::tuple{int64_t{10}, QStringLiteral("Friends"), QList<TUser*>{bob, mum, wei}},
+          std::tuple{int64_t{20}, QStringLiteral("同事"), QList<TUser*>{mei}}}) {
       auto created = std::make_unique<TFriendGroup>();
       created->ID = id;
       TFriendGroup* group = NewObject(std::move(created), m_app->AllFriendGroups());
@@ -352,12 +355,8 @@ TEST_F(SearchTest, ShiftClickAddsTheRunToTheNearestSelectedSibling) {
     bool otherGroupSelected = false;
   };
   const Case cases[] = {
-      {{0}, 4, {0, 1, 3, 4}},
-      {{4}, 0, {4, 0, 1, 3}},
-      {{0, 4}, 3, {0, 4, 3}},
-      {{0, 4}, 1, {0, 4, 1}},
-      {{1}, 1, {1}},
-      {{}, 3, {3}, true},
+      {{0}, 4, {0, 1, 3, 4}}, {{4}, 0, {4, 0, 1, 3}}, {{0, 4}, 3, {0, 4, 3}},
+      {{0, 4}, 1, {0, 4, 1}}, {{1}, 1, {1}},          {{}, 3, {3}, true},
   };
   for (const Case& c : cases) {
     TIMSearchTreeView& tree = Tree();
@@ -454,7 +453,8 @@ TEST_F(SearchTest, PickerTreeListsMyGroupsCollapsedAndHandsGroupsAsTheirUsers) {
   EXPECT_EQ(Shown(*tree), (QStringList{"Friends", "李伟", "Palvo", "客户端组", "李伟"}));
   // The department's users (without me) join the chosen list.
   frame->edtFilter->setText(QStringLiteral("engin"));
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, At(*tree, NodeOf(*tree, "Engineering")));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    At(*tree, NodeOf(*tree, "Engineering")));
   ASSERT_EQ(frame->Tree()->SelectedObjects().size(), 1);
   EXPECT_TRUE(frame->acAddUser->isEnabled());
   frame->acAddUser->trigger();
@@ -526,8 +526,8 @@ TEST_F(SearchTest, RightClickMenusByNodeKind) {
     bool confInfo;
   };
   const Case cases[] = {
-      {"bob", "Friends", false, false, false},      {"bob", "Bob", true, true, false},
-      {"plan", "Release plan", true, false, false}, {"plan", "讨论组", false, false, false},
+      {"bob", "Friends", false, false, false},           {"bob", "Bob", true, true, false},
+      {"plan", "Release plan", true, false, false},      {"plan", "讨论组", false, false, false},
       {"lunch", "Lunch club 午餐群", true, true, false}, {"sync", "Weekly sync", true, false, true},
   };
   for (const Case& c : cases) {
@@ -652,7 +652,8 @@ TEST_F(SearchTest, RegistersItsFrameAndHasItsLanguageEntriesSkinAndScreenshot) {
     EXPECT_EQ(frame->acLocate->text(), QStringLiteral("Show in the main panel"));
     frame->SetFilterText(QStringLiteral("l"));
     TIMSearchTreeView& tree = *frame->Tree();
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, At(tree, NodeOf(tree, QStringLiteral("李伟"))));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      At(tree, NodeOf(tree, QStringLiteral("李伟"))));
     QTest::mouseMove(tree.viewport(), At(tree, NodeOf(tree, QStringLiteral("Lunch club 午餐群"))));
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(frame, QStringLiteral("MainSearch-Results")));
     EXPECT_EQ(Shown(tree).first(), QStringLiteral("Friends"));

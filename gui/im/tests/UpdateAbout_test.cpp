@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "../src/LinkLabel.h"
 #include "GuiWindowCheck.h"
 #include "QStringPrinter.h"
 #include "QtTestLoop.h"
@@ -37,7 +38,6 @@
 #include "quarv/UpdateInfoFrm.h"
 #include "quarv/UpdateReminderFrm.h"
 #include "quarv/UpdateSender.h"
-#include "../src/LinkLabel.h"
 
 namespace quarv {
 namespace {
@@ -142,7 +142,8 @@ TEST_F(UpdateTest, OneReminderInTheCornerWithoutTakingTheFocus) {
   EXPECT_EQ(form->frameGeometry().right(), work.right() - 16);
   EXPECT_EQ(form->frameGeometry().bottom(), work.bottom());
   // The three links share the width with equal gaps.
-  const int gap = (form->width() - form->lblReadDesc->width() - form->lblUpdate->width() - form->lblLater->width()) / 4;
+  const int gap =
+      (form->width() - form->lblReadDesc->width() - form->lblUpdate->width() - form->lblLater->width()) / 4;
   EXPECT_EQ(form->lblReadDesc->x(), gap);
   EXPECT_EQ(form->lblUpdate->x(), form->lblReadDesc->geometry().right() + 1 + gap);
   EXPECT_EQ(form->lblLater->x(), form->lblUpdate->geometry().right() + 1 + gap);
@@ -184,7 +185,8 @@ TEST_F(UpdateTest, NoReminderForADeclinedVersionAGuestNoDisturbOrUpdatesOff) {
          m_app->Conf().NoDisturb().SetActive(false);
          m_app->Conf().SetConf(nullptr);
        }},
-      {"updates off", [] { AppInfo().CheckUpdateType = cutDisable; }, [] { AppInfo().CheckUpdateType = cutAutoUpdate; }},
+      {"updates off", [] { AppInfo().CheckUpdateType = cutDisable; },
+       [] { AppInfo().CheckUpdateType = cutAutoUpdate; }},
       {"missing file", [&] { QFile::rename(setup, setup + QStringLiteral(".gone")); },
        [&] { QFile::rename(setup + QStringLiteral(".gone"), setup); }},
   };
@@ -213,7 +215,8 @@ TEST_F(UpdateTest, WithoutAVersionRecordTheFilesHashIsTheKey) {
     QString key;
   };
   const Case cases[] = {
-      {"", QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")},  // SHA-256 "abc"
+      {"",
+       QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")},  // SHA-256 "abc"
       {"4.0.1.7\r\nignored", QStringLiteral("4.0.1.7")},
       {"  4.0.1-rc2 \n", QStringLiteral("4.0.1-rc2")},
       {"../../etc\n", QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad")},
@@ -288,7 +291,8 @@ void RunModal(const std::function<void()>& execute, const std::function<void(T&)
   bool acted = false;
   std::function<void()> poll = [&] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* form = qobject_cast<T*>(widget); form != nullptr && form->isVisible() && form->InModalLoop()) {
+      if (auto* form = qobject_cast<T*>(widget);
+          form != nullptr && form->isVisible() && form->InModalLoop()) {
         acted = true;
         act(*form);
         return;
@@ -305,37 +309,38 @@ TEST_F(UpdateTest, AboutBoxShowsTheCompiledVersionAndOpensTheAgreement) {
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   QWidget owner;
   bool licenseShown = false;
-  RunModal<TAboutForm>([&] { TAboutForm::Execute(&owner); },
-                       [&](TAboutForm& about) {
-                         EXPECT_EQ(about.lblAppTitle->text(),
-                                   AppStr().AppTitle + QStringLiteral("(" PALVO_EXPECTED_VERSION ")"));
-                         EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + AppStr().AppTitle);
-                         EXPECT_EQ(about.lblUrl->text(), AppStr().AppHomePageUrl);
-                         // No Copyright.txt is shipped: the memo stays empty.
-                         EXPECT_TRUE(about.memCopyright->toPlainText().isEmpty());
-                         ASSERT_NE(about.imgAbout->pixmap().isNull(), true);
-                         EXPECT_EQ(about.imgAbout->height(), TAboutForm::kPictureHeight);
-                         EXPECT_TRUE(about.btnCancel->isHidden());
-                         EXPECT_EQ(palvotest::MissingLanguageKeys(&about), QStringList());
-                         // The rights notice is the operator's text, in whatever language it came.
-                         QStringList han = palvotest::HanTexts(&about);
-                         han.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("lblCopyright.")); });
-                         EXPECT_EQ(han, QStringList());
-                         EXPECT_TRUE(palvotest::SaveWindowScreenshot(&about, QStringLiteral("AboutForm")));
-                         EXPECT_TRUE(about.UrlClick());
-                         RunModal<TLicenseForm>([&] { QTest::keyClick(about.lblLicense, Qt::Key_Space); },
-                                                [&](TLicenseForm& license) {
-                                                  licenseShown = true;
-                                                  EXPECT_EQ(license.parentWidget(), &about);
-                                                  EXPECT_TRUE(license.memLicense->toPlainText().isEmpty());
-                                                  EXPECT_EQ(palvotest::MissingLanguageKeys(&license), QStringList());
-                                                  EXPECT_EQ(palvotest::HanTexts(&license), QStringList());
-                                                  EXPECT_TRUE(palvotest::SaveWindowScreenshot(
-                                                      &license, QStringLiteral("LicenseForm")));
-                                                  QTest::keyClick(license.btnOk, Qt::Key_Return);
-                                                });
-                         QTest::keyClick(about.btnOk, Qt::Key_Return);
-                       });
+  RunModal<TAboutForm>(
+      [&] { TAboutForm::Execute(&owner); },
+      [&](TAboutForm& about) {
+        EXPECT_EQ(about.lblAppTitle->text(),
+                  AppStr().AppTitle + QStringLiteral("(" PALVO_EXPECTED_VERSION ")"));
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + AppStr().AppTitle);
+        EXPECT_EQ(about.lblUrl->text(), AppStr().AppHomePageUrl);
+        // No Copyright.txt is shipped: the memo stays empty.
+        EXPECT_TRUE(about.memCopyright->toPlainText().isEmpty());
+        ASSERT_NE(about.imgAbout->pixmap().isNull(), true);
+        EXPECT_EQ(about.imgAbout->height(), TAboutForm::kPictureHeight);
+        EXPECT_TRUE(about.btnCancel->isHidden());
+        EXPECT_EQ(palvotest::MissingLanguageKeys(&about), QStringList());
+        // The rights notice is the operator's text, in whatever language it came.
+        QStringList han = palvotest::HanTexts(&about);
+        han.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("lblCopyright.")); });
+        EXPECT_EQ(han, QStringList());
+        EXPECT_TRUE(palvotest::SaveWindowScreenshot(&about, QStringLiteral("AboutForm")));
+        EXPECT_TRUE(about.UrlClick());
+        RunModal<TLicenseForm>(
+            [&] { QTest::keyClick(about.lblLicense, Qt::Key_Space); },
+            [&](TLicenseForm& license) {
+              licenseShown = true;
+              EXPECT_EQ(license.parentWidget(), &about);
+              EXPECT_TRUE(license.memLicense->toPlainText().isEmpty());
+              EXPECT_EQ(palvotest::MissingLanguageKeys(&license), QStringList());
+              EXPECT_EQ(palvotest::HanTexts(&license), QStringList());
+              EXPECT_TRUE(palvotest::SaveWindowScreenshot(&license, QStringLiteral("LicenseForm")));
+              QTest::keyClick(license.btnOk, Qt::Key_Return);
+            });
+        QTest::keyClick(about.btnOk, Qt::Key_Return);
+      });
   EXPECT_TRUE(licenseShown);
   EXPECT_EQ(opened, QStringList{AppStr().AppHomePageUrl});
 }

@@ -148,7 +148,8 @@ class UserInfoTest : public AppCoreTest {
     QProcess lint;
     lint.start(qEnvironmentVariable("PALVO_XMLLINT"), {QStringLiteral("--noout"), file.fileName()});
     if (!lint.waitForFinished(120000) || lint.exitCode() != 0)
-      return ::testing::AssertionFailure() << xml.toStdString() << ": " << lint.readAllStandardError().toStdString();
+      return ::testing::AssertionFailure()
+             << xml.toStdString() << ": " << lint.readAllStandardError().toStdString();
     return ::testing::AssertionSuccess();
   }
 
@@ -183,10 +184,14 @@ TEST_F(UserInfoTest, OkSendsOnlyTheChangedAttributesAndUpdatesMyProfileAtOnce) {
   };
   const Case cases[] = {
       {"nothing changed", [](TUserInfoBasicFrame*) {}, QString(), {}},
-      {"trailing spaces only", [](TUserInfoBasicFrame* p) { p->edtMobile->setText(QStringLiteral(" 13800000000 ")); },
-       QString(), {}},
+      {"trailing spaces only",
+       [](TUserInfoBasicFrame* p) { p->edtMobile->setText(QStringLiteral(" 13800000000 ")); },
+       QString(),
+       {}},
       {"a sign on three lines",
-       [](TUserInfoBasicFrame* p) { p->memSign->setPlainText(QStringLiteral("At work\r\nin Room 4\nuntil six")); },
+       [](TUserInfoBasicFrame* p) {
+         p->memSign->setPlainText(QStringLiteral("At work\r\nin Room 4\nuntil six"));
+       },
        QStringLiteral("<user sign=\"At workin Room 4until six\"/>"), TUserBaseInfoTypeSet{ubiSign}},
       {"mobile and e-mail",
        [](TUserInfoBasicFrame* p) {
@@ -195,15 +200,17 @@ TEST_F(UserInfoTest, OkSendsOnlyTheChangedAttributesAndUpdatesMyProfileAtOnce) {
        },
        QStringLiteral("<user email=\"alice.chen@palvo.example\" mobile=\"13900000000\"/>"),
        TUserBaseInfoTypeSet{ubiMobile, ubiEmail}},
-      {"an empty e-mail", [](TUserInfoBasicFrame* p) { p->edtEmail->clear(); }, QStringLiteral("<user email=\"\"/>"),
-       TUserBaseInfoTypeSet{ubiEmail}},
+      {"an empty e-mail", [](TUserInfoBasicFrame* p) { p->edtEmail->clear(); },
+       QStringLiteral("<user email=\"\"/>"), TUserBaseInfoTypeSet{ubiEmail}},
       {"sex and a birthday of today",
        [this](TUserInfoBasicFrame* p) {
          p->cbxSex->setCurrentIndex(ustWoman);
          p->dtpBirthday->setDate(ServerToday());
        },
-       QStringLiteral("<user birthday=\"%1\" sex=\"2\"/>").arg(today), TUserBaseInfoTypeSet{ubiSex, ubiBirthday}},
-      {"an address to escape", [](TUserInfoBasicFrame* p) { p->edtAddress->setText(QStringLiteral("R&D <4>")); },
+       QStringLiteral("<user birthday=\"%1\" sex=\"2\"/>").arg(today),
+       TUserBaseInfoTypeSet{ubiSex, ubiBirthday}},
+      {"an address to escape",
+       [](TUserInfoBasicFrame* p) { p->edtAddress->setText(QStringLiteral("R&D <4>")); },
        QStringLiteral("<user address=\"R&amp;D &lt;4&gt;\"/>"), TUserBaseInfoTypeSet{ubiAddress}},
   };
   for (const Case& c : cases) {
@@ -250,7 +257,8 @@ TEST_F(UserInfoTest, WrongInputKeepsTheDialogOnItsField) {
   const Case cases[] = {
       {"a birthday of tomorrow",
        [this](TUserInfoBasicFrame* p) { p->dtpBirthday->setDate(ServerToday().addDays(1)); },
-       QStringLiteral("日期超过今天了，请重新输入。"), [](TUserInfoBasicFrame* p) -> QWidget* { return p->dtpBirthday; }},
+       QStringLiteral("日期超过今天了，请重新输入。"),
+       [](TUserInfoBasicFrame* p) -> QWidget* { return p->dtpBirthday; }},
       {"an e-mail with a space",
        [](TUserInfoBasicFrame* p) { p->edtEmail->setText(QStringLiteral("alice chen@palvo.example")); },
        ImStr().EmailFormatError, [](TUserInfoBasicFrame* p) -> QWidget* { return p->edtEmail; }},
@@ -385,7 +393,8 @@ TEST_F(UserInfoTest, OneDialogPerUserClosingWhenItsUserIsDestroyed) {
   QPointer<TUserInfoForm> carols = Open(carol);
   EXPECT_NE(carols, bobs);
   int forms = 0;
-  for (QWidget* widget : QApplication::topLevelWidgets()) forms += qobject_cast<TUserInfoForm*>(widget) ? 1 : 0;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    forms += qobject_cast<TUserInfoForm*>(widget) ? 1 : 0;
   EXPECT_EQ(forms, 2);
   // A renamed user renews the caption.
   bob->BaseInfo().Nickname = QStringLiteral("Bobby");
@@ -431,7 +440,8 @@ TEST_F(UserInfoTest, QrCodeInTheGrabbedPageDecodesToTheCard) {
          p->edtEmail->setText(QStringLiteral("a.chen@palvo.example"));
          p->dtpBirthday->setDate(QDate(1990, 5, 17));
        },
-       QStringLiteral("MECARD:N:Alice;EMAIL:a.chen@palvo.example;TEL:010-5550100;TEL:13800000000;BDAY:19900517;;")},
+       QStringLiteral(
+           "MECARD:N:Alice;EMAIL:a.chen@palvo.example;TEL:010-5550100;TEL:13800000000;BDAY:19900517;;")},
       {"another's, empty fields left out", bob, [](TUserInfoBasicFrame*) {},
        QStringLiteral("MECARD:N:Stone\\; Bob;TEL:13700000000;;")},
   };
@@ -454,16 +464,16 @@ TEST_F(UserInfoTest, KeyboardWalksTheFieldsAndEnterSaves) {
   TUserInfoBasicFrame* page = Basic(form);
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-  const std::vector<QWidget*> chain{page->memSign,      page->cbxSex, page->dtpBirthday, page->edtMobile,
-                                    page->edtTelephone, page->edtFax, page->edtEmail,    page->edtHomepage,
-                                    page->edtAddress};
+  const std::vector<QWidget*> chain{page->memSign,   page->cbxSex,       page->dtpBirthday,
+                                    page->edtMobile, page->edtTelephone, page->edtFax,
+                                    page->edtEmail,  page->edtHomepage,  page->edtAddress};
   // The signature takes the focus first.
   EXPECT_TRUE(HasFocus(form, page->memSign)) << FocusName(form);
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_TRUE(HasFocus(form, chain[i + 1])) << chain[i]->objectName().toStdString() << " -> "
-                                              << FocusName(form);
+    EXPECT_TRUE(HasFocus(form, chain[i + 1]))
+        << chain[i]->objectName().toStdString() << " -> " << FocusName(form);
   }
   // The page buttons follow the arrow keys.
   TNavBtn* first = form->Navigator->Buttons.Items(0);
@@ -497,7 +507,8 @@ TEST_F(UserInfoTest, LanguageEntriesSkinsAndScreenshots) {
     int page;
     const char* name;
   };
-  const Shot shots[] = {{mine, 0, "MyInformation"}, {mine, 1, "MyInformation_Verification"}, {his, 0, "UserInformation"}};
+  const Shot shots[] = {
+      {mine, 0, "MyInformation"}, {mine, 1, "MyInformation_Verification"}, {his, 0, "UserInformation"}};
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.name);
     shot.form->Navigator->SetActivePage(shot.page);

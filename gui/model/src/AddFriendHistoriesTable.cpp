@@ -23,14 +23,16 @@ void TAddFriendHistoriesTable::Save(const QString& remoteUserNickname, bool appl
                                     bool refuseReasonFlag, const QString& applyReason, int64_t toUserID,
                                     int64_t fromUserID, int64_t remoteUserID) {
   if (!Connected()) return;
-  auto row = OpenQuery(QStringLiteral("select ID, ApplyReason, RefuseReason from AddFriendHistories where OwnerUserID "
-                                      "= :OwnerUserID and RemoteUserID = :RemoteUserID"),
-                       {{"OwnerUserID", MyUserID()}, {"RemoteUserID", remoteUserID}});
+  auto row = OpenQuery(
+      QStringLiteral("select ID, ApplyReason, RefuseReason from AddFriendHistories where OwnerUserID "
+                     "= :OwnerUserID and RemoteUserID = :RemoteUserID"),
+      {{"OwnerUserID", MyUserID()}, {"RemoteUserID", remoteUserID}});
   if (row->GetEof()) {
-    Run(QStringLiteral("insert into AddFriendHistories (OwnerUserID, OwnerAuthType, RemoteUserID, RemoteUserNickname, "
-                       "FromUserID, ToUserID, AddState, ApplyReason, RefuseReason, SaveDate) values(:OwnerUserID, "
-                       ":OwnerAuthType, :RemoteUserID, :RemoteUserNickname, :FromUserID, :ToUserID, :AddState, "
-                       ":ApplyReason, :RefuseReason, :SaveDate)"),
+    Run(QStringLiteral(
+            "insert into AddFriendHistories (OwnerUserID, OwnerAuthType, RemoteUserID, RemoteUserNickname, "
+            "FromUserID, ToUserID, AddState, ApplyReason, RefuseReason, SaveDate) values(:OwnerUserID, "
+            ":OwnerAuthType, :RemoteUserID, :RemoteUserNickname, :FromUserID, :ToUserID, :AddState, "
+            ":ApplyReason, :RefuseReason, :SaveDate)"),
         {{"OwnerUserID", MyUserID()},
          {"OwnerAuthType", MyAuthTypeForRequests()},
          {"RemoteUserID", remoteUserID},
@@ -43,22 +45,25 @@ void TAddFriendHistoriesTable::Save(const QString& remoteUserNickname, bool appl
          {"SaveDate", saveDate}});
     return;
   }
-  UpdateRequest(*row, fromUserID, toUserID, addState, applyReason, applyReasonFlag, refuseReason, refuseReasonFlag, saveDate,
-                saveDateFlag);
+  UpdateRequest(*row, fromUserID, toUserID, addState, applyReason, applyReasonFlag, refuseReason,
+                refuseReasonFlag, saveDate, saveDateFlag);
 }
 
 void TAddFriendHistoriesTable::SetAddState(int addState, int64_t remoteUserID) {
   if (!Connected()) return;
-  Run(QStringLiteral("update AddFriendHistories set AddState = :AddState where OwnerUserID = :OwnerUserID and "
-                     "RemoteUserID = :RemoteUserID"),
+  Run(QStringLiteral(
+          "update AddFriendHistories set AddState = :AddState where OwnerUserID = :OwnerUserID and "
+          "RemoteUserID = :RemoteUserID"),
       {{"AddState", addState}, {"OwnerUserID", MyUserID()}, {"RemoteUserID", remoteUserID}});
 }
 
-bool TAddFriendHistoriesTable::Exists(int addState, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID) {
+bool TAddFriendHistoriesTable::Exists(int addState, int64_t toUserID, int64_t fromUserID,
+                                      int64_t remoteUserID) {
   if (!Connected()) return false;
-  return FirstID(QStringLiteral("select ID from AddFriendHistories where OwnerUserID = :OwnerUserID and RemoteUserID "
-                                "= :RemoteUserID and FromUserID = :FromUserID and ToUserID = :ToUserID and AddState "
-                                "= :AddState"),
+  return FirstID(QStringLiteral(
+                     "select ID from AddFriendHistories where OwnerUserID = :OwnerUserID and RemoteUserID "
+                     "= :RemoteUserID and FromUserID = :FromUserID and ToUserID = :ToUserID and AddState "
+                     "= :AddState"),
                  {{"OwnerUserID", MyUserID()},
                   {"RemoteUserID", remoteUserID},
                   {"FromUserID", fromUserID},
@@ -68,9 +73,10 @@ bool TAddFriendHistoriesTable::Exists(int addState, int64_t toUserID, int64_t fr
 
 bool TAddFriendHistoriesTable::Load(TAddFriendHistoryRecord& record, int64_t remoteUserID) {
   if (!Connected()) return false;
-  auto query = OpenQuery(QStringLiteral("select * from AddFriendHistories where OwnerUserID = :OwnerUserID and "
-                                        "RemoteUserID = :RemoteUserID"),
-                         {{"OwnerUserID", MyUserID()}, {"RemoteUserID", remoteUserID}});
+  auto query =
+      OpenQuery(QStringLiteral("select * from AddFriendHistories where OwnerUserID = :OwnerUserID and "
+                               "RemoteUserID = :RemoteUserID"),
+                {{"OwnerUserID", MyUserID()}, {"RemoteUserID", remoteUserID}});
   if (query->GetEof()) return false;
   record.LoadFromQuery(*query);
   return true;

@@ -94,7 +94,8 @@ TQuarvBase* TBaseAllDataList::Find(int64_t key) const {
 
 TQuarvBase* TBaseAllDataList::GetItem(int index) const {
   if (index < 0) index += GetCount();
-  QuarvAssert(index >= 0 && index < GetCount(), RegistryName() + QStringLiteral(".GetItem: index out of range"));
+  QuarvAssert(index >= 0 && index < GetCount(),
+              RegistryName() + QStringLiteral(".GetItem: index out of range"));
   return m_items[static_cast<size_t>(index)].get();
 }
 
@@ -113,7 +114,9 @@ int TBaseAllDataList::Insert(std::unique_ptr<TQuarvBase>& item) {
 
 int64_t TAllConfList::GetKey(const TQuarvBase* item) const { return CheckedItem<TConf>(item).ConfID; }
 TConf* TAllConfList::FindConf(int64_t id) const { return static_cast<TConf*>(Find(id)); }
-TConf* TAllConfList::GetItem(int index) const { return static_cast<TConf*>(TBaseAllDataList::GetItem(index)); }
+TConf* TAllConfList::GetItem(int index) const {
+  return static_cast<TConf*>(TBaseAllDataList::GetItem(index));
+}
 
 TConf* TAllConfList::GetOrCreateFromXml(const QString& xml) {
   return FullMerge<TConf, TFadexConf>(*this, xml, &TConf::AssignToFadexConf, &TConf::AssignFromFadexConf);
@@ -123,7 +126,9 @@ TConf* TAllConfList::GetOrCreateFromXml(const QString& xml) {
 
 int64_t TAllUserList::GetKey(const TQuarvBase* item) const { return CheckedItem<TUser>(item).GetUserID(); }
 TUser* TAllUserList::FindUser(int64_t id) const { return static_cast<TUser*>(Find(id)); }
-TUser* TAllUserList::GetItem(int index) const { return static_cast<TUser*>(TBaseAllDataList::GetItem(index)); }
+TUser* TAllUserList::GetItem(int index) const {
+  return static_cast<TUser*>(TBaseAllDataList::GetItem(index));
+}
 
 TUser* TAllUserList::GetOrCreateUser(int64_t id) {
   if (TUser* user = FindUser(id)) return user;
@@ -191,7 +196,9 @@ QString TAllUserList::GetNickname(int64_t id) const {
 
 namespace {
 
-bool SkippedByPhoneLookups(const TUser& user) { return user.BaseInfo().AccountType == 3 && user.TelUserDeleted; }
+bool SkippedByPhoneLookups(const TUser& user) {
+  return user.BaseInfo().AccountType == 3 && user.TelUserDeleted;
+}
 
 }  // namespace
 
@@ -258,10 +265,13 @@ bool TAllUserList::IsAnyVideoChatting() const {
 
 int64_t TAllCrowdList::GetKey(const TQuarvBase* item) const { return CheckedItem<TCrowd>(item).GetCrowdID(); }
 TCrowd* TAllCrowdList::FindCrowd(int64_t id) const { return static_cast<TCrowd*>(Find(id)); }
-TCrowd* TAllCrowdList::GetItem(int index) const { return static_cast<TCrowd*>(TBaseAllDataList::GetItem(index)); }
+TCrowd* TAllCrowdList::GetItem(int index) const {
+  return static_cast<TCrowd*>(TBaseAllDataList::GetItem(index));
+}
 
 TCrowd* TAllCrowdList::GetOrCreateFromXml(const QString& xml) {
-  return FullMerge<TCrowd, TFadexCrowd>(*this, xml, &TCrowd::AssignToFadexCrowd, &TCrowd::AssignFromFadexCrowd);
+  return FullMerge<TCrowd, TFadexCrowd>(*this, xml, &TCrowd::AssignToFadexCrowd,
+                                        &TCrowd::AssignFromFadexCrowd);
 }
 
 void TAllCrowdList::ClearMembers() {
@@ -271,7 +281,9 @@ void TAllCrowdList::ClearMembers() {
 int64_t TAllDiscussionList::GetKey(const TQuarvBase* item) const {
   return CheckedItem<TDiscussion>(item).GetDiscussionID();
 }
-TDiscussion* TAllDiscussionList::FindDiscussion(int64_t id) const { return static_cast<TDiscussion*>(Find(id)); }
+TDiscussion* TAllDiscussionList::FindDiscussion(int64_t id) const {
+  return static_cast<TDiscussion*>(Find(id));
+}
 TDiscussion* TAllDiscussionList::GetItem(int index) const {
   return static_cast<TDiscussion*>(TBaseAllDataList::GetItem(index));
 }
@@ -285,8 +297,12 @@ void TAllDiscussionList::ClearMembers() {
   for (int i = 0; i < GetCount(); ++i) GetItem(i)->RefUserList().Clear();
 }
 
-int64_t TAllFriendGroupList::GetKey(const TQuarvBase* item) const { return CheckedItem<TFriendGroup>(item).ID; }
-TFriendGroup* TAllFriendGroupList::FindFriendGroup(int64_t id) const { return static_cast<TFriendGroup*>(Find(id)); }
+int64_t TAllFriendGroupList::GetKey(const TQuarvBase* item) const {
+  return CheckedItem<TFriendGroup>(item).ID;
+}
+TFriendGroup* TAllFriendGroupList::FindFriendGroup(int64_t id) const {
+  return static_cast<TFriendGroup*>(Find(id));
+}
 TFriendGroup* TAllFriendGroupList::GetItem(int index) const {
   return static_cast<TFriendGroup*>(TBaseAllDataList::GetItem(index));
 }

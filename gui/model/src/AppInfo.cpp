@@ -1,8 +1,8 @@
 #include "quarv/AppInfo.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -52,7 +52,9 @@ TAppInfo::TAppInfo() {
 
 TAppInfo::~TAppInfo() = default;
 
-QString TAppInfo::GetFileName() { return GetAppDataPath() + paths::ProgramBaseName() + QStringLiteral(".ini"); }
+QString TAppInfo::GetFileName() {
+  return GetAppDataPath() + paths::ProgramBaseName() + QStringLiteral(".ini");
+}
 
 void TAppInfo::Load() {
   try {

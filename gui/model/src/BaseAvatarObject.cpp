@@ -21,11 +21,13 @@ void CopyInto(const TQuarvBitmap& source, TQuarvBitmap& colour, TQuarvBitmap& gr
 }  // namespace
 
 const TClassInfo& TBaseAvatarObject::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TBaseAvatarObject>(QStringLiteral("TBaseAvatarObject"), &TQuarvPersistent::StaticClassInfo())
-          .Prop(QStringLiteral("AvatarFile"), &TBaseAvatarObject::AvatarFile, &TBaseAvatarObject::SetAvatarFile)
-          .Prop(QStringLiteral("AvatarType"), &TBaseAvatarObject::AvatarType, &TBaseAvatarObject::SetAvatarType)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TBaseAvatarObject>(QStringLiteral("TBaseAvatarObject"),
+                                                                      &TQuarvPersistent::StaticClassInfo())
+                                     .Prop(QStringLiteral("AvatarFile"), &TBaseAvatarObject::AvatarFile,
+                                           &TBaseAvatarObject::SetAvatarFile)
+                                     .Prop(QStringLiteral("AvatarType"), &TBaseAvatarObject::AvatarType,
+                                           &TBaseAvatarObject::SetAvatarType)
+                                     .Build();
   return info;
 }
 
@@ -60,7 +62,8 @@ void TBaseAvatarObject::LoadAvatars() {
     work.Clear();
     GetDefaultAvatar(work);
   }
-  if (work.GetWidth() != kBigSize || work.GetHeight() != kBigSize) work.SetSize(kBigSize, kBigSize, kHighQuality, true);
+  if (work.GetWidth() != kBigSize || work.GetHeight() != kBigSize)
+    work.SetSize(kBigSize, kBigSize, kHighQuality, true);
   CopyInto(work, m_big, m_bigGray);
   work.SetSize(kNormalSize, kNormalSize, kHighQuality, true);
   CopyInto(work, m_normal, m_normalGray);

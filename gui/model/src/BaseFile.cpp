@@ -32,7 +32,8 @@ const TClassInfo& TBaseFile::StaticClassInfo() {
 }
 
 QString TBaseFile::GetShortName() const {
-  const qsizetype cut = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype cut =
+      std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
   return FileName.mid(cut + 1);
 }
 
@@ -78,7 +79,8 @@ void TBaseFile::AppendIcon(TChatData& data, const QImage& icon, const QString& u
     const QString folder = TPalvofn::GetUserFolder();
     if (!folder.isEmpty() && !extension.isEmpty()) {
       try {
-        TQuarvPicfn::SaveGraphicFile(*graphic, folder + QStringLiteral("Images/") + item->GUID + QStringLiteral(".png"));
+        TQuarvPicfn::SaveGraphicFile(
+            *graphic, folder + QStringLiteral("Images/") + item->GUID + QStringLiteral(".png"));
       } catch (const std::exception& e) {
         PalvoLog().Log(this, QStringLiteral("AppendIcon"), lmtError, QString::fromUtf8(e.what()));
       }

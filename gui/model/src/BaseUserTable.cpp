@@ -45,10 +45,11 @@ int64_t TBaseUserTable::FirstID(const QString& sql, TSqlParams params) const {
   return query->GetEof() ? 0 : FieldAsInt64(query->FieldByName(QStringLiteral("ID")));
 }
 
-bool TBaseUserTable::ConversationHas(const char* table, const char* idColumn, const QString& id, int groupType,
-                                     int64_t remoteUserID, int64_t groupID) const {
-  return FirstID(QStringLiteral("select ID from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and "
-                                "GroupID = :GroupID and RemoteUserID = :RemoteUserID and %2 = :ID")
+bool TBaseUserTable::ConversationHas(const char* table, const char* idColumn, const QString& id,
+                                     int groupType, int64_t remoteUserID, int64_t groupID) const {
+  return FirstID(QStringLiteral(
+                     "select ID from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and "
+                     "GroupID = :GroupID and RemoteUserID = :RemoteUserID and %2 = :ID")
                      .arg(QLatin1String(table), QLatin1String(idColumn)),
                  {{"OwnerUserID", MyUserID()},
                   {"GroupType", groupType},

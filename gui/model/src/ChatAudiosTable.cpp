@@ -3,15 +3,16 @@
 namespace quarv {
 
 void TChatAudiosTable::Save(int groupType, const QString& audioID, int readState, int64_t saveDate,
-                            int64_t transState, int64_t audioSeconds, const QString& fileExt, int64_t toUserID,
-                            int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
+                            int64_t transState, int64_t audioSeconds, const QString& fileExt,
+                            int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   // One row per picture or voice message and conversation: the first stays.
   if (ConversationHas("ChatAudios", "AudioID", audioID, groupType, remoteUserID, groupID)) return;
-  Run(QStringLiteral("insert into ChatAudios (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
-                     "AudioID, AudioSeconds, FileExt, TransState, SaveDate, ReadState) values(:OwnerUserID, "
-                     ":GroupType, :GroupID, :RemoteUserID, :FromUserID, :ToUserID, :AudioID, :AudioSeconds, "
-                     ":FileExt, :TransState, :SaveDate, :ReadState)"),
+  Run(QStringLiteral(
+          "insert into ChatAudios (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
+          "AudioID, AudioSeconds, FileExt, TransState, SaveDate, ReadState) values(:OwnerUserID, "
+          ":GroupType, :GroupID, :RemoteUserID, :FromUserID, :ToUserID, :AudioID, :AudioSeconds, "
+          ":FileExt, :TransState, :SaveDate, :ReadState)"),
       {{"OwnerUserID", MyUserID()},
        {"GroupType", groupType},
        {"GroupID", groupID},
@@ -40,14 +41,18 @@ void TChatAudiosTable::SetReadState(const QString& audioID, int readState) {
 
 uint8_t TChatAudiosTable::GetReadState(const QString& audioID) {
   if (!Connected()) return 0;
-  auto query = OpenQuery(QStringLiteral("select * from ChatAudios where AudioID = :AudioID"), {{"AudioID", audioID}});
-  return query->GetEof() ? 0 : static_cast<uint8_t>(query->FieldByName(QStringLiteral("ReadState"))->GetAsInteger());
+  auto query =
+      OpenQuery(QStringLiteral("select * from ChatAudios where AudioID = :AudioID"), {{"AudioID", audioID}});
+  return query->GetEof()
+             ? 0
+             : static_cast<uint8_t>(query->FieldByName(QStringLiteral("ReadState"))->GetAsInteger());
 }
 
 int TChatAudiosTable::GetTransState(const QString& audioID) {
   if (!Connected()) return 1;
   auto query = OpenQuery(
-      QStringLiteral("select TransState from ChatAudios where OwnerUserID = :OwnerUserID and AudioID = :AudioID"),
+      QStringLiteral(
+          "select TransState from ChatAudios where OwnerUserID = :OwnerUserID and AudioID = :AudioID"),
       {{"OwnerUserID", MyUserID()}, {"AudioID", audioID}});
   return query->GetEof() ? 1 : query->FieldByName(QStringLiteral("TransState"))->GetAsInteger();
 }

@@ -26,7 +26,7 @@ TChatFont::TChatFont() {
 void TChatFont::Assign(const TVclFont& font) {
   Color = font.Color;
   Name = font.Font.family();
-  const double points = font.Font.pointSizeF() > 0 ? font.Font.pointSizeF()
+  const double points = font.Font.pointSizeF() > 0  ? font.Font.pointSizeF()
                         : font.Font.pixelSize() > 0 ? font.Font.pixelSize() * 72.0 / 96.0
                                                     : 9.0;
   Size = static_cast<int>(std::nearbyint(points));

@@ -3,14 +3,15 @@
 namespace quarv {
 
 void TChatGraphicsTable::Save(int groupType, const QString& graphicID, int64_t saveDate, int64_t transState,
-                              const QString& fileExt, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID,
-                              int64_t groupID) {
+                              const QString& fileExt, int64_t toUserID, int64_t fromUserID,
+                              int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   // One row per picture or voice message and conversation: the first stays.
   if (ConversationHas("ChatGraphics", "GraphicID", graphicID, groupType, remoteUserID, groupID)) return;
-  Run(QStringLiteral("insert into ChatGraphics (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
-                     "GraphicID, FileExt, TransState, SaveDate) values(:OwnerUserID, :GroupType, :GroupID, "
-                     ":RemoteUserID, :FromUserID, :ToUserID, :GraphicID, :FileExt, :TransState, :SaveDate)"),
+  Run(QStringLiteral(
+          "insert into ChatGraphics (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
+          "GraphicID, FileExt, TransState, SaveDate) values(:OwnerUserID, :GroupType, :GroupID, "
+          ":RemoteUserID, :FromUserID, :ToUserID, :GraphicID, :FileExt, :TransState, :SaveDate)"),
       {{"OwnerUserID", MyUserID()},
        {"GroupType", groupType},
        {"GroupID", groupID},

@@ -15,11 +15,12 @@ const TSortedClassList& ChatItemClassList() {
   static const TSortedClassList list = [] {
     TSortedClassList classes;
     for (const TClassInfo* info :
-         {&TTextChatItem::StaticClassInfo(), &TLinkTextChatItem::StaticClassInfo(), &TTabChatItem::StaticClassInfo(),
-          &TPictureChatItem::StaticClassInfo(), &TLinkPictureChatItem::StaticClassInfo(),
-          &TDitherChatItem::StaticClassInfo(), &TAudioChatItem::StaticClassInfo(),
-          &TSysFaceChatItem::StaticClassInfo(), &TFileRecvResultChatItem::StaticClassInfo(),
-          &TFileExtPictureChatItem::StaticClassInfo(), &TFileExtLinkPictureChatItem::StaticClassInfo()}) {
+         {&TTextChatItem::StaticClassInfo(), &TLinkTextChatItem::StaticClassInfo(),
+          &TTabChatItem::StaticClassInfo(), &TPictureChatItem::StaticClassInfo(),
+          &TLinkPictureChatItem::StaticClassInfo(), &TDitherChatItem::StaticClassInfo(),
+          &TAudioChatItem::StaticClassInfo(), &TSysFaceChatItem::StaticClassInfo(),
+          &TFileRecvResultChatItem::StaticClassInfo(), &TFileExtPictureChatItem::StaticClassInfo(),
+          &TFileExtLinkPictureChatItem::StaticClassInfo()}) {
       classes.Add(*info);
     }
     return classes;

@@ -5,14 +5,15 @@
 
 namespace quarv {
 
-#define QUARV_CHAT_ITEM_INFO(Class, Parent, FIELDS)                                                            \
-  const TClassInfo& Class::StaticClassInfo() {                                                                  \
-    static const TClassInfo info =                                                                              \
-        TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo()) FIELDS.Build();             \
-    return info;                                                                                                \
+#define QUARV_CHAT_ITEM_INFO(Class, Parent, FIELDS)                                                  \
+  const TClassInfo& Class::StaticClassInfo() {                                                       \
+    static const TClassInfo info =                                                                   \
+        TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo()) FIELDS.Build(); \
+    return info;                                                                                     \
   }
 
-QUARV_CHAT_ITEM_INFO(TBaseChatItem, TQuarvPersistent, .Field(QStringLiteral("NewLine"), &TBaseChatItem::NewLine))
+QUARV_CHAT_ITEM_INFO(TBaseChatItem, TQuarvPersistent,
+                     .Field(QStringLiteral("NewLine"), &TBaseChatItem::NewLine))
 QUARV_CHAT_ITEM_INFO(TTextChatItem, TBaseChatItem,
                      .Field(QStringLiteral("FontIndex"), &TTextChatItem::FontIndex)
                          .Field(QStringLiteral("Text"), &TTextChatItem::Text))

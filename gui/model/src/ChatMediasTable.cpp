@@ -6,10 +6,11 @@ void TChatMediasTable::Insert(const QString& mediaChatID, int mediaType, int rea
                               int mediaState, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID) {
   if (!Connected()) return;
   // EndDate stays NULL until the call ends.
-  Run(QStringLiteral("insert into ChatMedias (OwnerUserID, RemoteUserID, FromUserID, ToUserID, MediaChatID, "
-                     "MediaType, MediaState, StartDate, EndDate, ReadState) values(:OwnerUserID, :RemoteUserID, "
-                     ":FromUserID, :ToUserID, :MediaChatID, :MediaType, :MediaState, :StartDate, :EndDate, "
-                     ":ReadState)"),
+  Run(QStringLiteral(
+          "insert into ChatMedias (OwnerUserID, RemoteUserID, FromUserID, ToUserID, MediaChatID, "
+          "MediaType, MediaState, StartDate, EndDate, ReadState) values(:OwnerUserID, :RemoteUserID, "
+          ":FromUserID, :ToUserID, :MediaChatID, :MediaType, :MediaState, :StartDate, :EndDate, "
+          ":ReadState)"),
       {{"OwnerUserID", MyUserID()},
        {"RemoteUserID", remoteUserID},
        {"FromUserID", fromUserID},
@@ -30,8 +31,9 @@ void TChatMediasTable::SetMediaState(const QString& mediaChatID, int mediaType, 
 
 void TChatMediasTable::SetEndDate(const QString& mediaChatID, int mediaType, int64_t endDate) {
   if (!Connected()) return;
-  Run(QStringLiteral("update ChatMedias set EndDate = :EndDate where MediaChatID = :MediaChatID and MediaType = "
-                     ":MediaType"),
+  Run(QStringLiteral(
+          "update ChatMedias set EndDate = :EndDate where MediaChatID = :MediaChatID and MediaType = "
+          ":MediaType"),
       {{"EndDate", endDate}, {"MediaChatID", mediaChatID}, {"MediaType", mediaType}});
 }
 

@@ -90,7 +90,8 @@ void TConfLayout::SetLayoutValue(int32_t value) {
   ShowUserList = (bits & 2u) != 0;
   ShowChat = (bits & 4u) != 0;
   ShowVideoList = (bits & 8u) != 0;
-  DataOpLayout = OrdinalOrFirst<TConfDataOpLayoutEnum>(static_cast<int>((bits >> 16) & 0xFFu), "data page layout");
+  DataOpLayout =
+      OrdinalOrFirst<TConfDataOpLayoutEnum>(static_cast<int>((bits >> 16) & 0xFFu), "data page layout");
   MainLayout = OrdinalOrFirst<TConfMainLayoutEnum>(static_cast<int>((bits >> 24) & 0xFFu), "main layout");
 }
 
@@ -221,7 +222,9 @@ TConf* TConfList::FindByVodID(const QString& vodId) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TConfList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
+int TConfList::GetFilteredCount(const QString& keyword) const {
+  return modellists::CountMatching(*this, keyword);
+}
 
 TConf* TConfList::GetFilteredItem(int n, const QString& keyword) const {
   return modellists::NthMatching(*this, n, keyword);
@@ -231,7 +234,8 @@ void TConfList::SortByStartTime() {
   Sort([](const TQuarvBase* x, const TQuarvBase* y) {
     const auto* a = static_cast<const TConf*>(x);
     const auto* b = static_cast<const TConf*>(y);
-    if (std::fabs(a->StartTime - b->StartTime) >= kStartTimeTolerance) return a->StartTime > b->StartTime ? -1 : 1;
+    if (std::fabs(a->StartTime - b->StartTime) >= kStartTimeTolerance)
+      return a->StartTime > b->StartTime ? -1 : 1;
     return FoldAsciiUpper(a->Subject).compare(FoldAsciiUpper(b->Subject));
   });
 }

@@ -68,7 +68,8 @@ void TCrowd::AssignFromFadexCrowd(const TFadexCrowd& p) {
   CrowdName = p.name.trimmed();
   m_crowdID = p.id;
   Size = p.size;
-  AuthType = p.authtype >= 0 && p.authtype <= ateDisallowAll ? static_cast<TAuthTypeEnum>(p.authtype) : ateAllowAll;
+  AuthType =
+      p.authtype >= 0 && p.authtype <= ateDisallowAll ? static_cast<TAuthTypeEnum>(p.authtype) : ateAllowAll;
   JoinTimeUTC = p.jointime;
   CreateUserID = p.creatoruserid;
   if (CreateUserID != 0) ModelCtx().Store().AllUsers().GetOrCreateUser(CreateUserID);
@@ -98,7 +99,8 @@ void TCrowd::GetDefaultAvatar(TQuarvBitmap& bitmap) const {
 
 const TClassInfo& TCrowdList::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TCrowdList>(QStringLiteral("TCrowdList"), &TQuarvObjectList::StaticClassInfo()).Build();
+      TClassInfoBuilder<TCrowdList>(QStringLiteral("TCrowdList"), &TQuarvObjectList::StaticClassInfo())
+          .Build();
   return info;
 }
 
@@ -115,7 +117,9 @@ TCrowd* TCrowdList::FindByID(int64_t id) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TCrowdList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
+int TCrowdList::GetFilteredCount(const QString& keyword) const {
+  return modellists::CountMatching(*this, keyword);
+}
 
 TCrowd* TCrowdList::GetFilteredItem(int n, const QString& keyword) const {
   return modellists::NthMatching(*this, n, keyword);
@@ -123,7 +127,8 @@ TCrowd* TCrowdList::GetFilteredItem(int n, const QString& keyword) const {
 
 const TClassInfo& TRefCrowdList::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TRefCrowdList>(QStringLiteral("TRefCrowdList"), &TCrowdList::StaticClassInfo()).Build();
+      TClassInfoBuilder<TRefCrowdList>(QStringLiteral("TRefCrowdList"), &TCrowdList::StaticClassInfo())
+          .Build();
   return info;
 }
 

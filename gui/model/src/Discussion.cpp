@@ -91,7 +91,9 @@ QString TDiscussion::GetDisplayName() const {
   return text;
 }
 
-bool TDiscussion::MatchKeyword(const QString& keyword) const { return MatchKeywordText(GetDisplayName(), keyword); }
+bool TDiscussion::MatchKeyword(const QString& keyword) const {
+  return MatchKeywordText(GetDisplayName(), keyword);
+}
 
 void TDiscussion::GetDefaultAvatar(TQuarvBitmap& bitmap) const {
   bitmap.CopyFrom(Pictures().IMMainForm().DiscussionAvatar().GetBitmap());
@@ -100,9 +102,9 @@ void TDiscussion::GetDefaultAvatar(TQuarvBitmap& bitmap) const {
 // ---- lists ----
 
 const TClassInfo& TDiscussionList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TDiscussionList>(QStringLiteral("TDiscussionList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TDiscussionList>(QStringLiteral("TDiscussionList"),
+                                                                    &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -119,7 +121,9 @@ TDiscussion* TDiscussionList::FindByID(int64_t id) const {
   return i < 0 ? nullptr : GetItem(i);
 }
 
-int TDiscussionList::GetFilteredCount(const QString& keyword) const { return modellists::CountMatching(*this, keyword); }
+int TDiscussionList::GetFilteredCount(const QString& keyword) const {
+  return modellists::CountMatching(*this, keyword);
+}
 
 TDiscussion* TDiscussionList::GetFilteredItem(int n, const QString& keyword) const {
   return modellists::NthMatching(*this, n, keyword);

@@ -29,8 +29,8 @@ TFace* TFaceList::FindByFileName(const QString& fileName) const {
 
 TFace* TFaceList::FindByToken(const QString& token) const {
   constexpr qsizetype kPrefixLength = 5;  // "TFace"
-  const QByteArray::FromBase64Result decoded =
-      QByteArray::fromBase64Encoding(token.mid(kPrefixLength).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+      token.mid(kPrefixLength).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded) return nullptr;
   QString text = QString::fromUtf8(*decoded);
   // Lines as a string list reads them: CR LF, CR or LF end a line; a break
@@ -57,7 +57,8 @@ void TFaceList::LoadSysFaces() {
     std::unique_ptr<TFace> face(static_cast<TFace*>(*it));
     if (!face->LoadPicture(folder)) continue;
     QString caption = QFileInfo(face->FileName()).completeBaseName();
-    Translator().TranslateText(QStringLiteral("SysFace_") + face->FileName(), caption, QStringLiteral("Common"));
+    Translator().TranslateText(QStringLiteral("SysFace_") + face->FileName(), caption,
+                               QStringLiteral("Common"));
     face->Caption = caption;
     face->SysFace = true;
     Add(std::move(face));

@@ -16,11 +16,11 @@ constexpr const char* kPreprocess = "preprocess";
 // ---- TFadexDevice ----
 
 const TClassInfo& TFadexDevice::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexDevice>(QStringLiteral("TFadexDevice"),
-                                                                 &TQuarvPersistent::StaticClassInfo())
-                                     .Field(QStringLiteral("desc"), &TFadexDevice::desc)
-                                     .Field(QStringLiteral("id"), &TFadexDevice::id)
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexDevice>(QStringLiteral("TFadexDevice"), &TQuarvPersistent::StaticClassInfo())
+          .Field(QStringLiteral("desc"), &TFadexDevice::desc)
+          .Field(QStringLiteral("id"), &TFadexDevice::id)
+          .Build();
   return info;
 }
 
@@ -65,9 +65,10 @@ const TClassInfo& TFadexMixerDevice::StaticClassInfo() {
 }
 
 const TClassInfo& TFadexMixerDeviceList::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexMixerDeviceList>(
-                                     QStringLiteral("TFadexMixerDeviceList"), &TFadexDeviceList::StaticClassInfo())
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexMixerDeviceList>(QStringLiteral("TFadexMixerDeviceList"),
+                                               &TFadexDeviceList::StaticClassInfo())
+          .Build();
   return info;
 }
 
@@ -95,9 +96,12 @@ const TClassInfo& TFadexVideoDevice::StaticClassInfo() {
 }
 
 const QStringList& TFadexVideoDevice::FilterNames() {
-  static const QStringList names = {QStringLiteral("DeInterLaceSmooth Filter"), QStringLiteral("Sharpness Filter"),
-                                    QStringLiteral("UpDown Filter"),           QStringLiteral("Mirror Filter"),
-                                    QStringLiteral("Colour Inversion"),        QStringLiteral("Black and White Filter")};
+  static const QStringList names = {QStringLiteral("DeInterLaceSmooth Filter"),
+                                    QStringLiteral("Sharpness Filter"),
+                                    QStringLiteral("UpDown Filter"),
+                                    QStringLiteral("Mirror Filter"),
+                                    QStringLiteral("Colour Inversion"),
+                                    QStringLiteral("Black and White Filter")};
   return names;
 }
 
@@ -150,9 +154,10 @@ void TFadexVideoDevice::SaveToXmlNode(TXmlNode* node) const {
 }
 
 const TClassInfo& TFadexVideoDeviceList::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexVideoDeviceList>(
-                                     QStringLiteral("TFadexVideoDeviceList"), &TFadexDeviceList::StaticClassInfo())
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexVideoDeviceList>(QStringLiteral("TFadexVideoDeviceList"),
+                                               &TFadexDeviceList::StaticClassInfo())
+          .Build();
   return info;
 }
 
@@ -164,10 +169,10 @@ std::unique_ptr<TQuarvBase> TFadexVideoDeviceList::CreateItem(const QString& nod
 // ---- TFadexVideoIn ----
 
 const TClassInfo& TFadexVideoIn::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexVideoIn>(QStringLiteral("TFadexVideoIn"),
-                                                                  &TQuarvPersistent::StaticClassInfo())
-                                     .Field(QStringLiteral("defaultid"), &TFadexVideoIn::defaultid)
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexVideoIn>(QStringLiteral("TFadexVideoIn"), &TQuarvPersistent::StaticClassInfo())
+          .Field(QStringLiteral("defaultid"), &TFadexVideoIn::defaultid)
+          .Build();
   return info;
 }
 
@@ -213,9 +218,10 @@ const TClassInfo& TFadexAudioDevice::StaticClassInfo() {
 }
 
 const TClassInfo& TFadexAudioDeviceList::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexAudioDeviceList>(
-                                     QStringLiteral("TFadexAudioDeviceList"), &TFadexDeviceList::StaticClassInfo())
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexAudioDeviceList>(QStringLiteral("TFadexAudioDeviceList"),
+                                               &TFadexDeviceList::StaticClassInfo())
+          .Build();
   return info;
 }
 

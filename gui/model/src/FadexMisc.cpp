@@ -2,9 +2,10 @@
 
 namespace quarv {
 
-#define PALVO_MISC_INFO(Class, Parent) \
+#define PALVO_MISC_INFO(Class, Parent)         \
   const TClassInfo& Class::StaticClassInfo() { \
-    static const TClassInfo info = TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
+    static const TClassInfo info =             \
+        TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
 #define PALVO_MISC_FIELD(Class, Name) .Field(QStringLiteral(#Name), &Class::Name)
 #define PALVO_MISC_END \
   .Build();            \
@@ -12,16 +13,25 @@ namespace quarv {
   }
 
 PALVO_MISC_INFO(TFadexPhone, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexPhone, userid) PALVO_MISC_FIELD(TFadexPhone, groupid)
-PALVO_MISC_FIELD(TFadexPhone, mobilephone) PALVO_MISC_FIELD(TFadexPhone, telephone)
-PALVO_MISC_FIELD(TFadexPhone, username) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexPhone, userid)
+PALVO_MISC_FIELD(TFadexPhone, groupid)
+PALVO_MISC_FIELD(TFadexPhone, mobilephone)
+PALVO_MISC_FIELD(TFadexPhone, telephone)
+PALVO_MISC_FIELD(TFadexPhone, username)
+PALVO_MISC_END
 
-PALVO_MISC_INFO(TFadexMobilePhone, TQuarvPersistent) PALVO_MISC_FIELD(TFadexMobilePhone, mobileno) PALVO_MISC_END
-PALVO_MISC_INFO(TFadexMobilePhoneList, TQuarvObjectList) PALVO_MISC_END
+PALVO_MISC_INFO(TFadexMobilePhone, TQuarvPersistent)
+PALVO_MISC_FIELD(TFadexMobilePhone, mobileno)
+PALVO_MISC_END
+PALVO_MISC_INFO(TFadexMobilePhoneList, TQuarvObjectList)
+PALVO_MISC_END
 
 PALVO_MISC_INFO(TFadexCamCtrlPosition, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexCamCtrlPosition, name) PALVO_MISC_FIELD(TFadexCamCtrlPosition, num) PALVO_MISC_END
-PALVO_MISC_INFO(TFadexCamCtrlPositionList, TQuarvObjectList) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexCamCtrlPosition, name)
+PALVO_MISC_FIELD(TFadexCamCtrlPosition, num)
+PALVO_MISC_END
+PALVO_MISC_INFO(TFadexCamCtrlPositionList, TQuarvObjectList)
+PALVO_MISC_END
 
 TFadexCamCtrlPosition* TFadexCamCtrlPositionList::FindByNum(int number) const {
   for (int i = 0; i < GetCount(); ++i)
@@ -30,24 +40,39 @@ TFadexCamCtrlPosition* TFadexCamCtrlPositionList::FindByNum(int number) const {
 }
 
 PALVO_MISC_INFO(TFadexVideoTextParam, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexVideoTextParam, align) PALVO_MISC_FIELD(TFadexVideoTextParam, bgclear)
-PALVO_MISC_FIELD(TFadexVideoTextParam, bgcolor) PALVO_MISC_FIELD(TFadexVideoTextParam, direction)
-PALVO_MISC_FIELD(TFadexVideoTextParam, ftchset) PALVO_MISC_FIELD(TFadexVideoTextParam, ftcolor)
-PALVO_MISC_FIELD(TFadexVideoTextParam, fth) PALVO_MISC_FIELD(TFadexVideoTextParam, ftita)
-PALVO_MISC_FIELD(TFadexVideoTextParam, ftname) PALVO_MISC_FIELD(TFadexVideoTextParam, ftstrik)
-PALVO_MISC_FIELD(TFadexVideoTextParam, ftunder) PALVO_MISC_FIELD(TFadexVideoTextParam, ftwei)
-PALVO_MISC_FIELD(TFadexVideoTextParam, h) PALVO_MISC_FIELD(TFadexVideoTextParam, roll)
-PALVO_MISC_FIELD(TFadexVideoTextParam, speed) PALVO_MISC_FIELD(TFadexVideoTextParam, y) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexVideoTextParam, align)
+PALVO_MISC_FIELD(TFadexVideoTextParam, bgclear)
+PALVO_MISC_FIELD(TFadexVideoTextParam, bgcolor)
+PALVO_MISC_FIELD(TFadexVideoTextParam, direction)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftchset)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftcolor)
+PALVO_MISC_FIELD(TFadexVideoTextParam, fth)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftita)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftname)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftstrik)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftunder)
+PALVO_MISC_FIELD(TFadexVideoTextParam, ftwei)
+PALVO_MISC_FIELD(TFadexVideoTextParam, h)
+PALVO_MISC_FIELD(TFadexVideoTextParam, roll)
+PALVO_MISC_FIELD(TFadexVideoTextParam, speed)
+PALVO_MISC_FIELD(TFadexVideoTextParam, y)
+PALVO_MISC_END
 
 PALVO_MISC_INFO(TFadexVideoRecordParam, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexVideoRecordParam, recbps) PALVO_MISC_FIELD(TFadexVideoRecordParam, recfps)
-PALVO_MISC_FIELD(TFadexVideoRecordParam, recpath) PALVO_MISC_FIELD(TFadexVideoRecordParam, rtmpurl)
-PALVO_MISC_FIELD(TFadexVideoRecordParam, recdisplay) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexVideoRecordParam, recbps)
+PALVO_MISC_FIELD(TFadexVideoRecordParam, recfps)
+PALVO_MISC_FIELD(TFadexVideoRecordParam, recpath)
+PALVO_MISC_FIELD(TFadexVideoRecordParam, rtmpurl)
+PALVO_MISC_FIELD(TFadexVideoRecordParam, recdisplay)
+PALVO_MISC_END
 
 PALVO_MISC_INFO(TFadexSyncVideo, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexSyncVideo, DstDeviceID) PALVO_MISC_FIELD(TFadexSyncVideo, DstUserID)
-PALVO_MISC_FIELD(TFadexSyncVideo, Pos) PALVO_MISC_END
-PALVO_MISC_INFO(TFadexSyncVideoList, TQuarvObjectList) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexSyncVideo, DstDeviceID)
+PALVO_MISC_FIELD(TFadexSyncVideo, DstUserID)
+PALVO_MISC_FIELD(TFadexSyncVideo, Pos)
+PALVO_MISC_END
+PALVO_MISC_INFO(TFadexSyncVideoList, TQuarvObjectList)
+PALVO_MISC_END
 
 int TFadexSyncVideoList::IndexOfDstDeviceID(const QString& deviceId) const {
   for (int i = 0; i < GetCount(); ++i)
@@ -61,13 +86,19 @@ TFadexSyncVideo* TFadexSyncVideoList::FindByDstDeviceID(const QString& deviceId)
 }
 
 PALVO_MISC_INFO(TFadexVideoPosition, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexVideoPosition, HeightRate) PALVO_MISC_FIELD(TFadexVideoPosition, InConfMonitor)
-PALVO_MISC_FIELD(TFadexVideoPosition, Polling) PALVO_MISC_FIELD(TFadexVideoPosition, Position)
-PALVO_MISC_FIELD(TFadexVideoPosition, WidthRate) PALVO_MISC_FIELD(TFadexVideoPosition, XRate)
-PALVO_MISC_FIELD(TFadexVideoPosition, YRate) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexVideoPosition, HeightRate)
+PALVO_MISC_FIELD(TFadexVideoPosition, InConfMonitor)
+PALVO_MISC_FIELD(TFadexVideoPosition, Polling)
+PALVO_MISC_FIELD(TFadexVideoPosition, Position)
+PALVO_MISC_FIELD(TFadexVideoPosition, WidthRate)
+PALVO_MISC_FIELD(TFadexVideoPosition, XRate)
+PALVO_MISC_FIELD(TFadexVideoPosition, YRate)
+PALVO_MISC_END
 
 PALVO_MISC_INFO(TFadexAppShareControlData, TQuarvPersistent)
-PALVO_MISC_FIELD(TFadexAppShareControlData, Msg) PALVO_MISC_FIELD(TFadexAppShareControlData, WParam)
-PALVO_MISC_FIELD(TFadexAppShareControlData, LParam) PALVO_MISC_END
+PALVO_MISC_FIELD(TFadexAppShareControlData, Msg)
+PALVO_MISC_FIELD(TFadexAppShareControlData, WParam)
+PALVO_MISC_FIELD(TFadexAppShareControlData, LParam)
+PALVO_MISC_END
 
 }  // namespace quarv

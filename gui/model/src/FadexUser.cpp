@@ -84,7 +84,8 @@ void TFadexUser::LoadFromXmlNode(const TXmlNode* node) {
   TUser* known = users.FindUser(userId);
   if (known) known->AssignToFadexUser(*this);
   TQuarvPersistent::LoadFromXmlNode(node);
-  if (const TXmlNode* videos = node->FindChild(QStringLiteral("videolist"))) m_videolist->LoadFromXmlNode(videos);
+  if (const TXmlNode* videos = node->FindChild(QStringLiteral("videolist")))
+    m_videolist->LoadFromXmlNode(videos);
   if (known) return;
   auto user = New<TUser>();
   user->SetUserID(userId);
@@ -98,7 +99,8 @@ void TFadexUser::LoadFromXmlNode(const TXmlNode* node) {
 
 void TFadexUser::SaveToXmlNode(TXmlNode* node) const {
   TQuarvPersistent::SaveToXmlNode(node);
-  if (TXmlNode* videos = node->FindChild(QStringLiteral("videolist"))) m_videolist->DeviceList().SaveToXmlNode(videos);
+  if (TXmlNode* videos = node->FindChild(QStringLiteral("videolist")))
+    m_videolist->DeviceList().SaveToXmlNode(videos);
 }
 
 // A profile change is read attribute by attribute: an unchanged device list
@@ -107,15 +109,15 @@ void TFadexUser::SaveDiffToXmlNode(const TQuarvBase* base, TXmlNode* node) const
   const int childrenBefore = node->Nodes().Count();
   TQuarvPersistent::SaveDiffToXmlNode(base, node);
   const TXmlNode* videos = node->FindChild(QStringLiteral("videolist"));
-  if (childrenBefore == 0 && node->Nodes().Count() == 1 && videos != nullptr && videos->Attributes().Count() == 0 &&
-      videos->Nodes().Count() == 0 && videos->RawValue().isEmpty())
+  if (childrenBefore == 0 && node->Nodes().Count() == 1 && videos != nullptr &&
+      videos->Attributes().Count() == 0 && videos->Nodes().Count() == 0 && videos->RawValue().isEmpty())
     node->Nodes().Clear();
 }
 
 const TClassInfo& TFadexUserList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TFadexUserList>(QStringLiteral("TFadexUserList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TFadexUserList>(QStringLiteral("TFadexUserList"),
+                                                                   &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -131,19 +133,20 @@ void TFadexUserList::LoadFromXmlNode(const TXmlNode* node) {
 }
 
 const TClassInfo& TFadexSimpleUser::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TFadexSimpleUser>(QStringLiteral("TFadexSimpleUser"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("id"), &TFadexSimpleUser::id)
-          .Field(QStringLiteral("nickname"), &TFadexSimpleUser::nickname)
-          .Field(QStringLiteral("commentname"), &TFadexSimpleUser::commentname)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TFadexSimpleUser>(QStringLiteral("TFadexSimpleUser"),
+                                                                     &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("id"), &TFadexSimpleUser::id)
+                                     .Field(QStringLiteral("nickname"), &TFadexSimpleUser::nickname)
+                                     .Field(QStringLiteral("commentname"), &TFadexSimpleUser::commentname)
+                                     .Build();
   return info;
 }
 
 const TClassInfo& TFadexSimpleUserList::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TFadexSimpleUserList>(QStringLiteral("TFadexSimpleUserList"),
-                                                                         &TQuarvObjectList::StaticClassInfo())
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TFadexSimpleUserList>(QStringLiteral("TFadexSimpleUserList"),
+                                              &TQuarvObjectList::StaticClassInfo())
+          .Build();
   return info;
 }
 

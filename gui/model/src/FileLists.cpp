@@ -18,13 +18,15 @@ const TClassInfo& TBaseFileList::StaticClassInfo() {
 
 const TClassInfo& TIMFileList::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TIMFileList>(QStringLiteral("TIMFileList"), &TBaseFileList::StaticClassInfo()).Build();
+      TClassInfoBuilder<TIMFileList>(QStringLiteral("TIMFileList"), &TBaseFileList::StaticClassInfo())
+          .Build();
   return info;
 }
 
 const TClassInfo& TGroupFileList::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TGroupFileList>(QStringLiteral("TGroupFileList"), &TBaseFileList::StaticClassInfo()).Build();
+      TClassInfoBuilder<TGroupFileList>(QStringLiteral("TGroupFileList"), &TBaseFileList::StaticClassInfo())
+          .Build();
   return info;
 }
 
@@ -56,7 +58,9 @@ int TBaseFileList::IndexOfFileName(const QString& name, EFILETRANSTYPE transType
 
 std::unique_ptr<TQuarvBase> TIMFileList::CreateItem(const QString&) const { return New<TIMFile>(); }
 
-TIMFile* TIMFileList::GetItem(int index) const { return static_cast<TIMFile*>(TBaseFileList::GetItem(index)); }
+TIMFile* TIMFileList::GetItem(int index) const {
+  return static_cast<TIMFile*>(TBaseFileList::GetItem(index));
+}
 
 TIMFile* TIMFileList::FindByFileID(const QString& id) const {
   return static_cast<TIMFile*>(TBaseFileList::FindByFileID(id));
@@ -114,8 +118,8 @@ void TGroupFileList::Sort(int column, bool descending) {
         break;
       case 2:
         result = std::fabs(a->UploadDate - b->UploadDate) < kOneMillisecond ? 0
-                 : a->UploadDate < b->UploadDate                          ? -1
-                                                                           : 1;
+                 : a->UploadDate < b->UploadDate                            ? -1
+                                                                            : 1;
         break;
       case 3:
         result = a->FileSize < b->FileSize ? -1 : a->FileSize > b->FileSize ? 1 : 0;

@@ -19,12 +19,12 @@ bool MatchesPhone(const TUser& user, const QString& number) {
 // ---- TBaseUserGroup ----
 
 const TClassInfo& TBaseUserGroup::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TBaseUserGroup>(QStringLiteral("TBaseUserGroup"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("ID"), &TBaseUserGroup::ID)
-          .Field(QStringLiteral("Name"), &TBaseUserGroup::Name)
-          .Field(QStringLiteral("RefUserList"), &TBaseUserGroup::m_refUserList)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TBaseUserGroup>(QStringLiteral("TBaseUserGroup"),
+                                                                   &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("ID"), &TBaseUserGroup::ID)
+                                     .Field(QStringLiteral("Name"), &TBaseUserGroup::Name)
+                                     .Field(QStringLiteral("RefUserList"), &TBaseUserGroup::m_refUserList)
+                                     .Build();
   return info;
 }
 
@@ -59,9 +59,9 @@ void TFriendGroup::AssignToFadexFriendGroup(TFadexFriendGroup& payload) const {
 // ---- TFriendGroupList ----
 
 const TClassInfo& TFriendGroupList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TFriendGroupList>(QStringLiteral("TFriendGroupList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TFriendGroupList>(QStringLiteral("TFriendGroupList"),
+                                                                     &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -103,7 +103,8 @@ int TFriendGroupList::GetRowCount(TContactFilterSet filterSet) const {
   return rows;
 }
 
-TDrawObject* TFriendGroupList::GetRowObject(int row, TContactFilterSet filterSet, TFriendGroup*& group) const {
+TDrawObject* TFriendGroupList::GetRowObject(int row, TContactFilterSet filterSet,
+                                            TFriendGroup*& group) const {
   group = nullptr;
   if (row < 0) return nullptr;
   int at = 0;

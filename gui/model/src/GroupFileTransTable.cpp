@@ -6,10 +6,11 @@ namespace quarv {
 
 bool TGroupFileTransTable::Insert(TGroupFileTransRecord& record) {
   if (!Connected()) return false;
-  Run(QStringLiteral("insert into GroupFileTrans (OwnerUserID, GroupType, GroupID, GroupName, ToUserID, "
-                     "ToUserNickname, FileID, FileName, FileBytes, TransState, SaveDate) values(:OwnerUserID, "
-                     ":GroupType, :GroupID, :GroupName, :ToUserID, :ToUserNickname, :FileID, :FileName, :FileBytes, "
-                     ":TransState, :SaveDate)"),
+  Run(QStringLiteral(
+          "insert into GroupFileTrans (OwnerUserID, GroupType, GroupID, GroupName, ToUserID, "
+          "ToUserNickname, FileID, FileName, FileBytes, TransState, SaveDate) values(:OwnerUserID, "
+          ":GroupType, :GroupID, :GroupName, :ToUserID, :ToUserNickname, :FileID, :FileName, :FileBytes, "
+          ":TransState, :SaveDate)"),
       {{"OwnerUserID", MyUserID()},
        {"GroupType", record.GroupType},
        {"GroupID", record.GroupID},
@@ -34,7 +35,8 @@ void TGroupFileTransTable::SetTransState(int64_t id, int64_t transState) {
 
 void TGroupFileTransTable::SetSaveDate(int64_t id, int64_t saveDate) {
   if (!Connected()) return;
-  Run(QStringLiteral("update GroupFileTrans set SaveDate = :SaveDate where ID = :ID"), {{"SaveDate", saveDate}, {"ID", id}});
+  Run(QStringLiteral("update GroupFileTrans set SaveDate = :SaveDate where ID = :ID"),
+      {{"SaveDate", saveDate}, {"ID", id}});
 }
 
 void TGroupFileTransTable::Delete(int64_t id) {
@@ -47,15 +49,17 @@ void TGroupFileTransTable::LoadAll(TGroupFileTransRecordList& list) {
   if (!Connected()) return;
   TDBParams params;
   params.ParamByName(QStringLiteral("OwnerUserID"))->SetAsInt64(MyUserID());
-  list.LoadFromSQL(Connection(),
-                   QStringLiteral("select * from GroupFileTrans where OwnerUserID = :OwnerUserID order by SaveDate desc"),
-                   &params);
+  list.LoadFromSQL(
+      Connection(),
+      QStringLiteral("select * from GroupFileTrans where OwnerUserID = :OwnerUserID order by SaveDate desc"),
+      &params);
 }
 
 void TGroupFileTransTable::MarkInterrupted() {
   if (!Connected()) return;
-  Run(QStringLiteral("update GroupFileTrans set TransState = :TransState where (OwnerUserID = :OwnerUserID) and "
-                     "(TransState = :OldTransState1 or TransState = :OldTransState2)"),
+  Run(QStringLiteral(
+          "update GroupFileTrans set TransState = :TransState where (OwnerUserID = :OwnerUserID) and "
+          "(TransState = :OldTransState1 or TransState = :OldTransState2)"),
       {{"TransState", 2}, {"OwnerUserID", MyUserID()}, {"OldTransState1", -2}, {"OldTransState2", -1}});
 }
 

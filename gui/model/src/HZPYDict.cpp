@@ -52,15 +52,14 @@ THZPYDict::THZPYDict(const QString& fileName) {
   if (!QFileInfo::exists(fileName)) return;
   if (!m_connection.Open(fileName, TSQLiteConnection::TOpenMode::ReadOnly)) return;
   try {
-    m_lookup = std::make_unique<TDBQuery>(&m_connection, QStringLiteral("select PY from HZToPY where HZ = :HZ"));
+    m_lookup =
+        std::make_unique<TDBQuery>(&m_connection, QStringLiteral("select PY from HZToPY where HZ = :HZ"));
   } catch (const EQuarvError&) {
     m_connection.Close();  // no dictionary table: nothing matches by pinyin
   }
 }
 
-THZPYDict::~THZPYDict() {
-  m_lookup.reset();
-}
+THZPYDict::~THZPYDict() { m_lookup.reset(); }
 
 const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
   auto it = m_chars.find(character);
@@ -75,7 +74,8 @@ const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
     entry.Initials = {hz};
   } else {
     entry.Found = true;
-    const QStringList parts = FieldAsString(m_lookup->FieldByName(QStringLiteral("PY"))).split(QLatin1Char(';'));
+    const QStringList parts =
+        FieldAsString(m_lookup->FieldByName(QStringLiteral("PY"))).split(QLatin1Char(';'));
     for (const QString& part : parts) {
       const QString reading = part.trimmed();
       if (reading.isEmpty()) continue;

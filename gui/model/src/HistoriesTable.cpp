@@ -89,18 +89,22 @@ void THistoriesTable::EnsureTable(int groupType, int64_t remoteUserID, int64_t g
 void THistoriesTable::MigrateOldMessages(const QString& table, int groupType, int64_t remoteUserID,
                                          int64_t groupID) {
   {
-    auto probe = OpenQuery(QStringLiteral("select * from %1 limit 1 offset 0").arg(QuoteSQLiteName(kTemplateTable)));
+    auto probe =
+        OpenQuery(QStringLiteral("select * from %1 limit 1 offset 0").arg(QuoteSQLiteName(kTemplateTable)));
     if (probe->GetEof() || !probe->FindField(QStringLiteral("DstGroupID")) ||
         !probe->FindField(QStringLiteral("DstUserID"))) {
       return;
     }
   }
   const QString quoted = QuoteSQLiteName(table);
-  Run(QStringLiteral("insert into %1 select * from %2 where DstGroupID = :DstGroupID and DstUserID = :DstUserID")
+  Run(QStringLiteral(
+          "insert into %1 select * from %2 where DstGroupID = :DstGroupID and DstUserID = :DstUserID")
           .arg(quoted, QuoteSQLiteName(kTemplateTable)),
-      {{"DstGroupID", groupType == 0 ? int64_t{0} : groupID}, {"DstUserID", groupType == 0 ? remoteUserID : int64_t{0}}});
-  Run(QStringLiteral("update %1 set GroupType = :GroupType, GroupID = :GroupID, RemoteUserID = :RemoteUserID, "
-                     "SaveDate = strftime('%s', MsgDate)")
+      {{"DstGroupID", groupType == 0 ? int64_t{0} : groupID},
+       {"DstUserID", groupType == 0 ? remoteUserID : int64_t{0}}});
+  Run(QStringLiteral(
+          "update %1 set GroupType = :GroupType, GroupID = :GroupID, RemoteUserID = :RemoteUserID, "
+          "SaveDate = strftime('%s', MsgDate)")
           .arg(quoted),
       {{"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
 }
@@ -115,9 +119,10 @@ void THistoriesTable::Insert(int groupType, const TChatData& chatData, int64_t s
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
   PalvoIdle().AddQuery(NewQuery(
-      QStringLiteral("insert into %1 (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, MsgID, "
-                     "MsgContent, SaveDate, TransState) values(:OwnerUserID, :GroupType, :GroupID, :RemoteUserID, "
-                     ":FromUserID, :ToUserID, :MsgID, :MsgContent, :SaveDate, :TransState)")
+      QStringLiteral(
+          "insert into %1 (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, MsgID, "
+          "MsgContent, SaveDate, TransState) values(:OwnerUserID, :GroupType, :GroupID, :RemoteUserID, "
+          ":FromUserID, :ToUserID, :MsgID, :MsgContent, :SaveDate, :TransState)")
           .arg(table),
       {{"OwnerUserID", MyUserID()},
        {"GroupType", groupType},
@@ -131,19 +136,22 @@ void THistoriesTable::Insert(int groupType, const TChatData& chatData, int64_t s
        {"TransState", transState}}));
 }
 
-void THistoriesTable::UpdateTransState(int groupType, const QString& msgID, int64_t transState, int64_t remoteUserID,
-                                       int64_t groupID) {
+void THistoriesTable::UpdateTransState(int groupType, const QString& msgID, int64_t transState,
+                                       int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
-  PalvoIdle().AddQuery(NewQuery(QStringLiteral("update %1 set TransState = :TransState where MsgID = :MsgID").arg(table),
-                                {{"TransState", transState}, {"MsgID", msgID}}));
+  PalvoIdle().AddQuery(
+      NewQuery(QStringLiteral("update %1 set TransState = :TransState where MsgID = :MsgID").arg(table),
+               {{"TransState", transState}, {"MsgID", msgID}}));
 }
 
-void THistoriesTable::DeleteMessage(int groupType, const QString& msgID, int64_t remoteUserID, int64_t groupID) {
+void THistoriesTable::DeleteMessage(int groupType, const QString& msgID, int64_t remoteUserID,
+                                    int64_t groupID) {
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
-  Run(QStringLiteral("delete from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and GroupID = "
-                     ":GroupID and RemoteUserID = :RemoteUserID and MsgID = :MsgID")
+  Run(QStringLiteral(
+          "delete from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and GroupID = "
+          ":GroupID and RemoteUserID = :RemoteUserID and MsgID = :MsgID")
           .arg(table),
       {{"OwnerUserID", MyUserID()},
        {"GroupType", groupType},
@@ -155,20 +163,28 @@ void THistoriesTable::DeleteMessage(int groupType, const QString& msgID, int64_t
 void THistoriesTable::DeleteConversation(int groupType, TDateTime beforeDate, int64_t remoteUserID,
                                          int64_t groupID) {
   if (!Connected()) return;
-  QString sql = QStringLiteral(
-                    "delete from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and GroupID = "
-                    ":GroupID and RemoteUserID = :RemoteUserID")
-                    .arg(Table(groupType, remoteUserID, groupID));
-  if (beforeDate != -1) sql += QStringLiteral(" and SaveDate < %1").arg(TQuarvSysfn::LocalToUtcUnix(beforeDate));
-  Run(sql, {{"OwnerUserID", MyUserID()}, {"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
+  QString sql =
+      QStringLiteral(
+          "delete from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and GroupID = "
+          ":GroupID and RemoteUserID = :RemoteUserID")
+          .arg(Table(groupType, remoteUserID, groupID));
+  if (beforeDate != -1)
+    sql += QStringLiteral(" and SaveDate < %1").arg(TQuarvSysfn::LocalToUtcUnix(beforeDate));
+  Run(sql, {{"OwnerUserID", MyUserID()},
+            {"GroupType", groupType},
+            {"GroupID", groupID},
+            {"RemoteUserID", remoteUserID}});
 }
 
 int THistoriesTable::GetCount(int groupType, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return 0;
-  auto query = OpenQuery(
-      QStringLiteral("select count(*) from %1").arg(Table(groupType, remoteUserID, groupID)) +
-          QLatin1String(kConversationWhere),
-      {{"OwnerUserID", MyUserID()}, {"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
+  auto query =
+      OpenQuery(QStringLiteral("select count(*) from %1").arg(Table(groupType, remoteUserID, groupID)) +
+                    QLatin1String(kConversationWhere),
+                {{"OwnerUserID", MyUserID()},
+                 {"GroupType", groupType},
+                 {"GroupID", groupID},
+                 {"RemoteUserID", remoteUserID}});
   return query->GetEof() ? 0 : query->GetFields().Item(0)->GetAsInteger();
 }
 
@@ -188,7 +204,8 @@ void THistoriesTable::LoadLatest(int groupType, int count, THistoryRecordList& l
   list.Clear();
   if (!Connected()) return;
   const QString sql = QStringLiteral("select * from %1").arg(Table(groupType, remoteUserID, groupID)) +
-                      QLatin1String(kConversationWhere) + QStringLiteral(" order by ID desc limit %1").arg(count);
+                      QLatin1String(kConversationWhere) +
+                      QStringLiteral(" order by ID desc limit %1").arg(count);
   const TDBParams params = ConversationParams(groupType, remoteUserID, groupID);
   list.LoadFromSQL(Connection(), sql, &params);
 }

@@ -36,19 +36,21 @@ void TIMFile::AppendCanceledNotice(TChatData& data, bool canceledByMe, bool remo
 }
 
 void TIMFile::AppendErrorNotice(TChatData& data, int errorCode) const {
-  AppendGrayLine(data, WideFormat(AppStr().FileTransErrorFmt, GetShortName(), TPalvofn::GetErrorText(errorCode),
-                                  errorCode));
+  AppendGrayLine(data, WideFormat(AppStr().FileTransErrorFmt, GetShortName(),
+                                  TPalvofn::GetErrorText(errorCode), errorCode));
 }
 
 void TIMFile::AppendRefusedNotice(TChatData& data, bool refusedByMe) const {
-  AppendGrayLine(data, WideFormat(refusedByMe ? ImStr().MeRefuseFileTransFmt : ImStr().RemoteRefuseFileTransFmt,
-                                  GetShortName(), TQuarvFilefn::FormatFileSize(FileSize)));
+  AppendGrayLine(data,
+                 WideFormat(refusedByMe ? ImStr().MeRefuseFileTransFmt : ImStr().RemoteRefuseFileTransFmt,
+                            GetShortName(), TQuarvFilefn::FormatFileSize(FileSize)));
 }
 
 void TIMFile::AppendFinishedNotice(TChatData& data, const QImage& icon) const {
   const QString size = TQuarvFilefn::FormatFileSize(FileSize);
   if (TransType == FILETRANSTYPE_UP) {
-    const QString& format = LineType == kOfflineLineType ? AppStr().TransFileSuccessFmt : ImStr().SendFileOkFmt;
+    const QString& format =
+        LineType == kOfflineLineType ? AppStr().TransFileSuccessFmt : ImStr().SendFileOkFmt;
     AppendGrayLine(data, WideFormat(format, GetShortName(), size));
     return;
   }

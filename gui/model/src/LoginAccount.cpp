@@ -28,11 +28,15 @@ const TClassInfo& TLoginAccount::StaticClassInfo() {
   return info;
 }
 
-QString TLoginAccount::PasswordContext() const { return QStringLiteral("LoginAccounts/") + LoginName.toLower(); }
+QString TLoginAccount::PasswordContext() const {
+  return QStringLiteral("LoginAccounts/") + LoginName.toLower();
+}
 
 QString TLoginAccount::GetPassword() const { return TPalvofn::DecodePassword(PasswordEn, PasswordContext()); }
 
-void TLoginAccount::SetPassword(const QString& text) { PasswordEn = TPalvofn::EncodePassword(text, PasswordContext()); }
+void TLoginAccount::SetPassword(const QString& text) {
+  PasswordEn = TPalvofn::EncodePassword(text, PasswordContext());
+}
 
 namespace {
 

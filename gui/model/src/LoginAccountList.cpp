@@ -10,9 +10,9 @@
 namespace quarv {
 
 const TClassInfo& TLoginAccountList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TLoginAccountList>(QStringLiteral("TLoginAccountList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TLoginAccountList>(QStringLiteral("TLoginAccountList"),
+                                                                      &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -69,7 +69,8 @@ void TLoginAccountList::Save() const {
     TQuarvFilefn::ForceFileDir(fileName);
     // The temporary file is made private before anything is written to it.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
       PalvoLog().Log(this, QStringLiteral("Save"), lmtError, file.errorString());
       return;
     }

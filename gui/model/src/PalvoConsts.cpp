@@ -6,14 +6,14 @@ namespace quarv {
 
 #define QUARV_PUBLISH_STRING_TABLE_TEXT(name, text) .Field(QStringLiteral(#name), &Class::name)
 
-#define QUARV_STRING_TABLE_INFO(ClassName, TEXTS)                                                    \
-  const TClassInfo& ClassName::StaticClassInfo() {                                                   \
-    using Class = ClassName;                                                                         \
-    static const TClassInfo info = TClassInfoBuilder<ClassName>(QStringLiteral(#ClassName),         \
-                                                                &TQuarvLangPersistent::StaticClassInfo()) \
-                                       TEXTS(QUARV_PUBLISH_STRING_TABLE_TEXT)                        \
-                                           .Build();                                                 \
-    return info;                                                                                     \
+#define QUARV_STRING_TABLE_INFO(ClassName, TEXTS)                                                          \
+  const TClassInfo& ClassName::StaticClassInfo() {                                                         \
+    using Class = ClassName;                                                                               \
+    static const TClassInfo info =                                                                         \
+        TClassInfoBuilder<ClassName>(QStringLiteral(#ClassName), &TQuarvLangPersistent::StaticClassInfo()) \
+            TEXTS(QUARV_PUBLISH_STRING_TABLE_TEXT)                                                         \
+                .Build();                                                                                  \
+    return info;                                                                                           \
   }
 
 QUARV_STRING_TABLE_INFO(TAppStr, QUARV_APP_STR_TEXTS)

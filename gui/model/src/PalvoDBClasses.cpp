@@ -21,16 +21,10 @@ TDBQuery::TDBQuery(TSQLiteConnection* connection) : TSQLiteQuery(connection) {
   QuarvAssert(connection != nullptr, QStringLiteral("TDBQuery: no connection"));
 }
 
-TDBQuery::TDBQuery(TSQLiteConnection* connection, const QString& sql) : TDBQuery(connection) {
-  SetSQL(sql);
-}
+TDBQuery::TDBQuery(TSQLiteConnection* connection, const QString& sql) : TDBQuery(connection) { SetSQL(sql); }
 
-QString FieldAsString(const TSQLiteKV* field) {
-  return field ? field->GetAsString() : QString();
-}
+QString FieldAsString(const TSQLiteKV* field) { return field ? field->GetAsString() : QString(); }
 
-int64_t FieldAsInt64(const TSQLiteKV* field) {
-  return field ? field->GetAsInt64() : 0;
-}
+int64_t FieldAsInt64(const TSQLiteKV* field) { return field ? field->GetAsInt64() : 0; }
 
 }  // namespace quarv

@@ -78,7 +78,8 @@ void TPalvoIdle::Rearm() {
   m_rearmed = true;
   // An event of our own keeps the loop from blocking; once it has run, the
   // loop is idle again and the next pass comes.
-  QMetaObject::invokeMethod(this, [this] { m_rearmed = false; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { m_rearmed = false; }, Qt::QueuedConnection);
 }
 
 void TPalvoIdle::Flush() {

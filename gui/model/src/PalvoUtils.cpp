@@ -70,7 +70,6 @@ QString ShippedFolder(const QString& name) {
 
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
-
 // The window-update lock: the counter and the window it stopped.
 struct TUpdateLock {
   int count = 0;
@@ -109,7 +108,8 @@ QString TPalvofn::GetUserCacheFolder() {
 }
 
 QString TPalvofn::GetAudioFileName(const QString& id, const QString& extension) {
-  const std::optional<std::string> name = palvo::util::ReceivedBinaryFileName(id.toStdString(), extension.toStdString());
+  const std::optional<std::string> name =
+      palvo::util::ReceivedBinaryFileName(id.toStdString(), extension.toStdString());
   const QString folder = GetUserFolder();
   if (!name || folder.isEmpty()) return QString();
   return folder + QStringLiteral("Audios/") + QString::fromStdString(*name);
@@ -318,7 +318,9 @@ QString TPalvofn::GetDefaultLanguage() {
   TIniImage ini;
   ini.LoadFromFile(paths::ShippedPath(QStringLiteral("UIConfig.ini")));
   const QString value =
-      ini.ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultLanguage"), QString()).trimmed().toLower();
+      ini.ReadString(QStringLiteral("Settings"), QStringLiteral("DefaultLanguage"), QString())
+          .trimmed()
+          .toLower();
   static const struct {
     const char* a;
     const char* b;
@@ -362,7 +364,8 @@ std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(int groupType, 
   try {
     list->LoadFromXmlBuffer(utf8.constData(), utf8.size());
   } catch (const EQuarvError& e) {
-    PalvoLog().Log(QStringLiteral("TPalvofn"), QStringLiteral("CreateFadexGroupList"), lmtWarning, e.Message());
+    PalvoLog().Log(QStringLiteral("TPalvofn"), QStringLiteral("CreateFadexGroupList"), lmtWarning,
+                   e.Message());
   }
   return list;
 }
@@ -503,8 +506,8 @@ void TPalvofn::DrawProgressBar(QPainter& g, const QRectF& rect, const QString& t
   g.restore();
 }
 
-void TPalvofn::DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
-                                  const QRect& rect, QPainter& g) {
+void TPalvofn::DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners,
+                                  int margin, const QRect& rect, QPainter& g) {
   g.save();
   g.setRenderHint(QPainter::SmoothPixmapTransform, true);
   DrawAvatarEx(picture, statusPicture, cleanCorners, margin, rect, g);
@@ -523,8 +526,8 @@ bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& cen
   constexpr int kMinVersion = 6;
   const QByteArray utf8 = text.toUtf8();
   std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-      QRcode_encodeData(static_cast<int>(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                        kMinVersion, QR_ECLEVEL_M),
+      QRcode_encodeData(static_cast<int>(utf8.size()),
+                        reinterpret_cast<const unsigned char*>(utf8.constData()), kMinVersion, QR_ECLEVEL_M),
       QRcode_free);
   if (!code) return false;
   // The modules with the quiet zone of four modules on each side.
@@ -551,8 +554,8 @@ bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& cen
     g.setRenderHint(QPainter::SmoothPixmapTransform, true);
     QSize fitted = centrePicture.size().scaled(centre.size(), Qt::KeepAspectRatio);
     DrawAvatar(g, centrePicture,
-               QRectF(centre.left() + (side - fitted.width()) / 2.0, centre.top() + (side - fitted.height()) / 2.0,
-                      fitted.width(), fitted.height()));
+               QRectF(centre.left() + (side - fitted.width()) / 2.0,
+                      centre.top() + (side - fitted.height()) / 2.0, fitted.width(), fitted.height()));
   }
   // Corner marks: two 10-pixel lines along the edges at each corner.
   constexpr int kMark = 10;
@@ -570,13 +573,15 @@ bool TPalvofn::DrawQRCode(const QString& text, QImage& bitmap, const QImage& cen
   return true;
 }
 
-bool TPalvofn::DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size) {
+bool TPalvofn::DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture,
+                                  int size) {
   // A birthday of 0 is none: the card leaves it out as any empty field.
-  const QString birthday = user.BirthdayDate() <= 0
-                               ? QString()
-                               : DateTimeToQDateTime(user.BirthdayDate()).date().toString(QStringLiteral("yyyyMMdd"));
-  return DrawQRCode(MakeUserCardText(user.nickname, user.email, user.telephone, user.mobile, birthday), bitmap,
-                    centrePicture, size);
+  const QString birthday =
+      user.BirthdayDate() <= 0
+          ? QString()
+          : DateTimeToQDateTime(user.BirthdayDate()).date().toString(QStringLiteral("yyyyMMdd"));
+  return DrawQRCode(MakeUserCardText(user.nickname, user.email, user.telephone, user.mobile, birthday),
+                    bitmap, centrePicture, size);
 }
 
 QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
@@ -786,7 +791,9 @@ void TPalvofn::OpenHelp() {
   }
 }
 
-void TPalvofn::OpenMailTo(const QString& addresses) { TQuarvWinfn::OpenUrl(QStringLiteral("mailto:") + addresses); }
+void TPalvofn::OpenMailTo(const QString& addresses) {
+  TQuarvWinfn::OpenUrl(QStringLiteral("mailto:") + addresses);
+}
 
 QString TPalvofn::MakeChangePasswordUrl(const QString& address, const QString& account) {
   QUrl url(address);
@@ -842,8 +849,9 @@ QString TPalvofn::EncodePassword(const QString& clear, const QString& context) {
   palvo::util::SecretBox box(SecretKeyFile().toStdString());
   const QByteArray utf8 = clear.toUtf8();
   const QByteArray ctx = context.toUtf8();
-  std::optional<std::string> sealed = box.Protect(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
-                                                  std::string_view(ctx.constData(), static_cast<size_t>(ctx.size())));
+  std::optional<std::string> sealed =
+      box.Protect(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                  std::string_view(ctx.constData(), static_cast<size_t>(ctx.size())));
   return sealed ? QString::fromStdString(*sealed) : QString();
 }
 

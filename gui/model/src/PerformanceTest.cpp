@@ -11,9 +11,7 @@ namespace quarv {
 TPerformanceTestFlag::TPerformanceTestFlag(const QString& programDir, bool buildAllows)
     : m_value(buildAllows && QFileInfo::exists(QDir(programDir).filePath(QLatin1String(kFileName)))) {}
 
-bool PerformanceTestAllowedByBuild() {
-  return PALVO_TEST_MODE != 0;
-}
+bool PerformanceTestAllowedByBuild() { return PALVO_TEST_MODE != 0; }
 
 bool IsPerformanceTest() {
   static const bool value = [] {

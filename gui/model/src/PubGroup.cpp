@@ -71,7 +71,8 @@ void TPubGroup::CollectUsers(TUserList& target, bool includeMe) const {
     if (!includeMe && user->IsMe()) continue;
     if (target.IndexOf(user) < 0) target.Add(user);
   }
-  for (int i = 0; i < m_refSubGroupList->GetCount(); ++i) m_refSubGroupList->GetItem(i)->CollectUsers(target, includeMe);
+  for (int i = 0; i < m_refSubGroupList->GetCount(); ++i)
+    m_refSubGroupList->GetItem(i)->CollectUsers(target, includeMe);
 }
 
 namespace {
@@ -109,7 +110,9 @@ void TPubGroup::GetUserCounts(TContactFilterSet filterSet, int& total, int& onli
   CountUsers(*this, filterSet, counted, countedOnline, total, online);
 }
 
-bool TPubGroup::HasContent() const { return m_refSubGroupList->GetCount() > 0 || RefUserList().GetCount() > 0; }
+bool TPubGroup::HasContent() const {
+  return m_refSubGroupList->GetCount() > 0 || RefUserList().GetCount() > 0;
+}
 
 bool TPubGroup::HasFlashingItem() const {
   const ModelContext& ctx = ModelCtx();
@@ -147,9 +150,9 @@ void TPubGroup::SetDestObjectButtonRect(TDestObjectButton button, const QRect& r
 // ---- TRefPubGroupList ----
 
 const TClassInfo& TRefPubGroupList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TRefPubGroupList>(QStringLiteral("TRefPubGroupList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TRefPubGroupList>(QStringLiteral("TRefPubGroupList"),
+                                                                     &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -225,9 +228,9 @@ bool TOrgServer::HasFlashingItem() const {
 }
 
 const TClassInfo& TOrgServerList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TOrgServerList>(QStringLiteral("TOrgServerList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TOrgServerList>(QStringLiteral("TOrgServerList"),
+                                                                   &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 
@@ -251,9 +254,9 @@ TPubGroup* TOrgServerList::FindPubGroupByID(int64_t id) const {
 }
 
 const TClassInfo& TRefOrgServerList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TRefOrgServerList>(QStringLiteral("TRefOrgServerList"), &TOrgServerList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TRefOrgServerList>(QStringLiteral("TRefOrgServerList"),
+                                                                      &TOrgServerList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 

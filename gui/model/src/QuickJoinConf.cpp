@@ -8,11 +8,11 @@
 namespace quarv {
 
 const TClassInfo& TQuickJoinConf::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TQuickJoinConf>(QStringLiteral("TQuickJoinConf"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("UserName"), &TQuickJoinConf::UserName)
-          .Field(QStringLiteral("ConfID"), &TQuickJoinConf::ConfID)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TQuickJoinConf>(QStringLiteral("TQuickJoinConf"),
+                                                                   &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("UserName"), &TQuickJoinConf::UserName)
+                                     .Field(QStringLiteral("ConfID"), &TQuickJoinConf::ConfID)
+                                     .Build();
   return info;
 }
 
@@ -27,7 +27,8 @@ TQuickJoinConf LoadQuickJoin() {
     const QString file = TQuickJoinConf::GetFileName();
     if (QFile::exists(file)) conf.LoadFromXmlFile(file);
   } catch (const std::exception& e) {
-    PalvoLog().Log(QStringLiteral("TQuickJoinConf"), QStringLiteral("Load"), lmtError, QString::fromUtf8(e.what()));
+    PalvoLog().Log(QStringLiteral("TQuickJoinConf"), QStringLiteral("Load"), lmtError,
+                   QString::fromUtf8(e.what()));
   }
   return conf;
 }

@@ -5,18 +5,23 @@
 
 namespace quarv {
 
-void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState, int64_t saveDate, int64_t toUserID,
-                         int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
+void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState, int64_t saveDate,
+                         int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   const QByteArray content = THistoriesTable::CompressChatData(chatData);
   const int64_t id = FirstID(
-      QStringLiteral("select ID from Recents where (OwnerUserID = :OwnerUserID) and (GroupType = :GroupType) and "
-                     "(GroupID = :GroupID) and (RemoteUserID = :RemoteUserID)"),
-      {{"OwnerUserID", MyUserID()}, {"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
+      QStringLiteral(
+          "select ID from Recents where (OwnerUserID = :OwnerUserID) and (GroupType = :GroupType) and "
+          "(GroupID = :GroupID) and (RemoteUserID = :RemoteUserID)"),
+      {{"OwnerUserID", MyUserID()},
+       {"GroupType", groupType},
+       {"GroupID", groupID},
+       {"RemoteUserID", remoteUserID}});
   if (id == 0) {
-    Run(QStringLiteral("insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
-                       "MsgID, MsgContent, SaveDate, ReadState) values(:OwnerUserID, :GroupType, :GroupID, "
-                       ":RemoteUserID, :FromUserID, :ToUserID, :MsgID, :MsgContent, :SaveDate, :ReadState)"),
+    Run(QStringLiteral(
+            "insert into Recents (OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, "
+            "MsgID, MsgContent, SaveDate, ReadState) values(:OwnerUserID, :GroupType, :GroupID, "
+            ":RemoteUserID, :FromUserID, :ToUserID, :MsgID, :MsgContent, :SaveDate, :ReadState)"),
         {{"OwnerUserID", MyUserID()},
          {"GroupType", groupType},
          {"GroupID", groupID},
@@ -29,8 +34,9 @@ void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState
          {"ReadState", readState}});
     return;
   }
-  Run(QStringLiteral("update Recents set FromUserID = :FromUserID, ToUserID = :ToUserID, MsgID = :MsgID, MsgContent "
-                     "= :MsgContent, SaveDate = :SaveDate, ReadState = :ReadState where ID = :ID"),
+  Run(QStringLiteral(
+          "update Recents set FromUserID = :FromUserID, ToUserID = :ToUserID, MsgID = :MsgID, MsgContent "
+          "= :MsgContent, SaveDate = :SaveDate, ReadState = :ReadState where ID = :ID"),
       {{"FromUserID", fromUserID},
        {"ToUserID", toUserID},
        {"MsgID", chatData.MessageID},
@@ -42,9 +48,13 @@ void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState
 
 void TRecentsTable::Delete(int groupType, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
-  Run(QStringLiteral("delete from Recents where (OwnerUserID = :OwnerUserID) and (GroupType = :GroupType) and "
-                     "(GroupID = :GroupID) and RemoteUserID = :RemoteUserID"),
-      {{"OwnerUserID", MyUserID()}, {"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
+  Run(QStringLiteral(
+          "delete from Recents where (OwnerUserID = :OwnerUserID) and (GroupType = :GroupType) and "
+          "(GroupID = :GroupID) and RemoteUserID = :RemoteUserID"),
+      {{"OwnerUserID", MyUserID()},
+       {"GroupType", groupType},
+       {"GroupID", groupID},
+       {"RemoteUserID", remoteUserID}});
 }
 
 void TRecentsTable::DeleteAll() {

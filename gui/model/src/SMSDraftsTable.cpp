@@ -6,11 +6,13 @@ namespace quarv {
 
 void TSMSDraftsTable::Save(TSMSDraftRecord& record) {
   if (!Connected()) return;
-  const int64_t id = FirstID(QStringLiteral("select * from SMSDrafts where OwnerUserID = :OwnerUserID and ID = :ID"),
-                             {{"OwnerUserID", record.OwnerUserID}, {"ID", record.ID}});
+  const int64_t id =
+      FirstID(QStringLiteral("select * from SMSDrafts where OwnerUserID = :OwnerUserID and ID = :ID"),
+              {{"OwnerUserID", record.OwnerUserID}, {"ID", record.ID}});
   if (id == 0) {
-    Run(QStringLiteral("insert into SMSDrafts (OwnerUserID, MsgContent, PhoneNumbers, SaveDate) values(:OwnerUserID, "
-                       ":MsgContent, :PhoneNumbers, :SaveDate)"),
+    Run(QStringLiteral(
+            "insert into SMSDrafts (OwnerUserID, MsgContent, PhoneNumbers, SaveDate) values(:OwnerUserID, "
+            ":MsgContent, :PhoneNumbers, :SaveDate)"),
         {{"OwnerUserID", MyUserID()},
          {"MsgContent", record.MsgContent},
          {"PhoneNumbers", record.GetPhoneNumbers()},
@@ -19,8 +21,9 @@ void TSMSDraftsTable::Save(TSMSDraftRecord& record) {
     record.OwnerUserID = MyUserID();
     return;
   }
-  Run(QStringLiteral("update SMSDrafts set MsgContent = :MsgContent, PhoneNumbers = :PhoneNumbers, SaveDate = "
-                     ":SaveDate where ID = :ID"),
+  Run(QStringLiteral(
+          "update SMSDrafts set MsgContent = :MsgContent, PhoneNumbers = :PhoneNumbers, SaveDate = "
+          ":SaveDate where ID = :ID"),
       {{"MsgContent", record.MsgContent},
        {"PhoneNumbers", record.GetPhoneNumbers()},
        {"SaveDate", record.SaveDate},

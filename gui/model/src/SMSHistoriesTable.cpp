@@ -26,12 +26,14 @@ void TSMSHistoriesTable::Load(TSMSHistoryRecord& record, int64_t id) {
   if (!query->GetEof()) record.LoadFromQuery(*query);
 }
 
-void TSMSHistoriesTable::SetNumberResult(const QString& phoneNumber, QString& resultText, int result, int64_t id) {
+void TSMSHistoriesTable::SetNumberResult(const QString& phoneNumber, QString& resultText, int result,
+                                         int64_t id) {
   resultText.clear();
   if (!Connected()) return;
   TSMSHistoryRecord stored;
   {
-    auto query = OpenQuery(QStringLiteral("select SendResult from SMSHistories where ID = :ID"), {{"ID", id}});
+    auto query =
+        OpenQuery(QStringLiteral("select SendResult from SMSHistories where ID = :ID"), {{"ID", id}});
     if (query->GetEof()) return;
     stored.SetSendResult(FieldAsString(query->FieldByName(QStringLiteral("SendResult"))));
   }

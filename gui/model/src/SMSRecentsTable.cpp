@@ -9,12 +9,15 @@ void TSMSRecentsTable::Save(TSMSRecentRecord& record) {
   QuarvAssert(!record.Numbers.isEmpty(), QStringLiteral("TSMSRecentsTable.Save: no phone number"));
   if (!Connected()) return;
   const int64_t id = FirstID(
-      QStringLiteral("select * from SMSRecents where OwnerUserID = :OwnerUserID and PhoneNumbers = :PhoneNumbers"),
+      QStringLiteral(
+          "select * from SMSRecents where OwnerUserID = :OwnerUserID and PhoneNumbers = :PhoneNumbers"),
       {{"OwnerUserID", MyUserID()}, {"PhoneNumbers", record.GetPhoneNumbers()}});
   if (id == 0) {
     Run(QStringLiteral("insert into SMSRecents (OwnerUserID, PhoneNumbers, HistoryID) values(:OwnerUserID, "
                        ":PhoneNumbers, :HistoryID)"),
-        {{"OwnerUserID", MyUserID()}, {"PhoneNumbers", record.GetPhoneNumbers()}, {"HistoryID", record.HistoryID}});
+        {{"OwnerUserID", MyUserID()},
+         {"PhoneNumbers", record.GetPhoneNumbers()},
+         {"HistoryID", record.HistoryID}});
     record.ID = Connection()->GetLastInsertRowID();
     record.OwnerUserID = MyUserID();
     return;
@@ -27,9 +30,11 @@ void TSMSRecentsTable::Save(TSMSRecentRecord& record) {
 void TSMSRecentsTable::DeleteConversation(const QStringList& phoneNumbers) {
   if (!Connected()) return;
   const QString key = phoneNumbers.join(QLatin1String("\r\n")).trimmed();
-  Run(QStringLiteral("delete from SMSRecents where PhoneNumbers = :PhoneNumbers and OwnerUserID = :OwnerUserID"),
+  Run(QStringLiteral(
+          "delete from SMSRecents where PhoneNumbers = :PhoneNumbers and OwnerUserID = :OwnerUserID"),
       {{"PhoneNumbers", key}, {"OwnerUserID", MyUserID()}});
-  Run(QStringLiteral("delete from SMSHistories where PhoneNumbers = :PhoneNumbers and OwnerUserID = :OwnerUserID"),
+  Run(QStringLiteral(
+          "delete from SMSHistories where PhoneNumbers = :PhoneNumbers and OwnerUserID = :OwnerUserID"),
       {{"PhoneNumbers", key}, {"OwnerUserID", MyUserID()}});
 }
 

@@ -31,7 +31,8 @@ void TSQLiteConnection::Close() {
   if (!m_handle) return;
   const int rc = sqlite3_close(m_handle);
   if (rc != SQLITE_OK) {
-    throw ESQLiteException(QStringLiteral("#%1: Close Database Failure: %2").arg(rc).arg(GetErrorMessage()), rc);
+    throw ESQLiteException(QStringLiteral("#%1: Close Database Failure: %2").arg(rc).arg(GetErrorMessage()),
+                           rc);
   }
   m_handle = nullptr;
 }

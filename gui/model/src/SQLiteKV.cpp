@@ -14,8 +14,9 @@ TFieldKind SQLiteDeclTypeToFieldType(const QString& declType) {
   if (has("REAL") || has("FLOAT") || has("DOUBLE")) return TFieldKind::Float;
   if (has("DATE") || has("TIME")) return TFieldKind::Float;
   if (has("BLOB") || has("BINARY") || has("IMAGE")) return TFieldKind::Blob;
-  QuarvAssert(false, QStringLiteral("SQLiteDeclTypeToFieldType: no field kind for the declared type \"%1\"")
-                         .arg(declType));
+  QuarvAssert(
+      false,
+      QStringLiteral("SQLiteDeclTypeToFieldType: no field kind for the declared type \"%1\"").arg(declType));
   return TFieldKind::Unknown;
 }
 
@@ -43,7 +44,8 @@ bool TSQLiteKV::GetAsBoolean() const {
 }
 
 void TSQLiteKV::SaveBlobToStream(QIODevice& stream) const {
-  QuarvAssert(m_kind == TFieldKind::Blob, QStringLiteral("TSQLiteKV.SaveBlobToStream: %1 is no blob").arg(Name));
+  QuarvAssert(m_kind == TFieldKind::Blob,
+              QStringLiteral("TSQLiteKV.SaveBlobToStream: %1 is no blob").arg(Name));
   if (!m_blob.isEmpty()) stream.write(m_blob);
 }
 
@@ -68,9 +70,7 @@ void TSQLiteKV::SetAsBlob(const QByteArray& bytes) {
   m_text.clear();
 }
 
-void TSQLiteKV::SetAsBlob(QIODevice* stream) {
-  SetAsBlob(stream ? stream->readAll() : QByteArray());
-}
+void TSQLiteKV::SetAsBlob(QIODevice* stream) { SetAsBlob(stream ? stream->readAll() : QByteArray()); }
 
 void TSQLiteField::SetNull(TFieldKind kind) {
   m_kind = kind;

@@ -20,7 +20,8 @@ void TSQLiteQuery::Prepare() {
   QuarvAssert(m_connection && m_connection->Connected(),
               QStringLiteral("TSQLiteQuery.Prepare: the connection is not open"));
   sqlite3_stmt* statement = nullptr;
-  const int rc = sqlite3_prepare_v2(m_connection->Handle(), m_sql.toUtf8().constData(), -1, &statement, nullptr);
+  const int rc =
+      sqlite3_prepare_v2(m_connection->Handle(), m_sql.toUtf8().constData(), -1, &statement, nullptr);
   if (rc != SQLITE_OK) {
     if (statement) sqlite3_finalize(statement);
     m_connection->CheckResult(rc, m_sql);
@@ -36,7 +37,8 @@ void TSQLiteQuery::ExecSQL() {
   QuarvAssert(m_statement != nullptr, QStringLiteral("TSQLiteQuery.ExecSQL: no statement"));
   const int rc = sqlite3_step(m_statement);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    const QString message = QStringLiteral("#%1: Database Error: %2").arg(rc).arg(m_connection->GetErrorMessage());
+    const QString message =
+        QStringLiteral("#%1: Database Error: %2").arg(rc).arg(m_connection->GetErrorMessage());
     sqlite3_reset(m_statement);
     throw ESQLiteException(message, rc);
   }
@@ -77,7 +79,8 @@ void TSQLiteQuery::Open() {
         case SQLITE_BLOB: {
           const void* bytes = sqlite3_column_blob(m_statement, i);
           const int size = sqlite3_column_bytes(m_statement, i);
-          field->SetAsBlob(bytes && size > 0 ? QByteArray(static_cast<const char*>(bytes), size) : QByteArray());
+          field->SetAsBlob(bytes && size > 0 ? QByteArray(static_cast<const char*>(bytes), size)
+                                             : QByteArray());
           field->IsNull = false;
           break;
         }
@@ -108,12 +111,11 @@ void TSQLiteQuery::Next() {
   if (m_cursor <= GetRecordCount()) ++m_cursor;
 }
 
-bool TSQLiteQuery::GetEof() const {
-  return m_rows.empty() || m_cursor >= GetRecordCount();
-}
+bool TSQLiteQuery::GetEof() const { return m_rows.empty() || m_cursor >= GetRecordCount(); }
 
 TSQLiteFields& TSQLiteQuery::GetFields() {
-  QuarvAssert(m_cursor >= 0 && m_cursor < GetRecordCount(), QStringLiteral("TSQLiteQuery.GetFields: off the rows"));
+  QuarvAssert(m_cursor >= 0 && m_cursor < GetRecordCount(),
+              QStringLiteral("TSQLiteQuery.GetFields: off the rows"));
   return m_rows[static_cast<size_t>(m_cursor)]->Fields;
 }
 
@@ -136,7 +138,8 @@ TSQLiteField* TSQLiteQuery::FieldByName(const QString& name) {
 bool TSQLiteQuery::Locate(const QString& keyFields, const QVariantList& keyValues, TLocateOptions options) {
   const QStringList names = keyFields.split(QLatin1Char(';'));
   QStringList keys;
-  for (int i = 0; i < names.size(); ++i) keys.append(i < keyValues.size() ? keyValues.at(i).toString() : QString());
+  for (int i = 0; i < names.size(); ++i)
+    keys.append(i < keyValues.size() ? keyValues.at(i).toString() : QString());
   const bool noCase = options.Contains(loCaseInsensitive);
   const bool partial = options.Contains(loPartialKey);
   for (int row = 0; row < GetRecordCount(); ++row) {

@@ -6,13 +6,15 @@ namespace quarv {
 
 void TSipHistoriesTable::Save(TSipHistoryRecord& record) {
   if (!Connected()) return;
-  const int64_t id = FirstID(QStringLiteral("select * from SipHistories where OwnerUserID = :OwnerUserID and Direction "
-                                            "= :Direction and ID = :ID"),
-                             {{"OwnerUserID", record.OwnerUserID}, {"Direction", record.Direction}, {"ID", record.ID}});
+  const int64_t id =
+      FirstID(QStringLiteral("select * from SipHistories where OwnerUserID = :OwnerUserID and Direction "
+                             "= :Direction and ID = :ID"),
+              {{"OwnerUserID", record.OwnerUserID}, {"Direction", record.Direction}, {"ID", record.ID}});
   if (id == 0) {
-    Run(QStringLiteral("insert into SipHistories (OwnerUserID, PhoneNumber, LastChatDate, LastChatSec, Connected, "
-                       "Direction) values(:OwnerUserID, :PhoneNumber, :LastChatDate, :LastChatSec, :Connected, "
-                       ":Direction)"),
+    Run(QStringLiteral(
+            "insert into SipHistories (OwnerUserID, PhoneNumber, LastChatDate, LastChatSec, Connected, "
+            "Direction) values(:OwnerUserID, :PhoneNumber, :LastChatDate, :LastChatSec, :Connected, "
+            ":Direction)"),
         {{"OwnerUserID", MyUserID()},
          {"PhoneNumber", record.PhoneNumber},
          {"LastChatDate", record.LastChatDate},
@@ -45,8 +47,9 @@ void TSipHistoriesTable::DeleteDialed() {
 
 void TSipHistoriesTable::DeleteIncoming(bool connected) {
   if (!Connected()) return;
-  Run(QStringLiteral("delete from SipHistories where OwnerUserID = :OwnerUserID and Connected = :Connected and "
-                     "Direction = :Direction"),
+  Run(QStringLiteral(
+          "delete from SipHistories where OwnerUserID = :OwnerUserID and Connected = :Connected and "
+          "Direction = :Direction"),
       {{"OwnerUserID", MyUserID()}, {"Connected", connected}, {"Direction", 1}});
 }
 

@@ -66,16 +66,12 @@ class TQtSoundOutput : public ISoundOutput {
 
 }  // namespace
 
-std::unique_ptr<ISoundOutput> CreateQtSoundOutput() {
-  return std::make_unique<TQtSoundOutput>();
-}
+std::unique_ptr<ISoundOutput> CreateQtSoundOutput() { return std::make_unique<TQtSoundOutput>(); }
 
 TSoundPlayer::TSoundPlayer(std::unique_ptr<ISoundOutput> output)
     : m_output(output ? std::move(output) : CreateQtSoundOutput()) {}
 
-TSoundPlayer::~TSoundPlayer() {
-  m_output->Stop();
-}
+TSoundPlayer::~TSoundPlayer() { m_output->Stop(); }
 
 void TSoundPlayer::Play(const QString& fileName, bool loop) {
   m_fileName = fileName;

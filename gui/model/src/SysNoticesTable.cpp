@@ -7,8 +7,9 @@ namespace quarv {
 
 bool TSysNoticesTable::Exists(int64_t issueTime, int64_t noticeID) {
   if (!Connected()) return false;
-  return FirstID(QStringLiteral("select ID from SysNotices where OwnerUserID = :OwnerUserID and NoticeID = :NoticeID "
-                                "and IssueTime = :IssueTime"),
+  return FirstID(QStringLiteral(
+                     "select ID from SysNotices where OwnerUserID = :OwnerUserID and NoticeID = :NoticeID "
+                     "and IssueTime = :IssueTime"),
                  {{"OwnerUserID", MyUserID()}, {"NoticeID", noticeID}, {"IssueTime", issueTime}}) != 0;
 }
 
@@ -17,13 +18,15 @@ void TSysNoticesTable::Save(const QString& noticeTitle, const QString& noticeURL
   if (!Connected()) return;
   const ModelContext* context = GuiServices().Get<ModelContext>();
   const TDateTime now = context ? context->ServerNow() : 0;
-  const int64_t id = FirstID(
-      QStringLiteral("select * from SysNotices where (OwnerUserID = :OwnerUserID) and (NoticeID = :NoticeID)"),
-      {{"OwnerUserID", MyUserID()}, {"NoticeID", noticeID}});
+  const int64_t id =
+      FirstID(QStringLiteral(
+                  "select * from SysNotices where (OwnerUserID = :OwnerUserID) and (NoticeID = :NoticeID)"),
+              {{"OwnerUserID", MyUserID()}, {"NoticeID", noticeID}});
   if (id == 0) {
-    Run(QStringLiteral("insert into SysNotices (OwnerUserID, NoticeID, NoticeType, NoticeTitle, NoticeURL, IssueTime, "
-                       "SaveDate) values(:OwnerUserID, :NoticeID, :NoticeType, :NoticeTitle, :NoticeURL, :IssueTime, "
-                       ":SaveDate)"),
+    Run(QStringLiteral(
+            "insert into SysNotices (OwnerUserID, NoticeID, NoticeType, NoticeTitle, NoticeURL, IssueTime, "
+            "SaveDate) values(:OwnerUserID, :NoticeID, :NoticeType, :NoticeTitle, :NoticeURL, :IssueTime, "
+            ":SaveDate)"),
         {{"OwnerUserID", MyUserID()},
          {"NoticeID", noticeID},
          {"NoticeType", noticeType},
@@ -33,8 +36,9 @@ void TSysNoticesTable::Save(const QString& noticeTitle, const QString& noticeURL
          {"SaveDate", now}});
     return;
   }
-  Run(QStringLiteral("update SysNotices set NoticeType = :NoticeType, NoticeTitle = :NoticeTitle, NoticeURL = "
-                     ":NoticeURL, IssueTime = :IssueTime, SaveDate = :SaveDate where ID = :ID"),
+  Run(QStringLiteral(
+          "update SysNotices set NoticeType = :NoticeType, NoticeTitle = :NoticeTitle, NoticeURL = "
+          ":NoticeURL, IssueTime = :IssueTime, SaveDate = :SaveDate where ID = :ID"),
       {{"NoticeType", noticeType},
        {"NoticeTitle", noticeTitle},
        {"NoticeURL", noticeURL},

@@ -132,8 +132,10 @@ void TUser::AssignFromFadexUser(const TFadexUser& p) {
   b.Sex = p.sex;
   b.Birthday = p.BirthdayDate();
   // Outside values beyond the enumerations give the first value.
-  b.AuthType = p.authtype >= 0 && p.authtype <= ateDisallowAll ? static_cast<TAuthTypeEnum>(p.authtype) : ateAllowAll;
-  b.Privacy = p.privacy >= 0 && p.privacy <= ppeDisallowAll ? static_cast<TPrivacyProtectEnum>(p.privacy) : ppeAllowAll;
+  b.AuthType =
+      p.authtype >= 0 && p.authtype <= ateDisallowAll ? static_cast<TAuthTypeEnum>(p.authtype) : ateAllowAll;
+  b.Privacy = p.privacy >= 0 && p.privacy <= ppeDisallowAll ? static_cast<TPrivacyProtectEnum>(p.privacy)
+                                                            : ppeAllowAll;
   b.SipNum = p.sipnum;
   b.UserFileCabID = p.userboxid;
   b.CompanyFileCabID = p.orgboxid;
@@ -439,7 +441,8 @@ int TUser::DestObjectButtonAt(const QPoint& point) const {
 }
 
 void TUser::GetDefaultAvatar(TQuarvBitmap& bitmap) const {
-  bitmap.CopyFrom(BaseInfo().AccountType == 3 ? IconsForm().GetPhoneFriendAvatar() : IconsForm().GetDefaultAvatar());
+  bitmap.CopyFrom(BaseInfo().AccountType == 3 ? IconsForm().GetPhoneFriendAvatar()
+                                              : IconsForm().GetDefaultAvatar());
 }
 
 }  // namespace quarv

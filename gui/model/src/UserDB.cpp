@@ -55,9 +55,11 @@ QString CrowdXmlOf(const TCrowd& crowd) {
 
 }  // namespace
 
-TUserDB::TUserDB(const QString& fileName) : m_fileName(fileName), m_connection(std::make_unique<TDBConnection>()) {
+TUserDB::TUserDB(const QString& fileName)
+    : m_fileName(fileName), m_connection(std::make_unique<TDBConnection>()) {
   if (!m_connection->Open(fileName)) {
-    Warn(QStringLiteral("Create"), QStringLiteral("the database %1 cannot be opened; nothing is stored").arg(fileName));
+    Warn(QStringLiteral("Create"),
+         QStringLiteral("the database %1 cannot be opened; nothing is stored").arg(fileName));
   } else if (!fileName.isEmpty()) {
     try {
       m_connection->UseWriteAheadLog();
@@ -184,7 +186,8 @@ void TUserDB::SubscribeBusMsgs() {
   Listen<TChatRecvBinaryMessageMsg>([this](TChatRecvBinaryMessageMsg& m) { OnChatRecvBinaryMessage(m); });
   Listen<TChatSendBinaryMessageResultMsg>(
       [this](TChatSendBinaryMessageResultMsg& m) { OnChatSendBinaryMessageResult(m); });
-  Listen<TChatSendTextMessageResultMsg>([this](TChatSendTextMessageResultMsg& m) { OnChatSendTextMessageResult(m); });
+  Listen<TChatSendTextMessageResultMsg>(
+      [this](TChatSendTextMessageResultMsg& m) { OnChatSendTextMessageResult(m); });
   Listen<TVideoImChatInviteMsg>([this](TVideoImChatInviteMsg& m) { OnVideoImChatInvite(m); });
   Listen<TVideoImChatAcceptedMsg>([this](TVideoImChatAcceptedMsg& m) {
     m_chatMedias->SetMediaState(m.SessionID, kMediaSessionVideo, 1);
@@ -197,7 +200,8 @@ void TUserDB::SubscribeBusMsgs() {
   });
   Listen<TAudioImChatInviteMsg>([this](TAudioImChatInviteMsg& m) { OnAudioImChatInvite(m); });
   Listen<TAudioImChatAcceptedMsg>([this](TAudioImChatAcceptedMsg& m) {
-    if (m.GetSessionKind() == kMediaSessionAudio) m_chatMedias->SetMediaState(m.SessionID, kMediaSessionAudio, 1);
+    if (m.GetSessionKind() == kMediaSessionAudio)
+      m_chatMedias->SetMediaState(m.SessionID, kMediaSessionAudio, 1);
   });
   Listen<TAudioImChatRefusedMsg>([this](TAudioImChatRefusedMsg& m) {
     if (m.GetSessionKind() != kMediaSessionAudio) return;
@@ -206,7 +210,8 @@ void TUserDB::SubscribeBusMsgs() {
     m_chatMedias->SetEndDate(m.SessionID, kMediaSessionAudio, ServerTimeUtc());
   });
   Listen<TAudioImChatClosedMsg>([this](TAudioImChatClosedMsg& m) {
-    if (m.GetSessionKind() == kMediaSessionAudio) m_chatMedias->SetEndDate(m.SessionID, kMediaSessionAudio, ServerTimeUtc());
+    if (m.GetSessionKind() == kMediaSessionAudio)
+      m_chatMedias->SetEndDate(m.SessionID, kMediaSessionAudio, ServerTimeUtc());
   });
   Ignore(TFileTransIMFileInviteMsg::StaticClassInfo());
   Ignore(TFileTransIMFileAcceptedMsg::StaticClassInfo());
@@ -226,19 +231,21 @@ void TUserDB::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
   if (msg.GroupType != kFriendGroup && msg.GroupType != kCrowd) return;
   TUser* sender = Store().AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
   if (!sender) {
-    Warn(QStringLiteral("OnGroupUserInvite"), QStringLiteral("an invitation without a readable sender is dropped"));
+    Warn(QStringLiteral("OnGroupUserInvite"),
+         QStringLiteral("an invitation without a readable sender is dropped"));
     return;
   }
   const int64_t from = sender->GetUserID();
   const QString nickname = sender->BaseInfo().Nickname;
   if (msg.GroupType == kFriendGroup) {
-    m_addFriendHistories->Save(nickname, true, ServerTimeUtc(), true, afsWait, QString(), false, msg.Reason, Me(), from,
-                               from);
+    m_addFriendHistories->Save(nickname, true, ServerTimeUtc(), true, afsWait, QString(), false, msg.Reason,
+                               Me(), from, from);
     return;
   }
   TCrowd* crowd = Store().AllCrowds().GetOrCreateFromXml(msg.GroupXml);
   if (!crowd) {
-    Warn(QStringLiteral("OnGroupUserInvite"), QStringLiteral("a crowd invitation without a readable crowd is dropped"));
+    Warn(QStringLiteral("OnGroupUserInvite"),
+         QStringLiteral("a crowd invitation without a readable crowd is dropped"));
     return;
   }
   m_joinCrowdHistories->Save(msg.GroupXml, crowd->AuthType, ServerTimeUtc(), true, jcsWait, QString(), false,
@@ -249,23 +256,24 @@ void TUserDB::OnGroupUserInviteAnswered(int groupType, int64_t groupID, int64_t 
                                         const QString& reason) {
   const QString nickname = Store().AllUsers().GetNickname(userID);
   if (groupType == kFriendGroup) {
-    m_addFriendHistories->Save(nickname, false, ServerTimeUtc(), false, accepted ? afsAccepted : afsRefused, reason,
-                               !accepted, QString(), userID, Me(), userID);
+    m_addFriendHistories->Save(nickname, false, ServerTimeUtc(), false, accepted ? afsAccepted : afsRefused,
+                               reason, !accepted, QString(), userID, Me(), userID);
     return;
   }
   if (groupType != kCrowd) return;
   const TCrowd* crowd = Store().AllCrowds().FindCrowd(groupID);
   if (!crowd) return;
   m_joinCrowdHistories->Save(CrowdXmlOf(*crowd), crowd->AuthType, ServerTimeUtc(), false,
-                             accepted ? jcsAccepted : jcsRefused, reason, !accepted, QString(), false, userID, Me(),
-                             nickname, userID, groupID);
+                             accepted ? jcsAccepted : jcsRefused, reason, !accepted, QString(), false, userID,
+                             Me(), nickname, userID, groupID);
 }
 
 void TUserDB::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
   if (msg.GroupType != kFriendGroup) return;
   const TUser* user = Store().AllUsers().GetOrCreateFromXml(msg.UserXml);
   if (!user) {
-    Warn(QStringLiteral("OnGroupUserAdded"), QStringLiteral("a new friend without a readable user is dropped"));
+    Warn(QStringLiteral("OnGroupUserAdded"),
+         QStringLiteral("a new friend without a readable user is dropped"));
     return;
   }
   m_addFriendHistories->SetAddState(afsAccepted, user->GetUserID());
@@ -277,25 +285,29 @@ void TUserDB::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
   if (!crowd) return;
   const TUser* applicant = Store().AllUsers().GetOrCreateFromXml(msg.UserXml);
   if (!applicant) {
-    Warn(QStringLiteral("OnGroupApplyJoin"), QStringLiteral("an application without a readable applicant is dropped"));
+    Warn(QStringLiteral("OnGroupApplyJoin"),
+         QStringLiteral("an application without a readable applicant is dropped"));
     return;
   }
-  m_joinCrowdHistories->Save(CrowdXmlOf(*crowd), crowd->AuthType, ServerTimeUtc(), true, jcsWait, QString(), false,
-                             msg.Reason, true, Me(), applicant->GetUserID(), applicant->BaseInfo().Nickname,
-                             applicant->GetUserID(), msg.GroupID);
+  m_joinCrowdHistories->Save(CrowdXmlOf(*crowd), crowd->AuthType, ServerTimeUtc(), true, jcsWait, QString(),
+                             false, msg.Reason, true, Me(), applicant->GetUserID(),
+                             applicant->BaseInfo().Nickname, applicant->GetUserID(), msg.GroupID);
 }
 
-void TUserDB::OnGroupApplyAnswered(int groupType, const QString& groupXml, bool accepted, const QString& reason) {
+void TUserDB::OnGroupApplyAnswered(int groupType, const QString& groupXml, bool accepted,
+                                   const QString& reason) {
   if (groupType != kCrowd) return;
   const TCrowd* crowd = Store().AllCrowds().GetOrCreateFromXml(groupXml);
   if (!crowd) {
-    Warn(QStringLiteral("OnGroupApplyAnswered"), QStringLiteral("an answer without a readable crowd is dropped"));
+    Warn(QStringLiteral("OnGroupApplyAnswered"),
+         QStringLiteral("an answer without a readable crowd is dropped"));
     return;
   }
   const int64_t creator = crowd->CreateUserID;
-  m_joinCrowdHistories->Save(groupXml, crowd->AuthType, ServerTimeUtc(), false, accepted ? jcsAccepted : jcsRefused,
-                             reason, !accepted, QString(), false, creator, Me(),
-                             Store().AllUsers().GetNickname(creator), creator, crowd->GetCrowdID());
+  m_joinCrowdHistories->Save(groupXml, crowd->AuthType, ServerTimeUtc(), false,
+                             accepted ? jcsAccepted : jcsRefused, reason, !accepted, QString(), false,
+                             creator, Me(), Store().AllUsers().GetNickname(creator), creator,
+                             crowd->GetCrowdID());
 }
 
 void TUserDB::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
@@ -306,7 +318,8 @@ void TUserDB::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
 }
 
 void TUserDB::OnGroupJoinFailure(TGroupJoinFailureMsg& msg) {
-  if (msg.GroupType == kCrowd && msg.ErrorNo == kJoinFailureGone) m_joinCrowdHistories->DeleteByCrowd(msg.GroupID);
+  if (msg.GroupType == kCrowd && msg.ErrorNo == kJoinFailureGone)
+    m_joinCrowdHistories->DeleteByCrowd(msg.GroupID);
 }
 
 void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
@@ -329,7 +342,8 @@ void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
   }
   // A sender the registry does not know yet is created and asked for.
   Store().AllUsers().GetOrCreateUser(msg.FromUserID);
-  m_histories->Insert(msg.GroupType, chatData, msg.TimeUTC, 0, msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
+  m_histories->Insert(msg.GroupType, chatData, msg.TimeUTC, 0, msg.ToUserID, msg.FromUserID, remote,
+                      msg.GroupID);
   TChatItemList* items = chatData.ItemList();
   for (int i = 0; i < items->GetCount(); ++i) {
     TQuarvBase* item = items->GetItem(i);
@@ -337,8 +351,8 @@ void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
       m_chatGraphics->Save(msg.GroupType, picture->GUID, msg.TimeUTC, -1, picture->FileExt, msg.ToUserID,
                            msg.FromUserID, remote, msg.GroupID);
     } else if (const auto* audio = dynamic_cast<const TAudioChatItem*>(item)) {
-      m_chatAudios->Save(msg.GroupType, audio->FileID, rseUnread, msg.TimeUTC, -1, audio->Seconds, audio->FileExt,
-                         msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
+      m_chatAudios->Save(msg.GroupType, audio->FileID, rseUnread, msg.TimeUTC, -1, audio->Seconds,
+                         audio->FileExt, msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
     }
   }
 }
@@ -371,13 +385,15 @@ void TUserDB::OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg) {
 }
 
 void TUserDB::OnVideoImChatInvite(TVideoImChatInviteMsg& msg) {
-  m_chatMedias->Insert(msg.SessionID, kMediaSessionVideo, 0, ServerTimeUtc(), 0, Me(), msg.FromUserID, msg.FromUserID);
+  m_chatMedias->Insert(msg.SessionID, kMediaSessionVideo, 0, ServerTimeUtc(), 0, Me(), msg.FromUserID,
+                       msg.FromUserID);
 }
 
 void TUserDB::OnAudioImChatInvite(TAudioImChatInviteMsg& msg) {
   // Audio of a video call or an application share is not a call of its own.
   if (msg.GetSessionKind() != kMediaSessionAudio) return;
-  m_chatMedias->Insert(msg.SessionID, kMediaSessionAudio, 0, ServerTimeUtc(), 0, Me(), msg.FromUserID, msg.FromUserID);
+  m_chatMedias->Insert(msg.SessionID, kMediaSessionAudio, 0, ServerTimeUtc(), 0, Me(), msg.FromUserID,
+                       msg.FromUserID);
 }
 
 void TUserDB::OnUIIMFileRecvResult(TUIIMFileRecvResultMsg& msg) {

@@ -70,7 +70,8 @@ void LoadRecordFromQuery(TRttiObject& record, TSQLiteQuery& query) {
         prop.SetStr(record, field->GetAsString());
         break;
       case TPropKind::Int64: {
-        const int64_t value = IsIntegerKind(*field) ? FieldAsInt64(field) : field->GetAsString().toLongLong(&ok);
+        const int64_t value =
+            IsIntegerKind(*field) ? FieldAsInt64(field) : field->GetAsString().toLongLong(&ok);
         if (IsIntegerKind(*field) || ok) prop.SetOrd(record, value);
         break;
       }
@@ -94,12 +95,14 @@ void TBaseRecordList::LoadFromQuery(TSQLiteQuery& query) {
   }
 }
 
-void TBaseRecordList::LoadFromSQL(TSQLiteConnection* connection, const QString& sql, const TDBParams* params) {
+void TBaseRecordList::LoadFromSQL(TSQLiteConnection* connection, const QString& sql,
+                                  const TDBParams* params) {
   Clear();
   if (!connection || !connection->Connected()) return;
   TDBQuery query(connection, sql);
   if (params) {
-    for (int i = 0; i < params->Count(); ++i) query.ParamByName(params->Item(i)->Name)->AssignValue(*params->Item(i));
+    for (int i = 0; i < params->Count(); ++i)
+      query.ParamByName(params->Item(i)->Name)->AssignValue(*params->Item(i));
   }
   query.Open();
   LoadFromQuery(query);
@@ -121,7 +124,8 @@ void TRecentRecord::LoadFromQuery(TSQLiteQuery& query) {
       case 1:
         GroupType = 0;
         GroupID = 0;
-        if (const TSQLiteField* dst = query.FindField(QStringLiteral("DstUserID"))) RemoteUserID = FieldAsInt64(dst);
+        if (const TSQLiteField* dst = query.FindField(QStringLiteral("DstUserID")))
+          RemoteUserID = FieldAsInt64(dst);
         break;
       case 2:
         GroupType = 3;
@@ -148,22 +152,16 @@ void TRecentRecord::LoadFromQuery(TSQLiteQuery& query) {
   }
 }
 
-QString TPhoneNumbersRecord::GetPhoneNumbers() const {
-  return Numbers.join(QLatin1String("\r\n")).trimmed();
-}
+QString TPhoneNumbersRecord::GetPhoneNumbers() const { return Numbers.join(QLatin1String("\r\n")).trimmed(); }
 
-void TPhoneNumbersRecord::SetPhoneNumbers(const QString& text) {
-  Numbers = LinesOf(text);
-}
+void TPhoneNumbersRecord::SetPhoneNumbers(const QString& text) { Numbers = LinesOf(text); }
 
 void TPhoneNumbersRecord::Assign(const TRttiObject* source) {
   TBaseRecord::Assign(source);
   if (const auto* other = dynamic_cast<const TPhoneNumbersRecord*>(source)) Numbers = other->Numbers;
 }
 
-QString TSMSHistoryRecord::GetSendResult() const {
-  return SendResults.join(QLatin1String("\r\n")).trimmed();
-}
+QString TSMSHistoryRecord::GetSendResult() const { return SendResults.join(QLatin1String("\r\n")).trimmed(); }
 
 void TSMSHistoryRecord::SetSendResult(const QString& text) {
   SendResults = LinesOf(text);
@@ -207,19 +205,22 @@ void TSMSHistoryRecord::Assign(const TRttiObject* source) {
 void TRecentRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
   LoadFromSQL(connection,
-              QStringLiteral("select * from Recents where OwnerUserID = :OwnerUserID order by SaveDate desc"), &params);
+              QStringLiteral("select * from Recents where OwnerUserID = :OwnerUserID order by SaveDate desc"),
+              &params);
 }
 
 void TSipHistoryRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
   LoadFromSQL(connection,
-              QStringLiteral("select * from SipHistories where (OwnerUserID = :OwnerUserID) order by LastChatDate desc"),
+              QStringLiteral(
+                  "select * from SipHistories where (OwnerUserID = :OwnerUserID) order by LastChatDate desc"),
               &params);
 }
 
 void TSMSHistoryRecordList::LoadByPhoneNumbers(TSQLiteConnection* connection, const QStringList& numbers) {
   TDBParams params = OwnerParams();
-  params.ParamByName(QStringLiteral("PhoneNumbers"))->SetAsString(numbers.join(QLatin1String("\r\n")).trimmed());
+  params.ParamByName(QStringLiteral("PhoneNumbers"))
+      ->SetAsString(numbers.join(QLatin1String("\r\n")).trimmed());
   LoadFromSQL(connection,
               QStringLiteral("select * from SMSHistories where (OwnerUserID = :OwnerUserID) and "
                              "(PhoneNumbers = :PhoneNumbers) order by MsgDate"),
@@ -228,29 +229,33 @@ void TSMSHistoryRecordList::LoadByPhoneNumbers(TSQLiteConnection* connection, co
 
 void TSMSDraftRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
-  LoadFromSQL(connection,
-              QStringLiteral("select * from SMSDrafts where (OwnerUserID = :OwnerUserID) order by SaveDate desc"),
-              &params);
+  LoadFromSQL(
+      connection,
+      QStringLiteral("select * from SMSDrafts where (OwnerUserID = :OwnerUserID) order by SaveDate desc"),
+      &params);
 }
 
 void TSMSRecentRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
-  LoadFromSQL(connection, QStringLiteral("select * from SMSRecents where (OwnerUserID = :OwnerUserID)"), &params);
+  LoadFromSQL(connection, QStringLiteral("select * from SMSRecents where (OwnerUserID = :OwnerUserID)"),
+              &params);
 }
 
 void TSysNoticeRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
-  LoadFromSQL(connection,
-              QStringLiteral("select * from SysNotices where (OwnerUserID = :OwnerUserID) order by IssueTime desc"),
-              &params);
+  LoadFromSQL(
+      connection,
+      QStringLiteral("select * from SysNotices where (OwnerUserID = :OwnerUserID) order by IssueTime desc"),
+      &params);
 }
 
 void TConfSipCallHistoryRecordList::LoadAll(TSQLiteConnection* connection) {
   const TDBParams params = OwnerParams();
-  LoadFromSQL(connection,
-              QStringLiteral(
-                  "select * from ConfSipCallHistories where (OwnerUserID = :OwnerUserID) order by SaveDate desc"),
-              &params);
+  LoadFromSQL(
+      connection,
+      QStringLiteral(
+          "select * from ConfSipCallHistories where (OwnerUserID = :OwnerUserID) order by SaveDate desc"),
+      &params);
 }
 
 int TGroupFileTransRecordList::IndexOfFileID(const QString& fileID) const {
@@ -274,76 +279,141 @@ bool TGroupFileTransRecordList::HasRunningTransfer() const {
 
 // The class tables: the published properties are the columns.
 #define QUARV_RECORD_FIELD(Name) .Field(QStringLiteral(#Name), &Self::Name)
-#define QUARV_RECORD_INFO(Class, Parent)                                                              \
-  const TClassInfo& Class::StaticClassInfo() {                                                      \
-    using Self [[maybe_unused]] = Class;                                                            \
-    static const TClassInfo info = TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
+#define QUARV_RECORD_INFO(Class, Parent)       \
+  const TClassInfo& Class::StaticClassInfo() { \
+    using Self [[maybe_unused]] = Class;       \
+    static const TClassInfo info =             \
+        TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
 #define QUARV_RECORD_END \
   .Build();              \
   return info;           \
   }
 
 QUARV_RECORD_INFO(TBaseRecord, TQuarvPersistent)
-QUARV_RECORD_FIELD(ID) QUARV_RECORD_FIELD(OwnerUserID) QUARV_RECORD_END
+QUARV_RECORD_FIELD(ID)
+QUARV_RECORD_FIELD(OwnerUserID)
+QUARV_RECORD_END
 
-QUARV_RECORD_INFO(TBaseRecordList, TQuarvObjectList) QUARV_RECORD_END
+QUARV_RECORD_INFO(TBaseRecordList, TQuarvObjectList)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(THistoryRecord, TBaseRecord)
-QUARV_RECORD_FIELD(FromUserID) QUARV_RECORD_FIELD(GroupID) QUARV_RECORD_FIELD(GroupType) QUARV_RECORD_FIELD(MsgID)
-QUARV_RECORD_FIELD(SaveDate) QUARV_RECORD_FIELD(ToUserID) QUARV_RECORD_FIELD(TransState) QUARV_RECORD_END
+QUARV_RECORD_FIELD(FromUserID)
+QUARV_RECORD_FIELD(GroupID)
+QUARV_RECORD_FIELD(GroupType)
+QUARV_RECORD_FIELD(MsgID)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(ToUserID)
+QUARV_RECORD_FIELD(TransState)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TRecentRecord, TBaseRecord)
-QUARV_RECORD_FIELD(FromUserID) QUARV_RECORD_FIELD(GroupID) QUARV_RECORD_FIELD(GroupType) QUARV_RECORD_FIELD(MsgID)
-QUARV_RECORD_FIELD(ReadState) QUARV_RECORD_FIELD(RemoteUserID) QUARV_RECORD_FIELD(SaveDate)
-QUARV_RECORD_FIELD(ToUserID) QUARV_RECORD_END
+QUARV_RECORD_FIELD(FromUserID)
+QUARV_RECORD_FIELD(GroupID)
+QUARV_RECORD_FIELD(GroupType)
+QUARV_RECORD_FIELD(MsgID)
+QUARV_RECORD_FIELD(ReadState)
+QUARV_RECORD_FIELD(RemoteUserID)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(ToUserID)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TPhoneNumbersRecord, TBaseRecord)
 .Prop(QStringLiteral("PhoneNumbers"), &Self::GetPhoneNumbers, &Self::SetPhoneNumbers) QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TSMSHistoryRecord, TPhoneNumbersRecord)
-QUARV_RECORD_FIELD(Direction) QUARV_RECORD_FIELD(MsgContent) QUARV_RECORD_FIELD(MsgDate)
+QUARV_RECORD_FIELD(Direction)
+QUARV_RECORD_FIELD(MsgContent)
+QUARV_RECORD_FIELD(MsgDate)
 .Prop(QStringLiteral("SendResult"), &Self::GetSendResult, &Self::SetSendResult) QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TSMSDraftRecord, TPhoneNumbersRecord)
-QUARV_RECORD_FIELD(MsgContent) QUARV_RECORD_FIELD(SaveDate) QUARV_RECORD_END
+QUARV_RECORD_FIELD(MsgContent)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_END
 
-QUARV_RECORD_INFO(TSMSRecentRecord, TPhoneNumbersRecord) QUARV_RECORD_FIELD(HistoryID) QUARV_RECORD_END
+QUARV_RECORD_INFO(TSMSRecentRecord, TPhoneNumbersRecord)
+QUARV_RECORD_FIELD(HistoryID)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TSysNoticeRecord, TBaseRecord)
-QUARV_RECORD_FIELD(IssueTime) QUARV_RECORD_FIELD(NoticeID) QUARV_RECORD_FIELD(NoticeTitle)
-QUARV_RECORD_FIELD(NoticeType) QUARV_RECORD_FIELD(NoticeURL) QUARV_RECORD_FIELD(SaveDate) QUARV_RECORD_END
+QUARV_RECORD_FIELD(IssueTime)
+QUARV_RECORD_FIELD(NoticeID)
+QUARV_RECORD_FIELD(NoticeTitle)
+QUARV_RECORD_FIELD(NoticeType)
+QUARV_RECORD_FIELD(NoticeURL)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TConfSipCallHistoryRecord, TBaseRecord)
-QUARV_RECORD_FIELD(DisplayName) QUARV_RECORD_FIELD(PhoneNumber) QUARV_RECORD_FIELD(SaveDate)
-QUARV_RECORD_FIELD(SipH323CallType) QUARV_RECORD_END
+QUARV_RECORD_FIELD(DisplayName)
+QUARV_RECORD_FIELD(PhoneNumber)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(SipH323CallType)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TAddFriendHistoryRecord, TBaseRecord)
-QUARV_RECORD_FIELD(AddState) QUARV_RECORD_FIELD(ApplyReason) QUARV_RECORD_FIELD(FromUserID)
-QUARV_RECORD_FIELD(OwnerAuthType) QUARV_RECORD_FIELD(ReadState) QUARV_RECORD_FIELD(RefuseReason)
-QUARV_RECORD_FIELD(RemoteUserID) QUARV_RECORD_FIELD(RemoteUserNickname) QUARV_RECORD_FIELD(SaveDate)
-QUARV_RECORD_FIELD(ToUserID) QUARV_RECORD_END
+QUARV_RECORD_FIELD(AddState)
+QUARV_RECORD_FIELD(ApplyReason)
+QUARV_RECORD_FIELD(FromUserID)
+QUARV_RECORD_FIELD(OwnerAuthType)
+QUARV_RECORD_FIELD(ReadState)
+QUARV_RECORD_FIELD(RefuseReason)
+QUARV_RECORD_FIELD(RemoteUserID)
+QUARV_RECORD_FIELD(RemoteUserNickname)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(ToUserID)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TJoinCrowdHistoryRecord, TBaseRecord)
-QUARV_RECORD_FIELD(ApplyReason) QUARV_RECORD_FIELD(CrowdAuthType) QUARV_RECORD_FIELD(CrowdID)
-QUARV_RECORD_FIELD(CrowdXml) QUARV_RECORD_FIELD(FromUserID) QUARV_RECORD_FIELD(JoinState)
-QUARV_RECORD_FIELD(ReadState) QUARV_RECORD_FIELD(RefuseReason) QUARV_RECORD_FIELD(RemoteUserID)
-QUARV_RECORD_FIELD(RemoteUserNickname) QUARV_RECORD_FIELD(SaveDate) QUARV_RECORD_FIELD(ToUserID) QUARV_RECORD_END
+QUARV_RECORD_FIELD(ApplyReason)
+QUARV_RECORD_FIELD(CrowdAuthType)
+QUARV_RECORD_FIELD(CrowdID)
+QUARV_RECORD_FIELD(CrowdXml)
+QUARV_RECORD_FIELD(FromUserID)
+QUARV_RECORD_FIELD(JoinState)
+QUARV_RECORD_FIELD(ReadState)
+QUARV_RECORD_FIELD(RefuseReason)
+QUARV_RECORD_FIELD(RemoteUserID)
+QUARV_RECORD_FIELD(RemoteUserNickname)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(ToUserID)
+QUARV_RECORD_END
 
 QUARV_RECORD_INFO(TGroupFileTransRecord, TBaseRecord)
-QUARV_RECORD_FIELD(FileBytes) QUARV_RECORD_FIELD(FileID) QUARV_RECORD_FIELD(FileName) QUARV_RECORD_FIELD(GroupID)
-QUARV_RECORD_FIELD(GroupName) QUARV_RECORD_FIELD(GroupType) QUARV_RECORD_FIELD(SaveDate)
-QUARV_RECORD_FIELD(ToUserID) QUARV_RECORD_FIELD(ToUserNickName) QUARV_RECORD_FIELD(TransState) QUARV_RECORD_END
+QUARV_RECORD_FIELD(FileBytes)
+QUARV_RECORD_FIELD(FileID)
+QUARV_RECORD_FIELD(FileName)
+QUARV_RECORD_FIELD(GroupID)
+QUARV_RECORD_FIELD(GroupName)
+QUARV_RECORD_FIELD(GroupType)
+QUARV_RECORD_FIELD(SaveDate)
+QUARV_RECORD_FIELD(ToUserID)
+QUARV_RECORD_FIELD(ToUserNickName)
+QUARV_RECORD_FIELD(TransState)
+QUARV_RECORD_END
 
-QUARV_RECORD_INFO(THistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TRecentRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TSipHistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TSMSHistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TSMSDraftRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TSMSRecentRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TSysNoticeRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TConfSipCallHistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TAddFriendHistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TJoinCrowdHistoryRecordList, TBaseRecordList) QUARV_RECORD_END
-QUARV_RECORD_INFO(TGroupFileTransRecordList, TBaseRecordList) QUARV_RECORD_END
+QUARV_RECORD_INFO(THistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TRecentRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TSipHistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TSMSHistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TSMSDraftRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TSMSRecentRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TSysNoticeRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TConfSipCallHistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TAddFriendHistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TJoinCrowdHistoryRecordList, TBaseRecordList)
+QUARV_RECORD_END
+QUARV_RECORD_INFO(TGroupFileTransRecordList, TBaseRecordList)
+QUARV_RECORD_END
 
 }  // namespace quarv

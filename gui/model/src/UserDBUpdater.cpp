@@ -75,8 +75,8 @@ QString WriteSyncedTemp(const QString& target, const QByteArray& bytes, QString*
 }
 
 QString BrokenName(const QString& fileName) {
-  const QString base =
-      fileName + QStringLiteral(".broken-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString base = fileName + QStringLiteral(".broken-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString name = base;
   for (int i = 1; QFileInfo::exists(name); ++i) name = base + QLatin1Char('-') + QString::number(i);
   return name;
@@ -84,7 +84,8 @@ QString BrokenName(const QString& fileName) {
 
 // Places a synced copy of the template at fileName. A broken file there is
 // kept under its broken name (a hard link, so the name never goes missing).
-bool PlaceTemplateCopy(const QString& fileName, const QByteArray& templateBytes, bool keepBroken, QString* error) {
+bool PlaceTemplateCopy(const QString& fileName, const QByteArray& templateBytes, bool keepBroken,
+                       QString* error) {
   const QString temp = WriteSyncedTemp(fileName, templateBytes, error);
   if (temp.isEmpty()) return false;
   const QByteArray target = QFile::encodeName(fileName);
@@ -102,9 +103,10 @@ bool PlaceTemplateCopy(const QString& fileName, const QByteArray& templateBytes,
       const QString side = fileName + QLatin1String(suffix);
       if (QFileInfo::exists(side)) QFile::rename(side, broken + QLatin1String(suffix));
     }
-    PalvoLog().Log(kUpdaterLogName, QStringLiteral("UpdateFile"), lmtError,
-                   QStringLiteral("%1 is no readable database; kept as %2, a fresh copy of the template replaces it")
-                       .arg(fileName, broken));
+    PalvoLog().Log(
+        kUpdaterLogName, QStringLiteral("UpdateFile"), lmtError,
+        QStringLiteral("%1 is no readable database; kept as %2, a fresh copy of the template replaces it")
+            .arg(fileName, broken));
   } else {
     // Left over from a database that no longer exists: never replayed into the copy.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(fileName + QLatin1String(suffix));
@@ -135,9 +137,7 @@ bool OpenTemplate(TDBConnection& connection, QString* error) {
 
 }  // namespace
 
-QString TUserDBUpdater::TemplateFileName() {
-  return paths::ShippedPath(QLatin1String(kTemplateName));
-}
+QString TUserDBUpdater::TemplateFileName() { return paths::ShippedPath(QLatin1String(kTemplateName)); }
 
 bool TUserDBUpdater::UpdateFile(const QString& fileName, QString* error) {
   QString scratch;
@@ -250,16 +250,18 @@ void TUserDBUpdater::DoCheckAndCreateFields(TDBConnection& templateDB, TDBConnec
     if (userColumns.contains(column, Qt::CaseInsensitive)) continue;
     const TSQLiteField* field = sample.FindField(column);
     QuarvAssert(field != nullptr, QStringLiteral("TUserDBUpdater.RealUpdate.DoCheckAndCreateFields"));
-    userDB.Execute(QStringLiteral("ALTER TABLE %1 ADD %2 %3")
-                       .arg(QuoteSQLiteName(userTable), QuoteSQLiteName(column),
-                            DeclaredTypeOf(field->Kind())));
+    userDB.Execute(
+        QStringLiteral("ALTER TABLE %1 ADD %2 %3")
+            .arg(QuoteSQLiteName(userTable), QuoteSQLiteName(column), DeclaredTypeOf(field->Kind())));
   }
 }
 
-void TUserDBUpdater::CreateTableLike(TSQLiteConnection& connection, const QString& source, const QString& newName) {
+void TUserDBUpdater::CreateTableLike(TSQLiteConnection& connection, const QString& source,
+                                     const QString& newName) {
   QString sql;
   {
-    TDBQuery query(&connection, QStringLiteral("select * from sqlite_master where type = :type and name = :name"));
+    TDBQuery query(&connection,
+                   QStringLiteral("select * from sqlite_master where type = :type and name = :name"));
     query.ParamByName(QStringLiteral("type"))->SetAsString(QStringLiteral("table"));
     query.ParamByName(QStringLiteral("name"))->SetAsString(source);
     query.Open();
@@ -272,7 +274,8 @@ void TUserDBUpdater::CreateTableLike(TSQLiteConnection& connection, const QStrin
       QStringLiteral("^(\\s*create\\s+table\\s+)(\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|[^\\s(]+)"),
       QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch match = head.match(sql);
-  QuarvAssert(match.hasMatch(), QStringLiteral("TUserDBUpdater.CreateTableLike: no table statement for %1").arg(source));
+  QuarvAssert(match.hasMatch(),
+              QStringLiteral("TUserDBUpdater.CreateTableLike: no table statement for %1").arg(source));
   sql.replace(match.capturedStart(2), match.capturedLength(2), QuoteSQLiteName(newName));
   connection.Execute(sql);
 }
@@ -282,7 +285,8 @@ void TUserDBUpdater::GetTableNames(TSQLiteConnection& connection, QStringList& l
   TDBQuery query(&connection, QStringLiteral("select type, name from sqlite_master"));
   query.Open();
   for (const auto& row : query.Rows()) {
-    if (FieldAsString(row->Fields.Find(QStringLiteral("type"))).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0) {
+    if (FieldAsString(row->Fields.Find(QStringLiteral("type")))
+            .compare(QLatin1String("table"), Qt::CaseInsensitive) == 0) {
       list.append(FieldAsString(row->Fields.Find(QStringLiteral("name"))));
     }
   }

@@ -70,7 +70,8 @@ void TIMUserInfo::SetStatus(TUserStatusEnum value) {
 
 const TClassInfo& TConfUserInfo::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TConfUserInfo>(QStringLiteral("TConfUserInfo"), &TQuarvPersistent::StaticClassInfo()).Build();
+      TClassInfoBuilder<TConfUserInfo>(QStringLiteral("TConfUserInfo"), &TQuarvPersistent::StaticClassInfo())
+          .Build();
   return info;
 }
 
@@ -83,17 +84,18 @@ void TConfUserInfo::Reset() {
 }
 
 const TClassInfo& TUserPermissionInfo::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TUserPermissionInfo>(QStringLiteral("TUserPermissionInfo"),
-                                                                        &TQuarvPersistent::StaticClassInfo())
-                                     .Field(QStringLiteral("CanConf"), &TUserPermissionInfo::CanConf)
-                                     .Field(QStringLiteral("CanEmailDetect"), &TUserPermissionInfo::CanEmailDetect)
-                                     .Field(QStringLiteral("CanFileCab"), &TUserPermissionInfo::CanFileCab)
-                                     .Field(QStringLiteral("CanLiveBroadcast"), &TUserPermissionInfo::CanLiveBroadcast)
-                                     .Field(QStringLiteral("CanSip"), &TUserPermissionInfo::CanSip)
-                                     .Field(QStringLiteral("CanSMS"), &TUserPermissionInfo::CanSMS)
-                                     .Field(QStringLiteral("CanVideoMixer"), &TUserPermissionInfo::CanVideoMixer)
-                                     .Field(QStringLiteral("CanVod"), &TUserPermissionInfo::CanVod)
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TUserPermissionInfo>(QStringLiteral("TUserPermissionInfo"),
+                                             &TQuarvPersistent::StaticClassInfo())
+          .Field(QStringLiteral("CanConf"), &TUserPermissionInfo::CanConf)
+          .Field(QStringLiteral("CanEmailDetect"), &TUserPermissionInfo::CanEmailDetect)
+          .Field(QStringLiteral("CanFileCab"), &TUserPermissionInfo::CanFileCab)
+          .Field(QStringLiteral("CanLiveBroadcast"), &TUserPermissionInfo::CanLiveBroadcast)
+          .Field(QStringLiteral("CanSip"), &TUserPermissionInfo::CanSip)
+          .Field(QStringLiteral("CanSMS"), &TUserPermissionInfo::CanSMS)
+          .Field(QStringLiteral("CanVideoMixer"), &TUserPermissionInfo::CanVideoMixer)
+          .Field(QStringLiteral("CanVod"), &TUserPermissionInfo::CanVod)
+          .Build();
   return info;
 }
 
@@ -107,9 +109,9 @@ const TClassInfo& TUserSortNum::StaticClassInfo() {
 }
 
 const TClassInfo& TUserSortNumList::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TUserSortNumList>(QStringLiteral("TUserSortNumList"), &TQuarvObjectList::StaticClassInfo())
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TUserSortNumList>(QStringLiteral("TUserSortNumList"),
+                                                                     &TQuarvObjectList::StaticClassInfo())
+                                     .Build();
   return info;
 }
 

@@ -20,7 +20,8 @@ namespace {
 constexpr double kSortNumTolerance = 1E-12;
 
 int CompareSortNums(double a, double b) {
-  const double tolerance = std::max(kSortNumTolerance, kSortNumTolerance * std::min(std::fabs(a), std::fabs(b)));
+  const double tolerance =
+      std::max(kSortNumTolerance, kSortNumTolerance * std::min(std::fabs(a), std::fabs(b)));
   if (std::fabs(a - b) <= tolerance) return 0;
   return a < b ? -1 : 1;
 }
@@ -110,7 +111,8 @@ void TUserList::Sort(int64_t pubGroupId) {
     const Key& b = keys.at(y);
     if (a.group != b.group) return a.group < b.group;
     if (pubGroupId != 0) {
-      const int c = CompareSortNums(static_cast<const TUser*>(x)->SortNum, static_cast<const TUser*>(y)->SortNum);
+      const int c =
+          CompareSortNums(static_cast<const TUser*>(x)->SortNum, static_cast<const TUser*>(y)->SortNum);
       if (c != 0) return c < 0;
     }
     return collator.compare(a.name, b.name) < 0;
@@ -128,7 +130,8 @@ void TUserList::SortByName() {
 
 void TUserList::SaveToFadexSimpleUserList(TFadexSimpleUserList& payload) const {
   payload.Clear();
-  for (int i = 0; i < GetCount(); ++i) GetItem(i)->AssignToFadexSimpleUser(*payload.Add(New<TFadexSimpleUser>()));
+  for (int i = 0; i < GetCount(); ++i)
+    GetItem(i)->AssignToFadexSimpleUser(*payload.Add(New<TFadexSimpleUser>()));
 }
 
 // ---- TRefUserList ----

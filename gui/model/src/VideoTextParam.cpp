@@ -36,20 +36,20 @@ QString HexColour(TColor colour) {
 }  // namespace
 
 const TClassInfo& TVideoTextParam::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TVideoTextParam>(QStringLiteral("TVideoTextParam"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("Align"), &TVideoTextParam::Align)
-          .Field(QStringLiteral("BgClear"), &TVideoTextParam::BgClear)
-          .Field(QStringLiteral("BgColor"), &TVideoTextParam::BgColor)
-          .Field(QStringLiteral("Direction"), &TVideoTextParam::Direction)
-          .Field(QStringLiteral("Enabled"), &TVideoTextParam::Enabled)
-          .Field(QStringLiteral("GotIt"), &TVideoTextParam::GotIt)
-          .Field(QStringLiteral("PercentH"), &TVideoTextParam::PercentH)
-          .Field(QStringLiteral("PercentY"), &TVideoTextParam::PercentY)
-          .Field(QStringLiteral("Roll"), &TVideoTextParam::Roll)
-          .Field(QStringLiteral("Speed"), &TVideoTextParam::Speed)
-          .Field(QStringLiteral("Text"), &TVideoTextParam::Text)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TVideoTextParam>(QStringLiteral("TVideoTextParam"),
+                                                                    &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("Align"), &TVideoTextParam::Align)
+                                     .Field(QStringLiteral("BgClear"), &TVideoTextParam::BgClear)
+                                     .Field(QStringLiteral("BgColor"), &TVideoTextParam::BgColor)
+                                     .Field(QStringLiteral("Direction"), &TVideoTextParam::Direction)
+                                     .Field(QStringLiteral("Enabled"), &TVideoTextParam::Enabled)
+                                     .Field(QStringLiteral("GotIt"), &TVideoTextParam::GotIt)
+                                     .Field(QStringLiteral("PercentH"), &TVideoTextParam::PercentH)
+                                     .Field(QStringLiteral("PercentY"), &TVideoTextParam::PercentY)
+                                     .Field(QStringLiteral("Roll"), &TVideoTextParam::Roll)
+                                     .Field(QStringLiteral("Speed"), &TVideoTextParam::Speed)
+                                     .Field(QStringLiteral("Text"), &TVideoTextParam::Text)
+                                     .Build();
   return info;
 }
 

@@ -5,14 +5,15 @@
 namespace quarv {
 
 const TClassInfo& TVod::StaticClassInfo() {
-  static const TClassInfo info = TClassInfoBuilder<TVod>(QStringLiteral("TVod"), &TQuarvPersistent::StaticClassInfo())
-                                     .Field(QStringLiteral("SnapshotURL"), &TVod::SnapshotURL)
-                                     .Field(QStringLiteral("UserID"), &TVod::UserID)
-                                     .Field(QStringLiteral("VodID"), &TVod::VodID)
-                                     .Field(QStringLiteral("VodName"), &TVod::VodName)
-                                     .Field(QStringLiteral("VodTime"), &TVod::VodTime)
-                                     .Field(QStringLiteral("VodURL"), &TVod::VodURL)
-                                     .Build();
+  static const TClassInfo info =
+      TClassInfoBuilder<TVod>(QStringLiteral("TVod"), &TQuarvPersistent::StaticClassInfo())
+          .Field(QStringLiteral("SnapshotURL"), &TVod::SnapshotURL)
+          .Field(QStringLiteral("UserID"), &TVod::UserID)
+          .Field(QStringLiteral("VodID"), &TVod::VodID)
+          .Field(QStringLiteral("VodName"), &TVod::VodName)
+          .Field(QStringLiteral("VodTime"), &TVod::VodTime)
+          .Field(QStringLiteral("VodURL"), &TVod::VodURL)
+          .Build();
   return info;
 }
 

@@ -13,9 +13,10 @@ constexpr int kChoiceCharBase = 64;
 
 }  // namespace
 
-#define PALVO_VOTE_INFO(Class, Parent) \
+#define PALVO_VOTE_INFO(Class, Parent)         \
   const TClassInfo& Class::StaticClassInfo() { \
-    static const TClassInfo info = TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
+    static const TClassInfo info =             \
+        TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
 #define PALVO_VOTE_FIELD(Class, Name) .Field(QStringLiteral(#Name), &Class::Name)
 #define PALVO_VOTE_END \
   .Build();            \
@@ -23,8 +24,11 @@ constexpr int kChoiceCharBase = 64;
   }
 
 PALVO_VOTE_INFO(TVoteChoice, TQuarvPersistent)
-PALVO_VOTE_FIELD(TVoteChoice, ChoiceChar) PALVO_VOTE_FIELD(TVoteChoice, ChoiceText) PALVO_VOTE_END
-PALVO_VOTE_INFO(TVoteChoiceList, TQuarvObjectList) PALVO_VOTE_END
+PALVO_VOTE_FIELD(TVoteChoice, ChoiceChar)
+PALVO_VOTE_FIELD(TVoteChoice, ChoiceText)
+PALVO_VOTE_END
+PALVO_VOTE_INFO(TVoteChoiceList, TQuarvObjectList)
+PALVO_VOTE_END
 std::unique_ptr<TQuarvBase> TVoteChoiceList::CreateItem(const QString&) const { return New<TVoteChoice>(); }
 
 const TClassInfo& TVoteQuestion::StaticClassInfo() {
@@ -48,8 +52,11 @@ void TVoteQuestion::SaveToText(QStringList& lines) const {
   lines << QString();
 }
 
-PALVO_VOTE_INFO(TVoteQuestionList, TQuarvObjectList) PALVO_VOTE_END
-std::unique_ptr<TQuarvBase> TVoteQuestionList::CreateItem(const QString&) const { return New<TVoteQuestion>(); }
+PALVO_VOTE_INFO(TVoteQuestionList, TQuarvObjectList)
+PALVO_VOTE_END
+std::unique_ptr<TQuarvBase> TVoteQuestionList::CreateItem(const QString&) const {
+  return New<TVoteQuestion>();
+}
 
 bool TVoteQuestionList::LoadFromText(const QStringList& lines) {
   Clear();
@@ -83,8 +90,11 @@ void TVoteQuestionList::SaveToText(QStringList& lines) const {
 }
 
 PALVO_VOTE_INFO(TVoteAnswer, TQuarvPersistent)
-PALVO_VOTE_FIELD(TVoteAnswer, AnswerChar) PALVO_VOTE_FIELD(TVoteAnswer, QuestionID) PALVO_VOTE_END
-PALVO_VOTE_INFO(TVoteAnswerList, TQuarvObjectList) PALVO_VOTE_END
+PALVO_VOTE_FIELD(TVoteAnswer, AnswerChar)
+PALVO_VOTE_FIELD(TVoteAnswer, QuestionID)
+PALVO_VOTE_END
+PALVO_VOTE_INFO(TVoteAnswerList, TQuarvObjectList)
+PALVO_VOTE_END
 std::unique_ptr<TQuarvBase> TVoteAnswerList::CreateItem(const QString&) const { return New<TVoteAnswer>(); }
 
 int TVoteAnswerList::IndexOfQuestionID(const QString& questionId) const {
@@ -99,18 +109,19 @@ TVoteAnswer* TVoteAnswerList::FindByQuestionID(const QString& questionId) const 
 }
 
 const TClassInfo& TVoteUserAnswers::StaticClassInfo() {
-  static const TClassInfo info =
-      TClassInfoBuilder<TVoteUserAnswers>(QStringLiteral("TVoteUserAnswers"), &TQuarvPersistent::StaticClassInfo())
-          .Field(QStringLiteral("UserID"), &TVoteUserAnswers::UserID)
-          .Field(QStringLiteral("AnswerList"), &TVoteUserAnswers::m_answerList)
-          .Build();
+  static const TClassInfo info = TClassInfoBuilder<TVoteUserAnswers>(QStringLiteral("TVoteUserAnswers"),
+                                                                     &TQuarvPersistent::StaticClassInfo())
+                                     .Field(QStringLiteral("UserID"), &TVoteUserAnswers::UserID)
+                                     .Field(QStringLiteral("AnswerList"), &TVoteUserAnswers::m_answerList)
+                                     .Build();
   return info;
 }
 
 TVoteUserAnswers::TVoteUserAnswers() : m_answerList(New<TVoteAnswerList>()) {}
 TVoteUserAnswers::~TVoteUserAnswers() = default;
 
-PALVO_VOTE_INFO(TVoteUserAnswersList, TQuarvObjectList) PALVO_VOTE_END
+PALVO_VOTE_INFO(TVoteUserAnswersList, TQuarvObjectList)
+PALVO_VOTE_END
 std::unique_ptr<TQuarvBase> TVoteUserAnswersList::CreateItem(const QString&) const {
   return New<TVoteUserAnswers>();
 }
@@ -167,7 +178,8 @@ QString TVote::GetUserAnswer(const QString& questionId, int64_t userId) const {
   return answer ? answer->AnswerChar : QString();
 }
 
-PALVO_VOTE_INFO(TVoteList, TQuarvObjectList) PALVO_VOTE_END
+PALVO_VOTE_INFO(TVoteList, TQuarvObjectList)
+PALVO_VOTE_END
 std::unique_ptr<TQuarvBase> TVoteList::CreateItem(const QString&) const { return New<TVote>(); }
 
 int TVoteList::IndexOfVoteID(const QString& voteId) const {

@@ -34,8 +34,8 @@ TEST_F(AppSettings, FirstStartWithoutFiles) {
   QWidget form;
   info.RestoreFormBounds(&form);
   const QRect area = QGuiApplication::screens().at(0)->availableGeometry();
-  EXPECT_EQ(form.geometry(), QRect(area.left() + (area.width() - 289) / 2, area.top() + (area.height() - 569) / 2,
-                                   289, 569));
+  EXPECT_EQ(form.geometry(),
+            QRect(area.left() + (area.width() - 289) / 2, area.top() + (area.height() - 569) / 2, 289, 569));
 }
 
 TEST_F(AppSettings, SavedValuesComeBackAndTheLanguageDefaultIsTakenOnce) {

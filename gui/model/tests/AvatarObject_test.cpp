@@ -17,7 +17,9 @@ class TTestAvatar : public TBaseAvatarObject {
   QUARV_RTTI_CLASS()
 
  public:
-  TDestObjectButtons GetDestObjectButtons() const override { return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat); }
+  TDestObjectButtons GetDestObjectButtons() const override {
+    return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat);
+  }
   mutable int defaults = 0;
 
  protected:
@@ -31,7 +33,8 @@ class TTestAvatar : public TBaseAvatarObject {
 
 const TClassInfo& TTestAvatar::StaticClassInfo() {
   static const TClassInfo info =
-      TClassInfoBuilder<TTestAvatar>(QStringLiteral("TTestAvatar"), &TBaseAvatarObject::StaticClassInfo()).Build();
+      TClassInfoBuilder<TTestAvatar>(QStringLiteral("TTestAvatar"), &TBaseAvatarObject::StaticClassInfo())
+          .Build();
   return info;
 }
 

@@ -36,9 +36,10 @@ class ChatData : public DataTest {
     return data;
   }
   static QByteArray Wrap(const QByteArray& items, const QByteArray& fonts = QByteArray()) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TChatData IsAutoReply=\"False\" MessageID=\"M\">\r\n" +
-           (fonts.isEmpty() ? QByteArray("<FontList/>") : "<FontList>" + fonts + "</FontList>") + "<ItemList>" +
-           items + "</ItemList></TChatData>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TChatData IsAutoReply=\"False\" "
+           "MessageID=\"M\">\r\n" +
+           (fonts.isEmpty() ? QByteArray("<FontList/>") : "<FontList>" + fonts + "</FontList>") +
+           "<ItemList>" + items + "</ItemList></TChatData>";
   }
 };
 
@@ -79,7 +80,8 @@ TEST_F(ChatData, EmptyListsAreEmptyElements) {
   data.MessageID = QStringLiteral("X");
   data.IsAutoReply = true;
   const QByteArray written = data.SaveToXmlUtf8(true);
-  EXPECT_TRUE(written.contains("<TChatData IsAutoReply=\"True\" MessageID=\"X\">\r\n    <FontList/>\r\n    <ItemList/>\r\n"))
+  EXPECT_TRUE(written.contains(
+      "<TChatData IsAutoReply=\"True\" MessageID=\"X\">\r\n    <FontList/>\r\n    <ItemList/>\r\n"))
       << written.toStdString();
   TChatData loaded;
   loaded.LoadFromXmlUtf8(written);
@@ -124,11 +126,14 @@ TEST_F(ChatData, EveryItemKindWritesAndReadsBack) {
 
   const QByteArray written = data->SaveToXmlUtf8(true);
   EXPECT_TRUE(written.contains("Color=\"14127617\" Name=\"Tahoma\" Size=\"9\" Style=\"fsBold,fsUnderline\""));
-  EXPECT_TRUE(written.contains("<TLinkTextChatItem NewLine=\"False\" FontIndex=\"0\" Text=\"a &lt;b&gt; &amp; "
-                               "&quot;c&quot;\" GroupGUID=\"G\" LinkType=\"lteHttp\""));
-  EXPECT_TRUE(written.contains("<TAudioChatItem NewLine=\"False\" FileExt=\".mp3\" FileID=\"F1\" RecvUserID=\"-1\" "
-                               "Seconds=\"12\" SendUserID=\"9007199254740993\"/>"));
-  EXPECT_TRUE(written.contains("<TFileRecvResultChatItem NewLine=\"False\" FileID=\"F2\" RecvResult=\"3\"/>"));
+  EXPECT_TRUE(
+      written.contains("<TLinkTextChatItem NewLine=\"False\" FontIndex=\"0\" Text=\"a &lt;b&gt; &amp; "
+                       "&quot;c&quot;\" GroupGUID=\"G\" LinkType=\"lteHttp\""));
+  EXPECT_TRUE(
+      written.contains("<TAudioChatItem NewLine=\"False\" FileExt=\".mp3\" FileID=\"F1\" RecvUserID=\"-1\" "
+                       "Seconds=\"12\" SendUserID=\"9007199254740993\"/>"));
+  EXPECT_TRUE(
+      written.contains("<TFileRecvResultChatItem NewLine=\"False\" FileID=\"F2\" RecvResult=\"3\"/>"));
   EXPECT_TRUE(written.contains("<TTabChatItem NewLine=\"False\"/>"));
   TChatData loaded;
   ASSERT_TRUE(loaded.LoadFromReceived(written));
@@ -146,14 +151,18 @@ TEST_F(ChatData, HostileOrOddMessagesKeepTheirGoodItems) {
       {"unknown item between two known",
        Wrap("<TTextChatItem Text=\"a\"/><TEvilItem URL=\"file:///etc\"/><TTextChatItem Text=\"b\"/>"),
        {"TTextChatItem", "TTextChatItem"}},
-      {"lower-case names", Wrap("<ttextchatitem Text=\"a\"/><TDITHERCHATITEM/>"), {"TTextChatItem", "TDitherChatItem"}},
+      {"lower-case names",
+       Wrap("<ttextchatitem Text=\"a\"/><TDITHERCHATITEM/>"),
+       {"TTextChatItem", "TDitherChatItem"}},
       {"the base item is no registered class", Wrap("<TBaseChatItem/><TTabChatItem/>"), {"TTabChatItem"}},
-      {"unknown style member", Wrap("<TTextChatItem/>", "<TChatFont Style=\"fsBold,fsBlink\" Size=\"12\"/>"),
+      {"unknown style member",
+       Wrap("<TTextChatItem/>", "<TChatFont Style=\"fsBold,fsBlink\" Size=\"12\"/>"),
        {"TTextChatItem"}},
       {"font indexes outside the list",
        Wrap("<TTextChatItem FontIndex=\"-1\"/><TTextChatItem FontIndex=\"99\"/>", "<TChatFont Name=\"A\"/>"),
        {"TTextChatItem", "TTextChatItem"}},
-      {"bad numbers", Wrap("<TAudioChatItem Seconds=\"x\" SendUserID=\"99999999999999999999999\"/>"),
+      {"bad numbers",
+       Wrap("<TAudioChatItem Seconds=\"x\" SendUserID=\"99999999999999999999999\"/>"),
        {"TAudioChatItem"}},
   };
   for (const Case& c : cases) {
@@ -230,7 +239,8 @@ TEST_F(ChatData, PicturesAndReceivedBinaries) {
   data.ItemList()->Add(std::move(audio));
   EXPECT_EQ(data.ItemList()->GetPictureCount(), 4);
   QStringList asked;
-  data.ForEachRecvBinary([&](int type, const QString& id) { asked << QStringLiteral("%1:%2").arg(type).arg(id); });
+  data.ForEachRecvBinary(
+      [&](int type, const QString& id) { asked << QStringLiteral("%1:%2").arg(type).arg(id); });
   EXPECT_EQ(asked, (QStringList{QStringLiteral("2:P1"), QStringLiteral("2:P2"), QStringLiteral("3:V1")}));
 
   // Only a file-type icon: nothing to ask for.
@@ -275,12 +285,14 @@ TEST_F(ChatData, PathsFromContent) {
     item.GUID = QString::fromLatin1(c.id);
     item.FileExt = QString::fromLatin1(c.ext);
     const QString path = item.PictureFileIn(QStringLiteral("/data/Images"));
-    EXPECT_EQ(path, c.name ? QStringLiteral("/data/Images/") + QString::fromLatin1(c.name) : QString()) << c.id;
+    EXPECT_EQ(path, c.name ? QStringLiteral("/data/Images/") + QString::fromLatin1(c.name) : QString())
+        << c.id;
   }
 }
 
 TEST_F(ChatData, LocalActionLinks) {
-  for (TLinkTypeEnum t : {lteFile, lteFileLocation, lteDirectory, lteFileForward, ltePostCoreCmd, lteQMsgClass}) {
+  for (TLinkTypeEnum t :
+       {lteFile, lteFileLocation, lteDirectory, lteFileForward, ltePostCoreCmd, lteQMsgClass}) {
     EXPECT_TRUE(IsLocalActionLink(t)) << t;
   }
   for (TLinkTypeEnum t : {lteNone, lteHttp, lteMailto}) EXPECT_FALSE(IsLocalActionLink(t)) << t;

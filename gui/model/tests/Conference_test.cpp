@@ -40,7 +40,8 @@ TEST_F(ModelConferenceTest, LayoutValueTable) {
     layout.SetLayoutValue(c.value);
     EXPECT_EQ(layout.MainLayout, c.main) << c.value;
     EXPECT_EQ(layout.DataOpLayout, c.data) << c.value;
-    EXPECT_EQ(layout.DoubleScreenMode && layout.ShowUserList && layout.ShowChat && layout.ShowVideoList, c.all);
+    EXPECT_EQ(layout.DoubleScreenMode && layout.ShowUserList && layout.ShowChat && layout.ShowVideoList,
+              c.all);
     EXPECT_EQ(layout.DoubleScreenPosition, dspMainAtRight);
   }
 }
@@ -49,8 +50,9 @@ TEST_F(ModelConferenceTest, FormatConfIDTable) {
   const struct {
     int64_t id;
     const char* text;
-  } cases[] = {{12345678, "1234 5678"}, {123456, "1234 56"}, {123456789, "1234 56789"},
-               {12345, "12345"},        {7, "7"},             {-1234567, "-123 4567"}};
+  } cases[] = {
+      {12345678, "1234 5678"}, {123456, "1234 56"}, {123456789, "1234 56789"}, {12345, "12345"}, {7, "7"},
+      {-1234567, "-123 4567"}};
   for (const auto& c : cases) EXPECT_EQ(TConf::FormatConfID(c.id), QLatin1String(c.text)) << c.id;
 }
 
@@ -78,7 +80,8 @@ TEST_F(ModelConferenceTest, ConferenceDocumentsRegisterTheirUsers) {
 TEST_F(ModelConferenceTest, ViewStateNotifiesOnceAfterAnUpdate) {
   int notices = 0;
   QObject owner;
-  m_ctx->bus.AddListener<TUIConfObjectPropsChangedMsg>(&owner, [&](TUIConfObjectPropsChangedMsg&) { ++notices; });
+  m_ctx->bus.AddListener<TUIConfObjectPropsChangedMsg>(&owner,
+                                                       [&](TUIConfObjectPropsChangedMsg&) { ++notices; });
   TConfUIProps props;
   props.BeginUpdate();
   props.SetFollowHost(false);
@@ -163,9 +166,9 @@ TEST_F(ModelConferenceTest, CaptionPayload) {
 TEST_F(ModelConferenceTest, VoteEditText) {
   TVoteQuestionList questions;
   EXPECT_FALSE(questions.LoadFromText({}));
-  const QStringList text = {QStringLiteral("Lunch?[&]"), QStringLiteral(" Rice "), QStringLiteral("Noodles"),
-                            QString(),                   QString(),                QStringLiteral("Dri[&]nk?"),
-                            QStringLiteral("Tea")};
+  const QStringList text = {
+      QStringLiteral("Lunch?[&]"), QStringLiteral(" Rice "), QStringLiteral("Noodles"), QString(), QString(),
+      QStringLiteral("Dri[&]nk?"), QStringLiteral("Tea")};
   ASSERT_TRUE(questions.LoadFromText(text));
   ASSERT_EQ(questions.GetCount(), 2);
   const auto check = [](const TVoteQuestionList& list) {

@@ -18,8 +18,9 @@ class Faces : public DataTest {
     ASSERT_TRUE(image.save(Shipped(QStringLiteral("Face/") + name), "PNG"));
   }
   void FacesFile(const QByteArray& body) {
-    datatest::WriteAll(Shipped(QStringLiteral("Face/SysFaces.xml")),
-                       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TFaceList>\r\n" + body + "</TFaceList>\r\n");
+    datatest::WriteAll(
+        Shipped(QStringLiteral("Face/SysFaces.xml")),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TFaceList>\r\n" + body + "</TFaceList>\r\n");
   }
   static QString Token(const QString& text) {
     return QStringLiteral("TFace") + QString::fromLatin1(text.toUtf8().toBase64());
@@ -93,7 +94,8 @@ TEST_F(Faces, TokensDifferAndFindTheirFace) {
       {QStringLiteral("TFace"), false},
       {QString(), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(list.FindByToken(c.token) != nullptr, c.found) << c.token.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(list.FindByToken(c.token) != nullptr, c.found) << c.token.toStdString();
 }
 
 // The shipped emoticons all load; a sheet of them for people to look at.

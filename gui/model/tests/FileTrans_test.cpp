@@ -26,12 +26,13 @@ QStringList Items(const TChatData& data) {
     const TBaseChatItem* item = data.ItemList()->GetItem(i);
     QString line = item->ClassName() + (item->NewLine ? QStringLiteral("|nl") : QString());
     if (const auto* link = dynamic_cast<const TLinkTextChatItem*>(item)) {
-      line += QStringLiteral("|%1|%2|%3").arg(link->Text, QuarvEnumInfo(TLinkTypeEnum{}).Name(link->LinkType), link->URL);
+      line += QStringLiteral("|%1|%2|%3")
+                  .arg(link->Text, QuarvEnumInfo(TLinkTypeEnum{}).Name(link->LinkType), link->URL);
     } else if (const auto* text = dynamic_cast<const TTextChatItem*>(item)) {
       line += QLatin1Char('|') + text->Text;
     } else if (const auto* picture = dynamic_cast<const TLinkPictureChatItem*>(item)) {
-      line += QStringLiteral("|%1|%2|%3").arg(picture->GUID, QuarvEnumInfo(TLinkTypeEnum{}).Name(picture->LinkType),
-                                              picture->URL);
+      line += QStringLiteral("|%1|%2|%3")
+                  .arg(picture->GUID, QuarvEnumInfo(TLinkTypeEnum{}).Name(picture->LinkType), picture->URL);
     }
     list << line;
   }
@@ -57,17 +58,18 @@ TEST_F(FileTrans, ReceivedFileNoticeHasTheIconAndFourLinks) {
   TChatData data;
   File(FILETRANSTYPE_DOWN).AppendFinishedNotice(data, icon);
   const QString save = QStringLiteral("/home/u/Downloads/report.doc");
-  EXPECT_EQ(Items(data), (QStringList{
-                             QStringLiteral("TTextChatItem|nl|文件接收成功。"),
-                             QStringLiteral("TFileExtLinkPictureChatItem|nl|Icons/.doc|lteFile|") + save,
-                             QStringLiteral("TLinkTextChatItem|nl|report.doc (2.00 KB)|lteFile|/home/u/report.doc"),
-                             QStringLiteral("TTextChatItem|nl| "),
-                             QStringLiteral("TLinkTextChatItem|nl|打开|lteFile|") + save,
-                             QStringLiteral("TTextChatItem|    "),
-                             QStringLiteral("TLinkTextChatItem|打开文件夹|lteFileLocation|") + save,
-                             QStringLiteral("TTextChatItem|    "),
-                             QStringLiteral("TLinkTextChatItem|转发|lteFileForward|") + save,
-                         }));
+  EXPECT_EQ(Items(data),
+            (QStringList{
+                QStringLiteral("TTextChatItem|nl|文件接收成功。"),
+                QStringLiteral("TFileExtLinkPictureChatItem|nl|Icons/.doc|lteFile|") + save,
+                QStringLiteral("TLinkTextChatItem|nl|report.doc (2.00 KB)|lteFile|/home/u/report.doc"),
+                QStringLiteral("TTextChatItem|nl| "),
+                QStringLiteral("TLinkTextChatItem|nl|打开|lteFile|") + save,
+                QStringLiteral("TTextChatItem|    "),
+                QStringLiteral("TLinkTextChatItem|打开文件夹|lteFileLocation|") + save,
+                QStringLiteral("TTextChatItem|    "),
+                QStringLiteral("TLinkTextChatItem|转发|lteFileForward|") + save,
+            }));
   EXPECT_EQ(data.FontList()->GetItem(0)->Color, kChatGrayColor);
   EXPECT_EQ(data.FontList()->GetItem(1)->Color, kChatLinkColor);
   const auto* picture = static_cast<const TPictureChatItem*>(data.ItemList()->GetItem(1));
@@ -79,7 +81,8 @@ TEST_F(FileTrans, ReceivedFileNoticeHasTheIconAndFourLinks) {
   // Without extension: "Icons/" alone and no picture file.
   TChatData bare;
   File(FILETRANSTYPE_DOWN, QStringLiteral("README")).AppendFinishedNotice(bare, icon);
-  EXPECT_EQ(static_cast<const TPictureChatItem*>(bare.ItemList()->GetItem(1))->GUID, QStringLiteral("Icons/"));
+  EXPECT_EQ(static_cast<const TPictureChatItem*>(bare.ItemList()->GetItem(1))->GUID,
+            QStringLiteral("Icons/"));
 }
 
 TEST_F(FileTrans, SentFileNoticeIsTheGreyLineAlone) {
@@ -92,7 +95,8 @@ TEST_F(FileTrans, SentFileNoticeIsTheGreyLineAlone) {
   TChatData later;
   offline.AppendFinishedNotice(later, QImage());
   EXPECT_EQ(Items(later),
-            QStringList{QStringLiteral("TTextChatItem|nl|文件 “report.doc”(2.00 KB)已成功上传至服务器，请通知您的好友及时下载。")});
+            QStringList{QStringLiteral(
+                "TTextChatItem|nl|文件 “report.doc”(2.00 KB)已成功上传至服务器，请通知您的好友及时下载。")});
 }
 
 TEST_F(FileTrans, CancelRefusalAndErrorTexts) {
@@ -117,10 +121,13 @@ TEST_F(FileTrans, CancelRefusalAndErrorTexts) {
   File(FILETRANSTYPE_DOWN).AppendRefusedNotice(refused, true);
   File(FILETRANSTYPE_UP).AppendRefusedNotice(refusedByThem, false);
   File(FILETRANSTYPE_UP).AppendErrorNotice(error, 99999);
-  EXPECT_EQ(Items(refused), QStringList{QStringLiteral("TTextChatItem|nl|您拒绝接收“report.doc”(2.00 KB)，文件传输失败。 ")});
-  EXPECT_EQ(Items(refusedByThem),
-            QStringList{QStringLiteral("TTextChatItem|nl|对方拒绝接收“report.doc”(2.00 KB)，文件传输失败。 ")});
-  EXPECT_EQ(Items(error), QStringList{QStringLiteral("TTextChatItem|nl|文件 report.doc 传输失败：99999(#99999)。")});
+  EXPECT_EQ(Items(refused),
+            QStringList{QStringLiteral("TTextChatItem|nl|您拒绝接收“report.doc”(2.00 KB)，文件传输失败。 ")});
+  EXPECT_EQ(
+      Items(refusedByThem),
+      QStringList{QStringLiteral("TTextChatItem|nl|对方拒绝接收“report.doc”(2.00 KB)，文件传输失败。 ")});
+  EXPECT_EQ(Items(error),
+            QStringList{QStringLiteral("TTextChatItem|nl|文件 report.doc 传输失败：99999(#99999)。")});
 }
 
 TEST_F(FileTrans, GroupFileNotice) {
@@ -129,10 +136,13 @@ TEST_F(FileTrans, GroupFileNotice) {
   file.FileName = QStringLiteral("plan.pdf");
   file.FileSize = 10;
   TChatData data;
-  file.AppendToChatData(data, QImage(), QStringLiteral("http://f/plan.pdf"), lteHttp, QStringLiteral("x 上传了文件"));
-  EXPECT_EQ(Items(data), (QStringList{QStringLiteral("TTextChatItem|nl|x 上传了文件"),
-                                      QStringLiteral("TFileExtLinkPictureChatItem|nl|Icons/.pdf|lteHttp|http://f/plan.pdf"),
-                                      QStringLiteral("TLinkTextChatItem|nl|plan.pdf (10 bytes)|lteHttp|http://f/plan.pdf")}));
+  file.AppendToChatData(data, QImage(), QStringLiteral("http://f/plan.pdf"), lteHttp,
+                        QStringLiteral("x 上传了文件"));
+  EXPECT_EQ(
+      Items(data),
+      (QStringList{QStringLiteral("TTextChatItem|nl|x 上传了文件"),
+                   QStringLiteral("TFileExtLinkPictureChatItem|nl|Icons/.pdf|lteHttp|http://f/plan.pdf"),
+                   QStringLiteral("TLinkTextChatItem|nl|plan.pdf (10 bytes)|lteHttp|http://f/plan.pdf")}));
 }
 
 TEST_F(FileTrans, StopTransferPerState) {
@@ -140,9 +150,12 @@ TEST_F(FileTrans, StopTransferPerState) {
     TFileTransStatusEnum from, to;
     const char* asked;
   } cases[] = {
-      {ftsIdle, ftsIdle, nullptr},           {ftsWaitFor, ftsWaitFor, nullptr},
-      {ftsUploading, ftsWaitFor, "closesend:F"}, {ftsUploadPaused, ftsWaitFor, "closesend:F"},
-      {ftsDownloading, ftsIdle, "closerecv:F"},  {ftsDownloadPaused, ftsIdle, "closerecv:F"},
+      {ftsIdle, ftsIdle, nullptr},
+      {ftsWaitFor, ftsWaitFor, nullptr},
+      {ftsUploading, ftsWaitFor, "closesend:F"},
+      {ftsUploadPaused, ftsWaitFor, "closesend:F"},
+      {ftsDownloading, ftsIdle, "closerecv:F"},
+      {ftsDownloadPaused, ftsIdle, "closerecv:F"},
   };
   for (const Case& c : cases) {
     m_requests->asked.clear();
@@ -151,7 +164,8 @@ TEST_F(FileTrans, StopTransferPerState) {
     file.Status = c.from;
     file.StopTransfer();
     EXPECT_EQ(file.Status, c.to) << c.from;
-    EXPECT_EQ(m_requests->asked, c.asked ? QStringList{QString::fromLatin1(c.asked)} : QStringList()) << c.from;
+    EXPECT_EQ(m_requests->asked, c.asked ? QStringList{QString::fromLatin1(c.asked)} : QStringList())
+        << c.from;
   }
 }
 
@@ -234,7 +248,8 @@ TEST_F(PalvofnContext, UserFolders) {
   struct Case {
     const char* dbid;
     const char* folder;
-  } cases[] = {{"", "Users/42/"}, {"org_1-A", "org_1-A/Users/42/"}, {"../x", "Users/42/"}, {"a/b", "Users/42/"}};
+  } cases[] = {
+      {"", "Users/42/"}, {"org_1-A", "org_1-A/Users/42/"}, {"../x", "Users/42/"}, {"a/b", "Users/42/"}};
   for (const Case& c : cases) {
     LogIn(42, QString::fromLatin1(c.dbid));
     EXPECT_EQ(TPalvofn::GetUserFolder(), DataPath(QString::fromLatin1(c.folder))) << c.dbid;
@@ -272,7 +287,8 @@ TEST_F(PalvofnContext, ServerClockTexts) {
   EXPECT_EQ(TPalvofn::MakeUserTitle(QStringLiteral("短信"), true, QStringLiteral("2")),
             QStringLiteral("短信 Me(2) [请勿回复]"));
   me->BaseInfo().SMSNO = 5;
-  EXPECT_EQ(TPalvofn::MakeUserTitle(QStringLiteral("短信"), true, QString()), QStringLiteral("短信 Me [可直接回复]"));
+  EXPECT_EQ(TPalvofn::MakeUserTitle(QStringLiteral("短信"), true, QString()),
+            QStringLiteral("短信 Me [可直接回复]"));
 }
 
 TEST_F(PalvofnContext, ChangePasswordPageAndChatBinaries) {
@@ -337,9 +353,11 @@ TEST_F(PalvofnContext, UserCardWithOnlyANickname) {
   const QString file = Path(QStringLiteral("card.png"));
   ASSERT_TRUE(code.save(file));
   QProcess p;
-  p.start(QString::fromLocal8Bit(qgetenv("PALVO_ZBARIMG")), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+  p.start(QString::fromLocal8Bit(qgetenv("PALVO_ZBARIMG")),
+          {QStringLiteral("--raw"), QStringLiteral("-q"), file});
   ASSERT_TRUE(p.waitForFinished(120000));
-  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("MECARD:N:Alice;BDAY:19900102;;"));
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+            QStringLiteral("MECARD:N:Alice;BDAY:19900102;;"));
 }
 
 }  // namespace
@@ -355,9 +373,10 @@ class PalvofnGroups : public datatest::ContextTest {};
 TEST_F(PalvofnGroups, PublicGroupsOfAUser) {
   TUser* user = LogIn(7);
   TAllPubGroupList& groups = m_ctx->store.AllPubGroups();
-  TPubGroup* company = groups.GetOrCreateFromXml(QStringLiteral(
-      "<pubgroup id='1' name='Company'><pubgroup id='2' name='Sales'><pubgroup id='4' name='East'/></pubgroup>"
-      "<pubgroup id='3' name='Dev'/></pubgroup>"));
+  TPubGroup* company =
+      groups.GetOrCreateFromXml(QStringLiteral("<pubgroup id='1' name='Company'><pubgroup id='2' "
+                                               "name='Sales'><pubgroup id='4' name='East'/></pubgroup>"
+                                               "<pubgroup id='3' name='Dev'/></pubgroup>"));
   TPubGroup* lab = groups.GetOrCreateFromXml(QStringLiteral("<pubgroup id='10' name='Lab'/>"));
   ASSERT_NE(company, nullptr);
   ASSERT_NE(lab, nullptr);
@@ -372,8 +391,8 @@ TEST_F(PalvofnGroups, PublicGroupsOfAUser) {
 }
 
 TEST_F(PalvofnGroups, GroupListPayloads) {
-  std::unique_ptr<TQuarvObjectList> crowds =
-      TPalvofn::CreateFadexGroupList(3, "<crowdlist><crowd id='5' name='c'/><crowd id='6' name='d'/></crowdlist>");
+  std::unique_ptr<TQuarvObjectList> crowds = TPalvofn::CreateFadexGroupList(
+      3, "<crowdlist><crowd id='5' name='c'/><crowd id='6' name='d'/></crowdlist>");
   ASSERT_NE(crowds, nullptr);
   EXPECT_EQ(crowds->ClassName(), QStringLiteral("TFadexCrowdList"));
   EXPECT_EQ(crowds->GetCount(), 2);

@@ -40,9 +40,9 @@ TEST_F(ModelGroupTest, DiscussionNameTable) {
 }
 
 TEST_F(ModelGroupTest, SubtreeCountsCountEachUserOnce) {
-  TPubGroup* root = Store().AllPubGroups().GetOrCreateFromXml(QStringLiteral(
-      "<pubgroup id='1' name='Root'><pubgroup id='2' name='A'/><pubgroup id='3' name='B'>"
-      "<pubgroup id='4' name='C'/></pubgroup></pubgroup>"));
+  TPubGroup* root = Store().AllPubGroups().GetOrCreateFromXml(
+      QStringLiteral("<pubgroup id='1' name='Root'><pubgroup id='2' name='A'/><pubgroup id='3' name='B'>"
+                     "<pubgroup id='4' name='C'/></pubgroup></pubgroup>"));
   ASSERT_NE(root, nullptr);
   TUser* online = AddUser(10, QStringLiteral("on"), usOnline);
   TUser* offline = AddUser(11, QStringLiteral("off"), usOffline);

@@ -1,10 +1,11 @@
 // Pinyin matching on a fixture dictionary made by the sqlite3 program, and
 // the dictionary the build generates.
+#include "quarv/HZPYDict.h"
+
 #include <QFile>
 #include <functional>
 
 #include "ModelTestSupport.h"
-#include "quarv/HZPYDict.h"
 
 namespace quarv {
 namespace {
@@ -16,9 +17,10 @@ class HZPYDictTest : public StorageTest {
  protected:
   void SetUp() override {
     m_file = Path(QStringLiteral("HZPY.dic"));
-    Sqlite3(m_file, QStringLiteral("create table HZToPY (HZ text, PY text);"
-                                   "insert into HZToPY values ('张', 'zhang'), ('三', 'san'), ('重', 'zhong; chong'),"
-                                   "('乙', 'ka;kb;kc;kd'), ('空', ''), ('张', 'second row unused');"));
+    Sqlite3(m_file,
+            QStringLiteral("create table HZToPY (HZ text, PY text);"
+                           "insert into HZToPY values ('张', 'zhang'), ('三', 'san'), ('重', 'zhong; chong'),"
+                           "('乙', 'ka;kb;kc;kd'), ('空', ''), ('张', 'second row unused');"));
   }
   QString m_file;
 };
@@ -32,10 +34,11 @@ TEST_F(HZPYDictTest, MatchesFullSpellingsAndInitials) {
     bool match;
   };
   const Case cases[] = {
-      {"张三", "san", true},     {"张三", "ZHANG", true},   {"张三", "ngsa", true},  {"张三", "zs", true},
-      {"张三", "zhang san", false}, {"张三", "", false},     {"张三", "sz", false},   {"张 三", "zhangsan", true},
-      {"重", "chong", true},     {"重", "c", true},         {"重", "zc", false},     {"Zhang", "zhang", false},
-      {"张A1", "zhanga1", true}, {"空", "k", false},        {"张三", "zhangsanx", false}};
+      {"张三", "san", true},     {"张三", "ZHANG", true},      {"张三", "ngsa", true},
+      {"张三", "zs", true},      {"张三", "zhang san", false}, {"张三", "", false},
+      {"张三", "sz", false},     {"张 三", "zhangsan", true},  {"重", "chong", true},
+      {"重", "c", true},         {"重", "zc", false},          {"Zhang", "zhang", false},
+      {"张A1", "zhanga1", true}, {"空", "k", false},           {"张三", "zhangsanx", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.keyword);
     EXPECT_EQ(dict.MatchesPinyin(QString::fromUtf8(c.text), QString::fromUtf8(c.keyword)), c.match);
@@ -64,10 +67,10 @@ TEST_F(HZPYDictTest, LatinTextNeverQueriesAndNoDictionaryMatchesNothing) {
 
 // Every spelling of n characters of the readings ka, kb, kc, kd, listed here.
 bool BruteForce(int n, const QString& keyword, bool initials) {
-  const QStringList readings = initials ? QStringList{QStringLiteral("k"), QStringLiteral("k"), QStringLiteral("k"),
-                                                      QStringLiteral("k")}
-                                        : QStringList{QStringLiteral("ka"), QStringLiteral("kb"), QStringLiteral("kc"),
-                                                      QStringLiteral("kd")};
+  const QStringList readings = initials ? QStringList{QStringLiteral("k"), QStringLiteral("k"),
+                                                      QStringLiteral("k"), QStringLiteral("k")}
+                                        : QStringList{QStringLiteral("ka"), QStringLiteral("kb"),
+                                                      QStringLiteral("kc"), QStringLiteral("kd")};
   std::function<bool(int, const QString&)> walk = [&](int i, const QString& prefix) {
     if (i == n) return prefix.contains(keyword);
     for (const QString& r : readings) {
@@ -86,12 +89,13 @@ TEST_F(HZPYDictTest, TextsBeyondTheBoundAreWalkedWithTheSameAnswers) {
   QStringList initials;
   EXPECT_FALSE(dict.GetTextPinyins(six, full, initials));
   EXPECT_TRUE(full.isEmpty());
-  const char* keywords[] = {"kakbkc", "kdkdkdkdkdkd", "akb", "kdk", "kkkkkk", "kkkkkkk", "kakz", "ka kb",
-                            "bkcka", "dkdkdkdkdkdk", "k", "a"};
+  const char* keywords[] = {"kakbkc", "kdkdkdkdkdkd", "akb",   "kdk",          "kkkkkk", "kkkkkkk",
+                            "kakz",   "ka kb",        "bkcka", "dkdkdkdkdkdk", "k",      "a"};
   for (const char* k : keywords) {
     SCOPED_TRACE(k);
     const QString keyword = QString::fromLatin1(k);
-    EXPECT_EQ(dict.MatchesPinyin(six, keyword), BruteForce(6, keyword, false) || BruteForce(6, keyword, true));
+    EXPECT_EQ(dict.MatchesPinyin(six, keyword),
+              BruteForce(6, keyword, false) || BruteForce(6, keyword, true));
   }
   // A 40-character name: 4^40 spellings, answered by the walk.
   const QString forty(40, QChar(0x4E59));

@@ -36,7 +36,9 @@ inline void WriteAll(const QString& file, const QByteArray& bytes) {
 }
 
 // The shipped data of the source tree.
-inline QString SourceDataDir() { return QString::fromLocal8Bit(qgetenv("PALVO_SOURCE_DIR")) + QStringLiteral("/data"); }
+inline QString SourceDataDir() {
+  return QString::fromLocal8Bit(qgetenv("PALVO_SOURCE_DIR")) + QStringLiteral("/data");
+}
 
 // The application on the offscreen platform with two screens side by side
 // (fixtures/TwoScreens.json): 1280 x 800, then 1024 x 768 to its right; a
@@ -50,7 +52,7 @@ inline QApplication* EnsureDataApp() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
   static int argc = 3;
   const QByteArray fixture = qEnvironmentVariableIsSet("PALVO_TEST_SCREENS") ? qgetenv("PALVO_TEST_SCREENS")
-                                                                              : QByteArray("TwoScreens.json");
+                                                                             : QByteArray("TwoScreens.json");
   static QByteArray platform = "offscreen:configfile=" + ScreensFixture(fixture.constData()).toLocal8Bit();
   static char name[] = "palvo-test";
   static char option[] = "-platform";
@@ -83,7 +85,9 @@ class DataTest : public ::testing::Test {
   QString Path(const QString& name) const { return m_dir.filePath(name); }
   QString Shipped(const QString& name) const { return Path(QStringLiteral("shipped/") + name); }
   // The per-user data folder "<data home>/Palvo/".
-  QString DataPath(const QString& name = QString()) const { return Path(QStringLiteral("home/Palvo/") + name); }
+  QString DataPath(const QString& name = QString()) const {
+    return Path(QStringLiteral("home/Palvo/") + name);
+  }
 
   // Uses a language file of the given text and makes the tables anew.
   void UseLanguage(const QByteArray& text) {

@@ -105,7 +105,8 @@ class ModelTest : public ::testing::Test {
   TModelStore& Store() { return m_ctx->store; }
   TAllUserList& Users() { return m_ctx->store.AllUsers(); }
   // A registered user with an id and a nickname.
-  TUser* AddUser(int64_t id, const QString& nickname, TUserStatusEnum status = usOnline, int accountType = 1) {
+  TUser* AddUser(int64_t id, const QString& nickname, TUserStatusEnum status = usOnline,
+                 int accountType = 1) {
     TUser* user = Users().GetOrCreateFromXml(QStringLiteral("<user id='%1' nickname='%2' accounttype='%3'/>")
                                                  .arg(id)
                                                  .arg(nickname)

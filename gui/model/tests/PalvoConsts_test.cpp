@@ -72,7 +72,8 @@ TEST_F(StringTables, ShippedEnglishCoversEveryText) {
     for (const TPropInfo& p : table->ClassInfo().Props()) {
       ++count;
       const QString section = table->ClassName();
-      ASSERT_TRUE(english.ValueExists(section, p.Name)) << section.toStdString() << "." << p.Name.toStdString();
+      ASSERT_TRUE(english.ValueExists(section, p.Name))
+          << section.toStdString() << "." << p.Name.toStdString();
       const QString translated =
           TQuarvTranslator::UnescapeText(english.ReadString(section, p.Name, QString()));
       EXPECT_FALSE(translated.isEmpty()) << p.Name.toStdString();

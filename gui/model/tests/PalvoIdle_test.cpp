@@ -1,5 +1,7 @@
 // The idle queue on the event loop's idle passes, and the sounds it plays,
 // through a recording sound output.
+#include "quarv/PalvoIdle.h"
+
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
-#include "quarv/PalvoIdle.h"
 
 namespace quarv {
 namespace {
@@ -24,7 +25,9 @@ struct SoundEvent {
 class RecordingSoundOutput : public ISoundOutput {
  public:
   explicit RecordingSoundOutput(std::vector<SoundEvent>* events) : m_events(events) {}
-  void Start(const QString& fileName, bool loop) override { m_events->push_back({QStringLiteral("start"), fileName, loop}); }
+  void Start(const QString& fileName, bool loop) override {
+    m_events->push_back({QStringLiteral("start"), fileName, loop});
+  }
   void Stop() override { m_events->push_back({QStringLiteral("stop"), QString(), false}); }
 
  private:
@@ -143,8 +146,10 @@ TEST_F(PalvoIdleTest, SoundsOfOneEvent) {
     done = true;
   });
   ASSERT_TRUE(RunUntilIdleAnd([&] { return done && !m_loopEvents.empty() && !m_onceEvents.empty(); }));
-  EXPECT_EQ(Starts(m_onceEvents), (std::vector<SoundEvent>{{QStringLiteral("start"), QStringLiteral("b.wav"), false}}));
-  EXPECT_EQ(Starts(m_loopEvents), (std::vector<SoundEvent>{{QStringLiteral("start"), QStringLiteral("ring.wav"), true}}));
+  EXPECT_EQ(Starts(m_onceEvents),
+            (std::vector<SoundEvent>{{QStringLiteral("start"), QStringLiteral("b.wav"), false}}));
+  EXPECT_EQ(Starts(m_loopEvents),
+            (std::vector<SoundEvent>{{QStringLiteral("start"), QStringLiteral("ring.wav"), true}}));
   m_idle->StopLoopSound();
   EXPECT_EQ(m_loopEvents.back().action, QStringLiteral("stop"));
 }
@@ -174,8 +179,12 @@ namespace {
 void WriteSilence(const QString& file) {
   const quint32 samples = 1600;  // 0.1 s at 16 kHz, 16-bit mono
   QByteArray wav("RIFF");
-  auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
-  auto u16 = [&wav](quint16 v) { for (int i = 0; i < 2; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF)); };
+  auto u32 = [&wav](quint32 v) {
+    for (int i = 0; i < 4; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  auto u16 = [&wav](quint16 v) {
+    for (int i = 0; i < 2; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
   u32(36 + samples * 2);
   wav.append("WAVEfmt ");
   u32(16);

@@ -26,14 +26,16 @@ using datatest::DataTest;
 class Palvofn : public DataTest {
  protected:
   static QString ScreenshotDir() {
-    const QString folder = QString::fromLocal8Bit(qgetenv("PALVO_BIN_DIR")) + QStringLiteral("/../screenshots/GuiModel");
+    const QString folder =
+        QString::fromLocal8Bit(qgetenv("PALVO_BIN_DIR")) + QStringLiteral("/../screenshots/GuiModel");
     QDir().mkpath(folder);
     return folder;
   }
   // zbarimg's reading of a picture file.
   static QString Decode(const QString& file) {
     QProcess p;
-    p.start(QString::fromLocal8Bit(qgetenv("PALVO_ZBARIMG")), {QStringLiteral("--raw"), QStringLiteral("-q"), file});
+    p.start(QString::fromLocal8Bit(qgetenv("PALVO_ZBARIMG")),
+            {QStringLiteral("--raw"), QStringLiteral("-q"), file});
     EXPECT_TRUE(p.waitForFinished(120000));
     QString text = QString::fromUtf8(p.readAllStandardOutput());
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
@@ -45,8 +47,12 @@ TEST_F(Palvofn, FormatDuration) {
   struct Case {
     int64_t ms;
     const char* text;
-  } cases[] = {{0, "0 秒"},           {59999, "59 秒"},          {60000, "1 分 0 秒"},
-               {3599999, "59 分 59 秒"}, {3600000, "1 小时 0 分 0 秒"}, {3725000, "1 小时 2 分 5 秒"}};
+  } cases[] = {{0, "0 秒"},
+               {59999, "59 秒"},
+               {60000, "1 分 0 秒"},
+               {3599999, "59 分 59 秒"},
+               {3600000, "1 小时 0 分 0 秒"},
+               {3725000, "1 小时 2 分 5 秒"}};
   for (const Case& c : cases) EXPECT_EQ(TPalvofn::FormatDuration(c.ms), QString::fromUtf8(c.text)) << c.ms;
   EXPECT_EQ(TPalvofn::FormatHHMMSS(3725), QStringLiteral("01:02:05"));
 }
@@ -60,23 +66,27 @@ TEST_F(Palvofn, FormatChatTimeAgainstTheServerDay) {
     TDateTime date;
     const char* text;
   } cases[] = {
-      {at(2026, 6, 15, 8, 5), "08:05"},       {at(2026, 6, 14, 23, 59), "昨天"},
-      {at(2026, 6, 16, 9, 30), "明天 09:30"}, {at(2026, 3, 2, 10, 0), "3-2"},
-      {at(2026, 9, 2, 10, 0), "9-2 10:00"},   {at(2025, 12, 31, 22, 0), "2025-12-31"},
+      {at(2026, 6, 15, 8, 5), "08:05"},         {at(2026, 6, 14, 23, 59), "昨天"},
+      {at(2026, 6, 16, 9, 30), "明天 09:30"},   {at(2026, 3, 2, 10, 0), "3-2"},
+      {at(2026, 9, 2, 10, 0), "9-2 10:00"},     {at(2025, 12, 31, 22, 0), "2025-12-31"},
       {at(2027, 1, 5, 7, 0), "2027-1-5 07:00"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TPalvofn::FormatChatTimeAt(c.date, now), QString::fromUtf8(c.text)) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(TPalvofn::FormatChatTimeAt(c.date, now), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST_F(Palvofn, UniqueFileNames) {
   const QString folder = Path(QStringLiteral("new/sub"));
-  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("/elsewhere/a.txt")), folder + QStringLiteral("/a.txt"));
+  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("/elsewhere/a.txt")),
+            folder + QStringLiteral("/a.txt"));
   EXPECT_TRUE(QFileInfo(folder).isDir());
   for (const char* taken : {"a.txt", "a(1).txt", "noext", "noext(1)", "noext(2)"}) {
     datatest::WriteAll(folder + QLatin1Char('/') + QLatin1String(taken), "x");
   }
-  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("a.txt")), folder + QStringLiteral("/a(2).txt"));
-  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("noext")), folder + QStringLiteral("/noext(3)"));
+  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("a.txt")),
+            folder + QStringLiteral("/a(2).txt"));
+  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("noext")),
+            folder + QStringLiteral("/noext(3)"));
   EXPECT_TRUE(TPalvofn::IsFolderWritable(Path(QStringLiteral("w/x"))));
   EXPECT_FALSE(TPalvofn::IsFolderWritable(QString()));
   EXPECT_EQ(QDir(Path(QStringLiteral("w/x"))).entryList(QDir::Files).size(), 0);
@@ -86,8 +96,9 @@ TEST_F(Palvofn, ValidEmail) {
   struct Case {
     const char* text;
     bool valid;
-  } cases[] = {{"a@b.cn", true},      {"first.last+tag@mail.example.org", true}, {"see a@b.cn", false},
-               {"我a@b.cn", false},   {"", false},                               {"a@b", false},
+  } cases[] = {{"a@b.cn", true},      {"first.last+tag@mail.example.org", true},
+               {"see a@b.cn", false}, {"我a@b.cn", false},
+               {"", false},           {"a@b", false},
                {"x<a@b.cn>", true},   {"@b.cn", false}};
   for (const Case& c : cases) EXPECT_EQ(TPalvofn::IsValidEmail(QString::fromUtf8(c.text)), c.valid) << c.text;
 }
@@ -97,7 +108,7 @@ TEST_F(Palvofn, DefaultLanguage) {
     const char* value;
     const char* code;
   } cases[] = {{"CHS", "zh_cn"}, {"zh_CN", "zh_cn"}, {"cht", "zh_tw"}, {"ENG", "en_us"}, {"en_us", "en_us"},
-               {"JPN", "ja_jp"}, {"ko_kr", "ko_kr"}, {"fr_fr", ""},     {"", ""}};
+               {"JPN", "ja_jp"}, {"ko_kr", "ko_kr"}, {"fr_fr", ""},    {"", ""}};
   for (const Case& c : cases) {
     datatest::WriteAll(Shipped(QStringLiteral("UIConfig.ini")),
                        QByteArray("[Settings]\r\nDefaultLanguage=") + c.value + "\r\n");
@@ -108,7 +119,8 @@ TEST_F(Palvofn, DefaultLanguage) {
 }
 
 TEST_F(Palvofn, ChangePasswordAddressKeepsTheAccountOneValue) {
-  const QUrl url(TPalvofn::MakeChangePasswordUrl(QStringLiteral("http://h:8080/pwd/change.jsp"), QStringLiteral("a&b c")));
+  const QUrl url(TPalvofn::MakeChangePasswordUrl(QStringLiteral("http://h:8080/pwd/change.jsp"),
+                                                 QStringLiteral("a&b c")));
   EXPECT_EQ(url.host(), QStringLiteral("h"));
   EXPECT_EQ(url.path(), QStringLiteral("/pwd/change.jsp"));
   const QUrlQuery query(url);
@@ -139,7 +151,8 @@ TEST_F(Palvofn, UserCardQRCodesDecodeBack) {
     QString card;
     const char* file;
   } cases[] = {
-      {TPalvofn::MakeUserCardText(QStringLiteral("Alice"), QString(), QString(), QString(), QStringLiteral("19900102")),
+      {TPalvofn::MakeUserCardText(QStringLiteral("Alice"), QString(), QString(), QString(),
+                                  QStringLiteral("19900102")),
        "UserCardQRCode.png"},
       {TPalvofn::MakeUserCardText(QStringLiteral("Bartholomew Longname-Example"),
                                   QStringLiteral("bartholomew.longname@departments.example.org"),
@@ -149,7 +162,8 @@ TEST_F(Palvofn, UserCardQRCodesDecodeBack) {
   };
   EXPECT_EQ(cases[0].card, QStringLiteral("MECARD:N:Alice;BDAY:19900102;;"));
   // A name's own separators are escaped.
-  EXPECT_EQ(TPalvofn::MakeUserCardText(QStringLiteral("Stone; Bob, a:b\\c"), QString(), QString(), QString(), QString()),
+  EXPECT_EQ(TPalvofn::MakeUserCardText(QStringLiteral("Stone; Bob, a:b\\c"), QString(), QString(), QString(),
+                                       QString()),
             QStringLiteral("MECARD:N:Stone\\; Bob\\, a\\:b\\\\c;;"));
   // Version 6 at level M holds 106 bytes: the long card needs a larger one.
   ASSERT_GT(cases[1].card.toUtf8().size(), 106);

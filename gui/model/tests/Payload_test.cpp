@@ -23,7 +23,8 @@ constexpr const char* kUserWithCameras =
     "<user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' uetype='1' "
     "birthday='1990-02-03' mobile='13800000001'>"
     "<videolist defaultid='cam2'>"
-    "<video id='cam1' desc='USB Camera____0001' inuse='1' w='640' h='480'><preprocess>Mirror Filter</preprocess>"
+    "<video id='cam1' desc='USB Camera____0001' inuse='1' w='640' h='480'><preprocess>Mirror "
+    "Filter</preprocess>"
     "</video>"
     "<video id='cam2' desc='Desk____x' inuse='0'><preprocess>sharpness filter</preprocess>"
     "<preprocess>Fog Filter</preprocess></video>"
@@ -40,17 +41,30 @@ TEST_F(ModelPayloadTest, EveryWrittenPayloadIsWellFormed) {
   std::vector<std::unique_ptr<TQuarvBase>> payloads;
   payloads.push_back(std::move(user));
   payloads.push_back(std::move(devices));
-  for (const TClassInfo* info :
-       {&TFadexSimpleUserList::StaticClassInfo(), &TFadexConfList::StaticClassInfo(),
-        &TFadexCrowd::StaticClassInfo(), &TFadexCrowdList::StaticClassInfo(), &TFadexDiscussion::StaticClassInfo(),
-        &TFadexPubGroupList::StaticClassInfo(), &TFadexFriendGroupList::StaticClassInfo(),
-        &TFadexOrgServer::StaticClassInfo(), &TFadexFile::StaticClassInfo(), &TFadexCrowdFileList::StaticClassInfo(),
-        &TFadexFolderList::StaticClassInfo(), &TFadexFileBox::StaticClassInfo(), &TFadexDocList::StaticClassInfo(),
-        &TFadexPageList::StaticClassInfo(), &TFadexVodList::StaticClassInfo(), &TFadexEmailList::StaticClassInfo(),
-        &TFadexPhone::StaticClassInfo(), &TFadexMobilePhoneList::StaticClassInfo(),
-        &TFadexCamCtrlPositionList::StaticClassInfo(), &TFadexVideoTextParam::StaticClassInfo(),
-        &TFadexVideoRecordParam::StaticClassInfo(), &TFadexSyncVideoList::StaticClassInfo(),
-        &TFadexVideoPosition::StaticClassInfo(), &TFadexAppShareControlData::StaticClassInfo()}) {
+  for (const TClassInfo* info : {&TFadexSimpleUserList::StaticClassInfo(),
+                                 &TFadexConfList::StaticClassInfo(),
+                                 &TFadexCrowd::StaticClassInfo(),
+                                 &TFadexCrowdList::StaticClassInfo(),
+                                 &TFadexDiscussion::StaticClassInfo(),
+                                 &TFadexPubGroupList::StaticClassInfo(),
+                                 &TFadexFriendGroupList::StaticClassInfo(),
+                                 &TFadexOrgServer::StaticClassInfo(),
+                                 &TFadexFile::StaticClassInfo(),
+                                 &TFadexCrowdFileList::StaticClassInfo(),
+                                 &TFadexFolderList::StaticClassInfo(),
+                                 &TFadexFileBox::StaticClassInfo(),
+                                 &TFadexDocList::StaticClassInfo(),
+                                 &TFadexPageList::StaticClassInfo(),
+                                 &TFadexVodList::StaticClassInfo(),
+                                 &TFadexEmailList::StaticClassInfo(),
+                                 &TFadexPhone::StaticClassInfo(),
+                                 &TFadexMobilePhoneList::StaticClassInfo(),
+                                 &TFadexCamCtrlPositionList::StaticClassInfo(),
+                                 &TFadexVideoTextParam::StaticClassInfo(),
+                                 &TFadexVideoRecordParam::StaticClassInfo(),
+                                 &TFadexSyncVideoList::StaticClassInfo(),
+                                 &TFadexVideoPosition::StaticClassInfo(),
+                                 &TFadexAppShareControlData::StaticClassInfo()}) {
     std::unique_ptr<TRttiObject> object = info->Create();
     payloads.emplace_back(static_cast<TQuarvBase*>(object.release()));
   }
@@ -112,7 +126,8 @@ TEST_F(ModelPayloadTest, UserDocumentsMergeIntoTheRegistry) {
   EXPECT_TRUE(m_requests->baseInfoRequests.empty());
 
   TFadexUserList list;
-  list.LoadFromXmlText(QStringLiteral("<userlist><user id='21'/><member id='22'/><user/><user id='23'/></userlist>"));
+  list.LoadFromXmlText(
+      QStringLiteral("<userlist><user id='21'/><member id='22'/><user/><user id='23'/></userlist>"));
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_EQ(list.GetItem(1)->id, 23);
   TFadexFriendGroupList groups;

@@ -47,8 +47,8 @@ TEST_F(ModelRegistryTest, SearchAndInsertKeepKeysSortedAndUnique) {
 }
 
 TEST_F(ModelRegistryTest, PartialDocumentsMergeOverTheRegisteredState) {
-  TCrowd* crowd = Store().AllCrowds().GetOrCreateFromXml(
-      QStringLiteral("<crowd id='7' name='Old' announcement=' Hi ' summary='About' size='50' authtype='1'/>"));
+  TCrowd* crowd = Store().AllCrowds().GetOrCreateFromXml(QStringLiteral(
+      "<crowd id='7' name='Old' announcement=' Hi ' summary='About' size='50' authtype='1'/>"));
   ASSERT_NE(crowd, nullptr);
   EXPECT_EQ(crowd->Announcement(), QStringLiteral("Hi"));
   EXPECT_EQ(Store().AllCrowds().GetOrCreateFromXml(QStringLiteral("<crowd id='7' name='New'/>")), crowd);
@@ -64,7 +64,8 @@ TEST_F(ModelRegistryTest, PartialDocumentsMergeOverTheRegisteredState) {
       QStringLiteral("<pubgroup id='1' name='Root'><pubgroup id='2' name='Sales'/></pubgroup>"));
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->RefSubGroupList().GetCount(), 1);
-  groups.GetOrCreateFromXml(QStringLiteral("<pubgroup id='1' name='Company'><pubgroup id='3' name='X'/></pubgroup>"));
+  groups.GetOrCreateFromXml(
+      QStringLiteral("<pubgroup id='1' name='Company'><pubgroup id='3' name='X'/></pubgroup>"));
   EXPECT_EQ(root->Name, QStringLiteral("Company"));
   ASSERT_EQ(root->RefSubGroupList().GetCount(), 1);
   EXPECT_EQ(root->RefSubGroupList().GetItem(0)->ID, 2);
@@ -79,9 +80,12 @@ TEST_F(ModelRegistryTest, PartialDocumentsMergeOverTheRegisteredState) {
 }
 
 TEST_F(ModelRegistryTest, DocumentsWithoutIdOrThatDoNotParseInsertNothing) {
-  const QStringList bad = {QStringLiteral("<crowd id='0' name='x'/>"), QStringLiteral("<crowd name='x'/>"),
-                           QStringLiteral("<crowd id='x1'/>"), QStringLiteral("<crowd id='5'"),
-                           QStringLiteral("not xml"), QString()};
+  const QStringList bad = {QStringLiteral("<crowd id='0' name='x'/>"),
+                           QStringLiteral("<crowd name='x'/>"),
+                           QStringLiteral("<crowd id='x1'/>"),
+                           QStringLiteral("<crowd id='5'"),
+                           QStringLiteral("not xml"),
+                           QString()};
   for (const QString& xml : bad) {
     SCOPED_TRACE(xml.toStdString());
     EXPECT_EQ(Store().AllCrowds().GetOrCreateFromXml(xml), nullptr);
@@ -93,9 +97,9 @@ TEST_F(ModelRegistryTest, DocumentsWithoutIdOrThatDoNotParseInsertNothing) {
     EXPECT_EQ(Users().GetOrCreateFromXml(xml), nullptr);
     EXPECT_EQ(Users().GetOrCreatePhoneUser(xml), nullptr);
   }
-  EXPECT_EQ(Store().AllCrowds().GetCount() + Store().AllDiscussions().GetCount() + Store().AllConfs().GetCount() +
-                Store().AllFriendGroups().GetCount() + Store().AllPubGroups().GetCount() +
-                Store().AllOrgServers().GetCount() + Users().GetCount(),
+  EXPECT_EQ(Store().AllCrowds().GetCount() + Store().AllDiscussions().GetCount() +
+                Store().AllConfs().GetCount() + Store().AllFriendGroups().GetCount() +
+                Store().AllPubGroups().GetCount() + Store().AllOrgServers().GetCount() + Users().GetCount(),
             0);
 }
 
@@ -123,8 +127,8 @@ TEST_F(ModelRegistryTest, PhoneNumberMatchTable) {
   const struct {
     const char* number;
     TUser* expected;
-  } cases[] = {{"13800000001", plain}, {"013800000001", plain}, {"755123", zero},        {"0755123", zero},
-               {"88886666", desk},     {"13900000009", nullptr}, {"00755123", zero},     {"", nullptr}};
+  } cases[] = {{"13800000001", plain}, {"013800000001", plain},  {"755123", zero},   {"0755123", zero},
+               {"88886666", desk},     {"13900000009", nullptr}, {"00755123", zero}, {"", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.number);
     EXPECT_EQ(Users().FindUserByPhoneNumber(QLatin1String(c.number)), c.expected);
@@ -145,9 +149,10 @@ TEST_F(ModelRegistryTest, UserLookupsAndRequests) {
   EXPECT_EQ(m_requests->baseInfoRequests, std::vector<int64_t>{42});
   EXPECT_THROW(TUser().QueryBaseInfo(), EAssertionFailed);
 
-  TUser* withCamera = Users().GetOrCreateFromXml(QStringLiteral(
-      "<user id='43' nickname='Cam'><videolist defaultid='v2'><video id='v1' inuse='0'/><video id='v2'/></videolist>"
-      "</user>"));
+  TUser* withCamera = Users().GetOrCreateFromXml(
+      QStringLiteral("<user id='43' nickname='Cam'><videolist defaultid='v2'><video id='v1' "
+                     "inuse='0'/><video id='v2'/></videolist>"
+                     "</user>"));
   TUser* found = nullptr;
   TFadexVideoDevice* device = nullptr;
   // The user's own cameras are kept by the video module's report, not the user document.

@@ -89,7 +89,8 @@ TEST_F(SQLiteQueryTest, EdgeCases) {
          EXPECT_TRUE(q.FieldByName(QStringLiteral("O"))->Blob().isEmpty());
          EXPECT_EQ(q.FieldByName(QStringLiteral("TO_"))->GetAsString(), QStringLiteral("blob"));
          EXPECT_EQ(q.FieldByName(QStringLiteral("R"))->GetAsString(), QStringLiteral("2.5"));
-         EXPECT_EQ(q.FieldByName(QStringLiteral("N"))->GetAsString(), QStringLiteral("张三 'x'; drop table T"));
+         EXPECT_EQ(q.FieldByName(QStringLiteral("N"))->GetAsString(),
+                   QStringLiteral("张三 'x'; drop table T"));
          EXPECT_EQ(q.FieldByName(QStringLiteral("B"))->GetAsInt64(), INT64_C(9007199254740993));
        }},
       {"unknown parameter binds nothing",
@@ -113,8 +114,9 @@ TEST_F(SQLiteQueryTest, EdgeCases) {
          q.ExecSQL();
          q.ParamByName(QStringLiteral("I"))->SetAsInt64(102);
          q.ExecSQL();
-         TDBQuery c(&db, QStringLiteral("select count(*) as C, sum(I) as S, count(I) as CI from T where I >= 100 or "
-                                        "(I is null and ID > 3)"));
+         TDBQuery c(
+             &db, QStringLiteral("select count(*) as C, sum(I) as S, count(I) as CI from T where I >= 100 or "
+                                 "(I is null and ID > 3)"));
          c.Open();
          EXPECT_EQ(FieldAsInt64(c.FieldByName(QStringLiteral("C"))), 3);
          EXPECT_EQ(FieldAsInt64(c.FieldByName(QStringLiteral("S"))), 203);

@@ -1,5 +1,7 @@
 // The record classes read rows generically, inflate stored chat messages and
 // convert rows of the old layout.
+#include "quarv/UserDBClasses.h"
+
 #include <QDateTime>
 #include <QProcess>
 #include <optional>
@@ -8,7 +10,6 @@
 #include "quarv/GuiServices.h"
 #include "quarv/PhoneListBox.h"
 #include "quarv/QuarvSysfn.h"
-#include "quarv/UserDBClasses.h"
 
 namespace quarv {
 namespace {
@@ -27,25 +28,28 @@ class UserDBClassesTest : public StorageTest {
 
 TEST_F(UserDBClassesTest, HistoryRowsKeepDefaultsForNullsAndInflateContent) {
   m_db->Execute(QStringLiteral(
-      "create table Histories (ID integer primary key, OwnerUserID bigint, GroupType integer, GroupID bigint, "
+      "create table Histories (ID integer primary key, OwnerUserID bigint, GroupType integer, GroupID "
+      "bigint, "
       "RemoteUserID bigint, FromUserID bigint, ToUserID bigint, MsgID nvarchar(4000), MsgContent blob, "
       "SaveDate bigint, TransState bigint, Extra text)"));
   m_db->Close();
   // The content as python's zlib writes it: a bare RFC 1950 stream at level 9.
-  const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TChatData Text=\"你好 &amp; hi\"/>\r\n");
+  const QString xml =
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<TChatData Text=\"你好 &amp; hi\"/>\r\n");
   QProcess python;
-  python.start(QString::fromLocal8Bit(qgetenv("PALVO_PYTHON3")),
-               {QStringLiteral("-c"),
-                QStringLiteral("import sqlite3, sys, zlib\n"
-                               "db = sqlite3.connect(sys.argv[1])\n"
-                               "text = sys.stdin.buffer.read()\n"
-                               "db.execute('insert into Histories (OwnerUserID, GroupType, GroupID, FromUserID, "
-                               "MsgID, MsgContent, SaveDate, TransState, Extra) values (7, 3, 77, 5, ?, ?, "
-                               "1700000000, NULL, ?)', ('m-1', zlib.compress(text, 9), 'x'))\n"
-                               "db.execute(\"insert into Histories (OwnerUserID, MsgID, MsgContent, TransState) "
-                               "values (7, 'm-2', x'', 'not a number')\")\n"
-                               "db.commit()\n"),
-                Path(QStringLiteral("UserDB.db9"))});
+  python.start(
+      QString::fromLocal8Bit(qgetenv("PALVO_PYTHON3")),
+      {QStringLiteral("-c"),
+       QStringLiteral("import sqlite3, sys, zlib\n"
+                      "db = sqlite3.connect(sys.argv[1])\n"
+                      "text = sys.stdin.buffer.read()\n"
+                      "db.execute('insert into Histories (OwnerUserID, GroupType, GroupID, FromUserID, "
+                      "MsgID, MsgContent, SaveDate, TransState, Extra) values (7, 3, 77, 5, ?, ?, "
+                      "1700000000, NULL, ?)', ('m-1', zlib.compress(text, 9), 'x'))\n"
+                      "db.execute(\"insert into Histories (OwnerUserID, MsgID, MsgContent, TransState) "
+                      "values (7, 'm-2', x'', 'not a number')\")\n"
+                      "db.commit()\n"),
+       Path(QStringLiteral("UserDB.db9"))});
   python.write(xml.toUtf8());
   python.closeWriteChannel();
   ASSERT_TRUE(python.waitForFinished(60000));
@@ -80,7 +84,8 @@ TEST_F(UserDBClassesTest, RecentsOfTheOldLayoutAreConverted) {
       "RecentID bigint, DstUserID bigint, LastChatDate datetime)"));
   const TDateTime lastChat = QDateTimeToDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
   const QString insertSql = QStringLiteral(
-      "insert into Recents (ID, OwnerUserID, GroupType, GroupID, RemoteUserID, ReadState, SaveDate, RecentType, "
+      "insert into Recents (ID, OwnerUserID, GroupType, GroupID, RemoteUserID, ReadState, SaveDate, "
+      "RecentType, "
       "RecentID, DstUserID, LastChatDate) values (:ID, 7, :GroupType, :GroupID, :RemoteUserID, 1, :SaveDate, "
       ":RecentType, :RecentID, :DstUserID, :LastChatDate)");
   TDBQuery insert(m_db.get());
@@ -143,7 +148,7 @@ TEST_F(UserDBClassesTest, SmsAllSent) {
     const char* results;
     bool allSent;
   };
-  const Case cases[] = {{"A=1\r\nB=1", true}, {"A=1", false}, {"A=1\r\nB=0", false},
+  const Case cases[] = {{"A=1\r\nB=1", true}, {"A=1", false},        {"A=1\r\nB=0", false},
                         {"B=1\r\nA=1", true}, {"a=1\r\nB=1", false}, {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.results);
@@ -157,8 +162,9 @@ TEST_F(UserDBClassesTest, SmsAllSent) {
   m_db->Execute(QStringLiteral(
       "create table SMSHistories (ID integer primary key, OwnerUserID bigint, PhoneNumbers nvarchar(4000), "
       "MsgDate datetime, MsgContent nvarchar(4000), Direction integer, SendResult nvarchar(4000))"));
-  m_db->Execute(QStringLiteral("insert into SMSHistories values (1, 7, 'A' || char(13,10) || 'B', 45000.5, 'hi', 0, "
-                               "'A=1' || char(13,10) || 'B=0')"));
+  m_db->Execute(
+      QStringLiteral("insert into SMSHistories values (1, 7, 'A' || char(13,10) || 'B', 45000.5, 'hi', 0, "
+                     "'A=1' || char(13,10) || 'B=0')"));
   TSMSHistoryRecordList list;
   list.LoadByPhoneNumbers(m_db.get(), {QStringLiteral("A"), QStringLiteral("B")});
   ASSERT_EQ(list.GetCount(), 1);
@@ -190,8 +196,9 @@ TEST_F(UserDBClassesTest, PhoneListBoxShowsLoadedCallRecords) {
   m_db->Execute(QStringLiteral(
       "create table SipHistories (ID integer primary key, OwnerUserID bigint, PhoneNumber nvarchar(4000), "
       "LastChatDate datetime, LastChatSec bigint, Connected boolean, Direction integer)"));
-  m_db->Execute(QStringLiteral("insert into SipHistories values (1, 7, '10086', 45000.25, 30, 1, 1), "
-                               "(2, 7, '10010', 45001.5, 0, 0, 0), (3, 9, '999', 45002, 5, 1, 0)"));
+  m_db->Execute(
+      QStringLiteral("insert into SipHistories values (1, 7, '10086', 45000.25, 30, 1, 1), "
+                     "(2, 7, '10010', 45001.5, 0, 0, 0), (3, 9, '999', 45002, 5, 1, 0)"));
   TSipHistoryRecordList calls;
   calls.LoadAll(m_db.get());
   ASSERT_EQ(calls.GetCount(), 2);

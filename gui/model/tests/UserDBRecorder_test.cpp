@@ -82,10 +82,13 @@ class UserDBRecorderTest : public modeltest::ModelTest {
     guicore::Inject(eventId, params);
     ASSERT_TRUE(guicore::ProcessUntil([&] { return seen; }));
   }
-  void Idle() { ASSERT_TRUE(modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })); }
+  void Idle() {
+    ASSERT_TRUE(modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; }));
+  }
   QString Q(const QString& sql) { return QString::fromUtf8(Sqlite3(m_file, sql)).trimmed(); }
 
-  static std::string ChatText(int groupType, int64_t groupID, int64_t from, const QString& id, const QByteArray& xml) {
+  static std::string ChatText(int groupType, int64_t groupID, int64_t from, const QString& id,
+                              const QByteArray& xml) {
     ParamXml p;
     p.AddInt(groupType).AddLongLong(groupID).AddLongLong(from).AddLongLong(kMeId).AddLongLong(1700000000);
     p.AddString(id.toStdString()).AddBytes(xml.constData(), static_cast<int>(xml.size()));
@@ -127,34 +130,44 @@ TEST_F(UserDBRecorderTest, ReceivedMessageWithPicturesAndVoice) {
   const QByteArray xml = data.SaveToXmlUtf8(true);
 
   Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(0, 0, 42, data.MessageID, xml));
-  EXPECT_EQ(Q(QStringLiteral("select GraphicID, FileExt, TransState, SaveDate, RemoteUserID from ChatGraphics order by ID;")),
-            QStringLiteral("pic-1|.png|-1|1700000000|42\npic-2|.png|-1|1700000000|42"));
+  EXPECT_EQ(
+      Q(QStringLiteral(
+          "select GraphicID, FileExt, TransState, SaveDate, RemoteUserID from ChatGraphics order by ID;")),
+      QStringLiteral("pic-1|.png|-1|1700000000|42\npic-2|.png|-1|1700000000|42"));
   EXPECT_EQ(Q(QStringLiteral("select AudioID, AudioSeconds, TransState, ReadState from ChatAudios;")),
             QStringLiteral("voice-1|4|-1|0"));
   Idle();
   EXPECT_EQ(Q(QStringLiteral("select MsgID, FromUserID, ToUserID, TransState from Histories_0_0_42;")),
             data.MessageID + QStringLiteral("|42|1000|0"));
   QProcess python;
-  python.start(QString::fromLocal8Bit(qgetenv("PALVO_PYTHON3")),
-               {QStringLiteral("-c"),
-                QStringLiteral("import sqlite3,sys,zlib; c=sqlite3.connect(sys.argv[1]); sys.stdout.buffer.write("
-                               "zlib.decompress(c.execute('select MsgContent from Histories_0_0_42').fetchone()[0]))"),
-                m_file});
+  python.start(
+      QString::fromLocal8Bit(qgetenv("PALVO_PYTHON3")),
+      {QStringLiteral("-c"),
+       QStringLiteral("import sqlite3,sys,zlib; c=sqlite3.connect(sys.argv[1]); sys.stdout.buffer.write("
+                      "zlib.decompress(c.execute('select MsgContent from Histories_0_0_42').fetchone()[0]))"),
+       m_file});
   ASSERT_TRUE(python.waitForFinished(60000));
   EXPECT_EQ(python.readAllStandardOutput(), xml);
 
   for (const auto& [type, id] : {std::pair{2, "pic-1"}, std::pair{2, "pic-2"}, std::pair{3, "voice-1"}})
     Inject<TChatRecvBinaryMessageMsg>(msg::kOnChatRecvBinaryMessage, Binary(type, id));
-  EXPECT_EQ(Q(QStringLiteral("select TransState from ChatGraphics union all select TransState from ChatAudios;")),
-            QStringLiteral("0\n0\n0"));
+  EXPECT_EQ(
+      Q(QStringLiteral("select TransState from ChatGraphics union all select TransState from ChatAudios;")),
+      QStringLiteral("0\n0\n0"));
 }
 
 TEST_F(UserDBRecorderTest, SendResultsSetTheirStates) {
   TChatData sent;
   m_db->HistoriesTable().Insert(0, sent, 1, 0, 42, kMeId, 42, 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId, 42, 0);
+  m_db->ChatGraphicsTable().Save(0, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId, 42,
+                                 0);
   ParamXml result;
-  result.AddInt(0).AddLongLong(0).AddLongLong(kMeId).AddLongLong(42).AddString(sent.MessageID.toStdString()).AddInt(3);
+  result.AddInt(0)
+      .AddLongLong(0)
+      .AddLongLong(kMeId)
+      .AddLongLong(42)
+      .AddString(sent.MessageID.toStdString())
+      .AddInt(3);
   Inject<TChatSendTextMessageResultMsg>(msg::kOnChatSendTextMesasgeResult, result.ToString());
   ParamXml binary;
   binary.AddInt(0).AddLongLong(0).AddLongLong(kMeId).AddLongLong(42).AddInt(2).AddString("out-pic").AddInt(5);
@@ -169,7 +182,8 @@ TEST_F(UserDBRecorderTest, ConferenceLeavesNoTraceAndUnknownSendersAreKept) {
   const QByteArray xml = data.SaveToXmlUtf8(true);
   Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(4, 9, 42, data.MessageID, xml));
   Idle();
-  EXPECT_EQ(Q(QStringLiteral("select count(*) from sqlite_master where name like 'Histories_%';")), QStringLiteral("0"));
+  EXPECT_EQ(Q(QStringLiteral("select count(*) from sqlite_master where name like 'Histories_%';")),
+            QStringLiteral("0"));
 
   ASSERT_EQ(Users().FindUser(77), nullptr);
   Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(0, 0, 77, data.MessageID, xml));
@@ -190,12 +204,14 @@ TEST_F(UserDBRecorderTest, BadEventsAreDroppedAndTheNextIsStored) {
     QByteArray payload;
   };
   const Bad bad[] = {
-      {3, 0, 42, xml},                     // a crowd without its id
-      {0, 0, 0, xml},                      // one-to-one chat from user 0
-      {1, 5, 42, xml},                     // a group type that is never stored
-      {0, 0, 42, QByteArray("not xml <")}, // no chat message
+      {3, 0, 42, xml},                      // a crowd without its id
+      {0, 0, 0, xml},                       // one-to-one chat from user 0
+      {1, 5, 42, xml},                      // a group type that is never stored
+      {0, 0, 42, QByteArray("not xml <")},  // no chat message
   };
-  for (const Bad& b : bad) Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(b.groupType, b.groupID, b.from, data.MessageID, b.payload));
+  for (const Bad& b : bad)
+    Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage,
+                                    ChatText(b.groupType, b.groupID, b.from, data.MessageID, b.payload));
   Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(3, 77, 42, data.MessageID, xml));
   Idle();
   EXPECT_EQ(Q(QStringLiteral("select name from sqlite_master where name like 'Histories_%';")),
@@ -209,7 +225,8 @@ TEST_F(UserDBRecorderTest, CallsAreRecorded) {
   const QString video = MakeMediaSessionId(kMediaSessionVideo);
   const QString audio = MakeMediaSessionId(kMediaSessionAudio);
   const QString refused = MakeMediaSessionId(kMediaSessionAudio);
-  Inject<TAudioImChatInviteMsg>(msg::kOnAudioChatInvite, Call(video, 42, false));  // the audio of a video call
+  Inject<TAudioImChatInviteMsg>(msg::kOnAudioChatInvite,
+                                Call(video, 42, false));  // the audio of a video call
   Inject<TVideoImChatInviteMsg>(msg::kOnVideoChatInvite, Call(video, 42, true));
   Inject<TAudioImChatInviteMsg>(msg::kOnAudioChatInvite, Call(audio, 42, false));
   Inject<TAudioImChatInviteMsg>(msg::kOnAudioChatInvite, Call(refused, 42, false));
@@ -219,12 +236,13 @@ TEST_F(UserDBRecorderTest, CallsAreRecorded) {
   Inject<TAudioImChatRefusedMsg>(msg::kOnAudioChatRefused, Call(refused, 42, false));
   Inject<TAudioImChatClosedMsg>(msg::kOnAudioChatClosed, Call(audio, 42, false));
   Inject<TVideoImChatClosedMsg>(msg::kOnVideoChatClosed, Call(video, 42, true));
-  EXPECT_EQ(Q(QStringLiteral("select MediaChatID, MediaType, MediaState, StartDate, EndDate, FromUserID, ToUserID, "
-                             "RemoteUserID, ReadState from ChatMedias order by ID;")),
-            QStringList({video + QStringLiteral("|1|1|1800000000|1800000100|42|1000|42|0"),
-                         audio + QStringLiteral("|0|1|1800000000|1800000100|42|1000|42|0"),
-                         refused + QStringLiteral("|0|0|1800000000|1800000100|42|1000|42|0")})
-                .join(QLatin1Char('\n')));
+  EXPECT_EQ(
+      Q(QStringLiteral("select MediaChatID, MediaType, MediaState, StartDate, EndDate, FromUserID, ToUserID, "
+                       "RemoteUserID, ReadState from ChatMedias order by ID;")),
+      QStringList({video + QStringLiteral("|1|1|1800000000|1800000100|42|1000|42|0"),
+                   audio + QStringLiteral("|0|1|1800000000|1800000100|42|1000|42|0"),
+                   refused + QStringLiteral("|0|0|1800000000|1800000100|42|1000|42|0")})
+          .join(QLatin1Char('\n')));
 }
 
 TEST_F(UserDBRecorderTest, GroupFileReceiveResults) {
@@ -249,7 +267,8 @@ TEST_F(UserDBRecorderTest, GroupFileReceiveResults) {
 }
 
 TEST_F(UserDBRecorderTest, FriendAndCrowdRequests) {
-  const QString crowd77 = QStringLiteral("<crowd id='77' name='c77' authtype='1' creatoruserid='%1'/>").arg(kMeId);
+  const QString crowd77 =
+      QStringLiteral("<crowd id='77' name='c77' authtype='1' creatoruserid='%1'/>").arg(kMeId);
   const QString crowd88 = QStringLiteral("<crowd id='88' name='c88' authtype='2' creatoruserid='44'/>");
   Store().AllCrowds().GetOrCreateFromXml(crowd77);
   AddUser(43, QStringLiteral("carol"));
@@ -280,16 +299,21 @@ TEST_F(UserDBRecorderTest, FriendAndCrowdRequests) {
   };
   const char* bob = "<user id='42' nickname='bob'/>";
   std::vector<Step> steps = {
-      {"friend invitation", [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(2, QString(), bob, "hi")); },
-       100, friendRow, QStringLiteral("42|1000|0|hi||100|bob")},
-      {"friend refusal", [&] { Inject<TGroupUserInviteRefusedMsg>(msg::kOnGroupInviteRefused, answer(2, 0, 42, "no")); },
-       200, friendRow, QStringLiteral("1000|42|2|hi|no|100|bob")},
-      {"second invitation", [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(2, QString(), bob, "again")); },
-       300, friendRow, QStringLiteral("42|1000|0|again|no|300|bob")},
-      {"friend acceptance", [&] { Inject<TGroupUserInviteAcceptedMsg>(msg::kOnGroupInviteAccepted, answer(2, 0, 42, nullptr)); },
+      {"friend invitation",
+       [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(2, QString(), bob, "hi")); }, 100,
+       friendRow, QStringLiteral("42|1000|0|hi||100|bob")},
+      {"friend refusal",
+       [&] { Inject<TGroupUserInviteRefusedMsg>(msg::kOnGroupInviteRefused, answer(2, 0, 42, "no")); }, 200,
+       friendRow, QStringLiteral("1000|42|2|hi|no|100|bob")},
+      {"second invitation",
+       [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(2, QString(), bob, "again")); }, 300,
+       friendRow, QStringLiteral("42|1000|0|again|no|300|bob")},
+      {"friend acceptance",
+       [&] { Inject<TGroupUserInviteAcceptedMsg>(msg::kOnGroupInviteAccepted, answer(2, 0, 42, nullptr)); },
        400, friendRow, QStringLiteral("1000|42|1|again|no|300|bob")},
-      {"crowd invitation", [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(3, crowd77, bob, "join")); },
-       500, joinRows, QStringLiteral("77|42|42|1000|0|||500|bob|1")},
+      {"crowd invitation",
+       [&] { Inject<TGroupUserInviteMsg>(msg::kOnGroupUserInvite, invite(3, crowd77, bob, "join")); }, 500,
+       joinRows, QStringLiteral("77|42|42|1000|0|||500|bob|1")},
       {"application to my crowd",
        [&] {
          ParamXml p;
@@ -297,16 +321,20 @@ TEST_F(UserDBRecorderTest, FriendAndCrowdRequests) {
          Inject<TGroupApplyJoinMsg>(msg::kOnGroupApplyJoin, p.ToString());
        },
        600, joinRows, QStringLiteral("77|42|42|1000|0|||500|bob|1\n77|43|43|1000|0|let me in||600|carol|1")},
-      {"crowd invitation refused", [&] { Inject<TGroupUserInviteRefusedMsg>(msg::kOnGroupInviteRefused, answer(3, 77, 43, "nope")); },
-       700, joinRows, QStringLiteral("77|42|42|1000|0|||500|bob|1\n77|43|1000|43|2|let me in|nope|600|carol|1")},
+      {"crowd invitation refused",
+       [&] { Inject<TGroupUserInviteRefusedMsg>(msg::kOnGroupInviteRefused, answer(3, 77, 43, "nope")); },
+       700, joinRows,
+       QStringLiteral("77|42|42|1000|0|||500|bob|1\n77|43|1000|43|2|let me in|nope|600|carol|1")},
       {"my application accepted",
        [&] {
          ParamXml p;
          p.AddInt(3).AddString(crowd88.toStdString());
          Inject<TGroupApplyAcceptedMsg>(msg::kOnGroupApplyAccepted, p.ToString());
        },
-       800, QStringLiteral("select CrowdID, RemoteUserID, FromUserID, ToUserID, JoinState, RefuseReason, SaveDate, "
-                           "RemoteUserNickname, CrowdXml from JoinCrowdHistories where CrowdID = 88;"),
+       800,
+       QStringLiteral(
+           "select CrowdID, RemoteUserID, FromUserID, ToUserID, JoinState, RefuseReason, SaveDate, "
+           "RemoteUserNickname, CrowdXml from JoinCrowdHistories where CrowdID = 88;"),
        QStringLiteral("88|44|1000|44|1||800|dave|") + crowd88},
       {"my application refused",
        [&] {
@@ -314,7 +342,8 @@ TEST_F(UserDBRecorderTest, FriendAndCrowdRequests) {
          p.AddInt(3).AddString(crowd88.toStdString()).AddString("full");
          Inject<TGroupApplyRefusedMsg>(msg::kOnGroupApplyRefused, p.ToString());
        },
-       900, QStringLiteral("select JoinState, RefuseReason, SaveDate from JoinCrowdHistories where CrowdID = 88;"),
+       900,
+       QStringLiteral("select JoinState, RefuseReason, SaveDate from JoinCrowdHistories where CrowdID = 88;"),
        QStringLiteral("2|full|800")},
       {"join failure 500",
        [&] {
@@ -322,7 +351,8 @@ TEST_F(UserDBRecorderTest, FriendAndCrowdRequests) {
          p.AddInt(3).AddLongLong(77).AddInt(500);
          Inject<TGroupJoinFailureMsg>(msg::kOnGroupJoinFailure, p.ToString());
        },
-       1000, QStringLiteral("select CrowdID, count(*) from JoinCrowdHistories group by CrowdID;"), QStringLiteral("88|1")},
+       1000, QStringLiteral("select CrowdID, count(*) from JoinCrowdHistories group by CrowdID;"),
+       QStringLiteral("88|1")},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

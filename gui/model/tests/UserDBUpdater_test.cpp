@@ -1,5 +1,7 @@
 // The template updater against databases made by the sqlite3 program, and a
 // writer killed with SIGKILL in the middle of its work.
+#include "quarv/UserDBUpdater.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +13,6 @@
 #include <cstdio>
 
 #include "ModelTestSupport.h"
-#include "quarv/UserDBUpdater.h"
 
 namespace quarv {
 namespace {
@@ -32,7 +33,8 @@ const char kTemplateSql[] =
 
 // The old layout: no Recents, no index, fewer columns, one dropped column.
 const char kOldSql[] =
-    "create table Histories (ID integer primary key, OwnerUserID bigint, MsgID nvarchar(4000), DstUserID bigint);\n"
+    "create table Histories (ID integer primary key, OwnerUserID bigint, MsgID nvarchar(4000), DstUserID "
+    "bigint);\n"
     "create table Histories_0_0_42 (ID integer primary key, OwnerUserID bigint, MsgID nvarchar(4000), "
     "DstUserID bigint);\n"
     "insert into Histories_0_0_42 (OwnerUserID, MsgID, DstUserID) values (1, 'm1', 42);\n"
@@ -41,12 +43,14 @@ const char kOldSql[] =
     "create table _private (Y text);\n";
 
 QString Schema(const QString& file) {
-  return QString::fromUtf8(Sqlite3(file, QStringLiteral("select type, name, sql from sqlite_master order by name;")));
+  return QString::fromUtf8(
+      Sqlite3(file, QStringLiteral("select type, name, sql from sqlite_master order by name;")));
 }
 
 QStringList Columns(const QString& file, const QString& table) {
   QStringList out;
-  const QString rows = QString::fromUtf8(Sqlite3(file, QStringLiteral("select name, type from pragma_table_info('%1');").arg(table)));
+  const QString rows = QString::fromUtf8(
+      Sqlite3(file, QStringLiteral("select name, type from pragma_table_info('%1');").arg(table)));
   for (const QString& line : rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out.append(line);
   return out;
 }
@@ -79,17 +83,20 @@ TEST_F(UserDBUpdaterTest, OldLayoutGainsTablesIndexesAndColumns) {
       "table|Recents|CREATE TABLE Recents (ID integer primary key, OwnerUserID bigint, GroupType integer, "
       "GroupID bigint, ReadState integer)")))
       << schema.toStdString();
-  EXPECT_TRUE(schema.contains(QStringLiteral("index|IX_Recents_Owner|CREATE INDEX IX_Recents_Owner on Recents (OwnerUserID)")));
+  EXPECT_TRUE(schema.contains(
+      QStringLiteral("index|IX_Recents_Owner|CREATE INDEX IX_Recents_Owner on Recents (OwnerUserID)")));
   // In the template's order, with the declared types of the field kinds; Old stays.
   EXPECT_EQ(Columns(user, QStringLiteral("Settings")),
-            (QStringList{QStringLiteral("ID|INTEGER"), QStringLiteral("Old|TEXT"), QStringLiteral("Name|nvarchar(4000)"),
-                         QStringLiteral("A|bigint"), QStringLiteral("B|nvarchar(4000)"), QStringLiteral("C|REAL"),
+            (QStringList{QStringLiteral("ID|INTEGER"), QStringLiteral("Old|TEXT"),
+                         QStringLiteral("Name|nvarchar(4000)"), QStringLiteral("A|bigint"),
+                         QStringLiteral("B|nvarchar(4000)"), QStringLiteral("C|REAL"),
                          QStringLiteral("D|binary"), QStringLiteral("E|bigint"), QStringLiteral("F|REAL")}));
   const QStringList conversation = Columns(user, QStringLiteral("Histories_0_0_42"));
   EXPECT_EQ(conversation, Columns(user, QStringLiteral("Histories")));
   EXPECT_TRUE(conversation.contains(QStringLiteral("TransState|bigint")));
   EXPECT_TRUE(conversation.contains(QStringLiteral("DstUserID|bigint")));
-  EXPECT_EQ(Sqlite3(user, QStringLiteral("select MsgID, DstUserID from Histories_0_0_42;")), QByteArray("m1|42\n"));
+  EXPECT_EQ(Sqlite3(user, QStringLiteral("select MsgID, DstUserID from Histories_0_0_42;")),
+            QByteArray("m1|42\n"));
   // Tables whose prefix names no template table keep their columns.
   EXPECT_EQ(Columns(user, QStringLiteral("Foo_bar")), QStringList{QStringLiteral("X|TEXT")});
   EXPECT_EQ(Columns(user, QStringLiteral("_private")), QStringList{QStringLiteral("Y|TEXT")});
@@ -111,8 +118,9 @@ TEST_F(UserDBUpdaterTest, AutoincrementTemplateMergesIntoAnEmptyDatabase) {
   TDBConnection c;
   ASSERT_TRUE(c.Open(user));
   TUserDBUpdater::GetTableNames(c, names);
-  EXPECT_EQ(names, (QStringList{QStringLiteral("Unrelated"), QStringLiteral("Histories"), QStringLiteral("sqlite_sequence"),
-                                QStringLiteral("Recents"), QStringLiteral("Settings")}));
+  EXPECT_EQ(names, (QStringList{QStringLiteral("Unrelated"), QStringLiteral("Histories"),
+                                QStringLiteral("sqlite_sequence"), QStringLiteral("Recents"),
+                                QStringLiteral("Settings")}));
 }
 
 TEST_F(UserDBUpdaterTest, GarbageIsMovedAsideNeverOverwritten) {
@@ -128,7 +136,9 @@ TEST_F(UserDBUpdaterTest, GarbageIsMovedAsideNeverOverwritten) {
   const QStringList broken =
       QDir(m_dir.path()).entryList({QStringLiteral("UserDB.db9.broken-*")}, QDir::Files);
   ASSERT_EQ(broken.size(), 1);
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^UserDB\\.db9\\.broken-\\d{8}-\\d{6}$")).match(broken.first()).hasMatch());
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^UserDB\\.db9\\.broken-\\d{8}-\\d{6}$"))
+                  .match(broken.first())
+                  .hasMatch());
   EXPECT_EQ(ReadAll(Path(broken.first())), garbage);
   EXPECT_EQ(Sqlite3(user, QStringLiteral("pragma integrity_check;")), QByteArray("ok\n"));
   EXPECT_EQ(ReadAll(user), ReadAll(m_template));
@@ -214,7 +224,8 @@ class KilledWriterTest : public UserDBUpdaterTest {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PALVO_KILLED_WRITER_DIR"), dir);
-    env.insert(QStringLiteral("PALVO_KILLED_WRITER_MODE"), upgrade ? QStringLiteral("upgrade") : QStringLiteral("copy"));
+    env.insert(QStringLiteral("PALVO_KILLED_WRITER_MODE"),
+               upgrade ? QStringLiteral("upgrade") : QStringLiteral("copy"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
     ASSERT_TRUE(child.waitForStarted(60000));
@@ -246,7 +257,10 @@ TEST_F(KilledWriterTest, EveryFileOpensWholeOldOrWholeNew) {
 
   for (const bool upgrade : {false, true}) {
     for (const int rounds : {1, 2, 3, 5, 8}) {
-      SCOPED_TRACE(QStringLiteral("%1 killed after %2").arg(upgrade ? QStringLiteral("upgrade") : QStringLiteral("copy")).arg(rounds).toStdString());
+      SCOPED_TRACE(QStringLiteral("%1 killed after %2")
+                       .arg(upgrade ? QStringLiteral("upgrade") : QStringLiteral("copy"))
+                       .arg(rounds)
+                       .toStdString());
       const QString dir = Path(QStringLiteral("run-%1-%2").arg(upgrade).arg(rounds));
       ASSERT_TRUE(QDir().mkpath(dir));
       ASSERT_TRUE(QFile::copy(m_template, dir + QStringLiteral("/UserDB.tpl")));
@@ -256,10 +270,12 @@ TEST_F(KilledWriterTest, EveryFileOpensWholeOldOrWholeNew) {
       ASSERT_GE(files.size(), rounds);
       for (const QString& name : files) {
         const QString file = dir + QLatin1Char('/') + name;
-        EXPECT_EQ(Sqlite3(file, QStringLiteral("pragma integrity_check;")), QByteArray("ok\n")) << name.toStdString();
+        EXPECT_EQ(Sqlite3(file, QStringLiteral("pragma integrity_check;")), QByteArray("ok\n"))
+            << name.toStdString();
         if (upgrade) {
           const QString schema = Schema(file);
-          EXPECT_TRUE(schema == oldSchema || schema == newSchema) << name.toStdString() << "\n" << schema.toStdString();
+          EXPECT_TRUE(schema == oldSchema || schema == newSchema) << name.toStdString() << "\n"
+                                                                  << schema.toStdString();
         } else {
           EXPECT_EQ(ReadAll(file), templateBytes) << name.toStdString();
         }

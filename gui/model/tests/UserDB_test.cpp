@@ -1,6 +1,8 @@
 // The user database on real SQLite files made from the template script by
 // the sqlite3 program: the template, the histories and the other tables,
 // a closed database, a guest's database, and writers killed with SIGKILL.
+#include "quarv/UserDB.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 #include <time.h>
@@ -19,7 +21,6 @@
 #include "quarv/PalvoIdle.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/SipHistoryRecord.h"
-#include "quarv/UserDB.h"
 #include "quarv/UserDBClasses.h"
 #include "quarv/UserDBUpdater.h"
 
@@ -39,7 +40,9 @@ void MakeTemplate(const QString& file) {
   Sqlite3(file, QStringLiteral(".read %1\n").arg(UserDBScript()));
 }
 
-QString Query(const QString& file, const QString& sql) { return QString::fromUtf8(Sqlite3(file, sql)).trimmed(); }
+QString Query(const QString& file, const QString& sql) {
+  return QString::fromUtf8(Sqlite3(file, sql)).trimmed();
+}
 
 TChatData TextMessage(const QString& text) {
   TChatData data;
@@ -68,7 +71,9 @@ class UserDBTest : public modeltest::ModelTest {
     ASSERT_TRUE(m_db->Connected());
   }
   // Lets the idle queue run everything queued.
-  void Idle() { ASSERT_TRUE(modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })); }
+  void Idle() {
+    ASSERT_TRUE(modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; }));
+  }
   QString Q(const QString& sql) { return Query(m_file, sql); }
 
   QString m_file;
@@ -92,14 +97,17 @@ TEST_F(UserDBTest, TemplateHasEveryColumnWithItsFieldKind) {
        TFieldKind::LargeInt},
       {"Recents", "MsgID", TFieldKind::WideString},
       {"Recents", "MsgContent", TFieldKind::Blob},
-      {"ChatGraphics", "ID OwnerUserID GroupType GroupID RemoteUserID FromUserID ToUserID TransState SaveDate",
+      {"ChatGraphics",
+       "ID OwnerUserID GroupType GroupID RemoteUserID FromUserID ToUserID TransState SaveDate",
        TFieldKind::LargeInt},
       {"ChatGraphics", "GraphicID FileExt", TFieldKind::WideString},
       {"ChatAudios",
-       "ID OwnerUserID GroupType GroupID RemoteUserID FromUserID ToUserID AudioSeconds TransState SaveDate ReadState",
+       "ID OwnerUserID GroupType GroupID RemoteUserID FromUserID ToUserID AudioSeconds TransState SaveDate "
+       "ReadState",
        TFieldKind::LargeInt},
       {"ChatAudios", "AudioID FileExt", TFieldKind::WideString},
-      {"ChatMedias", "ID OwnerUserID RemoteUserID FromUserID ToUserID MediaType MediaState StartDate EndDate ReadState",
+      {"ChatMedias",
+       "ID OwnerUserID RemoteUserID FromUserID ToUserID MediaType MediaState StartDate EndDate ReadState",
        TFieldKind::LargeInt},
       {"ChatMedias", "MediaChatID", TFieldKind::WideString},
       {"AddFriendHistories",
@@ -184,8 +192,9 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
   Idle();
   EXPECT_EQ(Q(QStringLiteral("select name from sqlite_master where name like 'Histories%' order by name;")),
             QStringLiteral("Histories\nHistories_0_0_42\nHistories_3_-77_0"));
-  EXPECT_EQ(Q(QStringLiteral("select OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, SaveDate, "
-                             "TransState from Histories_0_0_42 order by ID;")),
+  EXPECT_EQ(Q(QStringLiteral(
+                "select OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, SaveDate, "
+                "TransState from Histories_0_0_42 order by ID;")),
             QStringLiteral("1000|0|0|42|42|1000|100|0\n1000|0|0|42|42|1000|101|0"));
   EXPECT_EQ(histories.GetCount(3, 0, -77), 1);
   EXPECT_EQ(histories.GetCount(0, 42, 0), 2);
@@ -195,8 +204,9 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
   histories.Insert(0, sent, 103, 0, 42, kMe, 42, 0);
   histories.UpdateTransState(0, sent.MessageID, 7, 42, 0);
   Idle();
-  EXPECT_EQ(Q(QStringLiteral("select TransState from Histories_0_0_42 where MsgID = '%1';").arg(sent.MessageID)),
-            QStringLiteral("7"));
+  EXPECT_EQ(
+      Q(QStringLiteral("select TransState from Histories_0_0_42 where MsgID = '%1';").arg(sent.MessageID)),
+      QStringLiteral("7"));
 }
 
 TEST_F(UserDBTest, InvalidConversationsAreRefused) {
@@ -206,8 +216,9 @@ TEST_F(UserDBTest, InvalidConversationsAreRefused) {
     int64_t group;
     bool valid;
   };
-  const Case cases[] = {{0, 42, 0, true}, {0, 0, 0, false}, {0, 42, 5, false}, {3, 0, 77, true}, {3, 5, 77, false},
-                        {3, 0, 0, false}, {2, 0, 9, true},  {5, 0, 9, true},   {4, 0, 9, false}, {1, 0, 9, false}};
+  const Case cases[] = {{0, 42, 0, true},  {0, 0, 0, false}, {0, 42, 5, false}, {3, 0, 77, true},
+                        {3, 5, 77, false}, {3, 0, 0, false}, {2, 0, 9, true},   {5, 0, 9, true},
+                        {4, 0, 9, false},  {1, 0, 9, false}};
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.groupType << "/" << c.remote << "/" << c.group);
@@ -288,22 +299,27 @@ TEST_F(UserDBTest, DeleteConversationWholeAndBeforeALocalDate) {
   EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
   histories.DeleteMessage(0, QString(), 43, 0);
   EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
-  if (oldTz.isNull()) qunsetenv("TZ");
-  else qputenv("TZ", oldTz);
+  if (oldTz.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldTz);
   tzset();
 }
 
 TEST_F(UserDBTest, OldLayoutMessagesAreCopiedAtFirstAccess) {
-  Sqlite3(m_file,
-          QStringLiteral("create table Histories (ID integer primary key, OwnerUserID bigint, DstGroupID bigint, "
-                         "DstUserID bigint, MsgID nvarchar(100), MsgContent blob, MsgDate datetime);\n"
-                         "insert into Histories (OwnerUserID, DstGroupID, DstUserID, MsgID, MsgDate) values "
-                         "(1000, 0, 42, 'a', '2025-03-04 05:06:07'), (1000, 0, 43, 'b', '2025-03-04 05:06:08'), "
-                         "(1000, 0, 42, 'c', '2025-03-04 05:06:09');\n"));
+  Sqlite3(
+      m_file,
+      QStringLiteral("create table Histories (ID integer primary key, OwnerUserID bigint, DstGroupID bigint, "
+                     "DstUserID bigint, MsgID nvarchar(100), MsgContent blob, MsgDate datetime);\n"
+                     "insert into Histories (OwnerUserID, DstGroupID, DstUserID, MsgID, MsgDate) values "
+                     "(1000, 0, 42, 'a', '2025-03-04 05:06:07'), (1000, 0, 43, 'b', '2025-03-04 05:06:08'), "
+                     "(1000, 0, 42, 'c', '2025-03-04 05:06:09');\n"));
   Open();
   EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 2);
-  EXPECT_EQ(Q(QStringLiteral("select MsgID, GroupType, GroupID, RemoteUserID, SaveDate from Histories_0_0_42 order by ID;")),
-            QStringLiteral("a|0|0|42|1741064767\nc|0|0|42|1741064769"));
+  EXPECT_EQ(
+      Q(QStringLiteral(
+          "select MsgID, GroupType, GroupID, RemoteUserID, SaveDate from Histories_0_0_42 order by ID;")),
+      QStringLiteral("a|0|0|42|1741064767\nc|0|0|42|1741064769"));
   EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories;")), QStringLiteral("3"));
   // A second access copies nothing again.
   m_db.reset();
@@ -343,7 +359,8 @@ TEST_F(UserDBTest, PicturesVoiceMessagesAndCalls) {
   TChatGraphicsTable& graphics = m_db->ChatGraphicsTable();
   graphics.Save(0, QStringLiteral("g1"), 10, -1, QStringLiteral(".png"), kMe, 42, 42, 0);
   graphics.Save(0, QStringLiteral("g1"), 20, 0, QStringLiteral(".jpg"), kMe, 42, 42, 0);
-  EXPECT_EQ(Q(QStringLiteral("select SaveDate, TransState, FileExt from ChatGraphics;")), QStringLiteral("10|-1|.png"));
+  EXPECT_EQ(Q(QStringLiteral("select SaveDate, TransState, FileExt from ChatGraphics;")),
+            QStringLiteral("10|-1|.png"));
   graphics.ReplaceTransState();
   EXPECT_EQ(Q(QStringLiteral("select TransState from ChatGraphics;")), QStringLiteral("2"));
 
@@ -376,9 +393,12 @@ TEST_F(UserDBTest, PicturesVoiceMessagesAndCalls) {
 TEST_F(UserDBTest, FriendRequestUpdatesKeepWhatTheirFlagsLeave) {
   Open();
   TAddFriendHistoriesTable& friends = m_db->AddFriendHistoriesTable();
-  friends.Save(QStringLiteral("bob"), true, 10, true, afsWait, QString(), false, QStringLiteral("hi"), kMe, 42, 42);
-  friends.Save(QStringLiteral("x"), false, 20, false, afsRefused, QStringLiteral("no"), true, QString(), 42, kMe, 42);
-  friends.Save(QStringLiteral("x"), true, 30, true, afsWait, QString(), false, QStringLiteral("again"), kMe, 42, 42);
+  friends.Save(QStringLiteral("bob"), true, 10, true, afsWait, QString(), false, QStringLiteral("hi"), kMe,
+               42, 42);
+  friends.Save(QStringLiteral("x"), false, 20, false, afsRefused, QStringLiteral("no"), true, QString(), 42,
+               kMe, 42);
+  friends.Save(QStringLiteral("x"), true, 30, true, afsWait, QString(), false, QStringLiteral("again"), kMe,
+               42, 42);
   TAddFriendHistoryRecord record;
   ASSERT_TRUE(friends.Load(record, 42));
   EXPECT_EQ(record.RemoteUserNickname, QStringLiteral("bob"));
@@ -460,7 +480,8 @@ TEST_F(UserDBTest, SmsResultsAndConversations) {
   m_db->SMSRecentsTable().Save(otherRecent);
   EXPECT_EQ(Q(QStringLiteral("select count(*) from SMSRecents;")), QStringLiteral("2"));
   m_db->SMSRecentsTable().DeleteConversation(sms.Numbers);
-  EXPECT_EQ(Q(QStringLiteral("select PhoneNumbers from SMSHistories union all select PhoneNumbers from SMSRecents;")),
+  EXPECT_EQ(Q(QStringLiteral(
+                "select PhoneNumbers from SMSHistories union all select PhoneNumbers from SMSRecents;")),
             QStringLiteral("333\n333"));
 
   TSMSDraftRecord draft;
@@ -491,14 +512,17 @@ TEST_F(UserDBTest, CallsNoticesAndGroupFiles) {
     record.LastChatSec = 5;
     m_db->SipHistoriesTable().Save(record);
   }
-  EXPECT_EQ(Q(QStringLiteral("select count(*), sum(LastChatSec) from SipHistories;")), QStringLiteral("3|15"));
+  EXPECT_EQ(Q(QStringLiteral("select count(*), sum(LastChatSec) from SipHistories;")),
+            QStringLiteral("3|15"));
   m_db->SipHistoriesTable().DeleteMissed();
-  EXPECT_EQ(Q(QStringLiteral("select PhoneNumber from SipHistories order by ID;")), QStringLiteral("dialled\nanswered"));
+  EXPECT_EQ(Q(QStringLiteral("select PhoneNumber from SipHistories order by ID;")),
+            QStringLiteral("dialled\nanswered"));
 
   m_db->ConfSipCallHistoriesTable().Save(QStringLiteral("555"), QStringLiteral("old"), 1.0, 1);
   m_db->ConfSipCallHistoriesTable().Save(QStringLiteral("555"), QStringLiteral("new"), 2.0, 1);
   m_db->ConfSipCallHistoriesTable().Save(QStringLiteral("555"), QStringLiteral("h323"), 3.0, 2);
-  EXPECT_EQ(Q(QStringLiteral("select DisplayName, SaveDate, SipH323CallType from ConfSipCallHistories order by ID;")),
+  EXPECT_EQ(Q(QStringLiteral(
+                "select DisplayName, SaveDate, SipH323CallType from ConfSipCallHistories order by ID;")),
             QStringLiteral("new|2.0|1\nh323|3.0|2"));
 
   m_ctx->serverNow = 46000.5;
@@ -506,7 +530,8 @@ TEST_F(UserDBTest, CallsNoticesAndGroupFiles) {
   m_db->SysNoticesTable().Save(QStringLiteral("t"), QStringLiteral("u"), 10, 2, 1);
   m_db->SysNoticesTable().Save(QStringLiteral("t2"), QStringLiteral("u"), 11, 2, 1);
   EXPECT_TRUE(m_db->SysNoticesTable().Exists(11, 1));
-  EXPECT_EQ(Q(QStringLiteral("select NoticeTitle, IssueTime, SaveDate from SysNotices;")), QStringLiteral("t2|11|46000.5"));
+  EXPECT_EQ(Q(QStringLiteral("select NoticeTitle, IssueTime, SaveDate from SysNotices;")),
+            QStringLiteral("t2|11|46000.5"));
 
   TGroupFileTransTable& files = m_db->GroupFileTransTable();
   int64_t ids[3] = {};
@@ -526,7 +551,8 @@ TEST_F(UserDBTest, CallsNoticesAndGroupFiles) {
   ASSERT_EQ(list.GetCount(), 3);
   EXPECT_EQ(list.GetItem(0)->FileID, QStringLiteral("f0"));
   EXPECT_EQ(list.GetItem(0)->SaveDate, 1767225600);
-  EXPECT_EQ(Q(QStringLiteral("select TransState from GroupFileTrans order by ID;")), QStringLiteral("2\n2\n-5"));
+  EXPECT_EQ(Q(QStringLiteral("select TransState from GroupFileTrans order by ID;")),
+            QStringLiteral("2\n2\n-5"));
   files.Delete(ids[1]);
   files.LoadAll(list);
   EXPECT_EQ(list.GetCount(), 2);
@@ -684,7 +710,8 @@ class UserDBKilledWriterTest : public UserDBTest {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PALVO_USERDB_WRITER"), m_shipped);
-    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"), flushAll ? QStringLiteral("flush") : QStringLiteral("idle"));
+    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"),
+               flushAll ? QStringLiteral("flush") : QStringLiteral("idle"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});

@@ -30,7 +30,8 @@ class ModelUserTest : public ModelTest {
 TEST_F(ModelUserTest, DisplayNameTable) {
   TUser* me = AddUser(1, QStringLiteral("Me"));
   m_ctx->me = me;
-  TUser* guest = Users().GetOrCreateFromXml(QStringLiteral("<user id='2' account='visitor' accounttype='2' nickname=''/>"));
+  TUser* guest = Users().GetOrCreateFromXml(
+      QStringLiteral("<user id='2' account='visitor' accounttype='2' nickname=''/>"));
   TUser* same = AddUser(3, QStringLiteral("Ann"));
   same->MemoName = QStringLiteral("Ann");
   TUser* other = AddUser(4, QStringLiteral("Bob"));
@@ -44,8 +45,9 @@ TEST_F(ModelUserTest, DisplayNameTable) {
     TUser* user;
     TUserNameShowType show;
     const char* expected;
-  } cases[] = {{guest, unsMemoName, "<visitor>"}, {same, unsMemoName, "Ann"},  {other, unsMemoName, "Boss(Bob)"},
-               {other, unsNickname, "Bob"},       {stranger, unsMemoName, "Cy"}, {me, unsMemoName, "Me"}};
+  } cases[] = {{guest, unsMemoName, "<visitor>"}, {same, unsMemoName, "Ann"},
+               {other, unsMemoName, "Boss(Bob)"}, {other, unsNickname, "Bob"},
+               {stranger, unsMemoName, "Cy"},     {me, unsMemoName, "Me"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     m_ctx->nameShowType = c.show;
@@ -57,7 +59,9 @@ TEST_F(ModelUserTest, MaskedAccountTable) {
   const struct {
     const char* account;
     const char* masked;
-  } cases[] = {{"13812345678", "138****5678"}, {"1381234567", "1381234567"}, {"1381234567a", "1381234567a"},
+  } cases[] = {{"13812345678", "138****5678"},
+               {"1381234567", "1381234567"},
+               {"1381234567a", "1381234567a"},
                {"alice", "alice"}};
   TUser user;
   for (const auto& c : cases) {
@@ -93,11 +97,13 @@ TEST_F(ModelUserTest, AgeStatusAndPrivacy) {
     TUser* target;
     TPrivacyProtectEnum privacy;
     bool visible;
-  } cases[] = {{user, ppeAllowAll, true},    {user, ppeOnlyFriends, false}, {friendUser, ppeOnlyFriends, true},
-               {me, ppeOnlyFriends, true},   {me, ppeDisallowAll, true},    {friendUser, ppeDisallowAll, false}};
+  } cases[] = {{user, ppeAllowAll, true},          {user, ppeOnlyFriends, false},
+               {friendUser, ppeOnlyFriends, true}, {me, ppeOnlyFriends, true},
+               {me, ppeDisallowAll, true},         {friendUser, ppeDisallowAll, false}};
   for (const auto& c : cases) {
     c.target->BaseInfo().Privacy = c.privacy;
-    EXPECT_EQ(c.target->IsProfileVisible(), c.visible) << c.target->GetDisplayName().toStdString() << c.privacy;
+    EXPECT_EQ(c.target->IsProfileVisible(), c.visible)
+        << c.target->GetDisplayName().toStdString() << c.privacy;
   }
 }
 
@@ -196,7 +202,8 @@ TEST_F(ModelUserTest, AvatarFilesNamedByDocuments) {
     EXPECT_EQ(user->AvatarFile(), c.file);
   }
   // A later document naming a missing custom file keeps the avatar.
-  TUser* user = Users().GetOrCreateFromXml(QStringLiteral("<user id='7' nickname='n' avatarname='mine.png'/>"));
+  TUser* user =
+      Users().GetOrCreateFromXml(QStringLiteral("<user id='7' nickname='n' avatarname='mine.png'/>"));
   ASSERT_EQ(user->AvatarFile(), mine);
   Users().GetOrCreateFromXml(QStringLiteral("<user id='7' avatarname='gone.png' bsystemavatar='0'/>"));
   EXPECT_EQ(user->AvatarFile(), mine);

@@ -91,7 +91,8 @@ TEST_F(RichTextTest, LinesLayOutTightCharactersSpacesByAdvanceAndCentreSmallerOn
   text.Draw(g, 10, 20);
   g.end();
   // The left half of the small letter: clear of the big one.
-  const QRect smallInk = InkBounds(image, QRect(0, 0, 10 + static_cast<int>(smallH.width() / 2), 100), AnyInk);
+  const QRect smallInk =
+      InkBounds(image, QRect(0, 0, 10 + static_cast<int>(smallH.width() / 2), 100), AnyInk);
   ASSERT_FALSE(smallInk.isEmpty());
   EXPECT_NEAR(smallInk.top() - 20, (bigH.height() - smallH.height()) / 2, 1.5);
   EXPECT_NEAR(smallInk.left(), 10, 1.5);

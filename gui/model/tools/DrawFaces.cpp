@@ -24,11 +24,11 @@ struct Face {
 };
 
 constexpr Face kFaces[] = {
-    {"Smile.png", 0x1F642},    {"Grin.png", 0x1F600},    {"Laugh.png", 0x1F602},   {"Wink.png", 0x1F609},
-    {"Love.png", 0x1F60D},     {"Cool.png", 0x1F60E},    {"Think.png", 0x1F914},   {"Surprise.png", 0x1F62E},
-    {"Sad.png", 0x1F641},      {"Cry.png", 0x1F622},     {"Angry.png", 0x1F620},   {"Sleepy.png", 0x1F634},
-    {"ThumbsUp.png", 0x1F44D}, {"Clap.png", 0x1F44F},    {"Ok.png", 0x1F44C},      {"Heart.png", 0x2764},
-    {"Rose.png", 0x1F339},     {"Coffee.png", 0x2615},   {"Cake.png", 0x1F382},    {"Sun.png", 0x2600},
+    {"Smile.png", 0x1F642},    {"Grin.png", 0x1F600},  {"Laugh.png", 0x1F602}, {"Wink.png", 0x1F609},
+    {"Love.png", 0x1F60D},     {"Cool.png", 0x1F60E},  {"Think.png", 0x1F914}, {"Surprise.png", 0x1F62E},
+    {"Sad.png", 0x1F641},      {"Cry.png", 0x1F622},   {"Angry.png", 0x1F620}, {"Sleepy.png", 0x1F634},
+    {"ThumbsUp.png", 0x1F44D}, {"Clap.png", 0x1F44F},  {"Ok.png", 0x1F44C},    {"Heart.png", 0x2764},
+    {"Rose.png", 0x1F339},     {"Coffee.png", 0x2615}, {"Cake.png", 0x1F382},  {"Sun.png", 0x2600},
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <QString>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +30,8 @@ struct Readings {
 // The reading without its tone mark (macron, acute, caron, grave); other
 // marks stay, so ü keeps its dots. Lower case.
 std::string Plain(std::string_view reading) {
-  const QString decomposed =
-      QString::fromUtf8(reading.data(), static_cast<qsizetype>(reading.size())).normalized(QString::NormalizationForm_D);
+  const QString decomposed = QString::fromUtf8(reading.data(), static_cast<qsizetype>(reading.size()))
+                                 .normalized(QString::NormalizationForm_D);
   QString plain;
   for (const QChar c : decomposed) {
     const char16_t u = c.unicode();
@@ -60,7 +59,8 @@ void ParseLine(std::string_view line, std::map<char32_t, Readings>& table) {
   if (tab2 == std::string_view::npos) return;
   const std::string_view field = line.substr(tab1 + 1, tab2 - tab1 - 1);
   const std::string_view value = line.substr(tab2 + 1);
-  const auto code = static_cast<char32_t>(std::strtoul(std::string(line.substr(2, tab1 - 2)).c_str(), nullptr, 16));
+  const auto code =
+      static_cast<char32_t>(std::strtoul(std::string(line.substr(2, tab1 - 2)).c_str(), nullptr, 16));
   std::vector<std::string_view> entries;
   SplitInto(value, ' ', entries);
   if (field == "kMandarin") {
@@ -122,7 +122,8 @@ bool WriteDictionary(const std::string& path, const std::map<char32_t, Readings>
                                    "begin;",
                                    nullptr, nullptr, nullptr));
   sqlite3_stmt* insert = nullptr;
-  ok = ok && Check(db, sqlite3_prepare_v2(db, "insert into HZToPY (HZ, PY) values (?, ?)", -1, &insert, nullptr));
+  ok = ok &&
+       Check(db, sqlite3_prepare_v2(db, "insert into HZToPY (HZ, PY) values (?, ?)", -1, &insert, nullptr));
   for (auto it = table.begin(); ok && it != table.end(); ++it) {
     std::vector<std::string> all = it->second.mandarin;
     all.insert(all.end(), it->second.hanyu.begin(), it->second.hanyu.end());

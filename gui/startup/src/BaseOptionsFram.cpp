@@ -30,7 +30,8 @@ bool TBaseOptionsFrame::CheckOptions(QWidget*& focusControl, QString& message) {
 int TOptionsFrameClassList::IndexOf(const TOptionsFrameClass* frameClass) const {
   if (frameClass == nullptr) return -1;
   for (std::size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i] == frameClass || m_items[i]->metaObject == frameClass->metaObject) return static_cast<int>(i);
+    if (m_items[i] == frameClass || m_items[i]->metaObject == frameClass->metaObject)
+      return static_cast<int>(i);
   }
   return -1;
 }

@@ -83,8 +83,10 @@ TEST_F(ClanvoChannels, ADropClosesChannelsUntilTheNextLoginsGroupList) {
   EXPECT_FALSE(crowds.SessionOpen());
   alice.Answer(GroupList(3, {600, 601}));
   alice.Answer(FromText<MDBMediaMessage>(
-      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_MANAGER eGroupType: "
-      "EGROUPTYPE_DISCUSSION mGroupManagerMsg { eGroupManagerType: EGROUPMANAGERTYPE_CREATE mCreateGroupMsg { "
+      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_MANAGER "
+      "eGroupType: "
+      "EGROUPTYPE_DISCUSSION mGroupManagerMsg { eGroupManagerType: EGROUPMANAGERTYPE_CREATE mCreateGroupMsg "
+      "{ "
       "mDiscussionGroupMsg { mGroupBaseMsg { nGroupID: 702 } } nSrcUserID: 0 bResult: 1 } } }"));
   crowds.reCreateMediaChannel("600", "127.0.0.1", server.Port("media"));
   EXPECT_FALSE(crowds.HasChannel("600"));
@@ -165,7 +167,8 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
 
   // A record about a group whose channel this is not: dropped.
   MGroupTransMessage foreign = FromText<MGroupTransMessage>(
-      "sMediaID: '999' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { "
+      "sMediaID: '999' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: EGROUPTRANSOPERTYPE_MEMBER "
+      "mMemberMsg { "
       "eMemberOperType: EMEMBEROPERTYPE_DEL mMemberDelMsg { nSrcUserID: 1 nDstUserID: " +
       std::to_string(kAlice) + " } }");
   ASSERT_TRUE(Inject("600", foreign));
@@ -173,16 +176,18 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
   beat.set_bheartbeat(true);
   ASSERT_TRUE(Inject("600", beat));
   // Three users enter: three 21001 and three 114, in list order.
-  ASSERT_TRUE(Inject("600", FromText<MGroupTransMessage>(
-                                "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
-                                "EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_ENTER "
-                                "mMemberEnterMsg { mUserBaseMsgList { nUserID: 1 } mUserBaseMsgList { nUserID: 2 } "
-                                "mUserBaseMsgList { nUserID: 3 } } }")));
+  ASSERT_TRUE(
+      Inject("600", FromText<MGroupTransMessage>(
+                        "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+                        "EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_ENTER "
+                        "mMemberEnterMsg { mUserBaseMsgList { nUserID: 1 } mUserBaseMsgList { nUserID: 2 } "
+                        "mUserBaseMsgList { nUserID: 3 } } }")));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kCreateIMChannel, 3));
   // Another member deleted a file: 21019, and a download of it is cancelled.
-  ASSERT_TRUE(Inject("600", FromText<MGroupTransMessage>(
-                                "sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE mGroupFileMsg { "
-                                "eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 mGroupDelFileMsg { sFileID: 'f-1' } }")));
+  ASSERT_TRUE(Inject(
+      "600", FromText<MGroupTransMessage>(
+                 "sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE mGroupFileMsg { "
+                 "eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 mGroupDelFileMsg { sFileID: 'f-1' } }")));
   ASSERT_TRUE(alice.tap->WaitFor(msg::kFileTransCloseRecvFile));
   // Removed by user 9: 21003, the channel and the chat channel close; 601 stays.
   MGroupTransMessage kicked = foreign;
@@ -194,21 +199,30 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
   std::vector<std::string> seen;
   for (const testrec::Line& line : alice.tap->Lines())
     if (line.id != msg::kGetProperty) seen.push_back(line.text);
-  const std::vector<std::string> expected = {
-      "188\ts:EMEDIATYPE_CROWD", "188\ts:EMEDIATYPE_CROWD", "188\ts:EMEDIATYPE_CROWD",
-      "21001\ti:3\tl:600\ts:<user id='1'/>", "114\tl:1", "21001\ti:3\tl:600\ts:<user id='2'/>", "114\tl:2",
-      "21001\ti:3\tl:600\ts:<user id='3'/>", "114\tl:3", "188\ts:EMEDIATYPE_CROWD", "21019\ti:3\tl:600\ts:f-1",
-      "11105\ts:f-1", "188\ts:EMEDIATYPE_CROWD", "21003\ti:3\tl:600\tl:9",
-      "158\ts:600"};
+  const std::vector<std::string> expected = {"188\ts:EMEDIATYPE_CROWD",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "21001\ti:3\tl:600\ts:<user id='1'/>",
+                                             "114\tl:1",
+                                             "21001\ti:3\tl:600\ts:<user id='2'/>",
+                                             "114\tl:2",
+                                             "21001\ti:3\tl:600\ts:<user id='3'/>",
+                                             "114\tl:3",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "21019\ti:3\tl:600\ts:f-1",
+                                             "11105\ts:f-1",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "21003\ti:3\tl:600\tl:9",
+                                             "158\ts:600"};
   EXPECT_EQ(seen, expected);
   EXPECT_FALSE(alice.Oper(3).HasChannel("600"));
   // Its release went out on the shared connection.
   const std::vector<MGroupTransMessage> records = Records(server.Connections("media")[0].id);
   ASSERT_FALSE(records.empty());
-  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
-                              "mRouterTableMsg { eRouterType: EROUTERTYPE_RELEASE nUserID: " + std::to_string(kAlice) +
-                              " sMediaIDList: '600' bServer: false }"),
-                          records.back()));
+  EXPECT_TRUE(SameMessage(
+      FromText<MGroupTransMessage>("mRouterTableMsg { eRouterType: EROUTERTYPE_RELEASE nUserID: " +
+                                   std::to_string(kAlice) + " sMediaIDList: '600' bServer: false }"),
+      records.back()));
 }
 
 TEST_F(ClanvoChannels, HeartbeatsAndATimeOutReopen) {
@@ -227,9 +241,8 @@ TEST_F(ClanvoChannels, HeartbeatsAndATimeOutReopen) {
   alice.Fire(msg::kHeartBeatOverTime, 10);
   // The heartbeat stops (and again when the dropped link reports its close).
   EXPECT_GE(alice.Of(msg::kHeartBeatStop).size(), 1u);
-  ASSERT_TRUE(server.WaitConnections("media", [&](const auto& list) {
-    return list.size() == 2 && !list[0].open && list[1].open;
-  }));
+  ASSERT_TRUE(server.WaitConnections(
+      "media", [&](const auto& list) { return list.size() == 2 && !list[0].open && list[1].open; }));
   ASSERT_TRUE(WaitOpen({{"700"}}));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kHeartBeatStart, 2));
 }
@@ -239,25 +252,28 @@ TEST_F(ClanvoChannels, TheDestroyerLeavesItsChannelOnceItsNoticeIsOut) {
   ASSERT_TRUE(WaitOpen({{"600"}}));
   // A change of the crowd is told on its channel at once.
   alice.Request(msg::kGroupModify, ParamXml().AddInt(3).AddLongLong(600).AddString("<crowd name='N'/>"));
-  alice.Answer(FromText<MDBMediaMessage>(
-      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_MANAGER eGroupType: "
-      "EGROUPTYPE_CROWDGROUP mGroupManagerMsg { eGroupManagerType: EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { "
-      "nGroupID: 600 bResult: 1 } } }"));
+  alice.Answer(
+      FromText<MDBMediaMessage>("eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: "
+                                "EGROUPOPERTYPE_MANAGER eGroupType: "
+                                "EGROUPTYPE_CROWDGROUP mGroupManagerMsg { eGroupManagerType: "
+                                "EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { "
+                                "nGroupID: 600 bResult: 1 } } }"));
   ASSERT_TRUE(alice.tap->WaitFor(msg::kCloseChatChannel));
   ASSERT_TRUE(WaitOpen({}));
   const std::vector<MGroupTransMessage> records = Records(server.Connections("media")[0].id);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
-                              "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
-                              "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
-                              "EGROUPMANAGERTYPE_MODIFY mModifyGroupMsg { mCrowdGroupMsg { mGroupBaseMsg { nGroupID: 600 "
-                              "sName: 'N' } } } }"),
-                          records[1]));
-  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
-                              "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
-                              "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
-                              "EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { nGroupID: 600 } }"),
-                          records[2]));
+  EXPECT_TRUE(SameMessage(
+      FromText<MGroupTransMessage>(
+          "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+          "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
+          "EGROUPMANAGERTYPE_MODIFY mModifyGroupMsg { mCrowdGroupMsg { mGroupBaseMsg { nGroupID: 600 "
+          "sName: 'N' } } } }"),
+      records[1]));
+  EXPECT_TRUE(SameMessage(
+      FromText<MGroupTransMessage>("sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+                                   "EGROUPTRANSOPERTYPE_GROUPMANAGER mGroupManagerMsg { eGroupManagerType: "
+                                   "EGROUPMANAGERTYPE_DESTROY mDestroyGroupMsg { nGroupID: 600 } }"),
+      records[2]));
   EXPECT_EQ(alice.Of(msg::kOnGroupDestroyed).size(), 1u);
 }
 
@@ -269,11 +285,13 @@ TEST_F(ClanvoChannels, TheLeaverLeavesItsChannelOnceItsNoticeIsOut) {
   ASSERT_TRUE(WaitOpen({}));
   const std::vector<MGroupTransMessage> records = Records(server.Connections("media")[0].id);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_TRUE(SameMessage(FromText<MGroupTransMessage>(
-                              "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
-                              "EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_LEAVE "
-                              "mMemberLeaveMsg { nUserID: " + std::to_string(kAlice) + " } }"),
-                          records[1]));
+  EXPECT_TRUE(
+      SameMessage(FromText<MGroupTransMessage>(
+                      "sMediaID: '600' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: "
+                      "EGROUPTRANSOPERTYPE_MEMBER mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_LEAVE "
+                      "mMemberLeaveMsg { nUserID: " +
+                      std::to_string(kAlice) + " } }"),
+                  records[1]));
 }
 
 }  // namespace

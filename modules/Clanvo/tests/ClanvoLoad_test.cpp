@@ -36,8 +36,8 @@ class ClanvoLoad : public ::testing::Test {
     const std::string cfg = "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" +
                             std::to_string(server.Port("signalling")) +
                             "\"/></C2SProxy><Proxy><type>0</type></Proxy>\n";
-    bus = std::make_unique<testbus::LoadedBus>(std::vector<std::string>{"Tickora", "Uplinx", "Storvik", "Clanvo"},
-                                               cfg);
+    bus = std::make_unique<testbus::LoadedBus>(
+        std::vector<std::string>{"Tickora", "Uplinx", "Storvik", "Clanvo"}, cfg);
     ASSERT_TRUE(bus->Start({{hubrix::msg::kOnImConnectResult, 'i'}, {hubrix::msg::kOnImDisconnected, 'n'}}));
   }
   void LogIn() {

@@ -6,10 +6,9 @@
 // Login, media configuration and disconnect reach the module as the
 // signalling module delivers them (102, 20001).
 
-#include <gtest/gtest.h>
-
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
@@ -48,7 +47,8 @@ inline constexpr char kTaps[] =
     "OnGroupApplyJoin=ilss;OnGroupApplyAccepted=is;OnGroupApplyRefused=iss;OnGroupSearchResult=is;"
     "OnGroupFileAdded=ils;OnGroupFileDeleted=ils;OnGroupFilesEnumResult=ils;OnFileTransFailure=sii;"
     "SendDBMediaMsg=b;SendQuarvMessage=b;CreateIMChannel=l;CreateChatChannel=ssi;CloseChatChannel=s;"
-    "HeartBeatStart=iiip;HeartBeatStop=s;HeartBeatRecv=s;SendFile=sssilpp;CloseFileChannel=s;FileTransCloseRecvFile=s;"
+    "HeartBeatStart=iiip;HeartBeatStop=s;HeartBeatRecv=s;SendFile=sssilpp;CloseFileChannel=s;"
+    "FileTransCloseRecvFile=s;"
     "GetProperty=ssb!127.0.0.1";
 
 // The IM and file-transfer modules as far as the group module uses them.

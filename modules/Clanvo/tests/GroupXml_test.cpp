@@ -30,7 +30,8 @@ TEST(GroupXml, ReaderTakesWhatTheTextGives) {
        "mGroupBaseMsg { sName: '' } sAnnouncement: '' sSummary: ''"},
       {"a discussion takes no crowd field", "<discussion id='700' name='D' authtype='1' size='9'/>", false,
        "mGroupBaseMsg { nGroupID: 700 sName: 'D' }"},
-      {"an auth type the schema does not list is left out", "<crowd authtype='7'/>", true, "mGroupBaseMsg {}"},
+      {"an auth type the schema does not list is left out", "<crowd authtype='7'/>", true,
+       "mGroupBaseMsg {}"},
       {"escaped text", "<crowd name='a &amp; &lt;b&gt;'/>", true, "mGroupBaseMsg { sName: 'a & <b>' }"},
   };
   for (const Case& c : cases) {
@@ -51,7 +52,9 @@ TEST(GroupXml, UserIdsInDocumentOrder) {
     std::vector<std::int64_t> ids;
   };
   const Case cases[] = {
-      {"<xml><user id='3'/>text<user id='-1'/><other/><user id='9000000000'/></xml>", true, {3, -1, 0, 9000000000}},
+      {"<xml><user id='3'/>text<user id='-1'/><other/><user id='9000000000'/></xml>",
+       true,
+       {3, -1, 0, 9000000000}},
       {"<xml/>", true, {}},
       {"<xml><user id='1'>", false, {}},
   };
@@ -78,7 +81,8 @@ TEST(GroupXml, Writers) {
   google::protobuf::RepeatedPtrField<MFileDescMessage> files;
   EXPECT_EQ(clanvo::FileListXml(files), "<filelist/>");
   *files.Add() = FromText<MFileDescMessage>("sFileID: 'f1' sFileName: 'a.txt' nFileSize: 3 nUpLoadUserID: 5");
-  EXPECT_EQ(clanvo::FileListXml(files), "<filelist><file id='f1' name='a.txt' size='3' uploader='5'/></filelist>");
+  EXPECT_EQ(clanvo::FileListXml(files),
+            "<filelist><file id='f1' name='a.txt' size='3' uploader='5'/></filelist>");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ inline std::vector<std::vector<std::string>> OpenMediaIds(standin::StandinProces
 }
 
 // Until the open connections carry exactly these media ids.
-inline bool WaitOpenMediaIds(standin::StandinProcess& server, const std::vector<std::vector<std::string>>& expected) {
+inline bool WaitOpenMediaIds(standin::StandinProcess& server,
+                             const std::vector<std::vector<std::string>>& expected) {
   return server.WaitConnections("media", [&](const auto&) { return OpenMediaIds(server) == expected; });
 }
 

@@ -24,8 +24,8 @@
 
 #include "FileController.h"
 #include "HubrixImpl.h"
-#include "PoolDrain.h"
 #include "P2PNetController.h"
+#include "PoolDrain.h"
 #include "StandinClient.h"
 #include "base/TickSource.h"
 #include "hubrix/BusHandler.h"
@@ -45,7 +45,7 @@ inline const std::string kIVHex = "00112233445566778899aabbccddeeff";
 // One report of the module, in the order the bus delivered it.
 struct Event {
   int id = 0;
-  std::string file;  // the file id (the media id for 152 of a channel)
+  std::string file;         // the file id (the media id for 152 of a channel)
   std::int64_t number = 0;  // size or bytes done
   int code = 0;             // trans type of 21104..21106 and 153; error code of 21108
   int trans = 0;            // trans type of 21108
@@ -166,8 +166,8 @@ class Side {
     std::unique_ptr<CONNECTIONINFO> info(CreateConnectInfo("127.0.0.1", relayPort, IO_SERVICE_TCP));
     CreateChannel(mediaId, *info);
   }
-  void SendFile(const std::string& mediaId, const std::string& fileId, const std::string& path, bool encrypted,
-                std::int64_t dst = 7, int fileType = 1) {
+  void SendFile(const std::string& mediaId, const std::string& fileId, const std::string& path,
+                bool encrypted, std::int64_t dst = 7, int fileType = 1) {
     ParamXml params;
     params.AddString(mediaId).AddString(fileId).AddString(path).AddInt(fileType).AddLongLong(dst);
     params.AddPointer(encrypted ? &kAes : nullptr).AddPointer(nullptr);
@@ -218,15 +218,17 @@ class Side {
     const std::string key = path ? path : "";
     if (key == "FileTrans/P2P" && attribute && std::string(attribute) == "connectwait") {
       auto* out = const_cast<std::uint8_t*>(buffer.data);
-      const std::size_t n = std::min<std::size_t>(m_connectWait.size(), static_cast<std::size_t>(buffer.size) - 1);
+      const std::size_t n =
+          std::min<std::size_t>(m_connectWait.size(), static_cast<std::size_t>(buffer.size) - 1);
       std::copy(m_connectWait.begin(), m_connectWait.begin() + static_cast<long>(n), out);
       out[n] = 0;
       return 0;
     }
     const bool server = key == "C2SProxy/ipv4";
     if (!server && (!m_withKey || key != "FileTrans/AES" || !attribute)) return 0;
-    const std::string value = server ? std::string("127.0.0.1")
-                                     : std::string(attribute) == "key" ? kKeyHex : kIVHex;
+    const std::string value = server                            ? std::string("127.0.0.1")
+                              : std::string(attribute) == "key" ? kKeyHex
+                                                                : kIVHex;
     auto* out = const_cast<std::uint8_t*>(buffer.data);
     const std::size_t n = std::min<std::size_t>(value.size(), static_cast<std::size_t>(buffer.size) - 1);
     std::copy(value.begin(), value.begin() + static_cast<long>(n), out);
@@ -388,8 +390,11 @@ class FileRelay : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_server.Ready());
     ASSERT_FALSE(m_dir.Path().empty());
-    ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", m_dir.Path()},
-                                  {"url_base", std::string("http://127.0.0.1:8/files")}})["ok"]
+    ASSERT_TRUE(m_server
+                    .Command({{"cmd", "set"},
+                              {"role", "file"},
+                              {"store_dir", m_dir.Path()},
+                              {"url_base", std::string("http://127.0.0.1:8/files")}})["ok"]
                     .Bool());
   }
   int RelayPort() { return m_server.Port("file"); }

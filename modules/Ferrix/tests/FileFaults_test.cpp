@@ -71,7 +71,8 @@ TEST_P(SendFaults, ReportOnceAndCancelTheChannel) {
   alice.SendFile("fault", "file", path, f.encrypted, 0);
   ASSERT_TRUE(alice.reports.WaitEvent("file", msg::kSendCancelNotifyMsg));
   ASSERT_TRUE(alice.reports.WaitEvent("file", msg::kOnFileTransCanceled));
-  EXPECT_EQ(alice.reports.Ids("file"), (std::vector<int>{msg::kOnFileTransFailure, msg::kOnFileTransCanceled}));
+  EXPECT_EQ(alice.reports.Ids("file"),
+            (std::vector<int>{msg::kOnFileTransFailure, msg::kOnFileTransCanceled}));
   EXPECT_EQ(alice.reports.Count("file", msg::kSendCancelNotifyMsg), 1);
   EXPECT_EQ(alice.reports.First("file", msg::kOnFileTransFailure).code, f.code);
   EXPECT_EQ(alice.reports.First("file", msg::kOnFileTransFailure).trans, 1);
@@ -91,7 +92,8 @@ TEST_F(FileFaults, EncryptedFileWithoutKeyFailsAtBeginOfTheReceiver) {
   bob.RelayChannel("nokey", RelayPort());
   alice.SendFile("nokey", "secret", m_dir / "secret.bin", true);
   ASSERT_TRUE(bob.reports.WaitEvent("secret", msg::kOnFileTransCanceled));
-  EXPECT_EQ(bob.reports.Ids("secret"), (std::vector<int>{msg::kOnFileTransFailure, msg::kOnFileTransCanceled}));
+  EXPECT_EQ(bob.reports.Ids("secret"),
+            (std::vector<int>{msg::kOnFileTransFailure, msg::kOnFileTransCanceled}));
   EXPECT_EQ(bob.reports.First("secret", msg::kOnFileTransFailure).code, 400);
   EXPECT_EQ(bob.reports.Count("secret", msg::kSendCancelNotifyMsg), 1);
   EXPECT_EQ(bob.reports.Count("secret", msg::kOnFileTransBegin), 0);
@@ -107,7 +109,8 @@ TEST_F(FileFaults, MoreBytesThanAnnouncedFailOnceAndLeaveNothing) {
   peer.Begin("over", "short", 10);
   peer.Block(std::string(20, 'x'));
   ASSERT_TRUE(bob.reports.WaitEvent("short", msg::kOnFileTransCanceled));
-  const std::vector<int> expected = {msg::kOnFileTransBegin, msg::kOnFileTransFailure, msg::kOnFileTransCanceled};
+  const std::vector<int> expected = {msg::kOnFileTransBegin, msg::kOnFileTransFailure,
+                                     msg::kOnFileTransCanceled};
   EXPECT_EQ(bob.reports.Ids("short"), expected);
   EXPECT_EQ(bob.reports.Count("short", msg::kSendCancelNotifyMsg), 1);
   EXPECT_EQ(bob.reports.First("short", msg::kOnFileTransFailure).code, 408);
@@ -174,9 +177,8 @@ class SilentRelay : public FileRelay {
     ASSERT_TRUE(alice.reports.WaitEvent("big", msg::kOnFileTransProgress));
     // The sender's connect ends in the kernel's backlog; the relay may not
     // have accepted yet, and a close_all before that closes nothing.
-    ASSERT_TRUE(m_server.WaitConnections("file", [](const auto& list) {
-      return list.size() == 1 && list[0].open;
-    }));
+    ASSERT_TRUE(
+        m_server.WaitConnections("file", [](const auto& list) { return list.size() == 1 && list[0].open; }));
   }
 };
 
@@ -187,9 +189,8 @@ TEST_F(SilentRelay, SenderCancelGivesOneCancelAndNoFailure) {
   ASSERT_TRUE(alice.reports.WaitEvent("big", msg::kOnFileTransCanceled));
   EXPECT_EQ(alice.reports.Count("big", msg::kSendCancelNotifyMsg), 1);
   EXPECT_EQ(alice.reports.Count("big", msg::kOnFileTransFailure), 0);
-  EXPECT_TRUE(m_server.WaitConnections("file", [](const auto& list) {
-    return list.size() == 1 && !list[0].open;
-  }));
+  EXPECT_TRUE(
+      m_server.WaitConnections("file", [](const auto& list) { return list.size() == 1 && !list[0].open; }));
 }
 
 TEST_F(SilentRelay, NoAnswerToABlockFailsWith409AfterTheBlockTimeOut) {
@@ -197,8 +198,8 @@ TEST_F(SilentRelay, NoAnswerToABlockFailsWith409AfterTheBlockTimeOut) {
   StartSilentUpload(alice);
   alice.ticks->Advance(CFileTrans::kBlockAnswerTicks);
   ASSERT_TRUE(alice.reports.WaitEvent("big", msg::kOnFileTransCanceled));
-  const std::vector<int> expected = {msg::kOnFileTransBegin, msg::kOnFileTransProgress, msg::kOnFileTransFailure,
-                                     msg::kOnFileTransCanceled};
+  const std::vector<int> expected = {msg::kOnFileTransBegin, msg::kOnFileTransProgress,
+                                     msg::kOnFileTransFailure, msg::kOnFileTransCanceled};
   EXPECT_EQ(alice.reports.Ids("big"), expected);
   EXPECT_EQ(alice.reports.Count("big", msg::kSendCancelNotifyMsg), 1);
   EXPECT_EQ(alice.reports.First("big", msg::kOnFileTransFailure).code, 409);
@@ -390,7 +391,8 @@ TEST_F(FileFaults, ChurnFromManyThreadsWhileTheRelayDropsConnections) {
     });
   }
   for (int drop = 0; drop < 3; ++drop) {
-    ASSERT_TRUE(m_server.WaitConnections("file", [&](const auto& list) { return list.size() >= 4u * (drop + 1); }));
+    ASSERT_TRUE(
+        m_server.WaitConnections("file", [&](const auto& list) { return list.size() >= 4u * (drop + 1); }));
     m_server.Command({{"cmd", "close_all"}, {"role", "file"}});
   }
   for (std::thread& thread : threads) thread.join();
@@ -417,9 +419,9 @@ TEST(FileLinkPatience, TheConnectWaitSettingIsTakenOnlyWhenItIsAWaitInRange) {
     int graceTicks;
   };
   const Case cases[] = {
-      {"", own, grace},         {"60000", 60000ms, 60}, {"1500", 1500ms, grace}, {"2001", 2001ms, 3},
+      {"", own, grace},          {"60000", 60000ms, 60}, {"1500", 1500ms, grace}, {"2001", 2001ms, 3},
       {"600000", 600000ms, 600}, {"600001", own, grace}, {"0", own, grace},       {"-5", own, grace},
-      {"5s", own, grace},       {" 100", own, grace},
+      {"5s", own, grace},        {" 100", own, grace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

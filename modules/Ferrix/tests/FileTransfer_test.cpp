@@ -25,7 +25,8 @@ class Transfer : public FileRelay, public ::testing::WithParamInterface<Transfer
 TEST_P(Transfer, ArrivesWholeWithBeginProgressEndAndFinishOnBothSides) {
   const TransferCase c = GetParam();
   const std::size_t block = c.peerToPeer ? 1048576 : 65507;
-  const std::string content = Pattern(block * static_cast<std::size_t>(c.blocks) + static_cast<std::size_t>(c.extra));
+  const std::string content =
+      Pattern(block * static_cast<std::size_t>(c.blocks) + static_cast<std::size_t>(c.extra));
   const std::string media = std::string("m-") + c.name;
   const std::string file = std::string("f-") + c.name;
   const std::string source = m_dir / "source.bin";
@@ -82,19 +83,20 @@ TEST_P(Transfer, ArrivesWholeWithBeginProgressEndAndFinishOnBothSides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Transfer,
-    ::testing::Values(TransferCase{"RelayOneByte", false, false, 0, 1}, TransferCase{"RelayOneBlock", false, false, 1, 0},
-                      TransferCase{"RelayTwoBlocks", false, false, 2, 0},
-                      TransferCase{"RelayTenBlocksAndOne", false, false, 10, 1},
-                      TransferCase{"RelayEncryptedOneByte", false, true, 0, 1},
-                      TransferCase{"RelayEncryptedTwoBlocks", false, true, 2, 0},
-                      TransferCase{"RelayEncryptedTenBlocksAndOne", false, true, 10, 1},
-                      TransferCase{"PeerOneByte", true, false, 0, 1}, TransferCase{"PeerTwoBlocks", true, false, 2, 0},
-                      TransferCase{"PeerTenBlocksAndOne", true, false, 10, 1},
-                      TransferCase{"PeerEncryptedOneBlock", true, true, 1, 0},
-                      TransferCase{"PeerEncryptedTwoBlocksAndOne", true, true, 2, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Transfer,
+                         ::testing::Values(TransferCase{"RelayOneByte", false, false, 0, 1},
+                                           TransferCase{"RelayOneBlock", false, false, 1, 0},
+                                           TransferCase{"RelayTwoBlocks", false, false, 2, 0},
+                                           TransferCase{"RelayTenBlocksAndOne", false, false, 10, 1},
+                                           TransferCase{"RelayEncryptedOneByte", false, true, 0, 1},
+                                           TransferCase{"RelayEncryptedTwoBlocks", false, true, 2, 0},
+                                           TransferCase{"RelayEncryptedTenBlocksAndOne", false, true, 10, 1},
+                                           TransferCase{"PeerOneByte", true, false, 0, 1},
+                                           TransferCase{"PeerTwoBlocks", true, false, 2, 0},
+                                           TransferCase{"PeerTenBlocksAndOne", true, false, 10, 1},
+                                           TransferCase{"PeerEncryptedOneBlock", true, true, 1, 0},
+                                           TransferCase{"PeerEncryptedTwoBlocksAndOne", true, true, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A one-block file: the peer's finish can be taken on an I/O thread before
 // the thread that sent the block reports its progress. The seam holds that
@@ -166,14 +168,16 @@ TEST_F(FileRelay, StoredEncryptedUploadIsTheConcatenationOfFrames) {
   int index = 0;
   while (offset < stored.size()) {
     ASSERT_GE(stored.size() - offset, fileblocks::kFrameHeaderSize);
-    const auto length = fileblocks::ReadFrameHeader(reinterpret_cast<const unsigned char*>(stored.data() + offset));
+    const auto length =
+        fileblocks::ReadFrameHeader(reinterpret_cast<const unsigned char*>(stored.data() + offset));
     ASSERT_TRUE(length.has_value()) << "frame " << index;
     const std::string ciphertext = stored.substr(offset + fileblocks::kFrameHeaderSize, *length);
     WriteFile(m_dir / "frame.bin", ciphertext);
     const std::string command = "openssl enc -d -aes-256-cbc -K " + kKeyHex + " -iv " + kIVHex + " -in " +
                                 (m_dir / "frame.bin") + " -out " + (m_dir / "plain.bin") + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << "frame " << index;
-    EXPECT_TRUE(ReadFile(m_dir / "plain.bin") == content.substr(static_cast<std::size_t>(index) * 65507, 65507))
+    EXPECT_TRUE(ReadFile(m_dir / "plain.bin") ==
+                content.substr(static_cast<std::size_t>(index) * 65507, 65507))
         << "frame " << index;
     offset += fileblocks::kFrameHeaderSize + *length;
     ++index;

@@ -41,8 +41,13 @@ bool ParseEventLine(const std::string& line, Event& e) {
     start = tab + 1;
   }
   if (fields.size() != 8 || fields[0] != "event") return false;
-  e = Event{std::stoi(fields[1]), fields[2], std::stoll(fields[3]), std::stoi(fields[4]), std::stoi(fields[5]),
-            fields[6], fields[7]};
+  e = Event{std::stoi(fields[1]),
+            fields[2],
+            std::stoll(fields[3]),
+            std::stoi(fields[4]),
+            std::stoi(fields[5]),
+            fields[6],
+            fields[7]};
   return true;
 }
 
@@ -196,7 +201,8 @@ TEST_P(FerrixTwoProcesses, QueuedFilesArriveWholeInTheOtherProcess) {
   const std::size_t sizes[] = {1, 65507, 2 * block, 10 * block + 1};
   std::vector<File> files;
   for (std::size_t i = 0; i < std::size(sizes); ++i)
-    files.push_back({std::string(c.name) + "-" + std::to_string(i), Pattern(sizes[i], static_cast<unsigned>(i + 7))});
+    files.push_back(
+        {std::string(c.name) + "-" + std::to_string(i), Pattern(sizes[i], static_cast<unsigned>(i + 7))});
   const std::string media = std::string("two-") + c.name;
 
   Side alice;
@@ -210,7 +216,8 @@ TEST_P(FerrixTwoProcesses, QueuedFilesArriveWholeInTheOtherProcess) {
     const int bobPort = bob.Listen();
     ASSERT_GT(bobPort, 0);
     // Both ends open at about the same time, as the server tells them.
-    bob.Send("peer " + media + " 0 " + std::to_string(alice.ListenPort()) + " " + std::to_string(RelayPort()));
+    bob.Send("peer " + media + " 0 " + std::to_string(alice.ListenPort()) + " " +
+             std::to_string(RelayPort()));
     alice.CreateChannel(media, PeerInfo(1, bobPort, RelayPort()));
   } else {
     bob.Send("relay " + media + " " + std::to_string(RelayPort()));

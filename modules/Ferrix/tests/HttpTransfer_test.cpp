@@ -30,9 +30,13 @@ const char kRangeLog[] = "log_format ranges '$uri|$http_range|$status|$body_byte
 std::string NginxLocations(const std::string& www) {
   return "access_log @DIR@/ranges.log ranges;\n"
          // Slow enough to pause in the middle of a file.
-         "location /slow/ { alias " + www + "/files/; limit_rate 200k; }\n"
+         "location /slow/ { alias " +
+         www +
+         "/files/; limit_rate 200k; }\n"
          // Answers a Range request with the whole file (200).
-         "location /whole/ { alias " + www + "/files/; max_ranges 0; limit_rate 200k; }\n"
+         "location /whole/ { alias " +
+         www +
+         "/files/; max_ranges 0; limit_rate 200k; }\n"
          // Keeps each request body whole in a file and names it.
          "location = /upload/save {\n"
          "  client_body_in_file_only on; client_max_body_size 0;\n"
@@ -88,7 +92,8 @@ class HttpTransfer : public ::testing::Test {
   // Waits for the end (21106) or a failure (21108) of fileId.
   static bool WaitDone(Side& side, const std::string& fileId) {
     return side.reports.WaitFor([&] {
-      return side.reports.Count(fileId, msg::kOnFileTransEnd) + side.reports.Count(fileId, msg::kOnFileTransFailure) >
+      return side.reports.Count(fileId, msg::kOnFileTransEnd) +
+                 side.reports.Count(fileId, msg::kOnFileTransFailure) >
              0;
     });
   }
@@ -147,14 +152,21 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
       {"gateway", "http://10.9.8.7:" + port + "/files/plain.bin", {}, 0, m_content},
       {"gateway without port or path", "http://10.9.8.7", {}, 414, ""},
       {"more than announced", rawUrl, {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcdefgh"}, 408, ""},
-      {"head and body in one read", rawUrl, {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde"}, 0, "abcde"},
-      {"split head",
+      {"head and body in one read",
        rawUrl,
-       {"HTTP/1.1 206 Partial Content\r\nContent-Ra", "nge: bytes 0-4/5\r\nContent-Length: 5\r\n\r\nab", "cde"},
+       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabcde"},
        0,
        "abcde"},
-      {"206 at another offset", rawUrl,
-       {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-13/14\r\nContent-Length: 5\r\n\r\nabcde"}, 404,
+      {"split head",
+       rawUrl,
+       {"HTTP/1.1 206 Partial Content\r\nContent-Ra", "nge: bytes 0-4/5\r\nContent-Length: 5\r\n\r\nab",
+        "cde"},
+       0,
+       "abcde"},
+      {"206 at another offset",
+       rawUrl,
+       {"HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-13/14\r\nContent-Length: 5\r\n\r\nabcde"},
+       404,
        ""},
       {"empty file", rawUrl, {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, 0, ""},
   };
@@ -165,7 +177,10 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
     if (!c.rawParts.empty()) {
       json::Array parts;
       for (const std::string& part : c.rawParts) parts.push_back(json::ToHex(part));
-      ASSERT_TRUE(raw.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_parts", parts}, {"gap_ms", 30},
+      ASSERT_TRUE(raw.Command({{"cmd", "set"},
+                               {"role", "raw"},
+                               {"reply_parts", parts},
+                               {"gap_ms", 30},
                                {"close_after_reply", true}})["ok"]
                       .Bool());
     }
@@ -195,7 +210,8 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
   for (int i = 1; i <= index; ++i) {
     const std::string id = "dl-" + std::to_string(i);
     SCOPED_TRACE(id);
-    EXPECT_EQ(side.reports.Count(id, msg::kOnFileTransEnd) + side.reports.Count(id, msg::kOnFileTransFailure), 1);
+    EXPECT_EQ(side.reports.Count(id, msg::kOnFileTransEnd) + side.reports.Count(id, msg::kOnFileTransFailure),
+              1);
   }
   EXPECT_EQ(side.ctrl.DownloadCount(), 0u);
 }
@@ -210,7 +226,8 @@ TEST_F(HttpTransfer, PauseAndResume) {
     const std::string id = std::string("pause") + location[1];
     const std::string save = m_dir / (id + ".bin");
     Download(side, m_nginx->Url(std::string(location) + "plain.bin"), id, save);
-    ASSERT_TRUE(side.reports.WaitFor([&] { return fs::exists(save + ".bk") && fs::file_size(save + ".bk") > 0; }));
+    ASSERT_TRUE(
+        side.reports.WaitFor([&] { return fs::exists(save + ".bk") && fs::file_size(save + ".bk") > 0; }));
     side.PostText(msg::kFileTransPauseDownloadFile, id);
     ASSERT_TRUE(side.reports.WaitFor([&] {
       const auto beats = side.Beats();
@@ -223,14 +240,15 @@ TEST_F(HttpTransfer, PauseAndResume) {
     ASSERT_TRUE(WaitDone(side, id));
     ASSERT_EQ(side.reports.Count(id, msg::kOnFileTransFailure), 0);
     EXPECT_EQ(side.reports.Count(id, msg::kOnFileTransBegin), 1);
-    EXPECT_EQ(side.reports.First(id, msg::kOnFileTransEnd).number, static_cast<std::int64_t>(m_content.size()));
+    EXPECT_EQ(side.reports.First(id, msg::kOnFileTransEnd).number,
+              static_cast<std::int64_t>(m_content.size()));
     EXPECT_TRUE(ReadFile(save) == m_content);
     const std::vector<std::string> log = RangeLog();
     ASSERT_FALSE(log.empty());
     const std::string rest = std::to_string(m_content.size() - paused);
-    const std::string expected = std::string(location) + "plain.bin|bytes=" + std::to_string(paused) + "-|" +
-                                 (location == std::string("/slow/") ? "206|" + rest
-                                                                     : "200|" + std::to_string(m_content.size()));
+    const std::string expected =
+        std::string(location) + "plain.bin|bytes=" + std::to_string(paused) + "-|" +
+        (location == std::string("/slow/") ? "206|" + rest : "200|" + std::to_string(m_content.size()));
     EXPECT_EQ(log.back(), expected);
   }
 }
@@ -240,8 +258,11 @@ TEST_F(HttpTransfer, PauseAndResume) {
 TEST_F(HttpTransfer, EncryptedStoredFileIsDecrypted) {
   standin::StandinProcess server({"file"});
   ASSERT_TRUE(server.Ready());
-  ASSERT_TRUE(server.Command({{"cmd", "set"}, {"role", "file"}, {"store_dir", m_www / "files"},
-                              {"url_base", m_nginx->Url("/files")}})["ok"]
+  ASSERT_TRUE(server
+                  .Command({{"cmd", "set"},
+                            {"role", "file"},
+                            {"store_dir", m_www / "files"},
+                            {"url_base", m_nginx->Url("/files")}})["ok"]
                   .Bool());
   Side alice;
   const std::string content = Pattern(65507 * 2 + 100, 9);
@@ -275,7 +296,9 @@ TEST_F(HttpTransfer, EncryptedStoredFileIsDecrypted) {
 TEST_F(HttpTransfer, NoProgressFailsAtTheThirdCheck) {
   standin::StandinProcess raw({"raw"});
   ASSERT_TRUE(raw.Ready());
-  ASSERT_TRUE(raw.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_after", std::string("never")},
+  ASSERT_TRUE(raw.Command({{"cmd", "set"},
+                           {"role", "raw"},
+                           {"reply_after", std::string("never")},
                            {"reply_parts", json::Array{json::ToHex("x")}}})["ok"]
                   .Bool());
   Side side;
@@ -295,15 +318,18 @@ TEST_F(HttpTransfer, LostSignallingEndsEveryDownload) {
   standin::StandinProcess raw({"raw"});
   ASSERT_TRUE(raw.Ready());
   // A head and three of the hundred bytes, then silence.
-  ASSERT_TRUE(raw.Command({{"cmd", "set"}, {"role", "raw"},
-                           {"reply_parts", json::Array{json::ToHex("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")}}})
-                  ["ok"]
-                      .Bool());
+  ASSERT_TRUE(raw.Command({{"cmd", "set"},
+                           {"role", "raw"},
+                           {"reply_parts", json::Array{json::ToHex(
+                                               "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc")}}})["ok"]
+                  .Bool());
   Side side;
   const std::string url = "http://127.0.0.1:" + std::to_string(raw.Port("raw")) + "/f";
   for (const char* id : {"a", "b"}) Download(side, url, id, m_dir / id);
   ASSERT_TRUE(side.reports.WaitFor([&] {
-    return side.reports.Count("a", msg::kOnFileTransBegin) + side.reports.Count("b", msg::kOnFileTransBegin) == 2;
+    return side.reports.Count("a", msg::kOnFileTransBegin) +
+               side.reports.Count("b", msg::kOnFileTransBegin) ==
+           2;
   }));
   ASSERT_TRUE(side.reports.WaitFor([&] { return fs::exists(m_dir / "a.bk") && fs::exists(m_dir / "b.bk"); }));
   side.bus.Post(msg::kOnImDisconnected, "", false, 0);
@@ -322,7 +348,8 @@ TEST_F(HttpTransfer, LostSignallingEndsEveryDownload) {
 // closing part (its fixed text, which ends the body).
 std::string StoredFilePart(const std::string& body) {
   const std::string boundary = "---------------------------3494842801609615879887559982";
-  const std::string tail = "\r\n--" + boundary + "\r\nContent-Disposition: form-data; name=\"submit\"\r\n\r\nSubmit\r\n--" +
+  const std::string tail = "\r\n--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"submit\"\r\n\r\nSubmit\r\n--" +
                            boundary + "--\r\n";
   const std::size_t start = body.find("\r\n\r\n");
   if (start == std::string::npos || body.size() < start + 4 + tail.size() ||
@@ -357,7 +384,8 @@ TEST_F(HttpTransfer, UploadStoresTheFileAndReportsItsUrl) {
   ExpectFailure(side, "F2", 403, kTransSend);
   Upload(side, "F3", url, m_dir / "missing.jpg");
   ExpectFailure(side, "F3", 406, kTransSend);
-  Upload(side, "F4", "http://127.0.0.1:" + std::to_string(standin::FreeLoopbackPort()) + "/up", m_dir / "b.jpg");
+  Upload(side, "F4", "http://127.0.0.1:" + std::to_string(standin::FreeLoopbackPort()) + "/up",
+         m_dir / "b.jpg");
   ExpectFailure(side, "F4", 301, kTransSend);
 }
 
@@ -383,7 +411,10 @@ TEST_F(HttpTransfer, UploadAnswers) {
     SCOPED_TRACE(c.id);
     json::Array parts;
     for (const std::string& part : c.parts) parts.push_back(json::ToHex(part));
-    ASSERT_TRUE(raw.Command({{"cmd", "set"}, {"role", "raw"}, {"reply_parts", parts}, {"gap_ms", 30},
+    ASSERT_TRUE(raw.Command({{"cmd", "set"},
+                             {"role", "raw"},
+                             {"reply_parts", parts},
+                             {"gap_ms", 30},
                              {"close_after_reply", true}})["ok"]
                     .Bool());
     Upload(side, c.id, url, m_dir / "a.txt");
@@ -392,9 +423,8 @@ TEST_F(HttpTransfer, UploadAnswers) {
       ExpectFailure(side, c.id, c.failure, kTransSend);
       continue;
     }
-    EXPECT_EQ(side.reports.First(c.id, msg::kOnFileTransEnd).url, "http://127.0.0.1:" +
-                                                                      std::to_string(raw.Port("raw")) +
-                                                                      "/store/x7.txt");
+    EXPECT_EQ(side.reports.First(c.id, msg::kOnFileTransEnd).url,
+              "http://127.0.0.1:" + std::to_string(raw.Port("raw")) + "/store/x7.txt");
   }
 }
 
@@ -437,9 +467,9 @@ TEST_F(HttpTransfer, ThroughTinyproxy) {
   // The CONNECT requests were logged, their credentials not.
   const std::string log = ReadFile(m_dir / "data/log/palvo.log");
   EXPECT_NE(log.find("CONNECT 127.0.0.1:" + std::to_string(m_nginx->Port())), std::string::npos);
-  for (const std::string& secret : {std::string("s3cret-pw"), std::string("wrong-pw"),
-                                    palvo::util::Base64Encode("palvo:s3cret-pw"),
-                                    palvo::util::Base64Encode("palvo:wrong-pw")})
+  for (const std::string& secret :
+       {std::string("s3cret-pw"), std::string("wrong-pw"), palvo::util::Base64Encode("palvo:s3cret-pw"),
+        palvo::util::Base64Encode("palvo:wrong-pw")})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 

@@ -91,7 +91,8 @@ class KistraBoxChannel : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server.Ready());
     ASSERT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
-    tap = std::make_unique<testrec::BusTap>(bus, "HeartBeatStart=iiip;HeartBeatStop=s;GetProperty=ssb!127.0.0.1");
+    tap = std::make_unique<testrec::BusTap>(bus,
+                                            "HeartBeatStart=iiip;HeartBeatStop=s;GetProperty=ssb!127.0.0.1");
     ASSERT_TRUE(kistra.Initialize(&bus));
     LogIn();
   }
@@ -115,9 +116,8 @@ class KistraBoxChannel : public ::testing::Test {
   }
   // Connections of the file-box server that carry at least one frame.
   bool WaitApplied(std::size_t connections) {
-    return server.WaitConnections("filebox", [&](const auto& list) {
-      return list.size() == connections && list.back().frames >= 1;
-    });
+    return server.WaitConnections(
+        "filebox", [&](const auto& list) { return list.size() == connections && list.back().frames >= 1; });
   }
 
   standin::StandinProcess server{{"filebox"}};

@@ -36,13 +36,19 @@ std::string ForLog(const char* text) {
 
 int MapServiceCode(int serviceCode, int invalidCode, int secondCode, int otherFailure) {
   switch (serviceCode) {
-    case 0: return kResultDone;
+    case 0:
+      return kResultDone;
     case -1:
-    case -5: return invalidCode;
-    case -2: return secondCode;
-    case -3: return kResultWrongPhoneNumber;
-    case -4: return kResultServiceUnreachable;
-    default: return otherFailure;
+    case -5:
+      return invalidCode;
+    case -2:
+      return secondCode;
+    case -3:
+      return kResultWrongPhoneNumber;
+    case -4:
+      return kResultServiceUnreachable;
+    default:
+      return otherFailure;
   }
 }
 
@@ -65,7 +71,8 @@ int MapCreateValidationCode(int serviceCode) {
 }
 
 int MapPhoneUserRegister(int serviceCode) {
-  return MapServiceCode(serviceCode, kResultRegisterFailed, kResultWrongValidationCode, kResultRegisterFailed);
+  return MapServiceCode(serviceCode, kResultRegisterFailed, kResultWrongValidationCode,
+                        kResultRegisterFailed);
 }
 
 WebManagementSoapClient::WebManagementSoapClient(uint16_t port, SoapTimeouts timeouts)
@@ -104,9 +111,11 @@ std::string WebManagementSoapClient::FaultDetail() const {
   return ForLog(::soap_fault_detail(m_proxy->soap));
 }
 
-int WebManagementSoapClient::CreateValidateCode(std::string_view serverAddress, std::string_view phoneNumber) {
+int WebManagementSoapClient::CreateValidateCode(std::string_view serverAddress,
+                                                std::string_view phoneNumber) {
   const std::string shown(phoneNumber);
-  PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_IM_CREATE_VALIDATECODE_REQUEST  phonenumber = %s", ForLog(shown.c_str()).c_str());
+  PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_IM_CREATE_VALIDATECODE_REQUEST  phonenumber = %s",
+                   ForLog(shown.c_str()).c_str());
   ApplyServerAddress(serverAddress);
   const std::string number = NormalizePhoneNumber(phoneNumber);
   if (number.empty()) {

@@ -3,6 +3,8 @@
 // other side's 102) and the status channel (108 reaches the other side's
 // OnRecvIMAppShare). The video module's capture messages and the GUI events
 // are recorded on each side, the video strategy's view calls by a hook.
+#include "AppShareIMStrategy.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "AppShareIMStrategy.h"
 #include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
 #include "UserCmdSerializer.h"
@@ -49,8 +50,8 @@ struct Side {
     strategy.LogInAs(userId);
     user.Bus().Register(hubrix::msg::kSendQuarvMessage, hubrix::MakeHandler<&Relay::OnEnvelope>(), &relay,
                         "relay", hubrix::pool::kCore);
-    user.Bus().Register(hubrix::msg::kSendIMMediaData, hubrix::MakeHandler<&Relay::OnIMData>(), &relay, "relay",
-                        hubrix::pool::kCore);
+    user.Bus().Register(hubrix::msg::kSendIMMediaData, hubrix::MakeHandler<&Relay::OnIMData>(), &relay,
+                        "relay", hubrix::pool::kCore);
   }
   ~Side() {
     strategy.UnregisterMessages();
@@ -136,7 +137,8 @@ class AppShare : public ::testing::Test {
     b.tap.Clear();
   }
   // A's kept envelope as B would get it, for forged variants.
-  static QuarvMessage Envelope(const std::string& session, std::int64_t src, std::int64_t dst, std::int64_t host) {
+  static QuarvMessage Envelope(const std::string& session, std::int64_t src, std::int64_t dst,
+                               std::int64_t host) {
     QuarvMessage envelope;
     CUserCmdSerializer::BuildInviteDataOper(session, envelope, EMEDIATYPE_APPSHARE, src, 7, dst, 7, 0, BT_IM);
     CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), as::kHostKey,

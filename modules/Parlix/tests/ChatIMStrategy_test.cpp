@@ -2,17 +2,17 @@
 // which channel a conversation uses, the messages of a first and a later
 // text, the invitations when the peer is or comes online, and which
 // invitations of a peer open a channel.
-#include <gtest/gtest.h>
+#include "ChatIMStrategy.h"
 
-#include "util/MediaRules.h"
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ChatIMStrategy.h"
 #include "MediaEnvelopes.h"
 #include "StrategyTestSupport.h"
 #include "hubrix/MessageIds.h"
+#include "util/MediaRules.h"
 
 namespace {
 
@@ -227,8 +227,8 @@ TEST_F(ChatStrategy, PeerInvitationOpensOnlyTheChannelOfTheTwoUsersOnce) {
 
   // A peer may not name another channel: not someone else's conversation,
   // not a group, not a second entry behind the right one.
-  for (const auto& ids : std::vector<std::vector<std::string>>{
-           {"99_12"}, {"98765"}, {"13_7"}, {"", "12_7"}, {}}) {
+  for (const auto& ids :
+       std::vector<std::vector<std::string>>{{"99_12"}, {"98765"}, {"13_7"}, {"", "12_7"}, {}}) {
     m_strategy.OnRecvMessage(ChatInvite(kPeer, ids));
   }
   m_strategy.OnRecvMessage(ChatInvite(0, {"7_0"}));

@@ -135,7 +135,8 @@ TEST_F(ImStatusChannels, HeartBeatTimeOutStopsTheBeatAndReopensTheConnection) {
   const int first = open[0].id;
   ParamXml key;
   key.AddCString(parlix::kHeartBeatKey);
-  m_bus.Dispatch(hubrix::msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus, key.ToString().c_str(), false, 0);
+  m_bus.Dispatch(hubrix::msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus, key.ToString().c_str(), false,
+                 0);
   const std::set<std::string> ids{std::to_string(kOwnId), std::to_string(kPeerId)};
   ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith(ids, first); }));
   std::lock_guard<std::mutex> lock(m_fakes.mutex);
@@ -366,8 +367,8 @@ TEST(StatusChannelVideoDevices, ReportGoesOutThroughTheTimerAndReachesAWatchingU
     u->bus.Register(hubrix::msg::kGetProperty, MakeHandler<&imtest::LoopbackConfig::GetProperty>(),
                     &u->config, "config", hubrix::pool::kGui);
   }
-  alice.bus.Register(hubrix::msg::kVideoEnumDevices, MakeHandler<&Seen::OnGetDevices>(), &seen, "video module",
-                     hubrix::pool::kGui);
+  alice.bus.Register(hubrix::msg::kVideoEnumDevices, MakeHandler<&Seen::OnGetDevices>(), &seen,
+                     "video module", hubrix::pool::kGui);
   alice.bus.Register(hubrix::msg::kTimerStart, MakeHandler<&Seen::OnTimerStart>(), &seen, "timer module",
                      hubrix::pool::kGui);
   bob.bus.Register(hubrix::msg::kOnVideoUserDevices, MakeHandler<&Seen::OnRemoteDevices>(), &seen, "gui",
@@ -421,10 +422,10 @@ TEST(StatusChannelMediaId, OnlyWholeDecimalNumbersNameAUser) {
     bool ok;
     std::int64_t id;
   };
-  const Case cases[] = {{"77", true, 77},           {"5000000001", true, 5000000001},
-                        {"", false, 0},             {"-5", false, 0},
-                        {"+5", false, 0},           {"12a", false, 0},
-                        {" 12", false, 0},          {"99999999999999999999", false, 0}};
+  const Case cases[] = {{"77", true, 77},  {"5000000001", true, 5000000001},
+                        {"", false, 0},    {"-5", false, 0},
+                        {"+5", false, 0},  {"12a", false, 0},
+                        {" 12", false, 0}, {"99999999999999999999", false, 0}};
   for (const Case& c : cases) {
     std::int64_t id = 0;
     EXPECT_EQ(parlix::ParseUserMediaID(c.text, id), c.ok) << c.text;

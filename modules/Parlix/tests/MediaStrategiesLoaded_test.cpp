@@ -43,8 +43,8 @@ struct RecordOwner {
 class MediaStrategiesLoaded : public ::testing::Test {
  protected:
   MediaStrategiesLoaded()
-      : m_bus({"Parlix", "Ferrix", "AudioFake=FakeRecorder", "VideoFake=FakeRecorder", "FileFake=FakeRecorder",
-               "GuiFake=FakeRecorder", "ServerFake=FakeRecorder"},
+      : m_bus({"Parlix", "Ferrix", "AudioFake=FakeRecorder", "VideoFake=FakeRecorder",
+               "FileFake=FakeRecorder", "GuiFake=FakeRecorder", "ServerFake=FakeRecorder"},
               "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy>\n" +
                   testrec::RecordersCfg({
                       {"AudioFake",

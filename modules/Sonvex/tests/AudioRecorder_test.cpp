@@ -136,7 +136,8 @@ TEST_F(VoiceRecording, LargeBlocksLoseNothing) {
     const std::string path = CAudioRecorder::FilePath(Folder(), id);
     ASSERT_EQ(recorder.Start(Folder(), id), 0);
     for (std::size_t at = 0; at < tone.size(); at += block)
-      recorder.OnSamples(tone.data() + at, static_cast<int>(std::min(block, tone.size() - at) * sizeof(Sample)));
+      recorder.OnSamples(tone.data() + at,
+                         static_cast<int>(std::min(block, tone.size() - at) * sizeof(Sample)));
     ASSERT_EQ(recorder.Stop(id, path), 0);
     ASSERT_TRUE(core.WaitFor([&] { return !recorder.Recording(); }));
     EXPECT_EQ(recorder.SamplesEncoded(), static_cast<std::int64_t>(tone.size()));
@@ -193,11 +194,12 @@ TEST_F(VoiceRecording, ResultCodes) {
     CountingSampling sampling;
     sampling.startResult = c.samplingStarts;
     std::vector<std::string> opened;
-    CAudioRecorder recorder(&events, sampling, pool, [&](const std::string& path) -> std::unique_ptr<IVoiceFile> {
-      opened.push_back(path);
-      if (c.shortWrites) return std::make_unique<ShortFile>();
-      return OpenVoiceFile(path);
-    });
+    CAudioRecorder recorder(&events, sampling, pool,
+                            [&](const std::string& path) -> std::unique_ptr<IVoiceFile> {
+                              opened.push_back(path);
+                              if (c.shortWrites) return std::make_unique<ShortFile>();
+                              return OpenVoiceFile(path);
+                            });
     EXPECT_EQ(recorder.Start(folder, c.id), c.startResult);
     if (c.startResult == -702 && c.folder.empty()) {
       // A bad id touches nothing.
@@ -211,9 +213,11 @@ TEST_F(VoiceRecording, ResultCodes) {
       std::promise<void> release;
       if (c.stopFirst) {
         // The worker is held until Stop has queued the finish step.
-        pool.Post(Fundara::callback::MakeFunctor(&HoldWorker, release.get_future().share()), kRecording, true);
+        pool.Post(Fundara::callback::MakeFunctor(&HoldWorker, release.get_future().share()), kRecording,
+                  true);
       }
-      for (int i = 0; i < 3; ++i) recorder.OnSamples(block.data(), static_cast<int>(block.size() * sizeof(Sample)));
+      for (int i = 0; i < 3; ++i)
+        recorder.OnSamples(block.data(), static_cast<int>(block.size() * sizeof(Sample)));
       if (c.stopFirst) {
         EXPECT_EQ(recorder.Stop(c.id, opened[0]), 0);
         release.set_value();
@@ -249,7 +253,8 @@ TEST_F(VoiceRecording, SecondStartIsBusyAndTheFirstKeepsRecording) {
   ASSERT_EQ(recorder.Start(Folder(), "first"), 0);
   EXPECT_EQ(recorder.Start(Folder(), "second"), -1);
   const std::vector<Sample> block = audioterm::test::Tone(audioterm::kBlockSamples, 0.5);
-  for (int i = 0; i < 50; ++i) recorder.OnSamples(block.data(), static_cast<int>(block.size() * sizeof(Sample)));
+  for (int i = 0; i < 50; ++i)
+    recorder.OnSamples(block.data(), static_cast<int>(block.size() * sizeof(Sample)));
   ASSERT_EQ(recorder.Stop("first", path), 0);
   ASSERT_TRUE(core.WaitCount(msg::kOnAudioRecordStop, 1));
   EXPECT_EQ(core.Of(msg::kOnAudioRecordStop), (std::vector<std::string>{StopEvent("first", path, 0)}));

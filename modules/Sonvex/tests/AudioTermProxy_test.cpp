@@ -3,7 +3,6 @@
 #include "AudioTermProxy.h"
 
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <atomic>
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "AudioAgent.h"
-#include "FakeTerm.h"
 #include "FakeCore.h"
+#include "FakeTerm.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
@@ -52,14 +51,18 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
   const std::u16string speaker = u"Speaker";
   auto open = [&](CAudioTermProxy& p) { p.OpenDevice(mic, speaker); };
   const ProxyCase cases[] = {
-      {"two opens and one close leave it open", 1,
+      {"two opens and one close leave it open",
+       1,
        [&](CAudioTermProxy& p) {
          open(p);
          open(p);
          p.CloseDevice();
        },
-       {"OpenDevice 3 7"}, 1, true},
-      {"the second close closes, a third does nothing", 1,
+       {"OpenDevice 3 7"},
+       1,
+       true},
+      {"the second close closes, a third does nothing",
+       1,
        [&](CAudioTermProxy& p) {
          open(p);
          open(p);
@@ -67,8 +70,11 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.CloseDevice();
          p.CloseDevice();
        },
-       {"OpenDevice 3 7", "CloseDevice"}, 0, false},
-      {"stop before start does nothing; sending is counted", 1,
+       {"OpenDevice 3 7", "CloseDevice"},
+       0,
+       false},
+      {"stop before start does nothing; sending is counted",
+       1,
        [&](CAudioTermProxy& p) {
          open(p);
          p.StopSend();
@@ -78,8 +84,11 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.StopSend();
          p.StopSend();
        },
-       {"OpenDevice 3 7", "StartSend", "StartSend", "StopSend"}, 1, true},
-      {"volumes reach the term during a device test only", 1,
+       {"OpenDevice 3 7", "StartSend", "StartSend", "StopSend"},
+       1,
+       true},
+      {"volumes reach the term during a device test only",
+       1,
        [&](CAudioTermProxy& p) {
          p.SetSpeakerVolume(10);
          p.SetMicVolume(11);
@@ -90,14 +99,20 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.StopTest(0, 1);
          p.SetSpeakerVolume(60);
        },
-       {"StartTest 0 1", "SetSpeakerVolume 30", "SetMicVolume 40", "StopTest 0 1"}, 0, false},
-      {"a failed open and a close bring the count back to 0", 0,
+       {"StartTest 0 1", "SetSpeakerVolume 30", "SetMicVolume 40", "StopTest 0 1"},
+       0,
+       false},
+      {"a failed open and a close bring the count back to 0",
+       0,
        [&](CAudioTermProxy& p) {
          open(p);
          p.CloseDevice();
        },
-       {"OpenDevice 3 7"}, 0, false},
-      {"a failed open is tried again once the count is back to 0", 0,
+       {"OpenDevice 3 7"},
+       0,
+       false},
+      {"a failed open is tried again once the count is back to 0",
+       0,
        [&](CAudioTermProxy& p) {
          open(p);
          open(p);
@@ -105,8 +120,11 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.CloseDevice();
          open(p);
        },
-       {"OpenDevice 3 7", "OpenDevice 3 7", "OpenDevice 3 7"}, 1, false},
-      {"while closed the device's calls are dropped", 1,
+       {"OpenDevice 3 7", "OpenDevice 3 7", "OpenDevice 3 7"},
+       1,
+       false},
+      {"while closed the device's calls are dropped",
+       1,
        [&](CAudioTermProxy& p) {
          p.StartSend();
          p.AddSpeaker(5);
@@ -118,8 +136,11 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.EnableSampleMix(true);
          p.GetMicMaxVolume();
        },
-       {"EnableSampleMix 1", "GetMicMaxVolume"}, 0, false},
-      {"while open they reach the term in order", 1,
+       {"EnableSampleMix 1", "GetMicMaxVolume"},
+       0,
+       false},
+      {"while open they reach the term in order",
+       1,
        [&](CAudioTermProxy& p) {
          open(p);
          p.AddSpeaker(5);
@@ -130,9 +151,10 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
          p.EnableSampleMic(true);
          p.GetSpeakerMaxVolume(5, 9);
        },
-       {"OpenDevice 3 7", "AddSpeaker 5", "SetUserVolume 5 20", "MuteSpeaker 1", "MuteMic 1", "RemoveSpeaker 5",
-        "EnableSampleMic 1", "GetSpeakerMaxVolume 5 9"},
-       1, true},
+       {"OpenDevice 3 7", "AddSpeaker 5", "SetUserVolume 5 20", "MuteSpeaker 1", "MuteMic 1",
+        "RemoveSpeaker 5", "EnableSampleMic 1", "GetSpeakerMaxVolume 5 9"},
+       1,
+       true},
   };
   NoAgent agent;
   for (const ProxyCase& c : cases) {
@@ -149,8 +171,8 @@ TEST(AudioTermProxy, CountsFlagsAndQueuedCalls) {
       EXPECT_EQ(proxy.Opened(), c.opened);
     }
     // Releasing closes a device that is still open.
-    std::vector<std::string> release = c.opened ? std::vector<std::string>{"CloseDevice", "Release"}
-                                                : std::vector<std::string>{"Release"};
+    std::vector<std::string> release =
+        c.opened ? std::vector<std::string>{"CloseDevice", "Release"} : std::vector<std::string>{"Release"};
     EXPECT_EQ(FakeTerm::TakeLog(), release);
   }
 }
@@ -190,8 +212,8 @@ TEST(AudioTermProxy, DirectCallsAndThePlayoutSwitch) {
   EXPECT_TRUE(agc);
   EXPECT_FALSE(aec);
   EXPECT_TRUE(ns);
-  EXPECT_EQ(FakeTerm::TakeLog(),
-            (std::vector<std::string>{"ReceivePacket 2 5", "EnableVad 1", "SetAgc 1 1", "SetAec 0 2", "SetNs 1 2"}));
+  EXPECT_EQ(FakeTerm::TakeLog(), (std::vector<std::string>{"ReceivePacket 2 5", "EnableVad 1", "SetAgc 1 1",
+                                                           "SetAec 0 2", "SetNs 1 2"}));
 }
 
 TEST(AudioWorkerPool, PlaybackDoesNotHoldBackTermCalls) {
@@ -249,21 +271,32 @@ TEST(AudioAgent, CallbacksBecomeEventsAndModuleSteps) {
     std::vector<std::string> moduleCalls;
   };
   const Case cases[] = {
-      {"three speaker-level calls with two users give four events on the third", false, false,
+      {"three speaker-level calls with two users give four events on the third",
+       false,
+       false,
        [&](CAudioAgent& a) {
          for (int i = 0; i < 3; ++i) a.OnSpeakerLevels(users, levels, 2);
        },
-       {{msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(5).AddInt(40); }), true, kLevelPool},
-        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(0).AddInt(40); }), true, kLevelPool},
-        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(6).AddInt(70); }), true, kLevelPool},
-        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(0).AddInt(70); }), true, kLevelPool}},
+       {{msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(5).AddInt(40); }), true,
+         kLevelPool},
+        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(0).AddInt(40); }), true,
+         kLevelPool},
+        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(6).AddInt(70); }), true,
+         kLevelPool},
+        {msg::kOnAudioSpeakerCurrentLevel, Params([](ParamXml& p) { p.AddLongLong(0).AddInt(70); }), true,
+         kLevelPool}},
        {}},
-      {"no speaker drops speaker levels", false, true,
+      {"no speaker drops speaker levels",
+       false,
+       true,
        [&](CAudioAgent& a) {
          for (int i = 0; i < 3; ++i) a.OnSpeakerLevels(users, levels, 2);
        },
-       {}, {}},
-      {"microphone level and packets", false, false,
+       {},
+       {}},
+      {"microphone level and packets",
+       false,
+       false,
        [&](CAudioAgent& a) {
          a.OnMicLevel(33);
          a.OnSendPacket(pcm, 8);
@@ -271,32 +304,42 @@ TEST(AudioAgent, CallbacksBecomeEventsAndModuleSteps) {
        },
        {{msg::kOnAudioMicCurrentLevel, Params([](ParamXml& p) { p.AddInt(33); }), true, kLevelPool}},
        {"send 8", "samples 8"}},
-      {"no microphone drops its level and packets", true, false,
+      {"no microphone drops its level and packets",
+       true,
+       false,
        [&](CAudioAgent& a) {
          a.OnMicLevel(33);
          a.OnSendPacket(pcm, 8);
          a.OnMicSamples(pcm, 8);
        },
-       {}, {"samples 8"}},
-      {"volume answers", false, false,
+       {},
+       {"samples 8"}},
+      {"volume answers",
+       false,
+       false,
        [&](CAudioAgent& a) {
          a.OnSpeakerMaxVolume(5, 60, 77);
          a.OnMicMaxVolume(80);
          a.OnSystemVolume(20, true);
          a.OnSystemVolume(30, false);
        },
-       {{msg::kOnAudioSpeakerMaxVolume, Params([](ParamXml& p) { p.AddLongLong(77).AddLongLong(5).AddInt(60); }), false, 0},
+       {{msg::kOnAudioSpeakerMaxVolume,
+         Params([](ParamXml& p) { p.AddLongLong(77).AddLongLong(5).AddInt(60); }), false, 0},
         {msg::kOnAudioMicMaxVolume, Params([](ParamXml& p) { p.AddInt(80); }), false, 0},
         {msg::kOnAudioMicMaxVolume, Params([](ParamXml& p) { p.AddInt(20); }), false, 0},
-        {msg::kOnAudioSpeakerMaxVolume, Params([](ParamXml& p) { p.AddLongLong(0).AddLongLong(0).AddInt(30); }), false, 0}},
+        {msg::kOnAudioSpeakerMaxVolume,
+         Params([](ParamXml& p) { p.AddLongLong(0).AddLongLong(0).AddInt(30); }), false, 0}},
        {}},
-      {"voice, devices and mixed sound", false, false,
+      {"voice, devices and mixed sound",
+       false,
+       false,
        [&](CAudioAgent& a) {
          a.OnVoiceActive(0);
          a.OnDeviceChange(true, 1, 1);
          a.OnMixedPcm(pcm, 8);
        },
-       {}, {"voice 0", "devices"}},
+       {},
+       {"voice 0", "devices"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,8 +382,12 @@ namespace {
 // A voice block whose Opus packet is a TOC byte alone (wideband, 20 ms, no
 // frame data): checked, buffered and decoded like any other.
 std::vector<std::uint8_t> EmptyVoiceBlock(std::uint32_t number) {
-  return {1, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-          static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24), 9 << 3};
+  return {1,
+          static_cast<std::uint8_t>(number),
+          static_cast<std::uint8_t>(number >> 8),
+          static_cast<std::uint8_t>(number >> 16),
+          static_cast<std::uint8_t>(number >> 24),
+          9 << 3};
 }
 
 TEST(AudioTermProxyThreads, PacketsFromFourThreadsWhileTheDeviceOpensAndCloses) {

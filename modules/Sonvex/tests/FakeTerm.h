@@ -44,7 +44,8 @@ class FakeTerm final : public IAudioTerm {
   }
 
   int OpenDevice(const char16_t* mic, const char16_t* speaker) override {
-    Log("OpenDevice " + std::to_string(std::u16string(mic).size()) + " " + std::to_string(std::u16string(speaker).size()));
+    Log("OpenDevice " + std::to_string(std::u16string(mic).size()) + " " +
+        std::to_string(std::u16string(speaker).size()));
     return openResult;
   }
   void CloseDevice() override { Log("CloseDevice"); }
@@ -81,8 +82,12 @@ class FakeTerm final : public IAudioTerm {
     Log("GetSpeakerMaxVolume " + std::to_string(user) + " " + std::to_string(group));
   }
   void GetMicMaxVolume() override { Log("GetMicMaxVolume"); }
-  void SetAgc(bool on, int mode) override { Log("SetAgc " + std::to_string(on) + " " + std::to_string(mode)); }
-  void SetAec(bool on, int mode) override { Log("SetAec " + std::to_string(on) + " " + std::to_string(mode)); }
+  void SetAgc(bool on, int mode) override {
+    Log("SetAgc " + std::to_string(on) + " " + std::to_string(mode));
+  }
+  void SetAec(bool on, int mode) override {
+    Log("SetAec " + std::to_string(on) + " " + std::to_string(mode));
+  }
   void SetNs(bool on, int mode) override { Log("SetNs " + std::to_string(on) + " " + std::to_string(mode)); }
   void GetAgc(bool* on) override { *on = true; }
   void GetAec(bool* on) override { *on = false; }

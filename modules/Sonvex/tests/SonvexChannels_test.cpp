@@ -2,8 +2,8 @@
 // relay, with a recording term: the test opens two channels itself (as the
 // IM module and a conference do) and plays the peers at the relay's other
 // ends with sockets of its own.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -189,10 +189,10 @@ TEST_F(SonvexChannels, ReceivedPacketsReachTheTermUnlessMutedOrBroken) {
   // User 12 muted on X, not on Y.
   sonvex.MuteSpeaker(true, kPeerX, "X");
   peerX->Send(Packet(kPeerX, "muted"));
-  peerX->Send(std::string("short"));            // 5 bytes: no sender
-  peerX->Send(Packet(0, "nobody"));             // sender 0: dropped and logged
-  peerX->Send(Packet(kPeerY, "through-x"));     // 9 bytes from user 13
-  peerY->Send(Packet(kPeerX, "via-y"));         // 5 bytes from user 12 on Y
+  peerX->Send(std::string("short"));         // 5 bytes: no sender
+  peerX->Send(Packet(0, "nobody"));          // sender 0: dropped and logged
+  peerX->Send(Packet(kPeerY, "through-x"));  // 9 bytes from user 13
+  peerY->Send(Packet(kPeerX, "via-y"));      // 5 bytes from user 12 on Y
   ASSERT_TRUE(WaitReceived("9 13"));
   ASSERT_TRUE(WaitReceived("5 12"));
   // In order on X: the three before "through-x" never reached the term.
@@ -223,7 +223,8 @@ TEST_F(SonvexChannels, ChannelComesBackAfterTheRelayDropsItAndTheDeviceClosesWit
   for (const auto& c : relay.Connections("audio")) {
     const auto ids = relay.MediaIds(c.id);
     // The module's link, not the peer's.
-    if (c.open && c.peerPort != peerX->LocalPort() && std::count(ids.begin(), ids.end(), "X") > 0) dropped = c.id;
+    if (c.open && c.peerPort != peerX->LocalPort() && std::count(ids.begin(), ids.end(), "X") > 0)
+      dropped = c.id;
   }
   ASSERT_NE(dropped, -1);
   ASSERT_TRUE(relay.Command({{"cmd", "close"}, {"id", dropped}})["ok"].Bool());

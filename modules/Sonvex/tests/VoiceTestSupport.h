@@ -21,8 +21,8 @@
 
 namespace sonvex::voicetest {
 
-using audioterm::test::kPatience;
 using audioterm::Sample;
+using audioterm::test::kPatience;
 using audioterm::test::TempDir;
 
 // A recording core with a work directory, whose messages can be awaited.
@@ -97,9 +97,11 @@ struct Probe {
   double seconds = 0;
 };
 inline Probe FfProbe(const std::string& path) {
-  const std::string out = Run(
-      "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels:format=duration "
-      "-of default=noprint_wrappers=1 '" + path + "'");
+  const std::string out =
+      Run("ffprobe -v error -select_streams a:0 -show_entries "
+          "stream=codec_name,sample_rate,channels:format=duration "
+          "-of default=noprint_wrappers=1 '" +
+          path + "'");
   Probe probe;
   std::size_t at = 0;
   while (at < out.size()) {
@@ -120,7 +122,8 @@ inline Probe FfProbe(const std::string& path) {
 // The samples ffmpeg decodes from a file (mono, at its own rate).
 inline std::vector<Sample> FfDecode(const std::string& path, const std::string& scratch) {
   const std::string raw = scratch + ".pcm";
-  if (std::system(("ffmpeg -v error -y -i '" + path + "' -f s16le -ac 1 '" + raw + "'").c_str()) != 0) return {};
+  if (std::system(("ffmpeg -v error -y -i '" + path + "' -f s16le -ac 1 '" + raw + "'").c_str()) != 0)
+    return {};
   return audioterm::test::ReadSamples(raw);
 }
 

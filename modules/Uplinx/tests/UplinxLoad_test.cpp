@@ -5,8 +5,8 @@
 // after 30 elsewhere, so that a stall of a loaded machine drops no link.
 // The cases that count beats run Tickora in this process on a clock of
 // their own instead of Tickora.so, and let its seconds pass by hand.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -39,8 +39,7 @@ constexpr char kNoProxy[] = "<Proxy><type>0</type></Proxy>";
 
 std::string Config(int port, const std::string& proxy = kNoProxy, int misses = kPatientMisses) {
   return "<C2SProxy><ipv4 value=\"127.0.0.1\"/><tcpport value=\"" + std::to_string(port) +
-         "\"/><heartbeat period=\"1\" misses=\"" + std::to_string(misses) + "\"/></C2SProxy>" + proxy +
-         "\n";
+         "\"/><heartbeat period=\"1\" misses=\"" + std::to_string(misses) + "\"/></C2SProxy>" + proxy + "\n";
 }
 
 std::string ProxyConfig(int port, const std::string& user, const std::string& password) {

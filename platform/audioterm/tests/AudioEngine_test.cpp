@@ -47,7 +47,8 @@ struct Link {
     std::multimap<int, std::vector<std::uint8_t>> due;  // block -> packets delivered then
     std::array<Sample, kBlockSamples> out;
     for (int n = 0; n < blocks; ++n) {
-      a.ProcessCaptureBlock(sound.data() + static_cast<std::size_t>(n % (sound.size() / kBlockSamples)) * kBlockSamples);
+      a.ProcessCaptureBlock(sound.data() +
+                            static_cast<std::size_t>(n % (sound.size() / kBlockSamples)) * kBlockSamples);
       auto packets = agentA.With([&] { return std::exchange(agentA.packets, {}); });
       for (auto& packet : packets) {
         int at = n;
@@ -145,12 +146,17 @@ TEST(AudioEngineVoice, BrokenBlocksAreRefusedBeforeDecoding) {
   } cases[] = {
       {"empty", {}, VoiceBlockError::TooShort},
       {"header only", changed([](auto& b) { b.resize(kVoiceHeaderBytes); }), VoiceBlockError::TooShort},
-      {"over the cap", changed([](auto& b) { b.resize(kMaxVoiceBlockBytes + 1, 0); }), VoiceBlockError::TooLong},
+      {"over the cap", changed([](auto& b) { b.resize(kMaxVoiceBlockBytes + 1, 0); }),
+       VoiceBlockError::TooLong},
       {"other version", changed([](auto& b) { b[0] = 2; }), VoiceBlockError::BadVersion},
-      {"code 3 without frames", changed([](auto& b) { b.resize(kVoiceHeaderBytes + 1); b.back() = 0x03; }),
+      {"code 3 without frames", changed([](auto& b) {
+         b.resize(kVoiceHeaderBytes + 1);
+         b.back() = 0x03;
+       }),
        VoiceBlockError::BadOpus},
       // TOC config 16 (CELT narrowband 2.5 ms), one frame.
-      {"2.5 ms of sound", changed([](auto& b) { b[kVoiceHeaderBytes] = 16 << 3; }), VoiceBlockError::WrongDuration},
+      {"2.5 ms of sound", changed([](auto& b) { b[kVoiceHeaderBytes] = 16 << 3; }),
+       VoiceBlockError::WrongDuration},
   };
   RecordingAgent agentB;
   AudioEngine b(&agentB);
@@ -206,8 +212,10 @@ TEST(AudioEngineMix, SampleMixDeliversBothSpeakersAndLevelsNameEach) {
   for (int n = 0; n < 50; ++n) {
     a.ProcessCaptureBlock(low.data() + (n % 10) * kBlockSamples);
     c.ProcessCaptureBlock(high.data() + (n % 10) * kBlockSamples);
-    for (auto& p : std::exchange(senders[0].packets, {})) b.ReceivePacket(p.data(), static_cast<int>(p.size()), 1);
-    for (auto& p : std::exchange(senders[1].packets, {})) b.ReceivePacket(p.data(), static_cast<int>(p.size()), 2);
+    for (auto& p : std::exchange(senders[0].packets, {}))
+      b.ReceivePacket(p.data(), static_cast<int>(p.size()), 1);
+    for (auto& p : std::exchange(senders[1].packets, {}))
+      b.ReceivePacket(p.data(), static_cast<int>(p.size()), 2);
     b.MixBlock(out.data());
   }
   ASSERT_EQ(agent.mixed.size(), 50u * kBlockSamples);
@@ -240,7 +248,8 @@ TEST(AudioEngineVoice, SpeechIsReportedForItsUserAndSilenceIsNot) {
     const std::vector<Sample>& sound = speak ? speech : silence;
     link.Run(static_cast<int>(sound.size() / kBlockSamples), sound);
     if (speak) {
-      EXPECT_NE(std::find(link.agentB.voices.begin(), link.agentB.voices.end(), kUserA), link.agentB.voices.end());
+      EXPECT_NE(std::find(link.agentB.voices.begin(), link.agentB.voices.end(), kUserA),
+                link.agentB.voices.end());
       // The sender hears its own microphone as user 0.
       EXPECT_NE(std::find(link.agentA.voices.begin(), link.agentA.voices.end(), 0), link.agentA.voices.end());
     } else {

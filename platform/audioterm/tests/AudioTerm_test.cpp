@@ -49,9 +49,12 @@ TEST(AudioTermDevices, CreationNamesVolumesAndSwitches) {
     int mode;
     bool on;
   } switches[] = {
-      {&IAudioTerm::SetAgc, &IAudioTerm::GetAgc, 1, true},  {&IAudioTerm::SetAgc, &IAudioTerm::GetAgc, 2, false},
-      {&IAudioTerm::SetAec, &IAudioTerm::GetAec, 2, true},  {&IAudioTerm::SetAec, &IAudioTerm::GetAec, 1, false},
-      {&IAudioTerm::SetNs, &IAudioTerm::GetNs, 2, true},    {&IAudioTerm::SetNs, &IAudioTerm::GetNs, 0, false},
+      {&IAudioTerm::SetAgc, &IAudioTerm::GetAgc, 1, true},
+      {&IAudioTerm::SetAgc, &IAudioTerm::GetAgc, 2, false},
+      {&IAudioTerm::SetAec, &IAudioTerm::GetAec, 2, true},
+      {&IAudioTerm::SetAec, &IAudioTerm::GetAec, 1, false},
+      {&IAudioTerm::SetNs, &IAudioTerm::GetNs, 2, true},
+      {&IAudioTerm::SetNs, &IAudioTerm::GetNs, 0, false},
   };
   for (const auto& s : switches) {
     (term->*s.set)(true, s.mode);
@@ -68,7 +71,8 @@ TEST(AudioTermDevices, CreationNamesVolumesAndSwitches) {
   term->GetMicMaxVolume();
   term->GetSpeakerMaxVolume(7, 55);
   term->GetSpeakerMaxVolume(-1, 56);
-  ASSERT_TRUE(agent.WaitFor([&] { return agent.micVolumes.size() == 1 && agent.speakerVolumes.size() == 2; }));
+  ASSERT_TRUE(
+      agent.WaitFor([&] { return agent.micVolumes.size() == 1 && agent.speakerVolumes.size() == 2; }));
   EXPECT_EQ(agent.micVolumes[0], 100);
   EXPECT_EQ(agent.speakerVolumes[0].volume, 30);
   EXPECT_EQ(agent.speakerVolumes[0].group, 55);
@@ -134,7 +138,8 @@ TEST(AudioTermDevices, MicrophoneAloneGivesBlocksLevelsAndTheMixClock) {
   term.EnableSampleMix(true);
   ASSERT_EQ(term.OpenDevice(term.GetDeviceName(0, true), nullptr), 1);
   EXPECT_FALSE(term.PlaybackOpen());
-  ASSERT_TRUE(agent.WaitFor([&] { return agent.micBlockBytes.size() >= 50 && agent.mixBlockBytes.size() >= 50; }));
+  ASSERT_TRUE(
+      agent.WaitFor([&] { return agent.micBlockBytes.size() >= 50 && agent.mixBlockBytes.size() >= 50; }));
   term.CloseDevice();
   const auto [micBlocks, mixBlocks, tone, levels] = agent.With([&] {
     return std::make_tuple(agent.micBlockBytes, agent.mixBlockBytes, agent.micSamples, agent.micLevels);

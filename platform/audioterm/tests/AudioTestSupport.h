@@ -8,14 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -38,8 +38,8 @@ inline std::vector<Sample> Tone(int count, double amplitude, double hz = kToneHz
                                 long start = 0) {
   std::vector<Sample> out(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i)
-    out[static_cast<std::size_t>(i)] =
-        static_cast<Sample>(std::lround(32767.0 * amplitude * std::sin(2 * std::numbers::pi * hz * (start + i) / rate)));
+    out[static_cast<std::size_t>(i)] = static_cast<Sample>(
+        std::lround(32767.0 * amplitude * std::sin(2 * std::numbers::pi * hz * (start + i) / rate)));
   return out;
 }
 
@@ -114,16 +114,16 @@ inline bool SoxTone(const std::string& path, double seconds, double amplitude) {
 
 // Speech spoken by espeak-ng, written as a raw file by sox.
 inline bool SoxSpeech(const std::string& path, const std::string& text) {
-  const std::string command = "espeak-ng --stdout '" + text + "' 2>/dev/null | sox -t wav - " + SoxRaw() + " '" +
-                              path + "' 2>/dev/null";
+  const std::string command = "espeak-ng --stdout '" + text + "' 2>/dev/null | sox -t wav - " + SoxRaw() +
+                              " '" + path + "' 2>/dev/null";
   return std::system(command.c_str()) == 0;
 }
 
 // The RMS amplitude (full scale 1.0) of part of a raw file, as "sox stat" measures it; -1 on failure.
 inline double SoxRmsAmplitude(const std::string& path, double startSeconds, double seconds) {
   const std::string report = path + ".stat";
-  const std::string command = "sox " + SoxRaw() + " '" + path + "' -n trim " + std::to_string(startSeconds) + " " +
-                              std::to_string(seconds) + " stat 2>'" + report + "'";
+  const std::string command = "sox " + SoxRaw() + " '" + path + "' -n trim " + std::to_string(startSeconds) +
+                              " " + std::to_string(seconds) + " stat 2>'" + report + "'";
   if (std::system(command.c_str()) != 0) return -1;
   std::ifstream in(report);
   std::string line;
@@ -143,7 +143,10 @@ class RecordingAgent : public IAudioTermNetAgent {
   };
 
   int OnSendPacket(const void* block, int bytes) override {
-    Add([&] { packets.emplace_back(static_cast<const std::uint8_t*>(block), static_cast<const std::uint8_t*>(block) + bytes); });
+    Add([&] {
+      packets.emplace_back(static_cast<const std::uint8_t*>(block),
+                           static_cast<const std::uint8_t*>(block) + bytes);
+    });
     return 0;
   }
   int OnMicSamples(const void* samples, int bytes) override {

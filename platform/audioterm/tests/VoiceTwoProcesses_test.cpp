@@ -69,7 +69,8 @@ TEST(AudioTermChild, DISABLED_Sender) {
   ASSERT_EQ(term.OpenDevice(term.GetDeviceName(0, true), nullptr), 1);
   ASSERT_TRUE(agent.WaitFor([&] { return agent.packets.size() >= kSentBlocks; }));
   term.CloseDevice();
-  for (const auto& packet : agent.With([&] { return agent.packets; })) std::printf("PKT %s\n", Hex(packet).c_str());
+  for (const auto& packet : agent.With([&] { return agent.packets; }))
+    std::printf("PKT %s\n", Hex(packet).c_str());
   std::printf("SENDER DONE\n");
   std::fflush(stdout);
 }
@@ -130,11 +131,13 @@ struct Heard {
   std::vector<double> fileBlockDb;  // the tone's level in each 20 ms block of the speaker's file
   std::vector<double> blockDb;      // the same with the device's gaps cut out
   int ToneBlocks() const {
-    return static_cast<int>(std::count_if(blockDb.begin(), blockDb.end(), [](double db) { return db > kToneFloorDb; }));
+    return static_cast<int>(
+        std::count_if(blockDb.begin(), blockDb.end(), [](double db) { return db > kToneFloorDb; }));
   }
   double MedianToneDb() const {
     std::vector<double> tone;
-    std::copy_if(blockDb.begin(), blockDb.end(), std::back_inserter(tone), [](double db) { return db > kToneFloorDb; });
+    std::copy_if(blockDb.begin(), blockDb.end(), std::back_inserter(tone),
+                 [](double db) { return db > kToneFloorDb; });
     if (tone.empty()) return -200;
     std::nth_element(tone.begin(), tone.begin() + static_cast<long>(tone.size() / 2), tone.end());
     return tone[tone.size() / 2];
@@ -220,8 +223,8 @@ TEST(AudioTermVoice, ToneCrossesBetweenProcessesAndEachControlChangesTheOutput) 
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Heard heard =
-        Receive(c.mutedSender ? mutedPackets : packets, dir.File("out" + std::to_string(row++) + ".raw"), c.order, c.setUp);
+    const Heard heard = Receive(c.mutedSender ? mutedPackets : packets,
+                                dir.File("out" + std::to_string(row++) + ".raw"), c.order, c.setUp);
     ASSERT_FALSE(heard.fileBlockDb.empty());
     if (c.expectedDb == kQuietDb) {
       EXPECT_LT(heard.LoudestDb(), kQuietDb);

@@ -35,27 +35,47 @@ std::unique_ptr<GlobalHotKeys> CreateGlobalHotKeys() {
 uint32_t KeySymOf(Qt::Key key) {
   const int code = static_cast<int>(key);
   // Printable Latin-1: the keysym is the character, letters in lower case.
-  if (code >= 0x20 && code <= 0x7e) return (code >= 'A' && code <= 'Z') ? static_cast<uint32_t>(code + 0x20) : code;
-  if (code >= Qt::Key_F1 && code < Qt::Key_F1 + kFunctionKeys) return kXkF1 + static_cast<uint32_t>(code - Qt::Key_F1);
+  if (code >= 0x20 && code <= 0x7e)
+    return (code >= 'A' && code <= 'Z') ? static_cast<uint32_t>(code + 0x20) : code;
+  if (code >= Qt::Key_F1 && code < Qt::Key_F1 + kFunctionKeys)
+    return kXkF1 + static_cast<uint32_t>(code - Qt::Key_F1);
   switch (key) {
-    case Qt::Key_Escape: return 0xff1b;
-    case Qt::Key_Tab: return 0xff09;
-    case Qt::Key_Backspace: return 0xff08;
-    case Qt::Key_Return: return 0xff0d;
-    case Qt::Key_Enter: return 0xff8d;
-    case Qt::Key_Insert: return 0xff63;
-    case Qt::Key_Delete: return 0xffff;
-    case Qt::Key_Pause: return 0xff13;
-    case Qt::Key_Print: return 0xff61;
-    case Qt::Key_Home: return 0xff50;
-    case Qt::Key_End: return 0xff57;
-    case Qt::Key_Left: return 0xff51;
-    case Qt::Key_Up: return 0xff52;
-    case Qt::Key_Right: return 0xff53;
-    case Qt::Key_Down: return 0xff54;
-    case Qt::Key_PageUp: return 0xff55;
-    case Qt::Key_PageDown: return 0xff56;
-    default: return 0;
+    case Qt::Key_Escape:
+      return 0xff1b;
+    case Qt::Key_Tab:
+      return 0xff09;
+    case Qt::Key_Backspace:
+      return 0xff08;
+    case Qt::Key_Return:
+      return 0xff0d;
+    case Qt::Key_Enter:
+      return 0xff8d;
+    case Qt::Key_Insert:
+      return 0xff63;
+    case Qt::Key_Delete:
+      return 0xffff;
+    case Qt::Key_Pause:
+      return 0xff13;
+    case Qt::Key_Print:
+      return 0xff61;
+    case Qt::Key_Home:
+      return 0xff50;
+    case Qt::Key_End:
+      return 0xff57;
+    case Qt::Key_Left:
+      return 0xff51;
+    case Qt::Key_Up:
+      return 0xff52;
+    case Qt::Key_Right:
+      return 0xff53;
+    case Qt::Key_Down:
+      return 0xff54;
+    case Qt::Key_PageUp:
+      return 0xff55;
+    case Qt::Key_PageDown:
+      return 0xff56;
+    default:
+      return 0;
   }
 }
 

@@ -21,7 +21,8 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 }
 
 // The window's _NET_WM_STATE atoms with the one added or taken out.
-void WriteState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, xcb_atom_t skip, bool add) {
+void WriteState(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t state, xcb_atom_t skip,
+                bool add) {
   std::vector<xcb_atom_t> atoms;
   xcb_get_property_reply_t* reply = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr);

@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "palvo-grabkey: no key for the keysym\n");
     return 2;
   }
-  xcb_generic_error_t* error = xcb_request_check(
-      connection, xcb_grab_key_checked(connection, 1, screen->root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC));
+  xcb_generic_error_t* error =
+      xcb_request_check(connection, xcb_grab_key_checked(connection, 1, screen->root, modifiers, codes[0],
+                                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
   free(codes);
   printf("%s\n", error == NULL ? "grabbed" : "taken");
   fflush(stdout);

@@ -20,7 +20,8 @@ class GrabKeyClient {
     m_process.start(qEnvironmentVariable("PALVO_BIN_DIR") + QStringLiteral("/palvo-grabkey"),
                     {QString::number(keysym), QString::number(modifiers)});
     if (!m_process.waitForStarted(60000)) return;
-    while (!m_process.canReadLine() && m_process.state() == QProcess::Running) m_process.waitForReadyRead(100);
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+      m_process.waitForReadyRead(100);
     m_answer = QString::fromLatin1(m_process.readLine()).trimmed();
   }
   ~GrabKeyClient() {

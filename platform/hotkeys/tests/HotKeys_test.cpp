@@ -30,9 +30,9 @@ TEST(HotKeyTables, KeysAndModifiersMapToX) {
     uint32_t keysym;
   };
   const Case cases[] = {
-      {Qt::Key_Z, 0x7a},       {Qt::Key_A, 0x61},        {Qt::Key_5, 0x35},      {Qt::Key_Space, 0x20},
-      {Qt::Key_F1, 0xffbe},    {Qt::Key_F12, 0xffc9},    {Qt::Key_Home, 0xff50}, {Qt::Key_Delete, 0xffff},
-      {Qt::Key_Print, 0xff61}, {Qt::Key_Shift, 0},       {Qt::Key_unknown, 0},   {Qt::Key_VolumeUp, 0},
+      {Qt::Key_Z, 0x7a},       {Qt::Key_A, 0x61},     {Qt::Key_5, 0x35},      {Qt::Key_Space, 0x20},
+      {Qt::Key_F1, 0xffbe},    {Qt::Key_F12, 0xffc9}, {Qt::Key_Home, 0xff50}, {Qt::Key_Delete, 0xffff},
+      {Qt::Key_Print, 0xff61}, {Qt::Key_Shift, 0},    {Qt::Key_unknown, 0},   {Qt::Key_VolumeUp, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KeySymOf(c.key), c.keysym) << std::hex << c.key;
   EXPECT_EQ(ModMaskOf(Qt::ControlModifier | Qt::AltModifier), 4 | 8);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "FileBlocks.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "FileBlocks.h"
 
 namespace {
 
@@ -38,15 +38,16 @@ TEST(Gatlow, UnknownModeGivesNoFilter) { EXPECT_EQ(CreateGatlow(7), nullptr); }
 // ciphertext comes out whole and once, in order.
 TEST(Gatlow, FileBlocksRecutsTheStreamIntoFrames) {
   const std::string a(16, 'a'), b(1040, 'b'), c(32, 'c');
-  const std::string stream = fileblocks::WriteFrame(a) + fileblocks::WriteFrame(b) + fileblocks::WriteFrame(c);
+  const std::string stream =
+      fileblocks::WriteFrame(a) + fileblocks::WriteFrame(b) + fileblocks::WriteFrame(c);
   for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{24}, stream.size()}) {
     SCOPED_TRACE(step);
     std::unique_ptr<INetFilter> filter(CreateGatlow(kGatlowFileBlocks));
     ASSERT_NE(filter, nullptr);
     Collect out;
     for (std::size_t at = 0; at < stream.size(); at += step)
-      filter->OnReceive(IO_EVENT_READ_OK, stream.data() + at, static_cast<int>(std::min(step, stream.size() - at)),
-                        out);
+      filter->OnReceive(IO_EVENT_READ_OK, stream.data() + at,
+                        static_cast<int>(std::min(step, stream.size() - at)), out);
     ASSERT_EQ(out.events.size(), 3u);
     EXPECT_EQ(out.events[0].second, a);
     EXPECT_EQ(out.events[1].second, b);

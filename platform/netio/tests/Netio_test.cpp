@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -117,7 +116,8 @@ TEST(Netio, FramesFromConcurrentSendersKeepEachSendersOrder) {
   // Sender, number, then filler up to a size that varies from 2 to 2 KiB.
   auto payload = [](int sender, int number) {
     std::string bytes = std::to_string(sender) + ":" + std::to_string(number) + ":";
-    bytes.resize(bytes.size() + static_cast<std::size_t>((number * 37) % 2048), static_cast<char>('a' + sender));
+    bytes.resize(bytes.size() + static_cast<std::size_t>((number * 37) % 2048),
+                 static_cast<char>('a' + sender));
     return bytes;
   };
   std::vector<std::thread> senders;
@@ -234,8 +234,7 @@ TEST(Netio, CloseSendsWhatIsQueuedThenReportsClosed) {
   std::atomic<bool> canSendAfterClose{true};
   RecordingSink client([&](IOHandle* handle, int event, const char*, int) {
     if (event != IO_EVENT_CLIENT_OPEN_OK) return;
-    queued = (handle->Send(big.data(), static_cast<int>(big.size()), 0) == 0) +
-             (handle->Send("", 0, 0) == 0);
+    queued = (handle->Send(big.data(), static_cast<int>(big.size()), 0) == 0) + (handle->Send("", 0, 0) == 0);
     handle->Close(std::function<void()>());
     // Closed: sends are refused.
     afterClose = handle->Send("x", 1, 0);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -8,10 +11,6 @@
 #include <memory>
 #include <set>
 #include <thread>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "ChildProcess.h"
 #include "ProtoUtil.h"
@@ -183,7 +182,8 @@ TEST_F(Standin, HeldConnectionsAnswerLateAndCloseOnAcceptDrops) {
   ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 600000}})["ok"].Bool());
   FramedSocket held(m_server.Port("media"));
   held.Send("held");
-  ASSERT_TRUE(m_server.WaitConnections("media", [](const auto& list) { return !list.empty() && list.back().held == 1; }));
+  ASSERT_TRUE(m_server.WaitConnections(
+      "media", [](const auto& list) { return !list.empty() && list.back().held == 1; }));
   EXPECT_EQ(held.Read(9, 100), "");
   // A short hold: answered once it ends.
   ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "media"}, {"hold_ms", 300}})["ok"].Bool());
@@ -591,8 +591,9 @@ TEST(StandinDatasetFile, LoadsTheDemoDirectoryAndRefusesABadFile) {
   EXPECT_EQ(Login(dave, "dave", "dave-pw").mloginmsg().muserbasemsg().snickname(), "Dave Zhang");
 
   const std::string folder = ::testing::TempDir();
-  const std::pair<const char*, const char*> bad[] = {
-      {"not-json.json", "{\"users\": ["}, {"not-object.json", "[]"}, {"no-account.json", "{\"users\": [{}]}"}};
+  const std::pair<const char*, const char*> bad[] = {{"not-json.json", "{\"users\": ["},
+                                                     {"not-object.json", "[]"},
+                                                     {"no-account.json", "{\"users\": [{}]}"}};
   std::vector<std::string> files = {folder + "/missing.json"};
   for (const auto& [name, text] : bad) {
     files.push_back(folder + "/" + name);

@@ -92,12 +92,14 @@ inline testrec::RecorderLog& RecorderOnce(const std::string& copy, const std::st
 // marker keeps out requests posted earlier but recorded only now; each is
 // looked for after the lines the recorder held before it was sent, by a
 // text that no other process writes.
-inline std::vector<testrec::Line> LinesDuring(const testrec::LineReader& recorder, const std::function<void()>& action,
-                                              int markerId, std::size_t markerItem,
+inline std::vector<testrec::Line> LinesDuring(const testrec::LineReader& recorder,
+                                              const std::function<void()>& action, int markerId,
+                                              std::size_t markerItem,
                                               const std::function<void(const std::string&)>& sendMarker) {
   static int markers = 0;
   // Markers of this process only, whatever else the file holds.
-  static const std::string process = std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
+  static const std::string process =
+      std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}());
   // The index just past the marker, which the recorder logged at or after from;
   // the lines between from and it in made.
   const auto waitMarker = [&](std::size_t from, std::vector<testrec::Line>* made) -> std::size_t {
@@ -108,8 +110,9 @@ inline std::vector<testrec::Line> LinesDuring(const testrec::LineReader& recorde
       const std::vector<testrec::Line> lines = recorder.Lines();
       for (std::size_t i = from; i < lines.size(); ++i) {
         if (lines[i].id == markerId && lines[i].Str(markerItem) == marker) {
-          if (made != nullptr) made->assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                            lines.begin() + static_cast<std::ptrdiff_t>(i));
+          if (made != nullptr)
+            made->assign(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                         lines.begin() + static_cast<std::ptrdiff_t>(i));
           return i + 1;
         }
       }
@@ -132,7 +135,8 @@ inline std::vector<testrec::Line> LinesDuring(const testrec::LineReader& recorde
 // The core's send export (the folder's copy, loaded by the facade).
 inline decltype(&SendCoreMessage) CoreSend() {
   void* core = dlopen((FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  return core != nullptr ? reinterpret_cast<decltype(&SendCoreMessage)>(dlsym(core, "SendCoreMessage")) : nullptr;
+  return core != nullptr ? reinterpret_cast<decltype(&SendCoreMessage)>(dlsym(core, "SendCoreMessage"))
+                         : nullptr;
 }
 
 // Ends the folder's core after the last test (add it once with
@@ -142,7 +146,8 @@ class CoreShutdown : public ::testing::Environment {
  public:
   void TearDown() override {
     void* core = dlopen((FolderDir() / "libHubrix.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    auto uninit = core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
+    auto uninit =
+        core != nullptr ? reinterpret_cast<decltype(&UninitHubrix)>(dlsym(core, "UninitHubrix")) : nullptr;
     if (uninit != nullptr) uninit();
     if (core != nullptr) dlclose(core);
     // Nothing writes into the data folder once the core has ended; after a

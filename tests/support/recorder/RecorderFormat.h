@@ -33,10 +33,18 @@ inline void AppendEscaped(std::string& out, const char* data, std::size_t size) 
   for (std::size_t i = 0; i < size; ++i) {
     const unsigned char c = static_cast<unsigned char>(data[i]);
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
@@ -51,14 +59,21 @@ inline void AppendEscaped(std::string& out, const char* data, std::size_t size) 
 
 inline std::optional<hubrix::ParamKind> KindOfLetter(char letter) {
   switch (letter) {
-    case 'i': return hubrix::ParamKind::Int32;
-    case 'l': return hubrix::ParamKind::Int64;
-    case 's': return hubrix::ParamKind::CString;
-    case 'p': return hubrix::ParamKind::Pointer;
+    case 'i':
+      return hubrix::ParamKind::Int32;
+    case 'l':
+      return hubrix::ParamKind::Int64;
+    case 's':
+      return hubrix::ParamKind::CString;
+    case 'p':
+      return hubrix::ParamKind::Pointer;
     case 'b':
-    case 'q': return hubrix::ParamKind::Bytes;
-    case 'e': return hubrix::ParamKind::Envelope;
-    default: return std::nullopt;
+    case 'q':
+      return hubrix::ParamKind::Bytes;
+    case 'e':
+      return hubrix::ParamKind::Envelope;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -90,7 +105,8 @@ inline std::optional<Entry> ParseEntry(const std::string& text) {
 }
 
 // Every entry of the text; damaged ones go to rejected.
-inline std::vector<Entry> ParseEntries(const std::string& text, std::vector<std::string>* rejected = nullptr) {
+inline std::vector<Entry> ParseEntries(const std::string& text,
+                                       std::vector<std::string>* rejected = nullptr) {
   std::vector<Entry> entries;
   std::string token;
   auto flush = [&] {
@@ -125,14 +141,18 @@ inline std::string FormatLine(const Entry& entry, const hubrix::ArgList& args, s
     line += ':';
     switch (letter) {
       case 'i':
-      case 'l': line += std::to_string(arg.number); break;
+      case 'l':
+        line += std::to_string(arg.number);
+        break;
       case 's':
         if (arg.kind == hubrix::ItemKind::String && arg.text != nullptr)
           AppendEscaped(line, arg.text, std::strlen(arg.text));
         else
           line += "\\0";  // a null text
         break;
-      case 'p': line += arg.address == nullptr ? "null" : "ptr"; break;
+      case 'p':
+        line += arg.address == nullptr ? "null" : "ptr";
+        break;
       case 'b':
       case 'q': {
         char* data = static_cast<char*>(arg.address);
@@ -161,7 +181,8 @@ inline std::string FormatLine(const Entry& entry, const hubrix::ArgList& args, s
         if (envelope != nullptr) line += palvo::proto::RedactedShortDebugString(*envelope);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   // The one-line text form of an envelope holds no line break, but be sure.

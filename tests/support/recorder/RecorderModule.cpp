@@ -275,7 +275,8 @@ bool RecorderController::RegisterMessages() {
   }
   m_injector = inject == "1";
   if (m_injector) testinject::RegisterEventInjector(m_core);
-  PALVO_LOG_DETAIL("FakeRecorder %s: %zu ids, file %s", m_name.c_str(), m_registrations.size(), m_file.c_str());
+  PALVO_LOG_DETAIL("FakeRecorder %s: %zu ids, file %s", m_name.c_str(), m_registrations.size(),
+                   m_file.c_str());
   return true;
 }
 

@@ -2,7 +2,8 @@
 
 namespace quarv {
 
-QUARV_QMSG_INFO(TBaseAttachObjectStreamQMsg, TBaseStreamQMsg) QUARV_QMSG_END(TBaseAttachObjectStreamQMsg)
+QUARV_QMSG_INFO(TBaseAttachObjectStreamQMsg, TBaseStreamQMsg)
+QUARV_QMSG_END(TBaseAttachObjectStreamQMsg)
 
 TBaseAttachObjectStreamQMsg::~TBaseAttachObjectStreamQMsg() { SetAttachObject(nullptr, false); }
 

@@ -2,7 +2,8 @@
 
 namespace quarv {
 
-QUARV_QMSG_INFO(TBaseStreamQMsg, TQMsg) QUARV_QMSG_END(TBaseStreamQMsg)
+QUARV_QMSG_INFO(TBaseStreamQMsg, TQMsg)
+QUARV_QMSG_END(TBaseStreamQMsg)
 
 void TBaseStreamQMsg::SetData(const void* data, qsizetype length) {
   m_data.clear();

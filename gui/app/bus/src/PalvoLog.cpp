@@ -8,12 +8,14 @@ QString TPalvoLog::Format(const QString& senderClass, const QString& text, const
   return line;
 }
 
-void TPalvoLog::Log(const QString& senderClass, const QString& text, TLogMsgType type, const QString& detail) {
+void TPalvoLog::Log(const QString& senderClass, const QString& text, TLogMsgType type,
+                    const QString& detail) {
   Write(Format(senderClass, text, detail), type);
 }
 
 void TPalvoLog::Log(const QObject* sender, const QString& text, TLogMsgType type, const QString& detail) {
-  Log(sender != nullptr ? QString::fromLatin1(sender->metaObject()->className()) : QString(), text, type, detail);
+  Log(sender != nullptr ? QString::fromLatin1(sender->metaObject()->className()) : QString(), text, type,
+      detail);
 }
 
 void TPalvoLog::Log(const TRttiObject* sender, const QString& text, TLogMsgType type, const QString& detail) {

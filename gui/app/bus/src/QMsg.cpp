@@ -6,7 +6,9 @@
 namespace quarv {
 
 QUARV_QMSG_INFO(TQMsg, TQuarvPersistent)
-QUARV_QMSG_FIELD(Handled) QUARV_QMSG_FIELD(NeedFree) QUARV_QMSG_FIELD(Return)
+QUARV_QMSG_FIELD(Handled)
+QUARV_QMSG_FIELD(NeedFree)
+QUARV_QMSG_FIELD(Return)
 QUARV_QMSG_END(TQMsg)
 
 void TQMsg::Assign(const TRttiObject* source) {
@@ -19,13 +21,14 @@ void TQMsg::Assign(const TRttiObject* source) {
   const TClassInfo& sourceInfo = from->ClassInfo();
   for (const TPropInfo& prop : ClassInfo().Props()) {
     if (prop.Kind == TPropKind::Method) continue;
-    QuarvAssert(prop.Kind != TPropKind::Class && prop.Kind != TPropKind::Other,
-                ClassName() + QStringLiteral(".Assign: property ") + prop.Name + QStringLiteral(" is not a scalar"));
+    QuarvAssert(
+        prop.Kind != TPropKind::Class && prop.Kind != TPropKind::Other,
+        ClassName() + QStringLiteral(".Assign: property ") + prop.Name + QStringLiteral(" is not a scalar"));
     if (!prop.IsWritable()) continue;
     const TPropInfo* theirs = sourceInfo.FindProp(prop.Name);
     if (theirs == nullptr || !theirs->IsReadable()) continue;
-    if (prop.Kind == TPropKind::Enumeration && theirs->Kind == TPropKind::Enumeration && prop.Enum != theirs->Enum &&
-        prop.Enum != nullptr && theirs->Enum != nullptr) {
+    if (prop.Kind == TPropKind::Enumeration && theirs->Kind == TPropKind::Enumeration &&
+        prop.Enum != theirs->Enum && prop.Enum != nullptr && theirs->Enum != nullptr) {
       // Enumerations of different types meet by their names.
       const int value = prop.Enum->ValueOf(theirs->Enum->Name(theirs->GetOrd(*from)));
       if (value >= 0) prop.SetOrd(*this, value);

@@ -38,8 +38,9 @@ TQMsgMonitor::~TQMsgMonitor() {
 
 void TQMsgMonitor::WatchOwner(QObject* owner) {
   if (m_owners.count(owner) != 0) return;
-  m_owners.emplace(owner, connect(owner, &QObject::destroyed, this, [this, owner] { RemoveListener(owner); },
-                                  Qt::DirectConnection));
+  m_owners.emplace(owner, connect(
+                              owner, &QObject::destroyed, this, [this, owner] { RemoveListener(owner); },
+                              Qt::DirectConnection));
 }
 
 void TQMsgMonitor::AddListener(QObject* owner, const TClassInfo& msgClass, Handler handler) {
@@ -184,9 +185,13 @@ void TQMsgMonitor::Log(TLogTypeEnum type, const QString& text, const void* data,
   m_onLog(type, QStringLiteral("Facadex.") + text, data, size);
 }
 
-void TQMsgMonitor::LogSend(const QString& text, const void* data, qsizetype size) { Log(lteSend, text, data, size); }
+void TQMsgMonitor::LogSend(const QString& text, const void* data, qsizetype size) {
+  Log(lteSend, text, data, size);
+}
 
-void TQMsgMonitor::LogRecv(const QString& text, const void* data, qsizetype size) { Log(lteRecv, text, data, size); }
+void TQMsgMonitor::LogRecv(const QString& text, const void* data, qsizetype size) {
+  Log(lteRecv, text, data, size);
+}
 
 int TQMsgMonitor::ListenerCount() const { return static_cast<int>(m_listeners.size()); }
 

@@ -73,8 +73,8 @@ constexpr std::pair<int, TFadexErrorTypeEnum> kResultErrorTypes[] = {
 };
 
 constexpr std::array<const char*, kVideoFilterCount> kVideoFilterNames = {
-    "DeInterLaceSmooth Filter", "Sharpness Filter", "UpDown Filter",
-    "Mirror Filter",            "Colour Inversion", "Black and White Filter",
+    "DeInterLaceSmooth Filter", "Sharpness Filter",       "UpDown Filter", "Mirror Filter",
+    "Colour Inversion",         "Black and White Filter",
 };
 
 constexpr const char* kMediaSessionWords[] = {"AudioChat", "ByVideo", "ByAppShare"};
@@ -101,7 +101,8 @@ int GetVideoFilterIndex(const QString& name) {
 
 QString MakeMediaSessionId(int kind) {
   const int word = kind >= kMediaSessionAudio && kind <= kMediaSessionAppShare ? kind : kMediaSessionAudio;
-  return QString::fromLatin1(kMediaSessionWords[word]) + QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+  return QString::fromLatin1(kMediaSessionWords[word]) +
+         QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
 int GetMediaSessionKind(const QString& sessionId) {

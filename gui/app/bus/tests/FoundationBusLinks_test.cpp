@@ -63,8 +63,8 @@ TEST(FoundationBusLinks, OwnerComponentDestroyingClosesItsInputBox) {
   });
   poll.start(5);
   QString value = QStringLiteral("kept");
-  EXPECT_FALSE(TInputQueryForm::InputQuery(&owner, QStringLiteral("Caption"), QStringLiteral("Prompt"), 0, QString(),
-                                           value));
+  EXPECT_FALSE(TInputQueryForm::InputQuery(&owner, QStringLiteral("Caption"), QStringLiteral("Prompt"), 0,
+                                           QString(), value));
   EXPECT_EQ(sentForOther, 2);
   EXPECT_EQ(value, QStringLiteral("kept"));
 }

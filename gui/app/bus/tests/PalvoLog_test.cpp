@@ -19,7 +19,8 @@ TEST(PalvoLog, LinesCarryTheSenderClassAndTheDetailWhenGiven) {
   const Row rows[] = {
       {QString(), QStringLiteral("text"), QString(), QStringLiteral("text")},
       {QString(), QStringLiteral("text"), QStringLiteral("why"), QStringLiteral("text: why")},
-      {QStringLiteral("TViewLogForm"), QStringLiteral("Show"), QString(), QStringLiteral("TViewLogForm.Show")},
+      {QStringLiteral("TViewLogForm"), QStringLiteral("Show"), QString(),
+       QStringLiteral("TViewLogForm.Show")},
       {QStringLiteral("TViewLogForm"), QStringLiteral("Show"), QStringLiteral("50%s"),
        QStringLiteral("TViewLogForm.Show: 50%s")},
   };

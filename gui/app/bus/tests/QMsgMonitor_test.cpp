@@ -29,7 +29,8 @@ class QMsgMonitorTest : public ::testing::Test {
   }
   // Subscribes the owner with a handler that records "<name><tag>".
   void Record(QObject* owner, const QString& tag = QString()) {
-    bus.AddListener<TTestMsg>(owner, [this, owner, tag](TTestMsg&) { calls.append(owner->objectName() + tag); });
+    bus.AddListener<TTestMsg>(owner,
+                              [this, owner, tag](TTestMsg&) { calls.append(owner->objectName() + tag); });
   }
   void DrainPosted() { QCoreApplication::sendPostedEvents(&bus, 0); }
 

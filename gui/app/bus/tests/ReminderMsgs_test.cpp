@@ -13,8 +13,9 @@ namespace quarv::bustest {
 namespace {
 
 TEST(ReminderMsgs, KindsAreRegisteredReminderClasses) {
-  for (const char* name : {"TUIPrivateChatReminderMsg", "TConfInviteReminderMsg", "TUIAddFriendReminderMsg",
-                           "TUIAddCrowdReminderMsg", "TUIAddDiscussionReminderMsg", "TUISmsRecvTextReminderMsg"}) {
+  for (const char* name :
+       {"TUIPrivateChatReminderMsg", "TConfInviteReminderMsg", "TUIAddFriendReminderMsg",
+        "TUIAddCrowdReminderMsg", "TUIAddDiscussionReminderMsg", "TUISmsRecvTextReminderMsg"}) {
     SCOPED_TRACE(name);
     const TClassInfo* info = TQMsgClassRegistry::Instance().FindClass(QString::fromLatin1(name));
     ASSERT_NE(info, nullptr);

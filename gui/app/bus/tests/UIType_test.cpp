@@ -1,12 +1,13 @@
 // The shared tables: result codes to error kinds, video filter names and
 // media session identifiers.
 
+#include "quarv/UIType.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 
 #include "BusTestSupport.h"
-#include "quarv/UIType.h"
 
 namespace quarv {
 namespace {
@@ -17,10 +18,17 @@ TEST(UIType, ResultCodesMapOntoErrorKindsAndUnknownCodesOntoNone) {
     std::optional<TFadexErrorTypeEnum> kind;
   };
   const Row rows[] = {
-      {0, cetNoError},          {10001, cetLogoutLoginAgain},    {1, cetLoginInvalidPassword},
-      {206, cetConfServerDisconnect}, {415, cetFileSizeZero},   {801, cetAudioVideoRefuseReasonBusy},
-      {1007, cetImUpdatePwdFailure}, {1002, std::nullopt},       {205, std::nullopt},
-      {-1, std::nullopt},       {2147483647, std::nullopt},
+      {0, cetNoError},
+      {10001, cetLogoutLoginAgain},
+      {1, cetLoginInvalidPassword},
+      {206, cetConfServerDisconnect},
+      {415, cetFileSizeZero},
+      {801, cetAudioVideoRefuseReasonBusy},
+      {1007, cetImUpdatePwdFailure},
+      {1002, std::nullopt},
+      {205, std::nullopt},
+      {-1, std::nullopt},
+      {2147483647, std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(ApiResultToErrorType(row.code), row.kind) << row.code;
   // Every kind is reached by exactly one code.
@@ -40,12 +48,14 @@ TEST(UIType, VideoFilterNamesAndIndexes) {
 }
 
 TEST(UIType, MediaSessionIdentifiersCarryTheirKind) {
-  const QRegularExpression guid(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+  const QRegularExpression guid(
+      QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
   const char* words[] = {"AudioChat", "ByVideo", "ByAppShare"};
   for (int kind = 0; kind < 3; ++kind) {
     const QString id = MakeMediaSessionId(kind);
     ASSERT_TRUE(id.startsWith(QLatin1String(words[kind]))) << id.toStdString();
-    EXPECT_TRUE(guid.match(id.mid(static_cast<qsizetype>(qstrlen(words[kind])))).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(guid.match(id.mid(static_cast<qsizetype>(qstrlen(words[kind])))).hasMatch())
+        << id.toStdString();
     EXPECT_EQ(GetMediaSessionKind(id), kind);
   }
   EXPECT_NE(MakeMediaSessionId(0), MakeMediaSessionId(0));

@@ -34,20 +34,22 @@
 #include "quarv/MonitorLog.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/QMsgClassRegistry.h"
 #include "quarv/QuarvFilefn.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/RecordApi.h"
+#include "quarv/ReminderMsgs.h"
 #include "quarv/RowPainters.h"
+#include "quarv/SipApi.h"
 #include "quarv/SipHistoriesTable.h"
 #include "quarv/SipHistoryRecord.h"
-#include "quarv/SipApi.h"
 #include "quarv/SmsApi.h"
 #include "quarv/UIQCmds.h"
-#include "quarv/UserCmdSender.h"
 #include "quarv/UpdateApi.h"
 #include "quarv/User.h"
+#include "quarv/UserCmdSender.h"
 #include "quarv/UserDB.h"
 #include "quarv/UserDBClasses.h"
 #include "quarv/UserDBUpdater.h"
@@ -57,8 +59,6 @@
 #include "quarv/ViewLogFrm.h"
 #include "quarv/VoteApi.h"
 #include "quarv/WBoardApi.h"
-#include "quarv/QMsgClassRegistry.h"
-#include "quarv/ReminderMsgs.h"
 
 namespace quarv {
 
@@ -67,7 +67,8 @@ namespace {
 TPalvoApp* g_current = nullptr;
 
 int64_t SteadyTickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -210,7 +211,8 @@ void TPalvoApp::Restart() {
   const QString mode = GuestMode == 1 ? QStringLiteral("GuestJoinConf") : QStringLiteral("LogoutToLogin");
   const QStringList args{mode, QString::number(::getpid())};
   if (!TQuarvWinfn::StartProcess(paths::ProgramFile(), args, paths::ProgramDir()))
-    PalvoLog().LogError(this, QStringLiteral("Restart"), QStringLiteral("the program could not be started again"));
+    PalvoLog().LogError(this, QStringLiteral("Restart"),
+                        QStringLiteral("the program could not be started again"));
   Stop();
 }
 
@@ -239,7 +241,9 @@ void TPalvoApp::Stop() {
 
 bool TPalvoApp::IsGuestUser() const { return m_me != nullptr && m_me->BaseInfo().AccountType == 2; }
 
-bool TPalvoApp::IsNoDisturb() const { return m_conf->CurrentConf() != nullptr && m_conf->NoDisturb().Active(); }
+bool TPalvoApp::IsNoDisturb() const {
+  return m_conf->CurrentConf() != nullptr && m_conf->NoDisturb().Active();
+}
 
 TConf* TPalvoApp::CurrentConf() const { return m_conf->CurrentConf(); }
 
@@ -437,7 +441,8 @@ void TPalvoApp::OnImMeLoginResultMsg(TImMeLoginResultMsg& msg) {
   if (msg.LoginResult != 0) return;
   if (m_me == nullptr && !msg.DBID.isEmpty() && !IsPlainFolderName(msg.DBID)) {
     // Shown as a failed login to every later subscriber: nothing is created.
-    Warn(QStringLiteral("OnImMeLoginResultMsg"), QStringLiteral("a DBID that is no plain name; login refused"));
+    Warn(QStringLiteral("OnImMeLoginResultMsg"),
+         QStringLiteral("a DBID that is no plain name; login refused"));
     msg.LoginResult = 1;
     return;
   }

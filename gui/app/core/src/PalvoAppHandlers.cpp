@@ -207,7 +207,8 @@ void TPalvoApp::OnImUserAvatarReportMsg(TImUserAvatarReportMsg& msg) {
     payload.avatarname = msg.AvatarName;
     user->AssignFromFadexUser(payload);
   } else {
-    Warn(QStringLiteral("OnImUserAvatarReportMsg"), QStringLiteral("avatar type %1 left out").arg(msg.AvatarType));
+    Warn(QStringLiteral("OnImUserAvatarReportMsg"),
+         QStringLiteral("avatar type %1 left out").arg(msg.AvatarType));
   }
   if (user == m_me) UpdateLoginAccount();
   SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiAvatar});
@@ -271,7 +272,8 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
       Warn(QStringLiteral("OnGroupListReportMsg"), QString::fromUtf8(e.what()));
     }
     if (!parsed) {
-      Warn(QStringLiteral("OnGroupListReportMsg"), QStringLiteral("group type %1 left out").arg(msg.GroupType));
+      Warn(QStringLiteral("OnGroupListReportMsg"),
+           QStringLiteral("group type %1 left out").arg(msg.GroupType));
       return;
     }
     msg.SetAttachObject(parsed.release(), true);
@@ -288,28 +290,31 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
       break;
     case kGroupFriend:
       merged = MergeReported<TFadexFriendGroupList>(list, [this](const TFadexFriendGroup& item) {
-        TFriendGroup* group =
-            FindOrRegister<TFriendGroup>(AllFriendGroups(), item.id, [&](TFriendGroup& g) { g.ID = item.id; });
+        TFriendGroup* group = FindOrRegister<TFriendGroup>(AllFriendGroups(), item.id,
+                                                           [&](TFriendGroup& g) { g.ID = item.id; });
         group->AssignFromFadexFriendGroup(item);
         AddOnce(MyFriendGroups(), group);
       });
-      if (merged && MyFriendGroups().GetCount() > 0) MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
+      if (merged && MyFriendGroups().GetCount() > 0)
+        MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
       break;
     case kGroupCrowd:
       merged = MergeReported<TFadexCrowdList>(list, [this](const TFadexCrowd& item) {
-        TCrowd* crowd = FindOrRegister<TCrowd>(AllCrowds(), item.id, [&](TCrowd& c) { c.SetCrowdID(item.id); });
+        TCrowd* crowd =
+            FindOrRegister<TCrowd>(AllCrowds(), item.id, [&](TCrowd& c) { c.SetCrowdID(item.id); });
         crowd->AssignFromFadexCrowd(item);
         AddOnce(MyCrowds(), crowd);
       });
       break;
     case kGroupConf:
-      merged = MergeReported<TFadexConfList>(list, [this](const TFadexConf& item) { AddOnce(MyConfs(), MergeConf(item)); });
+      merged = MergeReported<TFadexConfList>(
+          list, [this](const TFadexConf& item) { AddOnce(MyConfs(), MergeConf(item)); });
       if (merged) MyConfs().SortByStartTime();
       break;
     case kGroupDiscussion:
       merged = MergeReported<TFadexDiscussionList>(list, [this](const TFadexDiscussion& item) {
-        TDiscussion* discussion = FindOrRegister<TDiscussion>(AllDiscussions(), item.id,
-                                                              [&](TDiscussion& d) { d.SetDiscussionID(item.id); });
+        TDiscussion* discussion = FindOrRegister<TDiscussion>(
+            AllDiscussions(), item.id, [&](TDiscussion& d) { d.SetDiscussionID(item.id); });
         discussion->AssignFromFadexDiscussion(item);
         AddOnce(MyDiscussions(), discussion);
       });
@@ -318,7 +323,8 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
       break;
   }
   if (merged) return;
-  Warn(QStringLiteral("OnGroupListReportMsg"), QStringLiteral("a list that is not of group type %1").arg(msg.GroupType));
+  Warn(QStringLiteral("OnGroupListReportMsg"),
+       QStringLiteral("a list that is not of group type %1").arg(msg.GroupType));
 }
 
 void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
@@ -347,23 +353,27 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
       if (group == nullptr) return;
       group->RefUserList().LoadFromFadexUserList(*users, group->ID);
       if (other != nullptr)
-        for (int i = 0; i < other->RefUserList().GetCount(); ++i) other->RefUserList().GetItem(i)->InOtherServer = true;
+        for (int i = 0; i < other->RefUserList().GetCount(); ++i)
+          other->RefUserList().GetItem(i)->InOtherServer = true;
       return;
     }
     case kGroupFriend:
-      if (TFriendGroup* group = AllFriendGroups().FindFriendGroup(msg.GroupID)) target = &group->RefUserList();
+      if (TFriendGroup* group = AllFriendGroups().FindFriendGroup(msg.GroupID))
+        target = &group->RefUserList();
       break;
     case kGroupCrowd:
       if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) target = &crowd->RefUserList();
       break;
     case kGroupDiscussion:
-      if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID)) target = &discussion->RefUserList();
+      if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID))
+        target = &discussion->RefUserList();
       break;
     case kGroupOtherUsers:
       target = &OtherUsers();
       break;
     default:
-      Warn(QStringLiteral("OnGroupUserListReportMsg"), QStringLiteral("group type %1 left out").arg(msg.GroupType));
+      Warn(QStringLiteral("OnGroupUserListReportMsg"),
+           QStringLiteral("group type %1 left out").arg(msg.GroupType));
       return;
   }
   if (target != nullptr) target->LoadFromFadexUserList(*users, 0);
@@ -412,11 +422,13 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
     switch (msg.GroupType) {
       case kGroupPub:
         if (AllPubGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
-          Warn(QStringLiteral("OnGroupBaseInfoReportMsg"), QStringLiteral("a group document that does not read"));
+          Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
+               QStringLiteral("a group document that does not read"));
         return;
       case kGroupFriend:
         if (AllFriendGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
-          Warn(QStringLiteral("OnGroupBaseInfoReportMsg"), QStringLiteral("a group document that does not read"));
+          Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
+               QStringLiteral("a group document that does not read"));
         return;
       case kGroupCrowd:
         if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) {
@@ -438,7 +450,8 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
         ConfBaseInfoReport(msg.GroupID, msg.GroupXml);
         return;
       default:
-        Warn(QStringLiteral("OnGroupBaseInfoReportMsg"), QStringLiteral("group type %1 left out").arg(msg.GroupType));
+        Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
+             QStringLiteral("group type %1 left out").arg(msg.GroupType));
         return;
     }
   } catch (const EQuarvError& e) {
@@ -511,7 +524,8 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
     return;
   }
   if (server == nullptr) {
-    Warn(QStringLiteral("OnServerGroupListReportMsg"), QStringLiteral("a server document that does not read"));
+    Warn(QStringLiteral("OnServerGroupListReportMsg"),
+         QStringLiteral("a server document that does not read"));
     return;
   }
   if (MergeReported<TFadexPubGroupList>(msg.GroupList.get(), [&](const TFadexPubGroup& item) {
@@ -574,11 +588,18 @@ void TPalvoApp::OnConfApplyPermissionMsg(TConfApplyPermissionMsg& msg) {
   if (user == nullptr) return;
   TConfUserInfo& info = user->ConfUserInfo();
   switch (msg.PermissionType) {
-    case kPermControl: info.ControlState = kStateApplied; break;
-    case kPermOperate: info.OperateState = kStateApplied; break;
-    case kPermSpeak: info.SpeakState = kStateApplied; break;
+    case kPermControl:
+      info.ControlState = kStateApplied;
+      break;
+    case kPermOperate:
+      info.OperateState = kStateApplied;
+      break;
+    case kPermSpeak:
+      info.SpeakState = kStateApplied;
+      break;
     default:
-      Warn(QStringLiteral("OnConfApplyPermissionMsg"), QStringLiteral("permission type %1").arg(msg.PermissionType));
+      Warn(QStringLiteral("OnConfApplyPermissionMsg"),
+           QStringLiteral("permission type %1").arg(msg.PermissionType));
   }
 }
 
@@ -590,11 +611,18 @@ void TPalvoApp::OnConfPermissionGrantedMsg(TConfPermissionGrantedMsg& msg) {
     return;
   }
   switch (msg.PermissionType) {
-    case kPermControl: SetControlPermission(*user, msg.PermissionStatus); break;
-    case kPermOperate: user->ConfUserInfo().OperateState = msg.PermissionStatus; break;
-    case kPermSpeak: user->ConfUserInfo().SpeakState = msg.PermissionStatus; break;
+    case kPermControl:
+      SetControlPermission(*user, msg.PermissionStatus);
+      break;
+    case kPermOperate:
+      user->ConfUserInfo().OperateState = msg.PermissionStatus;
+      break;
+    case kPermSpeak:
+      user->ConfUserInfo().SpeakState = msg.PermissionStatus;
+      break;
     default:
-      Warn(QStringLiteral("OnConfPermissionGrantedMsg"), QStringLiteral("permission type %1").arg(msg.PermissionType));
+      Warn(QStringLiteral("OnConfPermissionGrantedMsg"),
+           QStringLiteral("permission type %1").arg(msg.PermissionType));
   }
 }
 
@@ -628,7 +656,8 @@ void TPalvoApp::OnConfAllSpeakMutedMsg(TConfAllSpeakMutedMsg&) {
   TRefUserList& members = m_conf->Members();
   for (int i = 0; i < members.GetCount(); ++i) {
     TUser* member = members.GetItem(i);
-    if (!member->IsConfChair() && !member->HasControlPermission()) member->ConfUserInfo().SpeakState = kStateNone;
+    if (!member->IsConfChair() && !member->HasControlPermission())
+      member->ConfUserInfo().SpeakState = kStateNone;
   }
 }
 
@@ -638,8 +667,9 @@ void TPalvoApp::OnConfChairChangedMsg(TConfChairChangedMsg& msg) {
   conf->ChairUserID = msg.NewChairID;
   TUser* chair = AllUsers().FindUser(msg.NewChairID);
   if (chair == nullptr) return;
-  m_conf->SendSysInfoLog(chair == m_me ? ConfStr().YouBecomeToConfChair
-                                       : WideFormat(ConfStr().XXXBecomeToConfChairFmt, chair->GetDisplayName()),
+  m_conf->SendSysInfoLog(chair == m_me
+                             ? ConfStr().YouBecomeToConfChair
+                             : WideFormat(ConfStr().XXXBecomeToConfChairFmt, chair->GetDisplayName()),
                          QString());
 }
 
@@ -654,9 +684,10 @@ void TPalvoApp::MergeDeviceList(TFadexDeviceList& kept, const TFadexDeviceList& 
   kept.SetOwnsObjects(true);
   for (int i = 0; i < reported.GetCount(); ++i) {
     const TFadexDevice* device = reported.GetItem(i);
-    const auto it = std::find_if(aside.begin(), aside.end(), [device](const std::unique_ptr<TQuarvBase>& item) {
-      return item && static_cast<TFadexDevice*>(item.get())->id == device->id;
-    });
+    const auto it =
+        std::find_if(aside.begin(), aside.end(), [device](const std::unique_ptr<TQuarvBase>& item) {
+          return item && static_cast<TFadexDevice*>(item.get())->id == device->id;
+        });
     if (it != aside.end()) {
       (*it)->Assign(device);
       kept.Add(it->release());
@@ -759,7 +790,8 @@ void TPalvoApp::OnAppShareRecvControlDataMsg(TAppShareRecvControlDataMsg& msg) {
   if (auto* replay = GuiServices().Get<IAppShareReplay>()) {
     replay->PlayControlData(data);
   } else {
-    Warn(QStringLiteral("OnAppShareRecvControlDataMsg"), QStringLiteral("no sharing view to replay the input"));
+    Warn(QStringLiteral("OnAppShareRecvControlDataMsg"),
+         QStringLiteral("no sharing view to replay the input"));
   }
 }
 

@@ -60,9 +60,11 @@ standin::json::Value LargeDataset() {
                             {"members", std::move(members)},
                             {"groups", Array{}}});
   }
-  return Object{{"users", std::move(users)},
-                {"public_groups", Array{Object{{"id", 9000}, {"name", "Big Org"}, {"members", Array{}},
-                                               {"groups", std::move(groups)}}}}};
+  return Object{
+      {"users", std::move(users)},
+      {"public_groups",
+       Array{
+           Object{{"id", 9000}, {"name", "Big Org"}, {"members", Array{}}, {"groups", std::move(groups)}}}}};
 }
 
 class AppCoreEndToEnd : public e2e::ImClients {
@@ -135,7 +137,8 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
   EXPECT_EQ(me->GetUserID(), e2e::kAlice);
   TUserDB* db = m_app->MyUserDB();
   ASSERT_NE(db, nullptr);
-  EXPECT_TRUE(QFileInfo::exists(m_app->DataFolder() + QStringLiteral("db-5000000101/Users/5000000101/UserDB.db9")));
+  EXPECT_TRUE(
+      QFileInfo::exists(m_app->DataFolder() + QStringLiteral("db-5000000101/Users/5000000101/UserDB.db9")));
 
   // Nested public groups and the renamed default friend group.
   ASSERT_EQ(m_app->MyPubGroups().GetCount(), 1);
@@ -144,7 +147,8 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
   ASSERT_NE(org->FindGroupByID(110), nullptr);
   ASSERT_NE(org->FindGroupByID(111), nullptr);
   EXPECT_GE(org->FindGroupByID(110)->RefSubGroupList().IndexOf(org->FindGroupByID(111)), 0);
-  EXPECT_TRUE(ProcessUntil([&] { return org->FindGroupByID(111)->RefUserList().FindByID(e2e::kCarol) != nullptr; }));
+  EXPECT_TRUE(
+      ProcessUntil([&] { return org->FindGroupByID(111)->RefUserList().FindByID(e2e::kCarol) != nullptr; }));
   ASSERT_GE(m_app->MyFriendGroups().GetCount(), 2);
   EXPECT_EQ(m_app->MyFriendGroups().GetItem(0)->Name, ImStr().DefFriendGroupName);
   EXPECT_EQ(m_app->MyFriendGroups().GetItem(1)->Name, QStringLiteral("Work"));
@@ -168,7 +172,8 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
   int loginResult = -1;
   for (int row = 0; row < viewer.ItemCount(); ++row) {
     if (loginCall < 0 && viewer.ItemText(row).startsWith(QStringLiteral("Facadex.ImLogin("))) loginCall = row;
-    if (loginResult < 0 && viewer.ItemText(row).startsWith(QStringLiteral("Facadex.OnImMeLoginResult"))) loginResult = row;
+    if (loginResult < 0 && viewer.ItemText(row).startsWith(QStringLiteral("Facadex.OnImMeLoginResult")))
+      loginResult = row;
   }
   ASSERT_GE(loginCall, 0);
   ASSERT_GT(loginResult, loginCall);
@@ -232,7 +237,8 @@ TEST_F(AppCoreLargeOrganisation, OneLoginFillsTheModel) {
                                         {"authtype", 1}});
   data = standin::json::Object{{"users", users}, {"public_groups", data["public_groups"]}};
   ASSERT_TRUE(server.Command({{"cmd", "dataset"}, {"data", data}})["ok"].Bool());
-  m_app->Bus().AddListener<TGroupListReportEndMsg>(&m_listener, [&](TGroupListReportEndMsg&) { ++m_reportEnds; });
+  m_app->Bus().AddListener<TGroupListReportEndMsg>(&m_listener,
+                                                   [&](TGroupListReportEndMsg&) { ++m_reportEnds; });
 
   QElapsedTimer timer;
   timer.start();
@@ -245,7 +251,8 @@ TEST_F(AppCoreLargeOrganisation, OneLoginFillsTheModel) {
     return true;
   };
   ASSERT_TRUE(ProcessUntil([&] { return m_reportEnds > 0 && filled(); }));
-  std::cout << "login to a filled model of 5,000 users in 200 groups: " << timer.elapsed() << " ms" << std::endl;
+  std::cout << "login to a filled model of 5,000 users in 200 groups: " << timer.elapsed() << " ms"
+            << std::endl;
   EXPECT_GE(m_app->AllUsers().GetCount(), 5000);
 }
 

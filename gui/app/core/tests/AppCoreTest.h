@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -79,11 +79,12 @@ class TCountingReminders : public IReminderManager {
 };
 
 // The requests a recorder got during an action (guicore::LinesDuring).
-inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder, const std::function<void()>& action) {
-  return guicore::LinesDuring(recorder, action, hubrix::catalogue::IdOf("RecordGetVodSnapshot"), 1,
-                              [](const std::string& marker) {
-                                TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
-                              });
+inline std::vector<testrec::Line> RequestsDuring(testrec::RecorderLog& recorder,
+                                                 const std::function<void()>& action) {
+  return guicore::LinesDuring(
+      recorder, action, hubrix::catalogue::IdOf("RecordGetVodSnapshot"), 1, [](const std::string& marker) {
+        TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
+      });
 }
 
 // The requests an action made, one line each: "<name>(<values>)", named
@@ -206,7 +207,8 @@ class AppCoreTest : public ::testing::Test {
     const auto entries = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& entry : entries) {
       if (entry.isDir()) {
-        for (const QString& inner : FilesUnder(entry.filePath())) files << entry.fileName() + QLatin1Char('/') + inner;
+        for (const QString& inner : FilesUnder(entry.filePath()))
+          files << entry.fileName() + QLatin1Char('/') + inner;
       } else {
         files << entry.fileName();
       }

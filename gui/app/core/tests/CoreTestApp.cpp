@@ -78,9 +78,10 @@ void CoreTest::TearDown() {
 int CoreTest::Id(const char* name) { return hubrix::catalogue::IdOf(name); }
 
 std::vector<testrec::Line> CoreTest::Requests(const std::function<void()>& action) {
-  return guicore::LinesDuring(Recorder(), action, Id("RecordGetVodSnapshot"), 1, [](const std::string& marker) {
-    TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
-  });
+  return guicore::LinesDuring(
+      Recorder(), action, Id("RecordGetVodSnapshot"), 1, [](const std::string& marker) {
+        TRecordApi::RecordGetVodSnapshot(-1, QString::fromStdString(marker), QString());
+      });
 }
 
 QString CoreTest::Query(const QString& sql) {

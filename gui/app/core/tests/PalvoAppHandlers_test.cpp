@@ -36,12 +36,15 @@ class PalvoAppHandlers : public AppCoreTest {
     m_bob = AddUser(kBob, "Bob");
     m_carol = AddUser(kCarol, "Carol");
     m_app->Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
-        &m_listener, [this](TUIIMUserBaseInfoChangedMsg& msg) { m_notes.emplace_back(msg.UserID, msg.InfoTypes); });
+        &m_listener,
+        [this](TUIIMUserBaseInfoChangedMsg& msg) { m_notes.emplace_back(msg.UserID, msg.InfoTypes); });
   }
 
   TUser* AddUser(int64_t id, const char* nickname) {
     TUser* user = m_app->AllUsers().GetOrCreateFromXml(
-        QStringLiteral("<user id='%1' nickname='%2' email='%2@example.org'/>").arg(id).arg(QLatin1String(nickname)));
+        QStringLiteral("<user id='%1' nickname='%2' email='%2@example.org'/>")
+            .arg(id)
+            .arg(QLatin1String(nickname)));
     user->IMUserInfo().SetStatus(usOnline);
     return user;
   }
@@ -79,24 +82,46 @@ TEST_F(PalvoAppHandlers, UserReportsNotifyWhatChanged) {
     int64_t notifiedUser;  // 0: no notification
     TUserBaseInfoTypeSet expected;
   } cases[] = {
-      {"another user's new e-mail alone", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' email='new@example.org'/>").ToString(), 0, {}},
-      {"my new e-mail alone", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kMe).AddString("<user id='7000001' email='me@example.org'/>").ToString(), kMe,
+      {"another user's new e-mail alone",
+       msg::kOnImUserBaseInfoReport,
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' email='new@example.org'/>").ToString(),
+       0,
+       {}},
+      {"my new e-mail alone",
+       msg::kOnImUserBaseInfoReport,
+       ParamXml().AddLongLong(kMe).AddString("<user id='7000001' email='me@example.org'/>").ToString(),
+       kMe,
        {ubiAvatar}},
-      {"another user's signature and job", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' sign='busy' job='ops'/>").ToString(), kBob,
+      {"another user's signature and job",
+       msg::kOnImUserBaseInfoReport,
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000002' sign='busy' job='ops'/>").ToString(),
+       kBob,
        {ubiSign, ubiJob}},
-      {"a document naming another user", msg::kOnImUserBaseInfoReport,
-       ParamXml().AddLongLong(kBob).AddString("<user id='7000003' sign='forged'/>").ToString(), 0, {}},
-      {"an unchanged status", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(1).AddString("").ToString(), kBob, {}},
-      {"a new status and text", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(2).AddString("lunch").ToString(), kBob, {ubiStatus, ubiStatusDesc}},
-      {"a new device kind only", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(kBob).AddInt(2).AddInt(2).AddString("lunch").ToString(), kBob, {ubiStatus}},
-      {"a status of an unknown user", msg::kOnImUserStatusReport,
-       ParamXml().AddLongLong(9999).AddInt(1).AddInt(1).AddString("").ToString(), 0, {}},
+      {"a document naming another user",
+       msg::kOnImUserBaseInfoReport,
+       ParamXml().AddLongLong(kBob).AddString("<user id='7000003' sign='forged'/>").ToString(),
+       0,
+       {}},
+      {"an unchanged status",
+       msg::kOnImUserStatusReport,
+       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(1).AddString("").ToString(),
+       kBob,
+       {}},
+      {"a new status and text",
+       msg::kOnImUserStatusReport,
+       ParamXml().AddLongLong(kBob).AddInt(1).AddInt(2).AddString("lunch").ToString(),
+       kBob,
+       {ubiStatus, ubiStatusDesc}},
+      {"a new device kind only",
+       msg::kOnImUserStatusReport,
+       ParamXml().AddLongLong(kBob).AddInt(2).AddInt(2).AddString("lunch").ToString(),
+       kBob,
+       {ubiStatus}},
+      {"a status of an unknown user",
+       msg::kOnImUserStatusReport,
+       ParamXml().AddLongLong(9999).AddInt(1).AddInt(1).AddString("").ToString(),
+       0,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +144,8 @@ TEST_F(PalvoAppHandlers, UserReportsNotifyWhatChanged) {
 
   // An unknown user is registered without a notification.
   m_notes.clear();
-  Inject(msg::kOnImUserBaseInfoReport, ParamXml().AddLongLong(7000009).AddString("<user id='7000009' nickname='Dan'/>").ToString());
+  Inject(msg::kOnImUserBaseInfoReport,
+         ParamXml().AddLongLong(7000009).AddString("<user id='7000009' nickname='Dan'/>").ToString());
   ASSERT_NE(m_app->AllUsers().FindUser(7000009), nullptr);
   EXPECT_EQ(m_app->AllUsers().FindUser(7000009)->BaseInfo().Nickname, QStringLiteral("Dan"));
   EXPECT_TRUE(m_notes.empty());
@@ -155,19 +181,29 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   EXPECT_EQ(atBegin.myLists, 0);
   EXPECT_TRUE(m_app->GroupListReporting);
   Inject(msg::kOnGroupListReport,
-         ParamXml().AddInt(2).AddString(
-             "<friendlist><friendgroup id='11' name='Default'/><friendgroup id='12' name='Work'/></friendlist>").ToString());
+         ParamXml()
+             .AddInt(2)
+             .AddString("<friendlist><friendgroup id='11' name='Default'/><friendgroup id='12' "
+                        "name='Work'/></friendlist>")
+             .ToString());
   ASSERT_EQ(seenLists.size(), 2u);
   ASSERT_NE(seenLists[0], nullptr);
   EXPECT_EQ(seenLists[0], seenLists[1]);
-  Inject(msg::kOnGroupListReport,
-         ParamXml().AddInt(1).AddString(
-             "<pubgrouplist><pubgroup id='100' name='Org'><pubgroup id='110' name='Eng'/></pubgroup></pubgrouplist>").ToString());
+  Inject(msg::kOnGroupListReport, ParamXml()
+                                      .AddInt(1)
+                                      .AddString("<pubgrouplist><pubgroup id='100' name='Org'><pubgroup "
+                                                 "id='110' name='Eng'/></pubgroup></pubgrouplist>")
+                                      .ToString());
   Inject(msg::kOnGroupUserListReport,
-         ParamXml().AddInt(1).AddLongLong(110).AddString("<userlist><user id='7000002'/><user id='7000003'/></userlist>").ToString());
+         ParamXml()
+             .AddInt(1)
+             .AddLongLong(110)
+             .AddString("<userlist><user id='7000002'/><user id='7000003'/></userlist>")
+             .ToString());
   // Network input that does not fit is left out; the delivery goes on.
   const int before = static_cast<int>(seenLists.size());
-  Inject(msg::kOnGroupListReport, ParamXml().AddInt(7).AddString("<crowdlist><crowd id='9'/></crowdlist>").ToString());
+  Inject(msg::kOnGroupListReport,
+         ParamXml().AddInt(7).AddString("<crowdlist><crowd id='9'/></crowdlist>").ToString());
   Inject(msg::kOnGroupListReport, ParamXml().AddInt(3).AddString("<<not xml").ToString());
   EXPECT_EQ(static_cast<int>(seenLists.size()), before + 4);
   Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
@@ -190,8 +226,8 @@ TEST_F(PalvoAppHandlers, ControlPermissionMovesWithItsTexts) {
   m_app->Conf().Members().Add(m_bob);
   m_app->Conf().Members().Add(m_carol);
   std::vector<QString> texts;
-  m_app->Bus().AddListener<TUIConfSysInfoLogMsg>(&m_listener,
-                                                 [&](TUIConfSysInfoLogMsg& msg) { texts.push_back(msg.LogText); });
+  m_app->Bus().AddListener<TUIConfSysInfoLogMsg>(
+      &m_listener, [&](TUIConfSysInfoLogMsg& msg) { texts.push_back(msg.LogText); });
   const auto grant = [&](int64_t user, int state) {
     Inject(msg::kOnConfPermissionGranted, ParamXml().AddLongLong(user).AddInt(1).AddInt(state).ToString());
   };
@@ -203,9 +239,10 @@ TEST_F(PalvoAppHandlers, ControlPermissionMovesWithItsTexts) {
     int bob, carol, me;
   } steps[] = {
       {"bob applies, then withdraws", kBob, 2, QString(), 2, 1, 1},
-      {"withdrawn", kBob, 1, WideFormat(ConfStr().XXXControlPermissionApplyCanceledFmt, QStringLiteral("Bob")),
-       1, 1, 1},
-      {"bob granted", kBob, 3, WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Bob")), 3, 1, 1},
+      {"withdrawn", kBob, 1,
+       WideFormat(ConfStr().XXXControlPermissionApplyCanceledFmt, QStringLiteral("Bob")), 1, 1, 1},
+      {"bob granted", kBob, 3, WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Bob")), 3,
+       1, 1},
       {"carol granted: bob loses it", kCarol, 3,
        WideFormat(ConfStr().XXXControlPermissionGrantedFmt, QStringLiteral("Carol")), 1, 3, 1},
       {"I am granted", kMe, 3, ConfStr().YouControlPermissionGranted, 1, 1, 3},
@@ -230,22 +267,34 @@ TEST_F(PalvoAppHandlers, DeletingAllServersSendsEachServersNotices) {
     const QByteArray groups = QStringLiteral("<pubgrouplist><pubgroup id='%1' name='G'/></pubgrouplist>")
                                   .arg(server * 100)
                                   .toUtf8();
-    Inject(msg::kOnServerListReport, ParamXml()
-                                         .AddInt(server)
-                                         .AddString(QStringLiteral("<server id='%1' name='S%1'/>").arg(server).toStdString())
-                                         .AddInt(1)
-                                         .AddString(groups.toStdString()).ToString());
+    Inject(msg::kOnServerListReport,
+           ParamXml()
+               .AddInt(server)
+               .AddString(QStringLiteral("<server id='%1' name='S%1'/>").arg(server).toStdString())
+               .AddInt(1)
+               .AddString(groups.toStdString())
+               .ToString());
     Inject(msg::kOnServerListReport,
            ParamXml()
                .AddInt(server)
                .AddString(QStringLiteral("<server id='%1' name='S%1'/>").arg(server).toStdString())
                .AddInt(4)
-               .AddString(QStringLiteral("<conflist><conf id='%1' subject='c'/></conflist>").arg(server * 1000).toStdString()).ToString());
+               .AddString(QStringLiteral("<conflist><conf id='%1' subject='c'/></conflist>")
+                              .arg(server * 1000)
+                              .toStdString())
+               .ToString());
   }
   Inject(msg::kOnGroupUserListReport,
-         ParamXml().AddInt(1).AddLongLong(2100).AddString("<userlist><user id='7000002'/><user id='7000001'/></userlist>").ToString());
-  Inject(msg::kOnGroupUserListReport,
-         ParamXml().AddInt(1).AddLongLong(2200).AddString("<userlist><user id='7000003'/></userlist>").ToString());
+         ParamXml()
+             .AddInt(1)
+             .AddLongLong(2100)
+             .AddString("<userlist><user id='7000002'/><user id='7000001'/></userlist>")
+             .ToString());
+  Inject(msg::kOnGroupUserListReport, ParamXml()
+                                          .AddInt(1)
+                                          .AddLongLong(2200)
+                                          .AddString("<userlist><user id='7000003'/></userlist>")
+                                          .ToString());
   ASSERT_EQ(m_app->MyOrgServers().GetCount(), 2);
   EXPECT_TRUE(m_bob->InOtherServer);
 
@@ -258,8 +307,9 @@ TEST_F(PalvoAppHandlers, DeletingAllServersSendsEachServersNotices) {
   m_app->Bus().AddListener<TServerDeletedMsg>(
       &m_listener, [&](TServerDeletedMsg& m) { sent << QStringLiteral("server %1").arg(m.ServerID); });
   Inject(msg::kOnServerAllDeleted, ParamXml().ToString());
-  EXPECT_EQ(sent, QStringLiteral("user 7000003,kicked 4/22000/0,server 22,user 7000002,kicked 4/21000/0,server 21")
-                      .split(QLatin1Char(',')));
+  EXPECT_EQ(sent,
+            QStringLiteral("user 7000003,kicked 4/22000/0,server 22,user 7000002,kicked 4/21000/0,server 21")
+                .split(QLatin1Char(',')));
   EXPECT_EQ(m_app->MyOrgServers().GetCount(), 0);
   EXPECT_NE(m_app->AllOrgServers().FindOrgServer(21), nullptr);
 }
@@ -281,14 +331,16 @@ TEST_F(PalvoAppHandlers, VideoDevicesKeepTheirObjects) {
   const auto report = [&](int64_t user, const char* xml) {
     Inject(msg::kOnVideoUserDevices, ParamXml().AddLongLong(user).AddString(xml).ToString());
   };
-  report(kBob, "<videolist defaultid='a'><video id='a' inuse='1'/><video id='b' inuse='0'/>"
-                 "<video id='c' inuse='1'/></videolist>");
+  report(kBob,
+         "<videolist defaultid='a'><video id='a' inuse='1'/><video id='b' inuse='0'/>"
+         "<video id='c' inuse='1'/></videolist>");
   TFadexVideoDeviceList& bobs = m_bob->VideoDeviceIn().DeviceList();
   ASSERT_EQ(bobs.GetCount(), 2);
   EXPECT_EQ(bobs.GetItem(0)->id, QStringLiteral("a"));
   EXPECT_EQ(bobs.GetItem(1)->id, QStringLiteral("c"));
   const TFadexVideoDevice* kept = bobs.GetItem(1);
-  report(kBob, "<videolist defaultid='c'><video id='c' inuse='1' fps='25'/><video id='d' inuse='1'/></videolist>");
+  report(kBob,
+         "<videolist defaultid='c'><video id='c' inuse='1' fps='25'/><video id='d' inuse='1'/></videolist>");
   ASSERT_EQ(bobs.GetCount(), 2);
   EXPECT_EQ(bobs.GetItem(0), kept);
   EXPECT_EQ(bobs.GetItem(0)->fps, 25);
@@ -297,7 +349,11 @@ TEST_F(PalvoAppHandlers, VideoDevicesKeepTheirObjects) {
 
   // My own devices are all kept, in use or not.
   Inject(msg::kOnVideoEnumDevices,
-         ParamXml().AddString("<videolist defaultid='x'><video id='x' inuse='0'/><video id='y' inuse='1'/></videolist>").AddInt(0).ToString());
+         ParamXml()
+             .AddString(
+                 "<videolist defaultid='x'><video id='x' inuse='0'/><video id='y' inuse='1'/></videolist>")
+             .AddInt(0)
+             .ToString());
   EXPECT_EQ(m_app->Me()->VideoDeviceIn().DeviceList().GetCount(), 2);
   // A report about an unknown user changes nothing.
   report(9999, "<videolist><video id='z'/></videolist>");
@@ -335,8 +391,12 @@ TEST_F(PalvoAppHandlers, RemoteInputNeedsTheSharedDeviceAndAGrant) {
     replay->played.clear();
     ++msgValue;
     Inject(msg::kOnAppShareRecvControlData,
-           ParamXml().AddString(c.device).AddString(
-               QStringLiteral("<TFadexAppShareControlData Msg='%1' WParam='1' LParam='65537'/>").arg(msgValue).toStdString()).ToString());
+           ParamXml()
+               .AddString(c.device)
+               .AddString(QStringLiteral("<TFadexAppShareControlData Msg='%1' WParam='1' LParam='65537'/>")
+                              .arg(msgValue)
+                              .toStdString())
+               .ToString());
     EXPECT_EQ(replay->played, c.replayed ? std::vector<int>{msgValue} : std::vector<int>{});
   }
   // Released: the end of the share clears the grant.

@@ -10,9 +10,9 @@
 
 #include "AppCoreTest.h"
 #include "quarv/AppInfo.h"
+#include "quarv/ChatData.h"
 #include "quarv/ConfObject.h"
 #include "quarv/HistoriesTable.h"
-#include "quarv/ChatData.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/PalvoUtils.h"
@@ -56,9 +56,10 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
     const auto match = kRegistration.match(call);
     if (match.hasMatch()) families << match.captured(1);
   }
-  EXPECT_EQ(families, QStringLiteral("Im AppShare Audio Chat Conf Email FileBox FileTrans Group VideoMixer Record "
-                                    "Sip Sms Update Video Vote WBoard")
-                          .split(QLatin1Char(' ')));
+  EXPECT_EQ(families,
+            QStringLiteral("Im AppShare Audio Chat Conf Email FileBox FileTrans Group VideoMixer Record "
+                           "Sip Sms Update Video Vote WBoard")
+                .split(QLatin1Char(' ')));
 
   // The folder's controllers are Parlix, Moterra (conference), Sonvex
   // (audio), Babbro (chat) and Ferrix (file transfer); Setrix answers.
@@ -68,13 +69,20 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
     bool expected;
   };
   const Flag flags[] = {
-      {"HasConf", &TModules::HasConf, true},         {"HasVideo", &TModules::HasVideo, false},
-      {"HasAudio", &TModules::HasAudio, true},       {"HasWBoard", &TModules::HasWBoard, false},
-      {"HasFileTrans", &TModules::HasFileTrans, true}, {"HasUpdate", &TModules::HasUpdate, false},
-      {"HasAvatars", &TModules::HasAvatars, false},  {"HasChat", &TModules::HasChat, true},
-      {"HasSMS", &TModules::HasSMS, false},          {"HasAppShare", &TModules::HasAppShare, false},
-      {"HasCrowds", &TModules::HasCrowds, true},     {"HasVote", &TModules::HasVote, true},
-      {"HasSip", &TModules::HasSip, true},           {"HasEmail", &TModules::HasEmail, true},
+      {"HasConf", &TModules::HasConf, true},
+      {"HasVideo", &TModules::HasVideo, false},
+      {"HasAudio", &TModules::HasAudio, true},
+      {"HasWBoard", &TModules::HasWBoard, false},
+      {"HasFileTrans", &TModules::HasFileTrans, true},
+      {"HasUpdate", &TModules::HasUpdate, false},
+      {"HasAvatars", &TModules::HasAvatars, false},
+      {"HasChat", &TModules::HasChat, true},
+      {"HasSMS", &TModules::HasSMS, false},
+      {"HasAppShare", &TModules::HasAppShare, false},
+      {"HasCrowds", &TModules::HasCrowds, true},
+      {"HasVote", &TModules::HasVote, true},
+      {"HasSip", &TModules::HasSip, true},
+      {"HasEmail", &TModules::HasEmail, true},
   };
   for (const Flag& f : flags) EXPECT_EQ(app.Modules.*(f.flag), f.expected) << f.name;
 }
@@ -95,12 +103,14 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
   ASSERT_TRUE(cached.open(QIODevice::WriteOnly));
   cached.close();
   ASSERT_TRUE(TUserDBUpdater::UpdateFile(file));
-  ASSERT_EQ(Sqlite3(file, QStringLiteral(
-                              "insert into ChatGraphics (OwnerUserID, GraphicID, TransState) values (5000001, 'g', -1);"
-                              "insert into ChatAudios (OwnerUserID, AudioID, TransState) values (5000001, 'a', -1);"
-                              "insert into GroupFileTrans (OwnerUserID, FileID, TransState, SaveDate) "
-                              "values (5000001, 'f1', -2, 1), (5000001, 'f2', 0, 2);")),
-            QString());
+  ASSERT_EQ(
+      Sqlite3(file,
+              QStringLiteral(
+                  "insert into ChatGraphics (OwnerUserID, GraphicID, TransState) values (5000001, 'g', -1);"
+                  "insert into ChatAudios (OwnerUserID, AudioID, TransState) values (5000001, 'a', -1);"
+                  "insert into GroupFileTrans (OwnerUserID, FileID, TransState, SaveDate) "
+                  "values (5000001, 'f1', -2, 1), (5000001, 'f2', 0, 2);")),
+      QString());
 
   LogIn(kMeId, kServerTime, 2, QStringLiteral("dbA"));
   EXPECT_EQ(m_lastLoginResult, 0);
@@ -118,9 +128,10 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
   ASSERT_NE(m_app->MyUserDB(), nullptr);
   EXPECT_EQ(m_app->MyUserDB()->FileName(), file);
   EXPECT_EQ(m_app->GetServerTimeUtc() / 10, kServerTime / 10);
-  EXPECT_EQ(Sqlite3(file, QStringLiteral("select TransState from ChatGraphics; select TransState from ChatAudios;"
-                                         "select FileID, TransState from GroupFileTrans order by ID;")),
-            QStringLiteral("2\n2\nf1|2\nf2|0"));
+  EXPECT_EQ(
+      Sqlite3(file, QStringLiteral("select TransState from ChatGraphics; select TransState from ChatAudios;"
+                                   "select FileID, TransState from GroupFileTrans order by ID;")),
+      QStringLiteral("2\n2\nf1|2\nf2|0"));
   EXPECT_EQ(m_app->GroupFileTransRecords().GetCount(), 2);
   EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Cache")));
 
@@ -194,7 +205,8 @@ TEST_F(PalvoAppLogin, UnsafeDBIDFailsTheLoginAndCreatesNothing) {
     EXPECT_EQ(m_app->LoginState(), 0);
     EXPECT_EQ(m_settings->counts.created, 0);
   }
-  for (const QString& f : FilesUnder(m_home.path())) EXPECT_TRUE(f.startsWith(QStringLiteral("Palvo/Log/"))) << f.toStdString();
+  for (const QString& f : FilesUnder(m_home.path()))
+    EXPECT_TRUE(f.startsWith(QStringLiteral("Palvo/Log/"))) << f.toStdString();
   EXPECT_FALSE(QFileInfo::exists(m_home.path() + QStringLiteral("/escape")));
 }
 

@@ -22,7 +22,8 @@ class TGroupApi {
   static void GroupDestroy(int groupType, int64_t groupId);
   static void GroupGetBaseInfo(int groupType, int64_t groupId);
   static void GroupLeave(int groupType, int64_t groupId);
-  static void GroupInviteUsers(int groupType, const QString& groupXml, const QString& usersXml, const QString& reason);
+  static void GroupInviteUsers(int groupType, const QString& groupXml, const QString& usersXml,
+                               const QString& reason);
   static void GroupKickUser(int groupType, int64_t groupId, int64_t userId);
   static void GroupApplyJoin(int groupType, int64_t groupId, const QString& reason);
   static void GroupAcceptApplyJoin(int groupType, int64_t groupId, int64_t userId);

@@ -7,16 +7,16 @@
 
 #include <QObject>
 
-#include "quarv/QMsgMonitor.h"
 #include "quarv/PalvoLog.h"
+#include "quarv/QMsgMonitor.h"
 
 namespace quarv {
 
 class TViewLogForm;
 
 // One logged event: the file, then the viewer (when there is one).
-void MonitorLog(TPalvoLog& log, TViewLogForm* viewer, TLogTypeEnum type, const QString& text, const void* data,
-                qsizetype size);
+void MonitorLog(TPalvoLog& log, TViewLogForm* viewer, TLogTypeEnum type, const QString& text,
+                const void* data, qsizetype size);
 
 // Sets the bus's hook for the life of the context (GUI thread): MonitorLog
 // into the process's log and the viewer given (made before any callback

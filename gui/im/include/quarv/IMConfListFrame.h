@@ -50,7 +50,8 @@ class TIMConfListFrame : public TBaseIMMainFrame {
   void RefreshList() override;
   void Translate() override;
 
-  QUARV_PUBLISHED_TEXT(ResConfirmDeleteConfFmt, QStringLiteral("您确定要删除会议 %s 吗？此操作是不可恢复的！"));
+  QUARV_PUBLISHED_TEXT(ResConfirmDeleteConfFmt,
+                       QStringLiteral("您确定要删除会议 %s 吗？此操作是不可恢复的！"));
   QUARV_PUBLISHED_TEXT(ResCannotDelInConfFmt, QStringLiteral("您正在会议 %s 中，不能删除。"));
   QUARV_PUBLISHED_TEXT(ResConfirmDeleteAllConf, QStringLiteral("您确定要删除所有会议吗？"));
   QUARV_PUBLISHED_TEXT(ResIconMenu, QStringLiteral("图标显示"));

@@ -90,7 +90,9 @@ class TIMFriendListBox : public TIMObjectListBox {
   void mouseMoveEvent(QMouseEvent* event) override;
   // Every double click is told, also over a button (the frame checks
   // ButtonHot); it arms no menu.
-  void mouseDoubleClickEvent(QMouseEvent* event) override { TWideCustomControl::mouseDoubleClickEvent(event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    TWideCustomControl::mouseDoubleClickEvent(event);
+  }
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -38,7 +38,8 @@ class TIMMainFrames {
 // The registry in the services object, made there when it has none yet:
 // each area's registration may run first.
 inline TIMMainFrames& IMMainFramesIn(TGuiServices& services) {
-  if (services.Get<TIMMainFrames>() == nullptr) services.Provide<TIMMainFrames>(std::make_shared<TIMMainFrames>());
+  if (services.Get<TIMMainFrames>() == nullptr)
+    services.Provide<TIMMainFrames>(std::make_shared<TIMMainFrames>());
   return *services.Get<TIMMainFrames>();
 }
 

@@ -37,13 +37,13 @@ class TSysHotkeyInfo;
 
 // What one auto-hide tick sees.
 struct TAutoHideState {
-  bool autoHide = true;    // the AutoHide setting
-  bool inPopup = false;    // a popup menu of the program is open
+  bool autoHide = true;  // the AutoHide setting
+  bool inPopup = false;  // a popup menu of the program is open
   bool maximised = false;
-  bool active = false;     // the window is the active window
+  bool active = false;        // the window is the active window
   bool cursorInside = false;  // inside the window raised by 8 (top) and 6 (bottom) pixels
   bool docked = false;
-  bool hidden = false;     // hidden at the edge now
+  bool hidden = false;  // hidden at the edge now
 };
 
 enum class TEdgeAction { None, HideToEdge, ShowFromEdge };

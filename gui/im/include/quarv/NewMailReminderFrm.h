@@ -25,7 +25,8 @@ class TNewMailReminderForm : public TBaseReminderForm {
   explicit TNewMailReminderForm(QWidget* owner = nullptr);
 
   static void ShowMail(const QString& fromAddress, const QString& fromName, const QString& subject);
-  static TNewMailReminderForm* Show(const QString& fromAddress, const QString& fromName, const QString& subject);
+  static TNewMailReminderForm* Show(const QString& fromAddress, const QString& fromName,
+                                    const QString& subject);
 
   // Opens the web mail page (http or https only) and reports the click.
   void EmailInfoClick();

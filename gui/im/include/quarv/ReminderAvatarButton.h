@@ -6,8 +6,8 @@
 //
 // GUI thread only.
 
-#include <QImage>
 #include <QAbstractButton>
+#include <QImage>
 
 namespace quarv {
 

@@ -19,11 +19,14 @@ namespace quarv {
 
 QUARV_ENUM(TAvatarTypeEnum, ateCustom, ateSystem)
 // In the order of the pictures of TIconsForm::GetDestObjectButtons.
-QUARV_ENUM(TDestObjectButton, ubePhone, ubeSMS, ubeEmail, ubeTextChat, ubeVideoChat, ubeAudioChat, ubeJoinConf)
+QUARV_ENUM(TDestObjectButton, ubePhone, ubeSMS, ubeEmail, ubeTextChat, ubeVideoChat, ubeAudioChat,
+           ubeJoinConf)
 
 // Bit n = button n.
 using TDestObjectButtons = unsigned;
-constexpr TDestObjectButtons ButtonBit(TDestObjectButton button) { return 1u << static_cast<unsigned>(button); }
+constexpr TDestObjectButtons ButtonBit(TDestObjectButton button) {
+  return 1u << static_cast<unsigned>(button);
+}
 
 class TBaseAvatarObject : public TQuarvPersistent {
   QUARV_RTTI_CLASS()

@@ -16,7 +16,8 @@ class TConfSipCallHistoriesTable : public TBaseUserTable {
 
   // Updates the display name and date of my row of that number and call
   // type, else inserts one.
-  void Save(const QString& phoneNumber, const QString& displayName, TDateTime saveDate, int64_t sipH323CallType);
+  void Save(const QString& phoneNumber, const QString& displayName, TDateTime saveDate,
+            int64_t sipH323CallType);
   // Newest first.
   void LoadAll(TConfSipCallHistoryRecordList& list);
 };

@@ -51,7 +51,9 @@ class TCrowd : public TBaseAvatarObject, public TDrawObject {
   void Assign(const TRttiObject* source) override;
   void AssignFromFadexCrowd(const TFadexCrowd& payload);
   void AssignToFadexCrowd(TFadexCrowd& payload) const;
-  TDestObjectButtons GetDestObjectButtons() const override { return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat); }
+  TDestObjectButtons GetDestObjectButtons() const override {
+    return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat);
+  }
   bool MatchKeyword(const QString& keyword) const;
   bool IsMyCrowd() const;
   QString GetCrowdIDText() const { return QString::number(m_crowdID); }

@@ -45,7 +45,9 @@ class TDiscussion : public TBaseAvatarObject, public TDrawObject {
   void AssignToFadexDiscussion(TFadexDiscussion& payload) const;
   // The subject; without one the creator, then the members by name.
   QString GetDisplayName() const;
-  TDestObjectButtons GetDestObjectButtons() const override { return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat); }
+  TDestObjectButtons GetDestObjectButtons() const override {
+    return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat);
+  }
   bool MatchKeyword(const QString& keyword) const;
   // The discussion's row (no secondary text), the muted badge while MsgType is 1.
   void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
@@ -67,7 +69,9 @@ class TDiscussionList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TDiscussion* GetItem(int index) const { return static_cast<TDiscussion*>(TQuarvObjectList::GetItem(index)); }
+  TDiscussion* GetItem(int index) const {
+    return static_cast<TDiscussion*>(TQuarvObjectList::GetItem(index));
+  }
   int IndexOfID(int64_t id) const;
   TDiscussion* FindByID(int64_t id) const;
   int GetFilteredCount(const QString& keyword) const;

@@ -29,7 +29,9 @@ class TFadexDeviceList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TFadexDevice* GetItem(int index) const { return static_cast<TFadexDevice*>(TQuarvObjectList::GetItem(index)); }
+  TFadexDevice* GetItem(int index) const {
+    return static_cast<TFadexDevice*>(TQuarvObjectList::GetItem(index));
+  }
   // The first device whose id equals the text (case-sensitive); -1 when none.
   int IndexOfID(const QString& deviceId) const;
   TFadexDevice* FindByID(const QString& deviceId) const;
@@ -54,7 +56,8 @@ class TFadexMixerDeviceList : public TFadexDeviceList {
   }
 };
 
-QUARV_ENUM(TVideoFilter, vfDeInterLaceSmooth, vfSharpness, vfUpDown, vfMirror, vfColourInversion, vfBlackAndWhite)
+QUARV_ENUM(TVideoFilter, vfDeInterLaceSmooth, vfSharpness, vfUpDown, vfMirror, vfColourInversion,
+           vfBlackAndWhite)
 using TVideoFilterSet = TSet<TVideoFilter>;
 
 class TFadexVideoDevice : public TFadexDevice {

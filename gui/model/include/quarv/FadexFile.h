@@ -40,7 +40,9 @@ class TFadexFileList : public TFadexListOf<TFadexFile> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, "file"); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, "file");
+  }
   QString GetXmlNodeName() const override { return QStringLiteral("filelist"); }
 };
 
@@ -53,7 +55,9 @@ class TFadexCrowdFileList : public TFadexFileList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString&) const override { return New<TFadexCrowdFile>(); }
-  TFadexCrowdFile* GetItem(int index) const { return static_cast<TFadexCrowdFile*>(TQuarvObjectList::GetItem(index)); }
+  TFadexCrowdFile* GetItem(int index) const {
+    return static_cast<TFadexCrowdFile*>(TQuarvObjectList::GetItem(index));
+  }
 };
 
 class TFadexFolder : public TQuarvPersistent {
@@ -70,7 +74,9 @@ class TFadexFolderList : public TFadexListOf<TFadexFolder> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 class TFadexFileBox : public TQuarvPersistent {
@@ -99,7 +105,9 @@ class TFadexDocList : public TFadexListOf<TFadexDoc> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 class TFadexPage : public TQuarvPersistent {
@@ -114,7 +122,9 @@ class TFadexPageList : public TFadexListOf<TFadexPage> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 class TFadexVod : public TQuarvPersistent {
@@ -133,7 +143,9 @@ class TFadexVodList : public TFadexListOf<TFadexVod> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 class TFadexEmail : public TQuarvPersistent {
@@ -150,7 +162,9 @@ class TFadexEmailList : public TFadexListOf<TFadexEmail> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 }  // namespace quarv

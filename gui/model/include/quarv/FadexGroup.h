@@ -60,7 +60,9 @@ class TFadexCrowdList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TFadexCrowd* GetItem(int index) const { return static_cast<TFadexCrowd*>(TQuarvObjectList::GetItem(index)); }
+  TFadexCrowd* GetItem(int index) const {
+    return static_cast<TFadexCrowd*>(TQuarvObjectList::GetItem(index));
+  }
   QString GetXmlNodeName() const override { return QStringLiteral("crowdlist"); }
 };
 
@@ -113,7 +115,9 @@ class TFadexPubGroupList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TFadexPubGroup* GetItem(int index) const { return static_cast<TFadexPubGroup*>(TQuarvObjectList::GetItem(index)); }
+  TFadexPubGroup* GetItem(int index) const {
+    return static_cast<TFadexPubGroup*>(TQuarvObjectList::GetItem(index));
+  }
   QString GetXmlNodeName() const override { return QStringLiteral("pubgrouplist"); }
 };
 

@@ -34,7 +34,9 @@ class TFadexMobilePhoneList : public TFadexListOf<TFadexMobilePhone> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
 };
 
 class TFadexCamCtrlPosition : public TQuarvPersistent {
@@ -50,7 +52,9 @@ class TFadexCamCtrlPositionList : public TFadexListOf<TFadexCamCtrlPosition> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
   TFadexCamCtrlPosition* FindByNum(int number) const;
 };
 
@@ -101,7 +105,9 @@ class TFadexSyncVideoList : public TFadexListOf<TFadexSyncVideo> {
   QUARV_RTTI_CLASS()
 
  public:
-  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override { return MakeItem(nodeName, nullptr); }
+  std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override {
+    return MakeItem(nodeName, nullptr);
+  }
   QString GetXmlNodeName() const override { return QStringLiteral("xml"); }
   int IndexOfDstDeviceID(const QString& deviceId) const;
   TFadexSyncVideo* FindByDstDeviceID(const QString& deviceId) const;

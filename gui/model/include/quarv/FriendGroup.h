@@ -56,7 +56,9 @@ class TFriendGroupList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TFriendGroup* GetItem(int index) const { return static_cast<TFriendGroup*>(TQuarvObjectList::GetItem(index)); }
+  TFriendGroup* GetItem(int index) const {
+    return static_cast<TFriendGroup*>(TQuarvObjectList::GetItem(index));
+  }
   int IndexOfID(int64_t groupId) const;
   TFriendGroup* FindByID(int64_t groupId) const;
   // The first group holding the user; null when none.

@@ -47,8 +47,8 @@ class THistoriesTable : public TBaseUserTable {
   void EnsureTable(int groupType, int64_t remoteUserID, int64_t groupID);
 
   // Queued to idle time.
-  void Insert(int groupType, const TChatData& chatData, int64_t saveDate, int64_t transState, int64_t toUserID,
-              int64_t fromUserID, int64_t remoteUserID, int64_t groupID);
+  void Insert(int groupType, const TChatData& chatData, int64_t saveDate, int64_t transState,
+              int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID);
   void UpdateTransState(int groupType, const QString& msgID, int64_t transState, int64_t remoteUserID,
                         int64_t groupID);
 

@@ -22,9 +22,9 @@ class TJoinCrowdHisitoriesTable : public TRequestHistoriesTable {
   // set, the date only with its flag; CrowdXml, CrowdAuthType and the
   // nickname stay.
   void Save(const QString& crowdXml, int crowdAuthType, int64_t saveDate, bool saveDateFlag, int joinState,
-            const QString& refuseReason, bool refuseReasonFlag, const QString& applyReason, bool applyReasonFlag,
-            int64_t toUserID, int64_t fromUserID, const QString& remoteUserNickname, int64_t remoteUserID,
-            int64_t crowdID);
+            const QString& refuseReason, bool refuseReasonFlag, const QString& applyReason,
+            bool applyReasonFlag, int64_t toUserID, int64_t fromUserID, const QString& remoteUserNickname,
+            int64_t remoteUserID, int64_t crowdID);
   void SetJoinState(int joinState, int64_t remoteUserID, int64_t crowdID);
   void DeleteByCrowd(int64_t crowdID);
   bool Exists(int joinState, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t crowdID);

@@ -297,6 +297,6 @@
   X(ContentCannotBeEmpty, "请输入短信内容。") \
   X(NeedRightsForSendText, "您没有发送短信的权限，请和管理员联系。") \
   X(TextLengthFmt, "信息长度：%d/300") \
-  X(TextSendComplte, "信息发送完成。") \
+  X(TextSendComplte, "信息发送完成。")
 
 // clang-format on

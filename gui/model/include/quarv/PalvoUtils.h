@@ -156,8 +156,8 @@ class TPalvofn {
   static void DrawAvatarEx(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
                            const QRect& rect, QPainter& g);
   // DrawAvatarEx with smooth scaling.
-  static void DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
-                                 const QRect& rect, QPainter& g);
+  static void DrawAvatarOnCanvas(const QImage& picture, const QImage& statusPicture, bool cleanCorners,
+                                 int margin, const QRect& rect, QPainter& g);
   // DrawAvatar into the bitmap less the margins, smoothly scaled.
   static void DrawAvatarOnBitmap(const QImage& picture, QImage& bitmap, const QMargins& margins);
   static void DrawProgressBar(QPainter& g, const QRectF& rect, const QString& text, const QFont* font,
@@ -169,7 +169,8 @@ class TPalvofn {
   static bool DrawQRCode(const QString& text, QImage& bitmap, const QImage& centrePicture, int size);
   // The user's card as a QR code (the MECARD text of MakeUserCardText with
   // the birthday as "yyyyMMdd"; a birthday of 0 is left out).
-  static bool DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture, int size);
+  static bool DrawUserCardQRCode(const TFadexUser& user, QImage& bitmap, const QImage& centrePicture,
+                                 int size);
   // "MECARD:" with the values that are not empty (their ";", ":", "," and
   // backslashes escaped with a backslash), then ";".
   static QString MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,

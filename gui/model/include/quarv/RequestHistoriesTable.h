@@ -19,16 +19,18 @@ class TRequestHistoriesTable : public TBaseUserTable {
 
  protected:
   TRequestHistoriesTable(TDBConnection* connection, const char* table, const char* stateColumn)
-      : TBaseUserTable(connection), m_table(QLatin1String(table)), m_stateColumn(QLatin1String(stateColumn)) {}
+      : TBaseUserTable(connection),
+        m_table(QLatin1String(table)),
+        m_stateColumn(QLatin1String(stateColumn)) {}
 
   // My rows, newest first.
   void LoadRows(TBaseRecordList& list);
   // Updates the request row that `row` (its ID, ApplyReason and
   // RefuseReason) found: each reason only where its flag is set, the date
   // only with its flag.
-  void UpdateRequest(TDBQuery& row, int64_t fromUserID, int64_t toUserID, int state, const QString& applyReason,
-                     bool applyReasonFlag, const QString& refuseReason, bool refuseReasonFlag, int64_t saveDate,
-                     bool saveDateFlag);
+  void UpdateRequest(TDBQuery& row, int64_t fromUserID, int64_t toUserID, int state,
+                     const QString& applyReason, bool applyReasonFlag, const QString& refuseReason,
+                     bool refuseReasonFlag, int64_t saveDate, bool saveDateFlag);
 
  private:
   const QString m_table;        // a literal of the subclass

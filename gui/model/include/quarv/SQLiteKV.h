@@ -33,7 +33,14 @@ class ESQLiteException : public EQuarvError {
 };
 
 // The field kinds, numbered as the persistence layer's field types.
-enum class TFieldKind : uint8_t { Unknown = 0, Boolean = 5, Float = 6, Blob = 15, WideString = 24, LargeInt = 25 };
+enum class TFieldKind : uint8_t {
+  Unknown = 0,
+  Boolean = 5,
+  Float = 6,
+  Blob = 15,
+  WideString = 24,
+  LargeInt = 25
+};
 
 // The kind of a declared column type, by the first substring found in
 // "INT"/"BOOL", "TEXT", "CHAR", "REAL"/"FLOAT"/"DOUBLE", "DATE"/"TIME",

@@ -20,7 +20,9 @@ class TUserDBGroupSettings : public TGroupSettingsStore {
     return Table(kind).LoadSettings(msgType, skipPicMsg, id);
   }
   void SetMsgType(TGroupKind kind, int64_t id, uint8_t value) override { Table(kind).SetMsgType(value, id); }
-  void SetSkipPicMsg(TGroupKind kind, int64_t id, bool value) override { Table(kind).SetSkipPicMsg(value, id); }
+  void SetSkipPicMsg(TGroupKind kind, int64_t id, bool value) override {
+    Table(kind).SetSkipPicMsg(value, id);
+  }
 
  private:
   TGroupSettingsTable& Table(TGroupKind kind) {

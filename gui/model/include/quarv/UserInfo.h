@@ -110,7 +110,9 @@ class TUserSortNumList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TUserSortNum* GetItem(int index) const { return static_cast<TUserSortNum*>(TQuarvObjectList::GetItem(index)); }
+  TUserSortNum* GetItem(int index) const {
+    return static_cast<TUserSortNum*>(TQuarvObjectList::GetItem(index));
+  }
   TUserSortNum* FindByPubGroupID(int64_t pubGroupId) const;
 };
 

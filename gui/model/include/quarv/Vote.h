@@ -30,7 +30,9 @@ class TVoteChoiceList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TVoteChoice* GetItem(int index) const { return static_cast<TVoteChoice*>(TQuarvObjectList::GetItem(index)); }
+  TVoteChoice* GetItem(int index) const {
+    return static_cast<TVoteChoice*>(TQuarvObjectList::GetItem(index));
+  }
 };
 
 class TVoteQuestion : public TQuarvPersistent {
@@ -57,7 +59,9 @@ class TVoteQuestionList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TVoteQuestion* GetItem(int index) const { return static_cast<TVoteQuestion*>(TQuarvObjectList::GetItem(index)); }
+  TVoteQuestion* GetItem(int index) const {
+    return static_cast<TVoteQuestion*>(TQuarvObjectList::GetItem(index));
+  }
   // False for no lines at all; questions get new ids.
   bool LoadFromText(const QStringList& lines);
   void SaveToText(QStringList& lines) const;
@@ -78,7 +82,9 @@ class TVoteAnswerList : public TQuarvObjectList {
 
  public:
   std::unique_ptr<TQuarvBase> CreateItem(const QString& nodeName) const override;
-  TVoteAnswer* GetItem(int index) const { return static_cast<TVoteAnswer*>(TQuarvObjectList::GetItem(index)); }
+  TVoteAnswer* GetItem(int index) const {
+    return static_cast<TVoteAnswer*>(TQuarvObjectList::GetItem(index));
+  }
   int IndexOfQuestionID(const QString& questionId) const;
   TVoteAnswer* FindByQuestionID(const QString& questionId) const;
 };

@@ -17,8 +17,9 @@
 
 namespace quarv {
 
-QUARV_ENUM(TWBCmdTypeEnum, cteNone, cteNormalPen, cteAlphaPen, cteLaserPen, cteErasePen, cteDelRange, cteDelHand,
-           cteDelAllHand, cteBeeline, cteRectangle, cteRoundRect, cteEllipse, cteText, cteRichText, cteHand)
+QUARV_ENUM(TWBCmdTypeEnum, cteNone, cteNormalPen, cteAlphaPen, cteLaserPen, cteErasePen, cteDelRange,
+           cteDelHand, cteDelAllHand, cteBeeline, cteRectangle, cteRoundRect, cteEllipse, cteText,
+           cteRichText, cteHand)
 
 class TDesignData : public TQuarvPersistent {
   QUARV_RTTI_CLASS()

@@ -82,7 +82,9 @@ class TOptionsFrameClassCategory {
 class TOptionsFrameClassCategoryMgr {
  public:
   int Count() const { return static_cast<int>(m_items.size()); }
-  TOptionsFrameClassCategory* Items(int index) const { return m_items.at(static_cast<std::size_t>(index)).get(); }
+  TOptionsFrameClassCategory* Items(int index) const {
+    return m_items.at(static_cast<std::size_t>(index)).get();
+  }
   // Exact, case-sensitive; -1 when absent.
   int IndexOfCaption(const QString& caption) const;
   // Appends a new category when none has the caption.

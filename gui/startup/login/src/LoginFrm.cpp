@@ -1089,7 +1089,8 @@ void TLoginForm::setVisible(bool visible) {
   // The tray brings the window back; without a tray it keeps its taskbar
   // entry. Set before the window maps: changing it on a shown window makes a
   // new native window, which loses the activation and the focus.
-  if (visible && !isVisible() && !windowFlags().testFlag(Qt::Tool) && QSystemTrayIcon::isSystemTrayAvailable())
+  if (visible && !isVisible() && !windowFlags().testFlag(Qt::Tool) &&
+      QSystemTrayIcon::isSystemTrayAvailable())
     TQuarvWinfn::HideTaskbarButton(this);
   TBaseForm::setVisible(visible);
 }

@@ -41,7 +41,9 @@ namespace msg = hubrix::msg;
 
 class LoginTest : public AppCoreTest {
  protected:
-  static testrec::RecorderLog& Parlix() { return guicore::RecorderOnce("Parlix", "ImLogin=ssiisi;ImCreateValidateCode=s;ImRegisterPhoneUser=si"); }
+  static testrec::RecorderLog& Parlix() {
+    return guicore::RecorderOnce("Parlix", "ImLogin=ssiisi;ImCreateValidateCode=s;ImRegisterPhoneUser=si");
+  }
   // Before the facade starts.
   static void SetUpTestSuite() { Parlix(); }
 

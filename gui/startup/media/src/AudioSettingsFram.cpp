@@ -136,7 +136,8 @@ TAudioSettingsFrame::TAudioSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
   setTabOrder(cbAEC, cbNS);
 
   for (TVolumeTrackBar* slider : {trbMicMaxVolume, trbSpkMaxVolume}) slider->installEventFilter(this);
-  for (QCheckBox* box : {cbAGC, cbAEC, cbNS}) connect(box, &QCheckBox::clicked, this, [this] { SendProperties(); });
+  for (QCheckBox* box : {cbAGC, cbAEC, cbNS})
+    connect(box, &QCheckBox::clicked, this, [this] { SendProperties(); });
   connect(cbxAudioIn, &QComboBox::currentIndexChanged, this, [this] { StartTest(); });
   connect(cbxAudioOut, &QComboBox::currentIndexChanged, this, [this] { StartTest(); });
 

@@ -10,8 +10,8 @@ void RegisterMediaSettingsWindows(TGuiServices& services) {
   TFormOpeners& openers = FormOpenersIn(services);
   openers.ShowMediaSettings = [](QWidget*, bool videoPage) { TMediaSettingsForm::ShowSettings(videoPage); };
   openers.IsMediaSettingsOpen = [] { return TMediaSettingsForm::IsOpen(); };
-  openers.ExecuteCamCtrlSetType = [](QWidget* owner, const QString& caption, int& portIndex, int& camTypeIndex,
-                                     const QString& deviceId) {
+  openers.ExecuteCamCtrlSetType = [](QWidget* owner, const QString& caption, int& portIndex,
+                                     int& camTypeIndex, const QString& deviceId) {
     return TCamCtrlSetTypeForm::Execute(owner, caption, portIndex, camTypeIndex, deviceId);
   };
 }

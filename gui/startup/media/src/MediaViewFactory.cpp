@@ -5,7 +5,8 @@
 
 namespace quarv {
 
-TVideoViewIntf* TMediaViewFactory::NewVideoView(QWidget* parent, int videoType, int64_t groupId, int groupType) {
+TVideoViewIntf* TMediaViewFactory::NewVideoView(QWidget* parent, int videoType, int64_t groupId,
+                                                int groupType) {
   auto* factory = GuiServices().Get<TMediaViewFactory>();
   if (factory != nullptr && factory->CreateVideoView)
     return factory->CreateVideoView(parent, videoType, groupId, groupType);

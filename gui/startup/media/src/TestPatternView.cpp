@@ -49,7 +49,8 @@ void TTestPatternView::OpenVideo(const QString& deviceId, int videoType, int64_t
 
 void TTestPatternView::CloseVideo() {
   if (!m_open) return;
-  PalvoApp().CmdSenders().Video().CloseDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId, this);
+  PalvoApp().CmdSenders().Video().CloseDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId,
+                                              this);
   m_frameTimer->Stop();
   m_open = false;
   m_videoWidth = 0;

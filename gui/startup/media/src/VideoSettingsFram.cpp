@@ -238,7 +238,8 @@ QString TVideoSettingsFrame::DialogCaption(const TFadexVideoDevice& device, cons
 void TVideoSettingsFrame::CapParamClick() {
   const TFadexVideoDevice* device = PreviewDevice();
   if (device == nullptr) return;
-  TVideoCapParamForm::Execute(this, *device, DialogCaption(*device, btnCapParam), true, PalvoApp().MyUserID());
+  TVideoCapParamForm::Execute(this, *device, DialogCaption(*device, btnCapParam), true,
+                              PalvoApp().MyUserID());
 }
 
 void TVideoSettingsFrame::BannerClick() {

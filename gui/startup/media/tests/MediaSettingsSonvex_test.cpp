@@ -28,7 +28,8 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
   TAudioPropertiesReportMsg reported;
   QObject owner;
   m_app->Bus().AddListener<TAudioEnumDeviceMsg>(&owner, [&](TAudioEnumDeviceMsg&) { ++enumerations; });
-  m_app->Bus().AddListener<TAudioMicCurrentLevelReportMsg>(&owner, [&](TAudioMicCurrentLevelReportMsg&) { ++levels; });
+  m_app->Bus().AddListener<TAudioMicCurrentLevelReportMsg>(
+      &owner, [&](TAudioMicCurrentLevelReportMsg&) { ++levels; });
   m_app->Bus().AddListener<TAudioPropertiesReportMsg>(&owner, [&](TAudioPropertiesReportMsg& msg) {
     ++properties;
     reported.AGC = msg.AGC;
@@ -40,7 +41,8 @@ TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
   // so an empty answer asks again.
   int asked = 0;
   auto listed = [this] {
-    return Me()->AudioDeviceIn().DeviceList().GetCount() > 0 && Me()->AudioDeviceOut().DeviceList().GetCount() > 0;
+    return Me()->AudioDeviceIn().DeviceList().GetCount() > 0 &&
+           Me()->AudioDeviceOut().DeviceList().GetCount() > 0;
   };
   ASSERT_TRUE(ProcessUntil([&] {
     if (listed()) return true;

@@ -70,9 +70,10 @@ class MediaTest : public AppCoreTest {
   // "<request name> <values>" of a recorded line (a view's id left out).
   static std::string Show(const testrec::Line& line) {
     static const char* const kNames[] = {
-        "AudioTestDevice",     "AudioSetDefaultDevice", "AudioSetMicMaxVolume",  "AudioSetSpeakerMaxVolume",
-        "AudioSetProperties",  "AudioGetProperties",    "VideoOpenDevice",       "VideoCloseDevice",
-        "VideoSetDefaultDevice", "VideoCamCtrlSetType", "VideoCamCtrlGetCommands", "AudioStopPlay"};
+        "AudioTestDevice",          "AudioSetDefaultDevice",   "AudioSetMicMaxVolume",
+        "AudioSetSpeakerMaxVolume", "AudioSetProperties",      "AudioGetProperties",
+        "VideoOpenDevice",          "VideoCloseDevice",        "VideoSetDefaultDevice",
+        "VideoCamCtrlSetType",      "VideoCamCtrlGetCommands", "AudioStopPlay"};
     std::string name = std::to_string(line.id);
     for (const char* candidate : kNames)
       if (hubrix::catalogue::IdOf(candidate) == line.id) name = candidate;
@@ -100,15 +101,18 @@ class MediaTest : public AppCoreTest {
     });
     EXPECT_TRUE(seen) << "the marker " << markerName << " did not arrive";
     const std::vector<testrec::Line> lines = recorder.Lines();
-    for (std::size_t i = before; i < lines.size() && lines[i].id != markerId; ++i) made.push_back(Show(lines[i]));
+    for (std::size_t i = before; i < lines.size() && lines[i].id != markerId; ++i)
+      made.push_back(Show(lines[i]));
     return made;
   }
   std::vector<std::string> AudioDuring(const std::function<void()>& action) {
-    return During(AudioRec(), action, [this] { m_app->CmdSenders().Audio().StopPlay(); }, "AudioStopPlay");
+    return During(
+        AudioRec(), action, [this] { m_app->CmdSenders().Audio().StopPlay(); }, "AudioStopPlay");
   }
   std::vector<std::string> VideoDuring(const std::function<void()>& action) {
-    return During(VideoRec(), action, [this] { m_app->CmdSenders().Video().CamCtrlGetCommands(-1); },
-                  "VideoCamCtrlGetCommands");
+    return During(
+        VideoRec(), action, [this] { m_app->CmdSenders().Video().CamCtrlGetCommands(-1); },
+        "VideoCamCtrlGetCommands");
   }
 
   // ---- the modules' events ----
@@ -116,17 +120,20 @@ class MediaTest : public AppCoreTest {
     InjectAndWait<TAudioEnumDeviceMsg>(msg::kOnAudioEnumDevices, ParamXml().AddString(xml).ToString());
   }
   void InjectVideoDevices(const std::string& xml) {
-    InjectAndWait<TVideoEnumDeviceMsg>(msg::kOnVideoEnumDevices, ParamXml().AddString(xml).AddInt(0).ToString());
+    InjectAndWait<TVideoEnumDeviceMsg>(msg::kOnVideoEnumDevices,
+                                       ParamXml().AddString(xml).AddInt(0).ToString());
   }
   void InjectMicVolume(int volume) {
-    InjectAndWait<TAudioMicMaxVolumeReportMsg>(msg::kOnAudioMicMaxVolume, ParamXml().AddInt(volume).ToString());
+    InjectAndWait<TAudioMicMaxVolumeReportMsg>(msg::kOnAudioMicMaxVolume,
+                                               ParamXml().AddInt(volume).ToString());
   }
   void InjectSpkVolume(int volume) {
-    InjectAndWait<TAudioSpkMaxVolumeReportMsg>(msg::kOnAudioSpeakerMaxVolume,
-                                               ParamXml().AddLongLong(0).AddLongLong(0).AddInt(volume).ToString());
+    InjectAndWait<TAudioSpkMaxVolumeReportMsg>(
+        msg::kOnAudioSpeakerMaxVolume, ParamXml().AddLongLong(0).AddLongLong(0).AddInt(volume).ToString());
   }
   void InjectMicLevel(int level) {
-    InjectAndWait<TAudioMicCurrentLevelReportMsg>(msg::kOnAudioMicCurrentLevel, ParamXml().AddInt(level).ToString());
+    InjectAndWait<TAudioMicCurrentLevelReportMsg>(msg::kOnAudioMicCurrentLevel,
+                                                  ParamXml().AddInt(level).ToString());
   }
   void InjectProperties(bool agc, bool aec, bool ns) {
     InjectAndWait<TAudioPropertiesReportMsg>(msg::kOnAudioGetProperties,

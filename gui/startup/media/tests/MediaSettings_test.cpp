@@ -17,12 +17,12 @@
 #include "quarv/CamCtrlSetTypeFrm.h"
 #include "quarv/CamCtrlStripIntf.h"
 #include "quarv/FormOpeners.h"
-#include "quarv/MediaViewFactory.h"
-#include "quarv/SkinObject.h"
 #include "quarv/IconButton.h"
 #include "quarv/MediaSettingsFrm.h"
+#include "quarv/MediaViewFactory.h"
 #include "quarv/MediaWindows.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/SkinObject.h"
 #include "quarv/TestPatternView.h"
 #include "quarv/VideoBannerParamFrm.h"
 #include "quarv/VideoCapParamFrm.h"
@@ -36,8 +36,10 @@ namespace {
 using Requests = std::vector<std::string>;
 
 const char kTwoMics[] =
-    "<xml><audioin defaultid='m2'><devicelist><device id='m1' desc='Mic one'/><device id='m2' desc='Mic two'/>"
-    "</devicelist></audioin><audioout defaultid='s1'><devicelist><device id='s1' desc='Speakers'/></devicelist>"
+    "<xml><audioin defaultid='m2'><devicelist><device id='m1' desc='Mic one'/><device id='m2' desc='Mic "
+    "two'/>"
+    "</devicelist></audioin><audioout defaultid='s1'><devicelist><device id='s1' "
+    "desc='Speakers'/></devicelist>"
     "</audioout></xml>";
 const char kTwoCameras[] =
     "<videolist defaultid='cam2'><video id='cam1' desc='Camera one' videotype='1' camtype='1' comm='2'/>"
@@ -68,7 +70,8 @@ class MediaSettingsTest : public MediaTest {
   // The dialog at a page, its pages made (after it showed).
   TMediaSettingsForm* Open(bool videoPage) {
     m_form = TMediaSettingsForm::ShowSettings(videoPage);
-    EXPECT_TRUE(ProcessUntil([this] { return m_form->AudioPage() != nullptr || m_form->VideoPage() != nullptr; }));
+    EXPECT_TRUE(
+        ProcessUntil([this] { return m_form->AudioPage() != nullptr || m_form->VideoPage() != nullptr; }));
     return m_form;
   }
   // The requests of the audio module while the dialog opens.
@@ -131,7 +134,8 @@ TEST_F(MediaSettingsTest, LiveChangesGoOutAtOnceAndOkMakesThemTheDefault) {
   EXPECT_TRUE(page->cbAGC->isChecked());
   EXPECT_FALSE(page->cbAEC->isChecked());
 
-  EXPECT_EQ(AudioDuring([&] { ReleaseMouse(page->trbMicMaxVolume, 44); }), (Requests{"AudioSetMicMaxVolume 44"}));
+  EXPECT_EQ(AudioDuring([&] { ReleaseMouse(page->trbMicMaxVolume, 44); }),
+            (Requests{"AudioSetMicMaxVolume 44"}));
   // Another button sends nothing; a moving key sends on release.
   EXPECT_EQ(AudioDuring([&] {
               QTest::mouseRelease(page->trbSpkMaxVolume, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
@@ -167,10 +171,12 @@ TEST_F(MediaSettingsTest, EveryOtherCloseRevertsOnlyWhatWasReported) {
     Requests expected;
   };
   const std::vector<Case> cases = {
-      {kCancel, true,
+      {kCancel,
+       true,
        {"AudioSetDefaultDevice m2,s1", "AudioSetProperties 0,1,0", "AudioSetMicMaxVolume 20",
         "AudioSetSpeakerMaxVolume 0,0,70"}},
-      {kEscape, true,
+      {kEscape,
+       true,
        {"AudioSetDefaultDevice m2,s1", "AudioSetProperties 0,1,0", "AudioSetMicMaxVolume 20",
         "AudioSetSpeakerMaxVolume 0,0,70"}},
       {kCloseBox, false, {"AudioSetDefaultDevice m2,s1"}},
@@ -218,7 +224,8 @@ TEST_F(MediaSettingsTest, AnEnumerationKeepsTheChosenDeviceWhileItExists) {
   AudioDuring([this] { Audio()->cbxAudioIn->setCurrentIndex(0); });
   const Requests made = AudioDuring([&] {
     InjectAudioDevices(
-        "<xml><audioin defaultid='m2'><devicelist><device id='m0' desc='Headset'/><device id='m1' desc='Mic one'/>"
+        "<xml><audioin defaultid='m2'><devicelist><device id='m0' desc='Headset'/><device id='m1' desc='Mic "
+        "one'/>"
         "<device id='m2' desc='Mic two'/></devicelist></audioin><audioout defaultid='s1'><devicelist>"
         "<device id='s1' desc='Speakers'/></devicelist></audioout></xml>");
   });
@@ -342,7 +349,8 @@ TEST_F(MediaSettingsTest, TheCameraTypeDialogChangesMyCamera) {
   });
   const Requests made = VideoDuring([this] { Video()->btnCamSettings->click(); });
   EXPECT_EQ(made, (Requests{"VideoCamCtrlSetType cam2,4,3"}));
-  const auto* camera = static_cast<TFadexVideoDevice*>(Me()->VideoDeviceIn().DeviceList().FindByID(QStringLiteral("cam2")));
+  const auto* camera =
+      static_cast<TFadexVideoDevice*>(Me()->VideoDeviceIn().DeviceList().FindByID(QStringLiteral("cam2")));
   EXPECT_EQ(camera->camtype, 4);
   EXPECT_EQ(camera->comm, 3);
   EXPECT_EQ(strip->calls.last(), QStringLiteral("type 4"));
@@ -395,14 +403,18 @@ TEST_F(MediaSettingsTest, TheCameraTypeDialogWaitsForTheModule) {
     int result;
     QString box;
   };
-  const std::vector<Case> cases = {{1, AppStr().CommMaybeUsed}, {2, AppStr().OpenCamCtrlFailure}, {7, QString()}};
+  const std::vector<Case> cases = {
+      {1, AppStr().CommMaybeUsed}, {2, AppStr().OpenCamCtrlFailure}, {7, QString()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     boxes.clear();
     TCamCtrlSetTypeForm* dialog = CreateForm<TCamCtrlSetTypeForm>(nullptr);
     dialog->Setup(QStringLiteral("cam1"), 1, 2);
     dialog->show();
-    EXPECT_EQ(VideoDuring([&] { dialog->cbxCamComm->setCurrentIndex(4); dialog->btnOk->click(); }),
+    EXPECT_EQ(VideoDuring([&] {
+                dialog->cbxCamComm->setCurrentIndex(4);
+                dialog->btnOk->click();
+              }),
               (Requests{"VideoCamCtrlSetType cam1,2,4"}));
     EXPECT_FALSE(dialog->btnOk->isEnabled());
     InjectCamTypeResult(4, c.result);
@@ -417,7 +429,8 @@ TEST_F(MediaSettingsTest, TheCameraTypeDialogWaitsForTheModule) {
   QTimer::singleShot(0, qApp, [] { TQuarvVclfn::FindForm<TCamCtrlSetTypeForm>()->btnOk->click(); });
   bool ok = false;
   EXPECT_EQ(VideoDuring([&] {
-              ok = TCamCtrlSetTypeForm::Execute(nullptr, QStringLiteral("cam"), port, camType, QStringLiteral("cam1"));
+              ok = TCamCtrlSetTypeForm::Execute(nullptr, QStringLiteral("cam"), port, camType,
+                                                QStringLiteral("cam1"));
             }),
             Requests{});
   EXPECT_TRUE(ok);
@@ -448,8 +461,8 @@ TEST_F(MediaSettingsTest, EnglishKeyboardAndScreenshots) {
     if (QWidget* focus = QApplication::focusWidget()) reached << focus->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  for (const char* name : {"cbxAudioIn", "trbMicMaxVolume", "cbxAudioOut", "trbSpkMaxVolume", "cbAGC", "cbAEC",
-                           "cbNS", "btnOk", "btnCancel", "btnAudio", "btnVideo"})
+  for (const char* name : {"cbxAudioIn", "trbMicMaxVolume", "cbxAudioOut", "trbSpkMaxVolume", "cbAGC",
+                           "cbAEC", "cbNS", "btnOk", "btnCancel", "btnAudio", "btnVideo"})
     EXPECT_TRUE(reached.contains(QLatin1String(name))) << name;
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_form, QStringLiteral("MediaSettingsAudio")));
 

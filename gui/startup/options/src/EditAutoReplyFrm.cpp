@@ -58,6 +58,8 @@ void TEditAutoReplyForm::SetText(const QString& text) {
 
 QString TEditAutoReplyForm::Text() const { return memContent->toPlainText().trimmed(); }
 
-bool TEditAutoReplyForm::Execute(QWidget* owner, QString& text) { return ExecuteAs<TEditAutoReplyForm>(owner, text); }
+bool TEditAutoReplyForm::Execute(QWidget* owner, QString& text) {
+  return ExecuteAs<TEditAutoReplyForm>(owner, text);
+}
 
 }  // namespace quarv

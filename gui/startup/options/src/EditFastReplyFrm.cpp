@@ -18,6 +18,8 @@ void TEditFastReplyForm::SetDefaultTexts() {
   memContent->setAccessibleName(QStringLiteral("快捷回复内容"));
 }
 
-bool TEditFastReplyForm::Execute(QWidget* owner, QString& text) { return ExecuteAs<TEditFastReplyForm>(owner, text); }
+bool TEditFastReplyForm::Execute(QWidget* owner, QString& text) {
+  return ExecuteAs<TEditFastReplyForm>(owner, text);
+}
 
 }  // namespace quarv

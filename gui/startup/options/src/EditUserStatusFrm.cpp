@@ -56,8 +56,8 @@ void TEditUserStatusForm::FillStatusKinds() {
   for (int i = 0; i < list.GetCount(); ++i) {
     const TUserStatus* entry = list.GetItem(i);
     if (entry->StatusType != ostSystem) continue;
-    cbxStatus->addItem(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(entry->Status)), entry->GetDisplayText(),
-                       static_cast<int>(entry->Status));
+    cbxStatus->addItem(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(entry->Status)),
+                       entry->GetDisplayText(), static_cast<int>(entry->Status));
   }
   SelectStatus(selected);
 }

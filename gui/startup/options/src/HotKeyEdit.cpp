@@ -18,8 +18,8 @@ void THotKeyEdit::SetHotKey(int hotKey) {
 
 void THotKeyEdit::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                          Qt::AltModifier | Qt::MetaModifier);
+  Qt::KeyboardModifiers modifiers =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape || key == Qt::Key_Return ||
       key == Qt::Key_Enter) {
     event->ignore();

@@ -38,7 +38,8 @@ THotkeyReminderForm::THotkeyReminderForm(QWidget* owner) : TBaseDialogForm(owner
   lblEditSysHotkey->setAutoDefault(false);
   lblEditSysHotkey->setCursor(Qt::PointingHandCursor);
   // The link colour: red 1, green 146, blue 215.
-  lblEditSysHotkey->setStyleSheet(QStringLiteral("QPushButton { color: #0192D7; border: none; text-align: left; }"));
+  lblEditSysHotkey->setStyleSheet(
+      QStringLiteral("QPushButton { color: #0192D7; border: none; text-align: left; }"));
   connect(lblEditSysHotkey, &QPushButton::clicked, this, &THotkeyReminderForm::lblEditSysHotkeyClick);
   layout->addWidget(lblEditSysHotkey, 1, 1, Qt::AlignLeft | Qt::AlignTop);
   layout->setRowStretch(1, 1);
@@ -59,8 +60,8 @@ THotkeyReminderForm* THotkeyReminderForm::ShowConflict(const QString& failedKeys
   form->SetButtons(kButtonsOk);
   form->btnOk->setText(form->ResCloseBtnCaption.Text());
   const TUser* me = PalvoApp().Me();
-  form->lblPrompt->setText(
-      WideFormat(form->ResHotkeyConflictFmt.Text(), me != nullptr ? me->GetDisplayName() : QString(), failedKeys));
+  form->lblPrompt->setText(WideFormat(form->ResHotkeyConflictFmt.Text(),
+                                      me != nullptr ? me->GetDisplayName() : QString(), failedKeys));
   TPalvoFormfn::ShowAndActivate(form);
   return form;
 }

@@ -49,7 +49,9 @@ void RegisterOptionsDialog(TGuiServices& services) {
   openers.ShowSkinManager = [](QWidget* owner) {
     TSkinMgrForm::ShowSkinManager(owner != nullptr ? owner->screen() : nullptr);
   };
-  openers.ShowHotkeyConflict = [](const QString& failedKeys) { THotkeyReminderForm::ShowConflict(failedKeys); };
+  openers.ShowHotkeyConflict = [](const QString& failedKeys) {
+    THotkeyReminderForm::ShowConflict(failedKeys);
+  };
 }
 
 }  // namespace quarv

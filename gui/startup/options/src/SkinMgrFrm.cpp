@@ -39,12 +39,11 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   const int current = grdSkins->Skins().IndexOfPathName(grdSkins->CurrentName);
   grdSkins->SelectIndex(std::max(0, current));
   connect(grdSkins, &TSkinDrawGrid::SkinChosen, this, &TSkinMgrForm::ChooseSkin);
-  connect(grdSkins, &TSkinDrawGrid::SelectionMoved, this,
-          [this](const QRect& cell) {
-            // The whole cell, its top first.
-            scbSkins->ensureVisible(cell.center().x(), cell.bottom() + 1, 0, 0);
-            scbSkins->ensureVisible(cell.center().x(), cell.top(), 0, 0);
-          });
+  connect(grdSkins, &TSkinDrawGrid::SelectionMoved, this, [this](const QRect& cell) {
+    // The whole cell, its top first.
+    scbSkins->ensureVisible(cell.center().x(), cell.bottom() + 1, 0, 0);
+    scbSkins->ensureVisible(cell.center().x(), cell.top(), 0, 0);
+  });
   grdSkins->setFocus();
 }
 

@@ -6,7 +6,8 @@ namespace quarv {
 
 // Registers the status editor in the window openers registry.
 void RegisterStatusPageWindows(TGuiServices& services) {
-  FormOpenersIn(services).EditUserStatus = [](QWidget* owner, const QString& caption, int& status, QString& text) {
+  FormOpenersIn(services).EditUserStatus = [](QWidget* owner, const QString& caption, int& status,
+                                              QString& text) {
     return TEditUserStatusForm::Execute(owner, caption, status, text);
   };
 }

@@ -77,8 +77,9 @@ TSysOptionsAutoReplyFrame::TSysOptionsAutoReplyFrame(QWidget* owner)
   autoLayout->setContentsMargins(8, 4, 8, 6);
   autoLayout->setSpacing(4);
   autoLayout->addWidget(cbAutoReplyChecked);
-  autoLayout->addLayout(
-      ListWithButtons(lvAutoReply, {btnAddAutoReply, btnEditAutoReply, btnDeleteAutoReply, btnDefaultAutoReply}), 1);
+  autoLayout->addLayout(ListWithButtons(lvAutoReply, {btnAddAutoReply, btnEditAutoReply, btnDeleteAutoReply,
+                                                      btnDefaultAutoReply}),
+                        1);
 
   gbxFastReply = new QGroupBox(pnlFrameClient);
   gbxFastReply->setObjectName(QStringLiteral("gbxFastReply"));
@@ -93,13 +94,14 @@ TSysOptionsAutoReplyFrame::TSysOptionsAutoReplyFrame(QWidget* owner)
   fastLayout->setContentsMargins(8, 4, 8, 6);
   fastLayout->setSpacing(4);
   fastLayout->addWidget(lblFastReply);
-  fastLayout->addLayout(ListWithButtons(lvFastReply, {btnAddFastReply, btnEditFastReply, btnDeleteFastReply}), 1);
+  fastLayout->addLayout(ListWithButtons(lvFastReply, {btnAddFastReply, btnEditFastReply, btnDeleteFastReply}),
+                        1);
 
   auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(12, 4, 12, 4);
   layout->addWidget(gbxAutoReply, 3);
   layout->addWidget(gbxFastReply, 2);
-  QWidget* order[] = {cbAutoReplyChecked, lvAutoReply,      btnAddAutoReply, btnEditAutoReply,
+  QWidget* order[] = {cbAutoReplyChecked, lvAutoReply,         btnAddAutoReply, btnEditAutoReply,
                       btnDeleteAutoReply, btnDefaultAutoReply, lvFastReply,     btnAddFastReply,
                       btnEditFastReply,   btnDeleteFastReply};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
@@ -116,11 +118,14 @@ TSysOptionsAutoReplyFrame::TSysOptionsAutoReplyFrame(QWidget* owner)
   connect(lvAutoReply, &QListWidget::itemActivated, this, makeDefault);
   connect(btnAddAutoReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnAddAutoReplyClick);
   connect(btnEditAutoReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnEditAutoReplyClick);
-  connect(btnDeleteAutoReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnDeleteAutoReplyClick);
-  connect(btnDefaultAutoReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnDefaultAutoReplyClick);
+  connect(btnDeleteAutoReply, &QPushButton::clicked, this,
+          &TSysOptionsAutoReplyFrame::btnDeleteAutoReplyClick);
+  connect(btnDefaultAutoReply, &QPushButton::clicked, this,
+          &TSysOptionsAutoReplyFrame::btnDefaultAutoReplyClick);
   connect(btnAddFastReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnAddFastReplyClick);
   connect(btnEditFastReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnEditFastReplyClick);
-  connect(btnDeleteFastReply, &QPushButton::clicked, this, &TSysOptionsAutoReplyFrame::btnDeleteFastReplyClick);
+  connect(btnDeleteFastReply, &QPushButton::clicked, this,
+          &TSysOptionsAutoReplyFrame::btnDeleteFastReplyClick);
   RefreshButtons();
 }
 
@@ -268,7 +273,8 @@ void TSysOptionsAutoReplyFrame::btnDeleteFastReplyClick() {
 
 bool TSysOptionsAutoReplyFrame::IsModified() const {
   const TUserReplyInfo& stored = StoredReplies();
-  return cbAutoReplyChecked->isChecked() != stored.AutoReplyChecked || m_defaultIndex != stored.AutoReplyIndex ||
+  return cbAutoReplyChecked->isChecked() != stored.AutoReplyChecked ||
+         m_defaultIndex != stored.AutoReplyIndex ||
          m_autoReplies->SaveToXmlText(true) != stored.AutoReplyList().SaveToXmlText(true) ||
          m_fastReplies->SaveToXmlText(true) != stored.FastReplyList().SaveToXmlText(true);
 }

@@ -83,7 +83,8 @@ QString TSysOptionsBasicNormalFrame::AutostartCommand() { return ExecArgument(pa
 
 QString TSysOptionsBasicNormalFrame::ExecArgument(const QString& program) {
   static const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-  const bool plain = std::none_of(program.begin(), program.end(), [](QChar c) { return kReserved.contains(c); });
+  const bool plain =
+      std::none_of(program.begin(), program.end(), [](QChar c) { return kReserved.contains(c); });
   if (plain) return program;
   QString quoted = QStringLiteral("\"");
   for (QChar c : program) {

@@ -160,7 +160,9 @@ void TSysOptionsBasicSoundFrame::ToggleSwitch(int row) {
   UpdateRowControls();
 }
 
-QString TSysOptionsBasicSoundFrame::RowFile(int row) const { return Rows[static_cast<size_t>(row)].lblFile->toolTip(); }
+QString TSysOptionsBasicSoundFrame::RowFile(int row) const {
+  return Rows[static_cast<size_t>(row)].lblFile->toolTip();
+}
 
 void TSysOptionsBasicSoundFrame::SetRowFile(int row, const QString& fileName) {
   Rows[static_cast<size_t>(row)].lblFile->setToolTip(fileName);

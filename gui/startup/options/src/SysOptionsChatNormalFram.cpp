@@ -89,7 +89,8 @@ void TSysOptionsChatNormalFrame::SaveOptions() {
   info.AcceptDither = cbAcceptDither->isChecked();
   info.ChatMsgShowMode = cbShowChatBalloon->isChecked() ? cmsmBalloon : cmsmRichView;
   info.SetCombineChatForm(cbCombineChatForm->isChecked());
-  if (info.CombineChatForm()) info.NeedAlertWhenCloseCombinForm = cbNeedAlertWhenCloseCombineForm->isChecked();
+  if (info.CombineChatForm())
+    info.NeedAlertWhenCloseCombinForm = cbNeedAlertWhenCloseCombineForm->isChecked();
 }
 
 }  // namespace quarv

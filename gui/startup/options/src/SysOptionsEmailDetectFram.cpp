@@ -164,9 +164,9 @@ TSysOptionsEmailDetectFrame::TSysOptionsEmailDetectFrame(QWidget* owner) : TBase
   auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(12, 8, 12, 8);
   layout->addWidget(gbxEmailDetect, 1);
-  QWidget* order[] = {cbDetectEmail, edtEmail,    edtPassword, rbIMAP,         rbPOP3,        edtIMAPServer,
-                      edtPOP3Server, edtIMAPPort, edtPOP3Port, cbUseSSL,       cbxInterval,   edtWebEmailURL,
-                      btnTestConnect};
+  QWidget* order[] = {cbDetectEmail, edtEmail,       edtPassword,   rbIMAP,      rbPOP3,
+                      edtIMAPServer, edtPOP3Server,  edtIMAPPort,   edtPOP3Port, cbUseSSL,
+                      cbxInterval,   edtWebEmailURL, btnTestConnect};
   for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   rbIMAP->setChecked(true);
@@ -186,7 +186,8 @@ TSysOptionsEmailDetectFrame::TSysOptionsEmailDetectFrame(QWidget* owner) : TBase
   // then drops it with its queued call.
   PalvoApp().Bus().AddListener<TEmailTestConnectResultMsg>(this, [this](TEmailTestConnectResultMsg& msg) {
     const int result = msg.TestResult;
-    QMetaObject::invokeMethod(this, [this, result] { HandleTestResult(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { HandleTestResult(result); }, Qt::QueuedConnection);
   });
   RefreshKindControls();
 }
@@ -281,8 +282,10 @@ bool TSysOptionsEmailDetectFrame::CheckOptions(QWidget*& focusControl, QString& 
   if (!cbDetectEmail->isChecked()) return TBaseOptionsFrame::CheckOptions(focusControl, message);
   if (edtEmail->text().trimmed().isEmpty()) return fail(edtEmail, ResNeedEmail.Text());
   const int kind = ServerKind();
-  if (ServerEdit(kind)->text().trimmed().isEmpty()) return fail(ServerEdit(kind), ResNeedServerAddress.Text());
-  if (!IsPositiveInteger(PortEdit(kind)->text(), kMaxPort)) return fail(PortEdit(kind), ResNeedServerPort.Text());
+  if (ServerEdit(kind)->text().trimmed().isEmpty())
+    return fail(ServerEdit(kind), ResNeedServerAddress.Text());
+  if (!IsPositiveInteger(PortEdit(kind)->text(), kMaxPort))
+    return fail(PortEdit(kind), ResNeedServerPort.Text());
   if (!IsPositiveInteger(cbxInterval->currentText(), kMaxIntervalMinutes))
     return fail(cbxInterval, ResNeedInterval.Text());
   if (edtWebEmailURL->text().trimmed().isEmpty()) return fail(edtWebEmailURL, ResNeedWebEmailUrl.Text());
@@ -315,7 +318,8 @@ void TSysOptionsEmailDetectFrame::SaveOptions() {
   int number = 0;
   if (IsPositiveInteger(edtIMAPPort->text(), kMaxPort, &number)) info->IMAPPort = number;
   if (IsPositiveInteger(edtPOP3Port->text(), kMaxPort, &number)) info->POP3Port = number;
-  if (IsPositiveInteger(cbxInterval->currentText(), kMaxIntervalMinutes, &number)) info->IntervalSeconds = number * 60;
+  if (IsPositiveInteger(cbxInterval->currentText(), kMaxIntervalMinutes, &number))
+    info->IntervalSeconds = number * 60;
   info->UseSSL = cbUseSSL->isChecked();
   info->WebEmailURL = edtWebEmailURL->text().trimmed();
   m_storedPassword = edtPassword->text();

@@ -103,7 +103,8 @@ void TSysOptionsFriendsMgrFrame::RefreshList() {
     auto* item = new QListWidgetItem(user != nullptr ? user->GetDisplayName() : code, lvUserCodes);
     if (ok) item->setIcon(m_avatars->GetIcon(m_avatars->GetUserImageIndex(id)));
   }
-  if (lvUserCodes->count() > 0 && selected >= 0) lvUserCodes->setCurrentRow(qMin(selected, lvUserCodes->count() - 1));
+  if (lvUserCodes->count() > 0 && selected >= 0)
+    lvUserCodes->setCurrentRow(qMin(selected, lvUserCodes->count() - 1));
   UpdateButtons();
 }
 
@@ -142,7 +143,8 @@ void TSysOptionsFriendsMgrFrame::btnDeleteClick() {
 bool TSysOptionsFriendsMgrFrame::IsModified() const {
   const TMyConfig* config = CurrentMyConfig();
   if (config == nullptr) return false;
-  return m_userCodes->SaveToXmlText(false) != config->FriendMgrInfo().ShieldMsgUserCodes().SaveToXmlText(false);
+  return m_userCodes->SaveToXmlText(false) !=
+         config->FriendMgrInfo().ShieldMsgUserCodes().SaveToXmlText(false);
 }
 
 void TSysOptionsFriendsMgrFrame::SaveOptions() {

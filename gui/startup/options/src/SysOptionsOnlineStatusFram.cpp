@@ -142,8 +142,8 @@ void TSysOptionsOnlineStatusFrame::RefreshList() {
   lvStatus->clear();
   for (int i = 0; i < m_statusList->GetCount(); ++i) {
     const TUserStatus* entry = m_statusList->GetItem(i);
-    lvStatus->addItem(
-        new QListWidgetItem(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(entry->Status)), entry->GetDisplayText()));
+    lvStatus->addItem(new QListWidgetItem(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(entry->Status)),
+                                          entry->GetDisplayText()));
   }
   SelectEntry(selected);
 }
@@ -218,7 +218,8 @@ bool TSysOptionsOnlineStatusFrame::IsModified() const {
 }
 
 void TSysOptionsOnlineStatusFrame::SaveOptions() {
-  if (TMyConfig* config = CurrentMyConfig()) config->UserStatusInfo().UserStatusList().Assign(m_statusList.get());
+  if (TMyConfig* config = CurrentMyConfig())
+    config->UserStatusInfo().UserStatusList().Assign(m_statusList.get());
   const int status = SelectedLoginStatus();
   // The file is read again here: another window (the security page, the
   // login window of another process) may have changed it since.

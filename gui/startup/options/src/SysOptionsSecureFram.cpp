@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "quarv/LoginAccountList.h"
 #include "quarv/LoginAccount.h"
+#include "quarv/LoginAccountList.h"
 #include "quarv/ModelContext.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoLog.h"

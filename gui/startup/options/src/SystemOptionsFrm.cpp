@@ -47,11 +47,20 @@ constexpr int kCategoryHeight = 30;
 
 // The pictures of ilSysOptions, by index; index 3 (the connection page)
 // belongs to the login settings and is not registered here.
-const char* const kIconNames[TSystemOptionsForm::kIconCount] = {
-    "configure",        "tools",          "audio-volume-high",         "folder-cloud",
-    "cloud-download",   "user-online",    "view-conversation-balloon", "notifications",
-    "dialog-messages",  "document-send",  "camera-web",                "view-pim-contacts",
-    "document-encrypt", "mail-unread"};
+const char* const kIconNames[TSystemOptionsForm::kIconCount] = {"configure",
+                                                                "tools",
+                                                                "audio-volume-high",
+                                                                "folder-cloud",
+                                                                "cloud-download",
+                                                                "user-online",
+                                                                "view-conversation-balloon",
+                                                                "notifications",
+                                                                "dialog-messages",
+                                                                "document-send",
+                                                                "camera-web",
+                                                                "view-pim-contacts",
+                                                                "document-encrypt",
+                                                                "mail-unread"};
 
 bool MyEmailDetectPermission() {
   const TUser* me = PalvoApp().Me();
@@ -313,7 +322,8 @@ bool TSystemOptionsForm::eventFilter(QObject* watched, QEvent* event) {
 void TSystemOptionsForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (msg.UserID != PalvoApp().MyUserID() || MyEmailDetectPermission()) return;
   if (!Categories.HasFrameClass(OptionsFrameClassOf<TSysOptionsEmailDetectFrame>())) return;
-  if (TFormOpeners* openers = GuiServices().Get<TFormOpeners>(); openers != nullptr && openers->ShowSimpleText)
+  if (TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
+      openers != nullptr && openers->ShowSimpleText)
     openers->ShowSimpleText(ImStr().CanEmailDetectDisabledByAdmin);
   PalvoApp().SendOwnerComponentDestroying(this);
   QMetaObject::invokeMethod(

@@ -177,7 +177,8 @@ TEST_F(OptionsPageBasic, AutostartIsTheUsersOwnEntryAndTheSystemFolderIsNeverTou
   ASSERT_TRUE(QDir().mkpath(SystemAutostart()));
   const QString systemEntry = SystemAutostart() + QStringLiteral("Palvo.desktop");
   const QByteArray systemText =
-      "[Desktop Entry]\nType=Application\nExec=" + TSysOptionsBasicNormalFrame::AutostartCommand().toUtf8() + "\n";
+      "[Desktop Entry]\nType=Application\nExec=" + TSysOptionsBasicNormalFrame::AutostartCommand().toUtf8() +
+      "\n";
   {
     QFile file(systemEntry);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -222,7 +223,8 @@ TEST(OptionsPageBasicExec, AProgramPathIsQuotedOnlyWhenTheKeyReservesOneOfItsCha
       {"/x/\"q\"/back\\slash`/palvo", "\"/x/\\\"q\\\"/back\\\\slash\\`/palvo\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TSysOptionsBasicNormalFrame::ExecArgument(QString::fromUtf8(c.program)), QString::fromUtf8(c.exec))
+    EXPECT_EQ(TSysOptionsBasicNormalFrame::ExecArgument(QString::fromUtf8(c.program)),
+              QString::fromUtf8(c.exec))
         << c.program;
   }
 }
@@ -326,7 +328,8 @@ TEST_F(OptionsPageBasic, SoundSwitchesAndMuteKeepTheRowsAsTheyAre) {
 TEST_F(OptionsPageBasic, ALongSoundPathIsElidedInTheMiddleWithTheWholePathAsToolTip) {
   auto* page = Page<TSysOptionsBasicSoundFrame>();
   m_host->show();
-  const QString path = QStringLiteral("/very/long/folder/") + QString(200, QLatin1Char('x')) + QStringLiteral("/end.wav");
+  const QString path =
+      QStringLiteral("/very/long/folder/") + QString(200, QLatin1Char('x')) + QStringLiteral("/end.wav");
   page->SetRowFile(0, path);
   const QLabel* label = page->Rows[0].lblFile;
   EXPECT_EQ(label->toolTip(), path);
@@ -399,7 +402,8 @@ TEST_F(OptionsPageBasic, TheFileTransferDialogIsOneAndItsOkWritesConfigWithoutNo
   ASSERT_TRUE(m_openers->ShowFileTransSettings);
   int notices = 0;
   QObject listener;
-  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&listener, [&](TUIIMSysOptionsChangedMsg&) { ++notices; });
+  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&listener,
+                                                      [&](TUIIMSysOptionsChangedMsg&) { ++notices; });
 
   m_openers->ShowFileTransSettings(nullptr);
   auto* form = TQuarvVclfn::FindForm<TFileTransSettingsForm>();
@@ -438,7 +442,9 @@ TEST_F(OptionsPageBasic, TheMediaGroupsFollowTheModulesAndOpenTheirPage) {
     bool video;
   };
   std::vector<std::pair<QWidget*, bool>> opened;
-  m_openers->ShowMediaSettings = [&](QWidget* owner, bool videoPage) { opened.emplace_back(owner, videoPage); };
+  m_openers->ShowMediaSettings = [&](QWidget* owner, bool videoPage) {
+    opened.emplace_back(owner, videoPage);
+  };
   for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
     m_app->Modules.HasAudio = c.audio;
     m_app->Modules.HasVideo = c.video;
@@ -480,7 +486,8 @@ TEST_F(OptionsPageBasic, TheBlockedListAddsOnceShowsUnknownIdsAndWorksFromTheKey
   EXPECT_FALSE(page->IsModified());
 
   EXPECT_EQ(page->AddUserIds({kBobId, 5003, 5003}), 1);
-  EXPECT_EQ(page->UserCodes(), (QStringList{QString::number(kBobId), QStringLiteral("777777"), QStringLiteral("5003")}));
+  EXPECT_EQ(page->UserCodes(),
+            (QStringList{QString::number(kBobId), QStringLiteral("777777"), QStringLiteral("5003")}));
   EXPECT_TRUE(page->IsModified());
 
   // Select the first row and delete it with the keyboard.
@@ -564,7 +571,7 @@ TEST_F(OptionsPageSecure, ForgettingThePasswordRewritesTheAccountsFileAtOnce) {
   const QString file = TPalvofn::GetLoginAccountsFile();
   EXPECT_TRUE(test::XmllintAccepts(file));
   EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                              QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                                             QFileDevice::WriteGroup | QFileDevice::WriteOther),
             QFileDevice::Permissions());
   EXPECT_FALSE(QString::fromUtf8(test::ReadAll(file)).contains(m_sealed));
   TLoginAccountList accounts;
@@ -691,7 +698,8 @@ TEST_F(OptionsPageBasic, EveryPageHasItsLanguageEntriesAndIsShotInEnglish) {
     TBaseOptionsFrame* page = shot.create(&host);
     page->LoadOptions();
     host.show();
-    EXPECT_EQ(palvotest::MissingLanguageKeys(page).join(QLatin1Char('\n')).toStdString(), "") << shot.name.toStdString();
+    EXPECT_EQ(palvotest::MissingLanguageKeys(page).join(QLatin1Char('\n')).toStdString(), "")
+        << shot.name.toStdString();
     EXPECT_EQ(palvotest::HanTexts(page).join(QLatin1Char('\n')).toStdString(), "") << shot.name.toStdString();
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(&host, shot.name));
   }

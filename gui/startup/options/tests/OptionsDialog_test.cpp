@@ -40,9 +40,9 @@
 #include "quarv/SysOptionsBasicNormalFram.h"
 #include "quarv/SysOptionsBasicSoundFram.h"
 #include "quarv/SysOptionsChatNormalFram.h"
+#include "quarv/SysOptionsEmailDetectFram.h"
 #include "quarv/SysOptionsFileTransFram.h"
 #include "quarv/SysOptionsReminderFram.h"
-#include "quarv/SysOptionsEmailDetectFram.h"
 #include "quarv/SystemOptionsFrm.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
@@ -72,7 +72,8 @@ class TTestPage : public TBaseOptionsFrame {
   void SaveOptions() override { g_store[m_key] = edtValue->text(); }
   bool IsModified() const override { return edtValue->text() != g_store.value(m_key); }
   bool CheckOptions(QWidget*& focusControl, QString& message) override {
-    if (edtValue->text() != QLatin1String("bad")) return TBaseOptionsFrame::CheckOptions(focusControl, message);
+    if (edtValue->text() != QLatin1String("bad"))
+      return TBaseOptionsFrame::CheckOptions(focusControl, message);
     focusControl = edtValue;
     message = QStringLiteral("The value is bad.");
     return false;
@@ -112,8 +113,12 @@ class TConfigPage : public TBaseOptionsFrame {
     cbWarn = new QCheckBox(pnlFrameClient);
   }
   static QString GetTitle() { return QStringLiteral("Config"); }
-  void LoadOptions() override { cbWarn->setChecked(CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError); }
-  void SaveOptions() override { CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError = cbWarn->isChecked(); }
+  void LoadOptions() override {
+    cbWarn->setChecked(CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError);
+  }
+  void SaveOptions() override {
+    CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError = cbWarn->isChecked();
+  }
   bool IsModified() const override {
     return cbWarn->isChecked() != CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError;
   }
@@ -236,8 +241,8 @@ class OptionsDialogTest : public AppCoreTest {
     ASSERT_NE(CurrentMyConfig(), nullptr);
     ASSERT_NE(PalvoApp().Me(), nullptr);
     PalvoApp().Me()->BaseInfo().Nickname = QStringLiteral("Ann Lee");
-    m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&m_listenerOwner,
-                                                       [this](TUIIMSysOptionsChangedMsg&) { ++optionsMessages; });
+    m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(
+        &m_listenerOwner, [this](TUIIMSysOptionsChangedMsg&) { ++optionsMessages; });
   }
   void TearDown() override {
     // Guarded: a form frees the windows it owns with it.
@@ -286,7 +291,7 @@ TEST_F(OptionsDialogTest, BuiltInTableFollowsModulesAndPermission) {
     QStringList pages;
   };
   const QStringList all = {
-      "TSysOptionsBasicNormalFrame|0", "TSysOptionsBasicHotkeyFrame|1", "TSysOptionsBasicSoundFrame|2",
+      "TSysOptionsBasicNormalFrame|0", "TSysOptionsBasicHotkeyFrame|1",  "TSysOptionsBasicSoundFrame|2",
       "TSysOptionsBasicUpdateFrame|4", "TSysOptionsOnlineStatusFrame|5", "TSysOptionsAutoReplyFrame|6",
       "TSysOptionsReminderFrame|7",    "TSysOptionsEmailDetectFrame|13", "TSysOptionsChatNormalFrame|8",
       "TSysOptionsFileTransFrame|9",   "TSysOptionsMediaFrame|10",       "TSysOptionsFriendsMgrFrame|11",
@@ -369,7 +374,8 @@ TEST_F(OptionsDialogTest, UnregisteredPageAndReopeningKeepEdits) {
   EXPECT_EQ(OpenForms<TSystemOptionsForm>().size(), 1);
   EXPECT_EQ(form->ActiveCategory(), 1);
   EXPECT_EQ(form->ActivePage(), form->Navigators[1]->GetPage(0));
-  EXPECT_EQ(qobject_cast<TTestPage*>(form->Navigators[0]->GetPage(0))->edtValue->text(), QStringLiteral("edited"));
+  EXPECT_EQ(qobject_cast<TTestPage*>(form->Navigators[0]->GetPage(0))->edtValue->text(),
+            QStringLiteral("edited"));
 }
 
 TEST_F(OptionsDialogTest, ApplyFollowsChangesOnTheClock) {
@@ -483,7 +489,8 @@ TEST_F(OptionsDialogTest, PermissionWithdrawal) {
     EditOf(form)->setText(QStringLiteral("unsaved"));
     int destroying = 0;
     QObject owner;
-    m_app->Bus().AddListener<TUIOwnerComponentDestroyingMsg>(&owner, [&](TUIOwnerComponentDestroyingMsg&) { ++destroying; });
+    m_app->Bus().AddListener<TUIOwnerComponentDestroyingMsg>(
+        &owner, [&](TUIOwnerComponentDestroyingMsg&) { ++destroying; });
     PalvoApp().Me()->PermissionInfo().CanEmailDetect = false;
     TUIIMUserBaseInfoChangedMsg changed;
     changed.UserID = c.userId;
@@ -545,7 +552,8 @@ TEST_F(OptionsDialogTest, KeyboardAndMouseReachCategoriesAndPages) {
 // does, and read back by a fresh settings object from the file.
 TEST_F(OptionsDialogTest, AppliedSettingIsReadBackFromTheFile) {
   QObject saver;
-  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&saver, [](TUIIMSysOptionsChangedMsg&) { CurrentMyConfig()->Save(); });
+  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(
+      &saver, [](TUIIMSysOptionsChangedMsg&) { CurrentMyConfig()->Save(); });
   ASSERT_TRUE(CurrentMyConfig()->SysHotkeyInfo().ReminderWhenHotkeyError);
   TSystemOptionsForm* form = TSystemOptionsForm::ShowOptions(OptionsFrameClassOf<TConfigPage>());
   auto* page = qobject_cast<TConfigPage*>(form->ActivePage());
@@ -574,7 +582,8 @@ TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
   } configHomeScope;
   qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
   QObject saver;
-  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(&saver, [](TUIIMSysOptionsChangedMsg&) { CurrentMyConfig()->Save(); });
+  m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(
+      &saver, [](TUIIMSysOptionsChangedMsg&) { CurrentMyConfig()->Save(); });
   const QString received = m_home.path() + QStringLiteral("/Received");
   struct Case {
     const TOptionsFrameClass* page;
@@ -591,7 +600,9 @@ TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
        [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicNormalFrame*>(page)->cbAutoHide); },
        [](const TMyConfig& config) { return QVariant(config.IMMainFormInfo().AutoHide); }},
       {OptionsFrameClassOf<TSysOptionsBasicHotkeyFrame>(),
-       [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicHotkeyFrame*>(page)->cbReminderWhenHotkeyError); },
+       [&](QWidget* page) {
+         return flip(static_cast<TSysOptionsBasicHotkeyFrame*>(page)->cbReminderWhenHotkeyError);
+       },
        [](const TMyConfig& config) { return QVariant(config.SysHotkeyInfo().ReminderWhenHotkeyError); }},
       {OptionsFrameClassOf<TSysOptionsBasicSoundFrame>(),
        [&](QWidget* page) { return flip(static_cast<TSysOptionsBasicSoundFrame*>(page)->cbDisableAllSound); },
@@ -610,7 +621,9 @@ TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
          static_cast<TSysOptionsReminderFrame*>(page)->rbOnlineReminderAll->setChecked(true);
          return QVariant(static_cast<int>(ortReminderAll));
        },
-       [](const TMyConfig& config) { return QVariant(static_cast<int>(config.UserReminderInfo().OnlineReminderType)); }},
+       [](const TMyConfig& config) {
+         return QVariant(static_cast<int>(config.UserReminderInfo().OnlineReminderType));
+       }},
   };
   TSystemOptionsForm* form = TSystemOptionsForm::ShowOptions();
   std::vector<QVariant> expected;
@@ -681,7 +694,9 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
   QTemporaryDir data;
   ASSERT_TRUE(data.isValid());
   const QString skins = data.path() + QStringLiteral("/Skins/");
-  const auto copyFile = [&](const QString& from, const QString& to) { ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(to); };
+  const auto copyFile = [&](const QString& from, const QString& to) {
+    ASSERT_TRUE(QFile::copy(from, to)) << qPrintable(to);
+  };
   QStringList names = {"Default", "Ocean", "Plain"};
   for (int i = 1; i <= 7; ++i) names << QStringLiteral("Extra%1").arg(i);
   for (const QString& name : names) {
@@ -720,7 +735,8 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
   ASSERT_EQ(grid->Skins().Count(), 10);
   EXPECT_EQ(grid->Skins().IndexOfPathName(QStringLiteral("LOGIN")), -1);
   EXPECT_EQ(grid->Skins().IndexOfPathName(QStringLiteral("NoPreview")), -1);
-  EXPECT_EQ(grid->Skins().IndexOfPathName(QStringLiteral("ocean")), grid->Skins().IndexOfPathName(QStringLiteral("Ocean")));
+  EXPECT_EQ(grid->Skins().IndexOfPathName(QStringLiteral("ocean")),
+            grid->Skins().IndexOfPathName(QStringLiteral("Ocean")));
   EXPECT_EQ(grid->CurrentName, QStringLiteral("Default"));
   EXPECT_EQ(grid->SelectedSkin()->PathName, QStringLiteral("Default"));
   EXPECT_EQ(grid->RowCount(), 3);
@@ -764,7 +780,8 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
   paths::SetShippedDataDir(shipped);
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());
   SkinObject().SetSkinName(QStringLiteral("Default"));
-  EXPECT_TRUE(SkinObject().GetSkinDirectory().startsWith(shipped)) << qPrintable(SkinObject().GetSkinDirectory());
+  EXPECT_TRUE(SkinObject().GetSkinDirectory().startsWith(shipped))
+      << qPrintable(SkinObject().GetSkinDirectory());
 }
 
 // Every window's language entries, English captions and screenshot; with

@@ -89,7 +89,8 @@ class OptionsPageStatusTest : public AppCoreTest {
   // Saved accounts: mine (status busy) and another one.
   static void SaveAccounts() {
     TLoginAccountList list;
-    for (const auto& [name, id] : {std::pair{QStringLiteral("me"), kMyId}, std::pair{QStringLiteral("eve"), int64_t{7}}}) {
+    for (const auto& [name, id] :
+         {std::pair{QStringLiteral("me"), kMyId}, std::pair{QStringLiteral("eve"), int64_t{7}}}) {
       auto* account = new TLoginAccount;
       account->LoginName = name;
       account->UserID = id;
@@ -207,9 +208,9 @@ TEST_F(OptionsPageStatusTest, AutoReplyDefaultStaysInsideTheList) {
     QString defaultText;
   };
   const Step steps[] = {
-      {Add, 0, 1, 0, QStringLiteral("a")},     // the first reply becomes the default
-      {Add, 0, 2, 0, QStringLiteral("a")},     // b
-      {Add, 0, 3, 0, QStringLiteral("a")},     // c
+      {Add, 0, 1, 0, QStringLiteral("a")},  // the first reply becomes the default
+      {Add, 0, 2, 0, QStringLiteral("a")},  // b
+      {Add, 0, 3, 0, QStringLiteral("a")},  // c
       {Default, 1, 3, 1, QStringLiteral("b")},
       {Delete, 0, 2, 1, QStringLiteral("c")},  // not shifted: the next reply is the default now
       {Delete, 1, 1, 0, QStringLiteral("b")},  // the default went: clamped to the last
@@ -358,8 +359,8 @@ TEST_F(OptionsPageEmailTest, ValidatesOnlyWhileDetectionIsOn) {
     std::function<QString(TSysOptionsEmailDetectFrame*)> message;
   };
   const Row rows[] = {
-      {"account", [](auto* p) { p->edtEmail->setText(QStringLiteral("  ")); }, [](auto* p) { return p->edtEmail; },
-       [](auto* p) { return p->ResNeedEmail.Text(); }},
+      {"account", [](auto* p) { p->edtEmail->setText(QStringLiteral("  ")); },
+       [](auto* p) { return p->edtEmail; }, [](auto* p) { return p->ResNeedEmail.Text(); }},
       {"server", [](auto* p) { p->edtIMAPServer->clear(); }, [](auto* p) { return p->edtIMAPServer; },
        [](auto* p) { return p->ResNeedServerAddress.Text(); }},
       {"pop3 server", [](auto* p) { p->rbPOP3->click(); }, [](auto* p) { return p->edtPOP3Server; },
@@ -418,9 +419,9 @@ TEST_F(OptionsPageEmailTest, StandardPortsFollowSSLAndTheAccountSuggestsTheWebAd
     const char* expected;
   };
   const Row rows[] = {
-      {F::kIMAP, "143", true, "993"},   {F::kIMAP, "993", false, "143"},  {F::kPOP3, "110", true, "995"},
-      {F::kPOP3, "995", false, "110"},  {F::kIMAP, "1143", true, "1143"}, {F::kIMAP, "110", true, "110"},
-      {F::kPOP3, "143", true, "143"},   {F::kIMAP, " 143", true, " 143"}, {F::kIMAP, "143", false, "143"},
+      {F::kIMAP, "143", true, "993"},  {F::kIMAP, "993", false, "143"},  {F::kPOP3, "110", true, "995"},
+      {F::kPOP3, "995", false, "110"}, {F::kIMAP, "1143", true, "1143"}, {F::kIMAP, "110", true, "110"},
+      {F::kPOP3, "143", true, "143"},  {F::kIMAP, " 143", true, " 143"}, {F::kIMAP, "143", false, "143"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(F::PortForSSL(row.kind, QLatin1String(row.port), row.ssl), QLatin1String(row.expected))
@@ -596,9 +597,9 @@ TEST_F(OptionsPageEmailTest, AppliedPagesAreReadBackByAFreshSettingsObject) {
   EXPECT_EQ(info.GetPassword(), QStringLiteral("pw"));
   EXPECT_EQ(SavedStatus(kMyId), usAway);
   // A page made again from what is stored shows no change.
-  for (TBaseOptionsFrame* page :
-       std::initializer_list<TBaseOptionsFrame*>{Page<TSysOptionsOnlineStatusFrame>(), Page<TSysOptionsAutoReplyFrame>(),
-                                                 Page<TSysOptionsReminderFrame>(), Page<TSysOptionsEmailDetectFrame>()})
+  for (TBaseOptionsFrame* page : std::initializer_list<TBaseOptionsFrame*>{
+           Page<TSysOptionsOnlineStatusFrame>(), Page<TSysOptionsAutoReplyFrame>(),
+           Page<TSysOptionsReminderFrame>(), Page<TSysOptionsEmailDetectFrame>()})
     EXPECT_FALSE(page->IsModified()) << page->metaObject()->className();
 }
 
@@ -660,7 +661,8 @@ TEST_F(OptionsPageStatusTest, PagesAndEditorsHaveTheirLanguageEntriesKeysAndScre
     std::function<TBaseOptionsFrame*(QWidget*)> create;
   };
   const Shot pages[] = {
-      {"SysOptionsOnlineStatusFrame", [](QWidget* h) { return CreateFrame<TSysOptionsOnlineStatusFrame>(h); }},
+      {"SysOptionsOnlineStatusFrame",
+       [](QWidget* h) { return CreateFrame<TSysOptionsOnlineStatusFrame>(h); }},
       {"SysOptionsAutoReplyFrame", [](QWidget* h) { return CreateFrame<TSysOptionsAutoReplyFrame>(h); }},
       {"SysOptionsReminderFrame", [](QWidget* h) { return CreateFrame<TSysOptionsReminderFrame>(h); }},
       {"SysOptionsEmailDetectFrame", [](QWidget* h) { return CreateFrame<TSysOptionsEmailDetectFrame>(h); }},

@@ -231,7 +231,6 @@ TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   qunsetenv("PALVO_GUI_PROBE");
 }
 
-
 // Asked for, the probe records the openers no area filled and lists their
 // calls; filled openers stay; without the probe nothing changes.
 TEST(GuiProbe, RecordsTheCallsOfOpenersOfMissingWindowsOnlyWhenAsked) {
@@ -259,7 +258,8 @@ TEST(GuiProbe, RecordsTheCallsOfOpenersOfMissingWindowsOnlyWhenAsked) {
   openers.ShowPhone(&bob, QStringLiteral("555-0101"));
   EXPECT_EQ(ownPhoneCalls, 1);
   EXPECT_EQ(Snapshot()[QStringLiteral("openerCalls")].toArray(),
-            QJsonArray::fromStringList({QStringLiteral("privateChat 5000000102"), QStringLiteral("sms 0 555-0199")}));
+            QJsonArray::fromStringList(
+                {QStringLiteral("privateChat 5000000102"), QStringLiteral("sms 0 555-0199")}));
 }
 
 }  // namespace

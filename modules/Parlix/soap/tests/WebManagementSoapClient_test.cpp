@@ -1,24 +1,23 @@
 #include "WebManagementSoapClient.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "palvo/Log.h"
 #include "SoapStub.h"
+#include "palvo/Log.h"
 #include "util/Md5.h"
 
 namespace parlix::soap {
@@ -56,8 +55,8 @@ TEST(WebManagementSoapClient, EachCallGoesOnTheWireAsTheServiceSpeaksIt) {
       "<ns2:PhoneUserRegister><phonenumber>13800138000</phonenumber>"
       "<code>81DC9BDB52D04DC20036DBD8313ED055</code></ns2:PhoneUserRegister>",
       "<ns2:UpdateUserPwdWithOldPwd><param-1>8589934593</param-1>"
-      "<oldpwd>5EBE2294ECD0E0F08EAB7690D2A6EE69</oldpwd><newpwd>" + GetMD5String("n\xC3\xA9w pass") +
-      "</newpwd></ns2:UpdateUserPwdWithOldPwd>"};
+      "<oldpwd>5EBE2294ECD0E0F08EAB7690D2A6EE69</oldpwd><newpwd>" +
+          GetMD5String("n\xC3\xA9w pass") + "</newpwd></ns2:UpdateUserPwdWithOldPwd>"};
   for (size_t i = 0; i < seen.size(); ++i) {
     SCOPED_TRACE(seen[i].method);
     const std::string& raw = seen[i].raw;
@@ -65,7 +64,8 @@ TEST(WebManagementSoapClient, EachCallGoesOnTheWireAsTheServiceSpeaksIt) {
     EXPECT_NE(raw.find("\r\nSOAPAction: \"\"\r\n"), std::string::npos) << raw;
     EXPECT_NE(raw.find("xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""), std::string::npos);
     EXPECT_NE(raw.find("SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""),
-              std::string::npos) << raw;
+              std::string::npos)
+        << raw;
     EXPECT_NE(raw.find("xmlns:ns2=\"urn:WebManagement\""), std::string::npos);
     EXPECT_NE(raw.find(bodies[i]), std::string::npos) << raw;
     EXPECT_EQ(raw.find("xsi:type"), std::string::npos) << raw;
@@ -108,16 +108,22 @@ TEST(WebManagementSoapClient, ServiceAnswersMapToResultCodes) {
   StubServer server;
   WebManagementSoapClient client(server.Port(), kTestTimeouts);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op) << " code " << c.code << " ret " << c.ret
-                                    << " fault " << c.fault);
+    SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(c.op) << " code " << c.code << " ret "
+                                    << c.ret << " fault " << c.fault);
     server.Service().m_code = c.code;
     server.Service().m_ret = c.ret;
     server.Service().m_fault = c.fault;
     int result = -1;
     switch (c.op) {
-      case Op::kCreate: result = client.CreateValidateCode("127.0.0.1", "13800138000"); break;
-      case Op::kRegister: result = client.RegisterPhoneUser("127.0.0.1", "13800138000", 42); break;
-      case Op::kUpdate: result = client.UpdateUserPwd("127.0.0.1", 7, "old", "new"); break;
+      case Op::kCreate:
+        result = client.CreateValidateCode("127.0.0.1", "13800138000");
+        break;
+      case Op::kRegister:
+        result = client.RegisterPhoneUser("127.0.0.1", "13800138000", 42);
+        break;
+      case Op::kUpdate:
+        result = client.UpdateUserPwd("127.0.0.1", 7, "old", "new");
+        break;
     }
     EXPECT_EQ(result, c.expected);
   }
@@ -129,8 +135,8 @@ TEST(WebManagementSoapClient, RefusedPhoneNumbersSendNothing) {
   EXPECT_EQ(NormalizePhoneNumber("+8613800138000"), "13800138000");
   StubServer server;
   WebManagementSoapClient client(server.Port(), kTestTimeouts);
-  for (const char* number : {"1380013800", "1380013800012", "+8513800138000", "1380013800a", "+86138001380001",
-                             "", "+86 3800138000"}) {
+  for (const char* number : {"1380013800", "1380013800012", "+8513800138000", "1380013800a",
+                             "+86138001380001", "", "+86 3800138000"}) {
     SCOPED_TRACE(number);
     EXPECT_EQ(NormalizePhoneNumber(number), "");
     EXPECT_EQ(client.CreateValidateCode("127.0.0.1", number), kResultWrongPhoneNumber);

@@ -17,7 +17,7 @@ inline constexpr int kBitsPerSample = 16;
 using Sample = std::int16_t;
 
 inline constexpr int kBlockMs = 20;
-inline constexpr int kBlockSamples = kSampleRate * kBlockMs / 1000;  // 320
+inline constexpr int kBlockSamples = kSampleRate * kBlockMs / 1000;                               // 320
 inline constexpr int kBlockBytes = kBlockSamples * kChannels * static_cast<int>(sizeof(Sample));  // 640
 
 inline constexpr int kMinVolume = 0;

@@ -106,4 +106,3 @@ class IAudioTerm {
   virtual ~IAudioTerm() = default;
   friend void ReleaseAudioTerm(IAudioTerm** term);
 };
-

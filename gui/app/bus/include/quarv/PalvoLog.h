@@ -25,8 +25,10 @@ class TPalvoLog {
   // With a sender: "<class>.<text>", then ": <detail>" when there is a
   // detail; without one: the text and the detail alike.
   void Log(const QObject* sender, const QString& text, TLogMsgType type, const QString& detail = QString());
-  void Log(const TRttiObject* sender, const QString& text, TLogMsgType type, const QString& detail = QString());
-  void Log(const QString& senderClass, const QString& text, TLogMsgType type, const QString& detail = QString());
+  void Log(const TRttiObject* sender, const QString& text, TLogMsgType type,
+           const QString& detail = QString());
+  void Log(const QString& senderClass, const QString& text, TLogMsgType type,
+           const QString& detail = QString());
   // The text as it is.
   void Write(const QString& text, TLogMsgType type);
   void LogEmpty() { Write(QString(), lmtEmpty); }

@@ -65,16 +65,16 @@ class TQMsg : public TQuarvPersistent {
  private:
 
 // The table of a message class, in its source file; the fields in order.
-#define QUARV_QMSG_INFO(Class, Parent)                                                      \
-  const ::quarv::TClassInfo& Class::StaticClassInfo() {                                   \
-    static const ::quarv::TClassInfo info =                                               \
+#define QUARV_QMSG_INFO(Class, Parent)                  \
+  const ::quarv::TClassInfo& Class::StaticClassInfo() { \
+    static const ::quarv::TClassInfo info =             \
         ::quarv::TClassInfoBuilder<Class>(QStringLiteral(#Class), &Parent::StaticClassInfo())
 #define QUARV_QMSG_FIELD(Name) .Field(QStringLiteral(#Name), &Self::Name)
-#define QUARV_QMSG_END(Class)                                                             \
-  .Build();                                                                               \
-  return info;                                                                            \
-  }                                                                                       \
-  [[maybe_unused]] static const bool kQMsgClassRegistered_##Class =                       \
+#define QUARV_QMSG_END(Class)                                       \
+  .Build();                                                         \
+  return info;                                                      \
+  }                                                                 \
+  [[maybe_unused]] static const bool kQMsgClassRegistered_##Class = \
       ::quarv::RegisterQMsgClass(Class::StaticClassInfo());
 
 namespace quarv {

@@ -57,7 +57,8 @@ class TQMsgMonitor : public QObject {
  public:
   using Handler = std::function<void(TQMsg& msg)>;
   // The log hook: log type, text ("Facadex." and the call), payload and its size.
-  using LogHandler = std::function<void(TLogTypeEnum type, const QString& text, const void* data, qsizetype size)>;
+  using LogHandler =
+      std::function<void(TLogTypeEnum type, const QString& text, const void* data, qsizetype size)>;
 
   // The process's bus is MsgMonitor(); tests may make their own.
   TQMsgMonitor();
@@ -77,7 +78,8 @@ class TQMsgMonitor : public QObject {
   }
   template <class T, class O>
   void AddListener(O* owner, void (O::*method)(T&)) {
-    AddListener(owner, T::StaticClassInfo(), [owner, method](TQMsg& msg) { (owner->*method)(static_cast<T&>(msg)); });
+    AddListener(owner, T::StaticClassInfo(),
+                [owner, method](TQMsg& msg) { (owner->*method)(static_cast<T&>(msg)); });
   }
   // Removes every subscription of the owner.
   void RemoveListener(QObject* owner);

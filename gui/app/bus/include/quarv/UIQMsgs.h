@@ -15,9 +15,9 @@
 namespace quarv {
 
 // The parts of a user's data that changed (TUIIMUserBaseInfoChangedMsg).
-QUARV_ENUM(TUserBaseInfoType, ubiNickname, ubiMemoName, ubiStatus, ubiStatusDesc, ubiAvatar, ubiSign, ubiPrivacy,
-           ubiMobile, ubiTelephone, ubiEmail, ubiAddress, ubiHomepage, ubiFax, ubiJob, ubiSex, ubiBirthday,
-           ubiPermission)
+QUARV_ENUM(TUserBaseInfoType, ubiNickname, ubiMemoName, ubiStatus, ubiStatusDesc, ubiAvatar, ubiSign,
+           ubiPrivacy, ubiMobile, ubiTelephone, ubiEmail, ubiAddress, ubiHomepage, ubiFax, ubiJob, ubiSex,
+           ubiBirthday, ubiPermission)
 using TUserBaseInfoTypeSet = TSet<TUserBaseInfoType>;
 
 class TBaseUIQMsg : public TQMsg {

@@ -342,7 +342,9 @@ struct FieldAccess {
   }
   static T& Ref(const TMemberRef& m, TRttiObject& o) { return static_cast<C&>(o).*LoadMember<T C::*>(m); }
 
-  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) { return ObjectOf<T>::Get(Ref(m, o)); }
+  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) {
+    return ObjectOf<T>::Get(Ref(m, o));
+  }
   static double GetFloat(const TMemberRef& m, const TRttiObject& o) { return static_cast<double>(Ref(m, o)); }
   static void SetFloat(const TMemberRef& m, TRttiObject& o, double v) { Ref(m, o) = static_cast<T>(v); }
   static QString GetStr(const TMemberRef& m, const TRttiObject& o) { return Ref(m, o); }
@@ -358,7 +360,9 @@ struct GetterAccess {
     return std::invoke(LoadMember<G>(m), static_cast<const C&>(o));
   }
 
-  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) { return ObjectOf<T>::Get(Get(m, o)); }
+  static TRttiObject* GetObj(const TMemberRef& m, const TRttiObject& o) {
+    return ObjectOf<T>::Get(Get(m, o));
+  }
   static double GetFloat(const TMemberRef& m, const TRttiObject& o) { return static_cast<double>(Get(m, o)); }
   static QString GetStr(const TMemberRef& m, const TRttiObject& o) { return Get(m, o); }
   static int64_t GetOrd(const TMemberRef& m, const TRttiObject& o) { return ToOrd<T>(Get(m, o)); }
@@ -441,7 +445,8 @@ class TClassInfoBuilder {
     using T = std::decay_t<std::invoke_result_t<G, const C&>>;
     using Get = detail::GetterAccess<C, T, G>;
     if constexpr (std::is_null_pointer_v<S>) {
-      m_props.push_back(detail::MakeProp<T, Get, void>(name, detail::KindOf<T>(), detail::StoreMember(getter), {}));
+      m_props.push_back(
+          detail::MakeProp<T, Get, void>(name, detail::KindOf<T>(), detail::StoreMember(getter), {}));
     } else {
       m_props.push_back(detail::MakeProp<T, Get, detail::SetterAccess<C, T, S>>(
           name, detail::KindOf<T>(), detail::StoreMember(getter), detail::StoreMember(setter)));

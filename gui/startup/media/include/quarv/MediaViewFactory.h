@@ -21,7 +21,8 @@ class TVideoViewIntf;
 class TMediaViewFactory {
  public:
   // A view for one video type (1: my own camera) of a group, child of parent.
-  std::function<TVideoViewIntf*(QWidget* parent, int videoType, int64_t groupId, int groupType)> CreateVideoView;
+  std::function<TVideoViewIntf*(QWidget* parent, int videoType, int64_t groupId, int groupType)>
+      CreateVideoView;
   std::function<TCamCtrlStripIntf*(QWidget* parent)> CreateCamCtrlStrip;
 
   // What the services object's entry makes, else the defaults above.

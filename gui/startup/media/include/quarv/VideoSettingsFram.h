@@ -57,8 +57,9 @@ class TVideoSettingsFrame : public TBaseFrame {
 
   QUARV_PUBLISHED_TEXT(ResStartOpenVideo, QStringLiteral("正在启动视频组件，请稍候......"));
   QUARV_PUBLISHED_TEXT(ResVideoOpenSuccess, QStringLiteral("视频组件启动成功！"));
-  QUARV_PUBLISHED_TEXT(ResVideoOpenError,
-                       QStringLiteral("启动摄像头失败，请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
+  QUARV_PUBLISHED_TEXT(
+      ResVideoOpenError,
+      QStringLiteral("启动摄像头失败，请检查驱动程序是否正确，或者有别的应用程序在占用此设备。"));
 
  private:
   // The camera of the selected item when it is still in my list.

@@ -41,8 +41,9 @@ class THotkeyReminderForm : public TBaseDialogForm {
   bool ApplyNotReminder = true;
 
   QUARV_PUBLISHED_TEXT(ResCloseBtnCaption, QStringLiteral("关闭"));
-  QUARV_PUBLISHED_TEXT(ResHotkeyConflictFmt,
-                       QStringLiteral("%s, 您的%s被占用。建议您修改冲突软件的热键，以保证本软件功能可用。您也可以："));
+  QUARV_PUBLISHED_TEXT(
+      ResHotkeyConflictFmt,
+      QStringLiteral("%s, 您的%s被占用。建议您修改冲突软件的热键，以保证本软件功能可用。您也可以："));
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
