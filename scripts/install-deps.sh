@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld time
+  # the layout check of scripts/check-format.sh
+  clang-format
   # llvm-symbolizer: file and line in the reports of clang's sanitizers
   llvm
   googletest libgtest-dev libgmock-dev libbenchmark-dev

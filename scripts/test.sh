@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Every tracked C and C++ file as .clang-format lays it out; the list of those
+# that are not comes first, before a long build.
+bash scripts/check-format.sh
 
 build=${PALVO_TEST_BUILD_DIR:-build-asan}
 # clang compiles the sanitizer build in about half the processor time GCC
