@@ -1,24 +1,11 @@
-# The program entry and its modes, the hidden main form and the tray, the
-# per-user settings and the session-ending notices.
+# The per-user settings.
 target_sources(PalvoGuiStartup PRIVATE
   include/quarv/ConfigClasses.h
   include/quarv/HotKeyMap.h
-  include/quarv/LoginAgainFrm.h
-  include/quarv/MainForm.h
   include/quarv/MyConfig.h
-  include/quarv/ParseParams.h
-  include/quarv/TrayModel.h
-  include/quarv/UserDestroyedFrm.h
   src/ConfigClasses.cpp
   src/HotKeyMap.cpp
-  src/LoginAgainFrm.cpp
-  src/MainForm.cpp
   src/MyConfig.cpp
-  src/NoticeHelpers.cpp
-  src/NoticeHelpers.h
-  src/ParseParams.cpp
-  src/TrayModel.cpp
-  src/UserDestroyedFrm.cpp
 )
 
 # The program Palvo (build/bin/Palvo).
