@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
   // A guest's login: me and the settings, no files written.
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
 
   std::vector<double> shownMs;
   for (long round = 0; round < rounds; ++round) {

@@ -152,7 +152,7 @@ void TPalvoApp::ProvideServices() {
     avatar = user->GetSmallAvatar().GetGPImage();
     return true;
   };
-  services.SkinPath = [this] { return SkinPath; };
+  services.SkinPath = [this] { return m_skinPath; };
   // The rows the foundation's lists own, and their action-button hints.
   TRowPainters::Install(services);
   // The call history of the phone list: nothing without a user database.
@@ -174,10 +174,10 @@ void TPalvoApp::ProvideServices() {
 // ---- start, restart, stop ----
 
 bool TPalvoApp::Start() {
-  if (Started) return StartResult;
+  if (m_started) return m_startResult;
   m_dataPath = GetAppDataPath();
-  StartResult = TImApi::InitializeFacadex(m_dataPath);
-  if (StartResult) {
+  m_startResult = TImApi::InitializeFacadex(m_dataPath);
+  if (m_startResult) {
     TImApi::RegisterCallbacks();
     TAppShareApi::RegisterCallbacks();
     TAudioApi::RegisterCallbacks();
@@ -195,10 +195,10 @@ bool TPalvoApp::Start() {
     TVideoApi::RegisterCallbacks();
     TVoteApi::RegisterCallbacks();
     TWBoardApi::RegisterCallbacks();
-    Modules.Load([this](int type) { return m_cmdSenders->Config().HasModule(type); });
+    m_modules.Load([this](int type) { return m_cmdSenders->Config().HasModule(type); });
   }
-  Started = true;
-  return StartResult;
+  m_started = true;
+  return m_startResult;
 }
 
 void TPalvoApp::Restart() {
@@ -208,7 +208,7 @@ void TPalvoApp::Restart() {
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Restart"), QString::fromUtf8(e.what()));
   }
-  const QString mode = GuestMode == 1 ? QStringLiteral("GuestJoinConf") : QStringLiteral("LogoutToLogin");
+  const QString mode = m_guestMode == 1 ? QStringLiteral("GuestJoinConf") : QStringLiteral("LogoutToLogin");
   const QStringList args{mode, QString::number(::getpid())};
   if (!TQuarvWinfn::StartProcess(paths::ProgramFile(), args, paths::ProgramDir()))
     PalvoLog().LogError(this, QStringLiteral("Restart"),
@@ -228,7 +228,7 @@ void TPalvoApp::Stop() {
   }
   try {
     AppInfo().Save();
-    if (m_me != nullptr && GuestMode == 0) m_myConfig->Save();
+    if (m_me != nullptr && m_guestMode == 0) m_myConfig->Save();
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Stop"), QString::fromUtf8(e.what()));
   }
@@ -394,7 +394,7 @@ void TPalvoApp::SetupAfterFirstLogin(int status, const QString& dbid, int64_t us
 void TPalvoApp::OpenUserDB() {
   m_userDB.reset();
   try {
-    if (GuestMode == 0) {
+    if (m_guestMode == 0) {
       m_me->BaseInfo().AccountType = 1;
       const QString fileName = TPalvofn::GetUserFolder() + QStringLiteral("UserDB.db9");
       QString error;

@@ -239,14 +239,16 @@ void TPalvoApp::OnImServerDisconnectedMsg(TImServerDisconnectedMsg&) {
   ResetTransferStates();
 }
 
-void TPalvoApp::OnImOfflineDataReportBeginMsg(TImOfflineDataReportBeginMsg&) { OfflineDataReporting = true; }
+void TPalvoApp::OnImOfflineDataReportBeginMsg(TImOfflineDataReportBeginMsg&) {
+  m_offlineDataReporting = true;
+}
 
-void TPalvoApp::OnImOfflineDataReportEndMsg(TImOfflineDataReportEndMsg&) { OfflineDataReporting = false; }
+void TPalvoApp::OnImOfflineDataReportEndMsg(TImOfflineDataReportEndMsg&) { m_offlineDataReporting = false; }
 
 // ---- group lists ----
 
 void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
-  GroupListReporting = true;
+  m_groupListReporting = true;
   MyFriendGroups().Clear();
   MyPubGroups().Clear();
   MyOrgServers().Clear();
@@ -261,7 +263,7 @@ void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
   AllCrowds().ClearMembers();
 }
 
-void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) { GroupListReporting = false; }
+void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) { m_groupListReporting = false; }
 
 void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
   if (msg.AttachObject() == nullptr) {

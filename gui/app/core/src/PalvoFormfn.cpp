@@ -405,7 +405,7 @@ void TPalvoFormfn::TakeSnapshot(QWidget* owner, QScreen* monitor) {
 
 void TPalvoFormfn::SetUpdateCheck(int onOff) {
   TPalvoApp& app = PalvoApp();
-  if (!app.Modules.HasUpdate) return;
+  if (!app.Modules().HasUpdate) return;
   if (onOff == 1) {
     app.CmdSenders().Update().StartCheck();
   } else if (onOff == 0) {

@@ -85,13 +85,14 @@ class AppCoreEndToEnd : public e2e::ImClients {
   }
 
   void LogInAlice() {
-    m_app->Password = QStringLiteral("alice-pw");
-    TImApi::ImLogin(QStringLiteral("alice"), m_app->Password, 1, 1, QStringLiteral("ui-alice"), false);
+    TImApi::ImLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"), 1, 1, QStringLiteral("ui-alice"),
+                    false);
   }
 
   // The first report after a login has ended.
   bool WaitModelFilled() {
-    return ProcessUntil([&] { return m_reportEnds > 0 && !m_app->GroupListReporting && m_app->IsOnline(); });
+    return ProcessUntil(
+        [&] { return m_reportEnds > 0 && !m_app->GroupListReporting() && m_app->IsOnline(); });
   }
 
   QTemporaryDir m_home;

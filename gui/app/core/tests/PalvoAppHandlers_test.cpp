@@ -163,7 +163,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   } atBegin;
   m_app->Bus().AddListener<TGroupListReportBeginMsg>(&m_listener, [&](TGroupListReportBeginMsg&) {
     atBegin.seen = true;
-    atBegin.reporting = m_app->GroupListReporting;
+    atBegin.reporting = m_app->GroupListReporting();
     atBegin.myLists = m_app->MyFriendGroups().GetCount() + m_app->MyPubGroups().GetCount() +
                       m_app->MyCrowds().GetCount() + m_app->MyDiscussions().GetCount() +
                       m_app->MyOrgServers().GetCount() + m_app->MyConfs().GetCount() +
@@ -179,7 +179,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   EXPECT_TRUE(atBegin.seen);
   EXPECT_TRUE(atBegin.reporting);
   EXPECT_EQ(atBegin.myLists, 0);
-  EXPECT_TRUE(m_app->GroupListReporting);
+  EXPECT_TRUE(m_app->GroupListReporting());
   Inject(msg::kOnGroupListReport,
          ParamXml()
              .AddInt(2)
@@ -207,7 +207,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   Inject(msg::kOnGroupListReport, ParamXml().AddInt(3).AddString("<<not xml").ToString());
   EXPECT_EQ(static_cast<int>(seenLists.size()), before + 4);
   Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
-  EXPECT_FALSE(m_app->GroupListReporting);
+  EXPECT_FALSE(m_app->GroupListReporting());
 
   ASSERT_EQ(m_app->MyFriendGroups().GetCount(), 2);
   EXPECT_EQ(m_app->MyFriendGroups().GetItem(0)->Name, ImStr().DefFriendGroupName);

@@ -46,7 +46,7 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
 
   ASSERT_TRUE(app.Start());
   EXPECT_TRUE(app.Start());
-  EXPECT_TRUE(app.Started);
+  EXPECT_TRUE(app.Started());
   app.Bus().SetOnLog(nullptr, {});
 
   EXPECT_EQ(calls.filter(QStringLiteral("Facadex.InitializeFacadex")).size(), 1);
@@ -84,7 +84,7 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
       {"HasSip", &TModules::HasSip, true},
       {"HasEmail", &TModules::HasEmail, true},
   };
-  for (const Flag& f : flags) EXPECT_EQ(app.Modules.*(f.flag), f.expected) << f.name;
+  for (const Flag& f : flags) EXPECT_EQ(app.Modules().*(f.flag), f.expected) << f.name;
 }
 
 // ---- login ----
@@ -139,7 +139,7 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
   TGuiServices& services = GuiServices();
   EXPECT_EQ(services.CurrentUser(), static_cast<TListUser*>(me));
   EXPECT_EQ(services.MyUserId(), kMeId);
-  m_app->SkinPath = QStringLiteral("/skins/blue/");
+  m_app->SetSkinPath(QStringLiteral("/skins/blue/"));
   EXPECT_EQ(services.SkinPath(), QStringLiteral("/skins/blue/"));
   QImage avatar;
   EXPECT_TRUE(services.UserAvatar(kMeId, avatar));
@@ -179,7 +179,7 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
 }
 
 TEST_F(PalvoAppLogin, GuestLoginLeavesNoFile) {
-  m_app->GuestMode = 1;
+  m_app->SetGuestMode(1);
   LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
   ASSERT_NE(m_app->Me(), nullptr);
   EXPECT_TRUE(m_app->IsGuestUser());
@@ -279,7 +279,7 @@ TEST_F(PalvoAppProcess, RestartHandsTheArgumentVectorToTheStarterThenStops) {
       return true;
     };
     AppInfo().AutoLoginEnabled = true;
-    m_app->GuestMode = c.guestMode;
+    m_app->SetGuestMode(c.guestMode);
     m_app->Restart();
     EXPECT_EQ(program, paths::ProgramFile());
     EXPECT_EQ(args, (QStringList{QString::fromLatin1(c.mode), QString::number(::getpid())}));

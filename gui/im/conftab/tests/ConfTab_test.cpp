@@ -69,7 +69,7 @@ class ConfTabTest : public AppCoreTest {
     };
     LogIn(kMyId, kNow, usOnline, QStringLiteral("db1"));
     m_app->Me()->BaseInfo().Nickname = QStringLiteral("Alice");
-    m_app->Modules.HasConf = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasConf = true;
   }
 
   void TearDown() override {

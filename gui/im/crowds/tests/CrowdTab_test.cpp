@@ -84,7 +84,7 @@ class CrowdTabTest : public AppCoreTest {
     };
     m_openers->ShowSearch = [this](QScreen*, int page) { opened << QStringLiteral("search:%1").arg(page); };
     LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
-    m_app->Modules.HasChat = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     Me()->PermissionInfo().CanSMS = true;
     m_other = NewUser(kOtherId, QStringLiteral("Bob"));
@@ -692,7 +692,7 @@ TEST_F(CrowdTabTest, RegisteredTabHasItsLanguageEntriesSkinsAndScreenshot) {
     EXPECT_NE(dynamic_cast<TIMCrowdDiscussionFrame*>(made.get()), nullptr);
   }
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
+  m_app->SetSkinPath(SkinObject().GetSkinDirectory());
   TCrowd* lunch = NewCrowd(21, QStringLiteral("Lunch club 午餐群"));
   lunch->SetAnnouncement(QStringLiteral("Fridays at noon"));
   NewCrowd(22, QStringLiteral("Builders"), kMyId)->SetMsgType(1);

@@ -380,15 +380,15 @@ void TIMFriendsFrame::UpdateActions() {
   acGroupSMSSendText->setEnabled(online && group != nullptr && canSms);
 
   const bool noMediaChat = normal && !user->IMUserInfo().IsInMediaChat();
-  acUserPrivateChat->setVisible(app.Modules.HasChat && normal);
+  acUserPrivateChat->setVisible(app.Modules().HasChat && normal);
   acUserPrivateChat->setEnabled(normal && online);
-  acUserSendFile->setVisible(app.Modules.HasFileTrans && normal &&
+  acUserSendFile->setVisible(app.Modules().HasFileTrans && normal &&
                              user->SupportsChatFeature(TChatFeature::SendFile));
   acUserSendFile->setEnabled(normal && online);
-  acUserVideoChat->setVisible(app.Modules.HasVideo && noMediaChat &&
+  acUserVideoChat->setVisible(app.Modules().HasVideo && noMediaChat &&
                               user->SupportsChatFeature(TChatFeature::VideoChat));
   acUserVideoChat->setEnabled(normal && online);
-  acUserAudioChat->setVisible(app.Modules.HasAudio && noMediaChat &&
+  acUserAudioChat->setVisible(app.Modules().HasAudio && noMediaChat &&
                               user->SupportsChatFeature(TChatFeature::AudioChat));
   acUserAudioChat->setEnabled(normal && online);
   const QString mobile = user != nullptr ? user->BaseInfo().Mobile : QString();
@@ -401,7 +401,7 @@ void TIMFriendsFrame::UpdateActions() {
     acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, mobile));
   if (acUserSipCallTelephone->isVisible())
     acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, telephone));
-  acUserSMSSendText->setVisible(app.Modules.HasSMS && canSms && !mobile.isEmpty());
+  acUserSMSSendText->setVisible(app.Modules().HasSMS && canSms && !mobile.isEmpty());
   acUserSMSSendText->setEnabled(online && canSms);
   acUserDeleteFriend->setVisible(user != nullptr);
   acUserDeleteFriend->setEnabled(online);

@@ -101,9 +101,9 @@ class FriendsTabTest : public AppCoreTest {
     m_openers->ShowUserInfo = [this](TUser* user) { profiles.push_back(user); };
     LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
     UseSkin(TSkinObject::DefaultSkinName());
-    m_app->Modules.HasChat = true;
-    m_app->Modules.HasAudio = true;
-    m_app->Modules.HasSMS = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasAudio = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasSMS = true;
     m_app->DragObject().SetDragRunner(std::make_unique<TCountingDragRunner>(dragWaits));
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     m_requestsBefore = Recorder().Lines().size();
@@ -185,7 +185,7 @@ class FriendsTabTest : public AppCoreTest {
   // The skin in force, as the skin manager sets it.
   void UseSkin(const QString& name) {
     SkinObject().SetSkinName(name);
-    m_app->SkinPath = SkinObject().GetSkinDirectory();
+    m_app->SetSkinPath(SkinObject().GetSkinDirectory());
   }
 
   template <class T>

@@ -174,8 +174,8 @@ void TIMMainForm::DeferredBaseInfoChange(const TUIIMUserBaseInfoChangedMsg& copy
   TPalvoApp& app = PalvoApp();
   const TUser* me = app.Me();
   if (me == nullptr || copy.UserID != me->GetUserID() || !copy.InfoTypes.Contains(ubiStatus)) return;
-  if (me->IMUserInfo().GetStatus() != usQuiet || !app.QuietNoticePending) return;
-  app.QuietNoticePending = false;
+  if (me->IMUserInfo().GetStatus() != usQuiet || !app.QuietNoticePending()) return;
+  app.SetQuietNoticePending(false);
   SkinObject().ShowInfo(this,
                         ResSwitchStatusToQuiet.Text().replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
@@ -287,7 +287,7 @@ void TIMMainForm::ConfEnterFailed(const TConfMeEnterResultMsg& copy) {
   }
   if (QWidget* confForm = TPalvoFormfn::FindConfMainForm()) PostWindowMessage(confForm, kWmClose, 100, 100);
   SkinObject().ShowInfo(this, text);
-  if (app.GuestMode == 1) app.Restart();
+  if (app.GuestMode() == 1) app.Restart();
 }
 
 // ---- SMS and phone while their windows are closed ----

@@ -376,7 +376,7 @@ void TIMMainForm::BuildTabs() {
     TabButtons.push_back(button);
   }
   // The conference tab exists only with the conference module.
-  TabButtons[static_cast<int>(TIMMainTab::Conferences)]->setVisible(PalvoApp().Modules.HasConf);
+  TabButtons[static_cast<int>(TIMMainTab::Conferences)]->setVisible(PalvoApp().Modules().HasConf);
 }
 
 void TIMMainForm::BuildBottom() {
@@ -703,13 +703,13 @@ void TIMMainForm::UpdateBigButtons() {
   const auto can = [me](bool TUserPermissionInfo::*flag) {
     return me != nullptr && me->PermissionInfo().*flag;
   };
-  btnCreateConf->setVisible(app.Modules.HasConf && can(&TUserPermissionInfo::CanConf));
+  btnCreateConf->setVisible(app.Modules().HasConf && can(&TUserPermissionInfo::CanConf));
   btnPhone->setVisible(can(&TUserPermissionInfo::CanSip));
-  btnSMS->setVisible(app.Modules.HasSMS && can(&TUserPermissionInfo::CanSMS));
+  btnSMS->setVisible(app.Modules().HasSMS && can(&TUserPermissionInfo::CanSMS));
   btnEmail->setVisible(can(&TUserPermissionInfo::CanEmailDetect));
-  btnFileCab->setVisible(app.Modules.HasFileTrans && can(&TUserPermissionInfo::CanFileCab));
+  btnFileCab->setVisible(app.Modules().HasFileTrans && can(&TUserPermissionInfo::CanFileCab));
   const int confTab = static_cast<int>(TIMMainTab::Conferences);
-  const bool confVisible = app.Modules.HasConf && can(&TUserPermissionInfo::CanConf);
+  const bool confVisible = app.Modules().HasConf && can(&TUserPermissionInfo::CanConf);
   TabButtons[confTab]->setVisible(confVisible);
   if (!confVisible && m_currentTab == confTab) SelectFrame(0);
   pnlBigButtons->setVisible(btnCreateConf->isVisibleTo(pnlBigButtons) || !btnPhone->isHidden() ||

@@ -132,9 +132,9 @@ class MainWindowTest : public AppCoreTest {
     } else {
       LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
     }
-    m_app->Modules.HasConf = true;
-    m_app->Modules.HasSMS = true;
-    m_app->Modules.HasFileTrans = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasConf = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasSMS = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasFileTrans = true;
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     Me()->BaseInfo().Sign = QStringLiteral("Hello");
     m_requestsBefore = Recorder().Lines().size();
@@ -665,7 +665,7 @@ TEST_F(MainWindowTest, FailedConferenceEntriesTellWhyAndCleanUp) {
 
 TEST_F(MainWindowStopTest, AGuestsFailedEntryStartsTheGuestJoinAgain) {
   Open();
-  m_app->GuestMode = 1;
+  m_app->SetGuestMode(1);
   TConfMeEnterResultMsg guest;
   guest.ConfID = 8801;
   guest.EnterResult = 201;
@@ -753,13 +753,13 @@ TEST_F(MainWindowTest, QuietModeIsExplainedOnceWhenChosenFromTheMenu) {
   statusChanged(usQuiet);
   EXPECT_TRUE(boxes.isEmpty());
   // Chosen from the menu: once, when the server confirms.
-  m_app->QuietNoticePending = true;
+  m_app->SetQuietNoticePending(true);
   statusChanged(usQuiet);
   EXPECT_EQ(boxes.size(), 1);
   statusChanged(usOnline);
   statusChanged(usQuiet);
   EXPECT_EQ(boxes.size(), 1);
-  EXPECT_FALSE(m_app->QuietNoticePending);
+  EXPECT_FALSE(m_app->QuietNoticePending());
 }
 
 TEST_F(MainWindowTest, SmsAndPhoneInvitationsReachTheirClosedWindows) {

@@ -501,7 +501,7 @@ TEST_F(MsgMgrTest, WithoutAHistoryPanelTheTitleStillWorksOverAnEmptyArea) {
 
 TEST_F(MsgMgrTest, HasItsLanguageEntriesRepaintsOnASkinChangeAndSavesScreenshots) {
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  m_app->SkinPath = SkinObject().GetSkinDirectory();
+  m_app->SetSkinPath(SkinObject().GetSkinDirectory());
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
     ResetStringTables();

@@ -133,13 +133,13 @@ TUserDB* MyDB() { return PalvoApp().MyUserDB(); }
 // While the server delivers offline data: this request is stored already.
 bool IsOfflineDuplicateFriendRequest(int64_t from) {
   TUserDB* db = MyDB();
-  return PalvoApp().OfflineDataReporting && db != nullptr &&
+  return PalvoApp().OfflineDataReporting() && db != nullptr &&
          db->AddFriendHistoriesTable().Exists(afsWait, MyId(), from, from);
 }
 
 bool IsOfflineDuplicateCrowdRequest(int64_t crowdId, int64_t from) {
   TUserDB* db = MyDB();
-  return PalvoApp().OfflineDataReporting && db != nullptr &&
+  return PalvoApp().OfflineDataReporting() && db != nullptr &&
          db->JoinCrowdHistoriesTable().Exists(jcsWait, MyId(), from, from, crowdId);
 }
 

@@ -333,13 +333,13 @@ TEST_F(NoticesTest, FriendRequestsByAuthType) {
 
   // While offline data arrives, a request the table holds already is dropped.
   Me().BaseInfo().AuthType = ateNeedCheck;
-  m_app->OfflineDataReporting = true;
+  TPalvoAppTestAccess::SetOfflineDataReporting(*m_app, true);
   EXPECT_TRUE(FriendRequest(kCarol, QStringLiteral("Carol")));
   m_manager->Clear();
   EXPECT_FALSE(FriendRequest(kCarol, QStringLiteral("Carol")));
   EXPECT_EQ(Entries(), 0);
   // Outside offline data the same request comes through again.
-  m_app->OfflineDataReporting = false;
+  TPalvoAppTestAccess::SetOfflineDataReporting(*m_app, false);
   EXPECT_TRUE(FriendRequest(kCarol, QStringLiteral("Carol")));
   EXPECT_EQ(Entries(m_carol, FriendKind()), 1);
 }
@@ -517,13 +517,13 @@ TEST_F(NoticesTest, CrowdEvents) {
 // become mine; a join failure 500 shows its text at once.
 TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
   const QString readers = CrowdXml(7100, QStringLiteral("Readers"), kBob);
-  m_app->OfflineDataReporting = true;
+  TPalvoAppTestAccess::SetOfflineDataReporting(*m_app, true);
   EXPECT_TRUE(CrowdInvite(readers, kBob));
   EXPECT_FALSE(CrowdInvite(readers, kBob));
   TCrowd* crowd = m_app->AllCrowds().FindCrowd(7100);
   ASSERT_NE(crowd, nullptr);
   EXPECT_EQ(Entries(crowd, CrowdKind()), 1);
-  m_app->OfflineDataReporting = false;
+  TPalvoAppTestAccess::SetOfflineDataReporting(*m_app, false);
 
   // Kicked: the crowd's two entries and its chat reminder go, one is queued.
   TGroupUserDeletedMsg left;

@@ -91,7 +91,7 @@ void TIMPubGroupFrame::Build() {
           &TIMPubGroupFrame::DestObjectButtonClick);
   CreateActions();
   ApplyViewOptions();
-  const TModules& modules = PalvoApp().Modules;
+  const TModules& modules = PalvoApp().Modules();
   acGroupNewConf->setVisible(modules.HasConf);
   pmMediaChat->menuAction()->setVisible(modules.HasVideo || modules.HasAudio);
   acUserSendFile->setVisible(modules.HasFileTrans);
@@ -437,7 +437,7 @@ void TIMPubGroupFrame::UpdateActions() {
   const bool canConf = me && me->PermissionInfo().CanConf;
   const bool canSip = me && me->PermissionInfo().CanSip;
   const bool canSms = me && me->PermissionInfo().CanSMS;
-  const TModules& modules = app.Modules;
+  const TModules& modules = app.Modules();
   const TPubGroupDrawOptions& options = m_tree->DrawOptions();
 
   acViewAvatarSmall->setChecked(options.AvatarSize() == aseSmall);

@@ -104,8 +104,8 @@ class OrgTabTest : public AppCoreTest {
     m_openers->ShowSendGroupFile = [this](int, const QString& name, int64_t, const QStringList&,
                                           const QList<TUser*>&) { groupFiles << name; };
     LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
-    m_app->Modules.HasChat = true;
-    m_app->Modules.HasFileTrans = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasFileTrans = true;
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     m_app->DragObject().SetDragRunner(std::make_unique<TRecordingDragRunner>(dragWaits));
   }

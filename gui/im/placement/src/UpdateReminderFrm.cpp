@@ -116,7 +116,7 @@ TUpdateReminderForm* TUpdateReminderForm::Find() {
 
 void TUpdateReminderForm::Execute(const QString& setupFile, const QString& infoFile) {
   TPalvoApp& app = PalvoApp();
-  if (app.GuestMode != 0 || app.IsGuestUser() || app.IsNoDisturb()) return;
+  if (app.GuestMode() != 0 || app.IsGuestUser() || app.IsNoDisturb()) return;
   if (AppInfo().CheckUpdateType == cutDisable) return;
   if (Find() != nullptr || IsDeclined(setupFile)) return;
   auto* form = CreateForm<TUpdateReminderForm>(nullptr);

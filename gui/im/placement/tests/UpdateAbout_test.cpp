@@ -175,7 +175,7 @@ TEST_F(UpdateTest, NoReminderForADeclinedVersionAGuestNoDisturbOrUpdatesOff) {
     std::function<void()> reset;
   };
   const Case cases[] = {
-      {"guest", [&] { m_app->GuestMode = 1; }, [&] { m_app->GuestMode = 0; }},
+      {"guest", [&] { m_app->SetGuestMode(1); }, [&] { m_app->SetGuestMode(0); }},
       {"no-disturb",
        [&] {
          m_app->Conf().SetConf(&conf);

@@ -333,7 +333,7 @@ void TIMRecentFrame::UpdateActions() {
 
   const TUser* user = SelectedUser();
   const bool free = RfIsFreeUser(user);
-  const TModules& modules = app.Modules;
+  const TModules& modules = app.Modules();
   const bool hasMobile = user != nullptr && !user->BaseInfo().Mobile.isEmpty();
   const bool hasTelephone = user != nullptr && !user->BaseInfo().Telephone.isEmpty();
   acUserPrivateChat->setVisible(user != nullptr && modules.HasChat);

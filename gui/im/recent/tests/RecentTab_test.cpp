@@ -89,7 +89,7 @@ class RecentTabTest : public AppCoreTest {
     };
     LogIn(kMyId, kNow, usOnline, QStringLiteral("db1"));
     Me()->BaseInfo().Nickname = QStringLiteral("Alice");
-    m_app->Modules.HasChat = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
     // My department: the users the tests talk to belong to it.
     m_dept = NewPubGroup(900, QStringLiteral("Sales"));
     m_app->MyPubGroups().Add(m_dept);
@@ -478,7 +478,7 @@ TEST_F(RecentTabTest, DroppedFilesCountOnlyAsLocalFilesOnUsersAndDepartments) {
 
 TEST_F(RecentTabTest, ButtonsShowOnlyOnTheHotBigRowAndAClickFiresWithoutMenu) {
   Me()->PermissionInfo().CanSMS = true;
-  m_app->Modules.HasSMS = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasSMS = true;
   TUser* ann = NewUser(11, QStringLiteral("Ann"));
   ann->BaseInfo().Mobile = QStringLiteral("555");
   TUser* bert = NewUser(12, QStringLiteral("Bert"));

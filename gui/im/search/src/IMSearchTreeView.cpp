@@ -445,7 +445,7 @@ void TIMSearchTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect& n
                      .arg(TFriendListRows::GroupTotal(*group, counted));
     group->Draw(g, ds);
   } else if (auto* group = dynamic_cast<TPubGroup*>(data)) {
-    if (PalvoApp().GroupListReporting && group->RefSubGroupList().GetCount() > 0) {
+    if (PalvoApp().GroupListReporting() && group->RefSubGroupList().GetCount() > 0) {
       group->Draw(g, ds, group->Name);
     } else {
       int total = 0;

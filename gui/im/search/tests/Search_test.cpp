@@ -102,8 +102,8 @@ class SearchTest : public AppCoreTest {
     m_openers->ShowCrowdInfo = [this](TCrowd* crowd, TCrowdInfoPage) { infos.push_back(crowd); };
     m_openers->ShowConfInfo = [this](QScreen*, TConf* conf) { infos.push_back(conf); };
     LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
-    m_app->Modules.HasChat = true;
-    m_app->Modules.HasConf = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
+    TPalvoAppTestAccess::Modules(*m_app).HasConf = true;
     m_app->DragObject().SetDragRunner(std::make_unique<TCountingDragRunner>(dragWaits));
     MakeWorld();
   }

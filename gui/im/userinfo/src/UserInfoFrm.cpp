@@ -190,7 +190,7 @@ void TUserInfoForm::SetUser(TUser* user) {
 
   if (mine) {
     btnAvatar->setCursor(Qt::PointingHandCursor);
-    btnChangeAvatar->setVisible(PalvoApp().Modules.HasAvatars);
+    btnChangeAvatar->setVisible(PalvoApp().Modules().HasAvatars);
     SetButtons(kButtonsOkCancelApply);
     btnApply->setEnabled(false);
     m_okMode = okApply;

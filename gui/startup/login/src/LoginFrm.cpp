@@ -230,7 +230,7 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   PalvoApp().Bus().AddListener<TImRegisterPhoneUserResultMsg>(this, &TLoginForm::OnRegisterPhoneUserResult);
 
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());
-  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+  PalvoApp().SetSkinPath(SkinObject().GetSkinDirectory());
 
   const QString keyboard = TPalvofn::GetLocalizedImageFile(QStringLiteral("Login/Osk.png"));
   imgKeyboard->setPixmap(QPixmap(keyboard));
@@ -250,7 +250,7 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   setMinimumSize(289, 569);
   AppInfo().RestoreFormBounds(this);
   SetStatus(1);
-  PalvoApp().GuestMode = 0;
+  PalvoApp().SetGuestMode(0);
   ShowPanel(TPanel::User);
   m_displayLanguage = AppInfo().GetDisplayLangFolderName();
 
@@ -728,28 +728,28 @@ void TLoginForm::ShowPanel(TPanel panel) {
   pnllogining->setVisible(panel == TPanel::Logining);
   if (panel == TPanel::Logining) {
     imgLoginingAvatar->setPixmap(
-        (PalvoApp().GuestMode == 1 ? btnGuestAvatar : btnAvatarLarge)->icon().pixmap(QSize(126, 126)));
+        (PalvoApp().GuestMode() == 1 ? btnGuestAvatar : btnAvatarLarge)->icon().pixmap(QSize(126, 126)));
   }
 }
 
 TLoginForm::TPanel TLoginForm::InputPanel() const {
-  if (PalvoApp().GuestMode == 1) return TPanel::Guest;
+  if (PalvoApp().GuestMode() == 1) return TPanel::Guest;
   return pnlRegister->isVisibleTo(const_cast<TLoginForm*>(this)) ? TPanel::Register : TPanel::User;
 }
 
 void TLoginForm::ShowInputPanel() {
   m_loggingIn = false;
-  ShowPanel(PalvoApp().GuestMode == 1 ? TPanel::Guest : TPanel::User);
+  ShowPanel(PalvoApp().GuestMode() == 1 ? TPanel::Guest : TPanel::User);
 }
 
 void TLoginForm::SwitchToJoinConf() {
-  PalvoApp().GuestMode = 1;
+  PalvoApp().SetGuestMode(1);
   ShowPanel(TPanel::Guest);
   (edtGuestName->text().isEmpty() ? edtGuestName : edtConfID)->setFocus();
 }
 
 void TLoginForm::SwitchToUserLogin() {
-  PalvoApp().GuestMode = 0;
+  PalvoApp().SetGuestMode(0);
   ShowPanel(TPanel::User);
   (edtLoginName->text().isEmpty() ? edtLoginName : edtPassword)->setFocus();
 }
@@ -770,8 +770,8 @@ void TLoginForm::AfterPreviousProcess(void (TLoginForm::*step)()) {
     return;
   }
   if (m_previousWait->Waiting()) return;
-  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed()
-                                                  : edtLoginName->text().trimmed());
+  lblLoginName->setText(PalvoApp().GuestMode() == 1 ? edtGuestName->text().trimmed()
+                                                    : edtLoginName->text().trimmed());
   lblLogining->setText(ResUserLogining.Text());
   ShowPanel(TPanel::Logining);
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -844,7 +844,7 @@ void TLoginForm::ContinueJoinConf() {
 
 void TLoginForm::WMDoLogin() {
   m_loggingIn = true;
-  if (PalvoApp().GuestMode == 1) {
+  if (PalvoApp().GuestMode() == 1) {
     const QString name = edtGuestName->text().trimmed();
     lblLoginName->setText(name);
     lblLogining->setText(ResGuestJoining.Text());
@@ -855,7 +855,7 @@ void TLoginForm::WMDoLogin() {
   const QString account = edtLoginName->text().trimmed();
   lblLoginName->setText(account);
   lblLogining->setText(ResUserLogining.Text());
-  PalvoApp().GuestMode = m_anonymous ? 1 : 0;
+  PalvoApp().SetGuestMode(m_anonymous ? 1 : 0);
   PalvoApp().CmdSenders().User().Login(account, edtPassword->text(), m_status, kUeType, m_anonymous);
   ShowPanel(TPanel::Logining);
 }
@@ -873,7 +873,7 @@ void TLoginForm::OnConnectServerResult(TImConnectServerResultMsg& msg) {
   if (!m_loggingIn || msg.ConnectResult == 0) return;
   PalvoApp().CloseGuestMutex();
   if (msg.ConnectResult == kServerAuthFail) {
-    if (PalvoApp().Modules.HasUpdate) {
+    if (PalvoApp().Modules().HasUpdate) {
       AppInfo().CheckUpdateType = cutAutoUpdate;
       PalvoApp().CmdSenders().Update().StartCheck();
       lblUpdateChecking->show();
@@ -910,16 +910,15 @@ void TLoginForm::OnLoginResult(TImMeLoginResultMsg& msg) {
     return;
   }
   m_loggingIn = false;
-  if (PalvoApp().GuestMode != 1) TLoginLocks::HoldForLogin(edtLoginName->text().trimmed(), msg.UserID);
+  if (PalvoApp().GuestMode() != 1) TLoginLocks::HoldForLogin(edtLoginName->text().trimmed(), msg.UserID);
   LoginSucceeded(msg);
 }
 
 void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
   if (PalvoApp().Me() == nullptr) return;
-  const bool guest = PalvoApp().GuestMode == 1;
+  const bool guest = PalvoApp().GuestMode() == 1;
   if (!guest) {
     SaveAccount(m_status, msg.UserID);
-    PalvoApp().Password = edtPassword->text();
     if (m_currentAccount != nullptr) {
       PalvoApp().Me()->SetAvatarType(m_currentAccount->AvatarType);
       PalvoApp().Me()->SetAvatarFile(m_currentAccount->AvatarName);
@@ -931,12 +930,12 @@ void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
   if (config != nullptr && !config->UserSkinInfo().SkinPathName.isEmpty()) {
     TUserSkinInfo& skin = config->UserSkinInfo();
     SkinObject().SetSkinName(skin.SkinPathName);
-    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    PalvoApp().SetSkinPath(SkinObject().GetSkinDirectory());
     SkinObject().SetHueOffset(skin.SkinHueOffset);
     SkinObject().SetSaturation(skin.SkinSaturation);
   } else {
     SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    PalvoApp().SetSkinPath(SkinObject().GetSkinDirectory());
     if (config != nullptr && !guest) {
       config->UserSkinInfo().SkinPathName = SkinObject().SkinName();
       config->UserSkinInfo().SkinHueOffset = SkinObject().HueOffset();

@@ -159,7 +159,7 @@ void TMainForm::SubscribeBusMsgs() {
     UpdateTrayHint();
     if (m_tray->ShownList() == TTrayIconList::Status) {
       ShowMyStatusIcon();
-      if (PalvoApp().GuestMode == 1) m_tray->SetVisible(false);
+      if (PalvoApp().GuestMode() == 1) m_tray->SetVisible(false);
     }
   });
   bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) {
@@ -167,7 +167,7 @@ void TMainForm::SubscribeBusMsgs() {
     if (m_tray->ShownList() == TTrayIconList::Status && PalvoApp().Me() != nullptr) ShowMyStatusIcon();
   });
   bus.AddListener<TUpdateNewVersionFoundMsg>(this, [](TUpdateNewVersionFoundMsg& msg) {
-    if (PalvoApp().GuestMode != 0 || AppInfo().CheckUpdateType != cutAutoUpdate) return;
+    if (PalvoApp().GuestMode() != 0 || AppInfo().CheckUpdateType != cutAutoUpdate) return;
     TFormOpeners* openers = Openers();
     if (openers != nullptr && openers->OpenUpdateReminder)
       openers->OpenUpdateReminder(msg.SetupFile, msg.InfoFile);
@@ -221,13 +221,13 @@ void TMainForm::ShowMyStatusIcon() { SetTrayIcon(TTrayIconList::Status, MyStatus
 
 void TMainForm::SetForceShowTrayIcon(bool value) {
   m_forceShowTrayIcon = value;
-  m_tray->SetVisible(value && PalvoApp().GuestMode == 0);
+  m_tray->SetVisible(value && PalvoApp().GuestMode() == 0);
 }
 
 void TMainForm::UpdateTrayVisibility() {
   const TMyConfig* config = CurrentMyConfig();
   const bool showTrayIcon = config == nullptr || config->IMMainFormInfo().ShowTrayIcon;
-  m_tray->SetVisible(PalvoApp().GuestMode == 0 && m_forceShowTrayIcon && showTrayIcon);
+  m_tray->SetVisible(PalvoApp().GuestMode() == 0 && m_forceShowTrayIcon && showTrayIcon);
   UpdateTrayHint();
 }
 
@@ -393,7 +393,7 @@ void TMainForm::LoginDone(QWidget* loginForm, int result, int64_t confId, int st
     form->deleteLater();
   }
   m_loginForm = nullptr;
-  const bool guest = app.GuestMode == 1;
+  const bool guest = app.GuestMode() == 1;
   if (guest) {
     m_tray->SetVisible(false);
   } else {

@@ -139,7 +139,7 @@ TEST_F(TrayTest, UserLoginShowsTheStatusIconAndClosesTheLoginWindow) {
 }
 
 TEST_F(TrayTest, GuestLoginHidesTheIconForGoodAndEntersTheConference) {
-  m_app->GuestMode = 1;
+  m_app->SetGuestMode(1);
   LogInAndFinish(usOnline, kConfId);
   EXPECT_FALSE(Tray().Visible());
   EXPECT_FALSE(m_form->ForceShowTrayIcon());

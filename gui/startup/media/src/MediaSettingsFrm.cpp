@@ -86,7 +86,7 @@ void TMediaSettingsForm::CreatePages() {
   m_pagesCreated = true;
   TPalvofn::BeginUpdate(this);
   auto* layout = static_cast<QVBoxLayout*>(pnlBkClient->layout());
-  const TModules& modules = PalvoApp().Modules;
+  const TModules& modules = PalvoApp().Modules();
   if (modules.HasAudio) {
     btnAudio->show();
     m_audioPage = CreateFrame<TAudioSettingsFrame>(pnlBkClient);

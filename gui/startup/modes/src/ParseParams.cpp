@@ -144,7 +144,7 @@ bool TParseParams::Run() {
     case TStartMode::Setup:
       DoSetup();
       // The facade did not start: the normal start meets the same answer.
-      if (!PalvoApp().StartResult) return false;
+      if (!PalvoApp().StartResult()) return false;
       break;
     case TStartMode::UserDeleted:
       DoUserDeleted(command.Args.at(0));
@@ -175,7 +175,7 @@ void TParseParams::DoSetup() {
   TPalvoApp& app = PalvoApp();
   if (!app.Start()) return;
   SkinObject().SetSkinName(QStringLiteral("Login"));
-  app.SkinPath = SkinObject().GetSkinDirectory();
+  app.SetSkinPath(SkinObject().GetSkinDirectory());
   TLoginOptionsForm::Execute(nullptr);
   Exit(0);
 }

@@ -108,7 +108,7 @@ void LayOut(TBaseDialogForm& form, QLabel* image, std::initializer_list<QLabel*>
 
 void SelectSkin(const QString& skinName) {
   SkinObject().SetSkinName(skinName);
-  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+  PalvoApp().SetSkinPath(SkinObject().GetSkinDirectory());
 }
 
 bool StartProgramAgain() {

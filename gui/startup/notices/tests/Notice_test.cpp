@@ -106,7 +106,7 @@ TEST_F(NoticeTest, LoginAgainShowsTheReasonInTheNamedSkin) {
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(SkinObject().GetSkinDirectory().contains(QStringLiteral("Login"), Qt::CaseInsensitive))
       << SkinObject().GetSkinDirectory().toStdString();
-  EXPECT_EQ(m_app->SkinPath, SkinObject().GetSkinDirectory());
+  EXPECT_EQ(m_app->SkinPath(), SkinObject().GetSkinDirectory());
 }
 
 TEST_F(NoticeTest, UserDestroyedIsTranslatedAndShown) {

@@ -87,7 +87,7 @@ void TSkinMgrForm::ChooseSkin(int index) {
   } restore{grdSkins};
   TSkinObject& skins = SkinObject();
   skins.SetSkinName(name);
-  PalvoApp().SkinPath = skins.GetSkinDirectory();
+  PalvoApp().SetSkinPath(skins.GetSkinDirectory());
   grdSkins->CurrentName = skins.SkinName();
   grdSkins->update();
   // A folder that is no skin fell back to the default: that name is stored.

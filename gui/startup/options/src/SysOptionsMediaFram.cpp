@@ -51,7 +51,7 @@ TSysOptionsMediaFrame::TSysOptionsMediaFrame(QWidget* owner) : TBaseOptionsFrame
   layout->addWidget(gbxVideo);
   layout->addStretch(1);
 
-  const TModules& modules = PalvoApp().Modules;
+  const TModules& modules = PalvoApp().Modules();
   gbxAudio->setVisible(modules.HasAudio);
   gbxVideo->setVisible(modules.HasVideo);
   pnlSpace->setVisible(modules.HasAudio && modules.HasVideo);

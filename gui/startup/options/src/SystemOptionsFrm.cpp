@@ -124,7 +124,7 @@ TSystemOptionsForm* TSystemOptionsForm::ShowOptions(const TOptionsFrameClass* pa
 }
 
 std::vector<TSysOptionsPageEntry> TSystemOptionsForm::DefaultPageTable() {
-  const auto module = [](bool TModules::*has) { return [has] { return PalvoApp().Modules.*has; }; };
+  const auto module = [](bool TModules::*has) { return [has] { return PalvoApp().Modules().*has; }; };
   return {
       {0, OptionsFrameClassOf<TSysOptionsBasicNormalFrame>(), 0, {}},
       {0, OptionsFrameClassOf<TSysOptionsBasicHotkeyFrame>(), 1, {}},
@@ -137,7 +137,7 @@ std::vector<TSysOptionsPageEntry> TSystemOptionsForm::DefaultPageTable() {
       {2, OptionsFrameClassOf<TSysOptionsChatNormalFrame>(), 8, {}},
       {2, OptionsFrameClassOf<TSysOptionsFileTransFrame>(), 9, module(&TModules::HasFileTrans)},
       {2, OptionsFrameClassOf<TSysOptionsMediaFrame>(), 10,
-       [] { return PalvoApp().Modules.HasAudio || PalvoApp().Modules.HasVideo; }},
+       [] { return PalvoApp().Modules().HasAudio || PalvoApp().Modules().HasVideo; }},
       {2, OptionsFrameClassOf<TSysOptionsFriendsMgrFrame>(), 11, {}},
       {3, OptionsFrameClassOf<TSysOptionsSecureFrame>(), 12, {}},
   };

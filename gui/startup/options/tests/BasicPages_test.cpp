@@ -446,8 +446,8 @@ TEST_F(OptionsPageBasic, TheMediaGroupsFollowTheModulesAndOpenTheirPage) {
     opened.emplace_back(owner, videoPage);
   };
   for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-    m_app->Modules.HasAudio = c.audio;
-    m_app->Modules.HasVideo = c.video;
+    TPalvoAppTestAccess::Modules(*m_app).HasAudio = c.audio;
+    TPalvoAppTestAccess::Modules(*m_app).HasVideo = c.video;
     auto* page = Page<TSysOptionsMediaFrame>();
     EXPECT_EQ(page->gbxAudio->isVisibleTo(page), c.audio);
     EXPECT_EQ(page->gbxVideo->isVisibleTo(page), c.video);
@@ -668,8 +668,8 @@ TEST_F(OptionsPageBasic, EveryPageHasItsLanguageEntriesAndIsShotInEnglish) {
   TFreshTextTables restoreTables;
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   TFreshTextTables englishTables;
-  m_app->Modules.HasAudio = true;
-  m_app->Modules.HasVideo = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasAudio = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasVideo = true;
   struct Shot {
     QString name;
     std::function<TBaseOptionsFrame*(QWidget*)> create;

@@ -308,7 +308,7 @@ TEST_F(OptionsDialogTest, BuiltInTableFollowsModulesAndPermission) {
       {false, false, false, false, true, false, videoOnly},
   };
   for (const Case& c : cases) {
-    TModules& modules = PalvoApp().Modules;
+    TModules& modules = TPalvoAppTestAccess::Modules(PalvoApp());
     modules.HasUpdate = c.update;
     modules.HasChat = c.chat;
     modules.HasFileTrans = c.fileTrans;
@@ -339,7 +339,7 @@ TEST_F(OptionsDialogTest, BuiltInTableFollowsModulesAndPermission) {
 // The openers registry's pages reach the dialog at the matching page.
 TEST_F(OptionsDialogTest, OpenersShowTheNamedPage) {
   UseBuiltInTable();
-  PalvoApp().Modules.HasChat = true;
+  TPalvoAppTestAccess::Modules(PalvoApp()).HasChat = true;
   PalvoApp().Me()->PermissionInfo().CanEmailDetect = true;
   RegisterOptionsDialog(*m_services);
   const std::pair<TSysOptionsPage, const char*> cases[] = {
@@ -571,7 +571,7 @@ TEST_F(OptionsDialogTest, AppliedSettingIsReadBackFromTheFile) {
 // settings object from the file.
 TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
   UseBuiltInTable();
-  PalvoApp().Modules.HasFileTrans = true;
+  TPalvoAppTestAccess::Modules(PalvoApp()).HasFileTrans = true;
   // The general page writes the user's autostart entry: a folder of the test's own.
   QTemporaryDir configHome;
   ASSERT_TRUE(configHome.isValid());
@@ -788,7 +788,7 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
 // the built-in table, every page of the dialog.
 TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
   UseBuiltInTable();
-  TModules& modules = PalvoApp().Modules;
+  TModules& modules = TPalvoAppTestAccess::Modules(PalvoApp());
   modules.HasUpdate = modules.HasChat = modules.HasFileTrans = modules.HasAudio = modules.HasVideo = true;
   PalvoApp().Me()->PermissionInfo().CanEmailDetect = true;
   auto english = std::make_unique<palvotest::TShippedLanguageScope>(QStringLiteral("en_us"));

@@ -131,7 +131,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   TConfObject& Conf() override { return *m_conf; }
   TAppShareObject& AppShare() override { return *m_appShare; }
   TDragObject& DragObject() { return *m_dragObject; }
-  TModules Modules;
+  // Which optional modules the service offers, read by Start.
+  const TModules& Modules() const { return m_modules; }
   TGroupFileTransRecordList& GroupFileTransRecords() { return *m_groupFileTransRecords; }
   // The current user's settings: the defaults until the first login.
   IMyConfig& MyConfig() { return *m_myConfig; }
@@ -144,17 +145,26 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
 
   // ---- state ----
   // 0 normal user, 1 guest; set by the login window before a guest join.
-  uint8_t GuestMode = 0;
-  bool GroupListReporting = false;
-  bool OfflineDataReporting = false;
-  bool Started = false;
-  bool StartResult = false;
-  bool QuietNoticePending = false;
-  bool VoiceMsgRecording = false;
-  // The folder of the skin in force (with a trailing "/").
-  QString SkinPath;
-  // The password of this session's login: memory only, never logged or saved.
-  QString Password;
+  uint8_t GuestMode() const { return m_guestMode; }
+  void SetGuestMode(uint8_t mode) { m_guestMode = mode; }
+  // Between a group-list report's begin and end (the handlers set it).
+  bool GroupListReporting() const { return m_groupListReporting; }
+  // Between the offline-data report's begin and end (the handlers set it).
+  bool OfflineDataReporting() const { return m_offlineDataReporting; }
+  // Start ran, and what it answered.
+  bool Started() const { return m_started; }
+  bool StartResult() const { return m_startResult; }
+  // Set when the user chooses the quiet status; the main window shows its
+  // notice once and clears it.
+  bool QuietNoticePending() const { return m_quietNoticePending; }
+  void SetQuietNoticePending(bool value) { m_quietNoticePending = value; }
+  // A chat window records a voice message (one at a time).
+  bool VoiceMsgRecording() const { return m_voiceMsgRecording; }
+  void SetVoiceMsgRecording(bool value) { m_voiceMsgRecording = value; }
+  // The folder of the skin in force (with a trailing "/"); whoever switches
+  // the skin keeps it equal to the skin object's folder.
+  QString SkinPath() const { return m_skinPath; }
+  void SetSkinPath(const QString& path) { m_skinPath = path; }
 
   // ---- operations ----
   bool Start();
@@ -191,8 +201,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   int LoginState() const override { return m_loginState; }
   TDateTime ServerNow() const override { return GetServerNow(); }
   int64_t TickMs() const override { return m_clock.TickMs(); }
-  bool HasAudioModule() const override { return Modules.HasAudio; }
-  bool HasVideoModule() const override { return Modules.HasVideo; }
+  bool HasAudioModule() const override { return m_modules.HasAudio; }
+  bool HasVideoModule() const override { return m_modules.HasVideo; }
   TConf* CurrentConf() const override;
   // The data folder the facade was started on, else the per-user data folder.
   QString DataPath() const override;
@@ -206,7 +216,7 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   // The shipped dictionary (nothing matches by pinyin without it).
   THZPYDict* Pinyin() const override;
   TGroupSettingsStore& GroupSettings() override;
-  int LoginMode() const override { return GuestMode; }
+  int LoginMode() const override { return m_guestMode; }
   bool IsAppSharing() const override;
 
   // ---- ModelRequests ----
@@ -288,8 +298,17 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   TNullGroupSettingsStore m_noGroupSettings;
   TViewLogForm* m_viewLog = nullptr;
 
+  TModules m_modules;
   TUser* m_me = nullptr;
   int m_loginState = 0;
+  uint8_t m_guestMode = 0;
+  bool m_started = false;
+  bool m_startResult = false;
+  bool m_groupListReporting = false;
+  bool m_offlineDataReporting = false;
+  bool m_quietNoticePending = false;
+  bool m_voiceMsgRecording = false;
+  QString m_skinPath;
   int64_t m_serverTimeUtc = 0;
   int64_t m_tickAtServerTime = 0;
   QString m_dataPath;
