@@ -125,6 +125,11 @@ TPalvoApp& PalvoApp() {
   return *app;
 }
 
+WindowContext& WindowCtx() {
+  if (WindowContext* context = GuiServices().Get<WindowContext>()) return *context;
+  return PalvoApp();
+}
+
 void TPalvoApp::ProvideServices() {
   TGuiServices& services = GuiServices();
   std::shared_ptr<TPalvoApp> self(this, [](TPalvoApp*) {});
@@ -239,12 +244,6 @@ void TPalvoApp::Stop() {
 
 // ---- state ----
 
-bool TPalvoApp::IsGuestUser() const { return m_me != nullptr && m_me->BaseInfo().AccountType == 2; }
-
-bool TPalvoApp::IsNoDisturb() const {
-  return m_conf->CurrentConf() != nullptr && m_conf->NoDisturb().Active();
-}
-
 TConf* TPalvoApp::CurrentConf() const { return m_conf->CurrentConf(); }
 
 bool TPalvoApp::IsAppSharing() const { return m_appShare->Sharing(); }
@@ -274,20 +273,11 @@ bool TPalvoApp::CreateGuestMutex() {
 
 void TPalvoApp::CloseGuestMutex() { m_guestLock.Release(); }
 
+void TPalvoApp::WhenStopping(QObject* receiver, std::function<void()> call) {
+  connect(this, &TPalvoApp::OnClose, receiver, std::move(call));
+}
+
 int TPalvoApp::SendMsg(TQMsg& msg) { return m_bus->Send(msg); }
-
-void TPalvoApp::SendNewMsg(const TClassInfo& msgClass) {
-  std::unique_ptr<TQMsg> msg = TQMsgClassRegistry::Instance().CreateMsg(msgClass);
-  if (!msg) throw EAssertionFailed(QStringLiteral("TPalvoApp.SendNewMsg: no message class"));
-  m_bus->Send(*msg);
-}
-
-void TPalvoApp::SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes) {
-  TUIIMUserBaseInfoChangedMsg msg;
-  msg.UserID = userId;
-  msg.InfoTypes = infoTypes;
-  m_bus->Send(msg);
-}
 
 void TPalvoApp::MarkUserOnline(TUser* user) {
   if (user == nullptr) return;
@@ -297,36 +287,11 @@ void TPalvoApp::MarkUserOnline(TUser* user) {
   SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiStatus});
 }
 
-void TPalvoApp::SendOwnerComponentDestroying(QObject* form) {
-  TUIOwnerComponentDestroyingMsg msg;
-  msg.OwnerComponent = form;
-  m_bus->Send(msg);
-}
-
 bool TPalvoApp::HasPrivateChatReminder(const TDrawObject* object) const {
   TUIQueryReminderCmd query;
   query.DestObject = dynamic_cast<const TRttiObject*>(object);
   query.ReminderClass = &TUIPrivateChatReminderMsg::StaticClassInfo();
   return m_bus->Send(query) == 1;
-}
-
-bool TPalvoApp::UserExists(const TUser* user) const {
-  if (user == nullptr) return false;
-  auto& store = const_cast<TModelStore&>(m_store);
-  for (int i = 0; i < store.MyFriendGroups().GetCount(); ++i)
-    if (store.MyFriendGroups().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyPubGroups().GetCount(); ++i)
-    if (store.MyPubGroups().GetItem(i)->ContainsUser(user, true)) return true;
-  for (int i = 0; i < store.MyCrowds().GetCount(); ++i)
-    if (store.MyCrowds().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyDiscussions().GetCount(); ++i)
-    if (store.MyDiscussions().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyOrgServers().GetCount(); ++i) {
-    const TRefPubGroupList& groups = store.MyOrgServers().GetItem(i)->Groups();
-    for (int j = 0; j < groups.GetCount(); ++j)
-      if (groups.GetItem(j)->ContainsUser(user, true)) return true;
-  }
-  return false;
 }
 
 QStringList& TPalvoApp::GetCanceledPrintWBoards() {

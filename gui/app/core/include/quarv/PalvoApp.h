@@ -1,7 +1,8 @@
 #pragma once
 
-// TPalvoApp: the GUI program's application object, one per process,
-// reached through PalvoApp(). It owns the registries and my own lists
+// TPalvoApp: the GUI program's application object, one per process. The
+// program's start-up code reaches it through PalvoApp(); windows see it as
+// their WindowContext (WindowCtx()). It owns the registries and my own lists
 // (TModelStore), the command senders, the conference, sharing and drag
 // state, the module flags, me, the per-user settings and the user database.
 // It is the first subscriber of the GUI bus: it sees every login result and
@@ -44,6 +45,7 @@
 #include "quarv/Modules.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -91,7 +93,11 @@ class TFadexVideoIn;
 // The guest instance's lock name.
 inline constexpr char kGuestLockName[] = "{F0F567D0-340C-435C-8D85-467301CA8D05}";
 
-class TPalvoApp : public QObject, public ModelContext, public ModelRequests, public CmdSenderContext {
+class TPalvoApp : public QObject,
+                  public WindowContext,
+                  public ProgramControl,
+                  public ModelRequests,
+                  public CmdSenderContext {
   Q_OBJECT
 
  public:
@@ -109,81 +115,63 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   TPalvoApp(const TPalvoApp&) = delete;
   TPalvoApp& operator=(const TPalvoApp&) = delete;
 
-  // ---- the registries and my lists ----
-  TAllConfList& AllConfs() { return m_store.AllConfs(); }
-  TAllUserList& AllUsers() { return m_store.AllUsers(); }
-  TAllCrowdList& AllCrowds() { return m_store.AllCrowds(); }
-  TAllDiscussionList& AllDiscussions() { return m_store.AllDiscussions(); }
-  TAllFriendGroupList& AllFriendGroups() { return m_store.AllFriendGroups(); }
-  TAllPubGroupList& AllPubGroups() { return m_store.AllPubGroups(); }
-  TAllOrgServerList& AllOrgServers() { return m_store.AllOrgServers(); }
-  TRefFriendGroupList& MyFriendGroups() { return m_store.MyFriendGroups(); }
-  TRefPubGroupList& MyPubGroups() { return m_store.MyPubGroups(); }
-  TRefCrowdList& MyCrowds() { return m_store.MyCrowds(); }
-  TRefDiscussionList& MyDiscussions() { return m_store.MyDiscussions(); }
-  TRefOrgServerList& MyOrgServers() { return m_store.MyOrgServers(); }
-  TRefConfList& MyConfs() { return m_store.MyConfs(); }
+  // ---- the registries and my lists (WindowContext's, through Store()) ----
   // The users reported for the special group type 100.
-  TRefUserList& OtherUsers() { return *m_otherUsers; }
+  TRefUserList& OtherUsers() override { return *m_otherUsers; }
 
   // ---- owned parts ----
   TCmdSenders& CmdSenders() override { return *m_cmdSenders; }
   TConfObject& Conf() override { return *m_conf; }
   TAppShareObject& AppShare() override { return *m_appShare; }
-  TDragObject& DragObject() { return *m_dragObject; }
+  TDragObject& DragObject() override { return *m_dragObject; }
   // Which optional modules the service offers, read by Start.
-  const TModules& Modules() const { return m_modules; }
-  TGroupFileTransRecordList& GroupFileTransRecords() { return *m_groupFileTransRecords; }
+  const TModules& Modules() const override { return m_modules; }
+  TGroupFileTransRecordList& GroupFileTransRecords() override { return *m_groupFileTransRecords; }
   // The current user's settings: the defaults until the first login.
-  IMyConfig& MyConfig() { return *m_myConfig; }
+  IMyConfig& MyConfig() override { return *m_myConfig; }
   // The user database; null before the first login and when it could not
   // be opened (the client then runs without storage).
   TUserDB* MyUserDB() const override { return m_userDB.get(); }
-  TQMsgMonitor& Bus() { return *m_bus; }
+  TQMsgMonitor& Bus() override { return *m_bus; }
   // The process's API log viewer, which the bus's log hook feeds.
-  TViewLogForm* ViewLogForm() { return m_viewLog; }
+  TViewLogForm* ViewLogForm() override { return m_viewLog; }
+  ProgramControl& Program() override { return *this; }
 
   // ---- state ----
+  // GuestMode() is WindowContext's, on LoginMode().
   // 0 normal user, 1 guest; set by the login window before a guest join.
-  uint8_t GuestMode() const { return m_guestMode; }
-  void SetGuestMode(uint8_t mode) { m_guestMode = mode; }
+  void SetGuestMode(uint8_t mode) override { m_guestMode = mode; }
   // Between a group-list report's begin and end (the handlers set it).
-  bool GroupListReporting() const { return m_groupListReporting; }
+  bool GroupListReporting() const override { return m_groupListReporting; }
   // Between the offline-data report's begin and end (the handlers set it).
-  bool OfflineDataReporting() const { return m_offlineDataReporting; }
+  bool OfflineDataReporting() const override { return m_offlineDataReporting; }
   // Start ran, and what it answered.
   bool Started() const { return m_started; }
   bool StartResult() const { return m_startResult; }
   // Set when the user chooses the quiet status; the main window shows its
   // notice once and clears it.
-  bool QuietNoticePending() const { return m_quietNoticePending; }
-  void SetQuietNoticePending(bool value) { m_quietNoticePending = value; }
+  bool QuietNoticePending() const override { return m_quietNoticePending; }
+  void SetQuietNoticePending(bool value) override { m_quietNoticePending = value; }
   // A chat window records a voice message (one at a time).
-  bool VoiceMsgRecording() const { return m_voiceMsgRecording; }
-  void SetVoiceMsgRecording(bool value) { m_voiceMsgRecording = value; }
+  bool VoiceMsgRecording() const override { return m_voiceMsgRecording; }
+  void SetVoiceMsgRecording(bool value) override { m_voiceMsgRecording = value; }
   // The folder of the skin in force (with a trailing "/"); whoever switches
   // the skin keeps it equal to the skin object's folder.
-  QString SkinPath() const { return m_skinPath; }
-  void SetSkinPath(const QString& path) { m_skinPath = path; }
+  QString SkinPath() const override { return m_skinPath; }
+  void SetSkinPath(const QString& path) override { m_skinPath = path; }
 
   // ---- operations ----
   bool Start();
-  void Restart();
-  void Stop();
-  bool IsOnline() const { return m_loginState == 1; }
-  bool IsGuestUser() const;
-  bool IsNoDisturb() const;
+  void Restart() override;
+  void Stop() override;
+  void WhenStopping(QObject* receiver, std::function<void()> call) override;
   int64_t GetServerTimeUtc() const override;
   TDateTime GetServerNow() const;
   // False when another instance holds the guest lock.
-  bool CreateGuestMutex();
-  void CloseGuestMutex();
+  bool CreateGuestMutex() override;
+  void CloseGuestMutex() override;
   bool HoldsGuestMutex() const { return m_guestLock.Held(); }
-  void SendNewMsg(const TClassInfo& msgClass);
-  void SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes);
   void MarkUserOnline(TUser* user);
-  void SendOwnerComponentDestroying(QObject* form);
-  bool UserExists(const TUser* user) const;
   QStringList& GetCanceledPrintWBoards() override;
   bool HasCanceledPrint(const QString& wboardId) const;
   void UpdateLoginAccount();
@@ -319,7 +307,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
 };
 
 // The process's application object, created on first use; while a test's
-// own TPalvoApp lives, that one.
+// own TPalvoApp lives, that one. Only the program's start-up code calls
+// it; windows take WindowCtx().
 TPalvoApp& PalvoApp();
 
 }  // namespace quarv
