@@ -6,11 +6,11 @@
 #include "quarv/EmailSender.h"
 #include "quarv/GuiServices.h"
 #include "quarv/HotKeyMap.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -562,7 +562,7 @@ void TEmailDetectInfo::SetPassword(const QString& text) {
 }
 
 void TEmailDetectInfo::ApplyDetect() const {
-  TEmailSender& sender = PalvoApp().CmdSenders().Email();
+  TEmailSender& sender = WindowCtx().CmdSenders().Email();
   if (!Enabled) {
     sender.StopDetect();
     return;

@@ -3,10 +3,10 @@
 #include <QFileInfo>
 
 #include "quarv/GuiServices.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -101,7 +101,7 @@ void TMyConfig::Save() {
 TMyConfig* CurrentMyConfig() {
   const ModelContext* context = GuiServices().Get<ModelContext>();
   if (context == nullptr || context->Me() == nullptr) return nullptr;
-  return dynamic_cast<TMyConfig*>(&PalvoApp().MyConfig());
+  return dynamic_cast<TMyConfig*>(&WindowCtx().MyConfig());
 }
 
 namespace {
