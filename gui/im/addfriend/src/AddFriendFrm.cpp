@@ -23,7 +23,6 @@
 #include "quarv/InputQueryFrm.h"
 #include "quarv/LimitLengthDemo.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoPictures.h"
@@ -37,6 +36,7 @@
 #include "quarv/SkinHooks.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -147,7 +147,7 @@ TAddFriendForm::TAddFriendForm(QWidget* owner, TPanel startPanel, TUser* user)
     m_cancelCaption = TCancelCaption::StartSession;
     edtMemoName->setText(m_user->MemoName.left(kMaxMemoNameLength));
     m_shownMemoName = edtMemoName->text();
-    if (const TFriendGroup* holder = PalvoApp().MyFriendGroups().FindGroupOfUser(m_user->GetUserID()))
+    if (const TFriendGroup* holder = WindowCtx().MyFriendGroups().FindGroupOfUser(m_user->GetUserID()))
       SelectGroup(holder->ID);
   }
   FillLabels();
@@ -311,7 +311,7 @@ void TAddFriendForm::BuildFinishPanel() {
 }
 
 void TAddFriendForm::Subscribe() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener(this, &TAddFriendForm::OnGroupAdded);
   bus.AddListener(this, &TAddFriendForm::OnGroupDestroyed);
   bus.AddListener(this, &TAddFriendForm::OnUserInvite);
@@ -375,7 +375,7 @@ void TAddFriendForm::FillLabels() {
 
 void TAddFriendForm::RefreshTexts() {
   const QString name = DisplayName();
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   setWindowTitle(
       reminder::FormatS(ResAddFriendFmt.Text(), {me != nullptr ? me->GetDisplayName() : QString()}));
   pbNickname->setText(name);
@@ -492,7 +492,7 @@ void TAddFriendForm::Finish(TOutcome outcome, const QString& reason) {
 
 void TAddFriendForm::FillGroups() {
   cbxGroup->clear();
-  const TRefFriendGroupList& groups = PalvoApp().MyFriendGroups();
+  const TRefFriendGroupList& groups = WindowCtx().MyFriendGroups();
   for (int i = 0; i < groups.GetCount(); ++i) {
     const TFriendGroup* group = groups.GetItem(i);
     cbxGroup->addItem(group->Name, QVariant::fromValue<qlonglong>(group->ID));
@@ -510,7 +510,7 @@ int64_t TAddFriendForm::ChosenGroupId() const {
   if (index < 0) return 0;
   const int64_t id = cbxGroup->itemData(index).toLongLong();
   // Only a group that is still mine.
-  return PalvoApp().MyFriendGroups().FindByID(id) != nullptr ? id : 0;
+  return WindowCtx().MyFriendGroups().FindByID(id) != nullptr ? id : 0;
 }
 
 // ---- the buttons ----
@@ -540,8 +540,8 @@ void TAddFriendForm::btnOkClicked() {
     RemoveFromBlockedList();
     edtMemoName->setFocus();
   } else if (rbRefuse->isChecked()) {
-    PalvoApp().CmdSenders().User().RefuseFriendInvite(m_user->BaseInfo().Nickname,
-                                                      edtReason->text().trimmed(), m_user->GetUserID());
+    WindowCtx().CmdSenders().User().RefuseFriendInvite(m_user->BaseInfo().Nickname,
+                                                       edtReason->text().trimmed(), m_user->GetUserID());
     m_pendingRequest = false;
     Finish(TOutcome::RefusedByMe);
     SetButtonState(TOkCaption::Finished, false, false, TCancelCaption::Finished);
@@ -549,7 +549,7 @@ void TAddFriendForm::btnOkClicked() {
 }
 
 void TAddFriendForm::ApplyFriendChanges() {
-  TCmdSenders& senders = PalvoApp().CmdSenders();
+  TCmdSenders& senders = WindowCtx().CmdSenders();
   const int64_t userId = m_user->GetUserID();
   const QString memo = edtMemoName->text().trimmed();
   // Against what the box showed: a stored name longer than the box allows is
@@ -558,16 +558,16 @@ void TAddFriendForm::ApplyFriendChanges() {
     senders.User().ChangeFriendMemoName(userId, memo);
     // My own change shows at once.
     m_user->MemoName = memo;
-    PalvoApp().SendUserBaseInfoChanged(userId, TUserBaseInfoTypeSet{ubiMemoName});
+    WindowCtx().SendUserBaseInfoChanged(userId, TUserBaseInfoTypeSet{ubiMemoName});
   }
   const int64_t chosen = ChosenGroupId();
-  const TFriendGroup* holder = PalvoApp().MyFriendGroups().FindGroupOfUser(userId);
+  const TFriendGroup* holder = WindowCtx().MyFriendGroups().FindGroupOfUser(userId);
   if (chosen != 0 && holder != nullptr && holder->ID != chosen)
     senders.Group().MoveUserTo(addfriend::kGroupFriend, holder->ID, chosen, userId);
 }
 
 void TAddFriendForm::AddOrAnswer() {
-  TUserCmdSender& sender = PalvoApp().CmdSenders().User();
+  TUserCmdSender& sender = WindowCtx().CmdSenders().User();
   const int64_t userId = m_user->GetUserID();
   const QString nickname = m_user->BaseInfo().Nickname;
   const QString memo = edtMemoName->text().trimmed();
@@ -578,7 +578,7 @@ void TAddFriendForm::AddOrAnswer() {
     if (!memo.isEmpty()) {
       sender.ChangeFriendMemoName(userId, memo);
       m_user->MemoName = memo;
-      PalvoApp().SendUserBaseInfoChanged(userId, TUserBaseInfoTypeSet{ubiMemoName});
+      WindowCtx().SendUserBaseInfoChanged(userId, TUserBaseInfoTypeSet{ubiMemoName});
     }
     m_pendingRequest = false;
     Finish(TOutcome::NowFriends);
@@ -611,7 +611,7 @@ void TAddFriendForm::btnCancelClicked() {
 }
 
 void TAddFriendForm::lblNewGroupClick() {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   QString name;
   const QString caption =
       reminder::FormatS(ImStr().AddGroupFmt, {me != nullptr ? me->GetDisplayName() : QString()});
@@ -619,7 +619,7 @@ void TAddFriendForm::lblNewGroupClick() {
                                    ImStr().GroupNameCannotEmptyRepeatInput, name)) {
     return;
   }
-  PalvoApp().CmdSenders().User().CreateFriendGroup(name);
+  WindowCtx().CmdSenders().User().CreateFriendGroup(name);
 }
 
 void TAddFriendForm::RemoveFromBlockedList() {
@@ -684,12 +684,12 @@ void TAddFriendForm::HandleEvent(TQMsg& event) {
 
 bool TAddFriendForm::IsThisUser(const QString& userXml) const {
   return m_user != nullptr && !userXml.isEmpty() &&
-         PalvoApp().AllUsers().GetOrCreateFromXml(userXml) == m_user;
+         WindowCtx().AllUsers().GetOrCreateFromXml(userXml) == m_user;
 }
 
 void TAddFriendForm::OnGroupAdded(TGroupAddedMsg& msg) {
   if (msg.GroupType != addfriend::kGroupFriend) return;
-  const TFriendGroup* group = PalvoApp().MyFriendGroups().FindByID(msg.GroupID);
+  const TFriendGroup* group = WindowCtx().MyFriendGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   if (cbxGroup->findData(QVariant::fromValue<qlonglong>(group->ID)) < 0)
     cbxGroup->addItem(group->Name, QVariant::fromValue<qlonglong>(group->ID));
@@ -698,7 +698,7 @@ void TAddFriendForm::OnGroupAdded(TGroupAddedMsg& msg) {
 
 void TAddFriendForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
   if (msg.GroupType != addfriend::kGroupFriend) return;
-  const TRefFriendGroupList& groups = PalvoApp().MyFriendGroups();
+  const TRefFriendGroupList& groups = WindowCtx().MyFriendGroups();
   bool chosenGone = false;
   for (int i = cbxGroup->count() - 1; i >= 0; --i) {
     const int64_t id = cbxGroup->itemData(i).toLongLong();

@@ -10,7 +10,6 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QuarvMathfn.h"
 #include "quarv/QuarvOpenPictureDialog.h"
 #include "quarv/QuarvPicfn.h"
@@ -18,6 +17,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 #include "quarv/UserVideoAvatarFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -111,7 +111,7 @@ TSelCustomAvatarFrame::TSelCustomAvatarFrame(QWidget* owner) : TBaseFrame(owner)
   connect(m_cutter, &TAvatarCutter::Change, this, &TSelCustomAvatarFrame::CutterChange);
 
   // My current avatar until a cut replaces it.
-  if (TUser* me = PalvoApp().Me()) m_result.CopyFrom(me->GetBigAvatar());
+  if (TUser* me = WindowCtx().Me()) m_result.CopyFrom(me->GetBigAvatar());
 }
 
 TSelCustomAvatarFrame::~TSelCustomAvatarFrame() = default;
@@ -166,7 +166,7 @@ void TSelCustomAvatarFrame::SetPicture(const QImage& picture) {
 }
 
 void TSelCustomAvatarFrame::btnVideoAvatarClick() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   if (me == nullptr) return;
   const TFadexVideoIn& cameras = me->VideoDeviceIn();
   if (cameras.DeviceList().GetCount() == 0) {

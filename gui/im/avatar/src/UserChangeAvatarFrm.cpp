@@ -8,13 +8,13 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/SelCustomAvatarFram.h"
 #include "quarv/SelSystemAvatarFram.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -160,7 +160,7 @@ QByteArray TUserChangeAvatarForm::CustomAvatarPng(const QImage& picture) {
 bool TUserChangeAvatarForm::CanApply() {
   if (!TPalvoFormfn::CheckOnline(this)) return false;
   if (!m_changed) return true;
-  TUserCmdSender& sender = PalvoApp().CmdSenders().User();
+  TUserCmdSender& sender = WindowCtx().CmdSenders().User();
   if (m_page == kPageCustom) {
     const QByteArray png = CustomAvatarPng(m_preview.GetGPImage());
     if (!png.isEmpty()) sender.ChangeCustomAvatar(png, QStringLiteral(".png"));

@@ -9,11 +9,11 @@
 #include "quarv/FadexDevice.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/MediaViewFactory.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/User.h"
 #include "quarv/VideoViewIntf.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -112,7 +112,7 @@ void TUserVideoAvatarForm::WMAfterShow() {
 }
 
 void TUserVideoAvatarForm::OpenMyCamera() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   if (me == nullptr) return;
   const TFadexVideoIn& cameras = me->VideoDeviceIn();
   const auto* device =

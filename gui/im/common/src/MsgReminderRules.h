@@ -9,14 +9,14 @@
 #include <QWidget>
 
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QMsg.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv::reminderrules {
 
 inline TUserStatusEnum MyStatus() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   return me != nullptr ? me->IMUserInfo().GetStatus() : usOffline;
 }
 

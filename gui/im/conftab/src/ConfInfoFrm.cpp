@@ -14,12 +14,12 @@
 #include "quarv/ConfCmdSender.h"
 #include "quarv/FadexUser.h"
 #include "quarv/GroupMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -95,7 +95,7 @@ TConfInfoForm::TConfInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   setTabOrder(edtConfID, memMembers);
   setTabOrder(memMembers, btnOk);
 
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TGroupUserListReportMsg>(
       this, [this](TGroupUserListReportMsg& msg) { OnGroupUserListReport(msg); });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
@@ -136,7 +136,7 @@ void TConfInfoForm::SetConf(TConf* conf) {
   m_confId = conf != nullptr ? conf->ConfID : 0;
   FillFields();
   memMembers->clear();
-  if (conf != nullptr) PalvoApp().CmdSenders().Conf().EnumMembers(conf->ConfID);
+  if (conf != nullptr) WindowCtx().CmdSenders().Conf().EnumMembers(conf->ConfID);
 }
 
 void TConfInfoForm::FillFields() {
@@ -193,7 +193,7 @@ void TConfInfoForm::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
   }
   const auto* users = dynamic_cast<const TFadexUserList*>(msg.AttachObject());
   if (users == nullptr) return;
-  TAllUserList& all = PalvoApp().AllUsers();
+  TAllUserList& all = WindowCtx().AllUsers();
   QStringList names;
   for (int i = 0; i < users->GetCount(); ++i)
     if (const TUser* user = all.GetOrCreateFromFadexUser(*users->GetItem(i))) names << user->GetDisplayName();

@@ -16,12 +16,12 @@
 #include "quarv/IMConfListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -34,7 +34,7 @@ constexpr int kCfGroupConf = 4;
 
 TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   SubscribeBusMsgs();
-  m_listBox = new TIMConfListBox(pnlFrameClient, &PalvoApp().MyConfs());
+  m_listBox = new TIMConfListBox(pnlFrameClient, &WindowCtx().MyConfs());
   auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_listBox);
@@ -148,7 +148,7 @@ void TIMConfListFrame::Translate() {
 }
 
 void TIMConfListFrame::UpdateActions() {
-  const bool online = PalvoApp().IsOnline();
+  const bool online = WindowCtx().IsOnline();
   const TConfDrawOptions& options = m_listBox->DrawOptions();
   acViewAvatarBig->setChecked(options.AvatarSize() == aseBig);
   acViewAvatarSmall->setChecked(options.AvatarSize() == aseSmall);
@@ -160,7 +160,7 @@ void TIMConfListFrame::UpdateActions() {
     action->setVisible(hasConf);
     action->setEnabled(hasConf && online);
   }
-  const bool any = PalvoApp().MyConfs().GetCount() > 0;
+  const bool any = WindowCtx().MyConfs().GetCount() > 0;
   acDeleteAll->setVisible(any);
   acDeleteAll->setEnabled(any && online);
 }
@@ -193,22 +193,22 @@ void TIMConfListFrame::SetAvatarSelBig(bool value) {
 TConf* TIMConfListFrame::TargetConf() const { return m_listBox->GetSelectedConf(); }
 
 bool TIMConfListFrame::IsMine(const TConf* conf) const {
-  const TUser* me = PalvoApp().Me();
-  return conf != nullptr && me != nullptr && conf->CreateUserID == PalvoApp().MyUserID();
+  const TUser* me = WindowCtx().Me();
+  return conf != nullptr && me != nullptr && conf->CreateUserID == WindowCtx().MyUserID();
 }
 
 void TIMConfListFrame::EnterSelectedConf(bool confirm) {
   TConf* conf = TargetConf();
   if (conf == nullptr) return;
   // A double click may come after the conference left my list.
-  if (confirm && PalvoApp().MyConfs().IndexOf(conf) < 0) return;
+  if (confirm && WindowCtx().MyConfs().IndexOf(conf) < 0) return;
   TPalvoFormfn::EnterConf(this, confirm, conf->ConfID);
 }
 
 void TIMConfListFrame::DeleteSelectedConf() {
   TConf* conf = TargetConf();
   if (conf == nullptr) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (app.Conf().CurrentConf() == conf) {
     SkinObject().ShowInfo(this, WideFormat(ResCannotDelInConfFmt.Text(), conf->Subject));
     return;
@@ -224,7 +224,7 @@ void TIMConfListFrame::DeleteSelectedConf() {
 }
 
 void TIMConfListFrame::DeleteAllConfs() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (!SkinObject().Confirm(this, ResConfirmDeleteAllConf.Text())) return;
   TRefConfList& mine = app.MyConfs();
   for (int i = mine.GetCount() - 1; i >= 0; --i) {
@@ -250,7 +250,7 @@ void TIMConfListFrame::DeleteAllConfs() {
 // ---- my list ----
 
 bool TIMConfListFrame::LocateConf(TConf* conf) {
-  if (conf == nullptr || PalvoApp().MyConfs().IndexOf(conf) < 0) return false;
+  if (conf == nullptr || WindowCtx().MyConfs().IndexOf(conf) < 0) return false;
   return m_listBox->SelectObject(conf);
 }
 
@@ -263,7 +263,7 @@ void TIMConfListFrame::RefreshList() {
 
 void TIMConfListFrame::AddConf(TConf* conf) {
   if (conf == nullptr) return;
-  TRefConfList& mine = PalvoApp().MyConfs();
+  TRefConfList& mine = WindowCtx().MyConfs();
   if (mine.IndexOf(conf) < 0) {
     mine.Add(conf);
     mine.SortByStartTime();
@@ -273,7 +273,7 @@ void TIMConfListFrame::AddConf(TConf* conf) {
 }
 
 void TIMConfListFrame::RemoveConf(int64_t confId) {
-  TRefConfList& mine = PalvoApp().MyConfs();
+  TRefConfList& mine = WindowCtx().MyConfs();
   const int index = mine.IndexOfID(confId);
   if (index < 0) return;
   TConf* conf = mine.GetItem(index);
@@ -285,7 +285,7 @@ void TIMConfListFrame::RemoveConf(int64_t confId) {
 }
 
 void TIMConfListFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   const auto repaint = [this] {
     if (m_listBox != nullptr) m_listBox->viewport()->update();
   };
@@ -302,7 +302,7 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     // into the registry; my list becomes the report's, in its order.
     const auto* reported = dynamic_cast<const TFadexConfList*>(msg.AttachObject());
     if (reported == nullptr) return;
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     TRefConfList& mine = app.MyConfs();
     mine.Clear();
     for (int i = 0; i < reported->GetCount(); ++i)
@@ -314,7 +314,7 @@ void TIMConfListFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
     if (msg.GroupType != kCfGroupConf) return;
-    AddConf(PalvoApp().AllConfs().GetOrCreateFromXml(msg.GroupXml));
+    AddConf(WindowCtx().AllConfs().GetOrCreateFromXml(msg.GroupXml));
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
     if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
@@ -331,12 +331,12 @@ void TIMConfListFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TConfMeEnterResultMsg>(this, [this](TConfMeEnterResultMsg& msg) {
     if (msg.EnterResult != 0) return;
-    if (TConf* current = PalvoApp().Conf().CurrentConf()) AddConf(current);
+    if (TConf* current = WindowCtx().Conf().CurrentConf()) AddConf(current);
   });
   bus.AddListener<TConfNotifyMsg>(
-      this, [this](TConfNotifyMsg& msg) { AddConf(PalvoApp().AllConfs().GetOrCreateFromXml(msg.ConfXml)); });
+      this, [this](TConfNotifyMsg& msg) { AddConf(WindowCtx().AllConfs().GetOrCreateFromXml(msg.ConfXml)); });
   bus.AddListener<TConfChairChangedMsg>(this, [repaint](TConfChairChangedMsg& msg) {
-    if (PalvoApp().MyConfs().IndexOfID(msg.ConfID) >= 0) repaint();
+    if (WindowCtx().MyConfs().IndexOfID(msg.ConfID) >= 0) repaint();
   });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [repaint](TUIIMUserBaseInfoChangedMsg& msg) {
     if (msg.InfoTypes.Contains(ubiNickname)) repaint();

@@ -16,7 +16,6 @@
 #include "quarv/GuiServices.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/LimitLengthDemo.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
@@ -25,6 +24,7 @@
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -84,7 +84,7 @@ TApplyJoinCrowdForm::TApplyJoinCrowdForm(QWidget* owner) : TBaseDialogForm(owner
   connect(btnOk, &QPushButton::clicked, this, &TApplyJoinCrowdForm::OkClick);
   connect(crowdLink, &TLinkLabel::Clicked, this, &TApplyJoinCrowdForm::CrowdNameClick);
   connect(creatorLink, &TLinkLabel::Clicked, this, &TApplyJoinCrowdForm::CreatorClick);
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
 }
@@ -130,7 +130,7 @@ void TApplyJoinCrowdForm::ShowCrowd() {
   lblCrowdName->setText(WideFormat(ResApplyJoinCrowdInfoFmt.Text(), m_crowd->CrowdName));
   lblCrowdName->setToolTip(lblCrowdName->text());
   lblCrowdName->setAccessibleName(lblCrowdName->text());
-  const TUser* creator = PalvoApp().AllUsers().FindUser(m_crowd->CreateUserID);
+  const TUser* creator = WindowCtx().AllUsers().FindUser(m_crowd->CreateUserID);
   lblCreator->setText(
       WideFormat(ResCrowdCreatorFmt.Text(), creator != nullptr ? creator->GetDisplayName() : QString()));
   lblCreator->setToolTip(lblCreator->text());
@@ -146,7 +146,7 @@ void TApplyJoinCrowdForm::CrowdNameClick() {
 }
 
 void TApplyJoinCrowdForm::CreatorClick() {
-  TUser* creator = m_crowd != nullptr ? PalvoApp().AllUsers().FindUser(m_crowd->CreateUserID) : nullptr;
+  TUser* creator = m_crowd != nullptr ? WindowCtx().AllUsers().FindUser(m_crowd->CreateUserID) : nullptr;
   TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
   if (creator != nullptr && openers != nullptr && openers->ShowUserInfo) openers->ShowUserInfo(creator);
 }
@@ -160,8 +160,8 @@ void TApplyJoinCrowdForm::OkClick() {
   } else {
     // The reason can only be typed, and is only read, when the crowd needs verification.
     const QString reason = m_crowd->AuthType == ateNeedCheck ? memNeedAuth->toPlainText() : QString();
-    PalvoApp().CmdSenders().Crowd().ApplyJoin(
-        *m_crowd, PalvoApp().AllUsers().GetNickname(m_crowd->CreateUserID), reason);
+    WindowCtx().CmdSenders().Crowd().ApplyJoin(
+        *m_crowd, WindowCtx().AllUsers().GetNickname(m_crowd->CreateUserID), reason);
     SkinObject().ShowInfo(this, ResJoinCrowdSentOk.Text());
   }
   close();

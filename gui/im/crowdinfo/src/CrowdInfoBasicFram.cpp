@@ -10,10 +10,10 @@
 #include "quarv/Crowd.h"
 #include "quarv/CrowdSender.h"
 #include "quarv/LimitLengthDemo.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -114,7 +114,7 @@ void TCrowdInfoBasicFrame::LoadOptions() {
   TCrowd* crowd = Crowd();
   if (crowd == nullptr) return;
   edtCrowdID->setText(crowd->GetCrowdIDText());
-  const TUser* creator = PalvoApp().AllUsers().FindUser(crowd->CreateUserID);
+  const TUser* creator = WindowCtx().AllUsers().FindUser(crowd->CreateUserID);
   edtCreator->setText(creator != nullptr ? creator->GetDisplayName() : QString());
   edtCreator->setToolTip(edtCreator->text());
   edtCrowdName->setText(crowd->CrowdName);
@@ -161,7 +161,7 @@ void TCrowdInfoBasicFrame::SaveOptions() {
   crowd->Summary = memSummary->toPlainText().trimmed();
   // The trimmed texts are what the crowd holds now.
   LoadOptions();
-  PalvoApp().CmdSenders().Crowd().ModifyCrowd(*crowd);
+  WindowCtx().CmdSenders().Crowd().ModifyCrowd(*crowd);
 }
 
 }  // namespace quarv

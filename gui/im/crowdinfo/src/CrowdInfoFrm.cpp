@@ -16,7 +16,6 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/IconSet.h"
 #include "quarv/ImMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
@@ -24,6 +23,7 @@
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -97,7 +97,7 @@ TCrowdInfoForm::TCrowdInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   connect(tmCheck, &TGuiTimer::Timeout, this, &TCrowdInfoForm::UpdateApplyButton);
   tmCheck->Start();
 
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
   bus.AddListener<TGroupBaseInfoReportMsg>(
       this, [this](TGroupBaseInfoReportMsg& msg) { OnGroupBaseInfoReport(msg); });
@@ -142,7 +142,7 @@ TCrowdInfoForm* TCrowdInfoForm::ShowCrowdInfo(TCrowd* crowd, TCrowdInfoPage page
 void TCrowdInfoForm::SetCrowd(TCrowd* crowd) {
   m_crowd = crowd;
   const bool mine = crowd != nullptr && crowd->IsMyCrowd();
-  const bool creator = crowd != nullptr && crowd->CreateUserID == PalvoApp().MyUserID();
+  const bool creator = crowd != nullptr && crowd->CreateUserID == WindowCtx().MyUserID();
   const QString category = QLatin1String(kCrowdInfoCategory);
   Categories.RegisterFrameClass(category, 0, OptionsFrameClassOf<TCrowdInfoBasicFrame>());
   if (mine) {
@@ -177,7 +177,7 @@ void TCrowdInfoForm::Translate() {
   btnAvatar->setAccessibleName(QStringLiteral("群头像"));
   TBaseDialogForm::Translate();
   if (m_crowd == nullptr) return;
-  const bool creator = m_crowd->CreateUserID == PalvoApp().MyUserID();
+  const bool creator = m_crowd->CreateUserID == WindowCtx().MyUserID();
   if (!creator) btnCancel->setText(CaptionStr().Close);
   if (m_okMode == okApplyJoin) btnOk->setText(ResJoinThisCrowdBtnTitle.Text());
   for (int i = 0; Navigator != nullptr && i < Navigator->GetPageCount(); ++i) {
@@ -233,7 +233,7 @@ void TCrowdInfoForm::UpdateApplyButton() {
 
 bool TCrowdInfoForm::CanApply() {
   if (m_crowd == nullptr) return false;
-  if (m_crowd->CreateUserID != PalvoApp().MyUserID()) return true;
+  if (m_crowd->CreateUserID != WindowCtx().MyUserID()) return true;
   int pageIndex = -1;
   QWidget* focus = nullptr;
   QString message;

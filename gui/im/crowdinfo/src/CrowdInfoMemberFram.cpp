@@ -16,12 +16,12 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/ListUser.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SmallAvatarImageList.h"
 #include "quarv/User.h"
 #include "quarv/UserList.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -127,7 +127,7 @@ void TCrowdInfoMemberFrame::LoadOptions() {
   }
   m_users->Assign(&crowd->RefUserList());
   TUser* creator = m_users->FindByID(crowd->CreateUserID);
-  TUser* me = m_users->FindByID(PalvoApp().MyUserID());
+  TUser* me = m_users->FindByID(WindowCtx().MyUserID());
   if (creator != nullptr) m_users->Remove(creator);
   if (me != nullptr && me != creator) m_users->Remove(me);
   m_users->Sort(0);
@@ -175,7 +175,7 @@ int TCrowdInfoMemberFrame::AddMembers(const QList<TUser*>& users) {
 }
 
 int TCrowdInfoMemberFrame::DeleteSelectedMembers() {
-  const int64_t myId = PalvoApp().MyUserID();
+  const int64_t myId = WindowCtx().MyUserID();
   QList<TUser*> leaving;
   for (int row = 0; row < lvUsers->topLevelItemCount() && row < m_users->GetCount(); ++row) {
     TUser* user = m_users->GetItem(row);
@@ -196,7 +196,7 @@ void TCrowdInfoMemberFrame::acAddMemberExecute() {
     return;
   QList<TUser*> users;
   for (const TListUser* one : picked) {
-    if (TUser* user = PalvoApp().AllUsers().FindUser(one->UserID())) users << user;
+    if (TUser* user = WindowCtx().AllUsers().FindUser(one->UserID())) users << user;
   }
   AddMembers(users);
 }
@@ -207,7 +207,7 @@ void TCrowdInfoMemberFrame::acDeleteMemberExecute() {
 
 void TCrowdInfoMemberFrame::acPrivateChatExecute() {
   TUser* user = FocusedUser();
-  if (user != nullptr && user->GetUserID() != PalvoApp().MyUserID()) TPalvoFormfn::OpenPrivateChat(user);
+  if (user != nullptr && user->GetUserID() != WindowCtx().MyUserID()) TPalvoFormfn::OpenPrivateChat(user);
 }
 
 void TCrowdInfoMemberFrame::acViewUserInfoExecute() {
@@ -218,7 +218,7 @@ void TCrowdInfoMemberFrame::acViewUserInfoExecute() {
 
 void TCrowdInfoMemberFrame::alMembersUpdate() {
   const TUser* focused = FocusedUser();
-  const bool other = focused != nullptr && focused->GetUserID() != PalvoApp().MyUserID();
+  const bool other = focused != nullptr && focused->GetUserID() != WindowCtx().MyUserID();
   acAddMember->setEnabled(CanEdit());
   acDeleteMember->setEnabled(CanEdit() && other);
   acPrivateChat->setEnabled(other);
@@ -249,7 +249,7 @@ void TCrowdInfoMemberFrame::SaveOptions() {
     if (members.IndexOf(m_users->GetItem(i)) < 0) invited << m_users->GetItem(i);
   }
   for (TUser* user : kicked) members.Remove(user);
-  TCrowdSender& sender = PalvoApp().CmdSenders().Crowd();
+  TCrowdSender& sender = WindowCtx().CmdSenders().Crowd();
   if (!kicked.isEmpty()) sender.KickUsers(kicked, crowd->GetCrowdID());
   // The invited join only when they accept: the crowd's list stays as it is.
   if (!invited.isEmpty()) sender.InviteUsers(*crowd, invited);

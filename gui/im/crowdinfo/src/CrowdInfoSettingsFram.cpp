@@ -9,9 +9,9 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/Crowd.h"
 #include "quarv/CrowdSender.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -117,12 +117,12 @@ void TCrowdInfoSettingsFrame::SaveOptions() {
     crowd->SetMsgType(static_cast<uint8_t>(ChosenMsgType()));
     TUIIMCrowdInfoChangedMsg changed;
     changed.CrowdID = crowd->GetCrowdID();
-    PalvoApp().Bus().Send(changed);
+    WindowCtx().Bus().Send(changed);
   }
   crowd->SetSkipPicMsg(cbSkipPicture->isChecked());
   if (IsCreator() && NeedAuthIndex() >= 0 && NeedAuthIndex() != static_cast<int>(crowd->AuthType)) {
     crowd->AuthType = static_cast<TAuthTypeEnum>(NeedAuthIndex());
-    PalvoApp().CmdSenders().Crowd().ModifyCrowd(*crowd);
+    WindowCtx().CmdSenders().Crowd().ModifyCrowd(*crowd);
   }
 }
 

@@ -7,24 +7,24 @@
 #include "quarv/Discussion.h"
 #include "quarv/DiscussionSender.h"
 #include "quarv/InputQueryFrm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
 bool TGroupChatCommands::LeaveCrowd(QWidget* owner, const TCrowd& crowd) {
   const int64_t id = crowd.GetCrowdID();
   if (!SkinObject().Confirm(owner, WideFormat(ImStr().ConfirmLeaveCrowdFmt, crowd.CrowdName))) return false;
-  PalvoApp().CmdSenders().Crowd().LeaveCrowd(id);
+  WindowCtx().CmdSenders().Crowd().LeaveCrowd(id);
   return true;
 }
 
 bool TGroupChatCommands::DestroyCrowd(QWidget* owner, const TCrowd& crowd) {
   const int64_t id = crowd.GetCrowdID();
   if (!SkinObject().Confirm(owner, WideFormat(ImStr().ConfirmDestroyCrowdFmt, crowd.CrowdName))) return false;
-  PalvoApp().CmdSenders().Crowd().DestroyCrowd(id);
+  WindowCtx().CmdSenders().Crowd().DestroyCrowd(id);
   return true;
 }
 
@@ -33,7 +33,7 @@ bool TGroupChatCommands::LeaveDiscussion(QWidget* owner, const TDiscussion& disc
   if (!SkinObject().Confirm(owner,
                             WideFormat(ImStr().ConfirmLeaveDiscussionFmt, discussion.GetDisplayName())))
     return false;
-  PalvoApp().CmdSenders().Discussion().LeaveDiscussion(id);
+  WindowCtx().CmdSenders().Discussion().LeaveDiscussion(id);
   return true;
 }
 
@@ -45,7 +45,7 @@ bool TGroupChatCommands::RenameDiscussion(QWidget* owner, const QString& caption
   if (!TInputQueryForm::InputQuery(owner, caption, ImStr().InputNewDiscussionSubject, kMaxSubjectLength,
                                    QString(), text))
     return false;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TDiscussion* found = app.AllDiscussions().FindDiscussion(id);
   // Gone, or I left it, while the box was open; or nothing changed.
   if (found == nullptr || app.MyDiscussions().IndexOf(found) < 0 || text == found->GetDisplayName())

@@ -11,10 +11,10 @@
 #include "quarv/IMCrowdListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -44,7 +44,7 @@ TIMCrowdListFrame::TIMCrowdListFrame(QWidget* owner) : TIMGroupListFrame(owner) 
   acAllCrowdSkipPicMsg = NewAction("acAllCrowdSkipPicMsg");
   ppCrowd = NewMenu("ppCrowd");
 
-  lbCrowds = new TIMCrowdListBox(pnlFrameClient, PalvoApp().MyCrowds());
+  lbCrowds = new TIMCrowdListBox(pnlFrameClient, WindowCtx().MyCrowds());
   TGroupActions actions;
   actions.Chat = acCrowdChat;
   actions.SMSSendText = acCrowdSMSSendText;
@@ -55,7 +55,7 @@ TIMCrowdListFrame::TIMCrowdListFrame(QWidget* owner) : TIMGroupListFrame(owner) 
   actions.AllMsgSkip = acAllCrowdMsgSkip;
   actions.AllSkipPicMsg = acAllCrowdSkipPicMsg;
   Init(lbCrowds, actions, ppCrowd);
-  PalvoApp().Bus().AddListener(this, &TIMCrowdListFrame::OnUserDestroyed);
+  WindowCtx().Bus().AddListener(this, &TIMCrowdListFrame::OnUserDestroyed);
   FillMsgSettingsMenus();
 
   ppCrowd->addActions({acCrowdChat, acCrowdSMSSendText});
@@ -132,7 +132,7 @@ void TIMCrowdListFrame::UpdateActions() {
   TIMGroupListFrame::UpdateActions();
   acViewFreshText->setChecked(lbCrowds->Options().ShowFreshText());
   const TCrowd* crowd = SelectedCrowd();
-  const bool online = PalvoApp().IsOnline();
+  const bool online = WindowCtx().IsOnline();
   const bool selected = crowd != nullptr;
   const bool mine = IsMine(crowd);
   // Visible first: hiding an action also disables it.
@@ -171,7 +171,7 @@ bool TIMCrowdListFrame::LocateCrowd(TCrowd* crowd) { return crowd != nullptr && 
 
 void TIMCrowdListFrame::OnUserDestroyed(TImUserDestroyedMsg& msg) {
   // A crowd whose creator is gone is gone for me.
-  TRefCrowdList& crowds = PalvoApp().MyCrowds();
+  TRefCrowdList& crowds = WindowCtx().MyCrowds();
   for (int i = crowds.GetCount() - 1; i >= 0; --i) {
     TCrowd* crowd = crowds.GetItem(i);
     if (crowd->CreateUserID == msg.UserID) LeaveMyList(crowd, true);
@@ -183,7 +183,7 @@ void TIMCrowdListFrame::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 
 int TIMCrowdListFrame::GroupType() const { return kClfCrowdGroupType; }
 
-TQuarvObjectList& TIMCrowdListFrame::MyGroups() const { return PalvoApp().MyCrowds(); }
+TQuarvObjectList& TIMCrowdListFrame::MyGroups() const { return WindowCtx().MyCrowds(); }
 
 TBaseFrameInfo* TIMCrowdListFrame::Settings() const {
   TMyConfig* config = CurrentMyConfig();
@@ -196,11 +196,11 @@ int64_t TIMCrowdListFrame::IdOf(const TDrawObject& object) const {
 }
 
 TDrawObject* TIMCrowdListFrame::FindInRegistry(int64_t id) const {
-  return PalvoApp().AllCrowds().FindCrowd(id);
+  return WindowCtx().AllCrowds().FindCrowd(id);
 }
 
 TDrawObject* TIMCrowdListFrame::RegisterFromXml(const QString& xml) {
-  return PalvoApp().AllCrowds().GetOrCreateFromXml(xml);
+  return WindowCtx().AllCrowds().GetOrCreateFromXml(xml);
 }
 
 TRefUserList* TIMCrowdListFrame::MembersOf(TDrawObject* object) const {
@@ -209,7 +209,7 @@ TRefUserList* TIMCrowdListFrame::MembersOf(TDrawObject* object) const {
 }
 
 void TIMCrowdListFrame::DeleteSettingsRow(int64_t id) {
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->CrowdsTable().Delete(id);
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->CrowdsTable().Delete(id);
 }
 
 void TIMCrowdListFrame::MarkDestroyed(TDrawObject& object) {

@@ -10,9 +10,9 @@
 #include "quarv/GroupChatCommands.h"
 #include "quarv/IMDiscussionListBox.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -37,7 +37,7 @@ TIMDiscussionListFrame::TIMDiscussionListFrame(QWidget* owner) : TIMGroupListFra
   acAllDiscussionSkipPicMsg = NewAction("acAllDiscussionSkipPicMsg");
   ppDiscussion = NewMenu("ppDiscussion");
 
-  lbDiscussions = new TIMDiscussionListBox(pnlFrameClient, PalvoApp().MyDiscussions());
+  lbDiscussions = new TIMDiscussionListBox(pnlFrameClient, WindowCtx().MyDiscussions());
   TGroupActions actions;
   actions.Chat = acDiscussionChat;
   actions.SMSSendText = acDiscussionSMSSendText;
@@ -105,7 +105,7 @@ TDiscussion* TIMDiscussionListFrame::SelectedDiscussion() const {
 void TIMDiscussionListFrame::UpdateActions() {
   TIMGroupListFrame::UpdateActions();
   const bool selected = SelectedDiscussion() != nullptr;
-  const bool online = PalvoApp().IsOnline();
+  const bool online = WindowCtx().IsOnline();
   // Visible first: hiding an action also disables it.
   for (QAction* action : {acDiscussionEditSubject, acDiscussionLeave}) {
     action->setVisible(selected);
@@ -138,7 +138,7 @@ bool TIMDiscussionListFrame::LocateDiscussion(TDiscussion* discussion) {
 
 int TIMDiscussionListFrame::GroupType() const { return kDlfDiscussionGroupType; }
 
-TQuarvObjectList& TIMDiscussionListFrame::MyGroups() const { return PalvoApp().MyDiscussions(); }
+TQuarvObjectList& TIMDiscussionListFrame::MyGroups() const { return WindowCtx().MyDiscussions(); }
 
 TBaseFrameInfo* TIMDiscussionListFrame::Settings() const {
   TMyConfig* config = CurrentMyConfig();
@@ -151,11 +151,11 @@ int64_t TIMDiscussionListFrame::IdOf(const TDrawObject& object) const {
 }
 
 TDrawObject* TIMDiscussionListFrame::FindInRegistry(int64_t id) const {
-  return PalvoApp().AllDiscussions().FindDiscussion(id);
+  return WindowCtx().AllDiscussions().FindDiscussion(id);
 }
 
 TDrawObject* TIMDiscussionListFrame::RegisterFromXml(const QString& xml) {
-  return PalvoApp().AllDiscussions().GetOrCreateFromXml(xml);
+  return WindowCtx().AllDiscussions().GetOrCreateFromXml(xml);
 }
 
 TRefUserList* TIMDiscussionListFrame::MembersOf(TDrawObject* object) const {
@@ -164,7 +164,7 @@ TRefUserList* TIMDiscussionListFrame::MembersOf(TDrawObject* object) const {
 }
 
 void TIMDiscussionListFrame::DeleteSettingsRow(int64_t id) {
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->DiscussionsTable().Delete(id);
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->DiscussionsTable().Delete(id);
 }
 
 void TIMDiscussionListFrame::MarkDestroyed(TDrawObject& object) {

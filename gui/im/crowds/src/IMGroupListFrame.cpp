@@ -12,7 +12,6 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvVclfn.h"
@@ -21,6 +20,7 @@
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
 #include "quarv/UserList.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -46,7 +46,7 @@ TIMGroupListFrame::TIMGroupListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
 
 TIMGroupListFrame::~TIMGroupListFrame() {
   // The listeners go before the list box they reach.
-  PalvoApp().Bus().RemoveListener(this);
+  WindowCtx().Bus().RemoveListener(this);
   delete m_box;
 }
 
@@ -139,7 +139,7 @@ TDrawObject* TIMGroupListFrame::Selected() const {
   return m_box != nullptr ? m_box->SelectedObject() : nullptr;
 }
 
-TUser* TIMGroupListFrame::Me() const { return PalvoApp().Me(); }
+TUser* TIMGroupListFrame::Me() const { return WindowCtx().Me(); }
 
 QList<TUser*> TIMGroupListFrame::MembersList(TDrawObject* object) const {
   QList<TUser*> users;
@@ -163,7 +163,7 @@ void TIMGroupListFrame::UpdateActions() {
   acViewAvatarSelBig->setChecked(small && options.AvatarSelBig());
 
   const TDrawObject* object = Selected();
-  const bool online = PalvoApp().IsOnline();
+  const bool online = WindowCtx().IsOnline();
   const TUser* me = Me();
   const bool canSMS = me != nullptr && me->PermissionInfo().CanSMS;
   int msgType = 0;
@@ -276,7 +276,7 @@ void TIMGroupListFrame::LeaveMyList(TDrawObject* object, bool removeMe) {
 // ---- bus ----
 
 void TIMGroupListFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   const int type = GroupType();
   const auto repaint = [this] { m_box->viewport()->update(); };
   bus.AddListener<TImServerDisconnectedMsg>(this, [repaint](TImServerDisconnectedMsg&) { repaint(); });
@@ -313,14 +313,14 @@ void TIMGroupListFrame::SubscribeBusMsgs() {
     TDrawObject* object = FindListed(msg.GroupID);
     TRefUserList* members = object != nullptr ? MembersOf(object) : nullptr;
     if (members == nullptr) return;
-    TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(msg.UserXml);
+    TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(msg.UserXml);
     if (user != nullptr && members->IndexOf(user) < 0) members->Add(user);
     if (NamedByMembers()) repaint();
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this, type, repaint](TGroupUserDeletedMsg& msg) {
     if (msg.GroupType != type) return;
     TDrawObject* object = FindInRegistry(msg.GroupID);
-    TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID);
+    TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID);
     TRefUserList* members = object != nullptr ? MembersOf(object) : nullptr;
     if (members == nullptr || user == nullptr) return;
     members->Remove(user);
@@ -342,7 +342,7 @@ void TIMGroupListFrame::SubscribeBusMsgs() {
     TDrawObject* object = FindListed(msg.GroupID);
     TRefUserList* members = object != nullptr ? MembersOf(object) : nullptr;
     if (members == nullptr) return;
-    TUser* user = PalvoApp().AllUsers().GetOrCreateUser(msg.UserID);
+    TUser* user = WindowCtx().AllUsers().GetOrCreateUser(msg.UserID);
     if (user != nullptr && members->IndexOf(user) < 0) members->Add(user);
   });
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this, type](TGroupMeBeKickedMsg& msg) {

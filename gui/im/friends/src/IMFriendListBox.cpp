@@ -16,12 +16,12 @@
 #include "quarv/FriendGroup.h"
 #include "quarv/FriendListRows.h"
 #include "quarv/IconsForm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -254,7 +254,7 @@ void TIMFriendListBox::mousePressEvent(QMouseEvent* event) {
   QList<TUser*> users;
   for (TDrawObject* selected : m_drawOptions->Selection())
     if (auto* u = dynamic_cast<TUser*>(selected)) users << u;
-  if (!users.isEmpty()) PalvoApp().DragObject().DragUsers(this, pos, users);
+  if (!users.isEmpty()) WindowCtx().DragObject().DragUsers(this, pos, users);
 }
 
 void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {

@@ -22,7 +22,6 @@
 #include "quarv/MsgReminder.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -34,6 +33,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -44,7 +44,7 @@ bool IsNormalUser(const TUser* user) { return user != nullptr && user->AccountTy
 }  // namespace
 
 TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
-  lbFriends = new TIMFriendListBox(pnlFrameClient, &PalvoApp().MyFriendGroups());
+  lbFriends = new TIMFriendListBox(pnlFrameClient, &WindowCtx().MyFriendGroups());
   auto* layout = new QVBoxLayout(pnlFrameClient);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(lbFriends);
@@ -131,7 +131,7 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   connect(acGroupSMSSendText, &QAction::triggered, this, [this] { SendSMS(true); });
   connect(acMePersonalInfo, &QAction::triggered, this, [] {
     if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo)
-      openers->ShowUserInfo(PalvoApp().Me());
+      openers->ShowUserInfo(WindowCtx().Me());
   });
   connect(acUserPersonalInfo, &QAction::triggered, this, &TIMFriendsFrame::ShowUserProfile);
   connect(acUserChangeMemoName, &QAction::triggered, this, &TIMFriendsFrame::ChangeMemoName);
@@ -347,7 +347,7 @@ bool TIMFriendsFrame::LocateUser(TUser* user) {
 }
 
 void TIMFriendsFrame::UpdateActions() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
   const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
@@ -467,7 +467,7 @@ void TIMFriendsFrame::PrepareUserMenu() {
 
 void TIMFriendsFrame::FillCallMenu(QMenu* menu) {
   menu->clear();
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
   const bool visible = canSip && (acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible());
   const bool enabled = canSip && (acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled());
@@ -483,7 +483,8 @@ void TIMFriendsFrame::MoveToGroupClick(TGroupMenuItem* item) {
   if (user == nullptr || item == nullptr) return;
   TFriendGroup* current = MyGroups().FindGroupOfUser(user->GetUserID());
   if (current == nullptr || current->ID == item->GroupID) return;
-  PalvoApp().CmdSenders().Group().MoveUserTo(kFriendGroupType, current->ID, item->GroupID, user->GetUserID());
+  WindowCtx().CmdSenders().Group().MoveUserTo(kFriendGroupType, current->ID, item->GroupID,
+                                              user->GetUserID());
 }
 
 void TIMFriendsFrame::ListBoxDestObjectButtonClick(TUser* user, TDestObjectButton button) {
@@ -616,38 +617,38 @@ void TIMFriendsFrame::DeleteFriend() {
   if (!TPalvoFormfn::CheckOnline(this)) return;
   // The list changes when the server confirms the deletion.
   if (user->AccountType() == 1)
-    PalvoApp().CmdSenders().User().DeleteFriend(group->ID, user->GetUserID());
+    WindowCtx().CmdSenders().User().DeleteFriend(group->ID, user->GetUserID());
   else
-    PalvoApp().CmdSenders().User().DeletePhoneFriend(user->GetUserID());
+    WindowCtx().CmdSenders().User().DeletePhoneFriend(user->GetUserID());
 }
 
 void TIMFriendsFrame::AddGroup() {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   QString name;
   if (!TInputQueryForm::InputQuery(
           this, WideFormat(ImStr().AddGroupFmt, me ? me->GetDisplayName() : QString()),
           ImStr().PleaseInputNewGroupName, kMaxNameLength, ImStr().GroupNameCannotEmptyRepeatInput, name))
     return;
-  PalvoApp().CmdSenders().User().CreateFriendGroup(name);
+  WindowCtx().CmdSenders().User().CreateFriendGroup(name);
 }
 
 void TIMFriendsFrame::RenameGroup() {
   TFriendGroup* group = FocusedGroup();
   if (group == nullptr || group->ID == 0 || MyGroups().IndexOf(group) <= 0) return;
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   QString name = group->Name;
   if (!TInputQueryForm::InputQuery(
           this, WideFormat(ResReNameGroupNameFmt.Text(), me ? me->GetDisplayName() : QString()),
           ImStr().PleaseInputNewGroupName, kMaxNameLength, ImStr().GroupNameCannotEmptyRepeatInput, name))
     return;
-  PalvoApp().CmdSenders().User().RenameFriendGroup(name, group->ID);
+  WindowCtx().CmdSenders().User().RenameFriendGroup(name, group->ID);
 }
 
 void TIMFriendsFrame::DeleteGroup() {
   TFriendGroup* group = FocusedGroup();
   if (group == nullptr || MyGroups().IndexOf(group) <= 0) return;
   if (!SkinObject().Confirm(this, WideFormat(AppStr().MsgConfirmDelFriendGroupFmt, group->Name))) return;
-  PalvoApp().CmdSenders().User().DeleteFriendGroup(group->ID);
+  WindowCtx().CmdSenders().User().DeleteFriendGroup(group->ID);
 }
 
 void TIMFriendsFrame::CreatePhoneFriend() {
@@ -662,7 +663,7 @@ void TIMFriendsFrame::CreatePhoneFriend() {
 // ---- bus ----
 
 void TIMFriendsFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener(this, &TIMFriendsFrame::OnUserDestroyed);
   // Everybody is offline now: with online users only, rows go.
   bus.AddListener<TImServerDisconnectedMsg>(this,
@@ -688,7 +689,7 @@ void TIMFriendsFrame::SubscribeBusMsgs() {
 }
 
 void TIMFriendsFrame::OnUserDestroyed(TImUserDestroyedMsg& msg) {
-  TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID);
+  TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID);
   if (user == nullptr) return;
   bool removed = false;
   TFriendGroupList& groups = MyGroups();
@@ -754,7 +755,7 @@ void TIMFriendsFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 
 void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* group = groups.FindByID(msg.GroupID);
   if (group == nullptr) {
@@ -782,7 +783,7 @@ void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 
 void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(msg.UserID);
   if (user == nullptr) return;
   user->MemoName.clear();
@@ -805,7 +806,7 @@ void TIMFriendsFrame::OnGroupUserMoved(TGroupUserMovedToGroupMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* target = groups.FindByID(msg.DstGroupID);
-  TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID);
+  TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID);
   if (target == nullptr || user == nullptr) return;
   if (TFriendGroup* current = groups.FindGroupOfUser(user->GetUserID())) current->RefUserList().Remove(user);
   if (target->RefUserList().IndexOf(user) < 0) target->RefUserList().Add(user);
@@ -823,21 +824,21 @@ void TIMFriendsFrame::HandToAddFriendForm(TUser* user, TQMsg& msg) {
 
 void TIMFriendsFrame::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateFromXml(msg.SrcUserXml), msg);
+  HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateUser(msg.UserID), msg);
+  HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateUser(msg.UserID), msg);
+  HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 
 void TIMFriendsFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  if (PalvoApp().AllUsers().FindUser(msg.UserID) == nullptr) return;
+  if (WindowCtx().AllUsers().FindUser(msg.UserID) == nullptr) return;
   if (!msg.InfoTypes.Contains(ubiStatus)) {
     lbFriends->viewport()->update();
     return;
@@ -848,7 +849,7 @@ void TIMFriendsFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnCreatePhoneFriendResult(TImCreatePhoneFriendResultMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().GetOrCreatePhoneUser(msg.PhoneFriendXml);
   if (user == nullptr) return;
   TFadexPhone phone;

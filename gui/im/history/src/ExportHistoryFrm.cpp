@@ -5,11 +5,11 @@
 #include <QFileInfo>
 
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSaveDialog.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -86,7 +86,7 @@ bool TExportHistoryForm::CanApply() {
     return false;
   }
   const QString file = ArchiveFileName(typed);
-  TUserDB* db = PalvoApp().MyUserDB();
+  TUserDB* db = WindowCtx().MyUserDB();
   if (db == nullptr || db->FileName().isEmpty()) {
     ShowMessage(ResCreateFileFailureFmt.Text(), file);
     return false;

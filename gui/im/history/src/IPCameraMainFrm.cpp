@@ -4,7 +4,6 @@
 
 #include "quarv/FadexDevice.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/SkinHooks.h"
@@ -13,6 +12,7 @@
 #include "quarv/UserInfo.h"
 #include "quarv/UserList.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -42,12 +42,12 @@ TIPCameraMainForm::TIPCameraMainForm(QWidget* owner) : TBaseForm(owner) {
   layout->addWidget(sSplitter1);
   resize(kWidth, kHeight);
 
-  TRefUserList& users = PalvoApp().OtherUsers();
+  TRefUserList& users = WindowCtx().OtherUsers();
   for (int i = 0; i < users.GetCount(); ++i) AddCameraUser(users.GetItem(i));
   SubscribeBusMsgs();
 }
 
-TIPCameraMainForm::~TIPCameraMainForm() { PalvoApp().Bus().RemoveListener(this); }
+TIPCameraMainForm::~TIPCameraMainForm() { WindowCtx().Bus().RemoveListener(this); }
 
 void TIPCameraMainForm::Translate() {
   setWindowTitle(QStringLiteral("视频监控"));
@@ -112,14 +112,14 @@ void TIPCameraMainForm::RemoveCameraUser(int64_t userId) {
 }
 
 void TIPCameraMainForm::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TVideoUserDevicesReportMsg>(this, [this](TVideoUserDevicesReportMsg& msg) {
-    TUser* user = PalvoApp().OtherUsers().FindByID(msg.UserID);
+    TUser* user = WindowCtx().OtherUsers().FindByID(msg.UserID);
     if (IsCameraUser(user)) AddCameraUser(user);
   });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this](TUIIMUserBaseInfoChangedMsg& msg) {
     if (!msg.InfoTypes.Contains(ubiStatus)) return;
-    TUser* user = PalvoApp().OtherUsers().FindByID(msg.UserID);
+    TUser* user = WindowCtx().OtherUsers().FindByID(msg.UserID);
     if (!IsCameraUser(user)) return;
     if (user->IMUserInfo().GetStatus() != usOffline) {
       AddCameraUser(user);

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvOpenDialog.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -59,7 +59,7 @@ bool TImportHistoryForm::CanApply() {
     return false;
   }
   if (!SkinObject().Confirm(this, ResImportHistoryWarning.Text())) return false;
-  TUserDB* db = PalvoApp().MyUserDB();
+  TUserDB* db = WindowCtx().MyUserDB();
   const QString dbFile = db != nullptr ? db->FileName() : QString();
   if (dbFile.isEmpty()) {
     ShowMessage(ResCreateDstFileFailureFmt.Text(), TPalvofn::GetUserFolder() + QStringLiteral("UserDB.db9_"));
@@ -84,14 +84,14 @@ void TImportHistoryForm::RunFinished(THistoryArchive::TResult result, const THis
   switch (result) {
     case THistoryArchive::TResult::Done: {
       const QString fresh = THistoryArchive::NewDatabaseName(m_userDbFile);
-      TUserDB* db = PalvoApp().MyUserDB();
+      TUserDB* db = WindowCtx().MyUserDB();
       QString why;
       if (db == nullptr || db->FileName() != m_userDbFile || !db->ReplaceFile(fresh, &why)) {
         THistoryArchive::RemoveDatabaseFile(fresh);
         ShowMessage(ResCreateDstFileFailureFmt.Text(), m_userDbFile);
         return;
       }
-      PalvoApp().SendNewMsg(TUIIMHistoryImportedMsg::StaticClassInfo());
+      WindowCtx().SendNewMsg(TUIIMHistoryImportedMsg::StaticClassInfo());
       SkinObject().ShowInfo(this, ResImportSuccess.Text());
       SetModalResult(mrOk);
       break;

@@ -27,7 +27,6 @@
 #include "quarv/IMMainPlacement.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoLog.h"
@@ -44,6 +43,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -55,7 +55,7 @@ constexpr int kLogoutReasonBase = 10000;
 }  // namespace
 
 void TIMMainForm::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) {
     UpdateStatusHint();
     PaintAvatar();
@@ -109,7 +109,7 @@ void TIMMainForm::SubscribeBusMsgs() {
 
 void TIMMainForm::RouteToChatWindow(int64_t fromUserId, int groupType, int64_t groupId, bool isText,
                                     TQMsg& event) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* sender = app.AllUsers().FindUser(fromUserId);
   if (sender == nullptr) return;
   TDrawObject* destination = sender;
@@ -142,7 +142,7 @@ void TIMMainForm::RouteToChatWindow(int64_t fromUserId, int groupType, int64_t g
 // ---- my own information and others' ----
 
 void TIMMainForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(msg.UserID);
   if (user == nullptr) return;
   const TUserBaseInfoTypeSet& types = msg.InfoTypes;
@@ -171,7 +171,7 @@ bool TIMMainForm::OnlineNoticesQuiet() const {
 }
 
 void TIMMainForm::DeferredBaseInfoChange(const TUIIMUserBaseInfoChangedMsg& copy) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const TUser* me = app.Me();
   if (me == nullptr || copy.UserID != me->GetUserID() || !copy.InfoTypes.Contains(ubiStatus)) return;
   if (me->IMUserInfo().GetStatus() != usQuiet || !app.QuietNoticePending()) return;
@@ -210,7 +210,7 @@ void TIMMainForm::RestartInto(const QStringList& args) {
     PalvoLog().LogError(this, QStringLiteral("Restart"),
                         QStringLiteral("the notice program could not be started"));
   // This process ends even when the new one did not start.
-  PalvoApp().Stop();
+  WindowCtx().Program().Stop();
 }
 
 void TIMMainForm::OnMeLogout(TImMeLogoutMsg& msg) {
@@ -222,7 +222,7 @@ void TIMMainForm::OnMeLogout(TImMeLogoutMsg& msg) {
 }
 
 void TIMMainForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   if (me == nullptr || msg.UserID != me->GetUserID()) return;
   RestartInto({QStringLiteral("UserDeleted"), SkinObject().SkinName()});
 }
@@ -231,9 +231,9 @@ void TIMMainForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 
 void TIMMainForm::OnConfMeEnterResult(TConfMeEnterResultMsg& msg) {
   PalvoLog().LogEnter(this, QStringLiteral("QMsgConfMeEnterResult"));
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (msg.EnterResult != 0) {
-    app.CloseGuestMutex();
+    app.Program().CloseGuestMutex();
     PostWindowMessage(this, kWmConfEnterFailed, 0, KeepCopy(msg.CloneMsg()));
     return;
   }
@@ -252,7 +252,7 @@ void TIMMainForm::OnConfMeEnterResult(TConfMeEnterResultMsg& msg) {
 }
 
 void TIMMainForm::ConfEnterFailed(const TConfMeEnterResultMsg& copy) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const int64_t confId = copy.ConfID;
   const TConf* conf = app.AllConfs().FindConf(confId);
   const QString subject = conf != nullptr ? conf->Subject : QString();
@@ -287,7 +287,7 @@ void TIMMainForm::ConfEnterFailed(const TConfMeEnterResultMsg& copy) {
   }
   if (QWidget* confForm = TPalvoFormfn::FindConfMainForm()) PostWindowMessage(confForm, kWmClose, 100, 100);
   SkinObject().ShowInfo(this, text);
-  if (app.GuestMode() == 1) app.Restart();
+  if (app.GuestMode() == 1) app.Program().Restart();
 }
 
 // ---- SMS and phone while their windows are closed ----
@@ -305,7 +305,7 @@ void TIMMainForm::OnSmsSendTextResult(TSmsSendTextResultMsg& msg) {
 void TIMMainForm::OnSmsRecvText(TSmsRecvTextMsg& msg) {
   TFormOpeners* openers = Openers();
   if (openers == nullptr || !openers->ShowSMS || !openers->HandSMSEvent) return;
-  if (PalvoApp().AllUsers().FindUserByMobile(msg.PhoneNumber) == nullptr) return;
+  if (WindowCtx().AllUsers().FindUserByMobile(msg.PhoneNumber) == nullptr) return;
   if (openers->FindSMSForm && openers->FindSMSForm() != nullptr) return;
   if (QWidget* form = openers->ShowSMS(screen(), 1, msg.PhoneNumber, false)) openers->HandSMSEvent(form, msg);
 }

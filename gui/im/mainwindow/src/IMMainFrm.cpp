@@ -37,7 +37,6 @@
 #include "quarv/IconsForm.h"
 #include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -53,6 +52,7 @@
 #include "quarv/UserStatusSource.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/ViewLogFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -87,7 +87,7 @@ QFrame* Panel(QWidget* parent, const char* name, const char* section) {
   return panel;
 }
 
-TUser* Me() { return PalvoApp().Me(); }
+TUser* Me() { return WindowCtx().Me(); }
 
 }  // namespace
 
@@ -115,7 +115,7 @@ TFormOpeners* TIMMainForm::Openers() { return GuiServices().Get<TFormOpeners>();
 
 int64_t TIMMainForm::NowMs() {
   if (TManualGuiClock* clock = GuiServices().ManualClock) return clock->NowMs();
-  return PalvoApp().TickMs();
+  return WindowCtx().TickMs();
 }
 
 // ---- layout rules ----
@@ -187,7 +187,7 @@ TIMMainForm::TIMMainForm(QWidget* owner) : TBaseForm(owner) {
   m_placement->ApplyAtCreation();
   UpdateTitle();
 
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   UpdateNickname();
   UpdateStatusHint();
   app.CmdSenders().Audio().EnumDevices();
@@ -376,7 +376,7 @@ void TIMMainForm::BuildTabs() {
     TabButtons.push_back(button);
   }
   // The conference tab exists only with the conference module.
-  TabButtons[static_cast<int>(TIMMainTab::Conferences)]->setVisible(PalvoApp().Modules().HasConf);
+  TabButtons[static_cast<int>(TIMMainTab::Conferences)]->setVisible(WindowCtx().Modules().HasConf);
 }
 
 void TIMMainForm::BuildBottom() {
@@ -491,13 +491,13 @@ void TIMMainForm::WireActions() {
       openers->ShowSkinManager(this);
   });
   connect(acDisableAllSounds, &QAction::triggered, this, [this] {
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     app.SetDisableAllSounds(!app.DisableAllSounds());
     if (TMyConfig* config = CurrentMyConfig()) config->Save();
     UpdateStatusHint();
   });
   connect(acDisableTrayIconFlash, &QAction::triggered, this, [this] {
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     app.SetDisableTrayIconFlash(!app.DisableTrayIconFlash());
     if (TMyConfig* config = CurrentMyConfig()) config->Save();
     UpdateStatusHint();
@@ -527,7 +527,7 @@ void TIMMainForm::WireActions() {
   connect(acHelpAbout, &QAction::triggered, this, [this] { TAboutForm::Execute(this); });
   connect(acLog, &QAction::triggered, this, &TIMMainForm::ShowLog);
   connect(acLogout, &QAction::triggered, this, &TIMMainForm::acLogoutExecute);
-  connect(acExitApp, &QAction::triggered, this, [] { PalvoApp().Stop(); });
+  connect(acExitApp, &QAction::triggered, this, [] { WindowCtx().Program().Stop(); });
 
   connect(btnCreateConf, &QToolButton::clicked, this, &TIMMainForm::btnCreateConfClick);
   connect(btnPhone, &QToolButton::clicked, this, &TIMMainForm::btnPhoneClick);
@@ -698,7 +698,7 @@ void TIMMainForm::LayoutBigButtons() {
 
 void TIMMainForm::UpdateBigButtons() {
   setUpdatesEnabled(false);
-  const TPalvoApp& app = PalvoApp();
+  const WindowContext& app = WindowCtx();
   const TUser* me = Me();
   const auto can = [me](bool TUserPermissionInfo::*flag) {
     return me != nullptr && me->PermissionInfo().*flag;
@@ -725,7 +725,7 @@ void TIMMainForm::UpdateActions() {
   const auto has = [openers](auto member) {
     return openers != nullptr && static_cast<bool>(openers->*member);
   };
-  const bool online = PalvoApp().IsOnline();
+  const bool online = WindowCtx().IsOnline();
   const TUser* me = Me();
   btnCreateConf->setEnabled(m_framesCreated && has(&TFormOpeners::ShowCreateConf));
   btnPhone->setEnabled(m_framesCreated && has(&TFormOpeners::ShowPhone));
@@ -775,7 +775,7 @@ void TIMMainForm::UpdateNickname() {
 void TIMMainForm::UpdateStatusHint() {
   TUser* me = Me();
   if (me == nullptr) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUserStatus status;
   status.Status = me->IMUserInfo().GetStatus();
   status.StatusType = ostSystem;
@@ -808,7 +808,7 @@ void TIMMainForm::PaintAvatar() {
   bitmap.fill(Qt::transparent);
   TPalvofn::DrawAvatarOnBitmap(picture, bitmap,
                                QMargins(kAvatarInset, kAvatarInset, kAvatarInset, kAvatarInset));
-  if (!PalvoApp().IsOnline()) {
+  if (!WindowCtx().IsOnline()) {
     // Offline: the grey picture, alpha kept.
     for (int y = 0; y < bitmap.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
@@ -841,7 +841,7 @@ bool TIMMainForm::SignEditing() const { return edtSign->isVisible() || !edtSign-
 
 void TIMMainForm::BeginSignEdit() {
   TUser* me = Me();
-  if (me == nullptr || !PalvoApp().IsOnline()) return;
+  if (me == nullptr || !WindowCtx().IsOnline()) return;
   edtSign->setText(me->BaseInfo().Sign);
   btnSign->hide();
   edtSign->show();
@@ -858,7 +858,7 @@ void TIMMainForm::CommitSign() {
   if (me != nullptr && text != me->BaseInfo().Sign) {
     btnSign->setText(text);
     btnSign->setToolTip(text);
-    PalvoApp().CmdSenders().User().SetSign(text);
+    WindowCtx().CmdSenders().User().SetSign(text);
   }
   repaint();
 }
@@ -927,7 +927,7 @@ void TIMMainForm::LocateObject(TDrawObject* object, bool inOrganisation) {
 // ---- menus ----
 
 void TIMMainForm::PrepareMenus() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   acDisableAllSounds->setChecked(app.DisableAllSounds());
   const TUser* me = Me();
   if (me != nullptr && me->IMUserInfo().GetStatus() == usQuiet) {
@@ -974,7 +974,7 @@ QPoint TIMMainForm::MainMenuPosition() {
 void TIMMainForm::PopupMainMenu() { RunPopup(ppMain, MainMenuPosition()); }
 
 void TIMMainForm::ShowLog() {
-  if (TViewLogForm* log = PalvoApp().ViewLogForm()) TPalvoFormfn::ShowAndActivate(log);
+  if (TViewLogForm* log = WindowCtx().ViewLogForm()) TPalvoFormfn::ShowAndActivate(log);
 }
 
 // ---- feature buttons and actions ----
@@ -1016,7 +1016,7 @@ void TIMMainForm::btnEmailClick() {
 }
 
 void TIMMainForm::btnAvatarClick() {
-  if (!PalvoApp().IsOnline()) return;
+  if (!WindowCtx().IsOnline()) return;
   CommitSign();
   if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowUserInfo && Me() != nullptr)
     openers->ShowUserInfo(Me());
@@ -1060,7 +1060,7 @@ void TIMMainForm::acVodMgrExecute() {
 }
 
 void TIMMainForm::acLogoutExecute() {
-  if (SkinObject().Confirm(this, ResConfirmLogout.Text())) PalvoApp().Restart();
+  if (SkinObject().Confirm(this, ResConfirmLogout.Text())) WindowCtx().Program().Restart();
 }
 
 // ---- window events ----

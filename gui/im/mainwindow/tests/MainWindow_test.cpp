@@ -593,7 +593,7 @@ class TBlockingReminders : public IReminderManager {
   void EnsureSubscribed() override {
     if (m_subscribed) return;
     m_subscribed = true;
-    PalvoApp().Bus().AddListener<TChatRecvTextMessageMsg>(&m_owner, [this](TChatRecvTextMessageMsg& msg) {
+    WindowCtx().Bus().AddListener<TChatRecvTextMessageMsg>(&m_owner, [this](TChatRecvTextMessageMsg& msg) {
       if (msg.FromUserID == blocked) msg.Handled = true;
     });
   }

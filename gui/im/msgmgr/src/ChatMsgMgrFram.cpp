@@ -16,7 +16,6 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IMSearchTreeView.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvVclfn.h"
@@ -24,6 +23,7 @@
 #include "quarv/TextNode.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -130,7 +130,7 @@ TChatMsgMgrFrame::TChatMsgMgrFrame(QWidget* owner) : TBaseFrame(owner) {
   tmCheck->Start();
 }
 
-TChatMsgMgrFrame::~TChatMsgMgrFrame() { PalvoApp().Bus().RemoveListener(this); }
+TChatMsgMgrFrame::~TChatMsgMgrFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TChatMsgMgrFrame::Translate() {
   btnRefresh->setText(QStringLiteral("刷新"));
@@ -159,7 +159,7 @@ void TChatMsgMgrFrame::SelectTree(int index) {
 }
 
 void TChatMsgMgrFrame::FillTree(int index) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TIMSearchTreeView* tree = m_trees[index];
   switch (index) {
     case 0:
@@ -336,7 +336,7 @@ void TChatMsgMgrFrame::RemoveUserNodes(int groupType, int64_t userId) {
 }
 
 void TChatMsgMgrFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   const auto repaint = [this](int index) { m_trees[index]->viewport()->update(); };
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [repaint](TUIIMUserBaseInfoChangedMsg&) {
     repaint(0);
@@ -352,7 +352,7 @@ void TChatMsgMgrFrame::SubscribeBusMsgs() {
   bus.AddListener<TGroupMeBeKickedMsg>(
       this, [this](TGroupMeBeKickedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
-    const TUser* me = PalvoApp().Me();
+    const TUser* me = WindowCtx().Me();
     if (me != nullptr && me->GetUserID() == msg.UserID) {
       CloseGroup(msg.GroupType, msg.GroupID);
     } else {

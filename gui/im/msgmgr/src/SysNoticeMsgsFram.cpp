@@ -3,12 +3,12 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/SysNoticeReminderFrm.h"
 #include "quarv/UserDB.h"
 #include "quarv/UserDBClasses.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -46,7 +46,7 @@ void TSysNoticeMsgsFrame::Translate() {
 }
 
 void TSysNoticeMsgsFrame::LoadNotices() {
-  TUserDB* db = PalvoApp().MyUserDB();
+  TUserDB* db = WindowCtx().MyUserDB();
   if (db != nullptr) {
     try {
       m_notices->LoadAll(&db->Connection());

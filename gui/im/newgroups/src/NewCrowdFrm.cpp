@@ -10,12 +10,12 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/CrowdSender.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SelUsersFram.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -151,8 +151,8 @@ void TNewCrowdForm::OkClick() {
       if (auto* known = dynamic_cast<TUser*>(user)) users.append(known);
     }
   }
-  PalvoApp().CmdSenders().Crowd().CreateCrowd(edtCrowdName->text().trimmed(), kCrowdSize, users,
-                                              static_cast<int>(JoinPolicy()));
+  WindowCtx().CmdSenders().Crowd().CreateCrowd(edtCrowdName->text().trimmed(), kCrowdSize, users,
+                                               static_cast<int>(JoinPolicy()));
   close();
 }
 

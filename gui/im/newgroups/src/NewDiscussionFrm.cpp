@@ -6,10 +6,10 @@
 #include "quarv/DiscussionSender.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/NormalUserListBox.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SelUsersFram.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -46,7 +46,7 @@ TNewDiscussionForm* TNewDiscussionForm::Show(QScreen* monitor, const QList<TUser
 
 void TNewDiscussionForm::EmbedPicker(const QList<TUser*>& presetUsers) {
   QList<TListUser*> initial;
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   if (me != nullptr && !presetUsers.contains(me)) initial.append(me);
   for (TUser* user : presetUsers) {
     if (user != nullptr && !initial.contains(user)) initial.append(user);
@@ -65,14 +65,14 @@ void TNewDiscussionForm::Translate() {
 
 void TNewDiscussionForm::CheckMe() {
   if (m_selUsers == nullptr) return;
-  if (TUser* me = PalvoApp().Me()) m_selUsers->AddFixedUser(me);
+  if (TUser* me = WindowCtx().Me()) m_selUsers->AddFixedUser(me);
   btnOk->setEnabled(m_selUsers->GetSelCount() > 1);
 }
 
 QList<TUser*> TNewDiscussionForm::ChosenOthers() const {
   QList<TUser*> users;
   if (m_selUsers == nullptr) return users;
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   QList<TListUser*> chosen;
   m_selUsers->GetSelUsers(chosen);
   for (TListUser* user : chosen) {
@@ -89,7 +89,7 @@ bool TNewDiscussionForm::CanApply() {
 
 void TNewDiscussionForm::OkClick() {
   if (!CanApply()) return;
-  PalvoApp().CmdSenders().Discussion().CreateDiscussion(QString(), ChosenOthers());
+  WindowCtx().CmdSenders().Discussion().CreateDiscussion(QString(), ChosenOthers());
   close();
 }
 

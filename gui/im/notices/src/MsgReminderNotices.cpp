@@ -68,12 +68,12 @@ constexpr int kAnswerApplication = 1;
 const TFormOpeners* Openers() { return GuiServices().Get<TFormOpeners>(); }
 
 int64_t MyId() {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   return me != nullptr ? me->GetUserID() : 0;
 }
 
 bool IsMyCrowd(const TCrowd* crowd) {
-  return crowd != nullptr && PalvoApp().MyCrowds().IndexOf(const_cast<TCrowd*>(crowd)) >= 0;
+  return crowd != nullptr && WindowCtx().MyCrowds().IndexOf(const_cast<TCrowd*>(crowd)) >= 0;
 }
 
 bool ICreated(const TCrowd* crowd) {
@@ -81,7 +81,7 @@ bool ICreated(const TCrowd* crowd) {
 }
 
 TCrowd* FindMyCrowd(int64_t id) {
-  TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(id);
+  TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(id);
   return IsMyCrowd(crowd) ? crowd : nullptr;
 }
 
@@ -100,7 +100,7 @@ T* Register(Registry& registry, std::unique_ptr<T> item) {
 // I become a member of a crowd or discussion of mine.
 template <class Group, class MyList>
 void JoinMine(Group* group, MyList& mine) {
-  if (TUser* me = PalvoApp().Me()) AddOnce(group->RefUserList(), me);
+  if (TUser* me = WindowCtx().Me()) AddOnce(group->RefUserList(), me);
   AddOnce(mine, group);
 }
 
@@ -112,7 +112,7 @@ TUser* FindUserOfXml(const QString& xml) {
   } catch (const std::exception&) {
     return nullptr;
   }
-  return payload.id != 0 ? PalvoApp().AllUsers().FindUser(payload.id) : nullptr;
+  return payload.id != 0 ? WindowCtx().AllUsers().FindUser(payload.id) : nullptr;
 }
 
 QString NameOf(const TUser* user) { return user != nullptr ? user->GetDisplayName() : QString(); }
@@ -128,18 +128,18 @@ void Warn(const QString& method, const QString& text) {
 }
 
 // The request tables of my database; null without one.
-TUserDB* MyDB() { return PalvoApp().MyUserDB(); }
+TUserDB* MyDB() { return WindowCtx().MyUserDB(); }
 
 // While the server delivers offline data: this request is stored already.
 bool IsOfflineDuplicateFriendRequest(int64_t from) {
   TUserDB* db = MyDB();
-  return PalvoApp().OfflineDataReporting() && db != nullptr &&
+  return WindowCtx().OfflineDataReporting() && db != nullptr &&
          db->AddFriendHistoriesTable().Exists(afsWait, MyId(), from, from);
 }
 
 bool IsOfflineDuplicateCrowdRequest(int64_t crowdId, int64_t from) {
   TUserDB* db = MyDB();
-  return PalvoApp().OfflineDataReporting() && db != nullptr &&
+  return WindowCtx().OfflineDataReporting() && db != nullptr &&
          db->JoinCrowdHistoriesTable().Exists(jcsWait, MyId(), from, from, crowdId);
 }
 
@@ -187,7 +187,7 @@ void TMsgReminderMgr::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
 }
 
 void TMsgReminderMgr::OnFriendRequest(TGroupUserInviteMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* me = app.Me();
   TUser* requester = app.AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
   if (me == nullptr || requester == nullptr || requester->IsMe()) return;
@@ -213,7 +213,7 @@ void TMsgReminderMgr::OnFriendRequest(TGroupUserInviteMsg& msg) {
 }
 
 void TMsgReminderMgr::OnCrowdInvite(TGroupUserInviteMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml);
   TUser* inviter = app.AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
   if (crowd == nullptr || inviter == nullptr) {
@@ -232,7 +232,7 @@ void TMsgReminderMgr::OnCrowdInvite(TGroupUserInviteMsg& msg) {
 }
 
 void TMsgReminderMgr::OnConfInvite(TGroupUserInviteMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* me = app.Me();
   if (me == nullptr || !me->PermissionInfo().CanConf) return;
   TUser* inviter = app.AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
@@ -249,12 +249,12 @@ void TMsgReminderMgr::OnConfInvite(TGroupUserInviteMsg& msg) {
 
 void TMsgReminderMgr::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
   if (msg.GroupType != kFriendGroupType) return;
-  if (TUser* user = PalvoApp().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
+  if (TUser* user = WindowCtx().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
 }
 
 void TMsgReminderMgr::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) {
   if (msg.GroupType == kFriendGroupType) {
-    if (TUser* user = PalvoApp().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
+    if (TUser* user = WindowCtx().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
   } else if (msg.GroupType == kCrowdType) {
     if (TCrowd* crowd = FindMyCrowd(msg.GroupID))
       PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
@@ -264,7 +264,7 @@ void TMsgReminderMgr::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) 
 // ---- members and groups ----
 
 void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (msg.GroupType == kFriendGroupType) {
     TUser* user = app.AllUsers().GetOrCreateFromXml(msg.UserXml);
     if (user == nullptr) return;
@@ -287,8 +287,8 @@ void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 
 void TMsgReminderMgr::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.GroupID);
-  const TUser* member = PalvoApp().AllUsers().FindUser(msg.UserID);
+  TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
+  const TUser* member = WindowCtx().AllUsers().FindUser(msg.UserID);
   if (crowd == nullptr || member == nullptr) return;
   if (member->IsMe() || ICreated(crowd))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
@@ -296,7 +296,7 @@ void TMsgReminderMgr::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 
 void TMsgReminderMgr::OnGroupCreateResult(TGroupCreateResultMsg& msg) {
   if (msg.CreateResult != 0) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (msg.GroupType == kCrowdType) {
     TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml);
     if (crowd == nullptr) return;
@@ -311,7 +311,7 @@ void TMsgReminderMgr::OnGroupCreateResult(TGroupCreateResultMsg& msg) {
 }
 
 void TMsgReminderMgr::OnGroupAdded(TGroupAddedMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (msg.GroupType == kCrowdType) {
     if (TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml)) JoinMine(crowd, app.MyCrowds());
   } else if (msg.GroupType == kDiscussionType) {
@@ -330,10 +330,10 @@ void TMsgReminderMgr::OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg) {
   TRttiObject* group = nullptr;
   const TClassInfo* kind = nullptr;
   if (msg.GroupType == kCrowdType) {
-    group = PalvoApp().AllCrowds().FindCrowd(msg.GroupID);
+    group = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
     kind = &TUIAddCrowdReminderMsg::StaticClassInfo();
   } else if (msg.GroupType == kDiscussionType) {
-    group = PalvoApp().AllDiscussions().FindDiscussion(msg.GroupID);
+    group = WindowCtx().AllDiscussions().FindDiscussion(msg.GroupID);
     kind = &TUIAddDiscussionReminderMsg::StaticClassInfo();
   }
   if (group == nullptr) return;
@@ -343,16 +343,16 @@ void TMsgReminderMgr::OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg) {
 
 void TMsgReminderMgr::OnGroupJoinFailure(TGroupJoinFailureMsg& msg) {
   if (msg.GroupType != kCrowdType || msg.ErrorNo != kJoinFailureGone) return;
-  if (const TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.GroupID)) {
+  if (const TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID)) {
     TCrowdMsgForm::ShowMsg(nullptr, Fmt(ImStr().CrowdAlreadyDestoryFmt, {crowd->CrowdName}));
   }
 }
 
 void TMsgReminderMgr::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.GroupID);
+  TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
   if (crowd == nullptr) return;
-  TUser* applicant = PalvoApp().AllUsers().GetOrCreateFromXml(msg.UserXml);
+  TUser* applicant = WindowCtx().AllUsers().GetOrCreateFromXml(msg.UserXml);
   if (applicant == nullptr) return;
   if (IsBlocked(applicant) || IsOfflineDuplicateCrowdRequest(crowd->GetCrowdID(), applicant->GetUserID())) {
     return Drop(msg);
@@ -362,13 +362,13 @@ void TMsgReminderMgr::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
 
 void TMsgReminderMgr::OnGroupApplyAccepted(TGroupApplyAcceptedMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  if (TCrowd* crowd = PalvoApp().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
+  if (TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
 
 void TMsgReminderMgr::OnGroupApplyRefused(TGroupApplyRefusedMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  if (TCrowd* crowd = PalvoApp().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
+  if (TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
 
@@ -376,7 +376,7 @@ void TMsgReminderMgr::OnGroupApplyRefused(TGroupApplyRefusedMsg& msg) {
 
 void TMsgReminderMgr::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
   if (msg.GroupType != kCrowdType) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TCrowd* crowd = FindMyCrowd(msg.GroupID);
   if (crowd == nullptr) return;
   TFadexFile file;
@@ -414,7 +414,7 @@ void TMsgReminderMgr::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
 // ---- conferences, SMS, server notices, mail ----
 
 void TMsgReminderMgr::OnConfNotify(TConfNotifyMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* me = app.Me();
   if (me == nullptr || !me->PermissionInfo().CanConf) return;
   TUser* sender = app.AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
@@ -428,7 +428,7 @@ void TMsgReminderMgr::OnConfNotify(TConfNotifyMsg& msg) {
 }
 
 void TMsgReminderMgr::OnSmsRecvText(TSmsRecvTextMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* me = app.Me();
   const QString number = msg.PhoneNumber.trimmed();
   if (me == nullptr || !me->PermissionInfo().CanSMS || number.isEmpty()) return;
@@ -459,7 +459,7 @@ void TMsgReminderMgr::OnSysNoticeReport(TImSysNoticeReportMsg& msg) {
 }
 
 void TMsgReminderMgr::OnEmailMailsReport(TEmailMailsReportMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const TUser* me = app.Me();
   TMyConfig* config = CurrentMyConfig();
   if (me == nullptr || config == nullptr || !me->PermissionInfo().CanEmailDetect) return;
@@ -491,7 +491,7 @@ void TMsgReminderMgr::OnEmailMailsReport(TEmailMailsReportMsg& msg) {
 
 QString TMsgReminderMgr::GroupSysMsgText(const TQMsg& event, const TRttiObject* source) {
   const TImStr& s = ImStr();
-  const TAllUserList& users = PalvoApp().AllUsers();
+  const TAllUserList& users = WindowCtx().AllUsers();
   if (const auto* discussion = dynamic_cast<const TDiscussion*>(source)) {
     const auto* kicked = dynamic_cast<const TGroupMeBeKickedMsg*>(&event);
     if (kicked == nullptr) return {};

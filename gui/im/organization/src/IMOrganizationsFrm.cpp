@@ -6,8 +6,8 @@
 #include "quarv/IMOtherServerOrgsFrm.h"
 #include "quarv/IMPageHeader.h"
 #include "quarv/IMPubGroupFrm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QMsgMonitor.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -31,10 +31,10 @@ TIMOrganizationsFrame::TIMOrganizationsFrame(QWidget* owner) : TBaseIMMainFrame(
   layout->addWidget(m_otherOrgs, 1);
   m_otherOrgs->hide();
 
-  PalvoApp().Bus().AddListener(this, &TIMOrganizationsFrame::OnServerGroupListReport);
+  WindowCtx().Bus().AddListener(this, &TIMOrganizationsFrame::OnServerGroupListReport);
 }
 
-TIMOrganizationsFrame::~TIMOrganizationsFrame() { PalvoApp().Bus().RemoveListener(this); }
+TIMOrganizationsFrame::~TIMOrganizationsFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TIMOrganizationsFrame::Translate() {
   btnMyOrg->setText(QStringLiteral("我的组织"));

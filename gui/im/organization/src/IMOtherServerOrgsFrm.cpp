@@ -3,11 +3,11 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/IMPubGroupTreeView.h"
 #include "quarv/ImMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -24,7 +24,7 @@ void AddGroupNodes(TIMPubGroupTreeView* tree, TPubGroup* group, TDrawNode* paren
 }  // namespace
 
 TIMOtherServerOrgsFrame::TIMOtherServerOrgsFrame(QWidget* owner) : TIMPubGroupFrame(owner, true) {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   // The shared handlers are the base page's members.
   TIMPubGroupFrame* page = this;
   bus.AddListener(page, &TIMPubGroupFrame::OnImServerDisconnected);
@@ -45,7 +45,7 @@ TIMOtherServerOrgsFrame::~TIMOtherServerOrgsFrame() = default;
 
 void TIMOtherServerOrgsFrame::OnServerGroupListReport(TServerGroupListReportMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TOrgServer* server = PalvoApp().MyOrgServers().FindByID(msg.ServerID);
+  TOrgServer* server = WindowCtx().MyOrgServers().FindByID(msg.ServerID);
   if (server == nullptr) return;
   TIMPubGroupTreeView* tree = Tree();
   TDrawNode* root = nullptr;
@@ -80,11 +80,11 @@ void TIMOtherServerOrgsFrame::OnServerDeleted(TServerDeletedMsg& msg) {
 
 void TIMOtherServerOrgsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  RebuildGroup(PalvoApp().MyOrgServers().FindPubGroupByID(msg.GroupID));
+  RebuildGroup(WindowCtx().MyOrgServers().FindPubGroupByID(msg.GroupID));
 }
 
 void TIMOtherServerOrgsFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  if (PalvoApp().AllUsers().FindUser(msg.UserID) == nullptr) return;
+  if (WindowCtx().AllUsers().FindUser(msg.UserID) == nullptr) return;
   if (msg.InfoTypes.Contains(ubiStatus)) {
     Tree()->InvalidateCounts();
     Tree()->ResortUserNodes(msg.UserID);

@@ -19,7 +19,6 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/InputQueryFrm.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
@@ -29,6 +28,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -56,7 +56,7 @@ QString FormatName(const QString& format, const QString& name) {
 }
 
 bool MeInGroup(const TPubGroup* group) {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   return me != nullptr && group != nullptr && group->ContainsUser(me, true);
 }
 
@@ -70,7 +70,7 @@ TIMPubGroupFrame::TIMPubGroupFrame(QWidget* owner, bool otherServers)
   if (!m_otherServers) SubscribeMyOrgMsgs();
 }
 
-TIMPubGroupFrame::~TIMPubGroupFrame() { PalvoApp().Bus().RemoveListener(this); }
+TIMPubGroupFrame::~TIMPubGroupFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TIMPubGroupFrame::Build() {
   m_tree = new TIMPubGroupTreeView(pnlFrameClient);
@@ -91,7 +91,7 @@ void TIMPubGroupFrame::Build() {
           &TIMPubGroupFrame::DestObjectButtonClick);
   CreateActions();
   ApplyViewOptions();
-  const TModules& modules = PalvoApp().Modules();
+  const TModules& modules = WindowCtx().Modules();
   acGroupNewConf->setVisible(modules.HasConf);
   pmMediaChat->menuAction()->setVisible(modules.HasVideo || modules.HasAudio);
   acUserSendFile->setVisible(modules.HasFileTrans);
@@ -218,7 +218,7 @@ void TIMPubGroupFrame::SaveViewOptions() {
 // ---- what the main window asks ----
 
 bool TIMPubGroupFrame::HasPendingReminder() const {
-  const TPalvoApp& app = PalvoApp();
+  const WindowContext& app = WindowCtx();
   std::function<bool(const TDrawNode*)> pending = [&](const TDrawNode* node) {
     if (node->Data != nullptr && app.HasPrivateChatReminder(node->Data)) return true;
     for (const TDrawNode* child : node->Children.Items())
@@ -235,7 +235,7 @@ void TIMPubGroupFrame::RefreshList() { m_tree->viewport()->update(); }
 // ---- bus ----
 
 void TIMPubGroupFrame::SubscribeMyOrgMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener(this, &TIMPubGroupFrame::OnImServerDisconnected);
   bus.AddListener(this, &TIMPubGroupFrame::OnGroupListReportBegin);
   bus.AddListener(this, &TIMPubGroupFrame::OnGroupListReport);
@@ -269,7 +269,7 @@ void TIMPubGroupFrame::OnGroupListReportEnd(TGroupListReportEndMsg&) {
 
 void TIMPubGroupFrame::OnGroupListReport(TGroupListReportMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TRefPubGroupList& groups = PalvoApp().MyPubGroups();
+  TRefPubGroupList& groups = WindowCtx().MyPubGroups();
   groups.SortAllUsers();
   m_tree->BuildTree(groups);
 }
@@ -283,12 +283,12 @@ void TIMPubGroupFrame::RebuildGroup(TPubGroup* group) {
 
 void TIMPubGroupFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  RebuildGroup(PalvoApp().MyPubGroups().FindByID(msg.GroupID));
+  RebuildGroup(WindowCtx().MyPubGroups().FindByID(msg.GroupID));
 }
 
 void TIMPubGroupFrame::OnGroupAdded(TGroupAddedMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TRefPubGroupList& groups = PalvoApp().MyPubGroups();
+  TRefPubGroupList& groups = WindowCtx().MyPubGroups();
   TPubGroup* parent = msg.ParentGroupID != 0 ? groups.FindByID(msg.ParentGroupID) : nullptr;
   TPubGroup* group = groups.FindByID(msg.GroupID);
   if (parent != nullptr) {
@@ -311,7 +311,7 @@ void TIMPubGroupFrame::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
 
 void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TPubGroup* group = PalvoApp().MyPubGroups().FindByID(msg.GroupID);
+  TPubGroup* group = WindowCtx().MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   group->Destroyed = true;
   if (m_currentGroup == group) m_currentGroup = nullptr;
@@ -343,7 +343,7 @@ void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 
 void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   TUser* user = app.AllUsers().GetOrCreateFromXml(msg.UserXml);
@@ -356,7 +356,7 @@ void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 
 void TIMPubGroupFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
   if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
-  TPubGroup* group = PalvoApp().MyPubGroups().FindByID(msg.GroupID);
+  TPubGroup* group = WindowCtx().MyPubGroups().FindByID(msg.GroupID);
   TDrawNode* node = group ? m_tree->FindNode(group) : nullptr;
   TUser* user = group ? group->RefUserList().FindByID(msg.UserID) : nullptr;
   if (node == nullptr || user == nullptr) return;
@@ -373,7 +373,7 @@ void TIMPubGroupFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  if (PalvoApp().AllUsers().FindUser(msg.UserID) == nullptr) return;
+  if (WindowCtx().AllUsers().FindUser(msg.UserID) == nullptr) return;
   if (msg.InfoTypes.Contains(ubiStatus)) {
     m_tree->InvalidateCounts();
     if (m_resortTimer.isNull()) {
@@ -431,7 +431,7 @@ void TIMPubGroupFrame::FillSubMenu(QMenu* menu, std::initializer_list<QAction*> 
 }
 
 void TIMPubGroupFrame::UpdateActions() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
   const bool canConf = me && me->PermissionInfo().CanConf;
@@ -490,7 +490,7 @@ void TIMPubGroupFrame::UpdateActions() {
 }
 
 void TIMPubGroupFrame::ExecuteAction(QAction* action) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TFormOpeners* openers = InstalledFormOpeners();
   TUser* user = SelectedUser();
   TPubGroupDrawOptions& options = m_tree->DrawOptions();
@@ -598,7 +598,7 @@ void TIMPubGroupFrame::PopupUserButtons(TUser* user) {
 
 void TIMPubGroupFrame::ActOnNode(TDrawNode* node) {
   IReminderManager* reminders = GuiServices().Get<IReminderManager>();
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (TUser* user = UserOf(node)) {
     m_tree->DrawOptions().SetSelected(user);
     if (user->IsMe()) {

@@ -10,7 +10,6 @@
 #include "quarv/DragObject.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IconsForm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/PubGroup.h"
@@ -18,6 +17,7 @@
 #include "quarv/TextNodeDrawStruct.h"
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -299,7 +299,7 @@ void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
     QList<TUser*> users;
     for (TDrawObject* object : m_drawOptions->Selection())
       if (auto* selected = dynamic_cast<TUser*>(object)) users.append(selected);
-    if (!users.isEmpty()) PalvoApp().DragObject().DragUsers(this, pos, users);
+    if (!users.isEmpty()) WindowCtx().DragObject().DragUsers(this, pos, users);
   }
   Relayout();
 }

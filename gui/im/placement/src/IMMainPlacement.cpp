@@ -17,12 +17,12 @@
 #include "quarv/IReminderManager.h"
 #include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/TrayModel.h"
 #include "quarv/UILogObject.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -136,7 +136,7 @@ void TIMMainPlacement::ActivationChanged(bool active) {
 
 bool TIMMainPlacement::Close() {
   if (FormInfo().CloseAction == caeExitApp) {
-    PalvoApp().Stop();
+    WindowCtx().Program().Stop();
     return false;
   }
   // Without a tray nothing would bring a hidden window back.

@@ -13,12 +13,12 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/ImMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/UpdateInfoFrm.h"
 #include "quarv/UpdateSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -67,8 +67,8 @@ TUpdateReminderForm::TUpdateReminderForm(QWidget* owner)
   m_autoClose->SetInterval(kAutoCloseMs);
   connect(m_autoClose, &TGuiTimer::Timeout, this, &TUpdateReminderForm::AutoCloseTick);
   // Without a connection the upgrade cannot be trusted to be current.
-  PalvoApp().Bus().AddListener<TImServerDisconnectedMsg>(this,
-                                                         [this](TImServerDisconnectedMsg&) { close(); });
+  WindowCtx().Bus().AddListener<TImServerDisconnectedMsg>(this,
+                                                          [this](TImServerDisconnectedMsg&) { close(); });
   LayOutLinks();
 }
 
@@ -99,13 +99,13 @@ QString TUpdateReminderForm::VersionKey(const QString& setupFile) {
 
 void TUpdateReminderForm::Decline(const QString& setupFile) {
   const QString key = VersionKey(setupFile);
-  QStringList& declined = PalvoApp().CmdSenders().Update().DeclinedVersions;
+  QStringList& declined = WindowCtx().CmdSenders().Update().DeclinedVersions;
   if (!key.isEmpty() && !declined.contains(key)) declined.append(key);
 }
 
 bool TUpdateReminderForm::IsDeclined(const QString& setupFile) {
   const QString key = VersionKey(setupFile);
-  return key.isEmpty() || PalvoApp().CmdSenders().Update().DeclinedVersions.contains(key);
+  return key.isEmpty() || WindowCtx().CmdSenders().Update().DeclinedVersions.contains(key);
 }
 
 TUpdateReminderForm* TUpdateReminderForm::Find() {
@@ -115,7 +115,7 @@ TUpdateReminderForm* TUpdateReminderForm::Find() {
 }
 
 void TUpdateReminderForm::Execute(const QString& setupFile, const QString& infoFile) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (app.GuestMode() != 0 || app.IsGuestUser() || app.IsNoDisturb()) return;
   if (AppInfo().CheckUpdateType == cutDisable) return;
   if (Find() != nullptr || IsDeclined(setupFile)) return;

@@ -21,7 +21,6 @@
 #include "quarv/IMRecentListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoLog.h"
@@ -35,6 +34,7 @@
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -312,7 +312,7 @@ TPubGroup* TIMRecentFrame::SelectedPubGroup() const {
 }
 
 void TIMRecentFrame::UpdateActions() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
   const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
@@ -412,7 +412,7 @@ void TIMRecentFrame::FillMediaChatMenu() {
 
 void TIMRecentFrame::FillCallMenu(QMenu* menu) {
   menu->clear();
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
   const bool visible = canSip && (acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible());
   const bool enabled = canSip && (acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled());
@@ -577,7 +577,7 @@ void TIMRecentFrame::WireActions() {
 TUser* TIMRecentFrame::ExistingSelectedUser() {
   TUser* user = SelectedUser();
   if (user == nullptr) return nullptr;
-  if (PalvoApp().UserExists(user)) return user;
+  if (WindowCtx().UserExists(user)) return user;
   RemoveItem(user);
   SkinObject().ShowInfo(this, ResUserNotExists.Text());
   return nullptr;
@@ -606,7 +606,7 @@ void TIMRecentFrame::ClearAll() {
   m_listBox->DrawOptions().SetSelected(nullptr);
   m_listBox->DrawOptions().SetHotObject(nullptr);
   m_listBox->Items().Clear();
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->RecentsTable().DeleteAll();
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->RecentsTable().DeleteAll();
   m_listBox->RefreshRows();
 }
 
@@ -767,7 +767,7 @@ void TIMRecentFrame::RemoveItem(TDrawObject* object) {
   } else {
     return;
   }
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->RecentsTable().Delete(groupType, remoteUserId, groupId);
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->RecentsTable().Delete(groupType, remoteUserId, groupId);
   const int index = m_listBox->Items().IndexOfDest(object);
   if (index >= 0 && m_listBox->DrawOptions().HotObject() == m_listBox->Items().GetItem(index))
     m_listBox->DrawOptions().SetHotObject(nullptr);
@@ -781,7 +781,7 @@ void TIMRecentFrame::LoadRecents() {
   m_listBox->DrawOptions().SetHotObject(nullptr);
   m_listBox->Items().Clear();
   m_listBox->RefreshRows();
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUserDB* db = app.MyUserDB();
   if (db == nullptr) return;
   TRecentRecordList records;
@@ -825,17 +825,17 @@ void TIMRecentFrame::LoadRecents() {
 // ---- bus ----
 
 void TIMRecentFrame::SubscribeBusMsgs() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TQMsgMonitor& bus = app.Bus();
   const auto repaint = [this] {
     if (m_listBox != nullptr) m_listBox->viewport()->update();
   };
   bus.AddListener<TImServerDisconnectedMsg>(this, [repaint](TImServerDisconnectedMsg&) { repaint(); });
   bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) {
-    if (TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID)) RemoveItem(user);
+    if (TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID)) RemoveItem(user);
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this, repaint](TGroupUserDeletedMsg& msg) {
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     if (msg.GroupType == kRfGroupFriend) {
       TUser* user = app.AllUsers().FindUser(msg.UserID);
       if (user != nullptr && !app.UserExists(user)) RemoveItem(user);
@@ -846,7 +846,7 @@ void TIMRecentFrame::SubscribeBusMsgs() {
     repaint();
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     if (msg.GroupType == kRfGroupPub) {
       if (TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID)) {
         RemoveItem(group);
@@ -876,7 +876,7 @@ void TIMRecentFrame::SubscribeBusMsgs() {
     m_loaded = true;
   });
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
-    TPalvoApp& app = PalvoApp();
+    WindowContext& app = WindowCtx();
     if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
     if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
   });
@@ -888,7 +888,7 @@ void TIMRecentFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TUIIMFlashOffsetChangedMsg>(this, [repaint](TUIIMFlashOffsetChangedMsg&) { repaint(); });
   bus.AddListener<TUIIMCrowdInfoChangedMsg>(this, [this, repaint](TUIIMCrowdInfoChangedMsg& msg) {
-    if (TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(msg.CrowdID);
+    if (TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.CrowdID);
         crowd != nullptr && m_listBox->Items().IndexOfDest(crowd) >= 0)
       repaint();
   });

@@ -8,7 +8,6 @@
 #include "quarv/DragObject.h"
 #include "quarv/IconsForm.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/PalvoUtils.h"
@@ -16,6 +15,7 @@
 #include "quarv/StockBrushes.h"
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -133,7 +133,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   const bool big = IsBigRow(item);
   // Buttons only on the hot row drawn 60 pixels high.
   const bool withButtons = hot && rowRect.height() >= kBigRowHeight;
-  const TPalvoApp& app = PalvoApp();
+  const WindowContext& app = WindowCtx();
 
   g.save();
   g.setClipRect(rect, Qt::IntersectClip);
@@ -279,7 +279,7 @@ void TIMRecentListBox::PressRow(int row, Qt::MouseButton button, const QPoint& p
       if (TUser* selectedUser = selectedItem != nullptr ? selectedItem->User() : nullptr)
         users << selectedUser;
     }
-    PalvoApp().DragObject().DragUsers(this, pos, users);
+    WindowCtx().DragObject().DragUsers(this, pos, users);
   }
   Resize();
   viewport()->update();

@@ -18,7 +18,6 @@
 #include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclfn.h"
@@ -26,6 +25,7 @@
 #include "quarv/SkinHooks.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -200,7 +200,7 @@ TUserCardPopupForm::TUserCardPopupForm(QWidget* owner) : TBaseForm(owner) {
   tmCheck->SetInterval(kCheckIntervalMs);
   connect(tmCheck, &TGuiTimer::Timeout, this, &TUserCardPopupForm::CheckPointer);
 
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
@@ -274,7 +274,7 @@ void TUserCardPopupForm::SetLinkLabel(QLabel* label, const QString& format, cons
 }
 
 void TUserCardPopupForm::UpdateButtons() {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
   const bool canSMS = me != nullptr && me->PermissionInfo().CanSMS;
   const TUserBaseInfo* info = m_user != nullptr ? &m_user->BaseInfo() : nullptr;
@@ -286,7 +286,7 @@ void TUserCardPopupForm::UpdateButtons() {
 void TUserCardPopupForm::PaintAvatar() {
   if (m_user == nullptr) return;
   const QImage& picture =
-      PalvoApp().IsOnline() ? m_user->GetBigAvatar().GetGPImage() : m_user->GetBigGrayAvatar().GetGPImage();
+      WindowCtx().IsOnline() ? m_user->GetBigAvatar().GetGPImage() : m_user->GetBigGrayAvatar().GetGPImage();
   QImage bitmap(btnAvatar->size(), QImage::Format_ARGB32_Premultiplied);
   bitmap.fill(Qt::transparent);
   TPalvofn::DrawAvatarOnBitmap(
@@ -381,7 +381,7 @@ void TUserCardPopupForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 
 void TUserCardPopupForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
   if (m_user != nullptr && m_user->GetUserID() == msg.UserID) LoadUser(m_user);
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   if (me != nullptr && me->GetUserID() == msg.UserID && msg.InfoTypes.Contains(ubiPermission))
     UpdateButtons();
 }

@@ -1,9 +1,9 @@
 #include "quarv/CrowdMsgFrm.h"
 
 #include "quarv/Crowd.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/SkinHooks.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -22,7 +22,7 @@ TCrowdMsgForm* TCrowdMsgForm::Show(TCrowd* crowd, const QString& text) {
   TCrowd* shown =
       crowd != nullptr
           ? crowd
-          : (PalvoApp().AllCrowds().GetCount() > 0 ? PalvoApp().AllCrowds().GetFirstCrowd() : nullptr);
+          : (WindowCtx().AllCrowds().GetCount() > 0 ? WindowCtx().AllCrowds().GetFirstCrowd() : nullptr);
   form->SetAvatar(shown != nullptr ? shown->GetBigAvatar().GetGPImage() : QImage());
   form->Present();
   return form;

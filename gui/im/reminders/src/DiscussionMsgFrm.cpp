@@ -1,9 +1,9 @@
 #include "quarv/DiscussionMsgFrm.h"
 
 #include "quarv/Discussion.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/SkinHooks.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -20,8 +20,8 @@ TDiscussionMsgForm* TDiscussionMsgForm::Show(TDiscussion* discussion, const QStr
   form->m_discussion = discussion;
   form->SetMsgText(text);
   TDiscussion* shown = discussion != nullptr ? discussion
-                                             : (PalvoApp().AllDiscussions().GetCount() > 0
-                                                    ? PalvoApp().AllDiscussions().GetFirstDiscussion()
+                                             : (WindowCtx().AllDiscussions().GetCount() > 0
+                                                    ? WindowCtx().AllDiscussions().GetFirstDiscussion()
                                                     : nullptr);
   form->SetAvatar(shown != nullptr ? shown->GetBigAvatar().GetGPImage() : QImage());
   form->Present();

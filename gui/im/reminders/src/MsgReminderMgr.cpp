@@ -29,7 +29,6 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminder.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PubGroup.h"
@@ -43,6 +42,7 @@
 #include "quarv/UserDBClasses.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -86,11 +86,11 @@ struct TGroupView {
 TGroupView FindChatGroup(int groupType, int64_t groupId) {
   TGroupView view;
   if (groupType == 3) {
-    if (TCrowd* crowd = PalvoApp().AllCrowds().FindCrowd(groupId)) {
+    if (TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(groupId)) {
       view = {crowd, crowd->MsgType(), crowd->SkipPicMsg(), crowd->JoinTimeUTC};
     }
   } else if (groupType == 5) {
-    if (TDiscussion* discussion = PalvoApp().AllDiscussions().FindDiscussion(groupId)) {
+    if (TDiscussion* discussion = WindowCtx().AllDiscussions().FindDiscussion(groupId)) {
       view = {discussion, discussion->MsgType(), discussion->SkipPicMsg(), discussion->JoinTimeUTC};
     }
   }
@@ -180,7 +180,7 @@ void TMsgReminderMgr::PushReminder(TRttiObject* source, const TClassInfo& kind, 
   if (single) RemoveAllOf(source, &kind);
   m_list.Add(std::make_unique<TMsgReminder>(source, event, kind));
   TUINewMsgReminderPushedMsg pushed;
-  PalvoApp().SendMsg(pushed);
+  WindowCtx().SendMsg(pushed);
   UpdateTimer();
 }
 
@@ -215,7 +215,7 @@ void TMsgReminderMgr::PopReminder(TRttiObject* source, const TClassInfo& kind, b
     std::unique_ptr<TQMsg> msg = TQMsgClassRegistry::Instance().CreateMsg(kind);
     if (auto* reminderMsg = dynamic_cast<TBaseReminderMsg*>(msg.get())) {
       reminderMsg->GroupOrUser = source;
-      PalvoApp().SendMsg(*reminderMsg);
+      WindowCtx().SendMsg(*reminderMsg);
     }
   }
   if (&kind == &TUIPrivateChatReminderMsg::StaticClassInfo()) {
@@ -310,7 +310,7 @@ void TMsgReminderMgr::Clear() {
 
 void TMsgReminderMgr::SendPoped() {
   TUINewMsgReminderPopedMsg poped;
-  PalvoApp().SendMsg(poped);
+  WindowCtx().SendMsg(poped);
 }
 
 // ---- flashing ----
@@ -339,7 +339,7 @@ void TMsgReminderMgr::FlashTick() {
     SetSourceFlashOn(source, !SourceFlashOn(source));
   }
   TUIIMFlashOffsetChangedMsg changed;
-  PalvoApp().SendMsg(changed);
+  WindowCtx().SendMsg(changed);
 }
 
 void TMsgReminderMgr::ResetFlashOfGone(const std::vector<TRttiObject*>& sources) {
@@ -377,7 +377,7 @@ bool TMsgReminderMgr::ConversationSeen(TRttiObject* source) const {
 }
 
 void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* sender = app.AllUsers().FindUser(msg.FromUserID);
   if (sender == nullptr) return;
   if (sender->IsMe() || IsBlocked(sender)) return Drop(msg);
@@ -438,7 +438,7 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
 
 void TMsgReminderMgr::OnRecvBinary(TChatRecvBinaryMessageMsg& msg) {
   if (msg.GroupType != 0 && msg.GroupType != 1 && msg.GroupType != 3 && msg.GroupType != 5) return;
-  TUser* sender = PalvoApp().AllUsers().FindUser(msg.FromUserID);
+  TUser* sender = WindowCtx().AllUsers().FindUser(msg.FromUserID);
   if (sender == nullptr) return;
   if (sender->IsMe() || IsBlocked(sender)) Drop(msg);
   // A picture into a muted crowd or discussion goes on like its text: the
@@ -459,7 +459,7 @@ void TMsgReminderMgr::OnFileInvite(TFileTransIMFileInviteMsg& msg) {
 }
 
 void TMsgReminderMgr::RefuseInvite(TInviteNoticeKind kind, const TQMsg& msg, TUser* user) {
-  TCmdSenders& senders = PalvoApp().CmdSenders();
+  TCmdSenders& senders = WindowCtx().CmdSenders();
   switch (kind) {
     case TInviteNoticeKind::Audio: {
       const auto& m = static_cast<const TAudioImChatInviteMsg&>(msg);
@@ -503,7 +503,7 @@ bool TMsgReminderMgr::HandleCrossedRequest(TInviteNoticeKind kind, TQMsg& msg, T
 }
 
 void TMsgReminderMgr::HandleInvite(TInviteNoticeKind kind, TQMsg& msg, int64_t fromUserId) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(fromUserId);
   if (user == nullptr) return;
   if (IsBlocked(user) || (kind == TInviteNoticeKind::AppShare && (app.IsAppSharing() || app.IsNoDisturb()))) {
@@ -547,7 +547,7 @@ void TMsgReminderMgr::CloseInviteNoticeOf(const TQMsg& event, TRttiObject* sourc
 // the user that replaced it stays queued; the notice closes either way.
 void TMsgReminderMgr::WithdrawInvite(int64_t fromUserId, const TClassInfo& inviteClass,
                                      TInviteNoticeKind notice) {
-  TUser* user = PalvoApp().AllUsers().FindUser(fromUserId);
+  TUser* user = WindowCtx().AllUsers().FindUser(fromUserId);
   if (user == nullptr) return;
   const TMsgReminder* entry = nullptr;
   for (int i = 0; i < m_list.Count() && entry == nullptr; ++i) {
@@ -572,7 +572,7 @@ void TMsgReminderMgr::OnAudioClosed(TAudioImChatClosedMsg& msg) {
 }
 
 void TMsgReminderMgr::OnUserDestroyed(TImUserDestroyedMsg& msg) {
-  if (TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID)) RemoveAllOf(user);
+  if (TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID)) RemoveAllOf(user);
 }
 
 void TMsgReminderMgr::OnQueryReminder(TUIQueryReminderCmd& cmd) {

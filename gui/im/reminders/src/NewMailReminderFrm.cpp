@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/ReminderSound.h"
 #include "quarv/SysNoticeReminderFrm.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -55,7 +55,7 @@ void TNewMailReminderForm::EmailInfoClick() {
     if (TSysNoticeReminderForm::IsWebUrl(url)) TQuarvWinfn::OpenUrl(url.toString(QUrl::FullyEncoded));
   }
   TUIIMNewMailReminderUrlOpenedMsg opened;
-  PalvoApp().SendMsg(opened);
+  WindowCtx().SendMsg(opened);
 }
 
 void TNewMailReminderForm::OnSysOptionsChanged(TUIIMSysOptionsChangedMsg&) {

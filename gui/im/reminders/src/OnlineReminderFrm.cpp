@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/ReminderSound.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 

@@ -9,7 +9,6 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminderMgr.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
@@ -18,6 +17,7 @@
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -46,7 +46,7 @@ void TAddFriendMsgsFrame::Translate() {
 
 void TAddFriendMsgsFrame::LoadItems() {
   m_items.Clear();
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (TUserDB* db = app.MyUserDB()) {
     TAddFriendHistoryRecordList rows;
     db->AddFriendHistoriesTable().LoadAll(rows);
@@ -68,7 +68,7 @@ void TAddFriendMsgsFrame::LoadItems() {
 }
 
 void TAddFriendMsgsFrame::ReloadRow(int64_t remoteUserID) {
-  TUserDB* db = PalvoApp().MyUserDB();
+  TUserDB* db = WindowCtx().MyUserDB();
   if (db == nullptr) return;
   TAddFriendHistoryRecord row;
   if (!db->AddFriendHistoriesTable().Load(row, remoteUserID)) return;
@@ -91,9 +91,9 @@ bool TAddFriendMsgsFrame::RowContent(int row, TRowContent& content) const {
   const TAddFriendItem* item = m_items.Items(row);
   if (item == nullptr) return false;
   const TAddFriendHistoryRecord& record = item->Row;
-  TUser* user = PalvoApp().AllUsers().FindUser(record.RemoteUserID);
+  TUser* user = WindowCtx().AllUsers().FindUser(record.RemoteUserID);
   if (user == nullptr) return false;
-  const bool mine = record.FromUserID == PalvoApp().MyUserID();
+  const bool mine = record.FromUserID == WindowCtx().MyUserID();
   content.AvatarOf = user;
   content.Line1 = user->GetDisplayName();
   if (!record.ApplyReason.isEmpty()) content.Line2 = WideFormat(ResApplyReasonFmt.Text(), record.ApplyReason);
@@ -116,7 +116,7 @@ bool TAddFriendMsgsFrame::RowContent(int row, TRowContent& content) const {
 
 void TAddFriendMsgsFrame::AcceptClick(TRequestItem* base) {
   auto* item = static_cast<TAddFriendItem*>(base);
-  TUser* user = PalvoApp().AllUsers().FindUser(item->Row.RemoteUserID);
+  TUser* user = WindowCtx().AllUsers().FindUser(item->Row.RemoteUserID);
   TFormOpeners* openers = InstalledFormOpeners();
   if (user == nullptr || openers == nullptr || !openers->HandAddFriendInvite) return;
   TFadexUser payload;
@@ -131,11 +131,11 @@ void TAddFriendMsgsFrame::AcceptClick(TRequestItem* base) {
 
 void TAddFriendMsgsFrame::RefuseClick(TRequestItem* base) {
   auto* item = static_cast<TAddFriendItem*>(base);
-  TUser* user = PalvoApp().AllUsers().FindUser(item->Row.RemoteUserID);
+  TUser* user = WindowCtx().AllUsers().FindUser(item->Row.RemoteUserID);
   // Offline the refusal would be stored as sent while the other side never hears of it.
   if (user == nullptr || !TPalvoFormfn::CheckOnline(this)) return;
   const int64_t userID = user->GetUserID();
-  PalvoApp().CmdSenders().User().RefuseFriendInvite(user->BaseInfo().Nickname, QString(), userID);
+  WindowCtx().CmdSenders().User().RefuseFriendInvite(user->BaseInfo().Nickname, QString(), userID);
   MsgReminderMgr().RemoveAllOf(user);
   if (TFormOpeners* openers = InstalledFormOpeners(); openers != nullptr && openers->FindAddFriendForm) {
     if (QWidget* form = openers->FindAddFriendForm(userID)) form->close();
@@ -148,19 +148,19 @@ void TAddFriendMsgsFrame::RefuseClick(TRequestItem* base) {
 void TAddFriendMsgsFrame::DeleteRow(int row) {
   const TAddFriendItem* item = m_items.Items(row);
   if (item == nullptr) return;
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->AddFriendHistoriesTable().Delete(item->Row.ID);
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->AddFriendHistoriesTable().Delete(item->Row.ID);
   m_items.Delete(row);
 }
 
 void TAddFriendMsgsFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TGroupUserAddedMsg>(this, [this](TGroupUserAddedMsg& msg) {
     if (msg.GroupType != kGroupTypeFriend) return;
-    if (TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(msg.UserXml)) ReloadRow(user->GetUserID());
+    if (TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(msg.UserXml)) ReloadRow(user->GetUserID());
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
     if (msg.GroupType != kGroupTypeFriend) return;
-    if (TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(msg.SrcUserXml)) ReloadRow(user->GetUserID());
+    if (TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml)) ReloadRow(user->GetUserID());
   });
   bus.AddListener<TGroupUserInviteAcceptedMsg>(this, [this](TGroupUserInviteAcceptedMsg& msg) {
     if (msg.GroupType == kGroupTypeFriend) ReloadRow(msg.UserID);

@@ -14,13 +14,13 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -65,7 +65,7 @@ TCrowdAcceptRefuseForm::TCrowdAcceptRefuseForm(QWidget* owner) : TBaseGroupMsgFo
   });
   disconnect(btnOk, nullptr, this, nullptr);
   connect(btnOk, &QPushButton::clicked, this, &TCrowdAcceptRefuseForm::OkClick);
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) { OnGroupDestroyed(msg); });
   bus.AddListener<TImUserDestroyedMsg>(this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
 }
@@ -130,7 +130,7 @@ void TCrowdAcceptRefuseForm::OkClick() {
   if (!rbAccept->isChecked() && !rbRefuse->isChecked()) return;
   // Offline an answer would be stored as given while the other side never hears of it.
   if (!TPalvoFormfn::CheckOnline(this)) return;
-  TCrowdSender& sender = PalvoApp().CmdSenders().Crowd();
+  TCrowdSender& sender = WindowCtx().CmdSenders().Crowd();
   const QString nickname = m_user->BaseInfo().Nickname;
   const int64_t userID = m_user->GetUserID();
   const QString reason = edtReason->text();

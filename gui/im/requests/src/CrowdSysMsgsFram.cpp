@@ -9,13 +9,13 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminderMgr.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/RequestListBox.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -50,7 +50,7 @@ void TCrowdSysMsgsFrame::Translate() {
 
 void TCrowdSysMsgsFrame::LoadItems() {
   m_items.Clear();
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (TUserDB* db = app.MyUserDB()) {
     TJoinCrowdHistoryRecordList rows;
     db->JoinCrowdHistoriesTable().LoadAll(rows);
@@ -77,7 +77,7 @@ void TCrowdSysMsgsFrame::LoadItems() {
 }
 
 void TCrowdSysMsgsFrame::ReloadRow(int64_t remoteUserID, int64_t crowdID) {
-  TUserDB* db = PalvoApp().MyUserDB();
+  TUserDB* db = WindowCtx().MyUserDB();
   if (db == nullptr) return;
   TJoinCrowdHistoryRecord row;
   if (!db->JoinCrowdHistoriesTable().Load(row, remoteUserID, crowdID)) return;
@@ -105,7 +105,7 @@ bool TCrowdSysMsgsFrame::RowContent(int row, TRowContent& content) const {
   const TJoinCrowdItem* item = m_items.Items(row);
   if (item == nullptr) return false;
   const TJoinCrowdHistoryRecord& record = item->Row;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(record.RemoteUserID);
   TCrowd* crowd = app.AllCrowds().FindCrowd(record.CrowdID);
   if (user == nullptr || crowd == nullptr) return false;
@@ -142,7 +142,7 @@ bool TCrowdSysMsgsFrame::RowContent(int row, TRowContent& content) const {
 
 void TCrowdSysMsgsFrame::AcceptClick(TRequestItem* base) {
   const TJoinCrowdHistoryRecord& record = static_cast<TJoinCrowdItem*>(base)->Row;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(record.RemoteUserID);
   TCrowd* crowd = app.AllCrowds().FindCrowd(record.CrowdID);
   if (user == nullptr || crowd == nullptr) return;
@@ -154,7 +154,7 @@ void TCrowdSysMsgsFrame::AcceptClick(TRequestItem* base) {
 
 void TCrowdSysMsgsFrame::RefuseClick(TRequestItem* base) {
   auto* item = static_cast<TJoinCrowdItem*>(base);
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(item->Row.RemoteUserID);
   TCrowd* crowd = app.AllCrowds().FindCrowd(item->Row.CrowdID);
   // Offline the refusal would be stored as sent while the other side never hears of it.
@@ -179,20 +179,20 @@ void TCrowdSysMsgsFrame::RefuseClick(TRequestItem* base) {
 void TCrowdSysMsgsFrame::DeleteRow(int row) {
   const TJoinCrowdItem* item = m_items.Items(row);
   if (item == nullptr) return;
-  if (TUserDB* db = PalvoApp().MyUserDB()) db->JoinCrowdHistoriesTable().Delete(item->Row.ID);
+  if (TUserDB* db = WindowCtx().MyUserDB()) db->JoinCrowdHistoriesTable().Delete(item->Row.ID);
   m_items.Delete(row);
 }
 
 void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   // Reloads the row of the crowd of a document and its creator.
   const auto reloadCrowd = [this](const QString& groupXml) {
-    if (const TCrowd* crowd = PalvoApp().AllCrowds().GetOrCreateFromXml(groupXml))
+    if (const TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(groupXml))
       ReloadRow(crowd->CreateUserID, crowd->GetCrowdID());
   };
   // Reloads the row of the user of a document in a crowd.
   const auto reloadUser = [this](const QString& userXml, int64_t crowdID) {
-    if (const TUser* user = PalvoApp().AllUsers().GetOrCreateFromXml(userXml))
+    if (const TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(userXml))
       ReloadRow(user->GetUserID(), crowdID);
   };
   bus.AddListener<TGroupApplyJoinMsg>(this, [reloadUser](TGroupApplyJoinMsg& msg) {
@@ -209,13 +209,13 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupBaseInfoReportMsg>(this, [this](TGroupBaseInfoReportMsg& msg) {
     if (msg.GroupType != kGroupTypeCrowd) return;
-    if (const TCrowd* crowd = PalvoApp().MyCrowds().FindByID(msg.GroupID))
+    if (const TCrowd* crowd = WindowCtx().MyCrowds().FindByID(msg.GroupID))
       ReloadRow(crowd->CreateUserID, crowd->GetCrowdID());
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
     if (msg.GroupType != kGroupTypeCrowd) return;
-    const TCrowd* crowd = PalvoApp().AllCrowds().GetOrCreateFromXml(msg.GroupXml);
-    const TUser* inviter = PalvoApp().AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
+    const TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml);
+    const TUser* inviter = WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
     if (crowd != nullptr && inviter != nullptr) ReloadRow(inviter->GetUserID(), crowd->GetCrowdID());
   });
   bus.AddListener<TGroupUserInviteAcceptedMsg>(this, [this](TGroupUserInviteAcceptedMsg& msg) {
@@ -238,7 +238,7 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
       RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd && msg.UserID == PalvoApp().MyUserID())
+    if (msg.GroupType == kGroupTypeCrowd && msg.UserID == WindowCtx().MyUserID())
       RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TImUserDestroyedMsg>(this,

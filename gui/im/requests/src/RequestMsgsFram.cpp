@@ -10,13 +10,13 @@
 #include "quarv/AllDataList.h"
 #include "quarv/AppInfo.h"
 #include "quarv/BaseAvatarObject.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/RequestItem.h"
 #include "quarv/RequestListBox.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -95,7 +95,7 @@ QString TRequestMsgsFrame::DateText(int64_t saveDateUtc) {
 }
 
 TUser* TRequestMsgsFrame::RequestUser(int64_t userID, const QString& nickname, bool create) {
-  TAllUserList& users = PalvoApp().AllUsers();
+  TAllUserList& users = WindowCtx().AllUsers();
   TUser* user = users.FindUser(userID);
   if (user != nullptr || !create || userID == 0) return user;
   auto added = New<TUser>();

@@ -16,7 +16,6 @@
 #include "quarv/IMSearchTreeView.h"
 #include "quarv/MsgReminder.h"
 #include "quarv/MsgReminderMgr.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -26,6 +25,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -99,7 +99,7 @@ TIMMainSearchFrame::TIMMainSearchFrame(QWidget* owner)
   connect(m_tree, &TIMSearchTreeView::DestObjectButtonClick, this,
           &TIMMainSearchFrame::DestObjectButtonClick);
 
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener(this, &TIMMainSearchFrame::OnGroupListReportEnd);
   bus.AddListener(this, &TIMMainSearchFrame::OnGroupUserDeleted);
   bus.AddListener(this, &TIMMainSearchFrame::OnGroupDestroyed);
@@ -107,10 +107,10 @@ TIMMainSearchFrame::TIMMainSearchFrame(QWidget* owner)
   Fill();
 }
 
-TIMMainSearchFrame::~TIMMainSearchFrame() { PalvoApp().Bus().RemoveListener(this); }
+TIMMainSearchFrame::~TIMMainSearchFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TIMMainSearchFrame::Fill() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   m_tree->AddFriendGroups(app.MyFriendGroups(), kAccountTypes);
   m_tree->AddPubGroups(nullptr, app.MyPubGroups(), true, kAccountTypes);
   m_tree->AddCrowds(app.MyCrowds(), ResCrowdTitle.Text());
@@ -172,7 +172,7 @@ bool TIMMainSearchFrame::SearchKeyPress(QKeyEvent* event) {
 void TIMMainSearchFrame::OpenNode(TDrawNode* node) {
   if (node == nullptr || node->Data == nullptr) return;
   TDrawObject* data = node->Data;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (auto* user = dynamic_cast<TUser*>(data)) {
     if (user->IsMe()) {
       if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo)
@@ -248,7 +248,7 @@ void TIMMainSearchFrame::Locate() {
 
 void TIMMainSearchFrame::SipCall(bool mobile) {
   TUser* user = m_phoneUser;
-  if (user == nullptr || !PalvoApp().UserExists(user)) return;
+  if (user == nullptr || !WindowCtx().UserExists(user)) return;
   const QString number = mobile ? user->MobileNumber() : user->TelephoneNumber();
   if (number.isEmpty()) return;
   if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone)

@@ -20,7 +20,6 @@
 #include "quarv/FriendUserDrawOptions.h"
 #include "quarv/IMPubGroupTreeView.h"
 #include "quarv/IconsForm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/PubGroup.h"
@@ -31,6 +30,7 @@
 #include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserDrawOptions.h"
 #include "quarv/UserNode.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -445,7 +445,7 @@ void TIMSearchTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect& n
                      .arg(TFriendListRows::GroupTotal(*group, counted));
     group->Draw(g, ds);
   } else if (auto* group = dynamic_cast<TPubGroup*>(data)) {
-    if (PalvoApp().GroupListReporting() && group->RefSubGroupList().GetCount() > 0) {
+    if (WindowCtx().GroupListReporting() && group->RefSubGroupList().GetCount() > 0) {
       group->Draw(g, ds, group->Name);
     } else {
       int total = 0;
@@ -565,7 +565,7 @@ void TIMSearchTreeView::PressUser(TDrawNode* node, QMouseEvent* event) {
     if (TUser* user = UserOf(selected)) users.append(user);
   bool canDrag = !users.isEmpty();
   if (canDrag && OnQueryCanDragUsers) OnQueryCanDragUsers(users, canDrag);
-  if (canDrag) PalvoApp().DragObject().DragUsers(this, pos, users);
+  if (canDrag) WindowCtx().DragObject().DragUsers(this, pos, users);
 }
 
 void TIMSearchTreeView::Press(QMouseEvent* event, bool second) {

@@ -4,10 +4,10 @@
 
 #include "quarv/FriendGroup.h"
 #include "quarv/IMSearchTreeView.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PubGroup.h"
 #include "quarv/User.h"
 #include "quarv/UserDrawOptions.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -78,7 +78,7 @@ TSearchSelUsersTree::TSearchSelUsersTree(QWidget* parent, const TSelUsersTreeOpt
   userOptions.SetCanMultiSelect(options.MultiSelect);
   userOptions.SetShowFreshText(true);
   userOptions.SetShowPhoneNumber(options.ShowPhoneNumbers);
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   m_tree->AddFriendGroups(app.MyFriendGroups(), options.AccountTypes);
   m_tree->AddPubGroups(nullptr, app.MyPubGroups(), false, options.AccountTypes);
   if (options.ShowOrgServers) m_tree->AddOrgServers(app.MyOrgServers(), false, options.AccountTypes);

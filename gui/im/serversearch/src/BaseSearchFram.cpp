@@ -9,11 +9,11 @@
 
 #include "LinkLabel.h"
 #include "quarv/BaseSearchGrid.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SearchDrawOptions.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -118,7 +118,7 @@ void TBaseSearchFrame::Translate() {
 }
 
 void TBaseSearchFrame::RandomSearch() {
-  if (m_busy || !PalvoApp().IsOnline()) return;
+  if (m_busy || !WindowCtx().IsOnline()) return;
   m_busy = true;
   if (m_grid != nullptr) {
     m_grid->DrawOptions().ShowNoResult = false;

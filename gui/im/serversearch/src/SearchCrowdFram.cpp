@@ -11,20 +11,20 @@
 #include "quarv/FadexGroup.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GroupMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/SearchCrowdGrid.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
 TSearchCrowdFrame::TSearchCrowdFrame(QWidget* owner) : TBaseSearchFrame(owner) {
-  PalvoApp().Bus().AddListener(this, &TSearchCrowdFrame::OnSearchCrowdsReport);
-  PalvoApp().Bus().AddListener(this, &TSearchCrowdFrame::OnGroupDestroyed);
+  WindowCtx().Bus().AddListener(this, &TSearchCrowdFrame::OnSearchCrowdsReport);
+  WindowCtx().Bus().AddListener(this, &TSearchCrowdFrame::OnGroupDestroyed);
   Init();
 }
 
-TSearchCrowdFrame::~TSearchCrowdFrame() { PalvoApp().Bus().RemoveListener(this); }
+TSearchCrowdFrame::~TSearchCrowdFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TSearchCrowdFrame::Translate() {
   edtKeyword->setAccessibleName(QStringLiteral("群名称"));
@@ -35,7 +35,7 @@ void TSearchCrowdFrame::Translate() {
 TBaseSearchGrid* TSearchCrowdFrame::CreateGrid(QWidget* parent) { return new TSearchCrowdGrid(parent); }
 
 void TSearchCrowdFrame::SendSearch(const QString& keyword, int fromIndex, int count) {
-  PalvoApp().CmdSenders().Crowd().SearchCrowds(keyword, fromIndex, count);
+  WindowCtx().CmdSenders().Crowd().SearchCrowds(keyword, fromIndex, count);
 }
 
 void TSearchCrowdFrame::OnSearchCrowdsReport(TGroupSearchGroupReportMsg& msg) {
@@ -51,7 +51,7 @@ void TSearchCrowdFrame::OnSearchCrowdsReport(TGroupSearchGroupReportMsg& msg) {
     ShowResults(results);
     return;
   }
-  TAllCrowdList& registry = PalvoApp().AllCrowds();
+  TAllCrowdList& registry = WindowCtx().AllCrowds();
   for (int i = 0; i < crowds.GetCount(); ++i) {
     const TFadexCrowd& item = *crowds.GetItem(i);
     // A crowd without an id names nothing the registry could hold.

@@ -8,21 +8,21 @@
 #include "quarv/FadexUser.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/ImMsgs.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/SearchUserGrid.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
 TSearchUserFrame::TSearchUserFrame(QWidget* owner) : TBaseSearchFrame(owner) {
-  PalvoApp().Bus().AddListener(this, &TSearchUserFrame::OnSearchUsersResult);
+  WindowCtx().Bus().AddListener(this, &TSearchUserFrame::OnSearchUsersResult);
   Init();
 }
 
-TSearchUserFrame::~TSearchUserFrame() { PalvoApp().Bus().RemoveListener(this); }
+TSearchUserFrame::~TSearchUserFrame() { WindowCtx().Bus().RemoveListener(this); }
 
 void TSearchUserFrame::Translate() {
   edtKeyword->setAccessibleName(QStringLiteral("帐号或昵称"));
@@ -33,7 +33,7 @@ void TSearchUserFrame::Translate() {
 TBaseSearchGrid* TSearchUserFrame::CreateGrid(QWidget* parent) { return new TSearchUserGrid(parent); }
 
 void TSearchUserFrame::SendSearch(const QString& keyword, int fromIndex, int count) {
-  PalvoApp().CmdSenders().User().SearchUsers(keyword, fromIndex, count);
+  WindowCtx().CmdSenders().User().SearchUsers(keyword, fromIndex, count);
 }
 
 void TSearchUserFrame::OnSearchUsersResult(TImSearchUsersResultMsg& msg) {
@@ -49,7 +49,7 @@ void TSearchUserFrame::OnSearchUsersResult(TImSearchUsersResultMsg& msg) {
     ShowResults(results);
     return;
   }
-  TAllUserList& registry = PalvoApp().AllUsers();
+  TAllUserList& registry = WindowCtx().AllUsers();
   for (int i = 0; i < users.GetCount(); ++i) {
     TUser* user = registry.GetOrCreateFromFadexUser(*users.GetItem(i));
     if (user != nullptr && !results.contains(user)) results << user;

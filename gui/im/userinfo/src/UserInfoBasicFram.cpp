@@ -17,7 +17,6 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/FadexUser.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSysfn.h"
@@ -26,6 +25,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -196,7 +196,7 @@ TUserInfoBasicFrame::TUserInfoBasicFrame(QWidget* owner) : TBaseUserInfoFrame(ow
     redraw();
   });
   connect(lblChangePassword, &TLinkLabel::Clicked, this, [] { TPalvofn::OpenChangePasswordPage(); });
-  PalvoApp().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
+  WindowCtx().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
   SetReadOnly(false);
 }
@@ -307,7 +307,7 @@ double TUserInfoBasicFrame::BirthdayValue() const {
 
 bool TUserInfoBasicFrame::CheckOptions(QWidget*& focusControl, QString& message) {
   if (!IsMine()) return true;
-  const QDate today = DateTimeToQDateTime(PalvoApp().GetServerNow()).date();
+  const QDate today = DateTimeToQDateTime(WindowCtx().ServerNow()).date();
   if (BirthdayValue() > 0 && dtpBirthday->date() > today) {
     focusControl = dtpBirthday;
     message = ResDateMoreThanTodayRepeatInput.Text();
@@ -368,7 +368,7 @@ void TUserInfoBasicFrame::SaveOptions() {
   text(edtHomepage, b.Homepage, changed.homepage, ubiHomepage);
   text(edtAddress, b.Address, changed.address, ubiAddress);
   if (flags.IsEmpty()) return;
-  PalvoApp().CmdSenders().User().ChangeMyBaseInfo(changed.SaveDiffToXmlText(&unchanged, false));
+  WindowCtx().CmdSenders().User().ChangeMyBaseInfo(changed.SaveDiffToXmlText(&unchanged, false));
   // My profile takes the new values at once; no answer is awaited.
   if (flags.Contains(ubiSign)) b.Sign = changed.sign;
   if (flags.Contains(ubiMobile)) b.Mobile = changed.mobile;
@@ -379,7 +379,7 @@ void TUserInfoBasicFrame::SaveOptions() {
   if (flags.Contains(ubiBirthday)) b.Birthday = changed.BirthdayDate();
   if (flags.Contains(ubiHomepage)) b.Homepage = changed.homepage;
   if (flags.Contains(ubiAddress)) b.Address = changed.address;
-  PalvoApp().SendUserBaseInfoChanged(me->GetUserID(), flags);
+  WindowCtx().SendUserBaseInfoChanged(me->GetUserID(), flags);
 }
 
 void TUserInfoBasicFrame::FillCard(TFadexUser& card) const {

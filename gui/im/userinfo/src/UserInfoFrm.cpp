@@ -14,7 +14,6 @@
 #include "quarv/IconSet.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/NavBtn.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -25,6 +24,7 @@
 #include "quarv/User.h"
 #include "quarv/UserInfoBasicFram.h"
 #include "quarv/UserInfoNeedAuthFram.h"
+#include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 
 namespace quarv {
@@ -127,9 +127,9 @@ TUserInfoForm::TUserInfoForm(QWidget* owner) : TBaseDialogForm(owner) {
   connect(tmCheck, &TGuiTimer::Timeout, this, &TUserInfoForm::UpdateApplyButton);
   tmCheck->Start();
 
-  PalvoApp().Bus().AddListener<TImUserDestroyedMsg>(
+  WindowCtx().Bus().AddListener<TImUserDestroyedMsg>(
       this, [this](TImUserDestroyedMsg& msg) { OnUserDestroyed(msg); });
-  PalvoApp().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
+  WindowCtx().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
 }
 
@@ -190,7 +190,7 @@ void TUserInfoForm::SetUser(TUser* user) {
 
   if (mine) {
     btnAvatar->setCursor(Qt::PointingHandCursor);
-    btnChangeAvatar->setVisible(PalvoApp().Modules().HasAvatars);
+    btnChangeAvatar->setVisible(WindowCtx().Modules().HasAvatars);
     SetButtons(kButtonsOkCancelApply);
     btnApply->setEnabled(false);
     m_okMode = okApply;

@@ -6,11 +6,11 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -82,7 +82,7 @@ bool TUserInfoNeedAuthFrame::IsModified() const {
 void TUserInfoNeedAuthFrame::SaveOptions() {
   if (!IsMine() || !IsModified()) return;
   const TAuthTypeEnum value = Ticked();
-  PalvoApp().CmdSenders().User().SetAuthType(value);
+  WindowCtx().CmdSenders().User().SetAuthType(value);
   User()->BaseInfo().AuthType = value;
 }
 
