@@ -19,7 +19,6 @@
 #include "quarv/LoginFrm.h"
 #include "quarv/MsgReminder.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/PubGroup.h"
@@ -30,6 +29,7 @@
 #include "quarv/UpdateMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -48,7 +48,7 @@ QIcon IconOf(const QImage& picture) {
 }
 
 TUserStatusEnum MyStatus() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   return me != nullptr ? me->IMUserInfo().GetStatus() : usOffline;
 }
 
@@ -77,8 +77,7 @@ bool FlashPhase(TRttiObject* object) {
 TMainForm::TMainForm(QWidget* owner) : TBaseForm(owner) {
   setObjectName(QStringLiteral("MainForm"));
   g_mainForm = this;
-  TPalvoApp& app = PalvoApp();
-  connect(&app, &TPalvoApp::OnClose, this, &TMainForm::CloseApp);
+  WindowCtx().Program().WhenStopping(this, [this] { CloseApp(); });
 
   acAddStatusInfo = new QAction(QStringLiteral("添加状态信息"), this);
   acAddStatusInfo->setObjectName(QStringLiteral("acAddStatusInfo"));
@@ -94,7 +93,7 @@ TMainForm::TMainForm(QWidget* owner) : TBaseForm(owner) {
   acDisableTrayIconFlash->setCheckable(true);
   connect(acAddStatusInfo, &QAction::triggered, this, &TMainForm::DoAddStatusInfo);
   connect(acShowMainForm, &QAction::triggered, this, &TMainForm::DoShowMainForm);
-  connect(acExitApp, &QAction::triggered, this, [] { PalvoApp().Stop(); });
+  connect(acExitApp, &QAction::triggered, this, [] { WindowCtx().Program().Stop(); });
   connect(acDisableAllSounds, &QAction::triggered, this, &TMainForm::ToggleDisableAllSounds);
   connect(acDisableTrayIconFlash, &QAction::triggered, this, &TMainForm::ToggleDisableTrayIconFlash);
 
@@ -141,7 +140,7 @@ TMainForm::TMainForm(QWidget* owner) : TBaseForm(owner) {
 }
 
 TMainForm::~TMainForm() {
-  PalvoApp().Bus().RemoveListener(this);
+  WindowCtx().Bus().RemoveListener(this);
   if (g_mainForm == this) g_mainForm = nullptr;
 }
 
@@ -153,21 +152,21 @@ void TMainForm::Translate() {
 }
 
 void TMainForm::SubscribeBusMsgs() {
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TImMeLoginResultMsg>(this, [this](TImMeLoginResultMsg& msg) {
     if (msg.LoginResult != 0) return;
     UpdateTrayHint();
     if (m_tray->ShownList() == TTrayIconList::Status) {
       ShowMyStatusIcon();
-      if (PalvoApp().GuestMode() == 1) m_tray->SetVisible(false);
+      if (WindowCtx().GuestMode() == 1) m_tray->SetVisible(false);
     }
   });
   bus.AddListener<TImServerDisconnectedMsg>(this, [this](TImServerDisconnectedMsg&) {
     UpdateTrayHint();
-    if (m_tray->ShownList() == TTrayIconList::Status && PalvoApp().Me() != nullptr) ShowMyStatusIcon();
+    if (m_tray->ShownList() == TTrayIconList::Status && WindowCtx().Me() != nullptr) ShowMyStatusIcon();
   });
   bus.AddListener<TUpdateNewVersionFoundMsg>(this, [](TUpdateNewVersionFoundMsg& msg) {
-    if (PalvoApp().GuestMode() != 0 || AppInfo().CheckUpdateType != cutAutoUpdate) return;
+    if (WindowCtx().GuestMode() != 0 || AppInfo().CheckUpdateType != cutAutoUpdate) return;
     TFormOpeners* openers = Openers();
     if (openers != nullptr && openers->OpenUpdateReminder)
       openers->OpenUpdateReminder(msg.SetupFile, msg.InfoFile);
@@ -179,7 +178,7 @@ void TMainForm::SubscribeBusMsgs() {
   bus.AddListener<TUIIMFlashOffsetChangedMsg>(
       this, [this](TUIIMFlashOffsetChangedMsg&) { OnFlashOffsetChanged(); });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this](TUIIMUserBaseInfoChangedMsg& msg) {
-    if (msg.UserID == 0 || msg.UserID != PalvoApp().MyUserID()) return;
+    if (msg.UserID == 0 || msg.UserID != WindowCtx().MyUserID()) return;
     UpdateTrayHint();
     if (m_tray->ShownList() == TTrayIconList::Status) ShowMyStatusIcon();
   });
@@ -221,18 +220,18 @@ void TMainForm::ShowMyStatusIcon() { SetTrayIcon(TTrayIconList::Status, MyStatus
 
 void TMainForm::SetForceShowTrayIcon(bool value) {
   m_forceShowTrayIcon = value;
-  m_tray->SetVisible(value && PalvoApp().GuestMode() == 0);
+  m_tray->SetVisible(value && WindowCtx().GuestMode() == 0);
 }
 
 void TMainForm::UpdateTrayVisibility() {
   const TMyConfig* config = CurrentMyConfig();
   const bool showTrayIcon = config == nullptr || config->IMMainFormInfo().ShowTrayIcon;
-  m_tray->SetVisible(PalvoApp().GuestMode() == 0 && m_forceShowTrayIcon && showTrayIcon);
+  m_tray->SetVisible(WindowCtx().GuestMode() == 0 && m_forceShowTrayIcon && showTrayIcon);
   UpdateTrayHint();
 }
 
 void TMainForm::UpdateTrayHint() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   TUser* me = app.Me();
   QString hint;
   if (me == nullptr) {
@@ -272,7 +271,7 @@ void TMainForm::SetFlashObject(TRttiObject* object) {
 }
 
 void TMainForm::OnFlashOffsetChanged() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   IReminderManager* reminders = Reminders();
   TMsgReminder* first = reminders != nullptr ? reminders->FirstReminder() : nullptr;
   if (first == nullptr || MyStatus() == usQuiet || app.DisableTrayIconFlash()) {
@@ -303,7 +302,7 @@ void TMainForm::OnFlashOffsetChanged() {
 }
 
 void TMainForm::TrayIconClick() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (app.Me() != nullptr && (MyStatus() == usQuiet || app.DisableTrayIconFlash())) {
     acShowMainForm->trigger();
     return;
@@ -317,7 +316,7 @@ void TMainForm::TrayIconClick() {
 }
 
 void TMainForm::PrepareTrayMenu() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   acAddStatusInfo->setVisible(online);
   acDisableAllSounds->setVisible(online);
@@ -361,18 +360,18 @@ void TMainForm::DoAddStatusInfo() {
     return;
   config->UserStatusInfo().UserStatusList().AddCustom(usOnline, text);
   config->Save();
-  PalvoApp().CmdSenders().User().ChangeMyStatus(usOnline, text);
+  WindowCtx().CmdSenders().User().ChangeMyStatus(usOnline, text);
 }
 
 void TMainForm::ToggleDisableAllSounds() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   app.SetDisableAllSounds(!app.DisableAllSounds());
   app.MyConfig().Save();
   UpdateTrayVisibility();
 }
 
 void TMainForm::ToggleDisableTrayIconFlash() {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   app.SetDisableTrayIconFlash(!app.DisableTrayIconFlash());
   app.MyConfig().Save();
   UpdateTrayVisibility();
@@ -385,7 +384,7 @@ void TMainForm::ShowLoginForm() {
 
 void TMainForm::LoginDone(QWidget* loginForm, int result, int64_t confId, int status) {
   if (result != 0) return;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   QWidget* form = loginForm != nullptr ? loginForm : m_loginForm.data();
   if (form != nullptr) {
     form->hide();
@@ -411,7 +410,7 @@ void TMainForm::LoginDone(QWidget* loginForm, int result, int64_t confId, int st
 void TMainForm::LoginFormClosed() {
   TBasePopupForm::CloseCurrentPopupForm();
   m_loginForm = nullptr;
-  if (PalvoApp().LoginState() == 0) PalvoApp().Stop();
+  if (WindowCtx().LoginState() == 0) WindowCtx().Program().Stop();
 }
 
 void TMainForm::CloseApp() {

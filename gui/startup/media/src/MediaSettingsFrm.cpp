@@ -5,11 +5,11 @@
 
 #include "quarv/AudioSettingsFram.h"
 #include "quarv/IconButton.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/VideoSettingsFram.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -86,7 +86,7 @@ void TMediaSettingsForm::CreatePages() {
   m_pagesCreated = true;
   TPalvofn::BeginUpdate(this);
   auto* layout = static_cast<QVBoxLayout*>(pnlBkClient->layout());
-  const TModules& modules = PalvoApp().Modules();
+  const TModules& modules = WindowCtx().Modules();
   if (modules.HasAudio) {
     btnAudio->show();
     m_audioPage = CreateFrame<TAudioSettingsFrame>(pnlBkClient);

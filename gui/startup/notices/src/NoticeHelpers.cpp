@@ -10,12 +10,12 @@
 #include <algorithm>
 
 #include "quarv/BaseDialogFrm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvWinfn.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv::notice {
 
@@ -108,7 +108,7 @@ void LayOut(TBaseDialogForm& form, QLabel* image, std::initializer_list<QLabel*>
 
 void SelectSkin(const QString& skinName) {
   SkinObject().SetSkinName(skinName);
-  PalvoApp().SetSkinPath(SkinObject().GetSkinDirectory());
+  WindowCtx().SetSkinPath(SkinObject().GetSkinDirectory());
 }
 
 bool StartProgramAgain() {

@@ -5,13 +5,13 @@
 #include <QLabel>
 
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SysOptionsBasicHotkeyFram.h"
 #include "quarv/SystemOptionsFrm.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -59,7 +59,7 @@ THotkeyReminderForm* THotkeyReminderForm::ShowConflict(const QString& failedKeys
   auto* form = ShowModeless<THotkeyReminderForm>(true, false);
   form->SetButtons(kButtonsOk);
   form->btnOk->setText(form->ResCloseBtnCaption.Text());
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   form->lblPrompt->setText(WideFormat(form->ResHotkeyConflictFmt.Text(),
                                       me != nullptr ? me->GetDisplayName() : QString(), failedKeys));
   TPalvoFormfn::ShowAndActivate(form);

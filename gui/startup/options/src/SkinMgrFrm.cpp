@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SkinDrawGrid.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -87,7 +87,7 @@ void TSkinMgrForm::ChooseSkin(int index) {
   } restore{grdSkins};
   TSkinObject& skins = SkinObject();
   skins.SetSkinName(name);
-  PalvoApp().SetSkinPath(skins.GetSkinDirectory());
+  WindowCtx().SetSkinPath(skins.GetSkinDirectory());
   grdSkins->CurrentName = skins.SkinName();
   grdSkins->update();
   // A folder that is no skin fell back to the default: that name is stored.

@@ -4,7 +4,7 @@
 // TTrayModel) and its menu, opens the login window after start-up, takes the
 // login window's result, lets the tray show my status or flash the object of
 // the first unread reminder, and is the application's close target
-// (TPalvoApp::OnClose).
+// (ProgramControl::WhenStopping).
 //
 // Windows of later areas (the IM main window, the update reminder) are
 // reached through the window openers of the services object
@@ -68,7 +68,7 @@ class TMainForm : public TBaseForm {
   void LoginDone(QWidget* loginForm, int result, int64_t confId, int status);
   // The login window's close handler: ends the program while nobody is logged in.
   void LoginFormClosed();
-  // TPalvoApp::OnClose.
+  // Called when the program stops (ProgramControl::WhenStopping).
   void CloseApp();
 
   void UpdateTrayVisibility();
