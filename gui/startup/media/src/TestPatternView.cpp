@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "quarv/CmdSenders.h"
 #include "quarv/CustomDataRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/VideoCmdSender.h"
