@@ -49,14 +49,8 @@
 
 namespace quarv {
 
+// The parts' classes are declared by WindowContext.h.
 class TAppShareObject;
-class TCmdSenders;
-class TConfObject;
-class TDragObject;
-class TGroupFileTransRecordList;
-class TRefUserList;
-class TUserDB;
-class TViewLogForm;
 
 class TImUserDestroyedMsg;
 class TImMeLoginResultMsg;
