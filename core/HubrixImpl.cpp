@@ -411,6 +411,15 @@ bool HubrixImpl::DeleteThreadPool(int index) {
   return true;
 }
 
+std::vector<std::string> HubrixImpl::RegisteredHandlers() const {
+  std::vector<std::string> names;
+  std::shared_lock lock(m_registryMutex);
+  for (const auto& [msgId, handlers] : m_registry) {
+    for (const HandlerRef& info : *handlers) names.push_back(std::to_string(msgId) + " " + info->name);
+  }
+  return names;
+}
+
 int HubrixImpl::Register(int msgId, Handler handler, void* context, const char* name, int poolIndex) {
   return RegisterEx(msgId, 0, 0, 0, handler, context, name, poolIndex);
 }

@@ -64,6 +64,10 @@ class HubrixImpl final : public CoreInterface {
   // Shut-down thread. Calls every module's UninitializeModule.
   void UninitModules();
 
+  // Any thread. "<message id> <name>" of every registered handler, by id and
+  // then in registration order: what tests check is left after modules go.
+  std::vector<std::string> RegisteredHandlers() const;
+
   // The folder modules are loaded from: the core library's own by default.
   void SetModuleDir(const std::string& dir);
   std::string ModuleDir() const;

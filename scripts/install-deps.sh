@@ -12,6 +12,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev
+  # the GIF writer's encoder and quantiser
+  libgif-dev
+  # the JSON of the stand-in's control lines
+  nlohmann-json3-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev

@@ -51,6 +51,7 @@
 #include "BaseController.h"
 #include "ChatRules.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "util/RateLimitedLog.h"
@@ -192,4 +193,5 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   std::map<std::string, BinaryMessageEntry> m_binaries;
 
   palvo::util::RateLimitedLog m_droppedLog{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

@@ -50,23 +50,24 @@ CBaseGroupOper::~CBaseGroupOper() = default;
 void CBaseGroupOper::RegisterHeartBeat() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->RegisterFiltered(msg::kHeartBeatSend, GetMediaType(),
-                           MakeHandler<&CBaseGroupOper::SendHeartBeat>(pool), this,
-                           "CDissGroupOper::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, GetMediaType(),
-                           MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(pool), this,
-                           "CDissGroupOper::OnHeartBeatOverTime", pool);
-  m_bHeartBeatRegistered = true;
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kHeartBeatSend,
+       MakeHandler<&CBaseGroupOper::SendHeartBeat>(pool),
+       "CDissGroupOper::SendHeartBeat",
+       pool,
+       {GetMediaType()}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(pool),
+       "CDissGroupOper::OnHeartBeatOverTime",
+       pool,
+       {GetMediaType()}},
+  };
+  m_heartBeatHandlers.Register(m_core, this, rows);
 }
 
 void CBaseGroupOper::Shutdown() {
-  using hubrix::MakeHandler;
-  if (m_bHeartBeatRegistered) {
-    m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CBaseGroupOper::SendHeartBeat>(), this);
-    m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(), this);
-  }
-  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_heartBeatHandlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   if (m_pGroupFile) m_pGroupFile->Shutdown();
   m_bStopped = true;

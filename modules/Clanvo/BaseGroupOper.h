@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "mediamessage.pb.h"
 #include "util/RateLimitedLog.h"
@@ -191,6 +192,6 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   // m_MediaProxyMutex.
   std::set<std::string> m_waitingIds;
   std::atomic<bool> m_bStopped{false};
-  bool m_bHeartBeatRegistered = false;
+  Fundara::HandlerTable m_heartBeatHandlers;
   palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};
 };

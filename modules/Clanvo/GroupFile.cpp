@@ -25,27 +25,25 @@ CGroupFile::CGroupFile(CoreInterface* core, CBaseGroupOper* owner) : m_core(core
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(core);
-  core->Register(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(pool), this,
-                 "CGroupFile::GroupUploadFile", pool);
-  core->Register(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(pool), this,
-                 "CGroupFile::DelGroupFile", pool);
-  core->Register(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(pool), this,
-                 "CGroupFile::GetGroupFileInfo", pool);
-  core->Register(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(pool), this,
-                 "CGroupFile::UploadFinished", pool);
-  core->Register(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(pool), this,
-                 "CGroupFile::UploadFailed", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(pool),
+       "CGroupFile::GroupUploadFile", pool},
+      {msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(pool),
+       "CGroupFile::DelGroupFile", pool},
+      {msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(pool),
+       "CGroupFile::GetGroupFileInfo", pool},
+      {msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(pool), "CGroupFile::UploadFinished",
+       pool},
+      {msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(pool), "CGroupFile::UploadFailed",
+       pool},
+  };
+  m_handlers.Register(core, this, rows);
 }
 
 CGroupFile::~CGroupFile() = default;
 
 void CGroupFile::Shutdown() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(), this);
-  m_core->Unregister(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(), this);
-  m_core->Unregister(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(), this);
-  m_core->Unregister(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(), this);
-  m_core->Unregister(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(), this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
 }
 

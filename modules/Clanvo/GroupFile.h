@@ -24,6 +24,7 @@
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "mediamessage.pb.h"
 
 class CBaseGroupOper;
@@ -78,6 +79,7 @@ class CGroupFile : public CGlobalController {
   CBaseGroupOper* m_owner;
   std::mutex m_uploadMutex;
   std::map<std::string, std::unique_ptr<GroupToken>> m_uploads;  // by file id
+  Fundara::HandlerTable m_handlers;
 };
 
 class CCrowdFile : public CGroupFile {

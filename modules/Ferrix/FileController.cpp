@@ -38,50 +38,57 @@ constexpr int kWorkers = 2;
 constexpr auto kProgressInterval = std::chrono::seconds(1);
 constexpr char kPartialSuffix[] = ".bk";
 
-struct FerrixHandler {
-  int id;
-  hubrix::Handler handler;
-  const char* name;
-  int filter;  // 0: unfiltered
-};
-
-// In the order they are registered.
-const std::vector<FerrixHandler>& FerrixHandlers() {
+// In the order they are registered. The NAT answer runs on the NAT pool,
+// every other handler on pool 0.
+const std::vector<Fundara::HandlerEntry>& FerrixHandlers() {
   using hubrix::MakeHandler;
   constexpr int core = hubrix::pool::kCore;
+  constexpr int nat = hubrix::pool::kNat;
   using C = CFileController;
-  static const std::vector<FerrixHandler> handlers = {
+  static const std::vector<Fundara::HandlerEntry> handlers = {
       {msg::kCreateFileChannel, MakeHandler<&C::CreateFileChannel>(core),
-       "CFileController::CreateFileChannel", 0},
+       "CFileController::CreateFileChannel", core},
       {msg::kCloseFileChannel, MakeHandler<&C::CloseFileChannel>(core), "CFileController::CloseFileChannel",
-       0},
-      {msg::kSendFile, MakeHandler<&C::SendFile>(core), "CFileController::SendFile", 0},
-      {msg::kAcceptFile, MakeHandler<&C::AcceptFile>(core), "CFileController::AcceptFile", 0},
+       core},
+      {msg::kSendFile, MakeHandler<&C::SendFile>(core), "CFileController::SendFile", core},
+      {msg::kAcceptFile, MakeHandler<&C::AcceptFile>(core), "CFileController::AcceptFile", core},
       {msg::kFileTransDownloadFile, MakeHandler<&C::HttpDownLoadFile>(core),
-       "CFileController::HttpDownLoadFile", 0},
-      {msg::kHttpUploadFile, MakeHandler<&C::HttpUploadFile>(core), "CFileController::HttpUploadFile", 0},
+       "CFileController::HttpDownLoadFile", core},
+      {msg::kHttpUploadFile, MakeHandler<&C::HttpUploadFile>(core), "CFileController::HttpUploadFile", core},
       {msg::kFileTransCloseSendFile, MakeHandler<&C::CancelSendFile>(core), "CFileController::CancelSendFile",
-       0},
+       core},
       {msg::kFileTransCloseRecvFile, MakeHandler<&C::CancelRecvFile>(core), "CFileController::CancelRecvFile",
-       0},
+       core},
       {msg::kFileTransResumeUploadFile, MakeHandler<&C::ResumeSendFile>(core),
-       "CFileController::ResumeSendFile", 0},
+       "CFileController::ResumeSendFile", core},
       {msg::kFileTransPauseUploadFile, MakeHandler<&C::PauseSendFile>(core), "CFileController::PauseSendFile",
-       0},
+       core},
       {msg::kFileTransResumeDownloadFile, MakeHandler<&C::ResumeHttpRecvFile>(core),
-       "CFileController::ResumeHttpRecvFile", 0},
+       "CFileController::ResumeHttpRecvFile", core},
       {msg::kFileTransPauseDownloadFile, MakeHandler<&C::PauseHttpRecvFile>(core),
-       "CFileController::PauseHttpRecvFile", 0},
-      {msg::kFileGetAddress, MakeHandler<&C::GetAddress>(core), "CFileController::GetAddress", 0},
-      {msg::kNatAddrResult, MakeHandler<&C::OnGetAddress>(hubrix::pool::kNat),
-       "CFileController::OnGetAddress", kFileMediaType},
-      {msg::kUseProxy, MakeHandler<&C::UseProxy>(core), "CMediaController::UseProxy", 0},
-      {msg::kHeartBeatSend, MakeHandler<&C::SendHeartBeat>(core), "CFileController::SendHeartBeat",
-       kFileMediaType},
-      {msg::kHeartBeatOverTime, MakeHandler<&C::OnHeartBeatOverTime>(core),
-       "CFileController::OnHeartBeatOverTime", kFileMediaType},
-      {msg::kTimerOverTime, MakeHandler<&C::NotifyOvertime>(), "CFileController::NotifyOvertime",
-       kFileMediaType},
+       "CFileController::PauseHttpRecvFile", core},
+      {msg::kFileGetAddress, MakeHandler<&C::GetAddress>(core), "CFileController::GetAddress", core},
+      {msg::kNatAddrResult,
+       MakeHandler<&C::OnGetAddress>(nat),
+       "CFileController::OnGetAddress",
+       nat,
+       {kFileMediaType}},
+      {msg::kUseProxy, MakeHandler<&C::UseProxy>(core), "CMediaController::UseProxy", core},
+      {msg::kHeartBeatSend,
+       MakeHandler<&C::SendHeartBeat>(core),
+       "CFileController::SendHeartBeat",
+       core,
+       {kFileMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&C::OnHeartBeatOverTime>(core),
+       "CFileController::OnHeartBeatOverTime",
+       core,
+       {kFileMediaType}},
+      {msg::kTimerOverTime,
+       MakeHandler<&C::NotifyOvertime>(),
+       "CFileController::NotifyOvertime",
+       core,
+       {kFileMediaType}},
   };
   return handlers;
 }
@@ -104,19 +111,13 @@ bool CFileController::RegisterMessages() {
   ReadLinkPatience();
   if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
   CGlobalController::Initialize(m_core);
-  for (const FerrixHandler& entry : FerrixHandlers()) {
-    if (entry.filter == 0) {
-      m_core->Register(entry.id, entry.handler, this, entry.name, hubrix::pool::kCore);
-    } else {
-      m_core->RegisterFiltered(entry.id, entry.filter, entry.handler, this, entry.name, hubrix::pool::kCore);
-    }
-  }
+  m_handlers.Register(m_core, this, FerrixHandlers());
   return true;
 }
 
 void CFileController::OnUninitialize() {
   if (m_core == nullptr) return;
-  for (const FerrixHandler& entry : FerrixHandlers()) m_core->Unregister(entry.id, entry.handler, this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
   Shutdown();
 }

@@ -60,6 +60,7 @@
 #include "FTransCallBack.h"
 #include "FileNet.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "HttpDownFile.h"
 #include "P2PNetController.h"
 #include "base/ThreadPool.h"
@@ -218,6 +219,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::map<std::string, ProgressMark> m_lastProgress;  // file id ->
 
   std::atomic<bool> m_bShutDown{false};
+  Fundara::HandlerTable m_handlers;
   // Last: stopped first (timer, then pool), while the rest is still whole.
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

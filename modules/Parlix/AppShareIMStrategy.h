@@ -35,6 +35,7 @@
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "VideoIMStrategy.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -133,4 +134,5 @@ class CAppShareIMStrategy : public CGlobalController, public parlix::IAppShareCo
   bool m_bOwnCapture = false;
   VideoHook m_videoHook;
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

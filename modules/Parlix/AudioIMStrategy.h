@@ -21,6 +21,7 @@
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -84,4 +85,5 @@ class CAudioIMStrategy : public CGlobalController {
   std::map<std::int64_t, bool> m_SpeakMap;
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -116,4 +117,5 @@ class CFileIMStrategy : public CGlobalController {
   std::map<std::int64_t, int> m_StatusRefMap;
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

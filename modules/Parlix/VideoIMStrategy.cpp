@@ -28,54 +28,36 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kVideoInviteChat,
-                 MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(hubrix::msg::kVideoAcceptChat,
-                 MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
-                 "COptrel::CVideoIMStrategy", pool);
-  core->Register(hubrix::msg::kVideoRefuseChat,
-                 MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCloseChat,
-                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCancelChat,
-                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(hubrix::msg::kVideoOpenDevice,
-                 MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(hubrix::msg::kVideoCloseDevice,
-                 MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CCloseVideoDevice", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus,
-                 MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::NotifyIMUserStatus", pool);
-  core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, video::kMediaType,
-                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
-                   "COptrel::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(pool),
+       "CVideoIMStrategy::InviteVideoChat", pool},
+      {hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(pool),
+       "COptrel::CVideoIMStrategy", pool},
+      {hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(pool),
+       "CVideoIMStrategy::RefuseVideoChat", pool},
+      {hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(pool),
+       "CVideoIMStrategy::CloseVideoChat", pool},
+      {hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(pool),
+       "CVideoIMStrategy::CancelVideoChat", pool},
+      {hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(pool),
+       "CVideoIMStrategy::OpenVideoDevice", pool},
+      {hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(pool),
+       "CVideoIMStrategy::CCloseVideoDevice", pool},
+      {hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(pool),
+       "CVideoIMStrategy::NotifyIMUserStatus", pool},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CVideoIMStrategy::OnRecvMessage>(pool),
+       "COptrel::OnRecvMessage",
+       pool,
+       {ms::kBusinessIM, ms::kDataOper, video::kMediaType}},
+  };
+  m_handlers.Register(core, this, rows);
   m_bRegistered = true;
 }
 
 void CVideoIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this);
-  m_pCore->Unregister(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this);
+  m_handlers.Unregister();
   Uninitialize();
   m_bRegistered = false;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -124,4 +125,5 @@ class CVideoIMStrategy : public CGlobalController {
 
   parlix::IAppShareConsent* m_pConsent = nullptr;
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

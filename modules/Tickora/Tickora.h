@@ -46,6 +46,7 @@
 
 #include "BaseController.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "base/ThreadPool.h"
 #include "base/TickSource.h"
 #include "base/Timer.h"
@@ -160,6 +161,7 @@ class CTickora : public BaseController, public CGlobalController {
   int StopKey(const char* key);
 
   const tickora::TimeBase m_time;
+  Fundara::HandlerTable m_handlers;
 
   // Declared before the worker: a tick still running while the module goes
   // uses them.

@@ -60,9 +60,15 @@ TEST(StandinJson, ParsesWritesAndRefuses) {
   EXPECT_TRUE(parsed.value["missing"].IsNull());
   EXPECT_EQ(standin::json::Write(parsed.value),
             R"({"cmd":"set","list":[1,"a\nA"],"n":-12,"ok":true,"x":null})");
-  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "\"open", "{\"a\":1} x", "nan", "\"\x01\""}) {
+  const std::string deep = std::string(33, '[') + "1" + std::string(33, ']');
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "\"open", "{\"a\":1} x", "nan", "\"\x01\"", "+1", "01",
+                          "1e999", "\"\\ud800\"", deep.c_str()}) {
     EXPECT_FALSE(standin::json::Parse(bad).error.empty()) << bad;
   }
+  EXPECT_TRUE(standin::json::Parse(deep.substr(1, deep.size() - 2)).error.empty());
+  // Control characters are escaped, other bytes of UTF-8 kept.
+  EXPECT_EQ(standin::json::Write(standin::json::Value(std::string("\x01\t\"\\ \xC3\xA9"))),
+            "\"\\u0001\\t\\\"\\\\ \xC3\xA9\"");
   EXPECT_EQ(standin::json::ToHex(std::string("\x00\xff", 2)), "00ff");
   EXPECT_EQ(standin::json::FromHex("00FF"), std::string("\x00\xff", 2));
   EXPECT_FALSE(standin::json::FromHex("0g"));
