@@ -21,6 +21,7 @@
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
 #include "WhenShown.h"
+#include "hubrix/MessageIds.h"
 #include "quarv/AllDataList.h"
 #include "quarv/DeleteFriendFrm.h"
 #include "quarv/DragObject.h"
@@ -48,9 +49,6 @@ namespace quarv::appcoretest {
 namespace friendstabtest {
 
 constexpr int64_t kMyId = 6001;
-// Request ids: ImChangeFriendMemoName, GroupMoveUserTo.
-constexpr int kChangeFriendMemoName = 10008;
-constexpr int kGroupMoveUserTo = 11007;
 
 // Counts drag starts; never starts one.
 class TCountingDragRunner : public TDragRunner {
@@ -525,9 +523,9 @@ TEST_F(FriendsTabTest, MenusFollowTheRowAndTheFirstGroupHasNoRenameOrDelete) {
   EXPECT_TRUE(items[0]->isChecked());
   EXPECT_FALSE(items[1]->isChecked());
   m_frame->MoveToGroupClick(static_cast<TGroupMenuItem*>(items[0]));
-  EXPECT_EQ(Requests(kGroupMoveUserTo), 0u);
+  EXPECT_EQ(Requests(hubrix::msg::kGroupMoveUserTo), 0u);
   items[1]->trigger();
-  ASSERT_TRUE(ProcessUntil([&] { return Requests(kGroupMoveUserTo) == 1; }));
+  ASSERT_TRUE(ProcessUntil([&] { return Requests(hubrix::msg::kGroupMoveUserTo) == 1; }));
   // The media submenu holds the audio action only (no video module).
   ASSERT_EQ(m_frame->pmMediaChat->actions().size(), 1);
   EXPECT_EQ(m_frame->pmMediaChat->actions()[0], m_frame->acUserAudioChat);
@@ -547,14 +545,14 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
   m_frame->acUserChangeMemoName->trigger();
   EXPECT_EQ(maxLength, TIMFriendsFrame::kMaxNameLength);
   QCoreApplication::processEvents();
-  EXPECT_EQ(Requests(kChangeFriendMemoName), 0u);
+  EXPECT_EQ(Requests(hubrix::msg::kImChangeFriendMemoName), 0u);
   WhenShown<TInputQueryForm>([](TInputQueryForm* box) {
     box->edtValue->setText(QStringLiteral("Robert"));
     box->btnOk->click();
   });
   m_frame->acUserChangeMemoName->trigger();
   EXPECT_EQ(bob->MemoName, QStringLiteral("Robert"));
-  ASSERT_TRUE(ProcessUntil([&] { return Requests(kChangeFriendMemoName) == 1; }));
+  ASSERT_TRUE(ProcessUntil([&] { return Requests(hubrix::msg::kImChangeFriendMemoName) == 1; }));
 }
 
 // ---- bus handlers ----
