@@ -16,6 +16,7 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/MediaRules.h"
 #include "util/ParamXml.h"
 #include "util/Utility.h"
 
@@ -210,12 +211,7 @@ void CFileController::ReadLinkPatience() {
 }
 
 void CFileController::ReadDownloadMaximum() {
-  constexpr int kSize = 32;
-  char buffer[kSize] = {};
-  ParamXml params;
-  params.AddString("FileTrans/HttpDownload").AddCString("maxBytes").AddBytes(buffer, kSize);
-  m_core->Invoke(msg::kGetProperty, params.ToString());
-  const std::string text(buffer, strnlen(buffer, kSize - 1));
+  const std::string text = palvo::util::ReadConfig(m_core, "FileTrans/HttpDownload", "maxBytes");
   if (text.empty()) return;
   std::uint64_t bytes = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);

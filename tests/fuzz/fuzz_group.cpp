@@ -131,12 +131,11 @@ class Client {
       default: {
         CBaseGroupOper* oper =
             reader % 6 == 4 ? static_cast<CBaseGroupOper*>(m_discussion.get()) : m_crowd.get();
-        if (reader % 6 == 5) {
-          const std::size_t length =
-              rest.empty() ? 0 : std::min<std::size_t>(rest[0] & 0xff, rest.size() - 1);
+        if (reader % 6 == 5 && !rest.empty()) {
+          const std::size_t length = std::min<std::size_t>(rest[0] & 0xff, rest.size() - 1);
           MDBMediaMessage answer;
           if (palvo::proto::Parse(rest.substr(1, length), answer)) m_crowd->OnDBAnswer(answer);
-          rest.remove_prefix(rest.empty() ? 0 : 1 + length);
+          rest.remove_prefix(1 + length);
           Settle();
           m_tap->Clear();
         }

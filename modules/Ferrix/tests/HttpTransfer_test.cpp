@@ -81,6 +81,19 @@ class HttpTransfer : public ::testing::Test {
     side.bus.Post(msg::kUseProxy, params.ToString(), false, 0);
   }
 
+  // The raw role's next answer: parts 30 ms apart, then a close or not.
+  static bool SetReply(standin::StandinProcess& raw, const std::vector<std::string>& parts, bool close) {
+    json::Array hex;
+    for (const std::string& part : parts) hex.push_back(json::ToHex(part));
+    return raw
+        .Command({{"cmd", "set"},
+                  {"role", "raw"},
+                  {"reply_parts", hex},
+                  {"gap_ms", 30},
+                  {"close_after_reply", close}})["ok"]
+        .Bool();
+  }
+
   // The lines nginx logged: "uri|range|status|bytes".
   std::vector<std::string> RangeLog() {
     std::ifstream in(m_nginx->Dir() + "/ranges.log");
@@ -203,14 +216,7 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
     SCOPED_TRACE(c.name);
     const std::string id = "dl-" + std::to_string(++index);
     if (!c.rawParts.empty()) {
-      json::Array parts;
-      for (const std::string& part : c.rawParts) parts.push_back(json::ToHex(part));
-      ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                               {"role", "raw"},
-                               {"reply_parts", parts},
-                               {"gap_ms", 30},
-                               {"close_after_reply", true}})["ok"]
-                      .Bool());
+      ASSERT_TRUE(SetReply(raw, c.rawParts, true));
     }
     const std::string save = m_dir / (id + ".bin");
     Download(side, c.url, id, save);
@@ -273,12 +279,7 @@ TEST_F(HttpTransfer, DownloadsOverABoundFail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = "bound-" + std::to_string(++index);
-    ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                             {"role", "raw"},
-                             {"reply_parts", json::Array{json::ToHex(c.answer)}},
-                             {"gap_ms", 0},
-                             {"close_after_reply", true}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(SetReply(raw, {c.answer}, true));
     const std::string save = m_dir / (id + ".bin");
     Download(c.side, rawUrl, id, save);
     ASSERT_TRUE(WaitDone(c.side, id));
@@ -487,14 +488,7 @@ TEST_F(HttpTransfer, UploadAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    json::Array parts;
-    for (const std::string& part : c.parts) parts.push_back(json::ToHex(part));
-    ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                             {"role", "raw"},
-                             {"reply_parts", parts},
-                             {"gap_ms", 30},
-                             {"close_after_reply", true}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(SetReply(raw, c.parts, true));
     Upload(side, c.id, url, m_dir / "a.txt");
     ASSERT_TRUE(WaitDone(side, c.id));
     if (c.failure != 0) {
@@ -538,14 +532,7 @@ TEST_F(HttpTransfer, UploadHostCarriesThePortOfItsUrl) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    json::Array parts;
-    for (const std::string& part : c.answer) parts.push_back(json::ToHex(part));
-    ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                             {"role", "raw"},
-                             {"reply_parts", parts},
-                             {"gap_ms", 30},
-                             {"close_after_reply", false}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(SetReply(raw, c.answer, false));
     Side side;
     if (c.viaProxy) UseProxy(side, raw.Port("raw"), "", "");
     Upload(side, c.name, c.url, m_dir / "a.txt");
