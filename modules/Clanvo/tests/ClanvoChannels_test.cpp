@@ -261,6 +261,28 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
       records.back()));
 }
 
+// In a crowd of my own, a removal that names me as the remover is the
+// removal of the user it names, not mine: 21002 for that user, and the
+// channel stays; one that names me as removed by another member does nothing.
+TEST_F(ClanvoChannels, ARemovalByMeIsTheOtherUsersAndOnlyTheCreatorRemovesMe) {
+  alice.Answer(GroupList(3, {602}, kAlice));
+  ASSERT_TRUE(WaitOpen({{"602"}}));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kHeartBeatStart));
+  auto removal = [](std::int64_t by, std::int64_t whom) {
+    return FromText<MGroupTransMessage>(
+        "sMediaID: '602' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: EGROUPTRANSOPERTYPE_MEMBER "
+        "mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_DEL mMemberDelMsg { nSrcUserID: " +
+        std::to_string(by) + " nDstUserID: " + std::to_string(whom) + " } }");
+  };
+  alice.tap->Clear();
+  ASSERT_TRUE(Inject("602", removal(kCarol, kAlice)));
+  ASSERT_TRUE(Inject("602", removal(kAlice, kBob)));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kOnGroupUserDeleted));
+  EXPECT_EQ(alice.Of(msg::kOnGroupUserDeleted)[0].text, "21002\ti:3\tl:602\tl:" + std::to_string(kBob));
+  EXPECT_TRUE(alice.Of(msg::kOnGroupMeKicked).empty());
+  EXPECT_TRUE(alice.Oper(3).HasChannel("602"));
+}
+
 TEST_F(ClanvoChannels, HeartbeatsAndATimeOutReopen) {
   alice.Answer(GroupList(5, {700}));
   ASSERT_TRUE(WaitOpen({{"700"}}));
