@@ -1,0 +1,216 @@
+#pragma once
+
+// The engine as the video module drives it, for the engine's tests: an
+// engine with its interfaces, a transport that records every packet as the
+// module's transport would send it, a test-pattern camera started the way
+// the module starts one, and packets grouped back into frames.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "VideoWire.h"
+#include "lumora/Lumora.h"
+#include "lumora/LumoraTestHooks.h"
+
+namespace lumora::test {
+
+// Real-time limits for waits on engine threads: far beyond what the work
+// takes, for a loaded machine.
+inline constexpr std::chrono::milliseconds kWaitLimit{60000};
+
+inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A packet's header fields, unpacked (the wire struct's fields are not
+// aligned, so a test must not bind references to them).
+struct Header {
+  std::int32_t dl, siz, fmt;
+  int typ, gop, seq, fir, dis, syn, pre, dr, ps, pn;
+  std::int64_t tstart, tend, mtstart, mtend;
+};
+
+inline Header Unpacked(const VideoPacket& p) {
+  return Header{p.dl,  p.siz, p.fmt, p.typ, p.gop,    p.seq,  p.fir,     p.dis,  p.syn,
+                p.pre, p.dr,  p.ps,  p.pn,  p.tstart, p.tend, p.mtstart, p.mtend};
+}
+
+struct SentPacket {
+  int channel = -1;
+  std::uint32_t format = 0;
+  std::vector<std::uint8_t> bytes;  // header and payload
+  Header Fields() const { return Unpacked(wire::HeaderOf(bytes)); }
+  VideoPacket Wire() const { return wire::HeaderOf(bytes); }
+};
+
+class RecordingTransport : public Quarv_Transport {
+ public:
+  int SendPacket(int channel, IMediaSampleEx* sample, int, std::uint32_t format, int) override {
+    SentPacket packet{channel, format, wire::PacketOf(sample, format)};
+    if (m_onPacket) m_onPacket(packet);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_packets.push_back(std::move(packet));
+    m_changed.notify_all();
+    return 0;
+  }
+
+  std::vector<SentPacket> Packets() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_packets;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_packets.clear();
+  }
+
+  // Waits until done(packets) holds.
+  bool WaitFor(const std::function<bool(const std::vector<SentPacket>&)>& done) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kWaitLimit, [&] { return done(m_packets); });
+  }
+
+  // Called on the sending thread before the packet is recorded.
+  void OnPacket(std::function<void(const SentPacket&)> each) { m_onPacket = std::move(each); }
+
+ private:
+  std::function<void(const SentPacket&)> m_onPacket;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::vector<SentPacket> m_packets;
+};
+
+// One frame's packets, in the order sent.
+struct SentFrame {
+  std::vector<SentPacket> packets;
+  Header First() const { return packets.front().Fields(); }
+  std::vector<std::uint8_t> Payload() const {
+    std::vector<std::uint8_t> bytes;
+    for (const SentPacket& p : packets)
+      bytes.insert(bytes.end(), p.bytes.begin() + kVideoPacketHeaderSize, p.bytes.end());
+    return bytes;
+  }
+};
+
+// Packets of one channel cut into frames where ps starts again at 0.
+inline std::vector<SentFrame> Frames(const std::vector<SentPacket>& packets, int channel) {
+  std::vector<SentFrame> frames;
+  for (const SentPacket& packet : packets) {
+    if (packet.channel != channel) continue;
+    if (frames.empty() || packet.Fields().ps == 0) frames.emplace_back();
+    frames.back().packets.push_back(packet);
+  }
+  return frames;
+}
+
+class TestEngine {
+ public:
+  TestEngine() {
+    engine = QuarvLumora::Create();
+    base = LumoBase::GetInterface(engine);
+    device = LumoDevice::GetInterface(engine);
+    codec = LumoCodec::GetInterface(engine);
+    network = LumoNetwork::GetInterface(engine);
+    window = LumoVideoWindow::GetInterface(engine);
+    snapshot = LumoSnapshot::GetInterface(engine);
+    EXPECT_EQ(base->Init(), 0);
+  }
+  ~TestEngine() {
+    EXPECT_EQ(base->Terminate(), 0);
+    snapshot->Release();
+    window->Release();
+    network->Release();
+    codec->Release();
+    device->Release();
+    base->Release();
+    EXPECT_TRUE(QuarvLumora::Delete(engine, false));
+  }
+  TestEngine(const TestEngine&) = delete;
+  TestEngine& operator=(const TestEngine&) = delete;
+
+  // A capture of a listed camera, as the module starts one; -1 on failure.
+  // With a transport it sends at bitRateKbps from its first picture on.
+  int StartCamera(const std::string& name, int width, int height, int frameRate,
+                  Quarv_Transport* transport = nullptr, int bitRateKbps = 0, int keyFrameInterval = 0) {
+    int channel = -1;
+    if (base->Lumo_CreateLocalChannel(channel) != 0) return -1;
+    const std::u16string wide = Wide(name);
+    if (device->Lumo_SetVideoDevice(channel, wide.c_str()) != 0 ||
+        base->Lumo_ConstructDeviceCapturing(channel, width, height, frameRate, 0) != 0 ||
+        (transport && !StartSend(channel, transport, bitRateKbps, keyFrameInterval)) ||
+        base->Lumo_StartDeviceCapturing(channel) != 0)
+      return -1;
+    return channel;
+  }
+
+  // The module's StartSend: transport, codec at bitRateKbps, send; a
+  // key-frame interval other than 0 goes into the codec record.
+  bool StartSend(int channel, Quarv_Transport* transport, int bitRateKbps, int keyFrameInterval = 0) {
+    LumoCodecRecord record{};
+    if (network->Lumo_SetExternalTransport(channel, transport) != 0 || codec->GetCodec(0, record) != 0)
+      return false;
+    record.bitRateKbps = bitRateKbps;
+    if (keyFrameInterval != 0) record.keyFrameInterval = keyFrameInterval;
+    return codec->Lumo_SetSendCodec(channel, record) == 0 && base->Lumo_StartSend(channel, false) == 0;
+  }
+
+  // Each packet back into the engine, on a remote channel; the answers.
+  std::vector<int> Receive(int remote, const std::vector<SentPacket>& packets) {
+    std::vector<int> answers;
+    for (const SentPacket& packet : packets) answers.push_back(Receive(remote, packet.bytes));
+    return answers;
+  }
+  int Receive(int remote, const std::vector<std::uint8_t>& bytes) {
+    LumoMediaSample* sample = wire::SampleOf(bytes.data(), bytes.size());
+    if (!sample) return -2;
+    const int answer = network->Lumo_ReceiveMediaSampleEx(remote, sample, sample->GetPs(), 0);
+    sample->Release();
+    return answer;
+  }
+
+  QuarvLumora* engine = nullptr;
+  LumoBase* base = nullptr;
+  LumoDevice* device = nullptr;
+  LumoCodec* codec = nullptr;
+  LumoNetwork* network = nullptr;
+  LumoVideoWindow* window = nullptr;
+  LumoSnapshot* snapshot = nullptr;
+};
+
+// A test-pattern camera for one test, on the manual clock; gone with it.
+class TestPatternCamera {
+ public:
+  explicit TestPatternCamera(std::string name) : m_name(std::move(name)) {
+    testhooks::UseManualClock();
+    EXPECT_TRUE(testhooks::AddTestPatternCamera(m_name));
+  }
+  ~TestPatternCamera() { testhooks::RemoveTestPatternCamera(m_name); }
+  const std::string& Name() const { return m_name; }
+  std::uint16_t Tag() const { return testhooks::StampTag(m_name); }
+
+ private:
+  std::string m_name;
+};
+
+// Advances the clock and waits until the cameras delivered what fell due.
+inline bool RunClock(std::chrono::microseconds span) {
+  testhooks::AdvanceClock(span);
+  return testhooks::WaitForCaptures(kWaitLimit);
+}
+
+// <build>/screenshots/video/, made when missing.
+inline std::filesystem::path ScreenshotFolder() {
+  const char* bin = std::getenv("PALVO_BIN_DIR");
+  std::filesystem::path folder = std::filesystem::path(bin ? bin : ".") / ".." / "screenshots" / "video";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace lumora::test
