@@ -185,7 +185,9 @@ TEST(LumoraRoundTrip, PicturesBeyond4096AreDroppedUndrawn) {
     EXPECT_EQ(counters.picturesOversized, c.drawn ? 0 : 1);
     const vidsurface::Frame frame = vidsurface::LatestFrame(playout.surface);
     EXPECT_EQ(frame.counter, c.drawn ? 1u : 0u);
-    if (frame.buffer) EXPECT_EQ(frame.buffer->Width(), c.width);
+    if (frame.buffer) {
+      EXPECT_EQ(frame.buffer->Width(), c.width);
+    }
   }
 }
 

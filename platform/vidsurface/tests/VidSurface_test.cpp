@@ -110,7 +110,8 @@ TEST(VidSurfaceRegistry, NoOldCallbackRunsAfterItWasReplaced) {
     std::atomic<int> calls{0};
     ASSERT_TRUE(SetFrameReady(id, [&](SurfaceId, std::uint64_t) {
       // Slow enough that the replacement usually meets a call under way.
-      for (volatile int spin = 0; spin < 20000; spin = spin + 1) {
+      std::atomic<int> spin{0};
+      while (spin.fetch_add(1, std::memory_order_relaxed) < 20000) {
       }
       if (replaced.load()) ++lateCalls;
       ++calls;
