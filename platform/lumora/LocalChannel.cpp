@@ -13,6 +13,9 @@ namespace lumora {
 namespace {
 
 constexpr int kMinCaptureSide = 16;
+// The format word holds width and height in 12 bits each: 4094 is the
+// largest even side it tells.
+constexpr int kMaxCaptureSide = 4094;
 constexpr int kMaxFrameRate = 60;
 // Frame rate of a send whose capture has none yet (a codec size alone).
 constexpr int kDefaultFrameRate = 15;
@@ -22,8 +25,8 @@ constexpr int kMaxPacketPayload = 1200;
 constexpr int kMaxPacketsPerFrame = 65535;
 
 bool ValidSize(int width, int height) {
-  return width >= kMinCaptureSide && height >= kMinCaptureSide && width <= vidsurface::kMaxFrameSide &&
-         height <= vidsurface::kMaxFrameSide && width % 2 == 0 && height % 2 == 0;
+  return width >= kMinCaptureSide && height >= kMinCaptureSide && width <= kMaxCaptureSide &&
+         height <= kMaxCaptureSide && width % 2 == 0 && height % 2 == 0;
 }
 
 }  // namespace
@@ -430,12 +433,7 @@ int LocalChannel::Snapshot(const unsigned char*& data, int& length) {
     if (!m_windows.empty()) first = m_windows.front();
   }
   std::lock_guard<std::mutex> lock(m_pictureMutex);
-  std::vector<std::uint8_t> bytes = SnapshotBmp(first, m_latest.get());
-  if (bytes.empty()) return kLumoErrorNoPicture;
-  m_snapshot = std::move(bytes);
-  data = m_snapshot.data();
-  length = static_cast<int>(m_snapshot.size());
-  return kLumoErrorNone;
+  return TakeSnapshot(first, m_latest.get(), m_snapshot, data, length) ? kLumoErrorNone : kLumoErrorNoPicture;
 }
 
 int LocalChannel::Delete() {

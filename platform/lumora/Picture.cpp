@@ -37,6 +37,8 @@ bool ScaleToFrame(palvo::ffmpeg::SwsPtr& scaler, const AVFrame& source, vidsurfa
   return sws_scale(context, source.data, source.linesize, 0, source.height, planes, strides) > 0;
 }
 
+namespace {
+
 std::vector<std::uint8_t> SnapshotBmp(vidsurface::SurfaceId surface, const AVFrame* latest) {
   if (surface != 0) {
     const vidsurface::Frame frame = vidsurface::LatestFrame(surface);
@@ -52,6 +54,18 @@ std::vector<std::uint8_t> SnapshotBmp(vidsurface::SurfaceId surface, const AVFra
   palvo::ffmpeg::SwsPtr scaler;
   if (!ScaleToFrame(scaler, *latest, frame)) return {};
   return EncodeBmp(frame.Pixels(), frame.Width(), frame.Height(), frame.Stride());
+}
+
+}  // namespace
+
+bool TakeSnapshot(vidsurface::SurfaceId surface, const AVFrame* latest, std::vector<std::uint8_t>& store,
+                  const unsigned char*& data, int& length) {
+  std::vector<std::uint8_t> bytes = SnapshotBmp(surface, latest);
+  if (bytes.empty()) return false;
+  store = std::move(bytes);
+  data = store.data();
+  length = static_cast<int>(store.size());
+  return true;
 }
 
 }  // namespace lumora

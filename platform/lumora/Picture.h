@@ -18,7 +18,10 @@ bool ScalePicture(palvo::ffmpeg::SwsPtr& scaler, const AVFrame& source, AVFrame&
 // The same into a surface frame of 0xffRRGGBB pixels at the frame's size.
 bool ScaleToFrame(palvo::ffmpeg::SwsPtr& scaler, const AVFrame& source, vidsurface::FrameBuffer& target);
 // A snapshot as the bytes of a BMP file: the latest frame of surface when it
-// has one, else latest (null: none) at its own size; empty without either.
-std::vector<std::uint8_t> SnapshotBmp(vidsurface::SurfaceId surface, const AVFrame* latest);
+// has one, else latest (null: none) at its own size. The bytes go into
+// store, which data and length then point at; false, store unchanged,
+// without either picture.
+bool TakeSnapshot(vidsurface::SurfaceId surface, const AVFrame* latest, std::vector<std::uint8_t>& store,
+                  const unsigned char*& data, int& length);
 
 }  // namespace lumora

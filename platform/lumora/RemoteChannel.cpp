@@ -191,12 +191,8 @@ int RemoteChannel::SetWindowRect(const LumoRect& rect) {
 
 int RemoteChannel::Snapshot(const unsigned char*& data, int& length) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  std::vector<std::uint8_t> bytes = SnapshotBmp(m_window, m_latest.get());
-  if (bytes.empty()) return kLumoErrorNoPicture;
-  m_snapshot = std::move(bytes);
-  data = m_snapshot.data();
-  length = static_cast<int>(m_snapshot.size());
-  return kLumoErrorNone;
+  return TakeSnapshot(m_window, m_latest.get(), m_snapshot, data, length) ? kLumoErrorNone
+                                                                          : kLumoErrorNoPicture;
 }
 
 int RemoteChannel::Delete() {

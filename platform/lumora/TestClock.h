@@ -6,10 +6,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "lumora/Lumora.h"
+
 namespace lumora {
 
-// 100-ns units.
-inline constexpr std::int64_t kTicksPerSecond = 10000000;
+inline constexpr std::int64_t kTicksPerSecond = kLumoTicksPerSecond;
 
 class TestClock {
  public:

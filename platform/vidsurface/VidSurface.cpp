@@ -1,5 +1,6 @@
 #include "vidsurface/VidSurface.h"
 
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -94,10 +95,11 @@ std::unique_ptr<FrameBuffer> FramePool::Take(int width, int height) {
   if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide) return nullptr;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+    // The buffer given back last is the likeliest still in the caches.
+    for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
       if ((*it)->Width() == width && (*it)->Height() == height) {
         std::unique_ptr<FrameBuffer> buffer = std::move(*it);
-        m_idle.erase(it);
+        m_idle.erase(std::next(it).base());
         return buffer;
       }
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHandles.h"
 #include "VideoWire.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
@@ -36,32 +37,17 @@ class Collector : public Quarv_Transport {
 // The packets of one second of camera at width x height; empty on failure.
 std::vector<Packet> Capture(const std::string& camera, int width, int height) {
   Collector collector;
-  QuarvLumora* engine = QuarvLumora::Create();
-  LumoBase* base = LumoBase::GetInterface(engine);
-  LumoDevice* device = LumoDevice::GetInterface(engine);
-  LumoCodec* codec = LumoCodec::GetInterface(engine);
-  LumoNetwork* network = LumoNetwork::GetInterface(engine);
-  const std::u16string name(camera.begin(), camera.end());
-  int channel = -1;
-  LumoCodecRecord record{};
-  bool ok = base->Init() == 0 && base->Lumo_CreateLocalChannel(channel) == 0 &&
-            device->Lumo_SetVideoDevice(channel, name.c_str()) == 0 &&
-            base->Lumo_ConstructDeviceCapturing(channel, width, height, 15, 0) == 0 &&
-            network->Lumo_SetExternalTransport(channel, &collector) == 0 && codec->GetCodec(0, record) == 0;
-  record.bitRateKbps = 64;
-  record.keyFrameInterval = 5;
-  ok = ok && codec->Lumo_SetSendCodec(channel, record) == 0 && base->Lumo_StartSend(channel, false) == 0 &&
-       base->Lumo_StartDeviceCapturing(channel) == 0;
-  if (ok) {
-    lumora::testhooks::AdvanceClock(std::chrono::seconds(1));
-    ok = lumora::testhooks::WaitForCaptures(std::chrono::seconds(60));
+  bool ok = false;
+  {
+    lumora::test::EngineHandles e;
+    const int channel = e.Camera(camera, width, height, 15);
+    ok = e.initialised && channel >= 0 && e.StartSend(channel, &collector, 64, 5) &&
+         e.base->Lumo_StartDeviceCapturing(channel) == 0;
+    if (ok) {
+      lumora::testhooks::AdvanceClock(std::chrono::seconds(1));
+      ok = lumora::testhooks::WaitForCaptures(std::chrono::seconds(60));
+    }
   }
-  base->Terminate();
-  network->Release();
-  codec->Release();
-  device->Release();
-  base->Release();
-  QuarvLumora::Delete(engine, false);
   return ok ? collector.packets : std::vector<Packet>{};
 }
 

@@ -62,7 +62,7 @@ TEST(LumoraDisplay, QtShowsASurfaceFrameAndReadsItsSnapshot) {
   std::uint64_t ready = 0;
   ASSERT_TRUE(vidsurface::SetFrameReady(
       surface, [&](vidsurface::SurfaceId, std::uint64_t counter) { ready = counter; }));
-  e.Receive(remote, transport.Packets());
+  for (const SentPacket& packet : transport.Packets()) e.Receive(remote, packet.bytes);
   const vidsurface::Frame latest = vidsurface::LatestFrame(surface);
   ASSERT_TRUE(latest.buffer);
   EXPECT_EQ(ready, latest.counter);

@@ -52,7 +52,8 @@ TEST(LumoraEngineCalls, BadCallsAnswerMinusOneWithTheReason) {
        kLumoErrorBadArgument},
       {"frame rate 0", [&] { return e.base->Lumo_ConstructDeviceCapturing(channel, 320, 240, 0, 0); },
        kLumoErrorBadArgument},
-      {"a size beyond 4096", [&] { return e.base->Lumo_ConstructDeviceCapturing(channel, 4098, 240, 15, 0); },
+      // The format word holds 12 bits of width.
+      {"a width of 4096", [&] { return e.base->Lumo_ConstructDeviceCapturing(channel, 4096, 240, 15, 0); },
        kLumoErrorBadArgument},
       {"construct", [&] { return e.base->Lumo_ConstructDeviceCapturing(channel, 320, 240, 15, 0); },
        kLumoErrorNone},

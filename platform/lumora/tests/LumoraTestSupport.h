@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHandles.h"
 #include "VideoWire.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
@@ -26,8 +27,6 @@ namespace lumora::test {
 // Real-time limits for waits on engine threads: far beyond what the work
 // takes, for a loaded machine.
 inline constexpr std::chrono::milliseconds kWaitLimit{60000};
-
-inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // A packet's header fields, unpacked (the wire struct's fields are not
 // aligned, so a test must not bind references to them).
@@ -110,78 +109,10 @@ inline std::vector<SentFrame> Frames(const std::vector<SentPacket>& packets, int
   return frames;
 }
 
-class TestEngine {
+class TestEngine : public EngineHandles {
  public:
-  TestEngine() {
-    engine = QuarvLumora::Create();
-    base = LumoBase::GetInterface(engine);
-    device = LumoDevice::GetInterface(engine);
-    codec = LumoCodec::GetInterface(engine);
-    network = LumoNetwork::GetInterface(engine);
-    window = LumoVideoWindow::GetInterface(engine);
-    snapshot = LumoSnapshot::GetInterface(engine);
-    EXPECT_EQ(base->Init(), 0);
-  }
-  ~TestEngine() {
-    EXPECT_EQ(base->Terminate(), 0);
-    snapshot->Release();
-    window->Release();
-    network->Release();
-    codec->Release();
-    device->Release();
-    base->Release();
-    EXPECT_TRUE(QuarvLumora::Delete(engine, false));
-  }
-  TestEngine(const TestEngine&) = delete;
-  TestEngine& operator=(const TestEngine&) = delete;
-
-  // A capture of a listed camera, as the module starts one; -1 on failure.
-  // With a transport it sends at bitRateKbps from its first picture on.
-  int StartCamera(const std::string& name, int width, int height, int frameRate,
-                  Quarv_Transport* transport = nullptr, int bitRateKbps = 0, int keyFrameInterval = 0) {
-    int channel = -1;
-    if (base->Lumo_CreateLocalChannel(channel) != 0) return -1;
-    const std::u16string wide = Wide(name);
-    if (device->Lumo_SetVideoDevice(channel, wide.c_str()) != 0 ||
-        base->Lumo_ConstructDeviceCapturing(channel, width, height, frameRate, 0) != 0 ||
-        (transport && !StartSend(channel, transport, bitRateKbps, keyFrameInterval)) ||
-        base->Lumo_StartDeviceCapturing(channel) != 0)
-      return -1;
-    return channel;
-  }
-
-  // The module's StartSend: transport, codec at bitRateKbps, send; a
-  // key-frame interval other than 0 goes into the codec record.
-  bool StartSend(int channel, Quarv_Transport* transport, int bitRateKbps, int keyFrameInterval = 0) {
-    LumoCodecRecord record{};
-    if (network->Lumo_SetExternalTransport(channel, transport) != 0 || codec->GetCodec(0, record) != 0)
-      return false;
-    record.bitRateKbps = bitRateKbps;
-    if (keyFrameInterval != 0) record.keyFrameInterval = keyFrameInterval;
-    return codec->Lumo_SetSendCodec(channel, record) == 0 && base->Lumo_StartSend(channel, false) == 0;
-  }
-
-  // Each packet back into the engine, on a remote channel; the answers.
-  std::vector<int> Receive(int remote, const std::vector<SentPacket>& packets) {
-    std::vector<int> answers;
-    for (const SentPacket& packet : packets) answers.push_back(Receive(remote, packet.bytes));
-    return answers;
-  }
-  int Receive(int remote, const std::vector<std::uint8_t>& bytes) {
-    LumoMediaSample* sample = wire::SampleOf(bytes.data(), bytes.size());
-    if (!sample) return -2;
-    const int answer = network->Lumo_ReceiveMediaSampleEx(remote, sample, sample->GetPs(), 0);
-    sample->Release();
-    return answer;
-  }
-
-  QuarvLumora* engine = nullptr;
-  LumoBase* base = nullptr;
-  LumoDevice* device = nullptr;
-  LumoCodec* codec = nullptr;
-  LumoNetwork* network = nullptr;
-  LumoVideoWindow* window = nullptr;
-  LumoSnapshot* snapshot = nullptr;
+  TestEngine() { EXPECT_TRUE(initialised); }
+  ~TestEngine() { EXPECT_TRUE(Close()); }
 };
 
 // A test-pattern camera for one test, on the manual clock; gone with it.

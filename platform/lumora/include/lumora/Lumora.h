@@ -70,6 +70,9 @@ enum LumoError : int {
   kLumoErrorReferences = 12011,    // Delete while interfaces are still held
 };
 
+// Sample times count 100-ns units.
+inline constexpr std::int64_t kLumoTicksPerSecond = 10000000;
+
 // The codec type of H.264 in LumoCodecRecord::type.
 inline constexpr std::int32_t kLumoCodecH264 = 5;
 
@@ -191,7 +194,7 @@ class LUMORA_EXPORT LumoBase {
   virtual int Lumo_DestructRemotePlayout(int channel) = 0;
   virtual int Lumo_StartRemotePlayout(int channel, LumoWindow window) = 0;
   virtual int Lumo_StopRemotePlayout(int channel) = 0;
-  // Opens the channel's camera at width x height (even, 16 to 4096) and
+  // Opens the channel's camera at width x height (even, 16 to 4094) and
   // frameRate (1 to 60) frames a second.
   virtual int Lumo_ConstructDeviceCapturing(int channel, int width, int height, int frameRate,
                                             int reserved) = 0;
