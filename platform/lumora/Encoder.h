@@ -15,6 +15,7 @@ namespace lumora {
 // Frames from one key frame to the next until the video module asks for
 // another interval: four seconds at 15 frames a second.
 inline constexpr int kDefaultKeyFrameInterval = 60;
+// gop, the frame's number in its GOP, is 16 bits.
 inline constexpr int kMaxKeyFrameInterval = 65535;
 
 // Which frame is a key frame, its number in its GOP and its type: 0 key

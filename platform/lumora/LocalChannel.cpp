@@ -12,16 +12,19 @@ namespace lumora {
 
 namespace {
 
+// One macroblock: the encoder's smallest picture.
 constexpr int kMinCaptureSide = 16;
 // The format word holds width and height in 12 bits each: 4094 is the
 // largest even side it tells.
 constexpr int kMaxCaptureSide = 4094;
+// Beyond what cameras in calls deliver.
 constexpr int kMaxFrameRate = 60;
 // Frame rate of a send whose capture has none yet (a codec size alone).
 constexpr int kDefaultFrameRate = 15;
 // A packet's payload at most: with the 57-byte header and the connection's
 // framing it fits one Ethernet frame.
 constexpr int kMaxPacketPayload = 1200;
+// pn is 16 bits.
 constexpr int kMaxPacketsPerFrame = 65535;
 
 bool ValidSize(int width, int height) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -47,6 +49,11 @@ class GuardedTransport : public Quarv_Transport {
     std::unique_lock<std::mutex> lock(m_mutex);
     const int target = m_counts[channel] + more;
     return m_changed.wait_for(lock, kWaitLimit, [&] { return m_counts[channel] >= target; });
+  }
+  // Waits until the channel sent count packets in all.
+  bool WaitCount(int channel, int count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kWaitLimit, [&] { return m_counts[channel] >= count; });
   }
   int Count(int channel) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -153,7 +160,8 @@ TEST(LumoraLifetime, StopFromInsideTheTransport) {
   ASSERT_GE(channel, 0);
   target = channel;
   ASSERT_TRUE(e.StartSend(channel, &transport, 128));
-  ASSERT_TRUE(transport.WaitMore(channel, 1));
+  // Its first packet may be out already: it stops the channel's send.
+  ASSERT_TRUE(transport.WaitCount(channel, 1));
   ASSERT_TRUE(transport.WaitMore(witness, 5));
   EXPECT_EQ(deleteAnswer.load(), -1);
   EXPECT_EQ(stopAnswer.load(), 0);

@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,10 +50,8 @@ class RecordingTransport : public Quarv_Transport {
  public:
   int SendPacket(int channel, IMediaSampleEx* sample, int, std::uint32_t format, int) override {
     SentPacket packet{channel, format, wire::PacketOf(sample, format)};
-    if (m_onPacket) m_onPacket(packet);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_packets.push_back(std::move(packet));
-    m_changed.notify_all();
     return 0;
   }
 
@@ -65,24 +60,8 @@ class RecordingTransport : public Quarv_Transport {
     return m_packets;
   }
 
-  void Clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_packets.clear();
-  }
-
-  // Waits until done(packets) holds.
-  bool WaitFor(const std::function<bool(const std::vector<SentPacket>&)>& done) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, kWaitLimit, [&] { return done(m_packets); });
-  }
-
-  // Called on the sending thread before the packet is recorded.
-  void OnPacket(std::function<void(const SentPacket&)> each) { m_onPacket = std::move(each); }
-
  private:
-  std::function<void(const SentPacket&)> m_onPacket;
   std::mutex m_mutex;
-  std::condition_variable m_changed;
   std::vector<SentPacket> m_packets;
 };
 

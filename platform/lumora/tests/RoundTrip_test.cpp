@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "LumoraTestSupport.h"
 #include "MediaSettings.h"
 #include "palvo/FfmpegPtr.h"
