@@ -85,7 +85,15 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
     : m_clock(std::move(clock)), m_bus(bus != nullptr ? bus : &MsgMonitor()) {
   if (!m_clock.TickMs) m_clock.TickMs = &SteadyTickMs;
   if (!m_clock.UtcSeconds) m_clock.UtcSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
-  m_exit = [](int code) { std::_Exit(code); };
+  m_exit = [](int code) {
+    // Nothing runs on the core's pools after this (a stuck worker is left
+    // behind after a bounded wait), so no handler meets the end half-way.
+    if (!TImApi::StopFacadex())
+      PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: a worker of the core was still busy; left behind"));
+    AppInfo().ReleaseLoginLocks();
+    // No statics' destructors: they would run under the modules' threads.
+    std::_Exit(code);
+  };
   g_current = this;
 
   // First subscriber of every class it handles: before any window exists.
@@ -216,7 +224,7 @@ void TPalvoApp::Restart() {
   Stop();
 }
 
-void TPalvoApp::Stop() {
+void TPalvoApp::Stop(int exitCode) {
   m_bus->Shutdown();
   emit OnClose();
   // What is queued is written before the process goes: history inserts in
@@ -233,8 +241,8 @@ void TPalvoApp::Stop() {
     PalvoLog().LogError(this, QStringLiteral("Stop"), QString::fromUtf8(e.what()));
   }
   // The GUI log writes each entry through to its file; this line is the last.
-  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends"));
-  m_exit(0);
+  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends (%1)").arg(exitCode));
+  m_exit(exitCode);
 }
 
 // ---- state ----

@@ -159,7 +159,9 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   // ---- operations ----
   bool Start();
   void Restart();
-  void Stop();
+  // Writes what is queued (history, settings) and ends the process with the
+  // code through the exit function.
+  void Stop(int exitCode = 0);
   bool IsOnline() const { return m_loginState == 1; }
   bool IsGuestUser() const;
   bool IsNoDisturb() const;
@@ -181,7 +183,9 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   static void MergeDeviceList(TFadexDeviceList& kept, const TFadexDeviceList& reported);
   void UpdateUserVideoDevices(TUser& user, const TFadexVideoIn& reported);
 
-  // The process's end (tests replace it: the process then goes on).
+  // The process's end (tests replace it: the process then goes on). The
+  // program's own stops the core's pools (a worker busy in a handler gets
+  // at most 2 s), lets the login locks go and ends at once.
   void SetExitFunction(ExitFunction exit) { m_exit = std::move(exit); }
   QString DataFolder() const { return DataPath(); }
 
