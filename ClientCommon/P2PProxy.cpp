@@ -106,7 +106,6 @@ void CP2PProxy::DoConnect(int nLocalPort, const std::string& ip, int port) {
   // on a silent candidate. Declared first: it goes after the lock is let go.
   Fundara::processend::TWatch endWatch([this] { WakeConnectTask(); });
 
-
   std::unique_lock<std::mutex> connectLock(m_ConnectMutex);
   if (!StartConnection([&](IOEvent* sink) { return listener->Connect(ip.c_str(), port, sink); })) {
     // Closed since the task started (or the controller shuts down): nothing

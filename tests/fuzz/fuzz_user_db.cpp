@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "FuzzCheck.h"
+#include "FuzzFiles.h"
 #include "ScratchModelContext.h"
 #include "quarv/ChatData.h"
 #include "quarv/ChatItemList.h"
@@ -32,6 +33,8 @@ namespace quarv {
 namespace {
 
 using palvo::fuzz::Check;
+using palvo::fuzz::ReadAll;
+using palvo::fuzz::WriteAll;
 
 constexpr int64_t kFuzzMe = 1000;
 constexpr int64_t kFuzzPeer = 42;
@@ -43,16 +46,6 @@ struct TScratch {
   QString probeFile;
   QByteArray templateBytes;
 };
-
-QByteArray ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The application, the template beside the build's programs, a model
 // context with me logged in: made once.
@@ -144,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           .filter(QRegularExpression(QStringLiteral("^UserDB\\.db9\\.broken-[0-9]{8}-[0-9]{6}$")));
   if (!broken.isEmpty()) {
     Check(broken.size() == 1, "one file is moved aside");
-    Check(ReadAll(s.userFolder + broken.first()) == input, "the file moved aside holds the bytes as they were");
+    Check(ReadAll(s.userFolder + broken.first()) == input,
+          "the file moved aside holds the bytes as they were");
     Check(updated, "a file moved aside is replaced by the template");
     Check(ReadAll(s.dbFile) == s.templateBytes, "the replacement is the template");
   } else if (!updated) {

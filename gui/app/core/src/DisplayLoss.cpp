@@ -74,7 +74,9 @@ void TDisplayLoss::Lost(const char* why) {
       std::this_thread::sleep_for(kEndBound);
       std::_Exit(kExitCode);
     }).detach();
-    if (!guiThread && app != nullptr) QMetaObject::invokeMethod(app, [] { RunStop(); }, Qt::QueuedConnection);
+    if (!guiThread && app != nullptr)
+      QMetaObject::invokeMethod(
+          app, [] { RunStop(); }, Qt::QueuedConnection);
   }
   if (guiThread) RunStop();
   // Another thread: the GUI thread stops the program.
