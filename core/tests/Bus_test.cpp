@@ -282,7 +282,9 @@ TEST_F(BusTest, PostStorm) {
   std::atomic<int> calls{0};
   struct Counter {
     std::atomic<int>* n;
-    void Hit(std::int32_t, const char*) { n->fetch_add(1, std::memory_order_relaxed); }
+    // A release: the waiter below then sees every call done before it goes
+    // on (the stack the counter lives on is reused after the test).
+    void Hit(std::int32_t, const char*) { n->fetch_add(1, std::memory_order_release); }
   };
   Counter c0{&calls}, c9{&calls}, churn{&calls};
   m_bus.Register(9, MakeHandler<&Counter::Hit>(), &c0, "c0", 0);
@@ -307,7 +309,8 @@ TEST_F(BusTest, PostStorm) {
   for (auto& p : posters) p.join();
   registrar.join();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (calls.load() < 2 * kThreads * kPosts && std::chrono::steady_clock::now() < deadline) {
+  while (calls.load(std::memory_order_acquire) < 2 * kThreads * kPosts &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(calls.load(), 2 * kThreads * kPosts);
