@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "quarv/PalvoLog.h"
+
 // Last: its macros (Bool, Status, None ...) would change the headers above.
 #include <X11/Xlib.h>
 
@@ -69,6 +71,8 @@ void TDisplayLoss::Lost(const char* why) {
   const bool guiThread = app != nullptr && QThread::currentThread() == app->thread();
   if (!g_lost.exchange(true)) {
     std::fprintf(stderr, "Palvo: the X display is gone (%s); the program stops\n", why);
+    PalvoLog().Log(QStringLiteral("TDisplayLoss"), QStringLiteral("Lost"), lmtWarning,
+                   QStringLiteral("the X display is gone (%1); the program stops").arg(QLatin1String(why)));
     // Whatever the stop meets, the process ends.
     std::thread([] {
       std::this_thread::sleep_for(kEndBound);

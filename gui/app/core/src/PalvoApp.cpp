@@ -86,12 +86,15 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
   if (!m_clock.TickMs) m_clock.TickMs = &SteadyTickMs;
   if (!m_clock.UtcSeconds) m_clock.UtcSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
   m_exit = [](int code) {
-    // Nothing runs on the core's pools after this (a stuck worker is left
-    // behind after a bounded wait), so no handler meets the end half-way.
+    // The core's pools stop first: a handler still running gets at most 2 s,
+    // a stuck one is left behind. Then the login locks go, and the process
+    // ends without the statics' destructors, which would run under the
+    // modules' threads.
     if (!TImApi::StopFacadex())
-      PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: a worker of the core was still busy; left behind"));
+      PalvoLog().Log(
+          QStringLiteral("TPalvoApp"), QStringLiteral("Stop"), lmtWarning,
+          QStringLiteral("a worker of the core was still in a handler; the process ends without it"));
     AppInfo().ReleaseLoginLocks();
-    // No statics' destructors: they would run under the modules' threads.
     std::_Exit(code);
   };
   g_current = this;
@@ -240,7 +243,8 @@ void TPalvoApp::Stop(int exitCode) {
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Stop"), QString::fromUtf8(e.what()));
   }
-  // The GUI log writes each entry through to its file; this line is the last.
+  // The GUI log writes each entry through to its file; this line is the
+  // stop's last.
   PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends (%1)").arg(exitCode));
   m_exit(exitCode);
 }
