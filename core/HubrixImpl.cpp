@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,12 +85,32 @@ HubrixImpl::HubrixImpl() = default;
 
 HubrixImpl::~HubrixImpl() {
   // Pools first: their workers may still run handlers that use the registry.
+  // The process may be ending (exit) with a worker stuck in a handler: the
+  // wait for it is bounded.
+  StopPools(kPoolStopWait);
+}
+
+bool HubrixImpl::StopPools(std::chrono::milliseconds patience) {
+  // Stopped outside the lock: a worker finishing its task may still post.
   std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
   {
     std::unique_lock lock(m_poolMutex);
     pools.swap(m_pools);
   }
-  pools.clear();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  bool stopped = true;
+  for (auto& [index, pool] : pools) {
+    if (!pool) continue;
+    const auto left = std::max(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+        std::chrono::milliseconds(0));
+    if (!pool->Stop(left)) {
+      stopped = false;
+      PALVO_LOG_ERROR("pool %d: a worker is still in a handler after %lld ms; it is left to end on its own",
+                      index, static_cast<long long>(patience.count()));
+    }
+  }
+  return stopped;
 }
 
 HubrixImpl& HubrixImpl::Instance() {
@@ -265,13 +286,7 @@ void HubrixImpl::UninitModules() {
 
 void HubrixImpl::Uninit() {
   UninitModules();
-  // Destroyed outside the lock: a worker finishing its task may still post.
-  std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
-  {
-    std::unique_lock lock(m_poolMutex);
-    for (auto& [index, pool] : m_pools) pools[index] = std::move(pool);
-  }
-  pools.clear();
+  StopPools(kPoolStopWait);
   // The protocol library is shared with the modules, which stay loaded: it is
   // not shut down here.
   std::unique_lock lock(m_registryMutex);

@@ -18,6 +18,9 @@ packages=(
   nlohmann-json3-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  # the video engine's cameras: FFmpeg's V4L2 and test-source inputs, and
+  # udev's news of cameras plugged in and out
+  libavdevice-dev libudev-dev
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   # the pinyin dictionary's source and its build tool
   unicode-data libbz2-dev

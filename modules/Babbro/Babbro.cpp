@@ -418,20 +418,33 @@ void CBabbro::OnDataMessage(const MChatTransMessage& record, bool live) {
   }
   const bool hold =
       live && !m_bOffLineEnd && GetAccountType() == kRegisteredAccount && m_held.size() < babbro::kMaxHeld;
-  if (hold) {
-    if (m_held.empty()) m_heldSweeps = 0;
-    m_held.push_back(record);
+  if (!hold) {
+    DeliverChatMessage(record);
     return;
   }
+  if (m_held.empty()) m_heldSweeps = 0;
+  m_held.push_back(record);
+  m_heldBytes += record.ByteSizeLong();
+  std::size_t early = 0;
+  while (m_heldBytes > m_heldByteBound && !m_held.empty()) {
+    DeliverOldestHeldLocked();
+    ++early;
+  }
+  if (early > 0)
+    PALVO_LOG(3, "CBabbro: over %zu bytes held before the offline end; the oldest %zu delivered early",
+              m_heldByteBound, early);
+}
+
+void CBabbro::DeliverOldestHeldLocked() {
+  const MChatTransMessage record = std::move(m_held.front());
+  m_held.pop_front();
+  m_heldBytes -= std::min(m_heldBytes, record.ByteSizeLong());
   DeliverChatMessage(record);
 }
 
 void CBabbro::ReleaseHeldLocked() {
-  while (!m_held.empty()) {
-    const MChatTransMessage record = std::move(m_held.front());
-    m_held.pop_front();
-    DeliverChatMessage(record);
-  }
+  while (!m_held.empty()) DeliverOldestHeldLocked();
+  m_heldBytes = 0;
   m_heldSweeps = 0;
 }
 

@@ -16,6 +16,7 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/MediaRules.h"
 #include "util/ParamXml.h"
 #include "util/Utility.h"
 
@@ -109,6 +110,7 @@ bool CFileController::RegisterMessages() {
                     Fundara::callback::MakeFunctor(this, &CFileController::Tick), -1);
   ReadFileKey();
   ReadLinkPatience();
+  ReadDownloadMaximum();
   if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
   CGlobalController::Initialize(m_core);
   m_handlers.Register(m_core, this, FerrixHandlers());
@@ -207,6 +209,19 @@ void CFileController::ReadLinkPatience() {
   // controller's own wait.
   m_net.SetPeerDialGrace(
       std::max(CP2PNetController::kPeerDialGraceTicks, static_cast<int>((ms + 999) / 1000)));
+}
+
+void CFileController::ReadDownloadMaximum() {
+  const std::string text = palvo::util::ReadConfig(m_core, "FileTrans/HttpDownload", "maxBytes");
+  if (text.empty()) return;
+  std::uint64_t bytes = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (ec != std::errc() || end != text.data() + text.size() || bytes == 0) {
+    PALVO_LOG(3, "CFileController: FileTrans/HttpDownload maxBytes \"%s\" is no size in bytes; kept %llu",
+              text.c_str(), static_cast<unsigned long long>(m_maxDownloadBytes));
+    return;
+  }
+  m_maxDownloadBytes = bytes;
 }
 
 std::unique_ptr<fileblocks::CFileCipher> CFileController::CreateCipher() {
@@ -492,6 +507,7 @@ int CFileController::HttpDownLoadFile(const char* url, const char* fileId, const
   }
   auto downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
   downloader->SetProxy(HttpProxy());
+  downloader->SetMaxBytes(m_maxDownloadBytes);
   std::lock_guard<std::mutex> lock(m_downMutex);
   if (m_downloads.count(file) != 0) {
     PALVO_LOG_ERROR("CFileController::HttpDownLoadFile %s: already downloading", file.c_str());
@@ -543,6 +559,7 @@ int CFileController::ResumeHttpRecvFile(const char* fileId) {
   entry.downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
   // Behind a mandatory proxy a direct connection never works.
   entry.downloader->SetProxy(HttpProxy());
+  entry.downloader->SetMaxBytes(m_maxDownloadBytes);
   entry.misses = 0;
   StartProgressTimer(file, entry);
   // Without its partial file nothing connects: the progress check reports it.
@@ -788,9 +805,13 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
 void CFileController::FileTransDisConnected(const std::string& fileId, const std::string& mediaId) {
   PALVO_LOG_DETAIL(" CFileController::FileTransDisConnected fileid=%s", fileId.c_str());
   if (mediaId.empty()) {
-    // A download's connection ended early: its partial file stays.
+    // A download's connection ended early. Its entry goes, and with it the
+    // partial file: nothing could resume or remove it afterwards.
     std::lock_guard<std::mutex> lock(m_downMutex);
-    m_downloads.erase(fileId);
+    if (auto it = m_downloads.find(fileId); it != m_downloads.end()) {
+      DeleteFileUtf8(it->second.partialPath);
+      m_downloads.erase(it);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(m_transMutex);

@@ -452,6 +452,10 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
   } else if (encrypted && !cipher) {
     PALVO_LOG_ERROR("CFileTrans: file %s arrives encrypted, but the file key is missing", fileId.c_str());
     refused = ferrix::kErrCreateFailed;
+  } else if (desc.nfilesize() < 0) {
+    PALVO_LOG_ERROR("CFileTrans: file %s announced with the size %lld", fileId.c_str(),
+                    static_cast<long long>(desc.nfilesize()));
+    refused = ferrix::kErrCreateFailed;
   }
   bool complete = false;
   int fileType = 0;
@@ -486,7 +490,7 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
       Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, size = m_recv.size] {
         cb->FileTransBegin(media, fileId, size, kTransRecv);
       });
-      if (m_recv.size <= 0) {
+      if (m_recv.size == 0) {
         m_recv.Close();
         SetState(m_recv, kEnd);
         m_bRecvActive = false;

@@ -283,14 +283,14 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_sessions.find(sessionId);
     if (it == m_sessions.end()) {
-      PALVO_LOG_DETAIL("CGlobalController::GetQuarvMessage(sMediaID = %s ) return ", sessionId.c_str());
+      m_unsolicited.Ignore("CAppShareIMStrategy", oper);
       return;
     }
     // Only the answer to our own invitation, from the user we invited, counts.
     const QuarvMessage& ours = it->second.envelope;
     if (ours.mdataopermsg().msrcusermediamsg().nuserid() != ownId || source != ownId ||
         FirstDestination(envelope) != FirstDestination(ours) || it->second.accepted) {
-      PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvInvite ignored an answer for %s", sessionId.c_str());
+      m_unsolicited.Ignore("CAppShareIMStrategy", oper);
       return;
     }
     PALVO_LOG_DETAIL("CLIENT-->UI bResult = %d sMediaID = %s", accepted ? 1 : 0, sessionId.c_str());

@@ -36,6 +36,7 @@
 
 #include "GlobalController.h"
 #include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "VideoIMStrategy.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -128,7 +129,8 @@ class CAppShareIMStrategy : public CGlobalController, public parlix::IAppShareCo
 
   mutable std::mutex m_mutex;
   std::map<std::string, Session> m_sessions;  // by session id, in byte order
-  std::string m_szScreenCapID;                // at most 255 characters
+  parlix::media::UnsolicitedAnswers m_unsolicited;
+  std::string m_szScreenCapID;  // at most 255 characters
   // m_szScreenCapID is this client's own capture, not a host's notice: only
   // then may a peer watch it without the GUI.
   bool m_bOwnCapture = false;

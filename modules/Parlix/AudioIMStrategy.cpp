@@ -233,6 +233,18 @@ void CAudioIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   std::int64_t other = 0;
   if (!IsOwnCall(oper, mediaId, other)) return;
   const std::string sessionId = ms::SessionOf(envelope);
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own call offer counts; the media id names its
+    // two users, so it comes from the user we called.
+    const auto state = m_callState.find(mediaId);
+    if (oper.msrcusermediamsg().nuserid() != GetUserID() || state == m_callState.end() ||
+        state->second != CallState::InvitedByMe) {
+      m_unsolicited.Ignore("CAudioIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the call.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     const std::int64_t dst = ms::DestinationOf(oper);
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_REFUSEAUDIO_RESPONSE nUserID = %lld",

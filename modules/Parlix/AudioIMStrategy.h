@@ -22,6 +22,7 @@
 
 #include "GlobalController.h"
 #include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -79,6 +80,7 @@ class CAudioIMStrategy : public CGlobalController {
   std::map<std::int64_t, QuarvMessage> m_InviteMap;
   // Pool 0: the state of every call in the media-id set.
   std::map<std::string, CallState> m_callState;
+  parlix::media::UnsolicitedAnswers m_unsolicited;
 
   std::mutex m_speakMutex;
   // peer -> whether the microphone is open towards it.

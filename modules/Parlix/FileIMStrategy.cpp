@@ -275,6 +275,22 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   if (oper.mfilemsglist_size() == 0) return;
   const MFileDescMessage& desc = oper.mfilemsglist(0);
   const std::string& fileId = desc.sfileid();
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own offer, from the user it was made to.
+    bool ours = oper.msrcusermediamsg().nuserid() == GetUserID();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const auto it = m_FileInfoMap.find(fileId);
+      ours = ours && it != m_FileInfoMap.end() && it->second.direction == file::kSending &&
+             it->second.peer == ms::DestinationOf(oper);
+    }
+    if (!ours) {
+      m_unsolicited.Ignore("CFileIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the transfer.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // Only the addressee of our own offer may refuse it.
     const std::int64_t refuser = ms::DestinationOf(oper);

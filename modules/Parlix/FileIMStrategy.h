@@ -29,6 +29,7 @@
 
 #include "GlobalController.h"
 #include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -111,6 +112,7 @@ class CFileIMStrategy : public CGlobalController {
 
   std::mutex m_mutex;
   std::map<std::string, FileTransInfo> m_FileInfoMap;
+  parlix::media::UnsolicitedAnswers m_unsolicited;
   std::map<std::string, std::string> m_FilePathMap;
   std::map<std::string, QuarvMessage> m_WaitInviteMap;
   std::map<std::string, MIMTransMessage> m_OfflineNotifyMap;

@@ -117,6 +117,7 @@ void CVideoIMStrategy::InviteVideoChat(const std::string& sessionId, std::int64_
   ms::WriteOwnAddresses(m_pCore, hubrix::msg::kVideoGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   Agree(peer, sessionId, ownStreams);
+  m_invited.insert({peer, sessionId});
   if (status.online) {
     PostQuarvMessage(envelope, m_pCore);
     return;
@@ -186,6 +187,7 @@ void CVideoIMStrategy::CloseVideoChat(const std::string& sessionId, std::int64_t
     Send(hubrix::msg::kCloseVideoChannel, mediaId);
   }
   m_agreed.erase({peer, sessionId});
+  m_invited.erase({peer, sessionId});
   ms::Subscribe(m_pCore, peer, false, this);
 }
 
@@ -232,6 +234,16 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   const MDataOperMessage& oper = envelope.mdataopermsg();
   const std::int64_t own = GetUserID();
   const std::string sessionId = ms::SessionOf(envelope);
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own invitation, from the user we invited, once.
+    if (oper.msrcusermediamsg().nuserid() != own ||
+        m_invited.erase({ms::DestinationOf(oper), sessionId}) == 0) {
+      m_unsolicited.Ignore("CVideoIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the streams.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // The peer refused: the event names the peer's whole stream.
     const std::int64_t peer = ms::DestinationOf(oper);
@@ -345,6 +357,7 @@ void CVideoIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   }
   const std::int64_t source = oper.msrcusermediamsg().nuserid();
   const std::string sessionId = ms::SessionOf(envelope);
+  m_invited.erase({source, sessionId});
   // The sender may end only streams between it and us.
   std::vector<std::string> mediaIds;
   for (const std::string& mediaId : oper.smediaidlist()) {
@@ -409,6 +422,8 @@ void CVideoIMStrategy::EndSessionsWith(std::int64_t user) {
   }
   for (auto it = m_agreed.begin(); it != m_agreed.end();)
     it = it->first.first == user ? m_agreed.erase(it) : std::next(it);
+  for (auto it = m_invited.begin(); it != m_invited.end();)
+    it = it->first == user ? m_invited.erase(it) : std::next(it);
   PostEvent(hubrix::msg::kOnVideoChatClosed, localSession, user, ms::DevicePart(localMedia));
 }
 
@@ -422,6 +437,7 @@ void CVideoIMStrategy::onSignalDisConnect() {
   m_OpenMediaMap.clear();
   m_InviteMap.clear();
   m_agreed.clear();
+  m_invited.clear();
 }
 
 // ---- Helpers ----

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "ModuleEntry.h"
 #include "def.pb.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -122,7 +121,7 @@ int CTickora::StartTimer(std::int32_t filter, const char* key, std::int32_t peri
   std::lock_guard lock(m_mutex);
   if (m_stopped || m_nThreadIndex < 0) return kRefused;
   if (KeyInUseLocked(name)) return kKeyInUse;
-  m_mapTimer[name] = NamedTimer{filter, context, m_time.clock->Now() + std::chrono::seconds(period)};
+  m_mapTimer[name] = NamedTimer{filter, context, period};
   return kStarted;
 }
 
@@ -182,7 +181,7 @@ void CTickora::OnTick() {
   };
   // An expired key is free again before its message is handled.
   for (auto it = m_mapTimer.begin(); it != m_mapTimer.end();) {
-    if (now < it->second.deadline) {
+    if (--it->second.ticksLeft > 0) {
       ++it;
       continue;
     }
@@ -205,5 +204,3 @@ void CTickora::OnTick() {
     ++it;
   }
 }
-
-PALVO_MODULE_ENTRY(CTickora)

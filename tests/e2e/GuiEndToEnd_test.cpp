@@ -6,8 +6,11 @@
 #include <signal.h>
 
 #include <QJsonArray>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "GuiSession.h"
 
@@ -344,6 +347,121 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
             QStringLiteral("flash"))
       << Text(probe);
   bob.Quit();
+}
+
+// The X server goes while a worker of the core is held in a handler (a
+// recorder that never returns from the first chat text, on a pool of the
+// core): the program still runs its orderly stop and ends, its user
+// database written and its login lock let go, so that the next start logs
+// in by itself.
+class GuiDisplayLoss : public GuiMainWindow {
+ protected:
+  // The program ends 3 s after the loss at most (the core's 2 s wait for a
+  // busy worker, then the writes); ten times that for a sanitizer build on
+  // a busy machine.
+  static constexpr std::chrono::seconds kEndPatience{30};
+
+  static std::string ReadFile(const std::filesystem::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+  }
+  // The first file under the folder with that name; empty when none.
+  static std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+      if (entry.path().filename() == name) return entry.path();
+    return {};
+  }
+  // The sqlite3 program's answer, trailing line break removed.
+  static std::string Sqlite3(const std::filesystem::path& file, const std::string& sql) {
+    const std::string command = "sqlite3 '" + file.string() + "' \"" + sql + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+};
+
+TEST_F(GuiDisplayLoss, AWorkerHeldInAHandlerDoesNotKeepTheProgramWhenTheXServerGoes) {
+  constexpr qint64 kBobId = 5000000102;
+  constexpr int kHeldPool = 9;  // the audio level reports' (hubrix::pool::kAudioLevel)
+  const std::filesystem::path held = Root() / "held.rec";
+  // On the audio level reports' pool, which no chat needs: the program goes
+  // on working around the held worker.
+  Export("PALVO_RECORDER_FakeRecorder_IDS", "OnChatRecvTextMessage=illllsb@" + std::to_string(kHeldPool));
+  Export("PALVO_RECORDER_FakeRecorder_FILE", held);
+  Export("PALVO_RECORDER_FakeRecorder_HOLD", "OnChatRecvTextMessage");
+  const std::filesystem::path cfg = DataFolder() / "quarvplatform.cfg";
+  std::string config = ReadFile(cfg);
+  const size_t end = config.find("</controllers>");
+  ASSERT_NE(end, std::string::npos) << config;
+  config.insert(end, "  <controller modulename=\"FakeRecorder\"/>\n  ");
+  std::ofstream(cfg) << config;
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  // bob's offline text reaches the recorder at the login: it writes its
+  // line, then holds its pool's worker for good.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (ReadFile(held).find("s:offline-1") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(ReadFile(held).find("s:offline-1"), std::string::npos)
+      << "the recorder never got the offline text";
+  // The program's own handlers run on their pool: bob's live text, a plain
+  // one (no chat XML), is stored as its text while the worker is held.
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
+  const std::filesystem::path db = FindFile(DataFolder(), "UserDB.db9");
+  ASSERT_FALSE(db.empty());
+  const std::string conversation = "Histories_0_0_" + std::to_string(kBobId);
+  const std::string stored = "offline-1|" + std::to_string(kBobId) + "\nt1|" + std::to_string(kBobId);
+  const auto query = "select MsgID, FromUserID from " + conversation + " order by ID;";
+  while (Sqlite3(db, query) != stored && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(Sqlite3(db, query), stored);
+
+  // The machine-wide settings, which the orderly stop writes again.
+  const std::filesystem::path settings = DataFolder() / "Palvo.ini";
+  std::error_code error;
+  const auto settingsBefore = std::filesystem::last_write_time(settings, error);
+
+  const auto lost = std::chrono::steady_clock::now();
+  m_x.KillServer();
+  EXPECT_EQ(WaitExit(palvo, kEndPatience), 1) << "Palvo had not ended 30 s after its X server went";
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count();
+  RecordProperty("EndAfterDisplayLossMs", static_cast<int>(took));
+  std::printf("Palvo ended %lld ms after its X server went\n", static_cast<long long>(took));
+  ASSERT_FALSE(palvo.Alive());
+
+  // Its orderly stop ran: the settings written, the database whole.
+  EXPECT_GT(std::filesystem::last_write_time(settings, error), settingsBefore) << error.message();
+  EXPECT_EQ(Sqlite3(db, "pragma integrity_check;"), "ok");
+  EXPECT_EQ(Sqlite3(db, query), stored);
+
+  // The login lock went with it: a start on a new display logs in.
+  palvotest::XSession next;
+  ASSERT_TRUE(next.Ready()) << next.Error();
+  ASSERT_TRUE(next.StartWindowManager()) << next.Error();
+  ASSERT_TRUE(next.StartTray()) << next.Error();
+  Export("DISPLAY", next.Display());
+  standin::ChildProcess& again = StartPalvo();
+  probe = WaitProbe(MainWindowShown);
+  EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
+  bob.Quit();
+  kill(again.Pid(), SIGTERM);
+  EXPECT_EQ(WaitExit(again), 0);
 }
 
 // The main menu's system settings, reached with the keyboard (the menu key,

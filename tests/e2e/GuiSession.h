@@ -275,11 +275,8 @@ class GuiSession : public ::testing::Test {
   palvotest::XSession m_x;
   std::unique_ptr<standin::StandinProcess> m_server;
 
- private:
-  static std::string Saved(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-  }
+  // Sets the variable for this test and the programs it starts; the
+  // teardown puts the old value back.
   void Export(const std::string& name, const std::filesystem::path& value) {
     bool seen = false;
     for (const auto& saved : m_saved) seen = seen || saved.first == name;
@@ -288,6 +285,12 @@ class GuiSession : public ::testing::Test {
       m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
     }
     setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  static std::string Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
   }
 
   // Under ThreadSanitizer a program goes on after a report and ends by

@@ -334,12 +334,10 @@ void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
              .arg(msg.FromUserID));
     return;
   }
+  // A payload that is no chat XML is kept as its text; an empty one is
+  // dropped (both logged by the chat data).
   TChatData chatData;
-  if (!chatData.LoadFromReceived(msg.Data())) {
-    Warn(QStringLiteral("OnChatRecvTextMessage"),
-         QStringLiteral("a message whose content is no chat message is dropped (%1)").arg(msg.TextID));
-    return;
-  }
+  if (!chatData.LoadReceivedPayload(msg.Data(), msg.TextID)) return;
   // A sender the registry does not know yet is created and asked for.
   Store().AllUsers().GetOrCreateUser(msg.FromUserID);
   m_histories->Insert(msg.GroupType, chatData, msg.TimeUTC, 0, msg.ToUserID, msg.FromUserID, remote,

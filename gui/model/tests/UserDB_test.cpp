@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "ModelFixture.h"
 #include "ModelTestSupport.h"
@@ -18,6 +21,8 @@
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/SipHistoryRecord.h"
@@ -633,19 +638,60 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
   EXPECT_EQ(Listing(m_dir.path()), before);
 }
 
+// The database going (the program's end) writes what waits in the queue:
+// no idle pass and no bound came before it here.
+TEST_F(UserDBTest, DestroyingTheDatabaseStoresWhatIsQueued) {
+  Open();
+  for (const char* text : {"one", "two", "three"})
+    m_db->HistoriesTable().Insert(0, TextMessage(QLatin1String(text)), 100, 0, kMe, 42, 42, 0);
+  m_db->HistoriesTable().UpdateTransState(0, QStringLiteral("none"), 5, 42, 0);
+  ASSERT_EQ(PalvoIdle().QueuedCount(), 4);
+  EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_0_0_42;")), QStringLiteral("0"));
+  m_db.reset();
+  EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
+  EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_0_0_42;")), QStringLiteral("3"));
+}
+
 // ---- Writers killed with SIGKILL. The test program runs itself as the
 // writer when PALVO_USERDB_WRITER is set, before any test starts.
 
 // Enough that the parent's kill after the "1000" line lands while the writer
 // is still storing.
 constexpr int kStoringWriterMessages = 10000;
-// The flushing writer kills itself from inside the flush's transaction,
-// halfway through its inserts, so a few hundred messages do.
-constexpr int kFlushingWriterMessages = 400;
+// The flushing writer kills itself from inside the second flush that the
+// queue's count bound makes, halfway through its inserts.
+constexpr int kFlushingWriterMessages = 4 * TPalvoIdle::kFlushCount;
+constexpr int kFlushingWriterKillAt = TPalvoIdle::kFlushCount + TPalvoIdle::kFlushCount / 2;
+// The sustained writer: this many messages at its rate on the injectable
+// clock, with no idle pass at all; the parent kills it at a random line.
+constexpr int kSustainedWriterMessages = 3000;
 
 QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-[[noreturn]] void RunUserDBWriter(const QString& dir, bool flushAll) {
+// How a writer stores: each message through idle passes, into the queue's
+// count-bound flushes, or at a sustained rate (messages a second on the
+// injectable clock) with no idle pass.
+enum class TWriterMode { Idle, Flush, Sustained };
+
+void SendWriterMessage(int i) {
+  TChatData data = TextMessage(QStringLiteral("text %1").arg(i));
+  data.MessageID = WriterMessageId(i);
+  const QByteArray xml = data.SaveToXmlUtf8(true);
+  TChatRecvTextMessageMsg msg;
+  msg.FromUserID = 42;
+  msg.ToUserID = kMe;
+  msg.TimeUTC = i;
+  msg.TextID = data.MessageID;
+  msg.SetData(xml.constData(), xml.size());
+  MsgMonitor().Send(msg);
+}
+
+void PrintLine(int i) {
+  std::printf("%d\n", i);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void RunUserDBWriter(const QString& dir, TWriterMode mode, int perSecond) {
   palvotest::EnsureQtApp();
   paths::SetShippedDataDir(dir);
   TGuiServicesScope services;
@@ -654,84 +700,102 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
   services->Provide<ModelContext>(ctx);
   services->Provide<ModelRequests>(requests);
   services->MyUserId = [] { return kMe; };
+  TManualGuiClock clock;
+  if (mode != TWriterMode::Idle) services->ManualClock = &clock;
   const QString file = dir + QStringLiteral("/UserDB.db9");
   if (!TUserDBUpdater::UpdateFile(file)) _exit(3);
   auto* db = new TUserDB(file);  // never destroyed: the process is killed
-  const int messages = flushAll ? kFlushingWriterMessages : kStoringWriterMessages;
-  for (int i = 0; i < messages; ++i) {
-    TChatData data = TextMessage(QStringLiteral("text %1").arg(i));
-    data.MessageID = WriterMessageId(i);
-    const QByteArray xml = data.SaveToXmlUtf8(true);
-    TChatRecvTextMessageMsg msg;
-    msg.FromUserID = 42;
-    msg.ToUserID = kMe;
-    msg.TimeUTC = i;
-    msg.TextID = data.MessageID;
-    msg.SetData(xml.constData(), xml.size());
-    MsgMonitor().Send(msg);
-    if (!flushAll) {
-      // The loop goes idle until the queue has stored the message.
-      if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
-    }
-    // Progress while storing: the parent's deadline runs per line, so a slow
-    // machine stretches the wait instead of failing it.
-    if (!flushAll && i % 100 == 0) {
-      std::printf("%d\n", i);
+  switch (mode) {
+    case TWriterMode::Idle:
+      for (int i = 0; i < kStoringWriterMessages; ++i) {
+        SendWriterMessage(i);
+        // The loop goes idle until the queue has stored the message.
+        if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
+        // Progress while storing: the parent's deadline runs per line, so a
+        // slow machine stretches the wait instead of failing it.
+        if (i % 100 == 0) PrintLine(i);
+      }
+      break;
+    case TWriterMode::Flush:
+      sqlite3_update_hook(
+          db->Connection().Handle(),
+          [](void*, int op, const char*, const char*, sqlite3_int64) {
+            static int inserted = 0;
+            if (op == SQLITE_INSERT && ++inserted == kFlushingWriterKillAt) raise(SIGKILL);
+          },
+          nullptr);
+      for (int i = 0; i < kFlushingWriterMessages; ++i) SendWriterMessage(i);
+      // Not reached: the hook killed the process inside a flush.
+      std::printf("flushed\n");
       std::fflush(stdout);
+      break;
+    case TWriterMode::Sustained: {
+      // The clock moves in whole milliseconds, by the messages' share.
+      int64_t dueUs = 0;
+      for (int i = 0; i < kSustainedWriterMessages; ++i) {
+        SendWriterMessage(i);
+        // Reported once it has been handed over.
+        PrintLine(i);
+        dueUs += 1000000 / perSecond;
+        const int64_t step = dueUs / 1000 - clock.NowMs();
+        if (step > 0) clock.Advance(static_cast<int>(step));
+      }
+      break;
     }
   }
-  if (flushAll) {
-    sqlite3_update_hook(
-        db->Connection().Handle(),
-        [](void*, int op, const char*, const char*, sqlite3_int64) {
-          static int inserted = 0;
-          if (op == SQLITE_INSERT && ++inserted == kFlushingWriterMessages / 2) raise(SIGKILL);
-        },
-        nullptr);
-    db->Flush();
-    // Not reached: the hook killed the process inside the flush.
-    std::printf("flushed\n");
-    std::fflush(stdout);
-  }
-  for (;;) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // No idle pass and no further time: the parent's kill ends it.
+  for (;;) pause();
 }
 
 [[maybe_unused]] const bool kUserDBWriterChild = [] {
   const QByteArray dir = qgetenv("PALVO_USERDB_WRITER");
   if (dir.isEmpty()) return false;
-  RunUserDBWriter(QString::fromLocal8Bit(dir), qgetenv("PALVO_USERDB_WRITER_MODE") == "flush");
+  const QByteArray mode = qgetenv("PALVO_USERDB_WRITER_MODE");
+  RunUserDBWriter(QString::fromLocal8Bit(dir),
+                  mode == "flush"       ? TWriterMode::Flush
+                  : mode == "sustained" ? TWriterMode::Sustained
+                                        : TWriterMode::Idle,
+                  qEnvironmentVariableIntValue("PALVO_USERDB_WRITER_RATE"));
 }();
 
 class UserDBKilledWriterTest : public UserDBTest {
  protected:
   // Starts the writer and kills it once its output holds the line; with no
-  // line, waits until the writer has killed itself.
-  void RunAndKill(bool flushAll, const QByteArray& killAt) {
+  // line, waits until the writer has killed itself. The writer's whole
+  // output, the lines written before the kill included.
+  QByteArray RunAndKill(const QString& mode, const QByteArray& killAt, int perSecond = 0) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PALVO_USERDB_WRITER"), m_shipped);
-    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"),
-               flushAll ? QStringLiteral("flush") : QStringLiteral("idle"));
+    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"), mode);
+    env.insert(QStringLiteral("PALVO_USERDB_WRITER_RATE"), QString::number(perSecond));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      QFile::remove(m_shipped + QStringLiteral("/UserDB.db9") + QLatin1String(suffix));
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
-    ASSERT_TRUE(child.waitForStarted(60000));
+    EXPECT_TRUE(child.waitForStarted(60000));
     QByteArray out;
     if (killAt.isEmpty()) {
-      ASSERT_TRUE(child.waitForFinished(120000)) << "the writer did not kill itself";
+      EXPECT_TRUE(child.waitForFinished(120000)) << "the writer did not kill itself";
       out = child.readAll();
       EXPECT_FALSE(out.contains("flushed")) << out.constData();
     } else {
       while (!out.contains(killAt)) {
-        ASSERT_TRUE(child.waitForReadyRead(120000)) << "the writer stopped: " << out.constData();
+        if (!child.waitForReadyRead(120000)) {
+          ADD_FAILURE() << "the writer stopped: " << out.constData();
+          break;
+        }
         out += child.readAll();
       }
       ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-      ASSERT_TRUE(child.waitForFinished(60000));
+      EXPECT_TRUE(child.waitForFinished(60000));
+      out += child.readAll();
     }
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     m_file = m_shipped + QStringLiteral("/UserDB.db9");
     EXPECT_EQ(Q(QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
+    return out;
   }
   QStringList StoredIds() {
     const QString ids = Q(QStringLiteral("select MsgID from Histories_0_0_42 order by ID;"));
@@ -740,16 +804,52 @@ class UserDBKilledWriterTest : public UserDBTest {
 };
 
 TEST_F(UserDBKilledWriterTest, KilledWhileStoringKeepsAPrefixInOrder) {
-  RunAndKill(false, "1000\n");
+  RunAndKill(QStringLiteral("idle"), "1000\n");
   const QStringList ids = StoredIds();
   EXPECT_GT(ids.size(), 0);
   for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
 }
 
-TEST_F(UserDBKilledWriterTest, KilledInsideAFlushKeepsNothingOfIt) {
-  RunAndKill(true, {});
+TEST_F(UserDBKilledWriterTest, KilledInsideAFlushKeepsTheEarlierFlushesOnly) {
+  RunAndKill(QStringLiteral("flush"), {});
   const QStringList ids = StoredIds();
-  EXPECT_TRUE(ids.isEmpty()) << ids.size() << " of the flush's messages were stored";
+  ASSERT_EQ(ids.size(), TPalvoIdle::kFlushCount) << "the killed flush stored part of its messages";
+  for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
+}
+
+// A sustained input with no idle pass, killed at random lines: what was
+// stored is a prefix of what the writer was given, short by no more than
+// one flush interval (the count bound at 10,000 a second, the age bound at
+// 100 a second).
+TEST_F(UserDBKilledWriterTest, KilledUnderSustainedInputLosesAtMostTheLastFlushInterval) {
+  struct Rate {
+    int perSecond;
+    int mayLose;
+  };
+  const Rate rates[] = {
+      {10000, TPalvoIdle::kFlushCount - 1},
+      {100, TPalvoIdle::kFlushAgeMs * 100 / 1000},
+  };
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> killLine(0, kSustainedWriterMessages - 1);
+  for (const Rate& rate : rates) {
+    for (int round = 0; round < 2; ++round) {
+      const int line = killLine(random);
+      SCOPED_TRACE(testing::Message()
+                   << rate.perSecond << " a second, killed after line " << line << " (seed " << seed << ")");
+      const QByteArray out =
+          RunAndKill(QStringLiteral("sustained"), QByteArray::number(line) + "\n", rate.perSecond);
+      int given = 0;
+      for (const QByteArray& reported : out.split('\n'))
+        if (!reported.isEmpty()) given = std::max(given, reported.toInt() + 1);
+      const QStringList ids = StoredIds();
+      for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
+      // One more than reported when the kill came while it was handed over.
+      EXPECT_LE(ids.size(), given + 1);
+      EXPECT_GE(ids.size(), given - rate.mayLose) << given << " given, " << ids.size() << " stored";
+    }
+  }
 }
 
 }  // namespace

@@ -134,6 +134,31 @@ TEST_F(VideoStrategy, InvitationReachesTheGuiAndItsAnswerGoesBackOnce) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
 }
 
+// An answer to no invitation of ours changes nothing; the answer to ours
+// counts once.
+TEST_F(VideoStrategy, AnswersToNoInvitationOfOursAreIgnored) {
+  for (const bool result : {true, false}) {
+    QuarvMessage answer =
+        DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"});
+    answer.mutable_mdataopermsg()->set_binviteresult(result);
+    m_bus.Deliver(answer);
+    EXPECT_EQ(m_bus.TakeIds(), Ids{}) << result;
+  }
+  m_bus.SetOnline(kPeer);
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
+  m_bus.TakeSent();
+  QuarvMessage refusal = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"});
+  refusal.mutable_mdataopermsg()->set_binviteresult(false);
+  // From another user than the one invited, then twice from the one invited.
+  QuarvMessage other = refusal;
+  other.mutable_mdataopermsg()->mutable_mdstusermediamsglist(0)->set_nuserid(kPeer + 1);
+  m_bus.Deliver(other);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  m_bus.Deliver(refusal);
+  m_bus.Deliver(refusal);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kOnVideoChatRefused});
+}
+
 TEST_F(VideoStrategy, RefusalNamesThePeersWholeStream) {
   m_bus.SetOnline(kPeer);
   Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");

@@ -85,7 +85,18 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
     : m_clock(std::move(clock)), m_bus(bus != nullptr ? bus : &MsgMonitor()) {
   if (!m_clock.TickMs) m_clock.TickMs = &SteadyTickMs;
   if (!m_clock.UtcSeconds) m_clock.UtcSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
-  m_exit = [](int code) { std::_Exit(code); };
+  m_exit = [](int code) {
+    // The core's pools stop first: a handler still running gets at most 2 s,
+    // a stuck one is left behind. Then the login locks go, and the process
+    // ends without the statics' destructors, which would run under the
+    // modules' threads.
+    if (!TImApi::StopFacadex())
+      PalvoLog().Log(
+          QStringLiteral("TPalvoApp"), QStringLiteral("Stop"), lmtWarning,
+          QStringLiteral("a worker of the core was still in a handler; the process ends without it"));
+    AppInfo().ReleaseLoginLocks();
+    std::_Exit(code);
+  };
   g_current = this;
 
   // First subscriber of every class it handles: before any window exists.
@@ -221,7 +232,7 @@ void TPalvoApp::Restart() {
   Stop();
 }
 
-void TPalvoApp::Stop() {
+void TPalvoApp::Stop(int exitCode) {
   m_bus->Shutdown();
   emit OnClose();
   // What is queued is written before the process goes: history inserts in
@@ -237,9 +248,10 @@ void TPalvoApp::Stop() {
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Stop"), QString::fromUtf8(e.what()));
   }
-  // The GUI log writes each entry through to its file; this line is the last.
-  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends"));
-  m_exit(0);
+  // The GUI log writes each entry through to its file; this line is the
+  // stop's last.
+  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends (%1)").arg(exitCode));
+  m_exit(exitCode);
 }
 
 // ---- state ----

@@ -97,9 +97,10 @@ TGroupView FindChatGroup(int groupType, int64_t groupId) {
   return view;
 }
 
-// The received content; false when it cannot be read.
+// The received content (a payload that is no chat XML as its text); false
+// for an empty one.
 bool ReadContent(const TChatRecvTextMessageMsg& msg, TChatData& data) {
-  return data.LoadFromReceived(msg.Data());
+  return data.LoadReceivedPayload(msg.Data(), msg.TextID);
 }
 
 // Whether anything but pictures is left of the content.
@@ -382,24 +383,24 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
   if (sender == nullptr) return;
   if (sender->IsMe() || IsBlocked(sender)) return Drop(msg);
 
+  // An empty message is neither stored nor shown: no reminder either.
+  auto data = New<TChatData>();
+  if (!ReadContent(msg, *data)) return Drop(msg);
   if (msg.GroupType == 0) {
-    auto data = New<TChatData>();
-    if (ReadContent(msg, *data)) {
-      const TChatItemList* items = data->ItemList();
-      const TBaseChatItem* first = items->GetCount() > 0 ? items->GetItem(0) : nullptr;
-      if (const auto* result = dynamic_cast<const TFileRecvResultChatItem*>(first)) {
-        if (app.GroupFileTransRecords().FindByFileID(result->FileID) != nullptr) {
-          TUIIMFileRecvResultMsg fileResult;
-          fileResult.FileID = result->FileID;
-          fileResult.RecvResult = result->RecvResult;
-          app.SendMsg(fileResult);
-          return Drop(msg);
-        }
+    const TChatItemList* items = data->ItemList();
+    const TBaseChatItem* first = items->GetCount() > 0 ? items->GetItem(0) : nullptr;
+    if (const auto* result = dynamic_cast<const TFileRecvResultChatItem*>(first)) {
+      if (app.GroupFileTransRecords().FindByFileID(result->FileID) != nullptr) {
+        TUIIMFileRecvResultMsg fileResult;
+        fileResult.FileID = result->FileID;
+        fileResult.RecvResult = result->RecvResult;
+        app.SendMsg(fileResult);
+        return Drop(msg);
       }
-      if (items->GetCount() == 1 && dynamic_cast<const TDitherChatItem*>(first) != nullptr) {
-        const TUserStatusEnum status = MyStatus();
-        if (!AcceptDither() || status == usQuiet || status == usHidden) return Drop(msg);
-      }
+    }
+    if (items->GetCount() == 1 && dynamic_cast<const TDitherChatItem*>(first) != nullptr) {
+      const TUserStatusEnum status = MyStatus();
+      if (!AcceptDither() || status == usQuiet || status == usHidden) return Drop(msg);
     }
   }
 
@@ -427,10 +428,7 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
   if (source == nullptr) return;
   if (group.source != nullptr) {
     if (msg.TimeUTC < group.joinTimeUtc) return Drop(msg);
-    if (group.skipPictures) {
-      auto data = New<TChatData>();
-      if (ReadContent(msg, *data) && !HasNonPictureItem(*data)) return Drop(msg);
-    }
+    if (group.skipPictures && !HasNonPictureItem(*data)) return Drop(msg);
   }
   if (ConversationSeen(source)) return;
   PushReminder(source, TUIPrivateChatReminderMsg::StaticClassInfo(), msg);

@@ -76,6 +76,8 @@ class TAppInfo : public TQuarvPersistent {
   // Keeps a lock object of the login window (the duplicate-login locks)
   // until the settings object goes away.
   void HoldLoginLock(std::shared_ptr<void> lock) { m_loginLocks.push_back(std::move(lock)); }
+  // Lets them go (the end of the program): the account may log in again.
+  void ReleaseLoginLocks() { m_loginLocks.clear(); }
 
   // Published values.
   bool AutoLoginEnabled = false;

@@ -18,9 +18,11 @@
 // from a user the registry does not know yet is stored: the user is created
 // and asked for.
 //
-// History inserts wait in the idle-time queue (PalvoIdle); Flush runs them
-// at once, and destruction flushes before the connection closes, so a
-// received message is never lost when the program ends.
+// History inserts wait in the idle-time queue (PalvoIdle), which also
+// flushes them once the oldest is 200 ms old or 100 wait, busy loop or
+// not; Flush runs them at once, and destruction flushes before the
+// connection closes, so a received message is never lost when the program
+// ends and a killed program loses at most the last of those moments.
 //
 // GUI thread only.
 

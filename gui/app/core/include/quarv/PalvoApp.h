@@ -157,7 +157,10 @@ class TPalvoApp : public QObject,
   // ---- operations ----
   bool Start();
   void Restart() override;
-  void Stop() override;
+  void Stop() override { Stop(0); }
+  // Writes what is queued (history, settings) and ends the process with the
+  // code through the exit function.
+  void Stop(int exitCode);
   void WhenStopping(QObject* receiver, std::function<void()> call) override;
   int64_t GetServerTimeUtc() const override;
   TDateTime GetServerNow() const;
@@ -173,7 +176,9 @@ class TPalvoApp : public QObject,
   static void MergeDeviceList(TFadexDeviceList& kept, const TFadexDeviceList& reported);
   void UpdateUserVideoDevices(TUser& user, const TFadexVideoIn& reported);
 
-  // The process's end (tests replace it: the process then goes on).
+  // The process's end (tests replace it: the process then goes on). The
+  // program's own stops the core's pools (a worker busy in a handler gets
+  // at most 2 s), lets the login locks go and ends at once.
   void SetExitFunction(ExitFunction exit) { m_exit = std::move(exit); }
   QString DataFolder() const { return DataPath(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Owning pointers for the FFmpeg objects the engine holds, and error texts.
+// Owning pointers for the FFmpeg objects that Palvo's media code holds, and
+// FFmpeg's error texts.
 
 #include <memory>
 #include <string>
@@ -15,7 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace mediolo {
+namespace palvo::ffmpeg {
 
 struct CodecContextFree {
   void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
@@ -35,6 +36,10 @@ struct SwrFree {
 struct AudioFifoFree {
   void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
 };
+// An opened input (a file or a device); closing it frees it.
+struct InputFormatClose {
+  void operator()(AVFormatContext* input) const { avformat_close_input(&input); }
+};
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
@@ -42,6 +47,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatClose>;
 
 inline std::string ErrorText(int err) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -49,4 +55,4 @@ inline std::string ErrorText(int err) {
   return text;
 }
 
-}  // namespace mediolo
+}  // namespace palvo::ffmpeg
