@@ -290,13 +290,13 @@ TEST_F(ConfTabTest, JoinButtonShowsOnTheHotBigRowAndEntersWithoutQuestion) {
   const QRect budget = List().GetRowRect(0);
   Mouse(QEvent::MouseMove, QPoint(budget.right() - 4, budget.center().y()));
   Paint();
-  EXPECT_EQ(Conf(32)->DestObjectButtonRect(ubeJoinConf), QRect());
+  EXPECT_EQ(List().RowHits().Of(Conf(32)).Button(ubeJoinConf), QRect());
 
   List().DrawOptions().SetAvatarSize(aseBig);
   List().Resize();
   Mouse(QEvent::MouseMove, QPoint(budget.right() - 4, budget.top() + 4));
   Paint();
-  const QRect join = Conf(32)->DestObjectButtonRect(ubeJoinConf);
+  const QRect join = List().RowHits().Of(Conf(32)).Button(ubeJoinConf);
   ASSERT_FALSE(join.isEmpty());
   Mouse(QEvent::MouseMove, join.center());
   EXPECT_TRUE(List().ButtonHot());
@@ -311,7 +311,7 @@ TEST_F(ConfTabTest, JoinButtonShowsOnTheHotBigRowAndEntersWithoutQuestion) {
   const QRect beta = List().GetRowRect(2);
   Mouse(QEvent::MouseMove, QPoint(beta.right() - 4, beta.top() + 4));
   Paint();
-  EXPECT_EQ(Conf(32)->DestObjectButtonRect(ubeJoinConf), QRect());
+  EXPECT_EQ(List().RowHits().Of(Conf(32)).Button(ubeJoinConf), QRect());
 }
 
 // ---- deleting ----

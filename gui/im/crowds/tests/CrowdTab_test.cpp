@@ -389,10 +389,10 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   const QRect row = CrowdBox().GetRowRect(0);
   // Not hot: no button is stored.
   Paint(CrowdBox());
-  EXPECT_EQ(crowd->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(CrowdBox().RowHits().Of(crowd).Button(ubeTextChat), QRect());
   Mouse(CrowdBox(), QEvent::MouseMove, QPoint(row.right() - 4, row.top() + 4));
   Paint(CrowdBox());
-  const QRect chat = crowd->DestObjectButtonRect(ubeTextChat);
+  const QRect chat = CrowdBox().RowHits().Of(crowd).Button(ubeTextChat);
   ASSERT_FALSE(chat.isEmpty());
   Mouse(CrowdBox(), QEvent::MouseMove, chat.center());
   EXPECT_TRUE(CrowdBox().ButtonHot());
@@ -412,7 +412,7 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   QCoreApplication::processEvents();
   EXPECT_EQ(chats.size(), 2U);
   // The SMS button goes to the members; a right click on a button opens no menu.
-  const QRect sms = crowd->DestObjectButtonRect(ubeSMS);
+  const QRect sms = CrowdBox().RowHits().Of(crowd).Button(ubeSMS);
   Mouse(CrowdBox(), QEvent::MouseMove, sms.center());
   Mouse(CrowdBox(), QEvent::MouseButtonPress, sms.center(), Qt::RightButton);
   Mouse(CrowdBox(), QEvent::MouseButtonRelease, sms.center(), Qt::RightButton);
@@ -424,7 +424,7 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(CrowdBox().viewport(), &leave);
   Paint(CrowdBox());
-  EXPECT_EQ(crowd->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(CrowdBox().RowHits().Of(crowd).Button(ubeTextChat), QRect());
 }
 
 TEST_F(CrowdTabTest, MenusByPointAndTheKeyboard) {

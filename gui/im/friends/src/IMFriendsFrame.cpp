@@ -494,7 +494,7 @@ void TIMFriendsFrame::ListBoxDestObjectButtonClick(TUser* user, TDestObjectButto
       if (mobile && telephone) {
         UpdateActions();
         FillCallMenu(ppUserButtons);
-        const QRect rect = user->DestObjectButtonRect(ubePhone);
+        const QRect rect = lbFriends->PressedButtonRect();
         const QPoint at = lbFriends->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 1));
         if (const auto& run = GuiServices().RunPopupMenu)
           run(ppUserButtons, at);

@@ -370,9 +370,9 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   // Hot row drawn 60 pixels high: its buttons are drawn and stored.
   QTest::mouseMove(Box().viewport(), RowPoint(bobRow, 5));
   Paint();
-  const QRect chat = bob->DestObjectButtonRect(ubeTextChat);
+  const QRect chat = Box().RowHits().Of(bob).Button(ubeTextChat);
   ASSERT_FALSE(chat.isEmpty());
-  EXPECT_TRUE(bob->DestObjectButtonRect(ubeVideoChat).isEmpty());
+  EXPECT_TRUE(Box().RowHits().Of(bob).Button(ubeVideoChat).isEmpty());
 
   QTest::mousePress(Box().viewport(), Qt::LeftButton, Qt::NoModifier, chat.center());
   QTest::mouseRelease(Box().viewport(), Qt::LeftButton, Qt::NoModifier, chat.center());
@@ -386,7 +386,7 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   QTest::mouseClick(Box().viewport(), Qt::RightButton, Qt::NoModifier, chat.center());
   EXPECT_TRUE(menus.empty());
   // The phone button with one number calls at once.
-  const QRect phone = bob->DestObjectButtonRect(ubePhone);
+  const QRect phone = Box().RowHits().Of(bob).Button(ubePhone);
   ASSERT_FALSE(phone.isEmpty());
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, phone.center());
   ASSERT_EQ(calls.size(), 1u);
@@ -403,7 +403,7 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   // A row not hot clears its rectangles: no stale button is hit.
   QTest::mouseMove(Box().viewport(), RowPoint(Rows().indexOf(QStringLiteral("Ann")), 5));
   Paint();
-  EXPECT_TRUE(bob->DestObjectButtonRect(ubeTextChat).isEmpty());
+  EXPECT_TRUE(Box().RowHits().Of(bob).Button(ubeTextChat).isEmpty());
 
   // A press on a user elsewhere asks for a drag; on me never.
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier,

@@ -586,8 +586,8 @@ void TIMPubGroupFrame::PopupUserButtons(TUser* user) {
   const bool mobile = !user->BaseInfo().Mobile.isEmpty();
   const bool telephone = !user->BaseInfo().Telephone.isEmpty();
   if (mobile && telephone) {
-    // Under the phone button where the row painted it last.
-    const QRect rect = user->DestObjectButtonRect(ubePhone);
+    // Under the phone button where the tree painted it.
+    const QRect rect = m_tree->PressedButtonRect();
     TIMPubGroupTreeView::RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
   } else if (mobile) {
     acUserSipCallMobile->trigger();

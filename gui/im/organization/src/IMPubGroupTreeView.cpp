@@ -243,14 +243,7 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
     ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
     ds.CursorPos = viewport()->mapFromGlobal(QCursor::pos());
   }
-  node->ClearRects();
-  node->AvatarRect = user->Draw(g, ds, false);
-  if (!buttons) {
-    user->ClearDestObjectButtonRects();
-    return;
-  }
-  for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i)
-    node->ButtonRects[static_cast<size_t>(i)] = user->DestObjectButtonRect(static_cast<TDestObjectButton>(i));
+  node->Hits = user->Draw(g, ds);
 }
 
 // ---- mouse and keyboard ----
@@ -258,8 +251,10 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
 bool TIMPubGroupTreeView::ButtonHit(TDrawNode* node, const QPoint& point, TDestObjectButton& button) const {
   TUser* user = UserOf(node);
   if (user == nullptr || !m_drawOptions->IsSelected(user)) return false;
-  return static_cast<TPubGroupTreeViewNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(),
-                                                                       button);
+  const int found = static_cast<TPubGroupTreeViewNode*>(node)->Hits.ButtonAt(point);
+  if (found < 0) return false;
+  button = static_cast<TDestObjectButton>(found);
+  return true;
 }
 
 void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
@@ -281,6 +276,7 @@ void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
   TDestObjectButton button = ubePhone;
   if (event->button() == Qt::LeftButton && ButtonHit(node, pos, button)) {
     m_drawOptions->SetSelected(user);
+    SetPressedButtonRect(static_cast<TPubGroupTreeViewNode*>(node)->Hits.Button(button));
     Q_EMIT DestObjectButtonClick(user, button);
     return;
   }
@@ -325,8 +321,9 @@ void TIMPubGroupTreeView::mouseMoveEvent(QMouseEvent* event) {
   TUser* user = UserOf(node);
   auto* treeNode = static_cast<TPubGroupTreeViewNode*>(node);
   TDestObjectButton button = ubePhone;
-  if (user != nullptr && treeNode->AvatarRect.isValid() && treeNode->AvatarRect.contains(pos)) {
-    if (m_cardAllowed) TUserCardPopupForm::ShowCard(user, this, window(), treeNode->AvatarRect);
+  const QRect& avatar = treeNode->Hits.Avatar;
+  if (user != nullptr && avatar.isValid() && avatar.contains(pos)) {
+    if (m_cardAllowed) TUserCardPopupForm::ShowCard(user, this, window(), avatar);
   } else {
     if (user != nullptr && ButtonHit(node, pos, button)) {
       viewport()->setCursor(Qt::PointingHandCursor);

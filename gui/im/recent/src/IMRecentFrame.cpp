@@ -641,7 +641,7 @@ void TIMRecentFrame::DestObjectButtonClick(TDrawObject* object, int button) {
         const bool mobile = !user->BaseInfo().Mobile.isEmpty();
         const bool telephone = !user->BaseInfo().Telephone.isEmpty();
         if (mobile && telephone) {
-          const QRect rect = user->DestObjectButtonRect(ubePhone);
+          const QRect rect = m_listBox->PressedButtonRect();
           const QPoint at = m_listBox->viewport()->mapToGlobal(rect.bottomLeft());
           if (const auto& run = GuiServices().RunPopupMenu)
             run(ppUserButtons, at);

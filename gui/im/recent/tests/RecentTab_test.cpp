@@ -192,6 +192,11 @@ class RecentTabTest : public AppCoreTest {
   }
   // Paints the list so that rows store their avatar and button rectangles.
   void Paint() { (void)List().viewport()->grab(); }
+  // Where the list's last paint put the row of the partner's conversation.
+  const TRowHits& Hits(TDrawObject* partner) {
+    const int index = List().Items().IndexOfDest(partner);
+    return List().RowHits().Of(index >= 0 ? List().Items().GetItem(index) : nullptr);
+  }
 
   TManualGuiClock m_clock;
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();
@@ -488,13 +493,13 @@ TEST_F(RecentTabTest, ButtonsShowOnlyOnTheHotBigRowAndAClickFiresWithoutMenu) {
   List().DrawOptions().SetAvatarSize(aseBig);
   Paint();
   // Not hot: no button is stored.
-  EXPECT_EQ(ann->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(Hits(ann).Button(ubeTextChat), QRect());
 
   const QRect annRow = List().GetRowRect(0);
   Mouse(QEvent::MouseMove, QPoint(annRow.right() - 4, annRow.top() + 4));
   Paint();
-  const QRect chat = ann->DestObjectButtonRect(ubeTextChat);
-  const QRect sms = ann->DestObjectButtonRect(ubeSMS);
+  const QRect chat = Hits(ann).Button(ubeTextChat);
+  const QRect sms = Hits(ann).Button(ubeSMS);
   ASSERT_FALSE(chat.isEmpty());
   ASSERT_FALSE(sms.isEmpty());
 
@@ -511,7 +516,7 @@ TEST_F(RecentTabTest, ButtonsShowOnlyOnTheHotBigRowAndAClickFiresWithoutMenu) {
   const QRect bertRow = List().GetRowRect(1);
   Mouse(QEvent::MouseMove, QPoint(bertRow.right() - 4, bertRow.top() + 4));
   Paint();
-  EXPECT_EQ(ann->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(Hits(ann).Button(ubeTextChat), QRect());
 
   // A right click on a row asks for its kind's menu; on empty space, the view menu.
   Mouse(QEvent::MouseButtonPress, QPoint(bertRow.right() - 4, bertRow.top() + 4), Qt::RightButton);
@@ -628,7 +633,7 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
   NewRecent(ann, QStringLiteral("a"), kNow);
   Paint();
 
-  Mouse(QEvent::MouseMove, ann->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(ann).Avatar.center());
   auto* card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->User(), ann);
@@ -647,7 +652,7 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
   EXPECT_TRUE(opened.isEmpty());
 
   // Another avatar moves the same card to that user.
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), card);
   EXPECT_EQ(card->User(), bert);
   QTest::mouseClick(card->lblHomepage, Qt::LeftButton);
@@ -656,16 +661,16 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
             (QStringList{QStringLiteral("http://bert.example"), QStringLiteral("mailto:bert@example.com")}));
 
   // A press closes it, and it stays closed on the same avatar.
-  Mouse(QEvent::MouseButtonPress, bert->AvatarRect.center());
-  Mouse(QEvent::MouseButtonRelease, bert->AvatarRect.center());
+  Mouse(QEvent::MouseButtonPress, Hits(bert).Avatar.center());
+  Mouse(QEvent::MouseButtonRelease, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), nullptr);
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), nullptr);
 
   // Away and back: the card opens; it stays while the pointer is on it and
   // goes at the first check after the pointer left both.
   Mouse(QEvent::MouseMove, QPoint(List().ClientWidth() - 4, 4));
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
   ASSERT_NE(card, nullptr);
   QCursor::setPos(card->frameGeometry().center());
@@ -712,7 +717,7 @@ TEST_F(RecentTabTest, HasItsLanguageEntriesAndScreenshots) {
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_frame, QStringLiteral("RecentFrame")));
 
     Paint();
-    Mouse(QEvent::MouseMove, ann->AvatarRect.center());
+    Mouse(QEvent::MouseMove, Hits(ann).Avatar.center());
     auto* card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(palvotest::MissingLanguageKeys(card).join(QLatin1Char('\n')).toStdString(), "");

@@ -277,7 +277,7 @@ void TIMMainSearchFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectB
         if (!mobile.isEmpty() && !telephone.isEmpty()) {
           acUserSipCallMobile->setText(FormatSearchText(ImStr().MobileNumberFmt, mobile));
           acUserSipCallTelephone->setText(FormatSearchText(ImStr().TelephoneNumberFmt, telephone));
-          const QRect rect = user->DestObjectButtonRect(ubePhone);
+          const QRect rect = m_tree->PressedButtonRect();
           TIMPubGroupTreeView::RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
         } else if (!mobile.isEmpty()) {
           SipCall(true);

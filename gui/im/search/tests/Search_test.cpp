@@ -407,7 +407,7 @@ TEST_F(SearchTest, UserCardWaitsAfterAPressUntilThePointerLeftTheAvatarAndCloses
   tree.SetFilterText(QStringLiteral("bob"));
   TDrawNode* node = NodeOf(tree, QStringLiteral("Bob"));
   tree.viewport()->grab();
-  const QRect avatar = static_cast<TUserNode*>(node)->AvatarRect;
+  const QRect avatar = static_cast<TUserNode*>(node)->Hits.Avatar;
   ASSERT_TRUE(avatar.isValid());
   const QPoint onAvatar = avatar.center();
   const QPoint beside(avatar.right() + 60, onAvatar.y());
