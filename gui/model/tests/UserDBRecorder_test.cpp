@@ -158,9 +158,9 @@ TEST_F(UserDBRecorderTest, ReceivedMessageWithPicturesAndVoice) {
 
 TEST_F(UserDBRecorderTest, SendResultsSetTheirStates) {
   TChatData sent;
-  m_db->HistoriesTable().Insert(0, sent, 1, 0, 42, kMeId, 42, 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId, 42,
-                                 0);
+  m_db->HistoriesTable().Insert(gtNone, sent, 1, 0, 42, kMeId, 42, 0);
+  m_db->ChatGraphicsTable().Save(gtNone, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId,
+                                 42, 0);
   ParamXml result;
   result.AddInt(0)
       .AddLongLong(0)

@@ -25,13 +25,6 @@
 
 namespace quarv {
 
-namespace {
-
-// The conferences' group type on the bus.
-constexpr int kCfGroupConf = 4;
-
-}  // namespace
-
 TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   SubscribeBusMsgs();
   m_listBox = new TIMConfListBox(pnlFrameClient, &PalvoApp().MyConfs());
@@ -297,7 +290,7 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     m_listBox->viewport()->update();
   });
   bus.AddListener<TGroupListReportMsg>(this, [this](TGroupListReportMsg& msg) {
-    if (msg.GroupType != kCfGroupConf) return;
+    if (msg.GroupType != gtConf) return;
     // The application has parsed the payload and merged each conference
     // into the registry; my list becomes the report's, in its order.
     const auto* reported = dynamic_cast<const TFadexConfList*>(msg.AttachObject());
@@ -313,19 +306,19 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     m_listBox->RefreshRows();
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
-    if (msg.GroupType != kCfGroupConf) return;
+    if (msg.GroupType != gtConf) return;
     AddConf(PalvoApp().AllConfs().GetOrCreateFromXml(msg.GroupXml));
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
-    if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
+    if (msg.GroupType == gtConf) RemoveConf(msg.GroupID);
   });
   // The application reports the conferences of a deleted organisation
   // server as kicked: they leave my list as destroyed ones do.
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
-    if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
+    if (msg.GroupType == gtConf) RemoveConf(msg.GroupID);
   });
   bus.AddListener<TServerGroupListReportMsg>(this, [this](TServerGroupListReportMsg& msg) {
-    if (msg.GroupType != kCfGroupConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr)
+    if (msg.GroupType != gtConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr)
       return;
     RefreshList();
   });

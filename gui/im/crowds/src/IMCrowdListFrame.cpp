@@ -18,13 +18,6 @@
 
 namespace quarv {
 
-namespace {
-
-// Crowds are group type 3 on the bus.
-constexpr int kClfCrowdGroupType = 3;
-
-}  // namespace
-
 TIMCrowdListFrame::TIMCrowdListFrame(QWidget* owner) : TIMGroupListFrame(owner) {
   acCrowdNew = NewAction("acCrowdNew");
   acViewFreshText = NewAction("acViewFreshText", true);
@@ -181,7 +174,7 @@ void TIMCrowdListFrame::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 
 // ---- hooks ----
 
-int TIMCrowdListFrame::GroupType() const { return kClfCrowdGroupType; }
+TGroupType TIMCrowdListFrame::GroupType() const { return gtCrowd; }
 
 TQuarvObjectList& TIMCrowdListFrame::MyGroups() const { return PalvoApp().MyCrowds(); }
 

@@ -16,13 +16,6 @@
 
 namespace quarv {
 
-namespace {
-
-// Discussions are group type 5 on the bus.
-constexpr int kDlfDiscussionGroupType = 5;
-
-}  // namespace
-
 TIMDiscussionListFrame::TIMDiscussionListFrame(QWidget* owner) : TIMGroupListFrame(owner) {
   acDiscussionNew = NewAction("acDiscussionNew");
   acDiscussionChat = NewAction("acDiscussionChat");
@@ -136,7 +129,7 @@ bool TIMDiscussionListFrame::LocateDiscussion(TDiscussion* discussion) {
 
 // ---- hooks ----
 
-int TIMDiscussionListFrame::GroupType() const { return kDlfDiscussionGroupType; }
+TGroupType TIMDiscussionListFrame::GroupType() const { return gtDiscussion; }
 
 TQuarvObjectList& TIMDiscussionListFrame::MyGroups() const { return PalvoApp().MyDiscussions(); }
 

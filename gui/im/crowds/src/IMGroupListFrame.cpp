@@ -277,7 +277,7 @@ void TIMGroupListFrame::LeaveMyList(TDrawObject* object, bool removeMe) {
 
 void TIMGroupListFrame::SubscribeBusMsgs() {
   TQMsgMonitor& bus = PalvoApp().Bus();
-  const int type = GroupType();
+  const TGroupType type = GroupType();
   const auto repaint = [this] { m_box->viewport()->update(); };
   bus.AddListener<TImServerDisconnectedMsg>(this, [repaint](TImServerDisconnectedMsg&) { repaint(); });
   bus.AddListener<TGroupListReportBeginMsg>(this, [this](TGroupListReportBeginMsg&) {

@@ -483,7 +483,7 @@ void TIMFriendsFrame::MoveToGroupClick(TGroupMenuItem* item) {
   if (user == nullptr || item == nullptr) return;
   TFriendGroup* current = MyGroups().FindGroupOfUser(user->GetUserID());
   if (current == nullptr || current->ID == item->GroupID) return;
-  PalvoApp().CmdSenders().Group().MoveUserTo(kFriendGroupType, current->ID, item->GroupID, user->GetUserID());
+  PalvoApp().CmdSenders().Group().MoveUserTo(gtFriendGroup, current->ID, item->GroupID, user->GetUserID());
 }
 
 void TIMFriendsFrame::ListBoxDestObjectButtonClick(TUser* user, TDestObjectButton button) {
@@ -716,7 +716,7 @@ void TIMFriendsFrame::OnGroupListReportBegin(TGroupListReportBeginMsg&) {
 void TIMFriendsFrame::OnGroupListReport(TGroupListReportMsg&) { lbFriends->RefreshRows(); }
 
 void TIMFriendsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroup* group = MyGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   group->SortUsers();
@@ -725,16 +725,16 @@ void TIMFriendsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupAdded(TGroupAddedMsg& msg) {
-  if (msg.GroupType == kFriendGroupType) lbFriends->RefreshRows();
+  if (msg.GroupType == gtFriendGroup) lbFriends->RefreshRows();
 }
 
 void TIMFriendsFrame::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType == kFriendGroupType && MyGroups().FindByID(msg.GroupID) != nullptr)
+  if (msg.GroupType == gtFriendGroup && MyGroups().FindByID(msg.GroupID) != nullptr)
     lbFriends->viewport()->update();
 }
 
 void TIMFriendsFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* group = groups.FindByID(msg.GroupID);
   if (group == nullptr) return;
@@ -753,7 +753,7 @@ void TIMFriendsFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TPalvoApp& app = PalvoApp();
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* group = groups.FindByID(msg.GroupID);
@@ -781,7 +781,7 @@ void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TPalvoApp& app = PalvoApp();
   TUser* user = app.AllUsers().FindUser(msg.UserID);
   if (user == nullptr) return;
@@ -802,7 +802,7 @@ void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserMoved(TGroupUserMovedToGroupMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* target = groups.FindByID(msg.DstGroupID);
   TUser* user = PalvoApp().AllUsers().FindUser(msg.UserID);
@@ -822,17 +822,17 @@ void TIMFriendsFrame::HandToAddFriendForm(TUser* user, TQMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateFromXml(msg.SrcUserXml), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(PalvoApp().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 

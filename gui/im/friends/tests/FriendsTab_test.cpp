@@ -568,7 +568,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
 
   // A destroyed group's users move into the first group, sorted, once each.
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = TIMFriendsFrame::kFriendGroupType;
+  destroyed.GroupType = gtFriendGroup;
   destroyed.GroupID = old->ID;
   Send(destroyed);
   EXPECT_EQ(m_app->MyFriendGroups().IndexOf(old), -1);
@@ -577,7 +577,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
 
   // A user moved between groups.
   TGroupUserMovedToGroupMsg moved;
-  moved.GroupType = TIMFriendsFrame::kFriendGroupType;
+  moved.GroupType = gtFriendGroup;
   moved.DstGroupID = work->ID;
   moved.UserID = bob->GetUserID();
   Send(moved);
@@ -585,10 +585,10 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
             (QStringList{"Friends  [1/3]", "Ann", "Aaron", "Cid", "Pho", "Work  [2/2]", "Bob", "Wen"}));
 
   // Events of another group type or an unknown user change nothing.
-  moved.GroupType = 1;
+  moved.GroupType = gtPubGroup;
   moved.UserID = ann->GetUserID();
   Send(moved);
-  moved.GroupType = TIMFriendsFrame::kFriendGroupType;
+  moved.GroupType = gtFriendGroup;
   moved.UserID = 99999;
   Send(moved);
   EXPECT_EQ(Rows().size(), 8);
@@ -602,7 +602,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   cid->MemoName = QStringLiteral("C");
   Box().DrawOptions().SetSelected(cid);
   TGroupUserDeletedMsg deleted;
-  deleted.GroupType = TIMFriendsFrame::kFriendGroupType;
+  deleted.GroupType = gtFriendGroup;
   deleted.GroupID = friends->ID;
   deleted.UserID = cid->GetUserID();
   Send(deleted);
@@ -633,7 +633,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
     return nullptr;
   };
   TGroupUserAddedMsg added;
-  added.GroupType = TIMFriendsFrame::kFriendGroupType;
+  added.GroupType = gtFriendGroup;
   added.GroupID = 40;
   added.UserXml = UserXml(108, QStringLiteral("Eve"));
   Send(added);
@@ -651,7 +651,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
     return nullptr;
   };
   TGroupUserInviteMsg invite;
-  invite.GroupType = TIMFriendsFrame::kFriendGroupType;
+  invite.GroupType = gtFriendGroup;
   invite.SrcUserXml = UserXml(109, QStringLiteral("Fay"));
   Send(invite);
   invite.SrcUserXml = UserXml(103, QStringLiteral("Cid"));

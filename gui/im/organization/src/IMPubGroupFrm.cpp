@@ -268,7 +268,7 @@ void TIMPubGroupFrame::OnGroupListReportEnd(TGroupListReportEndMsg&) {
 }
 
 void TIMPubGroupFrame::OnGroupListReport(TGroupListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TRefPubGroupList& groups = PalvoApp().MyPubGroups();
   groups.SortAllUsers();
   m_tree->BuildTree(groups);
@@ -282,12 +282,12 @@ void TIMPubGroupFrame::RebuildGroup(TPubGroup* group) {
 }
 
 void TIMPubGroupFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   RebuildGroup(PalvoApp().MyPubGroups().FindByID(msg.GroupID));
 }
 
 void TIMPubGroupFrame::OnGroupAdded(TGroupAddedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TRefPubGroupList& groups = PalvoApp().MyPubGroups();
   TPubGroup* parent = msg.ParentGroupID != 0 ? groups.FindByID(msg.ParentGroupID) : nullptr;
   TPubGroup* group = groups.FindByID(msg.GroupID);
@@ -306,11 +306,11 @@ void TIMPubGroupFrame::OnGroupAdded(TGroupAddedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType == TIMPubGroupFrame::kPubGroupType) RefreshList();
+  if (msg.GroupType == gtPubGroup) RefreshList();
 }
 
 void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TPubGroup* group = PalvoApp().MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   group->Destroyed = true;
@@ -342,7 +342,7 @@ void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TPalvoApp& app = PalvoApp();
   TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
@@ -355,7 +355,7 @@ void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TPubGroup* group = PalvoApp().MyPubGroups().FindByID(msg.GroupID);
   TDrawNode* node = group ? m_tree->FindNode(group) : nullptr;
   TUser* user = group ? group->RefUserList().FindByID(msg.UserID) : nullptr;
@@ -669,7 +669,7 @@ void TIMPubGroupFrame::DropFiles(TDrawNode* node, const QStringList& paths) {
     QList<TUser*> receivers;
     for (int i = 0; i < users.GetCount(); ++i) receivers.append(users.GetItem(i));
     if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSendGroupFile)
-      openers->ShowSendGroupFile(TIMPubGroupFrame::kPubGroupType, group->Name, group->ID, files, receivers);
+      openers->ShowSendGroupFile(gtPubGroup, group->Name, group->ID, files, receivers);
   }
 }
 

@@ -40,17 +40,6 @@ namespace quarv {
 
 namespace {
 
-// The Recents table's group types.
-constexpr int kRecentUser = 0;
-constexpr int kRecentPubGroup = 1;
-constexpr int kRecentCrowd = 3;
-constexpr int kRecentDiscussion = 5;
-// Group types of the bus's group events.
-constexpr int kRfGroupPub = 1;
-constexpr int kRfGroupFriend = 2;
-constexpr int kRfGroupCrowd = 3;
-constexpr int kRfGroupDiscussion = 5;
-
 // A user I can start a chat or call with: not me, no audio or video chat open.
 bool RfIsFreeUser(const TUser* user) {
   return user != nullptr && !user->IsMe() && !user->IMUserInfo().IsInMediaChat();
@@ -750,19 +739,19 @@ void TIMRecentFrame::AddOrUpdateItem(TDrawObject* object, const TChatData* chatD
 
 void TIMRecentFrame::RemoveItem(TDrawObject* object) {
   if (object == nullptr) return;
-  int groupType = kRecentUser;
+  TGroupType groupType = gtNone;
   int64_t remoteUserId = 0;
   int64_t groupId = 0;
   if (const auto* user = dynamic_cast<const TUser*>(object)) {
     remoteUserId = user->GetUserID();
   } else if (const auto* crowd = dynamic_cast<const TCrowd*>(object)) {
-    groupType = kRecentCrowd;
+    groupType = gtCrowd;
     groupId = crowd->GetCrowdID();
   } else if (const auto* discussion = dynamic_cast<const TDiscussion*>(object)) {
-    groupType = kRecentDiscussion;
+    groupType = gtDiscussion;
     groupId = discussion->GetDiscussionID();
   } else if (const auto* group = dynamic_cast<const TPubGroup*>(object)) {
-    groupType = kRecentPubGroup;
+    groupType = gtPubGroup;
     groupId = group->ID;
   } else {
     return;
@@ -796,16 +785,16 @@ void TIMRecentFrame::LoadRecents() {
     const TRecentRecord& record = *records.GetItem(i);
     TDrawObject* partner = nullptr;
     switch (record.GroupType) {
-      case kRecentUser:
+      case gtNone:
         partner = app.AllUsers().FindUser(record.RemoteUserID);
         break;
-      case kRecentPubGroup:
+      case gtPubGroup:
         partner = app.MyPubGroups().FindByID(record.GroupID);
         break;
-      case kRecentCrowd:
+      case gtCrowd:
         partner = app.MyCrowds().FindByID(record.GroupID);
         break;
-      case kRecentDiscussion:
+      case gtDiscussion:
         partner = app.MyDiscussions().FindByID(record.GroupID);
         break;
       default:
@@ -836,28 +825,28 @@ void TIMRecentFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this, repaint](TGroupUserDeletedMsg& msg) {
     TPalvoApp& app = PalvoApp();
-    if (msg.GroupType == kRfGroupFriend) {
+    if (msg.GroupType == gtFriendGroup) {
       TUser* user = app.AllUsers().FindUser(msg.UserID);
       if (user != nullptr && !app.UserExists(user)) RemoveItem(user);
     } else if (app.Me() != nullptr && msg.UserID == app.Me()->GetUserID()) {
-      if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
-      if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+      if (msg.GroupType == gtCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+      if (msg.GroupType == gtDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
     }
     repaint();
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
     TPalvoApp& app = PalvoApp();
-    if (msg.GroupType == kRfGroupPub) {
+    if (msg.GroupType == gtPubGroup) {
       if (TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID)) {
         RemoveItem(group);
         group->Destroyed = true;
       }
-    } else if (msg.GroupType == kRfGroupCrowd) {
+    } else if (msg.GroupType == gtCrowd) {
       if (TCrowd* crowd = app.AllCrowds().FindCrowd(msg.GroupID)) {
         RemoveItem(crowd);
         crowd->Destroyed = true;
       }
-    } else if (msg.GroupType == kRfGroupDiscussion) {
+    } else if (msg.GroupType == gtDiscussion) {
       if (TDiscussion* discussion = app.AllDiscussions().FindDiscussion(msg.GroupID)) {
         RemoveItem(discussion);
         discussion->Destroyed = true;
@@ -865,10 +854,12 @@ void TIMRecentFrame::SubscribeBusMsgs() {
     }
   });
   bus.AddListener<TGroupBaseInfoReportMsg>(this, [repaint](TGroupBaseInfoReportMsg& msg) {
-    if (msg.GroupType == 1 || msg.GroupType == 2 || msg.GroupType == 3 || msg.GroupType == 5) repaint();
+    if (msg.GroupType == gtPubGroup || msg.GroupType == gtFriendGroup || msg.GroupType == gtCrowd ||
+        msg.GroupType == gtDiscussion)
+      repaint();
   });
   bus.AddListener<TGroupUserListReportMsg>(this, [repaint](TGroupUserListReportMsg& msg) {
-    if (msg.GroupType == kRfGroupDiscussion) repaint();
+    if (msg.GroupType == gtDiscussion) repaint();
   });
   bus.AddListener<TGroupListReportEndMsg>(this, [this](TGroupListReportEndMsg&) {
     if (m_loaded) return;
@@ -877,8 +868,8 @@ void TIMRecentFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
     TPalvoApp& app = PalvoApp();
-    if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
-    if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+    if (msg.GroupType == gtCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+    if (msg.GroupType == gtDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
   });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this, repaint](TUIIMUserBaseInfoChangedMsg& msg) {
     if (m_listBox->Items().IndexOfUserID(msg.UserID) < 0) return;
@@ -959,9 +950,8 @@ void TIMRecentFrame::DropFiles(TRecentItem* item, const QStringList& files) {
   if (!SkinObject().Confirm(this, WideFormat(ResConfirmSendFilesToPubGroupFmt.Text(), group->Name))) return;
   const QList<TUser*> users = RfPubGroupUsers(*group);
   TFormOpeners* openers = InstalledFormOpeners();
-  // Departments are group type 1 for the group-file window.
   if (!users.isEmpty() && openers != nullptr && openers->ShowSendGroupFile)
-    openers->ShowSendGroupFile(1, group->Name, group->ID, files, users);
+    openers->ShowSendGroupFile(gtPubGroup, group->Name, group->ID, files, users);
 }
 
 }  // namespace quarv

@@ -364,7 +364,7 @@ TEST_F(RecentTabTest, ClearEmptiesTheTableAtOnceAndRemovalLeavesMessageSettings)
   TRecentsTable& table = m_app->MyUserDB()->RecentsTable();
   for (TDrawObject* object : std::initializer_list<TDrawObject*>{ann, crowd}) {
     const int64_t groupId = object == crowd ? 21 : 0;
-    table.Save(object == crowd ? 3 : 0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0,
+    table.Save(object == crowd ? gtCrowd : gtNone, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0,
                object == ann ? 11 : 0, groupId);
     NewRecent(object, QStringLiteral("x"), kNow);
   }
@@ -393,7 +393,7 @@ TEST_F(RecentTabTest, ClearEmptiesTheTableAtOnceAndRemovalLeavesMessageSettings)
 TEST_F(RecentTabTest, ACommandOnADeletedUserRemovesTheConversationAndSaysSo) {
   TUser* ann = NewUser(11, QStringLiteral("Ann"));
   OpenFrame();
-  m_app->MyUserDB()->RecentsTable().Save(0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, 11, 0);
+  m_app->MyUserDB()->RecentsTable().Save(gtNone, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, 11, 0);
   NewRecent(ann, QStringLiteral("x"), kNow);
   List().DrawOptions().SetSelected(List().Items().GetItem(0));
   m_frame->acUserPrivateChat->trigger();
@@ -417,16 +417,16 @@ TEST_F(RecentTabTest, GroupEventsRemoveTheirConversations) {
   ASSERT_EQ(List().RowCount(), 4);
 
   TGroupMeBeKickedMsg kicked;
-  kicked.GroupType = 3;
+  kicked.GroupType = gtCrowd;
   kicked.GroupID = 21;
   m_app->Bus().Send(kicked);
   TGroupUserDeletedMsg left;
-  left.GroupType = 5;
+  left.GroupType = gtDiscussion;
   left.GroupID = 31;
   left.UserID = kMyId;
   m_app->Bus().Send(left);
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 1;
+  destroyed.GroupType = gtPubGroup;
   destroyed.GroupID = 900;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(Rows(), QStringList{QStringLiteral("Ann")});
@@ -443,9 +443,9 @@ TEST_F(RecentTabTest, DroppedFilesCountOnlyAsLocalFilesOnUsersAndDepartments) {
   TPubGroup* empty = NewPubGroup(901, QStringLiteral("Empty"));
   m_app->MyPubGroups().Add(empty);
   std::vector<QString> toDept;
-  m_openers->ShowSendGroupFile = [&](int groupType, const QString& name, int64_t, const QStringList&,
+  m_openers->ShowSendGroupFile = [&](TGroupType groupType, const QString& name, int64_t, const QStringList&,
                                      const QList<TUser*>&) {
-    EXPECT_EQ(groupType, 1);
+    EXPECT_EQ(groupType, gtPubGroup);
     toDept.push_back(name);
   };
   OpenFrame();

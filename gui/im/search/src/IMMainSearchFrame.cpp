@@ -340,7 +340,7 @@ TDrawNode* TIMMainSearchFrame::PubGroupNode(int64_t groupId) const {
 }
 
 void TIMMainSearchFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TDrawNode* node = PubGroupNode(msg.GroupID);
   if (node == nullptr) return;
   for (int i = node->Children.Count() - 1; i >= 0; --i) {
@@ -351,7 +351,7 @@ void TIMMainSearchFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 }
 
 void TIMMainSearchFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   m_tree->RemoveNode(PubGroupNode(msg.GroupID));
 }
 

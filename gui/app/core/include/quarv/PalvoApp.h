@@ -123,7 +123,7 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   TRefDiscussionList& MyDiscussions() { return m_store.MyDiscussions(); }
   TRefOrgServerList& MyOrgServers() { return m_store.MyOrgServers(); }
   TRefConfList& MyConfs() { return m_store.MyConfs(); }
-  // The users reported for the special group type 100.
+  // The users reported for the special group type gtOtherUsers.
   TRefUserList& OtherUsers() { return *m_otherUsers; }
 
   // ---- owned parts ----

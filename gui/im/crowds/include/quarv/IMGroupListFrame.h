@@ -18,6 +18,7 @@
 
 #include "quarv/BaseAvatarObject.h"
 #include "quarv/BaseIMMainFrame.h"
+#include "quarv/UIType.h"
 
 class QAction;
 class QMenu;
@@ -97,7 +98,7 @@ class TIMGroupListFrame : public TBaseIMMainFrame {
   void LeaveMyList(TDrawObject* object, bool removeMe);
 
   // ---- the twin's hooks ----
-  virtual int GroupType() const = 0;
+  virtual TGroupType GroupType() const = 0;
   virtual TQuarvObjectList& MyGroups() const = 0;
   virtual TBaseFrameInfo* Settings() const = 0;
   virtual int64_t IdOf(const TDrawObject& object) const = 0;

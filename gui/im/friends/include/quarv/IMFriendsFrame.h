@@ -4,7 +4,7 @@
 // in a TIMFriendListBox over the application's list of my friend groups.
 // The frame owns the page's commands and menus, takes files dropped on a
 // user, keeps the groups and their user lists current from the GUI bus
-// events of friend groups (group type 2) and stores its view settings in
+// events of friend groups (gtFriendGroup) and stores its view settings in
 // the per-user settings. Chat, profile, SMS, phone and add-friend windows
 // are reached through the window openers registry.
 //
@@ -48,8 +48,6 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   Q_OBJECT
 
  public:
-  // Friend groups are group type 2 on the bus.
-  static constexpr int kFriendGroupType = 2;
   // The longest memo name and group name the boxes take.
   static constexpr int kMaxNameLength = 30;
 

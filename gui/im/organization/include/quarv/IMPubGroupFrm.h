@@ -48,8 +48,6 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   friend class TIMOtherServerOrgsFrame;
 
  public:
-  // The group type of departments in group events.
-  static constexpr int kPubGroupType = 1;
   // The one re-sort after the last presence change.
   static constexpr int kResortDelayMs = 1000;
   // The memo-name box's limit.

@@ -35,8 +35,6 @@ class TIMMainSearchFrame : public TBaseIMMainFrame {
   Q_OBJECT
 
  public:
-  // Public groups on the bus.
-  static constexpr int kPubGroupType = 1;
   // Account types the tree lists: registered users and phone friends.
   static constexpr unsigned kAccountTypes = (1u << 1) | (1u << 3);
 
