@@ -10,12 +10,14 @@
 #include "quarv/ConfCmdSender.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfRowActions.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/IMConfListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
@@ -39,8 +41,8 @@ TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   BuildMenus();
   WireActions();
   m_listBox->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = PopupMenuFor(x, y); });
-  connect(m_listBox, &TIMConfListBox::DestObjectButtonClick, this, [this](TConf*, int button) {
-    if (button == static_cast<int>(ubeJoinConf)) acEnterConf->trigger();
+  connect(m_listBox, &TIMConfListBox::DestObjectButtonClick, this, [this](TConf* conf, int button) {
+    m_confActions->ButtonClick(conf, static_cast<TDestObjectButton>(button), TRowActionEnv::Current());
   });
   // The entry waits until the double click's own handling is over.
   connect(m_listBox, &TIMConfListBox::DblClick, this, [this] {
@@ -60,23 +62,18 @@ TIMConfListFrameInfo* TIMConfListFrame::Settings() const {
 
 // ---- actions and menus ----
 
-QAction* TIMConfListFrame::NewAction(const char* name, bool checkable) {
-  auto* action = new QAction(this);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  return action;
-}
-
 void TIMConfListFrame::BuildActions() {
-  acViewAvatarBig = NewAction("acViewAvatarBig", true);
-  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
-  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
-  acCreateConf = NewAction("acCreateConf");
-  acEnterConf = NewAction("acEnterConf");
-  acAgainConf = NewAction("acAgainConf");
-  acViewConfInfo = NewAction("acViewConfInfo");
-  acDeleteConf = NewAction("acDeleteConf");
-  acDeleteAll = NewAction("acDeleteAll");
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  acCreateConf = NewNamedAction(this, "acCreateConf");
+  m_confActions = new TConfRowActions(this);
+  m_confActions->OnQueryConf.Set(this, [this](TConf*& conf) { conf = TargetConf(); });
+  acEnterConf = m_confActions->acEnterConf;
+  acAgainConf = NewNamedAction(this, "acAgainConf");
+  acViewConfInfo = NewNamedAction(this, "acViewConfInfo");
+  acDeleteConf = NewNamedAction(this, "acDeleteConf");
+  acDeleteAll = NewNamedAction(this, "acDeleteAll");
 }
 
 void TIMConfListFrame::BuildMenus() {
@@ -104,7 +101,6 @@ void TIMConfListFrame::WireActions() {
   connect(acViewAvatarSmall, &QAction::triggered, this, [this] { SetAvatarSize(aseSmall); });
   connect(acViewAvatarSelBig, &QAction::triggered, this,
           [this] { SetAvatarSelBig(!m_listBox->DrawOptions().AvatarSelBig()); });
-  connect(acEnterConf, &QAction::triggered, this, [this] { EnterSelectedConf(false); });
   connect(acAgainConf, &QAction::triggered, this, [this] {
     TConf* conf = TargetConf();
     TFormOpeners* openers = InstalledFormOpeners();
@@ -149,7 +145,8 @@ void TIMConfListFrame::UpdateActions() {
   acViewAvatarSelBig->setChecked(options.AvatarSize() == aseSmall && options.AvatarSelBig());
   acCreateConf->setEnabled(online);
   const bool hasConf = TargetConf() != nullptr;
-  for (QAction* action : {acEnterConf, acAgainConf, acViewConfInfo, acDeleteConf}) {
+  m_confActions->Update(TRowActionEnv::Current());
+  for (QAction* action : {acAgainConf, acViewConfInfo, acDeleteConf}) {
     action->setVisible(hasConf);
     action->setEnabled(hasConf && online);
   }

@@ -6,11 +6,13 @@
 #include "quarv/AllDataList.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/Crowd.h"
+#include "quarv/CrowdRowActions.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupChatCommands.h"
 #include "quarv/IMCrowdListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/User.h"
@@ -19,28 +21,28 @@
 namespace quarv {
 
 TIMCrowdListFrame::TIMCrowdListFrame(QWidget* owner) : TIMGroupListFrame(owner) {
-  acCrowdNew = NewAction("acCrowdNew");
-  acViewFreshText = NewAction("acViewFreshText", true);
-  acViewSearchCrowd = NewAction("acViewSearchCrowd");
-  acCrowdChat = NewAction("acCrowdChat");
-  acCrowdSMSSendText = NewAction("acCrowdSMSSendText");
-  acCrowdViewInfo = NewAction("acCrowdViewInfo");
-  acCrowdModifyInfo = NewAction("acCrowdModifyInfo");
-  acCrowdMemberMgr = NewAction("acCrowdMemberMgr");
-  acCrowdMsgRecv = NewAction("acCrowdMsgRecv");
-  acCrowdMsgSkip = NewAction("acCrowdMsgSkip");
-  acCrowdSkipPicMsg = NewAction("acCrowdSkipPicMsg");
-  acCrowdLeave = NewAction("acCrowdLeave");
-  acCrowdDestroy = NewAction("acCrowdDestroy");
-  acAllCrowdMsgRecv = NewAction("acAllCrowdMsgRecv");
-  acAllCrowdMsgSkip = NewAction("acAllCrowdMsgSkip");
-  acAllCrowdSkipPicMsg = NewAction("acAllCrowdSkipPicMsg");
-  ppCrowd = NewMenu("ppCrowd");
+  acCrowdNew = NewNamedAction(this, "acCrowdNew");
+  acViewFreshText = NewNamedAction(this, "acViewFreshText", true);
+  acViewSearchCrowd = NewNamedAction(this, "acViewSearchCrowd");
+  auto* rowActions = new TCrowdRowActions(this, TGroupKind::Crowd);
+  acCrowdChat = rowActions->Chat;
+  acCrowdSMSSendText = rowActions->SMSSendText;
+  acCrowdViewInfo = NewNamedAction(this, "acCrowdViewInfo");
+  acCrowdModifyInfo = NewNamedAction(this, "acCrowdModifyInfo");
+  acCrowdMemberMgr = NewNamedAction(this, "acCrowdMemberMgr");
+  acCrowdMsgRecv = NewNamedAction(this, "acCrowdMsgRecv");
+  acCrowdMsgSkip = NewNamedAction(this, "acCrowdMsgSkip");
+  acCrowdSkipPicMsg = NewNamedAction(this, "acCrowdSkipPicMsg");
+  acCrowdLeave = NewNamedAction(this, "acCrowdLeave");
+  acCrowdDestroy = NewNamedAction(this, "acCrowdDestroy");
+  acAllCrowdMsgRecv = NewNamedAction(this, "acAllCrowdMsgRecv");
+  acAllCrowdMsgSkip = NewNamedAction(this, "acAllCrowdMsgSkip");
+  acAllCrowdSkipPicMsg = NewNamedAction(this, "acAllCrowdSkipPicMsg");
+  ppCrowd = NewNamedMenu(this, "ppCrowd");
 
   lbCrowds = new TIMCrowdListBox(pnlFrameClient, PalvoApp().MyCrowds());
   TGroupActions actions;
-  actions.Chat = acCrowdChat;
-  actions.SMSSendText = acCrowdSMSSendText;
+  actions.Row = rowActions;
   actions.MsgRecv = acCrowdMsgRecv;
   actions.MsgSkip = acCrowdMsgSkip;
   actions.SkipPicMsg = acCrowdSkipPicMsg;

@@ -43,6 +43,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace friendstabtest {
@@ -396,9 +397,10 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, phone.center());
   EXPECT_EQ(calls.size(), 1u);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], m_frame->ppUserButtons);
-  EXPECT_EQ(m_frame->ppUserButtons->actions(),
-            (QList<QAction*>{m_frame->acUserSipCallMobile, m_frame->acUserSipCallTelephone}));
+  EXPECT_EQ(menus[0], m_frame->UserActions().ppUserButtons);
+  EXPECT_EQ(m_frame->UserActions().ppUserButtons->actions(),
+            (QList<QAction*>{m_frame->UserActions().acUserSipCallMobile,
+                             m_frame->UserActions().acUserSipCallTelephone}));
 
   // A row not hot clears its rectangles: no stale button is hit.
   QTest::mouseMove(Box().viewport(), RowPoint(Rows().indexOf(QStringLiteral("Ann")), 5));
@@ -529,8 +531,8 @@ TEST_F(FriendsTabTest, MenusFollowTheRowAndTheFirstGroupHasNoRenameOrDelete) {
   items[1]->trigger();
   ASSERT_TRUE(ProcessUntil([&] { return Requests(kGroupMoveUserTo) == 1; }));
   // The media submenu holds the audio action only (no video module).
-  ASSERT_EQ(m_frame->pmMediaChat->actions().size(), 1);
-  EXPECT_EQ(m_frame->pmMediaChat->actions()[0], m_frame->acUserAudioChat);
+  ASSERT_EQ(m_frame->UserActions().pmMediaChat->actions().size(), 1);
+  EXPECT_EQ(m_frame->UserActions().pmMediaChat->actions()[0], m_frame->UserActions().acUserAudioChat);
 }
 
 TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing) {
@@ -544,7 +546,7 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
     maxLength = box->edtValue->maxLength();
     box->btnOk->click();
   });
-  m_frame->acUserChangeMemoName->trigger();
+  m_frame->UserActions().acUserChangeMemoName->trigger();
   EXPECT_EQ(maxLength, TIMFriendsFrame::kMaxNameLength);
   QCoreApplication::processEvents();
   EXPECT_EQ(Requests(kChangeFriendMemoName), 0u);
@@ -552,7 +554,7 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
     box->edtValue->setText(QStringLiteral("Robert"));
     box->btnOk->click();
   });
-  m_frame->acUserChangeMemoName->trigger();
+  m_frame->UserActions().acUserChangeMemoName->trigger();
   EXPECT_EQ(bob->MemoName, QStringLiteral("Robert"));
   ASSERT_TRUE(ProcessUntil([&] { return Requests(kChangeFriendMemoName) == 1; }));
 }
@@ -738,7 +740,7 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
     OpenFrame(260, 420);
     EXPECT_EQ(palvotest::MissingLanguageKeys(m_frame).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_frame).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(m_frame->acUserPrivateChat->text(), QStringLiteral("Send instant message"));
+    EXPECT_EQ(m_frame->UserActions().acUserPrivateChat->text(), QStringLiteral("Send instant message"));
     // Small avatars with the selected user big, hovered with his buttons.
     Box().DrawOptions().SetSelected(bob);
     Box().RefreshRows();
@@ -770,7 +772,7 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
   }
   ResetStringTables();
   m_frame->Translate();
-  EXPECT_EQ(m_frame->acUserPrivateChat->text(), QStringLiteral("发送即时消息"));
+  EXPECT_EQ(m_frame->UserActions().acUserPrivateChat->text(), QStringLiteral("发送即时消息"));
 
   // A skin change repaints the tab in the new skin (its scroll bar and frame).
   const QImage before = m_frame->grab().toImage();

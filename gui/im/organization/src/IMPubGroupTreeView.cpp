@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "RowPopup.h"
 #include "quarv/AppInfo.h"
 #include "quarv/DragObject.h"
 #include "quarv/GuiServices.h"
@@ -363,15 +364,7 @@ void TIMPubGroupTreeView::PopupMenuAt(const QPoint& point) {
   RunPopup(menu, viewport()->mapToGlobal(point));
 }
 
-void TIMPubGroupTreeView::RunPopup(QMenu* menu, const QPoint& globalPos) {
-  AppInfo().BeginPopup();
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(menu, globalPos);
-  } else {
-    menu->exec(globalPos);
-  }
-  AppInfo().EndPopup();
-}
+void TIMPubGroupTreeView::RunPopup(QMenu* menu, const QPoint& globalPos) { rowpopup::Run(menu, globalPos); }
 
 void TIMPubGroupTreeView::keyPressEvent(QKeyEvent* event) {
   const bool menuKey = event->key() == Qt::Key_Menu ||

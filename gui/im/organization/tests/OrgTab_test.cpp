@@ -34,6 +34,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace orgtabtest {
@@ -601,17 +602,17 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
   };
   page->Tree()->DrawOptions().SetSelected(carl);
   page->UpdateActions();
-  EXPECT_TRUE(page->acUserSipCallMobile->isVisible());
-  EXPECT_TRUE(page->acUserSipCallMobile->text().contains(QStringLiteral("13800000000")));
-  EXPECT_FALSE(page->acUserSMSSendText->isVisible());
-  EXPECT_TRUE(page->acUserAddFriend->isVisible());
-  EXPECT_EQ(page->pmUserSipCall->actions().size(), 2);
+  EXPECT_TRUE(page->UserActions().acUserSipCallMobile->isVisible());
+  EXPECT_TRUE(page->UserActions().acUserSipCallMobile->text().contains(QStringLiteral("13800000000")));
+  EXPECT_FALSE(page->UserActions().acUserSMSSendText->isVisible());
+  EXPECT_TRUE(page->UserActions().acUserAddFriend->isVisible());
+  EXPECT_EQ(page->UserActions().pmUserSipCall->actions().size(), 2);
 
   // The phone button: both numbers give the small menu, one number calls at once.
   menus.clear();
   page->DestObjectButtonClick(carl, ubePhone);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], page->ppUserButtons);
+  EXPECT_EQ(menus[0], page->UserActions().ppUserButtons);
   EXPECT_TRUE(calls.empty());
   carl->BaseInfo().Telephone.clear();
   page->DestObjectButtonClick(carl, ubePhone);
@@ -628,7 +629,7 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
     });
     int count = 0;
     for (const testrec::Line& line :
-         RequestsDuring(Recorder(), [&] { page->acUserChangeMemoName->trigger(); }))
+         RequestsDuring(Recorder(), [&] { page->UserActions().acUserChangeMemoName->trigger(); }))
       count += line.id == changeMemo ? 1 : 0;
     return count;
   };

@@ -37,6 +37,7 @@
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserDB.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace recenttabtest {
@@ -396,11 +397,11 @@ TEST_F(RecentTabTest, ACommandOnADeletedUserRemovesTheConversationAndSaysSo) {
   m_app->MyUserDB()->RecentsTable().Save(gtNone, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, 11, 0);
   NewRecent(ann, QStringLiteral("x"), kNow);
   List().DrawOptions().SetSelected(List().Items().GetItem(0));
-  m_frame->acUserPrivateChat->trigger();
+  m_frame->UserActions().acUserPrivateChat->trigger();
   ASSERT_EQ(chats.size(), 1U);
 
   m_dept->RefUserList().Remove(ann);
-  m_frame->acUserPrivateChat->trigger();
+  m_frame->UserActions().acUserPrivateChat->trigger();
   EXPECT_EQ(chats.size(), 1U);
   EXPECT_EQ(boxes, QStringList{m_frame->ResUserNotExists.Text()});
   EXPECT_EQ(List().Items().Count(), 0);
