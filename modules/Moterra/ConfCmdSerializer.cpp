@@ -7,6 +7,33 @@
 
 using namespace moterra::serialize;
 
+namespace {
+
+// A conference envelope holding a member operation; its member message.
+MConfMemberMessage* MemberOperation(QuarvMessage& envelope, ECONFOPERTYPE operation) {
+  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
+  conference->set_econftype(CONFMSGTYPE_MEMBER);
+  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
+  member->set_econfopertype(operation);
+  return member;
+}
+
+// A SIP/H.323 call operation in envelope; its call message.
+MCallMessage* SipCall(QuarvMessage& envelope, std::int32_t callType, std::int64_t groupId,
+                      EMEDIAOPERTYPE operation, const MUserBaseMessage& user) {
+  envelope.set_etype(EMESSAGETYPE_SIPH323);
+  MSipH323Message* sip = envelope.mutable_msiph323msg();
+  sip->set_esiph323calltype(static_cast<ESIPH323CALLTYPE>(callType));
+  sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+  sip->set_ngroupid(groupId);
+  MCallMessage* call = sip->mutable_mcallmsg();
+  call->set_emediaopertype(operation);
+  *call->mutable_muserbasemsg() = user;
+  return call;
+}
+
+}  // namespace
+
 const char* ConfBuildStatusText(ConfBuildStatus status) {
   switch (status) {
     case ConfBuildStatus::kOk:
@@ -32,10 +59,7 @@ ConfBuildStatus ConfCmdSerializer::BuildCreateConfMessage(const std::string& szU
   if (!conf || (!szUsersXml.empty() && !users)) return Refuse(ConfBuildStatus::kMalformedXml, out);
 
   QuarvMessage envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_CREATE);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_CREATE);
 
   MConfUserMessage* source = member->mutable_msrcmeetusermsg();
   source->set_euserrole(UR_CHAIRMAN);
@@ -77,10 +101,7 @@ void ConfCmdSerializer::BuildDelConfMessage(QuarvMessage& envelope, std::int64_t
                                             const std::string& sConfServerID, std::int64_t nCreateUserID,
                                             std::int64_t nUserID, std::string& out) {
   envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_DEL);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_DEL);
   member->mutable_msrcmeetusermsg()->mutable_muserbasemsg()->set_nuserid(nUserID);
   MConfDescMessage* desc = member->mutable_mconfdescmsg();
   desc->set_ngroupid(nGroupID);
@@ -94,10 +115,7 @@ ConfBuildStatus ConfCmdSerializer::BuildEnterConfMessage(std::int64_t nGroupID, 
                                                          std::int32_t eUEType, std::string& out) {
   if (!EUETYPE_IsValid(eUEType)) return Refuse(ConfBuildStatus::kUnknownValue, out);
   QuarvMessage envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_ENTER);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_ENTER);
   member->mutable_mconfdescmsg()->set_ngroupid(nGroupID);
   member->mutable_mconfdescmsg()->set_nserverid(nConfServerID);
   MUserBaseMessage* own = member->mutable_msrcmeetusermsg()->mutable_muserbasemsg();
@@ -115,10 +133,7 @@ ConfBuildStatus ConfCmdSerializer::BuildQuickEnterConfMessage(std::int64_t nGrou
   if (!EUETYPE_IsValid(eUEType) || !EUSERROLE_IsValid(eUserRole))
     return Refuse(ConfBuildStatus::kUnknownValue, out);
   QuarvMessage envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_ENTER);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_ENTER);
   member->set_bverify(false);
   MConfDescMessage* desc = member->mutable_mconfdescmsg();
   desc->set_ngroupid(nGroupID);
@@ -135,10 +150,7 @@ ConfBuildStatus ConfCmdSerializer::BuildQuickEnterConfMessage(std::int64_t nGrou
 void ConfCmdSerializer::BuildExitConfMessage(std::int64_t nGroupID, std::int32_t nConfServerID,
                                              std::int64_t nUserID, std::int32_t nServerID, std::string& out) {
   QuarvMessage envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_EXIT);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_EXIT);
   member->mutable_mconfdescmsg()->set_ngroupid(nGroupID);
   member->mutable_mconfdescmsg()->set_nserverid(nConfServerID);
   member->mutable_msrcmeetusermsg()->mutable_muserbasemsg()->set_nuserid(nUserID);
@@ -150,10 +162,7 @@ void ConfCmdSerializer::BuildKickConfMessage(std::int64_t nGroupID, std::int32_t
                                              std::int64_t nUserID, const MUserBaseMessage& kicked,
                                              std::string& out) {
   QuarvMessage envelope = ConfEnvelope();
-  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
-  conference->set_econftype(CONFMSGTYPE_MEMBER);
-  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
-  member->set_econfopertype(ECONFOPERTYPE_KICK);
+  MConfMemberMessage* member = MemberOperation(envelope, ECONFOPERTYPE_KICK);
   member->set_ekickconfcode(EKICKCONFCODE_KICK);
   member->mutable_mconfdescmsg()->set_ngroupid(nGroupID);
   member->mutable_mconfdescmsg()->set_nserverid(nConfServerID);
@@ -216,13 +225,7 @@ ConfBuildStatus ConfCmdSerializer::BuildSipH323InviteMessage(const MUserBaseMess
                                                              const std::string& sNickName, std::string& out) {
   if (!ESIPH323CALLTYPE_IsValid(eCallType)) return Refuse(ConfBuildStatus::kUnknownValue, out);
   QuarvMessage envelope = ConfEnvelope();
-  envelope.set_etype(EMESSAGETYPE_SIPH323);
-  MSipH323Message* sip = envelope.mutable_msiph323msg();
-  sip->set_esiph323calltype(static_cast<ESIPH323CALLTYPE>(eCallType));
-  sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
-  sip->set_ngroupid(nGroupID);
-  MCallMessage* call = sip->mutable_mcallmsg();
-  call->set_emediaopertype(EMEDIAOPER_INVITE);
+  MCallMessage* call = SipCall(envelope, eCallType, nGroupID, EMEDIAOPER_INVITE, inviter);
   call->set_binvite(true);
   MCallTypeMessage* audio = call->add_mcalltypemsglist();
   audio->set_emediatype(EMEDIATYPE_AUDIO);
@@ -230,7 +233,6 @@ ConfBuildStatus ConfCmdSerializer::BuildSipH323InviteMessage(const MUserBaseMess
   MCallTypeMessage* video = call->add_mcalltypemsglist();
   video->set_emediatype(EMEDIATYPE_VIDEO);
   video->set_smediaid(sUri);
-  *call->mutable_muserbasemsg() = inviter;
   call->mutable_msiph323userbasemsg()->set_suri(sUri);
   call->mutable_msiph323userbasemsg()->set_snickname(sNickName);
   return Finish(envelope, out);
@@ -241,14 +243,7 @@ ConfBuildStatus ConfCmdSerializer::BuildSipH323DestroyMessage(const MUserBaseMes
                                                               std::int64_t nSipUserID, std::string& out) {
   if (!ESIPH323CALLTYPE_IsValid(eCallType)) return Refuse(ConfBuildStatus::kUnknownValue, out);
   QuarvMessage envelope = ConfEnvelope();
-  envelope.set_etype(EMESSAGETYPE_SIPH323);
-  MSipH323Message* sip = envelope.mutable_msiph323msg();
-  sip->set_esiph323calltype(static_cast<ESIPH323CALLTYPE>(eCallType));
-  sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
-  sip->set_ngroupid(nGroupID);
-  MCallMessage* call = sip->mutable_mcallmsg();
-  call->set_emediaopertype(EMEDIAOPER_CLOSE);
-  *call->mutable_muserbasemsg() = own;
+  MCallMessage* call = SipCall(envelope, eCallType, nGroupID, EMEDIAOPER_CLOSE, own);
   call->mutable_msiph323userbasemsg()->set_nuserid(nSipUserID);
   return Finish(envelope, out);
 }

@@ -86,13 +86,8 @@ ConfBuildStatus ConfCmdSerializer::BuildCreateMixerMediaDataMsg(const std::strin
                                                                 std::int32_t nFrame, std::string& out) {
   if (!EVIDEOMIXERLAYOUT_IsValid(eVideoMixerLayout)) return Refuse(ConfBuildStatus::kUnknownValue, out);
   MMediaDataMessage message;
-  MCreateVideoMixerMessage* create = message.mutable_mcreatevideomixermsg();
-  create->set_smediaid(sMediaID);
-  create->set_nserverid(nServerID);
-  create->set_evideomixerlayout(static_cast<EVIDEOMIXERLAYOUT>(eVideoMixerLayout));
-  create->set_nwidth(nWidth);
-  create->set_nheight(nHeight);
-  create->set_nframe(nFrame);
+  FillCreateMixer(*message.mutable_mcreatevideomixermsg(), sMediaID, nServerID, eVideoMixerLayout, nWidth,
+                  nHeight, nFrame);
   return Finish(message, out);
 }
 

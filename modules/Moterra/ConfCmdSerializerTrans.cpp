@@ -336,12 +336,7 @@ ConfBuildStatus ConfCmdSerializer::BuildCreateMixerTransMsg(
   MVideoMixerMessage* mixer = message.mutable_mvideomixermsg();
   mixer->set_emgropertype(EMGROPERTYPE_CREATE);
   MCreateVideoMixerMessage* create = mixer->mutable_mcreatevideomixermsg();
-  create->set_smediaid(sMediaID);
-  create->set_nserverid(nServerID);
-  create->set_evideomixerlayout(static_cast<EVIDEOMIXERLAYOUT>(eVideoMixerLayout));
-  create->set_nwidth(nWidth);
-  create->set_nheight(nHeight);
-  create->set_nframe(nFrame);
+  FillCreateMixer(*create, sMediaID, nServerID, eVideoMixerLayout, nWidth, nHeight, nFrame);
   create->mutable_mipaddrmsg()->set_sip(sIp);
   create->mutable_mipaddrmsg()->set_nport(nPort);
   create->mutable_mipaddrmsg()->set_eiptype(static_cast<EIPTYPE>(eIpType));

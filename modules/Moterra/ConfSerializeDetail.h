@@ -11,6 +11,7 @@
 #include "ConfCmdSerializer.h"
 #include "ProtoUtil.h"
 #include "base/Assert.h"
+#include "mediamessage.pb.h"
 #include "xml/BufferParser.h"
 #include "xml/Element.h"
 
@@ -72,6 +73,19 @@ inline MVodMessage MakeVod(std::int64_t userId, const std::string& id, const std
   vod.set_svodsnapshoturl(snapshotUrl);
   vod.set_nvodtime(time);
   return vod;
+}
+
+// A mixer's creation as the media server and the members read it; the
+// layout is a value of EVIDEOMIXERLAYOUT.
+inline void FillCreateMixer(MCreateVideoMixerMessage& create, const std::string& mediaId,
+                            std::int32_t serverId, std::int32_t layout, std::int32_t width,
+                            std::int32_t height, std::int32_t frame) {
+  create.set_smediaid(mediaId);
+  create.set_nserverid(serverId);
+  create.set_evideomixerlayout(static_cast<EVIDEOMIXERLAYOUT>(layout));
+  create.set_nwidth(width);
+  create.set_nheight(height);
+  create.set_nframe(frame);
 }
 
 // The root of one whole XML text, or null.

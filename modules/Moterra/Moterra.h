@@ -20,7 +20,9 @@
 // the channels are closed, the descriptions and the member domain cache
 // emptied, the current conference left without an exit notice. Quick
 // entries asked for before the login wait in m_mapPendQuickEnter; the login
-// enters the one with the lowest id and drops the others.
+// enters the one with the lowest id and drops the others. Entering,
+// leaving, the conference channel and the notices are not built yet: their
+// handlers take their messages and drop them.
 //
 // Threads: the handlers run on core pool 0 (one worker), except 183
 // (Tickora's pool) and 190 (the DB relay's thread, which sends it); what
@@ -61,11 +63,6 @@ namespace moterra {
 inline constexpr int kConfStatusFilter = 11;
 // The business type of the conference envelopes (BT_CONF).
 inline constexpr int kBusinessConf = 1;
-// The tag of the module's own device request (10501). Negative, so it never
-// meets the GUI's custom-data ids; the answer (20501) is taken with it or 0.
-inline constexpr std::int32_t kVideoDevicesTag = -0x4d54;
-constexpr bool IsOwnVideoDevicesAnswer(std::int32_t tag) { return tag == 0 || tag == kVideoDevicesTag; }
-
 // Whether the user is in a conference.
 enum ConfSeat : int { kSeatIdle, kSeatEntered };
 inline constexpr Fundara::StateMoves<2> kSeatMoves{"conference seat",

@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "ProtoUtil.h"
-#include "message.pb.h"
+#include "ImEnvelopeSeeds.h"
 
 namespace confseeds {
 
-inline constexpr std::int64_t kOwn = 9;
-inline constexpr std::int32_t kServer = 7;
+// The IM target's own user, peers and login answer.
+using imseeds::kOwn;
+using imseeds::kServer;
+using imseeds::LoginAnswer;
 inline constexpr std::int64_t kConf = 9000000042LL;
-inline constexpr std::int64_t kPeers[] = {12, 13};
+using imseeds::kPeers;
 
 enum Kind : std::uint8_t { kEnvelope, kChannel, kDatabase, kNotice };
 inline constexpr int kKinds = 4;
@@ -56,19 +57,6 @@ inline std::string JoinRecords(const std::vector<Record>& records) {
     input += record.bytes;
   }
   return input;
-}
-
-// The server's answer to the login of kOwn.
-inline std::string LoginAnswer() {
-  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-  login.set_eresult(QUARV_SUCCESS);
-  MLoginMessage* part = login.mutable_mloginmsg();
-  part->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  part->mutable_muserbasemsg()->set_nuserid(kOwn);
-  part->mutable_muserbasemsg()->set_nserverid(kServer);
-  part->mutable_muserbasemsg()->set_euetype(EUETYPE_PC);
-  part->mutable_muserbasemsg()->set_saccount("bo");
-  return login.SerializePartialAsString();
 }
 
 }  // namespace confseeds
