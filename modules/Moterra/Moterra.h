@@ -59,7 +59,7 @@
 namespace moterra {
 
 // The post filter of the module's timer ticks and heartbeats
-// (EMEDIATYPE_CONFSTATUS), and the heartbeat's name.
+// (EMEDIATYPE_CONFSTATUS).
 inline constexpr int kConfStatusFilter = 11;
 // The business type of the conference envelopes (BT_CONF).
 inline constexpr int kBusinessConf = 1;
@@ -152,7 +152,7 @@ class CMoterra : public BaseController, public CGlobalController, public CMediaC
   // entered for a conference id, to idle for 0.
   void SetSeat(std::int64_t groupId, std::int32_t serverId, std::int64_t chairId, std::int64_t enterTime,
                std::int32_t role);
-  // Strategy calls in the orders that entering and leaving use.
+  // Calls each strategy of order that exists, in that order.
   void EachStrategy(std::span<const moterra::ConfStrategyKind> order,
                     const std::function<void(IConfStrategy&)>& call) const;
   void PostEnvelope(const std::string& bytes);
