@@ -38,27 +38,6 @@ class GuiEndToEnd : public GuiSession {
            tray[QStringLiteral("list")].toString() == QStringLiteral("status") &&
            tray[QStringLiteral("index")].toInt() > 0;
   }
-  // SIGTERM ends the program with 0.
-  static int Terminate(standin::ChildProcess& program) {
-    kill(program.Pid(), SIGTERM);
-    return WaitExit(program);
-  }
-  // The entries of the shown menu of that object name; empty while it is
-  // not shown.
-  static QJsonArray MenuEntries(const QJsonObject& probe, const QString& menu) {
-    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
-      if (window[QStringLiteral("objectName")].toString() == menu)
-        return window[QStringLiteral("entries")].toArray();
-    return {};
-  }
-  // Where the shown menu's highlighted entry is among its entries; -1 for
-  // none.
-  static int ActiveEntry(const QJsonObject& probe, const QString& menu) {
-    const QJsonArray entries = MenuEntries(probe, menu);
-    for (int i = 0; i < entries.size(); ++i)
-      if (entries[i][QStringLiteral("active")].toBool()) return i;
-    return -1;
-  }
   // Opens the IM main window's menu with the Menu key, the window made
   // active first and again before a further try: a window shown meanwhile
   // (a notice) may take the focus, and the key with it. True once the probe
@@ -75,55 +54,12 @@ class GuiEndToEnd : public GuiSession {
     }
     return false;
   }
-  // Presses Down in the shown menu until the entry whose action (or, for a
-  // submenu's entry, submenu) has that object name is highlighted, waiting
-  // after each press until the highlight has moved: the menu may open with
-  // its first entry highlighted or with none. True once it is; probe is
-  // the last snapshot read.
-  bool HighlightMenuEntry(QJsonObject& probe, const QString& menu, const QString& name) const {
-    probe = WaitProbe([&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); });
-    const auto wanted = [&](const QJsonObject& p) {
-      const int active = ActiveEntry(p, menu);
-      if (active < 0) return false;
-      const QJsonValue entry = MenuEntries(p, menu)[active];
-      return entry[QStringLiteral("name")].toString() == name ||
-             entry[QStringLiteral("menu")].toString() == name;
-    };
-    // Once round the menu at most.
-    for (qsizetype presses = MenuEntries(probe, menu).size(); presses > 0; --presses) {
-      if (wanted(probe)) return true;
-      const int before = ActiveEntry(probe, menu);
-      if (!m_x.Key({"Down"})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) { return ActiveEntry(p, menu) != before; });
-      if (MenuEntries(probe, menu).isEmpty() || ActiveEntry(probe, menu) == before) return false;
-    }
-    return wanted(probe);
-  }
 };
 
 // Suites, so that each runs as a CTest test of its own.
 class GuiLogin : public GuiEndToEnd {};
 class GuiModes : public GuiEndToEnd {};
-class GuiMainWindow : public GuiEndToEnd {
- protected:
-  // The IM main window with alice's name.
-  static bool MainWindowShown(const QJsonObject& probe) {
-    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
-    return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
-           QStringLiteral("Alice Chen");
-  }
-  // The rows of a list of the main window; empty while it is hidden.
-  static QStringList MainListRows(const QJsonObject& probe, const QString& name) {
-    return ListRows(Window(probe, QStringLiteral("TIMMainForm")), name);
-  }
-  // alice's seeded account logs in by itself and her main window shows.
-  standin::ChildProcess& StartAlice(QJsonObject& probe) {
-    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
-    standin::ChildProcess& palvo = StartPalvo();
-    probe = WaitProbe(MainWindowShown);
-    return palvo;
-  }
-};
+class GuiMainWindow : public GuiEndToEnd {};
 
 TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
