@@ -32,6 +32,7 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/MonitorLog.h"
+#include "quarv/MyStatusSource.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QMsgClassRegistry.h"
@@ -100,6 +101,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
   m_tickAtServerTime = m_clock.TickMs();
   m_groupFileTransRecords = std::make_unique<TGroupFileTransRecordList>();
   m_myConfig = std::make_unique<IMyConfig>();
+  m_statusSource = std::make_unique<TMyStatusSource>(*this);
   // The viewer exists before any callback can log.
   m_viewLog = &quarv::ViewLogForm();
   InstallMonitorLog(*m_bus, this, m_viewLog);
@@ -108,6 +110,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
 
 TPalvoApp::~TPalvoApp() {
   m_bus->RemoveListener(this);
+  if (GuiServices().StatusSource == m_statusSource.get()) GuiServices().StatusSource = nullptr;
   CloseGuestMutex();
   m_bus->SetOnLog(nullptr, {});
   m_userDB.reset();
@@ -158,6 +161,7 @@ void TPalvoApp::ProvideServices() {
     return true;
   };
   services.SkinPath = [this] { return m_skinPath; };
+  services.StatusSource = m_statusSource.get();
   // The rows the foundation's lists own, and their action-button hints.
   TRowPainters::Install(services);
   // The call history of the phone list: nothing without a user database.

@@ -14,6 +14,7 @@
 #include "quarv/ConfObject.h"
 #include "quarv/HistoriesTable.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSysfn.h"
@@ -21,6 +22,7 @@
 #include "quarv/UserDB.h"
 #include "quarv/UserDBClasses.h"
 #include "quarv/UserDBUpdater.h"
+#include "quarv/UserStatusSource.h"
 
 namespace quarv::appcoretest {
 namespace {
@@ -148,7 +150,25 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
 }
 
 TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
+  // The status menus' source: installed at creation, empty until a login.
+  IUserStatusSource* status = GuiServices().StatusSource;
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->HasCurrentUser());
   LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
+  ASSERT_TRUE(status->HasCurrentUser());
+  EXPECT_TRUE(status->IsOnline());
+  EXPECT_EQ(status->CurrentStatus(), usOnline);
+  // The settings here are no per-user ones: the five system entries.
+  QStringList entries;
+  for (const TStatusMenuEntry& entry : status->StatusEntries())
+    entries << QStringLiteral("%1 %2").arg(static_cast<int>(entry.Status)).arg(entry.DisplayText);
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("1 ") + ImStr().UserStatusOnLine,
+                                  QStringLiteral("2 ") + ImStr().UserStatusAway,
+                                  QStringLiteral("3 ") + ImStr().UserStatusBuzy,
+                                  QStringLiteral("4 ") + ImStr().UserStatusQuiet,
+                                  QStringLiteral("5 ") + ImStr().UserStatusHidden}));
+  status->RememberQuietNotice();
+  EXPECT_TRUE(m_app->QuietNoticePending());
   TUser* me = m_app->Me();
   TUserDB* db = m_app->MyUserDB();
   ASSERT_NE(me, nullptr);
@@ -163,6 +183,7 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   InjectAndWait<TImServerDisconnectedMsg>(msg::kOnImDisconnected, ParamXml().ToString());
   EXPECT_EQ(m_app->LoginState(), 2);
   EXPECT_EQ(me->IMUserInfo().StoredStatus(), usOffline);
+  EXPECT_FALSE(status->IsOnline());
   ASSERT_EQ(notes.size(), 1u);
   notes.clear();
 
@@ -172,6 +193,7 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   EXPECT_EQ(m_app->AllUsers().GetCount(), users);
   EXPECT_EQ(m_app->LoginState(), 1);
   EXPECT_EQ(me->IMStatus(), usBuzy);
+  EXPECT_EQ(status->CurrentStatus(), usBuzy);
   EXPECT_EQ(m_settings->counts.created, 1);
   EXPECT_EQ(m_reminders->calls, 1);
   ASSERT_EQ(notes.size(), 1u);

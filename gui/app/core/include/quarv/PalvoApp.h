@@ -50,6 +50,7 @@
 namespace quarv {
 
 // The parts' classes are declared by WindowContext.h.
+class IUserStatusSource;
 class TAppShareObject;
 
 class TImUserDestroyedMsg;
@@ -275,6 +276,8 @@ class TPalvoApp : public QObject,
   std::unique_ptr<TDragObject> m_dragObject;
   std::unique_ptr<TGroupFileTransRecordList> m_groupFileTransRecords;
   std::unique_ptr<IMyConfig> m_myConfig;
+  // The status menus' source, installed in the services object.
+  std::unique_ptr<IUserStatusSource> m_statusSource;
   std::unique_ptr<TUserDB> m_userDB;
   std::unique_ptr<QStringList> m_canceledPrintWBoards;
   TNullGroupSettingsStore m_noGroupSettings;

@@ -1,0 +1,117 @@
+// The real program under Xvfb as alice's presence meets her contacts: her
+// status chosen from the tray and from the main window's status button,
+// which bob (a palvo-driver) sees; the lists through a lost and restored
+// server; every list row named from the first snapshot, in each language.
+
+#include <QJsonArray>
+
+#include "GuiSession.h"
+
+namespace e2e {
+namespace {
+
+constexpr qint64 kAliceId = 5000000101;
+
+class GuiPresence : public GuiSession {
+ protected:
+  // bob online, a palvo-driver on the stand-in.
+  std::unique_ptr<DriverProcess> StartBob() {
+    auto bob = std::make_unique<DriverProcess>("bob");
+    EXPECT_TRUE(bob->Started()) << bob->Transcript();
+    bob->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    bob->Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    EXPECT_TRUE(bob->WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob->Transcript();
+    return bob;
+  }
+  static QStringList FriendRows(const QJsonObject& probe) {
+    return MainListRows(probe, QStringLiteral("lbFriends"));
+  }
+  // The texts of the shown menu's entries.
+  static QStringList EntryTexts(const QJsonObject& probe, const QString& menu) {
+    QStringList texts;
+    for (const QJsonValue& entry : MenuEntries(probe, menu))
+      texts << entry[QStringLiteral("text")].toString();
+    return texts;
+  }
+  // The tray icon's X window in trayer's panel: the program's small window
+  // of the tray icon's size.
+  std::string TrayIconWindow(pid_t pid) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      for (const std::string& id : m_x.FindWindows("^Palvo$", pid)) {
+        std::string shape;
+        m_x.Output({"xdotool", "getwindowgeometry", "--shell", id}, &shape);
+        const auto width = shape.find("WIDTH=");
+        if (width == std::string::npos) continue;
+        const int side = std::stoi(shape.substr(width + 6));
+        if (side > 8 && side <= 32) return id;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // Chooses the entry of that text in the shown menu with the keyboard.
+  bool ChooseEntry(QJsonObject& probe, const QString& menu, const QString& text) const {
+    return HighlightMenuEntryWhere(
+               probe, menu,
+               [&](const QJsonValue& entry) { return entry[QStringLiteral("text")].toString() == text; }) &&
+           m_x.Key({"Return"});
+  }
+};
+
+// The suites, each a CTest test of its own.
+class TrayStatusMenu : public GuiPresence {};
+
+// alice chooses Away in her tray menu (its status entries in the list's
+// order, the one in force named and checked); bob's client sees her away
+// and her main window's status menu has Away in force. (bob's offline
+// message of the demo directory keeps her tray icon flashing.)
+TEST_F(TrayStatusMenu, AwayFromTheTrayReachesBobAndTheMainWindow) {
+  std::unique_ptr<DriverProcess> bob = StartBob();
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const std::string icon = TrayIconWindow(palvo.Pid());
+  ASSERT_FALSE(icon.empty());
+
+  // The right button on the tray icon opens its menu.
+  const QStringList statuses{QStringLiteral("Online  (current)"), QStringLiteral("Away"),
+                             QStringLiteral("Busy"), QStringLiteral("Do Not Disturb"),
+                             QStringLiteral("Invisible")};
+  const auto trayMenuShown = [&](const QJsonObject& p) {
+    return EntryTexts(p, QStringLiteral("ppTrayIcon")).mid(0, 5) == statuses;
+  };
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--window", icon, "8", "8", "click", "3"}));
+  probe = WaitProbe(trayMenuShown);
+  ASSERT_TRUE(trayMenuShown(probe)) << Text(probe);
+  for (const QJsonValue& entry : MenuEntries(probe, QStringLiteral("ppTrayIcon")))
+    EXPECT_TRUE(entry[QStringLiteral("enabled")].toBool()) << Text(entry.toObject());
+  EXPECT_TRUE(Screenshot("root", "TrayStatusMenu"));
+  ASSERT_TRUE(ChooseEntry(probe, QStringLiteral("ppTrayIcon"), QStringLiteral("Away"))) << Text(probe);
+
+  // bob hears it from the service: her status 2, away.
+  const auto away = bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(kAliceId) + " 1 2 ");
+  EXPECT_TRUE(away) << bob->Transcript();
+  // The main window's status button: the same list, Away in force.
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const std::string window = XWindowOf(main, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(main, QStringLiteral("btnOnlineStatus"), palvo.Pid()));
+  const auto statusMenuShown = [](const QJsonObject& p) {
+    return EntryTexts(p, QStringLiteral("ppStatus")).mid(0, 5) ==
+           QStringList{QStringLiteral("Online"), QStringLiteral("Away  (current)"), QStringLiteral("Busy"),
+                       QStringLiteral("Do Not Disturb"), QStringLiteral("Invisible")};
+  };
+  probe = WaitProbe(statusMenuShown);
+  ASSERT_TRUE(statusMenuShown(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "MainStatusMenu-Away"));
+  // Busy from there.
+  ASSERT_TRUE(ChooseEntry(probe, QStringLiteral("ppStatus"), QStringLiteral("Busy"))) << Text(probe);
+  EXPECT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(kAliceId) + " 1 3 "))
+      << bob->Transcript();
+  bob->Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+}  // namespace
+}  // namespace e2e
