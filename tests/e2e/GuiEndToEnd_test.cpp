@@ -332,9 +332,10 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
 
 // alice opens her avatar dialog from the avatar button's menu, chooses the
 // first system avatar with the mouse and presses OK, which closes the
-// dialog. (The request it makes is checked offscreen in Avatar_test; bob
+// dialog; the avatar is hers at once, and again after the program starts
+// anew. (The request it makes is checked offscreen in Avatar_test; bob
 // hears of it once the avatars module turns it into the notice the
-// stand-in relays.)
+// stand-in relays; until then the dialog says so.)
 class AvatarSystemChoice : public GuiMainWindow {};
 
 TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
@@ -389,13 +390,26 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   });
   dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
+  EXPECT_TRUE(HasChild(dialog, QStringLiteral("lblAvatarService"))) << Text(dialog);
   EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
+  EXPECT_EQ(probe[QStringLiteral("myAvatar")].toString(), QString()) << Text(probe);
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
-  probe = WaitProbe(
-      [](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
-  EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
-
+  const auto blue = [](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty() &&
+           p[QStringLiteral("myAvatar")].toString() == QStringLiteral("Blue.png");
+  };
+  probe = WaitProbe(blue);
+  EXPECT_TRUE(blue(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(mainWindow, "IMMainForm-AvatarChosen"));
   EXPECT_EQ(Terminate(palvo), 0);
+
+  // The program again, logging her in by itself: her avatar as she chose it.
+  standin::ChildProcess& again = StartPalvo();
+  probe = WaitProbe([&](const QJsonObject& p) { return MainWindowShown(p) && blue(p); });
+  ASSERT_TRUE(MainWindowShown(probe) && blue(probe)) << Text(probe);
+  const std::string restarted = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), again.Pid());
+  EXPECT_TRUE(Screenshot(restarted, "IMMainForm-AvatarAfterRestart"));
+  EXPECT_EQ(Terminate(again), 0);
 }
 
 // The organisation tab: the demo directory's departments, and bob's login

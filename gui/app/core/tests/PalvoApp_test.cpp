@@ -14,6 +14,7 @@
 #include "quarv/ConfObject.h"
 #include "quarv/HistoriesTable.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/LoginAccountList.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/PalvoUtils.h"
@@ -198,6 +199,51 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   EXPECT_EQ(m_reminders->calls, 1);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], TUserBaseInfoTypeSet{ubiStatus});
+}
+
+// Without the avatars module the service never learnt my last choice: the
+// saved account's avatar is mine at the first login, by the model's rule
+// for avatar names; with the module the service's word stands.
+TEST_F(PalvoAppLogin, WithoutTheAvatarsModuleTheSavedAccountsAvatarIsMineAtLogin) {
+  QTemporaryDir outside;
+  const QString foreign = outside.filePath(QStringLiteral("elsewhere.png"));
+  ASSERT_TRUE(QImage(116, 116, QImage::Format_ARGB32).save(foreign));
+  const QString kept = DataFolder() + QStringLiteral("kept.png");
+  ASSERT_TRUE(QDir().mkpath(DataFolder()));
+  ASSERT_TRUE(QImage(116, 116, QImage::Format_ARGB32).save(kept));
+  const struct {
+    const char* label;
+    TAvatarTypeEnum type;
+    QString name;
+    bool module;
+    QString expected;  // the file name taken; empty: none
+  } cases[] = {
+      {"a system avatar", ateSystem, QStringLiteral("Green.png"), false, QStringLiteral("Green.png")},
+      {"a custom file in the data folder", ateCustom, kept, false, QStringLiteral("kept.png")},
+      {"a custom file elsewhere", ateCustom, foreign, false, QString()},
+      {"a system name with a folder", ateSystem, QStringLiteral("../Skins/Default/Skin.png"), false,
+       QStringLiteral("Skin.png")},
+      {"the module there", ateSystem, QStringLiteral("Green.png"), true, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TLoginAccountList accounts;
+    auto account = std::make_unique<TLoginAccount>();
+    account->LoginName = QStringLiteral("me");
+    account->UserID = kMeId;
+    account->AvatarType = c.type;
+    account->AvatarName = c.name;
+    accounts.Add(std::move(account));
+    accounts.Save();
+    m_app.reset();
+    m_app = std::make_unique<TPalvoApp>();
+    m_app->SetExitFunction([](int) {});
+    TPalvoAppTestAccess::Modules(*m_app).HasAvatars = c.module;
+    LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
+    ASSERT_NE(m_app->Me(), nullptr);
+    EXPECT_EQ(QFileInfo(m_app->Me()->AvatarFile()).fileName(), c.expected);
+    if (!c.expected.isEmpty()) EXPECT_EQ(m_app->Me()->AvatarType(), c.type);
+  }
 }
 
 TEST_F(PalvoAppLogin, GuestLoginLeavesNoFile) {

@@ -154,6 +154,10 @@ class TPalvoApp : public QObject,
   // the skin keeps it equal to the skin object's folder.
   QString SkinPath() const override { return m_skinPath; }
   void SetSkinPath(const QString& path) override { m_skinPath = path; }
+  void ChangeMySystemAvatar(const QString& name) override;
+  // The picture is kept in my folder's "Avatars" under a name from its
+  // content.
+  void ChangeMyCustomAvatar(const QByteArray& png) override;
 
   // ---- operations ----
   bool Start();
@@ -225,6 +229,11 @@ class TPalvoApp : public QObject,
   void SubscribeBusMsgs();
   void ProvideServices();
   void SetupAfterFirstLogin(int status, const QString& dbid, int64_t userId);
+  // Without the avatars module: my avatar as the service would report it
+  // (type 1 system, 0 custom), and my saved account's one taken back at
+  // the first login.
+  void TakeMyAvatar(int avatarType, const QString& avatarName);
+  void RestoreMyAvatar();
   void OpenUserDB();
   void ResetTransferStates();
 
