@@ -1,7 +1,7 @@
 // The real program under Xvfb as alice's presence meets her contacts: her
 // status chosen from the tray and from the main window's status button,
-// which bob (a palvo-driver) sees; the lists through a lost and restored
-// server; every list row named from the first snapshot, in each language.
+// which bob (a palvo-driver) sees; her lists through a lost and restored
+// server.
 
 #include <QJsonArray>
 
@@ -109,6 +109,83 @@ TEST_F(TrayStatusMenu, AwayFromTheTrayReachesBobAndTheMainWindow) {
   ASSERT_TRUE(ChooseEntry(probe, QStringLiteral("ppStatus"), QStringLiteral("Busy"))) << Text(probe);
   EXPECT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(kAliceId) + " 1 3 "))
       << bob->Transcript();
+  bob->Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+class LostServer : public GuiPresence {
+ protected:
+  // The rows of the main window's list after a click on its tab (and page).
+  QStringList TabRows(const std::vector<QString>& buttons, const QString& list, pid_t pid) const {
+    for (const QString& button : buttons) {
+      QJsonObject probe = WaitProbe(
+          [&](const QJsonObject& p) { return HasChild(Window(p, QStringLiteral("TIMMainForm")), button); });
+      if (!ClickChild(Window(probe, QStringLiteral("TIMMainForm")), button, pid)) return {};
+    }
+    const QJsonObject probe =
+        WaitProbe([&](const QJsonObject& p) { return !MainListRows(p, list).isEmpty(); });
+    return MainListRows(probe, list);
+  }
+  static QString StatusHint(const QJsonObject& probe) {
+    return Window(probe,
+                  QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("StatusHint")]
+        .toString();
+  }
+};
+
+// The stand-in killed: alice's lists keep their rows with everybody shown
+// offline, and her status hint says that the connection is being
+// restored. A new stand-in where the old one listened: her program logs in
+// again by itself and the lists fill again, never empty meanwhile and
+// never twice.
+TEST_F(LostServer, ListsStayOfflineThenFillAgainFromTheNewLogin) {
+  std::unique_ptr<DriverProcess> bob = StartBob();
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QStringList online{QStringLiteral("My Friends  [1/1]"), QStringLiteral("\u540c\u4e8b  [0/2]"),
+                           QStringLiteral("Family  [0/0]")};
+  const QStringList offline{QStringLiteral("My Friends  [0/1]"), QStringLiteral("\u540c\u4e8b  [0/2]"),
+                            QStringLiteral("Family  [0/0]")};
+  probe = WaitProbe([&](const QJsonObject& p) { return FriendRows(p) == online; });
+  ASSERT_EQ(FriendRows(probe), online) << Text(probe);
+  const QString lost = QStringLiteral("The connection to the server was lost.");
+  EXPECT_FALSE(StatusHint(probe).contains(lost)) << Text(probe);
+
+  KillServer();
+  const auto lostShown = [&](const QJsonObject& p) {
+    return p[QStringLiteral("loginState")].toInt() == 2 && FriendRows(p) == offline &&
+           StatusHint(p).startsWith(lost);
+  };
+  probe = WaitProbe(lostShown);
+  ASSERT_TRUE(lostShown(probe)) << Text(probe);
+  const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  EXPECT_TRUE(Screenshot(window, "IMMainForm-ConnectionLost"));
+  // Every tab keeps its rows: the organisation counts only me online.
+  const pid_t pid = palvo.Pid();
+  EXPECT_EQ(TabRows({QStringLiteral("btnOrganizationTab")}, QStringLiteral("tvPubGroup"), pid),
+            QStringList{QStringLiteral("Palvo Demo [1/12]")});
+  EXPECT_EQ(TabRows({QStringLiteral("btnCrowdDiscussionTab")}, QStringLiteral("IMCrowdListBox"), pid),
+            QStringList{QStringLiteral("Lunch club \u5348\u9910\u7fa4")});
+  EXPECT_EQ(TabRows({QStringLiteral("btnMyDiscussion")}, QStringLiteral("IMDiscussionListBox"), pid),
+            QStringList{QStringLiteral("Release plan")});
+  EXPECT_EQ(TabRows({QStringLiteral("btnFriendsTab")}, QStringLiteral("lbFriends"), pid), offline);
+
+  // Back: alice and bob log in again by themselves. Every snapshot on the
+  // way lists the three groups once.
+  ASSERT_TRUE(RestartServer());
+  QStringList wrong;
+  const auto back = [&](const QJsonObject& p) {
+    const QStringList rows = FriendRows(p);
+    if (rows.size() != 3) wrong = rows;
+    return p[QStringLiteral("loginState")].toInt() == 1 && rows == online && !StatusHint(p).contains(lost);
+  };
+  probe = WaitProbe(back);
+  EXPECT_TRUE(back(probe)) << Text(probe) << bob->Transcript();
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(TabRows({QStringLiteral("btnOrganizationTab")}, QStringLiteral("tvPubGroup"), pid),
+            QStringList{QStringLiteral("Palvo Demo [2/12]")});
+  EXPECT_TRUE(Screenshot(window, "IMMainForm-ConnectionBack"));
   bob->Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }

@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "namedlock/NamedLock.h"
 #include "quarv/CmdSenderContext.h"
@@ -271,6 +273,13 @@ class TPalvoApp : public QObject,
   void ConfBaseInfoReport(int64_t confId, const QString& xml);
   // The conference of a reported item, registered when new, assigned from it.
   TConf* MergeConf(const TFadexConf& item);
+  // On a report after an earlier one: my list of the group type is emptied
+  // by the first report of that type (4 also by an organisation server's
+  // conference list), before its items go in.
+  void ReplaceMyList(int groupType);
+  void ClearMyList(int groupType);
+  // At the end of such a report: what it did not report again is gone.
+  void SweepReReport();
   // A warning about network input that was left out.
   void Warn(const QString& handler, const QString& text) const;
 
@@ -299,6 +308,21 @@ class TPalvoApp : public QObject,
   bool m_started = false;
   bool m_startResult = false;
   bool m_groupListReporting = false;
+  // A group-list report has ended once: later ones report my lists anew.
+  bool m_groupListReported = false;
+  // What a report after an earlier one (a lost connection, a database
+  // channel opened again) has replaced so far. My lists and their members
+  // stay as they were until the new report of their kind replaces them,
+  // so that the windows never show them empty in between; what it did not
+  // report again goes at its end.
+  struct TReReport {
+    std::set<int> groupTypes;
+    bool confs = false;
+    bool servers = false;
+    std::set<const void*> serverGroups;
+    std::set<std::pair<int, int64_t>> userLists;
+  };
+  std::unique_ptr<TReReport> m_reReport;
   bool m_offlineDataReporting = false;
   bool m_quietNoticePending = false;
   bool m_voiceMsgRecording = false;
