@@ -1,9 +1,10 @@
 // The real program under Xvfb as alice's presence meets her contacts: her
 // status chosen from the tray and from the main window's status button,
 // which bob (a palvo-driver) sees; her lists through a lost and restored
-// server.
+// server; the friends tab's rows named in each language.
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "GuiSession.h"
 
@@ -189,6 +190,44 @@ TEST_F(LostServer, ListsStayOfflineThenFillAgainFromTheNewLogin) {
   bob->Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
+
+// The friends tab in a session of each language: from the first snapshot
+// that lists the groups, every row reads "<name>  [<online>/<total>]", the
+// default group's name in the session's language (it comes with the group
+// list, already translated).
+struct SessionLanguage {
+  const char* locale;
+  const char* defaultGroup;
+};
+
+class GroupNames : public GuiPresence, public ::testing::WithParamInterface<SessionLanguage> {};
+
+TEST_P(GroupNames, EveryFriendsRowIsNamedFromTheFirstSnapshot) {
+  setenv("LANG", GetParam().locale, 1);
+  setenv("LC_ALL", GetParam().locale, 1);
+  ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+  standin::ChildProcess& palvo = StartPalvo();
+  const QJsonObject probe = WaitProbe([](const QJsonObject& p) { return !FriendRows(p).isEmpty(); });
+  const QStringList rows = FriendRows(probe);
+  ASSERT_EQ(rows.size(), 3) << Text(probe);
+  static const QRegularExpression kNamed(QStringLiteral("^\\S.*  \\[\\d+/\\d+\\]$"));
+  for (const QString& row : rows) EXPECT_TRUE(kNamed.match(row).hasMatch()) << row.toStdString();
+  EXPECT_TRUE(rows[0].startsWith(QString::fromUtf8(GetParam().defaultGroup) + QStringLiteral("  [")))
+      << Text(probe);
+  EXPECT_EQ(rows.mid(1),
+            (QStringList{QStringLiteral("\u540c\u4e8b  [0/2]"), QStringLiteral("Family  [0/0]")}));
+  const std::string window = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  EXPECT_TRUE(Screenshot(window, std::string("FriendsTab-") + GetParam().locale));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, GroupNames,
+    ::testing::Values(SessionLanguage{"C.UTF-8", "My Friends"},
+                      SessionLanguage{"zh_CN.UTF-8", "\xe6\x88\x91\xe7\x9a\x84\xe5\xa5\xbd\xe5\x8f\x8b"}),
+    [](const ::testing::TestParamInfo<SessionLanguage>& info) {
+      return info.index == 0 ? std::string("English") : std::string("Chinese");
+    });
 
 }  // namespace
 }  // namespace e2e
