@@ -102,6 +102,11 @@ QString TPalvofn::GetUserConfigFile() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Config.ini");
 }
 
+QString TPalvofn::GetUserAvatarsFolder() {
+  const QString folder = GetUserFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("Avatars/");
+}
+
 QString TPalvofn::GetUserCacheFolder() {
   const QString folder = GetUserFolder();
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Cache/");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -152,6 +153,8 @@ QJsonObject Snapshot() {
   const ModelContext* context = services.Get<ModelContext>();
   const int loginState = context != nullptr ? context->LoginState() : 0;
   const qint64 me = services.MyUserId ? services.MyUserId() : 0;
+  const auto* myUser = services.CurrentUser ? dynamic_cast<const TUser*>(services.CurrentUser()) : nullptr;
+  const QString myAvatar = myUser != nullptr ? QFileInfo(myUser->AvatarFile()).fileName() : QString();
   QJsonValue tray;
   if (TMainForm* main = TMainForm::Instance()) {
     QJsonObject state = main->Tray().ToJson();
@@ -167,6 +170,7 @@ QJsonObject Snapshot() {
           {QStringLiteral("loginState"), loginState},
           {QStringLiteral("loginDone"), loginState == 1 && me > 0},
           {QStringLiteral("myUserId"), me},
+          {QStringLiteral("myAvatar"), myAvatar},
           {QStringLiteral("tray"), tray},
           {QStringLiteral("windows"), windows},
           {QStringLiteral("openerCalls"), QJsonArray::fromStringList(OpenerCalls())}};

@@ -63,6 +63,8 @@ class TPalvofn {
   static QString GetUserFolder();
   static QString GetUserConfigFile();
   static QString GetUserCacheFolder();
+  // My own avatar pictures, "<user folder>Avatars/".
+  static QString GetUserAvatarsFolder();
   // "<user folder>Audios/<id><extension>" of a voice message; empty when the
   // id or the extension is refused (ReceivedBinaryFileName).
   static QString GetAudioFileName(const QString& id, const QString& extension);

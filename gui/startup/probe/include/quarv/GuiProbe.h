@@ -7,6 +7,7 @@
 //
 //   {"pid": 123, "sequence": 7,
 //    "loginState": 1, "loginDone": true, "myUserId": 5000000101,
+//    "myAvatar": "Blue.png" (my avatar's file name; "" for the default),
 //    "tray": {... the tray model's state ..., "available": true} or null,
 //    "windows": [{"class": "TLoginForm", "objectName": "LoginForm",
 //                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
