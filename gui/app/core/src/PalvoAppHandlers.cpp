@@ -70,15 +70,15 @@ bool MergeReported(TQuarvObjectList* list, Merge merge) {
 // Whether a reported list is of the kind its group type names.
 bool IsListOfType(int groupType, const TQuarvObjectList* list) {
   switch (groupType) {
-    case kGroupPub:
+    case gtPubGroup:
       return dynamic_cast<const TFadexPubGroupList*>(list) != nullptr;
-    case kGroupFriend:
+    case gtFriendGroup:
       return dynamic_cast<const TFadexFriendGroupList*>(list) != nullptr;
-    case kGroupCrowd:
+    case gtCrowd:
       return dynamic_cast<const TFadexCrowdList*>(list) != nullptr;
-    case kGroupConf:
+    case gtConf:
       return dynamic_cast<const TFadexConfList*>(list) != nullptr;
-    case kGroupDiscussion:
+    case gtDiscussion:
       return dynamic_cast<const TFadexDiscussionList*>(list) != nullptr;
     default:
       return false;
@@ -289,7 +289,7 @@ void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) {
 
 void TPalvoApp::ReplaceMyList(int groupType) {
   if (!m_reReport) return;
-  if (groupType == kGroupConf) {
+  if (groupType == gtConf) {
     if (!m_reReport->confs) MyConfs().Clear();
     m_reReport->confs = true;
     return;
@@ -299,16 +299,16 @@ void TPalvoApp::ReplaceMyList(int groupType) {
 
 void TPalvoApp::ClearMyList(int groupType) {
   switch (groupType) {
-    case kGroupPub:
+    case gtPubGroup:
       MyPubGroups().Clear();
       break;
-    case kGroupFriend:
+    case gtFriendGroup:
       MyFriendGroups().Clear();
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       MyCrowds().Clear();
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       MyDiscussions().Clear();
       break;
     default:
@@ -319,7 +319,7 @@ void TPalvoApp::ClearMyList(int groupType) {
 void TPalvoApp::SweepReReport() {
   if (!m_reReport) return;
   const std::unique_ptr<TReReport> seen = std::move(m_reReport);
-  for (const int type : {kGroupPub, kGroupFriend, kGroupCrowd, kGroupDiscussion})
+  for (const int type : {gtPubGroup, gtFriendGroup, gtCrowd, gtDiscussion})
     if (seen->groupTypes.count(type) == 0) ClearMyList(type);
   if (!seen->confs) MyConfs().Clear();
   if (!seen->servers) MyOrgServers().Clear();
@@ -330,21 +330,21 @@ void TPalvoApp::SweepReReport() {
   const auto reported = [&](int type, int64_t id) { return seen->userLists.count({type, id}) > 0; };
   for (int i = 0; i < AllFriendGroups().GetCount(); ++i) {
     TFriendGroup* group = AllFriendGroups().GetItem(i);
-    if (!reported(kGroupFriend, group->ID)) group->RefUserList().Clear();
+    if (!reported(gtFriendGroup, group->ID)) group->RefUserList().Clear();
   }
   for (int i = 0; i < AllPubGroups().GetCount(); ++i) {
     TPubGroup* group = AllPubGroups().GetItem(i);
-    if (!reported(kGroupPub, group->ID)) group->RefUserList().Clear();
+    if (!reported(gtPubGroup, group->ID)) group->RefUserList().Clear();
   }
   for (int i = 0; i < AllCrowds().GetCount(); ++i) {
     TCrowd* crowd = AllCrowds().GetItem(i);
-    if (!reported(kGroupCrowd, crowd->GetCrowdID())) crowd->RefUserList().Clear();
+    if (!reported(gtCrowd, crowd->GetCrowdID())) crowd->RefUserList().Clear();
   }
   for (int i = 0; i < AllDiscussions().GetCount(); ++i) {
     TDiscussion* discussion = AllDiscussions().GetItem(i);
-    if (!reported(kGroupDiscussion, discussion->GetDiscussionID())) discussion->RefUserList().Clear();
+    if (!reported(gtDiscussion, discussion->GetDiscussionID())) discussion->RefUserList().Clear();
   }
-  if (!reported(kGroupOtherUsers, 0)) OtherUsers().Clear();
+  if (!reported(gtOtherUsers, 0)) OtherUsers().Clear();
 }
 
 void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
@@ -429,7 +429,7 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
     return;
   }
   if (m_reReport)
-    m_reReport->userLists.insert({msg.GroupType, msg.GroupType == kGroupOtherUsers ? 0 : msg.GroupID});
+    m_reReport->userLists.insert({msg.GroupType, msg.GroupType == gtOtherUsers ? 0 : msg.GroupID});
   TRefUserList* target = nullptr;
   switch (msg.GroupType) {
     case gtPubGroup: {
@@ -622,7 +622,7 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
       m_reReport->servers = true;
       if (m_reReport->serverGroups.insert(server).second) server->Groups().Clear();
     } else if (dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) != nullptr) {
-      ReplaceMyList(kGroupConf);
+      ReplaceMyList(gtConf);
     }
   }
   if (MergeReported<TFadexPubGroupList>(msg.GroupList.get(), [&](const TFadexPubGroup& item) {
