@@ -23,6 +23,15 @@ std::string DeviceNameOf(const std::string& deviceId) {
   return colon == std::string::npos ? deviceId : deviceId.substr(colon + 1);
 }
 
+void CopyToBuffer(const std::string& text, hubrix::Bytes buffer) {
+  if (!buffer.data || buffer.size <= 0) return;
+  // The caller's buffer, handed over as a bytes item: written through.
+  char* out = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data));
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(buffer.size - 1));
+  std::memcpy(out, text.data(), length);
+  out[length] = '\0';
+}
+
 std::string ChooseDefaultDevice(const std::vector<std::string>& names, bool fileRunning,
                                 const std::string& defaultCam) {
   const bool valid = (defaultCam == kFileSourceName && fileRunning) ||
@@ -439,12 +448,7 @@ int COptrel::EnableVideoDev(const char* deviceId, std::int32_t inUse) {
 }
 
 int COptrel::FileSrcGetName(hubrix::Bytes buffer) {
-  if (!buffer.data || buffer.size <= 0) return 0;
-  const std::string path = m_fileSource ? m_fileSource->FilePath() : std::string();
-  char* out = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data));
-  const std::size_t length = std::min(path.size(), static_cast<std::size_t>(buffer.size - 1));
-  std::memcpy(out, path.data(), length);
-  out[length] = '\0';
+  optrel::CopyToBuffer(m_fileSource ? m_fileSource->FilePath() : std::string(), buffer);
   return 0;
 }
 
@@ -461,12 +465,8 @@ int COptrel::OnGetAddress(const char* natIp, std::int32_t natPort, const char* l
 }
 
 int COptrel::GetP2PMediaID(const char* deviceId, std::int64_t userId, hubrix::Bytes buffer) {
-  if (!buffer.data || buffer.size <= 0) return 0;
-  const std::string mediaId = deviceId ? std::string(deviceId) + "#" + std::to_string(userId) : std::string();
-  char* out = reinterpret_cast<char*>(const_cast<std::uint8_t*>(buffer.data));
-  const std::size_t length = std::min(mediaId.size(), static_cast<std::size_t>(buffer.size - 1));
-  std::memcpy(out, mediaId.data(), length);
-  out[length] = '\0';
+  optrel::CopyToBuffer(deviceId ? std::string(deviceId) + "#" + std::to_string(userId) : std::string(),
+                       buffer);
   return 0;
 }
 

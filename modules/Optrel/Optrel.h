@@ -62,6 +62,10 @@ std::string MakeDeviceId(std::int64_t owner, const std::string& name);
 // The text after the first ":" of a device id (all of it without one).
 std::string DeviceNameOf(const std::string& deviceId);
 
+// Copies text into a caller's buffer (a bytes item): at most its size less
+// one bytes, and a terminating zero. Nothing for a buffer of no size.
+void CopyToBuffer(const std::string& text, hubrix::Bytes buffer);
+
 // One camera of the device list, as the event 20501 describes it.
 struct ListedDevice {
   std::string name;

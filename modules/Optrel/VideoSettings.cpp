@@ -42,6 +42,15 @@ std::string UserDirValue(std::string value, const std::string& home) {
 
 }  // namespace
 
+void CaptureSettings::SetFilter(const std::string& name, int enable) {
+  const auto it =
+      std::find_if(filters.begin(), filters.end(), [&](const auto& entry) { return entry.first == name; });
+  if (it != filters.end())
+    it->second = enable;
+  else
+    filters.emplace_back(name, enable);
+}
+
 CVideoSettings::CVideoSettings(CoreInterface* core, std::string documentsFolder)
     : m_core(core), m_documentsFolder(std::move(documentsFolder)) {
   Load();
@@ -112,13 +121,7 @@ void CVideoSettings::Load() {
     for (int k = 0; k < filters; ++k) {
       const std::string filter = ChildPath(cam, kFilterPath, k);
       const std::string name = Read(filter, "name");
-      const int enable = StringToInt(Read(filter, "enable"));
-      const auto it = std::find_if(settings.filters.begin(), settings.filters.end(),
-                                   [&](const auto& entry) { return entry.first == name; });
-      if (it != settings.filters.end())
-        it->second = enable;
-      else
-        settings.filters.emplace_back(name, enable);
+      settings.SetFilter(name, StringToInt(Read(filter, "enable")));
     }
     const std::string inUse = Read(cam, "inuse");
     settings.inUse = inUse.empty() ? 1 : StringToInt(inUse);
@@ -264,12 +267,7 @@ bool CVideoSettings::SetPreprocess(const std::string& name, const std::string& f
   if (name.empty()) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   CaptureSettings& settings = Entry(name);
-  const auto it = std::find_if(settings.filters.begin(), settings.filters.end(),
-                               [&](const auto& entry) { return entry.first == filter; });
-  if (it != settings.filters.end())
-    it->second = enable;
-  else
-    settings.filters.emplace_back(filter, enable);
+  settings.SetFilter(filter, enable);
   Save(name, settings);
   return true;
 }

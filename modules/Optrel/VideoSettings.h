@@ -53,6 +53,9 @@ struct CaptureSettings {
   int inUse = 1;
   std::vector<std::pair<std::string, int>> filters{{"DeInterLaceSmooth Filter", 1}};  // (name, enable)
   bool operator==(const CaptureSettings&) const = default;
+
+  // Sets the filter's enable value; a filter not listed yet is appended.
+  void SetFilter(const std::string& name, int enable);
 };
 
 // The local recording's parameters, with their defaults.

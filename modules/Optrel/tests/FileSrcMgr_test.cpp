@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "FakeCore.h"
+#include "OptrelTestLog.h"
 #include "TestMedia.h"
 #include "hubrix/MessageIds.h"
 #include "lumora/LumoraTestHooks.h"
@@ -60,21 +61,11 @@ class AudioCore : public fundara_test::FakeCore {
 
 int g_term = 0;  // the audio term's stand-in: only its address counts
 
-std::string ReadLog() {
-  std::ifstream in(CLogController::getInstance()->GetLogFilePath());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class OptrelFileSource : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_dir = std::make_unique<mediolo::test::TempDir>();
-    // The log at the detail level, in the suite's folder.
-    const std::string options = s_dir->File("log_options.xml");
-    std::ofstream(options) << "<log_options><level>5</level></log_options>\n";
-    ASSERT_TRUE(CLogController::getInstance()->Initialize(options, s_dir->File("data")));
+    optrel::test::StartLog(*s_dir);
     ASSERT_EQ(mediolo::test::MakeNumberedFile(Clip(), 320, 240, 2, 25, 440), "");
     ASSERT_EQ(mediolo::test::MakeNumberedFile(s_dir->File("wide.avi"), 1920, 1080, 1, 2, 0), "");
     ASSERT_EQ(mediolo::test::MakeNumberedFile(s_dir->File("vga.avi"), 640, 480, 1, 2, 0), "");
@@ -160,7 +151,8 @@ TEST_F(OptrelFileSource, PlaysOnceStopsAndKeepsThePreviousChannel) {
   EXPECT_EQ(manager->GetFilePosition(), 0);
   EXPECT_EQ(core.Count(msg::kStopSampleMixAudio), 1);
   EXPECT_FALSE(Exists(channel));
-  EXPECT_NE(ReadLog().find("StopFileCapturing   ch=" + std::to_string(channel)), std::string::npos);
+  EXPECT_NE(optrel::test::ReadLog().find("StopFileCapturing   ch=" + std::to_string(channel)),
+            std::string::npos);
   // A second stop has nothing to stop.
   manager->FileSrcStop();
   EXPECT_EQ(core.Count(msg::kStopSampleMixAudio), 1);
@@ -206,7 +198,7 @@ TEST_F(OptrelFileSource, EachFailingStepUndoesTheChannelWithItsLogLine) {
     EXPECT_FALSE(Exists(last + 1));
     EXPECT_EQ(LastChannel(), last + (c.channelMade ? 2 : 1));
     const std::string line = c.line + (c.channelMade ? std::to_string(last + 1) : "");
-    EXPECT_NE(ReadLog().find(line), std::string::npos) << line;
+    EXPECT_NE(optrel::test::ReadLog().find(line), std::string::npos) << line;
     std::vector<int> sampling;
     const auto messages = core.Messages();
     for (std::size_t i = before; i < messages.size(); ++i) {

@@ -11,6 +11,7 @@
 
 #include "LoadedBus.h"
 #include "Optrel.h"
+#include "OptrelTestLog.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "lumora/LumoraTestHooks.h"
@@ -195,12 +196,8 @@ TEST_F(OptrelBus, PluggedAndUnpluggedCamerasChangeTheList) {
   EXPECT_EQ(bus->Events().Events().back().bytes, "<xml defaultid='1001:A'>" + Camera("A") + "</xml>");
   EXPECT_EQ(optrel->DeviceNames(), (std::vector<std::string>{"A"}));
   // Its capture is told to stop (task 29).
-  ASSERT_TRUE(fundara_test::Eventually([] {
-    std::ifstream in(CLogController::getInstance()->GetLogFilePath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str().find("COptrel::StopDeviceVideo Plugged") != std::string::npos;
-  }));
+  ASSERT_TRUE(fundara_test::Eventually(
+      [] { return optrel::test::ReadLog().find("COptrel::StopDeviceVideo Plugged") != std::string::npos; }));
 }
 
 }  // namespace

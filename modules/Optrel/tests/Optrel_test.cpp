@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "FakeCore.h"
+#include "OptrelTestLog.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "hubrix/MessageIds.h"
@@ -75,20 +76,11 @@ class HoldingCore : public fundara_test::FakeCore {
   bool m_holding = false;
 };
 
-std::string ReadLog() {
-  std::ifstream in(CLogController::getInstance()->GetLogFilePath());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class OptrelModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_dir = std::make_unique<mediolo::test::TempDir>();
-    const std::string options = s_dir->File("log_options.xml");
-    std::ofstream(options) << "<log_options><level>5</level></log_options>\n";
-    ASSERT_TRUE(CLogController::getInstance()->Initialize(options, s_dir->File("data")));
+    optrel::test::StartLog(*s_dir);
   }
   static void TearDownTestSuite() { s_dir.reset(); }
 
@@ -309,7 +301,7 @@ TEST_F(OptrelModule, RequestsOfLaterPartsLogOnceAndTheNoEffectOnesChangeNothing)
   }
   EXPECT_EQ(core.Messages().size(), sent);
   EXPECT_EQ(optrel->Thread().TasksRun(), tasks);
-  const std::string log = ReadLog();
+  const std::string log = optrel::test::ReadLog();
   const std::string line = "COptrel::SetCapParam: not there yet";
   const std::size_t first = log.find(line);
   EXPECT_NE(first, std::string::npos);
