@@ -23,6 +23,11 @@ import time
 PATIENCE_S = 20
 # Presses of one key a step may take: once round a menu or a dialog.
 MAX_PRESSES = 40
+# The probes (one every 250 ms) after a key press that show no change: the
+# key had no visible effect.
+FRESH_PROBES = 4
+# Tries of the Menu key.
+MENU_KEY_TRIES = 3
 
 
 def fail(message):
@@ -56,14 +61,22 @@ def named(snapshot, name):
     return None
 
 
-def wait_for(path, test, what):
+def wait_until(path, test):
+    """The first probe that test accepts, or None after PATIENCE_S."""
     deadline = time.monotonic() + PATIENCE_S
     while time.monotonic() < deadline:
         snapshot = probe(path)
         if test(snapshot):
             return snapshot
         time.sleep(0.1)
-    fail("no " + what + "; the last probe: " + json.dumps(probe(path)))
+    return None
+
+
+def wait_for(path, test, what):
+    snapshot = wait_until(path, test)
+    if snapshot is None:
+        fail("no " + what + "; the last probe: " + json.dumps(probe(path)))
+    return snapshot
 
 
 def xdotool(*args):
@@ -122,12 +135,19 @@ def highlight(path, menu, name):
     fail("the entry " + name + " of " + menu + " was not reached")
 
 
-def press_until(path, press, test, what):
+def press_until(path, press, state, test, what):
+    """Presses the key until test holds, each time waiting for the window's
+    state to change (or for a few fresh probes, when it may not: a Tab from
+    one unnamed button to another)."""
     for _ in range(MAX_PRESSES):
-        if test(probe(path)):
+        snapshot = probe(path)
+        if test(snapshot):
             return
+        before = state(snapshot)
+        sequence = snapshot.get("sequence", 0)
         key(press)
-        time.sleep(0.15)
+        wait_for(path, lambda s: state(s) != before or s.get("sequence", 0) >= sequence + FRESH_PROBES,
+                 "the effect of " + press)
     if not test(probe(path)):
         fail(what + " was not reached with " + press)
 
@@ -138,8 +158,13 @@ def main():
         sys.exit(64)
     path, pid, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 
-    activate(path, pid, "TIMMainForm")
-    key("Menu")
+    # A window shown meanwhile (a notice) may take the focus, and the key
+    # with it: the window made active again for another try.
+    for _ in range(MENU_KEY_TRIES):
+        activate(path, pid, "TIMMainForm")
+        key("Menu")
+        if wait_until(path, lambda s: named(s, "ppMain") is not None):
+            break
     highlight(path, "ppMain", "mmSystemOptions")
     key("Right")
     highlight(path, "mmSystemOptions", "acSysOpChat")
@@ -150,10 +175,13 @@ def main():
     def options(s):
         return window(s, "TSystemOptionsForm") or {}
 
-    press_until(path, "Tab", lambda s: options(s).get("focus") == "TNavBtn", "a page button")
-    press_until(path, "Down", lambda s: "btnVideoSettings" in options(s).get("children", []),
+    def state(s):
+        return (options(s).get("focus"), tuple(options(s).get("children", [])))
+
+    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "TNavBtn", "a page button")
+    press_until(path, "Down", state, lambda s: "btnVideoSettings" in options(s).get("children", []),
                 "the voice and video page")
-    press_until(path, "Tab", lambda s: options(s).get("focus") == "btnVideoSettings", "the video button")
+    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "btnVideoSettings", "the video button")
     key("space")
 
     def video_page(s):
