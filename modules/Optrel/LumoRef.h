@@ -2,7 +2,7 @@
 
 // One reference to an engine interface for as long as a call needs it: got
 // with the interface's GetInterface and given back at the end of the scope,
-// for the parts of the video module that take an interface for each call
+// for the pieces of the video module that take an interface for each call
 // rather than holding it. Null (and false) without an engine.
 
 #include "lumora/Lumora.h"

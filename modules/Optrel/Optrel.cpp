@@ -351,12 +351,12 @@ void COptrel::RunTask(VideoTask& task) {
       PostDeviceList(task.num1, task.window);
       return;
     case optrel::kTaskStopDeviceVideo:
-      // The camera went: its capture stops (with the capture part).
+      // The camera went: its capture stops (once captures exist).
       PALVO_LOG_DETAIL("COptrel::StopDeviceVideo %s", task.text.c_str());
       Pending("COptrel::StopDeviceVideo");
       return;
     default:
-      // The tasks of the later parts come with their requests; a type
+      // The tasks of the features still to come arrive with their requests; a type
       // outside the table is dropped.
       return;
   }

@@ -3,7 +3,7 @@
 // Optrel: the video module. One object, COptrel, drives the video engine
 // (Lumora) for the whole client: the camera list the GUI and the other
 // modules read, its changes when cameras come and go, the video settings
-// kept in the configuration, and (in the parts built on it) capture, sending,
+// kept in the configuration, and (as it grows) capture, sending,
 // receiving and showing video, the media-file source, recording and the
 // camera controls.
 //
@@ -128,7 +128,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // Pool 11: the NAT module's answer.
   int OnGetAddress(const char* natIp, std::int32_t natPort, const char* localIp, std::int32_t listenPort);
 
-  // The requests of the parts built on this one: each logs once that it is
+  // The requests of the features still to come: each logs once that it is
   // not there yet (OptrelPending.cpp).
   int CreateVideoChannel(const char* mediaId, CONNECTIONINFO* info);
   int SendVideoMixerCtrlMsg(const char* mediaId, hubrix::Bytes data);
@@ -190,7 +190,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // folder (the default recording folder's parent).
   void SetReportClockForTest(optrel::ReportClock* clock) { m_reportClock = clock; }
   void SetDocumentsFolderForTest(std::string folder) { m_documentsFolder = std::move(folder); }
-  // Tests: the parts.
+  // Tests: the pieces.
   optrel::VideoThread& Thread() { return *m_thread; }
   optrel::TrafficStats& Stats() { return m_stats; }
   optrel::CVideoSettings* Settings() { return m_settings.get(); }
@@ -213,7 +213,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // The worker, once a second: the pending remote views grow older (the
   // receive path keeps them).
   void AgePendingViews();
-  // Logs once per name that a request of a later part is not there yet.
+  // Logs once per name that a request still to come is not there yet.
   int Pending(const char* name);
   void ReleaseEngine();
 
@@ -246,7 +246,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   std::mutex m_deviceMutex;  // the device-name lock: guards m_deviceNames
   std::vector<std::string> m_deviceNames;
 
-  // Local capture channel -> its device id (filled by the capture part).
+  // Local capture channel -> its device id (filled once captures exist).
   std::mutex m_captureMutex;
   std::map<int, std::string> m_captureChannels;
 

@@ -1,4 +1,4 @@
-// The requests of the video module's later parts (capture and sending,
+// The requests of the video features still to come (capture and sending,
 // video connections and remote playout, capture parameters, render types
 // and snapshots, the media-file source, recording and live push, title
 // banners, camera controls and screen capture): registered with the rest of

@@ -1,7 +1,7 @@
 // The module object on the core's recording fake, with the real engine and
 // the manual report clock: its message table after the bases' handlers,
 // pool 10, the once-a-second reports, the NAT address round, the answers of
-// the synchronous requests, the requests of later parts, and an unload
+// the synchronous requests, the requests still to come, and an unload
 // while tasks and a synchronous request wait.
 
 #include "Optrel.h"
@@ -288,7 +288,7 @@ TEST_F(OptrelModule, AnswersTheBuffersOfSynchronousRequests) {
   EXPECT_EQ(deviceId.substr(0, 2), "0:");
 }
 
-TEST_F(OptrelModule, RequestsOfLaterPartsLogOnceAndTheNoEffectOnesChangeNothing) {
+TEST_F(OptrelModule, RequestsStillToComeLogOnceAndTheNoEffectOnesChangeNothing) {
   const std::size_t sent = core.Messages().size();
   const std::uint64_t tasks = optrel->Thread().TasksRun();
   EXPECT_EQ(optrel->TestVideoCam(1, 2), 0);
