@@ -9,6 +9,9 @@
 # password remembered and automatic login on (palvo-demo-seed), logs bob in
 # with a headless palvo-driver so that alice has a contact online, then
 # starts build/bin/Palvo on this display, which logs alice in by itself.
+# Each client has one test-pattern camera (PALVO_SYNTHETIC_CAMERAS), which
+# the audio and video settings list on their video page beside a desktop's
+# own webcam.
 # Everything lives in temporary XDG folders, removed at the end; the
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
@@ -16,7 +19,10 @@
 # for the program's test probe to report the login done and alice's main
 # window shown, then for its friends tab to list bob online, saves a
 # screenshot of the screen under
-# <build>/screenshots/demo/, ends the program with SIGTERM and exits 0; 1
+# <build>/screenshots/demo/, opens the audio and video settings on their
+# video page from the main menu with the keyboard (open-video-settings.py)
+# and saves video-settings.png there, ends the program with SIGTERM and
+# exits 0; 1
 # when the login, the main window or bob online did not show in time or the program did
 # not end with 0. 64 for a bad command line.
 set -euo pipefail
@@ -92,7 +98,8 @@ fi
 # bob, online without a GUI.
 mkdir -p "$work/bob"
 mkfifo "$work/bob.in"
-"$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
+PALVO_SYNTHETIC_CAMERAS="bob camera" \
+  "$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
 pids+=($!)
 exec 3>"$work/bob.in"
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -125,7 +132,7 @@ if [[ "$check" == 1 ]]; then
 fi
 
 probe="$work/probe.json"
-PALVO_GUI_PROBE="$probe" "$bin/Palvo" &
+PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" "$bin/Palvo" &
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
@@ -137,7 +144,10 @@ What to look at:
   - after the login the login window closes, alice's main window shows
     (her name, signature, status and avatar, the search box, the tabs and
     the main menu at the bottom) and the tray shows her status icon;
-  - the tray icon's menu: status, "Open the main panel", "Exit".
+  - the tray icon's menu: status, "Open the main panel", "Exit";
+  - the audio and video settings (the button beside the main menu, or the
+    voice and video page of the system settings) list "alice camera" on
+    their video page.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -190,6 +200,12 @@ echo "the friends tab lists bob online"
 import -window root "$shots/gui-demo.png"
 echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+rm -f "$shots/video-settings.png"
+if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
+  echo "the audio and video settings did not open on their video page" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

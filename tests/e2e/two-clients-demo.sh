@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
-# logs alice in, lets her send bob an offline file (uploaded to the
+# logs alice in, prints her camera list (each client has one test-pattern
+# camera), lets her send bob an offline file (uploaded to the
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
@@ -15,7 +16,8 @@
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice saw bob come online, bob's copies of both files
+# Exit status: 0 when alice's camera list held her camera, alice saw bob
+# come online, bob's copies of both files
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
 # new discussion, bob's speaker
 # levels for alice rose during the call, alice's voice message is a 16 kHz
@@ -120,11 +122,13 @@ sox -n $raw "$work/alice.mic.raw" synth 120 sine 1000 vol 0.25
 sox -n $raw "$work/bob.mic.raw" trim 0 120
 
 # start_driver <name> <fd>: a driver reading its commands from a FIFO held open
-# on <fd>, its microphone and speaker on files of its own.
+# on <fd>, its microphone and speaker on files of its own, and one
+# test-pattern camera, "<name> camera".
 start_driver() {
   mkdir -p "$work/$1"
   mkfifo "$work/$1.in"
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$1.mic.raw" SDL_DISKAUDIOFILE="$work/$1.speaker.raw" \
+  PALVO_SYNTHETIC_CAMERAS="$1 camera" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$1.mic.raw" SDL_DISKAUDIOFILE="$work/$1.speaker.raw" \
     "$bin/palvo-driver" --data "$work/$1" <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.err" &
   driver_pids+=($!)
   eval "exec $2>\"$work/$1.in\""
@@ -154,6 +158,17 @@ start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
 echo "ImLogin alice alice-pw 1 1 ui-alice false" >&3
 await alice "^cb Group.OnGroupReportAllEnd"
+
+# Her video module lists her camera (20501: the list and the request's
+# custom data).
+echo "VideoEnumDevices 7" >&3
+await alice "^cb Video.OnVideoEnumDevices 20501 .* 7$"
+show alice '^cb Video\.OnVideoEnumDevices 20501 .* 7$'
+if ! grep -q -- "^cb Video.OnVideoEnumDevices 20501 .*desc='alice camera'.* 7$" "$work/alice.out"; then
+  echo "alice's camera list does not hold her camera" >&2
+  exit 1
+fi
+echo "alice's video module lists her camera"
 
 # Before bob logs in, alice offers him a file: her client uploads it to the
 # file store, and the server keeps the offer for bob.
