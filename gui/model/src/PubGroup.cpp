@@ -131,22 +131,6 @@ void TPubGroup::SortUsers() {
   for (int i = 0; i < m_refSubGroupList->GetCount(); ++i) m_refSubGroupList->GetItem(i)->SortUsers();
 }
 
-bool TPubGroup::FindHandleAtPoint(const QPoint& point, TDestObjectButton& button) const {
-  const TDestObjectButtons shown = GetDestObjectButtons();
-  for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i) {
-    const auto candidate = static_cast<TDestObjectButton>(i);
-    if ((shown & ButtonBit(candidate)) && m_buttonRects[static_cast<size_t>(i)].contains(point)) {
-      button = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-void TPubGroup::SetDestObjectButtonRect(TDestObjectButton button, const QRect& rect) {
-  m_buttonRects[static_cast<size_t>(button)] = rect;
-}
-
 // ---- TRefPubGroupList ----
 
 const TClassInfo& TRefPubGroupList::StaticClassInfo() {

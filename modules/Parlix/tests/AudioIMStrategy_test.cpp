@@ -157,7 +157,7 @@ TEST_F(AudioStrategy, OpenWithoutTheLocalAcceptStartsNothing) {
   Request(hubrix::msg::kAudioAcceptChat, "s1", kPeer);
   OpenFrom(kPeer, kOwn);
   const Ids ids = m_bus.TakeIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 165), 1);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), hubrix::msg::kLocalSpeaker), 1);
 }
 
 // An answer to no call offer of ours changes nothing: not an acceptance or
@@ -250,7 +250,7 @@ TEST_F(AudioStrategy, MicrophoneMuteSendsOnlyChanges) {
   EXPECT_EQ(lines[0].Str(1), kCall);
   EXPECT_EQ(lines[2].Int(0), 1);
   // Unmuting alone never starts the microphone.
-  for (const Line& line : lines) EXPECT_NE(line.id, 165);
+  for (const Line& line : lines) EXPECT_NE(line.id, hubrix::msg::kLocalSpeaker);
 }
 
 TEST_F(AudioStrategy, VolumeOfAPeerOrOfTheWholePlayout) {

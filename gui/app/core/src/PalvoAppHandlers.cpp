@@ -41,14 +41,6 @@ namespace quarv {
 
 namespace {
 
-constexpr int kGroupPub = 1;
-constexpr int kGroupFriend = 2;
-constexpr int kGroupCrowd = 3;
-constexpr int kGroupConf = 4;
-constexpr int kGroupDiscussion = 5;
-// The users the server reports outside any group of mine.
-constexpr int kGroupOtherUsers = 100;
-
 // Conference permission types and states.
 constexpr int kPermControl = 1;
 constexpr int kPermOperate = 2;
@@ -269,7 +261,7 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
   if (msg.AttachObject() == nullptr) {
     std::unique_ptr<TQuarvObjectList> parsed;
     try {
-      parsed = TPalvofn::CreateFadexGroupList(msg.GroupType, msg.Data());
+      parsed = TPalvofn::CreateFadexGroupList(GroupTypeOf(msg.GroupType), msg.Data());
     } catch (const std::exception& e) {
       Warn(QStringLiteral("OnGroupListReportMsg"), QString::fromUtf8(e.what()));
     }
@@ -283,14 +275,14 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
   TQuarvObjectList* list = msg.AttachObject();
   bool merged = false;
   switch (msg.GroupType) {
-    case kGroupPub:
+    case gtPubGroup:
       merged = MergeReported<TFadexPubGroupList>(list, [this](const TFadexPubGroup& item) {
         TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);
         group->AssignFromFadexPubGroup(item);
         AddOnce(MyPubGroups(), group);
       });
       break;
-    case kGroupFriend:
+    case gtFriendGroup:
       merged = MergeReported<TFadexFriendGroupList>(list, [this](const TFadexFriendGroup& item) {
         TFriendGroup* group = FindOrRegister<TFriendGroup>(AllFriendGroups(), item.id,
                                                            [&](TFriendGroup& g) { g.ID = item.id; });
@@ -300,7 +292,7 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
       if (merged && MyFriendGroups().GetCount() > 0)
         MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       merged = MergeReported<TFadexCrowdList>(list, [this](const TFadexCrowd& item) {
         TCrowd* crowd =
             FindOrRegister<TCrowd>(AllCrowds(), item.id, [&](TCrowd& c) { c.SetCrowdID(item.id); });
@@ -308,12 +300,12 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
         AddOnce(MyCrowds(), crowd);
       });
       break;
-    case kGroupConf:
+    case gtConf:
       merged = MergeReported<TFadexConfList>(
           list, [this](const TFadexConf& item) { AddOnce(MyConfs(), MergeConf(item)); });
       if (merged) MyConfs().SortByStartTime();
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       merged = MergeReported<TFadexDiscussionList>(list, [this](const TFadexDiscussion& item) {
         TDiscussion* discussion = FindOrRegister<TDiscussion>(
             AllDiscussions(), item.id, [&](TDiscussion& d) { d.SetDiscussionID(item.id); });
@@ -347,7 +339,7 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
   }
   TRefUserList* target = nullptr;
   switch (msg.GroupType) {
-    case kGroupPub: {
+    case gtPubGroup: {
       // The groups of organisation servers are registered too: a group in
       // one of their trees marks its users as users of another server.
       TPubGroup* other = MyOrgServers().FindPubGroupByID(msg.GroupID);
@@ -359,18 +351,18 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
           other->RefUserList().GetItem(i)->InOtherServer = true;
       return;
     }
-    case kGroupFriend:
+    case gtFriendGroup:
       if (TFriendGroup* group = AllFriendGroups().FindFriendGroup(msg.GroupID))
         target = &group->RefUserList();
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) target = &crowd->RefUserList();
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID))
         target = &discussion->RefUserList();
       break;
-    case kGroupOtherUsers:
+    case gtOtherUsers:
       target = &OtherUsers();
       break;
     default:
@@ -383,7 +375,7 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
 
 void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
   switch (msg.GroupType) {
-    case kGroupPub: {
+    case gtPubGroup: {
       TPubGroup* group = AllPubGroups().GetOrCreateFromXml(msg.GroupXml);
       if (group == nullptr) break;
       if (TPubGroup* parent = AllPubGroups().FindPubGroup(msg.ParentGroupID))
@@ -392,25 +384,25 @@ void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
         AddOnce(MyPubGroups(), group);
       return;
     }
-    case kGroupFriend:
+    case gtFriendGroup:
       if (TFriendGroup* group = AllFriendGroups().GetOrCreateFromXml(msg.GroupXml)) {
         if (MyFriendGroups().FindByID(group->ID) == nullptr) MyFriendGroups().Add(group);
         return;
       }
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       if (TCrowd* crowd = AllCrowds().GetOrCreateFromXml(msg.GroupXml)) {
         AddOnce(MyCrowds(), crowd);
         return;
       }
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       if (TDiscussion* discussion = AllDiscussions().GetOrCreateFromXml(msg.GroupXml)) {
         AddOnce(MyDiscussions(), discussion);
         return;
       }
       break;
-    case kGroupConf:
+    case gtConf:
       return;
     default:
       Warn(QStringLiteral("OnGroupAddedMsg"), QStringLiteral("group type %1 left out").arg(msg.GroupType));
@@ -422,17 +414,17 @@ void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
 void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
   try {
     switch (msg.GroupType) {
-      case kGroupPub:
+      case gtPubGroup:
         if (AllPubGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
           Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
                QStringLiteral("a group document that does not read"));
         return;
-      case kGroupFriend:
+      case gtFriendGroup:
         if (AllFriendGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
           Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
                QStringLiteral("a group document that does not read"));
         return;
-      case kGroupCrowd:
+      case gtCrowd:
         if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) {
           TFadexCrowd payload;
           crowd->AssignToFadexCrowd(payload);
@@ -440,7 +432,7 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
           if (payload.id == msg.GroupID) crowd->AssignFromFadexCrowd(payload);
         }
         return;
-      case kGroupDiscussion:
+      case gtDiscussion:
         if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID)) {
           TFadexDiscussion payload;
           discussion->AssignToFadexDiscussion(payload);
@@ -448,7 +440,7 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
           if (payload.id == msg.GroupID) discussion->AssignFromFadexDiscussion(payload);
         }
         return;
-      case kGroupConf:
+      case gtConf:
         ConfBaseInfoReport(msg.GroupID, msg.GroupXml);
         return;
       default:
@@ -520,7 +512,8 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
   TOrgServer* server = nullptr;
   try {
     server = AllOrgServers().GetOrCreateFromXml(msg.ServerXml);
-    if (!msg.GroupList) msg.GroupList = TPalvofn::CreateFadexGroupList(msg.GroupType, msg.Data());
+    if (!msg.GroupList)
+      msg.GroupList = TPalvofn::CreateFadexGroupList(GroupTypeOf(msg.GroupType), msg.Data());
   } catch (const std::exception& e) {
     Warn(QStringLiteral("OnServerGroupListReportMsg"), QString::fromUtf8(e.what()));
     return;
@@ -565,7 +558,7 @@ void TPalvoApp::OnServerDeletedMsg(TServerDeletedMsg& msg) {
     const auto it = m_confServers.find(conf->ConfID);
     if (it == m_confServers.end() || it->second != msg.ServerID) continue;
     TGroupMeBeKickedMsg kicked;
-    kicked.GroupType = kGroupConf;
+    kicked.GroupType = gtConf;
     kicked.GroupID = conf->ConfID;
     kicked.AdminUserID = 0;
     SendMsg(kicked);

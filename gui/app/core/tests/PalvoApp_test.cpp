@@ -295,7 +295,7 @@ TEST_F(PalvoAppProcess, StopWritesWhatIsQueuedThenExits) {
   SendLogin(kMeId, QStringLiteral("dbS"));
   ASSERT_NE(m_app->MyUserDB(), nullptr);
   TChatData chat;
-  m_app->MyUserDB()->HistoriesTable().Insert(0, chat, kServerTime, 0, 42, kMeId, 42, 0);
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, chat, kServerTime, 0, 42, kMeId, 42, 0);
   ASSERT_GT(PalvoIdle().QueuedCount(), 0);
   int closes = 0;
   bool shutdownAtClose = false;

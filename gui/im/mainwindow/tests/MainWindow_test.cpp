@@ -17,6 +17,7 @@
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
+#include "hubrix/MessageIds.h"
 #include "quarv/AppInfo.h"
 #include "quarv/AppShareMsgs.h"
 #include "quarv/AudioMsgs.h"
@@ -52,8 +53,6 @@ namespace mainwindowtest {
 
 constexpr int64_t kMyId = 5001;
 constexpr int64_t kBobId = 5002;
-// ImChangeMyBaseInfo.
-constexpr int kChangeMyBaseInfo = 10007;
 
 // A tab frame that answers what the window asks and records what it is told.
 class TRecordingFrame : public TBaseIMMainFrame {
@@ -480,7 +479,7 @@ TEST_F(MainWindowTest, SignatureEditorCommitsOnlyAChangeAndCancelsWithEscape) {
       {"changed Enter", QStringLiteral("Bye"), Qt::Key_Return, 1},
   };
   for (const Case& c : cases) {
-    const size_t before = Requests(kChangeMyBaseInfo);
+    const size_t before = Requests(hubrix::msg::kImChangeMyBaseInfo);
     form->btnSign->click();
     ASSERT_FALSE(form->edtSign->isHidden()) << c.name;
     EXPECT_TRUE(form->btnSign->isHidden()) << c.name;
@@ -490,11 +489,12 @@ TEST_F(MainWindowTest, SignatureEditorCommitsOnlyAChangeAndCancelsWithEscape) {
     EXPECT_TRUE(form->edtSign->isHidden()) << c.name;
     EXPECT_FALSE(form->btnSign->isHidden()) << c.name;
     if (c.sent > 0) {
-      const auto line = Recorder().WaitFor([&](const testrec::Line& l) { return l.id == kChangeMyBaseInfo; });
+      const auto line = Recorder().WaitFor(
+          [&](const testrec::Line& l) { return l.id == hubrix::msg::kImChangeMyBaseInfo; });
       ASSERT_TRUE(line.has_value()) << c.name;
       EXPECT_NE(line->text.find("sign=\"Bye\""), std::string::npos) << line->text;
     }
-    EXPECT_EQ(Requests(kChangeMyBaseInfo) - before, c.sent) << c.name;
+    EXPECT_EQ(Requests(hubrix::msg::kImChangeMyBaseInfo) - before, c.sent) << c.name;
   }
   EXPECT_EQ(form->btnSign->toolTip(), QStringLiteral("Bye"));
   EXPECT_EQ(form->edtSign->maxLength(), TIMMainForm::kMaxSignLength);

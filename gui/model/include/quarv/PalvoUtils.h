@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "quarv/QuarvRtti.h"
+#include "quarv/UIType.h"
 
 class QComboBox;
 class QMargins;
@@ -124,11 +125,11 @@ class TPalvofn {
   static QString GetDefaultLanguage();
 
   // ---- payloads ----
-  // The group-list payload of a group type (1 public groups, 2 friend
-  // groups, 3 crowds, 4 conferences, 5 discussions) read from the UTF-8
-  // buffer; null (and a log line) for another type. A fault in the buffer
+  // The group-list payload of a group type (public groups, friend groups,
+  // crowds, conferences, discussions) read from the UTF-8 buffer; null (and
+  // a log line) for another type. A fault in the buffer
   // keeps what was read before it.
-  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(int groupType, const QByteArray& utf8);
+  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(TGroupType groupType, const QByteArray& utf8);
 
   // ---- public groups of a user ----
   // A leaf group is one without sub-groups.

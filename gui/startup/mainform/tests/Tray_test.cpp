@@ -10,6 +10,7 @@
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
 #include "MessageCounter.h"
+#include "hubrix/MessageIds.h"
 #include "quarv/AppInfo.h"
 #include "quarv/Crowd.h"
 #include "quarv/FormOpeners.h"
@@ -145,7 +146,7 @@ TEST_F(TrayTest, GuestLoginHidesTheIconForGoodAndEntersTheConference) {
   EXPECT_FALSE(m_form->ForceShowTrayIcon());
   ASSERT_EQ(m_shownMain.size(), 1u);
   EXPECT_FALSE(m_shownMain[0].second);
-  EXPECT_TRUE(Recorder().WaitFor(10101, std::to_string(kConfId)));
+  EXPECT_TRUE(Recorder().WaitFor(hubrix::msg::kConfEnter, std::to_string(kConfId)));
   TUIIMSysOptionsChangedMsg changed;
   m_app->Bus().Send(changed);
   EXPECT_FALSE(Tray().Visible());

@@ -110,7 +110,7 @@ class TPalvoApp : public QObject,
   TPalvoApp& operator=(const TPalvoApp&) = delete;
 
   // ---- the registries and my lists (WindowContext's, through Store()) ----
-  // The users reported for the special group type 100.
+  // The users reported for the special group type gtOtherUsers.
   TRefUserList& OtherUsers() override { return *m_otherUsers; }
 
   // ---- owned parts ----

@@ -32,6 +32,7 @@
 #include "quarv/BaseFrm.h"
 #include "quarv/BaseIMMainFrame.h"
 #include "quarv/PublishedText.h"
+#include "quarv/UIType.h"
 
 class QAction;
 class QLabel;
@@ -276,7 +277,8 @@ class TIMMainForm : public TBaseForm {
 
   // ---- the bus (IMMainEvents.cpp) ----
   void SubscribeBusMsgs();
-  void RouteToChatWindow(int64_t fromUserId, int groupType, int64_t groupId, bool isText, TQMsg& event);
+  void RouteToChatWindow(int64_t fromUserId, TGroupType groupType, int64_t groupId, bool isText,
+                         TQMsg& event);
   void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
   void OnMeLogout(TImMeLogoutMsg& msg);
   void OnUserDestroyed(TImUserDestroyedMsg& msg);
