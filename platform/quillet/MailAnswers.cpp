@@ -87,14 +87,18 @@ std::size_t ImapAnswer::Feed(std::string_view bytes) {
       m_line.append(bytes.substr(used, end - used));
       m_total += end - used + (lf == std::string_view::npos ? 0 : 1);
       used = lf == std::string_view::npos ? end : end + 1;
+      // A SEARCH response once the byte after its name is known (or the line
+      // ended there), whatever pieces the line came in.
+      const bool lineEnded = lf != std::string_view::npos;
       if (!m_searchLine && !m_continuation && StartsWithNoCase(m_line, kSearchPrefix) &&
-          (m_line.size() == kSearchPrefix.size() || m_line[kSearchPrefix.size()] == ' ' ||
-           m_line[kSearchPrefix.size()] == '\r')) {
+          ((m_line.size() == kSearchPrefix.size() && lineEnded) ||
+           (m_line.size() > kSearchPrefix.size() &&
+            (m_line[kSearchPrefix.size()] == ' ' || m_line[kSearchPrefix.size()] == '\r')))) {
         m_searchLine = true;
         m_line.erase(0, kSearchPrefix.size());
       }
       if (m_searchLine) {
-        OnSearchBytes(lf != std::string_view::npos);
+        OnSearchBytes(lineEnded);
       } else if (m_line.size() > kMaxAnswerLine) {
         m_line.resize(kMaxAnswerLine);
         m_lineCut = true;
