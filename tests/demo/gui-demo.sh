@@ -38,6 +38,8 @@ done
 build="$(cd "$1" && pwd)"
 bin="$build/bin"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=start-dovecot.sh
+source "$here/start-dovecot.sh"
 check="${PALVO_DEMO_CHECK:-0}"
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "no DISPLAY: run it on a desktop, or under xvfb-run" >&2
@@ -94,19 +96,11 @@ fi
 
 # alice's mailbox: dovecot on loopback (its own CA, free ports) with two
 # messages, one with a Chinese subject; it prints its ports as one JSON line.
-"$bin/palvo-dovecot" --user alice --password alice-mail-pw --demo-mail >"$work/dovecot.out" 2>"$work/dovecot.err" &
-pids+=($!)
-for _ in $(seq 400); do
-  [[ -s "$work/dovecot.out" ]] && break
-  kill -0 "${pids[-1]}" 2>/dev/null || break
-  sleep 0.05
-done
-imap="$(grep -o '"imap":[0-9]*' "$work/dovecot.out" | cut -d: -f2 || true)"
-if [[ -z "$imap" ]]; then
-  echo "dovecot did not start:" >&2
-  cat "$work/dovecot.err" >&2
+start_dovecot "$bin" "$work" || {
+  kill "$dovecot_pid" 2>/dev/null || true
   exit 1
-fi
+}
+pids+=("$dovecot_pid")
 echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
 
 # alice's saved login, with automatic login, and her e-mail detection on

@@ -31,6 +31,8 @@ if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! 
   exit 64
 fi
 bin="$(cd "$1/bin" && pwd)"
+# shellcheck source=../demo/start-dovecot.sh
+source "$(dirname "$0")/../demo/start-dovecot.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
 standin_pid=""
 nginx_pid=""
@@ -155,20 +157,7 @@ bob=5000000102
 
 # alice's mailbox: dovecot on loopback through the tests' own set-up, with
 # two messages; it prints its ports and its test CA as one JSON line.
-"$bin/palvo-dovecot" --user alice --password alice-mail-pw --demo-mail >"$work/dovecot.out" 2>"$work/dovecot.err" &
-dovecot_pid=$!
-for _ in $(seq 400); do
-  [[ -s "$work/dovecot.out" ]] && break
-  kill -0 "$dovecot_pid" 2>/dev/null || break
-  sleep 0.05
-done
-imap="$(grep -o '"imap":[0-9]*' "$work/dovecot.out" | cut -d: -f2 || true)"
-ca="$(grep -o '"ca":"[^"]*"' "$work/dovecot.out" | cut -d'"' -f4 || true)"
-if [[ -z "$imap" || -z "$ca" ]]; then
-  echo "dovecot did not start" >&2
-  cat "$work/dovecot.err" >&2 || true
-  exit 1
-fi
+start_dovecot "$bin" "$work" || exit 1
 echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap"
 # alice's client trusts that CA: her working copy of the configuration names
 # it (the backup equal to the shipped copy keeps it from being refreshed).
