@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Dovecot.h"
 #include "GuiSession.h"
 
 namespace e2e {
@@ -1113,6 +1114,130 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
       frank.WaitPrefix("cb Group.OnGroupInviteAccepted 21012 2 " + group + " " + std::to_string(kAliceId));
   EXPECT_TRUE(accepted) << frank.Transcript();
   frank.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// E-mail detection against a dovecot of the suite's own with the demo's two
+// messages, alice's settings seeded as the demo seeds them: the new-mail
+// notices, and the options page's test button against that server.
+class MailDetection : public GuiMainWindow {
+ protected:
+  static void SetUpTestSuite() {
+    if (standin::DovecotProcess::Available())
+      s_dovecot =
+          new standin::DovecotProcess({"alice", "alice-mail-pw", standin::DovecotProcess::DemoMessages()});
+  }
+  static void TearDownTestSuite() {
+    delete s_dovecot;
+    s_dovecot = nullptr;
+  }
+  void SetUp() override {
+    if (!standin::DovecotProcess::Available()) GTEST_SKIP() << "dovecot is not installed";
+    GuiMainWindow::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s_dovecot->Ready()) << s_dovecot->Log();
+  }
+
+  // alice's seeded account with her e-mail detection on for the dovecot.
+  standin::ChildProcess& StartAliceWithMail(QJsonObject& probe) {
+    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw", "--mail",
+                          "db-5000000101/Users/5000000101", "127.0.0.1",
+                          std::to_string(s_dovecot->ImapPort()), "alice", "alice-mail-pw"}),
+              0);
+    standin::ChildProcess& palvo = StartPalvo();
+    probe = WaitProbe(MainWindowShown);
+    return palvo;
+  }
+  // What the shown new-mail notices say.
+  static QStringList MailNotices(const QJsonObject& probe) {
+    QStringList texts;
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      if (window[QStringLiteral("class")].toString() == QStringLiteral("TNewMailReminderForm"))
+        texts << window[QStringLiteral("labels")][QStringLiteral("lblEmailInfo")].toString();
+    }
+    return texts;
+  }
+  static bool NoticesShowBothSubjects(const QJsonObject& probe) {
+    const QString all = MailNotices(probe).join(QLatin1Char('\n'));
+    for (const std::string& subject : standin::DovecotProcess::DemoSubjects())
+      if (!all.contains(QString::fromStdString(subject))) return false;
+    return MailNotices(probe).size() == 2;
+  }
+  // The text of a shown message box; empty while none shows.
+  static QString MessageBoxText(const QJsonObject& probe) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      const QString text = window[QStringLiteral("text")].toString();
+      if (!text.isEmpty()) return text;
+    }
+    return {};
+  }
+
+  static inline standin::DovecotProcess* s_dovecot = nullptr;
+};
+
+TEST_F(MailDetection, TheInboxsTwoMessagesShowTwoNewMailNotices) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAliceWithMail(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  probe = WaitProbe(NoticesShowBothSubjects);
+  ASSERT_TRUE(NoticesShowBothSubjects(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "NewMailNotices"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(MailDetection, TheOptionsPageTestsTheServerAndRefusesAWrongPassword) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAliceWithMail(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  // The notices first: they come up at once and would take the keys.
+  probe = WaitProbe(NoticesShowBothSubjects);
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(OpenMainMenu(probe, main)) << Text(probe);
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Right"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("mmSystemOptions"), QStringLiteral("acSysOpStatus")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto dialog = [&](const QJsonObject& p) { return Window(p, QStringLiteral("TSystemOptionsForm")); };
+  probe = WaitProbe([&](const QJsonObject& p) { return HasChild(dialog(p), QStringLiteral("pnlTop")); });
+  ASSERT_TRUE(HasChild(dialog(probe), QStringLiteral("pnlTop"))) << Text(probe);
+  // The status category's first page button lies under the navigator's top
+  // panel; the arrow keys walk its pages down to the e-mail detection page.
+  const std::string window = XWindowOf(dialog(probe), palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(probe);
+  const QJsonArray top = dialog(probe)[QStringLiteral("rects")][QStringLiteral("pnlTop")].toArray();
+  ASSERT_EQ(top.size(), 4);
+  ASSERT_TRUE(m_x.Click(window, top[0].toInt() + top[2].toInt() / 2, top[1].toInt() + top[3].toInt() + 8));
+  const auto emailPage = [&](const QJsonObject& p) {
+    return HasChild(dialog(p), QStringLiteral("btnTestConnect"));
+  };
+  for (int presses = 0; presses < 6 && !emailPage(probe); ++presses) {
+    ASSERT_TRUE(m_x.Key({"Down"}));
+    probe = WaitProbe(emailPage, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(emailPage(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "EmailDetectOptions"));
+
+  struct Case {
+    const char* password;  // typed over the seeded one; null keeps it
+    const char* answer;
+  };
+  for (const Case& c : {Case{nullptr, "Connected to the mail server."},
+                        Case{"wrong", "Could not connect to the mail server. Please check your settings."}}) {
+    if (c.password != nullptr) {
+      ASSERT_TRUE(ClickChild(dialog(probe), QStringLiteral("edtPassword"), palvo.Pid()));
+      ASSERT_TRUE(m_x.Key({"ctrl+a"}));
+      ASSERT_TRUE(m_x.Type(c.password));
+    }
+    ASSERT_TRUE(ClickChild(dialog(probe), QStringLiteral("btnTestConnect"), palvo.Pid()));
+    probe = WaitProbe([](const QJsonObject& p) { return !MessageBoxText(p).isEmpty(); });
+    EXPECT_EQ(MessageBoxText(probe).toStdString(), c.answer) << Text(probe);
+    if (c.password == nullptr) EXPECT_TRUE(Screenshot("root", "EmailDetectTestSucceeded"));
+    ASSERT_TRUE(m_x.Key({"Return"}));
+    probe = WaitProbe([](const QJsonObject& p) { return MessageBoxText(p).isEmpty(); });
+    ASSERT_TRUE(MessageBoxText(probe).isEmpty()) << Text(probe);
+  }
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
