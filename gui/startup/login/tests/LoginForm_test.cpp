@@ -365,7 +365,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   for (int i = 0; i < 8; ++i) many.push_back({QStringLiteral("user%1").arg(i), 10 + i, QString()});
   SaveAccounts(many);
   Open();
-  SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user"));
+  EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user")));
   Type(m_form->edtLoginName, QStringLiteral("user0"));
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Down, Qt::AltModifier);
   TLoginUserListPopupForm* popup = m_form->AccountPopup();
@@ -385,7 +385,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   QTest::mouseMove(list->viewport(), row4.center());
   EXPECT_EQ(list->CurrentIndex(), 4);
   EXPECT_TRUE(list->btnDelete->isVisible());
-  SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm"));
+  EXPECT_TRUE(SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm")));
 
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Up);
   Enter(m_form->edtLoginName);
@@ -438,7 +438,7 @@ TEST_F(LoginForm, DeletingWithAllRecordsRemovesExactlyThatAccountsFolders) {
   EXPECT_EQ(SavedNames(), (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
 
   WhenShown<TLoginDeleteForm>([](TLoginDeleteForm* form) {
-    SaveWindowScreenshot(form, QStringLiteral("LoginDeleteForm"));
+    EXPECT_TRUE(SaveWindowScreenshot(form, QStringLiteral("LoginDeleteForm")));
     form->rbDeleteFull->setChecked(true);
     form->btnOk->click();
   });
@@ -521,12 +521,12 @@ TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
     EXPECT_EQ(palvotest::HanTexts(m_form).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_form->ppStatus).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_form->ppSettings).join(QLatin1Char('\n')).toStdString(), "");
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-en")));
     m_form->lblSwitchToJoinConf->click();
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-guest-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-guest-en")));
     m_form->lblSwitchToUserLogin->click();
     m_form->lblRegister->click();
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-register-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-register-en")));
     delete m_form.data();
   }
   {
@@ -534,7 +534,7 @@ TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
     ResetStringTables();
     Open();
     EXPECT_EQ(m_form->btnLogin->text(), QStringLiteral("登  录"));
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-zh"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-zh")));
   }
   ResetStringTables();
 }
