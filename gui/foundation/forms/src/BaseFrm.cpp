@@ -272,7 +272,7 @@ void TBaseForm::WMSysCommand(int command) {
       showNormal();
       break;
     case scMove:
-      if (QWindow* window = windowHandle()) window->startSystemMove();
+      MoveFormFromMenu(this);
       break;
     case scSize:
       if (QWindow* window = windowHandle()) window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
