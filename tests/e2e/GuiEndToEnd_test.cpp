@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "GuiSession.h"
@@ -392,6 +393,73 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_FALSE(dialogShown(probe)) << Text(probe);
   EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The main window stays where its user left it: five times alice's
+// program starts, she drags the window by its title bar (openbox's frame)
+// and the program ends; each start shows it where the last one left it.
+class MainWindowPlacement : public GuiMainWindow {
+ protected:
+  static QJsonObject Main(const QJsonObject& probe) { return Window(probe, QStringLiteral("TIMMainForm")); }
+  // Where the window manager's frame starts and where the window's own
+  // area does.
+  static QPoint FrameAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("frameX")].toInt(), Main(probe)[QStringLiteral("frameY")].toInt()};
+  }
+  static QPoint ClientAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("x")].toInt(), Main(probe)[QStringLiteral("y")].toInt()};
+  }
+  // The window manager has put its title bar above the window.
+  static bool Framed(const QJsonObject& probe) {
+    return MainWindowShown(probe) && FrameAt(probe).y() < ClientAt(probe).y();
+  }
+  // Presses on the middle of the title bar, moves the pointer by the delta
+  // in steps and releases it; true once the probe shows the window moved
+  // by it.
+  bool DragByTitleBar(QJsonObject& probe, const QPoint& delta) const {
+    const QPoint frame = FrameAt(probe);
+    const QPoint from(ClientAt(probe).x() + Main(probe)[QStringLiteral("width")].toInt() / 2,
+                      (frame.y() + ClientAt(probe).y()) / 2);
+    const auto moved = [&](const QJsonObject& p) { return FrameAt(p) == frame + delta; };
+    // From elsewhere: a pointer already at the start sends no motion. Each
+    // step a run of its own, so that the window manager has seen the last.
+    if (!m_x.Xdotool({"mousemove", "0", "0"})) return false;
+    if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())}))
+      return false;
+    if (!m_x.Xdotool({"mousedown", "1"})) return false;
+    for (int step = 1; step <= kDragSteps; ++step) {
+      const QPoint at = from + delta * step / kDragSteps;
+      if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())})) return false;
+    }
+    if (!m_x.Xdotool({"mouseup", "1"})) return false;
+    probe = WaitProbe(moved);
+    return moved(probe);
+  }
+  static constexpr int kDragSteps = 6;
+};
+
+TEST_F(MainWindowPlacement, FiveRestartsFindTheWindowWhereItWasLeft) {
+  ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+  const QPoint moves[] = {{40, 30}, {-60, 25}, {35, -45}, {-20, 50}, {55, -15}};
+  std::optional<std::pair<QPoint, QPoint>> left;  // frame, client
+  for (const QPoint& move : moves) {
+    standin::ChildProcess& palvo = StartPalvo();
+    QJsonObject probe = WaitProbe(Framed);
+    ASSERT_TRUE(Framed(probe)) << Text(probe);
+    if (left) {
+      EXPECT_EQ(FrameAt(probe), left->first) << Text(Main(probe));
+      EXPECT_EQ(ClientAt(probe), left->second) << Text(Main(probe));
+    }
+    EXPECT_GE(FrameAt(probe).y(), 0) << "its title bar on the screen";
+    const std::string window = XWindowOf(Main(probe), palvo.Pid());
+    ASSERT_FALSE(window.empty()) << Text(probe);
+    ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(Probe());
+    probe = Probe();
+    ASSERT_TRUE(DragByTitleBar(probe, move)) << Text(Main(probe));
+    left = {FrameAt(probe), ClientAt(probe)};
+    EXPECT_EQ(Terminate(palvo), 0);
+  }
+  EXPECT_TRUE(Screenshot("root", "MainWindowPlacement"));
 }
 
 // alice opens her avatar dialog from the avatar button's menu, chooses the

@@ -106,6 +106,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("y"), frame.y()},
                    {QStringLiteral("width"), frame.width()},
                    {QStringLiteral("height"), frame.height()},
+                   {QStringLiteral("frameX"), window->pos().x()},
+                   {QStringLiteral("frameY"), window->pos().y()},
                    {QStringLiteral("active"), window->isActiveWindow()},
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},

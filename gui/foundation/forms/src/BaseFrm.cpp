@@ -246,11 +246,11 @@ void TBaseForm::DoClose(TCloseAction& action) {
 void TBaseForm::DoShow() { PostWindowMessage(this, kWmAfterShow); }
 
 void TBaseForm::WMAfterShow() {
-  // A nudge would take a maximised or full-screen window out of its state.
-  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-  const QPoint at = pos();
-  move(at.x() - 1, at.y());
-  move(at);
+  // A repaint, not a move: a window moved before the window manager told
+  // its frame would get its own area where the frame was meant to be.
+  if (windowState() & Qt::WindowMinimized) return;
+  skinseam::Refresh(this);
+  update();
 }
 
 void TBaseForm::WndMessage(TWindowMessageEvent& message) {

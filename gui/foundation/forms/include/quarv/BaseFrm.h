@@ -124,9 +124,8 @@ class TBaseForm : public QDialog {
   virtual void DoClose(TCloseAction& action);
   // After the form was shown: posts kWmAfterShow.
   virtual void DoShow();
-  // kWmAfterShow: moves the form one pixel left and back so that a skinned
-  // frame redraws (not while maximised, minimised or full screen). A
-  // subclass's own handling runs after this one.
+  // kWmAfterShow: the form and its skinned frame repaint (not while
+  // minimised). A subclass's own handling runs after this one.
   virtual void WMAfterShow();
   // Window messages posted to the form.
   virtual void WndMessage(TWindowMessageEvent& message);
