@@ -149,6 +149,8 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   EXPECT_EQ(refusal[QStringLiteral("text")].toString(),
             QStringLiteral("The account or the password is wrong."))
       << Text(refusal);
+  // Boxes name the application by its title, as its windows do.
+  EXPECT_EQ(refusal[QStringLiteral("title")].toString(), QStringLiteral("Kovela")) << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));

@@ -274,7 +274,9 @@ TEST_F(VclUtils, ModalBracketClosesWhenTheDialogRaisesOrItsOwnerGoes) {
 }
 
 TEST_F(VclUtils, MessageBoxesTakeTheApplicationTitleAndStaySilent) {
+  // The services object's title (the string table's), not the program's name.
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Palvo"));
+  m_services->ApplicationTitle = [] { return QStringLiteral("Kovela"); };
   struct Shown {
     QString text;
     QMessageBox::Icon icon;
@@ -294,7 +296,7 @@ TEST_F(VclUtils, MessageBoxesTakeTheApplicationTitleAndStaySilent) {
   TQuarvVclfn::ShowInfo(m_owner, QStringLiteral("silent"), QString(), true);
   EXPECT_TRUE(TQuarvVclfn::Confirm(m_owner, QStringLiteral("silent"), QString(), true));
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].caption, QStringLiteral("Palvo"));
+  EXPECT_EQ(shown[0].caption, QStringLiteral("Kovela"));
   EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
   EXPECT_EQ(shown[1].caption, QStringLiteral("提示"));
   EXPECT_EQ(shown[2].icon, QMessageBox::Question);

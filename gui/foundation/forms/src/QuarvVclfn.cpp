@@ -244,7 +244,10 @@ QPoint TQuarvVclfn::DialogPosition(const QRect& monitor, const QSize& window) {
 
 QWidget* TQuarvVclfn::MainForm() { return GuiServices().MainForm; }
 
-QString TQuarvVclfn::ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString TQuarvVclfn::ApplicationTitle() {
+  const TGuiServices& services = GuiServices();
+  return services.ApplicationTitle ? services.ApplicationTitle() : QGuiApplication::applicationDisplayName();
+}
 
 int TQuarvVclfn::ModalLevel() { return TModalBracket::Level(); }
 

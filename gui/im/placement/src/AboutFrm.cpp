@@ -88,7 +88,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
 
 void TAboutForm::ShowTexts() {
   const QString title = AppStr().AppTitle;
-  lblAppTitle->setText(QStringLiteral("%1(%2)").arg(title, VersionText()));
+  lblAppTitle->setText(QStringLiteral("%1 (%2)").arg(title, VersionText()));
   lblCopyright->setText(AppStr().AppCopyright);
   lblUrl->setText(AppStr().AppHomePageUrl);
   setWindowTitle(WideFormat(ResAboutTitleFmt.Text(), title));

@@ -313,7 +313,7 @@ TEST_F(UpdateTest, AboutBoxShowsTheCompiledVersionAndOpensTheAgreement) {
       [&] { TAboutForm::Execute(&owner); },
       [&](TAboutForm& about) {
         EXPECT_EQ(about.lblAppTitle->text(),
-                  AppStr().AppTitle + QStringLiteral("(" PALVO_EXPECTED_VERSION ")"));
+                  AppStr().AppTitle + QStringLiteral(" (" PALVO_EXPECTED_VERSION ")"));
         EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + AppStr().AppTitle);
         EXPECT_EQ(about.lblUrl->text(), AppStr().AppHomePageUrl);
         // No Copyright.txt is shipped: the memo stays empty.
