@@ -225,6 +225,8 @@ inline ::testing::AssertionResult SaveWindowScreenshot(QWidget* window, const QS
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   const QPixmap picture = window->grab();
   const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  // A name may hold folders of its own ("forms/Default-en_us/TAboutForm").
+  QDir().mkpath(QFileInfo(file).absolutePath());
   if (!picture.save(file)) return ::testing::AssertionFailure() << "cannot write " << file.toStdString();
   const QStringList faults = WindowFaults(window, picture.toImage());
   if (!faults.isEmpty())

@@ -198,7 +198,11 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
   };
   const Case cases[] = {
       {QStringLiteral("文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*"),
-       {QStringLiteral("文本文件 (*.txt) (*.txt)"), QStringLiteral("所有文件 (*.*) (*)")}},
+       {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件 (*)")}},
+      // The patterns a description names are shown once, as the dialog lists them.
+      {QStringLiteral("History files (*.db9)|*.db9|所有文件(*.*)|*.*"),
+       {QStringLiteral("History files (*.db9)"), QStringLiteral("所有文件 (*)")}},
+      {QStringLiteral("Notes (plain)|*.txt"), {QStringLiteral("Notes (plain) (*.txt)")}},
       {QStringLiteral("Pictures|*.png;*.jpg; *.gif"), {QStringLiteral("Pictures (*.png *.jpg *.gif)")}},
       {QStringLiteral("dangling"), {}},
       {QString(), {}},

@@ -334,9 +334,13 @@ void TBaseForm::closeEvent(QCloseEvent* event) {
 }
 
 void TBaseForm::keyPressEvent(QKeyEvent* event) {
-  // Escape closes only dialogs with a cancel button (and pop-ups).
   if (event->key() == Qt::Key_Escape) {
-    QWidget::keyPressEvent(event);
+    if (EscapeCloses && event->modifiers() == Qt::NoModifier) {
+      close();
+      event->accept();
+    } else {
+      QWidget::keyPressEvent(event);
+    }
     return;
   }
   QDialog::keyPressEvent(event);

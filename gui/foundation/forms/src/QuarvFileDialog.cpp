@@ -1,6 +1,7 @@
 #include "quarv/QuarvFileDialog.h"
 
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace quarv {
@@ -15,7 +16,12 @@ QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
       // Names without an extension are files too.
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     }
-    result.append(QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(QLatin1Char(' '))));
+    // A description that names its patterns already ("History files
+    // (*.db9)") gets them once, as the dialog lists them.
+    static const QRegularExpression kNamedPatterns(QStringLiteral("\\s*\\(\\s*[^()]*\\*[^()]*\\)\\s*$"));
+    QString description = parts.at(i).trimmed();
+    description.remove(kNamedPatterns);
+    result.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "LinkLabel.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvPaths.h"
@@ -104,5 +105,8 @@ bool TAboutForm::UrlClick() {
 }
 
 void TAboutForm::LicenseClick() { TLicenseForm::Execute(this); }
+
+QUARV_REGISTER_FORM_CLASS(TAboutForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TAboutForm>(owner); });
 
 }  // namespace quarv

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoUtils.h"
 
@@ -107,5 +108,8 @@ void TLoginDeleteForm::DeleteRecordFolders(const QString& dataFolder, int64_t us
     std::filesystem::remove_all(std::filesystem::path(folder.toStdString()), error);
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TLoginDeleteForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLoginDeleteForm>(owner); });
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "NoticeHelpers.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/QuarvWinfn.h"
 
 namespace quarv {
@@ -96,5 +97,8 @@ bool TLoginAgainForm::eventFilter(QObject* watched, QEvent* event) {
   notice::SwapButtons(*this, watched, event);
   return handled;
 }
+
+QUARV_REGISTER_FORM_CLASS(TLoginAgainForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLoginAgainForm>(owner); });
 
 }  // namespace quarv

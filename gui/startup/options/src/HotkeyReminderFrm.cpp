@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
@@ -102,5 +103,8 @@ void THotkeyReminderForm::resizeEvent(QResizeEvent* event) {
   cbNotReminder->adjustSize();
   cbNotReminder->move(kRightMargin, (kBarHeight - cbNotReminder->height()) / 2);
 }
+
+QUARV_REGISTER_FORM_CLASS(THotkeyReminderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<THotkeyReminderForm>(owner); });
 
 }  // namespace quarv

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
@@ -96,5 +97,8 @@ void TSkinMgrForm::ChooseSkin(int index) {
     config->Save();
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TSkinMgrForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TSkinMgrForm>(owner); });
 
 }  // namespace quarv

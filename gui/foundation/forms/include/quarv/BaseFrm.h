@@ -104,6 +104,9 @@ class TBaseForm : public QDialog {
 
   // Centre the form on its owner's monitor when shown modal (true after creation).
   bool CenterOnOwnerMonitor = true;
+  // Escape closes the form (a modal one ends with mrCancel); the windows a
+  // user lives in (the main window, the login window) turn it off.
+  bool EscapeCloses = true;
   // Decides the close action (hide unless it changes it).
   THook<void(TCloseAction& action)> OnClose;
 
