@@ -256,6 +256,52 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
 }
 
+// "Change the password now" with no browser to answer xdg-open (a stub
+// that fails as xdg-open does without one): the notice says so and gives
+// the address to copy.
+TEST_F(GuiModes, ChangePasswordWithoutABrowserGivesTheAddressToCopy) {
+  const std::filesystem::path record = Root() / "xdg-open.args";
+  {
+    std::ofstream stub(Root() / "bin" / "xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\nexit 3\n";
+  }
+  std::filesystem::permissions(Root() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  standin::ChildProcess& notice = StartPalvo(
+      {"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+  QJsonObject probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword"));
+  });
+  const QJsonObject shown = Window(probe, QStringLiteral("TLoginAgainForm"));
+  ASSERT_TRUE(HasChild(shown, QStringLiteral("lblChangePassword"))) << Text(probe);
+  const std::string window = XWindowOf(shown, notice.Pid());
+  ASSERT_FALSE(window.empty()) << Text(shown);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginAgainForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(shown, QStringLiteral("lblChangePassword"), notice.Pid()));
+  const auto told = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TAddressNotOpenedForm")), QStringLiteral("btnCopy"));
+  };
+  probe = WaitProbe(told);
+  ASSERT_TRUE(told(probe)) << Text(probe);
+  const QJsonObject dialog = Window(probe, QStringLiteral("TAddressNotOpenedForm"));
+  EXPECT_TRUE(HasChild(dialog, QStringLiteral("edtAddress"))) << Text(dialog);
+  EXPECT_FALSE(dialog[QStringLiteral("labels")][QStringLiteral("lblPrompt")].toString().isEmpty())
+      << Text(dialog);
+  std::stringstream args;
+  args << std::ifstream(record).rdbuf();
+  EXPECT_EQ(args.str(), "https://palvo.example.com/password\n");
+  const std::string dialogWindow = XWindowOf(dialog, notice.Pid());
+  EXPECT_TRUE(Screenshot(dialogWindow, "AddressNotOpened"));
+  // OK closes it; the notice is still there.
+  ASSERT_TRUE(ActivateWindow(dialogWindow, QStringLiteral("TAddressNotOpenedForm"))) << Text(Probe());
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !told(p); });
+  EXPECT_FALSE(told(probe)) << Text(probe);
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword")))
+      << Text(probe);
+  kill(notice.Pid(), SIGTERM);
+  WaitExit(notice);
+}
+
 TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);

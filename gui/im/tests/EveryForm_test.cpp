@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IMWindows.h"
+#include "quarv/IniImage.h"
 #include "quarv/MediaWindows.h"
 #include "quarv/MyConfig.h"
 #include "quarv/OptionsWindows.h"
@@ -57,6 +59,13 @@ TMadeForm MakeForm(const TFormClassEntry& entry) {
   return made;
 }
 
+// The Chinese language's own name, as the language chooser lists it.
+QString ChineseName() {
+  TIniImage file;
+  file.LoadFromFile(palvotest::SourceLanguageFile(QStringLiteral("zh_cn")));
+  return file.ReadString(QStringLiteral("Language"), QStringLiteral("Name"), QString());
+}
+
 // The bases of the forms: a user meets only their subclasses, each with a
 // caption of its own.
 bool IsBase(const TFormClassEntry& entry) { return ClassName(entry).startsWith(QLatin1String("TBase")); }
@@ -65,7 +74,8 @@ bool IsBase(const TFormClassEntry& entry) { return ClassName(entry).startsWith(Q
 QWidget* ReadOnlyTextBox(QWidget* form) {
   for (QWidget* child : form->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(form) || child->focusPolicy() == Qt::NoFocus) continue;
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(child); plain != nullptr && plain->isReadOnly()) return child;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(child); plain != nullptr && plain->isReadOnly())
+      return child;
     if (auto* rich = qobject_cast<QTextEdit*>(child); rich != nullptr && rich->isReadOnly()) return child;
     if (auto* line = qobject_cast<QLineEdit*>(child); line != nullptr && line->isReadOnly()) return child;
   }
@@ -146,6 +156,13 @@ TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
         bool escaped = false;
         RunModal(made.form, [&](TBaseForm& form) {
           if (!IsBase(entry)) {
+            EXPECT_EQ(palvotest::MissingLanguageKeys(&form).join(QLatin1Char('\n')).toStdString(), "");
+            if (code == QLatin1String("en_us")) {
+              // A language is listed by its own name.
+              const QStringList han = palvotest::HanTexts(&form).filter(QRegularExpression(
+                  QStringLiteral(" = (?!%1$)").arg(QRegularExpression::escape(ChineseName()))));
+              EXPECT_EQ(han.join(QLatin1Char('\n')).toStdString(), "");
+            }
             const QString caption = form.windowTitle();
             EXPECT_FALSE(caption.trimmed().isEmpty()) << "a caption";
             EXPECT_FALSE(palvotest::IsClassNameCaption(&form, caption)) << caption.toStdString();
@@ -168,7 +185,8 @@ TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
         if (box == nullptr) continue;
         RunModal(made.form, [&](TBaseForm& form) {
           box->setFocus();
-          EXPECT_TRUE(KeyEnds(form, box, Qt::Key_Escape)) << "Escape from " << box->objectName().toStdString();
+          EXPECT_TRUE(KeyEnds(form, box, Qt::Key_Escape))
+              << "Escape from " << box->objectName().toStdString();
         });
         made = MakeForm(entry);
         auto* dialog = qobject_cast<TBaseDialogForm*>(made.form);

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <memory>
 
+#include "quarv/AddressNotOpenedFrm.h"
 #include "quarv/Conf.h"
 #include "quarv/DockLayout.h"
 #include "quarv/FadexDevice.h"
@@ -811,15 +812,18 @@ QString TPalvofn::GetChangePasswordUrl() {
   return address.isEmpty() ? QString() : MakeChangePasswordUrl(address, me->BaseInfo().AccountName);
 }
 
-void TPalvofn::OpenChangePasswordPage() {
-  const QString url = GetChangePasswordUrl();
-  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+void TPalvofn::OpenWebPage(QWidget* owner, const QString& url) {
+  if (url.isEmpty()) return;
+  QObject* context = owner != nullptr ? static_cast<QObject*>(owner) : QCoreApplication::instance();
+  const QPointer<QWidget> shown(owner);
+  TQuarvWinfn::OpenWebAddress(url, context, [shown, url] { TAddressNotOpenedForm::Execute(shown, url); });
 }
 
-void TPalvofn::OpenForgetPasswordPage() {
+void TPalvofn::OpenChangePasswordPage(QWidget* owner) { OpenWebPage(owner, GetChangePasswordUrl()); }
+
+void TPalvofn::OpenForgetPasswordPage(QWidget* owner) {
   ModelRequests* requests = ModelReqs();
-  const QString url = requests ? requests->GetForgetPasswordUrl() : QString();
-  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+  OpenWebPage(owner, requests ? requests->GetForgetPasswordUrl() : QString());
 }
 
 void TPalvofn::MailToUsers(const QList<TUser*>& users) {

@@ -13,6 +13,7 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/MovableCtrls.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinHooks.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 // The dots per inch the designs were made at.
 constexpr double kDesignDpi = 96.0;
-
-[[maybe_unused]] bool OnGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
-}
 
 }  // namespace
 

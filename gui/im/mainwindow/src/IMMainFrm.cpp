@@ -502,7 +502,7 @@ void TIMMainForm::WireActions() {
     if (TMyConfig* config = CurrentMyConfig()) config->Save();
     UpdateStatusHint();
   });
-  connect(acChangePassword, &QAction::triggered, this, [] { TPalvofn::OpenChangePasswordPage(); });
+  connect(acChangePassword, &QAction::triggered, this, [this] { TPalvofn::OpenChangePasswordPage(this); });
   connect(acMsgMgr, &QAction::triggered, this, [this] {
     if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowMsgMgr)
       openers->ShowMsgMgr(screen());

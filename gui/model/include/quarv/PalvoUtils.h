@@ -234,8 +234,12 @@ class TPalvofn {
   static QString MakeChangePasswordUrl(const QString& address, const QString& account);
   // The configuration sender's address with my account name.
   static QString GetChangePasswordUrl();
-  static void OpenChangePasswordPage();
-  static void OpenForgetPasswordPage();
+  // The pages open in the browser; when none shows them, a dialog owned by
+  // the owner's window gives the address to copy.
+  static void OpenChangePasswordPage(QWidget* owner);
+  static void OpenForgetPasswordPage(QWidget* owner);
+  // The same for any web address.
+  static void OpenWebPage(QWidget* owner, const QString& url);
   // The e-mail addresses of the users, leaving out me and empty ones, joined by ";".
   static void MailToUsers(const QList<TUser*>& users);
   // Tells the user, in an information box owned by the window, where the

@@ -6,7 +6,7 @@
 
 #include "NoticeHelpers.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/QuarvWinfn.h"
+#include "quarv/PalvoUtils.h"
 
 namespace quarv {
 
@@ -74,7 +74,7 @@ bool TLoginAgainForm::OpenChangePassword() {
   if (!url.isValid() || url.host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return false;
-  TQuarvWinfn::OpenUrl(url.toString(QUrl::FullyEncoded));
+  TPalvofn::OpenWebPage(this, url.toString(QUrl::FullyEncoded));
   return true;
 }
 
