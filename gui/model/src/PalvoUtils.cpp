@@ -439,20 +439,16 @@ QFont TPalvofn::CreateDefaultFont() { return QFontDatabase::systemFont(QFontData
 void TPalvofn::SetFontBold(QFont& font) { font.setBold(true); }
 
 void TPalvofn::DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect) {
-  const QColor border(239, 240, 245);
-  const double radius = rect.width() > 40 ? 6 : 3;
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
+  // Round, on whatever is behind: a square picture (a photo) is cut to the
+  // circle, a round one (the system avatars) shows as it is.
+  if (picture.isNull()) return;
+  QPainterPath circle;
+  circle.addEllipse(rect);
   g.save();
   g.setRenderHint(QPainter::Antialiasing, true);
   g.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  g.setClipPath(path);
-  g.fillPath(path, border);
-  if (!picture.isNull()) g.drawImage(rect, picture);
-  g.setClipping(false);
-  g.setPen(QPen(border, 1));
-  g.setBrush(Qt::NoBrush);
-  g.drawPath(path);
+  g.setClipPath(circle);
+  g.drawImage(rect, picture);
   g.restore();
 }
 
@@ -468,15 +464,8 @@ void TPalvofn::DrawAvatarEx(const QImage& picture, const QImage& statusPicture, 
     g.drawImage(QPoint(rect.right() + 1 - statusPicture.width(), rect.bottom() + 1 - statusPicture.height()),
                 statusPicture);
   }
-  if (cleanCorners) {
-    g.save();
-    g.setPen(Qt::white);
-    g.drawPoint(target.topLeft());
-    g.drawPoint(target.topRight());
-    g.drawPoint(target.bottomLeft());
-    g.drawPoint(target.bottomRight());
-    g.restore();
-  }
+  // The corners outside the round avatar are never painted: nothing to clean.
+  Q_UNUSED(cleanCorners);
 }
 
 void TPalvofn::DrawProgressBar(QPainter& g, const QRectF& rect, const QString& text, const QFont* font,

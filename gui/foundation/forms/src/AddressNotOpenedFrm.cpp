@@ -61,7 +61,8 @@ void TAddressNotOpenedForm::Execute(QWidget* owner, const QString& address) {
   delete guard.data();
 }
 
-QUARV_REGISTER_FORM_CLASS(TAddressNotOpenedForm,
-                          [](QWidget* owner) -> QWidget* { return CreateForm<TAddressNotOpenedForm>(owner); });
+QUARV_REGISTER_FORM_CLASS(TAddressNotOpenedForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TAddressNotOpenedForm>(owner);
+});
 
 }  // namespace quarv

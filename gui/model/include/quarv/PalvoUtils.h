@@ -152,6 +152,7 @@ class TPalvofn {
   static double GetDpiFactor();
   static QFont CreateDefaultFont();
   static void SetFontBold(QFont& font);
+  // The picture in a circle over the rectangle (nothing behind it).
   static void DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect);
   static void DrawAvatarEx(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
                            const QRect& rect, QPainter& g);

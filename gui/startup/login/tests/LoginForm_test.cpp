@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "LoginTest.h"
 #include "quarv/AppInfo.h"
@@ -510,6 +512,46 @@ TEST_F(LoginForm, TheSettingsButtonAndItsLogItemWorkFromTheKeyboard) {
   PostWindowMessage(m_form, TLoginForm::kWmShowAndActivate);
   ASSERT_TRUE(ProcessUntil([&] { return m_form->isVisible(); }));
   EXPECT_EQ(m_form->ppSettings->actions().size(), 1);
+}
+
+// The settings button reads on the dark band it sits on (its picture in the
+// skin's icon colour, at the contrast text needs), and it and the status
+// selector show a mark while they have the focus.
+TEST_F(LoginForm, TheSettingsButtonStandsOutOnItsBandAndTheFocusIsMarked) {
+  Open();
+  m_form->show();
+  QCoreApplication::processEvents();
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const QImage band = m_form->pnlTop->grab().toImage();
+  const QColor back = band.pixelColor(2, band.height() / 2);
+  // The icon's strongest stroke against the band.
+  const QImage icon = m_form->btnSettings->icon().pixmap(QSize(18, 18)).toImage();
+  double best = 1;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor c = icon.pixelColor(x, y);
+      if (c.alpha() < 200) continue;
+      const double a = luminance(c) + 0.05;
+      const double b = luminance(back) + 0.05;
+      best = std::max(best, std::max(a, b) / std::min(a, b));
+    }
+  }
+  EXPECT_GE(best, 4.5) << "band " << back.name().toStdString();
+
+  for (QWidget* button :
+       {static_cast<QWidget*>(m_form->btnSettings), static_cast<QWidget*>(m_form->btnOnlineStatus)}) {
+    m_form->edtLoginName->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage plain = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_NE(button->grab().toImage(), plain) << button->objectName().toStdString() << " marks its focus";
+  }
 }
 
 TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
