@@ -374,10 +374,10 @@ TEST_F(SkinTest, PopupMenusUseTheMenuPictures) {
   menu.hide();
 }
 
-TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
+TEST(ShippedSkins, DefaultLoginAndDarkAreCompleteSkins) {
   test::EnsureApp();
   paths::SetShippedDataDir(test::SourceDataDir());
-  for (const QString& name : {QStringLiteral("Default"), QStringLiteral("Login")}) {
+  for (const QString& name : {QStringLiteral("Default"), QStringLiteral("Login"), QStringLiteral("Dark")}) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(TSkinObject::IsSkinFolder(name));
     const QString dir = TSkinObject::GetSkinDir(name);
@@ -416,7 +416,8 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
     EXPECT_TRUE(warnings.filter(QStringLiteral("Could not parse")).isEmpty())
         << warnings.join(u'\n').toStdString();
   }
-  EXPECT_EQ(TSkinObject::GetChoosableSkinNames(), QStringList{QStringLiteral("Default")});
+  EXPECT_EQ(TSkinObject::GetChoosableSkinNames(),
+            (QStringList{QStringLiteral("Dark"), QStringLiteral("Default")}));
   paths::SetShippedDataDir(QString());
 }
 

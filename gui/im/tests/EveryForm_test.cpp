@@ -140,6 +140,7 @@ class EveryForm : public AppCoreTest {
 
 TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
   const QStringList skins = TSkinObject::GetChoosableSkinNames();
+  ASSERT_GE(skins.size(), 2) << "the default skin and a second one to choose";
   int forms = 0;
   for (const QString& skin : skins) {
     UseSkin(skin);
@@ -204,6 +205,32 @@ TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
     }
   }
   EXPECT_GT(forms, 0);
+}
+
+// Choosing another skin repaints every open window in it.
+TEST_F(EveryForm, SwitchingTheSkinRepaintsEveryOpenWindow) {
+  const QStringList skins = TSkinObject::GetChoosableSkinNames();
+  ASSERT_GE(skins.size(), 2);
+  UseSkin(skins[0]);
+  std::vector<TMadeForm> open;
+  std::vector<QImage> before;
+  for (const TFormClassEntry& entry : FormClasses()) {
+    if (IsBase(entry)) continue;
+    TMadeForm made = MakeForm(entry);
+    if (qobject_cast<TBaseForm*>(made.form) == nullptr) continue;
+    made.form->show();
+    open.push_back(std::move(made));
+  }
+  QCoreApplication::processEvents();
+  for (const TMadeForm& made : open) before.push_back(made.form->grab().toImage());
+  UseSkin(skins[1]);
+  QCoreApplication::processEvents();
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    QWidget* form = open[i].form;
+    // A pop-up without rows has no size until it is popped up with some.
+    if (before[i].isNull()) continue;
+    EXPECT_NE(form->grab().toImage(), before[i]) << form->metaObject()->className() << " kept the old skin";
+  }
 }
 
 }  // namespace everyformtest

@@ -31,6 +31,9 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   grdSkins = new TSkinDrawGrid;
   grdSkins->setObjectName(QStringLiteral("grdSkins"));
   scbSkins->setWidget(grdSkins);
+  // The window's ground of the skin in force shows through the grid.
+  grdSkins->setAutoFillBackground(false);
+  scbSkins->viewport()->setAutoFillBackground(false);
   layout->addWidget(scbSkins);
   // Room for the scroll bar when the grid scrolls.
   setFixedSize(kClientWidth + scbSkins->verticalScrollBar()->sizeHint().width(), kClientHeight);
@@ -40,6 +43,11 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   const int current = grdSkins->Skins().IndexOfPathName(grdSkins->CurrentName);
   grdSkins->SelectIndex(std::max(0, current));
   connect(grdSkins, &TSkinDrawGrid::SkinChosen, this, &TSkinMgrForm::ChooseSkin);
+  // The skin in force is marked, whoever chose it.
+  connect(&SkinObject(), &TSkinObject::SkinChanged, this, [this](const QString& name) {
+    grdSkins->CurrentName = name;
+    grdSkins->update();
+  });
   connect(grdSkins, &TSkinDrawGrid::SelectionMoved, this, [this](const QRect& cell) {
     // The whole cell, its top first.
     scbSkins->ensureVisible(cell.center().x(), cell.bottom() + 1, 0, 0);
