@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -13,6 +14,7 @@
 #include "FormsTestSupport.h"
 #include "quarv/BaseFrm.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IconSet.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/QuarvColorDialog.h"
 #include "quarv/QuarvCustomControl.h"
@@ -20,6 +22,7 @@
 #include "quarv/QuarvOpenDialog.h"
 #include "quarv/QuarvOpenPictureDialog.h"
 #include "quarv/QuarvPathDialog.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSaveDialog.h"
 #include "quarv/QuarvSavePictureDialog.h"
 #include "quarv/QuarvVclfn.h"
@@ -216,6 +219,8 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
+  // The shipped icons, for the dialog's pictures.
+  paths::SetShippedDataDir(qEnvironmentVariable("PALVO_SOURCE_DIR") + QStringLiteral("/data/"));
   TQuarvOpenDialog open;
   open.InitialDir = dir.path();
   open.Filter = QStringLiteral("Text|*.txt|All|*.*");
@@ -228,6 +233,15 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
     EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(files.selectedNameFilter(), QStringLiteral("All (*)"));
     EXPECT_EQ(files.directory().absolutePath(), dir.path());
+    // Folders and files in the pictures of the icon set.
+    EXPECT_NE(files.iconProvider(), nullptr);
+    if (files.iconProvider() != nullptr) {
+      const QIcon folder = files.iconProvider()->icon(QAbstractFileIconProvider::Folder);
+      EXPECT_FALSE(folder.isNull());
+      EXPECT_EQ(folder.pixmap(22).toImage(), TIconSet::Icon(QStringLiteral("folder")).pixmap(22).toImage());
+      EXPECT_EQ(files.iconProvider()->icon(QFileInfo(one)).pixmap(22).toImage(),
+                TIconSet::Icon(QStringLiteral("text-x-generic")).pixmap(22).toImage());
+    }
     files.selectNameFilter(QStringLiteral("Text (*.txt)"));
     files.selectFile(QStringLiteral("\"one.txt\" \"two.txt\""));
     return static_cast<int>(QDialog::Accepted);
@@ -236,6 +250,7 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
   EXPECT_EQ(open.Files, (QStringList{one, two}));
   EXPECT_EQ(open.FileName, one);
   EXPECT_EQ(open.FilterIndex, 1);
+  paths::SetShippedDataDir(QString());
 
   TQuarvSaveDialog save;
   save.DefaultExt = QStringLiteral("txt");

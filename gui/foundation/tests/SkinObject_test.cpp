@@ -327,7 +327,8 @@ TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
   plain.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Plain")));
   EXPECT_EQ(plain.IconColors(), TIconSet::DefaultColors());
 
-  // Message boxes show the set's pictures; other standard icons stay the style's.
+  // Message boxes and file dialogs show the set's pictures; other standard
+  // icons stay the style's.
   const QImage question =
       QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32).toImage();
   EXPECT_EQ(question.pixel(16, 16), 0xFF00FF00u);
@@ -338,7 +339,12 @@ TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
                {QStyle::SP_MessageBoxInformation, "dialog-information"},
                {QStyle::SP_MessageBoxWarning, "dialog-warning"},
                {QStyle::SP_MessageBoxCritical, "dialog-error"},
-               {QStyle::SP_DirIcon, ""}};
+               {QStyle::SP_FileDialogToParent, "go-up"},
+               {QStyle::SP_FileDialogNewFolder, "folder-new"},
+               {QStyle::SP_FileDialogDetailedView, "view-list-details"},
+               {QStyle::SP_DirIcon, "folder"},
+               {QStyle::SP_FileIcon, "text-x-generic"},
+               {QStyle::SP_TitleBarMenuButton, ""}};
   for (const auto& c : cases) EXPECT_EQ(TIconStyle::IconName(c.icon), QLatin1String(c.name)) << c.name;
   TIconSet::SetColors(TIconSet::DefaultColors());
 }
@@ -418,6 +424,11 @@ TEST(ShippedSkins, DefaultLoginAndDarkAreCompleteSkins) {
   }
   EXPECT_EQ(TSkinObject::GetChoosableSkinNames(),
             (QStringList{QStringLiteral("Dark"), QStringLiteral("Default")}));
+  // Every standard icon the application style takes from the set is shipped.
+  for (int icon = 0; icon <= static_cast<int>(QStyle::SP_LineEditClearButton); ++icon) {
+    const QString name = TIconStyle::IconName(static_cast<QStyle::StandardPixmap>(icon));
+    if (!name.isEmpty()) EXPECT_FALSE(TIconSet::IconFile(name, 22).isEmpty()) << name.toStdString();
+  }
   paths::SetShippedDataDir(QString());
 }
 

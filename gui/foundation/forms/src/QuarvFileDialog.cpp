@@ -1,10 +1,66 @@
 #include "quarv/QuarvFileDialog.h"
 
+#include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
+
+#include "FileDialogIcons.h"
+#include "quarv/IconSet.h"
 
 namespace quarv {
+
+namespace {
+
+class TIconSetFileIcons : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override {
+    switch (type) {
+      case Computer:
+        return Named(QStringLiteral("computer"));
+      case Desktop:
+        return Named(QStringLiteral("user-desktop"));
+      case Trashcan:
+        return Named(QStringLiteral("user-trash"));
+      case Network:
+      case Drive:
+        return Named(QStringLiteral("drive-harddisk"));
+      case Folder:
+        return Named(QStringLiteral("folder"));
+      case File:
+        return Named(QStringLiteral("text-x-generic"));
+    }
+    return QIcon();
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    if (info.isDir())
+      return info.absoluteFilePath() == QDir::homePath() ? Named(QStringLiteral("user-home")) : icon(Folder);
+    return icon(File);
+  }
+
+ private:
+  // Rendered once per name and set of colours: a folder lists many files.
+  QIcon Named(const QString& name) const {
+    auto& [colors, icon] = m_icons[name];
+    if (icon.isNull() || !(colors == TIconSet::Colors())) {
+      colors = TIconSet::Colors();
+      icon = TIconSet::Icon(name);
+    }
+    return icon;
+  }
+  mutable std::map<QString, std::pair<TIconColors, QIcon>> m_icons;
+};
+
+}  // namespace
+
+QAbstractFileIconProvider* FileDialogIcons() {
+  static TIconSetFileIcons icons;
+  return &icons;
+}
 
 QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
   QStringList result;
@@ -29,6 +85,7 @@ QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
 std::unique_ptr<QDialog> TQuarvFileDialog::CreateDialog(QWidget* parent) {
   auto dialog = std::make_unique<QFileDialog>(parent, Title, InitialDir);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setIconProvider(FileDialogIcons());
   if (ForSaving()) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

@@ -243,20 +243,19 @@ void TIMMainForm::BuildActions() {
   acLogout = NewAction("acLogout");
   acExitApp = NewAction("acExitApp");
   acSearchUser->setIcon(TIconSet::Icon(QStringLiteral("zoom-in")));
-  acMediaSettings->setIcon(TIconSet::Icon(QStringLiteral("preferences-desktop-sound")));
+  acMediaSettings->setIcon(TIconSet::Icon(QStringLiteral("audio-headset")));
   acMsgMgr->setIcon(TIconSet::Icon(QStringLiteral("dialog-messages")));
-  acVodMgr->setIcon(TIconSet::Icon(QStringLiteral("video-x-generic")));
+  acVodMgr->setIcon(TIconSet::Icon(QStringLiteral("video-television")));
   acIPCamera->setIcon(TIconSet::Icon(QStringLiteral("view-preview")));
   acSystemOptions->setIcon(TIconSet::Icon(QStringLiteral("configure")));
   acExitApp->setIcon(TIconSet::Icon(QStringLiteral("application-exit")));
   acLogout->setIcon(TIconSet::Icon(QStringLiteral("system-log-out")));
-  acChangeSkin->setIcon(TIconSet::Icon(QStringLiteral("preferences-desktop-color")));
+  acChangeSkin->setIcon(TIconSet::Icon(QStringLiteral("draw-brush")));
 }
 
 void TIMMainForm::BuildTop() {
   pnlTop = Panel(this, "pnlTop", "IMMAINTOPPANEL");
-  btnTitleChangeSkin =
-      ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("preferences-desktop-color"), 16);
+  btnTitleChangeSkin = ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("draw-brush"), 16);
   btnTitleChangeSkin->setDefaultAction(acChangeSkin);
   btnTitleChangeSkin->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
