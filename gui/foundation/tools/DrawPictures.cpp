@@ -269,17 +269,6 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           }
         },
         false);
-  } else if (recipe == QLatin1String("iconrow")) {
-    // An image list's strip: the named icons side by side in square cells.
-    const QStringList names = args.mid(1);
-    Save(
-        file, size,
-        [&](QPainter& p, const QSizeF& s) {
-          const qreal w = s.height();
-          for (int i = 0; i < names.size(); ++i)
-            DrawIcon(p, names[i], QRectF(i * w, 0, w, w).adjusted(1, 1, -1, -1));
-        },
-        false);
   } else if (recipe == QLatin1String("idle")) {
     // A camera's picture while no video shows: a soft gradient with the
     // icon, pale, in the middle.
@@ -345,21 +334,6 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           p.setPen(Qt::white);
           p.drawText(QRectF(back.right() + 14, 0, s.width(), s.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      title);
-        },
-        false);
-  } else if (recipe == QLatin1String("looksrow")) {
-    // An image list's strip of icons in their looks ("name" or "name+look",
-    // the looks of the image lists' name files) in square cells.
-    const QStringList entries = args.mid(1);
-    Save(
-        file, size,
-        [&](QPainter& p, const QSizeF& s) {
-          const int w = static_cast<int>(s.height());
-          for (int i = 0; i < entries.size(); ++i) {
-            const QString entry = QString(entries[i]).replace(QLatin1Char('+'), QLatin1Char(' '));
-            p.drawImage(QRectF(i * w, 0, w, w),
-                        TIconSet::Render(entry, QSize(w, w), p.device()->devicePixelRatioF()));
-          }
         },
         false);
   } else {
@@ -435,6 +409,10 @@ const Palette kLogin{QStringLiteral("Login"),
 // surfaces and lines turn dark (the lightest the darkest), text turns light,
 // the accent stays.
 
+// The hue and saturation greys take on dark surfaces: the accent's blue, faint.
+constexpr qreal kDarkGreyHue = 214.0 / 360.0;
+constexpr qreal kDarkGreySaturation = 0.14;
+
 bool IsAccent(const QColor& c) {
   return c.hslSaturationF() >= 0.55 && c.lightnessF() >= 0.35 && c.lightnessF() <= 0.7;
 }
@@ -443,7 +421,11 @@ bool IsAccent(const QColor& c) {
 QColor DarkSurface(const QColor& c) {
   if (IsAccent(c) || c.lightnessF() < 0.3) return c;
   const qreal lightness = 0.09 + std::pow(1.0 - c.lightnessF(), 0.7) * 0.6;
-  QColor out = QColor::fromHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(), std::min<qreal>(c.hslSaturationF(), 0.45),
+  // Greys (white above all) take the accent's blue hue, faintly, as the
+  // default skin's tinted surfaces do.
+  const bool grey = c.hslSaturationF() < 0.05;
+  QColor out = QColor::fromHslF(grey ? kDarkGreyHue : c.hslHueF(),
+                                grey ? kDarkGreySaturation : std::min<qreal>(c.hslSaturationF(), 0.45),
                                 lightness, c.alphaF());
   return out.toRgb();
 }

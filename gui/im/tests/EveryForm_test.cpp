@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -27,11 +28,13 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IMWindows.h"
+#include "quarv/ImportHistoryFrm.h"
 #include "quarv/IniImage.h"
 #include "quarv/MediaWindows.h"
 #include "quarv/MyConfig.h"
 #include "quarv/OptionsWindows.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/QuarvOpenDialog.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 
@@ -205,6 +208,51 @@ TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
     }
   }
   EXPECT_GT(forms, 0);
+}
+
+// The boxes and the file dialog every window opens, in each skin and
+// language: the application's title, the set's icons, the history filter
+// (its patterns once).
+TEST_F(EveryForm, MessageBoxesAndTheFileDialogInEachSkinAndLanguage) {
+  m_services->ApplicationTitle = [] { return AppStr().AppTitle; };
+  QTemporaryDir folder;
+  for (const QString& skin : TSkinObject::GetChoosableSkinNames()) {
+    UseSkin(skin);
+    for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+      palvotest::TShippedLanguageScope language(code);
+      ResetStringTables();
+      const QString shots = QStringLiteral("forms/%1-%2/").arg(skin, code);
+      QString shown;
+      m_services->RunDialog = [&](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+          EXPECT_EQ(box->windowTitle(), AppStr().AppTitle);
+          EXPECT_FALSE(box->iconPixmap().isNull());
+        }
+        EXPECT_TRUE(palvotest::SaveWindowScreenshot(&dialog, shots + shown));
+        dialog.hide();
+        return static_cast<int>(QDialog::Rejected);
+      };
+      QWidget owner;
+      shown = QStringLiteral("MessageBox-Info");
+      SkinObject().ShowInfo(&owner, AppStr().CannotSendCmdWhenOffline);
+      shown = QStringLiteral("MessageBox-Confirm");
+      SkinObject().Confirm(&owner, ImStr().ChatTextTooLarge);
+      shown = QStringLiteral("MessageBox-Error");
+      SkinObject().ShowError(&owner, AppStr().OpenCameraFailurePleaseRetry);
+      shown = QStringLiteral("FileDialog-History");
+      TImportHistoryForm* import = CreateForm<TImportHistoryForm>(&owner);
+      TQuarvOpenDialog open;
+      open.InitialDir = folder.path();
+      open.Filter = import->ResHistoryFileFilter.Text();
+      EXPECT_FALSE(
+          TQuarvFileDialog::ConvertFilter(open.Filter).join(QLatin1Char(' ')).contains(QStringLiteral(") (")))
+          << open.Filter.toStdString();
+      open.Execute(&owner);
+      delete import;
+    }
+  }
 }
 
 // Choosing another skin repaints every open window in it.
