@@ -32,6 +32,7 @@
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
 #include "quarv/Graphic.h"
+#include "quarv/IconSet.h"
 #include "quarv/ImageList.h"
 #include "quarv/IniImage.h"
 #include "quarv/ModelContext.h"
@@ -149,6 +150,15 @@ QString TPalvofn::GetUniqueFileName(const QString& folder, const QString& fileNa
     const QString candidate = dir + base + QStringLiteral("(%1)").arg(i) + extension;
     if (!QFileInfo::exists(candidate)) return candidate;
   }
+}
+
+QPixmap TPalvofn::LocalizedPictureOrIcon(const QString& fileName, const QString& iconName, int size) {
+  const QString file = GetLocalizedImageFile(fileName);
+  if (QFileInfo::exists(file)) {
+    const QPixmap picture(file);
+    if (!picture.isNull()) return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return TIconSet::Icon(iconName).pixmap(size, size);
 }
 
 bool TPalvofn::IsFolderWritable(const QString& folder) {

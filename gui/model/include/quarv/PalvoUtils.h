@@ -74,6 +74,9 @@ class TPalvofn {
   // "Images/<name>" of the language folder when it exists there, else of the
   // shipped data.
   static QString GetLocalizedImageFile(const QString& name);
+  // The localized picture file (GetLocalizedImageFile) when there is one,
+  // else the icon set's icon of the name in the skin's colours, at the size.
+  static QPixmap LocalizedPictureOrIcon(const QString& fileName, const QString& iconName, int size);
   // The folder exists afterwards; folder + the name part of fileName when no
   // such file exists, else the first free "<base>(n)<extension>".
   static QString GetUniqueFileName(const QString& folder, const QString& fileName);

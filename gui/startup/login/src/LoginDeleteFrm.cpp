@@ -38,7 +38,8 @@ TLoginDeleteForm::TLoginDeleteForm(QWidget* owner) : TBaseDialogForm(owner) {
 
   imgWarning = new QLabel(pnlBkClient);
   imgWarning->setObjectName(QStringLiteral("imgWarning"));
-  imgWarning->setPixmap(QPixmap(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningRed.png"))));
+  imgWarning->setPixmap(TPalvofn::LocalizedPictureOrIcon(QStringLiteral("App/MsgWarningRed.png"),
+                                                         QStringLiteral("dialog-warning"), kWarningSize));
   imgWarning->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   rbDeleteAccount = new QRadioButton(pnlBkClient);
   rbDeleteAccount->setObjectName(QStringLiteral("rbDeleteAccount"));

@@ -25,7 +25,8 @@ THotkeyReminderForm::THotkeyReminderForm(QWidget* owner) : TBaseDialogForm(owner
   layout->setHorizontalSpacing(12);
   imgWarning = new QLabel(pnlBkClient);
   imgWarning->setObjectName(QStringLiteral("imgWarning"));
-  imgWarning->setPixmap(QPixmap(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningYellow.png"))));
+  imgWarning->setPixmap(TPalvofn::LocalizedPictureOrIcon(QStringLiteral("App/MsgWarningYellow.png"),
+                                                         QStringLiteral("dialog-warning"), kWarningSize));
   imgWarning->setAlignment(Qt::AlignTop);
   layout->addWidget(imgWarning, 0, 0, 2, 1);
   lblPrompt = new QLabel(pnlBkClient);
