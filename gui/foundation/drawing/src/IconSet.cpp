@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "Logging.h"
+#include "ScaledIconEngine.h"
 #include "quarv/ImageList.h"
 #include "quarv/QuarvPaths.h"
 
@@ -177,17 +178,10 @@ namespace {
 // then: a window open while the skin changes shows its icons in the new
 // skin at its next paint. Drawings are kept per size and look until the
 // colours change.
-class TSetIconEngine : public QIconEngine {
+class TSetIconEngine : public TScaledIconEngine {
  public:
   explicit TSetIconEngine(const QString& name) : m_name(name) {}
 
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
     if (!(m_colors == TIconSet::Colors())) {
       m_drawn.clear();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Logging.h"
+#include "ScaledIconEngine.h"
 #include "quarv/QuarvBitmap.h"
 
 namespace quarv {
@@ -59,18 +60,11 @@ QImage TImageList::GetImage(int index) const {
 namespace {
 
 // A picture of an image list, read from the list when it is painted.
-class TListIconEngine : public QIconEngine {
+class TListIconEngine : public TScaledIconEngine {
  public:
   TListIconEngine(std::weak_ptr<const TImageList*> list, int index, const QImage& made)
       : m_list(std::move(list)), m_index(index), m_made(made) {}
 
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
-    painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return scaledPixmap(size, mode, state, 1.0);
-  }
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
     QImage image = m_made;
     if (const auto list = m_list.lock()) image = (*list)->GetImage(m_index);

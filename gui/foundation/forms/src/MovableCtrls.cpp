@@ -22,28 +22,49 @@ bool IsForm(const QWidget* window) {
          (qobject_cast<const QDialog*>(window) || qobject_cast<const QMainWindow*>(window));
 }
 
-// Moves a window with the mouse until the left button is released, where
-// the platform offers no move loop of its own. From the window menu's Move
-// (no button down) the window follows the pointer and the arrow keys until
-// a click or Enter, and Escape puts it back: a system move asked for with
-// no button down would wait for a release that has already happened.
-class FormDragger : public QObject {
+// Moves a window with the mouse. A press arms it (Armed): the move starts
+// only once the pointer went past the platform's drag distance with the
+// left button still down, since a system move started for a press whose
+// release has already happened (a quick click, a busy GUI thread) would
+// outlive it, swallow the next click and leave the window following the
+// pointer. It is then the system's own move loop where the platform has
+// one, else the window follows the mouse until the release (Following).
+// From the window menu's Move (FromMenu, no button down) the window follows
+// the pointer and the arrow keys until a click or Enter; Escape puts it
+// back.
+class FormMover : public QObject {
  public:
-  FormDragger(QWidget* form, const QPoint& cursor, bool fromMenu = false)
-      : m_form(form), m_cursor(cursor), m_origin(form->pos()), m_fromMenu(fromMenu) {
+  enum class TMode { Armed, Following, FromMenu };
+
+  FormMover(QWidget* form, const QPoint& cursor, TMode mode)
+      : m_form(form), m_cursor(cursor), m_origin(form->pos()), m_mode(mode) {
     qApp->installEventFilter(this);
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
-    if (m_fromMenu) return MenuEvent(event);
+    if (!m_form) {
+      Finish();
+      return false;
+    }
+    if (m_mode == TMode::FromMenu) return MenuEvent(event);
     switch (event->type()) {
       case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_form || !(mouse->buttons() & Qt::LeftButton)) {
+        if (!(mouse->buttons() & Qt::LeftButton)) {
           Finish();
           break;
         }
-        m_form->move(m_origin + (mouse->globalPosition().toPoint() - m_cursor));
+        const QPoint cursor = mouse->globalPosition().toPoint();
+        if (m_mode == TMode::Armed) {
+          if ((cursor - m_cursor).manhattanLength() < QApplication::startDragDistance()) break;
+          if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+          if (QWindow* window = m_form->windowHandle(); window && window->startSystemMove()) {
+            Finish();
+            break;
+          }
+          m_mode = TMode::Following;
+        }
+        m_form->move(m_origin + (cursor - m_cursor));
         break;
       }
       case QEvent::MouseButtonRelease:
@@ -63,10 +84,6 @@ class FormDragger : public QObject {
  private:
   // The move from the window menu takes the clicks and keys that steer it.
   bool MenuEvent(QEvent* event) {
-    if (!m_form) {
-      Finish();
-      return false;
-    }
     switch (event->type()) {
       case QEvent::MouseMove:
         m_form->move(m_origin + m_keys +
@@ -118,100 +135,37 @@ class FormDragger : public QObject {
   QPointer<QWidget> m_form;
   QPoint m_cursor;
   QPoint m_origin;
-  bool m_fromMenu;
+  TMode m_mode;
   QPoint m_keys;
 };
 
-QPointer<FormDragger>& CurrentDrag() {
-  static QPointer<FormDragger> drag;
-  return drag;
+QPointer<FormMover>& CurrentMove() {
+  static QPointer<FormMover> move;
+  return move;
 }
 
-void FormDragger::Finish() {
+void FormMover::Finish() {
   qApp->removeEventFilter(this);
-  if (CurrentDrag() == this) CurrentDrag() = nullptr;
+  if (CurrentMove() == this) CurrentMove() = nullptr;
   deleteLater();
 }
 
-// The system's move loop where the platform has one, else the form follows
-// the mouse from the press on.
-void StartMove(QWidget* form, const QPoint& pressGlobal, const QPoint& cursor) {
-  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  if (QWindow* window = form->windowHandle(); window && window->startSystemMove()) return;
-  CurrentDrag() = new FormDragger(form, pressGlobal);
-  form->move(form->pos() + (cursor - pressGlobal));
-}
-
-// A press that may become a move. The move starts only once the pointer
-// went past the platform's drag distance with the left button still down:
-// a system move started for a press whose release has already happened (a
-// quick click, a busy GUI thread) would outlive it, swallow the next click
-// and leave the window following the pointer.
-class PendingMove : public QObject {
- public:
-  PendingMove(QWidget* form, const QPoint& pressGlobal) : m_form(form), m_press(pressGlobal) {
-    qApp->installEventFilter(this);
-  }
-
-  bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_form || !(mouse->buttons() & Qt::LeftButton)) {
-          Finish();
-          break;
-        }
-        const QPoint cursor = mouse->globalPosition().toPoint();
-        if ((cursor - m_press).manhattanLength() < QApplication::startDragDistance()) break;
-        const QPointer<QWidget> form = m_form;
-        const QPoint press = m_press;
-        Finish();
-        if (form) StartMove(form, press, cursor);
-        break;
-      }
-      case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Finish();
-        break;
-      case QEvent::ApplicationDeactivate:
-        Finish();
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
-  void Finish();
-
- private:
-  QPointer<QWidget> m_form;
-  QPoint m_press;
-};
-
-QPointer<PendingMove>& CurrentPending() {
-  static QPointer<PendingMove> pending;
-  return pending;
-}
-
-void PendingMove::Finish() {
-  qApp->removeEventFilter(this);
-  if (CurrentPending() == this) CurrentPending() = nullptr;
-  deleteLater();
+void StartMover(QWidget* form, const QPoint& cursor, FormMover::TMode mode) {
+  CancelFormDrag();
+  CurrentMove() = new FormMover(form, cursor, mode);
 }
 
 }  // namespace
 
-bool IsFormDragging() { return !CurrentDrag().isNull() || !CurrentPending().isNull(); }
+bool IsFormDragging() { return !CurrentMove().isNull(); }
 
 void CancelFormDrag() {
-  if (PendingMove* pending = CurrentPending()) pending->Finish();
-  if (FormDragger* drag = CurrentDrag()) drag->Finish();
+  if (FormMover* move = CurrentMove()) move->Finish();
 }
 
 void MoveFormFromMenu(QWidget* form) {
   if (!form || !IsForm(form->window())) return;
-  CancelFormDrag();
-  CurrentDrag() = new FormDragger(form->window(), QCursor::pos(), true);
+  StartMover(form->window(), QCursor::pos(), FormMover::TMode::FromMenu);
 }
 
 void DragFormByControl(QWidget* control, Qt::MouseButtons buttons) {
@@ -226,8 +180,7 @@ void DragFormByControl(QWidget* control, Qt::MouseButtons buttons, const QPoint&
   if (services.MainFormClass && TQuarvVclfn::FindForm(*services.MainFormClass) == form) {
     if (!services.IsMainFormMovable || !services.IsMainFormMovable(form)) return;
   }
-  CancelFormDrag();
-  CurrentPending() = new PendingMove(form, pressGlobal);
+  StartMover(form, pressGlobal, FormMover::TMode::Armed);
 }
 
 TMvsPanel::TMvsPanel(QWidget* parent) : TMovable(parent) { setFrameShape(QFrame::NoFrame); }
