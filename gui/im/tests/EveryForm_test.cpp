@@ -35,6 +35,7 @@
 #include "quarv/OptionsWindows.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvOpenDialog.h"
+#include "quarv/QuarvTranslator.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 
@@ -148,6 +149,8 @@ TEST_F(EveryForm, HasItsCaptionAFinishedLookAndClosesWithEscape) {
   for (const QString& skin : skins) {
     UseSkin(skin);
     for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+      // The language in force, its folder's texts (the rights, the agreement) too.
+      LoadLanguage(code, QStringLiteral("Palvo"), QStringLiteral("zh_cn"));
       palvotest::TShippedLanguageScope language(code);
       ResetStringTables();
       for (const TFormClassEntry& entry : FormClasses()) {
@@ -219,6 +222,8 @@ TEST_F(EveryForm, MessageBoxesAndTheFileDialogInEachSkinAndLanguage) {
   for (const QString& skin : TSkinObject::GetChoosableSkinNames()) {
     UseSkin(skin);
     for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+      // The language in force, its folder's texts (the rights, the agreement) too.
+      LoadLanguage(code, QStringLiteral("Palvo"), QStringLiteral("zh_cn"));
       palvotest::TShippedLanguageScope language(code);
       ResetStringTables();
       const QString shots = QStringLiteral("forms/%1-%2/").arg(skin, code);
