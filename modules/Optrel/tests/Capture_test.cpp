@@ -300,6 +300,60 @@ TEST_F(OptrelCapture, EachCaptureFailureReportsItsCodeAndUndoesWhatWasBuilt) {
   }
 }
 
+// The remote side's tasks on their own, as the receive path pushes them: a
+// view registered as a live remote target (task 23), its remote playout
+// made for the first packet's format (task 6) and taken down with the view
+// (task 7); a view closed meanwhile gets nothing built.
+TEST_F(OptrelCapture, RemotePlayoutsLiveWithTheirViews) {
+  const std::string remote = "1002:B";
+  const std::string mediaId = remote + "#1001";
+  const auto push = [&](int type, int view, std::uint32_t format = 0) {
+    VideoTask task;
+    task.type = type;
+    task.window = static_cast<std::uint32_t>(view);
+    task.num1 = static_cast<int>(format);
+    task.num3 = -1;
+    task.text = type == optrel::kTaskReportVideoWindowSet ? remote : mediaId;
+    optrel->Thread().PushAndWait(task);
+  };
+  const std::uint32_t small = LumoFormatWord(320, 240, kLumoCodecH264);
+  push(optrel::kTaskReportVideoWindowSet, 8);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"20508 " + remote + " v8 s1"});
+
+  push(optrel::kTaskAddRemote, 8, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c1", "ConstructRemotePlayout c1 320x240",
+                                      "StartRemotePlayout c1 s1", "SetRemoteWindowRect c1 320x240"}));
+  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"20514 v8 0", "20525 v8 320 240"}));
+  push(optrel::kTaskAddRemote, 8, LumoFormatWord(640, 480, kLumoCodecH264));
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{}) << "the view has its remote channel";
+
+  const LumoWindow surface = optrel->Renders().Window(8);
+  push(optrel::kTaskRemoveRemoteView, 8);
+  EXPECT_EQ(engine->Take(), (std::vector<std::string>{"StopRemotePlayout c1", "DestructRemotePlayout c1",
+                                                      "DeleteRemoteChannel c1"}));
+  EXPECT_FALSE(vidsurface::SurfaceExists(surface));
+  EXPECT_FALSE(optrel->Renders().Get(8).has_value());
+
+  // View 8 is no longer live: what is built for it goes again.
+  push(optrel::kTaskAddRemote, 8, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c2", "ConstructRemotePlayout c2 320x240",
+                                      "DestructRemotePlayout c2", "DeleteRemoteChannel c2"}));
+  EXPECT_EQ(optrel->Renders().Window(8), 0u);
+
+  // A playout that cannot be built leaves no channel behind.
+  push(optrel::kTaskReportVideoWindowSet, 9);
+  hooks::FailNextCall("Lumo_ConstructRemotePlayout");
+  push(optrel::kTaskAddRemote, 9, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c3", "ConstructRemotePlayout c3 320x240 -1",
+                                      "DeleteRemoteChannel c3"}));
+  EXPECT_EQ(optrel->Renders().RemoteChannel(9), -1);
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"20508 " + remote + " v9 s2"});
+}
+
 // A mobile receiver's connection is recorded under the device id with
 // "[to_mobile]"; it takes the device's packets, at 320 x 240 although the
 // camera captures 640 x 480. The view that holds the channel counts their
