@@ -266,7 +266,7 @@ void COptrel::OnUninitialize() {
   StopListen();
   CloseAllConnections();
   // Every connection has ended: each released its controller.
-  CMutexProxy hold(m_MediaProxyMutex);
+  std::unique_lock<std::shared_mutex> hold(m_paceloMutex);
   m_pacelos.clear();
 }
 

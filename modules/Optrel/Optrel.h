@@ -32,9 +32,11 @@
 //   encoded packet: it takes the capture map's, the render table's, the
 //   key-frame flags' and the media map's locks one after the other, never
 //   two at once; under the media map's lock it pushes into each
-//   connection's flow controller (whose send lock, then the connection's
-//   own, come after it). The network library's I/O threads report writes
-//   (vOnWriteDataOK) under the media map's lock too.
+//   connection's flow controller (the controllers' map lock, each one's
+//   send lock, then the connection's own, come after it). The network
+//   library's I/O threads report writes (vOnWriteDataOK) under the
+//   controllers' map lock alone, so that a write report never waits for a
+//   packet's hand-over to the other connections.
 // Every table has its own lock, held only for lookups and changes, never
 // while a task runs or the engine is called. Lock order: the device-name
 // lock, then the settings store's lock or the task queue's.
@@ -55,6 +57,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -342,9 +345,10 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   void PostVideoSize(optrel::ViewId view, int width, int height);
   void PostCaptureError(const std::string& deviceId, int code);
 
-  // Media map's lock held: the connection's flow controller, or null.
+  // m_paceloMutex held: the connection's flow controller, or null.
   optrel::VideoPacelo* PaceloOf(CMediaProxy* proxy);
-  // Media map's lock held: the flow controller of a media id's connection.
+  // The media map's lock and m_paceloMutex held: the flow controller of a
+  // media id's connection.
   optrel::VideoPacelo* PaceloOfMediaID(const std::string& mediaId);
   void AddPacelo(CMediaProxy* proxy);
 
@@ -397,7 +401,10 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // Media id -> 124s not yet matched by a 125.
   std::mutex m_sendRefMutex;  // guards m_sendRefs
   std::map<std::string, int> m_sendRefs;
-  // Connection -> its flow controller, under the media map's lock.
+  // Connection -> its flow controller. Lookups share m_paceloMutex, a
+  // controller made or released takes it alone; it comes after the media
+  // map's lock, and write reports take it without that lock.
+  std::shared_mutex m_paceloMutex;
   std::map<CMediaProxy*, std::unique_ptr<optrel::VideoPacelo>> m_pacelos;
 
   std::mutex m_pendingMutex;  // guards m_pendingLogged

@@ -4,7 +4,9 @@
 // encoded packet to the connections, and the connections' flow
 // controllers.
 
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 
 #include "Optrel.h"
 #include "base/Assert.h"
@@ -282,6 +284,7 @@ int COptrel::SendToConnections(int channel, const VideoPacket& packet, int lengt
   // "[to_mobile]": it takes the same stream.
   mediaIds.merge(m_connectionIds.GetMediaIDs(*device + optrel::kToMobileSuffix));
   CMutexProxy hold(m_MediaProxyMutex);
+  std::shared_lock<std::shared_mutex> controllers(m_paceloMutex);
   for (const std::string& mediaId : mediaIds) {
     if (mediaId.find(*device) == std::string::npos) continue;
     CMediaProxy* proxy = FindProxyOfMediaID(mediaId);
@@ -304,7 +307,7 @@ optrel::VideoPacelo* COptrel::PaceloOfMediaID(const std::string& mediaId) {
 }
 
 void COptrel::AddPacelo(CMediaProxy* proxy) {
-  CMutexProxy hold(m_MediaProxyMutex);
+  std::unique_lock<std::shared_mutex> hold(m_paceloMutex);
   auto& pacelo = m_pacelos[proxy];
   pacelo = std::make_unique<optrel::VideoPacelo>(proxy);
   PALVO_LOG_DETAIL("createMediaProxy=%p, Pacelo=%p", static_cast<void*>(proxy),
@@ -324,14 +327,16 @@ CP2PProxy* COptrel::CreateP2PProxy(IOHandle* handle) {
 }
 
 void COptrel::vOnWriteDataOK(CMediaProxy* pProxy, const char*, int length) {
-  CMutexProxy hold(m_MediaProxyMutex);
+  // The connection reporting its own write is alive: only its controller
+  // is looked up, without waiting for a send to other connections.
+  std::shared_lock<std::shared_mutex> hold(m_paceloMutex);
   if (optrel::VideoPacelo* pacelo = PaceloOf(pProxy)) pacelo->OnWriteDataOK(length);
 }
 
 void COptrel::vReleaseConnection(CMediaProxy* pProxy) {
   std::unique_ptr<optrel::VideoPacelo> released;
   {
-    CMutexProxy hold(m_MediaProxyMutex);
+    std::unique_lock<std::shared_mutex> hold(m_paceloMutex);
     if (const auto it = m_pacelos.find(pProxy); it != m_pacelos.end()) {
       released = std::move(it->second);
       m_pacelos.erase(it);
@@ -341,12 +346,13 @@ void COptrel::vReleaseConnection(CMediaProxy* pProxy) {
 
 void COptrel::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   pProxy->SetParam(optrel::VideoPacelo::kSendLimit);
-  CMutexProxy hold(m_MediaProxyMutex);
+  std::shared_lock<std::shared_mutex> hold(m_paceloMutex);
   if (optrel::VideoPacelo* pacelo = PaceloOf(pProxy)) pacelo->SetMediaID(sMediaID);
 }
 
 std::optional<optrel::VideoPacelo::Counters> COptrel::PaceloCounters(const std::string& mediaId) {
   CMutexProxy hold(m_MediaProxyMutex);
+  std::shared_lock<std::shared_mutex> controllers(m_paceloMutex);
   optrel::VideoPacelo* pacelo = PaceloOfMediaID(mediaId);
   if (!pacelo) return std::nullopt;
   return pacelo->GetCounters();
@@ -354,6 +360,7 @@ std::optional<optrel::VideoPacelo::Counters> COptrel::PaceloCounters(const std::
 
 std::pair<std::int64_t, std::int64_t> COptrel::DrainPaceloForTest(const std::string& mediaId) {
   CMutexProxy hold(m_MediaProxyMutex);
+  std::shared_lock<std::shared_mutex> controllers(m_paceloMutex);
   optrel::VideoPacelo* pacelo = PaceloOfMediaID(mediaId);
   return pacelo ? pacelo->DrainForTest() : std::pair<std::int64_t, std::int64_t>{0, 0};
 }
