@@ -39,14 +39,8 @@ using optrel::VideoTask;
 constexpr std::int64_t kOwn = 1001;
 const std::string kDevice = "1001:A";
 
-class OptrelCapture : public ::testing::Test {
+class OptrelCapture : public optrel::test::LoggedSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = std::make_unique<mediolo::test::TempDir>();
-    optrel::test::StartLog(*s_dir);
-  }
-  static void TearDownTestSuite() { s_dir.reset(); }
-
   void SetUp() override {
     setenv("PALVO_SYNTHETIC_CAMERAS", "A", 1);
     hooks::UseManualClock();
@@ -138,15 +132,12 @@ class OptrelCapture : public ::testing::Test {
     return text;
   }
 
-  static std::unique_ptr<mediolo::test::TempDir> s_dir;
   ManualReportClock clock;
   fundara_test::FakeCore core;
   std::unique_ptr<optrel::test::RecordingEngine> engine = std::make_unique<optrel::test::RecordingEngine>();
   std::unique_ptr<COptrel> optrel = std::make_unique<COptrel>();
   std::size_t m_seen = 0;
 };
-
-std::unique_ptr<mediolo::test::TempDir> OptrelCapture::s_dir;
 
 // What a view that is no host shows a camera with: a new playout or one
 // more window, laid out at the unattached surface's 320 x 240.

@@ -153,14 +153,8 @@ class HeldWritesOptrel : public COptrel {
   int m_passed = 0;
 };
 
-class OptrelSendFlow : public ::testing::Test {
+class OptrelSendFlow : public optrel::test::LoggedSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = std::make_unique<mediolo::test::TempDir>();
-    optrel::test::StartLog(*s_dir);
-  }
-  static void TearDownTestSuite() { s_dir.reset(); }
-
   void SetUp() override {
     optrel->SetReportClockForTest(&clock);
     optrel->SetDocumentsFolderForTest(s_dir->File("documents"));
@@ -193,13 +187,10 @@ class OptrelSendFlow : public ::testing::Test {
     FreeVideoPacket(packet);
   }
 
-  static std::unique_ptr<mediolo::test::TempDir> s_dir;
   ManualReportClock clock;
   fundara_test::FakeCore core;
   std::unique_ptr<HeldWritesOptrel> optrel = std::make_unique<HeldWritesOptrel>();
 };
-
-std::unique_ptr<mediolo::test::TempDir> OptrelSendFlow::s_dir;
 
 TEST_F(OptrelSendFlow, EachConnectedConnectionCarriesItsOwnSequence) {
   FrameListener first, second, third;
