@@ -14,7 +14,7 @@ namespace {
 
 TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
   testbus::LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet", "Parlix", "Ferrix", "Sonvex", "Babbro",
-                          "Kistra", "Clanvo", "Moterra"},
+                          "Kistra", "Clanvo", "Moterra", "Renvolt"},
                          "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><Proxy><type>0</type></Proxy>\n");
   ASSERT_TRUE(bus.Start({}));
 
@@ -24,8 +24,8 @@ TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
   for (const char* owner :
        {"ClientConfig::", "CTickora::", "CUplinx::", "CStorvik::", "CDuplet::", "ImUser::",
         "CAudioIMStrategy::", "CWebManagerController::", "CFileController::", "CSonvex::", "CBabbro::",
-        "CKistra::", "CClanvo::", "CGroupFile::", "CDissGroupOper::", "CMoterra::", "CGlobalController::",
-        "CMediaController::OnUseProxy"}) {
+        "CKistra::", "CClanvo::", "CGroupFile::", "CDissGroupOper::", "CMoterra::", "CRenvolt::",
+        "CGlobalController::", "CMediaController::OnUseProxy"}) {
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const std::string& handler) {
       return handler.find(owner) != std::string::npos;
     })) << owner;
