@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "util/SafeName.h"
+#include "util/Utility.h"
 #include "xml/BufferParser.h"
 #include "xml/Element.h"
 
@@ -56,6 +57,14 @@ std::optional<std::string> UpdateFileName(std::string_view outsideName) {
   if (name->size() + std::string_view(kRecordTempSuffix).size() > kMaxEntryName) return std::nullopt;
   if (*name == kVersionFileName) return std::nullopt;
   return name;
+}
+
+std::vector<PlannedFile> PlanDownloads(const Announcement& announcement, const std::string& baseUrl) {
+  std::vector<PlannedFile> files{
+      {baseUrl + UrlEncodeComponent(announcement.setup), announcement.setup + kPartialSuffix}};
+  if (!announcement.readme.empty())
+    files.push_back({baseUrl + UrlEncodeComponent(announcement.readme), announcement.readme});
+  return files;
 }
 
 AnnounceReading ReadAnnouncement(std::string_view text) {

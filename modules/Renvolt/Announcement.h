@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace renvolt {
 
@@ -72,6 +73,15 @@ struct AnnounceReading {
 
 // Reads the text of Version.xml up to its first NUL byte.
 AnnounceReading ReadAnnouncement(std::string_view text);
+
+// What a check downloads for an announcement, in order: the setup program
+// into "<setup>.bk", then the notes file, if any, under its own name; each
+// from baseUrl (which ends with "/") and its name percent-encoded.
+struct PlannedFile {
+  std::string url;
+  std::string name;  // in the update folder
+};
+std::vector<PlannedFile> PlanDownloads(const Announcement& announcement, const std::string& baseUrl);
 
 // The name the update folder keeps for an outside name; nullopt when it
 // refuses it (SafeLocalFileName's rule, longer than a name with the record's

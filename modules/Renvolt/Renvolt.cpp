@@ -408,12 +408,9 @@ void CRenvolt::ContinueAfterVersionLocked() {
   }
   PALVO_LOG_DETAIL("CRenvolt: version %s announced, %s downloads", announced.version.Text().c_str(),
                    announced.setup.c_str());
-  m_queue.push_back(Record{m_baseUrl + UrlEncodeComponent(announced.setup),
-                           announced.setup + renvolt::kPartialSuffix, m_folder,
-                           CHttpDownFile::kDefaultMaxBytes});
-  if (!announced.readme.empty())
-    m_queue.push_back(Record{m_baseUrl + UrlEncodeComponent(announced.readme), announced.readme, m_folder,
-                             CHttpDownFile::kDefaultMaxBytes});
+  for (renvolt::PlannedFile& file : renvolt::PlanDownloads(announced, m_baseUrl))
+    m_queue.push_back(
+        Record{std::move(file.url), std::move(file.name), m_folder, CHttpDownFile::kDefaultMaxBytes});
   m_phase = Phase::kSetup;
   StartNextLocked();
 }
