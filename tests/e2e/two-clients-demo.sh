@@ -8,7 +8,10 @@
 # relay), sends bob a chat text (bob prints it, alice prints its receipt),
 # creates a discussion with bob (alice prints the new group, bob the group he
 # was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
-# one-second voice message and play it back, then quits cleanly.
+# one-second voice message and play it back, lets alice's client check for
+# an update (nginx serves a Version.xml announcing a newer version and its
+# setup file, which the client downloads into its update folder and never
+# runs), then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
@@ -19,7 +22,9 @@
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
 # new discussion, bob's speaker
 # levels for alice rose during the call, alice's voice message is a 16 kHz
-# mono MP3 that played to its end, and
+# mono MP3 that played to its end, alice's client downloaded the announced
+# setup file (20013, 20014, two 20015 with 0, 20011 with its path), equal to
+# the served one, and no process runs from its update folder, and
 # alice saw bob go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
@@ -58,8 +63,21 @@ if [[ -z "$signalling" ]]; then
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling"
 
-# nginx serves the stand-in's file store, where offline files are kept.
-mkdir -p "$work/store" "$work/nginx"
+# nginx serves the stand-in's file store, where offline files are kept, and
+# at /upd/ the update server's files: a Version.xml announcing a version
+# above the program's and its setup file (a script that would leave a mark
+# if anything ran it).
+mkdir -p "$work/store" "$work/nginx" "$work/update-site"
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt" 2>/dev/null || true)"
+IFS=. read -r major minor _ <<<"${version:-0.0}"
+announced="${major:-0}.$((${minor:-0} + 1)).0.0"
+IFS=. read -r a_major a_minor a_release a_build <<<"$announced"
+echo "<Version major=\"$a_major\" minor=\"$a_minor\" release=\"$a_release\" build=\"$a_build\" setup=\"Setup.bin\"/>" \
+  >"$work/update-site/Version.xml"
+{
+  printf '#!/bin/sh\ntouch "%s"\n' "$work/setup-was-run"
+  for i in $(seq 2000); do echo "# the setup program of Palvo $announced, line $i"; done
+} >"$work/update-site/Setup.bin"
 nginx_port=""
 for _ in 1 2 3 4 5; do
   port=$((20000 + RANDOM % 40000))
@@ -78,7 +96,11 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   default_type application/octet-stream;
-  server { listen 127.0.0.1:$port; root $work/store; }
+  server {
+    listen 127.0.0.1:$port;
+    root $work/store;
+    location /upd/ { alias $work/update-site/; }
+  }
 }
 EOF
   rm -f "$work/nginx/nginx.pid"
@@ -149,6 +171,13 @@ show() {
 
 alice=5000000101
 bob=5000000102
+
+# alice's configuration names nginx's /upd/ as the update server: her
+# working copy, beside the record that it was made from this shipped copy.
+mkdir -p "$work/alice"
+sed -e "/^  <http>/,/^  <\/http>/{s|<ip>[^<]*</ip>|<ip>127.0.0.1</ip>|;s|<port>[^<]*</port>|<port>$nginx_port</port>|;s|<addr>[^<]*</addr>|<addr>/upd/</addr>|}" \
+  "$bin/quarvplatform.cfg" >"$work/alice/quarvplatform.cfg"
+cp "$bin/quarvplatform.cfg" "$work/alice/quarvplatform.cfg.bak"
 
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -275,6 +304,32 @@ if [[ "$format" != *"codec_name=mp3|sample_rate=16000|channels=1"* ]] ||
   echo "alice's voice message was not recorded or did not play to its end" >&2
   exit 1
 fi
+
+# Alice's client asks the update server: it announces $announced, so the
+# client downloads the setup file into its update folder (in her work folder,
+# which the login named) and says where it is. Nothing runs it.
+echo "UpdateStartCheck" >&3
+await alice "^cb Update.OnUpdateNewVersionFound 20011 \"$work/alice/[^\"/]*/update/Setup.bin\" \"\"$"
+echo "UpdateStopCheck" >&3
+updates="$(grep -- '^cb Update.OnUpdateNewVersionFound 20011 ' "$work/alice.out" | head -1 | cut -d'"' -f2)"
+updates="${updates%/Setup.bin}"
+show alice '^cb Update\.'
+ends="$(grep -c -- '^cb Update.OnUpdateDownloadEnd 20015 0$' "$work/alice.out" || true)"
+size="$(wc -c <"$work/update-site/Setup.bin")"
+if [[ "$ends" != 2 ]] || ! grep -q -- "^cb Update.OnUpdateDownloadBegin 20013 $size$" "$work/alice.out" ||
+  ! grep -q -- "^cb Update.OnUpdateDownloadProgress 20014 $size$" "$work/alice.out" ||
+  ! cmp -s "$work/update-site/Setup.bin" "$updates/Setup.bin" ||
+  [[ "$(head -1 "$updates/Setup.bin.version")" != "$announced" ]]; then
+  echo "alice's client did not download the announced setup file as it should" >&2
+  exit 1
+fi
+processes="$(ps -eo exe=,args=)"
+if grep -F -- "$updates/" <<<"$processes" || [[ -e "$work/setup-was-run" ]]; then
+  echo "something runs from alice's update folder" >&2
+  exit 1
+fi
+echo "alice's client downloaded the setup file of version $announced to $updates/Setup.bin" \
+  "($size bytes, equal to the served one); no process runs from $updates/ (ps)"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "
