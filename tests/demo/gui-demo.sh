@@ -7,8 +7,12 @@
 # points a fresh per-user data folder at its signalling port (palvo-driver
 # --data with ImSetServerAddressAndPort), saves the account "alice" with her
 # password remembered and automatic login on (palvo-demo-seed), logs bob in
-# with a headless palvo-driver so that alice has a contact online, then
-# starts build/bin/Palvo on this display, which logs alice in by itself.
+# with a headless palvo-driver so that alice has a contact online, starts
+# an nginx as the update server (a Version.xml announcing a version above
+# the program's and its setup file, named in the data folder's
+# configuration), then starts build/bin/Palvo on this display, which logs
+# alice in by itself, checks for an update, downloads the setup file into
+# its update folder and shows the update reminder; it never runs the file.
 # Everything lives in temporary XDG folders, removed at the end; the
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
@@ -16,8 +20,11 @@
 # for the program's test probe to report the login done and alice's main
 # window shown, then for its friends tab to list bob online, saves a
 # screenshot of the screen under
-# <build>/screenshots/demo/, ends the program with SIGTERM and exits 0; 1
-# when the login, the main window or bob online did not show in time or the program did
+# <build>/screenshots/demo/; then, stage by stage, waits for what the stage
+# shows and saves <stage>.png there (update: the update reminder, with the
+# downloaded setup file equal to the served one and no process running from
+# the update folder); ends the program with SIGTERM and exits 0; 1
+# when the login, the main window, bob online or a stage did not show in time or the program did
 # not end with 0. 64 for a bad command line.
 set -euo pipefail
 
@@ -32,6 +39,8 @@ done
 build="$(cd "$1" && pwd)"
 bin="$build/bin"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../support/demo-nginx.sh
+source "$here/../support/demo-nginx.sh"
 check="${PALVO_DEMO_CHECK:-0}"
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "no DISPLAY: run it on a desktop, or under xvfb-run" >&2
@@ -86,6 +95,15 @@ if ! grep -q "^ret ImGetServerAddressAndPort .*127.0.0.1.* $signalling" "$work/a
   exit 1
 fi
 
+# The update server: nginx serves, at /upd/, a Version.xml announcing a
+# version above the program's and its setup file (a script that would leave
+# a mark if anything ran it); the data folder's configuration names it.
+write_update_site "$build" "$work/update-site" "$work/setup-was-run"
+start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; }" || exit 1
+pids+=("$nginx_pid")
+point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
+echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
+
 # alice's saved login, with automatic login.
 "$bin/palvo-demo-seed" alice alice-pw
 
@@ -137,7 +155,11 @@ What to look at:
   - after the login the login window closes, alice's main window shows
     (her name, signature, status and avatar, the search box, the tabs and
     the main menu at the bottom) and the tray shows her status icon;
-  - the tray icon's menu: status, "Open the main panel", "Exit".
+  - the tray icon's menu: status, "Open the main panel", "Exit";
+  - the update reminder at the bottom right of the screen: the client has
+    downloaded the setup file of version $announced into its update folder;
+    "Upgrade now" tells where the file is and offers to open its folder.
+    Palvo never runs a downloaded file.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -190,6 +212,37 @@ echo "the friends tab lists bob online"
 import -window root "$shots/gui-demo.png"
 echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+
+# Stage update: the reminder of the downloaded version. It closes by itself
+# after a while; the next check, a minute later, finds the file there and
+# brings it back.
+echo "stage update"
+reminder=0
+for _ in $(seq 1200); do
+  if grep -q '"class":"TUpdateReminderForm"' "$probe" 2>/dev/null; then
+    reminder=1
+    break
+  fi
+  kill -0 "$palvo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ "$reminder" != 1 ]]; then
+  echo "the update reminder did not show within 120 s; the last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+import -window root "$shots/update.png"
+setup="$(find "$XDG_DATA_HOME/Palvo" -path '*/update/Setup.bin' -type f | head -1)"
+if [[ -z "$setup" ]] || ! cmp -s "$work/update-site/Setup.bin" "$setup"; then
+  echo "the update folder does not hold the served setup file" >&2
+  exit 1
+fi
+if runs_from "$(dirname "$setup")/" || [[ -e "$work/setup-was-run" ]]; then
+  echo "something runs from the update folder" >&2
+  exit 1
+fi
+echo "the update reminder shows version $announced, downloaded to $setup; no process runs from its folder (ps)"
+echo "screenshot: $shots/update.png (the reminder at the bottom right)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

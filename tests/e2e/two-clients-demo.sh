@@ -34,6 +34,8 @@ if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" ]]; t
   exit 64
 fi
 bin="$(cd "$1/bin" && pwd)"
+# shellcheck source=../support/demo-nginx.sh
+source "$(dirname "$0")/../support/demo-nginx.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
 standin_pid=""
 nginx_pid=""
@@ -67,64 +69,9 @@ echo "stand-in: signalling on 127.0.0.1:$signalling"
 # at /upd/ the update server's files: a Version.xml announcing a version
 # above the program's and its setup file (a script that would leave a mark
 # if anything ran it).
-mkdir -p "$work/store" "$work/nginx" "$work/update-site"
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt" 2>/dev/null || true)"
-IFS=. read -r major minor _ <<<"${version:-0.0}"
-announced="${major:-0}.$((${minor:-0} + 1)).0.0"
-IFS=. read -r a_major a_minor a_release a_build <<<"$announced"
-echo "<Version major=\"$a_major\" minor=\"$a_minor\" release=\"$a_release\" build=\"$a_build\" setup=\"Setup.bin\"/>" \
-  >"$work/update-site/Version.xml"
-{
-  printf '#!/bin/sh\ntouch "%s"\n' "$work/setup-was-run"
-  for i in $(seq 2000); do echo "# the setup program of Palvo $announced, line $i"; done
-} >"$work/update-site/Setup.bin"
-nginx_port=""
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  cat >"$work/nginx/nginx.conf" <<EOF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  default_type application/octet-stream;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/store;
-    location /upd/ { alias $work/update-site/; }
-  }
-}
-EOF
-  rm -f "$work/nginx/nginx.pid"
-  /usr/sbin/nginx -c "$work/nginx/nginx.conf" -p "$work/nginx/" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-    # nginx writes its pid file once it has bound the port. Until then a
-    # connection may reach another program on that port: nginx keeps
-    # retrying a port in use for a few seconds before it gives up.
-    if [[ -s "$work/nginx/nginx.pid" ]] && (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      nginx_port=$port
-      break 2
-    fi
-    sleep 0.05
-  done
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=""
-done
-if [[ -z "$nginx_port" ]]; then
-  echo "nginx did not start" >&2
-  cat "$work/nginx/error.log" >&2 || true
-  exit 1
-fi
+mkdir -p "$work/store"
+write_update_site "$1" "$work/update-site" "$work/setup-was-run"
+start_nginx "$work/nginx" "root $work/store; location /upd/ { alias $work/update-site/; }" || exit 1
 control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2)"
 exec 6<>"/dev/tcp/127.0.0.1/$control"
 echo "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}" >&6
@@ -172,12 +119,8 @@ show() {
 alice=5000000101
 bob=5000000102
 
-# alice's configuration names nginx's /upd/ as the update server: her
-# working copy, beside the record that it was made from this shipped copy.
-mkdir -p "$work/alice"
-sed -e "/^  <http>/,/^  <\/http>/{s|<ip>[^<]*</ip>|<ip>127.0.0.1</ip>|;s|<port>[^<]*</port>|<port>$nginx_port</port>|;s|<addr>[^<]*</addr>|<addr>/upd/</addr>|}" \
-  "$bin/quarvplatform.cfg" >"$work/alice/quarvplatform.cfg"
-cp "$bin/quarvplatform.cfg" "$work/alice/quarvplatform.cfg.bak"
+# alice's configuration names nginx's /upd/ as the update server.
+point_updates_at "$bin/quarvplatform.cfg" "$work/alice" "$nginx_port"
 
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -323,8 +266,7 @@ if [[ "$ends" != 2 ]] || ! grep -q -- "^cb Update.OnUpdateDownloadBegin 20013 $s
   echo "alice's client did not download the announced setup file as it should" >&2
   exit 1
 fi
-processes="$(ps -eo exe=,args=)"
-if grep -F -- "$updates/" <<<"$processes" || [[ -e "$work/setup-was-run" ]]; then
+if runs_from "$updates/" || [[ -e "$work/setup-was-run" ]]; then
   echo "something runs from alice's update folder" >&2
   exit 1
 fi

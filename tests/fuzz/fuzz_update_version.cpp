@@ -32,7 +32,8 @@ const renvolt::Version kRunning{{4, 0, 0, 548}};
 // A name the folder is given stays in it.
 void CheckInFolder(const std::string& name) {
   Check(!name.empty() && name != "." && name != "..", "an empty or dot name");
-  Check(name.find('/') == std::string::npos && name.find('\\') == std::string::npos, "a name with a separator");
+  Check(name.find('/') == std::string::npos && name.find('\\') == std::string::npos,
+        "a name with a separator");
   Check(name.front() != '.', "a hidden name");
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckAnnouncedName(announced.setup);
   if (!announced.readme.empty()) {
     CheckAnnouncedName(announced.readme);
-    for (const char* suffix : {"", renvolt::kPartialSuffix, renvolt::kRecordSuffix, renvolt::kRecordTempSuffix})
+    for (const char* suffix :
+         {"", renvolt::kPartialSuffix, renvolt::kRecordSuffix, renvolt::kRecordTempSuffix})
       Check(announced.readme != announced.setup + suffix, "notes over a setup file");
   }
   const auto files = renvolt::PlanDownloads(announced, kBaseUrl);
