@@ -193,21 +193,20 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice and shows her main window"
-# The friends tab counts bob online in alice's first group ("<group>  [1/1]").
-bob_listed=0
-for _ in $(seq 600); do
-  if grep -Eq '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"' "$probe" 2>/dev/null; then
-    bob_listed=1
-    break
-  fi
-  kill -0 "$palvo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ "$bob_listed" != 1 ]]; then
-  echo "the friends tab did not list bob online within 60 s; the last probe:" >&2
+# await_probe <seconds> <what> <pattern>: waits for the probe to match the
+# extended regular expression; otherwise says what did not show and fails.
+await_probe() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -Eq -- "$3" "$probe" 2>/dev/null && return 0
+    kill -0 "$palvo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$2 did not show within $1 s; the last probe:" >&2
   cat "$probe" >&2 2>/dev/null || true
   exit 1
-fi
+}
+# The friends tab counts bob online in alice's first group ("<group>  [1/1]").
+await_probe 60 "bob online in the friends tab" '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"'
 echo "the friends tab lists bob online"
 import -window root "$shots/gui-demo.png"
 echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
@@ -217,20 +216,7 @@ echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray
 # after a while; the next check, a minute later, finds the file there and
 # brings it back.
 echo "stage update"
-reminder=0
-for _ in $(seq 1200); do
-  if grep -q '"class":"TUpdateReminderForm"' "$probe" 2>/dev/null; then
-    reminder=1
-    break
-  fi
-  kill -0 "$palvo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ "$reminder" != 1 ]]; then
-  echo "the update reminder did not show within 120 s; the last probe:" >&2
-  cat "$probe" >&2 2>/dev/null || true
-  exit 1
-fi
+await_probe 120 "the update reminder" '"class":"TUpdateReminderForm"'
 import -window root "$shots/update.png"
 setup="$(find "$XDG_DATA_HOME/Palvo" -path '*/update/Setup.bin' -type f | head -1)"
 if [[ -z "$setup" ]] || ! cmp -s "$work/update-site/Setup.bin" "$setup"; then
