@@ -82,8 +82,9 @@ TEST_F(UpdateReminder, UpgradeNowHandsTheUpdateFolderToTheFileManagerAndNothingR
   // The working copy that SetUp's driver made names nginx as the update server.
   const fs::path cfg = DataFolder() / "quarvplatform.cfg";
   std::string text = ReadAll(cfg);
-  text = WithHttpValue(WithHttpValue(WithHttpValue(text, "ip", "127.0.0.1"), "port", std::to_string(nginx.Port())),
-                       "addr", "/upd/");
+  text = WithHttpValue(
+      WithHttpValue(WithHttpValue(text, "ip", "127.0.0.1"), "port", std::to_string(nginx.Port())), "addr",
+      "/upd/");
   std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
   const fs::path record = Root() / "xdg-open.args";
   {
@@ -98,7 +99,9 @@ TEST_F(UpdateReminder, UpgradeNowHandsTheUpdateFolderToTheFileManagerAndNothingR
   const auto reminderShown = [](const QJsonObject& p) {
     return HasChild(Window(p, QStringLiteral("TUpdateReminderForm")), QStringLiteral("lblUpdate"));
   };
-  const auto boxShown = [](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); };
+  const auto boxShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("QMessageBox")).isEmpty();
+  };
   for (int i = 0; i < kReminderTries && !boxShown(probe); ++i) {
     probe = WaitProbe(reminderShown);
     ASSERT_TRUE(reminderShown(probe)) << Text(probe);
