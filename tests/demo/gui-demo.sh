@@ -7,12 +7,17 @@
 # points a fresh per-user data folder at its signalling port (palvo-driver
 # --data with ImSetServerAddressAndPort), saves the account "alice" with her
 # password remembered and automatic login on (palvo-demo-seed), logs bob in
-# with a headless palvo-driver so that alice has a contact online, starts
-# an nginx as the update server (a Version.xml announcing a version above
-# the program's and its setup file, named in the data folder's
-# configuration), then starts build/bin/Palvo on this display, which logs
-# alice in by itself, checks for an update, downloads the setup file into
-# its update folder and shows the update reminder; it never runs the file.
+# with a headless palvo-driver so that alice has a contact online, starts a
+# dovecot on loopback with two messages for alice (palvo-dovecot, the tests'
+# own set-up) and turns her e-mail detection on for it, starts an nginx as
+# the update server (a Version.xml announcing a version above the program's
+# and its setup file, named in the data folder's configuration), then starts
+# build/bin/Palvo on this display, which logs alice in by itself, shows a
+# new-mail notice for each message, checks for an update, downloads the
+# setup file into its update folder and shows the update reminder; it never
+# runs the file. Each client has one test-pattern camera
+# (PALVO_SYNTHETIC_CAMERAS), which the audio and video settings list on
+# their video page beside a desktop's own webcam.
 # Everything lives in temporary XDG folders, removed at the end; the
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
@@ -20,25 +25,32 @@
 # for the program's test probe to report the login done and alice's main
 # window shown, then for its friends tab to list bob online, saves a
 # screenshot of the screen under
-# <build>/screenshots/demo/; then, stage by stage, waits for what the stage
-# shows and saves <stage>.png there (update: the update reminder, with the
-# downloaded setup file equal to the served one and no process running from
-# the update folder); ends the program with SIGTERM and exits 0; 1
+# <build>/screenshots/demo/, opens the audio and video settings on their
+# video page from the main menu with the keyboard (open-video-settings.py)
+# and saves video-settings.png there, ends the program with SIGTERM and
+# exits 0; 1
 # when the login, the main window, bob online or a stage did not show in time or the program did
-# not end with 0. 64 for a bad command line.
+# not end with 0. 64 for a bad command line. Each step after the login is a
+# stage that prints its name ("stage <name>") and saves its screenshot as
+# <build>/screenshots/demo/<stage>.png: gui-demo (the main window with bob
+# online), mail (the new-mail notices with both subjects) and update (the
+# update reminder, with the downloaded setup file equal to the served one
+# and no process running from the update folder).
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed and palvo-xselection>" >&2
+  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot and palvo-xselection>" >&2
   exit 64
 }
 [[ $# -eq 1 ]] || usage
-for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-xselection; do
+for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection; do
   [[ -x "$1/bin/$program" ]] || usage
 done
 build="$(cd "$1" && pwd)"
 bin="$build/bin"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=start-dovecot.sh
+source "$here/start-dovecot.sh"
 # shellcheck source=../support/demo-nginx.sh
 source "$here/../support/demo-nginx.sh"
 check="${PALVO_DEMO_CHECK:-0}"
@@ -95,6 +107,15 @@ if ! grep -q "^ret ImGetServerAddressAndPort .*127.0.0.1.* $signalling" "$work/a
   exit 1
 fi
 
+# alice's mailbox: dovecot on loopback (its own CA, free ports) with two
+# messages, one with a Chinese subject; it prints its ports as one JSON line.
+start_dovecot "$bin" "$work" || {
+  kill "$dovecot_pid" 2>/dev/null || true
+  exit 1
+}
+pids+=("$dovecot_pid")
+echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
+
 # The update server: nginx serves, at /upd/, a Version.xml announcing a
 # version above the program's and its setup file (a script that would leave
 # a mark if anything ran it); the data folder's configuration names it.
@@ -104,13 +125,16 @@ pids+=("$nginx_pid")
 point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
 echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
 
-# alice's saved login, with automatic login.
-"$bin/palvo-demo-seed" alice alice-pw
+# alice's saved login, with automatic login, and her e-mail detection on
+# for that inbox (her settings file in her user folder: the directory's
+# database id and user id).
+"$bin/palvo-demo-seed" alice alice-pw --mail db-5000000101/Users/5000000101 127.0.0.1 "$imap" alice alice-mail-pw
 
 # bob, online without a GUI.
 mkdir -p "$work/bob"
 mkfifo "$work/bob.in"
-"$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
+PALVO_SYNTHETIC_CAMERAS="bob camera" \
+  "$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
 pids+=($!)
 exec 3>"$work/bob.in"
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -143,7 +167,7 @@ if [[ "$check" == 1 ]]; then
 fi
 
 probe="$work/probe.json"
-PALVO_GUI_PROBE="$probe" "$bin/Palvo" &
+PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" "$bin/Palvo" &
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
@@ -156,6 +180,11 @@ What to look at:
     (her name, signature, status and avatar, the search box, the tabs and
     the main menu at the bottom) and the tray shows her status icon;
   - the tray icon's menu: status, "Open the main panel", "Exit";
+  - two new-mail notices at the corner of the screen, one for each message
+    in alice's inbox (one with a Chinese subject).
+  - the audio and video settings (the button beside the main menu, or the
+    voice and video page of the system settings) list "alice camera" on
+    their video page.
   - the update reminder at the bottom right of the screen: the client has
     downloaded the setup file of version $announced into its update folder;
     "Upgrade now" tells where the file is and offers to open its folder.
@@ -173,6 +202,12 @@ fi
 # Check mode: the probe rewrites its file every 250 ms. The login window
 # shows while it logs in: a picture of it when the probe catches it.
 shots="$build/screenshots/demo"
+# stage <name>: a step of the check begins; shot <name>: its picture.
+stage() { echo "stage $1"; }
+shot() {
+  import -window root "$shots/$1.png"
+  echo "screenshot: $shots/$1.png ($2)"
+}
 mkdir -p "$shots"
 rm -f "$shots/gui-demo-login.png"
 done_login=0
@@ -205,19 +240,41 @@ await_probe() {
   cat "$probe" >&2 2>/dev/null || true
   exit 1
 }
+stage gui-demo
 # The friends tab counts bob online in alice's first group ("<group>  [1/1]").
 await_probe 60 "bob online in the friends tab" '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"'
 echo "the friends tab lists bob online"
-import -window root "$shots/gui-demo.png"
-echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
+shot gui-demo "the main window with bob online; the tray icon at the top right"
+
+stage mail
+# One new-mail notice per message of alice's inbox, each with its subject.
+await_probe 60 "the new-mail notice of 'Quarterly figures'" '"lblEmailInfo":"[^"]*Quarterly figures'
+await_probe 60 "the new-mail notice of the Chinese subject" '"lblEmailInfo":"[^"]*会议通知：明天上午十点'
+echo "the new-mail notices show both subjects"
+# The notices open at one corner, the newer over the older: each is moved
+# above the one before it so that the picture shows both.
+offset=0
+for window in $(xdotool search --onlyvisible --pid "$palvo_pid" --name '^(New mail|收到新邮件)$' 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Its frame's title bar above it, and a gap.
+  ((offset > 0)) && xdotool windowmove "$window" "$X" $((Y - offset)) || true
+  offset=$((offset + HEIGHT + 40))
+done
+xdotool sync >/dev/null 2>&1 || true
+shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+rm -f "$shots/video-settings.png"
+if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
+  echo "the audio and video settings did not open on their video page" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
 
 # Stage update: the reminder of the downloaded version. It closes by itself
 # after a while; the next check, a minute later, finds the file there and
 # brings it back.
-echo "stage update"
+stage update
 await_probe 120 "the update reminder" '"class":"TUpdateReminderForm"'
-import -window root "$shots/update.png"
 setup="$(find "$XDG_DATA_HOME/Palvo" -path '*/update/Setup.bin' -type f | head -1)"
 if [[ -z "$setup" ]] || ! cmp -s "$work/update-site/Setup.bin" "$setup"; then
   echo "the update folder does not hold the served setup file" >&2
@@ -228,7 +285,7 @@ if runs_from "$(dirname "$setup")/" || [[ -e "$work/setup-was-run" ]]; then
   exit 1
 fi
 echo "the update reminder shows version $announced, downloaded to $setup; no process runs from its folder (ps)"
-echo "screenshot: $shots/update.png (the reminder at the bottom right)"
+shot update "the update reminder at the bottom right"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -100,6 +100,11 @@ QJsonObject WindowJson(QWidget* window) {
       lists.append(ListJson(child, child->property("RowTexts").toStringList()));
   }
   const QRect frame = window->geometry();
+  // The widget that has (or last had) the window's focus: its name, or its
+  // class when it has none.
+  QString focus;
+  if (QWidget* focused = window->focusWidget())
+    focus = focused->objectName().isEmpty() ? ShortClassName(focused) : focused->objectName();
   QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
                    {QStringLiteral("objectName"), window->objectName()},
                    {QStringLiteral("title"), window->windowTitle()},
@@ -107,7 +112,10 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("y"), frame.y()},
                    {QStringLiteral("width"), frame.width()},
                    {QStringLiteral("height"), frame.height()},
+                   {QStringLiteral("frameX"), window->pos().x()},
+                   {QStringLiteral("frameY"), window->pos().y()},
                    {QStringLiteral("active"), window->isActiveWindow()},
+                   {QStringLiteral("focus"), focus},
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},
                    {QStringLiteral("lists"), lists},
