@@ -263,12 +263,6 @@ done
 xdotool sync >/dev/null 2>&1 || true
 shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
-rm -f "$shots/video-settings.png"
-if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
-  echo "the audio and video settings did not open on their video page" >&2
-  exit 1
-fi
-echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
 
 # Stage update: the reminder of the downloaded version. It closes by itself
 # after a while; the next check, a minute later, finds the file there and
@@ -285,7 +279,14 @@ if runs_from "$(dirname "$setup")/" || [[ -e "$work/setup-was-run" ]]; then
   exit 1
 fi
 echo "the update reminder shows version $announced, downloaded to $setup; no process runs from its folder (ps)"
-shot update "the update reminder at the bottom right"
+shot update "the update reminder of the downloaded version"
+
+rm -f "$shots/video-settings.png"
+if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
+  echo "the audio and video settings did not open on their video page" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?
