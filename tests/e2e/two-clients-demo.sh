@@ -12,7 +12,10 @@
 # was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
-# verified against the dovecot's test CA), then quits cleanly.
+# verified against the dovecot's test CA), lets alice's client check for an
+# update (nginx serves a Version.xml announcing a newer version and its
+# setup file, which the client downloads into its update folder and never
+# runs), then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
@@ -26,7 +29,10 @@
 # new discussion, bob's speaker
 # levels for alice rose during the call, alice's voice message is a 16 kHz
 # mono MP3 that played to its end, alice's mail check reported both
-# headers of her inbox, and alice saw bob go offline again; 1 when something did not show in time or a
+# headers of her inbox, alice's client downloaded the announced setup file
+# (20013, 20014, two 20015 with 0, 20011 with its path), equal to the served
+# one, and no process runs from its update folder, and
+# alice saw bob go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
 
@@ -35,6 +41,8 @@ if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! 
   exit 64
 fi
 bin="$(cd "$1/bin" && pwd)"
+# shellcheck source=../support/demo-nginx.sh
+source "$(dirname "$0")/../support/demo-nginx.sh"
 # shellcheck source=../demo/start-dovecot.sh
 source "$(dirname "$0")/../demo/start-dovecot.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
@@ -67,51 +75,13 @@ if [[ -z "$signalling" ]]; then
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling"
 
-# nginx serves the stand-in's file store, where offline files are kept.
-mkdir -p "$work/store" "$work/nginx"
-nginx_port=""
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  cat >"$work/nginx/nginx.conf" <<EOF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$port; root $work/store; }
-}
-EOF
-  rm -f "$work/nginx/nginx.pid"
-  /usr/sbin/nginx -c "$work/nginx/nginx.conf" -p "$work/nginx/" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-    # nginx writes its pid file once it has bound the port. Until then a
-    # connection may reach another program on that port: nginx keeps
-    # retrying a port in use for a few seconds before it gives up.
-    if [[ -s "$work/nginx/nginx.pid" ]] && (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      nginx_port=$port
-      break 2
-    fi
-    sleep 0.05
-  done
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=""
-done
-if [[ -z "$nginx_port" ]]; then
-  echo "nginx did not start" >&2
-  cat "$work/nginx/error.log" >&2 || true
-  exit 1
-fi
+# nginx serves the stand-in's file store, where offline files are kept, and
+# at /upd/ the update server's files: a Version.xml announcing a version
+# above the program's and its setup file (a script that would leave a mark
+# if anything ran it).
+mkdir -p "$work/store"
+write_update_site "$1" "$work/update-site" "$work/setup-was-run"
+start_nginx "$work/nginx" "root $work/store; location /upd/ { alias $work/update-site/; }" || exit 1
 control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2)"
 exec 6<>"/dev/tcp/127.0.0.1/$control"
 echo "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}" >&6
@@ -184,6 +154,8 @@ if ! grep -q "<CAFile value=\"$ca\"/>" "$work/alice/quarvplatform.cfg"; then
   echo "the shipped configuration has no e-mail CA setting to fill in" >&2
   exit 1
 fi
+# alice's configuration also names nginx's /upd/ as the update server.
+point_updates_at "$bin/quarvplatform.cfg" "$work/alice" "$nginx_port"
 
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -414,6 +386,31 @@ fi
 echo "EmailStopDetect" >&3
 await alice '^cb Email.OnEmailStopDetect 21302 0$'
 echo "alice's client reported both messages of her mailbox"
+
+# Alice's client asks the update server: it announces $announced, so the
+# client downloads the setup file into its update folder (in her work folder,
+# which the login named) and says where it is. Nothing runs it.
+echo "UpdateStartCheck" >&3
+await alice "^cb Update.OnUpdateNewVersionFound 20011 \"$work/alice/[^\"/]*/update/Setup.bin\" \"\"$"
+echo "UpdateStopCheck" >&3
+updates="$(grep -- '^cb Update.OnUpdateNewVersionFound 20011 ' "$work/alice.out" | head -1 | cut -d'"' -f2)"
+updates="${updates%/Setup.bin}"
+show alice '^cb Update\.'
+ends="$(grep -c -- '^cb Update.OnUpdateDownloadEnd 20015 0$' "$work/alice.out" || true)"
+size="$(wc -c <"$work/update-site/Setup.bin")"
+if [[ "$ends" != 2 ]] || ! grep -q -- "^cb Update.OnUpdateDownloadBegin 20013 $size$" "$work/alice.out" ||
+  ! grep -q -- "^cb Update.OnUpdateDownloadProgress 20014 $size$" "$work/alice.out" ||
+  ! cmp -s "$work/update-site/Setup.bin" "$updates/Setup.bin" ||
+  [[ "$(head -1 "$updates/Setup.bin.version")" != "$announced" ]]; then
+  echo "alice's client did not download the announced setup file as it should" >&2
+  exit 1
+fi
+if runs_from "$updates/" || [[ -e "$work/setup-was-run" ]]; then
+  echo "something runs from alice's update folder" >&2
+  exit 1
+fi
+echo "alice's client downloaded the setup file of version $announced to $updates/Setup.bin" \
+  "($size bytes, equal to the served one); no process runs from $updates/ (ps)"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "
