@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   page->resize(300, 700);
   page->show();
   TGroupListReportMsg report;
-  report.GroupType = 1;
+  report.GroupType = gtPubGroup;
   bus.Send(report);
   TIMPubGroupTreeView* tree = page->Tree();
   tree->ExpandAll();

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
 
   const long rows = Count(options, 100000, 200);
   for (long i = 0; i < rows; ++i) {
-    db->HistoriesTable().Insert(0, Message(i), 1700000000 + i, 0, 1000, 42, 42, 0);
+    db->HistoriesTable().Insert(gtNone, Message(i), 1700000000 + i, 0, 1000, 42, 42, 0);
     // Queued statements stay prepared: store them in batches.
     if (i % 1000 == 999) db->Flush();
   }
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const long rounds = Count(options, 51, 3);
   for (long round = 0; round < rounds; ++round) {
     THistoryRecordList list;
-    latestMs.push_back(1000 * Seconds([&] { db->HistoriesTable().LoadLatest(0, 20, list, 42, 0); }));
+    latestMs.push_back(1000 * Seconds([&] { db->HistoriesTable().LoadLatest(gtNone, 20, list, 42, 0); }));
     if (list.GetCount() != 20) return 1;
   }
   std::printf("LoadLatest 20 of %ld messages: median %.3f ms\n", rows, Median(latestMs));
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
                        });
       loop.exec();
     });
-    if (db->HistoriesTable().GetCount(0, from, 0) != burst) return 1;
+    if (db->HistoriesTable().GetCount(gtNone, from, 0) != burst) return 1;
     burstRates.push_back(static_cast<double>(burst) / seconds);
   }
   std::printf("%ld received messages through the recorder and the idle queue: median %.0f messages/s\n",

@@ -101,7 +101,7 @@ void UseDatabase(const QString& fileName) {
   TUserDB db(fileName);
   try {
     THistoryRecordList latest;
-    db.HistoriesTable().LoadLatest(0, 20, latest, kFuzzPeer, 0);
+    db.HistoriesTable().LoadLatest(quarv::gtNone, 20, latest, kFuzzPeer, 0);
     for (int i = 0; i < latest.GetCount(); ++i) {
       TChatData shown;
       THistoriesTable::LoadChatData(latest.GetItem(i)->Content, latest.GetItem(i)->FromUserID, shown);
@@ -112,7 +112,7 @@ void UseDatabase(const QString& fileName) {
     auto text = New<TTextChatItem>();
     text->Text = QStringLiteral("fuzz");
     message.ItemList()->Add(std::move(text));
-    db.HistoriesTable().Insert(0, message, 1, 0, kFuzzMe, kFuzzPeer, kFuzzPeer, 0);
+    db.HistoriesTable().Insert(quarv::gtNone, message, 1, 0, kFuzzMe, kFuzzPeer, kFuzzPeer, 0);
     db.Flush();
   } catch (const EQuarvError&) {
   }

@@ -137,6 +137,8 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     if (in["permissions"].IsArray() &&
         !ReadPermissions(in["permissions"], *r.mutable_mpermissionmsg(), error))
       return false;
+    // Rights the service grants the user; "email": e-mail detection.
+    if (in["rights"]["email"].IsBool()) r.mutable_mpermissionmsg()->set_bemail(in["rights"]["email"].Bool());
     const std::size_t index = next.m_users.size();
     if (!next.m_userById.emplace(r.nuserid(), index).second ||
         !next.m_userByAccount.emplace(user.account, index).second) {

@@ -244,6 +244,8 @@ TEST_F(SkinTest, StatusMenuFollowsTheUserAndTheConnection) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_FALSE(menu.actions().at(i)->isEnabled());
     EXPECT_FALSE(menu.actions().at(i)->icon().isNull());
+    // The check mark on the entry in force only.
+    EXPECT_EQ(menu.actions().at(i)->isChecked(), i == 2) << i;
   }
 
   source.online = true;

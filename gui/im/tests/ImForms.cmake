@@ -4,7 +4,8 @@
 # every request, recording window openers, answers injected on the GUI bus. One
 # program, compiled in batches of a few files: each file on its own repeated
 # the inline code of the fixture, Qt and GoogleTest, and a link.
-#   - the main window, the reminder queue and its notices;
+#   - the actions of the lists' rows, the main window, the reminder queue
+#     and its notices;
 #   - the user information (xmllint checks the difference documents, zbarimg
 #     reads the QR code), avatar (ImageMagick's identify reads the uploaded
 #     PNG), add-friend, crowd information and join dialogs;
@@ -23,6 +24,7 @@ palvo_add_guicore_test(ImForms_test
   FOLDER appcore
   SOURCES
     ${PROJECT_SOURCE_DIR}/gui/foundation/tests/LeakSuppressions.cpp
+    ${PROJECT_SOURCE_DIR}/gui/im/common/tests/RowActions_test.cpp
     ${PROJECT_SOURCE_DIR}/gui/im/mainwindow/tests/MainWindow_test.cpp
     ${PROJECT_SOURCE_DIR}/gui/im/reminders/tests/ReminderQueue_test.cpp
     ${PROJECT_SOURCE_DIR}/gui/im/reminders/tests/ReminderNotice_test.cpp

@@ -102,6 +102,11 @@ QString TPalvofn::GetUserConfigFile() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Config.ini");
 }
 
+QString TPalvofn::GetUserAvatarsFolder() {
+  const QString folder = GetUserFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("Avatars/");
+}
+
 QString TPalvofn::GetUserCacheFolder() {
   const QString folder = GetUserFolder();
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Cache/");
@@ -338,22 +343,23 @@ QString TPalvofn::GetDefaultLanguage() {
 
 // ---- payloads ----
 
-std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(int groupType, const QByteArray& utf8) {
+std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(TGroupType groupType,
+                                                                 const QByteArray& utf8) {
   std::unique_ptr<TQuarvObjectList> list;
   switch (groupType) {
-    case 1:
+    case gtPubGroup:
       list = New<TFadexPubGroupList>();
       break;
-    case 2:
+    case gtFriendGroup:
       list = New<TFadexFriendGroupList>();
       break;
-    case 3:
+    case gtCrowd:
       list = New<TFadexCrowdList>();
       break;
-    case 4:
+    case gtConf:
       list = New<TFadexConfList>();
       break;
-    case 5:
+    case gtDiscussion:
       list = New<TFadexDiscussionList>();
       break;
     default:

@@ -158,9 +158,9 @@ TEST_F(UserDBRecorderTest, ReceivedMessageWithPicturesAndVoice) {
 
 TEST_F(UserDBRecorderTest, SendResultsSetTheirStates) {
   TChatData sent;
-  m_db->HistoriesTable().Insert(0, sent, 1, 0, 42, kMeId, 42, 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId, 42,
-                                 0);
+  m_db->HistoriesTable().Insert(gtNone, sent, 1, 0, 42, kMeId, 42, 0);
+  m_db->ChatGraphicsTable().Save(gtNone, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId,
+                                 42, 0);
   ParamXml result;
   result.AddInt(0)
       .AddLongLong(0)
@@ -257,12 +257,12 @@ TEST_F(UserDBRecorderTest, ReceivedPayloadsAreStoredAsTheTextTheyCarry) {
     Idle();
     THistoriesTable& histories = m_db->HistoriesTable();
     if (c.stored.isEmpty()) {
-      EXPECT_EQ(histories.GetCount(0, 42, 0), rows);
+      EXPECT_EQ(histories.GetCount(gtNone, 42, 0), rows);
       continue;
     }
-    ASSERT_EQ(histories.GetCount(0, 42, 0), ++rows);
+    ASSERT_EQ(histories.GetCount(gtNone, 42, 0), ++rows);
     THistoryRecordList latest;
-    histories.LoadLatest(0, 1, latest, 42, 0);
+    histories.LoadLatest(gtNone, 1, latest, 42, 0);
     ASSERT_EQ(latest.GetCount(), 1);
     const THistoryRecord& row = *latest.GetItem(0);
     EXPECT_EQ(row.MsgID, c.msgID);

@@ -190,10 +190,10 @@ TEST_F(UserDBTest, BuiltTemplateHasTheScriptsSchema) {
 TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
   Open();
   THistoriesTable& histories = m_db->HistoriesTable();
-  histories.Insert(0, TextMessage(QStringLiteral("one")), 100, 0, kMe, 42, 42, 0);
-  histories.Insert(0, TextMessage(QStringLiteral("two")), 101, 0, kMe, 42, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("one")), 100, 0, kMe, 42, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("two")), 101, 0, kMe, 42, 42, 0);
   // A crowd with a negative id: the name needs its quotes.
-  histories.Insert(3, TextMessage(QStringLiteral("crowd")), 102, 0, 0, 42, 0, -77);
+  histories.Insert(gtCrowd, TextMessage(QStringLiteral("crowd")), 102, 0, 0, 42, 0, -77);
   Idle();
   EXPECT_EQ(Q(QStringLiteral("select name from sqlite_master where name like 'Histories%' order by name;")),
             QStringLiteral("Histories\nHistories_0_0_42\nHistories_3_-77_0"));
@@ -201,13 +201,13 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
                 "select OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, SaveDate, "
                 "TransState from Histories_0_0_42 order by ID;")),
             QStringLiteral("1000|0|0|42|42|1000|100|0\n1000|0|0|42|42|1000|101|0"));
-  EXPECT_EQ(histories.GetCount(3, 0, -77), 1);
-  EXPECT_EQ(histories.GetCount(0, 42, 0), 2);
+  EXPECT_EQ(histories.GetCount(gtCrowd, 0, -77), 1);
+  EXPECT_EQ(histories.GetCount(gtNone, 42, 0), 2);
 
   // A send result updates the row of its message.
   TChatData sent = TextMessage(QStringLiteral("sent"));
-  histories.Insert(0, sent, 103, 0, 42, kMe, 42, 0);
-  histories.UpdateTransState(0, sent.MessageID, 7, 42, 0);
+  histories.Insert(gtNone, sent, 103, 0, 42, kMe, 42, 0);
+  histories.UpdateTransState(gtNone, sent.MessageID, 7, 42, 0);
   Idle();
   EXPECT_EQ(
       Q(QStringLiteral("select TransState from Histories_0_0_42 where MsgID = '%1';").arg(sent.MessageID)),
@@ -216,14 +216,15 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
 
 TEST_F(UserDBTest, InvalidConversationsAreRefused) {
   struct Case {
-    int groupType;
+    TGroupType groupType;
     int64_t remote;
     int64_t group;
     bool valid;
   };
-  const Case cases[] = {{0, 42, 0, true},  {0, 0, 0, false}, {0, 42, 5, false}, {3, 0, 77, true},
-                        {3, 5, 77, false}, {3, 0, 0, false}, {2, 0, 9, true},   {5, 0, 9, true},
-                        {4, 0, 9, false},  {1, 0, 9, false}};
+  const Case cases[] = {{gtNone, 42, 0, true},       {gtNone, 0, 0, false},        {gtNone, 42, 5, false},
+                        {gtCrowd, 0, 77, true},      {gtCrowd, 5, 77, false},      {gtCrowd, 0, 0, false},
+                        {gtFriendGroup, 0, 9, true}, {gtDiscussion, 0, 9, true},   {gtConf, 0, 9, false},
+                        {gtPubGroup, 0, 9, false},   {GroupTypeOf(9), 0, 9, false}};
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.groupType << "/" << c.remote << "/" << c.group);
@@ -241,20 +242,20 @@ TEST_F(UserDBTest, PagesLatestAndContent) {
   for (int i = 1; i <= 100; ++i) {
     TChatData data = TextMessage(QStringLiteral("message %1").arg(i));
     ids.push_back(data.MessageID);
-    histories.Insert(0, data, 1000 + i, 0, kMe, 42, 42, 0);
+    histories.Insert(gtNone, data, 1000 + i, 0, kMe, 42, 42, 0);
   }
   // Another conversation in between is not part of the page.
-  histories.Insert(0, TextMessage(QStringLiteral("other")), 5, 0, kMe, 43, 43, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("other")), 5, 0, kMe, 43, 43, 0);
   m_db->Flush();
   EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
 
   THistoryRecordList page;
-  histories.LoadPage(0, 2, page, 20, 42, 0);
+  histories.LoadPage(gtNone, 2, page, 20, 42, 0);
   ASSERT_EQ(page.GetCount(), 20);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(page.GetItem(i)->MsgID, ids[static_cast<size_t>(40 + i)]);
 
   THistoryRecordList latest;
-  histories.LoadLatest(0, 10, latest, 42, 0);
+  histories.LoadLatest(gtNone, 10, latest, 42, 0);
   ASSERT_EQ(latest.GetCount(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(latest.GetItem(i)->MsgID, ids[static_cast<size_t>(99 - i)]);
 
@@ -275,9 +276,9 @@ TEST_F(UserDBTest, PagesLatestAndContent) {
 
   // What I sent reads back as Local.
   TChatData mine;
-  histories.Insert(0, TextMessage(QStringLiteral("mine")), 2000, 0, 42, kMe, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("mine")), 2000, 0, 42, kMe, 42, 0);
   m_db->Flush();
-  histories.LoadLatest(0, 1, latest, 42, 0);
+  histories.LoadLatest(gtNone, 1, latest, 42, 0);
   ASSERT_TRUE(THistoriesTable::LoadChatData(latest.GetItem(0)->Content, latest.GetItem(0)->FromUserID, mine));
   EXPECT_EQ(mine.Origin(), TChatOrigin::Local);
 }
@@ -290,20 +291,20 @@ TEST_F(UserDBTest, DeleteConversationWholeAndBeforeALocalDate) {
   Open();
   THistoriesTable& histories = m_db->HistoriesTable();
   for (const int64_t date : {1767225599, 1767225600, 1767225601}) {
-    histories.Insert(0, TextMessage(QStringLiteral("x")), date, 0, kMe, 42, 42, 0);
-    histories.Insert(3, TextMessage(QStringLiteral("y")), date, 0, 0, 42, 0, 77);
+    histories.Insert(gtNone, TextMessage(QStringLiteral("x")), date, 0, kMe, 42, 42, 0);
+    histories.Insert(gtCrowd, TextMessage(QStringLiteral("y")), date, 0, 0, 42, 0, 77);
   }
-  histories.Insert(0, TextMessage(QStringLiteral("z")), 1, 0, kMe, 43, 43, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("z")), 1, 0, kMe, 43, 43, 0);
   m_db->Flush();
   const TDateTime local = QDateTimeToDateTime(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
-  histories.DeleteConversation(0, local, 42, 0);
+  histories.DeleteConversation(gtNone, local, 42, 0);
   EXPECT_EQ(Q(QStringLiteral("select SaveDate from Histories_0_0_42 order by ID;")),
             QStringLiteral("1767225600\n1767225601"));
-  histories.DeleteConversation(3, -1, 0, 77);
-  EXPECT_EQ(histories.GetCount(3, 0, 77), 0);
-  EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
-  histories.DeleteMessage(0, QString(), 43, 0);
-  EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
+  histories.DeleteConversation(gtCrowd, -1, 0, 77);
+  EXPECT_EQ(histories.GetCount(gtCrowd, 0, 77), 0);
+  EXPECT_EQ(histories.GetCount(gtNone, 43, 0), 1);
+  histories.DeleteMessage(gtNone, QString(), 43, 0);
+  EXPECT_EQ(histories.GetCount(gtNone, 43, 0), 1);
   if (oldTz.isNull())
     qunsetenv("TZ");
   else
@@ -320,7 +321,7 @@ TEST_F(UserDBTest, OldLayoutMessagesAreCopiedAtFirstAccess) {
                      "(1000, 0, 42, 'a', '2025-03-04 05:06:07'), (1000, 0, 43, 'b', '2025-03-04 05:06:08'), "
                      "(1000, 0, 42, 'c', '2025-03-04 05:06:09');\n"));
   Open();
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 2);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 2);
   EXPECT_EQ(
       Q(QStringLiteral(
           "select MsgID, GroupType, GroupID, RemoteUserID, SaveDate from Histories_0_0_42 order by ID;")),
@@ -329,7 +330,7 @@ TEST_F(UserDBTest, OldLayoutMessagesAreCopiedAtFirstAccess) {
   // A second access copies nothing again.
   m_db.reset();
   m_db = std::make_unique<TUserDB>(m_file);
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 2);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 2);
 }
 
 TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
@@ -338,9 +339,9 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
   const int64_t bigGroup = int64_t{1} << 33;
   TChatData first = TextMessage(QStringLiteral("first"));
   TChatData second = TextMessage(QStringLiteral("second"));
-  recents.Save(3, first, 0, 10, 0, 42, 0, bigGroup);
-  recents.Save(3, second, 1, 20, 0, 43, 0, bigGroup);
-  recents.Save(0, first, 0, 5, kMe, 42, 42, 0);
+  recents.Save(gtCrowd, first, 0, 10, 0, 42, 0, bigGroup);
+  recents.Save(gtCrowd, second, 1, 20, 0, 43, 0, bigGroup);
+  recents.Save(gtNone, first, 0, 5, kMe, 42, 42, 0);
   TRecentRecordList list;
   list.LoadAll(&m_db->Connection());
   ASSERT_EQ(list.GetCount(), 2);
@@ -349,7 +350,7 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
   EXPECT_EQ(list.GetItem(0)->ReadState, rseHasRead);
   EXPECT_EQ(list.GetItem(0)->FromUserID, 43);
   EXPECT_EQ(list.GetItem(0)->Content, second.SaveToXmlUtf8(true));
-  recents.Delete(3, 0, bigGroup);
+  recents.Delete(gtCrowd, 0, bigGroup);
   list.LoadAll(&m_db->Connection());
   ASSERT_EQ(list.GetCount(), 1);
   recents.DeleteAll();
@@ -362,16 +363,16 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
 TEST_F(UserDBTest, PicturesVoiceMessagesAndCalls) {
   Open();
   TChatGraphicsTable& graphics = m_db->ChatGraphicsTable();
-  graphics.Save(0, QStringLiteral("g1"), 10, -1, QStringLiteral(".png"), kMe, 42, 42, 0);
-  graphics.Save(0, QStringLiteral("g1"), 20, 0, QStringLiteral(".jpg"), kMe, 42, 42, 0);
+  graphics.Save(gtNone, QStringLiteral("g1"), 10, -1, QStringLiteral(".png"), kMe, 42, 42, 0);
+  graphics.Save(gtNone, QStringLiteral("g1"), 20, 0, QStringLiteral(".jpg"), kMe, 42, 42, 0);
   EXPECT_EQ(Q(QStringLiteral("select SaveDate, TransState, FileExt from ChatGraphics;")),
             QStringLiteral("10|-1|.png"));
   graphics.ReplaceTransState();
   EXPECT_EQ(Q(QStringLiteral("select TransState from ChatGraphics;")), QStringLiteral("2"));
 
   TChatAudiosTable& audios = m_db->ChatAudiosTable();
-  audios.Save(0, QStringLiteral("a1"), 0, 10, -1, 7, QStringLiteral(".mp3"), kMe, 42, 42, 0);
-  audios.Save(0, QStringLiteral("a2"), 0, 10, 0, 3, QStringLiteral(".mp3"), kMe, 42, 42, 0);
+  audios.Save(gtNone, QStringLiteral("a1"), 0, 10, -1, 7, QStringLiteral(".mp3"), kMe, 42, 42, 0);
+  audios.Save(gtNone, QStringLiteral("a2"), 0, 10, 0, 3, QStringLiteral(".mp3"), kMe, 42, 42, 0);
   // The program ended in the middle of a1's download.
   m_db.reset();
   m_db = std::make_unique<TUserDB>(m_file);
@@ -569,18 +570,18 @@ TEST_F(UserDBTest, ClosedDatabaseDoesNothingAndAnswersNeutrally) {
   m_db = std::make_unique<TUserDB>(m_dir.filePath(QStringLiteral("missing/folder/UserDB.db9")));
   ASSERT_FALSE(m_db->Connected());
   TChatData data;
-  m_db->HistoriesTable().Insert(0, data, 1, 0, kMe, 42, 42, 0);
-  m_db->HistoriesTable().UpdateTransState(0, data.MessageID, 1, 42, 0);
+  m_db->HistoriesTable().Insert(gtNone, data, 1, 0, kMe, 42, 42, 0);
+  m_db->HistoriesTable().UpdateTransState(gtNone, data.MessageID, 1, 42, 0);
   EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
-  m_db->HistoriesTable().DeleteConversation(0, -1, 42, 0);
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 0);
+  m_db->HistoriesTable().DeleteConversation(gtNone, -1, 42, 0);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 0);
   THistoryRecordList histories;
-  m_db->HistoriesTable().LoadLatest(0, 5, histories, 42, 0);
+  m_db->HistoriesTable().LoadLatest(gtNone, 5, histories, 42, 0);
   EXPECT_EQ(histories.GetCount(), 0);
-  m_db->RecentsTable().Save(0, data, 0, 1, kMe, 42, 42, 0);
+  m_db->RecentsTable().Save(gtNone, data, 0, 1, kMe, 42, 42, 0);
   EXPECT_EQ(m_db->ChatAudiosTable().GetTransState(QStringLiteral("a")), 1);
   EXPECT_EQ(m_db->ChatAudiosTable().GetReadState(QStringLiteral("a")), 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("g"), 1, -1, QString(), kMe, 42, 42, 0);
+  m_db->ChatGraphicsTable().Save(gtNone, QStringLiteral("g"), 1, -1, QString(), kMe, 42, 42, 0);
   m_db->ChatMediasTable().Insert(QStringLiteral("s"), 0, 0, 1, 0, kMe, 42, 42);
   m_db->AddFriendHistoriesTable().Save(QString(), true, 1, true, 0, QString(), true, QString(), kMe, 42, 42);
   TAddFriendHistoryRecord addFriend;
@@ -629,10 +630,10 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
     TUserDB guest{QString()};
     ASSERT_TRUE(guest.Connected());
     TUserDBUpdater::UpdateDB(guest.Connection());
-    guest.HistoriesTable().Insert(0, TextMessage(QStringLiteral("guest")), 1, 0, kMe, 42, 42, 0);
-    guest.RecentsTable().Save(0, TextMessage(QStringLiteral("guest")), 0, 1, kMe, 42, 42, 0);
+    guest.HistoriesTable().Insert(gtNone, TextMessage(QStringLiteral("guest")), 1, 0, kMe, 42, 42, 0);
+    guest.RecentsTable().Save(gtNone, TextMessage(QStringLiteral("guest")), 0, 1, kMe, 42, 42, 0);
     Idle();
-    EXPECT_EQ(guest.HistoriesTable().GetCount(0, 42, 0), 1);
+    EXPECT_EQ(guest.HistoriesTable().GetCount(gtNone, 42, 0), 1);
     EXPECT_EQ(Listing(m_dir.path()), before);
   }
   EXPECT_EQ(Listing(m_dir.path()), before);
@@ -643,8 +644,8 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
 TEST_F(UserDBTest, DestroyingTheDatabaseStoresWhatIsQueued) {
   Open();
   for (const char* text : {"one", "two", "three"})
-    m_db->HistoriesTable().Insert(0, TextMessage(QLatin1String(text)), 100, 0, kMe, 42, 42, 0);
-  m_db->HistoriesTable().UpdateTransState(0, QStringLiteral("none"), 5, 42, 0);
+    m_db->HistoriesTable().Insert(gtNone, TextMessage(QLatin1String(text)), 100, 0, kMe, 42, 42, 0);
+  m_db->HistoriesTable().UpdateTransState(gtNone, QStringLiteral("none"), 5, 42, 0);
   ASSERT_EQ(PalvoIdle().QueuedCount(), 4);
   EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_0_0_42;")), QStringLiteral("0"));
   m_db.reset();

@@ -43,8 +43,6 @@ namespace quarv {
 // Unity builds share one translation unit: these names carry the file's namespace.
 namespace addfriend {
 
-// Group type of friend groups on the bus and in the senders.
-constexpr int kGroupFriend = 2;
 // The left column: the big avatar and the texts below it.
 constexpr int kAvatarColumnWidth = 140;
 constexpr int kAvatarButtonSide = 122;
@@ -563,7 +561,7 @@ void TAddFriendForm::ApplyFriendChanges() {
   const int64_t chosen = ChosenGroupId();
   const TFriendGroup* holder = WindowCtx().MyFriendGroups().FindGroupOfUser(userId);
   if (chosen != 0 && holder != nullptr && holder->ID != chosen)
-    senders.Group().MoveUserTo(addfriend::kGroupFriend, holder->ID, chosen, userId);
+    senders.Group().MoveUserTo(gtFriendGroup, holder->ID, chosen, userId);
 }
 
 void TAddFriendForm::AddOrAnswer() {
@@ -688,7 +686,7 @@ bool TAddFriendForm::IsThisUser(const QString& userXml) const {
 }
 
 void TAddFriendForm::OnGroupAdded(TGroupAddedMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend) return;
+  if (msg.GroupType != gtFriendGroup) return;
   const TFriendGroup* group = WindowCtx().MyFriendGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   if (cbxGroup->findData(QVariant::fromValue<qlonglong>(group->ID)) < 0)
@@ -697,7 +695,7 @@ void TAddFriendForm::OnGroupAdded(TGroupAddedMsg& msg) {
 }
 
 void TAddFriendForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend) return;
+  if (msg.GroupType != gtFriendGroup) return;
   const TRefFriendGroupList& groups = WindowCtx().MyFriendGroups();
   bool chosenGone = false;
   for (int i = cbxGroup->count() - 1; i >= 0; --i) {
@@ -712,7 +710,7 @@ void TAddFriendForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 }
 
 void TAddFriendForm::OnUserInvite(TGroupUserInviteMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend || !IsThisUser(msg.SrcUserXml)) return;
+  if (msg.GroupType != gtFriendGroup || !IsThisUser(msg.SrcUserXml)) return;
   PlaySystemSound();
   m_pendingRequest = true;
   m_outcome = TOutcome::None;
@@ -728,23 +726,21 @@ void TAddFriendForm::OnUserInvite(TGroupUserInviteMsg& msg) {
 }
 
 void TAddFriendForm::OnInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend || m_user == nullptr || msg.UserID != m_user->GetUserID())
-    return;
+  if (msg.GroupType != gtFriendGroup || m_user == nullptr || msg.UserID != m_user->GetUserID()) return;
   FillLabels();
   Finish(TOutcome::AcceptedByOther);
   SetButtonState(TOkCaption::Finished, true, true, TCancelCaption::StartSession);
 }
 
 void TAddFriendForm::OnInviteRefused(TGroupUserInviteRefusedMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend || m_user == nullptr || msg.UserID != m_user->GetUserID())
-    return;
+  if (msg.GroupType != gtFriendGroup || m_user == nullptr || msg.UserID != m_user->GetUserID()) return;
   PlaySystemSound();
   Finish(TOutcome::RefusedByOther, msg.Reason);
   SetButtonState(TOkCaption::Next, false, false, TCancelCaption::Ok);
 }
 
 void TAddFriendForm::OnUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != addfriend::kGroupFriend || !IsThisUser(msg.UserXml)) return;
+  if (msg.GroupType != gtFriendGroup || !IsThisUser(msg.UserXml)) return;
   PlaySystemSound();
   m_pendingRequest = false;
   Finish(TOutcome::NowFriends);

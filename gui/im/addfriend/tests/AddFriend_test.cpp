@@ -151,7 +151,7 @@ class AddFriendTest : public AppCoreTest {
   }
   void Invite(TUser* from, const QString& reason) {
     TGroupUserInviteMsg msg;
-    msg.GroupType = 2;
+    msg.GroupType = gtFriendGroup;
     msg.SrcUserXml = UserXml(from);
     msg.Reason = reason;
     m_app->Bus().Send(msg);
@@ -240,7 +240,7 @@ TEST_F(AddFriendTest, FinishesOnTheServersEvents) {
       {"accepted",
        [&] {
          TGroupUserInviteAcceptedMsg msg;
-         msg.GroupType = 2;
+         msg.GroupType = gtFriendGroup;
          msg.UserID = kBob;
          bus(msg);
        },
@@ -249,7 +249,7 @@ TEST_F(AddFriendTest, FinishesOnTheServersEvents) {
       {"refused with a reason",
        [&] {
          TGroupUserInviteRefusedMsg msg;
-         msg.GroupType = 2;
+         msg.GroupType = gtFriendGroup;
          msg.UserID = kBob;
          msg.Reason = QStringLiteral("Who are you?");
          bus(msg);
@@ -260,7 +260,7 @@ TEST_F(AddFriendTest, FinishesOnTheServersEvents) {
       {"refused without a reason",
        [&] {
          TGroupUserInviteRefusedMsg msg;
-         msg.GroupType = 2;
+         msg.GroupType = gtFriendGroup;
          msg.UserID = kBob;
          bus(msg);
        },
@@ -269,7 +269,7 @@ TEST_F(AddFriendTest, FinishesOnTheServersEvents) {
       {"added as a friend",
        [&] {
          TGroupUserAddedMsg msg;
-         msg.GroupType = 2;
+         msg.GroupType = gtFriendGroup;
          msg.GroupID = kFriendsGroup;
          msg.UserXml = UserXml(m_bob);
          bus(msg);
@@ -284,11 +284,11 @@ TEST_F(AddFriendTest, FinishesOnTheServersEvents) {
     ASSERT_NE(form, nullptr);
     // Events of another user or another group type change nothing.
     TGroupUserInviteAcceptedMsg other;
-    other.GroupType = 2;
+    other.GroupType = gtFriendGroup;
     other.UserID = kCarol;
     bus(other);
     TGroupUserInviteAcceptedMsg crowd;
-    crowd.GroupType = 3;
+    crowd.GroupType = gtCrowd;
     crowd.UserID = kBob;
     bus(crowd);
     EXPECT_EQ(form->Panel(), TPanel::Add);
@@ -353,7 +353,7 @@ TEST_F(AddFriendTest, APendingRequestIsAcceptedNotRepeated) {
 // A request handed in by another window, refused with a reason.
 TEST_F(AddFriendTest, AHandedRequestIsRefusedWithAReason) {
   TGroupUserInviteMsg invite;
-  invite.GroupType = 2;
+  invite.GroupType = gtFriendGroup;
   invite.SrcUserXml = UserXml(m_bob);
   invite.Reason = QStringLiteral("Hi Alice");
   auto* form = qobject_cast<TAddFriendForm*>(m_openers->HandAddFriendInvite(m_bob, invite));
@@ -468,7 +468,7 @@ TEST_F(AddFriendTest, ANewGroupIsChosenAndADestroyedOneLeaves) {
   EXPECT_TRUE(made[0].contains(QStringLiteral("Family"))) << made[0].toStdString();
 
   TGroupAddedMsg added;
-  added.GroupType = 2;
+  added.GroupType = gtFriendGroup;
   added.GroupID = 103;
   added.GroupXml = QStringLiteral("<friendgroup id=\"103\" name=\"Family\"/>");
   m_app->Bus().Send(added);
@@ -479,7 +479,7 @@ TEST_F(AddFriendTest, ANewGroupIsChosenAndADestroyedOneLeaves) {
   // The chosen group destroyed: the first one is chosen.
   m_app->MyFriendGroups().Remove(m_app->MyFriendGroups().FindByID(103));
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 2;
+  destroyed.GroupType = gtFriendGroup;
   destroyed.GroupID = 103;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(form->cbxGroup->count(), 2);
@@ -502,7 +502,7 @@ TEST_F(AddFriendTest, OneDialogPerUserNoneForMeNothingOffline) {
   m_openers->ShowAddFriend(m_app->Me());
   m_openers->ShowAddFriend(nullptr);
   TGroupUserInviteMsg invite;
-  invite.GroupType = 2;
+  invite.GroupType = gtFriendGroup;
   EXPECT_EQ(m_openers->HandAddFriendInvite(m_app->Me(), invite), nullptr);
   EXPECT_EQ(OpenForms<TAddFriendForm>().size(), 1);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Alice - 添加好友"));
@@ -608,14 +608,14 @@ TEST_F(AddFriendTest, HasItsLanguageEntriesSkinsAndScreenshots) {
   EXPECT_EQ(palvotest::HanTexts(form).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("AddFriendForm-Answer")));
   TGroupUserInviteRefusedMsg refused;
-  refused.GroupType = 2;
+  refused.GroupType = gtFriendGroup;
   refused.UserID = kBob;
   refused.Reason = QStringLiteral("Sorry, I do not know you.");
   m_app->Bus().Send(refused);
   EXPECT_EQ(palvotest::HanTexts(form).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("AddFriendForm-Refused")));
   TGroupUserInviteAcceptedMsg accepted;
-  accepted.GroupType = 2;
+  accepted.GroupType = gtFriendGroup;
   accepted.UserID = kBob;
   m_app->Bus().Send(accepted);
   EXPECT_EQ(palvotest::HanTexts(form).join(QLatin1Char('\n')).toStdString(), "");

@@ -35,7 +35,7 @@ TUserVideoAvatarForm::TUserVideoAvatarForm(QWidget* owner) : TBaseForm(owner) {
 
   auto* videoArea = new QWidget(this);
   videoArea->setObjectName(QStringLiteral("pnlVideo"));
-  m_view = TMediaViewFactory::NewVideoView(videoArea, kOwnCamera, 0, 0);
+  m_view = TMediaViewFactory::NewVideoView(videoArea, kOwnCamera, 0, gtNone);
   m_view->setObjectName(QStringLiteral("VideoView"));
   const QString idle = TPalvofn::GetLocalizedImageFile(QStringLiteral("Video/Avatar.png"));
   if (QFile::exists(idle)) m_view->SetIdlePicture(QImage(idle));

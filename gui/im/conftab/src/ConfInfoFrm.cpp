@@ -26,8 +26,6 @@ namespace quarv {
 
 namespace {
 
-// The conferences' group type on the bus.
-constexpr int kCiGroupConf = 4;
 // Room for the button bar below the client area.
 constexpr int kCiButtonBarHeight = 44;
 
@@ -181,7 +179,7 @@ void TConfInfoForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TConfInfoForm::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != kCiGroupConf || m_conf == nullptr || msg.GroupID != m_confId) return;
+  if (msg.GroupType != gtConf || m_conf == nullptr || msg.GroupID != m_confId) return;
   if (msg.AttachObject() == nullptr) {
     auto parsed = std::make_unique<TFadexUserList>();
     try {
@@ -201,7 +199,7 @@ void TConfInfoForm::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
 }
 
 void TConfInfoForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kCiGroupConf || msg.GroupID != m_confId) return;
+  if (msg.GroupType != gtConf || msg.GroupID != m_confId) return;
   PostWindowMessage(this, kWmClose);
 }
 

@@ -82,15 +82,13 @@ void TIMConfListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   ds.DrawOptions = m_drawOptions;
   ds.Selected = m_drawOptions->IsSelected(conf);
   ds.Hot = m_drawOptions->HotObject() == conf;
-  // Buttons only on the hot row drawn 60 pixels high; the others forget theirs.
+  // Buttons only on the hot row drawn 60 pixels high, and only they are hit.
   if (ds.Hot && rowRect.height() >= kBigRowHeight) {
     ds.Buttons = conf->GetDestObjectButtons();
     ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
     ds.CursorPos = MousePos();
-  } else {
-    conf->ClearDestObjectButtonRects();
   }
-  conf->Draw(g, ds);
+  StoreRowHits(conf, conf->Draw(g, ds));
 }
 
 bool TIMConfListBox::HasNoItems() const { return m_confList == nullptr || m_confList->GetCount() == 0; }
@@ -99,10 +97,9 @@ TDrawObject* TIMConfListBox::RowSelectable(int row) const { return GetRowConf(ro
 
 bool TIMConfListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
   const TConf* conf = GetRowConf(row);
-  if (conf == nullptr) return false;
-  TDestObjectButton found = ubePhone;
-  if (!conf->DestObjectButtonAt(pos, found)) return false;
-  button = static_cast<int>(found);
+  const int found = conf != nullptr ? RowHits().ButtonAt(conf, pos) : -1;
+  if (found < 0) return false;
+  button = found;
   return true;
 }
 
@@ -129,6 +126,7 @@ void TIMConfListBox::mousePressEvent(QMouseEvent* event) {
     int button = -1;
     if (event->button() == Qt::LeftButton && ActionButtonAt(row, pos, button)) {
       m_drawOptions->SetSelected(conf);
+      SetPressedButtonRect(RowHits().Of(conf).Button(button));
       Q_EMIT DestObjectButtonClick(conf, button);
       Q_EMIT MouseDown(event->button(), pos);
       return;

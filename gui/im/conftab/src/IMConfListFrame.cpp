@@ -10,12 +10,14 @@
 #include "quarv/ConfCmdSender.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfRowActions.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/IMConfListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
@@ -24,13 +26,6 @@
 #include "quarv/WindowContext.h"
 
 namespace quarv {
-
-namespace {
-
-// The conferences' group type on the bus.
-constexpr int kCfGroupConf = 4;
-
-}  // namespace
 
 TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   SubscribeBusMsgs();
@@ -46,8 +41,8 @@ TIMConfListFrame::TIMConfListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   BuildMenus();
   WireActions();
   m_listBox->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = PopupMenuFor(x, y); });
-  connect(m_listBox, &TIMConfListBox::DestObjectButtonClick, this, [this](TConf*, int button) {
-    if (button == static_cast<int>(ubeJoinConf)) acEnterConf->trigger();
+  connect(m_listBox, &TIMConfListBox::DestObjectButtonClick, this, [this](TConf* conf, int button) {
+    m_confActions->ButtonClick(conf, static_cast<TDestObjectButton>(button), TRowActionEnv::Current());
   });
   // The entry waits until the double click's own handling is over.
   connect(m_listBox, &TIMConfListBox::DblClick, this, [this] {
@@ -67,23 +62,18 @@ TIMConfListFrameInfo* TIMConfListFrame::Settings() const {
 
 // ---- actions and menus ----
 
-QAction* TIMConfListFrame::NewAction(const char* name, bool checkable) {
-  auto* action = new QAction(this);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  return action;
-}
-
 void TIMConfListFrame::BuildActions() {
-  acViewAvatarBig = NewAction("acViewAvatarBig", true);
-  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
-  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
-  acCreateConf = NewAction("acCreateConf");
-  acEnterConf = NewAction("acEnterConf");
-  acAgainConf = NewAction("acAgainConf");
-  acViewConfInfo = NewAction("acViewConfInfo");
-  acDeleteConf = NewAction("acDeleteConf");
-  acDeleteAll = NewAction("acDeleteAll");
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  acCreateConf = NewNamedAction(this, "acCreateConf");
+  m_confActions = new TConfRowActions(this);
+  m_confActions->OnQueryConf.Set(this, [this](TConf*& conf) { conf = TargetConf(); });
+  acEnterConf = m_confActions->acEnterConf;
+  acAgainConf = NewNamedAction(this, "acAgainConf");
+  acViewConfInfo = NewNamedAction(this, "acViewConfInfo");
+  acDeleteConf = NewNamedAction(this, "acDeleteConf");
+  acDeleteAll = NewNamedAction(this, "acDeleteAll");
 }
 
 void TIMConfListFrame::BuildMenus() {
@@ -111,7 +101,6 @@ void TIMConfListFrame::WireActions() {
   connect(acViewAvatarSmall, &QAction::triggered, this, [this] { SetAvatarSize(aseSmall); });
   connect(acViewAvatarSelBig, &QAction::triggered, this,
           [this] { SetAvatarSelBig(!m_listBox->DrawOptions().AvatarSelBig()); });
-  connect(acEnterConf, &QAction::triggered, this, [this] { EnterSelectedConf(false); });
   connect(acAgainConf, &QAction::triggered, this, [this] {
     TConf* conf = TargetConf();
     TFormOpeners* openers = InstalledFormOpeners();
@@ -156,7 +145,8 @@ void TIMConfListFrame::UpdateActions() {
   acViewAvatarSelBig->setChecked(options.AvatarSize() == aseSmall && options.AvatarSelBig());
   acCreateConf->setEnabled(online);
   const bool hasConf = TargetConf() != nullptr;
-  for (QAction* action : {acEnterConf, acAgainConf, acViewConfInfo, acDeleteConf}) {
+  m_confActions->Update(TRowActionEnv::Current());
+  for (QAction* action : {acAgainConf, acViewConfInfo, acDeleteConf}) {
     action->setVisible(hasConf);
     action->setEnabled(hasConf && online);
   }
@@ -297,7 +287,7 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     m_listBox->viewport()->update();
   });
   bus.AddListener<TGroupListReportMsg>(this, [this](TGroupListReportMsg& msg) {
-    if (msg.GroupType != kCfGroupConf) return;
+    if (msg.GroupType != gtConf) return;
     // The application has parsed the payload and merged each conference
     // into the registry; my list becomes the report's, in its order.
     const auto* reported = dynamic_cast<const TFadexConfList*>(msg.AttachObject());
@@ -313,19 +303,19 @@ void TIMConfListFrame::SubscribeBusMsgs() {
     m_listBox->RefreshRows();
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
-    if (msg.GroupType != kCfGroupConf) return;
+    if (msg.GroupType != gtConf) return;
     AddConf(WindowCtx().AllConfs().GetOrCreateFromXml(msg.GroupXml));
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
-    if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
+    if (msg.GroupType == gtConf) RemoveConf(msg.GroupID);
   });
   // The application reports the conferences of a deleted organisation
   // server as kicked: they leave my list as destroyed ones do.
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
-    if (msg.GroupType == kCfGroupConf) RemoveConf(msg.GroupID);
+    if (msg.GroupType == gtConf) RemoveConf(msg.GroupID);
   });
   bus.AddListener<TServerGroupListReportMsg>(this, [this](TServerGroupListReportMsg& msg) {
-    if (msg.GroupType != kCfGroupConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr)
+    if (msg.GroupType != gtConf || dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) == nullptr)
       return;
     RefreshList();
   });

@@ -113,7 +113,7 @@ class ConfTabTest : public AppCoreTest {
     const QByteArray payload =
         (QStringLiteral("<conflist>") + confs.join(QString()) + QStringLiteral("</conflist>")).toUtf8();
     TGroupListReportMsg report;
-    report.GroupType = 4;
+    report.GroupType = gtConf;
     report.SetData(payload.constData(), payload.size());
     m_app->Bus().Send(report);
   }
@@ -181,7 +181,7 @@ TEST_F(ConfTabTest, ListKeepsNewestFirstWithTiesBySubjectAndFollowsTheEvents) {
       {"a second invitation adds no row",
        [&] {
          TGroupUserInviteMsg invite;
-         invite.GroupType = 4;
+         invite.GroupType = gtConf;
          invite.GroupXml = ConfXml(31, QStringLiteral("Beta"), kNow, kBobId);
          send(invite);
        },
@@ -189,7 +189,7 @@ TEST_F(ConfTabTest, ListKeepsNewestFirstWithTiesBySubjectAndFollowsTheEvents) {
       {"an invitation of another group type is not mine",
        [&] {
          TGroupUserInviteMsg invite;
-         invite.GroupType = 3;
+         invite.GroupType = gtCrowd;
          invite.GroupXml = ConfXml(40, QStringLiteral("Crowd"), kNow + 500, kBobId);
          send(invite);
        },
@@ -215,7 +215,7 @@ TEST_F(ConfTabTest, ListKeepsNewestFirstWithTiesBySubjectAndFollowsTheEvents) {
       {"a destroyed conference goes",
        [&] {
          TGroupDestroyedMsg destroyed;
-         destroyed.GroupType = 4;
+         destroyed.GroupType = gtConf;
          destroyed.GroupID = 32;
          send(destroyed);
        },
@@ -223,7 +223,7 @@ TEST_F(ConfTabTest, ListKeepsNewestFirstWithTiesBySubjectAndFollowsTheEvents) {
       {"a conference of a deleted server goes",
        [&] {
          TGroupMeBeKickedMsg kicked;
-         kicked.GroupType = 4;
+         kicked.GroupType = gtConf;
          kicked.GroupID = 34;
          send(kicked);
        },
@@ -290,13 +290,13 @@ TEST_F(ConfTabTest, JoinButtonShowsOnTheHotBigRowAndEntersWithoutQuestion) {
   const QRect budget = List().GetRowRect(0);
   Mouse(QEvent::MouseMove, QPoint(budget.right() - 4, budget.center().y()));
   Paint();
-  EXPECT_EQ(Conf(32)->DestObjectButtonRect(ubeJoinConf), QRect());
+  EXPECT_EQ(List().RowHits().Of(Conf(32)).Button(ubeJoinConf), QRect());
 
   List().DrawOptions().SetAvatarSize(aseBig);
   List().Resize();
   Mouse(QEvent::MouseMove, QPoint(budget.right() - 4, budget.top() + 4));
   Paint();
-  const QRect join = Conf(32)->DestObjectButtonRect(ubeJoinConf);
+  const QRect join = List().RowHits().Of(Conf(32)).Button(ubeJoinConf);
   ASSERT_FALSE(join.isEmpty());
   Mouse(QEvent::MouseMove, join.center());
   EXPECT_TRUE(List().ButtonHot());
@@ -311,7 +311,7 @@ TEST_F(ConfTabTest, JoinButtonShowsOnTheHotBigRowAndEntersWithoutQuestion) {
   const QRect beta = List().GetRowRect(2);
   Mouse(QEvent::MouseMove, QPoint(beta.right() - 4, beta.top() + 4));
   Paint();
-  EXPECT_EQ(Conf(32)->DestObjectButtonRect(ubeJoinConf), QRect());
+  EXPECT_EQ(List().RowHits().Of(Conf(32)).Button(ubeJoinConf), QRect());
 }
 
 // ---- deleting ----
@@ -531,7 +531,7 @@ TEST_F(ConfTabTest, InfoDialogOpensOncePerConferenceListsMembersAndClosesWhenDes
   // window's closing entry closes the other.
   const QPointer<QWidget> gone = form;
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 4;
+  destroyed.GroupType = gtConf;
   destroyed.GroupID = 123456789;
   m_app->Bus().Send(destroyed);
   EXPECT_TRUE(palvotest::ProcessUntil([&] {
@@ -584,7 +584,7 @@ TEST_F(ConfTabTest, HasItsLanguageEntriesAndScreenshots) {
     ASSERT_NE(form, nullptr);
     const QByteArray users = "<userlist><user id='7001'/><user id='7002'/></userlist>";
     TGroupUserListReportMsg report;
-    report.GroupType = 4;
+    report.GroupType = gtConf;
     report.GroupID = 12345678;
     report.SetData(users.constData(), users.size());
     m_app->Bus().Send(report);

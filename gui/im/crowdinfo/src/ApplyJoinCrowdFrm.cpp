@@ -169,7 +169,7 @@ void TApplyJoinCrowdForm::OkClick() {
 
 // A dissolved crowd cannot be joined: the dialog goes with it.
 void TApplyJoinCrowdForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kGroupTypeCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
+  if (msg.GroupType != gtCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
   m_crowd->Destroyed = true;
   PostWindowMessage(this, kWmClose);
 }

@@ -264,13 +264,13 @@ void TCrowdInfoForm::OkClick() {
 }
 
 void TCrowdInfoForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kGroupTypeCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
+  if (msg.GroupType != gtCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
   m_crowd->Destroyed = true;
   PostWindowMessage(this, kWmClose);
 }
 
 void TCrowdInfoForm::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType != kGroupTypeCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
+  if (msg.GroupType != gtCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
   UpdateCaption();
   RepaintAvatar();
   for (int i = 0; i < Navigator->GetPageCount(); ++i) {

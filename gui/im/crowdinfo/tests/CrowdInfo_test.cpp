@@ -343,7 +343,7 @@ TEST_F(CrowdInfoTest, ApplyKicksTheRemovedAndInvitesTheAdded) {
 
   // A reload keeps the unsaved edits.
   TGroupBaseInfoReportMsg report;
-  report.GroupType = 3;
+  report.GroupType = gtCrowd;
   report.GroupID = kCrowdId;
   m_app->Bus().Send(report);
   EXPECT_EQ(members->WorkingList().GetCount(), 3);
@@ -568,7 +568,7 @@ TEST_F(CrowdInfoTest, DialogsCloseWhenTheirCrowdOrItsCreatorIsDestroyed) {
   EXPECT_FALSE(builders->Destroyed);
 
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 3;
+  destroyed.GroupType = gtCrowd;
   destroyed.GroupID = kCrowdId;
   m_app->Bus().Send(destroyed);
   EXPECT_TRUE(builders->Destroyed);
@@ -588,7 +588,7 @@ TEST_F(CrowdInfoTest, DialogsCloseWhenTheirCrowdOrItsCreatorIsDestroyed) {
   // A new name reported renews the caption and the pages.
   masons->CrowdName = QStringLiteral("Masons");
   TGroupBaseInfoReportMsg report;
-  report.GroupType = 3;
+  report.GroupType = gtCrowd;
   report.GroupID = kCrowdId + 1;
   m_app->Bus().Send(report);
   auto* form = static_cast<TCrowdInfoForm*>(masonInfo.data());

@@ -29,8 +29,9 @@ QString TIMCrowdListBox::HintOf(const TDrawObject& object) const {
   return more.isEmpty() ? crowd->CrowdName : crowd->CrowdName + QStringLiteral("\r\n") + more;
 }
 
-void TIMCrowdListBox::DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) {
-  if (auto* crowd = dynamic_cast<TCrowd*>(&object)) crowd->Draw(g, ds);
+TRowHits TIMCrowdListBox::DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) {
+  if (auto* crowd = dynamic_cast<TCrowd*>(&object)) return crowd->Draw(g, ds);
+  return {};
 }
 
 }  // namespace quarv

@@ -6,11 +6,13 @@
 #include "quarv/AllDataList.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/Crowd.h"
+#include "quarv/CrowdRowActions.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupChatCommands.h"
 #include "quarv/IMCrowdListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
@@ -18,36 +20,29 @@
 
 namespace quarv {
 
-namespace {
-
-// Crowds are group type 3 on the bus.
-constexpr int kClfCrowdGroupType = 3;
-
-}  // namespace
-
 TIMCrowdListFrame::TIMCrowdListFrame(QWidget* owner) : TIMGroupListFrame(owner) {
-  acCrowdNew = NewAction("acCrowdNew");
-  acViewFreshText = NewAction("acViewFreshText", true);
-  acViewSearchCrowd = NewAction("acViewSearchCrowd");
-  acCrowdChat = NewAction("acCrowdChat");
-  acCrowdSMSSendText = NewAction("acCrowdSMSSendText");
-  acCrowdViewInfo = NewAction("acCrowdViewInfo");
-  acCrowdModifyInfo = NewAction("acCrowdModifyInfo");
-  acCrowdMemberMgr = NewAction("acCrowdMemberMgr");
-  acCrowdMsgRecv = NewAction("acCrowdMsgRecv");
-  acCrowdMsgSkip = NewAction("acCrowdMsgSkip");
-  acCrowdSkipPicMsg = NewAction("acCrowdSkipPicMsg");
-  acCrowdLeave = NewAction("acCrowdLeave");
-  acCrowdDestroy = NewAction("acCrowdDestroy");
-  acAllCrowdMsgRecv = NewAction("acAllCrowdMsgRecv");
-  acAllCrowdMsgSkip = NewAction("acAllCrowdMsgSkip");
-  acAllCrowdSkipPicMsg = NewAction("acAllCrowdSkipPicMsg");
-  ppCrowd = NewMenu("ppCrowd");
+  acCrowdNew = NewNamedAction(this, "acCrowdNew");
+  acViewFreshText = NewNamedAction(this, "acViewFreshText", true);
+  acViewSearchCrowd = NewNamedAction(this, "acViewSearchCrowd");
+  auto* rowActions = new TCrowdRowActions(this, TGroupKind::Crowd);
+  acCrowdChat = rowActions->Chat;
+  acCrowdSMSSendText = rowActions->SMSSendText;
+  acCrowdViewInfo = NewNamedAction(this, "acCrowdViewInfo");
+  acCrowdModifyInfo = NewNamedAction(this, "acCrowdModifyInfo");
+  acCrowdMemberMgr = NewNamedAction(this, "acCrowdMemberMgr");
+  acCrowdMsgRecv = NewNamedAction(this, "acCrowdMsgRecv");
+  acCrowdMsgSkip = NewNamedAction(this, "acCrowdMsgSkip");
+  acCrowdSkipPicMsg = NewNamedAction(this, "acCrowdSkipPicMsg");
+  acCrowdLeave = NewNamedAction(this, "acCrowdLeave");
+  acCrowdDestroy = NewNamedAction(this, "acCrowdDestroy");
+  acAllCrowdMsgRecv = NewNamedAction(this, "acAllCrowdMsgRecv");
+  acAllCrowdMsgSkip = NewNamedAction(this, "acAllCrowdMsgSkip");
+  acAllCrowdSkipPicMsg = NewNamedAction(this, "acAllCrowdSkipPicMsg");
+  ppCrowd = NewNamedMenu(this, "ppCrowd");
 
   lbCrowds = new TIMCrowdListBox(pnlFrameClient, WindowCtx().MyCrowds());
   TGroupActions actions;
-  actions.Chat = acCrowdChat;
-  actions.SMSSendText = acCrowdSMSSendText;
+  actions.Row = rowActions;
   actions.MsgRecv = acCrowdMsgRecv;
   actions.MsgSkip = acCrowdMsgSkip;
   actions.SkipPicMsg = acCrowdSkipPicMsg;
@@ -181,7 +176,7 @@ void TIMCrowdListFrame::OnUserDestroyed(TImUserDestroyedMsg& msg) {
 
 // ---- hooks ----
 
-int TIMCrowdListFrame::GroupType() const { return kClfCrowdGroupType; }
+TGroupType TIMCrowdListFrame::GroupType() const { return gtCrowd; }
 
 TQuarvObjectList& TIMCrowdListFrame::MyGroups() const { return WindowCtx().MyCrowds(); }
 

@@ -24,8 +24,9 @@ QString TIMDiscussionListBox::NameOf(const TDrawObject& object) const {
 
 QString TIMDiscussionListBox::HintOf(const TDrawObject& object) const { return NameOf(object); }
 
-void TIMDiscussionListBox::DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) {
-  if (auto* discussion = dynamic_cast<TDiscussion*>(&object)) discussion->Draw(g, ds);
+TRowHits TIMDiscussionListBox::DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) {
+  if (auto* discussion = dynamic_cast<TDiscussion*>(&object)) return discussion->Draw(g, ds);
+  return {};
 }
 
 }  // namespace quarv

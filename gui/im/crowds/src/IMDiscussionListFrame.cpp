@@ -5,42 +5,37 @@
 
 #include "quarv/AllDataList.h"
 #include "quarv/ConfigClasses.h"
+#include "quarv/CrowdRowActions.h"
 #include "quarv/Discussion.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupChatCommands.h"
 #include "quarv/IMDiscussionListBox.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/UserDB.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv {
 
-namespace {
-
-// Discussions are group type 5 on the bus.
-constexpr int kDlfDiscussionGroupType = 5;
-
-}  // namespace
-
 TIMDiscussionListFrame::TIMDiscussionListFrame(QWidget* owner) : TIMGroupListFrame(owner) {
-  acDiscussionNew = NewAction("acDiscussionNew");
-  acDiscussionChat = NewAction("acDiscussionChat");
-  acDiscussionEditSubject = NewAction("acDiscussionEditSubject");
-  acDiscussionMsgRecv = NewAction("acDiscussionMsgRecv");
-  acDiscussionMsgSkip = NewAction("acDiscussionMsgSkip");
-  acDiscussionSkipPicMsg = NewAction("acDiscussionSkipPicMsg");
-  acDiscussionLeave = NewAction("acDiscussionLeave");
-  acDiscussionSMSSendText = NewAction("acDiscussionSMSSendText");
-  acAllDiscussionMsgRecv = NewAction("acAllDiscussionMsgRecv");
-  acAllDiscussionMsgSkip = NewAction("acAllDiscussionMsgSkip");
-  acAllDiscussionSkipPicMsg = NewAction("acAllDiscussionSkipPicMsg");
-  ppDiscussion = NewMenu("ppDiscussion");
+  acDiscussionNew = NewNamedAction(this, "acDiscussionNew");
+  auto* rowActions = new TCrowdRowActions(this, TGroupKind::Discussion);
+  acDiscussionChat = rowActions->Chat;
+  acDiscussionSMSSendText = rowActions->SMSSendText;
+  acDiscussionEditSubject = NewNamedAction(this, "acDiscussionEditSubject");
+  acDiscussionMsgRecv = NewNamedAction(this, "acDiscussionMsgRecv");
+  acDiscussionMsgSkip = NewNamedAction(this, "acDiscussionMsgSkip");
+  acDiscussionSkipPicMsg = NewNamedAction(this, "acDiscussionSkipPicMsg");
+  acDiscussionLeave = NewNamedAction(this, "acDiscussionLeave");
+  acAllDiscussionMsgRecv = NewNamedAction(this, "acAllDiscussionMsgRecv");
+  acAllDiscussionMsgSkip = NewNamedAction(this, "acAllDiscussionMsgSkip");
+  acAllDiscussionSkipPicMsg = NewNamedAction(this, "acAllDiscussionSkipPicMsg");
+  ppDiscussion = NewNamedMenu(this, "ppDiscussion");
 
   lbDiscussions = new TIMDiscussionListBox(pnlFrameClient, WindowCtx().MyDiscussions());
   TGroupActions actions;
-  actions.Chat = acDiscussionChat;
-  actions.SMSSendText = acDiscussionSMSSendText;
+  actions.Row = rowActions;
   actions.MsgRecv = acDiscussionMsgRecv;
   actions.MsgSkip = acDiscussionMsgSkip;
   actions.SkipPicMsg = acDiscussionSkipPicMsg;
@@ -136,7 +131,7 @@ bool TIMDiscussionListFrame::LocateDiscussion(TDiscussion* discussion) {
 
 // ---- hooks ----
 
-int TIMDiscussionListFrame::GroupType() const { return kDlfDiscussionGroupType; }
+TGroupType TIMDiscussionListFrame::GroupType() const { return gtDiscussion; }
 
 TQuarvObjectList& TIMDiscussionListFrame::MyGroups() const { return WindowCtx().MyDiscussions(); }
 

@@ -114,19 +114,16 @@ void TIMGroupListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   ds.ButtonPictures = &IconsForm().GetDestObjectButtons();
   ds.CursorPos = MousePos();
   const bool big = m_options->AvatarSize() == aseBig || (m_options->AvatarSelBig() && ds.Selected);
-  // Only the hot row drawn big shows buttons; the others forget theirs.
-  if (ds.Hot && big)
-    ds.Buttons = avatar->GetDestObjectButtons();
-  else
-    avatar->ClearDestObjectButtonRects();
-  DrawObject(g, *object, ds);
+  // Only the hot row drawn big shows buttons, and only they are hit.
+  if (ds.Hot && big) ds.Buttons = avatar->GetDestObjectButtons();
+  StoreRowHits(object, DrawObject(g, *object, ds));
 }
 
 bool TIMGroupListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
-  const TBaseAvatarObject* avatar = GlAvatarOf(RowObject(row));
-  TDestObjectButton found = ubePhone;
-  if (avatar == nullptr || !avatar->DestObjectButtonAt(pos, found)) return false;
-  button = static_cast<int>(found);
+  const TDrawObject* object = RowObject(row);
+  const int found = object != nullptr ? RowHits().ButtonAt(object, pos) : -1;
+  if (found < 0) return false;
+  button = found;
   return true;
 }
 
@@ -177,6 +174,7 @@ void TIMGroupListBox::mousePressEvent(QMouseEvent* event) {
   int button = -1;
   if (event->button() == Qt::LeftButton && ActionButtonAt(row, pos, button)) {
     m_options->SetSelected(object);
+    SetPressedButtonRect(RowHits().Of(object).Button(button));
     Resize();
     Q_EMIT DestObjectButtonClick(object, static_cast<TDestObjectButton>(button));
     return;

@@ -6,12 +6,14 @@
 
 #include "quarv/AllDataList.h"
 #include "quarv/ConfigClasses.h"
+#include "quarv/CrowdRowActions.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/IMGroupListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvVclfn.h"
@@ -25,13 +27,13 @@
 namespace quarv {
 
 TIMGroupListFrame::TIMGroupListFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
-  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
-  acViewAvatarBig = NewAction("acViewAvatarBig", true);
-  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
-  ppView = NewMenu("ppView");
-  pmAvatar = NewMenu("pmAvatar");
-  pmMsgSettings = NewMenu("pmMsgSettings");
-  pmAllMsgSettings = NewMenu("pmAllMsgSettings");
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  ppView = NewNamedMenu(this, "ppView");
+  pmAvatar = NewNamedMenu(this, "pmAvatar");
+  pmMsgSettings = NewNamedMenu(this, "pmMsgSettings");
+  pmAllMsgSettings = NewNamedMenu(this, "pmAllMsgSettings");
   pmAvatar->addActions({acViewAvatarBig, acViewAvatarSmall});
   pmAvatar->addSeparator();
   pmAvatar->addAction(acViewAvatarSelBig);
@@ -50,19 +52,6 @@ TIMGroupListFrame::~TIMGroupListFrame() {
   delete m_box;
 }
 
-QAction* TIMGroupListFrame::NewAction(const char* name, bool checkable) {
-  auto* action = new QAction(this);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  return action;
-}
-
-QMenu* TIMGroupListFrame::NewMenu(const char* name) {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QString::fromLatin1(name));
-  return menu;
-}
-
 void TIMGroupListFrame::Init(TIMGroupListBox* box, const TGroupActions& actions, QMenu* rowMenu) {
   m_box = box;
   m_actions = actions;
@@ -77,7 +66,7 @@ void TIMGroupListFrame::Init(TIMGroupListBox* box, const TGroupActions& actions,
   }
   m_box->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = PopupMenuFor(x, y); });
   connect(m_box, &TIMGroupListBox::DblClick, this, &TIMGroupListFrame::ListBoxDblClick);
-  connect(m_box, &TIMGroupListBox::RowActivated, this, [this] { Execute(m_actions.Chat); });
+  connect(m_box, &TIMGroupListBox::RowActivated, this, [this] { Execute(m_actions.Row->Chat); });
   connect(m_box, &TIMGroupListBox::DestObjectButtonClick, this, &TIMGroupListFrame::DestObjectButtonClick);
   for (QMenu* menu : {ppView, m_rowMenu})
     connect(menu, &QMenu::aboutToShow, this, &TIMGroupListFrame::UpdateActions);
@@ -101,10 +90,7 @@ void TIMGroupListFrame::Init(TIMGroupListBox* box, const TGroupActions& actions,
   connect(m_actions.AllMsgSkip, &QAction::triggered, this, [this] { SetAllMsgSettings(1, -1); });
   // Sets, never clears.
   connect(m_actions.AllSkipPicMsg, &QAction::triggered, this, [this] { SetAllMsgSettings(-1, 1); });
-  connect(m_actions.Chat, &QAction::triggered, this, [this] {
-    if (TDrawObject* object = Selected()) TPalvoFormfn::OpenPrivateChat(object);
-  });
-  connect(m_actions.SMSSendText, &QAction::triggered, this, [this] { SendSMSToMembers(Selected()); });
+  m_actions.Row->OnQueryGroup.Set(this, [this](TDrawObject*& group) { group = Selected(); });
   for (QAction* action : {m_actions.MsgRecv, m_actions.MsgSkip, m_actions.SkipPicMsg, m_actions.AllMsgRecv,
                           m_actions.AllMsgSkip, m_actions.AllSkipPicMsg})
     action->setCheckable(true);
@@ -141,19 +127,6 @@ TDrawObject* TIMGroupListFrame::Selected() const {
 
 TUser* TIMGroupListFrame::Me() const { return WindowCtx().Me(); }
 
-QList<TUser*> TIMGroupListFrame::MembersList(TDrawObject* object) const {
-  QList<TUser*> users;
-  if (const TRefUserList* members = object != nullptr ? MembersOf(object) : nullptr)
-    for (int i = 0; i < members->GetCount(); ++i) users << members->GetItem(i);
-  return users;
-}
-
-void TIMGroupListFrame::SendSMSToMembers(TDrawObject* object) {
-  TFormOpeners* openers = InstalledFormOpeners();
-  if (object == nullptr || openers == nullptr || !openers->ShowSMSToUsers) return;
-  openers->ShowSMSToUsers(TQuarvVclfn::MonitorOf(this), MembersList(object));
-}
-
 void TIMGroupListFrame::UpdateActions() {
   const TBaseDrawOptions& options = m_box->Options();
   const bool small = options.AvatarSize() == aseSmall;
@@ -163,17 +136,10 @@ void TIMGroupListFrame::UpdateActions() {
   acViewAvatarSelBig->setChecked(small && options.AvatarSelBig());
 
   const TDrawObject* object = Selected();
-  const bool online = WindowCtx().IsOnline();
-  const TUser* me = Me();
-  const bool canSMS = me != nullptr && me->PermissionInfo().CanSMS;
   int msgType = 0;
   bool skipPic = false;
   if (object != nullptr) GetMsgSettings(*object, msgType, skipPic);
-  // Visible first: hiding an action also disables it.
-  m_actions.Chat->setVisible(true);
-  m_actions.Chat->setEnabled(object != nullptr && online);
-  m_actions.SMSSendText->setVisible(true);
-  m_actions.SMSSendText->setEnabled(object != nullptr && online && canSMS);
+  m_actions.Row->Update(TRowActionEnv::Current());
   m_actions.MsgRecv->setEnabled(true);
   m_actions.MsgRecv->setChecked(object != nullptr && msgType == 0);
   m_actions.MsgSkip->setEnabled(true);
@@ -225,23 +191,11 @@ void TIMGroupListFrame::ListBoxDblClick() {
   if (m_box->ButtonHot()) return;
   // The chat opens once the mouse handling is over.
   QMetaObject::invokeMethod(
-      this, [this] { Execute(m_actions.Chat); }, Qt::QueuedConnection);
+      this, [this] { Execute(m_actions.Row->Chat); }, Qt::QueuedConnection);
 }
 
 void TIMGroupListFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectButton button) {
-  switch (button) {
-    case ubeSMS:
-      Execute(m_actions.SMSSendText);
-      break;
-    case ubeEmail:
-      TPalvofn::MailToUsers(MembersList(object));
-      break;
-    case ubeTextChat:
-      Execute(m_actions.Chat);
-      break;
-    default:
-      break;
-  }
+  m_actions.Row->ButtonClick(object, button, TRowActionEnv::Current());
 }
 
 bool TIMGroupListFrame::HasChatReminder() const {
@@ -277,7 +231,7 @@ void TIMGroupListFrame::LeaveMyList(TDrawObject* object, bool removeMe) {
 
 void TIMGroupListFrame::SubscribeBusMsgs() {
   TQMsgMonitor& bus = WindowCtx().Bus();
-  const int type = GroupType();
+  const TGroupType type = GroupType();
   const auto repaint = [this] { m_box->viewport()->update(); };
   bus.AddListener<TImServerDisconnectedMsg>(this, [repaint](TImServerDisconnectedMsg&) { repaint(); });
   bus.AddListener<TGroupListReportBeginMsg>(this, [this](TGroupListReportBeginMsg&) {
@@ -288,6 +242,8 @@ void TIMGroupListFrame::SubscribeBusMsgs() {
   bus.AddListener<TGroupListReportMsg>(this, [this, type](TGroupListReportMsg& msg) {
     if (msg.GroupType == type) m_box->RefreshRows();
   });
+  // A report after a lost connection may leave groups out.
+  bus.AddListener<TGroupListReportEndMsg>(this, [this](TGroupListReportEndMsg&) { m_box->RefreshRows(); });
   bus.AddListener<TGroupAddedMsg>(this, [this, type](TGroupAddedMsg& msg) {
     if (msg.GroupType == type) m_box->RefreshRows();
   });

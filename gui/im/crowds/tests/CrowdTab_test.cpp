@@ -389,10 +389,10 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   const QRect row = CrowdBox().GetRowRect(0);
   // Not hot: no button is stored.
   Paint(CrowdBox());
-  EXPECT_EQ(crowd->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(CrowdBox().RowHits().Of(crowd).Button(ubeTextChat), QRect());
   Mouse(CrowdBox(), QEvent::MouseMove, QPoint(row.right() - 4, row.top() + 4));
   Paint(CrowdBox());
-  const QRect chat = crowd->DestObjectButtonRect(ubeTextChat);
+  const QRect chat = CrowdBox().RowHits().Of(crowd).Button(ubeTextChat);
   ASSERT_FALSE(chat.isEmpty());
   Mouse(CrowdBox(), QEvent::MouseMove, chat.center());
   EXPECT_TRUE(CrowdBox().ButtonHot());
@@ -412,7 +412,7 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   QCoreApplication::processEvents();
   EXPECT_EQ(chats.size(), 2U);
   // The SMS button goes to the members; a right click on a button opens no menu.
-  const QRect sms = crowd->DestObjectButtonRect(ubeSMS);
+  const QRect sms = CrowdBox().RowHits().Of(crowd).Button(ubeSMS);
   Mouse(CrowdBox(), QEvent::MouseMove, sms.center());
   Mouse(CrowdBox(), QEvent::MouseButtonPress, sms.center(), Qt::RightButton);
   Mouse(CrowdBox(), QEvent::MouseButtonRelease, sms.center(), Qt::RightButton);
@@ -424,7 +424,7 @@ TEST_F(CrowdTabTest, ADoubleClickOnARowButtonRunsItsActionOnce) {
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(CrowdBox().viewport(), &leave);
   Paint(CrowdBox());
-  EXPECT_EQ(crowd->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(CrowdBox().RowHits().Of(crowd).Button(ubeTextChat), QRect());
 }
 
 TEST_F(CrowdTabTest, MenusByPointAndTheKeyboard) {
@@ -569,7 +569,7 @@ TEST_F(CrowdTabTest, LeaveDissolveAndRenameSendOnlyAfterYesOrAChange) {
   WhenShown<TInputQueryForm>([&](TInputQueryForm* box) {
     // I am put out of the discussion while the box is open.
     TGroupMeBeKickedMsg kicked;
-    kicked.GroupType = 5;
+    kicked.GroupType = gtDiscussion;
     kicked.GroupID = 31;
     Send(kicked);
     box->edtValue->setText(QStringLiteral("Plans"));
@@ -606,11 +606,11 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
 
   // Another type's event changes nothing here.
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 5;
+  destroyed.GroupType = gtDiscussion;
   destroyed.GroupID = 21;
   Send(destroyed);
   EXPECT_EQ(rows(), QStringLiteral("A,B,C,Carl's"));
-  destroyed.GroupType = 3;
+  destroyed.GroupType = gtCrowd;
   Send(destroyed);
   EXPECT_EQ(rows(), QStringLiteral("B,C,Carl's"));
   EXPECT_TRUE(a->Destroyed);
@@ -622,7 +622,7 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
   b->SetMsgType(1);
   ASSERT_TRUE(m_app->MyUserDB()->CrowdsTable().LoadSettings(msgType, skip, 22));
   TGroupMeBeKickedMsg kicked;
-  kicked.GroupType = 3;
+  kicked.GroupType = gtCrowd;
   kicked.GroupID = 22;
   Send(kicked);
   EXPECT_EQ(rows(), QStringLiteral("C,Carl's"));
@@ -631,7 +631,7 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
 
   // Another member leaving keeps the crowd; me leaving removes it.
   TGroupUserDeletedMsg deleted;
-  deleted.GroupType = 3;
+  deleted.GroupType = gtCrowd;
   deleted.GroupID = 23;
   deleted.UserID = kOtherId;
   Send(deleted);
@@ -650,7 +650,7 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
 
   // An accepted application adds the crowd once.
   TGroupApplyAcceptedMsg accepted;
-  accepted.GroupType = 3;
+  accepted.GroupType = gtCrowd;
   accepted.GroupXml = QStringLiteral("<crowd id=\"22\" name=\"B\"/>");
   Send(accepted);
   Send(accepted);
@@ -659,7 +659,7 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
   // A new member joins once.
   b->RefUserList().Remove(m_other);
   TGroupUserInviteAcceptedMsg joined;
-  joined.GroupType = 3;
+  joined.GroupType = gtCrowd;
   joined.GroupID = 22;
   joined.UserID = kOtherId;
   Send(joined);
@@ -674,7 +674,7 @@ TEST_F(CrowdTabTest, GroupEventsKeepBothListsInStepWithTheServer) {
   EXPECT_EQ(DiscussionBox().RowCount(), 0);
   m_app->MyDiscussions().Add(talk);
   TGroupListReportMsg report;
-  report.GroupType = 5;
+  report.GroupType = gtDiscussion;
   Send(report);
   EXPECT_EQ(DiscussionBox().RowTexts(), QStringList{QStringLiteral("Talk")});
   EXPECT_EQ(CrowdBox().RowCount(), 0);

@@ -159,11 +159,9 @@ void TIMFriendListBox::PaintUser(QPainter& g, TUser& user, const QRect& rect) {
     ds.DestObjectButtons = user.GetDestObjectButtons();
     ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
     ds.CursorPos = viewport()->mapFromGlobal(QCursor::pos());
-  } else {
-    // A button that is not drawn must not be hit.
-    user.ClearDestObjectButtonRects();
   }
-  user.Draw(g, ds);
+  // Only the buttons drawn here are hit here.
+  StoreRowHits(&user, user.Draw(g, ds));
 }
 
 void TIMFriendListBox::DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) {
@@ -230,10 +228,11 @@ void TIMFriendListBox::mousePressEvent(QMouseEvent* event) {
     return;
   }
   auto* user = static_cast<TUser*>(object);
-  TDestObjectButton button = ubePhone;
-  if (left && user->DestObjectButtonAt(pos, button)) {
+  const int button = RowHits().ButtonAt(user, pos);
+  if (left && button >= 0) {
     m_drawOptions->SetSelected(user);
-    Q_EMIT DestObjectButtonClick(user, button);
+    SetPressedButtonRect(RowHits().Of(user).Button(button));
+    Q_EMIT DestObjectButtonClick(user, static_cast<TDestObjectButton>(button));
     return;
   }
   m_drawOptions->FocusedGroup = nullptr;
@@ -272,8 +271,9 @@ void TIMFriendListBox::mouseMoveEvent(QMouseEvent* event) {
   }
   m_drawOptions->SetHotObject(object);
   auto* user = TFriendListRows::IsGroupRow(object, group) ? nullptr : static_cast<TUser*>(object);
-  if (user != nullptr && !user->AvatarRect.isEmpty() && user->AvatarRect.contains(pos)) {
-    if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
+  const QRect avatar = user != nullptr ? RowHits().Of(user).Avatar : QRect();
+  if (!avatar.isEmpty() && avatar.contains(pos)) {
+    if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), avatar);
     ShowRowHint(QString(), -1);
     return;
   }
@@ -293,10 +293,10 @@ TDrawObject* TIMFriendListBox::RowSelectable(int row) const {
 }
 
 bool TIMFriendListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
-  auto* user = static_cast<TUser*>(RowSelectable(row));
-  TDestObjectButton found = ubePhone;
-  if (user == nullptr || !user->DestObjectButtonAt(pos, found)) return false;
-  button = static_cast<int>(found);
+  const TDrawObject* user = RowSelectable(row);
+  const int found = user != nullptr ? RowHits().ButtonAt(user, pos) : -1;
+  if (found < 0) return false;
+  button = found;
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include "quarv/MsgReminder.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -33,7 +34,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
-#include "quarv/WindowContext.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv {
 
@@ -57,30 +58,24 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   connect(lbFriends, &TIMFriendListBox::ActivateRow, this, &TIMFriendsFrame::OpenChat);
   connect(lbFriends, &TIMFriendListBox::FilesDropped, this, &TIMFriendsFrame::FilesDropped);
 
-  acViewAvatarBig = NewAction("acViewAvatarBig", true);
-  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
-  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
-  acViewOnlineUserOnly = NewAction("acViewOnlineUserOnly");
-  acViewAllUsers = NewAction("acViewAllUsers");
-  acViewFreshText = NewAction("acViewFreshText", true);
-  acViewNickName = NewAction("acViewNickName", true);
-  acViewMemoName = NewAction("acViewMemoName", true);
-  acCreatePhoneFriend = NewAction("acCreatePhoneFriend");
-  acGroupAdd = NewAction("acGroupAdd");
-  acGroupRename = NewAction("acGroupRename");
-  acGroupDelete = NewAction("acGroupDelete");
-  acGroupSMSSendText = NewAction("acGroupSMSSendText");
-  acUserPrivateChat = NewAction("acUserPrivateChat");
-  acUserSendFile = NewAction("acUserSendFile");
-  acUserVideoChat = NewAction("acUserVideoChat");
-  acUserAudioChat = NewAction("acUserAudioChat");
-  acUserSipCallMobile = NewAction("acUserSipCallMobile");
-  acUserSipCallTelephone = NewAction("acUserSipCallTelephone");
-  acUserSMSSendText = NewAction("acUserSMSSendText");
-  acUserDeleteFriend = NewAction("acUserDeleteFriend");
-  acUserChangeMemoName = NewAction("acUserChangeMemoName");
-  acUserPersonalInfo = NewAction("acUserPersonalInfo");
-  acMePersonalInfo = NewAction("acMePersonalInfo");
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  acViewOnlineUserOnly = NewNamedAction(this, "acViewOnlineUserOnly");
+  acViewAllUsers = NewNamedAction(this, "acViewAllUsers");
+  acViewFreshText = NewNamedAction(this, "acViewFreshText", true);
+  acViewNickName = NewNamedAction(this, "acViewNickName", true);
+  acViewMemoName = NewNamedAction(this, "acViewMemoName", true);
+  acCreatePhoneFriend = NewNamedAction(this, "acCreatePhoneFriend");
+  acGroupAdd = NewNamedAction(this, "acGroupAdd");
+  acGroupRename = NewNamedAction(this, "acGroupRename");
+  acGroupDelete = NewNamedAction(this, "acGroupDelete");
+  acGroupSMSSendText = NewNamedAction(this, "acGroupSMSSendText");
+  acUserDeleteFriend = NewNamedAction(this, "acUserDeleteFriend");
+  acMePersonalInfo = NewNamedAction(this, "acMePersonalInfo");
+  m_userActions = new TUserRowActions(this);
+  m_userActions->OnQueryUser.Set(this, [this](TUser*& user) { user = SelectedUser(); });
+  connect(m_userActions, &TUserRowActions::RowChanged, lbFriends->viewport(), qOverload<>(&QWidget::update));
 
   auto setAvatarSize = [this](TAvatarSizeEnum size) {
     lbFriends->DrawOptions().SetAvatarSize(size);
@@ -113,28 +108,11 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
     lbFriends->ShowOfflineUsers();
     SaveSettings();
   });
-  connect(acUserPrivateChat, &QAction::triggered, this, [this] {
-    if (TUser* user = SelectedUser()) TPalvoFormfn::OpenPrivateChat(user);
-  });
-  connect(acUserSendFile, &QAction::triggered, this, [this] {
-    if (TUser* user = SelectedUser()) TPalvoFormfn::SendFilesToUser(user, {});
-  });
-  connect(acUserAudioChat, &QAction::triggered, this, [this] {
-    if (TUser* user = SelectedUser()) TPalvoFormfn::StartAudioChat(user);
-  });
-  connect(acUserVideoChat, &QAction::triggered, this, [this] {
-    if (TUser* user = SelectedUser()) TPalvoFormfn::StartVideoChat(user);
-  });
-  connect(acUserSipCallMobile, &QAction::triggered, this, [this] { CallNumber(true); });
-  connect(acUserSipCallTelephone, &QAction::triggered, this, [this] { CallNumber(false); });
-  connect(acUserSMSSendText, &QAction::triggered, this, [this] { SendSMS(false); });
-  connect(acGroupSMSSendText, &QAction::triggered, this, [this] { SendSMS(true); });
+  connect(acGroupSMSSendText, &QAction::triggered, this, &TIMFriendsFrame::SendGroupSMS);
   connect(acMePersonalInfo, &QAction::triggered, this, [] {
     if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowUserInfo)
       openers->ShowUserInfo(WindowCtx().Me());
   });
-  connect(acUserPersonalInfo, &QAction::triggered, this, &TIMFriendsFrame::ShowUserProfile);
-  connect(acUserChangeMemoName, &QAction::triggered, this, &TIMFriendsFrame::ChangeMemoName);
   connect(acUserDeleteFriend, &QAction::triggered, this, &TIMFriendsFrame::DeleteFriend);
   connect(acGroupAdd, &QAction::triggered, this, &TIMFriendsFrame::AddGroup);
   connect(acGroupRename, &QAction::triggered, this, &TIMFriendsFrame::RenameGroup);
@@ -150,28 +128,12 @@ TIMFriendsFrame::TIMFriendsFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
 
 TIMFriendsFrame::~TIMFriendsFrame() = default;
 
-QAction* TIMFriendsFrame::NewAction(const char* name, bool checkable) {
-  auto* action = new QAction(this);
-  action->setObjectName(QLatin1String(name));
-  action->setCheckable(checkable);
-  return action;
-}
-
-QMenu* TIMFriendsFrame::NewMenu(const char* name) {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QLatin1String(name));
-  return menu;
-}
-
 void TIMFriendsFrame::BuildMenus() {
-  ppGroup = NewMenu("ppGroup");
-  ppView = NewMenu("ppView");
-  ppMe = NewMenu("ppMe");
-  ppUser = NewMenu("ppUser");
-  ppUserButtons = NewMenu("ppUserButtons");
-  pmMoveFriendTo = NewMenu("pmMoveFriendTo");
-  pmMediaChat = NewMenu("pmMediaChat");
-  pmUserSipCall = NewMenu("pmUserSipCall");
+  ppGroup = NewNamedMenu(this, "ppGroup");
+  ppView = NewNamedMenu(this, "ppView");
+  ppMe = NewNamedMenu(this, "ppMe");
+  ppUser = NewNamedMenu(this, "ppUser");
+  pmMoveFriendTo = NewNamedMenu(this, "pmMoveFriendTo");
 
   // The view part the group and view menus share: two submenus, then the
   // fresh-text and the online/all blocks.
@@ -207,25 +169,21 @@ void TIMFriendsFrame::BuildMenus() {
 
   ppMe->addAction(acMePersonalInfo);
 
-  ppUser->addAction(acUserPrivateChat);
-  ppUser->addMenu(pmMediaChat);
-  ppUser->addAction(acUserSendFile);
-  ppUser->addMenu(pmUserSipCall);
-  ppUser->addAction(acUserSMSSendText);
+  ppUser->addAction(m_userActions->acUserPrivateChat);
+  ppUser->addMenu(m_userActions->pmMediaChat);
+  ppUser->addAction(m_userActions->acUserSendFile);
+  ppUser->addMenu(m_userActions->pmUserSipCall);
+  ppUser->addAction(m_userActions->acUserSMSSendText);
   ppUser->addSeparator();
   ppUser->addMenu(pmMoveFriendTo);
   ppUser->addAction(acUserDeleteFriend);
-  ppUser->addAction(acUserChangeMemoName);
+  ppUser->addAction(m_userActions->acUserChangeMemoName);
   ppUser->addSeparator();
-  ppUser->addAction(acUserPersonalInfo);
+  ppUser->addAction(m_userActions->acUserPersonalInfo);
 
   // Menus popped by a real menu loop prepare themselves as well.
   connect(ppUser, &QMenu::aboutToShow, this, &TIMFriendsFrame::PrepareUserMenu);
-  connect(ppUserButtons, &QMenu::aboutToShow, this, [this] {
-    UpdateActions();
-    FillCallMenu(ppUserButtons);
-  });
-  for (QMenu* menu : {ppGroup, ppView, ppMe})
+  for (QMenu* menu : {ppGroup, ppView, ppMe, m_userActions->ppUserButtons})
     connect(menu, &QMenu::aboutToShow, this, &TIMFriendsFrame::UpdateActions);
 }
 
@@ -243,20 +201,10 @@ void TIMFriendsFrame::Translate() {
   acGroupRename->setText(QStringLiteral("重命名分组"));
   acGroupDelete->setText(QStringLiteral("删除该组"));
   acGroupSMSSendText->setText(QStringLiteral("群发短信"));
-  acUserPrivateChat->setText(QStringLiteral("发送即时消息"));
-  acUserSendFile->setText(QStringLiteral("发送文件"));
-  acUserVideoChat->setText(QStringLiteral("开始视频会话"));
-  acUserAudioChat->setText(QStringLiteral("开始语音会话"));
-  acUserSipCallMobile->setText(QStringLiteral("手机"));
-  acUserSipCallTelephone->setText(QStringLiteral("座机"));
-  acUserSMSSendText->setText(QStringLiteral("发送短信"));
+  m_userActions->Translate();
   acUserDeleteFriend->setText(QStringLiteral("删除好友"));
-  acUserChangeMemoName->setText(QStringLiteral("修改备注姓名"));
-  acUserPersonalInfo->setText(QStringLiteral("查看资料"));
   acMePersonalInfo->setText(QStringLiteral("个人资料"));
   pmMoveFriendTo->setTitle(QStringLiteral("移动联系人至"));
-  pmMediaChat->setTitle(QStringLiteral("影音交谈"));
-  pmUserSipCall->setTitle(QStringLiteral("拨打电话"));
   lbFriends->setAccessibleName(QStringLiteral("联系人"));
   for (QMenu* menu : findChildren<QMenu*>()) {
     if (menu->objectName().endsWith(QLatin1String("AvatarDisplay")))
@@ -350,10 +298,8 @@ void TIMFriendsFrame::UpdateActions() {
   WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
-  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
   const bool canSms = me != nullptr && me->PermissionInfo().CanSMS;
   TUser* user = SelectedUser();
-  const bool normal = IsNormalUser(user);
   TFriendGroup* group = FocusedGroup();
   const bool notFirst = group != nullptr && MyGroups().IndexOf(group) > 0;
   const TFriendUserDrawOptions& options = lbFriends->DrawOptions();
@@ -379,36 +325,9 @@ void TIMFriendsFrame::UpdateActions() {
   acGroupSMSSendText->setVisible(group != nullptr && canSms);
   acGroupSMSSendText->setEnabled(online && group != nullptr && canSms);
 
-  const bool noMediaChat = normal && !user->IMUserInfo().IsInMediaChat();
-  acUserPrivateChat->setVisible(app.Modules().HasChat && normal);
-  acUserPrivateChat->setEnabled(normal && online);
-  acUserSendFile->setVisible(app.Modules().HasFileTrans && normal &&
-                             user->SupportsChatFeature(TChatFeature::SendFile));
-  acUserSendFile->setEnabled(normal && online);
-  acUserVideoChat->setVisible(app.Modules().HasVideo && noMediaChat &&
-                              user->SupportsChatFeature(TChatFeature::VideoChat));
-  acUserVideoChat->setEnabled(normal && online);
-  acUserAudioChat->setVisible(app.Modules().HasAudio && noMediaChat &&
-                              user->SupportsChatFeature(TChatFeature::AudioChat));
-  acUserAudioChat->setEnabled(normal && online);
-  const QString mobile = user != nullptr ? user->BaseInfo().Mobile : QString();
-  const QString telephone = user != nullptr ? user->BaseInfo().Telephone : QString();
-  acUserSipCallMobile->setVisible(canSip && !mobile.isEmpty());
-  acUserSipCallMobile->setEnabled(online && canSip);
-  acUserSipCallTelephone->setVisible(canSip && !telephone.isEmpty());
-  acUserSipCallTelephone->setEnabled(online && canSip);
-  if (acUserSipCallMobile->isVisible())
-    acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, mobile));
-  if (acUserSipCallTelephone->isVisible())
-    acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, telephone));
-  acUserSMSSendText->setVisible(app.Modules().HasSMS && canSms && !mobile.isEmpty());
-  acUserSMSSendText->setEnabled(online && canSms);
+  m_userActions->Update(TRowActionEnv::Of(app));
   acUserDeleteFriend->setVisible(user != nullptr);
   acUserDeleteFriend->setEnabled(online);
-  acUserChangeMemoName->setVisible(normal);
-  acUserChangeMemoName->setEnabled(normal && online);
-  acUserPersonalInfo->setVisible(user != nullptr);
-  acUserPersonalInfo->setEnabled(user != nullptr);
   pmMoveFriendTo->menuAction()->setEnabled(online);
 }
 
@@ -452,30 +371,7 @@ void TIMFriendsFrame::PrepareUserMenu() {
       pmMoveFriendTo->addAction(item);
     }
   }
-  pmMediaChat->clear();
-  const bool mediaVisible = acUserVideoChat->isVisible() || acUserAudioChat->isVisible();
-  const bool mediaEnabled = acUserVideoChat->isEnabled() || acUserAudioChat->isEnabled();
-  pmMediaChat->menuAction()->setVisible(mediaVisible);
-  pmMediaChat->menuAction()->setEnabled(mediaEnabled);
-  if (mediaEnabled) {
-    if (acUserVideoChat->isVisible()) pmMediaChat->addAction(acUserVideoChat);
-    if (acUserAudioChat->isVisible()) pmMediaChat->addAction(acUserAudioChat);
-  }
-  FillCallMenu(pmUserSipCall);
   SkinObject().RefreshPopupMenus();
-}
-
-void TIMFriendsFrame::FillCallMenu(QMenu* menu) {
-  menu->clear();
-  const TUser* me = WindowCtx().Me();
-  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
-  const bool visible = canSip && (acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible());
-  const bool enabled = canSip && (acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled());
-  menu->menuAction()->setVisible(visible);
-  menu->menuAction()->setEnabled(enabled);
-  if (!enabled) return;
-  if (acUserSipCallMobile->isVisible()) menu->addAction(acUserSipCallMobile);
-  if (acUserSipCallTelephone->isVisible()) menu->addAction(acUserSipCallTelephone);
 }
 
 void TIMFriendsFrame::MoveToGroupClick(TGroupMenuItem* item) {
@@ -483,55 +379,14 @@ void TIMFriendsFrame::MoveToGroupClick(TGroupMenuItem* item) {
   if (user == nullptr || item == nullptr) return;
   TFriendGroup* current = MyGroups().FindGroupOfUser(user->GetUserID());
   if (current == nullptr || current->ID == item->GroupID) return;
-  WindowCtx().CmdSenders().Group().MoveUserTo(kFriendGroupType, current->ID, item->GroupID,
-                                              user->GetUserID());
+  WindowCtx().CmdSenders().Group().MoveUserTo(gtFriendGroup, current->ID, item->GroupID, user->GetUserID());
 }
 
 void TIMFriendsFrame::ListBoxDestObjectButtonClick(TUser* user, TDestObjectButton button) {
-  switch (button) {
-    case ubePhone: {
-      const bool mobile = !user->BaseInfo().Mobile.isEmpty();
-      const bool telephone = !user->BaseInfo().Telephone.isEmpty();
-      if (mobile && telephone) {
-        UpdateActions();
-        FillCallMenu(ppUserButtons);
-        const QRect rect = user->DestObjectButtonRect(ubePhone);
-        const QPoint at = lbFriends->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 1));
-        if (const auto& run = GuiServices().RunPopupMenu)
-          run(ppUserButtons, at);
-        else
-          ppUserButtons->exec(at);
-      } else if (mobile) {
-        UpdateActions();
-        acUserSipCallMobile->trigger();
-      } else if (telephone) {
-        UpdateActions();
-        acUserSipCallTelephone->trigger();
-      }
-      break;
-    }
-    case ubeSMS:
-      UpdateActions();
-      acUserSMSSendText->trigger();
-      break;
-    case ubeEmail:
-      TPalvofn::OpenMailTo(user->BaseInfo().Email);
-      break;
-    case ubeTextChat:
-      UpdateActions();
-      acUserPrivateChat->trigger();
-      break;
-    case ubeVideoChat:
-      UpdateActions();
-      acUserVideoChat->trigger();
-      break;
-    case ubeAudioChat:
-      UpdateActions();
-      acUserAudioChat->trigger();
-      break;
-    case ubeJoinConf:
-      break;
-  }
+  const QRect rect = lbFriends->PressedButtonRect();
+  m_userActions->ButtonClick(user, button,
+                             QRect(lbFriends->viewport()->mapToGlobal(rect.topLeft()), rect.size()),
+                             TRowActionEnv::Current());
 }
 
 void TIMFriendsFrame::ListBoxDblClick() {
@@ -563,49 +418,16 @@ void TIMFriendsFrame::FilesDropped(TUser* user, const QStringList& files) {
 
 // ---- action handlers ----
 
-void TIMFriendsFrame::CallNumber(bool mobile) {
-  TUser* user = SelectedUser();
-  if (user == nullptr) return;
-  const QString number = mobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
-  if (number.isEmpty()) return;
-  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone)
-    openers->ShowPhone(user, number);
-}
-
-void TIMFriendsFrame::SendSMS(bool toGroup) {
+void TIMFriendsFrame::SendGroupSMS() {
   QStringList numbers;
-  if (toGroup) {
-    if (TFriendGroup* group = FocusedGroup()) {
-      const TRefUserList& users = group->RefUserList();
-      for (int i = 0; i < users.GetCount(); ++i)
-        if (!users.GetItem(i)->BaseInfo().Mobile.isEmpty()) numbers << users.GetItem(i)->BaseInfo().Mobile;
-    }
-  } else if (TUser* user = SelectedUser(); user != nullptr && !user->BaseInfo().Mobile.isEmpty()) {
-    numbers << user->BaseInfo().Mobile;
+  if (TFriendGroup* group = FocusedGroup()) {
+    const TRefUserList& users = group->RefUserList();
+    for (int i = 0; i < users.GetCount(); ++i)
+      if (!users.GetItem(i)->BaseInfo().Mobile.isEmpty()) numbers << users.GetItem(i)->BaseInfo().Mobile;
   }
   if (numbers.isEmpty()) return;
   if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSMS)
     openers->ShowSMS(TQuarvVclfn::MonitorOf(this), 0, numbers.join(QLatin1Char(',')), true);
-}
-
-void TIMFriendsFrame::ShowUserProfile() {
-  TUser* user = SelectedUser();
-  if (user == nullptr) return;
-  TFormOpeners* openers = InstalledFormOpeners();
-  if (openers == nullptr) return;
-  if (user->AccountType() == 1) {
-    if (openers->ShowUserInfo) openers->ShowUserInfo(user);
-  } else if (user->AccountType() == 3) {
-    if (openers->ShowPhoneFriendInfo) openers->ShowPhoneFriendInfo(this, user);
-    lbFriends->viewport()->update();
-  }
-}
-
-void TIMFriendsFrame::ChangeMemoName() {
-  TUser* user = SelectedUser();
-  if (!IsNormalUser(user)) return;
-  if (TPalvoFormfn::EditFriendMemoName(this, user, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt))
-    lbFriends->viewport()->update();
 }
 
 void TIMFriendsFrame::DeleteFriend() {
@@ -669,6 +491,9 @@ void TIMFriendsFrame::SubscribeBusMsgs() {
   bus.AddListener<TImServerDisconnectedMsg>(this,
                                             [this](TImServerDisconnectedMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReportBegin);
+  // A report after a lost connection may leave groups or members out.
+  bus.AddListener<TGroupListReportEndMsg>(this,
+                                          [this](TGroupListReportEndMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupAdded);
@@ -717,7 +542,7 @@ void TIMFriendsFrame::OnGroupListReportBegin(TGroupListReportBeginMsg&) {
 void TIMFriendsFrame::OnGroupListReport(TGroupListReportMsg&) { lbFriends->RefreshRows(); }
 
 void TIMFriendsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroup* group = MyGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   group->SortUsers();
@@ -726,16 +551,16 @@ void TIMFriendsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupAdded(TGroupAddedMsg& msg) {
-  if (msg.GroupType == kFriendGroupType) lbFriends->RefreshRows();
+  if (msg.GroupType == gtFriendGroup) lbFriends->RefreshRows();
 }
 
 void TIMFriendsFrame::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType == kFriendGroupType && MyGroups().FindByID(msg.GroupID) != nullptr)
+  if (msg.GroupType == gtFriendGroup && MyGroups().FindByID(msg.GroupID) != nullptr)
     lbFriends->viewport()->update();
 }
 
 void TIMFriendsFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* group = groups.FindByID(msg.GroupID);
   if (group == nullptr) return;
@@ -754,7 +579,7 @@ void TIMFriendsFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   WindowContext& app = WindowCtx();
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* group = groups.FindByID(msg.GroupID);
@@ -782,7 +607,7 @@ void TIMFriendsFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   WindowContext& app = WindowCtx();
   TUser* user = app.AllUsers().FindUser(msg.UserID);
   if (user == nullptr) return;
@@ -803,7 +628,7 @@ void TIMFriendsFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserMoved(TGroupUserMovedToGroupMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   TFriendGroupList& groups = MyGroups();
   TFriendGroup* target = groups.FindByID(msg.DstGroupID);
   TUser* user = WindowCtx().AllUsers().FindUser(msg.UserID);
@@ -823,17 +648,17 @@ void TIMFriendsFrame::HandToAddFriendForm(TUser* user, TQMsg& msg) {
 }
 
 void TIMFriendsFrame::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 
 void TIMFriendsFrame::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   HandToAddFriendForm(WindowCtx().AllUsers().GetOrCreateUser(msg.UserID), msg);
 }
 

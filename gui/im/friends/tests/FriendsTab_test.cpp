@@ -44,6 +44,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace friendstabtest {
@@ -368,9 +369,9 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   // Hot row drawn 60 pixels high: its buttons are drawn and stored.
   QTest::mouseMove(Box().viewport(), RowPoint(bobRow, 5));
   Paint();
-  const QRect chat = bob->DestObjectButtonRect(ubeTextChat);
+  const QRect chat = Box().RowHits().Of(bob).Button(ubeTextChat);
   ASSERT_FALSE(chat.isEmpty());
-  EXPECT_TRUE(bob->DestObjectButtonRect(ubeVideoChat).isEmpty());
+  EXPECT_TRUE(Box().RowHits().Of(bob).Button(ubeVideoChat).isEmpty());
 
   QTest::mousePress(Box().viewport(), Qt::LeftButton, Qt::NoModifier, chat.center());
   QTest::mouseRelease(Box().viewport(), Qt::LeftButton, Qt::NoModifier, chat.center());
@@ -384,7 +385,7 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   QTest::mouseClick(Box().viewport(), Qt::RightButton, Qt::NoModifier, chat.center());
   EXPECT_TRUE(menus.empty());
   // The phone button with one number calls at once.
-  const QRect phone = bob->DestObjectButtonRect(ubePhone);
+  const QRect phone = Box().RowHits().Of(bob).Button(ubePhone);
   ASSERT_FALSE(phone.isEmpty());
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, phone.center());
   ASSERT_EQ(calls.size(), 1u);
@@ -394,14 +395,15 @@ TEST_F(FriendsTabTest, ActionButtonsFireWithoutDragAndMeNeverDrags) {
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier, phone.center());
   EXPECT_EQ(calls.size(), 1u);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], m_frame->ppUserButtons);
-  EXPECT_EQ(m_frame->ppUserButtons->actions(),
-            (QList<QAction*>{m_frame->acUserSipCallMobile, m_frame->acUserSipCallTelephone}));
+  EXPECT_EQ(menus[0], m_frame->UserActions().ppUserButtons);
+  EXPECT_EQ(m_frame->UserActions().ppUserButtons->actions(),
+            (QList<QAction*>{m_frame->UserActions().acUserSipCallMobile,
+                             m_frame->UserActions().acUserSipCallTelephone}));
 
   // A row not hot clears its rectangles: no stale button is hit.
   QTest::mouseMove(Box().viewport(), RowPoint(Rows().indexOf(QStringLiteral("Ann")), 5));
   Paint();
-  EXPECT_TRUE(bob->DestObjectButtonRect(ubeTextChat).isEmpty());
+  EXPECT_TRUE(Box().RowHits().Of(bob).Button(ubeTextChat).isEmpty());
 
   // A press on a user elsewhere asks for a drag; on me never.
   QTest::mouseClick(Box().viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -527,8 +529,8 @@ TEST_F(FriendsTabTest, MenusFollowTheRowAndTheFirstGroupHasNoRenameOrDelete) {
   items[1]->trigger();
   ASSERT_TRUE(ProcessUntil([&] { return Requests(hubrix::msg::kGroupMoveUserTo) == 1; }));
   // The media submenu holds the audio action only (no video module).
-  ASSERT_EQ(m_frame->pmMediaChat->actions().size(), 1);
-  EXPECT_EQ(m_frame->pmMediaChat->actions()[0], m_frame->acUserAudioChat);
+  ASSERT_EQ(m_frame->UserActions().pmMediaChat->actions().size(), 1);
+  EXPECT_EQ(m_frame->UserActions().pmMediaChat->actions()[0], m_frame->UserActions().acUserAudioChat);
 }
 
 TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing) {
@@ -542,7 +544,7 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
     maxLength = box->edtValue->maxLength();
     box->btnOk->click();
   });
-  m_frame->acUserChangeMemoName->trigger();
+  m_frame->UserActions().acUserChangeMemoName->trigger();
   EXPECT_EQ(maxLength, TIMFriendsFrame::kMaxNameLength);
   QCoreApplication::processEvents();
   EXPECT_EQ(Requests(hubrix::msg::kImChangeFriendMemoName), 0u);
@@ -550,7 +552,7 @@ TEST_F(FriendsTabTest, MemoNameBoxTakesThirtyCharactersAndUnchangedSendsNothing)
     box->edtValue->setText(QStringLiteral("Robert"));
     box->btnOk->click();
   });
-  m_frame->acUserChangeMemoName->trigger();
+  m_frame->UserActions().acUserChangeMemoName->trigger();
   EXPECT_EQ(bob->MemoName, QStringLiteral("Robert"));
   ASSERT_TRUE(ProcessUntil([&] { return Requests(hubrix::msg::kImChangeFriendMemoName) == 1; }));
 }
@@ -566,7 +568,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
 
   // A destroyed group's users move into the first group, sorted, once each.
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = TIMFriendsFrame::kFriendGroupType;
+  destroyed.GroupType = gtFriendGroup;
   destroyed.GroupID = old->ID;
   Send(destroyed);
   EXPECT_EQ(m_app->MyFriendGroups().IndexOf(old), -1);
@@ -575,7 +577,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
 
   // A user moved between groups.
   TGroupUserMovedToGroupMsg moved;
-  moved.GroupType = TIMFriendsFrame::kFriendGroupType;
+  moved.GroupType = gtFriendGroup;
   moved.DstGroupID = work->ID;
   moved.UserID = bob->GetUserID();
   Send(moved);
@@ -583,10 +585,10 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
             (QStringList{"Friends  [1/3]", "Ann", "Aaron", "Cid", "Pho", "Work  [2/2]", "Bob", "Wen"}));
 
   // Events of another group type or an unknown user change nothing.
-  moved.GroupType = 1;
+  moved.GroupType = gtPubGroup;
   moved.UserID = ann->GetUserID();
   Send(moved);
-  moved.GroupType = TIMFriendsFrame::kFriendGroupType;
+  moved.GroupType = gtFriendGroup;
   moved.UserID = 99999;
   Send(moved);
   EXPECT_EQ(Rows().size(), 8);
@@ -600,7 +602,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
   cid->MemoName = QStringLiteral("C");
   Box().DrawOptions().SetSelected(cid);
   TGroupUserDeletedMsg deleted;
-  deleted.GroupType = TIMFriendsFrame::kFriendGroupType;
+  deleted.GroupType = gtFriendGroup;
   deleted.GroupID = friends->ID;
   deleted.UserID = cid->GetUserID();
   Send(deleted);
@@ -631,7 +633,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
     return nullptr;
   };
   TGroupUserAddedMsg added;
-  added.GroupType = TIMFriendsFrame::kFriendGroupType;
+  added.GroupType = gtFriendGroup;
   added.GroupID = 40;
   added.UserXml = UserXml(108, QStringLiteral("Eve"));
   Send(added);
@@ -649,7 +651,7 @@ TEST_F(FriendsTabTest, BusEventsKeepTheGroupsCurrent) {
     return nullptr;
   };
   TGroupUserInviteMsg invite;
-  invite.GroupType = TIMFriendsFrame::kFriendGroupType;
+  invite.GroupType = gtFriendGroup;
   invite.SrcUserXml = UserXml(109, QStringLiteral("Fay"));
   Send(invite);
   invite.SrcUserXml = UserXml(103, QStringLiteral("Cid"));
@@ -736,7 +738,7 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
     OpenFrame(260, 420);
     EXPECT_EQ(palvotest::MissingLanguageKeys(m_frame).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_frame).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(m_frame->acUserPrivateChat->text(), QStringLiteral("Send instant message"));
+    EXPECT_EQ(m_frame->UserActions().acUserPrivateChat->text(), QStringLiteral("Send instant message"));
     // Small avatars with the selected user big, hovered with his buttons.
     Box().DrawOptions().SetSelected(bob);
     Box().RefreshRows();
@@ -768,7 +770,7 @@ TEST_F(FriendsTabTest, RegistersTheTabAndHasItsLanguageEntriesSkinAndScreenshots
   }
   ResetStringTables();
   m_frame->Translate();
-  EXPECT_EQ(m_frame->acUserPrivateChat->text(), QStringLiteral("发送即时消息"));
+  EXPECT_EQ(m_frame->UserActions().acUserPrivateChat->text(), QStringLiteral("发送即时消息"));
 
   // A skin change repaints the tab in the new skin (its scroll bar and frame).
   const QImage before = m_frame->grab().toImage();

@@ -181,9 +181,10 @@ QString TargetTable(TDBConnection& db, QStringList& knownTables, const QString& 
   const int64_t type = match.captured(1).toLongLong(&ok[0]);
   const int64_t group = match.captured(2).toLongLong(&ok[1]);
   const int64_t user = match.captured(3).toLongLong(&ok[2]);
-  if (!ok[0] || !ok[1] || !ok[2] || type < 0 || type > 5) return QString();
-  if (!THistoriesTable::IsValidConversation(static_cast<int>(type), user, group)) return QString();
-  const QString name = THistoriesTable::GetTableName(static_cast<int>(type), user, group);
+  if (!ok[0] || !ok[1] || !ok[2] || type < gtNone || type > gtDiscussion) return QString();
+  const TGroupType groupType = GroupTypeOf(static_cast<int>(type));
+  if (!THistoriesTable::IsValidConversation(groupType, user, group)) return QString();
+  const QString name = THistoriesTable::GetTableName(groupType, user, group);
   const QString existing = FindName(knownTables, name);
   if (!existing.isEmpty()) return existing;
   TUserDBUpdater::CreateTableLike(db, kHistoriesTable, name);

@@ -184,7 +184,7 @@ TEST_F(HistoryTest, RoundTripCarriesHistoryAndMediaAndReplacesTheDatabaseWhole) 
   // A row beside the program, and a message of the program still waiting
   // in its idle queue.
   ASSERT_EQ(Sqlite3(DbFile(), Recent(11)), QString());
-  m_app->MyUserDB()->HistoriesTable().Insert(0, TChatData(), 1700000100, 0, 12, kMyId, 12, 0);
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, TChatData(), 1700000100, 0, 12, kMyId, 12, 0);
   const QString archive = Home() + QStringLiteral("out/all.db9");
 
   ASSERT_EQ(Export(QStringLiteral("out/all")), THistoryArchive::TResult::Done);
@@ -221,8 +221,8 @@ TEST_F(HistoryTest, RoundTripCarriesHistoryAndMediaAndReplacesTheDatabaseWhole) 
   // No work file is left, and the program goes on with the new database.
   EXPECT_FALSE(QFileInfo::exists(THistoryArchive::ArchiveCopyName(DbFile())));
   EXPECT_FALSE(QFileInfo::exists(THistoryArchive::NewDatabaseName(DbFile())));
-  m_app->MyUserDB()->HistoriesTable().Insert(0, TChatData(), 1700000200, 0, 12, kMyId, 12, 0);
-  m_app->MyUserDB()->HistoriesTable().Insert(0, TChatData(), 1700000300, 0, 14, kMyId, 14, 0);
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, TChatData(), 1700000200, 0, 12, kMyId, 12, 0);
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, TChatData(), 1700000300, 0, 14, kMyId, 14, 0);
   m_app->MyUserDB()->Flush();
   EXPECT_EQ(
       Sqlite3(DbFile(), QStringLiteral("select (select count(*) from Histories_0_0_12), (select count(*) "
@@ -260,7 +260,7 @@ TEST_F(HistoryTest, OlderArchiveGainsTheCurrentSchemaAndBringsOnlyKnownTables) {
                                        "'Sneaky', 'Wipe', 'TempImages');")),
       QStringLiteral("1\n77\nold-1|77\nnew-1"));
   // An old conversation row still reaches its conversation.
-  EXPECT_EQ(m_app->MyUserDB()->HistoriesTable().GetCount(0, 77, 0), 1);
+  EXPECT_EQ(m_app->MyUserDB()->HistoriesTable().GetCount(gtNone, 77, 0), 1);
   EXPECT_EQ(
       Digests(UserFolder() + QStringLiteral("Images")),
       QStringList{QStringLiteral("a.png=") + QStringLiteral("7037807198c22a7d2b0807371d763779a84fdfcf")});

@@ -85,16 +85,18 @@ void TIMMainForm::SubscribeBusMsgs() {
   bus.AddListener(this, &TIMMainForm::OnUserDestroyed);
   bus.AddListener(this, &TIMMainForm::OnMeLogout);
   bus.AddListener<TChatRecvTextMessageMsg>(this, [this](TChatRecvTextMessageMsg& msg) {
-    RouteToChatWindow(msg.FromUserID, msg.GroupType, msg.GroupID, true, msg);
+    RouteToChatWindow(msg.FromUserID, GroupTypeOf(msg.GroupType), msg.GroupID, true, msg);
   });
   bus.AddListener<TAudioImChatInviteMsg>(
-      this, [this](TAudioImChatInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, 0, 0, false, msg); });
+      this, [this](TAudioImChatInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, gtNone, 0, false, msg); });
   bus.AddListener<TVideoImChatInviteMsg>(
-      this, [this](TVideoImChatInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, 0, 0, false, msg); });
-  bus.AddListener<TAppShareImChatInviteMsg>(
-      this, [this](TAppShareImChatInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, 0, 0, false, msg); });
-  bus.AddListener<TFileTransIMFileInviteMsg>(
-      this, [this](TFileTransIMFileInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, 0, 0, false, msg); });
+      this, [this](TVideoImChatInviteMsg& msg) { RouteToChatWindow(msg.FromUserID, gtNone, 0, false, msg); });
+  bus.AddListener<TAppShareImChatInviteMsg>(this, [this](TAppShareImChatInviteMsg& msg) {
+    RouteToChatWindow(msg.FromUserID, gtNone, 0, false, msg);
+  });
+  bus.AddListener<TFileTransIMFileInviteMsg>(this, [this](TFileTransIMFileInviteMsg& msg) {
+    RouteToChatWindow(msg.FromUserID, gtNone, 0, false, msg);
+  });
   bus.AddListener(this, &TIMMainForm::OnConfMeEnterResult);
   bus.AddListener(this, &TIMMainForm::OnSmsSendTextResult);
   bus.AddListener(this, &TIMMainForm::OnSmsRecvText);
@@ -107,7 +109,7 @@ void TIMMainForm::SubscribeBusMsgs() {
 
 // ---- routing to chat windows ----
 
-void TIMMainForm::RouteToChatWindow(int64_t fromUserId, int groupType, int64_t groupId, bool isText,
+void TIMMainForm::RouteToChatWindow(int64_t fromUserId, TGroupType groupType, int64_t groupId, bool isText,
                                     TQMsg& event) {
   WindowContext& app = WindowCtx();
   TUser* sender = app.AllUsers().FindUser(fromUserId);
@@ -116,15 +118,15 @@ void TIMMainForm::RouteToChatWindow(int64_t fromUserId, int groupType, int64_t g
   if (isText) {
     if (sender->IsMe()) return;
     switch (groupType) {
-      case 0:
+      case gtNone:
         break;
-      case 1:
+      case gtPubGroup:
         destination = app.MyPubGroups().FindByID(groupId);
         break;
-      case 3:
+      case gtCrowd:
         destination = app.AllCrowds().FindCrowd(groupId);
         break;
-      case 5:
+      case gtDiscussion:
         destination = app.AllDiscussions().FindDiscussion(groupId);
         break;
       default:

@@ -784,11 +784,17 @@ void TIMMainForm::UpdateStatusHint() {
   const QString message = config != nullptr && config->IMChatFormInfo().AutoShowForm ? ImStr().AutoPopupWnd
                           : app.DisableTrayIconFlash()                               ? ImStr().TaskbarNoFlash
                                                                                      : ImStr().TaskbarFlash;
-  btnOnlineStatus->setToolTip(WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message)
-                                  .replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  QString hint = WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message)
+                     .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // Lost and being restored: said first, the rest as it stands.
+  const bool lost = app.LoginState() == 2;
+  if (lost) hint = ResConnectionLost.Text() + QLatin1Char('\n') + hint;
+  btnOnlineStatus->setToolTip(hint);
   btnOnlineStatus->setIcon(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(status.Status)));
-  btnOnlineStatus->setAccessibleName(status.GetDisplayText());
+  btnOnlineStatus->setAccessibleName(lost ? ResConnectionLost.Text() : status.GetDisplayText());
 }
+
+QString TIMMainForm::StatusHint() const { return btnOnlineStatus->toolTip(); }
 
 void TIMMainForm::UpdateSignButton() {
   const TUser* me = Me();

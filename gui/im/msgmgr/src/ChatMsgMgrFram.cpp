@@ -292,8 +292,8 @@ void TChatMsgMgrFrame::PaintTitle() {
 
 // ---- groups and users leaving ----
 
-void TChatMsgMgrFrame::CloseGroup(int groupType, int64_t groupId) {
-  if (groupType != kCrowdType && groupType != kDiscussionType) return;
+void TChatMsgMgrFrame::CloseGroup(TGroupType groupType, int64_t groupId) {
+  if (groupType != gtCrowd && groupType != gtDiscussion) return;
   TIMSearchTreeView* tree = m_trees[2];
   QList<TDrawNode*> nodes;
   chatmsgmgr::CollectNodesLastFirst(tree->Roots(), nodes);
@@ -301,8 +301,8 @@ void TChatMsgMgrFrame::CloseGroup(int groupType, int64_t groupId) {
     const auto* crowd = dynamic_cast<const TCrowd*>(node->Data);
     const auto* discussion = dynamic_cast<const TDiscussion*>(node->Data);
     const bool match =
-        (groupType == kCrowdType && crowd != nullptr && crowd->GetCrowdID() == groupId) ||
-        (groupType == kDiscussionType && discussion != nullptr && discussion->GetDiscussionID() == groupId);
+        (groupType == gtCrowd && crowd != nullptr && crowd->GetCrowdID() == groupId) ||
+        (groupType == gtDiscussion && discussion != nullptr && discussion->GetDiscussionID() == groupId);
     if (!match) continue;
     if (node == m_shownNode) m_shownNode = nullptr;
     tree->RemoveNode(node);
@@ -314,10 +314,10 @@ void TChatMsgMgrFrame::CloseGroup(int groupType, int64_t groupId) {
   }
 }
 
-void TChatMsgMgrFrame::RemoveUserNodes(int groupType, int64_t userId) {
+void TChatMsgMgrFrame::RemoveUserNodes(TGroupType groupType, int64_t userId) {
   int index = -1;
-  if (groupType == kPubGroupType) index = 1;
-  if (groupType == kFriendGroupType) index = 0;
+  if (groupType == gtPubGroup) index = 1;
+  if (groupType == gtFriendGroup) index = 0;
   if (index < 0) return;
   TIMSearchTreeView* tree = m_trees[index];
   QList<TDrawNode*> nodes;
@@ -343,25 +343,25 @@ void TChatMsgMgrFrame::SubscribeBusMsgs() {
     repaint(1);
   });
   bus.AddListener<TGroupBaseInfoReportMsg>(this, [repaint](TGroupBaseInfoReportMsg& msg) {
-    if (msg.GroupType == kPubGroupType) repaint(1);
-    if (msg.GroupType == kFriendGroupType) repaint(0);
-    if (msg.GroupType == kCrowdType || msg.GroupType == kDiscussionType) repaint(2);
+    if (msg.GroupType == gtPubGroup) repaint(1);
+    if (msg.GroupType == gtFriendGroup) repaint(0);
+    if (msg.GroupType == gtCrowd || msg.GroupType == gtDiscussion) repaint(2);
   });
   bus.AddListener<TGroupDestroyedMsg>(
-      this, [this](TGroupDestroyedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
+      this, [this](TGroupDestroyedMsg& msg) { CloseGroup(GroupTypeOf(msg.GroupType), msg.GroupID); });
   bus.AddListener<TGroupMeBeKickedMsg>(
-      this, [this](TGroupMeBeKickedMsg& msg) { CloseGroup(msg.GroupType, msg.GroupID); });
+      this, [this](TGroupMeBeKickedMsg& msg) { CloseGroup(GroupTypeOf(msg.GroupType), msg.GroupID); });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
     const TUser* me = WindowCtx().Me();
     if (me != nullptr && me->GetUserID() == msg.UserID) {
-      CloseGroup(msg.GroupType, msg.GroupID);
+      CloseGroup(GroupTypeOf(msg.GroupType), msg.GroupID);
     } else {
-      RemoveUserNodes(msg.GroupType, msg.UserID);
+      RemoveUserNodes(GroupTypeOf(msg.GroupType), msg.UserID);
     }
   });
   bus.AddListener<TGroupUserAddedMsg>(this, [this](TGroupUserAddedMsg& msg) {
-    if (msg.GroupType == kPubGroupType) RefillTree(1);
-    if (msg.GroupType == kFriendGroupType) RefillTree(0);
+    if (msg.GroupType == gtPubGroup) RefillTree(1);
+    if (msg.GroupType == gtFriendGroup) RefillTree(0);
   });
 }
 

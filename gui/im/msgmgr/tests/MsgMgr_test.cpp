@@ -319,12 +319,12 @@ TEST_F(MsgMgrTest, GroupsAndContactsLeavingTakeTheirNodesAndShownHistory) {
   show(2, QStringLiteral("Lunch club 午餐群"));
   // Another type with the crowd's id changes nothing.
   TGroupDestroyedMsg otherType;
-  otherType.GroupType = TChatMsgMgrFrame::kDiscussionType;
+  otherType.GroupType = gtDiscussion;
   otherType.GroupID = 600;
   Send(otherType);
   EXPECT_TRUE(HistoryShown());
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = TChatMsgMgrFrame::kCrowdType;
+  destroyed.GroupType = gtCrowd;
   destroyed.GroupID = 600;
   Send(destroyed);
   EXPECT_FALSE(HistoryShown());
@@ -336,7 +336,7 @@ TEST_F(MsgMgrTest, GroupsAndContactsLeavingTakeTheirNodesAndShownHistory) {
   // Me removed from the discussion: it leaves like a destroyed group.
   show(2, QStringLiteral("Release plan"));
   TGroupUserDeletedMsg meOut;
-  meOut.GroupType = TChatMsgMgrFrame::kDiscussionType;
+  meOut.GroupType = gtDiscussion;
   meOut.GroupID = 700;
   meOut.UserID = kMyId;
   Send(meOut);
@@ -348,7 +348,7 @@ TEST_F(MsgMgrTest, GroupsAndContactsLeavingTakeTheirNodesAndShownHistory) {
   show(0, QStringLiteral("Bob"));
   friends->RefUserList().Remove(bob);
   TGroupUserDeletedMsg removed;
-  removed.GroupType = TChatMsgMgrFrame::kFriendGroupType;
+  removed.GroupType = gtFriendGroup;
   removed.GroupID = 10;
   removed.UserID = 8004;
   Send(removed);
@@ -362,7 +362,7 @@ TEST_F(MsgMgrTest, GroupsAndContactsLeavingTakeTheirNodesAndShownHistory) {
   const size_t loads = m_panel->shown.size();
   friends->RefUserList().Add(NewUser(8009, QStringLiteral("Zoe")));
   TGroupUserAddedMsg added;
-  added.GroupType = TChatMsgMgrFrame::kFriendGroupType;
+  added.GroupType = gtFriendGroup;
   added.GroupID = 10;
   Send(added);
   EXPECT_EQ(Chat().Tree(0)->NodeTexts(),

@@ -55,10 +55,6 @@ using reminderrules::Drop;
 using reminderrules::FlashWindow;
 using reminderrules::IsBlocked;
 
-constexpr int kFriendGroupType = 2;
-constexpr int kCrowdType = 3;
-constexpr int kConfType = 4;
-constexpr int kDiscussionType = 5;
 // A join failure of this number: the crowd no longer exists.
 constexpr int kJoinFailureGone = 500;
 // The crowd answer dialog's kinds.
@@ -175,11 +171,11 @@ void TMsgReminderMgr::FlashAddFriendOrQueue(TUser* user, const TQMsg& event) {
 
 void TMsgReminderMgr::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
   switch (msg.GroupType) {
-    case kFriendGroupType:
+    case gtFriendGroup:
       return OnFriendRequest(msg);
-    case kCrowdType:
+    case gtCrowd:
       return OnCrowdInvite(msg);
-    case kConfType:
+    case gtConf:
       return OnConfInvite(msg);
     default:
       return;
@@ -248,14 +244,14 @@ void TMsgReminderMgr::OnConfInvite(TGroupUserInviteMsg& msg) {
 }
 
 void TMsgReminderMgr::OnGroupUserInviteAccepted(TGroupUserInviteAcceptedMsg& msg) {
-  if (msg.GroupType != kFriendGroupType) return;
+  if (msg.GroupType != gtFriendGroup) return;
   if (TUser* user = WindowCtx().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
 }
 
 void TMsgReminderMgr::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) {
-  if (msg.GroupType == kFriendGroupType) {
+  if (msg.GroupType == gtFriendGroup) {
     if (TUser* user = WindowCtx().AllUsers().GetOrCreateUser(msg.UserID)) FlashAddFriendOrQueue(user, msg);
-  } else if (msg.GroupType == kCrowdType) {
+  } else if (msg.GroupType == gtCrowd) {
     if (TCrowd* crowd = FindMyCrowd(msg.GroupID))
       PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
   }
@@ -265,7 +261,7 @@ void TMsgReminderMgr::OnGroupUserInviteRefused(TGroupUserInviteRefusedMsg& msg) 
 
 void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
   WindowContext& app = WindowCtx();
-  if (msg.GroupType == kFriendGroupType) {
+  if (msg.GroupType == gtFriendGroup) {
     TUser* user = app.AllUsers().GetOrCreateFromXml(msg.UserXml);
     if (user == nullptr) return;
     TFriendGroup* group = app.AllFriendGroups().FindFriendGroup(msg.GroupID);
@@ -277,7 +273,7 @@ void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
     AddOnce(app.MyFriendGroups(), group);
     AddOnce(group->RefUserList(), user);
     FlashAddFriendOrQueue(user, msg);
-  } else if (msg.GroupType == kCrowdType) {
+  } else if (msg.GroupType == gtCrowd) {
     // The newcomer is known by name when the reminder is popped.
     app.AllUsers().GetOrCreateFromXml(msg.UserXml);
     TCrowd* crowd = app.AllCrowds().FindCrowd(msg.GroupID);
@@ -286,7 +282,7 @@ void TMsgReminderMgr::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TMsgReminderMgr::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
   const TUser* member = WindowCtx().AllUsers().FindUser(msg.UserID);
   if (crowd == nullptr || member == nullptr) return;
@@ -297,12 +293,12 @@ void TMsgReminderMgr::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 void TMsgReminderMgr::OnGroupCreateResult(TGroupCreateResultMsg& msg) {
   if (msg.CreateResult != 0) return;
   WindowContext& app = WindowCtx();
-  if (msg.GroupType == kCrowdType) {
+  if (msg.GroupType == gtCrowd) {
     TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml);
     if (crowd == nullptr) return;
     JoinMine(crowd, app.MyCrowds());
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
-  } else if (msg.GroupType == kDiscussionType) {
+  } else if (msg.GroupType == gtDiscussion) {
     TDiscussion* discussion = app.AllDiscussions().GetOrCreateFromXml(msg.GroupXml);
     if (discussion == nullptr) return;
     JoinMine(discussion, app.MyDiscussions());
@@ -312,16 +308,16 @@ void TMsgReminderMgr::OnGroupCreateResult(TGroupCreateResultMsg& msg) {
 
 void TMsgReminderMgr::OnGroupAdded(TGroupAddedMsg& msg) {
   WindowContext& app = WindowCtx();
-  if (msg.GroupType == kCrowdType) {
+  if (msg.GroupType == gtCrowd) {
     if (TCrowd* crowd = app.AllCrowds().GetOrCreateFromXml(msg.GroupXml)) JoinMine(crowd, app.MyCrowds());
-  } else if (msg.GroupType == kDiscussionType) {
+  } else if (msg.GroupType == gtDiscussion) {
     if (TDiscussion* discussion = app.AllDiscussions().GetOrCreateFromXml(msg.GroupXml))
       JoinMine(discussion, app.MyDiscussions());
   }
 }
 
 void TMsgReminderMgr::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   if (TCrowd* crowd = FindMyCrowd(msg.GroupID))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
@@ -329,10 +325,10 @@ void TMsgReminderMgr::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 void TMsgReminderMgr::OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg) {
   TRttiObject* group = nullptr;
   const TClassInfo* kind = nullptr;
-  if (msg.GroupType == kCrowdType) {
+  if (msg.GroupType == gtCrowd) {
     group = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
     kind = &TUIAddCrowdReminderMsg::StaticClassInfo();
-  } else if (msg.GroupType == kDiscussionType) {
+  } else if (msg.GroupType == gtDiscussion) {
     group = WindowCtx().AllDiscussions().FindDiscussion(msg.GroupID);
     kind = &TUIAddDiscussionReminderMsg::StaticClassInfo();
   }
@@ -342,14 +338,14 @@ void TMsgReminderMgr::OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg) {
 }
 
 void TMsgReminderMgr::OnGroupJoinFailure(TGroupJoinFailureMsg& msg) {
-  if (msg.GroupType != kCrowdType || msg.ErrorNo != kJoinFailureGone) return;
+  if (msg.GroupType != gtCrowd || msg.ErrorNo != kJoinFailureGone) return;
   if (const TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID)) {
     TCrowdMsgForm::ShowMsg(nullptr, Fmt(ImStr().CrowdAlreadyDestoryFmt, {crowd->CrowdName}));
   }
 }
 
 void TMsgReminderMgr::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(msg.GroupID);
   if (crowd == nullptr) return;
   TUser* applicant = WindowCtx().AllUsers().GetOrCreateFromXml(msg.UserXml);
@@ -361,13 +357,13 @@ void TMsgReminderMgr::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
 }
 
 void TMsgReminderMgr::OnGroupApplyAccepted(TGroupApplyAcceptedMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   if (TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
 
 void TMsgReminderMgr::OnGroupApplyRefused(TGroupApplyRefusedMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   if (TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml))
     PushGroupReminder(crowd, TUIAddCrowdReminderMsg::StaticClassInfo(), msg);
 }
@@ -375,7 +371,7 @@ void TMsgReminderMgr::OnGroupApplyRefused(TGroupApplyRefusedMsg& msg) {
 // ---- a file shared into a crowd ----
 
 void TMsgReminderMgr::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
-  if (msg.GroupType != kCrowdType) return;
+  if (msg.GroupType != gtCrowd) return;
   WindowContext& app = WindowCtx();
   TCrowd* crowd = FindMyCrowd(msg.GroupID);
   if (crowd == nullptr) return;
@@ -400,7 +396,7 @@ void TMsgReminderMgr::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
                           ImStr().CrowdShareFileUploaded);
 
   TChatRecvTextMessageMsg text;
-  text.GroupType = kCrowdType;
+  text.GroupType = gtCrowd;
   text.GroupID = crowd->GetCrowdID();
   text.FromUserID = uploader->GetUserID();
   text.ToUserID = 0;

@@ -72,7 +72,7 @@ template <class T>
 std::function<std::unique_ptr<TQMsg>()> Event(std::function<void(T&)> fill = {}) {
   return [fill] {
     auto msg = std::make_unique<T>();
-    msg->GroupType = 3;
+    msg->GroupType = gtCrowd;
     if (fill) fill(*msg);
     return std::unique_ptr<TQMsg>(std::move(msg));
   };
@@ -193,14 +193,14 @@ class NoticesTest : public AppCoreTest {
   }
   bool FriendRequest(int64_t from, const QString& nickname) {
     TGroupUserInviteMsg msg;
-    msg.GroupType = 2;
+    msg.GroupType = gtFriendGroup;
     msg.SrcUserXml = UserXml(from, nickname);
     msg.Reason = QStringLiteral("Hello");
     return Deliver(msg);
   }
   bool CrowdInvite(const QString& crowdXml, int64_t from) {
     TGroupUserInviteMsg msg;
-    msg.GroupType = 3;
+    msg.GroupType = gtCrowd;
     msg.GroupXml = crowdXml;
     msg.SrcUserXml = UserXml(from, m_app->AllUsers().GetNickname(from));
     return Deliver(msg);
@@ -348,11 +348,11 @@ TEST_F(NoticesTest, FriendRequestsByAuthType) {
 // flashes, else one friend reminder per user; a new friend group is made.
 TEST_F(NoticesTest, FriendAnswersAndNewFriends) {
   TGroupUserInviteAcceptedMsg accepted;
-  accepted.GroupType = 2;
+  accepted.GroupType = gtFriendGroup;
   accepted.UserID = kCarol;
   EXPECT_TRUE(Deliver(accepted));
   TGroupUserInviteRefusedMsg refused;
-  refused.GroupType = 2;
+  refused.GroupType = gtFriendGroup;
   refused.UserID = kCarol;
   EXPECT_TRUE(Deliver(refused));
   // One friend reminder per user: the refusal replaced the acceptance.
@@ -361,7 +361,7 @@ TEST_F(NoticesTest, FriendAnswersAndNewFriends) {
             QStringLiteral("TGroupUserInviteRefusedMsg"));
 
   TGroupUserAddedMsg added;
-  added.GroupType = 2;
+  added.GroupType = gtFriendGroup;
   added.GroupID = 777;
   added.UserXml = UserXml(kDave, QStringLiteral("Dave"));
   EXPECT_TRUE(Deliver(added));
@@ -397,14 +397,14 @@ TEST_F(NoticesTest, CrowdEvents) {
   };
   const auto userDeleted = [this](int64_t crowd, int64_t user) {
     TGroupUserDeletedMsg msg;
-    msg.GroupType = 3;
+    msg.GroupType = gtCrowd;
     msg.GroupID = crowd;
     msg.UserID = user;
     return Deliver(msg);
   };
   const auto apply = [this](int64_t crowd, int64_t user, const QString& nickname) {
     TGroupApplyJoinMsg msg;
-    msg.GroupType = 3;
+    msg.GroupType = gtCrowd;
     msg.GroupID = crowd;
     msg.UserXml = UserXml(user, nickname);
     msg.Reason = QStringLiteral("Let me in");
@@ -440,7 +440,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"a member joined my crowd",
        [&] {
          TGroupUserAddedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupID = kMyCrowd;
          msg.UserXml = UserXml(kCarol, QStringLiteral("Carol"));
          return Deliver(msg);
@@ -449,7 +449,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"a member joined a crowd I did not create",
        [&] {
          TGroupUserAddedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupID = kOtherCrowd;
          msg.UserXml = UserXml(kCarol, QStringLiteral("Carol"));
          return Deliver(msg);
@@ -458,7 +458,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"my crowd dissolved",
        [&] {
          TGroupDestroyedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupID = kOtherCrowd;
          return Deliver(msg);
        },
@@ -466,7 +466,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"an invitee refused",
        [&] {
          TGroupUserInviteRefusedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupID = kMyCrowd;
          msg.UserID = kCarol;
          return Deliver(msg);
@@ -475,7 +475,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"my application accepted",
        [&] {
          TGroupApplyAcceptedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupXml = newCrowd;
          return Deliver(msg);
        },
@@ -483,7 +483,7 @@ TEST_F(NoticesTest, CrowdEvents) {
       {"a failed creation",
        [&] {
          TGroupCreateResultMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.CreateResult = 1;
          msg.GroupXml = newCrowd;
          return Deliver(msg);
@@ -527,7 +527,7 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
 
   // Kicked: the crowd's two entries and its chat reminder go, one is queued.
   TGroupUserDeletedMsg left;
-  left.GroupType = 3;
+  left.GroupType = gtCrowd;
   left.GroupID = kMyCrowd;
   left.UserID = kCarol;
   Deliver(left);
@@ -552,7 +552,7 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
   // Created: I am a member, the group is mine; a crowd is queued, a
   // discussion opens its chat.
   TGroupCreateResultMsg created;
-  created.GroupType = 3;
+  created.GroupType = gtCrowd;
   created.GroupXml = CrowdXml(7200, QStringLiteral("Makers"), kMyId);
   Deliver(created);
   TCrowd* makers = m_app->AllCrowds().FindCrowd(7200);
@@ -560,7 +560,7 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
   EXPECT_GE(m_app->MyCrowds().IndexOf(makers), 0);
   EXPECT_GE(makers->RefUserList().IndexOf(&Me()), 0);
   EXPECT_EQ(Entries(makers, CrowdKind()), 1);
-  created.GroupType = 5;
+  created.GroupType = gtDiscussion;
   created.GroupXml = QStringLiteral("<discussion id=\"8200\" name=\"Plans\" creatoruserid=\"5001\"/>");
   Deliver(created);
   TDiscussion* plans = m_app->AllDiscussions().FindDiscussion(8200);
@@ -571,7 +571,7 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
   EXPECT_EQ(Entries(), 1);
   // Added to a crowd: mine, a member, nothing queued.
   TGroupAddedMsg addedTo;
-  addedTo.GroupType = 3;
+  addedTo.GroupType = gtCrowd;
   addedTo.GroupXml = CrowdXml(7300, QStringLiteral("Runners"), kBob);
   Deliver(addedTo);
   TCrowd* runners = m_app->AllCrowds().FindCrowd(7300);
@@ -587,7 +587,7 @@ TEST_F(NoticesTest, DuplicatesKicksCreationsAndJoinFailures) {
   const auto builtIn = EnglishTexts();
   for (auto [error, id] : {std::pair<int, int64_t>{404, kOtherCrowd}, {500, 7999}, {500, kOtherCrowd}}) {
     TGroupJoinFailureMsg failed;
-    failed.GroupType = 3;
+    failed.GroupType = gtCrowd;
     failed.GroupID = id;
     failed.ErrorNo = error;
     Deliver(failed);
@@ -758,7 +758,7 @@ TEST_F(NoticesTest, PopTexts) {
 
   // A newcomer unknown before the event is named when it is popped.
   TGroupUserAddedMsg joined;
-  joined.GroupType = 3;
+  joined.GroupType = gtCrowd;
   joined.GroupID = kMyCrowd;
   joined.UserXml = UserXml(kDave, QStringLiteral("Dave"));
   Deliver(joined);
@@ -794,7 +794,7 @@ TEST_F(NoticesTest, ConferenceNotices) {
   const QString confXml = QStringLiteral("<conf id=\"90001\" subject=\"Weekly\" starttime=\"1700003600\"/>");
   const auto invite = [&] {
     TGroupUserInviteMsg msg;
-    msg.GroupType = 4;
+    msg.GroupType = gtConf;
     msg.GroupXml = confXml;
     msg.SrcUserXml = UserXml(kCarol, QStringLiteral("Carol"));
     return Deliver(msg);
@@ -845,7 +845,7 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
       &chatWindows, [&](TChatRecvTextMessageMsg& msg) { seen.push_back(msg.CloneMsg()); });
   const auto share = [&](int64_t crowd, int64_t uploader) {
     TFileTransGroupFileAddedMsg msg;
-    msg.GroupType = 3;
+    msg.GroupType = gtCrowd;
     msg.GroupID = crowd;
     msg.FileXml = QStringLiteral(
                       "<file id=\"F-9\" name=\"plan.pdf\" uploader=\"%1\" size=\"2048\" time=\"1700000000\" "
@@ -854,11 +854,11 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
     Deliver(msg);
   };
   TUserDB* db = m_app->MyUserDB();
-  const int stored = db->HistoriesTable().GetCount(3, 0, kMyCrowd);
+  const int stored = db->HistoriesTable().GetCount(gtCrowd, 0, kMyCrowd);
   share(kMyCrowd, kCarol);
   ASSERT_EQ(seen.size(), 1u);
   const auto& text = static_cast<const TChatRecvTextMessageMsg&>(*seen.front());
-  EXPECT_EQ(text.GroupType, 3);
+  EXPECT_EQ(text.GroupType, gtCrowd);
   EXPECT_EQ(text.GroupID, kMyCrowd);
   EXPECT_EQ(text.FromUserID, kCarol);
   EXPECT_EQ(text.ToUserID, 0);
@@ -891,14 +891,14 @@ TEST_F(NoticesTest, CrowdFileBecomesAChatMessageOfTheUploader) {
   // Reminded as carol's message in the crowd, and stored.
   EXPECT_EQ(Entries(m_myCrowd, TUIPrivateChatReminderMsg::StaticClassInfo()), 1);
   db->Flush();
-  EXPECT_EQ(db->HistoriesTable().GetCount(3, 0, kMyCrowd), stored + 1);
+  EXPECT_EQ(db->HistoriesTable().GetCount(gtCrowd, 0, kMyCrowd), stored + 1);
 
   seen.clear();
   share(kMyCrowd, kMyId);
   share(kMyCrowd, 2999);
   share(7999, kCarol);
   TFileTransGroupFileAddedMsg broken;
-  broken.GroupType = 3;
+  broken.GroupType = gtCrowd;
   broken.GroupID = kMyCrowd;
   broken.FileXml = QStringLiteral("<file id=");
   Deliver(broken);

@@ -44,7 +44,7 @@ TIMOtherServerOrgsFrame::TIMOtherServerOrgsFrame(QWidget* owner) : TIMPubGroupFr
 TIMOtherServerOrgsFrame::~TIMOtherServerOrgsFrame() = default;
 
 void TIMOtherServerOrgsFrame::OnServerGroupListReport(TServerGroupListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TOrgServer* server = WindowCtx().MyOrgServers().FindByID(msg.ServerID);
   if (server == nullptr) return;
   TIMPubGroupTreeView* tree = Tree();
@@ -79,7 +79,7 @@ void TIMOtherServerOrgsFrame::OnServerDeleted(TServerDeletedMsg& msg) {
 }
 
 void TIMOtherServerOrgsFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   RebuildGroup(WindowCtx().MyOrgServers().FindPubGroupByID(msg.GroupID));
 }
 

@@ -4,9 +4,9 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSet>
 #include <QVBoxLayout>
 #include <functional>
-#include <initializer_list>
 
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfigClasses.h"
@@ -19,6 +19,7 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/InputQueryFrm.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
@@ -28,7 +29,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
-#include "quarv/WindowContext.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv {
 
@@ -37,17 +38,21 @@ namespace {
 TPubGroup* GroupOf(const TDrawNode* node) { return TIMPubGroupTreeView::GroupOf(node); }
 TUser* UserOf(const TDrawNode* node) { return TIMPubGroupTreeView::UserOf(node); }
 
-QAction* NewAction(QObject* owner, const char* name, bool checkable = false) {
-  auto* action = new QAction(owner);
-  action->setObjectName(QLatin1String(name));
-  action->setCheckable(checkable);
-  return action;
+// The objects of the open nodes under the list, to open them again in a
+// tree built anew.
+void CollectOpen(const TDrawNodeList& nodes, QSet<const TDrawObject*>& open) {
+  for (TDrawNode* node : nodes.Items()) {
+    if (!node->Expanded()) continue;
+    open.insert(node->Data);
+    CollectOpen(node->Children, open);
+  }
 }
-
-QMenu* NewMenu(QWidget* owner, const char* name) {
-  auto* menu = new QMenu(owner);
-  menu->setObjectName(QLatin1String(name));
-  return menu;
+void Reopen(const TDrawNodeList& nodes, const QSet<const TDrawObject*>& open) {
+  for (TDrawNode* node : nodes.Items()) {
+    if (!open.contains(node->Data)) continue;
+    node->Expand(false);
+    Reopen(node->Children, open);
+  }
 }
 
 QString FormatName(const QString& format, const QString& name) {
@@ -91,55 +96,42 @@ void TIMPubGroupFrame::Build() {
           &TIMPubGroupFrame::DestObjectButtonClick);
   CreateActions();
   ApplyViewOptions();
-  const TModules& modules = WindowCtx().Modules();
-  acGroupNewConf->setVisible(modules.HasConf);
-  pmMediaChat->menuAction()->setVisible(modules.HasVideo || modules.HasAudio);
-  acUserSendFile->setVisible(modules.HasFileTrans);
+  acGroupNewConf->setVisible(WindowCtx().Modules().HasConf);
   setAcceptDrops(!m_otherServers);
 }
 
 void TIMPubGroupFrame::CreateActions() {
-  ppGroup = NewMenu(this, "ppGroup");
-  ppUser = NewMenu(this, "ppUser");
-  ppMe = NewMenu(this, "ppMe");
-  ppView = NewMenu(this, "ppView");
-  ppUserButtons = NewMenu(this, "ppUserButtons");
-  pmMediaChat = NewMenu(this, "pmMediaChat");
-  pmUserSipCall = NewMenu(this, "pmUserSipCall");
-  pmAvatarShow = NewMenu(this, "pmAvatarShow");
+  ppGroup = NewNamedMenu(this, "ppGroup");
+  ppUser = NewNamedMenu(this, "ppUser");
+  ppMe = NewNamedMenu(this, "ppMe");
+  ppView = NewNamedMenu(this, "ppView");
+  pmAvatarShow = NewNamedMenu(this, "pmAvatarShow");
+  m_userActions = new TUserRowActions(this);
+  m_userActions->OnQueryUser.Set(this, [this](TUser*& user) { user = SelectedUser(); });
+  connect(m_userActions, &TUserRowActions::RowChanged, this, &TIMPubGroupFrame::RefreshList);
 
-  acGroupNewConf = NewAction(this, "acGroupNewConf");
-  acGroupStartChat = NewAction(this, "acGroupStartChat");
-  acGroupSMSSendText = NewAction(this, "acGroupSMSSendText");
-  acUserPrivateChat = NewAction(this, "acUserPrivateChat");
-  acUserVideoChat = NewAction(this, "acUserVideoChat");
-  acUserAudioChat = NewAction(this, "acUserAudioChat");
-  acUserSendFile = NewAction(this, "acUserSendFile");
-  acUserSipCallMobile = NewAction(this, "acUserSipCallMobile");
-  acUserSipCallTelephone = NewAction(this, "acUserSipCallTelephone");
-  acUserSMSSendText = NewAction(this, "acUserSMSSendText");
-  acUserChangeMemoName = NewAction(this, "acUserChangeMemoName");
-  acUserPersonalInfo = NewAction(this, "acUserPersonalInfo");
-  acUserAddFriend = NewAction(this, "acUserAddFriend");
-  acMePersonalInfo = NewAction(this, "acMePersonalInfo");
-  acMeChangeAvatar = NewAction(this, "acMeChangeAvatar");
-  acViewAvatarBig = NewAction(this, "acViewAvatarBig", true);
-  acViewAvatarSmall = NewAction(this, "acViewAvatarSmall", true);
-  acViewAvatarSelBig = NewAction(this, "acViewAvatarSelBig", true);
-  acViewFreshText = NewAction(this, "acViewFreshText", true);
-  acViewOnlineOnly = NewAction(this, "acViewOnlineOnly");
-  acViewAllUsers = NewAction(this, "acViewAllUsers");
+  acGroupNewConf = NewNamedAction(this, "acGroupNewConf");
+  acGroupStartChat = NewNamedAction(this, "acGroupStartChat");
+  acGroupSMSSendText = NewNamedAction(this, "acGroupSMSSendText");
+  acMePersonalInfo = NewNamedAction(this, "acMePersonalInfo");
+  acMeChangeAvatar = NewNamedAction(this, "acMeChangeAvatar");
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  acViewFreshText = NewNamedAction(this, "acViewFreshText", true);
+  acViewOnlineOnly = NewNamedAction(this, "acViewOnlineOnly");
+  acViewAllUsers = NewNamedAction(this, "acViewAllUsers");
 
   ppGroup->addActions({acGroupNewConf, acGroupStartChat, acGroupSMSSendText});
-  ppUser->addAction(acUserPrivateChat);
-  ppUser->addMenu(pmMediaChat);
-  ppUser->addAction(acUserSendFile);
-  ppUser->addMenu(pmUserSipCall);
-  ppUser->addAction(acUserSMSSendText);
+  ppUser->addAction(m_userActions->acUserPrivateChat);
+  ppUser->addMenu(m_userActions->pmMediaChat);
+  ppUser->addAction(m_userActions->acUserSendFile);
+  ppUser->addMenu(m_userActions->pmUserSipCall);
+  ppUser->addAction(m_userActions->acUserSMSSendText);
   ppUser->addSeparator();
-  ppUser->addActions({acUserChangeMemoName, acUserPersonalInfo});
+  ppUser->addActions({m_userActions->acUserChangeMemoName, m_userActions->acUserPersonalInfo});
   ppUser->addSeparator();
-  ppUser->addAction(acUserAddFriend);
+  ppUser->addAction(m_userActions->acUserAddFriend);
   ppMe->addAction(acMePersonalInfo);
   ppMe->addSeparator();
   ppMe->addAction(acMeChangeAvatar);
@@ -154,26 +146,16 @@ void TIMPubGroupFrame::CreateActions() {
 
   for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
     connect(action, &QAction::triggered, this, [this, action] { ExecuteAction(action); });
-  for (QMenu* menu : {ppUser, ppView, ppUserButtons, ppMe, ppGroup})
+  for (QMenu* menu : {ppUser, ppView, m_userActions->ppUserButtons, ppMe, ppGroup})
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+  connect(ppUser, &QMenu::aboutToShow, this, [] { SkinObject().RefreshPopupMenus(); });
 }
 
 void TIMPubGroupFrame::Translate() {
   acGroupNewConf->setText(QStringLiteral("创建部门会议"));
   acGroupStartChat->setText(QStringLiteral("部门聊天"));
   acGroupSMSSendText->setText(QStringLiteral("群发短信"));
-  acUserPrivateChat->setText(QStringLiteral("发送即时消息"));
-  pmMediaChat->setTitle(QStringLiteral("影音交谈"));
-  acUserVideoChat->setText(QStringLiteral("开始视频会话"));
-  acUserAudioChat->setText(QStringLiteral("开始语音会话"));
-  acUserSendFile->setText(QStringLiteral("发送文件"));
-  pmUserSipCall->setTitle(QStringLiteral("拨打电话"));
-  acUserSipCallMobile->setText(QStringLiteral("手机"));
-  acUserSipCallTelephone->setText(QStringLiteral("座机"));
-  acUserSMSSendText->setText(QStringLiteral("发送短信"));
-  acUserChangeMemoName->setText(QStringLiteral("修改备注姓名"));
-  acUserPersonalInfo->setText(QStringLiteral("查看资料"));
-  acUserAddFriend->setText(QStringLiteral("加为好友"));
+  m_userActions->Translate();
   acMePersonalInfo->setText(QStringLiteral("个人资料"));
   acMeChangeAvatar->setText(QStringLiteral("更改我的头像"));
   pmAvatarShow->setTitle(QStringLiteral("头像显示"));
@@ -268,10 +250,15 @@ void TIMPubGroupFrame::OnGroupListReportEnd(TGroupListReportEndMsg&) {
 }
 
 void TIMPubGroupFrame::OnGroupListReport(TGroupListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TRefPubGroupList& groups = WindowCtx().MyPubGroups();
   groups.SortAllUsers();
+  // Reported again after a lost connection: what was open stays open.
+  QSet<const TDrawObject*> open;
+  CollectOpen(m_tree->Roots(), open);
   m_tree->BuildTree(groups);
+  Reopen(m_tree->Roots(), open);
+  if (!open.isEmpty()) m_tree->Relayout();
 }
 
 void TIMPubGroupFrame::RebuildGroup(TPubGroup* group) {
@@ -282,12 +269,12 @@ void TIMPubGroupFrame::RebuildGroup(TPubGroup* group) {
 }
 
 void TIMPubGroupFrame::OnGroupUserListReport(TGroupUserListReportMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   RebuildGroup(WindowCtx().MyPubGroups().FindByID(msg.GroupID));
 }
 
 void TIMPubGroupFrame::OnGroupAdded(TGroupAddedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TRefPubGroupList& groups = WindowCtx().MyPubGroups();
   TPubGroup* parent = msg.ParentGroupID != 0 ? groups.FindByID(msg.ParentGroupID) : nullptr;
   TPubGroup* group = groups.FindByID(msg.GroupID);
@@ -306,11 +293,11 @@ void TIMPubGroupFrame::OnGroupAdded(TGroupAddedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType == TIMPubGroupFrame::kPubGroupType) RefreshList();
+  if (msg.GroupType == gtPubGroup) RefreshList();
 }
 
 void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TPubGroup* group = WindowCtx().MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
   group->Destroyed = true;
@@ -342,7 +329,7 @@ void TIMPubGroupFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   WindowContext& app = WindowCtx();
   TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID);
   if (group == nullptr) return;
@@ -355,7 +342,7 @@ void TIMPubGroupFrame::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TIMPubGroupFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != TIMPubGroupFrame::kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TPubGroup* group = WindowCtx().MyPubGroups().FindByID(msg.GroupID);
   TDrawNode* node = group ? m_tree->FindNode(group) : nullptr;
   TUser* user = group ? group->RefUserList().FindByID(msg.UserID) : nullptr;
@@ -415,27 +402,11 @@ QMenu* TIMPubGroupFrame::QueryPopupMenu(int x, int y) {
   return menu;
 }
 
-void TIMPubGroupFrame::FillSubMenu(QMenu* menu, std::initializer_list<QAction*> actions, bool allowed) {
-  menu->clear();
-  bool visible = false;
-  bool enabled = false;
-  for (QAction* action : actions) {
-    visible = visible || action->isVisible();
-    enabled = enabled || (action->isVisible() && action->isEnabled());
-  }
-  menu->menuAction()->setVisible(allowed && visible);
-  menu->menuAction()->setEnabled(allowed && enabled);
-  if (!(allowed && enabled)) return;
-  for (QAction* action : actions)
-    if (action->isVisible()) menu->addAction(action);
-}
-
 void TIMPubGroupFrame::UpdateActions() {
   WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
   const bool canConf = me && me->PermissionInfo().CanConf;
-  const bool canSip = me && me->PermissionInfo().CanSip;
   const bool canSms = me && me->PermissionInfo().CanSMS;
   const TModules& modules = app.Modules();
   const TPubGroupDrawOptions& options = m_tree->DrawOptions();
@@ -455,44 +426,14 @@ void TIMPubGroupFrame::UpdateActions() {
   acGroupSMSSendText->setEnabled(acGroupSMSSendText->isVisible() && online);
   acGroupStartChat->setVisible(!m_otherServers && online && MeInGroup(m_currentGroup));
 
-  TUser* user = SelectedUser();
-  const bool isMe = user && user->IsMe();
-  acUserPrivateChat->setVisible(user != nullptr && modules.HasChat);
-  acUserVideoChat->setVisible(user != nullptr && !isMe && modules.HasVideo &&
-                              user->SupportsChatFeature(TChatFeature::VideoChat));
-  acUserAudioChat->setVisible(user != nullptr && !isMe && modules.HasAudio &&
-                              user->SupportsChatFeature(TChatFeature::AudioChat));
-  acUserSendFile->setVisible(user != nullptr && modules.HasFileTrans &&
-                             user->SupportsChatFeature(TChatFeature::SendFile));
-  acUserAddFriend->setVisible(!m_otherServers && user != nullptr && !isMe && !user->IsFriend());
-  acUserChangeMemoName->setVisible(user != nullptr && user->IsFriend());
-  for (QAction* action : {acUserPrivateChat, acUserVideoChat, acUserAudioChat, acUserSendFile,
-                          acUserAddFriend, acUserChangeMemoName, acUserPersonalInfo})
-    action->setEnabled(online);
-  const QString mobile = user ? user->BaseInfo().Mobile : QString();
-  const QString telephone = user ? user->BaseInfo().Telephone : QString();
-  acUserSipCallMobile->setVisible(!mobile.isEmpty() && canSip);
-  acUserSipCallMobile->setText(FormatName(ResMobileNumberFmt.Text(), mobile));
-  acUserSipCallMobile->setEnabled(online && canSip);
-  acUserSipCallTelephone->setVisible(!telephone.isEmpty() && canSip);
-  acUserSipCallTelephone->setText(FormatName(ResTelephoneNumberFmt.Text(), telephone));
-  acUserSipCallTelephone->setEnabled(online && canSip);
-  acUserSMSSendText->setVisible(!mobile.isEmpty() && canSms && (m_otherServers || modules.HasSMS));
-  acUserSMSSendText->setEnabled(online && canSms);
+  m_userActions->Update(TRowActionEnv::Of(app));
   acMePersonalInfo->setEnabled(online);
   acMeChangeAvatar->setEnabled(online);
-
-  FillSubMenu(pmMediaChat, {acUserVideoChat, acUserAudioChat}, true);
-  FillSubMenu(pmUserSipCall, {acUserSipCallMobile, acUserSipCallTelephone}, canSip);
-  ppUserButtons->clear();
-  for (QAction* action : {acUserSipCallMobile, acUserSipCallTelephone})
-    if (action->isVisible()) ppUserButtons->addAction(action);
 }
 
 void TIMPubGroupFrame::ExecuteAction(QAction* action) {
   WindowContext& app = WindowCtx();
   TFormOpeners* openers = InstalledFormOpeners();
-  TUser* user = SelectedUser();
   TPubGroupDrawOptions& options = m_tree->DrawOptions();
   if (action == acGroupNewConf) {
     if (m_currentGroup && openers && openers->ShowCreateConf)
@@ -506,35 +447,10 @@ void TIMPubGroupFrame::ExecuteAction(QAction* action) {
     if (openers && openers->ShowSMSToUsers) openers->ShowSMSToUsers(screen(), recipients);
   } else if (action == acGroupStartChat) {
     if (MeInGroup(m_currentGroup)) TPalvoFormfn::OpenPrivateChat(m_currentGroup);
-  } else if (action == acUserPrivateChat) {
-    if (user) TPalvoFormfn::OpenPrivateChat(user);
-  } else if (action == acUserVideoChat) {
-    if (user) TPalvoFormfn::StartVideoChat(user);
-  } else if (action == acUserAudioChat) {
-    if (user) TPalvoFormfn::StartAudioChat(user);
-  } else if (action == acUserSendFile) {
-    if (user) TPalvoFormfn::SendFilesToUser(user, {});
-  } else if (action == acUserAddFriend) {
-    if (user && !user->IsMe() && !user->IsFriend() && openers && openers->ShowAddFriend)
-      openers->ShowAddFriend(user);
-  } else if (action == acUserChangeMemoName) {
-    if (TPalvoFormfn::EditFriendMemoName(this, user, ResEditMemoNameTitle.Text(),
-                                         ResEditMemoNamePrompt.Text()))
-      RefreshList();
-  } else if (action == acUserPersonalInfo) {
-    if (user && openers && openers->ShowUserInfo) openers->ShowUserInfo(user);
   } else if (action == acMePersonalInfo) {
     if (app.Me() && openers && openers->ShowUserInfo) openers->ShowUserInfo(app.Me());
   } else if (action == acMeChangeAvatar) {
     if (openers && openers->ShowAvatarDialog) openers->ShowAvatarDialog(window());
-  } else if (action == acUserSipCallMobile || action == acUserSipCallTelephone) {
-    if (user == nullptr) return;
-    const QString number =
-        action == acUserSipCallMobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
-    if (!number.isEmpty() && openers && openers->ShowPhone) openers->ShowPhone(user, number);
-  } else if (action == acUserSMSSendText) {
-    if (user && !user->BaseInfo().Mobile.isEmpty() && openers && openers->ShowSMS)
-      openers->ShowSMS(screen(), 0, user->BaseInfo().Mobile, true);
   } else if (action == acViewAvatarSmall || action == acViewAvatarBig) {
     options.SetAvatarSize(action == acViewAvatarBig ? aseBig : aseSmall);
     m_tree->Relayout();
@@ -557,43 +473,10 @@ void TIMPubGroupFrame::ExecuteAction(QAction* action) {
 
 void TIMPubGroupFrame::DestObjectButtonClick(TUser* user, TDestObjectButton button) {
   m_tree->DrawOptions().SetSelected(user);
-  UpdateActions();
-  switch (button) {
-    case ubePhone:
-      PopupUserButtons(user);
-      break;
-    case ubeSMS:
-      acUserSMSSendText->trigger();
-      break;
-    case ubeEmail:
-      TPalvofn::OpenMailTo(user->BaseInfo().Email);
-      break;
-    case ubeTextChat:
-      acUserPrivateChat->trigger();
-      break;
-    case ubeVideoChat:
-      acUserVideoChat->trigger();
-      break;
-    case ubeAudioChat:
-      acUserAudioChat->trigger();
-      break;
-    case ubeJoinConf:
-      break;
-  }
-}
-
-void TIMPubGroupFrame::PopupUserButtons(TUser* user) {
-  const bool mobile = !user->BaseInfo().Mobile.isEmpty();
-  const bool telephone = !user->BaseInfo().Telephone.isEmpty();
-  if (mobile && telephone) {
-    // Under the phone button where the row painted it last.
-    const QRect rect = user->DestObjectButtonRect(ubePhone);
-    TIMPubGroupTreeView::RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
-  } else if (mobile) {
-    acUserSipCallMobile->trigger();
-  } else if (telephone) {
-    acUserSipCallTelephone->trigger();
-  }
+  const QRect rect = m_tree->PressedButtonRect();
+  m_userActions->ButtonClick(user, button,
+                             QRect(m_tree->viewport()->mapToGlobal(rect.topLeft()), rect.size()),
+                             TRowActionEnv::Current());
 }
 
 void TIMPubGroupFrame::ActOnNode(TDrawNode* node) {
@@ -669,7 +552,7 @@ void TIMPubGroupFrame::DropFiles(TDrawNode* node, const QStringList& paths) {
     QList<TUser*> receivers;
     for (int i = 0; i < users.GetCount(); ++i) receivers.append(users.GetItem(i));
     if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSendGroupFile)
-      openers->ShowSendGroupFile(TIMPubGroupFrame::kPubGroupType, group->Name, group->ID, files, receivers);
+      openers->ShowSendGroupFile(gtPubGroup, group->Name, group->ID, files, receivers);
   }
 }
 

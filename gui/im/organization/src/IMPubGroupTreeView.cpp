@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "RowPopup.h"
 #include "quarv/AppInfo.h"
 #include "quarv/DragObject.h"
 #include "quarv/GuiServices.h"
@@ -243,14 +244,7 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
     ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
     ds.CursorPos = viewport()->mapFromGlobal(QCursor::pos());
   }
-  node->ClearRects();
-  node->AvatarRect = user->Draw(g, ds, false);
-  if (!buttons) {
-    user->ClearDestObjectButtonRects();
-    return;
-  }
-  for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i)
-    node->ButtonRects[static_cast<size_t>(i)] = user->DestObjectButtonRect(static_cast<TDestObjectButton>(i));
+  node->Hits = user->Draw(g, ds);
 }
 
 // ---- mouse and keyboard ----
@@ -258,8 +252,10 @@ void TIMPubGroupTreeView::PaintUserRow(QPainter& g, TPubGroupTreeViewNode* node,
 bool TIMPubGroupTreeView::ButtonHit(TDrawNode* node, const QPoint& point, TDestObjectButton& button) const {
   TUser* user = UserOf(node);
   if (user == nullptr || !m_drawOptions->IsSelected(user)) return false;
-  return static_cast<TPubGroupTreeViewNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(),
-                                                                       button);
+  const int found = static_cast<TPubGroupTreeViewNode*>(node)->Hits.ButtonAt(point);
+  if (found < 0) return false;
+  button = static_cast<TDestObjectButton>(found);
+  return true;
 }
 
 void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
@@ -281,6 +277,7 @@ void TIMPubGroupTreeView::mousePressEvent(QMouseEvent* event) {
   TDestObjectButton button = ubePhone;
   if (event->button() == Qt::LeftButton && ButtonHit(node, pos, button)) {
     m_drawOptions->SetSelected(user);
+    SetPressedButtonRect(static_cast<TPubGroupTreeViewNode*>(node)->Hits.Button(button));
     Q_EMIT DestObjectButtonClick(user, button);
     return;
   }
@@ -325,8 +322,9 @@ void TIMPubGroupTreeView::mouseMoveEvent(QMouseEvent* event) {
   TUser* user = UserOf(node);
   auto* treeNode = static_cast<TPubGroupTreeViewNode*>(node);
   TDestObjectButton button = ubePhone;
-  if (user != nullptr && treeNode->AvatarRect.isValid() && treeNode->AvatarRect.contains(pos)) {
-    if (m_cardAllowed) TUserCardPopupForm::ShowCard(user, this, window(), treeNode->AvatarRect);
+  const QRect& avatar = treeNode->Hits.Avatar;
+  if (user != nullptr && avatar.isValid() && avatar.contains(pos)) {
+    if (m_cardAllowed) TUserCardPopupForm::ShowCard(user, this, window(), avatar);
   } else {
     if (user != nullptr && ButtonHit(node, pos, button)) {
       viewport()->setCursor(Qt::PointingHandCursor);
@@ -366,15 +364,7 @@ void TIMPubGroupTreeView::PopupMenuAt(const QPoint& point) {
   RunPopup(menu, viewport()->mapToGlobal(point));
 }
 
-void TIMPubGroupTreeView::RunPopup(QMenu* menu, const QPoint& globalPos) {
-  AppInfo().BeginPopup();
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(menu, globalPos);
-  } else {
-    menu->exec(globalPos);
-  }
-  AppInfo().EndPopup();
-}
+void TIMPubGroupTreeView::RunPopup(QMenu* menu, const QPoint& globalPos) { rowpopup::Run(menu, globalPos); }
 
 void TIMPubGroupTreeView::keyPressEvent(QKeyEvent* event) {
   const bool menuKey = event->key() == Qt::Key_Menu ||

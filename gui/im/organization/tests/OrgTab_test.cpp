@@ -34,6 +34,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace orgtabtest {
@@ -167,7 +168,7 @@ class OrgTabTest : public AppCoreTest {
   // payload here; its begin event would empty the seeded lists).
   void ReportGroups() {
     TGroupListReportMsg report;
-    report.GroupType = 1;
+    report.GroupType = gtPubGroup;
     m_app->Bus().Send(report);
     TGroupListReportEndMsg end;
     m_app->Bus().Send(end);
@@ -353,11 +354,11 @@ TEST_F(OrgTabTest, BuildsFromTheGroupListAndKeepsInStepWithGroupEvents) {
   west->RefUserList().Add(carl);
   for (int i = 0; i < 2; ++i) {
     TGroupAddedMsg added;
-    added.GroupType = 1;
+    added.GroupType = gtPubGroup;
     added.GroupID = west->ID;
     m_app->Bus().Send(added);
     TGroupUserAddedMsg user;
-    user.GroupType = 1;
+    user.GroupType = gtPubGroup;
     user.GroupID = west->ID;
     user.UserXml = QStringLiteral(R"(<user id="12" nickname="Bob"/>)");
     m_app->Bus().Send(user);
@@ -368,7 +369,7 @@ TEST_F(OrgTabTest, BuildsFromTheGroupListAndKeepsInStepWithGroupEvents) {
   EXPECT_EQ(west->RefUserList().GetCount(), 2);
 
   TGroupUserDeletedMsg deleted;
-  deleted.GroupType = 1;
+  deleted.GroupType = gtPubGroup;
   deleted.GroupID = west->ID;
   deleted.UserID = carl->GetUserID();
   m_app->Bus().Send(deleted);
@@ -376,7 +377,7 @@ TEST_F(OrgTabTest, BuildsFromTheGroupListAndKeepsInStepWithGroupEvents) {
 
   // A destroyed sub-department moves its members into the top-level one, once each.
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 1;
+  destroyed.GroupType = gtPubGroup;
   destroyed.GroupID = east->ID;
   destroyed.MoveUserToRoot = true;
   m_app->Bus().Send(destroyed);
@@ -431,13 +432,13 @@ TEST_F(OrgTabTest, OtherServersShowAfterTheirListAndResortAtEachChange) {
   server->Groups().Add(branch);
   TServerGroupListReportMsg list;
   list.ServerID = 9;
-  list.GroupType = 1;
+  list.GroupType = gtPubGroup;
   m_app->Bus().Send(list);
   EXPECT_FALSE(m_frame->pnlHeader->isHidden());
 
   // The department's members in its own order: Ann, then Bob.
   TGroupUserListReportMsg users;
-  users.GroupType = 1;
+  users.GroupType = gtPubGroup;
   users.GroupID = 900;
   const QByteArray members =
       "<userlist><user id='11' nickname='Ann'/><user id='12' nickname='Bob'/></userlist>";
@@ -488,7 +489,7 @@ TEST_F(OrgTabTest, DropsCountOnlyLocalRegularFiles) {
   TPubGroup* solo = NewGroup(103, QStringLiteral("Solo"), nullptr);
   solo->RefUserList().Add(Me());
   TGroupAddedMsg added;
-  added.GroupType = 1;
+  added.GroupType = gtPubGroup;
   added.GroupID = solo->ID;
   m_app->Bus().Send(added);
 
@@ -601,17 +602,17 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
   };
   page->Tree()->DrawOptions().SetSelected(carl);
   page->UpdateActions();
-  EXPECT_TRUE(page->acUserSipCallMobile->isVisible());
-  EXPECT_TRUE(page->acUserSipCallMobile->text().contains(QStringLiteral("13800000000")));
-  EXPECT_FALSE(page->acUserSMSSendText->isVisible());
-  EXPECT_TRUE(page->acUserAddFriend->isVisible());
-  EXPECT_EQ(page->pmUserSipCall->actions().size(), 2);
+  EXPECT_TRUE(page->UserActions().acUserSipCallMobile->isVisible());
+  EXPECT_TRUE(page->UserActions().acUserSipCallMobile->text().contains(QStringLiteral("13800000000")));
+  EXPECT_FALSE(page->UserActions().acUserSMSSendText->isVisible());
+  EXPECT_TRUE(page->UserActions().acUserAddFriend->isVisible());
+  EXPECT_EQ(page->UserActions().pmUserSipCall->actions().size(), 2);
 
   // The phone button: both numbers give the small menu, one number calls at once.
   menus.clear();
   page->DestObjectButtonClick(carl, ubePhone);
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], page->ppUserButtons);
+  EXPECT_EQ(menus[0], page->UserActions().ppUserButtons);
   EXPECT_TRUE(calls.empty());
   carl->BaseInfo().Telephone.clear();
   page->DestObjectButtonClick(carl, ubePhone);
@@ -628,7 +629,7 @@ TEST_F(OrgTabTest, ActionsFollowPermissionsAndViewOptionsAreSaved) {
     });
     int count = 0;
     for (const testrec::Line& line :
-         RequestsDuring(Recorder(), [&] { page->acUserChangeMemoName->trigger(); }))
+         RequestsDuring(Recorder(), [&] { page->UserActions().acUserChangeMemoName->trigger(); }))
       count += line.id == changeMemo ? 1 : 0;
     return count;
   };

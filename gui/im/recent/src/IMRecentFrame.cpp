@@ -13,6 +13,7 @@
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
 #include "quarv/Crowd.h"
+#include "quarv/CrowdRowActions.h"
 #include "quarv/Discussion.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupChatCommands.h"
@@ -21,6 +22,7 @@
 #include "quarv/IMRecentListBox.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoLog.h"
@@ -34,27 +36,11 @@
 #include "quarv/User.h"
 #include "quarv/UserCmdSender.h"
 #include "quarv/UserDB.h"
-#include "quarv/WindowContext.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv {
 
 namespace {
-
-// The Recents table's group types.
-constexpr int kRecentUser = 0;
-constexpr int kRecentPubGroup = 1;
-constexpr int kRecentCrowd = 3;
-constexpr int kRecentDiscussion = 5;
-// Group types of the bus's group events.
-constexpr int kRfGroupPub = 1;
-constexpr int kRfGroupFriend = 2;
-constexpr int kRfGroupCrowd = 3;
-constexpr int kRfGroupDiscussion = 5;
-
-// A user I can start a chat or call with: not me, no audio or video chat open.
-bool RfIsFreeUser(const TUser* user) {
-  return user != nullptr && !user->IsMe() && !user->IMUserInfo().IsInMediaChat();
-}
 
 QList<TUser*> RfMembersOf(const TRefUserList& list) {
   QList<TUser*> users;
@@ -86,6 +72,11 @@ TIMRecentFrame::TIMRecentFrame(QWidget* owner) : TBaseIMMainFrame(owner) {
   BuildActions();
   BuildMenus();
   WireActions();
+  m_userActions->OnQueryUser.Set(this, [this](TUser*& user) { user = SelectedUser(); });
+  m_userActions->OnCheckUser.Set(this, [this](TUser* user, bool& go) { go = KnownUser(user); });
+  connect(m_userActions, &TUserRowActions::RowChanged, m_listBox->viewport(), qOverload<>(&QWidget::update));
+  m_crowdActions->OnQueryGroup.Set(this, [this](TDrawObject*& group) { group = SelectedCrowd(); });
+  m_discussionActions->OnQueryGroup.Set(this, [this](TDrawObject*& group) { group = SelectedDiscussion(); });
   m_listBox->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = PopupMenuFor(x, y); });
   connect(m_listBox, &TIMRecentListBox::DestObjectButtonClick, this, &TIMRecentFrame::DestObjectButtonClick);
   // The chat opens after the double click's own handling is over.
@@ -117,74 +108,52 @@ void TIMRecentFrame::SaveSettings() {
 
 // ---- actions and menus ----
 
-QAction* TIMRecentFrame::NewAction(const char* name, bool checkable) {
-  auto* action = new QAction(this);
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  return action;
-}
-
 void TIMRecentFrame::BuildActions() {
-  acViewAvatarSmall = NewAction("acViewAvatarSmall", true);
-  acViewAvatarBig = NewAction("acViewAvatarBig", true);
-  acViewAvatarSelBig = NewAction("acViewAvatarSelBig", true);
-  acViewSortByDateTime = NewAction("acViewSortByDateTime", true);
-  acViewSortByStatus = NewAction("acViewSortByStatus", true);
-  acViewShowAll = NewAction("acViewShowAll", true);
-  acViewShowUsers = NewAction("acViewShowUsers", true);
-  acViewShowGroups = NewAction("acViewShowGroups", true);
-  acViewClear = NewAction("acViewClear");
-  acViewRemoveSelected = NewAction("acViewRemoveSelected");
-  acUserPersonalInfo = NewAction("acUserPersonalInfo");
-  acUserPrivateChat = NewAction("acUserPrivateChat");
-  acUserVideoChat = NewAction("acUserVideoChat");
-  acUserAudioChat = NewAction("acUserAudioChat");
-  acUserSendFile = NewAction("acUserSendFile");
-  acUserAddFriend = NewAction("acUserAddFriend");
-  acUserChangeMemoName = NewAction("acUserChangeMemoName");
-  acUserSipCallMobile = NewAction("acUserSipCallMobile");
-  acUserSipCallTelephone = NewAction("acUserSipCallTelephone");
-  acUserSMSSendText = NewAction("acUserSMSSendText");
-  acCrowdChat = NewAction("acCrowdChat");
-  acCrowdViewInfo = NewAction("acCrowdViewInfo");
-  acCrowdModifyInfo = NewAction("acCrowdModifyInfo");
-  acCrowdMemberMgr = NewAction("acCrowdMemberMgr");
-  acCrowdSkipPicture = NewAction("acCrowdSkipPicture", true);
-  acCrowdRecvMsg = NewAction("acCrowdRecvMsg", true);
-  acCrowdSkipMsg = NewAction("acCrowdSkipMsg", true);
-  acCrowdLeave = NewAction("acCrowdLeave");
-  acCrowdDestroy = NewAction("acCrowdDestroy");
-  acCrowdSMSSendText = NewAction("acCrowdSMSSendText");
-  acGroupNewConf = NewAction("acGroupNewConf");
-  acGroupStartChat = NewAction("acGroupStartChat");
-  acGroupSMSSendText = NewAction("acGroupSMSSendText");
-  acDiscussionChat = NewAction("acDiscussionChat");
-  acDiscussionEditSubject = NewAction("acDiscussionEditSubject");
-  acDiscussionSkipPicture = NewAction("acDiscussionSkipPicture", true);
-  acDiscussionRecvMsg = NewAction("acDiscussionRecvMsg", true);
-  acDiscussionSkipMsg = NewAction("acDiscussionSkipMsg", true);
-  acDiscussionLeave = NewAction("acDiscussionLeave");
-  acDiscussionSMSSendText = NewAction("acDiscussionSMSSendText");
+  acViewAvatarSmall = NewNamedAction(this, "acViewAvatarSmall", true);
+  acViewAvatarBig = NewNamedAction(this, "acViewAvatarBig", true);
+  acViewAvatarSelBig = NewNamedAction(this, "acViewAvatarSelBig", true);
+  acViewSortByDateTime = NewNamedAction(this, "acViewSortByDateTime", true);
+  acViewSortByStatus = NewNamedAction(this, "acViewSortByStatus", true);
+  acViewShowAll = NewNamedAction(this, "acViewShowAll", true);
+  acViewShowUsers = NewNamedAction(this, "acViewShowUsers", true);
+  acViewShowGroups = NewNamedAction(this, "acViewShowGroups", true);
+  acViewClear = NewNamedAction(this, "acViewClear");
+  acViewRemoveSelected = NewNamedAction(this, "acViewRemoveSelected");
+  m_userActions = new TUserRowActions(this);
+  m_crowdActions = new TCrowdRowActions(this, TGroupKind::Crowd);
+  acCrowdChat = m_crowdActions->Chat;
+  acCrowdSMSSendText = m_crowdActions->SMSSendText;
+  acCrowdViewInfo = NewNamedAction(this, "acCrowdViewInfo");
+  acCrowdModifyInfo = NewNamedAction(this, "acCrowdModifyInfo");
+  acCrowdMemberMgr = NewNamedAction(this, "acCrowdMemberMgr");
+  acCrowdSkipPicture = NewNamedAction(this, "acCrowdSkipPicture", true);
+  acCrowdRecvMsg = NewNamedAction(this, "acCrowdRecvMsg", true);
+  acCrowdSkipMsg = NewNamedAction(this, "acCrowdSkipMsg", true);
+  acCrowdLeave = NewNamedAction(this, "acCrowdLeave");
+  acCrowdDestroy = NewNamedAction(this, "acCrowdDestroy");
+  acGroupNewConf = NewNamedAction(this, "acGroupNewConf");
+  acGroupStartChat = NewNamedAction(this, "acGroupStartChat");
+  acGroupSMSSendText = NewNamedAction(this, "acGroupSMSSendText");
+  m_discussionActions = new TCrowdRowActions(this, TGroupKind::Discussion);
+  acDiscussionChat = m_discussionActions->Chat;
+  acDiscussionSMSSendText = m_discussionActions->SMSSendText;
+  acDiscussionEditSubject = NewNamedAction(this, "acDiscussionEditSubject");
+  acDiscussionSkipPicture = NewNamedAction(this, "acDiscussionSkipPicture", true);
+  acDiscussionRecvMsg = NewNamedAction(this, "acDiscussionRecvMsg", true);
+  acDiscussionSkipMsg = NewNamedAction(this, "acDiscussionSkipMsg", true);
+  acDiscussionLeave = NewNamedAction(this, "acDiscussionLeave");
 }
 
 void TIMRecentFrame::BuildMenus() {
-  const auto menu = [this](const char* name) {
-    auto* m = new QMenu(this);
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
-  };
-  ppView = menu("ppView");
-  ppUser = menu("ppUser");
-  ppCrowd = menu("ppCrowd");
-  ppPubGroup = menu("ppPubGroup");
-  ppDiscussion = menu("ppDiscussion");
-  ppUserButtons = menu("ppUserButtons");
-  pmAvatar = menu("pmAvatar");
-  pmSort = menu("pmSort");
-  pmMediaChat = menu("pmMediaChat");
-  pmUserSipCall = menu("pmUserSipCall");
-  pmCrowdMsg = menu("pmCrowdMsg");
-  pmDiscussionMsg = menu("pmDiscussionMsg");
+  ppView = NewNamedMenu(this, "ppView");
+  ppUser = NewNamedMenu(this, "ppUser");
+  ppCrowd = NewNamedMenu(this, "ppCrowd");
+  ppPubGroup = NewNamedMenu(this, "ppPubGroup");
+  ppDiscussion = NewNamedMenu(this, "ppDiscussion");
+  pmAvatar = NewNamedMenu(this, "pmAvatar");
+  pmSort = NewNamedMenu(this, "pmSort");
+  pmCrowdMsg = NewNamedMenu(this, "pmCrowdMsg");
+  pmDiscussionMsg = NewNamedMenu(this, "pmDiscussionMsg");
 
   pmAvatar->addActions({acViewAvatarBig, acViewAvatarSmall});
   pmAvatar->addSeparator();
@@ -197,13 +166,14 @@ void TIMRecentFrame::BuildMenus() {
   ppView->addSeparator();
   ppView->addAction(acViewClear);
 
-  ppUser->addAction(acUserPrivateChat);
-  ppUser->addMenu(pmMediaChat);
-  ppUser->addAction(acUserSendFile);
-  ppUser->addMenu(pmUserSipCall);
-  ppUser->addAction(acUserSMSSendText);
+  ppUser->addAction(m_userActions->acUserPrivateChat);
+  ppUser->addMenu(m_userActions->pmMediaChat);
+  ppUser->addAction(m_userActions->acUserSendFile);
+  ppUser->addMenu(m_userActions->pmUserSipCall);
+  ppUser->addAction(m_userActions->acUserSMSSendText);
   ppUser->addSeparator();
-  ppUser->addActions({acUserPersonalInfo, acUserChangeMemoName, acUserAddFriend});
+  ppUser->addActions({m_userActions->acUserPersonalInfo, m_userActions->acUserChangeMemoName,
+                      m_userActions->acUserAddFriend});
   ppUser->addSeparator();
   ppUser->addAction(acViewRemoveSelected);
 
@@ -235,18 +205,9 @@ void TIMRecentFrame::BuildMenus() {
   ppDiscussion->addSeparator();
   ppDiscussion->addAction(acViewRemoveSelected);
 
-  for (QMenu* popup : {ppView, ppUser, ppCrowd, ppPubGroup, ppDiscussion})
+  for (QMenu* popup : {ppView, ppUser, ppCrowd, ppPubGroup, ppDiscussion, m_userActions->ppUserButtons})
     connect(popup, &QMenu::aboutToShow, this, &TIMRecentFrame::UpdateActions);
-  connect(ppUser, &QMenu::aboutToShow, this, [this] {
-    FillMediaChatMenu();
-    FillCallMenu(pmUserSipCall);
-    SkinObject().RefreshPopupMenus();
-  });
-  connect(ppUserButtons, &QMenu::aboutToShow, this, [this] {
-    UpdateActions();
-    ppUserButtons->clear();
-    FillCallMenu(ppUserButtons);
-  });
+  connect(ppUser, &QMenu::aboutToShow, this, [] { SkinObject().RefreshPopupMenus(); });
 }
 
 void TIMRecentFrame::Translate() {
@@ -260,16 +221,7 @@ void TIMRecentFrame::Translate() {
   acViewShowGroups->setText(QStringLiteral("查看群组"));
   acViewClear->setText(QStringLiteral("清空最近联系人列表"));
   acViewRemoveSelected->setText(QStringLiteral("从最近联系列表中移除"));
-  acUserPersonalInfo->setText(QStringLiteral("查看资料"));
-  acUserPrivateChat->setText(QStringLiteral("发送即时消息"));
-  acUserVideoChat->setText(QStringLiteral("开始视频会话"));
-  acUserAudioChat->setText(QStringLiteral("开始语音会话"));
-  acUserSendFile->setText(QStringLiteral("发送文件"));
-  acUserAddFriend->setText(QStringLiteral("加为好友"));
-  acUserChangeMemoName->setText(QStringLiteral("修改备注姓名"));
-  acUserSipCallMobile->setText(QStringLiteral("手机"));
-  acUserSipCallTelephone->setText(QStringLiteral("座机"));
-  acUserSMSSendText->setText(QStringLiteral("发送短信"));
+  m_userActions->Translate();
   acCrowdChat->setText(QStringLiteral("发送群消息"));
   acCrowdViewInfo->setText(QStringLiteral("查看群资料"));
   acCrowdModifyInfo->setText(QStringLiteral("查看/修改群资料"));
@@ -293,8 +245,8 @@ void TIMRecentFrame::Translate() {
   TBaseIMMainFrame::Translate();
   pmAvatar->setTitle(ResAvatarMenu.Text());
   pmSort->setTitle(ResSortMenu.Text());
-  pmMediaChat->setTitle(ResMediaChatMenu.Text());
-  pmUserSipCall->setTitle(ResSipCallMenu.Text());
+  m_userActions->pmMediaChat->setTitle(ResMediaChatMenu.Text());
+  m_userActions->pmUserSipCall->setTitle(ResSipCallMenu.Text());
   pmCrowdMsg->setTitle(ResCrowdMsgMenu.Text());
   pmDiscussionMsg->setTitle(ResDiscussionMsgMenu.Text());
   m_listBox->setAccessibleName(acViewShowAll->text());
@@ -315,8 +267,8 @@ void TIMRecentFrame::UpdateActions() {
   WindowContext& app = WindowCtx();
   const bool online = app.IsOnline();
   const TUser* me = app.Me();
-  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
   const bool canSMS = me != nullptr && me->PermissionInfo().CanSMS;
+  const TRowActionEnv env = TRowActionEnv::Of(app);
   const TRecentDrawOptions& options = m_listBox->DrawOptions();
 
   acViewAvatarBig->setChecked(options.AvatarSize() == aseBig);
@@ -331,44 +283,17 @@ void TIMRecentFrame::UpdateActions() {
   acViewRemoveSelected->setEnabled(options.GetSelected() != nullptr);
   acViewClear->setEnabled(m_listBox->Items().Count() > 0);
 
-  const TUser* user = SelectedUser();
-  const bool free = RfIsFreeUser(user);
-  const TModules& modules = app.Modules();
-  const bool hasMobile = user != nullptr && !user->BaseInfo().Mobile.isEmpty();
-  const bool hasTelephone = user != nullptr && !user->BaseInfo().Telephone.isEmpty();
-  acUserPrivateChat->setVisible(user != nullptr && modules.HasChat);
-  acUserSendFile->setVisible(user != nullptr && modules.HasFileTrans &&
-                             user->SupportsChatFeature(TChatFeature::SendFile));
-  acUserAddFriend->setVisible(user != nullptr && !user->IsMe() && !user->IsFriend());
-  acUserAudioChat->setVisible(free && modules.HasAudio && user->SupportsChatFeature(TChatFeature::AudioChat));
-  acUserVideoChat->setVisible(free && modules.HasVideo && user->SupportsChatFeature(TChatFeature::VideoChat));
-  acUserChangeMemoName->setVisible(free && user->IsFriend());
-  acUserSipCallMobile->setVisible(free && hasMobile && canSip);
-  acUserSipCallTelephone->setVisible(free && hasTelephone && canSip);
-  if (user != nullptr) {
-    acUserSipCallMobile->setText(WideFormat(ImStr().MobileNumberFmt, user->BaseInfo().Mobile));
-    acUserSipCallTelephone->setText(WideFormat(ImStr().TelephoneNumberFmt, user->BaseInfo().Telephone));
-  }
-  acUserSMSSendText->setVisible(free && hasMobile && modules.HasSMS && canSMS);
-  for (QAction* action : {acUserPrivateChat, acUserSendFile, acUserAddFriend, acUserAudioChat,
-                          acUserVideoChat, acUserChangeMemoName})
-    action->setEnabled(online);
-  acUserSipCallMobile->setEnabled(online && canSip);
-  acUserSipCallTelephone->setEnabled(online && canSip);
-  acUserSMSSendText->setEnabled(online && canSMS);
-  acUserPersonalInfo->setVisible(true);
-  acUserPersonalInfo->setEnabled(true);
+  m_userActions->Update(env);
+  m_crowdActions->Update(env);
+  m_discussionActions->Update(env);
 
   const TCrowd* crowd = SelectedCrowd();
   const bool creator = crowd != nullptr && me != nullptr && crowd->CreateUserID == me->GetUserID();
   acCrowdViewInfo->setVisible(crowd != nullptr && !creator);
   acCrowdLeave->setVisible(crowd != nullptr && !creator);
   for (QAction* action : {acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy}) action->setVisible(creator);
-  for (QAction* action :
-       {acCrowdViewInfo, acCrowdLeave, acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy, acCrowdChat})
+  for (QAction* action : {acCrowdViewInfo, acCrowdLeave, acCrowdModifyInfo, acCrowdMemberMgr, acCrowdDestroy})
     action->setEnabled(online);
-  acCrowdSMSSendText->setVisible(canSMS);
-  acCrowdSMSSendText->setEnabled(canSMS && online);
   acCrowdRecvMsg->setEnabled(crowd != nullptr);
   acCrowdSkipMsg->setEnabled(crowd != nullptr);
   acCrowdRecvMsg->setChecked(crowd != nullptr && crowd->MsgType() == 0);
@@ -381,9 +306,6 @@ void TIMRecentFrame::UpdateActions() {
   acDiscussionLeave->setVisible(discussion != nullptr);
   acDiscussionEditSubject->setEnabled(online);
   acDiscussionLeave->setEnabled(online);
-  acDiscussionSMSSendText->setVisible(canSMS);
-  acDiscussionSMSSendText->setEnabled(canSMS && online);
-  acDiscussionChat->setEnabled(online);
   for (QAction* action : {acDiscussionRecvMsg, acDiscussionSkipMsg, acDiscussionSkipPicture})
     action->setEnabled(discussion != nullptr);
   acDiscussionRecvMsg->setChecked(discussion != nullptr && discussion->MsgType() == 0);
@@ -397,30 +319,6 @@ void TIMRecentFrame::UpdateActions() {
   acGroupStartChat->setEnabled(online);
   acGroupSMSSendText->setVisible(canSMS);
   acGroupSMSSendText->setEnabled(canSMS && online);
-}
-
-void TIMRecentFrame::FillMediaChatMenu() {
-  pmMediaChat->clear();
-  const bool visible = acUserVideoChat->isVisible() || acUserAudioChat->isVisible();
-  const bool enabled = acUserVideoChat->isEnabled() || acUserAudioChat->isEnabled();
-  pmMediaChat->menuAction()->setVisible(visible);
-  pmMediaChat->setEnabled(enabled);
-  if (!enabled) return;
-  if (acUserVideoChat->isVisible()) pmMediaChat->addAction(acUserVideoChat);
-  if (acUserAudioChat->isVisible()) pmMediaChat->addAction(acUserAudioChat);
-}
-
-void TIMRecentFrame::FillCallMenu(QMenu* menu) {
-  menu->clear();
-  const TUser* me = WindowCtx().Me();
-  const bool canSip = me != nullptr && me->PermissionInfo().CanSip;
-  const bool visible = canSip && (acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible());
-  const bool enabled = canSip && (acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled());
-  menu->menuAction()->setVisible(visible);
-  menu->setEnabled(enabled);
-  if (!enabled) return;
-  if (acUserSipCallMobile->isVisible()) menu->addAction(acUserSipCallMobile);
-  if (acUserSipCallTelephone->isVisible()) menu->addAction(acUserSipCallTelephone);
 }
 
 QMenu* TIMRecentFrame::PopupMenuFor(int x, int y) {
@@ -465,48 +363,6 @@ void TIMRecentFrame::WireActions() {
     if (TDrawObject* object = m_listBox->GetSelectedObject()) RemoveItem(object);
   });
 
-  on(acUserPrivateChat, [this] {
-    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::OpenPrivateChat(user);
-  });
-  on(acUserSendFile, [this] {
-    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::SendFilesToUser(user, {});
-  });
-  on(acUserAudioChat, [this] {
-    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::StartAudioChat(user);
-  });
-  on(acUserVideoChat, [this] {
-    if (TUser* user = ExistingSelectedUser()) TPalvoFormfn::StartVideoChat(user);
-  });
-  on(acUserPersonalInfo, [this] {
-    TUser* user = ExistingSelectedUser();
-    TFormOpeners* openers = InstalledFormOpeners();
-    if (user != nullptr && user->AccountType() == 1 && openers != nullptr && openers->ShowUserInfo)
-      openers->ShowUserInfo(user);
-  });
-  on(acUserChangeMemoName, [this] { ChangeMemoName(); });
-  on(acUserAddFriend, [this] {
-    TUser* user = ExistingSelectedUser();
-    TFormOpeners* openers = InstalledFormOpeners();
-    if (user != nullptr && !user->IsMe() && !user->IsFriend() && openers != nullptr && openers->ShowAddFriend)
-      openers->ShowAddFriend(user);
-  });
-  const auto call = [this](bool mobile) {
-    TUser* user = SelectedUser();
-    TFormOpeners* openers = InstalledFormOpeners();
-    if (user == nullptr || openers == nullptr || !openers->ShowPhone) return;
-    const QString number = mobile ? user->BaseInfo().Mobile : user->BaseInfo().Telephone;
-    if (!number.isEmpty()) openers->ShowPhone(user, number);
-  };
-  on(acUserSipCallMobile, [call] { call(true); });
-  on(acUserSipCallTelephone, [call] { call(false); });
-  on(acUserSMSSendText, [this] {
-    TUser* user = SelectedUser();
-    if (user != nullptr && !user->BaseInfo().Mobile.isEmpty()) ShowSMSTo({user}, user->BaseInfo().Mobile);
-  });
-
-  on(acCrowdChat, [this] {
-    if (TCrowd* crowd = SelectedCrowd()) TPalvoFormfn::OpenPrivateChat(crowd);
-  });
   const auto crowdInfo = [this](TCrowdInfoPage page) {
     TCrowd* crowd = SelectedCrowd();
     TFormOpeners* openers = InstalledFormOpeners();
@@ -526,9 +382,6 @@ void TIMRecentFrame::WireActions() {
   on(acCrowdSkipPicture, [this] {
     if (TCrowd* crowd = SelectedCrowd()) crowd->SetSkipPicMsg(!crowd->SkipPicMsg());
   });
-  on(acCrowdSMSSendText, [this] {
-    if (TCrowd* crowd = SelectedCrowd()) ShowSMSTo(RfMembersOf(crowd->RefUserList()), QString());
-  });
   on(acCrowdLeave, [this] {
     if (const TCrowd* crowd = SelectedCrowd()) TGroupChatCommands::LeaveCrowd(this, *crowd);
   });
@@ -536,9 +389,6 @@ void TIMRecentFrame::WireActions() {
     if (const TCrowd* crowd = SelectedCrowd()) TGroupChatCommands::DestroyCrowd(this, *crowd);
   });
 
-  on(acDiscussionChat, [this] {
-    if (TDiscussion* discussion = SelectedDiscussion()) TPalvoFormfn::OpenPrivateChat(discussion);
-  });
   on(acDiscussionEditSubject, [this] { EditDiscussionSubject(); });
   on(acDiscussionLeave, [this] {
     if (const TDiscussion* discussion = SelectedDiscussion())
@@ -555,10 +405,6 @@ void TIMRecentFrame::WireActions() {
   on(acDiscussionSkipPicture, [this] {
     if (TDiscussion* discussion = SelectedDiscussion()) discussion->SetSkipPicMsg(!discussion->SkipPicMsg());
   });
-  on(acDiscussionSMSSendText, [this] {
-    if (TDiscussion* discussion = SelectedDiscussion())
-      ShowSMSTo(RfMembersOf(discussion->RefUserList()), QString());
-  });
 
   on(acGroupNewConf, [this] {
     TPubGroup* group = SelectedPubGroup();
@@ -570,17 +416,15 @@ void TIMRecentFrame::WireActions() {
     if (TPubGroup* group = SelectedPubGroup()) TPalvoFormfn::OpenPrivateChat(group);
   });
   on(acGroupSMSSendText, [this] {
-    if (TPubGroup* group = SelectedPubGroup()) ShowSMSTo(RfPubGroupUsers(*group), QString());
+    if (TPubGroup* group = SelectedPubGroup()) ShowSMSTo(RfPubGroupUsers(*group));
   });
 }
 
-TUser* TIMRecentFrame::ExistingSelectedUser() {
-  TUser* user = SelectedUser();
-  if (user == nullptr) return nullptr;
-  if (WindowCtx().UserExists(user)) return user;
+bool TIMRecentFrame::KnownUser(TUser* user) {
+  if (WindowCtx().UserExists(user)) return true;
   RemoveItem(user);
   SkinObject().ShowInfo(this, ResUserNotExists.Text());
-  return nullptr;
+  return false;
 }
 
 void TIMRecentFrame::SetAvatarSize(int size) {
@@ -610,13 +454,6 @@ void TIMRecentFrame::ClearAll() {
   m_listBox->RefreshRows();
 }
 
-void TIMRecentFrame::ChangeMemoName() {
-  TUser* user = ExistingSelectedUser();
-  if (user == nullptr) return;
-  if (TPalvoFormfn::EditFriendMemoName(this, user, ImStr().EditMemoNameTitle, ImStr().EditMemoNamePrompt))
-    m_listBox->viewport()->update();
-}
-
 void TIMRecentFrame::EditDiscussionSubject() {
   const TDiscussion* selected = SelectedDiscussion();
   if (selected != nullptr &&
@@ -624,96 +461,41 @@ void TIMRecentFrame::EditDiscussionSubject() {
     m_listBox->viewport()->update();
 }
 
-void TIMRecentFrame::ShowSMSTo(const QList<TUser*>& users, const QString& number) {
-  TFormOpeners* openers = InstalledFormOpeners();
-  if (openers == nullptr) return;
-  if (!number.isEmpty()) {
-    if (openers->ShowSMS) openers->ShowSMS(TQuarvVclfn::MonitorOf(this), 0, number, true);
-    return;
-  }
-  if (openers->ShowSMSToUsers) openers->ShowSMSToUsers(TQuarvVclfn::MonitorOf(this), users);
+void TIMRecentFrame::ShowSMSTo(const QList<TUser*>& users) {
+  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowSMSToUsers)
+    openers->ShowSMSToUsers(TQuarvVclfn::MonitorOf(this), users);
 }
 
 void TIMRecentFrame::DestObjectButtonClick(TDrawObject* object, int button) {
+  const TRowActionEnv env = TRowActionEnv::Current();
+  const auto pressed = static_cast<TDestObjectButton>(button);
   if (auto* user = dynamic_cast<TUser*>(object)) {
-    switch (button) {
-      case ubePhone: {
-        const bool mobile = !user->BaseInfo().Mobile.isEmpty();
-        const bool telephone = !user->BaseInfo().Telephone.isEmpty();
-        if (mobile && telephone) {
-          const QRect rect = user->DestObjectButtonRect(ubePhone);
-          const QPoint at = m_listBox->viewport()->mapToGlobal(rect.bottomLeft());
-          if (const auto& run = GuiServices().RunPopupMenu)
-            run(ppUserButtons, at);
-          else
-            ppUserButtons->exec(at);
-        } else if (mobile) {
-          acUserSipCallMobile->trigger();
-        } else if (telephone) {
-          acUserSipCallTelephone->trigger();
-        }
-        break;
-      }
-      case ubeSMS:
-        acUserSMSSendText->trigger();
-        break;
-      case ubeEmail: {
-        const QString address = user->BaseInfo().Email;
-        if (!address.isEmpty()) TPalvofn::OpenMailTo(address);
-        break;
-      }
-      case ubeTextChat:
-        acUserPrivateChat->trigger();
-        break;
-      case ubeVideoChat:
-        acUserVideoChat->trigger();
-        break;
-      case ubeAudioChat:
-        acUserAudioChat->trigger();
-        break;
-      default:
-        break;
-    }
-    return;
+    const QRect rect = m_listBox->PressedButtonRect();
+    m_userActions->ButtonClick(user, pressed,
+                               QRect(m_listBox->viewport()->mapToGlobal(rect.topLeft()), rect.size()), env);
+  } else if (dynamic_cast<TCrowd*>(object) != nullptr) {
+    m_crowdActions->ButtonClick(object, pressed, env);
+  } else if (dynamic_cast<TDiscussion*>(object) != nullptr) {
+    m_discussionActions->ButtonClick(object, pressed, env);
   }
-  QList<TUser*> members;
-  QAction* sms = nullptr;
-  QAction* chat = nullptr;
-  if (auto* crowd = dynamic_cast<TCrowd*>(object)) {
-    members = RfMembersOf(crowd->RefUserList());
-    sms = acCrowdSMSSendText;
-    chat = acCrowdChat;
-  } else if (auto* discussion = dynamic_cast<TDiscussion*>(object)) {
-    members = RfMembersOf(discussion->RefUserList());
-    sms = acDiscussionSMSSendText;
-    chat = acDiscussionChat;
-  } else if (auto* group = dynamic_cast<TPubGroup*>(object)) {
-    members = RfPubGroupUsers(*group);
-    sms = acGroupSMSSendText;
-    chat = acGroupStartChat;
-  } else {
-    return;
-  }
-  if (button == ubeSMS) sms->trigger();
-  if (button == ubeEmail) TPalvofn::MailToUsers(members);
-  if (button == ubeTextChat) chat->trigger();
 }
 
 void TIMRecentFrame::OpenChat() {
   TDrawObject* object = m_listBox->GetSelectedObject();
   if (object == nullptr) return;
+  const TRowActionEnv env = TRowActionEnv::Current();
   switch (TRecentItem::KindOf(object)) {
     case TRecentKind::User:
-      acUserPrivateChat->trigger();
+      m_userActions->Run(TRowAction::UserPrivateChat, env);
       break;
     case TRecentKind::Crowd:
-      acCrowdChat->trigger();
+      m_crowdActions->Run(TRowAction::CrowdChat, env);
       break;
     case TRecentKind::PubGroup:
       acGroupStartChat->trigger();
       break;
     case TRecentKind::Discussion:
-      acDiscussionChat->trigger();
+      m_discussionActions->Run(TRowAction::CrowdChat, env);
       break;
     case TRecentKind::Other:
       break;
@@ -750,19 +532,19 @@ void TIMRecentFrame::AddOrUpdateItem(TDrawObject* object, const TChatData* chatD
 
 void TIMRecentFrame::RemoveItem(TDrawObject* object) {
   if (object == nullptr) return;
-  int groupType = kRecentUser;
+  TGroupType groupType = gtNone;
   int64_t remoteUserId = 0;
   int64_t groupId = 0;
   if (const auto* user = dynamic_cast<const TUser*>(object)) {
     remoteUserId = user->GetUserID();
   } else if (const auto* crowd = dynamic_cast<const TCrowd*>(object)) {
-    groupType = kRecentCrowd;
+    groupType = gtCrowd;
     groupId = crowd->GetCrowdID();
   } else if (const auto* discussion = dynamic_cast<const TDiscussion*>(object)) {
-    groupType = kRecentDiscussion;
+    groupType = gtDiscussion;
     groupId = discussion->GetDiscussionID();
   } else if (const auto* group = dynamic_cast<const TPubGroup*>(object)) {
-    groupType = kRecentPubGroup;
+    groupType = gtPubGroup;
     groupId = group->ID;
   } else {
     return;
@@ -796,16 +578,16 @@ void TIMRecentFrame::LoadRecents() {
     const TRecentRecord& record = *records.GetItem(i);
     TDrawObject* partner = nullptr;
     switch (record.GroupType) {
-      case kRecentUser:
+      case gtNone:
         partner = app.AllUsers().FindUser(record.RemoteUserID);
         break;
-      case kRecentPubGroup:
+      case gtPubGroup:
         partner = app.MyPubGroups().FindByID(record.GroupID);
         break;
-      case kRecentCrowd:
+      case gtCrowd:
         partner = app.MyCrowds().FindByID(record.GroupID);
         break;
-      case kRecentDiscussion:
+      case gtDiscussion:
         partner = app.MyDiscussions().FindByID(record.GroupID);
         break;
       default:
@@ -836,28 +618,28 @@ void TIMRecentFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this, repaint](TGroupUserDeletedMsg& msg) {
     WindowContext& app = WindowCtx();
-    if (msg.GroupType == kRfGroupFriend) {
+    if (msg.GroupType == gtFriendGroup) {
       TUser* user = app.AllUsers().FindUser(msg.UserID);
       if (user != nullptr && !app.UserExists(user)) RemoveItem(user);
     } else if (app.Me() != nullptr && msg.UserID == app.Me()->GetUserID()) {
-      if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
-      if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+      if (msg.GroupType == gtCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+      if (msg.GroupType == gtDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
     }
     repaint();
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
     WindowContext& app = WindowCtx();
-    if (msg.GroupType == kRfGroupPub) {
+    if (msg.GroupType == gtPubGroup) {
       if (TPubGroup* group = app.MyPubGroups().FindByID(msg.GroupID)) {
         RemoveItem(group);
         group->Destroyed = true;
       }
-    } else if (msg.GroupType == kRfGroupCrowd) {
+    } else if (msg.GroupType == gtCrowd) {
       if (TCrowd* crowd = app.AllCrowds().FindCrowd(msg.GroupID)) {
         RemoveItem(crowd);
         crowd->Destroyed = true;
       }
-    } else if (msg.GroupType == kRfGroupDiscussion) {
+    } else if (msg.GroupType == gtDiscussion) {
       if (TDiscussion* discussion = app.AllDiscussions().FindDiscussion(msg.GroupID)) {
         RemoveItem(discussion);
         discussion->Destroyed = true;
@@ -865,10 +647,12 @@ void TIMRecentFrame::SubscribeBusMsgs() {
     }
   });
   bus.AddListener<TGroupBaseInfoReportMsg>(this, [repaint](TGroupBaseInfoReportMsg& msg) {
-    if (msg.GroupType == 1 || msg.GroupType == 2 || msg.GroupType == 3 || msg.GroupType == 5) repaint();
+    if (msg.GroupType == gtPubGroup || msg.GroupType == gtFriendGroup || msg.GroupType == gtCrowd ||
+        msg.GroupType == gtDiscussion)
+      repaint();
   });
   bus.AddListener<TGroupUserListReportMsg>(this, [repaint](TGroupUserListReportMsg& msg) {
-    if (msg.GroupType == kRfGroupDiscussion) repaint();
+    if (msg.GroupType == gtDiscussion) repaint();
   });
   bus.AddListener<TGroupListReportEndMsg>(this, [this](TGroupListReportEndMsg&) {
     if (m_loaded) return;
@@ -877,8 +661,8 @@ void TIMRecentFrame::SubscribeBusMsgs() {
   });
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
     WindowContext& app = WindowCtx();
-    if (msg.GroupType == kRfGroupCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
-    if (msg.GroupType == kRfGroupDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
+    if (msg.GroupType == gtCrowd) RemoveItem(app.AllCrowds().FindCrowd(msg.GroupID));
+    if (msg.GroupType == gtDiscussion) RemoveItem(app.AllDiscussions().FindDiscussion(msg.GroupID));
   });
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, [this, repaint](TUIIMUserBaseInfoChangedMsg& msg) {
     if (m_listBox->Items().IndexOfUserID(msg.UserID) < 0) return;
@@ -959,9 +743,8 @@ void TIMRecentFrame::DropFiles(TRecentItem* item, const QStringList& files) {
   if (!SkinObject().Confirm(this, WideFormat(ResConfirmSendFilesToPubGroupFmt.Text(), group->Name))) return;
   const QList<TUser*> users = RfPubGroupUsers(*group);
   TFormOpeners* openers = InstalledFormOpeners();
-  // Departments are group type 1 for the group-file window.
   if (!users.isEmpty() && openers != nullptr && openers->ShowSendGroupFile)
-    openers->ShowSendGroupFile(1, group->Name, group->ID, files, users);
+    openers->ShowSendGroupFile(gtPubGroup, group->Name, group->ID, files, users);
 }
 
 }  // namespace quarv

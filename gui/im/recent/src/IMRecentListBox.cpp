@@ -32,11 +32,10 @@ constexpr int kRlRowIndent = 4;
 TBaseAvatarObject* RlAvatarObjectOf(TDrawObject* object) { return dynamic_cast<TBaseAvatarObject*>(object); }
 
 // Lays the buttons out from the left in descending ordinal, centred in the
-// band, stores their rectangles in the object and draws the normal (left)
-// or hot (right) half of each picture.
-void RlDrawButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons, int left,
-                   const QRect& band, const QPoint& cursor) {
-  object.ClearDestObjectButtonRects();
+// band, puts their rectangles into the row's hits and draws the normal
+// (left) or hot (right) half of each picture.
+void RlDrawButtons(QPainter& g, TDestObjectButtons buttons, int left, const QRect& band, const QPoint& cursor,
+                   TRowHits& hits) {
   const TQuarvBitmapList& pictures = IconsForm().GetDestObjectButtons();
   int x = left;
   for (int ordinal = TBaseAvatarObject::kButtonCount - 1; ordinal >= 0; --ordinal) {
@@ -47,15 +46,10 @@ void RlDrawButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons bu
     const int width = picture->GetWidth() / 2;
     const int height = picture->GetHeight();
     const QRect rect(x, band.top() + (band.height() - height) / 2, width, height);
-    object.SetDestObjectButtonRect(button, rect);
+    hits.Buttons[static_cast<size_t>(ordinal)] = rect;
     g.drawImage(rect, picture->GetGPImage(), QRect(rect.contains(cursor) ? width : 0, 0, width, height));
     x += width + kRlButtonGap;
   }
-}
-
-void RlClearPubGroupButtons(TPubGroup& group) {
-  for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i)
-    group.SetDestObjectButtonRect(static_cast<TDestObjectButton>(i), QRect());
 }
 
 }  // namespace
@@ -146,6 +140,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
   TUser* user = item->User();
   TBaseAvatarObject* avatarObject = RlAvatarObjectOf(item->DestObject);
   TDestObjectButtons buttons = 0;
+  TRowHits hits;
   if (user != nullptr) {
     TUserGroupDrawStruct ds;
     ds.Rect = rect;
@@ -154,7 +149,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
     ds.Selected = selected;
     ds.Hot = hot;
     ds.Overlay = IconsForm().GetStatusIcon(user->UEType(), user->IMStatus());
-    user->DrawAvatar(g, ds, big);
+    hits.Avatar = user->DrawAvatar(g, ds, big);
     x = ds.TextLeft;
     if (withButtons && !user->IsMe()) buttons = user->GetDestObjectButtons();
   } else {
@@ -165,7 +160,6 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
                     .GetBitmap()
                     .GetGPImage();
       flashOn = group->FlashOn;
-      RlClearPubGroupButtons(*group);
     } else if (avatarObject != nullptr) {
       picture = (big ? avatarObject->GetNormalAvatar() : avatarObject->GetSmallAvatar()).GetGPImage();
       if (const TCrowd* crowd = item->Crowd()) flashOn = crowd->FlashOn;
@@ -207,9 +201,9 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
     const QRect lower(textLeft, rect.top() + gap + nameHeight + gap, textWidth, textHeight);
     if (buttons != 0 && avatarObject != nullptr) {
       // The buttons take the summary's line while they show.
-      RlDrawButtons(g, *avatarObject, buttons, textLeft,
-                    QRect(textLeft, rect.top() + rect.height() / 2, textWidth, rect.height() / 2),
-                    MousePos());
+      RlDrawButtons(g, buttons, textLeft,
+                    QRect(textLeft, rect.top() + rect.height() / 2, textWidth, rect.height() / 2), MousePos(),
+                    hits);
     } else {
       g.setFont(grayFont);
       g.setPen(StockBrushes().GrayBrush().color());
@@ -217,24 +211,18 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
                  grayMetrics.elidedText(item->Text.simplified(), Qt::ElideRight, textWidth));
     }
   }
-  if (buttons == 0 && avatarObject != nullptr) avatarObject->ClearDestObjectButtonRects();
-  if (user != nullptr) user->ShownButtons = buttons;
   g.restore();
+  StoreRowHits(item, hits);
 }
 
 TDrawObject* TIMRecentListBox::RowSelectable(int row) const { return GetRowItem(row); }
 
 bool TIMRecentListBox::ActionButtonAt(int row, const QPoint& pos, int& button) const {
   const TRecentItem* item = GetRowItem(row);
-  if (item == nullptr) return false;
-  TDestObjectButton found = ubePhone;
-  bool hit = false;
-  if (TPubGroup* group = item->PubGroup())
-    hit = group->FindHandleAtPoint(pos, found);
-  else if (const TBaseAvatarObject* object = RlAvatarObjectOf(item->DestObject))
-    hit = object->DestObjectButtonAt(pos, found);
-  if (hit) button = static_cast<int>(found);
-  return hit;
+  const int found = item != nullptr ? RowHits().ButtonAt(item, pos) : -1;
+  if (found < 0) return false;
+  button = found;
+  return true;
 }
 
 void TIMRecentListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) {
@@ -271,6 +259,7 @@ void TIMRecentListBox::PressRow(int row, Qt::MouseButton button, const QPoint& p
   const bool onButton = button == Qt::LeftButton && ActionButtonAt(row, pos, action);
   if (onButton) {
     m_drawOptions->Select(item);
+    SetPressedButtonRect(RowHits().Of(item).Button(action));
     Q_EMIT DestObjectButtonClick(item->DestObject, action);
   } else if (TUser* user = item->User(); user != nullptr && !user->IsMe()) {
     QList<TUser*> users;
@@ -302,8 +291,8 @@ void TIMRecentListBox::mouseMoveEvent(QMouseEvent* event) {
   if (button >= 0) {
     m_cardEnabled = true;
   } else if (TUser* user = item->User()) {
-    if (user->AvatarRect.contains(pos)) {
-      if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), user->AvatarRect);
+    if (const QRect avatar = RowHits().Of(item).Avatar; avatar.contains(pos)) {
+      if (m_cardEnabled) TUserCardPopupForm::ShowCard(user, this, window(), avatar);
     } else {
       m_cardEnabled = true;
       hint = user->GetDisplayName();

@@ -37,6 +37,7 @@
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
 #include "quarv/UserDB.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv::appcoretest {
 namespace recenttabtest {
@@ -192,6 +193,11 @@ class RecentTabTest : public AppCoreTest {
   }
   // Paints the list so that rows store their avatar and button rectangles.
   void Paint() { (void)List().viewport()->grab(); }
+  // Where the list's last paint put the row of the partner's conversation.
+  const TRowHits& Hits(TDrawObject* partner) {
+    const int index = List().Items().IndexOfDest(partner);
+    return List().RowHits().Of(index >= 0 ? List().Items().GetItem(index) : nullptr);
+  }
 
   TManualGuiClock m_clock;
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();
@@ -359,7 +365,7 @@ TEST_F(RecentTabTest, ClearEmptiesTheTableAtOnceAndRemovalLeavesMessageSettings)
   TRecentsTable& table = m_app->MyUserDB()->RecentsTable();
   for (TDrawObject* object : std::initializer_list<TDrawObject*>{ann, crowd}) {
     const int64_t groupId = object == crowd ? 21 : 0;
-    table.Save(object == crowd ? 3 : 0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0,
+    table.Save(object == crowd ? gtCrowd : gtNone, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0,
                object == ann ? 11 : 0, groupId);
     NewRecent(object, QStringLiteral("x"), kNow);
   }
@@ -388,14 +394,14 @@ TEST_F(RecentTabTest, ClearEmptiesTheTableAtOnceAndRemovalLeavesMessageSettings)
 TEST_F(RecentTabTest, ACommandOnADeletedUserRemovesTheConversationAndSaysSo) {
   TUser* ann = NewUser(11, QStringLiteral("Ann"));
   OpenFrame();
-  m_app->MyUserDB()->RecentsTable().Save(0, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, 11, 0);
+  m_app->MyUserDB()->RecentsTable().Save(gtNone, *TextMessage(QStringLiteral("x")), 1, kNow, 0, 0, 11, 0);
   NewRecent(ann, QStringLiteral("x"), kNow);
   List().DrawOptions().SetSelected(List().Items().GetItem(0));
-  m_frame->acUserPrivateChat->trigger();
+  m_frame->UserActions().acUserPrivateChat->trigger();
   ASSERT_EQ(chats.size(), 1U);
 
   m_dept->RefUserList().Remove(ann);
-  m_frame->acUserPrivateChat->trigger();
+  m_frame->UserActions().acUserPrivateChat->trigger();
   EXPECT_EQ(chats.size(), 1U);
   EXPECT_EQ(boxes, QStringList{m_frame->ResUserNotExists.Text()});
   EXPECT_EQ(List().Items().Count(), 0);
@@ -412,16 +418,16 @@ TEST_F(RecentTabTest, GroupEventsRemoveTheirConversations) {
   ASSERT_EQ(List().RowCount(), 4);
 
   TGroupMeBeKickedMsg kicked;
-  kicked.GroupType = 3;
+  kicked.GroupType = gtCrowd;
   kicked.GroupID = 21;
   m_app->Bus().Send(kicked);
   TGroupUserDeletedMsg left;
-  left.GroupType = 5;
+  left.GroupType = gtDiscussion;
   left.GroupID = 31;
   left.UserID = kMyId;
   m_app->Bus().Send(left);
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 1;
+  destroyed.GroupType = gtPubGroup;
   destroyed.GroupID = 900;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(Rows(), QStringList{QStringLiteral("Ann")});
@@ -438,9 +444,9 @@ TEST_F(RecentTabTest, DroppedFilesCountOnlyAsLocalFilesOnUsersAndDepartments) {
   TPubGroup* empty = NewPubGroup(901, QStringLiteral("Empty"));
   m_app->MyPubGroups().Add(empty);
   std::vector<QString> toDept;
-  m_openers->ShowSendGroupFile = [&](int groupType, const QString& name, int64_t, const QStringList&,
+  m_openers->ShowSendGroupFile = [&](TGroupType groupType, const QString& name, int64_t, const QStringList&,
                                      const QList<TUser*>&) {
-    EXPECT_EQ(groupType, 1);
+    EXPECT_EQ(groupType, gtPubGroup);
     toDept.push_back(name);
   };
   OpenFrame();
@@ -488,13 +494,13 @@ TEST_F(RecentTabTest, ButtonsShowOnlyOnTheHotBigRowAndAClickFiresWithoutMenu) {
   List().DrawOptions().SetAvatarSize(aseBig);
   Paint();
   // Not hot: no button is stored.
-  EXPECT_EQ(ann->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(Hits(ann).Button(ubeTextChat), QRect());
 
   const QRect annRow = List().GetRowRect(0);
   Mouse(QEvent::MouseMove, QPoint(annRow.right() - 4, annRow.top() + 4));
   Paint();
-  const QRect chat = ann->DestObjectButtonRect(ubeTextChat);
-  const QRect sms = ann->DestObjectButtonRect(ubeSMS);
+  const QRect chat = Hits(ann).Button(ubeTextChat);
+  const QRect sms = Hits(ann).Button(ubeSMS);
   ASSERT_FALSE(chat.isEmpty());
   ASSERT_FALSE(sms.isEmpty());
 
@@ -511,7 +517,7 @@ TEST_F(RecentTabTest, ButtonsShowOnlyOnTheHotBigRowAndAClickFiresWithoutMenu) {
   const QRect bertRow = List().GetRowRect(1);
   Mouse(QEvent::MouseMove, QPoint(bertRow.right() - 4, bertRow.top() + 4));
   Paint();
-  EXPECT_EQ(ann->DestObjectButtonRect(ubeTextChat), QRect());
+  EXPECT_EQ(Hits(ann).Button(ubeTextChat), QRect());
 
   // A right click on a row asks for its kind's menu; on empty space, the view menu.
   Mouse(QEvent::MouseButtonPress, QPoint(bertRow.right() - 4, bertRow.top() + 4), Qt::RightButton);
@@ -628,7 +634,7 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
   NewRecent(ann, QStringLiteral("a"), kNow);
   Paint();
 
-  Mouse(QEvent::MouseMove, ann->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(ann).Avatar.center());
   auto* card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->User(), ann);
@@ -647,7 +653,7 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
   EXPECT_TRUE(opened.isEmpty());
 
   // Another avatar moves the same card to that user.
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), card);
   EXPECT_EQ(card->User(), bert);
   QTest::mouseClick(card->lblHomepage, Qt::LeftButton);
@@ -656,16 +662,16 @@ TEST_F(RecentTabTest, CardOpensOnTheAvatarMovesClosesOnPressAndAfterTheCheck) {
             (QStringList{QStringLiteral("http://bert.example"), QStringLiteral("mailto:bert@example.com")}));
 
   // A press closes it, and it stays closed on the same avatar.
-  Mouse(QEvent::MouseButtonPress, bert->AvatarRect.center());
-  Mouse(QEvent::MouseButtonRelease, bert->AvatarRect.center());
+  Mouse(QEvent::MouseButtonPress, Hits(bert).Avatar.center());
+  Mouse(QEvent::MouseButtonRelease, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), nullptr);
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   EXPECT_EQ(TUserCardPopupForm::Card(), nullptr);
 
   // Away and back: the card opens; it stays while the pointer is on it and
   // goes at the first check after the pointer left both.
   Mouse(QEvent::MouseMove, QPoint(List().ClientWidth() - 4, 4));
-  Mouse(QEvent::MouseMove, bert->AvatarRect.center());
+  Mouse(QEvent::MouseMove, Hits(bert).Avatar.center());
   card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
   ASSERT_NE(card, nullptr);
   QCursor::setPos(card->frameGeometry().center());
@@ -712,7 +718,7 @@ TEST_F(RecentTabTest, HasItsLanguageEntriesAndScreenshots) {
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_frame, QStringLiteral("RecentFrame")));
 
     Paint();
-    Mouse(QEvent::MouseMove, ann->AvatarRect.center());
+    Mouse(QEvent::MouseMove, Hits(ann).Avatar.center());
     auto* card = qobject_cast<TUserCardPopupForm*>(TUserCardPopupForm::Card());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(palvotest::MissingLanguageKeys(card).join(QLatin1Char('\n')).toStdString(), "");

@@ -83,13 +83,13 @@ struct TGroupView {
   int64_t joinTimeUtc = 0;
 };
 
-TGroupView FindChatGroup(int groupType, int64_t groupId) {
+TGroupView FindChatGroup(TGroupType groupType, int64_t groupId) {
   TGroupView view;
-  if (groupType == 3) {
+  if (groupType == gtCrowd) {
     if (TCrowd* crowd = WindowCtx().AllCrowds().FindCrowd(groupId)) {
       view = {crowd, crowd->MsgType(), crowd->SkipPicMsg(), crowd->JoinTimeUTC};
     }
-  } else if (groupType == 5) {
+  } else if (groupType == gtDiscussion) {
     if (TDiscussion* discussion = WindowCtx().AllDiscussions().FindDiscussion(groupId)) {
       view = {discussion, discussion->MsgType(), discussion->SkipPicMsg(), discussion->JoinTimeUTC};
     }
@@ -247,10 +247,11 @@ int TMsgReminderMgr::DeleteWhere(Pred pred) {
   return count;
 }
 
-void TMsgReminderMgr::RemoveReminders(TRttiObject* source, const TClassInfo& eventClass, int groupType) {
+void TMsgReminderMgr::RemoveReminders(TRttiObject* source, const TClassInfo& eventClass,
+                                      TGroupType groupType) {
   const int count = DeleteWhere([&](const TMsgReminder& item) {
     if (item.Object() != source || !item.Message().ClassInfo().InheritsFrom(eventClass)) return false;
-    if (groupType == 0) return true;
+    if (groupType == gtNone) return true;
     const auto* invite = dynamic_cast<const TGroupUserInviteMsg*>(&item.Message());
     return invite == nullptr || invite->GroupType == groupType;
   });
@@ -386,7 +387,7 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
   // An empty message is neither stored nor shown: no reminder either.
   auto data = New<TChatData>();
   if (!ReadContent(msg, *data)) return Drop(msg);
-  if (msg.GroupType == 0) {
+  if (msg.GroupType == gtNone) {
     const TChatItemList* items = data->ItemList();
     const TBaseChatItem* first = items->GetCount() > 0 ? items->GetItem(0) : nullptr;
     if (const auto* result = dynamic_cast<const TFileRecvResultChatItem*>(first)) {
@@ -404,7 +405,7 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
     }
   }
 
-  const TGroupView group = FindChatGroup(msg.GroupType, msg.GroupID);
+  const TGroupView group = FindChatGroup(GroupTypeOf(msg.GroupType), msg.GroupID);
   // A muted crowd or discussion: no reminder, but the message goes on to
   // be stored and shown.
   if (group.source != nullptr && group.msgType == 1) return;
@@ -412,14 +413,14 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
 
   TRttiObject* source = nullptr;
   switch (msg.GroupType) {
-    case 0:
+    case gtNone:
       source = sender;
       break;
-    case 1:
+    case gtPubGroup:
       source = app.MyPubGroups().FindByID(msg.GroupID);
       break;
-    case 3:
-    case 5:
+    case gtCrowd:
+    case gtDiscussion:
       source = group.source;
       break;
     default:
@@ -435,7 +436,9 @@ void TMsgReminderMgr::OnRecvText(TChatRecvTextMessageMsg& msg) {
 }
 
 void TMsgReminderMgr::OnRecvBinary(TChatRecvBinaryMessageMsg& msg) {
-  if (msg.GroupType != 0 && msg.GroupType != 1 && msg.GroupType != 3 && msg.GroupType != 5) return;
+  if (msg.GroupType != gtNone && msg.GroupType != gtPubGroup && msg.GroupType != gtCrowd &&
+      msg.GroupType != gtDiscussion)
+    return;
   TUser* sender = WindowCtx().AllUsers().FindUser(msg.FromUserID);
   if (sender == nullptr) return;
   if (sender->IsMe() || IsBlocked(sender)) Drop(msg);

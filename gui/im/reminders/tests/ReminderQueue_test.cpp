@@ -624,16 +624,16 @@ TEST_F(ReminderQueueTest, PopIsNotReentrantAndClearsItsFlagOnError) {
 TEST_F(ReminderQueueTest, ListenerOrder) {
   TUserDB* db = m_app->MyUserDB();
   ASSERT_NE(db, nullptr);
-  const int stored = db->HistoriesTable().GetCount(0, kBob, 0);
+  const int stored = db->HistoriesTable().GetCount(gtNone, kBob, 0);
   EXPECT_TRUE(Text(kBob, 0, 0, kText));
   EXPECT_EQ(Entries(), 1);
   db->Flush();
-  EXPECT_EQ(db->HistoriesTable().GetCount(0, kBob, 0), stored + 1);
+  EXPECT_EQ(db->HistoriesTable().GetCount(gtNone, kBob, 0), stored + 1);
 
   Config().IMChatFormInfo().AcceptDither = false;
   EXPECT_FALSE(Text(kBob, 0, 0, kShake));
   db->Flush();
-  EXPECT_EQ(db->HistoriesTable().GetCount(0, kBob, 0), stored + 1);
+  EXPECT_EQ(db->HistoriesTable().GetCount(gtNone, kBob, 0), stored + 1);
 
   // A deleted account takes its reminders.
   TImUserDestroyedMsg destroyed;

@@ -122,7 +122,7 @@ void TAddFriendMsgsFrame::AcceptClick(TRequestItem* base) {
   TFadexUser payload;
   user->AssignToFadexUser(payload);
   TGroupUserInviteMsg invite;
-  invite.GroupType = kGroupTypeFriend;
+  invite.GroupType = gtFriendGroup;
   invite.SrcUserXml = payload.SaveToXmlText(true);
   invite.Reason = item->Row.ApplyReason;
   openers->HandAddFriendInvite(user, invite);
@@ -155,18 +155,18 @@ void TAddFriendMsgsFrame::DeleteRow(int row) {
 void TAddFriendMsgsFrame::SubscribeBusMsgs() {
   TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TGroupUserAddedMsg>(this, [this](TGroupUserAddedMsg& msg) {
-    if (msg.GroupType != kGroupTypeFriend) return;
+    if (msg.GroupType != gtFriendGroup) return;
     if (TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(msg.UserXml)) ReloadRow(user->GetUserID());
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
-    if (msg.GroupType != kGroupTypeFriend) return;
+    if (msg.GroupType != gtFriendGroup) return;
     if (TUser* user = WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml)) ReloadRow(user->GetUserID());
   });
   bus.AddListener<TGroupUserInviteAcceptedMsg>(this, [this](TGroupUserInviteAcceptedMsg& msg) {
-    if (msg.GroupType == kGroupTypeFriend) ReloadRow(msg.UserID);
+    if (msg.GroupType == gtFriendGroup) ReloadRow(msg.UserID);
   });
   bus.AddListener<TGroupUserInviteRefusedMsg>(this, [this](TGroupUserInviteRefusedMsg& msg) {
-    if (msg.GroupType == kGroupTypeFriend) ReloadRow(msg.UserID);
+    if (msg.GroupType == gtFriendGroup) ReloadRow(msg.UserID);
   });
   bus.AddListener<TUIIMAddFriendHistoryStateChangedMsg>(
       this, [this](TUIIMAddFriendHistoryStateChangedMsg& msg) { ReloadRow(msg.RemoteUserID); });

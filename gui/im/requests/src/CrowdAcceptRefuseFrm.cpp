@@ -153,7 +153,7 @@ void TCrowdAcceptRefuseForm::OkClick() {
 
 // A dissolved crowd can neither be joined nor grow: the question goes with it.
 void TCrowdAcceptRefuseForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kGroupTypeCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
+  if (msg.GroupType != gtCrowd || m_crowd == nullptr || msg.GroupID != m_crowd->GetCrowdID()) return;
   m_crowd->Destroyed = true;
   PostWindowMessage(this, kWmClose);
 }

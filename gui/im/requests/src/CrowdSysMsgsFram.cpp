@@ -196,50 +196,49 @@ void TCrowdSysMsgsFrame::SubscribeBusMsgs() {
       ReloadRow(user->GetUserID(), crowdID);
   };
   bus.AddListener<TGroupApplyJoinMsg>(this, [reloadUser](TGroupApplyJoinMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) reloadUser(msg.UserXml, msg.GroupID);
+    if (msg.GroupType == gtCrowd) reloadUser(msg.UserXml, msg.GroupID);
   });
   bus.AddListener<TGroupApplyAcceptedMsg>(this, [reloadCrowd](TGroupApplyAcceptedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) reloadCrowd(msg.GroupXml);
+    if (msg.GroupType == gtCrowd) reloadCrowd(msg.GroupXml);
   });
   bus.AddListener<TGroupApplyRefusedMsg>(this, [reloadCrowd](TGroupApplyRefusedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) reloadCrowd(msg.GroupXml);
+    if (msg.GroupType == gtCrowd) reloadCrowd(msg.GroupXml);
   });
   bus.AddListener<TGroupAddedMsg>(this, [reloadCrowd](TGroupAddedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) reloadCrowd(msg.GroupXml);
+    if (msg.GroupType == gtCrowd) reloadCrowd(msg.GroupXml);
   });
   bus.AddListener<TGroupBaseInfoReportMsg>(this, [this](TGroupBaseInfoReportMsg& msg) {
-    if (msg.GroupType != kGroupTypeCrowd) return;
+    if (msg.GroupType != gtCrowd) return;
     if (const TCrowd* crowd = WindowCtx().MyCrowds().FindByID(msg.GroupID))
       ReloadRow(crowd->CreateUserID, crowd->GetCrowdID());
   });
   bus.AddListener<TGroupUserInviteMsg>(this, [this](TGroupUserInviteMsg& msg) {
-    if (msg.GroupType != kGroupTypeCrowd) return;
+    if (msg.GroupType != gtCrowd) return;
     const TCrowd* crowd = WindowCtx().AllCrowds().GetOrCreateFromXml(msg.GroupXml);
     const TUser* inviter = WindowCtx().AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
     if (crowd != nullptr && inviter != nullptr) ReloadRow(inviter->GetUserID(), crowd->GetCrowdID());
   });
   bus.AddListener<TGroupUserInviteAcceptedMsg>(this, [this](TGroupUserInviteAcceptedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) ReloadRow(msg.UserID, msg.GroupID);
+    if (msg.GroupType == gtCrowd) ReloadRow(msg.UserID, msg.GroupID);
   });
   bus.AddListener<TGroupUserInviteRefusedMsg>(this, [this](TGroupUserInviteRefusedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) ReloadRow(msg.UserID, msg.GroupID);
+    if (msg.GroupType == gtCrowd) ReloadRow(msg.UserID, msg.GroupID);
   });
   bus.AddListener<TGroupUserAddedMsg>(this, [reloadUser](TGroupUserAddedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) reloadUser(msg.UserXml, msg.GroupID);
+    if (msg.GroupType == gtCrowd) reloadUser(msg.UserXml, msg.GroupID);
   });
   bus.AddListener<TGroupDestroyedMsg>(this, [this](TGroupDestroyedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) RemoveItemsOfCrowd(msg.GroupID);
+    if (msg.GroupType == gtCrowd) RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupMeBeKickedMsg>(this, [this](TGroupMeBeKickedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd) RemoveItemsOfCrowd(msg.GroupID);
+    if (msg.GroupType == gtCrowd) RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupJoinFailureMsg>(this, [this](TGroupJoinFailureMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd && msg.ErrorNo == kJoinFailureCrowdDestroyed)
+    if (msg.GroupType == gtCrowd && msg.ErrorNo == kJoinFailureCrowdDestroyed)
       RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TGroupUserDeletedMsg>(this, [this](TGroupUserDeletedMsg& msg) {
-    if (msg.GroupType == kGroupTypeCrowd && msg.UserID == WindowCtx().MyUserID())
-      RemoveItemsOfCrowd(msg.GroupID);
+    if (msg.GroupType == gtCrowd && msg.UserID == WindowCtx().MyUserID()) RemoveItemsOfCrowd(msg.GroupID);
   });
   bus.AddListener<TImUserDestroyedMsg>(this,
                                        [this](TImUserDestroyedMsg& msg) { RemoveItemsOfUser(msg.UserID); });

@@ -443,7 +443,7 @@ TEST_F(RequestsTest, CrowdAnswerDialog) {
       {"crowd dissolved", 1,
        [&] {
          TGroupDestroyedMsg msg;
-         msg.GroupType = 3;
+         msg.GroupType = gtCrowd;
          msg.GroupID = kLunch;
          m_app->Bus().Send(msg);
        }},
@@ -460,7 +460,7 @@ TEST_F(RequestsTest, CrowdAnswerDialog) {
     ASSERT_NE(TCrowdAcceptRefuseForm::Execute(crowd, User(kCarol), QString(), g.kind), nullptr);
     // Another crowd's event leaves it open.
     TGroupDestroyedMsg other;
-    other.GroupType = 3;
+    other.GroupType = gtCrowd;
     other.GroupID = kBigCrowd;
     m_app->Bus().Send(other);
     SettlePosted();
@@ -489,7 +489,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
 
   // Dave accepted my request: the same item, now accepted.
   TGroupUserInviteAcceptedMsg accepted;
-  accepted.GroupType = 2;
+  accepted.GroupType = gtFriendGroup;
   accepted.UserID = kDave;
   bus(accepted);
   ASSERT_EQ(m_friendPage->ItemCount(), 2);
@@ -497,7 +497,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
             Joined({QStringLiteral("Dave"), m_friendPage->ResYouAreFriendsAlready.Text()}));
   // A new request of Eve comes first.
   TGroupUserInviteMsg invite;
-  invite.GroupType = 2;
+  invite.GroupType = gtFriendGroup;
   invite.SrcUserXml = QStringLiteral("<user id=\"%1\" nickname=\"Eve\"/>").arg(kEve);
   invite.Reason = QStringLiteral("Eve here");
   bus(invite);
@@ -506,7 +506,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
       m_friendPage->lvHistories->RowTexts()[0],
       Joined({QStringLiteral("Eve"), WideFormat(m_friendPage->ResApplyReasonFmt.Text(), invite.Reason)}));
   // Her invitation into my crowd goes to the crowd page only.
-  invite.GroupType = 3;
+  invite.GroupType = gtCrowd;
   invite.GroupXml = lunchXml;
   bus(invite);
   EXPECT_EQ(m_friendPage->ItemCount(), 3);
@@ -516,7 +516,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
 
   // Dave refused my invitation into the crowd with the long id: the same item.
   TGroupUserInviteRefusedMsg refused;
-  refused.GroupType = 3;
+  refused.GroupType = gtCrowd;
   refused.GroupID = kBigCrowd;
   refused.UserID = kDave;
   bus(refused);
@@ -536,7 +536,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
       {"join failure other than 500",
        [&] {
          TGroupJoinFailureMsg m;
-         m.GroupType = 3;
+         m.GroupType = gtCrowd;
          m.GroupID = kLunch;
          m.ErrorNo = 404;
          bus(m);
@@ -545,7 +545,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
       {"another member left",
        [&] {
          TGroupUserDeletedMsg m;
-         m.GroupType = 3;
+         m.GroupType = gtCrowd;
          m.GroupID = kLunch;
          m.UserID = kBob;
          bus(m);
@@ -554,7 +554,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
       {"the crowd is gone",
        [&] {
          TGroupJoinFailureMsg m;
-         m.GroupType = 3;
+         m.GroupType = gtCrowd;
          m.GroupID = kLunch;
          m.ErrorNo = 500;
          bus(m);
@@ -570,7 +570,7 @@ TEST_F(RequestsTest, BusEventsReloadAndRemoveRows) {
       {"I left the crowd",
        [&] {
          TGroupUserDeletedMsg m;
-         m.GroupType = 3;
+         m.GroupType = gtCrowd;
          m.GroupID = kBigCrowd;
          m.UserID = kMyId;
          bus(m);

@@ -16,6 +16,7 @@
 #include "quarv/IMSearchTreeView.h"
 #include "quarv/MsgReminder.h"
 #include "quarv/MsgReminderMgr.h"
+#include "quarv/NamedActions.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -25,7 +26,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
-#include "quarv/WindowContext.h"
+#include "quarv/UserRowActions.h"
 
 namespace quarv {
 
@@ -33,28 +34,6 @@ namespace {
 
 constexpr int kSearchRegisteredUser = 1;
 constexpr int kSearchPhoneFriend = 3;
-
-QAction* NewSearchAction(QObject* owner, const char* name) {
-  auto* action = new QAction(owner);
-  action->setObjectName(QLatin1String(name));
-  return action;
-}
-
-QMenu* NewSearchMenu(QWidget* owner, const char* name) {
-  auto* menu = new QMenu(owner);
-  menu->setObjectName(QLatin1String(name));
-  return menu;
-}
-
-QString FormatSearchText(QString format, const QString& value) {
-  return format.replace(QStringLiteral("%s"), value);
-}
-
-QList<TUser*> MemberList(const TRefUserList& list) {
-  QList<TUser*> users;
-  for (int i = 0; i < list.GetCount(); ++i) users.append(list.GetItem(i));
-  return users;
-}
 
 // Pops the object's first pending reminder; false when it has none.
 bool PopFirstSearchReminder(TDrawObject* object) {
@@ -73,21 +52,19 @@ TIMMainSearchFrame::TIMMainSearchFrame(QWidget* owner)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(m_tree);
 
-  acViewInfo = NewSearchAction(this, "acViewInfo");
-  acLocate = NewSearchAction(this, "acLocate");
-  acConfViewInfo = NewSearchAction(this, "acConfViewInfo");
-  acUserSipCallMobile = NewSearchAction(this, "acUserSipCallMobile");
-  acUserSipCallTelephone = NewSearchAction(this, "acUserSipCallTelephone");
-  ppSearch = NewSearchMenu(this, "ppSearch");
+  acViewInfo = NewNamedAction(this, "acViewInfo");
+  acLocate = NewNamedAction(this, "acLocate");
+  acConfViewInfo = NewNamedAction(this, "acConfViewInfo");
+  ppSearch = NewNamedMenu(this, "ppSearch");
   ppSearch->addActions({acConfViewInfo, acViewInfo, acLocate});
-  ppUserButtons = NewSearchMenu(this, "ppUserButtons");
-  connect(ppUserButtons, &QMenu::aboutToShow, this, &TIMMainSearchFrame::ppUserButtonsPopup);
+  // The user rows' buttons act on the user whose button was pressed.
+  m_userActions = new TUserRowActions(this);
+  connect(m_userActions->ppUserButtons, &QMenu::aboutToShow, this,
+          [this] { m_userActions->Update(TRowActionEnv::Current()); });
   connect(ppSearch, &QMenu::aboutToShow, this, &TIMMainSearchFrame::alSearchUpdate);
   connect(acViewInfo, &QAction::triggered, this, &TIMMainSearchFrame::ViewInfo);
   connect(acConfViewInfo, &QAction::triggered, this, &TIMMainSearchFrame::ViewInfo);
   connect(acLocate, &QAction::triggered, this, &TIMMainSearchFrame::Locate);
-  connect(acUserSipCallMobile, &QAction::triggered, this, [this] { SipCall(true); });
-  connect(acUserSipCallTelephone, &QAction::triggered, this, [this] { SipCall(false); });
 
   m_tree->OnQueryPopupMenu.Set(this, [this](int x, int y, QMenu*& menu) { menu = QueryPopupMenu(x, y); });
   connect(m_tree, &TIMSearchTreeView::DblClick, this, [this] {
@@ -123,6 +100,7 @@ void TIMMainSearchFrame::Translate() {
   acViewInfo->setText(QStringLiteral("查看资料"));
   acLocate->setText(QStringLiteral("在主面板中查看"));
   acConfViewInfo->setText(QStringLiteral("查看会议信息"));
+  m_userActions->Translate();
   TBaseIMMainFrame::Translate();
   // The headings follow the language.
   int heading = 0;
@@ -246,78 +224,14 @@ void TIMMainSearchFrame::Locate() {
       Qt::QueuedConnection);
 }
 
-void TIMMainSearchFrame::SipCall(bool mobile) {
-  TUser* user = m_phoneUser;
-  if (user == nullptr || !WindowCtx().UserExists(user)) return;
-  const QString number = mobile ? user->MobileNumber() : user->TelephoneNumber();
-  if (number.isEmpty()) return;
-  if (TFormOpeners* openers = InstalledFormOpeners(); openers && openers->ShowPhone)
-    openers->ShowPhone(user, number);
-}
-
-void TIMMainSearchFrame::ppUserButtonsPopup() {
-  ppUserButtons->clear();
-  const bool visible = acUserSipCallMobile->isVisible() || acUserSipCallTelephone->isVisible();
-  const bool enabled = acUserSipCallMobile->isEnabled() || acUserSipCallTelephone->isEnabled();
-  ppUserButtons->menuAction()->setVisible(visible);
-  ppUserButtons->setEnabled(enabled);
-  if (!enabled) return;
-  for (QAction* action : {acUserSipCallMobile, acUserSipCallTelephone})
-    if (action->isVisible()) ppUserButtons->addAction(action);
-}
-
 void TIMMainSearchFrame::DestObjectButtonClick(TDrawObject* object, TDestObjectButton button) {
-  TFormOpeners* openers = InstalledFormOpeners();
-  if (auto* user = dynamic_cast<TUser*>(object)) {
-    switch (button) {
-      case ubePhone: {
-        const QString mobile = user->MobileNumber();
-        const QString telephone = user->TelephoneNumber();
-        m_phoneUser = user;
-        if (!mobile.isEmpty() && !telephone.isEmpty()) {
-          acUserSipCallMobile->setText(FormatSearchText(ImStr().MobileNumberFmt, mobile));
-          acUserSipCallTelephone->setText(FormatSearchText(ImStr().TelephoneNumberFmt, telephone));
-          const QRect rect = user->DestObjectButtonRect(ubePhone);
-          TIMPubGroupTreeView::RunPopup(ppUserButtons, m_tree->viewport()->mapToGlobal(rect.bottomLeft()));
-        } else if (!mobile.isEmpty()) {
-          SipCall(true);
-        } else if (!telephone.isEmpty()) {
-          SipCall(false);
-        }
-        break;
-      }
-      case ubeSMS:
-        if (openers && openers->ShowSMS) openers->ShowSMS(screen(), 0, user->MobileNumber(), true);
-        break;
-      case ubeEmail:
-        TPalvofn::OpenMailTo(user->BaseInfo().Email);
-        break;
-      case ubeTextChat:
-        TPalvoFormfn::OpenPrivateChat(user);
-        break;
-      case ubeVideoChat:
-        TPalvoFormfn::StartVideoChat(user);
-        break;
-      case ubeAudioChat:
-        TPalvoFormfn::StartAudioChat(user);
-        break;
-      default:
-        break;
-    }
-    return;
-  }
-  const TRefUserList* members = nullptr;
-  if (auto* crowd = dynamic_cast<TCrowd*>(object)) members = &crowd->RefUserList();
-  if (auto* discussion = dynamic_cast<TDiscussion*>(object)) members = &discussion->RefUserList();
-  if (members != nullptr) {
-    if (button == ubeSMS && openers && openers->ShowSMSToUsers)
-      openers->ShowSMSToUsers(screen(), MemberList(*members));
-    if (button == ubeEmail) TPalvofn::MailToUsers(MemberList(*members));
-    if (button == ubeTextChat) TPalvoFormfn::OpenPrivateChat(object);
-    return;
-  }
-  if (auto* conf = dynamic_cast<TConf*>(object); conf != nullptr && button == ubeJoinConf)
-    TPalvoFormfn::EnterConf(this, true, conf->ConfID);
+  // Only user rows draw buttons here.
+  auto* user = dynamic_cast<TUser*>(object);
+  if (user == nullptr) return;
+  const QRect rect = m_tree->PressedButtonRect();
+  m_userActions->ButtonClick(user, button,
+                             QRect(m_tree->viewport()->mapToGlobal(rect.topLeft()), rect.size()),
+                             TRowActionEnv::Current());
 }
 
 // ---- bus ----
@@ -340,7 +254,7 @@ TDrawNode* TIMMainSearchFrame::PubGroupNode(int64_t groupId) const {
 }
 
 void TIMMainSearchFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
-  if (msg.GroupType != kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   TDrawNode* node = PubGroupNode(msg.GroupID);
   if (node == nullptr) return;
   for (int i = node->Children.Count() - 1; i >= 0; --i) {
@@ -351,7 +265,7 @@ void TIMMainSearchFrame::OnGroupUserDeleted(TGroupUserDeletedMsg& msg) {
 }
 
 void TIMMainSearchFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kPubGroupType) return;
+  if (msg.GroupType != gtPubGroup) return;
   m_tree->RemoveNode(PubGroupNode(msg.GroupID));
 }
 

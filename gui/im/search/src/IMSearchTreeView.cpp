@@ -414,15 +414,7 @@ void TIMSearchTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect& n
       ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
       ds.CursorPos = viewport()->mapFromGlobal(QCursor::pos());
     }
-    userNode->ClearRects();
-    userNode->AvatarRect = user->Draw(g, ds, false);
-    if (!buttons) {
-      user->ClearDestObjectButtonRects();
-      return;
-    }
-    for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i)
-      userNode->ButtonRects[static_cast<size_t>(i)] =
-          user->DestObjectButtonRect(static_cast<TDestObjectButton>(i));
+    userNode->Hits = user->Draw(g, ds);
     return;
   }
 
@@ -461,9 +453,8 @@ void TIMSearchTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect& n
     } else {
       server->Draw(g, ds);
     }
-  } else if (auto* object = dynamic_cast<TBaseAvatarObject*>(data)) {
-    // A press on these rows never hits a button.
-    object->ClearDestObjectButtonRects();
+  } else if (dynamic_cast<TBaseAvatarObject*>(data) != nullptr) {
+    // These rows draw no buttons, so a press on them never hits one.
     ds.TextLeft = x + ArrowColumnWidth();
     if (auto* crowd = dynamic_cast<TCrowd*>(data)) {
       crowd->Draw(g, ds);
@@ -480,12 +471,11 @@ void TIMSearchTreeView::DoPaintNode(QPainter& g, TDrawNode* node, const QRect& n
 // ---- mouse and keyboard ----
 
 bool TIMSearchTreeView::ButtonHit(TDrawNode* node, const QPoint& point, TDestObjectButton& button) const {
-  if (node == nullptr) return false;
-  if (TUser* user = UserOf(node))
-    return static_cast<TUserNode*>(node)->DestObjectButtonAt(point, user->GetDestObjectButtons(), button);
-  if (auto* object = dynamic_cast<TBaseAvatarObject*>(node->Data))
-    return object->DestObjectButtonAt(point, button);
-  return false;
+  if (node == nullptr || UserOf(node) == nullptr) return false;
+  const int found = static_cast<TUserNode*>(node)->Hits.ButtonAt(point);
+  if (found < 0) return false;
+  button = static_cast<TDestObjectButton>(found);
+  return true;
 }
 
 void TIMSearchTreeView::ClearHot() {
@@ -532,6 +522,7 @@ void TIMSearchTreeView::PressUser(TDrawNode* node, QMouseEvent* event) {
   TDestObjectButton button = ubePhone;
   if (event->button() == Qt::LeftButton && m_selection.contains(node) && ButtonHit(node, pos, button)) {
     m_selection.removeAll(node);
+    SetPressedButtonRect(static_cast<TUserNode*>(node)->Hits.Button(button));
     Q_EMIT DestObjectButtonClick(node->Data, button);
     return;
   }
@@ -634,8 +625,9 @@ void TIMSearchTreeView::mouseMoveEvent(QMouseEvent* event) {
   if (TUser* user = UserOf(node)) {
     auto* userNode = static_cast<TUserNode*>(node);
     m_userOptions->SetHotObject(data);
-    if (m_userCardEnabled && userNode->AvatarRect.isValid() && userNode->AvatarRect.contains(pos)) {
-      if (m_cardMayOpen) TUserCardPopupForm::ShowCard(user, this, window(), userNode->AvatarRect);
+    const QRect& avatar = userNode->Hits.Avatar;
+    if (m_userCardEnabled && avatar.isValid() && avatar.contains(pos)) {
+      if (m_cardMayOpen) TUserCardPopupForm::ShowCard(user, this, window(), avatar);
       viewport()->update();
       return;
     }

@@ -144,12 +144,12 @@ void TSearchSelUsersTree::RemoveUserNode(int64_t pubGroupId, int64_t userId) {
   for (TDrawNode* root : m_tree->Roots().Items()) visit(root);
 }
 
-void TSearchSelUsersTree::RemoveGroupNode(int groupType, int64_t groupId) {
+void TSearchSelUsersTree::RemoveGroupNode(TSelGroup::TKind kind, int64_t groupId) {
   std::function<TDrawNode*(TDrawNode*)> find = [&](TDrawNode* node) -> TDrawNode* {
     const auto* pub = dynamic_cast<const TPubGroup*>(node->Data);
     const auto* friends = dynamic_cast<const TFriendGroup*>(node->Data);
-    if ((groupType == TSelGroup::gkPubGroup && pub != nullptr && pub->ID == groupId) ||
-        (groupType == TSelGroup::gkFriendGroup && friends != nullptr && friends->ID == groupId))
+    if ((kind == TSelGroup::gkPubGroup && pub != nullptr && pub->ID == groupId) ||
+        (kind == TSelGroup::gkFriendGroup && friends != nullptr && friends->ID == groupId))
       return node;
     for (TDrawNode* child : node->Children.Items())
       if (TDrawNode* found = find(child)) return found;

@@ -407,7 +407,7 @@ TEST_F(SearchTest, UserCardWaitsAfterAPressUntilThePointerLeftTheAvatarAndCloses
   tree.SetFilterText(QStringLiteral("bob"));
   TDrawNode* node = NodeOf(tree, QStringLiteral("Bob"));
   tree.viewport()->grab();
-  const QRect avatar = static_cast<TUserNode*>(node)->AvatarRect;
+  const QRect avatar = static_cast<TUserNode*>(node)->Hits.Avatar;
   ASSERT_TRUE(avatar.isValid());
   const QPoint onAvatar = avatar.center();
   const QPoint beside(avatar.right() + 60, onAvatar.y());
@@ -553,7 +553,7 @@ TEST_F(SearchTest, MemberRemovedOnTheServerLeavesOnlyThatDepartmentAndADestroyed
   TIMSearchTreeView& tree = *frame->Tree();
   frame->SetFilterText(QStringLiteral("bob"));
   TGroupUserDeletedMsg deleted;
-  deleted.GroupType = 1;
+  deleted.GroupType = gtPubGroup;
   deleted.GroupID = engineering->ID;
   deleted.UserID = bob->UserID();
   m_app->Bus().Send(deleted);
@@ -561,11 +561,11 @@ TEST_F(SearchTest, MemberRemovedOnTheServerLeavesOnlyThatDepartmentAndADestroyed
   // Of another kind: nothing.
   frame->SetFilterText(QStringLiteral("lw"));
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 3;
+  destroyed.GroupType = gtCrowd;
   destroyed.GroupID = palvo->ID;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(Shown(tree), (QStringList{"Friends", "李伟", "Palvo", "客户端组", "李伟"}));
-  destroyed.GroupType = 1;
+  destroyed.GroupType = gtPubGroup;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(Shown(tree), (QStringList{"Friends", "李伟"}));
 }

@@ -40,7 +40,7 @@ void TSearchCrowdFrame::SendSearch(const QString& keyword, int fromIndex, int co
 
 void TSearchCrowdFrame::OnSearchCrowdsReport(TGroupSearchGroupReportMsg& msg) {
   // Only the crowd answer the page waits for.
-  if (!Busy() || msg.GroupType != kGroupTypeCrowd) return;
+  if (!Busy() || msg.GroupType != gtCrowd) return;
   QList<TDrawObject*> results;
   TFadexCrowdList crowds;
   try {
@@ -70,7 +70,7 @@ void TSearchCrowdFrame::OnSearchCrowdsReport(TGroupSearchGroupReportMsg& msg) {
 }
 
 void TSearchCrowdFrame::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
-  if (msg.GroupType != kGroupTypeCrowd || Grid() == nullptr) return;
+  if (msg.GroupType != gtCrowd || Grid() == nullptr) return;
   const QList<TDrawObject*> shown = Grid()->Objects();
   for (qsizetype i = shown.size() - 1; i >= 0; --i) {
     const auto* crowd = dynamic_cast<const TCrowd*>(shown[i]);

@@ -389,7 +389,7 @@ TEST_F(FindWindowTest, DissolvedCrowdLeavesTheResults) {
   }
   EXPECT_EQ(grid->Objects().size(), 3);
   TGroupDestroyedMsg destroyed;
-  destroyed.GroupType = 3;
+  destroyed.GroupType = gtCrowd;
   destroyed.GroupID = kFirstCrowdId + 1;
   m_app->Bus().Send(destroyed);
   EXPECT_EQ(grid->RowTexts(),

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "quarv/QuarvRtti.h"
+#include "quarv/UIType.h"
 
 class QComboBox;
 class QMargins;
@@ -62,6 +63,8 @@ class TPalvofn {
   static QString GetUserFolder();
   static QString GetUserConfigFile();
   static QString GetUserCacheFolder();
+  // My own avatar pictures, "<user folder>Avatars/".
+  static QString GetUserAvatarsFolder();
   // "<user folder>Audios/<id><extension>" of a voice message; empty when the
   // id or the extension is refused (ReceivedBinaryFileName).
   static QString GetAudioFileName(const QString& id, const QString& extension);
@@ -124,11 +127,11 @@ class TPalvofn {
   static QString GetDefaultLanguage();
 
   // ---- payloads ----
-  // The group-list payload of a group type (1 public groups, 2 friend
-  // groups, 3 crowds, 4 conferences, 5 discussions) read from the UTF-8
-  // buffer; null (and a log line) for another type. A fault in the buffer
+  // The group-list payload of a group type (public groups, friend groups,
+  // crowds, conferences, discussions) read from the UTF-8 buffer; null (and
+  // a log line) for another type. A fault in the buffer
   // keeps what was read before it.
-  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(int groupType, const QByteArray& utf8);
+  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(TGroupType groupType, const QByteArray& utf8);
 
   // ---- public groups of a user ----
   // A leaf group is one without sub-groups.

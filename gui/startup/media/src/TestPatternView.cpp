@@ -12,7 +12,7 @@
 
 namespace quarv {
 
-TTestPatternView::TTestPatternView(QWidget* parent, int videoType, int64_t groupId, int groupType)
+TTestPatternView::TTestPatternView(QWidget* parent, int videoType, int64_t groupId, TGroupType groupType)
     : TVideoViewIntf(parent),
       m_videoType(videoType),
       m_groupId(groupId),

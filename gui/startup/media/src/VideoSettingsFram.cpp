@@ -67,7 +67,7 @@ TVideoSettingsFrame::TVideoSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
   btnBanner = NewButton(pnlFrameClient, "btnBanner");
   btnCamSettings = NewButton(pnlFrameClient, "btnCamSettings");
 
-  m_view = TMediaViewFactory::NewVideoView(pnlVideoView, kOwnCamera, 0, 0);
+  m_view = TMediaViewFactory::NewVideoView(pnlVideoView, kOwnCamera, 0, gtNone);
   m_view->setObjectName(QStringLiteral("VideoView"));
   m_view->SetErrorTextVisible(false);
   const QString idle = TPalvofn::GetLocalizedImageFile(QStringLiteral("Video/Settings.png"));

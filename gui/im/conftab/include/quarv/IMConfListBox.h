@@ -3,8 +3,8 @@
 // The owner-drawn list of a conference list (not owned): one row per
 // conference that passes the filter, drawn by the conference itself with
 // its subject, start time and creator. The hot row drawn 60 pixels high
-// shows the join button; every other row clears the stored button
-// rectangles, so a click never hits a button that is not drawn. The
+// shows the join button; clicks hit only the buttons of the list's last
+// paint (RowHits), never one that is not drawn. The
 // conferences tab and the recorded-video manager both use it.
 //
 // GUI thread only.

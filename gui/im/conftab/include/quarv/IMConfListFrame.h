@@ -19,6 +19,7 @@ class QMenu;
 namespace quarv {
 
 class TConf;
+class TConfRowActions;
 class TIMConfListBox;
 class TIMConfListFrameInfo;
 
@@ -71,7 +72,6 @@ class TIMConfListFrame : public TBaseIMMainFrame {
   QMenu* pmIcon = nullptr;
 
  private:
-  QAction* NewAction(const char* name, bool checkable = false);
   void BuildActions();
   void BuildMenus();
   void WireActions();
@@ -86,6 +86,8 @@ class TIMConfListFrame : public TBaseIMMainFrame {
   void RemoveConf(int64_t confId);
 
   TIMConfListBox* m_listBox = nullptr;
+  // The rows' entering and join button.
+  TConfRowActions* m_confActions = nullptr;
 };
 
 }  // namespace quarv

@@ -26,7 +26,7 @@ class TIMCrowdListBox : public TIMGroupListBox {
   bool Matches(const TDrawObject& object, const QString& keyword) const override;
   QString NameOf(const TDrawObject& object) const override;
   QString HintOf(const TDrawObject& object) const override;
-  void DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) override;
+  TRowHits DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) override;
 };
 
 }  // namespace quarv

@@ -49,7 +49,7 @@ class TIMCrowdListFrame : public TIMGroupListFrame {
   QMenu* ppCrowd;
 
  protected:
-  int GroupType() const override;
+  TGroupType GroupType() const override;
   TQuarvObjectList& MyGroups() const override;
   TBaseFrameInfo* Settings() const override;
   int64_t IdOf(const TDrawObject& object) const override;

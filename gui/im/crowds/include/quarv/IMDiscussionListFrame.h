@@ -43,7 +43,7 @@ class TIMDiscussionListFrame : public TIMGroupListFrame {
   QMenu* ppDiscussion;
 
  protected:
-  int GroupType() const override;
+  TGroupType GroupType() const override;
   TQuarvObjectList& MyGroups() const override;
   TBaseFrameInfo* Settings() const override;
   int64_t IdOf(const TDrawObject& object) const override;

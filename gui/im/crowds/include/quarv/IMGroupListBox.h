@@ -3,11 +3,11 @@
 // The owner-drawn list of the crowds and discussions tab: one row per
 // object of a referenced group list (my crowds or my discussions, never
 // owned) that matches the filter keyword, in the list's order. The hot row
-// drawn 60 pixels high shows the object's action buttons; every other row
-// clears their stored rectangles first, so a click never hits a button that
-// is not drawn. A left press on a button selects the object and reports
-// the button; the second press of a double click adds nothing, and a
-// double click over a button is not reported as one.
+// drawn 60 pixels high shows the object's action buttons; clicks hit only
+// the buttons of the list's last paint (RowHits), never one not drawn. A
+// left press on a button selects the object and reports the button; the
+// second press of a double click adds nothing, and a double click over a
+// button is not reported as one.
 //
 // The owner recounts the rows (RefreshRows) after every change of the
 // list; rows are resolved through the list at each use, and objects that
@@ -76,7 +76,8 @@ class TIMGroupListBox : public TIMObjectListBox {
   virtual bool Matches(const TDrawObject& object, const QString& keyword) const = 0;
   virtual QString NameOf(const TDrawObject& object) const = 0;
   virtual QString HintOf(const TDrawObject& object) const = 0;
-  virtual void DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) = 0;
+  // Paints the row; where its avatar and buttons went.
+  virtual TRowHits DrawObject(QPainter& g, TDrawObject& object, const TTextNodeDrawStruct& ds) = 0;
 
   TBaseDrawOptions& RowOptions() const override { return *m_options; }
   TDrawObject* RowSelectable(int row) const override { return RowObject(row); }

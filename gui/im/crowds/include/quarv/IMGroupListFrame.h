@@ -10,7 +10,8 @@
 // the hooks below.
 //
 // Actions run through Execute honour their enabled state, which
-// UpdateActions computes (before a menu shows and before Execute).
+// UpdateActions computes (before a menu shows and before Execute). The
+// rows' chat and SMS and their buttons are the shared TCrowdRowActions'.
 //
 // GUI thread only.
 
@@ -18,6 +19,7 @@
 
 #include "quarv/BaseAvatarObject.h"
 #include "quarv/BaseIMMainFrame.h"
+#include "quarv/UIType.h"
 
 class QAction;
 class QMenu;
@@ -25,6 +27,7 @@ class QMenu;
 namespace quarv {
 
 class TBaseFrameInfo;
+class TCrowdRowActions;
 class TIMGroupListBox;
 class TQuarvObjectList;
 class TRefUserList;
@@ -68,8 +71,8 @@ class TIMGroupListFrame : public TBaseIMMainFrame {
  protected:
   // The page's own actions that the shared parts use.
   struct TGroupActions {
-    QAction* Chat = nullptr;
-    QAction* SMSSendText = nullptr;
+    // The rows' chat and SMS.
+    TCrowdRowActions* Row = nullptr;
     QAction* MsgRecv = nullptr;
     QAction* MsgSkip = nullptr;
     QAction* SkipPicMsg = nullptr;
@@ -81,23 +84,18 @@ class TIMGroupListFrame : public TBaseIMMainFrame {
   // The twin's constructor calls it once its actions exist: lays the box
   // out, wires it, takes the view settings, subscribes the bus, counts rows.
   void Init(TIMGroupListBox* box, const TGroupActions& actions, QMenu* rowMenu);
-  QAction* NewAction(const char* name, bool checkable = false);
-  QMenu* NewMenu(const char* name);
   // The message submenus of the row menu and of the view menu (after Init).
   void FillMsgSettingsMenus();
 
   TDrawObject* Selected() const;
   TUser* Me() const;
-  QList<TUser*> MembersList(TDrawObject* object) const;
-  // The SMS window's new message to the group's members.
-  void SendSMSToMembers(TDrawObject* object);
   TDrawObject* FindListed(int64_t id) const;
   // The object leaves my list and the settings table; me leaves its
   // members when asked.
   void LeaveMyList(TDrawObject* object, bool removeMe);
 
   // ---- the twin's hooks ----
-  virtual int GroupType() const = 0;
+  virtual TGroupType GroupType() const = 0;
   virtual TQuarvObjectList& MyGroups() const = 0;
   virtual TBaseFrameInfo* Settings() const = 0;
   virtual int64_t IdOf(const TDrawObject& object) const = 0;

@@ -11,7 +11,7 @@
 // The list is a view: it changes nothing of the groups but their Expanded
 // flag. Its owner keeps the groups current and calls RefreshRows after
 // every change (the rows are resolved then, not at each paint). Hit tests
-// use the rectangles the last paint stored.
+// use the rectangles the list's last paint kept (RowHits).
 //
 // Keyboard: Up and Down select rows (a user row selects its user); Left
 // collapses and Right expands a group row; Enter activates (the frame opens

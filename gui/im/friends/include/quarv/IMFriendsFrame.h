@@ -4,9 +4,10 @@
 // in a TIMFriendListBox over the application's list of my friend groups.
 // The frame owns the page's commands and menus, takes files dropped on a
 // user, keeps the groups and their user lists current from the GUI bus
-// events of friend groups (group type 2) and stores its view settings in
-// the per-user settings. Chat, profile, SMS, phone and add-friend windows
-// are reached through the window openers registry.
+// events of friend groups (gtFriendGroup) and stores its view settings in
+// the per-user settings. The user rows' actions and buttons are the shared
+// TUserRowActions'; chat, profile, SMS, phone and add-friend windows are
+// reached through the window openers registry.
 //
 // GUI thread only.
 
@@ -43,13 +44,12 @@ class TImUserDestroyedMsg;
 class TQMsg;
 class TUIIMUserBaseInfoChangedMsg;
 class TUser;
+class TUserRowActions;
 
 class TIMFriendsFrame : public TBaseIMMainFrame {
   Q_OBJECT
 
  public:
-  // Friend groups are group type 2 on the bus.
-  static constexpr int kFriendGroupType = 2;
   // The longest memo name and group name the boxes take.
   static constexpr int kMaxNameLength = 30;
 
@@ -72,8 +72,6 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   void UpdateActions();
   // Stores the number of friends in the settings when it changed.
   void UpdateFriendCount();
-  // Refills a call menu with the visible call actions.
-  void FillCallMenu(QMenu* menu);
   // The menu for a client point of the list (prepared); null for none.
   QMenu* ListBoxQueryPopupMenu(int x, int y);
   void ListBoxDestObjectButtonClick(TUser* user, TDestObjectButton button);
@@ -86,6 +84,8 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   void MoveToGroupClick(TGroupMenuItem* item);
 
   TIMFriendListBox* lbFriends;
+  // The user rows' actions, submenus and phone menu.
+  TUserRowActions& UserActions() const { return *m_userActions; }
 
   QAction* acViewAvatarBig;
   QAction* acViewAvatarSmall;
@@ -100,26 +100,14 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   QAction* acGroupRename;
   QAction* acGroupDelete;
   QAction* acGroupSMSSendText;
-  QAction* acUserPrivateChat;
-  QAction* acUserSendFile;
-  QAction* acUserVideoChat;
-  QAction* acUserAudioChat;
-  QAction* acUserSipCallMobile;
-  QAction* acUserSipCallTelephone;
-  QAction* acUserSMSSendText;
   QAction* acUserDeleteFriend;
-  QAction* acUserChangeMemoName;
-  QAction* acUserPersonalInfo;
   QAction* acMePersonalInfo;
 
   QMenu* ppGroup;
   QMenu* ppView;
   QMenu* ppMe;
   QMenu* ppUser;
-  QMenu* ppUserButtons;
   QMenu* pmMoveFriendTo;
-  QMenu* pmMediaChat;
-  QMenu* pmUserSipCall;
 
   QUARV_PUBLISHED_TEXT(ResReNameGroupNameFmt, QStringLiteral("%s - 重命名分组"));
 
@@ -127,8 +115,6 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   TFriendGroupList& MyGroups() const;
   TUser* SelectedUser() const;
   TFriendGroup* FocusedGroup() const;
-  QAction* NewAction(const char* name, bool checkable = false);
-  QMenu* NewMenu(const char* name);
   void BuildMenus();
   void ApplySettings();
   void SaveSettings();
@@ -154,15 +140,14 @@ class TIMFriendsFrame : public TBaseIMMainFrame {
   void OnCreatePhoneFriendResult(TImCreatePhoneFriendResultMsg& msg);
 
   // Action handlers.
-  void ChangeMemoName();
   void DeleteFriend();
   void AddGroup();
   void RenameGroup();
   void DeleteGroup();
   void CreatePhoneFriend();
-  void ShowUserProfile();
-  void CallNumber(bool mobile);
-  void SendSMS(bool toGroup);
+  void SendGroupSMS();
+
+  TUserRowActions* m_userActions;
 };
 
 }  // namespace quarv

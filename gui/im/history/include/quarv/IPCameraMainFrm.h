@@ -1,7 +1,7 @@
 #pragma once
 
 // The IP camera viewer: the cameras the server reports to me (users of the
-// special group type 100 whose account type is 7) with their video streams
+// special group type gtOtherUsers whose account type is 7) with their video streams
 // as a tree, kept current while the window is open: new devices appear, a
 // device reported twice shows once, a camera going offline leaves the tree
 // with its streams and comes back when it is online again. Playing a
@@ -28,9 +28,8 @@ class TIPCameraMainForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  // The account type of a camera user, and the group type of its report.
+  // The account type of a camera user (reported with gtOtherUsers).
   static constexpr int kCameraAccountType = 7;
-  static constexpr int kCameraGroupType = 100;
   static constexpr int kWidth = 760;
   static constexpr int kHeight = 520;
   static constexpr int kTreeWidth = 220;

@@ -24,6 +24,7 @@
 
 #include "quarv/BaseFram.h"
 #include "quarv/PublishedText.h"
+#include "quarv/UIType.h"
 
 class QSplitter;
 
@@ -46,11 +47,6 @@ class TChatMsgMgrFrame : public TBaseFrame {
   static constexpr int kCheckIntervalMs = 300;
   // Account types the trees list: registered users.
   static constexpr unsigned kAccountTypes = 1u << 1;
-  // Group types on the bus.
-  static constexpr int kPubGroupType = 1;
-  static constexpr int kFriendGroupType = 2;
-  static constexpr int kCrowdType = 3;
-  static constexpr int kDiscussionType = 5;
 
   explicit TChatMsgMgrFrame(QWidget* owner);
   ~TChatMsgMgrFrame() override;
@@ -100,8 +96,8 @@ class TChatMsgMgrFrame : public TBaseFrame {
   void ClearTree(int index);
   void ShowHistory(TDrawNode* node);
   void HideHistory();
-  void CloseGroup(int groupType, int64_t groupId);
-  void RemoveUserNodes(int groupType, int64_t userId);
+  void CloseGroup(TGroupType groupType, int64_t groupId);
+  void RemoveUserNodes(TGroupType groupType, int64_t userId);
   void RefillTree(int index);
   void SubscribeBusMsgs();
   void PaintTitle();

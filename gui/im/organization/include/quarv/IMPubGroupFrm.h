@@ -41,6 +41,7 @@ class TPubGroup;
 class TUIIMFlashOffsetChangedMsg;
 class TUIIMUserBaseInfoChangedMsg;
 class TUser;
+class TUserRowActions;
 
 class TIMPubGroupFrame : public TBaseIMMainFrame {
   Q_OBJECT
@@ -48,8 +49,6 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   friend class TIMOtherServerOrgsFrame;
 
  public:
-  // The group type of departments in group events.
-  static constexpr int kPubGroupType = 1;
   // The one re-sort after the last presence change.
   static constexpr int kResortDelayMs = 1000;
   // The memo-name box's limit.
@@ -59,6 +58,8 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   ~TIMPubGroupFrame() override;
 
   TIMPubGroupTreeView* Tree() const { return m_tree; }
+  // The user rows' actions, submenus and phone menu.
+  TUserRowActions& UserActions() const { return *m_userActions; }
   TPubGroup* CurrentGroup() const { return m_currentGroup; }
   bool OtherServers() const { return m_otherServers; }
   // How often the tree was re-sorted after presence changes.
@@ -84,23 +85,10 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   QMenu* ppUser;
   QMenu* ppMe;
   QMenu* ppView;
-  QMenu* ppUserButtons;
-  QMenu* pmMediaChat;
-  QMenu* pmUserSipCall;
   QMenu* pmAvatarShow;
   QAction* acGroupNewConf;
   QAction* acGroupStartChat;
   QAction* acGroupSMSSendText;
-  QAction* acUserPrivateChat;
-  QAction* acUserVideoChat;
-  QAction* acUserAudioChat;
-  QAction* acUserSendFile;
-  QAction* acUserSipCallMobile;
-  QAction* acUserSipCallTelephone;
-  QAction* acUserSMSSendText;
-  QAction* acUserChangeMemoName;
-  QAction* acUserPersonalInfo;
-  QAction* acUserAddFriend;
   QAction* acMePersonalInfo;
   QAction* acMeChangeAvatar;
   QAction* acViewAvatarBig;
@@ -111,10 +99,6 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   QAction* acViewAllUsers;
 
   QUARV_PUBLISHED_TEXT(ResTreeName, QStringLiteral("组织架构"));
-  QUARV_PUBLISHED_TEXT(ResMobileNumberFmt, QStringLiteral("手机：%s"));
-  QUARV_PUBLISHED_TEXT(ResTelephoneNumberFmt, QStringLiteral("座机：%s"));
-  QUARV_PUBLISHED_TEXT(ResEditMemoNameTitle, QStringLiteral("修改备注姓名"));
-  QUARV_PUBLISHED_TEXT(ResEditMemoNamePrompt, QStringLiteral("请输入备注姓名:"));
   QUARV_PUBLISHED_TEXT(ResSendFilesToUserFmt, QStringLiteral("您确定要将拖拽过来的文件发送给 %s 吗？"));
   QUARV_PUBLISHED_TEXT(ResSendFilesToGroupFmt,
                        QStringLiteral("您确定要将拖拽过来的文件发送给部门 %s 中所有的人吗？"));
@@ -150,13 +134,12 @@ class TIMPubGroupFrame : public TBaseIMMainFrame {
   void ResortNow();
   TUser* SelectedUser() const;
   void ExecuteAction(QAction* action);
-  void FillSubMenu(QMenu* menu, std::initializer_list<QAction*> actions, bool allowed);
-  void PopupUserButtons(TUser* user);
   void SaveViewOptions();
   void ApplyViewOptions();
 
   bool m_otherServers;
   TIMPubGroupTreeView* m_tree = nullptr;
+  TUserRowActions* m_userActions = nullptr;
   TPubGroup* m_currentGroup = nullptr;
   QPointer<TGuiTimer> m_resortTimer;
   int m_resorts = 0;

@@ -6,7 +6,9 @@
 // by the removal of users and groups, with the commands of each kind of
 // conversation in its menus and the files dropped on a user or department.
 // Removing a conversation deletes its table row only: the crowd's or
-// discussion's message settings stay as they are.
+// discussion's message settings stay as they are. The user, crowd and
+// discussion rows' actions and buttons are the shared TUserRowActions' and
+// TCrowdRowActions'.
 //
 // GUI thread only.
 
@@ -23,12 +25,14 @@ namespace quarv {
 
 class TChatData;
 class TCrowd;
+class TCrowdRowActions;
 class TDiscussion;
 class TIMRecentFrameInfo;
 class TIMRecentListBox;
 class TPubGroup;
 class TRecentItem;
 class TUser;
+class TUserRowActions;
 
 class TIMRecentFrame : public TBaseIMMainFrame {
   Q_OBJECT
@@ -38,6 +42,8 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   ~TIMRecentFrame() override;
 
   TIMRecentListBox* ListBox() const { return m_listBox; }
+  // The user rows' actions, submenus and phone menu.
+  TUserRowActions& UserActions() const { return *m_userActions; }
   bool Loaded() const { return m_loaded; }
 
   // The object's item (a new one on top when it has none) takes the
@@ -79,18 +85,7 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   QAction* acViewShowGroups = nullptr;
   QAction* acViewClear = nullptr;
   QAction* acViewRemoveSelected = nullptr;
-  // Users.
-  QAction* acUserPersonalInfo = nullptr;
-  QAction* acUserPrivateChat = nullptr;
-  QAction* acUserVideoChat = nullptr;
-  QAction* acUserAudioChat = nullptr;
-  QAction* acUserSendFile = nullptr;
-  QAction* acUserAddFriend = nullptr;
-  QAction* acUserChangeMemoName = nullptr;
-  QAction* acUserSipCallMobile = nullptr;
-  QAction* acUserSipCallTelephone = nullptr;
-  QAction* acUserSMSSendText = nullptr;
-  // Crowds.
+  // Crowds (chat and SMS the shared TCrowdRowActions').
   QAction* acCrowdChat = nullptr;
   QAction* acCrowdViewInfo = nullptr;
   QAction* acCrowdModifyInfo = nullptr;
@@ -105,7 +100,7 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   QAction* acGroupNewConf = nullptr;
   QAction* acGroupStartChat = nullptr;
   QAction* acGroupSMSSendText = nullptr;
-  // Discussions.
+  // Discussions (chat and SMS the shared TCrowdRowActions').
   QAction* acDiscussionChat = nullptr;
   QAction* acDiscussionEditSubject = nullptr;
   QAction* acDiscussionSkipPicture = nullptr;
@@ -119,11 +114,8 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   QMenu* ppCrowd = nullptr;
   QMenu* ppPubGroup = nullptr;
   QMenu* ppDiscussion = nullptr;
-  QMenu* ppUserButtons = nullptr;
   QMenu* pmAvatar = nullptr;
   QMenu* pmSort = nullptr;
-  QMenu* pmMediaChat = nullptr;
-  QMenu* pmUserSipCall = nullptr;
   QMenu* pmCrowdMsg = nullptr;
   QMenu* pmDiscussionMsg = nullptr;
 
@@ -131,7 +123,6 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* NewAction(const char* name, bool checkable = false);
   void BuildActions();
   void BuildMenus();
   void WireActions();
@@ -142,24 +133,24 @@ class TIMRecentFrame : public TBaseIMMainFrame {
   TCrowd* SelectedCrowd() const;
   TDiscussion* SelectedDiscussion() const;
   TPubGroup* SelectedPubGroup() const;
-  // The selected user when he still belongs somewhere; otherwise his
-  // conversation goes and the user is told.
-  TUser* ExistingSelectedUser();
-  void FillCallMenu(QMenu* menu);
-  void FillMediaChatMenu();
+  // Whether the user still belongs somewhere; otherwise his conversation
+  // goes and the user is told.
+  bool KnownUser(TUser* user);
   void SetAvatarSize(int size);
   void SetSortType(int sortType);
   void SetViewType(int viewType);
   void ClearAll();
-  void ChangeMemoName();
   void EditDiscussionSubject();
-  void ShowSMSTo(const QList<TUser*>& users, const QString& number);
+  void ShowSMSTo(const QList<TUser*>& users);
   void DestObjectButtonClick(TDrawObject* object, int button);
   void OpenChat();
   QStringList DroppedFiles(const QMimeData* data) const;
   void DropFiles(TRecentItem* item, const QStringList& files);
 
   TIMRecentListBox* m_listBox = nullptr;
+  TUserRowActions* m_userActions = nullptr;
+  TCrowdRowActions* m_crowdActions = nullptr;
+  TCrowdRowActions* m_discussionActions = nullptr;
   bool m_loaded = false;
 };
 

@@ -5,8 +5,8 @@
 // keyword, with avatar, name, the summary of the last message and its time.
 // Hovering a user's avatar opens the user card; pressing closes it, selects
 // the row and hands users to the drag; the hot row drawn 60 pixels high
-// shows its action buttons, and every other row clears their rectangles,
-// so a click never hits a button that is not drawn.
+// shows its action buttons. Hit tests use the rectangles the list's last
+// paint kept (RowHits), so a click never hits a button that is not drawn.
 //
 // GUI thread only.
 

@@ -28,6 +28,7 @@
 #include "quarv/IReminderManager.h"
 #include "quarv/MsgReminderList.h"
 #include "quarv/ReminderChatWindows.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -86,9 +87,9 @@ class TMsgReminderMgr : public QObject, public IReminderManager {
   // Hands out the first reminder of the source and class (notify: the
   // listeners of the class open themselves on it).
   void PopReminder(TRttiObject* source, const TClassInfo& kind, bool notify) override;
-  // Every reminder of the source whose event is of the event class (group
-  // type 0: any group invitation).
-  void RemoveReminders(TRttiObject* source, const TClassInfo& eventClass, int groupType = 0);
+  // Every reminder of the source whose event is of the event class (gtNone:
+  // any group invitation, else only invitations of that group type).
+  void RemoveReminders(TRttiObject* source, const TClassInfo& eventClass, TGroupType groupType = gtNone);
   void RemoveFileReminders(TRttiObject* user, const QString& fileId);
   // Every reminder of the source (of that class when given).
   void RemoveAllOf(TRttiObject* source, const TClassInfo* kind = nullptr);

@@ -4,7 +4,7 @@
 // requests between me and other users, newest first. A request waiting for
 // my answer has Accept (the user's add-friend dialog takes the request) and
 // Refuse (sent at once); my own requests show how they stand. The page
-// follows the friend events of the bus (group type 2) by reloading the
+// follows the friend events of the bus (gtFriendGroup) by reloading the
 // user's row from the per-user database.
 //
 // GUI thread only.

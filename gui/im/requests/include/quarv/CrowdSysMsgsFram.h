@@ -4,7 +4,7 @@
 // invitations and applications between me and other users, newest first.
 // One waiting for my answer has Accept (the crowd answer dialog) and Refuse
 // (sent at once); the others show how they stand. The page follows the
-// crowd events of the bus (group type 3) by reloading the row of the crowd
+// crowd events of the bus (gtCrowd) by reloading the row of the crowd
 // and remote user from the per-user database.
 //
 // GUI thread only.

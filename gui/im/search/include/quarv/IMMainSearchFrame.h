@@ -10,7 +10,8 @@
 // (QueryLocation). Members removed from a public group on the server leave
 // that group's node only; a destroyed public group leaves the tree.
 //
-// Windows of other areas open through the window openers registry.
+// The user rows' buttons are the shared TUserRowActions'. Windows of other
+// areas open through the window openers registry.
 //
 // GUI thread only.
 
@@ -30,13 +31,12 @@ class TGroupUserDeletedMsg;
 class TIMSearchTreeView;
 class TUIIMUserBaseInfoChangedMsg;
 class TUser;
+class TUserRowActions;
 
 class TIMMainSearchFrame : public TBaseIMMainFrame {
   Q_OBJECT
 
  public:
-  // Public groups on the bus.
-  static constexpr int kPubGroupType = 1;
   // Account types the tree lists: registered users and phone friends.
   static constexpr unsigned kAccountTypes = (1u << 1) | (1u << 3);
 
@@ -44,6 +44,8 @@ class TIMMainSearchFrame : public TBaseIMMainFrame {
   ~TIMMainSearchFrame() override;
 
   TIMSearchTreeView* Tree() const { return m_tree; }
+  // The user rows' actions, submenus and phone menu.
+  TUserRowActions& UserActions() const { return *m_userActions; }
 
   void SetFilterText(const QString& text) override;
   bool SearchKeyPress(QKeyEvent* event) override;
@@ -60,10 +62,7 @@ class TIMMainSearchFrame : public TBaseIMMainFrame {
   QAction* acViewInfo;
   QAction* acLocate;
   QAction* acConfViewInfo;
-  QAction* acUserSipCallMobile;
-  QAction* acUserSipCallTelephone;
   QMenu* ppSearch;
-  QMenu* ppUserButtons;
 
   // The headings of the tree.
   QUARV_PUBLISHED_TEXT(ResCrowdTitle, QStringLiteral("群"));
@@ -77,16 +76,13 @@ class TIMMainSearchFrame : public TBaseIMMainFrame {
   TDrawNode* PubGroupNode(int64_t groupId) const;
   void ViewInfo();
   void Locate();
-  void SipCall(bool mobile);
-  void ppUserButtonsPopup();
   void OnGroupListReportEnd(TGroupListReportEndMsg& msg);
   void OnGroupUserDeleted(TGroupUserDeletedMsg& msg);
   void OnGroupDestroyed(TGroupDestroyedMsg& msg);
   void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
 
   TIMSearchTreeView* m_tree;
-  // The user whose phone button opened ppUserButtons.
-  TUser* m_phoneUser = nullptr;
+  TUserRowActions* m_userActions;
 };
 
 }  // namespace quarv

@@ -36,7 +36,7 @@ class TSearchSelUsersTree : public TSelUsersTree {
   void SetFilterText(const QString& text) override;
   void ExpandAll() override;
   void RemoveUserNode(int64_t pubGroupId, int64_t userId) override;
-  void RemoveGroupNode(int groupType, int64_t groupId) override;
+  void RemoveGroupNode(TSelGroup::TKind kind, int64_t groupId) override;
   void Repaint() override;
 
  private:
