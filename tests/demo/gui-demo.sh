@@ -29,7 +29,9 @@
 # not end with 0. 64 for a bad command line. Each step after the login is a
 # stage that prints its name ("stage <name>") and saves its screenshot as
 # <build>/screenshots/demo/<stage>.png: gui-demo (the main window with bob
-# online) and mail (the new-mail notices with both subjects).
+# online), mail (the new-mail notices with both subjects) and avatar (alice
+# chooses a system avatar in her avatar dialog with the keyboard, bob's
+# client reports it by name, and the picture shows her main window).
 set -euo pipefail
 
 usage() {
@@ -256,6 +258,32 @@ done
 xdotool sync >/dev/null 2>&1 || true
 shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+
+stage avatar
+# Alice chooses a system avatar in her avatar dialog with the keyboard; her
+# avatars module stores it with the service and tells her contacts: bob's
+# client reports it by name.
+rm -f "$shots/avatar.png"
+if ! python3 "$here/choose-avatar.py" "$probe" "$palvo_pid" btnAvatar2 "$shots/avatar.png"; then
+  echo "alice could not choose a system avatar" >&2
+  exit 1
+fi
+avatar_seen=0
+for _ in $(seq 600); do
+  if grep -q "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" 2>/dev/null; then
+    avatar_seen=1
+    break
+  fi
+  sleep 0.1
+done
+if [[ "$avatar_seen" != 1 ]]; then
+  echo "bob did not hear of alice's new avatar within 60 s:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob sees alice's new avatar: $(grep "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" | head -1)"
+echo "screenshot: $shots/avatar.png (alice's main window with the avatar she chose)"
+
 rm -f "$shots/video-settings.png"
 if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
   echo "the audio and video settings did not open on their video page" >&2

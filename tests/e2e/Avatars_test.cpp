@@ -13,6 +13,7 @@
 #include "DriverProcess.h"
 #include "ImClientsFixture.h"
 #include "Nginx.h"
+#include "mediamessage.pb.h"
 
 namespace avatarstest {
 namespace {
@@ -83,6 +84,19 @@ class Avatars : public e2e::ImClients {
       n += line.find("\"GET http://") != std::string::npos && line.find(path + " HTTP/") != std::string::npos;
     return n;
   }
+  // The frames of alice's connections of a role that pick accepts.
+  template <typename Message, typename Pick>
+  int FramesOfAlice(const std::string& role, Pick pick) {
+    int n = 0;
+    for (const standin::ConnectionInfo& c : server.Connections(role)) {
+      if (c.userId != kAlice) continue;
+      for (const standin::ReceivedFrame& frame : server.Received(c.id)) {
+        Message message;
+        n += message.ParsePartialFromString(frame.data) && pick(message);
+      }
+    }
+    return n;
+  }
   // The n-th custom avatar report (from 0) about alice, as its path.
   std::string CustomReport(e2e::DriverProcess& driver, int n) {
     const auto line = driver.WaitNth("cb Im.OnImUserAvatarReport 20010 0 " + kAliceId + " ", n);
@@ -124,6 +138,16 @@ TEST_F(Avatars, ACustomAvatarIsUploadedOnceAndReachesTheContactsCacheByteForByte
   EXPECT_TRUE(Contents(copy) == picture);
   const std::string url = "/AVATAR_" + kAliceId + ".png";
   EXPECT_EQ(Fetches(url), 1);
+  // One avatar record went to the database and one notice to her contacts.
+  EXPECT_EQ(FramesOfAlice<MDBMediaMessage>("db",
+                                           [](const MDBMediaMessage& m) {
+                                             return m.edbmessagetype() == EDBMSGTYPE_SETAVATAR &&
+                                                    !m.mavatardescmsg().bsystemavatar();
+                                           }),
+            1);
+  EXPECT_EQ(FramesOfAlice<MIMTransMessage>(
+                "imstatus", [](const MIMTransMessage& m) { return m.eimtype() == IMDATATYPE_CHANGEAVATAR; }),
+            1);
 
   // Bob's next session (the signalling drops; his client logs in again): his lists
   // show alice's stored avatar, found in his cache without a fetch.
@@ -156,6 +180,13 @@ TEST_F(Avatars, ASystemAvatarReachesTheContactAndStaysForTheNextLogin) {
       << alice->Transcript();
   EXPECT_TRUE(bob->WaitPrefix("cb Im.OnImUserAvatarReport 20010 1 " + kAliceId + " \"Face3.png\""))
       << bob->Transcript();
+  // The database has it before she goes.
+  EXPECT_TRUE(server.WaitConnections("db", [&](const auto&) {
+    return FramesOfAlice<MDBMediaMessage>("db", [](const MDBMediaMessage& m) {
+             return m.edbmessagetype() == EDBMSGTYPE_SETAVATAR &&
+                    m.mavatardescmsg().savatarname() == "Face3.png";
+           }) == 1;
+  }));
   EXPECT_TRUE(alice->Quit());
 
   // Her next login reports it with her own record.
