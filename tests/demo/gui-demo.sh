@@ -169,7 +169,10 @@ What to look at:
     voice and video page of the system settings) list "alice camera" on
     their video page.
   - two new-mail notices at the corner of the screen, one for each message
-    in alice's inbox (one with a Chinese subject).
+    in alice's inbox (one with a Chinese subject);
+  - her avatar's menu (right button) opens the avatar dialog: the avatar
+    she chooses there is hers at once and goes to bob, whose headless
+    client prints it (in $work/bob.out).
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
