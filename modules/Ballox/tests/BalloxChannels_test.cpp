@@ -4,7 +4,6 @@
 // sockets of their own.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,20 +102,8 @@ class VoteChannels : public ::testing::Test {
         .AddBytes(question.data(), static_cast<int>(question.size()));
     client->Post(msg::kInitVote, list);
   }
-  // The open vote connections and the vote ids each one applied, sorted.
-  std::vector<std::vector<std::string>> Open() {
-    std::vector<std::vector<std::string>> open;
-    for (const standin::ConnectionInfo& c : server.Connections("vote")) {
-      if (!c.open) continue;
-      std::vector<std::string> ids = server.MediaIds(c.id);
-      std::sort(ids.begin(), ids.end());
-      open.push_back(ids);
-    }
-    std::sort(open.begin(), open.end());
-    return open;
-  }
   bool WaitOpen(const std::vector<std::vector<std::string>>& expected) {
-    return server.WaitConnections("vote", [&](const auto&) { return Open() == expected; });
+    return server.WaitOpenMediaIds("vote", expected);
   }
   // What a connection of the vote role received, heartbeats left out.
   std::vector<MVoteTransMessage> Received(int connection) {

@@ -9,6 +9,7 @@
 #include "Ballox.h"
 #include "FakeCore.h"
 #include "ProtocDecode.h"
+#include "RegistrationRows.h"
 #include "VoteCmdSerializer.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
@@ -17,18 +18,11 @@ namespace {
 
 namespace msg = hubrix::msg;
 
-struct Row {
-  int id;
-  const char* name;  // null: a base class's, named there
-  int filter;
-  int envelopeType;
-};
-
 TEST(BalloxOnFakeCore, RegistersTheBasesThenItsTableAndUninitialiseRemovesAll) {
   fundara_test::FakeCore core;
   CBallox ballox;
   ASSERT_TRUE(ballox.Initialize(&core));
-  const Row expected[] = {
+  const fundara_test::RegistrationRow expected[] = {
       {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_LOGIN},
       {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_GETMEDIACONFIG},
       {msg::kOnImDisconnected, nullptr, 0, 0},
@@ -43,19 +37,7 @@ TEST(BalloxOnFakeCore, RegistersTheBasesThenItsTableAndUninitialiseRemovesAll) {
       {msg::kHeartBeatSend, "CBallox::SendHeartBeat", ballox::kMediaType, 0},
       {msg::kHeartBeatOverTime, "CBallox::OnHeartBeatOverTime", ballox::kMediaType, 0},
   };
-  const auto registrations = core.Registrations();
-  ASSERT_EQ(registrations.size(), std::size(expected));
-  for (std::size_t i = 0; i < registrations.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(registrations[i].msgId, expected[i].id);
-    if (expected[i].name) EXPECT_EQ(registrations[i].name, expected[i].name);
-    EXPECT_EQ(registrations[i].filter, expected[i].filter);
-    EXPECT_EQ(registrations[i].envelopeType, expected[i].envelopeType);
-    EXPECT_EQ(registrations[i].dataOperType, 0);
-    EXPECT_EQ(registrations[i].poolIndex, hubrix::pool::kCore);
-    // Each handler declares pool 0, which the core checks in test builds.
-    EXPECT_EQ(registrations[i].handler.pool, hubrix::pool::kCore);
-  }
+  fundara_test::ExpectRegistrations(core, expected);
   EXPECT_STREQ(ballox::kHeartBeatKey, EMEDIATYPE_Name(EMEDIATYPE_VOTE).c_str());
   ballox.Uninitialize();
   EXPECT_TRUE(core.Registrations().empty());

@@ -10,25 +10,18 @@
 #include "Facetto.h"
 #include "FakeCore.h"
 #include "ProtocDecode.h"
+#include "RegistrationRows.h"
 #include "hubrix/MessageIds.h"
 
 namespace {
 
 namespace msg = hubrix::msg;
 
-struct Row {
-  int id;
-  const char* name;  // null: a base class's, named there
-  int filter;
-  int envelopeType;
-  int dataOperType;
-};
-
 TEST(FacettoOnFakeCore, RegistersTheBaseThenItsTableAndUninitialiseRemovesAll) {
   fundara_test::FakeCore core;
   CFacetto facetto;
   ASSERT_TRUE(facetto.Initialize(&core));
-  const Row expected[] = {
+  const fundara_test::RegistrationRow expected[] = {
       {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_LOGIN, 0},
       {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0},
       {msg::kOnImDisconnected, nullptr, 0, 0, 0},
@@ -40,18 +33,7 @@ TEST(FacettoOnFakeCore, RegistersTheBaseThenItsTableAndUninitialiseRemovesAll) {
       {msg::kUpdateFriendAvatar, "CFacetto::OnUpdateAvatar", 0, 0, 0},
       {msg::kRecvQuarvMessage, "CFacetto::OnRecvMessage", BT_IM, EMESSAGETYPE_DATAOPER, EMEDIATYPE_FILE},
   };
-  const auto registrations = core.Registrations();
-  ASSERT_EQ(registrations.size(), std::size(expected));
-  for (std::size_t i = 0; i < registrations.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(registrations[i].msgId, expected[i].id);
-    if (expected[i].name) EXPECT_EQ(registrations[i].name, expected[i].name);
-    EXPECT_EQ(registrations[i].filter, expected[i].filter);
-    EXPECT_EQ(registrations[i].envelopeType, expected[i].envelopeType);
-    EXPECT_EQ(registrations[i].dataOperType, expected[i].dataOperType);
-    EXPECT_EQ(registrations[i].poolIndex, hubrix::pool::kCore);
-    EXPECT_EQ(registrations[i].handler.pool, hubrix::pool::kCore);
-  }
+  fundara_test::ExpectRegistrations(core, expected);
   facetto.Uninitialize();
   EXPECT_TRUE(core.Registrations().empty());
 }

@@ -8,6 +8,7 @@
 
 #include "FakeCore.h"
 #include "ProtocDecode.h"
+#include "RegistrationRows.h"
 #include "Textora.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
@@ -16,42 +17,22 @@ namespace {
 
 namespace msg = hubrix::msg;
 
-struct Row {
-  int id;
-  const char* name;  // null: a base class's, named there
-  int filter;
-  int envelopeType;
-  int declaredPool;
-};
-
 TEST(TextoraOnFakeCore, RegistersTheBasesThenItsTableAndUninitialiseRemovesAll) {
   fundara_test::FakeCore core;
   CTextora textora;
   ASSERT_TRUE(textora.Initialize(&core));
-  const int pool0 = hubrix::pool::kCore;
-  const Row expected[] = {
-      {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_LOGIN, pool0},
-      {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, pool0},
-      {msg::kOnImDisconnected, nullptr, 0, 0, pool0},
-      {msg::kUseProxy, "CMediaController::OnUseProxy", 0, 0, pool0},
-      {msg::kSmsSendText, "CTextora::SendSMS", BT_IM, 0, pool0},
+  const fundara_test::RegistrationRow expected[] = {
+      {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_LOGIN},
+      {msg::kRecvQuarvMessage, nullptr, BT_IM, EMESSAGETYPE_GETMEDIACONFIG},
+      {msg::kOnImDisconnected, nullptr, 0, 0},
+      {msg::kUseProxy, "CMediaController::OnUseProxy", 0, 0},
+      {msg::kSmsSendText, "CTextora::SendSMS", BT_IM, 0},
       // Sent by the DB relay on its receiving thread.
-      {msg::kRecvDBMediaMsg, "CTextora::OnRecvDBMediaMsg", 0, 0, hubrix::kAnyPool},
-      {msg::kHeartBeatSend, "CTextora::SendHeartBeat", textora::kMediaType, 0, pool0},
-      {msg::kHeartBeatOverTime, "CTextora::OnHeartBeatOverTime", textora::kMediaType, 0, pool0},
+      {msg::kRecvDBMediaMsg, "CTextora::OnRecvDBMediaMsg", 0, 0, 0, hubrix::kAnyPool},
+      {msg::kHeartBeatSend, "CTextora::SendHeartBeat", textora::kMediaType, 0},
+      {msg::kHeartBeatOverTime, "CTextora::OnHeartBeatOverTime", textora::kMediaType, 0},
   };
-  const auto registrations = core.Registrations();
-  ASSERT_EQ(registrations.size(), std::size(expected));
-  for (std::size_t i = 0; i < registrations.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(registrations[i].msgId, expected[i].id);
-    if (expected[i].name) EXPECT_EQ(registrations[i].name, expected[i].name);
-    EXPECT_EQ(registrations[i].filter, expected[i].filter);
-    EXPECT_EQ(registrations[i].envelopeType, expected[i].envelopeType);
-    EXPECT_EQ(registrations[i].dataOperType, 0);
-    EXPECT_EQ(registrations[i].poolIndex, pool0);
-    EXPECT_EQ(registrations[i].handler.pool, expected[i].declaredPool);
-  }
+  fundara_test::ExpectRegistrations(core, expected);
   EXPECT_STREQ(textora::kHeartBeatKey, EMEDIATYPE_Name(EMEDIATYPE_SMS).c_str());
   textora.Uninitialize();
   EXPECT_TRUE(core.Registrations().empty());
