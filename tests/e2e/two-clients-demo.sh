@@ -2,7 +2,8 @@
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
 # logs alice in, prints her camera list (each client has one test-pattern
-# camera), lets her send bob an offline file (uploaded to the
+# camera), lets her preview her camera in a view (its picture counter
+# advancing, and the camera stopping once the view closes), lets her send bob an offline file (uploaded to the
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
@@ -21,7 +22,8 @@
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice's camera list held her camera, alice saw bob
+# Exit status: 0 when alice's camera list held her camera, her preview's
+# counter advanced and her camera stopped once it closed, alice saw bob
 # come online, bob's copies of both files
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
 # new discussion, alice's SMS was accepted for both numbers and the
@@ -161,6 +163,16 @@ await() {
   exit 1
 }
 
+# await_count <name> <pattern> <n>: waits up to 20 s for the n-th such line.
+await_count() {
+  for _ in $(seq 400); do
+    [[ $(grep -c -- "$2" "$work/$1.out" 2>/dev/null || true) -ge $3 ]] && return 0
+    sleep 0.05
+  done
+  echo "$1 did not see $3 lines of: $2" >&2
+  exit 1
+}
+
 show() {
   echo "$1 sees:"
   grep -E -- "$2" "$work/$1.out" | sed 's/^/  /' || true
@@ -198,6 +210,84 @@ if ! grep -q -- "^cb Video.OnVideoEnumDevices 20501 .*desc='alice camera'.* 7$" 
   exit 1
 fi
 echo "alice's video module lists her camera"
+
+# She previews her own camera in a test view of the driver (a host of render
+# surfaces, as the GUI's video views are): the video module captures the
+# camera and draws it into a surface of the view, which 20508 names; the
+# stamp of the test pattern counts the pictures.
+echo "view 7" >&3
+await alice "^ret view 1$"
+camera="\"$alice:alice camera\""
+echo "VideoOpenDevice 1 0 0 $alice $camera 7" >&3
+await alice "^cb Video.OnVideoWindowSet 20508 "
+# The surface as a pointer item (0x and hex digits); the driver names it in decimal.
+surface=$(($(grep -m1 '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | awk '{print $NF}')))
+# surface_line: asks alice's client what the surface shows now; its answer.
+surface_line() {
+  local asked
+  asked=$(grep -c "^surface " "$work/alice.out" || true)
+  echo "surface $surface" >&3
+  for _ in $(seq 400); do
+    [[ $(grep -c "^surface " "$work/alice.out" || true) -gt $asked ]] && break
+    sleep 0.05
+  done
+  grep "^surface " "$work/alice.out" | tail -1
+}
+first=""
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  first="$(echo "$line" | awk '{print $6}')"
+  [[ "$first" =~ ^[0-9]+$ ]] && break
+  sleep 0.05
+done
+if ! [[ "$first" =~ ^[0-9]+$ ]]; then
+  echo "alice's preview shows no picture: $line" >&2
+  exit 1
+fi
+echo "alice's preview in view 7: $line"
+# A second of pictures later (15 a second).
+counter="$first"
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  counter="$(echo "$line" | awk '{print $6}')"
+  [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
+  sleep 0.05
+done
+if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
+  echo "alice's preview did not advance: $line" >&2
+  exit 1
+fi
+echo "alice's preview advanced: $line (width, height, pictures, stamp counter, tag)"
+# Closing the view takes its surface away and, as the last open of the
+# camera, stops the camera: a new preview starts it again from its first
+# picture.
+close_preview() {
+  echo "VideoCloseDevice 1 0 0 $alice $camera 7" >&3
+  for _ in $(seq 400); do
+    [[ "$(surface_line)" == "surface $surface none" ]] && return 0
+    sleep 0.05
+  done
+  echo "alice's preview did not close: $(surface_line)" >&2
+  exit 1
+}
+close_preview
+echo "alice closed her preview: surface $surface is gone"
+echo "VideoOpenDevice 1 0 0 $alice $camera 7" >&3
+await_count alice '^cb Video.OnVideoWindowSet 20508 ' 2
+surface=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | tail -1 | awk '{print $NF}')))
+again=""
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  again="$(echo "$line" | awk '{print $6}')"
+  [[ "$again" =~ ^[0-9]+$ ]] && break
+  sleep 0.05
+done
+if ! [[ "$again" =~ ^[0-9]+$ && $again -lt $counter ]]; then
+  echo "alice's camera did not stop with her preview: $line" >&2
+  exit 1
+fi
+echo "alice's camera had stopped: opened again it starts over: $line"
+close_preview
 
 # Before bob logs in, alice offers him a file: her client uploads it to the
 # file store, and the server keeps the offer for bob.
