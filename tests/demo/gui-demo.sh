@@ -33,9 +33,11 @@
 # not end with 0. 64 for a bad command line. Each step after the login is a
 # stage that prints its name ("stage <name>") and saves its screenshot as
 # <build>/screenshots/demo/<stage>.png: gui-demo (the main window with bob
-# online), mail (the new-mail notices with both subjects) and update (the
+# online), mail (the new-mail notices with both subjects), update (the
 # update reminder, with the downloaded setup file equal to the served one
-# and no process running from the update folder).
+# and no process running from the update folder) and avatar (alice
+# chooses a system avatar in her avatar dialog with the keyboard, bob's
+# client reports it by name, and the picture shows her main window).
 set -euo pipefail
 
 usage() {
@@ -189,6 +191,9 @@ What to look at:
     downloaded the setup file of version $announced into its update folder;
     "Upgrade now" tells where the file is and offers to open its folder.
     Palvo never runs a downloaded file.
+  - her avatar's menu (right button) opens the avatar dialog: the avatar
+    she chooses there is hers at once and goes to bob, whose headless
+    client prints it (in $work/bob.out).
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -280,6 +285,31 @@ if runs_from "$(dirname "$setup")/" || [[ -e "$work/setup-was-run" ]]; then
 fi
 echo "the update reminder shows version $announced, downloaded to $setup; no process runs from its folder (ps)"
 shot update "the update reminder of the downloaded version"
+
+stage avatar
+# Alice chooses a system avatar in her avatar dialog with the keyboard; her
+# avatars module stores it with the service and tells her contacts: bob's
+# client reports it by name.
+rm -f "$shots/avatar.png"
+if ! python3 "$here/choose-avatar.py" "$probe" "$palvo_pid" btnAvatar2 "$shots/avatar.png"; then
+  echo "alice could not choose a system avatar" >&2
+  exit 1
+fi
+avatar_seen=0
+for _ in $(seq 600); do
+  if grep -q "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" 2>/dev/null; then
+    avatar_seen=1
+    break
+  fi
+  sleep 0.1
+done
+if [[ "$avatar_seen" != 1 ]]; then
+  echo "bob did not hear of alice's new avatar within 60 s:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob sees alice's new avatar: $(grep "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" | head -1)"
+echo "screenshot: $shots/avatar.png (alice's main window with the avatar she chose)"
 
 rm -f "$shots/video-settings.png"
 if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then

@@ -9,7 +9,10 @@
 # lets alice send bob a small file online (through the stand-in's file
 # relay), sends bob a chat text (bob prints it, alice prints its receipt),
 # creates a discussion with bob (alice prints the new group, bob the group he
-# was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
+# was added to), sends one SMS to two numbers (one result for each, with her
+# session id) and gets one the stand-in delivers, changes her avatar to a
+# small picture of her own (bob's client fetches it into his cache), calls
+# bob (sound through the stand-in's audio relay), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
@@ -26,13 +29,14 @@
 # counter advanced and her camera stopped once it closed, alice saw bob
 # come online, bob's copies of both files
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
-# new discussion, bob's speaker
-# levels for alice rose during the call, alice's voice message is a 16 kHz
-# mono MP3 that played to its end, alice's mail check reported both
-# headers of her inbox, alice's client downloaded the announced setup file
-# (20013, 20014, two 20015 with 0, 20011 with its path), equal to the served
-# one, and no process runs from its update folder, and
-# alice saw bob go offline again; 1 when something did not show in time or a
+# new discussion, alice's SMS was accepted for both numbers and the
+# delivered one reached her, bob's copy of her avatar equals her picture,
+# bob's speaker levels for alice rose during the call, alice's voice message
+# is a 16 kHz mono MP3 that played to its end, alice's mail check reported
+# both headers of her inbox, alice's client downloaded the announced setup
+# file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
+# served one, and no process runs from its update folder, and alice saw bob
+# go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
 
@@ -62,7 +66,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms \
+  >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -83,10 +88,14 @@ mkdir -p "$work/store"
 write_update_site "$1" "$work/update-site" "$work/setup-was-run"
 start_nginx "$work/nginx" "root $work/store; location /upd/ { alias $work/update-site/; }" || exit 1
 control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2)"
-exec 6<>"/dev/tcp/127.0.0.1/$control"
-echo "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}" >&6
-read -r -t 20 answer <&6 || answer=""
-exec 6>&-
+# control <json>: one command to the stand-in's control port; its answer in $answer.
+control() {
+  exec 6<>"/dev/tcp/127.0.0.1/$control"
+  echo "$1" >&6
+  read -r -t 20 answer <&6 || answer=""
+  exec 6>&-
+}
+control "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}"
 if [[ "$answer" != *'"ok":true'* ]]; then
   echo "the stand-in's file store was not set: $answer" >&2
   exit 1
@@ -320,6 +329,49 @@ await bob "^cb Group.OnGroupAdded 21006 5 0 $group "
 show alice "^cb Group\.OnGroup(CreateResult 21005 5|Added 21006 5 0|UserListReport 21009 5) $group "
 show bob "^cb Group\.OnGroupAdded 21006 5 0 $group "
 echo "alice created discussion $group with bob; both clients show it"
+
+# Alice sends one SMS to two numbers. Her SMS channel opens once her own
+# record with its SMS account has come (her profile, as the GUI asks for
+# it) and the SMS server has taken her INIT; each number gets its result
+# with her session id.
+echo "ImGetUserBaseInfo $alice" >&3
+for _ in $(seq 400); do
+  control '{"cmd":"connections","role":"sms"}'
+  [[ "$answer" == *'"state":1'* ]] && break
+  sleep 0.05
+done
+phones="<?xml version='1.0' encoding='utf-8'?>\n<TFadexMobilePhoneList><mobilephone mobileno='13900000001'/>"
+phones+="<mobilephone mobileno='13900000002'/></TFadexMobilePhoneList>"
+echo "SmsSendText 4242 \"$phones\" \"the report is in\"" >&3
+await alice '^cb Sms.OnSmsSendTextResult 20801 4242 "13900000001" 1'
+await alice '^cb Sms.OnSmsSendTextResult 20801 4242 "13900000002" 1'
+# The SMS server delivers one to her.
+control "{\"cmd\":\"inject\",\"role\":\"sms\",\"user_id\":$alice,\"entries\":[{\"tel\":\"10086\",\"text\":\"your parcel has arrived\",\"time\":1700000000}]}"
+await alice '^cb Sms.OnSmsRecvText 20802 "10086" "your parcel has arrived" 1700000000'
+show alice '^cb Sms\.OnSms'
+echo "alice's SMS went to both numbers; the one the SMS server delivered reached her"
+
+# Alice changes her avatar to a small picture of her own: her client writes
+# it into her avatar cache and uploads it through the file store; bob's
+# client is told and fetches it into his cache.
+picture='\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x08\x00\x00\x00\x08'
+picture+='\x08\x02\x00\x00\x00\x4b\x6d\x29\xdc\x00\x00\x00\x11\x49\x44\x41\x54\x78\xda\x63\xd0\xcb\xde\x82'
+picture+='\x15\x31\x0c\x2d\x09\x00\x66\x28\x53\x41\x9a\x4b\xe8\x24\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42'
+picture+='\x60\x82'
+printf "$picture" >"$work/alice-avatar.png"
+echo "ImChangeCustomAvatar \"$picture\" .png" >&3
+await alice "^cb Im.OnImUserAvatarReport 20010 0 $alice "
+await bob "^cb Im.OnImUserAvatarReport 20010 0 $alice "
+show alice "^cb Im\.OnImUserAvatarReport 20010 0 $alice "
+show bob "^cb Im\.OnImUserAvatarReport 20010 0 $alice "
+avatar_copy="$(grep -- "^cb Im.OnImUserAvatarReport 20010 0 $alice " "$work/bob.out" | head -1 | cut -d'"' -f2)"
+if [[ "$avatar_copy" != "$work/bob/"* ]] || ! cmp -s "$work/alice-avatar.png" "$avatar_copy"; then
+  echo "bob's copy of alice's avatar differs from her picture" >&2
+  exit 1
+fi
+echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
+# The vote between the clients needs the conference module's vote strategy
+# (which opens the vote channels); it shows here once that module exists.
 
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.
