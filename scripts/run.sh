@@ -42,7 +42,7 @@ if [[ "${PALVO_RUN_BENCH:-0}" == 1 ]]; then
   table="$(mktemp "${TMPDIR:-/tmp}/palvo-bench-XXXXXX")"
   trap 'rm -f "$table"' EXIT
   status=0
-  for bench in bench_media bench_bus bench_pool bench_param_xml bench_mediolo bench_video bench_login bench_chat bench_tickora; do
+  for bench in bench_media bench_bus bench_pool bench_param_xml bench_avatars bench_mediolo bench_video bench_video_net bench_login bench_chat bench_tickora; do
     [[ -x "$bench_build/bin/$bench" ]] || continue
     echo "== $bench"
     PALVO_BENCH_TABLE="$table" "$bench_build/bin/$bench" || status=1

@@ -10,6 +10,7 @@
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 #include "util/Utility.h"
+#include "vidsurface/VidSurface.h"
 #include "xml/Element.h"
 
 namespace optrel {
@@ -216,6 +217,7 @@ bool COptrel::RegisterMessages() {
   m_ageingEntry = m_timer->AddEntry(1, m_pool.get(), 0,
                                     Fundara::callback::MakeFunctor(this, &COptrel::AgePendingViews), -1);
   m_devChange = std::make_unique<DevChangeReceiver>(*this);
+  m_transport = std::make_unique<optrel::CMyTrans>(*this);
   m_core->CreateThreadPool(kRatePool, 1);
 
   if (!m_reportClock) {
@@ -239,14 +241,10 @@ void COptrel::OnUninitialize() {
   // task is released.
   m_thread->Stop();
   // The engine's encoder threads take the capture map's lock inside
-  // SendPacket: the engine is called without it.
-  std::vector<int> channels;
-  {
-    std::lock_guard<std::mutex> lock(m_captureMutex);
-    for (const auto& [channel, device] : m_captureChannels) channels.push_back(channel);
-  }
+  // SendPacket: the engine is called without it. Once the sends stopped,
+  // no packet reaches the connections any more.
   if (m_base) {
-    for (int channel : channels) {
+    for (int channel : m_captures.Channels()) {
       m_base->Lumo_StopSend(channel, false);
       m_base->Lumo_StopSend(channel, true);
     }
@@ -254,6 +252,11 @@ void COptrel::OnUninitialize() {
   m_fileSource.reset();
   ReleaseEngine();
   m_core->DeleteThreadPool(kRatePool);
+  // Nothing draws any more: the render surfaces go.
+  for (optrel::ViewId view : m_renders.Views()) {
+    if (const auto entry = m_renders.Take(view); entry && entry->renderWindow != 0)
+      vidsurface::DestroySurface(entry->renderWindow);
+  }
 
   m_timer->RemoveEntry(m_ageingEntry);
   m_timer.reset();
@@ -262,12 +265,17 @@ void COptrel::OnUninitialize() {
   CloseAllP2PLinks();
   StopListen();
   CloseAllConnections();
+  // Every connection has ended: each released its controller.
+  std::unique_lock<std::shared_mutex> hold(m_paceloMutex);
+  m_pacelos.clear();
 }
 
 void COptrel::ReleaseEngine() {
   if (m_adjustment) m_adjustment->Release();
   if (m_preProcess) m_preProcess->Release();
   if (m_file) m_file->Release();
+  if (m_network) m_network->Release();
+  if (m_codec) m_codec->Release();
   if (m_window) m_window->Release();
   if (m_device) m_device->Release();
   if (m_base) {
@@ -277,6 +285,8 @@ void COptrel::ReleaseEngine() {
   m_adjustment = nullptr;
   m_preProcess = nullptr;
   m_file = nullptr;
+  m_network = nullptr;
+  m_codec = nullptr;
   m_window = nullptr;
   m_device = nullptr;
   m_base = nullptr;
@@ -292,11 +302,20 @@ void COptrel::SetUpEngine() {
     return;
   }
   if (!m_base) {
-    m_base = LumoBase::Lumo_GetInterface(m_engine);
+    EngineInterfaces engine;
+    engine.base = LumoBase::Lumo_GetInterface(m_engine);
+    engine.device = LumoDevice::GetInterface(m_engine);
+    engine.window = LumoVideoWindow::GetInterface(m_engine);
+    engine.codec = LumoCodec::GetInterface(m_engine);
+    engine.network = LumoNetwork::GetInterface(m_engine);
+    if (m_engineWrap) m_engineWrap(engine);
+    m_base = engine.base;
+    m_device = engine.device;
+    m_window = engine.window;
+    m_codec = engine.codec;
+    m_network = engine.network;
     m_base->Init();
     m_base->SetTraceLevel(0);
-    m_device = LumoDevice::GetInterface(m_engine);
-    m_window = LumoVideoWindow::GetInterface(m_engine);
     m_file = LumoFile::GetInterface(m_engine);
     m_preProcess = LumoPreProcess::GetInterface(m_engine);
     const int filters = m_preProcess->NumberOfFilters();
@@ -346,14 +365,37 @@ void COptrel::Report() {
 }
 
 void COptrel::RunTask(VideoTask& task) {
+  // A view travels as the task's window: the GUI's 32-bit id.
+  const auto view = static_cast<optrel::ViewId>(task.window);
   switch (task.type) {
+    case optrel::kTaskCaptureStart:
+      CallCapStart(task.text, view, task.num1 != 0);
+      return;
+    case optrel::kTaskCaptureStop:
+      CallCapStop(task.text, view);
+      return;
+    case optrel::kTaskAddRemote:
+      CallAddRemote(view, static_cast<std::uint32_t>(task.num1), task.num3, task.text);
+      return;
+    case optrel::kTaskRemoveRemoteView:
+      RemoveRemoteView(view);
+      return;
+    case optrel::kTaskLayoutRenderWindow:
+      // window: the capture channel; num3 the view, num4 its render window.
+      LayoutRenderWindow(task.num1, static_cast<int>(task.window), task.num3,
+                         static_cast<LumoWindow>(task.num4));
+      return;
     case optrel::kTaskDeviceList:
       PostDeviceList(task.num1, task.window);
       return;
+    case optrel::kTaskProduceKeyFrame:
+      Pending("COptrel::ProduceKeyFrame");
+      return;
+    case optrel::kTaskReportVideoWindowSet:
+      ReportVideoWindowSet(task.text, view);
+      return;
     case optrel::kTaskStopDeviceVideo:
-      // The camera went: its capture stops (once captures exist).
-      PALVO_LOG_DETAIL("COptrel::StopDeviceVideo %s", task.text.c_str());
-      Pending("COptrel::StopDeviceVideo");
+      StopDeviceVideo(task.text);
       return;
     default:
       // The tasks of the features still to come arrive with their requests; a type
@@ -485,7 +527,6 @@ void COptrel::onGetMediaConfig() {
 
 void COptrel::vGetConnectData(const std::string&, std::string& out) { out.clear(); }
 void COptrel::vGetReleaseData(const std::string&, std::string& out) { out.clear(); }
-void COptrel::vOnOpenOK(const std::string&, CMediaProxy*) {}
 void COptrel::vOnCloseConnect(CMediaProxy*) {}
 void COptrel::vOnRecvNetData(CMediaProxy*, const char*, int) {}
 

@@ -3,9 +3,19 @@
 // Optrel: the video module. One object, COptrel, drives the video engine
 // (Lumora) for the whole client: the camera list the GUI and the other
 // modules read, its changes when cameras come and go, the video settings
-// kept in the configuration, and (as it grows) capture, sending,
-// receiving and showing video, the media-file source, recording and the
-// camera controls.
+// kept in the configuration, local capture shown in any number of views and
+// encoded once for every connection that takes it, each connection paced on
+// its own (VideoPacelo), and (as it grows) receiving and showing remote
+// video, the media-file source, recording and the camera controls.
+//
+// Capture and playout references (the video thread's tasks 0 and 1): a
+// device's capture starts with its first open request (a view, or a
+// receiver through 124) and stops with the last close; its local preview
+// runs while a view shows it; its sending runs while a receiver takes it.
+// A view is the GUI's 32-bit view id; the module draws into a render
+// surface of its own for each view (vidsurface), attached to the view when
+// the view is a live host and left unattached otherwise, and tells the GUI
+// the surface's id (20508).
 //
 // Threads:
 // - Core pool 0 runs the handlers of posted requests; the requests other
@@ -18,9 +28,18 @@
 //   while a media file plays, its position (20512).
 // - The engine's device thread calls the device-change receiver; its
 //   capture threads call the file-audio sink.
+// - The engine's capture threads call the transport (CMyTrans) with every
+//   encoded packet: it takes the capture map's, the render table's, the
+//   key-frame flags' and the media map's locks one after the other, never
+//   two at once; under the media map's lock it pushes into each
+//   connection's flow controller (the controllers' map lock, each one's
+//   send lock, then the connection's own, come after it). The network
+//   library's I/O threads report writes (vOnWriteDataOK) under the
+//   controllers' map lock alone, so that a write report never waits for a
+//   packet's hand-over to the other connections.
 // Every table has its own lock, held only for lookups and changes, never
-// while a task runs. Lock order: the device-name lock, then the settings
-// store's lock or the task queue's.
+// while a task runs or the engine is called. Lock order: the device-name
+// lock, then the settings store's lock or the task queue's.
 //
 // Life: RegisterMessages builds the settings store, registers the bases'
 // handlers and the message table (one HandlerTable), the worker pool and its
@@ -32,20 +51,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "BaseController.h"
+#include "CMyTrans.h"
+#include "ConnectionIDs.h"
 #include "FileSrcMgr.h"
 #include "GlobalController.h"
 #include "HandlerTable.h"
 #include "P2PNetController.h"
 #include "TrafficStats.h"
+#include "VideoPacelo.h"
 #include "VideoSettings.h"
+#include "VideoTables.h"
 #include "VideoThread.h"
 #include "base/ThreadPool.h"
 #include "base/Timer.h"
@@ -56,6 +82,8 @@ namespace optrel {
 
 // The device name of the media-file source.
 inline constexpr const char* kFileSourceName = "9999";
+// A device id whose name holds this is the screen capture.
+inline constexpr const char* kScreenCaptureName = "screencapture";
 
 // A device id: the owner's user id in decimal, ":" and the device name.
 std::string MakeDeviceId(std::int64_t owner, const std::string& name);
@@ -97,6 +125,25 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // Buffers of the engine's names, in characters.
   static constexpr int kDeviceNameBuffer = 1024;
   static constexpr int kFilterNameBuffer = 128;
+  // A capture is at least this big (a smaller size list entry or stored
+  // size gives way to it), and so is a mobile receiver's stream.
+  static constexpr int kMinCaptureWidth = 320;
+  static constexpr int kMinCaptureHeight = 240;
+  // A view's render surface starts at this size (unattached).
+  static constexpr int kRenderWindowWidth = 320;
+  static constexpr int kRenderWindowHeight = 240;
+  // Sizes a camera offers below this width are not listed.
+  static constexpr int kMinListedWidth = 320;
+  // The codec the send takes: H.264.
+  static constexpr int kSendCodecType = kLumoCodecH264;
+  // Failure codes of 20522: the local channel, the camera, building and
+  // starting the capture.
+  enum CaptureError : int {
+    kErrorCreateChannel = 1,
+    kErrorSelectCamera = 2,
+    kErrorConstructCapture = 3,
+    kErrorStartCapture = 4,
+  };
 
   COptrel();
   ~COptrel() override;
@@ -128,15 +175,21 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // Pool 11: the NAT module's answer.
   int OnGetAddress(const char* natIp, std::int32_t natPort, const char* localIp, std::int32_t listenPort);
 
+  // Sending (124, 125; pool 0): the first 124 of a media id opens its
+  // device for sending (task 0), its last 125 closes it (task 1).
+  int StartSendVideoData(const char* mediaId);
+  int StopSendVideoData(const char* mediaId);
+  // Showing a device in a view (133, 134; pool 0). For an own device: task
+  // 0 (with show false the capture runs and nothing is shown) and task 1.
+  // User id 0 is never the own user.
+  int SetVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window, bool show);
+  int CloseVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window);
+
   // The requests of the features still to come: each logs once that it is
   // not there yet (OptrelPending.cpp).
   int CreateVideoChannel(const char* mediaId, CONNECTIONINFO* info);
   int SendVideoMixerCtrlMsg(const char* mediaId, hubrix::Bytes data);
   int CloseVideoChannel(const char* mediaId);
-  int StartSendVideoData(const char* mediaId);
-  int StopSendVideoData(const char* mediaId);
-  int SetVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window, bool show);
-  int CloseVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window);
   int GetDevSizeFormats(const char* deviceId);
   int SetCapParam(const char* deviceId, std::int32_t width, std::int32_t height, std::int32_t frameRate,
                   std::int32_t bitRate);
@@ -175,8 +228,27 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int SendCtrlMsg(const char* deviceId, const char* data);
   int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
 
-  // The media channels' hooks: the video connections come with the receive
-  // path; until then no channel opens.
+  // The engine's capture thread (CMyTrans): one encoded packet of a local
+  // capture channel goes to the channel's connections, counts for the
+  // views that show the channel and serves its key-frame flag.
+  void OnEncodedPacket(int channel, IMediaSampleEx& sample, std::uint32_t format);
+  // Hands the packet (length: header and payload) to every connected
+  // connection recorded for the channel's device, each with its own
+  // sequence byte; the length.
+  virtual int SendToConnections(int channel, const VideoPacket& packet, int length);
+  // The channel's next sent packet asks for a key frame (task 18).
+  void SetKeyFramePending(int channel, bool pending) { m_keyFrames.Set(channel, pending); }
+  // The first H.264 record of the engine's codec list: 0, or -1 without one.
+  static int GetSendCodec(LumoCodec* codec, LumoCodecRecord& record);
+
+  // The media channels' hooks. Every video connection gets a flow
+  // controller when it is made and loses it when it is released; an open
+  // connection takes kSendLimit bytes waiting and learns its media id. The
+  // connection requests (122, 126) and the receive path come next.
+  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
+  CP2PProxy* CreateP2PProxy(IOHandle* handle) override;
+  void vOnWriteDataOK(CMediaProxy* pProxy, const char* data, int length) override;
+  void vReleaseConnection(CMediaProxy* pProxy) override;
   void vGetConnectData(const std::string& sMediaID, std::string& out) override;
   void vGetReleaseData(const std::string& sMediaID, std::string& out) override;
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
@@ -186,17 +258,37 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // The engine's device thread: a camera came (true) or went.
   void OnDeviceChange(bool arrived, const std::string& name);
 
-  // Tests, before RegisterMessages: the report's clock and the documents
-  // folder (the default recording folder's parent).
+  // The engine's interfaces that capture, showing and sending call.
+  struct EngineInterfaces {
+    LumoBase* base = nullptr;
+    LumoDevice* device = nullptr;
+    LumoVideoWindow* window = nullptr;
+    LumoCodec* codec = nullptr;
+    LumoNetwork* network = nullptr;
+  };
+
+  // Tests, before RegisterMessages: the report's clock, the documents
+  // folder (the default recording folder's parent), and a step that may
+  // put its own interfaces in front of the engine's once they are got
+  // (each forwards to the one it replaces, Release included).
   void SetReportClockForTest(optrel::ReportClock* clock) { m_reportClock = clock; }
   void SetDocumentsFolderForTest(std::string folder) { m_documentsFolder = std::move(folder); }
+  void SetEngineWrapForTest(std::function<void(EngineInterfaces&)> wrap) { m_engineWrap = std::move(wrap); }
   // Tests: the pieces.
   optrel::VideoThread& Thread() { return *m_thread; }
   optrel::TrafficStats& Stats() { return m_stats; }
   optrel::CVideoSettings* Settings() { return m_settings.get(); }
   optrel::FileSrcMgr* FileSource() { return m_fileSource.get(); }
+  optrel::ConnectionIDs& Connections() { return m_connectionIds; }
+  optrel::CaptureChannelMap& Captures() { return m_captures; }
+  optrel::RenderTable& Renders() { return m_renders; }
+  optrel::CMyTrans& Transport() { return *m_transport; }
   QuarvLumora* Engine() { return m_engine; }
   std::vector<std::string> DeviceNames();
+  // The flow controller's counters of a media id's connection; none
+  // without a connection. DrainPaceloForTest empties its queue.
+  std::optional<optrel::VideoPacelo::Counters> PaceloCounters(const std::string& mediaId);
+  std::pair<std::int64_t, std::int64_t> DrainPaceloForTest(const std::string& mediaId);
 
  private:
   class ThreadSteps;
@@ -217,6 +309,49 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int Pending(const char* name);
   void ReleaseEngine();
 
+  // Pool 0: the last 125 of a media id.
+  void StopLocalCapture(const std::string& mediaId);
+
+  // The video thread's task executors (OptrelTasks.cpp).
+  void CallCapStart(const std::string& id, optrel::ViewId view, bool show);
+  void CallCapStop(const std::string& id, optrel::ViewId view);
+  void CallAddRemote(optrel::ViewId view, std::uint32_t format, int captureChannel,
+                     const std::string& mediaId);
+  void RemoveRemoteView(optrel::ViewId view);
+  void LayoutRenderWindow(int remoteChannel, int captureChannel, optrel::ViewId view, LumoWindow window);
+  void ReportVideoWindowSet(const std::string& deviceId, optrel::ViewId view);
+  void StopDeviceVideo(const std::string& name);
+  // Their helpers, on the video thread.
+  LumoWindow GetRenderWindow(optrel::ViewId view);
+  void DestroyRenderWindow(optrel::ViewId view);
+  // Removes the view's entry, its statistics and its remote playout; its
+  // render window is the caller's to destroy (after its playout let it go).
+  std::optional<optrel::RenderEntry> TakeRenderEntry(optrel::ViewId view);
+  // delRenderCh: the same, and the render window goes.
+  void DelRenderCh(optrel::ViewId view);
+  int EffectiveRenderType() const;
+  // The sizes the camera offers (kMinListedWidth and wider), asked for once.
+  const std::vector<std::pair<int, int>>& SizeList(const std::string& name);
+
+  // Capture and sending (OptrelCapture.cpp), on the video thread.
+  int StartCapture(const std::string& deviceId);
+  void StopCapture(const std::string& deviceId, bool fileSource);
+  void StartSend(int channel, bool onlyFirstSender, bool toMobile);
+  void StopSend(int channel, bool toMobile);
+
+  // Events to the GUI.
+  void PostWindowSet(const std::string& id, optrel::ViewId view, LumoWindow window);
+  void PostRenderType(optrel::ViewId view, int renderType);
+  void PostVideoSize(optrel::ViewId view, int width, int height);
+  void PostCaptureError(const std::string& deviceId, int code);
+
+  // m_paceloMutex held: the connection's flow controller, or null.
+  optrel::VideoPacelo* PaceloOf(CMediaProxy* proxy);
+  // The media map's lock and m_paceloMutex held: the flow controller of a
+  // media id's connection.
+  optrel::VideoPacelo* PaceloOfMediaID(const std::string& mediaId);
+  void AddPacelo(CMediaProxy* proxy);
+
   Fundara::HandlerTable m_handlers;
   bool m_registered = false;
   std::string m_documentsFolder;
@@ -233,10 +368,13 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
 
   // The engine and the interfaces the module holds: made on the video
   // thread, released by OnUninitialize after it ended.
+  std::function<void(EngineInterfaces&)> m_engineWrap;
   QuarvLumora* m_engine = nullptr;
   LumoBase* m_base = nullptr;
   LumoDevice* m_device = nullptr;
   LumoVideoWindow* m_window = nullptr;
+  LumoCodec* m_codec = nullptr;
+  LumoNetwork* m_network = nullptr;
   LumoFile* m_file = nullptr;
   LumoPreProcess* m_preProcess = nullptr;
   LumoDynamicAdjustment* m_adjustment = nullptr;
@@ -246,9 +384,28 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   std::mutex m_deviceMutex;  // the device-name lock: guards m_deviceNames
   std::vector<std::string> m_deviceNames;
 
-  // Local capture channel -> its device id (filled once captures exist).
-  std::mutex m_captureMutex;
-  std::map<int, std::string> m_captureChannels;
+  // The transport the engine hands every encoded packet to.
+  std::unique_ptr<optrel::CMyTrans> m_transport;
+  // Capture, views and connections (VideoTables.h).
+  optrel::CaptureChannelMap m_captures;
+  optrel::RenderTable m_renders;
+  optrel::KeyFramePending m_keyFrames;
+  optrel::LiveViews m_liveViews;
+  optrel::ConnectionIDs m_connectionIds;
+  // The video thread's.
+  optrel::OpenUpCounts m_openUp;
+  optrel::DeviceRenderTable m_deviceRenders;
+  std::map<std::string, std::vector<std::pair<int, int>>> m_sizeLists;
+  // Set by 10538 (with the render types): the render type of new playouts.
+  std::atomic<int> m_defaultRenderType{0};
+  // Media id -> 124s not yet matched by a 125.
+  std::mutex m_sendRefMutex;  // guards m_sendRefs
+  std::map<std::string, int> m_sendRefs;
+  // Connection -> its flow controller. Lookups share m_paceloMutex, a
+  // controller made or released takes it alone; it comes after the media
+  // map's lock, and write reports take it without that lock.
+  std::shared_mutex m_paceloMutex;
+  std::map<CMediaProxy*, std::unique_ptr<optrel::VideoPacelo>> m_pacelos;
 
   std::mutex m_pendingMutex;  // guards m_pendingLogged
   std::set<std::string> m_pendingLogged;

@@ -1,8 +1,8 @@
-// The requests of the video features still to come (capture and sending,
-// video connections and remote playout, capture parameters, render types
-// and snapshots, the media-file source, recording and live push, title
-// banners, camera controls and screen capture): registered with the rest of
-// the table, each logs once that it is not there yet. What a request hands
+// The requests of the video features still to come (video connections and
+// remote playout, capture parameters, render types and snapshots, the
+// media-file source, recording and live push, title banners, camera
+// controls and screen capture): registered with the rest of the table, each
+// logs once that it is not there yet. What a request hands
 // over is still taken care of: a connect record is freed.
 
 #include "Optrel.h"
@@ -15,14 +15,6 @@ int COptrel::SendVideoMixerCtrlMsg(const char*, hubrix::Bytes) {
   return Pending("COptrel::SendVideoMixerCtrlMsg");
 }
 int COptrel::CloseVideoChannel(const char*) { return Pending("COptrel::CloseVideoChannel"); }
-int COptrel::StartSendVideoData(const char*) { return Pending("COptrel::StartSendVideoData"); }
-int COptrel::StopSendVideoData(const char*) { return Pending("COptrel::StopSendVideoData"); }
-int COptrel::SetVideoHwnd(std::int64_t, const char*, std::int32_t, bool) {
-  return Pending("COptrel::SetVideoHwnd");
-}
-int COptrel::CloseVideoHwnd(std::int64_t, const char*, std::int32_t) {
-  return Pending("COptrel::CloseVideoHwnd");
-}
 int COptrel::GetDevSizeFormats(const char*) { return Pending("COptrel::GetDevSizeFormats"); }
 int COptrel::SetCapParam(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   return Pending("COptrel::SetCapParam");

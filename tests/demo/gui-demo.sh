@@ -9,11 +9,15 @@
 # password remembered and automatic login on (palvo-demo-seed), logs bob in
 # with a headless palvo-driver so that alice has a contact online, starts a
 # dovecot on loopback with two messages for alice (palvo-dovecot, the tests'
-# own set-up) and turns her e-mail detection on for it, then starts
-# build/bin/Palvo on this display, which logs alice in by itself and shows
-# a new-mail notice for each message. Each client has one test-pattern
-# camera (PALVO_SYNTHETIC_CAMERAS), which the audio and video settings list
-# on their video page beside a desktop's own webcam.
+# own set-up) and turns her e-mail detection on for it, starts an nginx as
+# the update server (a Version.xml announcing a version above the program's
+# and its setup file, named in the data folder's configuration), then starts
+# build/bin/Palvo on this display, which logs alice in by itself, shows a
+# new-mail notice for each message, checks for an update, downloads the
+# setup file into its update folder and shows the update reminder; it never
+# runs the file. Each client has one test-pattern camera
+# (PALVO_SYNTHETIC_CAMERAS), which the audio and video settings list on
+# their video page beside a desktop's own webcam.
 # Everything lives in temporary XDG folders, removed at the end; the
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
@@ -28,6 +32,12 @@
 #   gui-demo        the main window with bob online in the friends tab;
 #   mail            the new-mail notices with both subjects, stacked at the
 #                   corner, neither over the other;
+#   update          the update reminder, with the downloaded setup file equal
+#                   to the served one and no process running from the update
+#                   folder;
+#   avatar          alice chooses a system avatar in her avatar dialog with
+#                   the keyboard (choose-avatar.py), bob's client reports it
+#                   by name, and the picture shows her main window;
 #   video-settings  the audio and video settings opened on their video page
 #                   from the main menu with the keyboard
 #                   (open-video-settings.py), alice's camera listed.
@@ -46,6 +56,8 @@ bin="$build/bin"
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=start-dovecot.sh
 source "$here/start-dovecot.sh"
+# shellcheck source=../support/demo-nginx.sh
+source "$here/../support/demo-nginx.sh"
 check="${PALVO_DEMO_CHECK:-0}"
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "no DISPLAY: run it on a desktop, or under xvfb-run" >&2
@@ -109,6 +121,15 @@ start_dovecot "$bin" "$work" || {
 pids+=("$dovecot_pid")
 echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
 
+# The update server: nginx serves, at /upd/, a Version.xml announcing a
+# version above the program's and its setup file (a script that would leave
+# a mark if anything ran it); the data folder's configuration names it.
+write_update_site "$build" "$work/update-site" "$work/setup-was-run"
+start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; }" || exit 1
+pids+=("$nginx_pid")
+point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
+echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
+
 # alice's saved login, with automatic login, and her e-mail detection on
 # for that inbox (her settings file in her user folder: the directory's
 # database id and user id).
@@ -164,11 +185,20 @@ What to look at:
     (her name, signature, status and avatar, the search box, the tabs and
     the main menu at the bottom) and the tray shows her status icon;
   - the tray icon's menu: status, "Open the main panel", "Exit";
+  - two new-mail notices at the corner of the screen, one for each message
+    in alice's inbox (one with a Chinese subject).
   - the audio and video settings (the button beside the main menu, or the
     voice and video page of the system settings) list "alice camera" on
     their video page.
   - two new-mail notices stacked at the corner of the screen, one for each
     message in alice's inbox (one with a Chinese subject).
+  - the update reminder at the bottom right of the screen: the client has
+    downloaded the setup file of version $announced into its update folder;
+    "Upgrade now" tells where the file is and offers to open its folder.
+    Palvo never runs a downloaded file.
+  - her avatar's menu (right button) opens the avatar dialog: the avatar
+    she chooses there is hers at once and goes to bob, whose headless
+    client prints it (in $work/bob.out).
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -208,42 +238,28 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice and shows her main window"
-stage gui-demo
-# The friends tab counts bob online in alice's first group ("<group>  [1/1]").
-bob_listed=0
-for _ in $(seq 600); do
-  if grep -Eq '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"' "$probe" 2>/dev/null; then
-    bob_listed=1
-    break
-  fi
-  kill -0 "$palvo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ "$bob_listed" != 1 ]]; then
-  echo "the friends tab did not list bob online within 60 s; the last probe:" >&2
+# await_probe <seconds> <what> <pattern>: waits for the probe to match the
+# extended regular expression; otherwise says what did not show and fails.
+await_probe() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -Eq -- "$3" "$probe" 2>/dev/null && return 0
+    kill -0 "$palvo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "$2 did not show within $1 s; the last probe:" >&2
   cat "$probe" >&2 2>/dev/null || true
   exit 1
-fi
+}
+stage gui-demo
+# The friends tab counts bob online in alice's first group ("<group>  [1/1]").
+await_probe 60 "bob online in the friends tab" '"objectName":"lbFriends","rows":\["[^"]*  \[1/1\]"'
 echo "the friends tab lists bob online"
 shot gui-demo "the main window with bob online; the tray icon at the top right"
 
 stage mail
 # One new-mail notice per message of alice's inbox, each with its subject.
-mail_shown=0
-for _ in $(seq 600); do
-  if grep -q '"lblEmailInfo":"[^"]*Quarterly figures' "$probe" 2>/dev/null &&
-    grep -q '"lblEmailInfo":"[^"]*会议通知：明天上午十点' "$probe" 2>/dev/null; then
-    mail_shown=1
-    break
-  fi
-  kill -0 "$palvo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [[ "$mail_shown" != 1 ]]; then
-  echo "the new-mail notices did not show both subjects within 60 s; the last probe:" >&2
-  cat "$probe" >&2 2>/dev/null || true
-  exit 1
-fi
+await_probe 60 "the new-mail notice of 'Quarterly figures'" '"lblEmailInfo":"[^"]*Quarterly figures'
+await_probe 60 "the new-mail notice of the Chinese subject" '"lblEmailInfo":"[^"]*会议通知：明天上午十点'
 echo "the new-mail notices show both subjects"
 # The notices stack at the corner: the newer above the older, the upper's
 # window ending where the lower's frame starts (the probe gives the top of
@@ -276,6 +292,48 @@ fi
 echo "the new-mail notices stack at the corner"
 shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+
+# Stage update: the reminder of the downloaded version. It closes by itself
+# after a while; the next check, a minute later, finds the file there and
+# brings it back.
+stage update
+await_probe 120 "the update reminder" '"class":"TUpdateReminderForm"'
+setup="$(find "$XDG_DATA_HOME/Palvo" -path '*/update/Setup.bin' -type f | head -1)"
+if [[ -z "$setup" ]] || ! cmp -s "$work/update-site/Setup.bin" "$setup"; then
+  echo "the update folder does not hold the served setup file" >&2
+  exit 1
+fi
+if runs_from "$(dirname "$setup")/" || [[ -e "$work/setup-was-run" ]]; then
+  echo "something runs from the update folder" >&2
+  exit 1
+fi
+echo "the update reminder shows version $announced, downloaded to $setup; no process runs from its folder (ps)"
+shot update "the update reminder of the downloaded version"
+
+stage avatar
+# Alice chooses a system avatar in her avatar dialog with the keyboard; her
+# avatars module stores it with the service and tells her contacts: bob's
+# client reports it by name.
+rm -f "$shots/avatar.png"
+if ! python3 "$here/choose-avatar.py" "$probe" "$palvo_pid" btnAvatar2 "$shots/avatar.png"; then
+  echo "alice could not choose a system avatar" >&2
+  exit 1
+fi
+avatar_seen=0
+for _ in $(seq 600); do
+  if grep -q "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" 2>/dev/null; then
+    avatar_seen=1
+    break
+  fi
+  sleep 0.1
+done
+if [[ "$avatar_seen" != 1 ]]; then
+  echo "bob did not hear of alice's new avatar within 60 s:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob sees alice's new avatar: $(grep "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" | head -1)"
+echo "screenshot: $shots/avatar.png (alice's main window with the avatar she chose)"
 
 stage video-settings
 rm -f "$shots/video-settings.png"

@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "Output.h"
 #include "RequestCalls.h"
 #include "lumora/LumoraTestHooks.h"
+#include "vidsurface/VidSurface.h"
 
 namespace palvo::driver {
 namespace {
@@ -34,6 +38,34 @@ std::string Join(const std::vector<Token>& tokens, std::size_t from) {
     text += tokens[i].text;
   }
   return text;
+}
+
+// A view or surface id: decimal, or hexadecimal after "0x" as pointer
+// values print; 32 bits.
+std::optional<long long> ParseId(const std::string& text) {
+  if (text.rfind("0x", 0) == 0 && text.size() > 2 && text.size() <= 18) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str() + 2, &end, 16);
+    if (*end != '\0' || value > UINT32_MAX) return std::nullopt;
+    return static_cast<long long>(value);
+  }
+  return ParseInteger(text, 0, UINT32_MAX);
+}
+
+// "surface <id> <width> <height> <frames> <stamp counter> <stamp tag>", the
+// size that of the latest picture (0 0 before the first), the stamp "- -"
+// when the picture holds none; "surface <id> none" for an unknown surface.
+std::string SurfaceLine(vidsurface::SurfaceId surface) {
+  std::string line = "surface " + std::to_string(surface);
+  if (!vidsurface::SurfaceExists(surface)) return line + " none";
+  const vidsurface::Frame frame = vidsurface::LatestFrame(surface);
+  const int width = frame.buffer ? frame.buffer->Width() : 0;
+  const int height = frame.buffer ? frame.buffer->Height() : 0;
+  line += " " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(frame.counter);
+  const std::optional<lumora::testhooks::Stamp> stamp =
+      frame.buffer ? lumora::testhooks::ReadStamp(*frame.buffer) : std::nullopt;
+  if (!stamp) return line + " - -";
+  return line + " " + std::to_string(stamp->counter) + " " + std::to_string(stamp->tag);
 }
 
 }  // namespace
@@ -105,6 +137,25 @@ bool Driver::Execute(const std::string& line) {
     const bool done = command == "camera-plug" ? lumora::testhooks::AddTestPatternCamera(name)
                                                : lumora::testhooks::RemoveTestPatternCamera(name);
     Output::Instance().Line("ret " + command + " " + (done ? "1" : "0"));
+    return true;
+  }
+  if (command == "view" || command == "surface") {
+    // A test view that render surfaces attach to, or what a surface shows.
+    if (argc != 1) {
+      Fail("usage: " + command + " <id>");
+      return true;
+    }
+    const std::optional<long long> id = ParseId((*tokens)[1].text);
+    if (!id) {
+      Fail("bad id: " + (*tokens)[1].text);
+      return true;
+    }
+    if (command == "view") {
+      const bool registered = vidsurface::RegisterHost(static_cast<vidsurface::ViewId>(*id));
+      Output::Instance().Line(std::string("ret view ") + (registered ? "1" : "0"));
+    } else {
+      Output::Instance().Line(SurfaceLine(static_cast<vidsurface::SurfaceId>(*id)));
+    }
     return true;
   }
   const FxRequest* request = FindRequest(command);

@@ -27,6 +27,14 @@
 //   camera-unplug <name>     webcam plugged in, or goes; a ret line says
 //                            whether it did (1) or was there already, or not
 //                            at all (0)
+//   view <id>                registers a view id (decimal, or 0x and hex) as
+//                            a live host of render surfaces, as the GUI's
+//                            video views are: the video module attaches the
+//                            surfaces it makes for the view to it; a ret
+//                            line says whether it was new (1) or not (0)
+//   surface <id>             prints one surface line (below) for the render
+//                            surface of that id (as the video module's
+//                            OnVideoWindowSet names it)
 //   quit
 //
 // Output: one line per event, fields separated by one blank; the first word
@@ -40,6 +48,13 @@
 //   ret <request> <value>...         a configuration query's answer: 1 or 0,
 //                                    or the text and, for the address, the port
 //   echo <text>
+//   surface <id> <width> <height> <frames> <stamp counter> <stamp tag>
+//                                    what a render surface shows: its
+//                                    latest picture's size (0 0 before the
+//                                    first), the pictures published so far,
+//                                    and the stamp a test-pattern camera
+//                                    drew into it (- - when none reads);
+//                                    "surface <id> none" for no such surface
 //   error <line number> <message>    a command that could not run, or a wait
 //                                    that timed out
 // Values: integers and 64-bit ids in decimal, bools 1 or 0, texts and buffers

@@ -567,10 +567,11 @@ TEST_F(MainWindowPlacement, FiveRestartsFindTheWindowWhereItWasLeft) {
 
 // alice opens her avatar dialog from the avatar button's menu, chooses the
 // first system avatar with the mouse and presses OK, which closes the
-// dialog; the avatar is hers at once, and again after the program starts
-// anew. (The request it makes is checked offscreen in Avatar_test; bob
-// hears of it once the avatars module turns it into the notice the
-// stand-in relays; until then the dialog says so.)
+// dialog; the avatar is hers once the avatars module reports it, and again
+// after the program starts anew (the service kept it). The dialog says
+// nothing of an avatars service: the module is there. (The request it
+// makes is checked offscreen in Avatar_test; bob hears of it through the
+// notice the stand-in relays, Avatars_test.)
 class AvatarSystemChoice : public GuiMainWindow {};
 
 TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
@@ -625,7 +626,7 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   });
   dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
-  EXPECT_TRUE(HasChild(dialog, QStringLiteral("lblAvatarService"))) << Text(dialog);
+  EXPECT_FALSE(HasChild(dialog, QStringLiteral("lblAvatarService"))) << Text(dialog);
   EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
   EXPECT_EQ(probe[QStringLiteral("myAvatar")].toString(), QString()) << Text(probe);
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));

@@ -108,8 +108,10 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
   // organisation root and the empty "Work" group give no list.
   const std::pair<const char*, const char*> members[] = {
       {"1 110",
-       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' uetype='1'/>"
-       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' uetype='1'/></xml>"},
+       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' "
+       "smsid='7001' smsno='1' uetype='1'/>"
+       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' smsid='7002' "
+       "smsno='2' uetype='1'/></xml>"},
       {"1 111",
        "<xml><user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' "
        "uetype='1'/></xml>"},
@@ -119,17 +121,21 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
       {"2 201",
        "<xml><user account='bob' accounttype='1' authtype='1' commentname='Bobby' id='5000000102' "
        "nickname='Bob' "
-       "uetype='1'/><user accounttype='3' id='9001' mobile='555-0199' nickname='Plumber' "
+       "smsid='7002' smsno='2' uetype='1'/><user accounttype='3' id='9001' mobile='555-0199' "
+       "nickname='Plumber' "
        "telephone='555-0101'/></xml>"},
       {"3 600",
        "<xml><user account='alice' accounttype='1' authtype='1' crowdrole='1' id='5000000101' "
        "nickname='Alice' "
-       "uetype='1'/><user account='bob' accounttype='1' authtype='1' crowdrole='2' id='5000000102' "
+       "smsid='7001' smsno='1' uetype='1'/><user account='bob' accounttype='1' authtype='1' crowdrole='2' "
+       "id='5000000102' "
        "nickname='Bob' "
-       "uetype='1'/></xml>"},
+       "smsid='7002' smsno='2' uetype='1'/></xml>"},
       {"5 700",
-       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' uetype='1'/>"
-       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' uetype='1'/>"
+       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' "
+       "smsid='7001' smsno='1' uetype='1'/>"
+       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' smsid='7002' "
+       "smsno='2' uetype='1'/>"
        "<user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' "
        "uetype='1'/></xml>"},
   };

@@ -14,7 +14,7 @@ namespace {
 
 TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
   testbus::LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet", "Parlix", "Ferrix", "Sonvex", "Optrel",
-                          "Babbro", "Kistra", "Clanvo", "Moterra", "Postlo"},
+                          "Babbro", "Kistra", "Clanvo", "Moterra", "Postlo", "Renvolt", "Ballox", "Textora", "Facetto"},
                          "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><Proxy><type>0</type></Proxy>\n");
   ASSERT_TRUE(bus.Start({}));
 
@@ -38,9 +38,13 @@ TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
                             "CGroupFile::",
                             "CDissGroupOper::",
                             "CMoterra::",
+                            "CRenvolt::",
                             "CGlobalController::",
                             "CMediaController::OnUseProxy",
-                            "CPostlo::"}) {
+                            "CPostlo::",
+                            "CBallox::",
+                            "CTextora::",
+                            "CFacetto::"}) {
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const std::string& handler) {
       return handler.find(owner) != std::string::npos;
     })) << owner;

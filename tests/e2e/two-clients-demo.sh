@@ -2,29 +2,41 @@
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
 # logs alice in, prints her camera list (each client has one test-pattern
-# camera), lets her send bob an offline file (uploaded to the
+# camera), lets her preview her camera in a view (its picture counter
+# advancing, and the camera stopping once the view closes), lets her send bob an offline file (uploaded to the
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
 # relay), sends bob a chat text (bob prints it, alice prints its receipt),
 # creates a discussion with bob (alice prints the new group, bob the group he
-# was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
+# was added to), sends one SMS to two numbers (one result for each, with her
+# session id) and gets one the stand-in delivers, changes her avatar to a
+# small picture of her own (bob's client fetches it into his cache), calls
+# bob (sound through the stand-in's audio relay), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
-# verified against the dovecot's test CA), then quits cleanly.
+# verified against the dovecot's test CA), lets alice's client check for an
+# update (nginx serves a Version.xml announcing a newer version and its
+# setup file, which the client downloads into its update folder and never
+# runs), then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice's camera list held her camera, alice saw bob
+# Exit status: 0 when alice's camera list held her camera, her preview's
+# counter advanced and her camera stopped once it closed, alice saw bob
 # come online, bob's copies of both files
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
-# new discussion, bob's speaker
-# levels for alice rose during the call, alice's voice message is a 16 kHz
-# mono MP3 that played to its end, alice's mail check reported both
-# headers of her inbox, and alice saw bob go offline again; 1 when something did not show in time or a
+# new discussion, alice's SMS was accepted for both numbers and the
+# delivered one reached her, bob's copy of her avatar equals her picture,
+# bob's speaker levels for alice rose during the call, alice's voice message
+# is a 16 kHz mono MP3 that played to its end, alice's mail check reported
+# both headers of her inbox, alice's client downloaded the announced setup
+# file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
+# served one, and no process runs from its update folder, and alice saw bob
+# go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
 
@@ -33,6 +45,8 @@ if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! 
   exit 64
 fi
 bin="$(cd "$1/bin" && pwd)"
+# shellcheck source=../support/demo-nginx.sh
+source "$(dirname "$0")/../support/demo-nginx.sh"
 # shellcheck source=../demo/start-dovecot.sh
 source "$(dirname "$0")/../demo/start-dovecot.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
@@ -52,7 +66,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group >"$work/standin.out" &
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms \
+  >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
   [[ -s "$work/standin.out" ]] && break
@@ -65,56 +80,22 @@ if [[ -z "$signalling" ]]; then
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling"
 
-# nginx serves the stand-in's file store, where offline files are kept.
-mkdir -p "$work/store" "$work/nginx"
-nginx_port=""
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 40000))
-  cat >"$work/nginx/nginx.conf" <<EOF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log $work/nginx/access.log;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  default_type application/octet-stream;
-  server { listen 127.0.0.1:$port; root $work/store; }
-}
-EOF
-  rm -f "$work/nginx/nginx.pid"
-  /usr/sbin/nginx -c "$work/nginx/nginx.conf" -p "$work/nginx/" -e "$work/nginx/error.log" 2>>"$work/nginx/error.log" &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-    # nginx writes its pid file once it has bound the port. Until then a
-    # connection may reach another program on that port: nginx keeps
-    # retrying a port in use for a few seconds before it gives up.
-    if [[ -s "$work/nginx/nginx.pid" ]] && (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      nginx_port=$port
-      break 2
-    fi
-    sleep 0.05
-  done
-  wait "$nginx_pid" 2>/dev/null || true
-  nginx_pid=""
-done
-if [[ -z "$nginx_port" ]]; then
-  echo "nginx did not start" >&2
-  cat "$work/nginx/error.log" >&2 || true
-  exit 1
-fi
+# nginx serves the stand-in's file store, where offline files are kept, and
+# at /upd/ the update server's files: a Version.xml announcing a version
+# above the program's and its setup file (a script that would leave a mark
+# if anything ran it).
+mkdir -p "$work/store"
+write_update_site "$1" "$work/update-site" "$work/setup-was-run"
+start_nginx "$work/nginx" "root $work/store; location /upd/ { alias $work/update-site/; }" || exit 1
 control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2)"
-exec 6<>"/dev/tcp/127.0.0.1/$control"
-echo "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}" >&6
-read -r -t 20 answer <&6 || answer=""
-exec 6>&-
+# control <json>: one command to the stand-in's control port; its answer in $answer.
+control() {
+  exec 6<>"/dev/tcp/127.0.0.1/$control"
+  echo "$1" >&6
+  read -r -t 20 answer <&6 || answer=""
+  exec 6>&-
+}
+control "{\"cmd\":\"set\",\"role\":\"file\",\"store_dir\":\"$work/store\",\"url_base\":\"http://127.0.0.1:$nginx_port\"}"
 if [[ "$answer" != *'"ok":true'* ]]; then
   echo "the stand-in's file store was not set: $answer" >&2
   exit 1
@@ -151,6 +132,16 @@ await() {
   exit 1
 }
 
+# await_count <name> <pattern> <n>: waits up to 20 s for the n-th such line.
+await_count() {
+  for _ in $(seq 400); do
+    [[ $(grep -c -- "$2" "$work/$1.out" 2>/dev/null || true) -ge $3 ]] && return 0
+    sleep 0.05
+  done
+  echo "$1 did not see $3 lines of: $2" >&2
+  exit 1
+}
+
 show() {
   echo "$1 sees:"
   grep -E -- "$2" "$work/$1.out" | sed 's/^/  /' || true
@@ -172,6 +163,8 @@ if ! grep -q "<CAFile value=\"$ca\"/>" "$work/alice/quarvplatform.cfg"; then
   echo "the shipped configuration has no e-mail CA setting to fill in" >&2
   exit 1
 fi
+# alice's configuration also names nginx's /upd/ as the update server.
+point_updates_at "$bin/quarvplatform.cfg" "$work/alice" "$nginx_port"
 
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -188,6 +181,84 @@ if ! grep -q -- "^cb Video.OnVideoEnumDevices 20501 .*desc='alice camera'.* 7$" 
   exit 1
 fi
 echo "alice's video module lists her camera"
+
+# She previews her own camera in a test view of the driver (a host of render
+# surfaces, as the GUI's video views are): the video module captures the
+# camera and draws it into a surface of the view, which 20508 names; the
+# stamp of the test pattern counts the pictures.
+echo "view 7" >&3
+await alice "^ret view 1$"
+camera="\"$alice:alice camera\""
+echo "VideoOpenDevice 1 0 0 $alice $camera 7" >&3
+await alice "^cb Video.OnVideoWindowSet 20508 "
+# The surface as a pointer item (0x and hex digits); the driver names it in decimal.
+surface=$(($(grep -m1 '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | awk '{print $NF}')))
+# surface_line: asks alice's client what the surface shows now; its answer.
+surface_line() {
+  local asked
+  asked=$(grep -c "^surface " "$work/alice.out" || true)
+  echo "surface $surface" >&3
+  for _ in $(seq 400); do
+    [[ $(grep -c "^surface " "$work/alice.out" || true) -gt $asked ]] && break
+    sleep 0.05
+  done
+  grep "^surface " "$work/alice.out" | tail -1
+}
+first=""
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  first="$(echo "$line" | awk '{print $6}')"
+  [[ "$first" =~ ^[0-9]+$ ]] && break
+  sleep 0.05
+done
+if ! [[ "$first" =~ ^[0-9]+$ ]]; then
+  echo "alice's preview shows no picture: $line" >&2
+  exit 1
+fi
+echo "alice's preview in view 7: $line"
+# A second of pictures later (15 a second).
+counter="$first"
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  counter="$(echo "$line" | awk '{print $6}')"
+  [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
+  sleep 0.05
+done
+if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
+  echo "alice's preview did not advance: $line" >&2
+  exit 1
+fi
+echo "alice's preview advanced: $line (width, height, pictures, stamp counter, tag)"
+# Closing the view takes its surface away and, as the last open of the
+# camera, stops the camera: a new preview starts it again from its first
+# picture.
+close_preview() {
+  echo "VideoCloseDevice 1 0 0 $alice $camera 7" >&3
+  for _ in $(seq 400); do
+    [[ "$(surface_line)" == "surface $surface none" ]] && return 0
+    sleep 0.05
+  done
+  echo "alice's preview did not close: $(surface_line)" >&2
+  exit 1
+}
+close_preview
+echo "alice closed her preview: surface $surface is gone"
+echo "VideoOpenDevice 1 0 0 $alice $camera 7" >&3
+await_count alice '^cb Video.OnVideoWindowSet 20508 ' 2
+surface=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | tail -1 | awk '{print $NF}')))
+again=""
+for _ in $(seq 400); do
+  line="$(surface_line)"
+  again="$(echo "$line" | awk '{print $6}')"
+  [[ "$again" =~ ^[0-9]+$ ]] && break
+  sleep 0.05
+done
+if ! [[ "$again" =~ ^[0-9]+$ && $again -lt $counter ]]; then
+  echo "alice's camera did not stop with her preview: $line" >&2
+  exit 1
+fi
+echo "alice's camera had stopped: opened again it starts over: $line"
+close_preview
 
 # Before bob logs in, alice offers him a file: her client uploads it to the
 # file store, and the server keeps the offer for bob.
@@ -259,6 +330,49 @@ show alice "^cb Group\.OnGroup(CreateResult 21005 5|Added 21006 5 0|UserListRepo
 show bob "^cb Group\.OnGroupAdded 21006 5 0 $group "
 echo "alice created discussion $group with bob; both clients show it"
 
+# Alice sends one SMS to two numbers. Her SMS channel opens once her own
+# record with its SMS account has come (her profile, as the GUI asks for
+# it) and the SMS server has taken her INIT; each number gets its result
+# with her session id.
+echo "ImGetUserBaseInfo $alice" >&3
+for _ in $(seq 400); do
+  control '{"cmd":"connections","role":"sms"}'
+  [[ "$answer" == *'"state":1'* ]] && break
+  sleep 0.05
+done
+phones="<?xml version='1.0' encoding='utf-8'?>\n<TFadexMobilePhoneList><mobilephone mobileno='13900000001'/>"
+phones+="<mobilephone mobileno='13900000002'/></TFadexMobilePhoneList>"
+echo "SmsSendText 4242 \"$phones\" \"the report is in\"" >&3
+await alice '^cb Sms.OnSmsSendTextResult 20801 4242 "13900000001" 1'
+await alice '^cb Sms.OnSmsSendTextResult 20801 4242 "13900000002" 1'
+# The SMS server delivers one to her.
+control "{\"cmd\":\"inject\",\"role\":\"sms\",\"user_id\":$alice,\"entries\":[{\"tel\":\"10086\",\"text\":\"your parcel has arrived\",\"time\":1700000000}]}"
+await alice '^cb Sms.OnSmsRecvText 20802 "10086" "your parcel has arrived" 1700000000'
+show alice '^cb Sms\.OnSms'
+echo "alice's SMS went to both numbers; the one the SMS server delivered reached her"
+
+# Alice changes her avatar to a small picture of her own: her client writes
+# it into her avatar cache and uploads it through the file store; bob's
+# client is told and fetches it into his cache.
+picture='\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x08\x00\x00\x00\x08'
+picture+='\x08\x02\x00\x00\x00\x4b\x6d\x29\xdc\x00\x00\x00\x11\x49\x44\x41\x54\x78\xda\x63\xd0\xcb\xde\x82'
+picture+='\x15\x31\x0c\x2d\x09\x00\x66\x28\x53\x41\x9a\x4b\xe8\x24\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42'
+picture+='\x60\x82'
+printf "$picture" >"$work/alice-avatar.png"
+echo "ImChangeCustomAvatar \"$picture\" .png" >&3
+await alice "^cb Im.OnImUserAvatarReport 20010 0 $alice "
+await bob "^cb Im.OnImUserAvatarReport 20010 0 $alice "
+show alice "^cb Im\.OnImUserAvatarReport 20010 0 $alice "
+show bob "^cb Im\.OnImUserAvatarReport 20010 0 $alice "
+avatar_copy="$(grep -- "^cb Im.OnImUserAvatarReport 20010 0 $alice " "$work/bob.out" | head -1 | cut -d'"' -f2)"
+if [[ "$avatar_copy" != "$work/bob/"* ]] || ! cmp -s "$work/alice-avatar.png" "$avatar_copy"; then
+  echo "bob's copy of alice's avatar differs from her picture" >&2
+  exit 1
+fi
+echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
+# The vote between the clients needs the conference module's vote strategy
+# (which opens the vote channels); it shows here once that module exists.
+
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.
 await_level() {
@@ -324,6 +438,31 @@ fi
 echo "EmailStopDetect" >&3
 await alice '^cb Email.OnEmailStopDetect 21302 0$'
 echo "alice's client reported both messages of her mailbox"
+
+# Alice's client asks the update server: it announces $announced, so the
+# client downloads the setup file into its update folder (in her work folder,
+# which the login named) and says where it is. Nothing runs it.
+echo "UpdateStartCheck" >&3
+await alice "^cb Update.OnUpdateNewVersionFound 20011 \"$work/alice/[^\"/]*/update/Setup.bin\" \"\"$"
+echo "UpdateStopCheck" >&3
+updates="$(grep -- '^cb Update.OnUpdateNewVersionFound 20011 ' "$work/alice.out" | head -1 | cut -d'"' -f2)"
+updates="${updates%/Setup.bin}"
+show alice '^cb Update\.'
+ends="$(grep -c -- '^cb Update.OnUpdateDownloadEnd 20015 0$' "$work/alice.out" || true)"
+size="$(wc -c <"$work/update-site/Setup.bin")"
+if [[ "$ends" != 2 ]] || ! grep -q -- "^cb Update.OnUpdateDownloadBegin 20013 $size$" "$work/alice.out" ||
+  ! grep -q -- "^cb Update.OnUpdateDownloadProgress 20014 $size$" "$work/alice.out" ||
+  ! cmp -s "$work/update-site/Setup.bin" "$updates/Setup.bin" ||
+  [[ "$(head -1 "$updates/Setup.bin.version")" != "$announced" ]]; then
+  echo "alice's client did not download the announced setup file as it should" >&2
+  exit 1
+fi
+if runs_from "$updates/" || [[ -e "$work/setup-was-run" ]]; then
+  echo "something runs from alice's update folder" >&2
+  exit 1
+fi
+echo "alice's client downloaded the setup file of version $announced to $updates/Setup.bin" \
+  "($size bytes, equal to the served one); no process runs from $updates/ (ps)"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "

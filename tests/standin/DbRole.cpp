@@ -6,6 +6,7 @@
 
 #include "ProtoUtil.h"
 #include "Roles.h"
+#include "SmsRole.h"
 #include "util/MediaRules.h"
 
 namespace standin {
@@ -172,6 +173,11 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
       return true;
     case EDBMSGTYPE_OFFLINEFILE:
       KeepOfflineFile(server, c, request.mofflinefilemsg());
+      return true;
+    case EDBMSGTYPE_SETAVATAR:
+      // Only the sender's own avatar changes.
+      if (Account* self = m_directory->FindUser(c.userId))
+        *self->record.mutable_mavatardescmsg() = request.mavatardescmsg();
       return true;
     case EDBMSGTYPE_FILEBOX: {
       MDBMediaMessage answer;
@@ -545,6 +551,18 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
     m_refusedGroupOps = std::move(refused);
   }
   if (!json::ReadHexList(request, "group_report", m_groupReport, error)) return false;
+  return true;
+}
+
+bool DbRole::BuildInjected(const json::Value& request, std::string& payload, std::string& error) {
+  if (!request["user_id"].IsNumber()) {
+    error = "a relayed SMS goes to a user: user_id";
+    return false;
+  }
+  MDBMediaMessage record;
+  record.set_edbmessagetype(EDBMSGTYPE_SMS);
+  if (!ReadSmsEntries(request, *record.mutable_msmsmsg(), error)) return false;
+  payload = record.SerializePartialAsString();
   return true;
 }
 

@@ -75,6 +75,12 @@
 //                         operation refused)
 //   PHONE                 phone friends: create (a new id, or 0 with
 //                         "fail_phone_friends"), update and destroy
+//   SETAVATAR             the sender's avatar (name, location, system flag)
+//                         kept in its record, which later logins and base
+//                         descriptions report; not answered
+// SMS relayed by the database service: "inject" with the role, "user_id"
+// and "entries" (a list of {"tel", "text", "time"}) sends that user's
+// connections one SMS record (type 16) of operation 3 with the entries.
 // Any other request gets no answer. A guest (a user the Directory does not
 // know) gets no group report; its requests are answered like anyone's. "group_report" (hex of MDBMediaMessage
 // frames), when set, replaces the group report of every user.
@@ -106,6 +112,7 @@ class DbRole : public Role {
   explicit DbRole(std::shared_ptr<Directory> directory) : Role("db"), m_directory(std::move(directory)) {}
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   bool Configure(const json::Value& request, std::string& error) override;
+  bool BuildInjected(const json::Value& request, std::string& payload, std::string& error) override;
   // Server lock held: the offline-end markers withheld so far go out;
   // returns how many.
   int ReleaseOfflineEnd(Server& server);

@@ -1,5 +1,7 @@
 #include "Directory.h"
 
+#include <google/protobuf/descriptor.h>
+
 #include <algorithm>
 
 namespace standin {
@@ -70,6 +72,21 @@ bool ReadUserKey(const std::string& key, std::int64_t& id, std::string& error) {
   return false;
 }
 
+// The flags named (bConf, bFileBox, bSip, bSMS, ...) set, the others left out.
+bool ReadPermissions(const Value& names, MPermissionMessage& out, std::string& error) {
+  const google::protobuf::Descriptor* type = out.GetDescriptor();
+  for (const Value& name : names.Items()) {
+    const google::protobuf::FieldDescriptor* flag =
+        name.IsString() ? type->FindFieldByName(name.Str()) : nullptr;
+    if (flag == nullptr || flag->type() != google::protobuf::FieldDescriptor::TYPE_BOOL) {
+      error = "permissions are names of MPermissionMessage's flags";
+      return false;
+    }
+    out.GetReflection()->SetBool(&out, flag, true);
+  }
+  return true;
+}
+
 const PubGroup* FindIn(const std::vector<PubGroup>& groups, std::int64_t id) {
   for (const PubGroup& g : groups) {
     if (g.id == id) return &g;
@@ -115,6 +132,11 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     if (in["email"].IsString()) r.set_semail(in["email"].Str());
     if (in["sign"].IsString()) r.set_ssign(in["sign"].Str());
     if (in["mobile"].IsString()) r.set_smobile(in["mobile"].Str());
+    if (in["sms_id"].IsNumber()) r.set_nsmsid(in["sms_id"].Int());
+    if (in["sms_no"].IsNumber()) r.set_nsmsno(static_cast<std::int32_t>(in["sms_no"].Int()));
+    if (in["permissions"].IsArray() &&
+        !ReadPermissions(in["permissions"], *r.mutable_mpermissionmsg(), error))
+      return false;
     // Rights the service grants the user; "email": e-mail detection.
     if (in["rights"]["email"].IsBool()) r.mutable_mpermissionmsg()->set_bemail(in["rights"]["email"].Bool());
     const std::size_t index = next.m_users.size();
@@ -233,6 +255,14 @@ json::Value DefaultDataset() {
                         {"nickname", nickname},
                         {"authtype", auth}});
   };
+  // An SMS account: its id and the user's number on it.
+  auto smsUser = [&](const char* account, std::int64_t id, const char* nickname, int auth, std::int64_t smsId,
+                     int smsNo) {
+    Object record = user(account, id, nickname, auth).Members();
+    record["sms_id"] = smsId;
+    record["sms_no"] = smsNo;
+    return Value(std::move(record));
+  };
   auto group = [](std::int64_t id, const char* name, Array members, Array groups) {
     return Value(
         Object{{"id", id}, {"name", name}, {"members", std::move(members)}, {"groups", std::move(groups)}});
@@ -241,10 +271,10 @@ json::Value DefaultDataset() {
     return Value(Object{{"id", id}, {"name", "Default"}, {"friends", std::move(friends)}});
   };
   return Object{
-      {"users",
-       Array{user("alice", kAlice, "Alice", EAUTHTYPE_NEEDAUTH), user("bob", kBob, "Bob", EAUTHTYPE_NEEDAUTH),
-             user("carol", kCarol, "Carol", EAUTHTYPE_NOAUTH),
-             user("dave", kDave, "Dave", EAUTHTYPE_REFUSE)}},
+      {"users", Array{smsUser("alice", kAlice, "Alice", EAUTHTYPE_NEEDAUTH, 7001, 1),
+                      smsUser("bob", kBob, "Bob", EAUTHTYPE_NEEDAUTH, 7002, 2),
+                      user("carol", kCarol, "Carol", EAUTHTYPE_NOAUTH),
+                      user("dave", kDave, "Dave", EAUTHTYPE_REFUSE)}},
       {"public_groups", Array{group(100, "Palvo Org", {},
                                     Array{group(110, "Engineering", Array{kAlice, kBob},
                                                 Array{group(111, "Platform", Array{kCarol}, {})}),

@@ -9,7 +9,8 @@
 // A dataset is loaded from JSON with the "dataset" command (ids are numbers,
 // user ids below 2^53):
 //   {"users": [{"account", "password", "id", "nickname", "authtype",
-//               "email", "sign", "mobile", "dbid"}],
+//               "email", "sign", "mobile", "dbid", "sms_id", "sms_no",
+//               "permissions": [names of MPermissionMessage's flags]}],
 //    "public_groups": [{"id", "name", "members": [ids], "groups": [...]}],
 //    "friend_groups": {"<user id>": [{"id", "name",
 //                        "friends": [{"id", "comment"}],
@@ -175,12 +176,11 @@ class Directory {
 };
 
 // The built-in dataset, as the JSON that Load takes: alice (5000000101,
-// "alice-pw", needs authentication), bob (5000000102, "bob-pw", needs
-// authentication), carol (5000000103, "carol-pw", no authentication), dave
-// (5000000104, "dave-pw", refuses invitations); the organisation 100 with
-// Engineering 110 (alice, bob) holding Platform 111 (carol), and Sales 120
-// (dave); each user's first friend group is "Default" (alice's holds bob as
-// "Bobby" and a phone friend; alice also has "Work"); crowd 600 "Lunch"
+// "alice-pw", needs authentication, SMS account 7001 number 1), bob
+// (5000000102, "bob-pw", needs authentication, SMS account 7002 number 2), carol (5000000103, "carol-pw", no
+// authentication), dave (5000000104, "dave-pw", refuses invitations); the organisation 100 with Engineering
+// 110 (alice, bob) holding Platform 111 (carol), and Sales 120 (dave); each user's first friend group is
+// "Default" (alice's holds bob as "Bobby" and a phone friend; alice also has "Work"); crowd 600 "Lunch"
 // (alice's, needs authentication: alice, bob), discussion 700 "Standup"
 // (bob's: alice, bob, carol); one offline message from bob to alice.
 json::Value DefaultDataset();

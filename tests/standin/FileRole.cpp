@@ -16,14 +16,15 @@ namespace {
 // The sender's block size on a relay link.
 constexpr std::int64_t kRelayBlock = 65507;
 constexpr int kOfflineFileType = 2;
+constexpr int kAvatarFileType = 3;
 // Chat voice messages, chat pictures and file-box files: kept by the server.
 constexpr int kAudioFileType = 7;
 constexpr int kPictureFileType = 8;
 constexpr int kBoxFileType = 9;
 
 bool StoredType(int type) {
-  return type == kOfflineFileType || type == kAudioFileType || type == kPictureFileType ||
-         type == kBoxFileType;
+  return type == kOfflineFileType || type == kAvatarFileType || type == kAudioFileType ||
+         type == kPictureFileType || type == kBoxFileType;
 }
 
 std::string Serialize(const MFileTransMessage& message) { return message.SerializeAsString(); }

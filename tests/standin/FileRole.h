@@ -8,7 +8,8 @@
 // other has applied the media id waits here and follows when it does.
 //
 // A file addressed to the server (BEGIN with nDstUserID 0) or of a kind the
-// server keeps (file type 2 offline, 7 voice, 8 picture, 9 file box) is
+// server keeps (file type 2 offline, 3 avatar, 7 voice, 8 picture, 9 file
+// box) is
 // received here instead: each SEND's sData is stored
 // as it arrives (encrypted frames as they are) in the folder of option
 // "store_dir", as the file id plus the extension of the offered name (both

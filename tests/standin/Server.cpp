@@ -308,7 +308,10 @@ json::Value Server::Describe(const Connection& c, bool withData) {
 //                                       a frame to every open connection of
 //                                       the role that registered the media id
 //                                       and belongs to the user (each filter
-//                                       only when given); answers "sent"
+//                                       only when given); answers "sent".
+//                                       Without hex, a role that builds its
+//                                       own frames (its header says) makes it
+//                                       from the request's other fields
 //   quit
 // and the commands added with AddCommand (main.cpp lists them).
 json::Value Server::Execute(const json::Value& request) {
@@ -370,8 +373,16 @@ json::Value Server::Execute(const json::Value& request) {
       if (!role->role->Configure(request, error)) return fail(error);
     } else if (cmd == "inject") {
       if (!role) return fail("inject needs a role");
-      auto bytes = json::FromHex(request["hex"].Str());
-      if (!bytes) return fail("bad hex");
+      std::optional<std::string> bytes;
+      if (request["hex"].IsString()) {
+        bytes = json::FromHex(request["hex"].Str());
+        if (!bytes) return fail("bad hex");
+      } else {
+        std::string built;
+        std::string error;
+        if (!role->role->BuildInjected(request, built, error)) return fail(error);
+        bytes = std::move(built);
+      }
       const std::string mediaId = request["media_id"].Str();
       const std::int64_t userId = request["user_id"].Int();
       std::int64_t sent = 0;

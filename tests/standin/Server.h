@@ -77,6 +77,15 @@ class Role {
   virtual void OnClosed(Server&, Connection&) {}
   // Role options of the "set" command; false with an error text for a bad one.
   virtual bool Configure(const json::Value& request, std::string& error) = 0;
+  // The frame of an "inject" command that gives no "hex", built from the
+  // role's own fields of the request; false with an error text when the
+  // role builds none.
+  virtual bool BuildInjected(const json::Value& request, std::string& payload, std::string& error) {
+    (void)request;
+    (void)payload;
+    error = "inject needs hex";
+    return false;
+  }
 
  private:
   std::string m_name;

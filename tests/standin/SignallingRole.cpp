@@ -249,6 +249,15 @@ void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage e
         sender = sender || dst.nuserid() == c.userId;
     if (!sender) return;
   }
+  if (op.emediatype() == EMEDIATYPE_FILE && op.emediaopertype() == EMEDIAOPER_OPEN &&
+      op.efiletype() == FILETYPE_AVATAR && !op.has_binviteresult()) {
+    // An upload of the sender's own avatar is granted to the sender alone.
+    const std::string own = "AVATAR_" + std::to_string(c.userId);
+    bool ownAvatar = op.mfilemsglist_size() > 0;
+    for (const MFileDescMessage& file : op.mfilemsglist()) ownAvatar = ownAvatar && file.sfileid() == own;
+    if (ownAvatar) SendMessage(server, c, envelope);
+    return;
+  }
   if (op.emediatype() == EMEDIATYPE_FILE && op.emediaopertype() == EMEDIAOPER_INVITE &&
       op.efiletype() == FILETYPE_OFFLINE && !op.has_binviteresult()) {
     // An offline file goes to the server, not to the addressee: the upload

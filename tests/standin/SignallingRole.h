@@ -40,9 +40,11 @@
 // (once); anything else is dropped. A friend invitation's answer likewise
 // goes only to an invitation that waits for its sender. An offline-file offer (media type 3, file type 2) is
 // not relayed: the server opens the upload with the sender at once (the notice reaches the addressee later,
-// over the IM channel or through the "db" role). Group envelopes (type 9) go to each logged-in user of
-// nSendUserIDList but the sender, when the sender is the user the group operation names as acting (an
-// applicant, the deciding manager, the source of the others).
+// over the IM channel or through the "db" role). An avatar upload (media type 3, operation open, file type 3)
+// of the sender's own file id ("AVATAR_" and the sender's id) is granted with the same envelope, to the
+// sender only; any other is dropped. Group envelopes (type 9) go to each logged-in user of nSendUserIDList
+// but the sender, when the sender is the user the group operation names as acting (an applicant, the deciding
+// manager, the source of the others).
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -130,6 +131,23 @@ std::vector<std::string> StandinProcess::MediaIds(int id) {
     ids.push_back(v.Str());
   }
   return ids;
+}
+
+std::vector<std::vector<std::string>> StandinProcess::OpenMediaIds(const std::string& role) {
+  std::vector<std::vector<std::string>> open;
+  for (const ConnectionInfo& c : Connections(role)) {
+    if (!c.open) continue;
+    std::vector<std::string> ids = MediaIds(c.id);
+    std::sort(ids.begin(), ids.end());
+    open.push_back(ids);
+  }
+  std::sort(open.begin(), open.end());
+  return open;
+}
+
+bool StandinProcess::WaitOpenMediaIds(const std::string& role,
+                                      const std::vector<std::vector<std::string>>& expected) {
+  return WaitFor([&] { return OpenMediaIds(role) == expected; });
 }
 
 bool StandinProcess::WaitFor(const std::function<bool()>& pred) {

@@ -58,6 +58,10 @@ class StandinProcess {
   std::vector<ReceivedFrame> Received(int id);
   std::string ReceivedRaw(int id);
   std::vector<std::string> MediaIds(int id);
+  // The media ids of each open connection of a role, each list sorted.
+  std::vector<std::vector<std::string>> OpenMediaIds(const std::string& role);
+  // Until the open connections of a role carry exactly these media ids.
+  bool WaitOpenMediaIds(const std::string& role, const std::vector<std::vector<std::string>>& expected);
   // Polls until pred(Connections(role)) holds; false after the patience.
   template <typename Pred>
   bool WaitConnections(const std::string& role, Pred pred);

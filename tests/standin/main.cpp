@@ -1,5 +1,6 @@
 // The loopback stand-in server.
-// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group]
+// Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group,
+//                              vote,sms]
 //                     [--dataset <file>] [--ports <role>=<port>,...]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
@@ -7,8 +8,9 @@
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
-// as 2, filebox as 16, group as 9 and 10, and the media role then relays between the connections that share a
-// media id, as a chat server does; "set" with "media_config" or
+// as 2, filebox as 16, group as 9 and 10, vote as 17 and sms as 19, and the
+// media role then relays between the connections that share a media id, as
+// a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run, or with the JSON of --dataset (the
 // "dataset" command's form); a file that cannot be read or loaded ends the
@@ -41,6 +43,8 @@
 #include "Roles.h"
 #include "Server.h"
 #include "ServiceRoles.h"
+#include "SmsRole.h"
+#include "VoteRole.h"
 
 namespace {
 
@@ -57,6 +61,8 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "chat") return std::make_unique<standin::ChatRole>(directory);
   if (name == "filebox") return std::make_unique<standin::FileBoxRole>();
   if (name == "group") return std::make_unique<standin::GroupRole>(directory);
+  if (name == "vote") return std::make_unique<standin::VoteRole>(directory);
+  if (name == "sms") return std::make_unique<standin::SmsRole>(directory);
   return nullptr;
 }
 
@@ -124,7 +130,7 @@ void ConfigureMediaTypes(standin::Server& server) {
   if (!ports["signalling"].IsNumber()) return;
   const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20}, {"chat", 6},
                                                {"media", 6}, {"file", 3},     {"audio", 2},   {"filebox", 16},
-                                               {"group", 9}, {"group", 10}};
+                                               {"group", 9}, {"group", 10},   {"vote", 17},   {"sms", 19}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)

@@ -8,7 +8,6 @@
 
 #include "ClanvoTestSupport.h"
 #include "CrowdGroupOper.h"
-#include "MediaRoleIds.h"
 #include "StandinClient.h"
 
 namespace {
@@ -45,7 +44,7 @@ class ClanvoChannels : public ::testing::Test {
     alice.Configure({{9, server.Port("media")}, {10, server.Port("media")}, {6, kChatRelayPort}});
   }
   bool WaitOpen(const std::vector<std::vector<std::string>>& expected) {
-    return clanvotest::WaitOpenMediaIds(server, expected);
+    return server.WaitOpenMediaIds("media", expected);
   }
   // The group channel records the stand-in received on a connection.
   std::vector<MGroupTransMessage> Records(int connection) {

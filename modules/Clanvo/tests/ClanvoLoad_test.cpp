@@ -6,10 +6,7 @@
 // opens nothing, and the next login's group list opens them again.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "LoadedBus.h"
-#include "MediaRoleIds.h"
 #include "StandinClient.h"
 #include "StandinLogin.h"
 #include "hubrix/MessageIds.h"
@@ -47,7 +44,7 @@ class ClanvoLoad : public ::testing::Test {
     bus->Bus().Post(hubrix::msg::kSendQuarvMessage, list.ToString(), false, 0);
   }
   bool WaitOpen(const std::vector<std::vector<std::string>>& expected) {
-    return clanvotest::WaitOpenMediaIds(server, expected);
+    return server.WaitOpenMediaIds("media", expected);
   }
 
   standin::StandinProcess server{{"signalling", "db", "media"}};

@@ -1,12 +1,19 @@
 // The module on a real core with the real configuration module on a
 // temporary configuration, and the engine's test-pattern cameras: the device
 // list of 10501 as golden texts, the default device of 127 as the IM module
-// reads it, and the list's changes when a camera is plugged and unplugged.
+// reads it, the list's changes when a camera is plugged and unplugged, and
+// the own camera previewed in a live view through 133 and closed with 134,
+// and views coming and going on pool 0 while the camera is sent to three
+// connections, one of which closes.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "LoadedBus.h"
@@ -14,8 +21,10 @@
 #include "OptrelTestLog.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
+#include "VideoNetSupport.h"
 #include "lumora/LumoraTestHooks.h"
 #include "palvo/LogController.h"
+#include "vidsurface/VidSurface.h"
 
 namespace {
 
@@ -31,6 +40,33 @@ std::string Camera(const std::string& name,
 }
 
 std::string Settings(const std::string& inside) { return "<VideoSettings>" + inside + "</VideoSettings>\n"; }
+
+// The render surfaces of 20508, by view.
+class WindowSink {
+ public:
+  int OnWindowSet(const char*, void* view, void* window) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_windows[Id(view)] = Id(window);
+    }
+    m_changed.notify_all();
+    return 0;
+  }
+  // The view's surface, 0 after the wait.
+  std::uint32_t WaitWindow(std::uint32_t view) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_windows.count(view) != 0; });
+    return m_windows.count(view) ? m_windows[view] : 0;
+  }
+
+ private:
+  static std::uint32_t Id(void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<std::uint32_t, std::uint32_t> m_windows;
+};
 
 class OptrelBus : public ::testing::Test {
  protected:
@@ -92,6 +128,8 @@ class OptrelBus : public ::testing::Test {
     return device;
   }
 
+  // Before the bus: the bus calls it until it goes.
+  WindowSink windows;
   std::unique_ptr<testbus::LoadedBus> bus;
   std::unique_ptr<COptrel> optrel;
 };
@@ -198,6 +236,124 @@ TEST_F(OptrelBus, PluggedAndUnpluggedCamerasChangeTheList) {
   // Its capture is told to stop (task 29).
   ASSERT_TRUE(fundara_test::Eventually(
       [] { return optrel::test::ReadLog().find("COptrel::StopDeviceVideo Plugged") != std::string::npos; }));
+}
+
+// A live view (a host the surface registry knows) shows the own camera:
+// its surface is attached to it and the camera's stamp counts up with the
+// test-pattern clock; closing the view takes the preview down, and with the
+// last open request the capture stops.
+TEST_F(OptrelBus, ALiveViewPreviewsTheOwnCameraUntilItCloses) {
+  namespace hooks = lumora::testhooks;
+  hooks::UseManualClock();
+  constexpr std::uint32_t kView = 7;
+  ASSERT_TRUE(vidsurface::RegisterHost(kView));
+  Start("A", Settings("<DefaultCam DevIndex='A'/>"));
+  bus->Bus().Register(msg::kOnVideoWindowSet, hubrix::MakeHandler<&WindowSink::OnWindowSet>(), &windows,
+                      "test window sink", 1);
+  bus->Bus().Post(msg::kSetVideoHwnd,
+                  ParamXml().AddLongLong(kUser).AddString("1001:A").AddInt(kView).AddBool(true).ToString(),
+                  false, hubrix::pool::kCore);
+  const std::uint32_t surface = windows.WaitWindow(kView);
+  ASSERT_NE(surface, 0u);
+  EXPECT_EQ(vidsurface::ViewOf(surface), kView);
+  const int channel = optrel->Captures().Find("1001:A");
+  ASSERT_GE(channel, 0);
+
+  // Frame k of the camera is due k / 15 s after its start.
+  std::uint32_t last = 0;
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    hooks::AdvanceClock(std::chrono::milliseconds(200));
+    ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+    const vidsurface::Frame frame = vidsurface::LatestFrame(surface);
+    ASSERT_TRUE(frame.buffer);
+    const std::optional<hooks::Stamp> stamp = hooks::ReadStamp(*frame.buffer);
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->tag, hooks::StampTag("A"));
+    EXPECT_EQ(stamp->counter, static_cast<std::uint32_t>(3 * step));
+    EXPECT_GT(stamp->counter, last);
+    last = stamp->counter;
+  }
+
+  bus->Bus().Post(msg::kCloseVideoHwnd,
+                  ParamXml().AddLongLong(kUser).AddString("1001:A").AddInt(kView).ToString(), false,
+                  hubrix::pool::kCore);
+  ASSERT_TRUE(fundara_test::Eventually([&] { return !vidsurface::SurfaceExists(surface); }));
+  optrel::VideoTask nothing;
+  nothing.type = -1;
+  optrel->Thread().PushAndWait(nothing);
+  EXPECT_TRUE(optrel->Captures().Channels().empty());
+  hooks::SendCounters counters;
+  EXPECT_FALSE(hooks::GetSendCounters(optrel->Engine(), channel, counters)) << "the channel is gone";
+  vidsurface::UnregisterHost(kView);
+  hooks::UseRealClock();
+}
+
+// Pool 0 opens and closes views while the camera's encoder sends to three
+// connections and the network library reports their writes; one
+// connection closes on the way. Meant for ThreadSanitizer as much as for
+// the outcome: the two connections left keep receiving, and once every
+// request is closed no capture, view or surface is left.
+TEST_F(OptrelBus, ViewsComeAndGoWhileTheCameraIsSentAndAConnectionCloses) {
+  namespace hooks = lumora::testhooks;
+  hooks::UseManualClock();
+  Start("A", Settings("<DefaultCam DevIndex='A'/>"));
+  const std::string device = "1001:A";
+  optrel::test::FrameListener listeners[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::string mediaId = device + "#" + std::to_string(i + 1);
+    ASSERT_TRUE(optrel->createMediaChannelLocked(mediaId, "127.0.0.1", listeners[i].Port(), false, true));
+    optrel->Connections().AddMediaID(device, mediaId);
+    bus->Bus().Post(msg::kStartSendVideoData, ParamXml().AddString(mediaId).ToString(), false,
+                    hubrix::pool::kCore);
+  }
+  // Sending runs once the capture started.
+  ASSERT_TRUE(fundara_test::Eventually([&] {
+    const auto entry = optrel->Captures().Get(optrel->Captures().Find(device));
+    return entry && entry->send == optrel::kSending;
+  }));
+  for (auto& listener : listeners) ASSERT_TRUE(listener.WaitConnections(1));
+  const auto post = [&](int id, int view) {
+    ParamXml params;
+    params.AddLongLong(kUser).AddString(device).AddInt(view);
+    if (id == msg::kSetVideoHwnd) params.AddBool(true);
+    bus->Bus().Post(id, params.ToString(), false, hubrix::pool::kCore);
+  };
+  constexpr int kRounds = 24;
+  constexpr int kViews = 4;
+  std::int64_t atClose[2] = {0, 0};
+  for (int round = 0; round < kRounds; ++round) {
+    post(msg::kSetVideoHwnd, 1 + round % kViews);
+    if (round >= 2) post(msg::kCloseVideoHwnd, 1 + (round - 2) % kViews);
+    if (round == kRounds / 2) {
+      optrel->Connections().RemoveMediaID(device, device + "#3");
+      optrel->closeMediaChannel(device + "#3");
+      atClose[0] = listeners[0].FrameCount();
+      atClose[1] = listeners[1].FrameCount();
+    }
+    hooks::AdvanceClock(std::chrono::milliseconds(134));
+    ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  }
+  for (int round = kRounds - 2; round < kRounds; ++round) post(msg::kCloseVideoHwnd, 1 + round % kViews);
+  // The frames sent since the close reach the two connections left.
+  for (int i = 0; i < 2; ++i) {
+    const optrel::VideoPacelo::Counters counters =
+        optrel->PaceloCounters(device + "#" + std::to_string(i + 1))
+            .value_or(optrel::VideoPacelo::Counters{});
+    ASSERT_TRUE(listeners[i].WaitFrames(counters.sent));
+    EXPECT_GT(listeners[i].FrameCount(), atClose[i]);
+  }
+  for (int i = 0; i < 3; ++i) {
+    bus->Bus().Post(msg::kStopSendVideoData,
+                    ParamXml().AddString(device + "#" + std::to_string(i + 1)).ToString(), false,
+                    hubrix::pool::kCore);
+  }
+  ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->Captures().Channels().empty(); }));
+  optrel::VideoTask nothing;
+  nothing.type = -1;
+  optrel->Thread().PushAndWait(nothing);
+  EXPECT_EQ(optrel->Renders().Views(), std::vector<optrel::ViewId>{});
+  hooks::UseRealClock();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -19,6 +20,19 @@ inline void StartLog(const mediolo::test::TempDir& dir) {
   std::ofstream(options) << "<log_options><level>5</level></log_options>\n";
   ASSERT_TRUE(CLogController::getInstance()->Initialize(options, dir.File("data")));
 }
+
+// A suite whose module logs into a folder of the suite's (s_dir), made
+// before its first test and removed after its last.
+class LoggedSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = std::make_unique<mediolo::test::TempDir>();
+    StartLog(*s_dir);
+  }
+  static void TearDownTestSuite() { s_dir.reset(); }
+
+  static inline std::unique_ptr<mediolo::test::TempDir> s_dir;
+};
 
 inline std::string ReadLog() {
   std::ifstream in(CLogController::getInstance()->GetLogFilePath());

@@ -76,14 +76,8 @@ class HoldingCore : public fundara_test::FakeCore {
   bool m_holding = false;
 };
 
-class OptrelModule : public ::testing::Test {
+class OptrelModule : public optrel::test::LoggedSuite {
  protected:
-  static void SetUpTestSuite() {
-    s_dir = std::make_unique<mediolo::test::TempDir>();
-    optrel::test::StartLog(*s_dir);
-  }
-  static void TearDownTestSuite() { s_dir.reset(); }
-
   void SetUp() override {
     optrel->SetReportClockForTest(&clock);
     optrel->SetDocumentsFolderForTest(s_dir->File("documents"));
@@ -102,13 +96,10 @@ class OptrelModule : public ::testing::Test {
     return fundara_test::Eventually([&] { return optrel->Thread().Reports() > before; });
   }
 
-  static std::unique_ptr<mediolo::test::TempDir> s_dir;
   ManualReportClock clock;
   HoldingCore core;
   std::unique_ptr<COptrel> optrel = std::make_unique<COptrel>();
 };
-
-std::unique_ptr<mediolo::test::TempDir> OptrelModule::s_dir;
 
 TEST_F(OptrelModule, RegistersItsTableAfterTheBasesAndRemovesIt) {
   struct Row {

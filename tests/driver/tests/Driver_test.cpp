@@ -183,6 +183,32 @@ echo not run
   EXPECT_EQ(run.exitCode, 1);
 }
 
+// The test views and surfaces of the video module's end-to-end tests; the
+// surfaces themselves come with the video module (tests/e2e/ImVideo_test.cpp).
+TEST_F(DriverRun, ViewAndSurfaceCommands) {
+  RunResult run = RunDriver(Script(R"(view 7
+view 0x7
+view 0
+surface 4000000
+surface 0x00000000003D0900
+view seven
+surface
+)"));
+  const std::vector<std::string> expected = {
+      "init 1",
+      "registered 17",
+      "ret view 1",
+      "ret view 0",
+      "ret view 0",
+      "surface 4000000 none",
+      "surface 4000000 none",
+      "error 6 bad id: seven",
+      "error 7 usage: surface <id>",
+  };
+  EXPECT_EQ(run.lines, expected);
+  EXPECT_EQ(run.exitCode, 1);
+}
+
 TEST_F(DriverRun, ReadsStandardInput) {
   std::ofstream(m_folder / "stdin.txt") << "echo from stdin\n";
   RunResult run = RunDriver("--data '" + (m_folder / "data").string() + "' < '" +

@@ -1,7 +1,7 @@
 #pragma once
 
 // TUpdateInfoForm: the update notes of a downloaded version, shown as plain
-// text. "Upgrade now" (OK) closes the dialog and tells where the verified
+// text. "Upgrade now" (OK) closes the dialog and tells where the downloaded
 // setup file is (nothing is started; the client keeps running); "Later"
 // (Cancel) declines the version and closes it; Escape only closes it. One
 // at a time, modeless.

@@ -2,7 +2,7 @@
 
 // TUpdateReminderForm: the corner notice that a newer version was
 // downloaded. It offers the notes, "upgrade now" (which tells where the
-// verified setup file is; nothing is started and the client keeps running)
+// downloaded setup file is; nothing is started and the client keeps running)
 // and "later" (the version is not offered again). It never takes the
 // focus, sits at the bottom right of its monitor's work area, closes after
 // 10 seconds unless the pointer is over it, and closes when the server

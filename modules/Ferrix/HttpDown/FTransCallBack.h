@@ -1,7 +1,8 @@
 #pragma once
 
 // What every transfer object of the file-transfer module reports to, and
-// asks of, the module object.
+// asks of, the module object; the update module's controller takes the
+// reports of its HTTP downloads through it too.
 //
 // Trans types: 1 sending or uploading, 2 receiving or downloading, 0 a
 // failure not tied to a direction (lost connection, lost signalling).

@@ -1,0 +1,382 @@
+// Capture requests and playout references on the real engine, with a
+// test-pattern camera and the core's recording fake: request sequences as
+// tables (two views on one camera, a receiver and a preview in either
+// order, a close never opened, a view that holds the capture without
+// showing it, a media id and a "[to_mobile]" id of one device), each step
+// with the engine calls it makes, the events it posts and the capture
+// entries left; each capture failure with its event and the undo steps; a
+// mobile receiver's stream at 320 x 240, counted for the view's bit rate.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FakeCore.h"
+#include "LoadedBus.h"
+#include "Optrel.h"
+#include "OptrelTestLog.h"
+#include "RecordingEngine.h"
+#include "TestMedia.h"
+#include "TestSupport.h"
+#include "VideoNetSupport.h"
+#include "hubrix/MessageIds.h"
+#include "lumora/LumoraTestHooks.h"
+#include "util/ParamXml.h"
+#include "vidsurface/VidSurface.h"
+
+namespace capturetest {
+
+namespace msg = hubrix::msg;
+namespace hooks = lumora::testhooks;
+using optrel::ManualReportClock;
+using optrel::VideoTask;
+
+constexpr std::int64_t kOwn = 1001;
+const std::string kDevice = "1001:A";
+
+class OptrelCapture : public optrel::test::LoggedSuite {
+ protected:
+  void SetUp() override {
+    setenv("PALVO_SYNTHETIC_CAMERAS", "A", 1);
+    hooks::UseManualClock();
+    optrel->SetReportClockForTest(&clock);
+    optrel->SetDocumentsFolderForTest(s_dir->File("documents"));
+    optrel->SetEngineWrapForTest([this](COptrel::EngineInterfaces& interfaces) { engine->Wrap(interfaces); });
+    ASSERT_TRUE(optrel->Initialize(&core));
+    const QuarvMessage login = testbus::SuccessfulLogin(kOwn);
+    optrel->OnRecvMessageLogin(&login);
+    Flush();
+    engine->Take();
+  }
+  void TearDown() override {
+    optrel->Uninitialize();
+    hooks::ClearFailures();
+    hooks::UseRealClock();
+    unsetenv("PALVO_SYNTHETIC_CAMERAS");
+  }
+
+  // Waits until every task pushed so far has run.
+  void Flush() {
+    VideoTask nothing;
+    nothing.type = -1;
+    optrel->Thread().PushAndWait(nothing);
+  }
+
+  // One request of a step: "show <view>", "hold <view>" (133 without
+  // showing), "hide <view>" (134), "send <id>" and "stop <id>" (124, 125
+  // for the media id kDevice + id).
+  void Request(const std::string& step) {
+    std::istringstream words(step);
+    std::string verb, what;
+    words >> verb >> what;
+    if (verb == "show" || verb == "hold") {
+      optrel->SetVideoHwnd(kOwn, kDevice.c_str(), std::stoi(what), verb == "show");
+    } else if (verb == "hide") {
+      optrel->CloseVideoHwnd(kOwn, kDevice.c_str(), std::stoi(what));
+    } else if (verb == "send") {
+      optrel->StartSendVideoData((kDevice + what).c_str());
+    } else if (verb == "stop") {
+      optrel->StopSendVideoData((kDevice + what).c_str());
+    } else {
+      FAIL() << "unknown step " << step;
+    }
+  }
+
+  // The events posted since the last call, one line each: 20508 with the
+  // device id, the view and the render surface (named as the engine's
+  // calls name it, 0 for none); 20514, 20525 and 20522 with their values.
+  std::vector<std::string> TakeEvents() {
+    std::vector<std::string> lines;
+    const auto messages = core.Messages();
+    for (std::size_t i = m_seen; i < messages.size(); ++i) {
+      const auto& m = messages[i];
+      if (m.msgId != msg::kOnVideoWindowSet && m.msgId != msg::kOnVideoRenderTypeReport &&
+          m.msgId != msg::kOnVideoSizeReport && m.msgId != msg::kOnVideoCaptureError)
+        continue;
+      const palvo::ParamXmlResult parsed = palvo::ParseParamXml(m.params.c_str(), true);
+      std::string line = std::to_string(m.msgId);
+      for (const hubrix::Arg& item : parsed.args.items()) {
+        line += ' ';
+        if (item.kind == hubrix::ItemKind::String) {
+          line += item.text;
+        } else if (item.kind == hubrix::ItemKind::Pointer) {
+          const auto id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(item.address));
+          // The third item of 20508 is a surface; every other pointer a view.
+          const bool surface = m.msgId == msg::kOnVideoWindowSet && &item == &parsed.args.items().back();
+          line += surface ? (id == 0 ? "0" : engine->Surface(id)) : "v" + std::to_string(id);
+        } else {
+          line += std::to_string(item.number);
+        }
+      }
+      lines.push_back(line);
+    }
+    m_seen = messages.size();
+    return lines;
+  }
+
+  // The capture entries: "<device> p<playouts> s<sends>[ sending]".
+  std::string Entries() {
+    std::string text;
+    for (int channel : optrel->Captures().Channels()) {
+      const auto entry = optrel->Captures().Get(channel);
+      if (!entry) continue;
+      if (!text.empty()) text += "; ";
+      text += engine->Channel(channel) + " " + entry->deviceId + " p" + std::to_string(entry->playoutRefs) +
+              " s" + std::to_string(entry->sendRefs) + (entry->send == optrel::kSending ? " sending" : "");
+    }
+    return text;
+  }
+
+  ManualReportClock clock;
+  fundara_test::FakeCore core;
+  std::unique_ptr<optrel::test::RecordingEngine> engine = std::make_unique<optrel::test::RecordingEngine>();
+  std::unique_ptr<COptrel> optrel = std::make_unique<COptrel>();
+  std::size_t m_seen = 0;
+};
+
+// What a view that is no host shows a camera with: a new playout or one
+// more window, laid out at the unattached surface's 320 x 240.
+const std::vector<std::string> kCapture = {"CreateLocalChannel c1", "SetVideoDevice c1 A",
+                                           "ConstructDeviceCapturing c1 320x240@15",
+                                           "StartDeviceCapturing c1"};
+const std::vector<std::string> kStop = {"StopDeviceCapturing c1", "DestructDeviceCapturing c1",
+                                        "DeleteChannel c1"};
+const std::vector<std::string> kSend = {"SetExternalTransport c1", "SetSendCodec c1 256k", "StartSend c1"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(OptrelCapture, ReferencesDecideWhenCaptureSendingAndPreviewsRun) {
+  struct Step {
+    std::string request;
+    std::vector<std::string> calls;
+    std::vector<std::string> events;
+    std::string entries;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const std::string opened = "20508 " + kDevice + " v";
+  const Case cases[] = {
+      {"two views on one camera: the first builds the preview, the last takes it down with the capture",
+       {{"show 1",
+         Join({kCapture,
+               {"ConstructLocalPlayout c1", "StartLocalPlayout c1 s1", "SetLocalWindowRect c1 s1 320x240"}}),
+         {opened + "1 s1", "20514 v1 0", "20525 v1 320 240"},
+         "c1 1001:A p1 s0"},
+        {"show 2",
+         {"AddLocalPlayoutWindow c1 s2", "SetLocalWindowRect c1 s2 320x240"},
+         {opened + "2 s2", "20514 v2 0", "20525 v2 320 240"},
+         "c1 1001:A p2 s0"},
+        {"hide 1", {"StopSend c1", "RemoveLocalPlayoutWindow c1 s1"}, {}, "c1 1001:A p1 s0"},
+        {"hide 2",
+         Join({{"StopSend c1", "RemoveLocalPlayoutWindow c1 s2", "DestructLocalPlayout c1"}, kStop}),
+         {},
+         ""}}},
+      {"a receiver joins a preview: sending starts and outlives the preview",
+       {{"show 1",
+         Join({kCapture,
+               {"ConstructLocalPlayout c1", "StartLocalPlayout c1 s1", "SetLocalWindowRect c1 s1 320x240"}}),
+         {opened + "1 s1", "20514 v1 0", "20525 v1 320 240"},
+         "c1 1001:A p1 s0"},
+        {"send #2", kSend, {}, "c1 1001:A p1 s1 sending"},
+        {"hide 1",
+         {"RemoveLocalPlayoutWindow c1 s1", "DestructLocalPlayout c1"},
+         {},
+         "c1 1001:A p0 s1 sending"},
+        {"stop #2", Join({{"StopSend c1"}, kStop}), {}, ""}}},
+      {"a preview joins a receiver: the stream is not started again",
+       {{"send #2", Join({kCapture, kSend}), {}, "c1 1001:A p0 s1 sending"},
+        {"show 1",
+         {"ConstructLocalPlayout c1", "StartLocalPlayout c1 s1", "SetLocalWindowRect c1 s1 320x240"},
+         {opened + "1 s1", "20514 v1 0", "20525 v1 320 240"},
+         "c1 1001:A p1 s1 sending"},
+        {"stop #2", {"StopSend c1"}, {}, "c1 1001:A p1 s0"},
+        {"hide 1",
+         Join({{"StopSend c1", "RemoveLocalPlayoutWindow c1 s1", "DestructLocalPlayout c1"}, kStop}),
+         {},
+         ""}}},
+      {"closes of what was never opened change nothing", {{"hide 5", {}, {}, ""}, {"stop #9", {}, {}, ""}}},
+      {"a view that holds the capture shows nothing and posts nothing",
+       {{"hold 3", kCapture, {}, "c1 1001:A p0 s0"}, {"hide 3", Join({{"StopSend c1"}, kStop}), {}, ""}}},
+      {"a media id and a mobile id of one device share the capture and its one stream",
+       {{"send #2", Join({kCapture, kSend}), {}, "c1 1001:A p0 s1 sending"},
+        {"send [to_mobile]#3", {}, {}, "c1 1001:A p0 s2 sending"},
+        {"stop #2", {}, {}, "c1 1001:A p0 s1 sending"},
+        {"stop [to_mobile]#3", Join({{"StopSend c1 mobile"}, kStop}), {}, ""}}},
+      {"a mobile receiver first: the stream is 320 x 240",
+       {{"send [to_mobile]#3",
+         Join({kCapture, {"SetExternalTransport c1", "SetSendCodec c1 256k 320x240", "StartSend c1 mobile"}}),
+         {},
+         "c1 1001:A p0 s1 sending"},
+        {"stop [to_mobile]#3", Join({{"StopSend c1 mobile"}, kStop}), {}, ""}}},
+      {"a second send of one media id counts, and only its last stop stops",
+       {{"send #2", Join({kCapture, kSend}), {}, "c1 1001:A p0 s1 sending"},
+        {"send #2", {}, {}, "c1 1001:A p0 s1 sending"},
+        {"stop #2", {}, {}, "c1 1001:A p0 s1 sending"},
+        {"stop #2", Join({{"StopSend c1"}, kStop}), {}, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.request);
+      Request(step.request);
+      Flush();
+      EXPECT_EQ(engine->Take(), step.calls);
+      EXPECT_EQ(TakeEvents(), step.events);
+      EXPECT_EQ(Entries(), step.entries);
+    }
+    // Each case on an engine and a module of its own.
+    TearDown();
+    engine = std::make_unique<optrel::test::RecordingEngine>();
+    optrel = std::make_unique<COptrel>();
+    m_seen = core.Messages().size();
+    SetUp();
+    TakeEvents();
+  }
+}
+
+TEST_F(OptrelCapture, EachCaptureFailureReportsItsCodeAndUndoesWhatWasBuilt) {
+  struct Case {
+    const char* operation;
+    int code;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"Lumo_CreateLocalChannel", 1, {"CreateLocalChannel -1"}},
+      {"Lumo_SetVideoDevice", 2, {"CreateLocalChannel c1", "SetVideoDevice c1 A -1", "DeleteChannel c1"}},
+      {"Lumo_ConstructDeviceCapturing",
+       3,
+       {"CreateLocalChannel c1", "SetVideoDevice c1 A", "ConstructDeviceCapturing c1 320x240@15 -1",
+        "DeleteChannel c1"}},
+      {"Lumo_StartDeviceCapturing",
+       4,
+       {"CreateLocalChannel c1", "SetVideoDevice c1 A", "ConstructDeviceCapturing c1 320x240@15",
+        "StartDeviceCapturing c1 -1", "DestructDeviceCapturing c1", "DeleteChannel c1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    engine->ResetNames();
+    hooks::FailNextCall(c.operation);
+    Request("show 4");
+    Flush();
+    EXPECT_EQ(engine->Take(), c.calls);
+    // The view learns of it with no render surface; the one made for it is gone.
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"20522 " + kDevice + " " + std::to_string(c.code),
+                                                      "20508 " + kDevice + " v4 0"}));
+    EXPECT_EQ(Entries(), "");
+    EXPECT_EQ(optrel->Renders().Window(4), 0u);
+    // The open stays counted, so that its close balances it and a new
+    // open starts afresh.
+    Request("hide 4");
+    Flush();
+    EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+    EXPECT_FALSE(optrel->Renders().Get(4).has_value());
+    Request("hold 4");
+    Flush();
+    EXPECT_EQ(engine->Take().size(), 4u) << "the next open captures";
+    Request("hide 4");
+    Flush();
+    engine->Take();
+    TakeEvents();
+  }
+}
+
+// The remote side's tasks on their own, as the receive path pushes them: a
+// view registered as a live remote target (task 23), its remote playout
+// made for the first packet's format (task 6) and taken down with the view
+// (task 7); a view closed meanwhile gets nothing built.
+TEST_F(OptrelCapture, RemotePlayoutsLiveWithTheirViews) {
+  const std::string remote = "1002:B";
+  const std::string mediaId = remote + "#1001";
+  const auto push = [&](int type, int view, std::uint32_t format = 0) {
+    VideoTask task;
+    task.type = type;
+    task.window = static_cast<std::uint32_t>(view);
+    task.num1 = static_cast<int>(format);
+    task.num3 = -1;
+    task.text = type == optrel::kTaskReportVideoWindowSet ? remote : mediaId;
+    optrel->Thread().PushAndWait(task);
+  };
+  const std::uint32_t small = LumoFormatWord(320, 240, kLumoCodecH264);
+  push(optrel::kTaskReportVideoWindowSet, 8);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"20508 " + remote + " v8 s1"});
+
+  push(optrel::kTaskAddRemote, 8, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c1", "ConstructRemotePlayout c1 320x240",
+                                      "StartRemotePlayout c1 s1", "SetRemoteWindowRect c1 320x240"}));
+  EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"20514 v8 0", "20525 v8 320 240"}));
+  push(optrel::kTaskAddRemote, 8, LumoFormatWord(640, 480, kLumoCodecH264));
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{}) << "the view has its remote channel";
+
+  const LumoWindow surface = optrel->Renders().Window(8);
+  push(optrel::kTaskRemoveRemoteView, 8);
+  EXPECT_EQ(engine->Take(), (std::vector<std::string>{"StopRemotePlayout c1", "DestructRemotePlayout c1",
+                                                      "DeleteRemoteChannel c1"}));
+  EXPECT_FALSE(vidsurface::SurfaceExists(surface));
+  EXPECT_FALSE(optrel->Renders().Get(8).has_value());
+
+  // View 8 is no longer live: what is built for it goes again.
+  push(optrel::kTaskAddRemote, 8, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c2", "ConstructRemotePlayout c2 320x240",
+                                      "DestructRemotePlayout c2", "DeleteRemoteChannel c2"}));
+  EXPECT_EQ(optrel->Renders().Window(8), 0u);
+
+  // A playout that cannot be built leaves no channel behind.
+  push(optrel::kTaskReportVideoWindowSet, 9);
+  hooks::FailNextCall("Lumo_ConstructRemotePlayout");
+  push(optrel::kTaskAddRemote, 9, small);
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateRemoteChannel c3", "ConstructRemotePlayout c3 320x240 -1",
+                                      "DeleteRemoteChannel c3"}));
+  EXPECT_EQ(optrel->Renders().RemoteChannel(9), -1);
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{"20508 " + remote + " v9 s2"});
+}
+
+// A mobile receiver's connection is recorded under the device id with
+// "[to_mobile]"; it takes the device's packets, at 320 x 240 although the
+// camera captures 640 x 480. The view that holds the channel counts their
+// payloads for its bit rate.
+TEST_F(OptrelCapture, AMobileReceiverGetsTheStreamAt320x240) {
+  optrel->Settings()->SaveCaptureSettings("A", 640, 480, 15, 256, 1);
+  optrel::test::FrameListener mobile;
+  const std::string mobileDevice = kDevice + optrel::kToMobileSuffix;
+  const std::string mediaId = mobileDevice + "#9";
+  ASSERT_TRUE(optrel->createMediaChannelLocked(mediaId, "127.0.0.1", mobile.Port(), false, true));
+  optrel->Connections().AddMediaID(mobileDevice, mediaId);
+  ASSERT_TRUE(fundara_test::Eventually([&] {
+    const auto counters = optrel->PaceloCounters(mediaId);
+    CMediaProxy* proxy = nullptr;
+    std::unique_ptr<CMutexProxy> hold(optrel->LockMediaProxy(mediaId, proxy));
+    return counters && proxy && proxy->IsConnected();
+  }));
+
+  Request("hold 6");
+  Request("send [to_mobile]#9");
+  Flush();
+  ASSERT_GE(optrel->Captures().Find(kDevice), 0);
+  hooks::AdvanceClock(std::chrono::seconds(1));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  ASSERT_TRUE(mobile.WaitFrames(1));
+  for (const std::string& frame : mobile.Frames()) {
+    const VideoPacket header = optrel::test::HeaderOf(frame);
+    ASSERT_EQ(static_cast<int>(frame.size()), kVideoPacketHeaderSize + header.dl);
+    EXPECT_EQ(LumoFormatWidth(static_cast<std::uint32_t>(header.fmt)), 320);
+    EXPECT_EQ(LumoFormatHeight(static_cast<std::uint32_t>(header.fmt)), 240);
+  }
+  EXPECT_GT(optrel->Stats().SampleCount(6), 0u);
+}
+
+}  // namespace capturetest

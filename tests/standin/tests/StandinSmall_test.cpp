@@ -1,0 +1,302 @@
+// The stand-in's vote and SMS roles, and what the signalling and DB roles
+// do for avatars and SMS: who may speak on a channel, what goes where, and
+// what the database keeps.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProtoUtil.h"
+#include "StandinClient.h"
+#include "StandinSocket.h"
+#include "mediamessage.pb.h"
+
+namespace {
+
+using standin::FramedSocket;
+using standin::Next;
+using standin::ReadFrame;
+using standin::StandinProcess;
+using standin::json::Array;
+using standin::json::Object;
+
+constexpr std::int64_t kAlice = 5000000101;
+constexpr std::int64_t kBob = 5000000102;
+constexpr std::int64_t kCarol = 5000000103;
+
+MVoteTransMessage VoteTable(ERouterType type, std::int64_t user, const std::string& voteId) {
+  MVoteTransMessage message;
+  message.mutable_mroutertablemsg()->set_eroutertype(type);
+  message.mutable_mroutertablemsg()->set_nuserid(user);
+  message.mutable_mroutertablemsg()->add_smediaidlist(voteId);
+  message.mutable_mroutertablemsg()->set_bserver(false);
+  return message;
+}
+
+MVoteTransMessage VoteOp(EVOTEOPERTYPE type, const std::string& voteId) {
+  MVoteTransMessage message;
+  message.set_evoteopertype(type);
+  message.set_smediaid(voteId);
+  return message;
+}
+
+MVoteTransMessage VoteAnswer(const std::string& voteId, std::int64_t user, const std::string& text) {
+  MVoteTransMessage message = VoteOp(EVOTEOPERTYPE_VOTE, voteId);
+  MVoteAnswerMessage* answer = message.add_mvoteanswermsglist();
+  answer->set_nuserid(user);
+  answer->set_sanswer(text);
+  return message;
+}
+
+std::string Bytes(const google::protobuf::Message& message) { return message.SerializePartialAsString(); }
+
+// Nothing is on its way to the socket: the heartbeat sent now comes back first.
+template <typename Message>
+void ExpectQuiet(FramedSocket& socket) {
+  Message beat;
+  beat.set_bheartbeat(true);
+  socket.Send(Bytes(beat));
+  EXPECT_EQ(ReadFrame(socket), Bytes(beat));
+}
+
+class StandinSmall : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_server.Ready()); }
+
+  // A signalling session of the user, kept for the test.
+  FramedSocket& LoggedIn(const std::string& account) {
+    m_sessions.push_back(std::make_unique<FramedSocket>(m_server.Port("signalling")));
+    EXPECT_EQ(standin::Login(*m_sessions.back(), account, account + "-pw").eresult(), QUARV_SUCCESS)
+        << account;
+    return *m_sessions.back();
+  }
+  std::unique_ptr<FramedSocket> Connect(const std::string& role) {
+    return std::make_unique<FramedSocket>(m_server.Port(role));
+  }
+  std::unique_ptr<FramedSocket> VoteMember(std::int64_t user, const std::string& voteId) {
+    auto socket = Connect("vote");
+    socket->Send(Bytes(VoteTable(EROUTERTYPE_APPLY, user, voteId)));
+    return socket;
+  }
+
+  StandinProcess m_server{{"signalling", "db", "vote", "sms"}};
+  std::vector<std::unique_ptr<FramedSocket>> m_sessions;
+};
+
+TEST_F(StandinSmall, VoteChannelsBelongToALoggedInUserWhoSpeaksOnlyForHimself) {
+  // Not logged in, or not an apply first: closed.
+  auto stranger = VoteMember(kAlice, "v1");
+  EXPECT_TRUE(stranger->ClosedByPeer());
+  LoggedIn("alice");
+  LoggedIn("bob");
+  auto early = Connect("vote");
+  early->Send(Bytes(VoteOp(EVOTEOPERTYPE_INIT, "v1")));
+  EXPECT_TRUE(early->ClosedByPeer());
+  // A later table for another user: closed.
+  auto other = VoteMember(kAlice, "v9");
+  ExpectQuiet<MVoteTransMessage>(*other);
+  other->Send(Bytes(VoteTable(EROUTERTYPE_APPLY, kBob, "v9")));
+  EXPECT_TRUE(other->ClosedByPeer());
+
+  auto alice = VoteMember(kAlice, "v1");
+  auto bob = VoteMember(kBob, "v1");
+  ExpectQuiet<MVoteTransMessage>(*alice);
+  ExpectQuiet<MVoteTransMessage>(*bob);
+  MVoteTransMessage init = VoteOp(EVOTEOPERTYPE_INIT, "v1");
+  init.set_svotesubject("Lunch");
+  alice->Send(Bytes(init));
+  EXPECT_EQ(ReadFrame(*bob), Bytes(init));
+  // Bob answers for alice: dropped whole. For himself: relayed to alice only.
+  bob->Send(Bytes(VoteAnswer("v1", kAlice, "forged")));
+  ExpectQuiet<MVoteTransMessage>(*alice);
+  bob->Send(Bytes(VoteAnswer("v1", kBob, "yes")));
+  EXPECT_EQ(ReadFrame(*alice), Bytes(VoteAnswer("v1", kBob, "yes")));
+  ExpectQuiet<MVoteTransMessage>(*bob);
+  // A content change comes back to its sender too; a status change does not.
+  MVoteTransMessage content = VoteOp(EVOTEOPERTYPE_MODIFYVOTECONTENT, "v1");
+  content.set_svotesubject("Dinner");
+  alice->Send(Bytes(content));
+  EXPECT_EQ(ReadFrame(*alice), Bytes(content));
+  EXPECT_EQ(ReadFrame(*bob), Bytes(content));
+  MVoteTransMessage status = VoteOp(EVOTEOPERTYPE_MODIFYVOTESTATUS, "v1");
+  status.set_evotestatus(VOTESTATUS_PUBLISHING);
+  alice->Send(Bytes(status));
+  EXPECT_EQ(ReadFrame(*bob), Bytes(status));
+  ExpectQuiet<MVoteTransMessage>(*alice);
+  // A vote the connection did not apply: nothing goes anywhere.
+  bob->Send(Bytes(VoteOp(EVOTEOPERTYPE_MODIFYVOTECONTENT, "v2")));
+  ExpectQuiet<MVoteTransMessage>(*bob);
+  ExpectQuiet<MVoteTransMessage>(*alice);
+
+  // A member who comes later gets the vote as it stands, with its answers.
+  LoggedIn("carol");
+  auto carol = VoteMember(kCarol, "v1");
+  MVoteTransMessage kept = init;
+  kept.set_svotesubject("Dinner");
+  kept.set_evotestatus(VOTESTATUS_PUBLISHING);
+  *kept.add_mvoteanswermsglist() = VoteAnswer("v1", kBob, "yes").mvoteanswermsglist(0);
+  MVoteTransMessage got = Next<MVoteTransMessage>(*carol);
+  EXPECT_EQ(got.ShortDebugString(), kept.ShortDebugString());
+  // A second INIT counts only from the vote's creator.
+  MVoteTransMessage again = VoteOp(EVOTEOPERTYPE_INIT, "v1");
+  again.set_svotesubject("taken over");
+  bob->Send(Bytes(again));
+  ExpectQuiet<MVoteTransMessage>(*carol);
+  // A release withdraws the vote from the connection.
+  bob->Send(Bytes(VoteTable(EROUTERTYPE_RELEASE, kBob, "v1")));
+  ExpectQuiet<MVoteTransMessage>(*bob);
+  alice->Send(Bytes(status));
+  EXPECT_EQ(ReadFrame(*carol), Bytes(status));
+  ExpectQuiet<MVoteTransMessage>(*bob);
+}
+
+TEST_F(StandinSmall, SmsChannelsStartWithTheUsersInitAndEverySendGetsItsResult) {
+  LoggedIn("alice");
+  auto early = Connect("sms");
+  MSMSMessage send;
+  send.set_esmsopertype(MSMSOPERTYPE_SEND);
+  send.mutable_msendsmsmsg()->add_nsendtotellist("1");
+  send.mutable_msendsmsmsg()->add_nsendtotellist("2");
+  send.mutable_msendsmsmsg()->set_nsessionid(5);
+  send.mutable_msendsmsmsg()->set_sdata("hi");
+  early->Send(Bytes(send));
+  EXPECT_TRUE(early->ClosedByPeer());
+  MSMSMessage init;
+  init.set_esmsopertype(MSMSOPERTYPE_INIT);
+  init.mutable_msmsinitmsg()->set_nuserid(kBob);  // not logged in
+  init.mutable_msmsinitmsg()->set_nsmsid(7002);
+  init.mutable_msmsinitmsg()->set_nsmsno(2);
+  auto forged = Connect("sms");
+  forged->Send(Bytes(init));
+  EXPECT_TRUE(forged->ClosedByPeer());
+
+  init.mutable_msmsinitmsg()->set_nuserid(kAlice);
+  auto alice = Connect("sms");
+  alice->Send(Bytes(init));
+  alice->Send(Bytes(send));
+  const MSMSMessage result = Next<MSMSMessage>(*alice);
+  EXPECT_EQ(result.ShortDebugString(),
+            "eSMSOperType: MSMSOPERTYPE_SEND mSendSMSMsg { nSendToTelList: \"1\" nSendToTelList: \"2\" "
+            "nSessionID: 5 "
+            "bResult: true }");
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "sms"}, {"sms_result", false}})["ok"].Bool());
+  alice->Send(Bytes(send));
+  EXPECT_FALSE(Next<MSMSMessage>(*alice).msendsmsmsg().bresult());
+
+  // Received SMS go to the user named.
+  const auto refused = m_server.Command({{"cmd", "inject"}, {"role", "sms"}, {"user_id", kAlice}});
+  EXPECT_FALSE(refused["ok"].Bool());
+  const auto sent =
+      m_server.Command({{"cmd", "inject"},
+                        {"role", "sms"},
+                        {"user_id", kAlice},
+                        {"entries", Array{Object{{"tel", "10086"}, {"text", "one"}, {"time", 3}}}}});
+  EXPECT_EQ(sent["sent"].Int(), 1);
+  EXPECT_EQ(
+      Next<MSMSMessage>(*alice).ShortDebugString(),
+      "eSMSOperType: MSMSOPERTYPE_RECV mRecvSMSMsgList { sRecvTel: \"10086\" sData: \"one\" nTime: 3 }");
+  // A later INIT for another user ends the connection.
+  init.mutable_msmsinitmsg()->set_nuserid(kBob);
+  LoggedIn("bob");
+  alice->Send(Bytes(init));
+  EXPECT_TRUE(alice->ClosedByPeer());
+}
+
+// The database keeps the sender's avatar and reports it with the SMS
+// account and the permissions of the dataset; it relays SMS on command.
+TEST_F(StandinSmall, TheDatabaseKeepsTheAvatarAndRelaysSms) {
+  LoggedIn("alice");
+  auto db = Connect("db");
+  MDBMediaMessage apply;
+  apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+  apply.mutable_mroutertablemsg()->set_nuserid(kAlice);
+  apply.mutable_mroutertablemsg()->set_bserver(false);
+  apply.mutable_mroutertablemsg()->add_smediaidlist("db");
+  db->Send(Bytes(apply));
+  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+  MDBMediaMessage avatar;
+  avatar.set_edbmessagetype(EDBMSGTYPE_SETAVATAR);
+  avatar.mutable_mavatardescmsg()->set_savatarname("u.png");
+  avatar.mutable_mavatardescmsg()->set_savatarlocation("http://127.0.0.1/AVATAR_5000000101.png");
+  avatar.mutable_mavatardescmsg()->set_bsystemavatar(false);
+  db->Send(Bytes(avatar));
+  MDBMediaMessage get;
+  get.set_edbmessagetype(EDBMSGTYPE_FRIENDDESC);
+  get.mutable_mfrienddescmsg()->set_edescmsgtype(EDESCMESSAGETYPE_TYPE_GET);
+  get.mutable_mfrienddescmsg()->set_edescmessagefindtype(EDESCMESSAGEFINDTYPE_BASE);
+  get.mutable_mfrienddescmsg()->mutable_muserbasemsg()->set_nuserid(kAlice);
+  db->Send(Bytes(get));
+  const MUserBaseMessage me = Next<MDBMediaMessage>(*db).mfrienddescmsg().muserbasemsg();
+  EXPECT_EQ(me.mavatardescmsg().ShortDebugString(), avatar.mavatardescmsg().ShortDebugString());
+  EXPECT_EQ(me.nsmsid(), 7001);
+  EXPECT_EQ(me.nsmsno(), 1);
+  // The next login reports it too.
+  FramedSocket again(m_server.Port("signalling"));
+  EXPECT_EQ(
+      standin::Login(again, "alice", "alice-pw").mloginmsg().muserbasemsg().mavatardescmsg().savatarname(),
+      "u.png");
+
+  const auto sent =
+      m_server.Command({{"cmd", "inject"},
+                        {"role", "db"},
+                        {"user_id", kAlice},
+                        {"entries", Array{Object{{"tel", "10010"}, {"text", "two"}, {"time", 4}}}}});
+  EXPECT_EQ(sent["sent"].Int(), 1);
+  EXPECT_EQ(
+      Next<MDBMediaMessage>(*db).ShortDebugString(),
+      "eDBMessageType: EDBMSGTYPE_SMS mSMSMsg { eSMSOperType: MSMSOPERTYPE_RECV mRecvSMSMsgList { sRecvTel: "
+      "\"10010\" sData: \"two\" nTime: 4 } }");
+}
+
+TEST_F(StandinSmall, TheDatasetNamesPermissionsByTheirFlags) {
+  const auto loaded = m_server.Command(
+      {{"cmd", "dataset"},
+       {"data", Object{{"users", Array{Object{{"account", "erin"},
+                                              {"id", 5000000105},
+                                              {"password", "erin-pw"},
+                                              {"sms_id", 9},
+                                              {"sms_no", 3},
+                                              {"permissions", Array{"bSMS", "bSip", "bFileBox"}}}}}}}});
+  ASSERT_TRUE(loaded["ok"].Bool()) << standin::json::Write(loaded);
+  FramedSocket erin(m_server.Port("signalling"));
+  const MUserBaseMessage record = standin::Login(erin, "erin", "erin-pw").mloginmsg().muserbasemsg();
+  EXPECT_EQ(record.mpermissionmsg().ShortDebugString(), "bFileBox: true bSip: true bSMS: true");
+  EXPECT_EQ(record.nsmsid(), 9);
+  EXPECT_EQ(record.nsmsno(), 3);
+  for (const char* bad : {"bNothing", "nServerID"}) {
+    const auto refused = m_server.Command(
+        {{"cmd", "dataset"},
+         {"data",
+          Object{{"users", Array{Object{{"account", "x"}, {"id", 1}, {"permissions", Array{bad}}}}}}}});
+    EXPECT_FALSE(refused["ok"].Bool()) << bad;
+  }
+}
+
+// An upload of the sender's own avatar is granted to the sender alone.
+TEST_F(StandinSmall, AnAvatarUploadIsGrantedForTheSendersOwnFileOnly) {
+  FramedSocket& alice = LoggedIn("alice");
+  FramedSocket& bob = LoggedIn("bob");
+  auto upload = [](std::int64_t src, const std::string& fileId) {
+    QuarvMessage request = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_IM);
+    MDataOperMessage* op = request.mutable_mdataopermsg();
+    op->set_emediaopertype(EMEDIAOPER_OPEN);
+    op->set_emediatype(EMEDIATYPE_FILE);
+    op->set_efiletype(FILETYPE_AVATAR);
+    op->add_smediaidlist(fileId);
+    op->mutable_msrcusermediamsg()->set_nuserid(src);
+    op->mutable_mfilemsglist()->Add()->set_sfileid(fileId);
+    op->mutable_mfilemsglist(0)->set_sfilename("/home/alice/a.png");
+    op->add_mdstusermediamsglist()->set_nuserid(kBob);
+    return request;
+  };
+  alice.Send(Bytes(upload(kAlice, "AVATAR_5000000102")));
+  alice.Send(Bytes(upload(kBob, "AVATAR_5000000102")));
+  alice.Send(Bytes(upload(kAlice, "AVATAR_5000000101")));
+  EXPECT_EQ(ReadFrame(alice), Bytes(upload(kAlice, "AVATAR_5000000101")));
+  const std::string beat = palvo::proto::MakeHeartbeat().SerializePartialAsString();
+  bob.Send(beat);
+  EXPECT_EQ(ReadFrame(bob), beat);
+}
+
+}  // namespace
