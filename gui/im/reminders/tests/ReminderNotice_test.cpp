@@ -442,8 +442,7 @@ TEST(ReminderPlacement, StackFromTheCornerUpwards) {
        {{584, 250}, {584, 100}, {584, 250}, {584, 200}}},
       {"exactly filling the height", {0, 0, 800, 300}, {{200, 150}, {200, 150}}, {{584, 150}, {584, 0}}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TBaseReminderForm::StackPositions(c.available, c.sizes), c.places) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(TCornerStack::Positions(c.available, c.sizes), c.places) << c.why;
 }
 
 // Two screens side by side: a notice on the right one sits at its corner.
