@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -88,6 +89,8 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   EXPECT_EQ(refusal[QStringLiteral("text")].toString(),
             QStringLiteral("The account or the password is wrong."))
       << Text(refusal);
+  // Boxes name the application by its title, as its windows do.
+  EXPECT_EQ(refusal[QStringLiteral("title")].toString(), QStringLiteral("Kovela")) << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));
@@ -191,6 +194,52 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   const std::set<pid_t> programs = OurPalvoProcesses();
   ASSERT_EQ(programs.size(), 1u);
   EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
+}
+
+// "Change the password now" with no browser to answer xdg-open (a stub
+// that fails as xdg-open does without one): the notice says so and gives
+// the address to copy.
+TEST_F(GuiModes, ChangePasswordWithoutABrowserGivesTheAddressToCopy) {
+  const std::filesystem::path record = Root() / "xdg-open.args";
+  {
+    std::ofstream stub(Root() / "bin" / "xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\nexit 3\n";
+  }
+  std::filesystem::permissions(Root() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  standin::ChildProcess& notice = StartPalvo(
+      {"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+  QJsonObject probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword"));
+  });
+  const QJsonObject shown = Window(probe, QStringLiteral("TLoginAgainForm"));
+  ASSERT_TRUE(HasChild(shown, QStringLiteral("lblChangePassword"))) << Text(probe);
+  const std::string window = XWindowOf(shown, notice.Pid());
+  ASSERT_FALSE(window.empty()) << Text(shown);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginAgainForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(shown, QStringLiteral("lblChangePassword"), notice.Pid()));
+  const auto told = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TAddressNotOpenedForm")), QStringLiteral("btnCopy"));
+  };
+  probe = WaitProbe(told);
+  ASSERT_TRUE(told(probe)) << Text(probe);
+  const QJsonObject dialog = Window(probe, QStringLiteral("TAddressNotOpenedForm"));
+  EXPECT_TRUE(HasChild(dialog, QStringLiteral("edtAddress"))) << Text(dialog);
+  EXPECT_FALSE(dialog[QStringLiteral("labels")][QStringLiteral("lblPrompt")].toString().isEmpty())
+      << Text(dialog);
+  std::stringstream args;
+  args << std::ifstream(record).rdbuf();
+  EXPECT_EQ(args.str(), "https://palvo.example.com/password\n");
+  const std::string dialogWindow = XWindowOf(dialog, notice.Pid());
+  EXPECT_TRUE(Screenshot(dialogWindow, "AddressNotOpened"));
+  // OK closes it; the notice is still there.
+  ASSERT_TRUE(ActivateWindow(dialogWindow, QStringLiteral("TAddressNotOpenedForm"))) << Text(Probe());
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !told(p); });
+  EXPECT_FALSE(told(probe)) << Text(probe);
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword")))
+      << Text(probe);
+  kill(notice.Pid(), SIGTERM);
+  WaitExit(notice);
 }
 
 TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession) {
@@ -447,6 +496,73 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_FALSE(dialogShown(probe)) << Text(probe);
   EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The main window stays where its user left it: five times alice's
+// program starts, she drags the window by its title bar (openbox's frame)
+// and the program ends; each start shows it where the last one left it.
+class MainWindowPlacement : public GuiMainWindow {
+ protected:
+  static QJsonObject Main(const QJsonObject& probe) { return Window(probe, QStringLiteral("TIMMainForm")); }
+  // Where the window manager's frame starts and where the window's own
+  // area does.
+  static QPoint FrameAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("frameX")].toInt(), Main(probe)[QStringLiteral("frameY")].toInt()};
+  }
+  static QPoint ClientAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("x")].toInt(), Main(probe)[QStringLiteral("y")].toInt()};
+  }
+  // The window manager has put its title bar above the window.
+  static bool Framed(const QJsonObject& probe) {
+    return MainWindowShown(probe) && FrameAt(probe).y() < ClientAt(probe).y();
+  }
+  // Presses on the middle of the title bar, moves the pointer by the delta
+  // in steps and releases it; true once the probe shows the window moved
+  // by it.
+  bool DragByTitleBar(QJsonObject& probe, const QPoint& delta) const {
+    const QPoint frame = FrameAt(probe);
+    const QPoint from(ClientAt(probe).x() + Main(probe)[QStringLiteral("width")].toInt() / 2,
+                      (frame.y() + ClientAt(probe).y()) / 2);
+    const auto moved = [&](const QJsonObject& p) { return FrameAt(p) == frame + delta; };
+    // From elsewhere: a pointer already at the start sends no motion. Each
+    // step a run of its own, so that the window manager has seen the last.
+    if (!m_x.Xdotool({"mousemove", "0", "0"})) return false;
+    if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())}))
+      return false;
+    if (!m_x.Xdotool({"mousedown", "1"})) return false;
+    for (int step = 1; step <= kDragSteps; ++step) {
+      const QPoint at = from + delta * step / kDragSteps;
+      if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())})) return false;
+    }
+    if (!m_x.Xdotool({"mouseup", "1"})) return false;
+    probe = WaitProbe(moved);
+    return moved(probe);
+  }
+  static constexpr int kDragSteps = 6;
+};
+
+TEST_F(MainWindowPlacement, FiveRestartsFindTheWindowWhereItWasLeft) {
+  ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+  const QPoint moves[] = {{40, 30}, {-60, 25}, {35, -45}, {-20, 50}, {55, -15}};
+  std::optional<std::pair<QPoint, QPoint>> left;  // frame, client
+  for (const QPoint& move : moves) {
+    standin::ChildProcess& palvo = StartPalvo();
+    QJsonObject probe = WaitProbe(Framed);
+    ASSERT_TRUE(Framed(probe)) << Text(probe);
+    if (left) {
+      EXPECT_EQ(FrameAt(probe), left->first) << Text(Main(probe));
+      EXPECT_EQ(ClientAt(probe), left->second) << Text(Main(probe));
+    }
+    EXPECT_GE(FrameAt(probe).y(), 0) << "its title bar on the screen";
+    const std::string window = XWindowOf(Main(probe), palvo.Pid());
+    ASSERT_FALSE(window.empty()) << Text(probe);
+    ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(Probe());
+    probe = Probe();
+    ASSERT_TRUE(DragByTitleBar(probe, move)) << Text(Main(probe));
+    left = {FrameAt(probe), ClientAt(probe)};
+    EXPECT_EQ(Terminate(palvo), 0);
+  }
+  EXPECT_TRUE(Screenshot("root", "MainWindowPlacement"));
 }
 
 // alice opens her avatar dialog from the avatar button's menu, chooses the

@@ -112,6 +112,8 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("y"), frame.y()},
                    {QStringLiteral("width"), frame.width()},
                    {QStringLiteral("height"), frame.height()},
+                   {QStringLiteral("frameX"), window->pos().x()},
+                   {QStringLiteral("frameY"), window->pos().y()},
                    {QStringLiteral("active"), window->isActiveWindow()},
                    {QStringLiteral("focus"), focus},
                    {QStringLiteral("children"), children},

@@ -923,6 +923,21 @@ TEST_F(MainWindowTest, HasItsLanguageEntriesAndScreenshots) {
   EXPECT_GT(lightTop.lightness(), 160) << lightTop.name().toStdString();
   EXPECT_LT(darkTop.lightness(), 100) << darkTop.name().toStdString();
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("IMMainForm-LoginSkin")));
+
+  // In each skin a user can choose, in both languages.
+  for (const QString& skin : TSkinObject::GetChoosableSkinNames()) {
+    SkinObject().SetSkinName(skin);
+    m_app->SetSkinPath(SkinObject().GetSkinDirectory());
+    for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+      palvotest::TShippedLanguageScope language(code);
+      ResetStringTables();
+      form->Translate();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("IMMainForm-%1-%2").arg(skin, code)));
+    }
+  }
+  ResetStringTables();
+  form->Translate();
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 

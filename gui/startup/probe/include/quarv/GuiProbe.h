@@ -11,6 +11,7 @@
 //    "tray": {... the tray model's state ..., "available": true} or null,
 //    "windows": [{"class": "TLoginForm", "objectName": "LoginForm",
 //                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
+//                 "frameX": 0, "frameY": 0,
 //                 "active": true, "focus": "edtAccount",
 //                 "children": ["edtAccount", ...],
 //                 "rects": {"edtAccount": [x, y, width, height], ...},
@@ -24,9 +25,11 @@
 //                 "properties": {"OnlineNoticesQuiet": false} (where the
 //                               window's class names some)}]}
 //
-// "windows" lists the visible top-level windows; "focus" the object name
-// of the widget that has (or last had) a window's focus, its class name when
-// it has none; "children" the object names of their visible named widgets, "rects" where each lies in the
+// "windows" lists the visible top-level windows (x, y, width and height
+// of the client area, frameX and frameY where the window manager's frame
+// starts); "focus" the object name of the widget that has (or last had) a
+// window's focus, its class name when it has none; "children" the object
+// names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
 // texts (RowTexts, NodeTexts); "labels" the text of each visible named
