@@ -42,7 +42,8 @@ void EnsureApp() {
 }
 
 bool IsFinite(const QRectF& r) {
-  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+  return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) &&
+         std::isfinite(r.height());
 }
 
 void FuzzPlace(const QByteArray& text) {
