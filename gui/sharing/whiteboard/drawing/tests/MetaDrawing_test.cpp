@@ -84,12 +84,7 @@ TEST_F(MetaDrawingTest, ShapesLookLikeTheirGoldenPictures) {
       {"hatched_rectangle",
        [] {
          auto m = WithPoints<TRectangleMeta>(QStringLiteral("r"), {{6, 10}, {58, 54}});
-         SetPen(m->Pen(), 0xFF008000u, 4);
-         m->Pen().SetLineJoin(LineJoinMiter);
-         m->Brush().SetBrushType(bteHatch);
-         m->Brush().SetHatchStyle(HatchStyleDiagonalCross);
-         m->Brush().SetHatchForeColor(0xFF008000u);
-         m->Brush().SetHatchBackColor(0x00000000u);
+         SetGreenHatch(*m);
          return std::unique_ptr<TBaseMeta>(std::move(m));
        }},
       {"round_rect",

@@ -43,6 +43,16 @@ inline void SetPen(TQuarvPen& pen, TGPColor colour, float width) {
   pen.SetWidth(width);
 }
 
+// A green frame with mitred corners over a green cross hatch on clear.
+inline void SetGreenHatch(TRectangleMeta& rectangle) {
+  SetPen(rectangle.Pen(), 0xFF008000u, 4);
+  rectangle.Pen().SetLineJoin(LineJoinMiter);
+  rectangle.Brush().SetBrushType(bteHatch);
+  rectangle.Brush().SetHatchStyle(HatchStyleDiagonalCross);
+  rectangle.Brush().SetHatchForeColor(0xFF008000u);
+  rectangle.Brush().SetHatchBackColor(0x00000000u);
+}
+
 inline std::vector<TMetaSample> MetaSamples() {
   return {
       {QStringLiteral("freedom_line.xml"),
@@ -79,12 +89,7 @@ inline std::vector<TMetaSample> MetaSamples() {
        [] {
          auto m = WithPoints<TRectangleMeta>(QStringLiteral("3D4E5F60-7182-93A4-B5C6-D7E8F90A1B2C"),
                                              {{300, 40}, {420, 120}});
-         SetPen(m->Pen(), 0xFF008000u, 4);
-         m->Pen().SetLineJoin(LineJoinMiter);
-         m->Brush().SetBrushType(bteHatch);
-         m->Brush().SetHatchStyle(HatchStyleDiagonalCross);
-         m->Brush().SetHatchForeColor(0xFF008000u);
-         m->Brush().SetHatchBackColor(0x00000000u);
+         SetGreenHatch(*m);
          return std::unique_ptr<TBaseMeta>(std::move(m));
        }},
       {QStringLiteral("round_rect.xml"),
