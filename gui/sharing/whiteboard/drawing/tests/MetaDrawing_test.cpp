@@ -400,9 +400,12 @@ TEST_F(MetaDrawingTest, ObjectsTakeTheToolOfTheirKindFromTheDesignData) {
     EXPECT_EQ(c.meta->Points().GetItem(1)->ToPointF(), QPointF(30, 40)) << c.what;
     auto* pen = dynamic_cast<TBasePenMeta*>(c.meta.get());
     EXPECT_EQ(pen != nullptr, c.penWidth != 0) << c.what;
-    if (pen) EXPECT_EQ(pen->Pen().Width(), c.penWidth) << c.what;
-    if (auto* shape = dynamic_cast<TBaseShapeMeta*>(c.meta.get()))
+    if (pen) {
+      EXPECT_EQ(pen->Pen().Width(), c.penWidth) << c.what;
+    }
+    if (auto* shape = dynamic_cast<TBaseShapeMeta*>(c.meta.get())) {
       EXPECT_EQ(shape->Brush().BrushType(), bteHatch);
+    }
   }
   EXPECT_EQ(static_cast<TRectangleMeta&>(*cases[5].meta).Pen().LineJoin(), LineJoinMiter) << "square corners";
   EXPECT_EQ(static_cast<TEllipseMeta&>(*cases[7].meta).Pen().LineJoin(), LineJoinRound);

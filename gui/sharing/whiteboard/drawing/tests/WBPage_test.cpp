@@ -83,7 +83,9 @@ TEST_F(WBPageTest, APictureIsFittedIntoTheCanvasPageSizeUnlessOneSideMatches) {
       EXPECT_EQ(qAlpha(picture.pixel(400, c.content.top() / 2)), 0) << "a transparent margin";
       EXPECT_EQ(qAlpha(picture.pixel(400, 599 - c.content.top() / 2)), 0);
     }
-    if (c.content.left() > 0) EXPECT_EQ(qAlpha(picture.pixel(c.content.left() / 2, 300)), 0);
+    if (c.content.left() > 0) {
+      EXPECT_EQ(qAlpha(picture.pixel(c.content.left() / 2, 300)), 0);
+    }
     // The cache shows the picture, margins included, and nothing else.
     EXPECT_EQ(page.Cache().pixel(c.content.center()), picture.pixel(c.content.center()));
   }
