@@ -51,10 +51,17 @@ uint64_t TextToSet(const TPropInfo& prop, const QString& text) {
   return bits;
 }
 
+// A 32-bit property as the signed number of its bits: an unsigned colour
+// (TGPColor) of 2^31 and above is written negative (opaque red -65536), as
+// peers and stored files expect. Reading takes the signed and the unsigned
+// form alike (TextToIntegerOrdinal), so older files keep their values.
+int32_t SignedBits(int64_t ordinal) { return static_cast<int32_t>(static_cast<uint32_t>(ordinal)); }
+
 // The text of a scalar property as the XML form writes it.
 QString PropToText(const TRttiObject& object, const TPropInfo& prop) {
   switch (prop.Kind) {
     case TPropKind::Integer:
+      return QString::number(SignedBits(prop.GetOrd(object)));
     case TPropKind::Char:
     case TPropKind::WChar:
     case TPropKind::Int64:
@@ -205,6 +212,7 @@ void SaveClassToXml(const TRttiObject& object, const TPropInfo& prop, TXmlNode* 
 QJsonValue ScalarToJson(const TRttiObject& object, const TPropInfo& prop) {
   switch (prop.Kind) {
     case TPropKind::Integer:
+      return QJsonValue(static_cast<qint64>(SignedBits(prop.GetOrd(object))));
     case TPropKind::Char:
     case TPropKind::WChar:
     case TPropKind::Int64:
