@@ -29,6 +29,7 @@
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
 #include "quarv/ChatLinkRunner.h"
+#include "quarv/ChatSendEditor.h"
 #include "quarv/Graphic.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/SkinObject.h"
@@ -142,6 +143,19 @@ class ChatTest : public AppCoreTest {
   T* Keep(T* window) {
     m_windows.emplace_back(window);
     return window;
+  }
+
+  // An editor shown at the size, its text in DejaVu Sans 10, black.
+  TChatSendEditor* NewEditor(int width = 420, int height = 200) {
+    auto* editor = Keep(new TChatSendEditor());
+    editor->resize(width, height);
+    TVclFont font;
+    font.Font = QFont(QStringLiteral("DejaVu Sans"), 10);
+    font.Color = clBlack;
+    editor->SetCurrTextFont(font);
+    editor->show();
+    QCoreApplication::processEvents();
+    return editor;
   }
 
   TUser* NewUser(int64_t id, const QString& nickname) {

@@ -20,6 +20,7 @@
 #include "quarv/ChatAnimations.h"
 #include "quarv/ChatEventGuard.h"
 #include "quarv/ChatPicture.h"
+#include "quarv/ChatPopupMenu.h"
 #include "quarv/Face.h"
 #include "quarv/GuiServices.h"
 #include "quarv/QuarvMathfn.h"
@@ -380,21 +381,13 @@ bool TChatSendEditor::GetDroppedFiles(QStringList& list) const {
 // ---- events ----
 
 bool TChatSendEditor::event(QEvent* event) {
-  bool handled = false;
-  if (!chatguard::RunGuarded(this, event->type(), [&] { handled = QTextEdit::event(event); })) {
-    Q_EMIT EventFailed();
-    return true;
-  }
-  return handled;
+  return chatguard::HandleGuarded(
+      this, event, [&] { return QTextEdit::event(event); }, [this] { Q_EMIT EventFailed(); });
 }
 
 bool TChatSendEditor::viewportEvent(QEvent* event) {
-  bool handled = false;
-  if (!chatguard::RunGuarded(this, event->type(), [&] { handled = QTextEdit::viewportEvent(event); })) {
-    Q_EMIT EventFailed();
-    return true;
-  }
-  return handled;
+  return chatguard::HandleGuarded(
+      this, event, [&] { return QTextEdit::viewportEvent(event); }, [this] { Q_EMIT EventFailed(); });
 }
 
 void TChatSendEditor::keyPressEvent(QKeyEvent* event) {
@@ -467,20 +460,9 @@ void TChatSendEditor::UpdateMenu() {
 }
 
 void TChatSendEditor::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                        ? viewport()->mapToGlobal(cursorRect().bottomLeft())
-                        : event->globalPos();
-  PopupMenu(at);
-  event->accept();
-}
-
-void TChatSendEditor::PopupMenu(const QPoint& globalPos) {
   UpdateMenu();
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(ppEditor, globalPos);
-  } else {
-    static_cast<TSkinPopupMenu*>(ppEditor)->Popup(globalPos.x(), globalPos.y());
-  }
+  PopupChatMenu(ppEditor, *event, viewport()->mapToGlobal(cursorRect().bottomLeft()));
+  event->accept();
 }
 
 }  // namespace quarv

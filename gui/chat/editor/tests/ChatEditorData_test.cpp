@@ -36,20 +36,7 @@ QStringList ReadBack(const TChatData& chatData) {
   return ItemLines(received);
 }
 
-class ChatEditorDataTest : public ChatTest {
- protected:
-  TChatSendEditor* NewEditor() {
-    auto* editor = Keep(new TChatSendEditor());
-    editor->resize(420, 200);
-    TVclFont font;
-    font.Font = QFont(QStringLiteral("DejaVu Sans"), 10);
-    font.Color = clBlack;
-    editor->SetCurrTextFont(font);
-    editor->show();
-    QCoreApplication::processEvents();
-    return editor;
-  }
-};
+class ChatEditorDataTest : public ChatTest {};
 
 TEST_F(ChatEditorDataTest, SplitLinksFindsAddressesWhereOtherClientsDo) {
   struct Case {

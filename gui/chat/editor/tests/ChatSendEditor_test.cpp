@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,18 +46,6 @@ QString Text(const TChatSendEditor& editor) {
 
 class ChatSendEditorTest : public ChatTest {
  protected:
-  TChatSendEditor* NewEditor(int width = 420, int height = 200) {
-    auto* editor = Keep(new TChatSendEditor());
-    editor->resize(width, height);
-    TVclFont font;
-    font.Font = QFont(QStringLiteral("DejaVu Sans"), 10);
-    font.Color = clBlack;
-    editor->SetCurrTextFont(font);
-    editor->show();
-    QCoreApplication::processEvents();
-    return editor;
-  }
-
   static void Fill(TChatSendEditor& editor, int characters) {
     editor.AddTextLines(QString(characters, QLatin1Char('a')));
     editor.moveCursor(QTextCursor::End);
@@ -270,6 +260,53 @@ TEST_F(ChatSendEditorTest, PastedFilesReachPasteFilesOnlyWhenAllowed) {
     EXPECT_EQ(pasted, allowed ? QStringList{file} : QStringList());
     EXPECT_TRUE(editor->IsEmpty());
   }
+}
+
+// A drop of files leaves them for the window (GetDroppedFiles) and inserts
+// nothing; a drop of text inserts it and forgets the files of the last one.
+TEST_F(ChatSendEditorTest, DroppedFilesAreTheWindowsAndTextGoesIn) {
+  QTemporaryDir folder;
+  const QString file = folder.filePath(QStringLiteral("photo.png"));
+  QFile(file).open(QIODevice::WriteOnly);
+  TChatSendEditor* editor = NewEditor();
+  const auto drop = [&](QMimeData& data) {
+    const QPointF at(20, 20);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(editor->viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(editor->viewport(), &dropped);
+  };
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://palvo.example/x"))});
+  files.setText(file);
+  drop(files);
+  QStringList dropped;
+  EXPECT_TRUE(editor->GetDroppedFiles(dropped));
+  EXPECT_EQ(dropped, QStringList{file});
+  EXPECT_TRUE(editor->IsEmpty());
+
+  QMimeData text;
+  text.setText(QStringLiteral("dropped words"));
+  drop(text);
+  EXPECT_FALSE(editor->GetDroppedFiles(dropped));
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("dropped words"));
+}
+
+// An exception of the program raised while the editor handles an event
+// (here by the menu runner) is logged and stops in the editor.
+TEST_F(ChatSendEditorTest, AnExceptionInAHandlerStopsInTheEditor) {
+  TChatSendEditor* editor = NewEditor();
+  int failed = 0;
+  QObject receiver;
+  QObject::connect(editor, &TChatSendEditor::EventFailed, &receiver, [&] { ++failed; });
+  m_services->RunPopupMenu = [](QMenu*, const QPoint&) { throw EAssertionFailed(QStringLiteral("no menu")); };
+  QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(0, 0), editor->mapToGlobal(QPoint(0, 0)));
+  QCoreApplication::sendEvent(editor, &menu);
+  EXPECT_EQ(failed, 1);
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_Y);
+  EXPECT_EQ(editor->toPlainText(), QStringLiteral("y"));
+  EXPECT_EQ(failed, 1);
 }
 
 // A new font restyles every run of text and leaves the selection where it was.

@@ -20,6 +20,7 @@
 #include "quarv/ChatItems.h"
 #include "quarv/ChatLinkRunner.h"
 #include "quarv/ChatMessageInfo.h"
+#include "quarv/ChatPopupMenu.h"
 #include "quarv/Face.h"
 #include "quarv/FaceList.h"
 #include "quarv/GuiServices.h"
@@ -646,37 +647,29 @@ std::vector<TIMAudioMsgPlayerFrame*> TChatRecvRichView::Players() const {
 // ---- events ----
 
 bool TChatRecvRichView::event(QEvent* event) {
-  bool handled = false;
-  if (!chatguard::RunGuarded(this, event->type(), [&] { handled = QTextBrowser::event(event); })) {
-    Q_EMIT EventFailed();
-    return true;
-  }
-  return handled;
+  return chatguard::HandleGuarded(
+      this, event, [&] { return QTextBrowser::event(event); }, [this] { Q_EMIT EventFailed(); });
 }
 
 bool TChatRecvRichView::viewportEvent(QEvent* event) {
-  bool handled = false;
-  if (!chatguard::RunGuarded(this, event->type(), [&] {
+  return chatguard::HandleGuarded(
+      this, event,
+      [&] {
         if (event->type() == QEvent::ToolTip) {
           // A picture's hint: a hot picture has none, any other says how to see it whole.
           const auto* help = static_cast<QHelpEvent*>(event);
-          const TViewPicture* picture = ViewPictureAt(PictureAtPoint(help->pos()));
-          if (picture != nullptr) {
+          if (const TViewPicture* picture = ViewPictureAt(PictureAtPoint(help->pos()))) {
             if (picture->hot) {
               QToolTip::hideText();
             } else {
               QToolTip::showText(help->globalPos(), AppStr().DblClickViewPicture, viewport());
             }
-            handled = true;
-            return;
+            return true;
           }
         }
-        handled = QTextBrowser::viewportEvent(event);
-      })) {
-    Q_EMIT EventFailed();
-    return true;
-  }
-  return handled;
+        return QTextBrowser::viewportEvent(event);
+      },
+      [this] { Q_EMIT EventFailed(); });
 }
 
 void TChatRecvRichView::mousePressEvent(QMouseEvent* event) {
@@ -718,22 +711,11 @@ void TChatRecvRichView::resizeEvent(QResizeEvent* event) {
 }
 
 void TChatRecvRichView::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                        ? viewport()->mapToGlobal(cursorRect().bottomLeft())
-                        : event->globalPos();
-  PopupMenu(at);
-  event->accept();
-}
-
-void TChatRecvRichView::PopupMenu(const QPoint& globalPos) {
-  QMenu* menu = m_popupMenu != nullptr ? m_popupMenu : ppView;
   acCopy->setEnabled(textCursor().hasSelection());
   acSelectAll->setEnabled(!IsEmpty());
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(menu, globalPos);
-  } else {
-    menu->popup(globalPos);
-  }
+  PopupChatMenu(m_popupMenu != nullptr ? m_popupMenu : ppView, *event,
+                viewport()->mapToGlobal(cursorRect().bottomLeft()));
+  event->accept();
 }
 
 QVariant TChatRecvRichView::loadResource(int, const QUrl&) {

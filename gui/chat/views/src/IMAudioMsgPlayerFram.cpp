@@ -19,6 +19,7 @@
 #include "quarv/ChatEventGuard.h"
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/ChatPopupMenu.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/CustomDataRegistry.h"
 #include "quarv/FormClassRegistry.h"
@@ -410,21 +411,10 @@ void TIMAudioMsgPlayerFrame::Resend() {
 // ---- menu ----
 
 void TIMAudioMsgPlayerFrame::contextMenuEvent(QContextMenuEvent* event) {
-  const QPoint at = event->reason() == QContextMenuEvent::Keyboard
-                        ? btnPlay->mapToGlobal(btnPlay->rect().bottomLeft())
-                        : event->globalPos();
-  PopupMenu(at);
-  event->accept();
-}
-
-void TIMAudioMsgPlayerFrame::PopupMenu(const QPoint& globalPos) {
   pmPlay->setEnabled(btnPlay->isEnabled() && !m_playing);
   pmStop->setEnabled(btnPlay->isEnabled() && m_playing);
-  if (GuiServices().RunPopupMenu) {
-    GuiServices().RunPopupMenu(ppAudioMsgPlayer, globalPos);
-  } else {
-    static_cast<TSkinPopupMenu*>(ppAudioMsgPlayer)->Popup(globalPos.x(), globalPos.y());
-  }
+  PopupChatMenu(ppAudioMsgPlayer, *event, btnPlay->mapToGlobal(btnPlay->rect().bottomLeft()));
+  event->accept();
 }
 
 // ---- layout and painting ----
@@ -497,9 +487,8 @@ void TIMAudioMsgPlayerFrame::changeEvent(QEvent* event) {
 }
 
 bool TIMAudioMsgPlayerFrame::event(QEvent* event) {
-  bool handled = false;
-  if (!chatguard::RunGuarded(this, event->type(), [&] { handled = TBaseFrame::event(event); })) return true;
-  return handled;
+  return chatguard::HandleGuarded(
+      this, event, [&] { return TBaseFrame::event(event); }, [] {});
 }
 
 bool TIMAudioMsgPlayerFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -78,6 +78,20 @@ std::unique_ptr<TPictureChatItem> PictureItem(const QString& guid, const QString
   return item;
 }
 
+// A voice message of Bob's to me.
+std::unique_ptr<TChatData> VoiceMessage(const QString& fileId, int seconds) {
+  auto chatData = std::make_unique<TChatData>();
+  chatData->SetOrigin(TChatOrigin::Remote);
+  auto audio = std::make_unique<TAudioChatItem>();
+  audio->FileID = fileId;
+  audio->FileExt = QStringLiteral(".mp3");
+  audio->Seconds = seconds;
+  audio->SendUserID = kBobId;
+  audio->RecvUserID = kMyId;
+  chatData->ItemList()->Add(std::move(audio));
+  return chatData;
+}
+
 class ChatRecvRichViewTest : public ChatTest {
  protected:
   void SetUp() override {
@@ -404,16 +418,7 @@ TEST_F(ChatRecvRichViewTest, VoicePlayersSitOverTheirPlaces) {
                                             QStringLiteral(".mp3"), kMyId, kBobId, kBobId, 0);
   TChatRecvRichView* view = NewView(500, 200);
   for (int i = 0; i < 20; ++i) Add(*view, TextMessage(QStringLiteral("before %1").arg(i)), m_carol);
-  auto chatData = std::make_unique<TChatData>();
-  chatData->SetOrigin(TChatOrigin::Remote);
-  auto audio = std::make_unique<TAudioChatItem>();
-  audio->FileID = QStringLiteral("v1");
-  audio->FileExt = QStringLiteral(".mp3");
-  audio->Seconds = 9;
-  audio->SendUserID = kBobId;
-  audio->RecvUserID = kMyId;
-  chatData->ItemList()->Add(std::move(audio));
-  Add(*view, std::move(chatData), m_bob, false, 0, true);
+  Add(*view, VoiceMessage(QStringLiteral("v1"), 9), m_bob, false, 0, true);
   for (int i = 0; i < 5; ++i) Add(*view, TextMessage(QStringLiteral("after %1").arg(i)), m_carol);
 
   const std::vector<TIMAudioMsgPlayerFrame*> players = view->Players();
@@ -460,16 +465,7 @@ TEST_F(ChatRecvRichViewTest, TranslationSkinsAndScreenshots) {
       mine->ItemList()->Add(std::move(smile));
     }
     Add(view, std::move(mine), m_app->Me());
-    auto voice = std::make_unique<TChatData>();
-    voice->SetOrigin(TChatOrigin::Remote);
-    auto audio = std::make_unique<TAudioChatItem>();
-    audio->FileID = QStringLiteral("shot");
-    audio->FileExt = QStringLiteral(".mp3");
-    audio->Seconds = 23;
-    audio->SendUserID = kBobId;
-    audio->RecvUserID = kMyId;
-    voice->ItemList()->Add(std::move(audio));
-    Add(view, std::move(voice), m_bob);
+    Add(view, VoiceMessage(QStringLiteral("shot"), 23), m_bob);
     Add(view,
         LinkMessage(QStringLiteral("/home/bob/plan.odt"), QStringLiteral("/home/bob/plan.odt"), lteFile,
                     TChatOrigin::Remote),

@@ -6,12 +6,14 @@
 // "<class>.WndProc: Event = <type>: <what>", and goes no further: Qt's event
 // loop never sees it. Any other exception propagates.
 //
-//   bool handled = false;
-//   if (!chatguard::RunGuarded(this, event->type(), [&] { handled = QTextEdit::event(event); }))
-//     return true;
+//   bool TMyView::event(QEvent* event) {
+//     return chatguard::HandleGuarded(this, event, [&] { return QTextEdit::event(event); },
+//                                     [this] { Q_EMIT EventFailed(); });
+//   }
 //
 // GUI thread only.
 
+#include <QEvent>
 #include <QObject>
 #include <utility>
 
@@ -31,6 +33,16 @@ bool RunGuarded(const QObject* sender, int eventType, F&& handle) {
     LogEventError(sender, eventType, error);
     return false;
   }
+}
+
+// An event handler run under the guard: its answer, or true (the event is
+// done with) after failed() when it raised EQuarvError.
+template <class F, class G>
+bool HandleGuarded(const QObject* sender, QEvent* event, F&& handle, G&& failed) {
+  bool handled = false;
+  if (RunGuarded(sender, event->type(), [&] { handled = std::forward<F>(handle)(); })) return handled;
+  std::forward<G>(failed)();
+  return true;
 }
 
 }  // namespace quarv::chatguard

@@ -198,7 +198,6 @@ class TChatSendEditor : public QTextEdit {
   bool FillPasteBuffer(const QMimeData& source, QTextDocument& buffer);
   // False when refused; otherwise the buffer is cut where the limits end.
   bool CutToLimits(QTextDocument& buffer);
-  void PopupMenu(const QPoint& globalPos);
   void UpdateMenu();
 
   TVclFont m_currTextFont;

@@ -171,7 +171,6 @@ class TChatRecvRichView : public QTextBrowser, public QTextObjectInterface {
   void SchedulePlacePlayers();
   void OnAnchorClicked(const QUrl& url);
   void OpenPicture(int position);
-  void PopupMenu(const QPoint& globalPos);
   void ScrollToEnd();
 
   bool m_autoFitPictures = true;

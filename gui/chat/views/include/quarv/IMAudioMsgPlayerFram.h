@@ -122,7 +122,6 @@ class TIMAudioMsgPlayerFrame : public TBaseFrame {
   void RefreshStatus();
   void BroadcastState();
   void ShowPlayHint(const QString& text);
-  void PopupMenu(const QPoint& globalPos);
   void Resend();
   void PaintBorder();
   void PaintProgress();
