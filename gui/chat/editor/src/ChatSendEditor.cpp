@@ -79,7 +79,7 @@ TChatSendEditor::TChatSendEditor(QWidget* owner) : QTextEdit(owner) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QTextEdit::WidgetWidth);
   setTabChangesFocus(false);
-  // White paper whatever the skin: the message's own colours are written on it.
+  // Paper in every skin (its CHATEDIT section): the messages' own colours are written on it.
   skinseam::Attach(this, QStringLiteral("CHATEDIT"));
   m_animations = new TChatAnimations(document(), viewport(), this);
 
@@ -213,11 +213,6 @@ bool TChatSendEditor::IsEmpty() const {
 bool TChatSendEditor::IsFull() const { return document()->characterCount() - 1 >= m_maxTextLength; }
 
 bool TChatSendEditor::CanCopy() const { return textCursor().hasSelection(); }
-
-bool TChatSendEditor::CanPaste() const {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && canInsertFromMimeData(data);
-}
 
 void TChatSendEditor::ClearContent() {
   if (IsEmpty()) return;
@@ -447,6 +442,7 @@ void TChatSendEditor::dropEvent(QDropEvent* event) {
     throw;
   }
   m_inDrop = false;
+  if (!m_droppedFiles.isEmpty()) Q_EMIT FilesDropped(m_droppedFiles);
 }
 
 void TChatSendEditor::UpdateMenu() {

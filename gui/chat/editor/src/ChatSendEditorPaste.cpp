@@ -3,6 +3,7 @@
 // makes all its text the editor's font, cuts it where the limits end and
 // only then inserts it. The system clipboard is never written.
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -53,8 +54,17 @@ thread_local TPendingPictures* t_pendingPictures = nullptr;
 
 bool TChatSendEditor::canInsertFromMimeData(const QMimeData* source) const {
   if (source == nullptr) return false;
-  if (CanPasteFiles && !LocalFilesOf(*source).isEmpty()) return true;
+  // Files are taken in a drop (the window's, GetDroppedFiles) and in a
+  // paste when they go to PasteFiles; elsewhere they paste as nothing.
+  if (!LocalFilesOf(*source).isEmpty()) return true;
   return OwnFragmentOf(*source) != nullptr || HasOwnText(*source) || source->hasImage();
+}
+
+bool TChatSendEditor::CanPaste() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return false;
+  if (CanPasteFiles && !LocalFilesOf(*data).isEmpty()) return true;
+  return OwnFragmentOf(*data) != nullptr || HasOwnText(*data) || data->hasImage();
 }
 
 QMimeData* TChatSendEditor::createMimeDataFromSelection() const {

@@ -276,13 +276,17 @@ TEST_F(ChatSendEditorTest, DroppedFilesAreTheWindowsAndTextGoesIn) {
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(editor->viewport(), &dropped);
   };
+  QStringList told;
+  QObject receiver;
+  QObject::connect(editor, &TChatSendEditor::FilesDropped, &receiver,
+                   [&](const QStringList& files) { told << files; });
   QMimeData files;
   files.setUrls({QUrl::fromLocalFile(file), QUrl(QStringLiteral("https://palvo.example/x"))});
-  files.setText(file);
   drop(files);
   QStringList dropped;
   EXPECT_TRUE(editor->GetDroppedFiles(dropped));
   EXPECT_EQ(dropped, QStringList{file});
+  EXPECT_EQ(told, QStringList{file});
   EXPECT_TRUE(editor->IsEmpty());
 
   QMimeData text;

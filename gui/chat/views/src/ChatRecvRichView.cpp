@@ -309,6 +309,7 @@ void TChatRecvRichView::AddMessage(const TChatMessageInfo& info, int /*state*/, 
                       Tagged(sheet.CharFormat(m_headerStyle), senderTag));
   }
   QString rowText;
+  int players = 0;
   const QString userFolder = showPictures ? TPalvofn::GetUserFolder() : QString();
   TChatItemList& items = *chatData.ItemList();
   for (int i = 0; i < items.GetCount(); ++i) {
@@ -354,6 +355,7 @@ void TChatRecvRichView::AddMessage(const TChatMessageInfo& info, int /*state*/, 
                                .arg(picture->Height);
       AddPicture(cursor, std::move(shown), name, picture->AutoResize, href, senderTag);
     } else if (auto* audio = dynamic_cast<TAudioChatItem*>(item)) {
+      if (++players > kMaxPlayersPerMessage) continue;
       AddPlayer(cursor, audio->FileID, audio->FileExt, audio->Seconds, audio->RecvUserID, audio->SendUserID,
                 senderTag);
     } else if (auto* sysFace = dynamic_cast<TSysFaceChatItem*>(item)) {

@@ -443,6 +443,11 @@ TEST_F(ChatRecvRichViewTest, VoicePlayersSitOverTheirPlaces) {
     EXPECT_EQ(player->geometry(), view->ObjectRect(place, player->size())) << scroll;
   }
   EXPECT_EQ(view->RowTexts()[20], QStringLiteral("Bob: "));
+  // A message of many voice items gets its players up to the bound.
+  auto many = VoiceMessage(QStringLiteral("v2"), 3);
+  for (int i = 0; i < 14; ++i) many->ItemList()->Add(std::make_unique<TAudioChatItem>());
+  Add(*view, std::move(many), m_bob);
+  EXPECT_EQ(view->Players().size(), 1u + TChatRecvRichView::kMaxPlayersPerMessage);
   view->ClearAll();
   EXPECT_TRUE(view->Players().empty());
   EXPECT_TRUE(view->IsEmpty());

@@ -163,6 +163,8 @@ class TChatSendEditor : public QTextEdit {
   // CurrTextFont took the font of the text at the caret.
   void CurrTextFontChanged();
   void PasteFiles(const QStringList& fileNames);
+  // A drop brought local files (GetDroppedFiles gives them later too).
+  void FilesDropped(const QStringList& fileNames);
   // An event handler raised the program's exception (logged, stopped there).
   void EventFailed();
 

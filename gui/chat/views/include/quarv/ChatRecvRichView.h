@@ -64,6 +64,9 @@ class TChatRecvRichView : public QTextBrowser, public QTextObjectInterface {
   static constexpr int kHeaderColor = 0x008000;  // green 128
   static constexpr int kMessageIndent = 24;
   static constexpr int kHeaderSpacing = 4;
+  // A message carries one voice message; each player is a set of widgets,
+  // so a received message gets at most this many and the rest show nothing.
+  static constexpr int kMaxPlayersPerMessage = 10;
 
   explicit TChatRecvRichView(QWidget* owner = nullptr);
   ~TChatRecvRichView() override;
