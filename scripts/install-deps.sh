@@ -34,8 +34,10 @@ packages=(
   breeze-icon-theme
   # test sound: tones and speech for the audio term
   sox espeak-ng
+  # the mail library's client (IMAP and POP3 with TLS)
+  libcurl4-openssl-dev
   # real peers for loopback tests
-  ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
+  dovecot-imapd dovecot-pop3d ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
   # the cipher tool the encrypted-file tests compare with
   openssl
   # the database templates and the compressed contents of the local-storage tests

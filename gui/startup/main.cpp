@@ -21,6 +21,7 @@
 #include "quarv/MyConfig.h"
 #include "quarv/OptionsWindows.h"
 #include "quarv/PalvoApp.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/ParseParams.h"
 
 namespace {
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
 
   quarv::TParseParams::SetArguments(app.arguments().mid(1));
   quarv::TParseParams::LoadStartLanguage();
+  // Captions and message boxes name the application by its title, the
+  // modes' windows too; "Palvo" stays the program's and its folders' name.
+  quarv::GuiServices().ApplicationTitle = [] { return quarv::AppStr().AppTitle; };
   if (quarv::TParseParams::Run()) return 0;
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());

@@ -798,9 +798,9 @@ int ImUser::UpdateSMS(std::int64_t nSMSID, std::int32_t nSMSNO) {
   return 0;
 }
 
-int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
-  const auto token = reinterpret_cast<void*>(static_cast<std::intptr_t>(parlix::kVideoRequesterToken));
-  if (requester != nullptr && requester != token) return 0;  // somebody else's report
+int ImUser::onGetVideoMsg(const char* szDevices, std::int32_t requester) {
+  // 0: a report nobody asked for (a device change).
+  if (requester != 0 && requester != parlix::kVideoRequesterToken) return 0;  // somebody else's report
   // Waits on Tickora's timer, not on this worker.
   const std::string key = "ImUser::VideoDevices#" + std::to_string(++m_nVideoTimerSeq);
   {

@@ -132,7 +132,7 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // status channels one second later, on Tickora's timer (183). 183 runs on
   // Tickora's own pool; the waiting reports are shared under
   // m_pendingVideoMutex.
-  int onGetVideoMsg(const char* szDevices, void* requester);
+  int onGetVideoMsg(const char* szDevices, std::int32_t requester);
   int OnTimerOverTime(const char* key, void* context);
   int SendHeartBeat(const char* key);
   // 114 and 186 (post filter 8).

@@ -214,15 +214,17 @@ int Engine::Lumo_ConstructDeviceCapturing(int channel, int width, int height, in
 
 int Engine::Lumo_DestructDeviceCapturing(int channel) {
   return WithLocal("Lumo_DestructDeviceCapturing", channel,
-                   [&](LocalChannel& c) { return c.DestructCapture(); });
+                   [&](LocalChannel& c) { return c.DestructCapture(LocalChannel::SourceKind::Camera); });
 }
 
 int Engine::Lumo_StartDeviceCapturing(int channel) {
-  return WithLocal("Lumo_StartDeviceCapturing", channel, [&](LocalChannel& c) { return c.StartCapture(); });
+  return WithLocal("Lumo_StartDeviceCapturing", channel,
+                   [&](LocalChannel& c) { return c.StartCapture(LocalChannel::SourceKind::Camera); });
 }
 
 int Engine::Lumo_StopDeviceCapturing(int channel) {
-  return WithLocal("Lumo_StopDeviceCapturing", channel, [&](LocalChannel& c) { return c.StopCapture(); });
+  return WithLocal("Lumo_StopDeviceCapturing", channel,
+                   [&](LocalChannel& c) { return c.StopCapture(LocalChannel::SourceKind::Camera); });
 }
 
 int Engine::Lumo_StartSend(int channel, bool) {
@@ -397,21 +399,58 @@ int Engine::Lumo_GetRemoteSnapshot(int channel, const unsigned char*& data, int&
                     [&](RemoteChannel& c) { return c.Snapshot(data, length); });
 }
 
+// LumoFile
+
+int Engine::ConstructFileCapturing(int channel, const char16_t* path, int width, int height, int frameRate,
+                                   int, int, Quarv_FileAuioOutputStream* audio) {
+  return WithLocal("ConstructFileCapturing", channel, [&](LocalChannel& c) {
+    if (!path || !*path) return static_cast<int>(kLumoErrorBadArgument);
+    return c.ConstructFileCapture(ToUtf8(path), width, height, frameRate, audio);
+  });
+}
+
+int Engine::DestructFileCapturing(int channel) {
+  return WithLocal("DestructFileCapturing", channel,
+                   [&](LocalChannel& c) { return c.DestructCapture(LocalChannel::SourceKind::File); });
+}
+
+int Engine::StartFileCapturing(int channel) {
+  return WithLocal("StartFileCapturing", channel,
+                   [&](LocalChannel& c) { return c.StartCapture(LocalChannel::SourceKind::File); });
+}
+
+int Engine::StopFileCapturing(int channel) {
+  return WithLocal("StopFileCapturing", channel,
+                   [&](LocalChannel& c) { return c.StopCapture(LocalChannel::SourceKind::File); });
+}
+
+int Engine::GetPlayingFileInfo(int channel, std::uint8_t& hasVideo, std::uint8_t& hasAudio) {
+  return WithLocal("GetPlayingFileInfo", channel, [&](LocalChannel& c) {
+    bool video = false;
+    bool audio = false;
+    const int error = c.FileInfo(video, audio);
+    if (error == kLumoErrorNone) {
+      hasVideo = video ? 1 : 0;
+      hasAudio = audio ? 1 : 0;
+    }
+    return error;
+  });
+}
+
+int Engine::GetFileDuration(int channel, std::int64_t& duration) {
+  return WithLocal("GetFileDuration", channel, [&](LocalChannel& c) { return c.FileDuration(duration); });
+}
+
+int Engine::SetFilePosition(int channel, std::int64_t percent) {
+  return WithLocal("SetFilePosition", channel, [&](LocalChannel& c) { return c.SeekFile(percent); });
+}
+
+int Engine::GetFilePosition(int channel, std::int64_t& position) {
+  return WithLocal("GetFilePosition", channel, [&](LocalChannel& c) { return c.FilePosition(position); });
+}
+
 // Not offered yet.
 
-int Engine::ConstructFileCapturing(int, const char16_t*, int, int, int, int, int,
-                                   Quarv_FileAuioOutputStream*) {
-  return NotSupported("ConstructFileCapturing");
-}
-int Engine::DestructFileCapturing(int) { return NotSupported("DestructFileCapturing"); }
-int Engine::StartFileCapturing(int) { return NotSupported("StartFileCapturing"); }
-int Engine::StopFileCapturing(int) { return NotSupported("StopFileCapturing"); }
-int Engine::GetPlayingFileInfo(int, std::uint8_t&, std::uint8_t&) {
-  return NotSupported("GetPlayingFileInfo");
-}
-int Engine::GetFileDuration(int, std::int64_t&) { return NotSupported("GetFileDuration"); }
-int Engine::SetFilePosition(int, std::int64_t) { return NotSupported("SetFilePosition"); }
-int Engine::GetFilePosition(int, std::int64_t&) { return NotSupported("GetFilePosition"); }
 int Engine::ShowCaption(int, const TitleBannerInfo*) { return NotSupported("ShowCaption"); }
 int Engine::ShowBanner(int, const TitleBannerInfo*) { return NotSupported("ShowBanner"); }
 int Engine::HideCaption(int) { return NotSupported("HideCaption"); }

@@ -107,8 +107,7 @@ class Engine final : public QuarvLumora,
   int Lumo_GetLocalSnapshot(int channel, const unsigned char*& data, int& length, int reserved) override;
   int Lumo_GetRemoteSnapshot(int channel, const unsigned char*& data, int& length) override;
 
-  // LumoFile, LumoTitleBanner, LumoScrnVideo, LumoRecorder, LumoHttpPush:
-  // not offered yet.
+  // LumoFile
   int ConstructFileCapturing(int channel, const char16_t* path, int width, int height, int frameRate,
                              int loop, int reserved, Quarv_FileAuioOutputStream* audio) override;
   int DestructFileCapturing(int channel) override;
@@ -118,6 +117,9 @@ class Engine final : public QuarvLumora,
   int GetFileDuration(int channel, std::int64_t& duration) override;
   int SetFilePosition(int channel, std::int64_t percent) override;
   int GetFilePosition(int channel, std::int64_t& position) override;
+
+  // LumoTitleBanner, LumoScrnVideo, LumoRecorder, LumoHttpPush: not offered
+  // yet.
   int ShowCaption(int channel, const TitleBannerInfo* info) override;
   int ShowBanner(int channel, const TitleBannerInfo* info) override;
   int HideCaption(int channel) override;

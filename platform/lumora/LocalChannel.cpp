@@ -17,6 +17,8 @@ constexpr int kMinCaptureSide = 16;
 // The format word holds width and height in 12 bits each: 4094 is the
 // largest even side it tells.
 constexpr int kMaxCaptureSide = 4094;
+// A media file's picture may be as small as its stream: one 4:2:0 block.
+constexpr int kMinFileSide = 2;
 // Beyond what cameras in calls deliver.
 constexpr int kMaxFrameRate = 60;
 // Frame rate of a send whose capture has none yet (a codec size alone).
@@ -98,26 +100,68 @@ int LocalChannel::ConstructCapture(int width, int height, int frameRate) {
   return kLumoErrorNone;
 }
 
-int LocalChannel::DestructCapture() {
+int LocalChannel::ConstructFileCapture(const std::string& path, int width, int height, int frameRate,
+                                       Quarv_FileAuioOutputStream* sound) {
+  if (OnCaptureThread()) return kLumoErrorBadState;
+  if (width < kMinFileSide || height < kMinFileSide || width > kMaxCaptureSide || height > kMaxCaptureSide ||
+      frameRate < 1 || frameRate > kMaxFrameRate)
+    return kLumoErrorBadArgument;
+  std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (m_captureState != CaptureState::None) return kLumoErrorBadState;
+  auto file = std::make_unique<FileSource>();
+  std::string error;
+  if (!file->Open(path, width, height, error)) {
+    PALVO_LOG_ERROR("Lumora: channel %d: %s", m_id, error.c_str());
+    return kLumoErrorFileFailed;
+  }
+  if (!SetCaptureState(CaptureState::Constructed)) return kLumoErrorBadState;
+  m_file = std::move(file);
+  m_fileSound = sound;
+  {
+    std::lock_guard<std::mutex> seek(m_seekMutex);
+    m_seekTo.reset();
+    m_filePosition = 0;
+  }
+  m_width = width;
+  m_height = height;
+  m_frameRate = frameRate;
+  return kLumoErrorNone;
+}
+
+bool LocalChannel::HasSource(SourceKind kind) const {
+  return kind == SourceKind::File ? m_file != nullptr : m_source != nullptr;
+}
+
+int LocalChannel::DestructCapture(SourceKind kind) {
   if (OnCaptureThread()) return kLumoErrorBadState;
   std::lock_guard<std::mutex> lock(m_captureMutex);
   if (m_captureState == CaptureState::Deleted) return kLumoErrorBadState;
+  if (m_captureState == CaptureState::None) return kLumoErrorNone;
+  if (!HasSource(kind)) return kLumoErrorBadState;
   StopCaptureThread();
   m_source.reset();
+  m_file.reset();
+  m_fileSound = nullptr;
   SetCaptureState(CaptureState::None);
   return kLumoErrorNone;
 }
 
-int LocalChannel::StartCapture() {
+int LocalChannel::StartCapture(SourceKind kind) {
   if (OnCaptureThread()) return kLumoErrorBadState;
   std::lock_guard<std::mutex> lock(m_captureMutex);
-  if (m_captureState == CaptureState::Running) return kLumoErrorNone;
-  if (m_captureState != CaptureState::Constructed || m_feeding > 0) return kLumoErrorBadState;
+  if (m_captureState == CaptureState::Running) return HasSource(kind) ? kLumoErrorNone : kLumoErrorBadState;
+  if (m_captureState != CaptureState::Constructed || m_feeding > 0 || !HasSource(kind))
+    return kLumoErrorBadState;
   if (!SetCaptureState(CaptureState::Running)) return kLumoErrorBadState;
   m_stop = false;
-  // A test-pattern camera owes its first picture from now on: WaitForCaptures
-  // counts it before the thread runs.
+  // A test-pattern camera or a file owes its first picture from now on:
+  // WaitForCaptures counts it before the thread runs.
   const std::int64_t start = TestClock::Instance().Now();
+  if (kind == SourceKind::File) {
+    TestClock::Instance().Register(this, start);
+    m_thread = std::thread([this, frameRate = m_frameRate.load(), start] { FileLoop(frameRate, start); });
+    return kLumoErrorNone;
+  }
   if (m_camera->kind == CameraKind::TestPattern) TestClock::Instance().Register(this, start);
   m_thread = std::thread([this, camera = *m_camera, frameRate = m_frameRate.load(), start] {
     CaptureLoop(camera, frameRate, start);
@@ -125,9 +169,11 @@ int LocalChannel::StartCapture() {
   return kLumoErrorNone;
 }
 
-int LocalChannel::StopCapture() {
+int LocalChannel::StopCapture(SourceKind kind) {
   if (OnCaptureThread()) return kLumoErrorBadState;
   std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (m_captureState != CaptureState::None && m_captureState != CaptureState::Deleted && !HasSource(kind))
+    return kLumoErrorBadState;
   if (m_captureState != CaptureState::Running) return kLumoErrorNone;
   StopCaptureThread();
   SetCaptureState(CaptureState::Constructed);
@@ -172,6 +218,89 @@ void LocalChannel::CaptureLoop(Camera camera, int frameRate, std::int64_t start)
   }
   if (paced) clock.Unregister(this);
   m_captureThread = std::thread::id();
+}
+
+void LocalChannel::FileLoop(int frameRate, std::int64_t start) {
+  m_captureThread = std::this_thread::get_id();
+  FileSource* file = m_file.get();
+  Quarv_FileAuioOutputStream* sound = m_fileSound;
+  TestClock& clock = TestClock::Instance();
+  const std::int64_t duration = file->Duration();
+  const auto due = [&](std::int64_t frame) { return start + frame * kTicksPerSecond / frameRate; };
+  // The file's time runs with the clock from where the last run stopped (the
+  // reader is still there), and from each move on.
+  std::int64_t fileBase = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_seekMutex);
+    fileBase = m_filePosition;
+  }
+  std::int64_t clockBase = start;
+  const auto hear = [&](const std::int16_t* samples, int bytes, std::int64_t time) {
+    if (sound) sound->OnFileAudio(samples, bytes, clockBase + (time - fileBase));
+  };
+  std::int64_t frame = 0;
+  while (!m_stop.load()) {
+    if (!clock.WaitUntil(due(frame), m_stop)) break;
+    std::optional<std::int64_t> seekTo;
+    {
+      std::lock_guard<std::mutex> lock(m_seekMutex);
+      seekTo.swap(m_seekTo);
+    }
+    if (seekTo) {
+      fileBase = *seekTo;
+      clockBase = due(frame);
+      file->Seek(fileBase);
+    }
+    const std::int64_t fileTime = fileBase + (due(frame) - clockBase);
+    const AVFrame* picture = file->Advance(fileTime, hear);
+    {
+      std::lock_guard<std::mutex> lock(m_seekMutex);
+      if (!m_seekTo) m_filePosition = duration > 0 ? std::min(fileTime, duration) : fileTime;
+    }
+    if (picture) ProcessPicture(*picture, due(frame), frame);
+    ++frame;
+    clock.Register(this, due(frame));
+  }
+  clock.Unregister(this);
+  m_captureThread = std::thread::id();
+}
+
+int LocalChannel::FileInfo(bool& hasVideo, bool& hasAudio) {
+  std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (!m_file) return kLumoErrorBadState;
+  hasVideo = m_file->HasVideo();
+  hasAudio = m_file->HasAudio();
+  return kLumoErrorNone;
+}
+
+int LocalChannel::FileDuration(std::int64_t& duration) {
+  std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (!m_file) return kLumoErrorBadState;
+  duration = m_file->Duration();
+  return kLumoErrorNone;
+}
+
+int LocalChannel::FilePosition(std::int64_t& position) {
+  {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
+    if (!m_file) return kLumoErrorBadState;
+  }
+  std::lock_guard<std::mutex> lock(m_seekMutex);
+  position = m_seekTo ? *m_seekTo : m_filePosition;
+  return kLumoErrorNone;
+}
+
+int LocalChannel::SeekFile(std::int64_t percent) {
+  if (percent < 0 || percent > 100) return kLumoErrorBadArgument;
+  std::int64_t duration = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_captureMutex);
+    if (!m_file) return kLumoErrorBadState;
+    duration = m_file->Duration();
+  }
+  std::lock_guard<std::mutex> lock(m_seekMutex);
+  m_seekTo = duration * percent / 100;
+  return kLumoErrorNone;
 }
 
 int LocalChannel::Feed(const AVFrame& picture, std::int64_t time) {
@@ -305,6 +434,10 @@ int LocalChannel::OpenEncoder() {
     height = m_height;
   }
   int frameRate = m_frameRate;
+  // x264 codes 4:2:0 pictures of even sides: an odd side of a file's picture
+  // loses its last line or column.
+  width &= ~1;
+  height &= ~1;
   if (width == 0 || height == 0) return kLumoErrorBadState;
   if (frameRate == 0) frameRate = kDefaultFrameRate;
   auto encoder = std::make_unique<Encoder>();
@@ -458,6 +591,8 @@ int LocalChannel::Delete() {
     std::lock_guard<std::mutex> lock(m_captureMutex);
     StopCaptureThread();
     m_source.reset();
+    m_file.reset();
+    m_fileSound = nullptr;
     SetCaptureState(CaptureState::Deleted);
   }
   std::lock_guard<std::mutex> lock(m_pictureMutex);

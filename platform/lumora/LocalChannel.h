@@ -1,6 +1,7 @@
 #pragma once
 
-// A local channel: one camera's capture, its local playouts and its send.
+// A local channel: one camera's capture (or a media file's, played as a
+// camera), its local playouts and its send.
 // Three state machines, each changed only through its SetState, which
 // refuses to leave the final state Deleted:
 //   capture  None -> Constructed -> Running -> Constructed -> None
@@ -8,7 +9,9 @@
 //   playout  None -> Constructed -> Started -> None
 // The capture thread (or FeedPicture's caller) has the pictures: it draws
 // them into the playout's surfaces and encodes and sends them, calling the
-// transport through a gate that StopSend and Delete close.
+// transport through a gate that StopSend and Delete close. A file's capture
+// thread also hands the file's sound to its sink; once StopCapture or
+// DestructCapture returned, the sink is not called again.
 //
 // Operations answer 0 or a LumoError; any thread.
 
@@ -18,12 +21,14 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "CaptureSource.h"
 #include "Devices.h"
 #include "Encoder.h"
+#include "FileSource.h"
 #include "Renderer.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
@@ -54,11 +59,26 @@ class LocalChannel {
   LocalChannel(const LocalChannel&) = delete;
   LocalChannel& operator=(const LocalChannel&) = delete;
 
+  // What a capture reads: the channel's camera or a media file. Destruct,
+  // start and stop name the kind they mean and refuse the other.
+  enum class SourceKind { Camera, File };
+
   int SetDevice(const Camera& camera);
   int ConstructCapture(int width, int height, int frameRate);
-  int DestructCapture();
-  int StartCapture();
-  int StopCapture();
+  // The file plays once at frameRate pictures a second of width x height (2
+  // to 4094 each); its last picture stays. sound (may be null) gets its sound.
+  int ConstructFileCapture(const std::string& path, int width, int height, int frameRate,
+                           Quarv_FileAuioOutputStream* sound);
+  int DestructCapture(SourceKind kind);
+  int StartCapture(SourceKind kind);
+  int StopCapture(SourceKind kind);
+
+  // The file's capture: its streams, its duration and its position in
+  // 100-ns units, and a move to a percentage of it (0 to 100).
+  int FileInfo(bool& hasVideo, bool& hasAudio);
+  int FileDuration(std::int64_t& duration);
+  int FilePosition(std::int64_t& position);
+  int SeekFile(std::int64_t percent);
 
   int SetTransport(Quarv_Transport* transport);
   // width and height 0: the capture's size.
@@ -96,6 +116,9 @@ class LocalChannel {
   bool SetPlayoutState(PlayoutState next);
 
   void CaptureLoop(Camera camera, int frameRate, std::int64_t start);
+  void FileLoop(int frameRate, std::int64_t start);
+  // Under m_captureMutex: the capture is constructed from a source of kind.
+  bool HasSource(SourceKind kind) const;
   // The work on one picture, on the thread that has it.
   void ProcessPicture(const AVFrame& picture, std::int64_t time, std::int64_t number);
   void Draw(const AVFrame& picture);
@@ -114,10 +137,16 @@ class LocalChannel {
   std::atomic<int> m_height{0};
   std::atomic<int> m_frameRate{0};
   std::unique_ptr<CaptureSource> m_source;  // the capture thread's while running
+  std::unique_ptr<FileSource> m_file;       // the same, for a media file
+  Quarv_FileAuioOutputStream* m_fileSound = nullptr;
   std::thread m_thread;
   int m_feeding = 0;  // FeedPicture calls under way
   std::atomic<bool> m_stop{false};
   std::atomic<std::thread::id> m_captureThread{};
+
+  std::mutex m_seekMutex;                // guards the two below
+  std::optional<std::int64_t> m_seekTo;  // a move the file's capture thread makes next
+  std::int64_t m_filePosition = 0;       // of the picture played last
 
   mutable std::mutex m_sendMutex;  // guards the send fields
   SendState m_sendState = SendState::Off;

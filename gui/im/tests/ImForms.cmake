@@ -16,7 +16,9 @@
 #   - the history export and import dialogs and the IP camera viewer, the
 #     message manager, the request pages and the crowd answer dialog (real
 #     SQLite files in fresh temporary folders, seeded and checked with the
-#     sqlite3 program).
+#     sqlite3 program);
+#   - every registered form of the program's libraries in each skin and
+#     language: its caption, its look and Escape.
 # Screenshots go to <build>/screenshots/im.
 find_program(ZBARIMG_PROGRAM zbarimg REQUIRED)
 find_program(XMLLINT_PROGRAM xmllint REQUIRED)
@@ -44,6 +46,7 @@ palvo_add_guicore_test(ImForms_test
     ${PROJECT_SOURCE_DIR}/gui/im/history/tests/History_test.cpp
     ${PROJECT_SOURCE_DIR}/gui/im/msgmgr/tests/MsgMgr_test.cpp
     ${PROJECT_SOURCE_DIR}/gui/im/requests/tests/Requests_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/EveryForm_test.cpp
   LIBS Palvo::GuiIm Palvo::GuiCoreTest Palvo::TestSupport Qt6::Test
   ENV "PALVO_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots/im" "PALVO_SQLITE3=${SQLITE3_PROGRAM}"
       "PALVO_USERDB_SQL=${PROJECT_SOURCE_DIR}/data/UserDB.sql"

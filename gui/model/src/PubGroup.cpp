@@ -197,12 +197,12 @@ void TPubGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds, const QString& 
   bool showName = true;
   if (!ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem())
     showName = FlashOn && ctx.HasPrivateChatReminder(this);
-  rowpaint::DrawGroupRow(g, ds, text, bold, showName);
+  rowpaint::DrawGroupRow(g, ds, text, text.startsWith(Name) ? Name.size() : text.size(), bold, showName);
 }
 
 void TOrgServer::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
   const bool hidden = !ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem();
-  rowpaint::DrawGroupRow(g, ds, Name, false, !hidden);
+  rowpaint::DrawGroupRow(g, ds, Name, Name.size(), false, !hidden);
 }
 
 bool TOrgServer::HasFlashingItem() const {

@@ -111,7 +111,8 @@ void DrawActionButtons(QPainter& g, TDestObjectButtons buttons, const TQuarvBitm
   }
 }
 
-void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& name, bool bold, bool showName) {
+void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text, int nameLength, bool bold,
+                  bool showName) {
   // The unscaled ends of the group background picture.
   constexpr int kGroupBackEnd = 16;
   g.save();
@@ -130,12 +131,18 @@ void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& nam
                           ds.Rect.top() + (ds.Rect.height() - arrow.GetHeight()) / 2));
   }
   const int left = columnLeft + column + kGap + kGap;
-  if (showName && ds.DrawOptions) {
+  if (ds.DrawOptions) {
     QFont font = ds.DrawOptions->Font().GetGPFont();
     font.setBold(bold);
     const int right = ds.Rect.right() + 1;
-    DrawTextLine(g, name, font, ds.DrawOptions->Font().GetBrush().color(),
-                 QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    const QColor color = ds.DrawOptions->Font().GetBrush().color();
+    if (showName) {
+      DrawTextLine(g, text, font, color, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    } else if (nameLength < text.size()) {
+      const int after = left + QFontMetrics(font, g.device()).horizontalAdvance(text.left(nameLength));
+      DrawTextLine(g, text.mid(nameLength), font, color,
+                   QRect(after, ds.Rect.top(), right - after, ds.Rect.height()), right);
+    }
   }
   g.restore();
 }

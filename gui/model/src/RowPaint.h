@@ -68,8 +68,11 @@ void DrawActionButtons(QPainter& g, TDestObjectButtons buttons, const TQuarvBitm
 
 // A group node of the trees: the group background picture when selected
 // (16-pixel ends, the middle stretched), the expand arrow in its column,
-// then the name (unless hidden by the blink).
-void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& name, bool bold, bool showName);
+// then the text, whose first nameLength characters are the group's name.
+// The blink hides the name only: what follows it (the counts) stays where
+// it stands, so the row never shows its arrow alone.
+void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text, int nameLength, bool bold,
+                  bool showName);
 
 // A crowd or discussion row: background, the coloured avatar (blinking,
 // with the muted badge), the name with its secondary text, the buttons;

@@ -228,6 +228,30 @@ TEST_F(UserRowsTest, APendingReminderBlinksTheAvatarAndHidesACollapsedGroupsName
   EXPECT_FALSE(nameInk(false, true));
   EXPECT_TRUE(nameInk(true, true));
   EXPECT_TRUE(nameInk(false, false));
+
+  // With the list's caption only the name blinks: the counts after it stay
+  // where they stand, so the row is never its arrow alone.
+  const auto captionInk = [&](bool flashOn) {
+    options.CanFlashShow = true;
+    user->FlashOn = flashOn;
+    QImage image = WhiteCanvas(kWidth, 24);
+    QPainter g(&image);
+    TTextNodeDrawStruct ds;
+    ds.Rect = image.rect();
+    ds.TextLeft = kTextLeft;
+    ds.DrawOptions = &options;
+    ds.Caption = QStringLiteral("Team  [1/1]");
+    group->Draw(g, ds);
+    g.end();
+    return InkBounds(image, image.rect(), BlueInk);
+  };
+  const QRect shown = captionInk(false);
+  const QRect blinking = captionInk(true);
+  ASSERT_FALSE(shown.isEmpty());
+  ASSERT_FALSE(blinking.isEmpty());
+  EXPECT_GT(blinking.left(), shown.left() + shown.width() / 3);
+  EXPECT_EQ(blinking.right(), shown.right());
+
   user->FlashOn = false;
   EXPECT_TRUE(nameInk(false, true));
 }

@@ -21,7 +21,8 @@ struct EngineHandles {
         codec(LumoCodec::GetInterface(engine)),
         network(LumoNetwork::GetInterface(engine)),
         window(LumoVideoWindow::GetInterface(engine)),
-        snapshot(LumoSnapshot::GetInterface(engine)) {
+        snapshot(LumoSnapshot::GetInterface(engine)),
+        file(LumoFile::GetInterface(engine)) {
     initialised = base->Init() == 0;
   }
   ~EngineHandles() { Close(); }
@@ -31,6 +32,7 @@ struct EngineHandles {
   bool Close() {
     if (!engine) return true;
     const bool terminated = base->Terminate() == 0;
+    file->Release();
     snapshot->Release();
     window->Release();
     network->Release();
@@ -94,6 +96,7 @@ struct EngineHandles {
   LumoNetwork* network;
   LumoVideoWindow* window;
   LumoSnapshot* snapshot;
+  LumoFile* file;
   bool initialised = false;
 };
 

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "quarv/ConfObject.h"
 #include "quarv/DragObject.h"
 #include "quarv/EmailApi.h"
+#include "quarv/FadexUser.h"
 #include "quarv/FileBoxApi.h"
 #include "quarv/FileTransApi.h"
 #include "quarv/FormOpeners.h"
@@ -32,6 +36,7 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/MonitorLog.h"
+#include "quarv/MyStatusSource.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QMsgClassRegistry.h"
@@ -111,6 +116,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
   m_tickAtServerTime = m_clock.TickMs();
   m_groupFileTransRecords = std::make_unique<TGroupFileTransRecordList>();
   m_myConfig = std::make_unique<IMyConfig>();
+  m_statusSource = std::make_unique<TMyStatusSource>(*this);
   // The viewer exists before any callback can log.
   m_viewLog = &quarv::ViewLogForm();
   InstallMonitorLog(*m_bus, this, m_viewLog);
@@ -119,6 +125,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
 
 TPalvoApp::~TPalvoApp() {
   m_bus->RemoveListener(this);
+  if (GuiServices().StatusSource == m_statusSource.get()) GuiServices().StatusSource = nullptr;
   CloseGuestMutex();
   m_bus->SetOnLog(nullptr, {});
   m_userDB.reset();
@@ -169,6 +176,7 @@ void TPalvoApp::ProvideServices() {
     return true;
   };
   services.SkinPath = [this] { return m_skinPath; };
+  services.StatusSource = m_statusSource.get();
   // The rows the foundation's lists own, and their action-button hints.
   TRowPainters::Install(services);
   // The call history of the phone list: nothing without a user database.
@@ -332,6 +340,61 @@ void TPalvoApp::UpdateLoginAccount() {
   }
 }
 
+// ---- my avatar ----
+
+void TPalvoApp::ChangeMySystemAvatar(const QString& name) {
+  m_cmdSenders->User().ChangeSystemAvatar(name);
+  TakeMyAvatar(1, name);
+}
+
+void TPalvoApp::ChangeMyCustomAvatar(const QByteArray& png) {
+  m_cmdSenders->User().ChangeCustomAvatar(png, QStringLiteral(".png"));
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  const QString folder = TPalvofn::GetUserAvatarsFolder();
+  // Named by content: the same picture chosen again is the same file.
+  const QString name =
+      QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(32));
+  const QString file = folder + name + QStringLiteral(".png");
+  QSaveFile out(file);
+  if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size() ||
+      !out.commit()) {
+    PalvoLog().LogError(this, QStringLiteral("ChangeMyCustomAvatar"),
+                        QStringLiteral("the picture cannot be kept: %1").arg(file));
+    return;
+  }
+  TakeMyAvatar(0, file);
+}
+
+void TPalvoApp::TakeMyAvatar(int avatarType, const QString& avatarName) {
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  // Through my own handler, as the report would come: applied, saved in
+  // the account, announced to the windows.
+  TImUserAvatarReportMsg report;
+  report.UserID = m_me->GetUserID();
+  report.AvatarType = avatarType;
+  report.AvatarName = avatarName;
+  SendMsg(report);
+}
+
+void TPalvoApp::RestoreMyAvatar() {
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  try {
+    TLoginAccountList accounts;
+    accounts.Load();
+    const TLoginAccount* account = accounts.FindByUserID(m_me->GetUserID());
+    if (account == nullptr || account->AvatarName.isEmpty()) return;
+    // The payload applies the model's rule for avatar names (a shipped
+    // picture by name, a custom file inside the data folder only).
+    TFadexUser payload;
+    m_me->AssignToFadexUser(payload);
+    payload.bsystemavatar = account->AvatarType == ateSystem ? 1 : 0;
+    payload.avatarname = account->AvatarName;
+    m_me->AssignFromFadexUser(payload);
+  } catch (const std::exception& e) {
+    PalvoLog().LogError(this, QStringLiteral("RestoreMyAvatar"), QString::fromUtf8(e.what()));
+  }
+}
+
 THZPYDict* TPalvoApp::Pinyin() const { return &HZPYDict(); }
 
 TGroupSettingsStore& TPalvoApp::GroupSettings() {
@@ -351,6 +414,7 @@ void TPalvoApp::SetupAfterFirstLogin(int status, const QString& dbid, int64_t us
   m_me = AllUsers().GetItem(AllUsers().Insert(base));
   m_conf->Members().Clear();
   m_loginState = 1;
+  RestoreMyAvatar();
 
   if (auto* factory = GuiServices().Get<IMyConfigFactory>()) {
     if (std::unique_ptr<IMyConfig> config = factory->Create()) m_myConfig = std::move(config);

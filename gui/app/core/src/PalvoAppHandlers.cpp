@@ -67,6 +67,24 @@ bool MergeReported(TQuarvObjectList* list, Merge merge) {
   return true;
 }
 
+// Whether a reported list is of the kind its group type names.
+bool IsListOfType(int groupType, const TQuarvObjectList* list) {
+  switch (groupType) {
+    case gtPubGroup:
+      return dynamic_cast<const TFadexPubGroupList*>(list) != nullptr;
+    case gtFriendGroup:
+      return dynamic_cast<const TFadexFriendGroupList*>(list) != nullptr;
+    case gtCrowd:
+      return dynamic_cast<const TFadexCrowdList*>(list) != nullptr;
+    case gtConf:
+      return dynamic_cast<const TFadexConfList*>(list) != nullptr;
+    case gtDiscussion:
+      return dynamic_cast<const TFadexDiscussionList*>(list) != nullptr;
+    default:
+      return false;
+  }
+}
+
 // The registered object of the id, or a new one given the id by setId.
 template <class T, class Registry, class SetId>
 T* FindOrRegister(Registry& registry, int64_t id, SetId setId) {
@@ -239,8 +257,16 @@ void TPalvoApp::OnImOfflineDataReportEndMsg(TImOfflineDataReportEndMsg&) { m_off
 
 // ---- group lists ----
 
-void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
+void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg& msg) {
   m_groupListReporting = true;
+  if (m_groupListReported) {
+    // Reported again: nothing is emptied now, so the windows, which never
+    // hear of this beginning, go on showing my lists while each kind is
+    // replaced as its report comes.
+    m_reReport = std::make_unique<TReReport>();
+    msg.Handled = true;
+    return;
+  }
   MyFriendGroups().Clear();
   MyPubGroups().Clear();
   MyOrgServers().Clear();
@@ -255,7 +281,71 @@ void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
   AllCrowds().ClearMembers();
 }
 
-void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) { m_groupListReporting = false; }
+void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) {
+  m_groupListReporting = false;
+  m_groupListReported = true;
+  SweepReReport();
+}
+
+void TPalvoApp::ReplaceMyList(int groupType) {
+  if (!m_reReport) return;
+  if (groupType == gtConf) {
+    if (!m_reReport->confs) MyConfs().Clear();
+    m_reReport->confs = true;
+    return;
+  }
+  if (m_reReport->groupTypes.insert(groupType).second) ClearMyList(groupType);
+}
+
+void TPalvoApp::ClearMyList(int groupType) {
+  switch (groupType) {
+    case gtPubGroup:
+      MyPubGroups().Clear();
+      break;
+    case gtFriendGroup:
+      MyFriendGroups().Clear();
+      break;
+    case gtCrowd:
+      MyCrowds().Clear();
+      break;
+    case gtDiscussion:
+      MyDiscussions().Clear();
+      break;
+    default:
+      break;
+  }
+}
+
+void TPalvoApp::SweepReReport() {
+  if (!m_reReport) return;
+  const std::unique_ptr<TReReport> seen = std::move(m_reReport);
+  for (const int type : {gtPubGroup, gtFriendGroup, gtCrowd, gtDiscussion})
+    if (seen->groupTypes.count(type) == 0) ClearMyList(type);
+  if (!seen->confs) MyConfs().Clear();
+  if (!seen->servers) MyOrgServers().Clear();
+  for (int i = 0; i < AllOrgServers().GetCount(); ++i) {
+    TOrgServer* server = AllOrgServers().GetItem(i);
+    if (seen->serverGroups.count(server) == 0) server->Groups().Clear();
+  }
+  const auto reported = [&](int type, int64_t id) { return seen->userLists.count({type, id}) > 0; };
+  for (int i = 0; i < AllFriendGroups().GetCount(); ++i) {
+    TFriendGroup* group = AllFriendGroups().GetItem(i);
+    if (!reported(gtFriendGroup, group->ID)) group->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllPubGroups().GetCount(); ++i) {
+    TPubGroup* group = AllPubGroups().GetItem(i);
+    if (!reported(gtPubGroup, group->ID)) group->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllCrowds().GetCount(); ++i) {
+    TCrowd* crowd = AllCrowds().GetItem(i);
+    if (!reported(gtCrowd, crowd->GetCrowdID())) crowd->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllDiscussions().GetCount(); ++i) {
+    TDiscussion* discussion = AllDiscussions().GetItem(i);
+    if (!reported(gtDiscussion, discussion->GetDiscussionID())) discussion->RefUserList().Clear();
+  }
+  if (!reported(gtOtherUsers, 0)) OtherUsers().Clear();
+}
 
 void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
   if (msg.AttachObject() == nullptr) {
@@ -273,6 +363,7 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
     msg.SetAttachObject(parsed.release(), true);
   }
   TQuarvObjectList* list = msg.AttachObject();
+  if (m_reReport && IsListOfType(msg.GroupType, list)) ReplaceMyList(msg.GroupType);
   bool merged = false;
   switch (msg.GroupType) {
     case gtPubGroup:
@@ -337,6 +428,8 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
     Warn(QStringLiteral("OnGroupUserListReportMsg"), QStringLiteral("an attached list of another kind"));
     return;
   }
+  if (m_reReport)
+    m_reReport->userLists.insert({msg.GroupType, msg.GroupType == gtOtherUsers ? 0 : msg.GroupID});
   TRefUserList* target = nullptr;
   switch (msg.GroupType) {
     case gtPubGroup: {
@@ -522,6 +615,15 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
     Warn(QStringLiteral("OnServerGroupListReportMsg"),
          QStringLiteral("a server document that does not read"));
     return;
+  }
+  if (m_reReport) {
+    if (dynamic_cast<const TFadexPubGroupList*>(msg.GroupList.get()) != nullptr) {
+      if (!m_reReport->servers) MyOrgServers().Clear();
+      m_reReport->servers = true;
+      if (m_reReport->serverGroups.insert(server).second) server->Groups().Clear();
+    } else if (dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) != nullptr) {
+      ReplaceMyList(gtConf);
+    }
   }
   if (MergeReported<TFadexPubGroupList>(msg.GroupList.get(), [&](const TFadexPubGroup& item) {
         TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);

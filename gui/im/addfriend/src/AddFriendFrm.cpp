@@ -15,6 +15,7 @@
 #include "LinkLabel.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfigClasses.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FriendGroup.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiServices.h"
@@ -750,5 +751,9 @@ void TAddFriendForm::OnUserAdded(TGroupUserAddedMsg& msg) {
 void TAddFriendForm::OnAddFriendReminder(TUIAddFriendReminderMsg& msg) {
   if (m_user != nullptr && msg.GroupOrUser == m_user) TPalvoFormfn::ShowAndActivate(this);
 }
+
+QUARV_REGISTER_FORM_CLASS(TAddFriendForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TAddFriendForm>(owner, TAddFriendForm::TPanel::Add, nullptr);
+});
 
 }  // namespace quarv

@@ -6,14 +6,12 @@
 #include <QMargins>
 #include <QVBoxLayout>
 
-#include "quarv/CmdSenders.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/SelCustomAvatarFram.h"
 #include "quarv/SelSystemAvatarFram.h"
 #include "quarv/SkinHooks.h"
-#include "quarv/UserCmdSender.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv {
@@ -91,10 +89,17 @@ TUserChangeAvatarForm::TUserChangeAvatarForm(QWidget* owner) : TBaseDialogForm(o
   auto* body = new QHBoxLayout;
   body->addWidget(pnlFrames, 1);
   body->addWidget(pnlPreview);
+  // Without the avatars module the choice stays on this computer: said
+  // once, here.
+  lblAvatarService = new QLabel(pnlBkClient);
+  lblAvatarService->setObjectName(QStringLiteral("lblAvatarService"));
+  lblAvatarService->setWordWrap(true);
+  lblAvatarService->setVisible(!WindowCtx().Modules().HasAvatars);
   auto* client = new QVBoxLayout(pnlBkClient);
   client->setContentsMargins(kClientBorder, kClientBorder, kClientBorder, 0);
   client->addLayout(pages);
   client->addLayout(body, 1);
+  client->addWidget(lblAvatarService);
 
   setTabOrder(btnCustomAvatar, btnSysAvatar);
   setTabOrder(btnSysAvatar, m_customFrame->btnOpenPicFile);
@@ -122,6 +127,7 @@ void TUserChangeAvatarForm::Translate() {
   lblPreview->setText(QStringLiteral("预览:"));
   lblAvatarBig->setText(QStringLiteral("74 X 74"));
   lblAvatarLarge->setText(QStringLiteral("116 X 116"));
+  lblAvatarService->setText(QStringLiteral("您选择的头像会立即在本机显示；头像服务可用后其他人才能看到。"));
   btnAvatarBig->setAccessibleName(QStringLiteral("预览 74 X 74"));
   btnAvatarLarge->setAccessibleName(QStringLiteral("预览 116 X 116"));
   TBaseDialogForm::Translate();
@@ -160,14 +166,14 @@ QByteArray TUserChangeAvatarForm::CustomAvatarPng(const QImage& picture) {
 bool TUserChangeAvatarForm::CanApply() {
   if (!TPalvoFormfn::CheckOnline(this)) return false;
   if (!m_changed) return true;
-  TUserCmdSender& sender = WindowCtx().CmdSenders().User();
+  WindowContext& app = WindowCtx();
   if (m_page == kPageCustom) {
     const QByteArray png = CustomAvatarPng(m_preview.GetGPImage());
-    if (!png.isEmpty()) sender.ChangeCustomAvatar(png, QStringLiteral(".png"));
+    if (!png.isEmpty()) app.ChangeMyCustomAvatar(png);
   } else {
     const int index = m_systemFrame->SelectedIndex();
     if (index >= 0 && index < m_systemFrame->Avatars().GetCount())
-      sender.ChangeSystemAvatar(QFileInfo(m_systemFrame->Avatars().Avatar(index)->FileName).fileName());
+      app.ChangeMySystemAvatar(QFileInfo(m_systemFrame->Avatars().Avatar(index)->FileName).fileName());
   }
   return true;
 }

@@ -26,6 +26,7 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/IMWindows.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/PalvoUtils.h"
 #include "quarv/SelCustomAvatarFram.h"
 #include "quarv/SelSystemAvatarFram.h"
 #include "quarv/SkinObject.h"
@@ -329,11 +330,39 @@ TEST_F(AvatarDialogTest, SystemAvatarChosenWithKeysAndMouseSendsItsFileName) {
   EXPECT_EQ(form->Preview().GetGPImage().size(), QSize(116, 116));
   Screenshot(form, QStringLiteral("AvatarDialog-System"));
 
+  // Without the avatars module the dialog says that the choice stays here
+  // for now, and the choice is mine at once: every window hears of it.
+  ASSERT_FALSE(m_app->Modules().HasAvatars);
+  EXPECT_TRUE(form->lblAvatarService->isVisible());
+  std::vector<TUserBaseInfoTypeSet> notes;
+  QObject listener;
+  m_app->Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(&listener, [&](TUIIMUserBaseInfoChangedMsg& msg) {
+    if (msg.UserID == kMyId) notes.push_back(msg.InfoTypes);
+  });
   const std::vector<testrec::Line> sent =
       AvatarRequests([&] { QTest::keyClick(buttons[2], Qt::Key_Return); });
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, Id("ImChangeSystemAvatar"));
   EXPECT_EQ(sent[0].Str(0), "Orange.png");
+  EXPECT_EQ(Me()->AvatarType(), ateSystem);
+  EXPECT_EQ(QFileInfo(Me()->AvatarFile()).fileName(), QStringLiteral("Orange.png"));
+  EXPECT_EQ(notes, std::vector<TUserBaseInfoTypeSet>{TUserBaseInfoTypeSet{ubiAvatar}});
+}
+
+// With the avatars module the service's report brings the change: nothing
+// is taken beforehand, nothing said.
+TEST_F(AvatarDialogTest, WithTheAvatarsModuleOnlyTheRequestGoesOut) {
+  TPalvoAppTestAccess::Modules(*m_app).HasAvatars = true;
+  TUserChangeAvatarForm* form = Open();
+  ASSERT_NE(form, nullptr);
+  EXPECT_FALSE(form->lblAvatarService->isVisible());
+  const QString before = Me()->AvatarFile();
+  form->btnSysAvatar->click();
+  QTest::mouseClick(form->SystemFrame()->AvatarButtons()[1], Qt::LeftButton);
+  const std::vector<testrec::Line> sent = AvatarRequests([&] { form->btnOk->click(); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Str(0), "Green.png");
+  EXPECT_EQ(Me()->AvatarFile(), before);
 }
 
 // The preview is what the custom page sends: a system avatar, then the
@@ -408,6 +437,14 @@ TEST_F(AvatarDialogTest, CustomPictureIsCutAndSentAndAnUnreadableFileKeepsTheFor
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, Id("ImChangeCustomAvatar"));
   EXPECT_EQ(Identify(sent[0].Str(0)), "PNG 116 116");
+  // Kept in my folder as sent, and mine at once.
+  EXPECT_EQ(Me()->AvatarType(), ateCustom);
+  const QFileInfo kept(Me()->AvatarFile());
+  EXPECT_EQ(QFileInfo(kept.absolutePath()).canonicalFilePath(),
+            QFileInfo(TPalvofn::GetUserAvatarsFolder()).canonicalFilePath());
+  QFile file(kept.filePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), sent[0].Str(0));
 }
 
 TEST_F(AvatarDialogTest, OfflineOkShowsTheMessageSendsNothingAndStaysOpen) {

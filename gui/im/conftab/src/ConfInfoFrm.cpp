@@ -13,6 +13,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfCmdSender.h"
 #include "quarv/FadexUser.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSysfn.h"
@@ -202,5 +203,8 @@ void TConfInfoForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
   if (msg.GroupType != gtConf || msg.GroupID != m_confId) return;
   PostWindowMessage(this, kWmClose);
 }
+
+QUARV_REGISTER_FORM_CLASS(TConfInfoForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TConfInfoForm>(owner); });
 
 }  // namespace quarv

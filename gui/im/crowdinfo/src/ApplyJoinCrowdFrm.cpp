@@ -11,6 +11,7 @@
 #include "quarv/Crowd.h"
 #include "quarv/CrowdInfoFrm.h"
 #include "quarv/CrowdSender.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiServices.h"
@@ -177,5 +178,8 @@ void TApplyJoinCrowdForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 void TApplyJoinCrowdForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
   if (m_crowd != nullptr && msg.UserID == m_crowd->CreateUserID) PostWindowMessage(this, kWmClose);
 }
+
+QUARV_REGISTER_FORM_CLASS(TApplyJoinCrowdForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TApplyJoinCrowdForm>(owner); });
 
 }  // namespace quarv

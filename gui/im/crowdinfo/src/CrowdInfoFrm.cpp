@@ -13,6 +13,7 @@
 #include "quarv/CrowdInfoBasicFram.h"
 #include "quarv/CrowdInfoMemberFram.h"
 #include "quarv/CrowdInfoSettingsFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/IconSet.h"
 #include "quarv/ImMsgs.h"
@@ -281,5 +282,8 @@ void TCrowdInfoForm::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
 void TCrowdInfoForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
   if (m_crowd != nullptr && msg.UserID == m_crowd->CreateUserID) PostWindowMessage(this, kWmClose);
 }
+
+QUARV_REGISTER_FORM_CLASS(TCrowdInfoForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TCrowdInfoForm>(owner); });
 
 }  // namespace quarv

@@ -242,6 +242,8 @@ void TIMGroupListFrame::SubscribeBusMsgs() {
   bus.AddListener<TGroupListReportMsg>(this, [this, type](TGroupListReportMsg& msg) {
     if (msg.GroupType == type) m_box->RefreshRows();
   });
+  // A report after a lost connection may leave groups out.
+  bus.AddListener<TGroupListReportEndMsg>(this, [this](TGroupListReportEndMsg&) { m_box->RefreshRows(); });
   bus.AddListener<TGroupAddedMsg>(this, [this, type](TGroupAddedMsg& msg) {
     if (msg.GroupType == type) m_box->RefreshRows();
   });

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/NormalUserListBox.h"
@@ -66,5 +67,8 @@ bool TDeleteFriendForm::Execute(QWidget* owner, TUser* user) {
   delete form;
   return ok;
 }
+
+QUARV_REGISTER_FORM_CLASS(TDeleteFriendForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TDeleteFriendForm>(owner); });
 
 }  // namespace quarv

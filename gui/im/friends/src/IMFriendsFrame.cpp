@@ -491,6 +491,9 @@ void TIMFriendsFrame::SubscribeBusMsgs() {
   bus.AddListener<TImServerDisconnectedMsg>(this,
                                             [this](TImServerDisconnectedMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReportBegin);
+  // A report after a lost connection may leave groups or members out.
+  bus.AddListener<TGroupListReportEndMsg>(this,
+                                          [this](TGroupListReportEndMsg&) { lbFriends->RefreshRows(); });
   bus.AddListener(this, &TIMFriendsFrame::OnGroupListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupUserListReport);
   bus.AddListener(this, &TIMFriendsFrame::OnGroupAdded);

@@ -243,20 +243,19 @@ void TIMMainForm::BuildActions() {
   acLogout = NewAction("acLogout");
   acExitApp = NewAction("acExitApp");
   acSearchUser->setIcon(TIconSet::Icon(QStringLiteral("zoom-in")));
-  acMediaSettings->setIcon(TIconSet::Icon(QStringLiteral("preferences-desktop-sound")));
+  acMediaSettings->setIcon(TIconSet::Icon(QStringLiteral("audio-headset")));
   acMsgMgr->setIcon(TIconSet::Icon(QStringLiteral("dialog-messages")));
-  acVodMgr->setIcon(TIconSet::Icon(QStringLiteral("video-x-generic")));
+  acVodMgr->setIcon(TIconSet::Icon(QStringLiteral("video-television")));
   acIPCamera->setIcon(TIconSet::Icon(QStringLiteral("view-preview")));
   acSystemOptions->setIcon(TIconSet::Icon(QStringLiteral("configure")));
   acExitApp->setIcon(TIconSet::Icon(QStringLiteral("application-exit")));
   acLogout->setIcon(TIconSet::Icon(QStringLiteral("system-log-out")));
-  acChangeSkin->setIcon(TIconSet::Icon(QStringLiteral("preferences-desktop-color")));
+  acChangeSkin->setIcon(TIconSet::Icon(QStringLiteral("draw-brush")));
 }
 
 void TIMMainForm::BuildTop() {
   pnlTop = Panel(this, "pnlTop", "IMMAINTOPPANEL");
-  btnTitleChangeSkin =
-      ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("preferences-desktop-color"), 16);
+  btnTitleChangeSkin = ToolButton(pnlTop, "btnTitleChangeSkin", QStringLiteral("draw-brush"), 16);
   btnTitleChangeSkin->setDefaultAction(acChangeSkin);
   btnTitleChangeSkin->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
@@ -502,7 +501,7 @@ void TIMMainForm::WireActions() {
     if (TMyConfig* config = CurrentMyConfig()) config->Save();
     UpdateStatusHint();
   });
-  connect(acChangePassword, &QAction::triggered, this, [] { TPalvofn::OpenChangePasswordPage(); });
+  connect(acChangePassword, &QAction::triggered, this, [this] { TPalvofn::OpenChangePasswordPage(this); });
   connect(acMsgMgr, &QAction::triggered, this, [this] {
     if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowMsgMgr)
       openers->ShowMsgMgr(screen());
@@ -784,11 +783,17 @@ void TIMMainForm::UpdateStatusHint() {
   const QString message = config != nullptr && config->IMChatFormInfo().AutoShowForm ? ImStr().AutoPopupWnd
                           : app.DisableTrayIconFlash()                               ? ImStr().TaskbarNoFlash
                                                                                      : ImStr().TaskbarFlash;
-  btnOnlineStatus->setToolTip(WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message)
-                                  .replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  QString hint = WideFormat(ResStatusBtnHintFmt.Text(), status.GetDisplayText(), sound, message)
+                     .replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // Lost and being restored: said first, the rest as it stands.
+  const bool lost = app.LoginState() == 2;
+  if (lost) hint = ResConnectionLost.Text() + QLatin1Char('\n') + hint;
+  btnOnlineStatus->setToolTip(hint);
   btnOnlineStatus->setIcon(IconsForm().pilMenus18X18.GetIcon(static_cast<int>(status.Status)));
-  btnOnlineStatus->setAccessibleName(status.GetDisplayText());
+  btnOnlineStatus->setAccessibleName(lost ? ResConnectionLost.Text() : status.GetDisplayText());
 }
+
+QString TIMMainForm::StatusHint() const { return btnOnlineStatus->toolTip(); }
 
 void TIMMainForm::UpdateSignButton() {
   const TUser* me = Me();

@@ -46,6 +46,7 @@
 #include "quarv/SkinObject.h"
 #include "quarv/SmsMsgs.h"
 #include "quarv/User.h"
+#include "quarv/UserStatusMenuItem.h"
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::appcoretest {
@@ -392,6 +393,14 @@ TEST_F(MainWindowTest, MenusOpenFromTheirButtonsWithTheirEntries) {
   ASSERT_EQ(menus.size(), 3u);
   EXPECT_EQ(menus[2].first, form->ppStatus);
   EXPECT_TRUE(form->acDisableAllSounds->isChecked());
+  // The status list on top, the status in force checked.
+  QStringList statusEntries;
+  for (QAction* action : form->ppStatus->actions())
+    if (qobject_cast<TUserStatusMenuItem*>(action) != nullptr)
+      statusEntries << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+  EXPECT_EQ(statusEntries.size(), CurrentMyConfig()->UserStatusInfo().UserStatusList().GetCount());
+  EXPECT_EQ(statusEntries.value(0), WideFormat(AppStr().CurrentFmt, ImStr().UserStatusOnLine) + " *");
+  EXPECT_EQ(statusEntries.filter(QStringLiteral(" *")).size(), 1);
   // Quiet: the flash switch is checked and locked.
   Me()->IMUserInfo().SetStatus(usQuiet);
   form->PopupAvatarMenu();
@@ -424,6 +433,15 @@ TEST_F(MainWindowTest, MenusOpenFromTheirButtonsWithTheirEntries) {
   form->acLogout->trigger();
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(m_exitCodes.empty());
+
+  // A lost connection: the hint says so first, until I am back.
+  TImServerDisconnectedMsg lost;
+  m_app->Bus().Send(lost);
+  EXPECT_TRUE(
+      form->btnOnlineStatus->toolTip().startsWith(form->ResConnectionLost.Text() + QLatin1Char('\n')));
+  form->btnOnlineStatus->click();
+  for (QAction* action : form->ppStatus->actions())
+    if (qobject_cast<TUserStatusMenuItem*>(action) != nullptr) EXPECT_FALSE(action->isEnabled());
 }
 
 // ---- search ----
@@ -905,6 +923,21 @@ TEST_F(MainWindowTest, HasItsLanguageEntriesAndScreenshots) {
   EXPECT_GT(lightTop.lightness(), 160) << lightTop.name().toStdString();
   EXPECT_LT(darkTop.lightness(), 100) << darkTop.name().toStdString();
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("IMMainForm-LoginSkin")));
+
+  // In each skin a user can choose, in both languages.
+  for (const QString& skin : TSkinObject::GetChoosableSkinNames()) {
+    SkinObject().SetSkinName(skin);
+    m_app->SetSkinPath(SkinObject().GetSkinDirectory());
+    for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+      palvotest::TShippedLanguageScope language(code);
+      ResetStringTables();
+      form->Translate();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("IMMainForm-%1-%2").arg(skin, code)));
+    }
+  }
+  ResetStringTables();
+  form->Translate();
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
 }
 

@@ -111,6 +111,13 @@ TChatMsgMgrFrame::TChatMsgMgrFrame(QWidget* owner) : TBaseFrame(owner) {
     m_historyWidget->setObjectName(QStringLiteral("pnlHistory"));
     m_historyWidget->setAttribute(Qt::WA_StyledBackground);
     skinseam::Attach(m_historyWidget, QStringLiteral("WHITEPANEL"));
+    lblNoHistory = new QLabel(m_historyWidget);
+    lblNoHistory->setObjectName(QStringLiteral("lblNoHistory"));
+    lblNoHistory->setAlignment(Qt::AlignCenter);
+    lblNoHistory->setWordWrap(true);
+    lblNoHistory->setEnabled(false);
+    auto* empty = new QVBoxLayout(m_historyWidget);
+    empty->addWidget(lblNoHistory);
   }
   chat->addWidget(m_historyWidget, 1);
   chat->addStretch(0);
@@ -134,6 +141,7 @@ TChatMsgMgrFrame::~TChatMsgMgrFrame() { WindowCtx().Bus().RemoveListener(this); 
 
 void TChatMsgMgrFrame::Translate() {
   btnRefresh->setText(QStringLiteral("刷新"));
+  if (lblNoHistory != nullptr) lblNoHistory->setText(QStringLiteral("暂时没有聊天记录"));
   m_trees[0]->setAccessibleName(QStringLiteral("联系人"));
   m_trees[1]->setAccessibleName(QStringLiteral("组织架构"));
   m_trees[2]->setAccessibleName(QStringLiteral("群组"));

@@ -8,6 +8,7 @@
 
 #include "quarv/AllSysMsgMgrFram.h"
 #include "quarv/ChatMsgMgrFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/IconsForm.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvVclfn.h"
@@ -173,5 +174,8 @@ bool TMsgMgrMainForm::eventFilter(QObject* watched, QEvent* event) {
   }
   return TBaseForm::eventFilter(watched, event);
 }
+
+QUARV_REGISTER_FORM_CLASS(TMsgMgrMainForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TMsgMgrMainForm>(owner); });
 
 }  // namespace quarv

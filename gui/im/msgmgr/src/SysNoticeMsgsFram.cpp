@@ -1,6 +1,7 @@
 #include "quarv/SysNoticeMsgsFram.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "quarv/PalvoLog.h"
@@ -32,6 +33,7 @@ TSysNoticeMsgsFrame::TSysNoticeMsgsFrame(QWidget* owner)
   lvNotices->setColumnWidth(0, kTimeColumnWidth);
   lvNotices->header()->setStretchLastSection(true);
   layout->addWidget(lvNotices);
+  lvNotices->viewport()->installEventFilter(this);
   connect(lvNotices, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item, int) { ShowNoticeAt(lvNotices->indexOfTopLevelItem(item)); });
   LoadNotices();
@@ -42,7 +44,19 @@ TSysNoticeMsgsFrame::~TSysNoticeMsgsFrame() = default;
 void TSysNoticeMsgsFrame::Translate() {
   lvNotices->setHeaderLabels({QStringLiteral("时间"), QStringLiteral("标题")});
   lvNotices->setAccessibleName(QStringLiteral("公告"));
+  ResNoNotices.SetText(QStringLiteral("暂时没有系统公告"));
   TBaseFrame::Translate();
+}
+
+bool TSysNoticeMsgsFrame::eventFilter(QObject* watched, QEvent* event) {
+  // An empty list draws nothing itself: the text goes under its rows.
+  if (watched == lvNotices->viewport() && event->type() == QEvent::Paint &&
+      lvNotices->topLevelItemCount() == 0) {
+    QPainter g(lvNotices->viewport());
+    g.setPen(palette().color(QPalette::PlaceholderText));
+    g.drawText(lvNotices->viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, ResNoNotices.Text());
+  }
+  return TBaseFrame::eventFilter(watched, event);
 }
 
 void TSysNoticeMsgsFrame::LoadNotices() {

@@ -36,6 +36,7 @@
 #include "quarv/PalvoConsts.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvVclfn.h"
+#include "quarv/RequestListBox.h"
 #include "quarv/SkinObject.h"
 #include "quarv/SysNoticeMsgsFram.h"
 #include "quarv/User.h"
@@ -488,7 +489,7 @@ TEST_F(MsgMgrTest, KeyboardMovesAlongTabsPagesAndTreeNodes) {
   EXPECT_EQ(m_panel->shown.back(), (TShown{IChatHistoryPanel::User, 8002, 0}));
 }
 
-TEST_F(MsgMgrTest, WithoutAHistoryPanelTheTitleStillWorksOverAnEmptyArea) {
+TEST_F(MsgMgrTest, WithoutAHistoryPanelTheTitleStillWorksOverAnAreaThatSaysItIsEmpty) {
   m_openers->CreateChatHistoryPanel = nullptr;
   Open();
   Click(QStringLiteral("Bob"));
@@ -496,7 +497,33 @@ TEST_F(MsgMgrTest, WithoutAHistoryPanelTheTitleStillWorksOverAnEmptyArea) {
   EXPECT_EQ(Chat().HistoryPanel(), nullptr);
   EXPECT_TRUE(TitleShown());
   EXPECT_TRUE(Chat().HistoryWidget()->isVisibleTo(m_form));
+  ASSERT_NE(Chat().lblNoHistory, nullptr);
+  EXPECT_TRUE(Chat().lblNoHistory->isVisibleTo(m_form));
+  EXPECT_EQ(Chat().lblNoHistory->text(), QStringLiteral("暂时没有聊天记录"));
   Chat().btnRefresh->click();
+}
+
+// Each empty page of the system messages says that it is empty, as the
+// recent tab does.
+TEST_F(MsgMgrTest, EmptySystemMessagePagesSayTheyAreEmpty) {
+  Open();
+  m_form->SelectTab(TMsgMgrMainForm::kSysMsgTab);
+  TAllSysMsgMgrFrame* pages = m_form->SysMsgFrame();
+  // Each page is made when first shown.
+  const std::pair<QAbstractButton*, std::function<QWidget*()>> cases[] = {
+      {pages->btnCrowdSysMsgs, [&] { return pages->CrowdSysMsgsFrame()->lvHistories->viewport(); }},
+      {pages->btnAddFriendMsgs, [&] { return pages->AddFriendMsgsFrame()->lvHistories->viewport(); }},
+      {pages->btnSysNoticeMsgs, [&] { return pages->SysNoticeMsgsFrame()->lvNotices->viewport(); }}};
+  for (const auto& [button, list] : cases) {
+    button->click();
+    QCoreApplication::processEvents();
+    QWidget* shown = list();
+    const QStringList faults = palvotest::WindowFaults(shown, shown->grab().toImage());
+    EXPECT_FALSE(faults.join(QLatin1Char(' ')).contains(QStringLiteral("one colour")))
+        << button->objectName().toStdString() << ": the empty list writes nothing";
+  }
+  EXPECT_EQ(pages->AddFriendMsgsFrame()->EmptyText(), QStringLiteral("暂时没有验证消息"));
+  EXPECT_EQ(pages->CrowdSysMsgsFrame()->EmptyText(), QStringLiteral("暂时没有群系统消息"));
 }
 
 TEST_F(MsgMgrTest, HasItsLanguageEntriesRepaintsOnASkinChangeAndSavesScreenshots) {

@@ -10,6 +10,7 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/CrowdSender.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SelUsersFram.h"
 #include "quarv/SkinHooks.h"
@@ -155,5 +156,8 @@ void TNewCrowdForm::OkClick() {
                                                static_cast<int>(JoinPolicy()));
   close();
 }
+
+QUARV_REGISTER_FORM_CLASS(TNewCrowdForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TNewCrowdForm>(owner); });
 
 }  // namespace quarv

@@ -4,6 +4,7 @@
 
 #include "quarv/CmdSenders.h"
 #include "quarv/DiscussionSender.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/NormalUserListBox.h"
 #include "quarv/PalvoFormfn.h"
@@ -92,5 +93,8 @@ void TNewDiscussionForm::OkClick() {
   WindowCtx().CmdSenders().Discussion().CreateDiscussion(QString(), ChosenOthers());
   close();
 }
+
+QUARV_REGISTER_FORM_CLASS(TNewDiscussionForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TNewDiscussionForm>(owner); });
 
 }  // namespace quarv

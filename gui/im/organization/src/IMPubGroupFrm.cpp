@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QSet>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -36,6 +37,23 @@ namespace {
 
 TPubGroup* GroupOf(const TDrawNode* node) { return TIMPubGroupTreeView::GroupOf(node); }
 TUser* UserOf(const TDrawNode* node) { return TIMPubGroupTreeView::UserOf(node); }
+
+// The objects of the open nodes under the list, to open them again in a
+// tree built anew.
+void CollectOpen(const TDrawNodeList& nodes, QSet<const TDrawObject*>& open) {
+  for (TDrawNode* node : nodes.Items()) {
+    if (!node->Expanded()) continue;
+    open.insert(node->Data);
+    CollectOpen(node->Children, open);
+  }
+}
+void Reopen(const TDrawNodeList& nodes, const QSet<const TDrawObject*>& open) {
+  for (TDrawNode* node : nodes.Items()) {
+    if (!open.contains(node->Data)) continue;
+    node->Expand(false);
+    Reopen(node->Children, open);
+  }
+}
 
 QString FormatName(const QString& format, const QString& name) {
   QString text = format;
@@ -235,7 +253,12 @@ void TIMPubGroupFrame::OnGroupListReport(TGroupListReportMsg& msg) {
   if (msg.GroupType != gtPubGroup) return;
   TRefPubGroupList& groups = WindowCtx().MyPubGroups();
   groups.SortAllUsers();
+  // Reported again after a lost connection: what was open stays open.
+  QSet<const TDrawObject*> open;
+  CollectOpen(m_tree->Roots(), open);
   m_tree->BuildTree(groups);
+  Reopen(m_tree->Roots(), open);
+  if (!open.isEmpty()) m_tree->Relayout();
 }
 
 void TIMPubGroupFrame::RebuildGroup(TPubGroup* group) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "LinkLabel.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvPaths.h"
@@ -88,7 +89,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
 
 void TAboutForm::ShowTexts() {
   const QString title = AppStr().AppTitle;
-  lblAppTitle->setText(QStringLiteral("%1(%2)").arg(title, VersionText()));
+  lblAppTitle->setText(QStringLiteral("%1 (%2)").arg(title, VersionText()));
   lblCopyright->setText(AppStr().AppCopyright);
   lblUrl->setText(AppStr().AppHomePageUrl);
   setWindowTitle(WideFormat(ResAboutTitleFmt.Text(), title));
@@ -104,5 +105,8 @@ bool TAboutForm::UrlClick() {
 }
 
 void TAboutForm::LicenseClick() { TLicenseForm::Execute(this); }
+
+QUARV_REGISTER_FORM_CLASS(TAboutForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TAboutForm>(owner); });
 
 }  // namespace quarv

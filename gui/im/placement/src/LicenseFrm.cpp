@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "LinkLabel.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvTranslator.h"
 
@@ -39,5 +40,8 @@ void TLicenseForm::Execute(QWidget* owner) {
   form->ShowModal();
   delete guard.data();
 }
+
+QUARV_REGISTER_FORM_CLASS(TLicenseForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLicenseForm>(owner); });
 
 }  // namespace quarv

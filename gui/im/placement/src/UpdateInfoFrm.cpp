@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "LinkLabel.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvVclfn.h"
@@ -72,5 +73,8 @@ void TUpdateInfoForm::keyPressEvent(QKeyEvent* event) {
   }
   TBaseDialogForm::keyPressEvent(event);
 }
+
+QUARV_REGISTER_FORM_CLASS(TUpdateInfoForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TUpdateInfoForm>(owner); });
 
 }  // namespace quarv

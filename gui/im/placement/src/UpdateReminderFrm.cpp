@@ -11,6 +11,7 @@
 #include "LinkLabel.h"
 #include "quarv/AppInfo.h"
 #include "quarv/CmdSenders.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoUtils.h"
@@ -182,5 +183,8 @@ void TUpdateReminderForm::LaterClick() {
   Decline(m_setupFile);
   close();
 }
+
+QUARV_REGISTER_FORM_CLASS(TUpdateReminderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TUpdateReminderForm>(owner); });
 
 }  // namespace quarv

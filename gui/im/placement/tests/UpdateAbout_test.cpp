@@ -306,6 +306,8 @@ void RunModal(const std::function<void()>& execute, const std::function<void(T&)
 }
 
 TEST_F(UpdateTest, AboutBoxShowsTheCompiledVersionAndOpensTheAgreement) {
+  // English in force, its folder's texts shown.
+  LoadLanguage(QStringLiteral("en_us"), QStringLiteral("Palvo"), QStringLiteral("zh_cn"));
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   QWidget owner;
   bool licenseShown = false;
@@ -313,11 +315,13 @@ TEST_F(UpdateTest, AboutBoxShowsTheCompiledVersionAndOpensTheAgreement) {
       [&] { TAboutForm::Execute(&owner); },
       [&](TAboutForm& about) {
         EXPECT_EQ(about.lblAppTitle->text(),
-                  AppStr().AppTitle + QStringLiteral("(" PALVO_EXPECTED_VERSION ")"));
+                  AppStr().AppTitle + QStringLiteral(" (" PALVO_EXPECTED_VERSION ")"));
         EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + AppStr().AppTitle);
         EXPECT_EQ(about.lblUrl->text(), AppStr().AppHomePageUrl);
-        // No Copyright.txt is shipped: the memo stays empty.
-        EXPECT_TRUE(about.memCopyright->toPlainText().isEmpty());
+        // The language's Copyright.txt: the name, the rights, the parts it is built on.
+        EXPECT_TRUE(about.memCopyright->toPlainText().startsWith(QStringLiteral("Kovela")))
+            << about.memCopyright->toPlainText().left(80).toStdString();
+        EXPECT_TRUE(about.memCopyright->toPlainText().contains(QStringLiteral("Breeze")));
         ASSERT_NE(about.imgAbout->pixmap().isNull(), true);
         EXPECT_EQ(about.imgAbout->height(), TAboutForm::kPictureHeight);
         EXPECT_TRUE(about.btnCancel->isHidden());
@@ -333,7 +337,10 @@ TEST_F(UpdateTest, AboutBoxShowsTheCompiledVersionAndOpensTheAgreement) {
             [&](TLicenseForm& license) {
               licenseShown = true;
               EXPECT_EQ(license.parentWidget(), &about);
-              EXPECT_TRUE(license.memLicense->toPlainText().isEmpty());
+              // The language's License.txt, as plain text.
+              EXPECT_TRUE(license.memLicense->toPlainText().startsWith(
+                  QStringLiteral("Kovela software licence and service agreement")))
+                  << license.memLicense->toPlainText().left(80).toStdString();
               EXPECT_EQ(palvotest::MissingLanguageKeys(&license), QStringList());
               EXPECT_EQ(palvotest::HanTexts(&license), QStringList());
               EXPECT_TRUE(palvotest::SaveWindowScreenshot(&license, QStringLiteral("LicenseForm")));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "quarv/FadexUser.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
@@ -385,5 +386,8 @@ void TUserCardPopupForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg)
   if (me != nullptr && me->GetUserID() == msg.UserID && msg.InfoTypes.Contains(ubiPermission))
     UpdateButtons();
 }
+
+QUARV_REGISTER_FORM_CLASS(TUserCardPopupForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TUserCardPopupForm>(owner); });
 
 }  // namespace quarv

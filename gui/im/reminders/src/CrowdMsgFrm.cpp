@@ -1,6 +1,7 @@
 #include "quarv/CrowdMsgFrm.h"
 
 #include "quarv/Crowd.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/WindowContext.h"
@@ -27,5 +28,8 @@ TCrowdMsgForm* TCrowdMsgForm::Show(TCrowd* crowd, const QString& text) {
   form->Present();
   return form;
 }
+
+QUARV_REGISTER_FORM_CLASS(TCrowdMsgForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TCrowdMsgForm>(owner); });
 
 }  // namespace quarv

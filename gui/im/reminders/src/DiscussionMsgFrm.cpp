@@ -1,6 +1,7 @@
 #include "quarv/DiscussionMsgFrm.h"
 
 #include "quarv/Discussion.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/ReminderAvatarButton.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/WindowContext.h"
@@ -27,5 +28,8 @@ TDiscussionMsgForm* TDiscussionMsgForm::Show(TDiscussion* discussion, const QStr
   form->Present();
   return form;
 }
+
+QUARV_REGISTER_FORM_CLASS(TDiscussionMsgForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TDiscussionMsgForm>(owner); });
 
 }  // namespace quarv

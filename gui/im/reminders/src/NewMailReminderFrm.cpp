@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvWinfn.h"
@@ -62,5 +63,8 @@ void TNewMailReminderForm::OnSysOptionsChanged(TUIIMSysOptionsChangedMsg&) {
   const TMyConfig* config = CurrentMyConfig();
   if (config == nullptr || !config->EmailDetectInfo().Enabled) close();
 }
+
+QUARV_REGISTER_FORM_CLASS(TNewMailReminderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TNewMailReminderForm>(owner); });
 
 }  // namespace quarv

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/ReminderAvatarButton.h"
@@ -107,5 +108,8 @@ void TOnlineReminderForm::resizeEvent(QResizeEvent* event) {
   TBaseReminderForm::resizeEvent(event);
   PlaceOptions();
 }
+
+QUARV_REGISTER_FORM_CLASS(TOnlineReminderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TOnlineReminderForm>(owner); });
 
 }  // namespace quarv

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
+
 namespace quarv {
 
 TSimpleTextReminderForm::TSimpleTextReminderForm(QWidget* owner) : TBaseReminderForm(owner) {
@@ -42,5 +44,9 @@ TSimpleTextReminderForm* TSimpleTextReminderForm::Show(const QString& text) {
   form->show();
   return form;
 }
+
+QUARV_REGISTER_FORM_CLASS(TSimpleTextReminderForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TSimpleTextReminderForm>(owner);
+});
 
 }  // namespace quarv

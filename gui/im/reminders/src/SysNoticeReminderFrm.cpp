@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QuarvStrfn.h"
 #include "quarv/QuarvWinfn.h"
@@ -104,5 +105,9 @@ void TSysNoticeReminderForm::PageFailed(const QUrl&, const QString& error) {
                  QStringLiteral("the notice page failed: ") + error);
   deleteLater();
 }
+
+QUARV_REGISTER_FORM_CLASS(TSysNoticeReminderForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TSysNoticeReminderForm>(owner);
+});
 
 }  // namespace quarv

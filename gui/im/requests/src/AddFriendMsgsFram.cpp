@@ -41,6 +41,7 @@ void TAddFriendMsgsFrame::Translate() {
   ResYouAreFriendsAlready.SetText(QStringLiteral("你们已经成为了好友"));
   ResYouApplyBeRefused.SetText(QStringLiteral("拒绝了您的好友申请"));
   ResApplyReasonFmt.SetText(QStringLiteral("附加信息: %s"));
+  ResNoRequests.SetText(QStringLiteral("暂时没有验证消息"));
   TRequestMsgsFrame::Translate();
 }
 

@@ -11,6 +11,7 @@
 #include "quarv/Crowd.h"
 #include "quarv/CrowdSender.h"
 #include "quarv/FadexGroup.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
@@ -161,5 +162,9 @@ void TCrowdAcceptRefuseForm::OnGroupDestroyed(TGroupDestroyedMsg& msg) {
 void TCrowdAcceptRefuseForm::OnUserDestroyed(TImUserDestroyedMsg& msg) {
   if (m_crowd != nullptr && msg.UserID == m_crowd->CreateUserID) PostWindowMessage(this, kWmClose);
 }
+
+QUARV_REGISTER_FORM_CLASS(TCrowdAcceptRefuseForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TCrowdAcceptRefuseForm>(owner);
+});
 
 }  // namespace quarv

@@ -45,6 +45,7 @@ void TCrowdSysMsgsFrame::Translate() {
   ResCreatorAccepted.SetText(QStringLiteral("群主已同意"));
   ResUserRefused.SetText(QStringLiteral("对方已拒绝"));
   ResCreatorRefused.SetText(QStringLiteral("群主已拒绝"));
+  ResNoCrowdMessages.SetText(QStringLiteral("暂时没有群系统消息"));
   TRequestMsgsFrame::Translate();
 }
 

@@ -31,6 +31,7 @@ void TRequestListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
 void TRequestListBox::DoAfterPaintRows(QPainter& g, const QRect& clientRect, int fromRow, int toRow) {
   TBaseDrawListBox::DoAfterPaintRows(g, clientRect, fromRow, toRow);
   m_page->AfterPaintRows();
+  m_page->PaintEmpty(g, clientRect);
 }
 
 void TRequestListBox::DoCurrentRowChanged(int row, Qt::KeyboardModifiers modifiers) {

@@ -135,6 +135,15 @@ void TRequestMsgsFrame::AfterPaintRows() {
   }
 }
 
+void TRequestMsgsFrame::PaintEmpty(QPainter& g, const QRect& clientRect) const {
+  if (ItemCount() > 0) return;
+  g.save();
+  g.setFont(m_greyFont);
+  g.setPen(palette().color(QPalette::PlaceholderText));
+  g.drawText(clientRect, Qt::AlignCenter | Qt::TextWordWrap, EmptyText());
+  g.restore();
+}
+
 void TRequestMsgsFrame::PaintRow(QPainter& g, int row, const QRect& rowRect, bool selected, bool hot) {
   TRequestItem* item = ItemAt(row);
   if (item == nullptr) return;

@@ -382,7 +382,7 @@ TBaseDrawOptions* TIMSearchTreeView::OptionsOf(const TDrawNode* node) const {
 }
 
 void TIMSearchTreeView::DoBeforePaintNodes(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
+  g.fillRect(clientRect, palette().color(QPalette::Base));
   TBaseDrawTreeView::DoBeforePaintNodes(g, clientRect);
 }
 

@@ -195,7 +195,7 @@ TUserInfoBasicFrame::TUserInfoBasicFrame(QWidget* owner) : TBaseUserInfoFrame(ow
     }
     redraw();
   });
-  connect(lblChangePassword, &TLinkLabel::Clicked, this, [] { TPalvofn::OpenChangePasswordPage(); });
+  connect(lblChangePassword, &TLinkLabel::Clicked, this, [this] { TPalvofn::OpenChangePasswordPage(this); });
   WindowCtx().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
   SetReadOnly(false);

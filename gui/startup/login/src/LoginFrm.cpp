@@ -166,8 +166,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   btnSettings->setAutoRaise(true);
   btnSettings->setFocusPolicy(Qt::StrongFocus);
   btnSettings->setText(QStringLiteral("⚙"));
-  btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
   btnSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  skinseam::Attach(btnSettings, QStringLiteral("LoginTopButton"));
   btnSettings->setContextMenuPolicy(Qt::CustomContextMenu);
   ppSettings = new QMenu(this);
   ppSettings->setObjectName(QStringLiteral("ppSettings"));
@@ -232,6 +232,13 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
 
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());
   WindowCtx().SetSkinPath(SkinObject().GetSkinDirectory());
+  // The settings picture in the icon colour of the skin in force, which
+  // reads on the band it sits on.
+  const auto settingsIcon = [this] {
+    btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
+  };
+  settingsIcon();
+  connect(&GuiServices(), &TGuiServices::SkinApplied, this, settingsIcon);
 
   const QString keyboard = TPalvofn::GetLocalizedImageFile(QStringLiteral("Login/Osk.png"));
   imgKeyboard->setPixmap(QPixmap(keyboard));
@@ -313,6 +320,7 @@ void TLoginForm::BuildUserPanel() {
   btnOnlineStatus->setPopupMode(QToolButton::InstantPopup);
   btnOnlineStatus->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnOnlineStatus->setFocusPolicy(Qt::StrongFocus);
+  skinseam::Attach(btnOnlineStatus, QStringLiteral("LoginStatusButton"));
   ppStatus = new QMenu(btnOnlineStatus);
   ppStatus->setObjectName(QStringLiteral("ppStatus"));
   acOnline = ppStatus->addAction(QString());

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 
 #include "quarv/AppInfo.h"
 #include "quarv/BasePopupFrm.h"
@@ -21,6 +22,7 @@
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/ReminderMsgs.h"
@@ -186,29 +188,78 @@ void TMainForm::SubscribeBusMsgs() {
       this, [this](TUIConfEnterNoDisturbModeMsg&) { UpdateTrayVisibility(); });
 }
 
-void TMainForm::BuildStatusIcons() {
-  const int size = TTrayModel::kIconSize;
-  QImage base = IconsForm().GetDefaultAvatar().GetGPImage();
-  if (base.isNull()) {
-    base = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-    base.fill(QColor(0x60, 0x90, 0xC0));
+namespace {
+
+// The status badge's colours: the icon set's status colours.
+constexpr QRgb kOnlineColour = 0xFF43BE80;
+constexpr QRgb kAwayColour = 0xFFFDBC4B;
+constexpr QRgb kBusyColour = 0xFFF47750;
+constexpr QRgb kHiddenColour = 0xFF8A99A8;
+// The sizes the tray may ask for: each drawn for itself, so that the badge
+// stays a clear shape at 16 pixels.
+constexpr int kTraySizes[] = {16, 22, 24, 32, 48};
+
+// My avatar at the size with the status in a badge at its lower right: a
+// dot in the status colour ringed in white (do not disturb with a white
+// bar, away with a white hand, invisible hollow); offline is the avatar in
+// grey without a badge.
+QImage TrayStatusPicture(const QImage& avatar, int status, int size) {
+  QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter g(&picture);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setRenderHint(QPainter::SmoothPixmapTransform);
+  QImage face = avatar.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (status == usOffline) face = face.convertToFormat(QImage::Format_Grayscale8);
+  TPalvofn::DrawAvatar(g, face.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                       QRectF(0, 0, size, size));
+  if (status == usOffline) return picture;
+  const qreal badge = std::max<qreal>(7, size * 0.5);
+  const qreal ring = std::max<qreal>(1, size / 16.0);
+  const QRectF dot(size - badge, size - badge, badge, badge);
+  g.setPen(Qt::NoPen);
+  g.setBrush(Qt::white);
+  g.drawEllipse(dot);
+  const QRectF inner = dot.adjusted(ring, ring, -ring, -ring);
+  const QRgb colour = status == usOnline   ? kOnlineColour
+                      : status == usAway   ? kAwayColour
+                      : status == usHidden ? kHiddenColour
+                                           : kBusyColour;
+  if (status == usHidden) {
+    g.setPen(QPen(QColor::fromRgba(colour), std::max<qreal>(1.2, badge / 5)));
+    g.setBrush(Qt::white);
+    g.drawEllipse(inner.adjusted(badge / 10, badge / 10, -badge / 10, -badge / 10));
+    return picture;
   }
-  base = base.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  g.setBrush(QColor::fromRgba(colour));
+  g.drawEllipse(inner);
+  const QPointF centre = inner.center();
+  const qreal mark = inner.width() * 0.3;
+  g.setPen(QPen(Qt::white, std::max<qreal>(1, inner.width() / 6), Qt::SolidLine, Qt::RoundCap));
+  if (status == usQuiet) g.drawLine(centre - QPointF(mark, 0), centre + QPointF(mark, 0));
+  if (status == usAway) {
+    g.drawLine(centre, centre - QPointF(0, mark));
+    g.drawLine(centre, centre + QPointF(mark * 0.8, 0));
+  }
+  return picture;
+}
+
+}  // namespace
+
+void TMainForm::BuildStatusIcons() {
+  QImage avatar = IconsForm().GetDefaultAvatar().GetGPImage();
+  if (avatar.isNull()) {
+    avatar = QImage(TTrayModel::kIconSize, TTrayModel::kIconSize, QImage::Format_ARGB32_Premultiplied);
+    avatar.fill(QColor(0x60, 0x90, 0xC0));
+  }
   QList<QIcon> icons;
   for (int status = 0; status < TTrayModel::kStatusIconCount; ++status) {
-    QImage copy = base.copy();
-    if (status == usOffline) {
-      copy = copy.convertToFormat(QImage::Format_Grayscale8)
-                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    } else if (status >= usAway && status < IconsForm().pilMenus18X18.Count()) {
-      const QImage overlay = IconsForm().pilMenus18X18.GetImage(status);
-      QPainter painter(&copy);
-      painter.drawImage(copy.width() - overlay.width() + 4, copy.height() - overlay.height() + 4, overlay);
-    }
-    icons.append(QIcon(QPixmap::fromImage(copy)));
+    QIcon icon;
+    for (int size : kTraySizes) icon.addPixmap(QPixmap::fromImage(TrayStatusPicture(avatar, status, size)));
+    icons.append(icon);
   }
   m_tray->SetStatusIcons(icons);
+  const int size = TTrayModel::kIconSize;
   QImage transparent(size, size, QImage::Format_ARGB32_Premultiplied);
   transparent.fill(Qt::transparent);
   m_transparentIcon = QIcon(QPixmap::fromImage(transparent));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 
 #include "AppCoreTest.h"
@@ -112,6 +114,46 @@ class TrayTest : public AppCoreTest {
   TMainForm* m_form = nullptr;
   QPointer<TMessageCounter> m_login;
 };
+
+// At 16 pixels, as trays show it, each status is a picture of its own with
+// a badge that tells it: green online, red busy, the avatar in grey offline.
+TEST_F(TrayTest, StatusIconsAtSixteenPixelsTellTheStatusByTheirBadge) {
+  const QList<QIcon>& icons = Tray().StatusIcons();
+  ASSERT_EQ(icons.size(), 6);
+  std::vector<QImage> pictures;
+  for (const QIcon& icon : icons) {
+    QImage picture = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(16, 16));
+    for (const QImage& other : pictures) EXPECT_NE(picture, other) << "two statuses look alike";
+    pictures.push_back(picture);
+  }
+  const auto hueNear = [](const QColor& colour, int hue) {
+    return colour.saturation() > 100 && std::abs(colour.hue() - hue) < 25;
+  };
+  // The badge's middle: 4 pixels each way of the lower right corner.
+  const QPoint badge(12, 12);
+  EXPECT_TRUE(hueNear(pictures[usOnline].pixelColor(badge), QColor(0x43BE80).hue()))
+      << pictures[usOnline].pixelColor(badge).name().toStdString();
+  EXPECT_TRUE(hueNear(pictures[usBuzy].pixelColor(badge), QColor(0xF47750).hue()))
+      << pictures[usBuzy].pixelColor(badge).name().toStdString();
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x)
+      EXPECT_LT(pictures[usOffline].pixelColor(x, y).saturation(), 30) << x << "," << y;
+  }
+  // As a tray shows them, and four times as large to look at.
+  QWidget sheet;
+  auto* row = new QHBoxLayout(&sheet);
+  for (const QImage& picture : pictures) {
+    auto* real = new QLabel(&sheet);
+    real->setPixmap(QPixmap::fromImage(picture));
+    auto* large = new QLabel(&sheet);
+    large->setPixmap(QPixmap::fromImage(picture.scaled(64, 64)));
+    row->addWidget(real);
+    row->addWidget(large);
+  }
+  sheet.show();
+  EXPECT_TRUE(palvotest::SaveWindowScreenshot(&sheet, QStringLiteral("TrayStatusIcons")));
+}
 
 TEST_F(TrayTest, UserLoginShowsTheStatusIconAndClosesTheLoginWindow) {
   EXPECT_TRUE(Tray().Visible());

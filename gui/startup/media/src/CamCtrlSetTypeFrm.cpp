@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "quarv/CmdSenders.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinObject.h"
@@ -105,5 +106,8 @@ void TCamCtrlSetTypeForm::OnSetTypeResult(TVideoCamCtrlSetTypeResultMsg& msg) {
       break;
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TCamCtrlSetTypeForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TCamCtrlSetTypeForm>(owner); });
 
 }  // namespace quarv

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "quarv/AudioSettingsFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/IconButton.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -148,5 +149,8 @@ void TMediaSettingsForm::DoClose(TCloseAction& action) {
   TBaseDialogForm::DoClose(action);
   m_closed = action == caFree;
 }
+
+QUARV_REGISTER_FORM_CLASS(TMediaSettingsForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TMediaSettingsForm>(owner); });
 
 }  // namespace quarv

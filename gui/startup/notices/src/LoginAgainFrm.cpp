@@ -5,7 +5,8 @@
 #include <QUrl>
 
 #include "NoticeHelpers.h"
-#include "quarv/QuarvWinfn.h"
+#include "quarv/FormClassRegistry.h"
+#include "quarv/PalvoUtils.h"
 
 namespace quarv {
 
@@ -73,7 +74,7 @@ bool TLoginAgainForm::OpenChangePassword() {
   if (!url.isValid() || url.host().isEmpty() ||
       (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     return false;
-  TQuarvWinfn::OpenUrl(url.toString(QUrl::FullyEncoded));
+  TPalvofn::OpenWebPage(this, url.toString(QUrl::FullyEncoded));
   return true;
 }
 
@@ -96,5 +97,8 @@ bool TLoginAgainForm::eventFilter(QObject* watched, QEvent* event) {
   notice::SwapButtons(*this, watched, event);
   return handled;
 }
+
+QUARV_REGISTER_FORM_CLASS(TLoginAgainForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLoginAgainForm>(owner); });
 
 }  // namespace quarv

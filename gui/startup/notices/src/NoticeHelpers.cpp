@@ -82,11 +82,8 @@ QLabel* CreateWarningImage(QWidget* parent) {
   image->setObjectName(QStringLiteral("imgWarning"));
   image->setFixedSize(kWarningSize, kWarningSize);
   image->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-  const QString file = TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningRed.png"));
-  if (QFileInfo::exists(file)) {
-    image->setPixmap(
-        QPixmap(file).scaled(kWarningSize, kWarningSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  }
+  image->setPixmap(TPalvofn::LocalizedPictureOrIcon(QStringLiteral("App/MsgWarningRed.png"),
+                                                    QStringLiteral("dialog-warning"), kWarningSize));
   return image;
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "NoticeHelpers.h"
+#include "quarv/FormClassRegistry.h"
 
 namespace quarv {
 
@@ -49,5 +50,8 @@ bool TUserDestroyedForm::eventFilter(QObject* watched, QEvent* event) {
   notice::SwapButtons(*this, watched, event);
   return handled;
 }
+
+QUARV_REGISTER_FORM_CLASS(TUserDestroyedForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TUserDestroyedForm>(owner); });
 
 }  // namespace quarv

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "quarv/ConfigNavigatorFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IconSet.h"
@@ -334,5 +335,8 @@ void TSystemOptionsForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg)
       },
       Qt::QueuedConnection);
 }
+
+QUARV_REGISTER_FORM_CLASS(TSystemOptionsForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TSystemOptionsForm>(owner); });
 
 }  // namespace quarv

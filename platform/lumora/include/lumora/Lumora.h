@@ -68,6 +68,7 @@ enum LumoError : int {
   kLumoErrorNoPicture = 12009,     // nothing captured or decoded yet
   kLumoErrorInjected = 12010,      // a test made this call fail (LumoraTestHooks.h)
   kLumoErrorReferences = 12011,    // Delete while interfaces are still held
+  kLumoErrorFileFailed = 12012,    // the media file did not open, or holds no picture or sound
 };
 
 // Sample times count 100-ns units.
@@ -137,7 +138,11 @@ class Quarv_VideoDevChange {
   virtual ~Quarv_VideoDevChange() = default;
 };
 
-// The sound of a media file played as a camera: one block at a time.
+// The sound of a media file played as a camera: one block at a time, on the
+// channel's capture thread, as the file plays. samples: bytes bytes of PCM
+// in the audio format of audioterm/AudioFormat.h (16 kHz mono 16-bit, one
+// 20-ms block), valid during the call; time: the engine time of its first
+// sample, as the pictures' times count.
 class Quarv_FileAuioOutputStream {
  public:
   virtual void OnFileAudio(const void* samples, int bytes, std::int64_t time) = 0;
@@ -317,26 +322,42 @@ class LUMORA_EXPORT LumoDynamicAdjustment {
   ~LumoDynamicAdjustment() = default;
 };
 
-// The interfaces below are declared for their callers; their operations
-// answer -1 (kLumoErrorNotSupported) for now.
-
+// A media file played as a local channel's camera: libavformat reads it and
+// its pictures go through the channel's capture path (pre-processing,
+// previews, encoder) like a camera's; its sound goes to the file-audio sink.
+// The file plays once, at the frame rate asked for and at the pace of the
+// engine's clock (the test-pattern clock of LumoraTestHooks.h); at its end
+// the last picture stays. Times and positions count 100-ns units.
 class LUMORA_EXPORT LumoFile {
  public:
   static LumoFile* GetInterface(QuarvLumora* engine);
   virtual int Release() = 0;
+  // Opens path (UTF-16) on a local channel without a capture, its pictures
+  // at width x height (2 to 4094 each) and frameRate (1 to 60). loop is kept
+  // for the caller (a file plays once); audio, which may be null, gets the
+  // sound. kLumoErrorFileFailed for a file that is not media.
   virtual int ConstructFileCapturing(int channel, const char16_t* path, int width, int height, int frameRate,
                                      int loop, int reserved, Quarv_FileAuioOutputStream* audio) = 0;
   virtual int DestructFileCapturing(int channel) = 0;
   virtual int StartFileCapturing(int channel) = 0;
   virtual int StopFileCapturing(int channel) = 0;
+  // Whether the file has a picture and a sound stream (1 or 0 each).
   virtual int GetPlayingFileInfo(int channel, std::uint8_t& hasVideo, std::uint8_t& hasAudio) = 0;
+  // 0 when the file does not tell.
   virtual int GetFileDuration(int channel, std::int64_t& duration) = 0;
+  // To percent (0 to 100) of the duration: the next picture is the file's
+  // there.
   virtual int SetFilePosition(int channel, std::int64_t percent) = 0;
+  // The time in the file of the picture played last (where a move goes,
+  // until it is made); at most the duration.
   virtual int GetFilePosition(int channel, std::int64_t& position) = 0;
 
  protected:
   ~LumoFile() = default;
 };
+
+// The interfaces below are declared for their callers; their operations
+// answer -1 (kLumoErrorNotSupported) for now.
 
 class LUMORA_EXPORT LumoTitleBanner {
  public:

@@ -130,8 +130,11 @@ class IMediaSampleEx : public IMediaSample {
   virtual ~IMediaSampleEx() = default;
 };
 
-// The engine's own sample: a block on the C heap that the sample owns.
-class LUMORA_EXPORT LumoMediaSample final : public IMediaSampleEx {
+// The engine's own sample: a block on the C heap that the sample owns. The
+// video module's sample for received packets (CMediaSampleEx) is this one
+// under its own name; a derived sample keeps its destructor out of reach, so
+// that only the last Release frees it.
+class LUMORA_EXPORT LumoMediaSample : public IMediaSampleEx {
  public:
   // Flag bits.
   static constexpr std::uint32_t kSyncPoint = 0x1;
@@ -189,8 +192,10 @@ class LUMORA_EXPORT LumoMediaSample final : public IMediaSampleEx {
 
   std::uint32_t Flags() const { return m_flags; }
 
- private:
+ protected:
   ~LumoMediaSample() override;
+
+ private:
   void SetFlag(std::uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
 
   std::atomic<std::uint32_t> m_references{1};

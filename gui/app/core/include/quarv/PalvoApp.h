@@ -35,7 +35,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "namedlock/NamedLock.h"
 #include "quarv/CmdSenderContext.h"
@@ -50,6 +52,7 @@
 namespace quarv {
 
 // The parts' classes are declared by WindowContext.h.
+class IUserStatusSource;
 class TAppShareObject;
 
 class TImUserDestroyedMsg;
@@ -153,6 +156,10 @@ class TPalvoApp : public QObject,
   // the skin keeps it equal to the skin object's folder.
   QString SkinPath() const override { return m_skinPath; }
   void SetSkinPath(const QString& path) override { m_skinPath = path; }
+  void ChangeMySystemAvatar(const QString& name) override;
+  // The picture is kept in my folder's "Avatars" under a name from its
+  // content.
+  void ChangeMyCustomAvatar(const QByteArray& png) override;
 
   // ---- operations ----
   bool Start();
@@ -229,6 +236,11 @@ class TPalvoApp : public QObject,
   void SubscribeBusMsgs();
   void ProvideServices();
   void SetupAfterFirstLogin(int status, const QString& dbid, int64_t userId);
+  // Without the avatars module: my avatar as the service would report it
+  // (type 1 system, 0 custom), and my saved account's one taken back at
+  // the first login.
+  void TakeMyAvatar(int avatarType, const QString& avatarName);
+  void RestoreMyAvatar();
   void OpenUserDB();
   void ResetTransferStates();
 
@@ -266,6 +278,13 @@ class TPalvoApp : public QObject,
   void ConfBaseInfoReport(int64_t confId, const QString& xml);
   // The conference of a reported item, registered when new, assigned from it.
   TConf* MergeConf(const TFadexConf& item);
+  // On a report after an earlier one: my list of the group type is emptied
+  // by the first report of that type (4 also by an organisation server's
+  // conference list), before its items go in.
+  void ReplaceMyList(int groupType);
+  void ClearMyList(int groupType);
+  // At the end of such a report: what it did not report again is gone.
+  void SweepReReport();
   // A warning about network input that was left out.
   void Warn(const QString& handler, const QString& text) const;
 
@@ -280,6 +299,8 @@ class TPalvoApp : public QObject,
   std::unique_ptr<TDragObject> m_dragObject;
   std::unique_ptr<TGroupFileTransRecordList> m_groupFileTransRecords;
   std::unique_ptr<IMyConfig> m_myConfig;
+  // The status menus' source, installed in the services object.
+  std::unique_ptr<IUserStatusSource> m_statusSource;
   std::unique_ptr<TUserDB> m_userDB;
   std::unique_ptr<QStringList> m_canceledPrintWBoards;
   TNullGroupSettingsStore m_noGroupSettings;
@@ -292,6 +313,21 @@ class TPalvoApp : public QObject,
   bool m_started = false;
   bool m_startResult = false;
   bool m_groupListReporting = false;
+  // A group-list report has ended once: later ones report my lists anew.
+  bool m_groupListReported = false;
+  // What a report after an earlier one (a lost connection, a database
+  // channel opened again) has replaced so far. My lists and their members
+  // stay as they were until the new report of their kind replaces them,
+  // so that the windows never show them empty in between; what it did not
+  // report again goes at its end.
+  struct TReReport {
+    std::set<int> groupTypes;
+    bool confs = false;
+    bool servers = false;
+    std::set<const void*> serverGroups;
+    std::set<std::pair<int, int64_t>> userLists;
+  };
+  std::unique_ptr<TReReport> m_reReport;
   bool m_offlineDataReporting = false;
   bool m_quietNoticePending = false;
   bool m_voiceMsgRecording = false;

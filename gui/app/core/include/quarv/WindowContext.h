@@ -21,6 +21,7 @@
 //
 // GUI thread only.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,15 @@ class WindowContext : public ModelContext {
   // the skin keeps it equal to the skin object's folder.
   virtual QString SkinPath() const = 0;
   virtual void SetSkinPath(const QString& path) = 0;
+
+  // ---- my avatar ----
+  // As the avatar dialog chose it: a shipped system avatar by its file
+  // name, or a custom picture as PNG. Sent to the service; without the
+  // avatars module, which would carry it there, also taken at once as the
+  // service's report would, and kept for later sessions by the saved
+  // account.
+  virtual void ChangeMySystemAvatar(const QString& name) = 0;
+  virtual void ChangeMyCustomAvatar(const QByteArray& png) = 0;
 
   bool IsOnline() const { return LoginState() == 1; }
   // 0 normal user, 1 guest (the login mode).

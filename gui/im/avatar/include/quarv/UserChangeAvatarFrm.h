@@ -6,7 +6,10 @@
 // online, sends the change for the page shown: the preview as a 116 x 116
 // PNG for the custom page, the chosen avatar's file name for the system
 // page; nothing when neither page produced a picture. The server's avatar
-// report brings the result; the dialog does not wait for it.
+// report brings the result; the dialog does not wait for it. Without the
+// avatars module the application takes the choice at once itself
+// (WindowContext::ChangeMySystemAvatar), and the dialog says that others
+// see it once the avatars service is available.
 //
 // GUI thread only.
 
@@ -67,6 +70,9 @@ class TUserChangeAvatarForm : public TBaseDialogForm {
   QLabel* lblAvatarBig;
   QToolButton* btnAvatarLarge;
   QLabel* lblAvatarLarge;
+  // Shown without the avatars module: others see the avatar only once the
+  // service carries it.
+  QLabel* lblAvatarService;
 
  protected:
   // Online, then the change of the page shown is sent.

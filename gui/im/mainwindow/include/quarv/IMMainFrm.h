@@ -65,8 +65,10 @@ class TIMMainForm : public TBaseForm {
   Q_OBJECT
   // What the test probe reports of this window (quarv/GuiProbe.h): an
   // end-to-end test waits for the quiet time to end instead of guessing.
-  Q_CLASSINFO("ProbeProperties", "OnlineNoticesQuiet")
+  Q_CLASSINFO("ProbeProperties", "OnlineNoticesQuiet,StatusHint")
   Q_PROPERTY(bool OnlineNoticesQuiet READ OnlineNoticesQuiet)
+  // The status button's hint.
+  Q_PROPERTY(QString StatusHint READ StatusHint)
 
  public:
   static constexpr int kWmShowForm = 2030;
@@ -149,6 +151,7 @@ class TIMMainForm : public TBaseForm {
   // Whether a contact coming online now raises no notice: before the group
   // list has ended, and in the quiet time after it.
   bool OnlineNoticesQuiet() const;
+  QString StatusHint() const;
   TIMMainPlacement& Placement() { return *m_placement; }
   // The millisecond tick the window reads: the services' manual clock in
   // tests, the application's tick otherwise.
@@ -238,6 +241,8 @@ class TIMMainForm : public TBaseForm {
   QUARV_PUBLISHED_TEXT(ResNeedWebEmailURL, QStringLiteral("请启用邮件感知并输入 Web 邮箱地址。"));
   QUARV_PUBLISHED_TEXT(ResCrowdTitle, QStringLiteral("群"));
   QUARV_PUBLISHED_TEXT(ResDiscussionTitle, QStringLiteral("讨论组"));
+  // The status hint's first line while the connection is lost.
+  QUARV_PUBLISHED_TEXT(ResConnectionLost, QStringLiteral("与服务器的连接中断，正在重新连接……"));
 
  protected:
   void WndMessage(TWindowMessageEvent& message) override;

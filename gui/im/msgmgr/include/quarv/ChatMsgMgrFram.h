@@ -19,6 +19,7 @@
 //
 // GUI thread only.
 
+#include <QLabel>
 #include <QToolButton>
 #include <cstdint>
 
@@ -82,6 +83,9 @@ class TChatMsgMgrFrame : public TBaseFrame {
   QWidget* pbTitle;
   QToolButton* btnRefresh;
   TGuiTimer* tmCheck;
+  // What the white area says in place of the chat windows' panel; null
+  // with the panel.
+  QLabel* lblNoHistory = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResMsgTitleFmt, QStringLiteral("与 %s 的聊天记录"));
   QUARV_PUBLISHED_TEXT(ResMyCrowdTitle, QStringLiteral("我的群"));

@@ -2,7 +2,8 @@
 
 // The announcements page of the message manager: my stored server notices,
 // newest issue first, read once when the page is made (time saved and
-// title). A double click or Enter on a notice shows it.
+// title). A double click or Enter on a notice shows it. Without notices
+// the list says so.
 //
 // GUI thread only.
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "quarv/BaseFram.h"
+#include "quarv/PublishedText.h"
 
 namespace quarv {
 
@@ -35,6 +37,11 @@ class TSysNoticeMsgsFrame : public TBaseFrame {
   std::function<void(int noticeType, const QString& title, const QString& url)> ShowNotice;
 
   QTreeWidget* lvNotices;
+
+  QUARV_PUBLISHED_TEXT(ResNoNotices, QStringLiteral("暂时没有系统公告"));
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void LoadNotices();

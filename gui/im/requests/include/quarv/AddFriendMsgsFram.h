@@ -26,6 +26,7 @@ class TAddFriendMsgsFrame : public TRequestMsgsFrame {
 
   int ItemCount() const override { return m_items.Count(); }
   TRequestItem* ItemAt(int row) const override { return m_items.Items(row); }
+  QString EmptyText() const override { return ResNoRequests.Text(); }
   const TAddFriendItemList& Items() const { return m_items; }
 
   // Reads the user's stored row again: its item is updated, or appended
@@ -38,6 +39,7 @@ class TAddFriendMsgsFrame : public TRequestMsgsFrame {
   QUARV_PUBLISHED_TEXT(ResYouAreFriendsAlready, QStringLiteral("你们已经成为了好友"));
   QUARV_PUBLISHED_TEXT(ResYouApplyBeRefused, QStringLiteral("拒绝了您的好友申请"));
   QUARV_PUBLISHED_TEXT(ResApplyReasonFmt, QStringLiteral("附加信息: %s"));
+  QUARV_PUBLISHED_TEXT(ResNoRequests, QStringLiteral("暂时没有验证消息"));
 
  protected:
   bool RowContent(int row, TRowContent& content) const override;

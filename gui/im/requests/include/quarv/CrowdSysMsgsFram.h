@@ -26,6 +26,7 @@ class TCrowdSysMsgsFrame : public TRequestMsgsFrame {
 
   int ItemCount() const override { return m_items.Count(); }
   TRequestItem* ItemAt(int row) const override { return m_items.Items(row); }
+  QString EmptyText() const override { return ResNoCrowdMessages.Text(); }
   const TJoinCrowdItemList& Items() const { return m_items; }
 
   // Reads the stored row of the crowd and remote user again: its item is
@@ -43,6 +44,7 @@ class TCrowdSysMsgsFrame : public TRequestMsgsFrame {
   QUARV_PUBLISHED_TEXT(ResCreatorAccepted, QStringLiteral("群主已同意"));
   QUARV_PUBLISHED_TEXT(ResUserRefused, QStringLiteral("对方已拒绝"));
   QUARV_PUBLISHED_TEXT(ResCreatorRefused, QStringLiteral("群主已拒绝"));
+  QUARV_PUBLISHED_TEXT(ResNoCrowdMessages, QStringLiteral("暂时没有群系统消息"));
 
  protected:
   bool RowContent(int row, TRowContent& content) const override;

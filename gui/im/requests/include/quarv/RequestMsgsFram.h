@@ -49,6 +49,8 @@ class TRequestMsgsFrame : public TBaseFrame {
 
   virtual int ItemCount() const = 0;
   virtual TRequestItem* ItemAt(int row) const = 0;
+  // What the list says while it has no rows.
+  virtual QString EmptyText() const = 0;
 
   // The row's lines and state as one text ("" for a row that cannot be
   // drawn): type-ahead, screen readers and the test probe read it.
@@ -63,6 +65,8 @@ class TRequestMsgsFrame : public TBaseFrame {
   void BeforePaintRows();
   void PaintRow(QPainter& g, int row, const QRect& rowRect, bool selected, bool hot);
   void AfterPaintRows();
+  // The empty text in the middle of a list without rows.
+  void PaintEmpty(QPainter& g, const QRect& clientRect) const;
 
   TRequestListBox* lvHistories = nullptr;
   QMenu* ppHistories = nullptr;
