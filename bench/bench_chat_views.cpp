@@ -43,7 +43,8 @@ constexpr int kViewHeight = 600;
 
 QString MessageText(int n) {
   QString text = QStringLiteral("Message %1: ").arg(n);
-  static const QString words = QStringLiteral("the plan for the next release is on the shared drive, see you later ");
+  static const QString words =
+      QStringLiteral("the plan for the next release is on the shared drive, see you later ");
   while (text.size() < kMessageLength) text += words;
   text.truncate(kMessageLength);
   return text;
@@ -108,7 +109,9 @@ double OursRate(const TConversation& conversation) {
       view.AddMessage(info, 0, true, true, true);
     }
   });
-  const int expected = static_cast<int>((conversation.messages.size() - 1) % quarv::TChatRecvRichView::kDefaultMaxMessages) + 1;
+  const int expected =
+      static_cast<int>((conversation.messages.size() - 1) % quarv::TChatRecvRichView::kDefaultMaxMessages) +
+      1;
   if (view.MessageCount() != expected) return -1;
   return static_cast<double>(conversation.messages.size()) / seconds;
 }
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
   quarv::TPalvoApp app;
   const auto conversation = MakeConversation(static_cast<int>(palvo::bench::Count(options, 10000, 200)));
   palvo::bench::Table table(options);
-  table.Compare("rich view: 10,000 messages appended", "QTextBrowser appending HTML", "messages/s",
-                [&] { return OursRate(*conversation); }, [&] { return PeerRate(*conversation); }, 1 / 1.5);
+  table.Compare(
+      "rich view: 10,000 messages appended", "QTextBrowser appending HTML", "messages/s",
+      [&] { return OursRate(*conversation); }, [&] { return PeerRate(*conversation); }, 1 / 1.5);
   return table.Finish("bench_chat_views");
 }

@@ -57,7 +57,8 @@ void LayOut(quarv::TChatRecvRichView& view, int width) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   EnsureApp();
   quarv::TChatData chatData;
-  if (!chatData.LoadFromReceived(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))))
+  if (!chatData.LoadFromReceived(
+          QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))))
     return 0;
   quarv::TGraphic waiting(quarv::TGraphicKind::Png);
   waiting.SetImage(QImage(20, 20, QImage::Format_ARGB32));
