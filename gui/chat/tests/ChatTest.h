@@ -182,12 +182,13 @@ class ChatTest : public AppCoreTest {
     return widget->grab().toImage();
   }
 
-  // Saves "<name>-<skin>-<language>" for both shipped skins and languages:
+  // Saves "<name>-<skin>-<language>" for every shipped skin and language:
   // make() builds the window afresh in the language in force.
   void SaveScreenshots(const QString& name, const std::function<QWidget*()>& make) {
     for (const QString& language : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
       palvotest::TShippedLanguageScope scope(language);
-      for (const QString& skin : {TSkinObject::DefaultSkinName(), TSkinObject::LoginSkinName()}) {
+      for (const QString& skin :
+           {TSkinObject::DefaultSkinName(), TSkinObject::LoginSkinName(), QStringLiteral("Dark")}) {
         SetSkin(skin);
         std::unique_ptr<QWidget> window(make());
         window->show();
