@@ -505,11 +505,13 @@ QColor DarkText(const QColor& c) {
 
 // The default skin's style sheet with each colour turned dark: those of
 // text properties ("color", "selection-color") as text, the others as
-// surfaces.
+// surfaces. A line marked "same in every skin" keeps its colours (the chat
+// paper, on which the senders' own text colours must stay readable).
 QString DarkStyleSheet(const QString& light) {
   static const QRegularExpression colour(QStringLiteral("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\\b"));
   QStringList lines = light.split(QLatin1Char('\n'));
   for (QString& line : lines) {
+    if (line.contains(QLatin1String("/* same in every skin */"))) continue;
     const QString property = line.section(QLatin1Char(':'), 0, 0).trimmed();
     const bool text = property == QLatin1String("color") || property == QLatin1String("selection-color");
     QString out;

@@ -94,8 +94,8 @@ QJsonObject WindowJson(QWidget* window) {
     }
     if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
-    // Other owner-drawn views (the find window's result grid) publish their
-    // texts as a "RowTexts" property.
+    // Other views (the find window's result grid, the chat views) publish
+    // their texts as a "RowTexts" property.
     if (child->metaObject()->indexOfProperty("RowTexts") >= 0)
       lists.append(ListJson(child, child->property("RowTexts").toStringList()));
   }

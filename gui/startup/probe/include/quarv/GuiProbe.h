@@ -32,7 +32,9 @@
 // names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
-// texts (RowTexts, NodeTexts); "labels" the text of each visible named
+// texts (RowTexts, NodeTexts), and each other view that publishes a
+// "RowTexts" property (the find window's result grid; the chat views, one
+// "<sender>: <text>" per message); "labels" the text of each visible named
 // label; a message box also gives its message, and a menu its visible
 // entries other than separators in their order: the action's object name
 // and text, whether it is enabled, the object name of the submenu it opens
