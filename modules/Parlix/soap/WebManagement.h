@@ -3,13 +3,16 @@
 // client proxy and the test's server stub from this file at build time.
 // A single '_' in a name stands for '-' on the wire ("param-1").
 
-// gsoap ns2 service name: WebManagement
-// gsoap ns2 service namespace: urn:WebManagement
-// gsoap ns2 service style: rpc
-// gsoap ns2 service encoding: encoded
-// gsoap ns2 service method-action: CreateValidationCode ""
-// gsoap ns2 service method-action: PhoneUserRegister ""
-// gsoap ns2 service method-action: UpdateUserPwdWithOldPwd ""
+// soapcpp2 reads its directives only as "//gsoap", without a space.
+// clang-format off
+//gsoap ns2 service name: WebManagement
+//gsoap ns2 service namespace: urn:WebManagement
+//gsoap ns2 service style: rpc
+//gsoap ns2 service encoding: encoded
+//gsoap ns2 service method-action: CreateValidationCode ""
+//gsoap ns2 service method-action: PhoneUserRegister ""
+//gsoap ns2 service method-action: UpdateUserPwdWithOldPwd ""
+// clang-format on
 
 int ns2__CreateValidationCode(std::string phonenumber, int& code);
 
