@@ -3,7 +3,10 @@
 // first user, and the time runs from the login command to the end of the
 // group report (the whole contact list is in). Prints that time (median of
 // the runs) and the driver's peak resident memory. There is no peer: the
-// figures are the client's own.
+// figures are the client's own, against the goals: 5,000 users in 200
+// groups under 70 ms, 20,000 in 1,000 under 250 ms, each under 30 MB. A
+// login counts as done only when the reports named every user, each once,
+// in every group.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +76,24 @@ long PeakRssKb(pid_t pid) {
 struct Result {
   double seconds = -1;
   long peakKb = 0;
+  // The organisation's users and groups the reports named.
+  std::size_t users = 0;
+  std::size_t groups = 0;
 };
+
+// Notes the users of one organisation group report
+// ("cb Group.OnGroupUserListReport 21009 1 <group> "<xml><user ... id='N' .../>...</xml>"").
+void CountReport(const std::string& line, std::set<long long>& users, std::set<long long>& groups,
+                 bool& twice) {
+  static const std::string kPrefix = "cb Group.OnGroupUserListReport 21009 1 ";
+  if (line.rfind(kPrefix, 0) != 0) return;
+  groups.insert(std::atoll(line.c_str() + kPrefix.size()));
+  for (std::size_t at = line.find("<user "); at != std::string::npos; at = line.find("<user ", at + 1)) {
+    const std::size_t id = line.find(" id='", at);
+    if (id == std::string::npos) continue;
+    if (!users.insert(std::atoll(line.c_str() + id + 5)).second) twice = true;
+  }
+}
 
 bool WaitFor(standin::ChildProcess& child, const std::string& prefix) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -95,10 +116,26 @@ Result LoginOnce(standin::StandinProcess& server) {
     if (WaitFor(driver, "init 1") && driver.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " +
                                                       std::to_string(server.Port("signalling")))) {
       const auto start = std::chrono::steady_clock::now();
-      if (driver.WriteLine("ImLogin user0 user0-pw 1 1 ui-user0 false") &&
-          WaitFor(driver, "cb Group.OnGroupReportAllEnd")) {
+      std::set<long long> users, groups;
+      bool twice = false;
+      const auto deadline = start + kPatience;
+      bool ended = driver.WriteLine("ImLogin user0 user0-pw 1 1 ui-user0 false");
+      for (std::string line; ended;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !driver.ReadLine(line, left)) {
+          ended = false;
+        } else if (line.rfind("cb Group.OnGroupReportAllEnd", 0) == 0) {
+          break;
+        } else {
+          CountReport(line, users, groups, twice);
+        }
+      }
+      if (ended) {
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         result.peakKb = PeakRssKb(driver.Pid());
+        result.users = twice ? 0 : users.size();
+        result.groups = groups.size();
       }
       driver.WriteLine("quit");
       driver.CloseStdin();
@@ -138,41 +175,34 @@ int main(int argc, char** argv) {
     std::printf("bench_login: the stand-in did not start\n");
     return 1;
   }
-  std::printf("%-40s %14s %16s\n", "login to the end of the contact list", "median ms", "driver peak MB");
-  bool ok = true;
-  FILE* table = nullptr;
-  if (const char* path = std::getenv("PALVO_BENCH_TABLE"); path && *path) table = std::fopen(path, "a");
+  palvo::bench::Table table(options);
   for (const Size& size : sizes) {
+    char name[64];
+    std::snprintf(name, sizeof name, "login, %d users in %d groups", size.users, size.groups);
     const Value reply = server.Command({{"cmd", "dataset"}, {"data", Dataset(size.users, size.groups)}});
-    if (!reply["error"].IsNull()) {
-      std::printf("bench_login: the stand-in refused the dataset\n");
-      return 1;
-    }
-    std::vector<double> times;
+    bool failed = !reply["error"].IsNull();
+    if (failed) std::printf("bench_login: the stand-in refused the dataset\n");
+    std::vector<double> ms;
     long peak = 0;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < runs && !failed; ++i) {
       const Result r = LoginOnce(server);
-      if (r.seconds < 0) {
-        ok = false;
+      if (r.seconds < 0 || r.users != static_cast<std::size_t>(size.users) ||
+          r.groups != static_cast<std::size_t>(size.groups)) {
+        std::printf("bench_login: %s: %s (%zu users in %zu groups reported)\n", name,
+                    r.seconds < 0 ? "the contact list did not end" : "users missing or twice", r.users,
+                    r.groups);
+        failed = true;
         break;
       }
-      times.push_back(r.seconds);
+      ms.push_back(r.seconds * 1000);
       peak = std::max(peak, r.peakKb);
     }
-    char name[64];
-    std::snprintf(name, sizeof name, "%d users in %d groups", size.users, size.groups);
-    if (times.empty()) {
-      std::printf("%-40s %14s %16s FAILED\n", name, "-", "-");
-      continue;
-    }
-    const double ms = palvo::bench::Median(times) * 1000;
-    std::printf("%-40s %14.1f %16.1f\n", name, ms, peak / 1024.0);
-    std::fflush(stdout);
-    if (table)
-      std::fprintf(table, "bench_login\t%s\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", name, ms, peak / 1024.0,
-                   times.size());
+    // The goals are set for these sizes; another size is measured against
+    // the larger one's.
+    const double msGoal = size.users <= 5000 ? 70 : 250;
+    table.Figure(name, "ms", ms, palvo::bench::Goal::AtMost, msGoal, failed);
+    table.Figure(std::string(name) + ", driver peak", "MB", peak / 1024.0, palvo::bench::Goal::AtMost, 30,
+                 static_cast<int>(ms.size()), failed);
   }
-  if (table) std::fclose(table);
-  if (!ok) std::printf("bench_login: a login did not reach the end of the contact list\n");
-  return ok ? 0 : 1;
+  return table.Finish("bench_login");
 }
