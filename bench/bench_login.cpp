@@ -8,13 +8,17 @@
 // login counts as done only when the reports named every user, each once,
 // in every group.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,9 +77,44 @@ long PeakRssKb(pid_t pid) {
   return 0;
 }
 
+// Processor milliseconds a process has used (user and system), 0 when unknown.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+  return 1000 * ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// This program's child of that name (the stand-in), -1 when there is none.
+pid_t ChildNamed(const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && text.substr(open + 1, close - open - 1) == name) return std::atoi(pid.c_str());
+  }
+  return -1;
+}
+
 struct Result {
   double seconds = -1;
   long peakKb = 0;
+  // Processor time of the driver and of the stand-in during the login.
+  double driverCpuMs = 0;
+  double standinCpuMs = 0;
   // The organisation's users and groups the reports named.
   std::size_t users = 0;
   std::size_t groups = 0;
@@ -115,6 +154,9 @@ Result LoginOnce(standin::StandinProcess& server) {
                                  folder + "/driver.err");
     if (WaitFor(driver, "init 1") && driver.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " +
                                                       std::to_string(server.Port("signalling")))) {
+      const pid_t standin = ChildNamed("PalvoStandin");
+      const double driverBefore = CpuMs(driver.Pid());
+      const double standinBefore = standin > 0 ? CpuMs(standin) : 0;
       const auto start = std::chrono::steady_clock::now();
       std::set<long long> users, groups;
       bool twice = false;
@@ -136,6 +178,8 @@ Result LoginOnce(standin::StandinProcess& server) {
         result.peakKb = PeakRssKb(driver.Pid());
         result.users = twice ? 0 : users.size();
         result.groups = groups.size();
+        result.driverCpuMs = CpuMs(driver.Pid()) - driverBefore;
+        result.standinCpuMs = standin > 0 ? CpuMs(standin) - standinBefore : 0;
       }
       driver.WriteLine("quit");
       driver.CloseStdin();
@@ -182,7 +226,7 @@ int main(int argc, char** argv) {
     const Value reply = server.Command({{"cmd", "dataset"}, {"data", Dataset(size.users, size.groups)}});
     bool failed = !reply["error"].IsNull();
     if (failed) std::printf("bench_login: the stand-in refused the dataset\n");
-    std::vector<double> ms;
+    std::vector<double> ms, driverCpu, standinCpu;
     long peak = 0;
     for (int i = 0; i < runs && !failed; ++i) {
       const Result r = LoginOnce(server);
@@ -195,8 +239,14 @@ int main(int argc, char** argv) {
         break;
       }
       ms.push_back(r.seconds * 1000);
+      driverCpu.push_back(r.driverCpuMs);
+      standinCpu.push_back(r.standinCpuMs);
       peak = std::max(peak, r.peakKb);
     }
+    // Both take part in the time: the stand-in serves the whole directory.
+    if (!ms.empty())
+      std::printf("%s: processor time, driver %.0f ms, stand-in %.0f ms (medians)\n", name,
+                  palvo::bench::Median(driverCpu), palvo::bench::Median(standinCpu));
     // The goals are set for these sizes; another size is measured against
     // the larger one's.
     const double msGoal = size.users <= 5000 ? 70 : 250;
