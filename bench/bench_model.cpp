@@ -58,6 +58,20 @@ QByteArray MemberReport(long count, QRandomGenerator& random) {
   return xml + "</xml>";
 }
 
+// A scratch model (its own services, logged in, the given dictionary) with
+// the users of a member report loaded as one list.
+struct TLoadedContacts {
+  TLoadedContacts(THZPYDict* dict, const QByteArray& report) {
+    services->Provide<ModelContext>(std::make_shared<TScratchModelContext>(dict));
+    services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
+    auto payload = New<TFadexUserList>();
+    payload->LoadFromXmlBuffer(report.constData(), report.size());
+    list.LoadFromFadexUserList(*payload, 0);
+  }
+  TGuiServicesScope services;
+  TRefUserList list;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,27 +148,16 @@ int main(int argc, char** argv) {
   bool wrong = false;
   for (long round = 0; round < rounds; ++round) {
     THZPYDict fresh(dictionaryFile);
-    TGuiServicesScope services;
-    services->Provide<ModelContext>(std::make_shared<TScratchModelContext>(&fresh));
-    services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
-    auto payload = New<TFadexUserList>();
-    payload->LoadFromXmlBuffer(contactReport.constData(), contactReport.size());
-    TRefUserList contacts;
-    contacts.LoadFromFadexUserList(*payload, 0);
+    const TLoadedContacts loaded(&fresh, contactReport);
     long shown = 0;
-    coldMs.push_back(1000 * Seconds([&] { shown = filterAll(contacts, keystrokes.front()); }));
+    coldMs.push_back(1000 * Seconds([&] { shown = filterAll(loaded.list, keystrokes.front()); }));
     if (shown != expected.front()) wrong = true;
   }
   const std::string over = "contact filter over " + std::to_string(contactCount) + ": ";
   table.Figure(over + "first keystroke, cold", "ms", coldMs, Goal::AtMost, kFirstKeystrokeMs, wrong);
 
-  TGuiServicesScope services;
-  services->Provide<ModelContext>(std::make_shared<TScratchModelContext>(&dict));
-  services->Provide<ModelRequests>(std::make_shared<TNoModelRequests>());
-  auto contactPayload = New<TFadexUserList>();
-  contactPayload->LoadFromXmlBuffer(contactReport.constData(), contactReport.size());
-  TRefUserList contacts;
-  contacts.LoadFromFadexUserList(*contactPayload, 0);
+  const TLoadedContacts loaded(&dict, contactReport);
+  const TRefUserList& contacts = loaded.list;
   // The caches warm up as the list is first shown and searched.
   for (const QString& keystroke : keystrokes) KeepValue(filterAll(contacts, keystroke));
   for (std::size_t k = 0; k < static_cast<std::size_t>(keystrokes.size()); ++k) {
