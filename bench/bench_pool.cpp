@@ -12,7 +12,8 @@
 // Our pool gets each task as its callers post them: the bus as a callable
 // stored in the queue (PostTask), timers and modules as an owned functor
 // made by MakeFunctor; the reused row posts one functor again and again.
-// Every side counts its runs: a task lost or run twice fails the row.
+// Every side counts its runs: a task lost or run twice fails the row. The
+// goal of every row: at least as fast as its peer.
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
