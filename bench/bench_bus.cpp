@@ -77,10 +77,14 @@ struct Sink {
     if (!ok) wrong.fetch_add(1, std::memory_order_relaxed);
     done.fetch_add(1, std::memory_order_release);
   }
-  // False when the target is never reached.
+  // False when the target is never reached. Now and then it yields: on a
+  // machine busy with other work the receiver may share this thread's CPU,
+  // and a waiter that never yields would keep it from running (the same for
+  // both sides).
   bool WaitFor(std::uint64_t target) const {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (int spins = 0; done.load(std::memory_order_acquire) < target; ++spins) {
+    for (int spins = 1; done.load(std::memory_order_acquire) < target; ++spins) {
+      if (spins % 256 == 0) std::this_thread::yield();
       if (spins % 4096 == 0 && std::chrono::steady_clock::now() > deadline) return false;
     }
     return true;

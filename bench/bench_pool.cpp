@@ -42,10 +42,14 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 void Count(std::atomic<long>* count) { count->fetch_add(1, std::memory_order_release); }
 
-// Spins until count reaches target; false when it never does.
+// Spins until count reaches target; false when it never does. Now and then
+// it yields: on a machine busy with other work the worker may share this
+// thread's CPU, and a waiter that never yields would keep it from running
+// (the same for every side).
 bool WaitFor(const std::atomic<long>& count, long target) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  for (int spins = 0; count.load(std::memory_order_acquire) < target; ++spins) {
+  for (int spins = 1; count.load(std::memory_order_acquire) < target; ++spins) {
+    if (spins % 256 == 0) std::this_thread::yield();
     if (spins % 4096 == 0 && std::chrono::steady_clock::now() > deadline) return false;
   }
   return true;
