@@ -304,6 +304,7 @@ bool TIMSearchTreeView::ObjectPasses(TFilterObject& entry, const TFilterPass& pa
   if (user != nullptr) {
     entry.Passes = user->MatchContactFilter(pass.ShowSet, pass.Keyword, pass.Ctx);
     entry.NameStamp = user->DisplayNameStamp(pass.Ctx);
+    user->FilterMemory(entry.Memory);
   } else {
     entry.Passes = MatchKeywordText(name, pass.Keyword);
     entry.Name = name;
@@ -313,6 +314,24 @@ bool TIMSearchTreeView::ObjectPasses(TFilterObject& entry, const TFilterPass& pa
 }
 
 bool TIMSearchTreeView::FilterNode(TDrawNode* node, std::size_t& slot, const TFilterPass& pass) {
+  // What the nodes a few slots ahead will read is asked for now (where their
+  // users read when they were last tested): a keystroke over a large tree
+  // waits on memory more than it computes.
+  constexpr std::size_t kNodesAhead = 8;
+  constexpr std::size_t kPartsAhead = 4;
+  if (slot + kNodesAhead < m_filterSlots.size()) {
+    const TFilterSlot& ahead = m_filterSlots[slot + kNodesAhead];
+    __builtin_prefetch(ahead.Node);
+    if (ahead.Object >= 0) __builtin_prefetch(m_filterObjects[static_cast<size_t>(ahead.Object)].Memory[0]);
+  }
+  if (slot + kPartsAhead < m_filterSlots.size()) {
+    const TFilterSlot& ahead = m_filterSlots[slot + kPartsAhead];
+    if (ahead.Object >= 0) {
+      const TFilterObject& entry = m_filterObjects[static_cast<size_t>(ahead.Object)];
+      __builtin_prefetch(entry.Memory[1]);
+      __builtin_prefetch(entry.Memory[2]);
+    }
+  }
   bool passes = false;
   if (node->Data != nullptr) {
     TFilterObject& entry = FilterObjectOf(slot, node);

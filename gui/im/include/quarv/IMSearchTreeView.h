@@ -185,6 +185,8 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
     // object's name.
     quint32 NameStamp = 0;
     QString Name;
+    // Where a user's test read then, to be asked for ahead of the next.
+    const void* Memory[3] = {};
   };
   // A node in pre-order and its object's entry (-1: none).
   struct TFilterSlot {

@@ -151,6 +151,14 @@ class TUser : public TBaseAvatarObject, public TListUser {
   // Changes whenever the display name changes: an answer of the keyword's
   // part that was given under another stamp may be stale.
   quint32 DisplayNameStamp(const ModelContext& ctx) const;
+  // For a list that filters many users in a row: where the contact filter
+  // reads, so that the list can ask the processor for it a few users ahead
+  // (the user's own lines, its base information, its name's text).
+  void FilterMemory(const void* (&where)[3]) const {
+    where[0] = &m_displayName;
+    where[1] = &m_baseInfo->Nickname;
+    where[2] = m_displayName.Match.constData();
+  }
   // Paints the user's row: background (full mode), avatar with its status
   // badge, name with the secondary texts, and in big rows the action buttons.
   void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override { Draw(g, ds, false); }
