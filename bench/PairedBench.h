@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -120,8 +121,29 @@ class Table {
 
   // Runs the pairs of one row (after one unmeasured warm-up run of each
   // side) and prints it at once. goal: the least ratio that meets it.
+  // A side that throws fails the row.
   const Row& Compare(std::string name, std::string peer, std::string unit, const Side& ours,
                      const Side& theirs, double goal) {
+    const Side checkedOurs = Checked(ours), checkedTheirs = Checked(theirs);
+    return CompareSides(std::move(name), std::move(peer), std::move(unit), checkedOurs, checkedTheirs, goal);
+  }
+
+ private:
+  static Side Checked(const Side& side) {
+    return [&side]() -> double {
+      try {
+        return side();
+      } catch (const std::exception& e) {
+        std::printf("a side failed: %s\n", e.what());
+      } catch (...) {
+        std::printf("a side failed\n");
+      }
+      return -1;
+    };
+  }
+
+  const Row& CompareSides(std::string name, std::string peer, std::string unit, const Side& ours,
+                          const Side& theirs, double goal) {
     Row row{std::move(name), std::move(peer), std::move(unit)};
     row.goal = goal;
     if (!Wanted(row.name)) return m_skipped;
@@ -157,6 +179,7 @@ class Table {
     return Add(std::move(row));
   }
 
+ public:
   // A ratio measured elsewhere (Google Benchmark's interleaved repetitions):
   // the rates of the two sides, higher is better.
   const Row& Ratio(std::string name, std::string peer, std::string unit, double ours, double theirs,

@@ -48,12 +48,19 @@ if [[ "${PALVO_RUN_BENCH:-0}" == 1 ]]; then
   pin=()
   [[ -n "${PALVO_BENCH_CPUS:-}" ]] && pin=(taskset -c "$PALVO_BENCH_CPUS")
   status=0
+  # What the programs write to standard error (the application's log lines
+  # among it) goes to a file of each, beside the build.
+  logs="$bench_build/bench-logs"
+  mkdir -p "$logs"
   for bench in "$bench_build"/bin/bench_*; do
     [[ -x "$bench" ]] || continue
     name=$(basename "$bench")
     echo "== $name"
     rows_before=$(wc -l <"$table")
-    QT_QPA_PLATFORM=offscreen PALVO_BENCH_TABLE="$table" "${pin[@]}" "$bench" || status=1
+    if ! QT_QPA_PLATFORM=offscreen PALVO_BENCH_TABLE="$table" "${pin[@]}" "$bench" 2>"$logs/$name.log"; then
+      echo "$name failed; its standard error is in $logs/$name.log"
+      status=1
+    fi
     # A program that wrote no row measured nothing the table can show.
     if [[ $(wc -l <"$table") == "$rows_before" ]]; then
       printf '%s\t(no rows written)\t-\t-\t0\t0\t0\t0\t>=\t0\t1\n' "$name" >>"$table"
