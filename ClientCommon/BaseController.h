@@ -7,8 +7,9 @@
 // (ModuleEntry.h):
 //   bool InitializeModule(CoreInterface* core)  once, right after the load,
 //       on the core's start-up thread. Builds the module's one controller
-//       (kept in a singleton_wrapper), stores the core and runs
-//       RegisterMessages. Any later call returns false and changes nothing.
+//       (kept in a singleton_wrapper), stores the core, starts libcrypto and
+//       runs RegisterMessages. Any later call returns false and changes
+//       nothing.
 //   void UninitializeModule()  at the core's shut-down, for modules whose
 //       InitializeModule returned true. Runs OnUninitialize; the core stays
 //       stored, so the module cannot be initialised again.

@@ -55,28 +55,26 @@ CGlobalController::~CGlobalController() = default;
 
 void CGlobalController::Initialize(CoreInterface* core) {
   m_pCore = core;
-  if (m_pCore == nullptr) return;
-  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_LOGIN, 0,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(hubrix::pool::kCore), this,
-                      kLoginHandlerName, hubrix::pool::kCore);
-  m_pCore->RegisterEx(
-      hubrix::msg::kRecvQuarvMessage, BT_IM, EMESSAGETYPE_GETMEDIACONFIG, 0,
-      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(hubrix::pool::kCore), this,
-      kMediaConfigHandlerName, hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kOnImDisconnected,
-                    hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(hubrix::pool::kCore), this,
-                    kDisconnectHandlerName, hubrix::pool::kCore);
+  using hubrix::MakeHandler;
+  constexpr int pool = hubrix::pool::kCore;
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CGlobalController::OnRecvMessageLogin>(pool),
+       kLoginHandlerName,
+       pool,
+       {BT_IM, EMESSAGETYPE_LOGIN}},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(pool),
+       kMediaConfigHandlerName,
+       pool,
+       {BT_IM, EMESSAGETYPE_GETMEDIACONFIG}},
+      {hubrix::msg::kOnImDisconnected, MakeHandler<&CGlobalController::SignalDisConnect>(pool),
+       kDisconnectHandlerName, pool},
+  };
+  m_globalHandlers.Register(m_pCore, this, rows);
 }
 
-void CGlobalController::Uninitialize() {
-  if (m_pCore == nullptr) return;
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageLogin>(), this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage,
-                      hubrix::MakeHandler<&CGlobalController::OnRecvMessageGetMediaConfig>(), this);
-  m_pCore->Unregister(hubrix::msg::kOnImDisconnected,
-                      hubrix::MakeHandler<&CGlobalController::SignalDisConnect>(), this);
-}
+void CGlobalController::Uninitialize() { m_globalHandlers.Unregister(); }
 
 int CGlobalController::OnRecvMessageLogin(const QuarvMessage* envelope) {
   if (envelope == nullptr || !palvo::proto::IsSuccess(*envelope)) return 0;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "HandlerTable.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -50,8 +51,8 @@ class CGlobalController {
 
   // Start-up thread (the module's RegisterMessages), once.
   void Initialize(CoreInterface* core);
-  // Removes the three handlers; an object that goes while the core runs on
-  // calls it first. Not a pool-0 handler's business.
+  // Removes the three handlers Initialize registered; an object that goes
+  // while the core runs on calls it first. Not a pool-0 handler's business.
   void Uninitialize();
 
   // Pool 0: the bus handlers. Their results are not used.
@@ -121,6 +122,9 @@ class CGlobalController {
   CoreInterface* m_pCore = nullptr;
 
  private:
+  // The three handlers above.
+  Fundara::HandlerTable m_globalHandlers;
+
   // The signalling server's IP as the configuration module holds it.
   std::string QueryServerIP();
   // Port and IO service type of the chosen address; false without one.

@@ -95,11 +95,15 @@ CMediaProxy* CMediaController::CreateMediaProxy(bool bUseFilter) {
 
 void CMediaController::onLoginSuccess() { m_bReConnect = true; }
 
-int CMediaController::Initialize(CoreInterface* core) {
-  return core->Register(hubrix::msg::kUseProxy,
-                        hubrix::MakeHandler<&CMediaController::OnUseProxy>(hubrix::pool::kCore), this,
-                        "CMediaController::OnUseProxy", 0);
+void CMediaController::Initialize(CoreInterface* core) {
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kUseProxy, hubrix::MakeHandler<&CMediaController::OnUseProxy>(hubrix::pool::kCore),
+       "CMediaController::OnUseProxy", hubrix::pool::kCore},
+  };
+  m_mediaHandlers.Register(core, this, rows);
 }
+
+void CMediaController::Uninitialize() { m_mediaHandlers.Unregister(); }
 
 int CMediaController::OnUseProxy(int nType, const char* sIP, int nPort, const char* sUser,
                                  const char* sPassword, const char* sDomain) {

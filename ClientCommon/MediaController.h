@@ -54,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "HandlerTable.h"
 #include "HttpTunnelMediaProxy.h"
 #include "MediaProxy.h"
 #include "MediaReconnect.h"
@@ -121,8 +122,11 @@ class CMediaController : public CBaseNetController {
   // The module logged in: reconnecting is on again. Overrides call this one.
   virtual void onLoginSuccess();
 
-  // Registers OnUseProxy for message 107 on pool 0; returns what the core returns.
-  int Initialize(CoreInterface* core);
+  // Start-up thread: registers OnUseProxy for message 107 on pool 0.
+  void Initialize(CoreInterface* core);
+  // Removes what Initialize registered; an object that goes while the core
+  // runs on calls it first.
+  void Uninitialize();
   // Message 107: type 0 switches the HTTP proxy off for new connections and
   // keeps the settings; any other type stores them and switches it on.
   int OnUseProxy(int nType, const char* sIP, int nPort, const char* sUser, const char* sPassword,
@@ -214,6 +218,8 @@ class CMediaController : public CBaseNetController {
  private:
   // The login session; under m_MediaProxyMutex.
   bool m_bLoginSession = true;
+  // OnUseProxy's registration (Initialize).
+  Fundara::HandlerTable m_mediaHandlers;
 
   // The delay in ticks before the media ids of a connection that the
   // server closed are reopened (0: at once).

@@ -6,6 +6,7 @@
 
 #include "P2PNetController.h"
 #include "P2PPacket.h"
+#include "base/ProcessEnd.h"
 #include "palvo/Log.h"
 
 int CP2PProxy::NextState(int state, int rule) {
@@ -100,6 +101,10 @@ void CP2PProxy::DoConnect(int nLocalPort, const std::string& ip, int port) {
     return;
   }
   if (state != P2P_STATE_CONNECTING) return;
+
+  // The end of the process cuts the wait short too, so that it never waits
+  // on a silent candidate. Declared first: it goes after the lock is let go.
+  Fundara::processend::TWatch endWatch([this] { WakeConnectTask(); });
 
   std::unique_lock<std::mutex> connectLock(m_ConnectMutex);
   if (!StartConnection([&](IOEvent* sink) { return listener->Connect(ip.c_str(), port, sink); })) {
@@ -258,6 +263,14 @@ void CP2PProxy::CloseConnect() {
   CMediaProxy::CloseConnect();
   // A connect task still waiting ends now.
   m_bWakeTask = true;
+  m_ConnectCond.notify_all();
+}
+
+void CP2PProxy::WakeConnectTask() {
+  {
+    std::lock_guard<std::mutex> lock(m_ConnectMutex);
+    m_bWakeTask = true;
+  }
   m_ConnectCond.notify_all();
 }
 

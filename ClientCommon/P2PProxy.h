@@ -13,6 +13,8 @@
 // it issues the connect under the controller's listener lock, lets the lock
 // go, and waits on the monotonic clock at most the controller's connect wait
 // (5 s) for the outcome, so one silent candidate never stalls the others.
+// The end of the process (base/ProcessEnd.h) ends the wait at once, as a
+// time-out.
 //
 // Lifetime: reference counted as every media link. The connection holds one
 // reference from construction to its end (its last event, or the close of
@@ -25,7 +27,8 @@
 //
 // Threads: Connect and CloseConnect from any thread; DoConnect on the link's
 // worker; OnIOEvent on the network library's I/O threads. Lock order: the
-// listener lock, then m_ConnectMutex, then the controller's media-map lock
+// listener lock (or the end of the process's lock), then m_ConnectMutex,
+// then the controller's media-map lock
 // (in dealP2PConnectOK / dealP2PConnectFailure), then m_StateMutex, then
 // the media link's m_Mutex.
 
@@ -106,6 +109,9 @@ class CP2PProxy : public CMediaProxy {
   void DoConnect(int nLocalPort, const std::string& ip, int port);
   // Under m_StateMutex; returns the new state.
   int ApplyRule(int rule);
+  // Any thread, the caller holding m_ConnectMutex not: the connect task's
+  // wait ends (the end of the process's watch).
+  void WakeConnectTask();
   void OnOpenOKEvent(IOHandle* handle);
   void OnDataEvent(int event, const char* data, int length);
   void OnOpenFailedEvent();

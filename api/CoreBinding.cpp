@@ -51,17 +51,19 @@ bool CoreBinding::Initialize(const char* dataPath) {
     auto post = Bind<PostFn>(library, "PostCoreMessage");
     auto send = Bind<SendFn>(library, "SendCoreMessage");
     auto reg = Bind<RegisterFn>(library, "Register2Message");
-    if (!init || !post || !send || !reg) {
+    auto stop = Bind<StopFn>(library, "StopHubrix");
+    if (!init || !post || !send || !reg || !stop) {
       PALVO_LOG_ERROR(
           "the core %s lacks an entry point (InitHubrix %d, PostCoreMessage %d, "
-          "SendCoreMessage %d, Register2Message %d)",
-          path.c_str(), init != nullptr, post != nullptr, send != nullptr, reg != nullptr);
+          "SendCoreMessage %d, Register2Message %d, StopHubrix %d)",
+          path.c_str(), init != nullptr, post != nullptr, send != nullptr, reg != nullptr, stop != nullptr);
       dlclose(library);
       return false;
     }
     m_init.store(init, std::memory_order_relaxed);
     m_post.store(post, std::memory_order_relaxed);
     m_send.store(send, std::memory_order_relaxed);
+    m_stop.store(stop, std::memory_order_relaxed);
     m_register.store(reg, std::memory_order_release);
   }
   const int result = m_init.load(std::memory_order_relaxed)(dataPath ? dataPath : "");
@@ -80,6 +82,11 @@ bool CoreBinding::Post(int msgId, const char* params) const {
 std::optional<int> CoreBinding::Send(int msgId, const char* params) const {
   if (!IsBound()) return std::nullopt;
   return m_send.load(std::memory_order_relaxed)(msgId, params);
+}
+
+bool CoreBinding::Stop() const {
+  if (!IsBound()) return true;
+  return m_stop.load(std::memory_order_relaxed)() == 1;
 }
 
 bool CoreBinding::Register(int msgId, hubrix::Handler handler, const char* name, void* context) const {

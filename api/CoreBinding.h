@@ -38,12 +38,16 @@ class CoreBinding {
   std::optional<int> Send(int msgId, const char* params) const;
   // Registers a GUI callback adapter; false when unbound.
   bool Register(int msgId, hubrix::Handler handler, const char* name, void* context) const;
+  // The end of the process: the core stops its pools (StopHubrix); true when
+  // every worker ended, and when unbound (nothing runs).
+  bool Stop() const;
 
  private:
   using InitFn = decltype(&::InitHubrix);
   using PostFn = decltype(&::PostCoreMessage);
   using SendFn = decltype(&::SendCoreMessage);
   using RegisterFn = decltype(&::Register2Message);
+  using StopFn = decltype(&::StopHubrix);
 
   CoreBinding() = default;
 
@@ -53,7 +57,8 @@ class CoreBinding {
   std::atomic<InitFn> m_init{nullptr};
   std::atomic<PostFn> m_post{nullptr};
   std::atomic<SendFn> m_send{nullptr};
-  // Written last: binds the other three for readers.
+  std::atomic<StopFn> m_stop{nullptr};
+  // Written last: binds the other four for readers.
   std::atomic<RegisterFn> m_register{nullptr};
 };
 

@@ -14,6 +14,8 @@ FACADEX_API bool InitializeFacadex(const char* szDataPath) {
   return CoreBinding::Instance().Initialize(szDataPath);
 }
 
+FACADEX_API bool StopFacadex(void) { return CoreBinding::Instance().Stop(); }
+
 FACADEX_API bool ImGetHasModule(int nType) {
   // Only a positive answer is a yes: -1 means that no configuration module answered.
   return Request("ImGetHasModule", hubrix::msg::kHasController).Int(nType).Send().value_or(0) > 0;

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
   // Logged in as a guest: the statuses count, and no file is written.
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
   TImMeLoginResultMsg login;
   login.UserID = 5999999999;
   login.Status = 1;

@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
   TGuiServicesScope services;
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
   // The shipped default skin's pictures (the frozen header's background).
-  app.SkinPath = paths::ShippedPath(QStringLiteral("Skins/Default")) + QLatin1Char('/');
+  app.SetSkinPath(paths::ShippedPath(QStringLiteral("Skins/Default")) + QLatin1Char('/'));
   TImMeLoginResultMsg login;
   login.UserID = 5999999999;
   login.Status = 1;

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
   // A guest's login: me and the settings, no files written.
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
 
   std::vector<double> shownMs;
   bool wrong = false;

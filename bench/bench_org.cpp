@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   TQMsgMonitor bus;
   TPalvoApp app(TPalvoApp::TClock{}, &bus);
   // Logged in as a guest: the statuses count, and no file is written.
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
   TImMeLoginResultMsg login;
   login.UserID = 5999999999;
   login.Status = 1;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   page->resize(300, 700);
   page->show();
   TGroupListReportMsg report;
-  report.GroupType = 1;
+  report.GroupType = gtPubGroup;
   bus.Send(report);
   TIMPubGroupTreeView* tree = page->Tree();
   tree->ExpandAll();

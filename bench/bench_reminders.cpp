@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   services->Provide<IReminderManager>(manager);
   TPalvoApp app;
   // A guest: the per-user database lives in memory, nothing is written.
-  app.GuestMode = 1;
+  app.SetGuestMode(1);
   TImMeLoginResultMsg login;
   login.UserID = 5999999999;
   login.Status = 1;

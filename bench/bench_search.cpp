@@ -64,7 +64,7 @@ class TWorld {
     ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
     m_services->ManualClock = &m_clock;
     // A guest: no file is written.
-    m_app.GuestMode = 1;
+    m_app.SetGuestMode(1);
     TImMeLoginResultMsg login;
     login.UserID = 5999999999;
     login.Status = 1;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   bool wrong = false;
   const long rows = Count(options, 100000, 200);
   for (long i = 0; i < rows; ++i) {
-    db->HistoriesTable().Insert(0, Message(i), 1700000000 + i, 0, 1000, 42, 42, 0);
+    db->HistoriesTable().Insert(gtNone, Message(i), 1700000000 + i, 0, 1000, 42, 42, 0);
     // Queued statements stay prepared: store them in batches.
     if (i % 1000 == 999) db->Flush();
   }
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   const long rounds = Count(options, 51, 3);
   for (long round = 0; round < rounds; ++round) {
     THistoryRecordList list;
-    latestMs.push_back(1000 * Seconds([&] { db->HistoriesTable().LoadLatest(0, 20, list, 42, 0); }));
+    latestMs.push_back(1000 * Seconds([&] { db->HistoriesTable().LoadLatest(gtNone, 20, list, 42, 0); }));
     wrong = wrong || list.GetCount() != 20;
   }
   table.Figure("LoadLatest 20 of " + std::to_string(rows) + " messages", "ms", latestMs, Goal::AtMost,
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                        });
       loop.exec();
     });
-    const bool stored = db->HistoriesTable().GetCount(0, from, 0) == burst;
+    const bool stored = db->HistoriesTable().GetCount(gtNone, from, 0) == burst;
     burstRates.push_back(static_cast<double>(burst) / seconds);
     if (!stored) {
       wrong = true;

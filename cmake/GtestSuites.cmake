@@ -1,9 +1,10 @@
 # Run after a test program is built (palvo_add_test): lists its GoogleTest
-# cases and writes one CTest test per suite, which runs that suite's cases in
-# one process.
+# cases and writes one CTest test per suite, <area>.<Suite>, which runs that
+# suite's cases in one process.
 #
 #   -DPROGRAM=<test program> -DWORKDIR=<folder> [-DFILTER=<gtest filter>]
-#   -DOUT=<CTest file to write> [-DCOSTS=<table of "<test> <seconds>" lines>]
+#   -DAREA=<area> -DOUT=<CTest file to write>
+#   [-DCOSTS=<table of "<test> <seconds>" lines>]
 #
 # A process per case cost more than most cases: a sanitizer program starts in
 # a few tenths of a second (relocations, the leak check at exit), and with
@@ -63,10 +64,11 @@ foreach(suite IN LISTS suites)
   endif()
   # The cases by name: FILTER and disabled cases hold as when listed.
   list(JOIN cases_${suite} ":" filter)
-  string(APPEND script "add_test([==[${suite}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
-                       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
-  if(DEFINED "cost_${suite}")
-    string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES COST ${cost_${suite}})\n")
+  set(test ${AREA}.${suite})
+  string(APPEND script "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+                       "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==])\n")
+  if(DEFINED "cost_${test}")
+    string(APPEND script "set_tests_properties([==[${test}]==] PROPERTIES COST ${cost_${test}})\n")
   endif()
 endforeach()
 file(WRITE "${OUT}" "${script}")

@@ -4,14 +4,80 @@ set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 # The measured cost of the slow tests, for ctest's order (see the file).
 set(PALVO_TEST_COSTS ${PROJECT_SOURCE_DIR}/tests/TestCosts.txt)
 
-# palvo_test_cost(<test>): the COST of a test of this folder added by
-# add_test, from the table (GoogleTest suites get theirs when listed).
+# Every CTest test is named <area>.<name>, so that `ctest -R '^im\.'` runs one
+# area and `ctest -R '^im\.FriendsTab$'` one suite. The area is the folder the
+# test is registered in: under gui/, modules/, support/, documents/, platform/
+# and tests/ the name of the folder below it, in lower case (gui/im/friends/tests:
+# im; modules/Ferrix/tests: ferrix; tests/e2e: e2e), else the top folder (core,
+# api, proto, clientcommon, bench). The helpers below name their tests so;
+# palvo_check_test_names refuses a test added by hand without its area.
+
+# palvo_test_area(<out> [<area>]): the area of the tests of the current folder,
+# or <area> when given.
+function(palvo_test_area out)
+  # ARGC, not ARGV1 alone: called from a function, ARGV1 would be the caller's.
+  if(ARGC GREATER 1 AND ARGV1)
+    set(${out} ${ARGV1} PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" ";" parts "${folder}")
+  list(LENGTH parts depth)
+  list(GET parts 0 area)
+  if(area MATCHES "^(gui|modules|support|documents|platform|tests)$" AND depth GREATER 1)
+    list(GET parts 1 area)
+  endif()
+  string(TOLOWER ${area} area)
+  set(${out} ${area} PARENT_SCOPE)
+endfunction()
+
+# palvo_test_cost(<test>): the COST of a test added by add_test in this
+# folder, from the table (GoogleTest suites get theirs when listed).
 function(palvo_test_cost test)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PALVO_TEST_COSTS})
-  file(STRINGS ${PALVO_TEST_COSTS} lines REGEX "^${test} +[0-9]+$")
+  string(REPLACE "." "\\." pattern "${test}")
+  file(STRINGS ${PALVO_TEST_COSTS} lines REGEX "^${pattern} +[0-9]+$")
   if(lines)
     string(REGEX MATCH "[0-9]+$" cost "${lines}")
     set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
+endfunction()
+
+# palvo_add_command_test(<name> [AREA <area>] COMMAND <command> [<arg>...]
+#                        [PROPERTIES <property> <value>...])
+# A test that is a command rather than a GoogleTest suite (a script, a demo
+# in check mode, a benchmark's tiny run), named <area>.<name>, with its cost
+# from the table.
+function(palvo_add_command_test name)
+  cmake_parse_arguments(ARG "" "AREA" "COMMAND;PROPERTIES" ${ARGN})
+  palvo_test_area(area ${ARG_AREA})
+  add_test(NAME ${area}.${name} COMMAND ${ARG_COMMAND})
+  if(ARG_PROPERTIES)
+    set_tests_properties(${area}.${name} PROPERTIES ${ARG_PROPERTIES})
+  endif()
+  palvo_test_cost(${area}.${name})
+endfunction()
+
+# palvo_check_test_names(): fails the configuration on a test that add_test
+# named without its area, which `ctest -R '^<area>\.'` would never pick.
+function(palvo_check_test_names)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(unnamed)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(tests DIRECTORY ${folder} PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+      if(NOT test MATCHES "^[a-z0-9]+\\.")
+        list(APPEND unnamed "${test} (${folder})")
+      endif()
+    endforeach()
+  endwhile()
+  if(unnamed)
+    list(JOIN unnamed "\n  " unnamed)
+    message(FATAL_ERROR "Tests without their area (register them with palvo_add_test, "
+                        "palvo_add_command_test or the bench and fuzz helpers):\n  ${unnamed}")
   endif()
 endfunction()
 
@@ -43,8 +109,9 @@ function(palvo_add_test_main)
 endfunction()
 
 # palvo_add_test(<name> SOURCES ... [GROUPS <group> <file>... ...] [LIBS ...]
-#                [ENV ...] [FILTER gtest-filter])
-# A GoogleTest program beside its code, each suite registered with CTest.
+#                [ENV ...] [FILTER gtest-filter] [AREA <area>])
+# A GoogleTest program beside its code, each suite registered with CTest as
+# <area>.<Suite> (the area of the folder, unless AREA names another).
 #
 # GROUPS folds several areas into one program: each group's files compile
 # together as one unit (and apart from the other groups, so that the helpers
@@ -53,7 +120,7 @@ endfunction()
 # with a few files joins its neighbours' program as a group rather than
 # getting a program of its own. With GROUPS, the SOURCES compile one by one.
 function(palvo_add_test name)
-  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;GROUPS;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;AREA" "SOURCES;GROUPS;LIBS;ENV" ${ARGN})
   set(grouped)
   set(group)
   foreach(item IN LISTS ARG_GROUPS)
@@ -88,18 +155,19 @@ function(palvo_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PALVO_TEST_OUTPUT_DIR}
                                            BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
-  palvo_add_gtest_suites(${name} "${ARG_FILTER}")
+  palvo_test_area(area ${ARG_AREA})
+  palvo_add_gtest_suites(${name} ${area} "${ARG_FILTER}")
 endfunction()
 
-# One CTest test per GoogleTest suite of a program, named after the suite
+# One CTest test per GoogleTest suite of a program, named <area>.<Suite>
 # (cmake/GtestSuites.cmake lists them once the program is built): its cases
-# run in one process, as GoogleTest runs them. `ctest -R <Suite>` picks a
-# suite; the program itself takes --gtest_filter for one case.
-function(palvo_add_gtest_suites name filter)
+# run in one process, as GoogleTest runs them. `ctest -R '^<area>\.<Suite>$'`
+# picks a suite; the program itself takes --gtest_filter for one case.
+function(palvo_add_gtest_suites name area filter)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D WORKDIR=${PALVO_TEST_OUTPUT_DIR}
-            "-DFILTER=${filter}" -D OUT=${suites_file} -D COSTS=${PALVO_TEST_COSTS}
+            "-DFILTER=${filter}" -D AREA=${area} -D OUT=${suites_file} -D COSTS=${PALVO_TEST_COSTS}
             -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
@@ -110,7 +178,7 @@ function(palvo_add_gtest_suites name filter)
        "if(EXISTS [==[${suites_file}]==])\n"
        "  include([==[${suites_file}]==])\n"
        "else()\n"
-       "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+       "  add_test([==[${area}.${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,5 +1,6 @@
 #include "CrashReport.h"
 #include "HubrixImpl.h"
+#include "base/ProcessEnd.h"
 #include "hubrix/Hubrix.h"
 #include "hubrix/MessageIds.h"
 
@@ -14,6 +15,13 @@ int InitHubrix(const char* baseDir) {
 }
 
 void UninitHubrix() { HubrixImpl::Instance().Uninit(); }
+
+int StopHubrix() {
+  // Waits of the modules' own workers end first, so that the pools' wait
+  // is spent on handlers only.
+  Fundara::processend::Begin();
+  return HubrixImpl::Instance().StopPools(HubrixImpl::kPoolStopWait) ? 1 : 0;
+}
 
 int SendCoreMessage(int msgId, const char* params) { return HubrixImpl::Instance().Invoke(msgId, params); }
 

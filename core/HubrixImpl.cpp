@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -108,12 +109,32 @@ HubrixImpl::HubrixImpl() = default;
 
 HubrixImpl::~HubrixImpl() {
   // Pools first: their workers may still run handlers that use the registry.
+  // The process may be ending (exit) with a worker stuck in a handler: the
+  // wait for it is bounded.
+  StopPools(kPoolStopWait);
+}
+
+bool HubrixImpl::StopPools(std::chrono::milliseconds patience) {
+  // Stopped outside the lock: a worker finishing its task may still post.
   std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
   {
     std::unique_lock lock(m_poolMutex);
     pools.swap(m_pools);
   }
-  pools.clear();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  bool stopped = true;
+  for (auto& [index, pool] : pools) {
+    if (!pool) continue;
+    const auto left = std::max(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+        std::chrono::milliseconds(0));
+    if (!pool->Stop(left)) {
+      stopped = false;
+      PALVO_LOG_ERROR("pool %d: a worker is still in a handler after %lld ms; it is left to end on its own",
+                      index, static_cast<long long>(patience.count()));
+    }
+  }
+  return stopped;
 }
 
 HubrixImpl& HubrixImpl::Instance() {
@@ -289,13 +310,7 @@ void HubrixImpl::UninitModules() {
 
 void HubrixImpl::Uninit() {
   UninitModules();
-  // Destroyed outside the lock: a worker finishing its task may still post.
-  std::map<int, std::unique_ptr<Fundara::ThreadPool>> pools;
-  {
-    std::unique_lock lock(m_poolMutex);
-    for (auto& [index, pool] : m_pools) pools[index] = std::move(pool);
-  }
-  pools.clear();
+  StopPools(kPoolStopWait);
   // The protocol library is shared with the modules, which stay loaded: it is
   // not shut down here.
   std::unique_lock lock(m_registryMutex);
@@ -597,6 +612,15 @@ bool HubrixImpl::DeleteThreadPool(int index) {
   }
   doomed.reset();  // stops the workers outside the lock
   return true;
+}
+
+std::vector<std::string> HubrixImpl::RegisteredHandlers() const {
+  std::vector<std::string> names;
+  std::shared_lock lock(m_registryMutex);
+  for (const auto& [msgId, handlers] : m_registry) {
+    for (const HandlerRef& info : *handlers) names.push_back(std::to_string(msgId) + " " + info->name);
+  }
+  return names;
 }
 
 int HubrixImpl::Register(int msgId, Handler handler, void* context, const char* name, int poolIndex) {

@@ -10,6 +10,7 @@
 // shut-down (Init, LoadModule, Uninit) run on the caller's thread.
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,13 @@ namespace hubrix {
 
 class HubrixImpl final : public CoreInterface {
  public:
+  // When the pools stop (the end of the process, Uninit, destruction), a
+  // busy worker gets this long to finish its handler: enough for a
+  // handler's own work (a file written, a packet sent), and short enough
+  // that a stuck one never keeps the process, and with it the account's
+  // login lock, alive.
+  static constexpr std::chrono::milliseconds kPoolStopWait{2000};
+
   HubrixImpl();
   ~HubrixImpl() override;
   HubrixImpl(const HubrixImpl&) = delete;
@@ -64,6 +72,15 @@ class HubrixImpl final : public CoreInterface {
   bool LoadModules();
   // Shut-down thread. Calls every module's UninitializeModule.
   void UninitModules();
+  // Any thread but a pool's, once the process is to end: stops every pool,
+  // waiting at most patience for the workers still in a handler (which are
+  // then left to end on their own); true when every worker has ended.
+  // Nothing runs on the pools afterwards.
+  bool StopPools(std::chrono::milliseconds patience);
+
+  // Any thread. "<message id> <name>" of every registered handler, by id and
+  // then in registration order: what tests check is left after modules go.
+  std::vector<std::string> RegisteredHandlers() const;
 
   // The folder modules are loaded from: the core library's own by default.
   void SetModuleDir(const std::string& dir);

@@ -12,8 +12,15 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libexpat1-dev uuid-dev libssl-dev zlib1g-dev libsqlite3-dev gsoap libgsoap-dev
+  # the GIF writer's encoder and quantiser
+  libgif-dev
+  # the JSON of the stand-in's control lines
+  nlohmann-json3-dev
   protobuf-compiler libprotobuf-dev libasio-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  # the video engine's cameras: FFmpeg's V4L2 and test-source inputs, and
+  # udev's news of cameras plugged in and out
+  libavdevice-dev libudev-dev
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   # the pinyin dictionary's source and its build tool
   unicode-data libbz2-dev
@@ -27,8 +34,10 @@ packages=(
   breeze-icon-theme
   # test sound: tones and speech for the audio term
   sox espeak-ng
+  # the mail library's client (IMAP and POP3 with TLS)
+  libcurl4-openssl-dev
   # real peers for loopback tests
-  ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
+  dovecot-imapd dovecot-pop3d ffmpeg nginx-light libnginx-mod-rtmp libxml2-utils tinyproxy locales coturn fonts-wqy-microhei
   # the cipher tool the encrypted-file tests compare with
   openssl
   # the database templates and the compressed contents of the local-storage tests

@@ -4,7 +4,7 @@
 # core busy; prints what failed. Under `taskset -c 0,1 bash
 # scripts/stress-tests.sh` everything runs on those two cores only.
 #
-#   bash scripts/stress-tests.sh [N [ctest options, e.g. -R Netio]]
+#   bash scripts/stress-tests.sh [N [ctest options, e.g. -R '^netio\.']]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}

@@ -158,7 +158,10 @@ ThreadPool::Worker::~Worker() {
 }
 
 void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::string& threadName) {
-  self->m_thread = std::thread([self] { self->Run(); });
+  self->m_thread = std::thread([self] {
+    self->Run();
+    self->MarkEnded();
+  });
   self->m_threadId = self->m_thread.get_id();
   // Named before the pool is handed out, so debuggers and tests see it at once.
   pthread_setname_np(self->m_thread.native_handle(), threadName.substr(0, 15).c_str());
@@ -360,6 +363,19 @@ void ThreadPool::Worker::RequestStop() {
   DropQueued();
 }
 
+void ThreadPool::Worker::MarkEnded() {
+  {
+    std::lock_guard<std::mutex> hold(m_endMutex);
+    m_ended = true;
+  }
+  m_endCond.notify_all();
+}
+
+bool ThreadPool::Worker::WaitEnded(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> hold(m_endMutex);
+  return m_endCond.wait_until(hold, deadline, [this] { return m_ended; });
+}
+
 ThreadPool::ThreadPool(int workerCount, const char* threadName) {
   // A pool without workers could run nothing and would divide by zero.
   const unsigned count = workerCount < 1 ? 1u : static_cast<unsigned>(workerCount);
@@ -382,6 +398,8 @@ ThreadPool::ThreadPool(int workerCount, const char* threadName) {
 ThreadPool::~ThreadPool() {
   const std::thread::id self = std::this_thread::get_id();
   for (auto& worker : m_workers) {
+    // Stopped already: joined, or left to end on its own.
+    if (!worker->m_thread.joinable()) continue;
     worker->RequestStop();
     if (worker->m_threadId == self) {
       // Destroyed from one of our own tasks: that thread ends when the task returns.
@@ -391,6 +409,26 @@ ThreadPool::~ThreadPool() {
     }
   }
   m_workers.clear();
+}
+
+bool ThreadPool::Stop(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // Every worker is told first, so that they all wind down at once.
+  for (auto& worker : m_workers) worker->RequestStop();
+  bool ended = true;
+  for (auto& worker : m_workers) {
+    if (!worker->m_thread.joinable()) continue;
+    if (worker->WaitEnded(deadline)) {
+      worker->m_thread.join();
+      continue;
+    }
+    // Its thread holds the worker: it ends when its task returns.
+    worker->m_thread.detach();
+    ended = false;
+    PALVO_LOG(2, "worker %u: its task still runs after %lld ms; left to end on its own", worker->m_index,
+              static_cast<long long>(patience.count()));
+  }
+  return ended;
 }
 
 void ThreadPool::Post(callback::Functor* functor, unsigned key, bool owned) {

@@ -38,12 +38,19 @@
 // the thread ends as soon as the task returns and nothing queued after it
 // runs. An exception escaping a task is caught and logged, and the worker
 // goes on with its next task.
+//
+// Stop, for the end of the process, does what the destructor does but waits
+// a bounded time: a worker whose task has not returned by then is left
+// running on its own (its thread detached, holding what it needs), runs
+// nothing after that task, and is not waited for again.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -135,6 +142,10 @@ class ThreadPool {
     static void* Room(Slot* slot);
 
     void Run();
+    // The thread's last act, after Run.
+    void MarkEnded();
+    // Whether the thread has ended by the deadline.
+    bool WaitEnded(std::chrono::steady_clock::time_point deadline);
     // The thread holds self, so the worker outlives a pool destroyed from it.
     static void Start(const std::shared_ptr<Worker>& self, const std::string& threadName);
     // Tells the thread to stop and drops the queued tasks.
@@ -188,6 +199,10 @@ class ThreadPool {
     bool m_watch = false;
     int m_posterCpu = -1;
     std::chrono::steady_clock::time_point m_noWatchUntil;
+    // The end of the thread, for a stop that waits with a bound.
+    std::mutex m_endMutex;
+    std::condition_variable m_endCond;
+    bool m_ended = false;  // under m_endMutex
   };
 
   // Starts workerCount threads (at least one), each waiting for work. The
@@ -213,6 +228,13 @@ class ThreadPool {
     m_workers[index]->PostTask(std::forward<F>(task));
     return index;
   }
+
+  // Any thread but the pool's own workers, once. Stops every worker, drops
+  // the queued tasks and waits at most patience in all for the running ones;
+  // true when every worker has ended. A worker still busy then is left to
+  // end on its own. Posts afterwards are dropped; the destructor then has
+  // nothing to wait for.
+  bool Stop(std::chrono::milliseconds patience);
 
   unsigned WorkerCount() const { return static_cast<unsigned>(m_workers.size()); }
   // Whether the calling thread is the worker that key selects.

@@ -6,7 +6,19 @@ SleepTicks::SleepTicks(std::chrono::milliseconds period) : m_period(period) {}
 
 bool SleepTicks::WaitNextTick() {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_wake.wait_for(lock, m_period, [this] { return m_stopped; });
+  const auto now = std::chrono::steady_clock::now();
+  if (!m_started) {
+    m_started = true;
+    m_next = now + m_period;
+  } else {
+    m_next += m_period;
+  }
+  if (m_next <= now) {
+    // Late: this pass runs now; those a longer stall missed are dropped.
+    m_next += ((now - m_next) / m_period) * m_period;
+    return !m_stopped;
+  }
+  m_wake.wait_until(lock, m_next, [this] { return m_stopped; });
   return !m_stopped;
 }
 

@@ -21,7 +21,11 @@ class TickSource {
   virtual void Stop() = 0;
 };
 
-// Sleeps one period before each pass; Stop cuts the sleep short.
+// Passes one period apart on the steady clock, from the first wait on: the
+// n-th pass is due n periods after it, whatever the passes themselves take,
+// so the ticks do not drift. A pass that comes late (a busy machine) runs at
+// once; passes missed by a stall longer than a period are dropped, not
+// caught up, and the phase stays. Stop cuts a wait short.
 class SleepTicks : public TickSource {
  public:
   explicit SleepTicks(std::chrono::milliseconds period);
@@ -31,9 +35,11 @@ class SleepTicks : public TickSource {
 
  private:
   const std::chrono::milliseconds m_period;
-  std::mutex m_mutex;  // guards m_stopped
+  std::mutex m_mutex;  // guards everything below
   std::condition_variable m_wake;
   bool m_stopped = false;
+  bool m_started = false;
+  std::chrono::steady_clock::time_point m_next;  // when the next pass is due
 };
 
 // Passes run only when a test asks for them.

@@ -96,7 +96,7 @@ class GlobalControllerTest : public ::testing::Test {
       std::promise<void> done;
       void Hit() { done.set_value(); }
     } flag;
-    const int id = 90000 + pool;
+    const int id = hubrix::msg::test::kFirstNumbered + pool;
     m_bus.Register(id, hubrix::MakeHandler<&Flag::Hit>(), &flag, "drain", pool);
     m_bus.Post(id, "", false, 0);
     EXPECT_EQ(flag.done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);

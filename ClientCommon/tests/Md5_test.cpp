@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "util/Utility.h"
@@ -54,6 +55,24 @@ TEST(Md5, SplitUpdateMatchesOneShot) {
       ASSERT_EQ(expected, hex) << "length " << length << " cut " << cut;
     }
   }
+}
+
+// A context is started again after its end; one that goes unfinished frees
+// its digest state (LeakSanitizer would report it).
+TEST(Md5, ContextStartedAgainOrDroppedUnfinished) {
+  const auto* abc = reinterpret_cast<const unsigned char*>("abc");
+  MD5Context context;
+  unsigned char first[16], second[16];
+  MD5Init(&context);
+  MD5Update(&context, abc, 3);
+  MD5Final(first, &context);
+  MD5Init(&context);
+  MD5Update(&context, abc, 3);
+  MD5Final(second, &context);
+  EXPECT_EQ(std::memcmp(first, second, 16), 0);
+  MD5Context dropped;
+  MD5Init(&dropped);
+  MD5Update(&dropped, abc, 3);
 }
 
 TEST(Md5, HandshakeTextOfUuidIsUpperHex) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "StandinClient.h"
+#include "base/ProcessEnd.h"
 #include "mediamessage.pb.h"
 #include "netio/Frame.h"
 
@@ -737,6 +739,78 @@ bool ReadTagged(standin::ChildProcess& child, const std::string& prefix, std::st
     if (line.rfind(prefix, 0) == 0) return true;
   }
   return false;
+}
+
+// A connection that never opens, fails or closes by itself: only its
+// owner's close ends it.
+class SilentHandle : public IOHandle {
+ public:
+  int Send(const void*, int, int) override { return -1; }
+  int Send(const void*, int) override { return -1; }
+  std::string GetInfo(int) override { return {}; }
+  int GetNetworkType() override { return 0; }
+  void Close() override { delete this; }
+  void Close(std::function<void()> released) override {
+    // As the library does: on a thread of its own, after the call.
+    std::thread([this, released = std::move(released)] {
+      if (released) released();
+      delete this;
+    }).detach();
+  }
+  void Attach(IOEvent*, INetFilter*) override {}
+  bool CanSend() override { return false; }
+  void SetParam(int) override {}
+  void SetRawMode() override {}
+  void StartFraming(const void*, int) override {}
+};
+
+// A peer whose connects to candidates go nowhere: nothing but its own
+// connect wait (an hour here) ends them.
+class SilentPeer : public Peer {
+ public:
+  explicit SilentPeer(std::shared_ptr<Fundara::TickSource> ticks) : Peer(std::move(ticks)) {}
+  CMutexProxy* LockListener(IOListener*& listener) override {
+    CMutexProxy* hold = CP2PNetController::LockListener(listener);
+    if (listener != nullptr) listener = &m_silent;
+    return hold;
+  }
+
+ private:
+  class SilentListener : public IOListener {
+   public:
+    IOHandle* Connect(const char*, int, IOEvent*) override { return new SilentHandle; }
+    void Release() override {}
+    std::string GetInfo(int) override { return {}; }
+  } m_silent;
+};
+
+// The child of the test below: a candidate whose connect waits for good,
+// then the end of the process. The wait ends and the channel takes the
+// relay (the stand-in's, at the port in PALVO_P2P_END_RELAY).
+TEST(P2PChildEnd, DISABLED_Run) {
+  const char* relay = std::getenv("PALVO_P2P_END_RELAY");
+  if (!relay) GTEST_SKIP();
+  auto ticks = std::make_shared<Fundara::ManualTicks>();
+  SilentPeer peer(ticks);
+  peer.SetConnectWait(std::chrono::hours(1));
+  peer.Listen();
+  peer.CreateChannel("end-1", Info(1, FreePort(), std::atoi(relay)));
+  Fundara::processend::Begin();
+  ASSERT_TRUE(TickUntil(peer, *ticks, [&] { return peer.Opens("end-1") == 1; }));
+  std::printf("P2P END opens=%d peer=%d\n", peer.Opens("end-1"), peer.OnPeerLink("end-1") ? 1 : 0);
+  std::fflush(stdout);
+}
+
+// The end of the process ends a connect that waits on a silent candidate
+// (in a child process: the end cannot be undone).
+TEST_F(P2PChannel, TheEndOfTheProcessEndsAConnectThatWaits) {
+  ::setenv("PALVO_P2P_END_RELAY", std::to_string(RelayPort()).c_str(), 1);
+  standin::ChildProcess child(
+      {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=P2PChildEnd.DISABLED_Run"});
+  ::unsetenv("PALVO_P2P_END_RELAY");
+  std::string line;
+  ASSERT_TRUE(ReadTagged(child, "P2P END", line));
+  EXPECT_EQ(line, "P2P END opens=1 peer=0");
 }
 
 class P2PTwoProcesses : public P2PChannel, public ::testing::WithParamInterface<int> {};

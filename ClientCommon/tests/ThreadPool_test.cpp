@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -286,6 +288,52 @@ TEST(ThreadPool, DestructionLetsTheRunningTaskFinishAndDropsTheQueue) {
   EXPECT_EQ(deletedLate, 1);
   EXPECT_EQ(notOwnedQueued->runs(), 0);
   delete notOwnedQueued;
+}
+
+// The end of the process: a stop waits for a busy worker only as long as
+// it is allowed, drops the queue either way and is not waited for again;
+// the worker left behind ends once its task returns.
+// A task on worker 0 that holds it until released, then says it finished.
+struct HeldTask {
+  Gate started, release;
+  std::atomic<bool> finished{false};
+  void PostTo(ThreadPool& pool) {
+    pool.Post(new Probe([this] {
+                started.Open();
+                release.Wait();
+                finished = true;
+              }),
+              0, true);
+  }
+};
+
+TEST(ThreadPool, StopLeavesABusyWorkerBehindAfterItsPatience) {
+  auto pool = std::make_unique<ThreadPool>(2);
+  HeldTask held;
+  std::atomic<int> deletedQueued{0}, deletedLate{0};
+  held.PostTo(*pool);
+  ASSERT_TRUE(held.started.Wait());
+  pool->Post(new Probe({}, &deletedQueued), 0, true);
+  // The task is held until after the stop returns: whatever the timing, it
+  // cannot end within the stop's wait.
+  EXPECT_FALSE(pool->Stop(std::chrono::milliseconds(1)));
+  EXPECT_EQ(deletedQueued, 1);
+  pool->Post(new Probe({}, &deletedLate), 1, true);
+  EXPECT_EQ(deletedLate, 1);
+  EXPECT_TRUE(fundara_test::ReturnsInTime([&pool] { pool.reset(); }));
+  held.release.Open();
+  ASSERT_TRUE(Eventually([&] { return held.finished.load(); }));
+}
+
+TEST(ThreadPool, StopJoinsWorkersWhoseTasksEndWithinItsPatience) {
+  ThreadPool pool(3);
+  HeldTask held;
+  held.PostTo(pool);
+  ASSERT_TRUE(held.started.Wait());
+  std::thread opener([&] { held.release.Open(); });
+  EXPECT_TRUE(pool.Stop(std::chrono::duration_cast<std::chrono::milliseconds>(fundara_test::kPatience)));
+  opener.join();
+  EXPECT_TRUE(held.finished);
 }
 
 TEST(ThreadPool, IdleWorkersStopAtOnce) {

@@ -2,19 +2,28 @@
 
 // MD5 (RFC 1321) and its 32-character upper-case text form, used by the
 // signalling handshake and to compare two copies of a file. Not for secrets.
+// The digest is OpenSSL's (EVP).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// One digest in progress; lives on the caller's stack, one thread.
+struct evp_md_ctx_st;
+
+// One digest in progress; lives on the caller's stack, one thread. It holds
+// OpenSSL's digest state from MD5Init to MD5Final; a context that goes
+// before MD5Final frees it too.
 struct MD5Context {
-  uint32_t state[4];  // chaining words A, B, C, D
-  uint32_t count[2];  // bits hashed so far, low word first
-  unsigned char buffer[64];
+  MD5Context() = default;
+  ~MD5Context();
+  MD5Context(const MD5Context&) = delete;
+  MD5Context& operator=(const MD5Context&) = delete;
+
+  evp_md_ctx_st* digest = nullptr;
 };
 
+// A context may be started again after MD5Final.
 void MD5Init(MD5Context* context);
 void MD5Update(MD5Context* context, const unsigned char* input, std::size_t length);
 // Writes the 16-byte digest and wipes the context.

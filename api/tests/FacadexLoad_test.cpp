@@ -67,11 +67,12 @@ TEST(FacadexLoad, CoreWithoutRegister2MessageIsReleased) {
 TEST(FacadexLoad, BeforeAndAfterStartUp) {
   FacadeCopy facade("fake");
   ASSERT_TRUE(facade.Loaded()) << dlerror();
-  // Before start-up: registrations refused, requests dropped.
+  // Before start-up: registrations refused, requests dropped, nothing to stop.
   ImCallbacks im{};
   im.cbSize = sizeof(im);
   EXPECT_FALSE(facade.Get<decltype(ImRegisterCallbacks)>("ImRegisterCallbacks")(&im));
   facade.Get<decltype(ImLogout)>("ImLogout")();
+  EXPECT_TRUE(facade.Get<decltype(StopFacadex)>("StopFacadex")());
 
   // The recording core, loaded first so that its start-up answer can be set.
   const char* dir = std::getenv("FACADEX_TEST_DIR");
@@ -93,6 +94,9 @@ TEST(FacadexLoad, BeforeAndAfterStartUp) {
   EXPECT_EQ(fake->InitDir(), "");
   facade.Get<decltype(ImLogout)>("ImLogout")();
   ASSERT_EQ(fake->TakeCalls().size(), 1u);
+  // The end of the process reaches the core once.
+  EXPECT_TRUE(facade.Get<decltype(StopFacadex)>("StopFacadex")());
+  EXPECT_EQ(fake->Stops(), 1);
 }
 
 }  // namespace

@@ -408,14 +408,14 @@ TEST_F(FacadexRequests, SecretsNeverReachTheLog) {
 
 // The shipped library exports the API and nothing else.
 TEST(FacadexExports, ExactlyTheApi) {
-  std::set<std::string> expected = {"InitializeFacadex"};
+  std::set<std::string> expected = {"InitializeFacadex", "StopFacadex"};
   for (int r = 0; r < kFxRequestCount; ++r) expected.insert(kFxRequests[r].name);
 #define FACADEX_FAMILY(F) expected.insert(#F "RegisterCallbacks");
 #define FACADEX_CALLBACK(F, Field, Name, Event, Items)
 #include "hubrix/Callbacks.def"
 #undef FACADEX_FAMILY
 #undef FACADEX_CALLBACK
-  ASSERT_EQ(expected.size(), 214u);
+  ASSERT_EQ(expected.size(), 215u);
 
   const std::string library = std::string(std::getenv("PALVO_BIN_DIR")) + "/libFacadex.so";
   FILE* nm = popen(("nm -D --defined-only " + library).c_str(), "r");

@@ -23,6 +23,11 @@ int InitHubrix(const char* baseDir) { return FakeHubrixInstance()->Init(baseDir)
 
 void UninitHubrix() {}
 
+int StopHubrix() {
+  FakeHubrixInstance()->CountStop();
+  return 1;
+}
+
 int SendCoreMessage(int msgId, const char* params) {
   FakeHubrixInstance()->Record(
       CoreCall{false, msgId, params ? std::optional<std::string>(params) : std::nullopt, 0});

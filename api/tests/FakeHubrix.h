@@ -75,6 +75,14 @@ class FakeHubrix {
     std::lock_guard lock(m_mutex);
     m_registrations.push_back(std::move(registration));
   }
+  void CountStop() {
+    std::lock_guard lock(m_mutex);
+    ++m_stops;
+  }
+  int Stops() {
+    std::lock_guard lock(m_mutex);
+    return m_stops;
+  }
   CoreAnswer NextAnswer() {
     std::lock_guard lock(m_mutex);
     if (m_answers.empty()) return {};
@@ -87,6 +95,7 @@ class FakeHubrix {
   std::mutex m_mutex;
   int m_initResult = 0;
   std::optional<std::string> m_initDir;
+  int m_stops = 0;
   std::deque<CoreAnswer> m_answers;
   std::vector<CoreCall> m_calls;
   std::vector<CoreRegistration> m_registrations;

@@ -1,5 +1,9 @@
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -436,7 +440,9 @@ TEST_F(BusTest, PostStorm) {
   std::atomic<int> calls{0};
   struct Counter {
     std::atomic<int>* n;
-    void Hit(std::int32_t, const char*) { n->fetch_add(1, std::memory_order_relaxed); }
+    // A release: the waiter below then sees every call done before it goes
+    // on (the stack the counter lives on is reused after the test).
+    void Hit(std::int32_t, const char*) { n->fetch_add(1, std::memory_order_release); }
   };
   Counter c0{&calls}, c9{&calls}, churn{&calls};
   m_bus.Register(9, MakeHandler<&Counter::Hit>(), &c0, "c0", 0);
@@ -466,7 +472,8 @@ TEST_F(BusTest, PostStorm) {
   for (auto& p : posters) p.join();
   registrar.join();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (calls.load() < 2 * kThreads * kPosts && std::chrono::steady_clock::now() < deadline) {
+  while (calls.load(std::memory_order_acquire) < 2 * kThreads * kPosts &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(calls.load(), 2 * kThreads * kPosts);
@@ -523,4 +530,65 @@ TEST_F(BusTest, DeclaredPoolIsCheckedWhereverTheHandlerIsReached) {
   }
 }
 
+}  // namespace hubrix::test
+
+namespace hubrix::test {
+namespace {
+
+// A handler that keeps its worker until told to let go (or for good).
+struct Holder {
+  Recorder* rec;
+  std::atomic<bool>* release;
+  void Hold() {
+    rec->Add("held");
+    while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rec->Add("released");
+  }
+  void Hit() { rec->Add("hit"); }
+};
+
+// The end of the process: the stop waits for a busy worker only so long,
+// drops what is queued and runs nothing afterwards; the worker left behind
+// ends once its handler returns.
+TEST_F(BusTest, StopPoolsLeavesABusyWorkerBehindAndRunsNothingAfter) {
+  Recorder rec;
+  std::atomic<bool> release{false};
+  Holder holder{&rec, &release};
+  m_bus.Register(7, MakeHandler<&Holder::Hold>(), &holder, "Holder::Hold", pool::kCore);
+  m_bus.Register(8, MakeHandler<&Holder::Hit>(), &holder, "Holder::Hit", pool::kCore);
+  m_bus.Post(7, "", false, 0);
+  ASSERT_TRUE(rec.WaitFor(1));
+  m_bus.Post(8, "", false, 0);  // queued behind the held one
+  EXPECT_FALSE(m_bus.StopPools(std::chrono::milliseconds(1)));
+  m_bus.Post(8, "", false, 0);  // no pool any more
+  release = true;
+  ASSERT_TRUE(rec.WaitFor(2));
+  EXPECT_EQ(rec.Calls(), (std::vector<std::string>{"held", "released"}));
+  EXPECT_TRUE(m_bus.StopPools(HubrixImpl::kPoolStopWait));  // nothing left to stop
+}
+
+// exit() with a worker stuck in a handler for good: the core's destructor
+// (a static's, as the program's core is) waits for it a bounded time, and
+// the process ends. Unbounded, it would wait for ever: the alarm then ends
+// the child with a signal instead of its code.
+[[noreturn]] void ExitWithAWorkerStuckInAHandler() {
+  alarm(60);
+  static Recorder rec;
+  static std::atomic<bool> never{false};
+  static Holder holder{&rec, &never};
+  // Last, so that exit destroys it first.
+  static HubrixImpl bus;
+  bus.CreateThreadPool(pool::kCore, 1);
+  bus.Register(7, MakeHandler<&Holder::Hold>(), &holder, "Holder::Hold", pool::kCore);
+  bus.Post(7, "", false, 0);
+  if (!rec.WaitFor(1)) std::_Exit(4);
+  std::exit(3);
+}
+
+TEST(BusEnd, ExitWithAWorkerStuckInAHandlerStillEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWithAWorkerStuckInAHandler(), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
 }  // namespace hubrix::test

@@ -4,8 +4,9 @@
 #    checks of it.
 # 2. A catalogue with a second name for an id does not, and neither does one
 #    with a name twice: an id is defined once.
-# 3. No source of the product or its tests hands a bus call a bare number:
-#    ids are used by their catalogue names.
+# 3. No source of the product or its tests hands a bus call a bare number,
+#    and no test writes an id as a number: ids are used by their catalogue
+#    names (CatalogueNames.cmake).
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -44,21 +45,5 @@ foreach(row IN LISTS rows)
   endif()
 endforeach()
 
-# Bus calls whose id is a bare number.
-file(GLOB_RECURSE sources LIST_DIRECTORIES false
-     "${SOURCE_DIR}/api/*.cpp" "${SOURCE_DIR}/api/*.h" "${SOURCE_DIR}/core/*.cpp" "${SOURCE_DIR}/core/*.h"
-     "${SOURCE_DIR}/ClientCommon/*.cpp" "${SOURCE_DIR}/ClientCommon/*.h"
-     "${SOURCE_DIR}/modules/*.cpp" "${SOURCE_DIR}/modules/*.h"
-     "${SOURCE_DIR}/support/*.cpp" "${SOURCE_DIR}/support/*.h"
-     "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/tests/*.h")
-set(found "")
-foreach(source IN LISTS sources)
-  file(STRINGS "${source}" hits REGEX
-       "(Register|RegisterFiltered|RegisterEx|Unregister|Invoke|Post|Dispatch|SendCoreMessage|PostCoreMessage|Register2Message)\\( *[0-9][0-9][0-9]+ *,")
-  foreach(hit IN LISTS hits)
-    string(APPEND found "${source}: ${hit}\n")
-  endforeach()
-endforeach()
-if(found)
-  message(FATAL_ERROR "bus calls with a bare message id; use the catalogue's names:\n${found}")
-endif()
+# Ids used by their names, in bus calls and in tests.
+include("${CMAKE_CURRENT_LIST_DIR}/CatalogueNames.cmake")

@@ -1,7 +1,8 @@
 // The program Palvo: loads the language, runs the command-line mode of its
 // arguments (each mode ends the process), then starts the application
 // object, creates the hidden main form and runs the event loop. The end of
-// the desktop session and SIGTERM stop the application (exit code 0).
+// the desktop session and SIGTERM stop the application (exit code 0), the
+// loss of the X display too (exit code 1).
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMWindows.h"
@@ -19,6 +21,7 @@
 #include "quarv/MyConfig.h"
 #include "quarv/OptionsWindows.h"
 #include "quarv/PalvoApp.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/ParseParams.h"
 
 namespace {
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
 
   quarv::TParseParams::SetArguments(app.arguments().mid(1));
   quarv::TParseParams::LoadStartLanguage();
+  // Captions and message boxes name the application by its title, the
+  // modes' windows too; "Palvo" stays the program's and its folders' name.
+  quarv::GuiServices().ApplicationTitle = [] { return quarv::AppStr().AppTitle; };
   if (quarv::TParseParams::Run()) return 0;
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());
@@ -67,6 +73,8 @@ int main(int argc, char** argv) {
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());
 
   WatchTermination(app);
+  // A lost X display stops the application too (exit code 1).
+  quarv::TDisplayLoss::Install([](int exitCode) { quarv::PalvoApp().Stop(exitCode); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                    [](QSessionManager&) { quarv::PalvoApp().Stop(); });
 

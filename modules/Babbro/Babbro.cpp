@@ -46,48 +46,45 @@ bool CBabbro::RegisterMessages() {
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  m_core->Register(msg::kChatSendBinaryMessage, MakeHandler<&CBabbro::SendBinaryMessage>(pool), this,
-                   "CBabbro::SendBinaryMessage", pool);
-  m_core->Register(msg::kEndTransFile, MakeHandler<&CBabbro::OnBinaryMsgFileTransFinish>(pool), this,
-                   "CBabbro::OnBinaryMsgFileTransFinish", pool);
-  m_core->Register(msg::kOnFileTransFailure, MakeHandler<&CBabbro::OnBinaryMsgFileTransError>(pool), this,
-                   "CBabbro::OnBinaryMsgFileTransError", pool);
-  m_core->Register(msg::kCreateChatChannel, MakeHandler<&CBabbro::OpenChatChannel>(), this,
-                   "CBabbro::createMediaChannel", pool);
-  m_core->Register(msg::kCloseChatChannel, MakeHandler<&CBabbro::CloseChatChannel>(pool), this,
-                   "CBabbro::CloseChatChannel", pool);
-  m_core->Register(msg::kSendChatData, MakeHandler<&CBabbro::vSendMediaData>(pool), this,
-                   "CBabbro::vSendMediaData", pool);
-  m_core->Register(msg::kRecvOffLineMessage, MakeHandler<&CBabbro::vOnRecvOffLineMessage>(pool), this,
-                   "CBabbro::vOnRecvOffLineMessage", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, babbro::kMediaType,
-                           MakeHandler<&CBabbro::SendHeartBeat>(pool), this, "CBabbro::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, babbro::kMediaType,
-                           MakeHandler<&CBabbro::OnHeartBeatOverTime>(pool), this,
-                           "CBabbro::OnHeartBeatOverTime", pool);
-  m_core->RegisterFiltered(msg::kTimerOverTime, babbro::kMediaType, MakeHandler<&CBabbro::NotifyOverTime>(),
-                           this, "CBabbro::NotifyOverTime", pool);
-  m_core->Register(msg::kChatMonitorRecvBinary, MakeHandler<&CBabbro::MonitorRecv>(pool), this,
-                   "CBabbro::MonitorRecv", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kChatSendBinaryMessage, MakeHandler<&CBabbro::SendBinaryMessage>(pool),
+       "CBabbro::SendBinaryMessage", pool},
+      {msg::kEndTransFile, MakeHandler<&CBabbro::OnBinaryMsgFileTransFinish>(pool),
+       "CBabbro::OnBinaryMsgFileTransFinish", pool},
+      {msg::kOnFileTransFailure, MakeHandler<&CBabbro::OnBinaryMsgFileTransError>(pool),
+       "CBabbro::OnBinaryMsgFileTransError", pool},
+      {msg::kCreateChatChannel, MakeHandler<&CBabbro::OpenChatChannel>(), "CBabbro::createMediaChannel",
+       pool},
+      {msg::kCloseChatChannel, MakeHandler<&CBabbro::CloseChatChannel>(pool), "CBabbro::CloseChatChannel",
+       pool},
+      {msg::kSendChatData, MakeHandler<&CBabbro::vSendMediaData>(pool), "CBabbro::vSendMediaData", pool},
+      {msg::kRecvOffLineMessage, MakeHandler<&CBabbro::vOnRecvOffLineMessage>(pool),
+       "CBabbro::vOnRecvOffLineMessage", pool},
+      {msg::kHeartBeatSend,
+       MakeHandler<&CBabbro::SendHeartBeat>(pool),
+       "CBabbro::SendHeartBeat",
+       pool,
+       {babbro::kMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CBabbro::OnHeartBeatOverTime>(pool),
+       "CBabbro::OnHeartBeatOverTime",
+       pool,
+       {babbro::kMediaType}},
+      {msg::kTimerOverTime,
+       MakeHandler<&CBabbro::NotifyOverTime>(),
+       "CBabbro::NotifyOverTime",
+       pool,
+       {babbro::kMediaType}},
+      {msg::kChatMonitorRecvBinary, MakeHandler<&CBabbro::MonitorRecv>(pool), "CBabbro::MonitorRecv", pool},
+  };
+  m_handlers.Register(m_core, this, rows);
   StartSweep();
   return true;
 }
 
 void CBabbro::OnUninitialize() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(msg::kChatSendBinaryMessage, MakeHandler<&CBabbro::SendBinaryMessage>(), this);
-  m_core->Unregister(msg::kEndTransFile, MakeHandler<&CBabbro::OnBinaryMsgFileTransFinish>(), this);
-  m_core->Unregister(msg::kOnFileTransFailure, MakeHandler<&CBabbro::OnBinaryMsgFileTransError>(), this);
-  m_core->Unregister(msg::kCreateChatChannel, MakeHandler<&CBabbro::OpenChatChannel>(), this);
-  m_core->Unregister(msg::kCloseChatChannel, MakeHandler<&CBabbro::CloseChatChannel>(), this);
-  m_core->Unregister(msg::kSendChatData, MakeHandler<&CBabbro::vSendMediaData>(), this);
-  m_core->Unregister(msg::kRecvOffLineMessage, MakeHandler<&CBabbro::vOnRecvOffLineMessage>(), this);
-  m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CBabbro::SendHeartBeat>(), this);
-  m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CBabbro::OnHeartBeatOverTime>(), this);
-  m_core->Unregister(msg::kTimerOverTime, MakeHandler<&CBabbro::NotifyOverTime>(), this);
-  m_core->Unregister(msg::kChatMonitorRecvBinary, MakeHandler<&CBabbro::MonitorRecv>(), this);
-  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   m_bStopped = true;
   // Once this returns no connection calls back into this object.
@@ -421,20 +418,33 @@ void CBabbro::OnDataMessage(const MChatTransMessage& record, bool live) {
   }
   const bool hold =
       live && !m_bOffLineEnd && GetAccountType() == kRegisteredAccount && m_held.size() < babbro::kMaxHeld;
-  if (hold) {
-    if (m_held.empty()) m_heldSweeps = 0;
-    m_held.push_back(record);
+  if (!hold) {
+    DeliverChatMessage(record);
     return;
   }
+  if (m_held.empty()) m_heldSweeps = 0;
+  m_held.push_back(record);
+  m_heldBytes += record.ByteSizeLong();
+  std::size_t early = 0;
+  while (m_heldBytes > m_heldByteBound && !m_held.empty()) {
+    DeliverOldestHeldLocked();
+    ++early;
+  }
+  if (early > 0)
+    PALVO_LOG(3, "CBabbro: over %zu bytes held before the offline end; the oldest %zu delivered early",
+              m_heldByteBound, early);
+}
+
+void CBabbro::DeliverOldestHeldLocked() {
+  const MChatTransMessage record = std::move(m_held.front());
+  m_held.pop_front();
+  m_heldBytes -= std::min(m_heldBytes, record.ByteSizeLong());
   DeliverChatMessage(record);
 }
 
 void CBabbro::ReleaseHeldLocked() {
-  while (!m_held.empty()) {
-    const MChatTransMessage record = std::move(m_held.front());
-    m_held.pop_front();
-    DeliverChatMessage(record);
-  }
+  while (!m_held.empty()) DeliverOldestHeldLocked();
+  m_heldBytes = 0;
   m_heldSweeps = 0;
 }
 

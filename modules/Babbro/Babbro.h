@@ -18,8 +18,11 @@
 //   10603 MonitorRecv
 //
 // Received records are checked before anything is delivered (ChatRules.h):
-// the media id must be one of our channels and fit the users or the group;
-// a record that fails is dropped without a receipt. Repeats of a delivered
+// the media id must be one of our channels on the connection it came on and
+// fit the users or the group, the data at most 1 MiB, a group message from
+// another member; a record that fails is dropped without a receipt. What is
+// held before the offline end stays under 10,000 records and 64 MiB: beyond
+// either, the oldest held are delivered early. Repeats of a delivered
 // message are acknowledged again but not delivered twice. No chat content
 // reaches a log line: lengths and sequence ids do.
 //
@@ -51,6 +54,7 @@
 #include "BaseController.h"
 #include "ChatRules.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "util/RateLimitedLog.h"
@@ -121,6 +125,8 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
   CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
 
+  // Tests, before any record arrives: a smaller bound of the held bytes.
+  void SetHeldByteBound(std::size_t bytes) { m_heldByteBound = bytes; }
   // Tests: the sweep timer's key and the sizes of the tables.
   const std::string& SweepKey() const { return m_sweepKey; }
   std::size_t PendingCount();
@@ -147,8 +153,9 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   void vOnRecvBinaryMsg(const MChatTransMessage& record);
   // M not held: ends the watch of a binary id (arrived) or reports its time-out.
   void FinishMonitor(int binaryType, const std::string& id, bool arrived);
-  // H held: everything held, in arrival order.
+  // H held: everything held, in arrival order; the oldest one.
   void ReleaseHeldLocked();
+  void DeliverOldestHeldLocked();
   // 187 when no chat connection is up any more (but except, which is closing).
   void StopHeartBeatIfIdle(CMediaProxy* except);
   void InvokeHeartBeat(int msgId);
@@ -174,6 +181,8 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
 
   std::mutex m_heldMutex;  // H
   std::deque<MChatTransMessage> m_held;
+  std::size_t m_heldBytes = 0;  // the serialized size of what m_held holds
+  std::size_t m_heldByteBound = babbro::kMaxHeldBytes;
   bool m_bOffLineEnd = false;
   // Sweeps since the first message of m_held was held.
   int m_heldSweeps = 0;
@@ -192,4 +201,5 @@ class CBabbro : public BaseController, public CGlobalController, public CMediaCo
   std::map<std::string, BinaryMessageEntry> m_binaries;
 
   palvo::util::RateLimitedLog m_droppedLog{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

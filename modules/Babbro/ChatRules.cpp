@@ -68,8 +68,18 @@ RecordKind ClassifyRecord(const MChatTransMessage& record, std::int64_t ownId, c
     }
     return FitsMediaId(record, reason) ? RecordKind::kReceipt : RecordKind::kDrop;
   }
-  if (SplitUserPair(record.smediaid()) && record.ndstuserid() != ownId) {
+  const bool oneToOne = SplitUserPair(record.smediaid()).has_value();
+  if (oneToOne && record.ndstuserid() != ownId) {
     if (reason) *reason = "one-to-one message not addressed to me";
+    return RecordKind::kDrop;
+  }
+  if (record.sdata().size() > kMaxDataBytes ||
+      (record.has_ndatalen() && static_cast<std::int64_t>(record.ndatalen()) > std::int64_t{kMaxDataBytes})) {
+    if (reason) *reason = "data over 1 MiB";
+    return RecordKind::kDrop;
+  }
+  if (!oneToOne && (record.nsrcuserid() == ownId || record.nsrcuserid() == 0)) {
+    if (reason) *reason = "group message from myself or from nobody";
     return RecordKind::kDrop;
   }
   return FitsMediaId(record, reason) ? RecordKind::kData : RecordKind::kDrop;

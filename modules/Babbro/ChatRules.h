@@ -32,8 +32,16 @@ inline constexpr int kMonitorTicks = 180;
 // Live messages of a registered user are held until the offline messages
 // ended, but no longer than this many sweeps after the first was held...
 inline constexpr int kHoldSweeps = 30;
-// ...and never more than this many at once (the rest is delivered at once).
+// ...and never more than this many at once (the rest is delivered at once),
 inline constexpr std::size_t kMaxHeld = 10000;
+// nor more than this many bytes of records: the oldest held are delivered
+// early. A hold of hostile or merely many large texts would otherwise grow
+// the client by gigabytes while it waits for the offline end.
+inline constexpr std::size_t kMaxHeldBytes = 64 * 1024 * 1024;
+// A received chat record carries at most this many bytes of data: far more
+// than a typed text or a picture's element. A larger one is dropped without
+// its receipt, so its sender learns that it was not delivered.
+inline constexpr std::size_t kMaxDataBytes = 1024 * 1024;
 // Delivered messages remembered against repeats: the last this many...
 inline constexpr std::size_t kRecentCapacity = 4096;
 // ...and none older than this many sweeps (ten minutes).
@@ -61,9 +69,11 @@ enum class RecordKind {
 
 // Classifies a record that arrived on a channel. ownId: this user.
 // A receipt must echo my own message (nSrcUserID is me); a data message must
-// be addressed to me. Either must fit its media id: for "a_b" the two users
-// are {a, b}; for any other media id it is the decimal group id. reason
-// names the failed check for a log line.
+// be addressed to me, carry at most kMaxDataBytes, and, in a group, come from
+// another user than me or 0 (the server relays a member's message to the
+// others only). Either must fit its media id: for "a_b" the two users are
+// {a, b}; for any other media id it is the decimal group id. reason names
+// the failed check for a log line.
 RecordKind ClassifyRecord(const MChatTransMessage& record, std::int64_t ownId, const char** reason = nullptr);
 
 // The two user ids of a one-to-one media id "a_b"; nullopt for any other text.

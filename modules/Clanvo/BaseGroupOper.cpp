@@ -50,23 +50,24 @@ CBaseGroupOper::~CBaseGroupOper() = default;
 void CBaseGroupOper::RegisterHeartBeat() {
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
-  m_core->RegisterFiltered(msg::kHeartBeatSend, GetMediaType(),
-                           MakeHandler<&CBaseGroupOper::SendHeartBeat>(pool), this,
-                           "CDissGroupOper::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, GetMediaType(),
-                           MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(pool), this,
-                           "CDissGroupOper::OnHeartBeatOverTime", pool);
-  m_bHeartBeatRegistered = true;
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kHeartBeatSend,
+       MakeHandler<&CBaseGroupOper::SendHeartBeat>(pool),
+       "CDissGroupOper::SendHeartBeat",
+       pool,
+       {GetMediaType()}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(pool),
+       "CDissGroupOper::OnHeartBeatOverTime",
+       pool,
+       {GetMediaType()}},
+  };
+  m_heartBeatHandlers.Register(m_core, this, rows);
 }
 
 void CBaseGroupOper::Shutdown() {
-  using hubrix::MakeHandler;
-  if (m_bHeartBeatRegistered) {
-    m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CBaseGroupOper::SendHeartBeat>(), this);
-    m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CBaseGroupOper::OnHeartBeatOverTime>(), this);
-  }
-  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_heartBeatHandlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   if (m_pGroupFile) m_pGroupFile->Shutdown();
   m_bStopped = true;
@@ -172,6 +173,11 @@ void CBaseGroupOper::DelGroupUser(std::int64_t nGroupID, std::int64_t nUserID) {
       "UI--->CLIENT MSG_UI_GROUP_DELGROUPUSER_REQUEST nGroupType = %d nGroupID = %lld nUserID = %lld",
       GetGroupType(), static_cast<long long>(nGroupID), static_cast<long long>(nUserID));
   const std::int64_t me = GetUserID();
+  if (me == 0 || (me != CreatorOf(nGroupID) && me != nUserID)) {
+    PALVO_LOG(3, "CClanvo::DelGroupUser: user %lld may not remove %lld from group %lld (not its creator)",
+              static_cast<long long>(me), static_cast<long long>(nUserID), static_cast<long long>(nGroupID));
+    return;
+  }
   MDBMediaMessage record = clanvo::ManagerRecord(GetGroupType(), EGROUPMANAGERTYPE_DELUSER);
   MDelGroupUserMessage* del = Manager(record)->mutable_mdelgroupusermsg();
   del->set_ngroupid(nGroupID);
@@ -299,11 +305,15 @@ void CBaseGroupOper::OnDBAnswer(const MDBMediaMessage& answer) {
       if (get.egetgrouptype() != EGETGROUPTYPE_LIST) return;
       std::vector<std::string> ids;
       if (GetGroupType() == EGROUPTYPE_CROWDGROUP) {
-        for (const MCrowdGroupMessage& crowd : get.mgetgrouplistmsg().mcrowdgroupmsglist())
+        for (const MCrowdGroupMessage& crowd : get.mgetgrouplistmsg().mcrowdgroupmsglist()) {
           ids.push_back(Int64ToString(crowd.mgroupbasemsg().ngroupid()));
+          NoteCreator(crowd.mgroupbasemsg());
+        }
       } else {
-        for (const MDiscussionGroupMessage& discussion : get.mgetgrouplistmsg().mdiscussiongroupmsglist())
+        for (const MDiscussionGroupMessage& discussion : get.mgetgrouplistmsg().mdiscussiongroupmsglist()) {
           ids.push_back(Int64ToString(discussion.mgroupbasemsg().ngroupid()));
+          NoteCreator(discussion.mgroupbasemsg());
+        }
       }
       CreateGroupChannel(ids);
       return;
@@ -366,7 +376,7 @@ void CBaseGroupOper::OnCreateAnswer(const MDBMediaMessage& answer) {
   ParamXml created;
   created.AddInt(GetGroupType()).AddLongLong(groupId).AddString(text).AddInt(0);
   PostParams(msg::kOnGroupCreateResult, created.ToString());
-  ReportGroupAdded(groupId, text);
+  ReportGroupAdded(base, text);
 
   judo::Element members("xml");
   SetIdAttribute(*members.AddElement("user"), GetUserID());
@@ -424,7 +434,21 @@ void CBaseGroupOper::OnFileNotice(const MGroupTransMessage&) {}
 
 // Reports and relays.
 
-void CBaseGroupOper::ReportGroupAdded(std::int64_t groupId, const std::string& groupXml) {
+std::int64_t CBaseGroupOper::CreatorOf(std::int64_t groupId) {
+  std::lock_guard<std::mutex> lock(m_creatorMutex);
+  const auto it = m_creators.find(groupId);
+  return it == m_creators.end() ? 0 : it->second;
+}
+
+void CBaseGroupOper::NoteCreator(const MGroupBaseMessage& base) {
+  if (!base.has_mcreateuserbasemsg() || base.mcreateuserbasemsg().nuserid() == 0) return;
+  std::lock_guard<std::mutex> lock(m_creatorMutex);
+  m_creators[base.ngroupid()] = base.mcreateuserbasemsg().nuserid();
+}
+
+void CBaseGroupOper::ReportGroupAdded(const MGroupBaseMessage& base, const std::string& groupXml) {
+  const std::int64_t groupId = base.ngroupid();
+  NoteCreator(base);
   PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_GROUP_ADDGROUPINFO_RESPONSE nGroupType = %d nGroupID = %lld",
                    GetGroupType(), static_cast<long long>(groupId));
   ParamXml added;
@@ -506,7 +530,7 @@ void CBaseGroupOper::ReportApplyAccepted(const MGroupOperMessage& operation, boo
   ParamXml report;
   report.AddInt(GetGroupType()).AddString(text);
   PostParams(msg::kOnGroupApplyAccepted, report.ToString());
-  ReportGroupAdded(crowd.mgroupbasemsg().ngroupid(), text);
+  ReportGroupAdded(crowd.mgroupbasemsg(), text);
   if (relay) RelayToDatabase(operation);
 }
 
@@ -540,7 +564,7 @@ void CBaseGroupOper::ReportApplication(const MGroupOperMessage& operation) {
 }
 
 void CBaseGroupOper::JoinDiscussion(const MGroupBaseMessage& base) {
-  ReportGroupAdded(base.ngroupid(), clanvo::DiscussionXml(base));
+  ReportGroupAdded(base, clanvo::DiscussionXml(base));
   PostDBRecord(clanvo::MemberListRequest(base.ngroupid()));
 }
 
@@ -768,6 +792,12 @@ void CBaseGroupOper::OnChannelRecord(CMediaProxy* pProxy, const MGroupTransMessa
         }
         case EMEMBEROPERTYPE_DEL: {
           const MMemberDelMessage& del = member.mmemberdelmsg();
+          // Only the creator removes others; anyone may remove himself.
+          const std::int64_t creator = CreatorOf(groupId);
+          if (del.nsrcuserid() != del.ndstuserid() && (creator == 0 || del.nsrcuserid() != creator)) {
+            LogDropped("a member's removal by someone who is not the group's creator");
+            break;
+          }
           if (del.ndstuserid() == me) {
             ParamXml kicked;
             kicked.AddInt(groupType).AddLongLong(groupId).AddLongLong(del.nsrcuserid());

@@ -24,7 +24,15 @@
 // me and sent by the user it names as acting (CClanvo checks); a group
 // envelope (102) reports an application only to the crowd creator it names
 // and a decision on an application only to its applicant; a channel record
-// only about a group whose channel is the connection it came on.
+// only about a group whose channel is the connection it came on. A member's
+// removal takes effect only when the remover it names is the group's
+// creator as this client knows it, or the removed user himself; the others
+// are dropped with a rate-limited log line. The creator of each group is
+// learnt from the group records that the database service answers and that
+// make this user a member (the group list, a creation, an invitation
+// accepted, an application accepted or free, a discussion joined): the
+// "creatoruserid" of the group texts. Requests this user may not make (a
+// removal by someone else than the creator) are not sent.
 //
 // Threads:
 //   pool 0: the requests, OnGroupNotify (109), OnGroupSignal (102), the
@@ -39,12 +47,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "mediamessage.pb.h"
 #include "util/RateLimitedLog.h"
@@ -129,6 +140,9 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
 
   CGroupFile* GetGroupFile() const { return m_pGroupFile.get(); }
+  // The creator of a group as this client knows it; 0 when it does not (any
+  // thread).
+  std::int64_t CreatorOf(std::int64_t groupId);
   // Tests: whether channels may open now.
   bool SessionOpen();
 
@@ -146,7 +160,11 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   // My record from the IM module: the fields a group record carries.
   MUserBaseMessage GetMyUserBase();
   // The events and relays that answers and notifications share.
-  void ReportGroupAdded(std::int64_t groupId, const std::string& groupXml);
+  // The group of base joined: 21006 with its text, its creator noted, its
+  // channels opened.
+  void ReportGroupAdded(const MGroupBaseMessage& base, const std::string& groupXml);
+  // Notes the creator a group record names, if it names one.
+  void NoteCreator(const MGroupBaseMessage& base);
   void AnnounceMember(std::int64_t groupId, const MUserBaseMessage& user);
   void ForwardToUser(const std::string& record, std::int64_t userId);
   void ReportJoinFailure(std::int64_t groupId);
@@ -191,6 +209,8 @@ class CBaseGroupOper : public CGlobalController, public CMediaController {
   // m_MediaProxyMutex.
   std::set<std::string> m_waitingIds;
   std::atomic<bool> m_bStopped{false};
-  bool m_bHeartBeatRegistered = false;
+  Fundara::HandlerTable m_heartBeatHandlers;
+  std::mutex m_creatorMutex;
+  std::map<std::int64_t, std::int64_t> m_creators;  // group id -> creator
   palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};
 };

@@ -32,56 +32,35 @@ bool CClanvo::RegisterMessages() {
   // The objects first: the handlers below look them up.
   m_opers.emplace(EGROUPTYPE_DISCUSSION, std::make_unique<CDissGroupOper>(m_core));
   m_opers.emplace(EGROUPTYPE_CROWDGROUP, std::make_unique<CCrowdGroupOper>(m_core));
-  m_core->Register(msg::kGroupCreate, MakeHandler<&CClanvo::CreateGroup>(pool), this, "CClanvo::CreateGroup",
-                   pool);
-  m_core->Register(msg::kGroupDestroy, MakeHandler<&CClanvo::DelGroup>(pool), this, "CClanvo::DelGroup",
-                   pool);
-  m_core->Register(msg::kGroupInviteUsers, MakeHandler<&CClanvo::InviteJoinGroup>(pool), this,
-                   "CClanvo::InviteJoinGroup", pool);
-  m_core->Register(msg::kGroupKickUser, MakeHandler<&CClanvo::DelGroupUser>(pool), this,
-                   "CClanvo::DelGroupUser", pool);
-  m_core->Register(msg::kGroupLeave, MakeHandler<&CClanvo::LeaveGroup>(pool), this, "CClanvo::LeaveGroup",
-                   pool);
-  m_core->Register(msg::kGroupModify, MakeHandler<&CClanvo::ModifyGroupInfo>(pool), this,
-                   "CClanvo::ModifyGroupInfo", pool);
-  m_core->Register(msg::kGroupAcceptInvite, MakeHandler<&CClanvo::AcceptInviteJoinGroup>(pool), this,
-                   "CClanvo::AcceptInviteJoinGroup", pool);
-  m_core->Register(msg::kGroupRefuseInvite, MakeHandler<&CClanvo::RefuseInviteJoinGroup>(pool), this,
-                   "CClanvo::RefuseInviteJoinGroup", pool);
-  m_core->Register(msg::kGroupApplyJoin, MakeHandler<&CClanvo::ApplyJoinGroup>(pool), this,
-                   "CClanvo::ApplyJoinGroup", pool);
-  m_core->Register(msg::kGroupAcceptApplyJoin, MakeHandler<&CClanvo::AcceptApplyJoinGroup>(pool), this,
-                   "CClanvo::AcceptApplyJoinGroup", pool);
-  m_core->Register(msg::kGroupSearch, MakeHandler<&CClanvo::SearchGroup>(pool), this,
-                   "CCrowdController::SearchGroup", pool);
-  m_core->Register(msg::kGroupRefuseApplyJoin, MakeHandler<&CClanvo::RefuseApplyJoinGroup>(pool), this,
-                   "CClanvo::RefuseApplyJoinGroup", pool);
-  m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&CClanvo::OnRecvDBMediaMsg>(), this,
-                   "CClanvo::OnRecvDBMediaMsg", pool);
-  m_core->Register(msg::kRecvIMStatusMessage, MakeHandler<&CClanvo::OnRecvIMStatusMessage>(pool), this,
-                   "CClanvo:OnRecvIMStatusMessage", pool);
-  m_core->Register(msg::kRecvQuarvMessage, MakeHandler<&CClanvo::OnRecvMessage>(pool), this,
-                   "CClanvo::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kGroupCreate, MakeHandler<&CClanvo::CreateGroup>(pool), "CClanvo::CreateGroup", pool},
+      {msg::kGroupDestroy, MakeHandler<&CClanvo::DelGroup>(pool), "CClanvo::DelGroup", pool},
+      {msg::kGroupInviteUsers, MakeHandler<&CClanvo::InviteJoinGroup>(pool), "CClanvo::InviteJoinGroup",
+       pool},
+      {msg::kGroupKickUser, MakeHandler<&CClanvo::DelGroupUser>(pool), "CClanvo::DelGroupUser", pool},
+      {msg::kGroupLeave, MakeHandler<&CClanvo::LeaveGroup>(pool), "CClanvo::LeaveGroup", pool},
+      {msg::kGroupModify, MakeHandler<&CClanvo::ModifyGroupInfo>(pool), "CClanvo::ModifyGroupInfo", pool},
+      {msg::kGroupAcceptInvite, MakeHandler<&CClanvo::AcceptInviteJoinGroup>(pool),
+       "CClanvo::AcceptInviteJoinGroup", pool},
+      {msg::kGroupRefuseInvite, MakeHandler<&CClanvo::RefuseInviteJoinGroup>(pool),
+       "CClanvo::RefuseInviteJoinGroup", pool},
+      {msg::kGroupApplyJoin, MakeHandler<&CClanvo::ApplyJoinGroup>(pool), "CClanvo::ApplyJoinGroup", pool},
+      {msg::kGroupAcceptApplyJoin, MakeHandler<&CClanvo::AcceptApplyJoinGroup>(pool),
+       "CClanvo::AcceptApplyJoinGroup", pool},
+      {msg::kGroupSearch, MakeHandler<&CClanvo::SearchGroup>(pool), "CCrowdController::SearchGroup", pool},
+      {msg::kGroupRefuseApplyJoin, MakeHandler<&CClanvo::RefuseApplyJoinGroup>(pool),
+       "CClanvo::RefuseApplyJoinGroup", pool},
+      {msg::kRecvDBMediaMsg, MakeHandler<&CClanvo::OnRecvDBMediaMsg>(), "CClanvo::OnRecvDBMediaMsg", pool},
+      {msg::kRecvIMStatusMessage, MakeHandler<&CClanvo::OnRecvIMStatusMessage>(pool),
+       "CClanvo:OnRecvIMStatusMessage", pool},
+      {msg::kRecvQuarvMessage, MakeHandler<&CClanvo::OnRecvMessage>(pool), "CClanvo::OnRecvMessage", pool},
+  };
+  m_handlers.Register(m_core, this, rows);
   return true;
 }
 
 void CClanvo::OnUninitialize() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(msg::kGroupCreate, MakeHandler<&CClanvo::CreateGroup>(), this);
-  m_core->Unregister(msg::kGroupDestroy, MakeHandler<&CClanvo::DelGroup>(), this);
-  m_core->Unregister(msg::kGroupInviteUsers, MakeHandler<&CClanvo::InviteJoinGroup>(), this);
-  m_core->Unregister(msg::kGroupKickUser, MakeHandler<&CClanvo::DelGroupUser>(), this);
-  m_core->Unregister(msg::kGroupLeave, MakeHandler<&CClanvo::LeaveGroup>(), this);
-  m_core->Unregister(msg::kGroupModify, MakeHandler<&CClanvo::ModifyGroupInfo>(), this);
-  m_core->Unregister(msg::kGroupAcceptInvite, MakeHandler<&CClanvo::AcceptInviteJoinGroup>(), this);
-  m_core->Unregister(msg::kGroupRefuseInvite, MakeHandler<&CClanvo::RefuseInviteJoinGroup>(), this);
-  m_core->Unregister(msg::kGroupApplyJoin, MakeHandler<&CClanvo::ApplyJoinGroup>(), this);
-  m_core->Unregister(msg::kGroupAcceptApplyJoin, MakeHandler<&CClanvo::AcceptApplyJoinGroup>(), this);
-  m_core->Unregister(msg::kGroupSearch, MakeHandler<&CClanvo::SearchGroup>(), this);
-  m_core->Unregister(msg::kGroupRefuseApplyJoin, MakeHandler<&CClanvo::RefuseApplyJoinGroup>(), this);
-  m_core->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&CClanvo::OnRecvDBMediaMsg>(), this);
-  m_core->Unregister(msg::kRecvIMStatusMessage, MakeHandler<&CClanvo::OnRecvIMStatusMessage>(), this);
-  m_core->Unregister(msg::kRecvQuarvMessage, MakeHandler<&CClanvo::OnRecvMessage>(), this);
+  m_handlers.Unregister();
   for (auto& [type, oper] : m_opers) oper->Shutdown();
 }
 

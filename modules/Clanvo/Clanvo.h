@@ -23,6 +23,7 @@
 
 #include "BaseController.h"
 #include "BaseGroupOper.h"
+#include "HandlerTable.h"
 #include "hubrix/BusArgs.h"
 
 class QuarvMessage;
@@ -70,4 +71,5 @@ class CClanvo : public BaseController {
   // Group type -> object; filled before the handlers are registered.
   std::map<int, std::unique_ptr<CBaseGroupOper>> m_opers;
   palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

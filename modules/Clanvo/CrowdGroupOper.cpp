@@ -78,7 +78,7 @@ void CCrowdGroupOper::OnApplyAnswer(const MDBMediaMessage& answer) {
       ParamXml accepted;
       accepted.AddInt(GetGroupType()).AddString(text);
       PostParams(hubrix::msg::kOnGroupApplyAccepted, accepted.ToString());
-      ReportGroupAdded(groupId, text);
+      ReportGroupAdded(apply.mcrowdgroupmsg().mgroupbasemsg(), text);
       AnnounceMember(groupId, GetMyUserBase());
       break;
     }
@@ -112,7 +112,7 @@ void CCrowdGroupOper::OnInviteReplyAnswer(const MDBMediaMessage& answer) {
       ReportJoinFailure(groupId);
       return;
     }
-    ReportGroupAdded(groupId, clanvo::CrowdXml(accept.mcrowdgroupmsg()));
+    ReportGroupAdded(accept.mcrowdgroupmsg().mgroupbasemsg(), clanvo::CrowdXml(accept.mcrowdgroupmsg()));
     AnnounceMember(groupId, GetMyUserBase());
     ForwardToUser(palvo::proto::SerializePartial(answer), accept.ndstuserid());
     return;

@@ -25,27 +25,25 @@ CGroupFile::CGroupFile(CoreInterface* core, CBaseGroupOper* owner) : m_core(core
   using hubrix::MakeHandler;
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(core);
-  core->Register(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(pool), this,
-                 "CGroupFile::GroupUploadFile", pool);
-  core->Register(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(pool), this,
-                 "CGroupFile::DelGroupFile", pool);
-  core->Register(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(pool), this,
-                 "CGroupFile::GetGroupFileInfo", pool);
-  core->Register(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(pool), this,
-                 "CGroupFile::UploadFinished", pool);
-  core->Register(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(pool), this,
-                 "CGroupFile::UploadFailed", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(pool),
+       "CGroupFile::GroupUploadFile", pool},
+      {msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(pool),
+       "CGroupFile::DelGroupFile", pool},
+      {msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(pool),
+       "CGroupFile::GetGroupFileInfo", pool},
+      {msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(pool), "CGroupFile::UploadFinished",
+       pool},
+      {msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(pool), "CGroupFile::UploadFailed",
+       pool},
+  };
+  m_handlers.Register(core, this, rows);
 }
 
 CGroupFile::~CGroupFile() = default;
 
 void CGroupFile::Shutdown() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(msg::kFileTransUploadFile, MakeHandler<&CGroupFile::GroupUploadFile>(), this);
-  m_core->Unregister(msg::kFileTransDeleteGroupFile, MakeHandler<&CGroupFile::DelGroupFile>(), this);
-  m_core->Unregister(msg::kFileTransEnumGroupFiles, MakeHandler<&CGroupFile::GetGroupFileInfo>(), this);
-  m_core->Unregister(msg::kEndTransFile, MakeHandler<&CGroupFile::UploadFinished>(), this);
-  m_core->Unregister(msg::kOnFileTransFailure, MakeHandler<&CGroupFile::UploadFailed>(), this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
 }
 
@@ -172,31 +170,111 @@ int CGroupFile::UploadFailed(const char* sFileID, std::int32_t, std::int32_t) {
 
 int CGroupFile::DelGroupFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileID) {
   if (nGroupType != GetGroupType()) return 0;
+  const std::string fileId = Text(szFileID);
   PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_GROUP_DELFILE_REQUEST nGroupID  = %lld, sFileID = %s",
-                   static_cast<long long>(nGroupID), Text(szFileID).c_str());
+                   static_cast<long long>(nGroupID), fileId.c_str());
+  const std::int64_t me = GetUserID();
+  const bool creator = me != 0 && m_owner->CreatorOf(nGroupID) == me;
+  {
+    std::lock_guard<std::mutex> lock(m_fileMutex);
+    CrowdFiles& files = m_files[nGroupID];
+    const auto known = files.uploaders.find(fileId);
+    const bool uploader = me != 0 && known != files.uploaders.end() && known->second == me;
+    if (!creator && !uploader) {
+      PALVO_LOG(
+          3,
+          "CGroupFile::DelGroupFile: user %lld is neither the creator of crowd %lld nor the uploader of %s",
+          static_cast<long long>(me), static_cast<long long>(nGroupID), fileId.c_str());
+      return 0;
+    }
+    files.deleting.insert(fileId);
+  }
   MDBMediaMessage record = clanvo::FileRecord(nGroupType, EMGROPERTYPE_DEL, nGroupID);
-  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid(
-      Text(szFileID));
+  record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid(fileId);
   SendDBRecord(record);
-  const MGroupTransMessage notice = clanvo::FileNotice(nGroupID, record.mgroupopermsg().mgroupfilemsg());
-  m_owner->SendGroupMediaData(nGroupID, palvo::proto::SerializePartial(notice));
-  ParamXml deleted;
-  deleted.AddInt(nGroupType).AddLongLong(nGroupID).AddString(Text(szFileID));
-  PostParams(msg::kOnGroupFileDeleted, deleted.ToString());
   return 0;
 }
 
 int CGroupFile::GetGroupFileInfo(std::int32_t nGroupType, std::int64_t nGroupID) {
   if (nGroupType != GetGroupType()) return 0;
+  {
+    std::lock_guard<std::mutex> lock(m_fileMutex);
+    ++m_files[nGroupID].listsAsked;
+  }
   MDBMediaMessage record = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_GET, nGroupID);
   record.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupgetfilemsg();
   SendDBRecord(record);
   return 0;
 }
 
+void CGroupFile::LogDropped(const char* what, const std::string& fileId) {
+  int suppressed = 0;
+  if (!m_dropLog.Allow(suppressed)) return;
+  PALVO_LOG(2, "CGroupFile dropped %s: sFileID = %s (%d more)", what, fileId.c_str(), suppressed);
+}
+
+void CGroupFile::NoteFile(std::int64_t groupId, const MFileDescMessage& file) {
+  std::lock_guard<std::mutex> lock(m_fileMutex);
+  CrowdFiles& files = m_files[groupId];
+  if (files.uploaders.size() < kMaxKnownFiles || files.uploaders.count(file.sfileid()) != 0)
+    files.uploaders[file.sfileid()] = file.nuploaduserid();
+}
+
+void CGroupFile::PostDeleted(std::int64_t groupId, const std::string& fileId, bool cancelDownload) {
+  ParamXml deleted;
+  deleted.AddInt(GetGroupType()).AddLongLong(groupId).AddString(fileId);
+  PostParams(msg::kOnGroupFileDeleted, deleted.ToString());
+  if (!cancelDownload) return;
+  ParamXml cancel;
+  cancel.AddString(fileId);
+  PostParams(msg::kFileTransCloseRecvFile, cancel.ToString());
+}
+
+void CGroupFile::OnDeleteAnswer(const MGroupFileMessage& file) {
+  const std::string& fileId = file.mgroupdelfilemsg().sfileid();
+  {
+    std::lock_guard<std::mutex> lock(m_fileMutex);
+    auto it = m_files.find(file.ngroupid());
+    if (it == m_files.end() || it->second.deleting.erase(fileId) == 0) return;
+    it->second.uploaders.erase(fileId);
+  }
+  // Done: the other members learn of it, and so does my GUI.
+  const MGroupTransMessage notice = clanvo::FileNotice(file.ngroupid(), file);
+  m_owner->SendGroupMediaData(file.ngroupid(), palvo::proto::SerializePartial(notice));
+  PostDeleted(file.ngroupid(), fileId, false);
+}
+
+void CGroupFile::OnListAnswer(std::int64_t groupId, const MGroupGetFileMessage& list) {
+  std::vector<std::string> confirmed;
+  {
+    std::lock_guard<std::mutex> lock(m_fileMutex);
+    CrowdFiles& files = m_files[groupId];
+    files.uploaders.clear();
+    for (const MFileDescMessage& file : list.mfiledescmsglist())
+      files.uploaders[file.sfileid()] = file.nuploaduserid();
+    ++files.listsAnswered;
+    for (auto it = files.checking.begin(); it != files.checking.end();) {
+      if (files.uploaders.count(it->first) == 0) {
+        confirmed.push_back(it->first);
+      } else if (files.listsAnswered >= it->second) {
+        LogDropped("a file deletion the database does not confirm", it->first);
+      } else {
+        ++it;
+        continue;
+      }
+      it = files.checking.erase(it);
+    }
+  }
+  ParamXml listed;
+  listed.AddInt(GetGroupType()).AddLongLong(groupId).AddString(clanvo::FileListXml(list.mfiledescmsglist()));
+  PostParams(msg::kOnGroupFilesEnumResult, listed.ToString());
+  for (const std::string& fileId : confirmed) PostDeleted(groupId, fileId, true);
+}
+
 void CGroupFile::OnFileAnswer(const MDBMediaMessage& answer) {
   const MGroupFileMessage& file = answer.mgroupopermsg().mgroupfilemsg();
   if (file.emgropertype() == EMGROPERTYPE_ADD) {
+    NoteFile(file.ngroupid(), file.mgroupaddfilemsg().mfiledescmsg());
     ParamXml added;
     added.AddInt(GetGroupType())
         .AddLongLong(file.ngroupid())
@@ -205,11 +283,9 @@ void CGroupFile::OnFileAnswer(const MDBMediaMessage& answer) {
     m_owner->SendGroupMediaData(file.ngroupid(),
                                 palvo::proto::SerializePartial(clanvo::FileNotice(file.ngroupid(), file)));
   } else if (file.emgropertype() == EMGROPERTYPE_GET) {
-    ParamXml listed;
-    listed.AddInt(GetGroupType())
-        .AddLongLong(file.ngroupid())
-        .AddString(clanvo::FileListXml(file.mgroupgetfilemsg().mfiledescmsglist()));
-    PostParams(msg::kOnGroupFilesEnumResult, listed.ToString());
+    OnListAnswer(file.ngroupid(), file.mgroupgetfilemsg());
+  } else if (file.emgropertype() == EMGROPERTYPE_DEL) {
+    OnDeleteAnswer(file);
   }
 }
 
@@ -217,6 +293,7 @@ void CGroupFile::OnFileNotice(const MGroupTransMessage& record) {
   const std::int64_t groupId = StringToInt64(record.smediaid());
   const MGroupFileMessage& file = record.mgroupfilemsg();
   if (file.emgropertype() == EMGROPERTYPE_ADD) {
+    NoteFile(groupId, file.mgroupaddfilemsg().mfiledescmsg());
     ParamXml added;
     added.AddInt(GetGroupType())
         .AddLongLong(groupId)
@@ -224,11 +301,23 @@ void CGroupFile::OnFileNotice(const MGroupTransMessage& record) {
     PostParams(msg::kOnGroupFileAdded, added.ToString());
   } else if (file.emgropertype() == EMGROPERTYPE_DEL) {
     const std::string fileId = file.mgroupdelfilemsg().sfileid();
-    ParamXml deleted;
-    deleted.AddInt(GetGroupType()).AddLongLong(groupId).AddString(fileId);
-    PostParams(msg::kOnGroupFileDeleted, deleted.ToString());
-    ParamXml cancel;
-    cancel.AddString(fileId);
-    PostParams(msg::kFileTransCloseRecvFile, cancel.ToString());
+    {
+      std::lock_guard<std::mutex> lock(m_fileMutex);
+      auto it = m_files.find(groupId);
+      if (it == m_files.end() || it->second.uploaders.count(fileId) == 0) {
+        LogDropped("a deletion of a file this client does not know", fileId);
+        return;
+      }
+      // Already being checked: the list asked for then settles it.
+      if (it->second.checking.count(fileId) != 0) return;
+      it->second.checking[fileId] = ++it->second.listsAsked;
+    }
+    // Posted: this is the network library's thread.
+    MDBMediaMessage ask = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_GET, groupId);
+    ask.mutable_mgroupopermsg()->mutable_mgroupfilemsg()->mutable_mgroupgetfilemsg();
+    const std::string bytes = palvo::proto::SerializePartial(ask);
+    ParamXml list;
+    list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+    PostParams(msg::kSendDBMediaMsg, list.ToString());
   }
 }

@@ -3,10 +3,21 @@
 // CGroupFile: a group's shared files; CCrowdFile, the crowd's (group type 3,
 // file type 4), is the only one made. Requests 11014 (upload through the
 // file-transfer module: 145, 147; recorded with the database service when
-// 153 reports the end), 11016 (delete: 189, a file notice on the crowd's
-// channel, 21019 at once) and 11017 (list: 189); the database's answers
-// (21018, 21020) and the file notices of other members (21018, 21019 and
-// 11105).
+// 153 reports the end), 11016 (delete: 189) and 11017 (list: 189); the
+// database's answers (21018, 21020; a delete's answer: 21019 and the file
+// notice on the crowd's channel) and the file notices of other members
+// (21018, 21019 and 11105).
+//
+// Who may delete. The files each crowd holds, with their uploaders, are
+// learnt from the database's lists and additions and from the add notices.
+// A delete request is sent only when this user is the crowd's creator or
+// the file's uploader; its 21019 and its notice wait for the database's
+// answer, which comes only for a delete it carried out. A file notice names
+// no actor, so another member's delete is believed only once the database
+// confirms it: a list asked for after the notice came that no longer holds
+// the file gives 21019 and 11105; a list that still holds it drops the
+// notice with a rate-limited log line. A delete of a file this client does
+// not know is dropped at once.
 //
 // Uploads in flight are kept by file id with their group id: 153 takes its
 // group from there, a failed transfer (21108) forgets the upload and closes
@@ -15,16 +26,21 @@
 //
 // Threads: requests, 153 and 21108 on core pool 0; OnFileAnswer on the DB
 // relay's thread; OnFileNotice on the network library's I/O thread.
-// m_uploadMutex guards the uploads.
+// m_uploadMutex guards the uploads, m_fileMutex the crowds' files; neither
+// is held while the other is, nor while anything is sent or posted.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "mediamessage.pb.h"
+#include "util/RateLimitedLog.h"
 
 class CBaseGroupOper;
 class CoreInterface;
@@ -70,7 +86,27 @@ class CGroupFile : public CGlobalController {
   // Tests.
   std::size_t UploadCount();
 
+  // A crowd holds far fewer files; add notices beyond this are shown but
+  // not remembered, so that a flood of them cannot grow the client.
+  static constexpr std::size_t kMaxKnownFiles = 10000;
+
  private:
+  // What this client knows of one crowd's files. Under m_fileMutex.
+  struct CrowdFiles {
+    std::map<std::string, std::int64_t> uploaders;  // file id -> uploader
+    std::set<std::string> deleting;                 // my deletes the database has not answered
+    // Deletes by others being checked: file id -> the number of list
+    // answers after which one asked for since the notice has come.
+    std::map<std::string, std::uint64_t> checking;
+    std::uint64_t listsAsked = 0;
+    std::uint64_t listsAnswered = 0;
+  };
+  void NoteFile(std::int64_t groupId, const MFileDescMessage& file);
+  void OnListAnswer(std::int64_t groupId, const MGroupGetFileMessage& list);
+  void OnDeleteAnswer(const MGroupFileMessage& file);
+  void PostDeleted(std::int64_t groupId, const std::string& fileId, bool cancelDownload);
+  void LogDropped(const char* what, const std::string& fileId);
+
   void SendDBRecord(const MDBMediaMessage& record);
   void PostParams(int msgId, const std::string& params);
 
@@ -78,6 +114,10 @@ class CGroupFile : public CGlobalController {
   CBaseGroupOper* m_owner;
   std::mutex m_uploadMutex;
   std::map<std::string, std::unique_ptr<GroupToken>> m_uploads;  // by file id
+  Fundara::HandlerTable m_handlers;
+  std::mutex m_fileMutex;
+  std::map<std::int64_t, CrowdFiles> m_files;  // by group id
+  palvo::util::RateLimitedLog m_dropLog{std::chrono::seconds(1)};
 };
 
 class CCrowdFile : public CGroupFile {

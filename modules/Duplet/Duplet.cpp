@@ -72,11 +72,15 @@ CDuplet::~CDuplet() = default;
 bool CDuplet::RegisterMessages() {
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  m_core->Register(msg::kGetNatAddr, hubrix::MakeHandler<&CDuplet::GetNatAddr>(), this, kGetNatAddrName,
-                   hubrix::pool::kCore);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, EMEDIATYPE_STUN,
-                           hubrix::MakeHandler<&CDuplet::SendHeartBeat>(hubrix::pool::kCore), this,
-                           kSendHeartBeatName, hubrix::pool::kCore);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kGetNatAddr, hubrix::MakeHandler<&CDuplet::GetNatAddr>(), kGetNatAddrName, hubrix::pool::kCore},
+      {msg::kHeartBeatSend,
+       hubrix::MakeHandler<&CDuplet::SendHeartBeat>(hubrix::pool::kCore),
+       kSendHeartBeatName,
+       hubrix::pool::kCore,
+       {EMEDIATYPE_STUN}},
+  };
+  m_handlers.Register(m_core, this, rows);
   // Fails when the pool exists already; the answers go there all the same.
   m_core->CreateThreadPool(hubrix::pool::kNat, 1);
 
@@ -95,10 +99,8 @@ bool CDuplet::RegisterMessages() {
 
 void CDuplet::OnUninitialize() {
   if (m_core == nullptr) return;
-  m_core->Unregister(msg::kGetNatAddr, hubrix::MakeHandler<&CDuplet::GetNatAddr>(), this);
-  m_core->Unregister(msg::kHeartBeatSend, hubrix::MakeHandler<&CDuplet::SendHeartBeat>(), this);
-  m_core->Unregister(msg::kUseProxy, hubrix::MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   {
     CMutexProxy hold(m_MediaProxyMutex);

@@ -35,6 +35,7 @@
 
 #include "BaseController.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "StunUtil.h"
 
@@ -110,4 +111,5 @@ class CDuplet : public BaseController, public CGlobalController, public CMediaCo
   // A finished answer, kept until its connection has closed.
   std::map<CMediaProxy*, std::string> m_mapResult;
   int m_nLiveQueries = 0;
+  Fundara::HandlerTable m_handlers;
 };

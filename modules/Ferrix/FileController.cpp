@@ -16,6 +16,7 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/MediaRules.h"
 #include "util/ParamXml.h"
 #include "util/Utility.h"
 
@@ -38,50 +39,57 @@ constexpr int kWorkers = 2;
 constexpr auto kProgressInterval = std::chrono::seconds(1);
 constexpr char kPartialSuffix[] = ".bk";
 
-struct FerrixHandler {
-  int id;
-  hubrix::Handler handler;
-  const char* name;
-  int filter;  // 0: unfiltered
-};
-
-// In the order they are registered.
-const std::vector<FerrixHandler>& FerrixHandlers() {
+// In the order they are registered. The NAT answer runs on the NAT pool,
+// every other handler on pool 0.
+const std::vector<Fundara::HandlerEntry>& FerrixHandlers() {
   using hubrix::MakeHandler;
   constexpr int core = hubrix::pool::kCore;
+  constexpr int nat = hubrix::pool::kNat;
   using C = CFileController;
-  static const std::vector<FerrixHandler> handlers = {
+  static const std::vector<Fundara::HandlerEntry> handlers = {
       {msg::kCreateFileChannel, MakeHandler<&C::CreateFileChannel>(core),
-       "CFileController::CreateFileChannel", 0},
+       "CFileController::CreateFileChannel", core},
       {msg::kCloseFileChannel, MakeHandler<&C::CloseFileChannel>(core), "CFileController::CloseFileChannel",
-       0},
-      {msg::kSendFile, MakeHandler<&C::SendFile>(core), "CFileController::SendFile", 0},
-      {msg::kAcceptFile, MakeHandler<&C::AcceptFile>(core), "CFileController::AcceptFile", 0},
+       core},
+      {msg::kSendFile, MakeHandler<&C::SendFile>(core), "CFileController::SendFile", core},
+      {msg::kAcceptFile, MakeHandler<&C::AcceptFile>(core), "CFileController::AcceptFile", core},
       {msg::kFileTransDownloadFile, MakeHandler<&C::HttpDownLoadFile>(core),
-       "CFileController::HttpDownLoadFile", 0},
-      {msg::kHttpUploadFile, MakeHandler<&C::HttpUploadFile>(core), "CFileController::HttpUploadFile", 0},
+       "CFileController::HttpDownLoadFile", core},
+      {msg::kHttpUploadFile, MakeHandler<&C::HttpUploadFile>(core), "CFileController::HttpUploadFile", core},
       {msg::kFileTransCloseSendFile, MakeHandler<&C::CancelSendFile>(core), "CFileController::CancelSendFile",
-       0},
+       core},
       {msg::kFileTransCloseRecvFile, MakeHandler<&C::CancelRecvFile>(core), "CFileController::CancelRecvFile",
-       0},
+       core},
       {msg::kFileTransResumeUploadFile, MakeHandler<&C::ResumeSendFile>(core),
-       "CFileController::ResumeSendFile", 0},
+       "CFileController::ResumeSendFile", core},
       {msg::kFileTransPauseUploadFile, MakeHandler<&C::PauseSendFile>(core), "CFileController::PauseSendFile",
-       0},
+       core},
       {msg::kFileTransResumeDownloadFile, MakeHandler<&C::ResumeHttpRecvFile>(core),
-       "CFileController::ResumeHttpRecvFile", 0},
+       "CFileController::ResumeHttpRecvFile", core},
       {msg::kFileTransPauseDownloadFile, MakeHandler<&C::PauseHttpRecvFile>(core),
-       "CFileController::PauseHttpRecvFile", 0},
-      {msg::kFileGetAddress, MakeHandler<&C::GetAddress>(core), "CFileController::GetAddress", 0},
-      {msg::kNatAddrResult, MakeHandler<&C::OnGetAddress>(hubrix::pool::kNat),
-       "CFileController::OnGetAddress", kFileMediaType},
-      {msg::kUseProxy, MakeHandler<&C::UseProxy>(core), "CMediaController::UseProxy", 0},
-      {msg::kHeartBeatSend, MakeHandler<&C::SendHeartBeat>(core), "CFileController::SendHeartBeat",
-       kFileMediaType},
-      {msg::kHeartBeatOverTime, MakeHandler<&C::OnHeartBeatOverTime>(core),
-       "CFileController::OnHeartBeatOverTime", kFileMediaType},
-      {msg::kTimerOverTime, MakeHandler<&C::NotifyOvertime>(), "CFileController::NotifyOvertime",
-       kFileMediaType},
+       "CFileController::PauseHttpRecvFile", core},
+      {msg::kFileGetAddress, MakeHandler<&C::GetAddress>(core), "CFileController::GetAddress", core},
+      {msg::kNatAddrResult,
+       MakeHandler<&C::OnGetAddress>(nat),
+       "CFileController::OnGetAddress",
+       nat,
+       {kFileMediaType}},
+      {msg::kUseProxy, MakeHandler<&C::UseProxy>(core), "CMediaController::UseProxy", core},
+      {msg::kHeartBeatSend,
+       MakeHandler<&C::SendHeartBeat>(core),
+       "CFileController::SendHeartBeat",
+       core,
+       {kFileMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&C::OnHeartBeatOverTime>(core),
+       "CFileController::OnHeartBeatOverTime",
+       core,
+       {kFileMediaType}},
+      {msg::kTimerOverTime,
+       MakeHandler<&C::NotifyOvertime>(),
+       "CFileController::NotifyOvertime",
+       core,
+       {kFileMediaType}},
   };
   return handlers;
 }
@@ -102,21 +110,16 @@ bool CFileController::RegisterMessages() {
                     Fundara::callback::MakeFunctor(this, &CFileController::Tick), -1);
   ReadFileKey();
   ReadLinkPatience();
+  ReadDownloadMaximum();
   if (!fileblocks::StartLibrary()) PALVO_LOG_ERROR("CFileController: the cipher library did not start");
   CGlobalController::Initialize(m_core);
-  for (const FerrixHandler& entry : FerrixHandlers()) {
-    if (entry.filter == 0) {
-      m_core->Register(entry.id, entry.handler, this, entry.name, hubrix::pool::kCore);
-    } else {
-      m_core->RegisterFiltered(entry.id, entry.filter, entry.handler, this, entry.name, hubrix::pool::kCore);
-    }
-  }
+  m_handlers.Register(m_core, this, FerrixHandlers());
   return true;
 }
 
 void CFileController::OnUninitialize() {
   if (m_core == nullptr) return;
-  for (const FerrixHandler& entry : FerrixHandlers()) m_core->Unregister(entry.id, entry.handler, this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
   Shutdown();
 }
@@ -206,6 +209,19 @@ void CFileController::ReadLinkPatience() {
   // controller's own wait.
   m_net.SetPeerDialGrace(
       std::max(CP2PNetController::kPeerDialGraceTicks, static_cast<int>((ms + 999) / 1000)));
+}
+
+void CFileController::ReadDownloadMaximum() {
+  const std::string text = palvo::util::ReadConfig(m_core, "FileTrans/HttpDownload", "maxBytes");
+  if (text.empty()) return;
+  std::uint64_t bytes = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (ec != std::errc() || end != text.data() + text.size() || bytes == 0) {
+    PALVO_LOG(3, "CFileController: FileTrans/HttpDownload maxBytes \"%s\" is no size in bytes; kept %llu",
+              text.c_str(), static_cast<unsigned long long>(m_maxDownloadBytes));
+    return;
+  }
+  m_maxDownloadBytes = bytes;
 }
 
 std::unique_ptr<fileblocks::CFileCipher> CFileController::CreateCipher() {
@@ -491,6 +507,7 @@ int CFileController::HttpDownLoadFile(const char* url, const char* fileId, const
   }
   auto downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
   downloader->SetProxy(HttpProxy());
+  downloader->SetMaxBytes(m_maxDownloadBytes);
   std::lock_guard<std::mutex> lock(m_downMutex);
   if (m_downloads.count(file) != 0) {
     PALVO_LOG_ERROR("CFileController::HttpDownLoadFile %s: already downloading", file.c_str());
@@ -542,6 +559,7 @@ int CFileController::ResumeHttpRecvFile(const char* fileId) {
   entry.downloader = std::make_shared<CHttpDownFile>(this, std::move(cipher));
   // Behind a mandatory proxy a direct connection never works.
   entry.downloader->SetProxy(HttpProxy());
+  entry.downloader->SetMaxBytes(m_maxDownloadBytes);
   entry.misses = 0;
   StartProgressTimer(file, entry);
   // Without its partial file nothing connects: the progress check reports it.
@@ -787,9 +805,13 @@ void CFileController::FileTransError(const std::string& fileId, const std::strin
 void CFileController::FileTransDisConnected(const std::string& fileId, const std::string& mediaId) {
   PALVO_LOG_DETAIL(" CFileController::FileTransDisConnected fileid=%s", fileId.c_str());
   if (mediaId.empty()) {
-    // A download's connection ended early: its partial file stays.
+    // A download's connection ended early. Its entry goes, and with it the
+    // partial file: nothing could resume or remove it afterwards.
     std::lock_guard<std::mutex> lock(m_downMutex);
-    m_downloads.erase(fileId);
+    if (auto it = m_downloads.find(fileId); it != m_downloads.end()) {
+      DeleteFileUtf8(it->second.partialPath);
+      m_downloads.erase(it);
+    }
   }
   {
     std::lock_guard<std::mutex> lock(m_transMutex);

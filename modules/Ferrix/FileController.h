@@ -23,14 +23,15 @@
 // and Tickora's 3-second timer (181, answered by 183 with the entry's timer
 // generation as context, so that a 183 of a stopped timer is recognised)
 // ends a download that made no progress at three checks in a row with 410.
+// A download whose whole file would pass "FileTrans/HttpDownload" maxBytes
+// (64 GiB without it), or whose length passes the save folder's free space,
+// fails with 400 before its first byte is written.
 // A URL whose host is a gateway of the login answer goes to the file media
 // server instead (414 when it cannot be rewritten). A failed download loses
-// its entry and its partial file; a lost connection (409, trans type 0)
-// keeps the partial file. Lost signalling ends every download with 409 and
-// trans type 0 and deletes its partial file. HTTP uploads (151) run on
-// worker 1 and report through 21106 and 153 (with the stored file's URL) or
-// 21108. New downloads, resumed ones and uploads use the proxy of the
-// latest 107.
+// its entry and its partial file, a lost connection (409, trans type 0) too. Lost signalling ends every
+// download with 409 and trans type 0 and deletes its partial file. HTTP uploads (151) run on worker 1 and
+// report through 21106 and 153 (with the stored file's URL) or 21108. New downloads, resumed ones and uploads
+// use the proxy of the latest 107.
 //
 // Encrypted files use the key and IV of the configuration: "FileTrans/AES",
 // attributes "key" (64 hex digits) and "iv" (32 hex digits). Without a
@@ -60,6 +61,7 @@
 #include "FTransCallBack.h"
 #include "FileNet.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "HttpDownFile.h"
 #include "P2PNetController.h"
 #include "base/ThreadPool.h"
@@ -173,6 +175,9 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   // "FileTrans/P2P" connectwait: the milliseconds a peer-to-peer dial may
   // take (1 to 600000; otherwise, or without it, the controller's own).
   void ReadLinkPatience();
+  // "FileTrans/HttpDownload" maxBytes: the largest file a download takes,
+  // in bytes (a positive decimal; otherwise, or without it, the default).
+  void ReadDownloadMaximum();
   void PostText(int id, const std::string& text);
   void PostFileId(int id, const std::string& fileId);
   void InvokeFileId(int id, const std::string& fileId);
@@ -199,6 +204,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   int m_nFileServerPort = 0;
   CHttpLink::Proxy m_httpProxy;  // empty address: no proxy
 
+  std::uint64_t m_maxDownloadBytes = CHttpDownFile::kDefaultMaxBytes;  // set before the handlers run
   std::mutex m_downMutex;
   std::map<std::string, Download> m_downloads;  // file id -> download
   std::uintptr_t m_lastTimer = 0;
@@ -218,6 +224,7 @@ class CFileController : public BaseController, public IFTransCallBack, public CG
   std::map<std::string, ProgressMark> m_lastProgress;  // file id ->
 
   std::atomic<bool> m_bShutDown{false};
+  Fundara::HandlerTable m_handlers;
   // Last: stopped first (timer, then pool), while the rest is still whole.
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

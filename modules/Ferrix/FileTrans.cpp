@@ -164,6 +164,11 @@ void CFileTrans::AddSendFile(std::int64_t srcUserId, const std::string& fileId, 
   Flush();
 }
 
+bool CFileTrans::SetState(FileEntry& entry, int to) {
+  const auto& moves = &entry == &m_recv ? ferrix::kReceiveMoves : ferrix::kSendMoves;
+  return moves.Move(entry.state, to, entry.fileId);
+}
+
 void CFileTrans::StartNextLocked() {
   if (!m_bConnected) return;
   // The answer to the block in flight would be taken for the next file's.
@@ -180,11 +185,11 @@ void CFileTrans::StartNextLocked() {
   }
   if (m_sendIter == m_sendList.end()) return;
   if (m_sendIter->state == kWaiting) {
-    m_sendIter->state = kSending;
+    SetState(*m_sendIter, kSending);
     m_stallTicks = 0;
     Post([self = shared_from_this()] { self->StartSending(); });
   } else if (m_sendIter->state == kContinue) {
-    m_sendIter->state = kSending;
+    SetState(*m_sendIter, kSending);
     m_stallTicks = 0;
     // The peer took another file since: it continues this one after its BEGIN again.
     if (m_sLastBegun != m_sendIter->fileId) SendBeginLocked(*m_sendIter);
@@ -222,7 +227,7 @@ void CFileTrans::StartSending() {
     entry.file = std::fopen(entry.path.c_str(), "rb");
     if (!entry.file) {
       PALVO_LOG_ERROR("CFileTrans: cannot open %s to send", entry.path.c_str());
-      entry.state = kFailed;
+      SetState(entry, kFailed);
       Queue(kTransSend, [cb = m_callback, media = m_sMediaID, fileId = entry.fileId] {
         cb->FileTransError(fileId, media, ferrix::kErrSendOpenFailed, kTransSend, false);
       });
@@ -259,7 +264,7 @@ void CFileTrans::SendFilePacketLocked() {
   if (!proxy) return;
   if (entry.count >= entry.size) {
     PALVO_LOG_DETAIL("CFileTrans::SendFilePacket send over %s", entry.fileId.c_str());
-    entry.state = kEnd;
+    SetState(entry, kEnd);
     if (entry.file) std::fclose(entry.file);
     entry.file = nullptr;
     Send(proxy.get(), ferrix::MakeSendOk(entry.fileType));
@@ -291,7 +296,7 @@ void CFileTrans::SendFilePacketLocked() {
 
 void CFileTrans::FailCurrentLocked(int code) {
   FileEntry& entry = *m_sendIter;
-  entry.state = kFailed;
+  SetState(entry, kFailed);
   entry.Close();
   Queue(kTransSend, [cb = m_callback, media = m_sMediaID, file = entry.fileId, code] {
     cb->FileTransError(file, media, code, kTransSend, false);
@@ -315,10 +320,10 @@ void CFileTrans::ResumeSendFile(const std::string& fileId, bool resume) {
       // A file whose sending has not begun starts from its BEGIN again.
       if (it->state == kSending) it->savedState = it->file ? kContinue : kWaiting;
       if (it->state == kWaiting) it->savedState = kWaiting;
-      if (it->state == kWaiting || it->state == kSending || it->state == kContinue) it->state = kPaused;
+      if (it->state == kWaiting || it->state == kSending || it->state == kContinue) SetState(*it, kPaused);
       if (it == m_sendIter) StartNextLocked();
     } else if (it->state == kPaused) {
-      it->state = it->savedState;
+      SetState(*it, it->savedState);
       StartNextLocked();
     }
   }
@@ -337,7 +342,7 @@ void CFileTrans::CancelSendFile(const std::string& fileId) {
       return;
     }
     if (it->state == kEnd) return;
-    it->state = kFailed;
+    SetState(*it, kFailed);
     it->Close();
     m_sendList.erase(it);
     m_sendIter = m_sendList.begin();
@@ -392,7 +397,7 @@ void CFileTrans::AbandonRecvLocked() {
   const bool partial = m_recv.file != nullptr;
   m_recv.Close();
   if (partial) DeleteFileUtf8(m_recv.path);
-  m_recv.state = kFailed;
+  SetState(m_recv, kFailed);
   m_bRecvActive = false;
 }
 
@@ -447,6 +452,10 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
   } else if (encrypted && !cipher) {
     PALVO_LOG_ERROR("CFileTrans: file %s arrives encrypted, but the file key is missing", fileId.c_str());
     refused = ferrix::kErrCreateFailed;
+  } else if (desc.nfilesize() < 0) {
+    PALVO_LOG_ERROR("CFileTrans: file %s announced with the size %lld", fileId.c_str(),
+                    static_cast<long long>(desc.nfilesize()));
+    refused = ferrix::kErrCreateFailed;
   }
   bool complete = false;
   int fileType = 0;
@@ -466,7 +475,7 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
       }
     }
     if (refused != 0) {
-      m_recv.state = kFailed;
+      SetState(m_recv, kFailed);
       Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, refused] {
         cb->FileTransError(fileId, media, refused, kTransRecv, false);
       });
@@ -475,15 +484,15 @@ void CFileTrans::DealBegin(CMediaProxy* proxy, const MFileTransMessage& message)
       m_recv.fileType = message.efiletype();
       m_recv.encryptType = encrypted ? EENCRYPTTYPE_AES : EENCRYPTTYPE_NULL;
       m_recv.cipher = std::move(cipher);
-      m_recv.state = kWaiting;
+      SetState(m_recv, kWaiting);
       m_bRecvActive = true;
       fileType = m_recv.fileType;
       Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, size = m_recv.size] {
         cb->FileTransBegin(media, fileId, size, kTransRecv);
       });
-      if (m_recv.size <= 0) {
+      if (m_recv.size == 0) {
         m_recv.Close();
-        m_recv.state = kEnd;
+        SetState(m_recv, kEnd);
         m_bRecvActive = false;
         complete = true;
         Queue(kTransRecv, [cb = m_callback, media = m_sMediaID, fileId, path = m_recv.path] {
@@ -538,12 +547,12 @@ void CFileTrans::DealData(CMediaProxy* proxy, const MFileTransMessage& message) 
       m_recv.Close();
       if (!flushed) {
         DeleteFileUtf8(m_recv.path);
-        m_recv.state = kFailed;
+        SetState(m_recv, kFailed);
         m_bRecvActive = false;
         code = ferrix::kErrWriteFailed;
         outcome = Outcome::kFailed;
       } else {
-        m_recv.state = kEnd;
+        SetState(m_recv, kEnd);
         m_bRecvActive = false;
         outcome = Outcome::kComplete;
         path = m_recv.path;
@@ -617,7 +626,7 @@ void CFileTrans::CancelRecvFile(const std::string& fileId) {
   }
   if (m_recv.fileId != fileId) return;
   if (m_bRecvActive || m_recv.file) AbandonRecvLocked();
-  m_recv.state = kFailed;
+  SetState(m_recv, kFailed);
 }
 
 // ---- The link ----
@@ -754,7 +763,7 @@ void CFileTrans::FailAllOpens() {
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     for (FileEntry& entry : m_sendList) {
-      entry.state = kFailed;
+      SetState(entry, kFailed);
       entry.Close();
       queueFailed(entry.fileId, kTransSend);
     }

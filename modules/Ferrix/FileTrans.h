@@ -19,7 +19,9 @@
 //
 // Send entries move 0 waiting -> 1 sending -> (3 paused <-> 2 to be
 // continued) -> 4 end of file -> erased at the finish; 5 on cancel or failure.
-// The receive record: 0 receiving -> 4 complete; 5 failed.
+// The receive record: 0 receiving -> 4 complete; 5 failed. Every change goes
+// through SetState, on the tables ferrix::kSendMoves and kReceiveMoves below:
+// a failed file stays failed.
 //
 // Failures: 415 empty file, 406 file to send not opened or no key to
 // encrypt it, 400 no save path, no key or partial file not created, 405 a
@@ -67,6 +69,7 @@
 #include "FileBlocks.h"
 #include "MediaProxy.h"
 #include "P2PNetController.h"
+#include "base/StateMoves.h"
 #include "base/ThreadPool.h"
 #include "mediamessage.pb.h"
 
@@ -152,6 +155,12 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   std::size_t BlockSize(CMediaProxy* proxy);
   void Send(CMediaProxy* proxy, const std::string& bytes);
 
+  // The lock of the entry's list held (m_sendMutex, or m_recvMutex for
+  // m_recv): the one place where a file's state changes. A move that its
+  // table refuses leaves the state and is logged. A new file's record starts
+  // afresh, waiting.
+  bool SetState(FileEntry& entry, int to);
+
   // m_sendMutex held.
   void StartNextLocked();
   void SendFilePacketLocked();
@@ -209,3 +218,32 @@ class CFileTrans : public std::enable_shared_from_this<CFileTrans> {
   bool m_bRecvActive = false;
   std::map<std::string, FileEntry> m_suspended;  // by file id: files the sender paused after others began
 };
+
+namespace ferrix {
+
+// A sent file. One at its end of file fails still when its link goes before
+// the finish; failed is final.
+inline constexpr Fundara::StateMoves<6> kSendMoves{"sent file",
+                                                   {{CFileTrans::kWaiting, CFileTrans::kSending},
+                                                    {CFileTrans::kWaiting, CFileTrans::kPaused},
+                                                    {CFileTrans::kWaiting, CFileTrans::kFailed},
+                                                    {CFileTrans::kSending, CFileTrans::kPaused},
+                                                    {CFileTrans::kSending, CFileTrans::kEnd},
+                                                    {CFileTrans::kSending, CFileTrans::kFailed},
+                                                    {CFileTrans::kContinue, CFileTrans::kSending},
+                                                    {CFileTrans::kContinue, CFileTrans::kPaused},
+                                                    {CFileTrans::kContinue, CFileTrans::kFailed},
+                                                    {CFileTrans::kPaused, CFileTrans::kWaiting},
+                                                    {CFileTrans::kPaused, CFileTrans::kContinue},
+                                                    {CFileTrans::kPaused, CFileTrans::kFailed},
+                                                    {CFileTrans::kEnd, CFileTrans::kFailed}}};
+
+// The received file. Complete goes back to receiving once its finish is
+// reported, and fails when it is cancelled; failed is final.
+inline constexpr Fundara::StateMoves<6> kReceiveMoves{"received file",
+                                                      {{CFileTrans::kWaiting, CFileTrans::kEnd},
+                                                       {CFileTrans::kWaiting, CFileTrans::kFailed},
+                                                       {CFileTrans::kEnd, CFileTrans::kWaiting},
+                                                       {CFileTrans::kEnd, CFileTrans::kFailed}}};
+
+}  // namespace ferrix

@@ -1,5 +1,8 @@
 #include "HttpDownFile.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -53,6 +56,11 @@ CHttpDownFile::~CHttpDownFile() {
   if (m_file) std::fclose(m_file);
 }
 
+void CHttpDownFile::SetMaxBytes(std::uint64_t maxBytes) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_maxBytes = maxBytes;
+}
+
 bool CHttpDownFile::HttpDownLoadFile(const std::string& url, const std::string& fileId,
                                      const std::string& partialPath, std::int64_t offset) {
   PALVO_LOG_DETAIL("CHttpDownFile::HttpDownLoadFile sURL = %s sFileID = %s sDownDir = %s", url.c_str(),
@@ -62,10 +70,7 @@ bool CHttpDownFile::HttpDownLoadFile(const std::string& url, const std::string& 
   m_fileId = fileId;
   m_partialPath = partialPath;
   m_offset = offset;
-  const std::size_t scheme = url.find("//");
-  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 2;
-  const std::size_t end = url.find('/', start);
-  m_hostHeader = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  m_hostHeader = HostHeader(url);
   SplitUrlHostPort(url, m_host, m_port);
   // The head is built once here, so that a URL it cannot carry fails now.
   if (m_host.empty() || m_port <= 0 || m_port > 65535 ||
@@ -143,9 +148,14 @@ int CHttpDownFile::OnIOEvent(IOHandle* handle, int event, const char* data, int 
         break;
       case IO_EVENT_CLOSED:
         PALVO_LOG_DETAIL("CHttpDownloadModule::OnIOEvent(IO_EVENT_CLOSED) fileid=%s", m_fileId.c_str());
+        if (m_file && !m_lengthKnown && !m_finished && !m_cancelled) {
+          OnClosed(report);
+          break;
+        }
         // After a proxy's 401 or 407 the progress check reports the download.
         report.disconnected = !m_finished && !m_cancelled && !m_authRefused;
         CloseLocked();
+        if (report.disconnected) DeleteFileUtf8(m_partialPath);
         break;
       case IO_EVENT_OPEN_FAILED:
         PALVO_LOG_DETAIL("CHttpDownloadModule::OnIOEvent(IO_EVENT_OPEN_FAILED) fileid=%s", m_fileId.c_str());
@@ -225,7 +235,17 @@ void CHttpDownFile::OnAnswer(const char* data, std::size_t length, Report& repor
   }
   // A 200 is the whole file whatever was asked: it replaces the partial one.
   if (status == 200) m_offset = 0;
+  m_lengthKnown = m_head.Headers().count("Content-Length") != 0;
   m_contentLength = contentLength;
+  if (!m_lengthKnown && m_cipher) {
+    PALVO_LOG_ERROR("CHttpDownFile %s: a stored encrypted file without a Content-Length", m_fileId.c_str());
+    Fail(ferrix::kErrBadStatus, report);
+    return;
+  }
+  if (m_lengthKnown && !Fits(contentLength)) {
+    Fail(ferrix::kErrCreateFailed, report);
+    return;
+  }
   const std::string first(body, static_cast<std::size_t>(bodyLength));
   m_answer.clear();
   m_answer.shrink_to_fit();
@@ -245,7 +265,64 @@ void CHttpDownFile::OnAnswer(const char* data, std::size_t length, Report& repor
   } else {
     WritePlain(first.data(), first.size(), report);
   }
-  if (m_file && m_contentLength == 0) Written(0, report);
+  if (m_file && m_lengthKnown && m_contentLength == 0) Written(0, report);
+}
+
+bool CHttpDownFile::Fits(std::uint64_t contentLength) {
+  const auto offset = static_cast<std::uint64_t>(m_offset);
+  if (contentLength > m_maxBytes || offset > m_maxBytes - contentLength) {
+    PALVO_LOG_ERROR("CHttpDownFile %s: %llu bytes from %llu on pass the maximum of %llu bytes",
+                    m_fileId.c_str(), static_cast<unsigned long long>(contentLength),
+                    static_cast<unsigned long long>(offset), static_cast<unsigned long long>(m_maxBytes));
+    return false;
+  }
+  const std::size_t slash = m_partialPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : m_partialPath.substr(0, slash + 1);
+  struct statvfs space {};
+  // A folder that cannot be asked is left to the open and the writes to judge.
+  if (::statvfs(folder.c_str(), &space) != 0) return true;
+  std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  // Written from byte 0, the partial file's present bytes come free.
+  if (offset == 0)
+    free += static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(m_partialPath), 0));
+  if (contentLength <= free) return true;
+  PALVO_LOG_ERROR("CHttpDownFile %s: %llu bytes do not fit the %llu bytes free in %s", m_fileId.c_str(),
+                  static_cast<unsigned long long>(contentLength), static_cast<unsigned long long>(free),
+                  folder.c_str());
+  return false;
+}
+
+bool CHttpDownFile::Admits(std::uint64_t counted, Report& report) {
+  if (m_lengthKnown) {
+    if (counted <= m_contentLength - m_written) return true;
+    PALVO_LOG_ERROR("m_WriteSize >m_FileSize fileid=%s", m_fileId.c_str());
+  } else {
+    const std::uint64_t whole = static_cast<std::uint64_t>(m_offset) + m_written;
+    if (whole <= m_maxBytes && counted <= m_maxBytes - whole) return true;
+    PALVO_LOG_ERROR("CHttpDownFile %s: a body without a length passes the maximum of %llu bytes",
+                    m_fileId.c_str(), static_cast<unsigned long long>(m_maxBytes));
+  }
+  Fail(ferrix::kErrTooMuchData, report);
+  return false;
+}
+
+void CHttpDownFile::OnClosed(Report& report) {
+  // Without a length the end of the connection is the end of the body.
+  if (m_written == 0) {
+    PALVO_LOG_ERROR("CHttpDownFile %s: the connection ended before any byte of the body", m_fileId.c_str());
+    report.disconnected = true;
+    CloseLocked();
+    DeleteFileUtf8(m_partialPath);
+    return;
+  }
+  if (std::fflush(m_file) != 0) {
+    Fail(ferrix::kErrWriteFailed, report);
+    return;
+  }
+  m_finished = true;
+  report.finished = true;
+  report.size = m_offset + static_cast<std::int64_t>(m_written);
+  CloseLocked();
 }
 
 void CHttpDownFile::OpenFile(int, Report& report) {
@@ -264,12 +341,7 @@ void CHttpDownFile::OpenFile(int, Report& report) {
 }
 
 void CHttpDownFile::WritePlain(const char* data, std::size_t length, Report& report) {
-  if (length == 0) return;
-  if (length > m_contentLength - m_written) {
-    PALVO_LOG_ERROR("m_WriteSize >m_FileSize fileid=%s", m_fileId.c_str());
-    Fail(ferrix::kErrTooMuchData, report);
-    return;
-  }
+  if (length == 0 || !Admits(length, report)) return;
   if (std::fwrite(data, 1, length, m_file) != length) {
     PALVO_LOG_ERROR("nBytesWritten == nRemainSize failed fileid=%s errno=%d", m_fileId.c_str(), errno);
     Fail(ferrix::kErrWriteFailed, report);
@@ -286,11 +358,7 @@ void CHttpDownFile::WriteBlock(const char* data, std::size_t length, Report& rep
     return;
   }
   const std::uint64_t counted = length + fileblocks::kFrameHeaderSize;
-  if (counted > m_contentLength - m_written) {
-    PALVO_LOG_ERROR("m_WriteSize >m_FileSize fileid=%s", m_fileId.c_str());
-    Fail(ferrix::kErrTooMuchData, report);
-    return;
-  }
+  if (!Admits(counted, report)) return;
   if (!m_cipher->Decrypt(data, length, m_plain)) {
     PALVO_LOG_ERROR("CHttpDownFile %s: a stored block does not decrypt", m_fileId.c_str());
     Fail(ferrix::kErrWriteFailed, report);
@@ -308,7 +376,7 @@ void CHttpDownFile::Written(std::uint64_t counted, Report& report) {
   m_written += counted;
   report.progress = true;
   report.size = m_offset + static_cast<std::int64_t>(m_written);
-  if (m_written < m_contentLength) return;
+  if (!m_lengthKnown || m_written < m_contentLength) return;
   if (std::fflush(m_file) != 0) {
     Fail(ferrix::kErrWriteFailed, report);
     return;
@@ -322,6 +390,8 @@ void CHttpDownFile::Fail(int code, Report& report) {
   report.error = code;
   m_cancelled = true;
   CloseLocked();
+  // Before the report: the module may start the file again once it is told.
+  DeleteFileUtf8(m_partialPath);
 }
 
 void CHttpDownFile::Deliver(const Report& report) {

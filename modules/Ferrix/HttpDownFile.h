@@ -13,14 +13,26 @@
 //   - An encrypted file is re-cut into its frames by the network filter's
 //     block mode; each frame counts its ciphertext plus 8 towards the
 //     Content-Length and is written decrypted.
+//   - An answer without a Content-Length is read to the end of the
+//     connection and finishes with the bytes that arrived (its begin
+//     announces 0); one that ends without any is a lost connection. An
+//     encrypted file must announce its length: a frame cut by the end of
+//     the connection could not be told from a whole one.
+//   - Bounds, checked before the partial file is opened: the whole file
+//     (offset and Content-Length) must not exceed the maximum
+//     (SetMaxBytes), nor the Content-Length the free space of the partial
+//     file's folder; a body without a length stops at the maximum.
 //   - Failures, each reported once: 301 (no connection), 400 (partial file
-//     not opened), 404 (a proxy refusal other than 401/407, an answer that
-//     is neither 200 nor 206, or a 206 that does not start at the offset),
+//     not opened, or an announced length over a bound), 404 (a proxy
+//     refusal other than 401/407, an answer that is neither 200 nor 206, a
+//     206 that does not start at the offset, or a head that cannot be used),
 //     405 (a write, a frame or its decryption failed), 408 (more bytes than
-//     announced); after each the downloader closes the connection itself.
-//     A connection that ends early reports FileTransDisConnected. A proxy
-//     answer 401 or 407 reports nothing: the module's progress check ends
-//     the download.
+//     announced, or than the maximum); after each the downloader closes the
+//     connection itself and removes the partial file. A connection that ends
+//     early reports FileTransDisConnected and removes the partial file too:
+//     the module forgets a download whose connection is lost, so nothing
+//     could resume or remove it later. A proxy answer 401 or 407 reports
+//     nothing: the module's progress check ends the download.
 //
 // The CONNECT request is logged with its credentials masked.
 //
@@ -51,6 +63,14 @@ class CHttpDownFile : public CHttpLink, public std::enable_shared_from_this<CHtt
   ~CHttpDownFile() override;
   CHttpDownFile(const CHttpDownFile&) = delete;
   CHttpDownFile& operator=(const CHttpDownFile&) = delete;
+
+  // A file of more bytes than this is not downloaded unless told otherwise.
+  // Downloads are stored files (offline and group files, pictures, voice):
+  // far below it; a server announcing more is broken or hostile.
+  static constexpr std::uint64_t kDefaultMaxBytes = 64ULL << 30;
+
+  // Before the start: the largest whole file accepted.
+  void SetMaxBytes(std::uint64_t maxBytes);
 
   // Connects and asks for the bytes from offset on. False (and nothing
   // reported) when the URL gives no host and port to connect to.
@@ -88,7 +108,13 @@ class CHttpDownFile : public CHttpLink, public std::enable_shared_from_this<CHtt
   void OnData(const char* data, std::size_t length, Report& report);
   void OnProxyAnswer(const char* data, std::size_t length, Report& report);
   void OnAnswer(const char* data, std::size_t length, Report& report);
+  // Whether the announced length fits the maximum and the free space.
+  bool Fits(std::uint64_t contentLength);
+  // Whether counted more bytes may be written; else fails (408).
+  bool Admits(std::uint64_t counted, Report& report);
   void OpenFile(int status, Report& report);
+  // The connection ended while the file was open.
+  void OnClosed(Report& report);
   void WritePlain(const char* data, std::size_t length, Report& report);
   void WriteBlock(const char* data, std::size_t length, Report& report);
   void Written(std::uint64_t counted, Report& report);
@@ -108,7 +134,9 @@ class CHttpDownFile : public CHttpLink, public std::enable_shared_from_this<CHtt
   bool m_tunnelUp = false;
   bool m_authRefused = false;  // the proxy answered 401 or 407
   std::int64_t m_offset = 0;
+  std::uint64_t m_maxBytes = kDefaultMaxBytes;
   std::uint64_t m_contentLength = 0;
+  bool m_lengthKnown = false;    // the answer has a Content-Length
   std::uint64_t m_written = 0;   // counted towards the content length
   std::uint64_t m_lastSeen = 0;  // m_written at the last progress check
   bool m_cancelled = false;

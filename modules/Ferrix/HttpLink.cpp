@@ -7,6 +7,13 @@
 
 void CHttpLink::SetProxy(const Proxy& proxy) { m_proxy = proxy; }
 
+std::string CHttpLink::HostHeader(const std::string& url) {
+  const std::size_t scheme = url.find("//");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 2;
+  const std::size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 void CHttpLink::OpenLink(std::shared_ptr<void> self, const std::string& host, int port) {
   m_self = std::move(self);
   m_handle = ViaProxy() ? OpenConnection(m_proxy.ip, m_proxy.port) : OpenConnection(host, port);

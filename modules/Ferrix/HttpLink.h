@@ -25,6 +25,10 @@ class CHttpLink : public IOEvent {
   // Before the start.
   void SetProxy(const Proxy& proxy);
 
+  // The Host header of a request for url: host[:port] as the URL writes it
+  // (the text after "//" up to the path), so a port the URL names goes with it.
+  static std::string HostHeader(const std::string& url);
+
  protected:
   // Connects to the proxy when one is set, else to host:port; self is the
   // reference that keeps the transfer alive until CloseLink.

@@ -52,9 +52,10 @@ void CHttpUploadFileWrapper::Start(const std::string& fileId, const std::string&
       const std::size_t dot = m_name.rfind('.');
       const std::string partName = fileId + (dot == std::string::npos ? std::string() : m_name.substr(dot));
       SplitUrlHostPort(url, m_host, m_port);
-      const char* head = m_host.empty() || m_port <= 0 || m_port > 65535
-                             ? nullptr
-                             : m_builder.GetHttpHeader(partName.c_str(), url.c_str(), m_host.c_str(), m_size);
+      const char* head =
+          m_host.empty() || m_port <= 0 || m_port > 65535
+              ? nullptr
+              : m_builder.GetHttpHeader(partName.c_str(), url.c_str(), HostHeader(url).c_str(), m_size);
       if (!head) {
         PALVO_LOG_ERROR("CHttpUploadFileWrapper %s: cannot post to %s", fileId.c_str(), url.c_str());
         report.error = ferrix::kErrOpenFailed;

@@ -49,64 +49,40 @@ bool CKistra::RegisterMessages() {
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  m_core->Register(msg::kFileBoxGetBaseInfo, MakeHandler<&CKistra::GetFileBoxID>(pool), this,
-                   "CKistra::GetFileBoxID", pool);
-  m_core->Register(msg::kFileBoxUploadFile, MakeHandler<&CKistra::UploadFile>(pool), this,
-                   "CKistra::UploadFile", pool);
-  m_core->Register(msg::kFileBoxUploadServerFile, MakeHandler<&CKistra::UploadFileFromServer>(pool), this,
-                   "CKistra::UploadFileFromServer", pool);
-  m_core->Register(msg::kFileBoxDeleteFile, MakeHandler<&CKistra::DelFile>(pool), this, "CKistra::DelFile",
-                   pool);
-  m_core->Register(msg::kFileBoxEnumFiles, MakeHandler<&CKistra::GetBoxFiles>(pool), this,
-                   "CKistra::GetBoxFiles", pool);
-  m_core->Register(msg::kFileBoxCreateFolder, MakeHandler<&CKistra::CreateFolder>(pool), this,
-                   "CKistra::CreateFolder", pool);
-  m_core->Register(msg::kFileBoxDeleteFolder, MakeHandler<&CKistra::DestroyFolder>(pool), this,
-                   "CKistra::DestroyFolder", pool);
-  m_core->Register(msg::kFileBoxRenameFile, MakeHandler<&CKistra::RenameFile>(pool), this,
-                   "CKistra::RenameFile", pool);
-  m_core->Register(msg::kFileBoxRenameFolder, MakeHandler<&CKistra::RenameFolder>(pool), this,
-                   "CKistra::RenameFolder", pool);
-  m_core->Register(msg::kFileBoxMoveFile, MakeHandler<&CKistra::MoveFile>(pool), this, "CKistra::MoveFile",
-                   pool);
-  m_core->Register(msg::kFileBoxMoveFolder, MakeHandler<&CKistra::MoveFolder>(pool), this,
-                   "CKistra::MoveFolder", pool);
-  m_core->Register(msg::kFileBoxSubscribeBegin, MakeHandler<&CKistra::PayAttentionToFileBoxBegin>(pool), this,
-                   "CKistra::PayAttentionToFileBoxBegin", pool);
-  m_core->Register(msg::kFileBoxSubscribeEnd, MakeHandler<&CKistra::PayAttentionToFileBoxEnd>(pool), this,
-                   "CKistra::PayAttentionToFileBoxEnd", pool);
-  m_core->Register(msg::kFileBoxCopyFile, MakeHandler<&CKistra::CopyFileBetweenFileBox>(pool), this,
-                   "CKistra::CopyFileBetweenFileBox", pool);
-  m_core->RegisterFiltered(msg::kEndTransFile, kImFilter, MakeHandler<&CKistra::UploadFinished>(pool), this,
-                           "CKistra::UploadFinished", pool);
-  m_core->Register(msg::kOnFileTransFailure, MakeHandler<&CKistra::UploadFailed>(pool), this,
-                   "CKistra::UploadFailed", pool);
-  m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&CKistra::OnRecvDBMediaMsg>(), this,
-                   "CKistra::OnRecvDBMediaMsg", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kFileBoxGetBaseInfo, MakeHandler<&CKistra::GetFileBoxID>(pool), "CKistra::GetFileBoxID", pool},
+      {msg::kFileBoxUploadFile, MakeHandler<&CKistra::UploadFile>(pool), "CKistra::UploadFile", pool},
+      {msg::kFileBoxUploadServerFile, MakeHandler<&CKistra::UploadFileFromServer>(pool),
+       "CKistra::UploadFileFromServer", pool},
+      {msg::kFileBoxDeleteFile, MakeHandler<&CKistra::DelFile>(pool), "CKistra::DelFile", pool},
+      {msg::kFileBoxEnumFiles, MakeHandler<&CKistra::GetBoxFiles>(pool), "CKistra::GetBoxFiles", pool},
+      {msg::kFileBoxCreateFolder, MakeHandler<&CKistra::CreateFolder>(pool), "CKistra::CreateFolder", pool},
+      {msg::kFileBoxDeleteFolder, MakeHandler<&CKistra::DestroyFolder>(pool), "CKistra::DestroyFolder", pool},
+      {msg::kFileBoxRenameFile, MakeHandler<&CKistra::RenameFile>(pool), "CKistra::RenameFile", pool},
+      {msg::kFileBoxRenameFolder, MakeHandler<&CKistra::RenameFolder>(pool), "CKistra::RenameFolder", pool},
+      {msg::kFileBoxMoveFile, MakeHandler<&CKistra::MoveFile>(pool), "CKistra::MoveFile", pool},
+      {msg::kFileBoxMoveFolder, MakeHandler<&CKistra::MoveFolder>(pool), "CKistra::MoveFolder", pool},
+      {msg::kFileBoxSubscribeBegin, MakeHandler<&CKistra::PayAttentionToFileBoxBegin>(pool),
+       "CKistra::PayAttentionToFileBoxBegin", pool},
+      {msg::kFileBoxSubscribeEnd, MakeHandler<&CKistra::PayAttentionToFileBoxEnd>(pool),
+       "CKistra::PayAttentionToFileBoxEnd", pool},
+      {msg::kFileBoxCopyFile, MakeHandler<&CKistra::CopyFileBetweenFileBox>(pool),
+       "CKistra::CopyFileBetweenFileBox", pool},
+      {msg::kEndTransFile,
+       MakeHandler<&CKistra::UploadFinished>(pool),
+       "CKistra::UploadFinished",
+       pool,
+       {kImFilter}},
+      {msg::kOnFileTransFailure, MakeHandler<&CKistra::UploadFailed>(pool), "CKistra::UploadFailed", pool},
+      {msg::kRecvDBMediaMsg, MakeHandler<&CKistra::OnRecvDBMediaMsg>(), "CKistra::OnRecvDBMediaMsg", pool},
+  };
+  m_handlers.Register(m_core, this, rows);
   return true;
 }
 
 void CKistra::OnUninitialize() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(msg::kFileBoxGetBaseInfo, MakeHandler<&CKistra::GetFileBoxID>(), this);
-  m_core->Unregister(msg::kFileBoxUploadFile, MakeHandler<&CKistra::UploadFile>(), this);
-  m_core->Unregister(msg::kFileBoxUploadServerFile, MakeHandler<&CKistra::UploadFileFromServer>(), this);
-  m_core->Unregister(msg::kFileBoxDeleteFile, MakeHandler<&CKistra::DelFile>(), this);
-  m_core->Unregister(msg::kFileBoxEnumFiles, MakeHandler<&CKistra::GetBoxFiles>(), this);
-  m_core->Unregister(msg::kFileBoxCreateFolder, MakeHandler<&CKistra::CreateFolder>(), this);
-  m_core->Unregister(msg::kFileBoxDeleteFolder, MakeHandler<&CKistra::DestroyFolder>(), this);
-  m_core->Unregister(msg::kFileBoxRenameFile, MakeHandler<&CKistra::RenameFile>(), this);
-  m_core->Unregister(msg::kFileBoxRenameFolder, MakeHandler<&CKistra::RenameFolder>(), this);
-  m_core->Unregister(msg::kFileBoxMoveFile, MakeHandler<&CKistra::MoveFile>(), this);
-  m_core->Unregister(msg::kFileBoxMoveFolder, MakeHandler<&CKistra::MoveFolder>(), this);
-  m_core->Unregister(msg::kFileBoxSubscribeBegin, MakeHandler<&CKistra::PayAttentionToFileBoxBegin>(), this);
-  m_core->Unregister(msg::kFileBoxSubscribeEnd, MakeHandler<&CKistra::PayAttentionToFileBoxEnd>(), this);
-  m_core->Unregister(msg::kFileBoxCopyFile, MakeHandler<&CKistra::CopyFileBetweenFileBox>(), this);
-  m_core->Unregister(msg::kEndTransFile, MakeHandler<&CKistra::UploadFinished>(), this);
-  m_core->Unregister(msg::kOnFileTransFailure, MakeHandler<&CKistra::UploadFailed>(), this);
-  m_core->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&CKistra::OnRecvDBMediaMsg>(), this);
-  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   m_bStopped = true;
   CloseAllConnections();

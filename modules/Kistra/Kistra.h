@@ -28,6 +28,7 @@
 #include "BaseController.h"
 #include "FileBoxEvents.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "util/RateLimitedLog.h"
@@ -104,4 +105,5 @@ class CKistra : public BaseController, public CGlobalController, public CMediaCo
   std::mutex m_uploadMutex;
   std::map<std::string, std::unique_ptr<BoxUploadContext>> m_uploads;  // by file id
   palvo::util::RateLimitedLog m_badLog{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

@@ -29,71 +29,42 @@ void CAppShareIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
   const int pool = hubrix::pool::kCore;
-  m_pCore->Register(hubrix::msg::kAppShareInviteChat,
-                    MakeHandler<&CAppShareIMStrategy::InviteAppShare>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::InvitAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptChat,
-                    MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::AcceptAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseChat,
-                    MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::RefuseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCancelChat,
-                    MakeHandler<&CAppShareIMStrategy::CancelAppShare>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::CancelAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareCloseChat,
-                    MakeHandler<&CAppShareIMStrategy::CloseAppShare>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::CloseAppShare", pool);
-  m_pCore->Register(hubrix::msg::kAppShareApplyControl,
-                    MakeHandler<&CAppShareIMStrategy::ApplySharvex>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::ApplySharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareReleaseControl,
-                    MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::ReleaseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareAcceptControl,
-                    MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::AcceptSharvex", pool);
-  m_pCore->Register(hubrix::msg::kAppShareRefuseControl,
-                    MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(hubrix::pool::kCore), this,
-                    "CQuarvAppShareIMStrategy::RefuseSharvex", pool);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
-                    MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                    "CAppShareIMStrategy::NotifyIMUserStatus", pool);
-  m_pCore->Register(hubrix::msg::kViewScreen,
-                    MakeHandler<&CAppShareIMStrategy::OnViewScreen>(hubrix::pool::kCore), this,
-                    "CAppShareIMStrategy::OnViewScreen", pool);
-  m_pCore->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, as::kMediaType,
-                      MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
-                      "CAppShareIMStrategy::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(pool),
+       "CQuarvAppShareIMStrategy::InvitAppShare", pool},
+      {hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(pool),
+       "CQuarvAppShareIMStrategy::AcceptAppShare", pool},
+      {hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(pool),
+       "CQuarvAppShareIMStrategy::RefuseAppShare", pool},
+      {hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(pool),
+       "CQuarvAppShareIMStrategy::CancelAppShare", pool},
+      {hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(pool),
+       "CQuarvAppShareIMStrategy::CloseAppShare", pool},
+      {hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(pool),
+       "CQuarvAppShareIMStrategy::ApplySharvex", pool},
+      {hubrix::msg::kAppShareReleaseControl, MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(pool),
+       "CQuarvAppShareIMStrategy::ReleaseSharvex", pool},
+      {hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(pool),
+       "CQuarvAppShareIMStrategy::AcceptSharvex", pool},
+      {hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(pool),
+       "CQuarvAppShareIMStrategy::RefuseSharvex", pool},
+      {hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(pool),
+       "CAppShareIMStrategy::NotifyIMUserStatus", pool},
+      {hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(pool),
+       "CAppShareIMStrategy::OnViewScreen", pool},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(pool),
+       "CAppShareIMStrategy::OnRecvMessage",
+       pool,
+       {ms::kBusinessIM, ms::kDataOper, as::kMediaType}},
+  };
+  m_handlers.Register(m_pCore, this, rows);
   m_bRegistered = true;
 }
 
 void CAppShareIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kAppShareInviteChat, MakeHandler<&CAppShareIMStrategy::InviteAppShare>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareAcceptChat, MakeHandler<&CAppShareIMStrategy::AcceptAppShare>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareRefuseChat, MakeHandler<&CAppShareIMStrategy::RefuseAppShare>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareCancelChat, MakeHandler<&CAppShareIMStrategy::CancelAppShare>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareCloseChat, MakeHandler<&CAppShareIMStrategy::CloseAppShare>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareApplyControl, MakeHandler<&CAppShareIMStrategy::ApplySharvex>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareReleaseControl,
-                      MakeHandler<&CAppShareIMStrategy::ReleaseSharvex>(), this);
-  m_pCore->Unregister(hubrix::msg::kAppShareAcceptControl, MakeHandler<&CAppShareIMStrategy::AcceptSharvex>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAppShareRefuseControl, MakeHandler<&CAppShareIMStrategy::RefuseSharvex>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus,
-                      MakeHandler<&CAppShareIMStrategy::NotifyIMUserStatus>(), this);
-  m_pCore->Unregister(hubrix::msg::kViewScreen, MakeHandler<&CAppShareIMStrategy::OnViewScreen>(), this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAppShareIMStrategy::OnRecvMessage>(),
-                      this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
   m_bRegistered = false;
 }
@@ -312,14 +283,14 @@ void CAppShareIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_sessions.find(sessionId);
     if (it == m_sessions.end()) {
-      PALVO_LOG_DETAIL("CGlobalController::GetQuarvMessage(sMediaID = %s ) return ", sessionId.c_str());
+      m_unsolicited.Ignore("CAppShareIMStrategy", oper);
       return;
     }
     // Only the answer to our own invitation, from the user we invited, counts.
     const QuarvMessage& ours = it->second.envelope;
     if (ours.mdataopermsg().msrcusermediamsg().nuserid() != ownId || source != ownId ||
         FirstDestination(envelope) != FirstDestination(ours) || it->second.accepted) {
-      PALVO_LOG_DETAIL("CAppShareIMStrategy::OnRecvInvite ignored an answer for %s", sessionId.c_str());
+      m_unsolicited.Ignore("CAppShareIMStrategy", oper);
       return;
     }
     PALVO_LOG_DETAIL("CLIENT-->UI bResult = %d sMediaID = %s", accepted ? 1 : 0, sessionId.c_str());

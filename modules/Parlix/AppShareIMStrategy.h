@@ -35,6 +35,8 @@
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "VideoIMStrategy.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -127,10 +129,12 @@ class CAppShareIMStrategy : public CGlobalController, public parlix::IAppShareCo
 
   mutable std::mutex m_mutex;
   std::map<std::string, Session> m_sessions;  // by session id, in byte order
-  std::string m_szScreenCapID;                // at most 255 characters
+  parlix::media::UnsolicitedAnswers m_unsolicited;
+  std::string m_szScreenCapID;  // at most 255 characters
   // m_szScreenCapID is this client's own capture, not a host's notice: only
   // then may a peer watch it without the GUI.
   bool m_bOwnCapture = false;
   VideoHook m_videoHook;
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

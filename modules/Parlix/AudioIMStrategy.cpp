@@ -24,53 +24,38 @@ void CAudioIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kAudioInviteChat,
-                 MakeHandler<&CAudioIMStrategy::InviteAudioChat>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::InviteAudioChat", pool);
-  core->Register(hubrix::msg::kAudioAcceptChat,
-                 MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::AcceptAudioChat", pool);
-  core->Register(hubrix::msg::kAudioRefuseChat,
-                 MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::RefuseAudioChat", pool);
-  core->Register(hubrix::msg::kAudioCloseChat,
-                 MakeHandler<&CAudioIMStrategy::CloseAudioChat>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::CloseAudioChat", pool);
-  core->Register(hubrix::msg::kAudioMuteSpeaker,
-                 MakeHandler<&CAudioIMStrategy::MuteSpeaker>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::MuteSpeaker", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus,
-                 MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::NotifyIMUserStatus", pool);
-  core->Register(hubrix::msg::kAudioCancelChat,
-                 MakeHandler<&CAudioIMStrategy::CancelAudioChat>(hubrix::pool::kCore), this,
-                 "CAudioIMStrategy::CancelAudioChat", pool);
-  core->Register(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(hubrix::pool::kCore),
-                 this, "CAudioIMStrategy::MuteMic", pool);
-  core->Register(hubrix::msg::kAudioSetSpeakerMaxVolume,
-                 MakeHandler<&CAudioIMStrategy::SetOutputVol>(hubrix::pool::kCore), this,
-                 "CSonvex::SetOutputVol", pool);
-  core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, audio::kMediaType,
-                   MakeHandler<&CAudioIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
-                   "CAudioIMStrategy::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kAudioInviteChat, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(pool),
+       "CAudioIMStrategy::InviteAudioChat", pool},
+      {hubrix::msg::kAudioAcceptChat, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(pool),
+       "CAudioIMStrategy::AcceptAudioChat", pool},
+      {hubrix::msg::kAudioRefuseChat, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(pool),
+       "CAudioIMStrategy::RefuseAudioChat", pool},
+      {hubrix::msg::kAudioCloseChat, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(pool),
+       "CAudioIMStrategy::CloseAudioChat", pool},
+      {hubrix::msg::kAudioMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(pool),
+       "CAudioIMStrategy::MuteSpeaker", pool},
+      {hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(pool),
+       "CAudioIMStrategy::NotifyIMUserStatus", pool},
+      {hubrix::msg::kAudioCancelChat, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(pool),
+       "CAudioIMStrategy::CancelAudioChat", pool},
+      {hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(pool), "CAudioIMStrategy::MuteMic",
+       pool},
+      {hubrix::msg::kAudioSetSpeakerMaxVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(pool),
+       "CSonvex::SetOutputVol", pool},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CAudioIMStrategy::OnRecvMessage>(pool),
+       "CAudioIMStrategy::OnRecvMessage",
+       pool,
+       {ms::kBusinessIM, ms::kDataOper, audio::kMediaType}},
+  };
+  m_handlers.Register(core, this, rows);
   m_bRegistered = true;
 }
 
 void CAudioIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kAudioInviteChat, MakeHandler<&CAudioIMStrategy::InviteAudioChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioAcceptChat, MakeHandler<&CAudioIMStrategy::AcceptAudioChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioRefuseChat, MakeHandler<&CAudioIMStrategy::RefuseAudioChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioCloseChat, MakeHandler<&CAudioIMStrategy::CloseAudioChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioMuteSpeaker, MakeHandler<&CAudioIMStrategy::MuteSpeaker>(), this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CAudioIMStrategy::NotifyIMUserStatus>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kAudioCancelChat, MakeHandler<&CAudioIMStrategy::CancelAudioChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioMuteMic, MakeHandler<&CAudioIMStrategy::MuteMic>(), this);
-  m_pCore->Unregister(hubrix::msg::kAudioSetSpeakerMaxVolume, MakeHandler<&CAudioIMStrategy::SetOutputVol>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CAudioIMStrategy::OnRecvMessage>(), this);
+  m_handlers.Unregister();
   Uninitialize();
   m_bRegistered = false;
 }
@@ -248,6 +233,18 @@ void CAudioIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   std::int64_t other = 0;
   if (!IsOwnCall(oper, mediaId, other)) return;
   const std::string sessionId = ms::SessionOf(envelope);
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own call offer counts; the media id names its
+    // two users, so it comes from the user we called.
+    const auto state = m_callState.find(mediaId);
+    if (oper.msrcusermediamsg().nuserid() != GetUserID() || state == m_callState.end() ||
+        state->second != CallState::InvitedByMe) {
+      m_unsolicited.Ignore("CAudioIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the call.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     const std::int64_t dst = ms::DestinationOf(oper);
     PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_AUDIO_REFUSEAUDIO_RESPONSE nUserID = %lld",

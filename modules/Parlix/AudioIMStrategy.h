@@ -21,6 +21,8 @@
 #include <string>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -78,10 +80,12 @@ class CAudioIMStrategy : public CGlobalController {
   std::map<std::int64_t, QuarvMessage> m_InviteMap;
   // Pool 0: the state of every call in the media-id set.
   std::map<std::string, CallState> m_callState;
+  parlix::media::UnsolicitedAnswers m_unsolicited;
 
   std::mutex m_speakMutex;
   // peer -> whether the microphone is open towards it.
   std::map<std::int64_t, bool> m_SpeakMap;
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

@@ -24,22 +24,20 @@ CChatIMStrategy::~CChatIMStrategy() = default;
 void CChatIMStrategy::RegisterMessages(CoreInterface* core) {
   using hubrix::MakeHandler;
   CGlobalController::Initialize(core);
-  m_pCore->Register(hubrix::msg::kChatSendTextMessage,
-                    MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore), this,
-                    "CChatIMStrategy::SendTextMessage", hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kNotifyIMUserStatus,
-                    MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                    "CChatIMStrategy::NotifyIMUserStatus", hubrix::pool::kCore);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(hubrix::pool::kCore),
+       "CChatIMStrategy::SendTextMessage", hubrix::pool::kCore},
+      {hubrix::msg::kNotifyIMUserStatus,
+       MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore),
+       "CChatIMStrategy::NotifyIMUserStatus", hubrix::pool::kCore},
+  };
+  m_handlers.Register(m_pCore, this, rows);
   m_bRegistered = true;
 }
 
 void CChatIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kChatSendTextMessage, MakeHandler<&CChatIMStrategy::SendTextMessage>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CChatIMStrategy::NotifyIMUserStatus>(),
-                      this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
   m_bRegistered = false;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "hubrix/BusArgs.h"
 #include "message.pb.h"
 
@@ -72,4 +73,5 @@ class CChatIMStrategy : public CGlobalController {
   // each once, in the order of asking. Pool 0.
   std::vector<std::string> m_ChatMediaIDList;
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

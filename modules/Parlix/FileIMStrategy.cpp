@@ -55,57 +55,53 @@ void CFileIMStrategy::RegisterMessages(CoreInterface* core) {
   const int im = ms::kBusinessIM;
   Initialize(core);
   if (core == nullptr) return;
-  core->RegisterFiltered(hubrix::msg::kFileTransInviteImFile, im,
-                         MakeHandler<&CFileIMStrategy::SendFTRequest>(hubrix::pool::kCore), this,
-                         "CQuarvFileTransmit::SendFTRequest", pool);
-  core->RegisterFiltered(hubrix::msg::kFileTransAcceptImFile, im,
-                         MakeHandler<&CFileIMStrategy::AcceptRecvFile>(hubrix::pool::kCore), this,
-                         "CQuarvFileTransmit::AcceptRecvFile", pool);
-  core->Register(hubrix::msg::kFileTransRefuseImFile,
-                 MakeHandler<&CFileIMStrategy::RefuseRecvFile>(hubrix::pool::kCore), this,
-                 "CQuarvFileTransmit::RefuseRecvFile", pool);
-  core->RegisterFiltered(hubrix::msg::kFileTransCancelImFile, im,
-                         MakeHandler<&CFileIMStrategy::CancelInvite>(hubrix::pool::kCore), this,
-                         "CQuarvFileTransmit::CancelInvite", pool);
-  core->RegisterFiltered(hubrix::msg::kNotifyOfflineFile, im,
-                         MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(hubrix::pool::kCore), this,
-                         "CQuarvFileTransmit::NotifyOfflineFile", pool);
-  core->RegisterFiltered(hubrix::msg::kEndTransFile, im, MakeHandler<&CFileIMStrategy::EndTransFile>(), this,
-                         "CQuarvFileTransmit::EndTransFile", pool);
-  core->Register(hubrix::msg::kOnFileTransFailure,
-                 MakeHandler<&CFileIMStrategy::OnTransFail>(hubrix::pool::kCore), this,
-                 "CQuarvFileTransmit::OnTransFail", pool);
-  core->Register(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
-                 this, "CQuarvFileTransmit::SendCancelNotifyMsg", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus,
-                 MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                 "CChatIMStrategy::NotifyIMUserStatus", pool);
-  core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, file::kMediaType,
-                   MakeHandler<&CFileIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
-                   "CFileIMStrategy::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kFileTransInviteImFile,
+       MakeHandler<&CFileIMStrategy::SendFTRequest>(pool),
+       "CQuarvFileTransmit::SendFTRequest",
+       pool,
+       {im}},
+      {hubrix::msg::kFileTransAcceptImFile,
+       MakeHandler<&CFileIMStrategy::AcceptRecvFile>(pool),
+       "CQuarvFileTransmit::AcceptRecvFile",
+       pool,
+       {im}},
+      {hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(pool),
+       "CQuarvFileTransmit::RefuseRecvFile", pool},
+      {hubrix::msg::kFileTransCancelImFile,
+       MakeHandler<&CFileIMStrategy::CancelInvite>(pool),
+       "CQuarvFileTransmit::CancelInvite",
+       pool,
+       {im}},
+      {hubrix::msg::kNotifyOfflineFile,
+       MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(pool),
+       "CQuarvFileTransmit::NotifyOfflineFile",
+       pool,
+       {im}},
+      {hubrix::msg::kEndTransFile,
+       MakeHandler<&CFileIMStrategy::EndTransFile>(),
+       "CQuarvFileTransmit::EndTransFile",
+       pool,
+       {im}},
+      {hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(pool),
+       "CQuarvFileTransmit::OnTransFail", pool},
+      {hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
+       "CQuarvFileTransmit::SendCancelNotifyMsg", pool},
+      {hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(pool),
+       "CChatIMStrategy::NotifyIMUserStatus", pool},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CFileIMStrategy::OnRecvMessage>(pool),
+       "CFileIMStrategy::OnRecvMessage",
+       pool,
+       {ms::kBusinessIM, ms::kDataOper, file::kMediaType}},
+  };
+  m_handlers.Register(core, this, rows);
   m_bRegistered = true;
 }
 
 void CFileIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kFileTransInviteImFile, MakeHandler<&CFileIMStrategy::SendFTRequest>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kFileTransAcceptImFile, MakeHandler<&CFileIMStrategy::AcceptRecvFile>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kFileTransRefuseImFile, MakeHandler<&CFileIMStrategy::RefuseRecvFile>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kFileTransCancelImFile, MakeHandler<&CFileIMStrategy::CancelInvite>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyOfflineFile, MakeHandler<&CFileIMStrategy::NotifyOfflineFile>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kEndTransFile, MakeHandler<&CFileIMStrategy::EndTransFile>(), this);
-  m_pCore->Unregister(hubrix::msg::kOnFileTransFailure, MakeHandler<&CFileIMStrategy::OnTransFail>(), this);
-  m_pCore->Unregister(hubrix::msg::kSendCancelNotifyMsg, MakeHandler<&CFileIMStrategy::SendCancelNotifyMsg>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CFileIMStrategy::NotifyIMUserStatus>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CFileIMStrategy::OnRecvMessage>(), this);
+  m_handlers.Unregister();
   Uninitialize();
   m_bRegistered = false;
 }
@@ -279,6 +275,22 @@ void CFileIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   if (oper.mfilemsglist_size() == 0) return;
   const MFileDescMessage& desc = oper.mfilemsglist(0);
   const std::string& fileId = desc.sfileid();
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own offer, from the user it was made to.
+    bool ours = oper.msrcusermediamsg().nuserid() == GetUserID();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const auto it = m_FileInfoMap.find(fileId);
+      ours = ours && it != m_FileInfoMap.end() && it->second.direction == file::kSending &&
+             it->second.peer == ms::DestinationOf(oper);
+    }
+    if (!ours) {
+      m_unsolicited.Ignore("CFileIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the transfer.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // Only the addressee of our own offer may refuse it.
     const std::int64_t refuser = ms::DestinationOf(oper);

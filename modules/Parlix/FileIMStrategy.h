@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
 #include "message.pb.h"
@@ -110,10 +112,12 @@ class CFileIMStrategy : public CGlobalController {
 
   std::mutex m_mutex;
   std::map<std::string, FileTransInfo> m_FileInfoMap;
+  parlix::media::UnsolicitedAnswers m_unsolicited;
   std::map<std::string, std::string> m_FilePathMap;
   std::map<std::string, QuarvMessage> m_WaitInviteMap;
   std::map<std::string, MIMTransMessage> m_OfflineNotifyMap;
   std::map<std::int64_t, int> m_StatusRefMap;
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

@@ -28,25 +28,20 @@ ImContacters::~ImContacters() = default;
 void ImContacters::RegisterMessages(CoreInterface* core) {
   Initialize(core);
   if (m_pCore == nullptr) return;
-  m_pCore->Register(hubrix::msg::kSubscribeContacterStatus,
-                    hubrix::MakeHandler<&ImContacters::SubscribeContacterStatus>(), this, kSubscribeName,
-                    hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kGetContacterStatus,
-                    hubrix::MakeHandler<&ImContacters::GetContacterStatus>(), this, kGetStatusName,
-                    hubrix::pool::kCore);
-  m_pCore->Register(hubrix::msg::kGetContacterStatusMap,
-                    hubrix::MakeHandler<&ImContacters::GetContacterStatusMap>(), this, kGetStatusMapName,
-                    hubrix::pool::kCore);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kSubscribeContacterStatus, hubrix::MakeHandler<&ImContacters::SubscribeContacterStatus>(),
+       kSubscribeName, hubrix::pool::kCore},
+      {hubrix::msg::kGetContacterStatus, hubrix::MakeHandler<&ImContacters::GetContacterStatus>(),
+       kGetStatusName, hubrix::pool::kCore},
+      {hubrix::msg::kGetContacterStatusMap, hubrix::MakeHandler<&ImContacters::GetContacterStatusMap>(),
+       kGetStatusMapName, hubrix::pool::kCore},
+  };
+  m_handlers.Register(m_pCore, this, rows);
 }
 
 void ImContacters::UnregisterMessages() {
   if (m_pCore == nullptr) return;
-  m_pCore->Unregister(hubrix::msg::kSubscribeContacterStatus,
-                      hubrix::MakeHandler<&ImContacters::SubscribeContacterStatus>(), this);
-  m_pCore->Unregister(hubrix::msg::kGetContacterStatus,
-                      hubrix::MakeHandler<&ImContacters::GetContacterStatus>(), this);
-  m_pCore->Unregister(hubrix::msg::kGetContacterStatusMap,
-                      hubrix::MakeHandler<&ImContacters::GetContacterStatusMap>(), this);
+  m_handlers.Unregister();
   Uninitialize();
 }
 

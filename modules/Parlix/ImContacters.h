@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 
 class CoreInterface;
 
@@ -91,4 +92,5 @@ class ImContacters : public CGlobalController {
   std::set<std::int64_t> m_setAppliedUsers;
 
   std::mutex m_updateMutex;
+  Fundara::HandlerTable m_handlers;
 };

@@ -76,53 +76,85 @@ bool ImUser::RegisterMessages() {
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
 
-  m_core->Register(msg::kImLogin, MakeHandler<&ImUser::Login>(hubrix::pool::kCore), this, "ImUser::Login",
-                   pool);
-  m_core->Register(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(hubrix::pool::kCore), this,
-                   "ImUser::QuickLogin", pool);
-  // 190 is invoked: it runs on the thread of the DB channel.
-  m_core->Register(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this,
-                   "ImUser::OnRecvDBMediaMsg", pool);
-  m_core->Register(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(hubrix::pool::kCore), this,
-                   "ImUser::SearchMember", pool);
-  RegisterFriendMessages();
-  m_core->Register(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this,
-                   "ImUser::GetIMUserBaseMessage", pool);
-  m_core->Register(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(hubrix::pool::kCore), this,
-                   "ImUser::ChangeMyStatus", pool);
-  m_core->Register(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(hubrix::pool::kCore), this,
-                   "ImUser::GetUserBaseInfo", pool);
-  m_core->Register(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(hubrix::pool::kCore), this,
-                   "ImUser::ModifyBaseInfo", pool);
-  m_core->Register(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(hubrix::pool::kCore),
-                   this, "ImUser::modifyCommentName", pool);
-  m_core->Register(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(hubrix::pool::kCore),
-                   this, "ImUser::WebManagerOperUser", pool);
-  m_core->Register(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(hubrix::pool::kCore), this,
-                   "ImUser::UpdateAvatar", pool);
-  m_core->Register(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(hubrix::pool::kCore), this,
-                   "ImUser::UpdateSMS", pool);
-  m_core->Register(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(hubrix::pool::kCore), this,
-                   "ImUser::onGetVideoMsg", pool);
-  m_core->RegisterFiltered(msg::kTimerOverTime, parlix::kTimerFilter, MakeHandler<&ImUser::OnTimerOverTime>(),
-                           this, "ImUser::OnTimerOverTime", pool);
-  m_core->Register(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(hubrix::pool::kCore), this,
-                   "ImUser::OnC2SConnect", pool);
-  m_core->Register(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this,
-                   "ImUser::SendIMMediaData", pool);
-  m_core->Register(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(hubrix::pool::kCore), this,
-                   "ImUser::CreateIMChannel", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
-                           "ImUser::OnHeartBeatOverTime", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, parlix::kMediaTypeIMStatus,
-                           MakeHandler<&ImUser::SendHeartBeat>(hubrix::pool::kCore), this,
-                           "ImUser::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kRecvQuarvMessage, kBusinessIM,
-                           MakeHandler<&ImUser::OnRecvMessage>(hubrix::pool::kCore), this,
-                           "ImUser::OnRecvMessage", pool);
+  // The web calls use the SOAP client: it is made before they are registered.
   m_pSoapProxy = std::make_unique<parlix::soap::WebManagementSoapClient>();
-  RegisterWebCalls();
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kImLogin, MakeHandler<&ImUser::Login>(pool), "ImUser::Login", pool},
+      {msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(pool), "ImUser::QuickLogin", pool},
+      // 190 is invoked: it runs on the thread of the DB channel.
+      {msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), "ImUser::OnRecvDBMediaMsg", pool},
+      {msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(pool), "ImUser::SearchMember", pool},
+      // Friend groups and friends (ImUserFriends.cpp).
+      {msg::kGroupCreate, MakeHandler<&ImUser::CreateGroup>(pool), "ImUser::CreateGroup", pool},
+      {msg::kGroupModify, MakeHandler<&ImUser::ModifyGroupInfo>(pool), "ImUser::ModifyGroupInfo", pool},
+      {msg::kGroupDestroy, MakeHandler<&ImUser::DelGroup>(pool), "ImUser::DelGroup", pool},
+      {msg::kGroupInviteUsers, MakeHandler<&ImUser::InviteJoinGroup>(pool), "ImUser::InviteJoinGroup", pool},
+      {msg::kGroupMoveUserTo, MakeHandler<&ImUser::MoveUserToGroup>(pool), "ImUser::MoveUserToGroup", pool},
+      {msg::kGroupAcceptInvite, MakeHandler<&ImUser::AcceptInviteJoinGroup>(pool),
+       "ImUser::AcceptInviteJoinGroup", pool},
+      {msg::kGroupRefuseInvite, MakeHandler<&ImUser::RefuseInviteJoinGroup>(pool),
+       "ImUser::RefuseInviteJoinGroup", pool},
+      {msg::kGroupKickUser, MakeHandler<&ImUser::DelGroupUser>(pool), "ImUser::DelGroupUser", pool},
+      // The GUI's requests carry no envelope: the business filter lets them by.
+      {msg::kImCreatePhoneFriend,
+       MakeHandler<&ImUser::CreatePhoneFriend>(pool),
+       "ImUser::CreatePhoneFriend",
+       pool,
+       {kBusinessIM}},
+      {msg::kImDeletePhoneFriend,
+       MakeHandler<&ImUser::DestroyPhoneFriend>(pool),
+       "ImUser::DestroyPhoneFriend",
+       pool,
+       {kBusinessIM}},
+      {msg::kImUpdatePhoneFriend,
+       MakeHandler<&ImUser::UpdatePhoneFriend>(pool),
+       "ImUser::UpdatePhoneFriend",
+       pool,
+       {kBusinessIM}},
+      {msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(),
+       "ImUser::GetIMUserBaseMessage", pool},
+      {msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(pool), "ImUser::ChangeMyStatus", pool},
+      {msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(pool), "ImUser::GetUserBaseInfo", pool},
+      {msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(pool), "ImUser::ModifyBaseInfo", pool},
+      {msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(pool),
+       "ImUser::modifyCommentName", pool},
+      {msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(pool), "ImUser::WebManagerOperUser",
+       pool},
+      {msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(pool), "ImUser::UpdateAvatar", pool},
+      {msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(pool), "ImUser::UpdateSMS", pool},
+      {msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(pool), "ImUser::onGetVideoMsg", pool},
+      {msg::kTimerOverTime,
+       MakeHandler<&ImUser::OnTimerOverTime>(),
+       "ImUser::OnTimerOverTime",
+       pool,
+       {parlix::kTimerFilter}},
+      {msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(pool), "ImUser::OnC2SConnect", pool},
+      {msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), "ImUser::SendIMMediaData", pool},
+      {msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(pool), "ImUser::CreateIMChannel", pool},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&ImUser::OnHeartBeatOverTime>(pool),
+       "ImUser::OnHeartBeatOverTime",
+       pool,
+       {parlix::kMediaTypeIMStatus}},
+      {msg::kHeartBeatSend,
+       MakeHandler<&ImUser::SendHeartBeat>(pool),
+       "ImUser::SendHeartBeat",
+       pool,
+       {parlix::kMediaTypeIMStatus}},
+      {msg::kRecvQuarvMessage,
+       MakeHandler<&ImUser::OnRecvMessage>(pool),
+       "ImUser::OnRecvMessage",
+       pool,
+       {kBusinessIM}},
+      // The web-management calls (ImUserWebCalls.cpp).
+      {msg::kImCreateValidateCode, MakeHandler<&ImUser::CreateValidateCode>(pool),
+       "ImUser::CreateValidateCode", pool},
+      {msg::kImRegisterPhoneUser, MakeHandler<&ImUser::RegisterPhoneUser>(pool), "ImUser::RegisterPhoneUser",
+       pool},
+      {msg::kImUpdateUserPwd, MakeHandler<&ImUser::UpdatePhoneUserPwd>(pool), "ImUser::UpdatePhoneUserPwd",
+       pool},
+  };
+  m_handlers.Register(m_core, this, rows);
 
   m_contacters.RegisterMessages(m_core);
   m_audio.RegisterMessages(m_core);
@@ -146,32 +178,8 @@ bool ImUser::RegisterMessages() {
 
 void ImUser::OnUninitialize() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  namespace msg = hubrix::msg;
-  m_core->Unregister(msg::kImLogin, MakeHandler<&ImUser::Login>(), this);
-  m_core->Unregister(msg::kQuickLogin, MakeHandler<&ImUser::QuickLogin>(), this);
-  m_core->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&ImUser::OnRecvDBMediaMsg>(), this);
-  m_core->Unregister(msg::kImSearchUsers, MakeHandler<&ImUser::SearchMember>(), this);
-  UnregisterFriendMessages();
-  UnregisterWebCalls();
-  m_core->Unregister(msg::kGetIMUserBaseMessage, MakeHandler<&ImUser::GetIMUserBaseMessage>(), this);
-  m_core->Unregister(msg::kImChangeMyStatus, MakeHandler<&ImUser::ChangeMyStatus>(), this);
-  m_core->Unregister(msg::kImGetUserBaseInfo, MakeHandler<&ImUser::GetUserBaseInfo>(), this);
-  m_core->Unregister(msg::kImChangeMyBaseInfo, MakeHandler<&ImUser::ModifyBaseInfo>(), this);
-  m_core->Unregister(msg::kImChangeFriendMemoName, MakeHandler<&ImUser::modifyCommentName>(), this);
-  m_core->Unregister(msg::kWebManagerOperUser, MakeHandler<&ImUser::WebManagerOperUser>(), this);
-  m_core->Unregister(msg::kUpdateAvatar, MakeHandler<&ImUser::UpdateAvatar>(), this);
-  m_core->Unregister(msg::kUpdateSMS, MakeHandler<&ImUser::UpdateSMS>(), this);
-  m_core->Unregister(msg::kOnVideoEnumDevices, MakeHandler<&ImUser::onGetVideoMsg>(), this);
-  m_core->Unregister(msg::kTimerOverTime, MakeHandler<&ImUser::OnTimerOverTime>(), this);
-  m_core->Unregister(msg::kOnImConnectResult, MakeHandler<&ImUser::OnC2SConnect>(), this);
-  m_core->Unregister(msg::kSendIMMediaData, MakeHandler<&ImUser::SendIMMediaData>(), this);
-  m_core->Unregister(msg::kCreateIMChannel, MakeHandler<&ImUser::CreateIMChannel>(), this);
-  m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&ImUser::OnHeartBeatOverTime>(), this);
-  m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&ImUser::SendHeartBeat>(), this);
-  m_core->Unregister(msg::kRecvQuarvMessage, MakeHandler<&ImUser::OnRecvMessage>(), this);
-  m_core->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   m_contacters.UnregisterMessages();
   m_audio.UnregisterMessages();
   m_video.UnregisterMessages();
@@ -790,9 +798,9 @@ int ImUser::UpdateSMS(std::int64_t nSMSID, std::int32_t nSMSNO) {
   return 0;
 }
 
-int ImUser::onGetVideoMsg(const char* szDevices, void* requester) {
-  const auto token = reinterpret_cast<void*>(static_cast<std::intptr_t>(parlix::kVideoRequesterToken));
-  if (requester != nullptr && requester != token) return 0;  // somebody else's report
+int ImUser::onGetVideoMsg(const char* szDevices, std::int32_t requester) {
+  // 0: a report nobody asked for (a device change).
+  if (requester != 0 && requester != parlix::kVideoRequesterToken) return 0;  // somebody else's report
   // Waits on Tickora's timer, not on this worker.
   const std::string key = "ImUser::VideoDevices#" + std::to_string(++m_nVideoTimerSeq);
   {

@@ -56,6 +56,7 @@
 #include "FileIMStrategy.h"
 #include "FriendBook.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "ImContacters.h"
 #include "MediaController.h"
 #include "VideoIMStrategy.h"
@@ -131,7 +132,7 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   // status channels one second later, on Tickora's timer (183). 183 runs on
   // Tickora's own pool; the waiting reports are shared under
   // m_pendingVideoMutex.
-  int onGetVideoMsg(const char* szDevices, void* requester);
+  int onGetVideoMsg(const char* szDevices, std::int32_t requester);
   int OnTimerOverTime(const char* key, void* context);
   int SendHeartBeat(const char* key);
   // 114 and 186 (post filter 8).
@@ -240,11 +241,6 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   void RequestDiscussionMembers(std::int64_t groupId);
   void OnGetGroupMember(const MGetGroupMemberMessage& members);
   void OnSearchMemberResult(const MSearchMemberMessage& result);
-  // Registration of the friend, phone-friend and SOAP handlers.
-  void RegisterFriendMessages();
-  void UnregisterFriendMessages();
-  void RegisterWebCalls();
-  void UnregisterWebCalls();
   void InviteFriend(std::int64_t groupId, const std::string& inviteeText, const std::string& reason,
                     const std::string& commentName);
   void AddFridensResult(std::int64_t groupId, bool result, std::int64_t inviterId, const char* reason,
@@ -293,4 +289,5 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   std::uint64_t m_nVideoTimerSeq = 0;  // pool 0
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kUnforcedPool = 1;  // not read: posts are not forced
-constexpr int kBusinessIM = 2;    // BT_IM
 
 std::string Text(const char* text) { return text ? text : ""; }
 
@@ -48,54 +47,6 @@ QuarvMessage FriendsEnvelope(const MManagerFriendsMessage& record) {
 }
 
 }  // namespace
-
-void ImUser::RegisterFriendMessages() {
-  using hubrix::MakeHandler;
-  const int pool = hubrix::pool::kCore;
-  m_core->Register(hubrix::msg::kGroupCreate, MakeHandler<&ImUser::CreateGroup>(hubrix::pool::kCore), this,
-                   "ImUser::CreateGroup", pool);
-  m_core->Register(hubrix::msg::kGroupModify, MakeHandler<&ImUser::ModifyGroupInfo>(hubrix::pool::kCore),
-                   this, "ImUser::ModifyGroupInfo", pool);
-  m_core->Register(hubrix::msg::kGroupDestroy, MakeHandler<&ImUser::DelGroup>(hubrix::pool::kCore), this,
-                   "ImUser::DelGroup", pool);
-  m_core->Register(hubrix::msg::kGroupInviteUsers, MakeHandler<&ImUser::InviteJoinGroup>(hubrix::pool::kCore),
-                   this, "ImUser::InviteJoinGroup", pool);
-  m_core->Register(hubrix::msg::kGroupMoveUserTo, MakeHandler<&ImUser::MoveUserToGroup>(hubrix::pool::kCore),
-                   this, "ImUser::MoveUserToGroup", pool);
-  m_core->Register(hubrix::msg::kGroupAcceptInvite,
-                   MakeHandler<&ImUser::AcceptInviteJoinGroup>(hubrix::pool::kCore), this,
-                   "ImUser::AcceptInviteJoinGroup", pool);
-  m_core->Register(hubrix::msg::kGroupRefuseInvite,
-                   MakeHandler<&ImUser::RefuseInviteJoinGroup>(hubrix::pool::kCore), this,
-                   "ImUser::RefuseInviteJoinGroup", pool);
-  m_core->Register(hubrix::msg::kGroupKickUser, MakeHandler<&ImUser::DelGroupUser>(hubrix::pool::kCore), this,
-                   "ImUser::DelGroupUser", pool);
-  // The GUI's requests carry no envelope: the business filter lets them by.
-  m_core->RegisterFiltered(hubrix::msg::kImCreatePhoneFriend, kBusinessIM,
-                           MakeHandler<&ImUser::CreatePhoneFriend>(hubrix::pool::kCore), this,
-                           "ImUser::CreatePhoneFriend", pool);
-  m_core->RegisterFiltered(hubrix::msg::kImDeletePhoneFriend, kBusinessIM,
-                           MakeHandler<&ImUser::DestroyPhoneFriend>(hubrix::pool::kCore), this,
-                           "ImUser::DestroyPhoneFriend", pool);
-  m_core->RegisterFiltered(hubrix::msg::kImUpdatePhoneFriend, kBusinessIM,
-                           MakeHandler<&ImUser::UpdatePhoneFriend>(hubrix::pool::kCore), this,
-                           "ImUser::UpdatePhoneFriend", pool);
-}
-
-void ImUser::UnregisterFriendMessages() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(hubrix::msg::kGroupCreate, MakeHandler<&ImUser::CreateGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupModify, MakeHandler<&ImUser::ModifyGroupInfo>(), this);
-  m_core->Unregister(hubrix::msg::kGroupDestroy, MakeHandler<&ImUser::DelGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupInviteUsers, MakeHandler<&ImUser::InviteJoinGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupMoveUserTo, MakeHandler<&ImUser::MoveUserToGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupAcceptInvite, MakeHandler<&ImUser::AcceptInviteJoinGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupRefuseInvite, MakeHandler<&ImUser::RefuseInviteJoinGroup>(), this);
-  m_core->Unregister(hubrix::msg::kGroupKickUser, MakeHandler<&ImUser::DelGroupUser>(), this);
-  m_core->Unregister(hubrix::msg::kImCreatePhoneFriend, MakeHandler<&ImUser::CreatePhoneFriend>(), this);
-  m_core->Unregister(hubrix::msg::kImDeletePhoneFriend, MakeHandler<&ImUser::DestroyPhoneFriend>(), this);
-  m_core->Unregister(hubrix::msg::kImUpdatePhoneFriend, MakeHandler<&ImUser::UpdatePhoneFriend>(), this);
-}
 
 // ---- Friend groups ----
 

@@ -17,27 +17,6 @@ constexpr int kUnforcedPool = 1;  // not read: posts are not forced
 
 }  // namespace
 
-void ImUser::RegisterWebCalls() {
-  using hubrix::MakeHandler;
-  const int pool = hubrix::pool::kCore;
-  m_core->Register(hubrix::msg::kImCreateValidateCode,
-                   MakeHandler<&ImUser::CreateValidateCode>(hubrix::pool::kCore), this,
-                   "ImUser::CreateValidateCode", pool);
-  m_core->Register(hubrix::msg::kImRegisterPhoneUser,
-                   MakeHandler<&ImUser::RegisterPhoneUser>(hubrix::pool::kCore), this,
-                   "ImUser::RegisterPhoneUser", pool);
-  m_core->Register(hubrix::msg::kImUpdateUserPwd,
-                   MakeHandler<&ImUser::UpdatePhoneUserPwd>(hubrix::pool::kCore), this,
-                   "ImUser::UpdatePhoneUserPwd", pool);
-}
-
-void ImUser::UnregisterWebCalls() {
-  using hubrix::MakeHandler;
-  m_core->Unregister(hubrix::msg::kImCreateValidateCode, MakeHandler<&ImUser::CreateValidateCode>(), this);
-  m_core->Unregister(hubrix::msg::kImRegisterPhoneUser, MakeHandler<&ImUser::RegisterPhoneUser>(), this);
-  m_core->Unregister(hubrix::msg::kImUpdateUserPwd, MakeHandler<&ImUser::UpdatePhoneUserPwd>(), this);
-}
-
 std::string ImUser::QueryConfigValue(const char* key) {
   return parlix::media::ReadConfig(m_pCore, key, "value");
 }

@@ -129,6 +129,15 @@ void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string
   CUserCmdSerializer::SetExtend(*envelope.mutable_mdataopermsg()->add_mextendlist(), key, value);
 }
 
+void UnsolicitedAnswers::Ignore(const char* strategy, const MDataOperMessage& oper) {
+  int suppressed = 0;
+  if (!m_log.Allow(suppressed)) return;
+  PALVO_LOG(2, "%s ignored an answer to no invitation of ours: from %lld to %lld, media %s (%d more)",
+            strategy, static_cast<long long>(DestinationOf(oper)),
+            static_cast<long long>(oper.msrcusermediamsg().nuserid()),
+            oper.smediaidlist_size() > 0 ? oper.smediaidlist(0).c_str() : "", suppressed);
+}
+
 void SendIMData(CoreInterface* core, const std::string& bytes) {
   ParamXml list;
   list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));

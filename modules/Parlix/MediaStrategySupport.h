@@ -21,6 +21,7 @@
 #include "P2PNetController.h"
 #include "message.pb.h"
 #include "util/MediaRules.h"
+#include "util/RateLimitedLog.h"
 
 class CoreInterface;
 
@@ -124,5 +125,22 @@ void AddExtend(QuarvMessage& envelope, const std::string& key, const std::string
 
 // Hands serialized bytes to the IM media channel (108).
 void SendIMData(CoreInterface* core, const std::string& bytes);
+
+// An answer (a data operation with bInviteResult) that answers no invitation
+// this client sent, or not from the user it invited, is ignored: a peer must
+// not accept or refuse in another's name, nor open what nobody offered. The
+// log line for it is written at most once a second per strategy.
+class UnsolicitedAnswers {
+ public:
+  void Ignore(const char* strategy, const MDataOperMessage& oper);
+
+ private:
+  palvo::util::RateLimitedLog m_log{std::chrono::seconds(1)};
+};
+
+// Whether the data operation is an answer to an invitation.
+inline bool IsAnswer(const MDataOperMessage& oper) {
+  return oper.emediaopertype() == EMEDIAOPER_INVITE && oper.has_binviteresult();
+}
 
 }  // namespace parlix::media

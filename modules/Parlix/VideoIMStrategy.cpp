@@ -28,54 +28,36 @@ void CVideoIMStrategy::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   Initialize(core);
   if (core == nullptr) return;
-  core->Register(hubrix::msg::kVideoInviteChat,
-                 MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::InviteVideoChat", pool);
-  core->Register(hubrix::msg::kVideoAcceptChat,
-                 MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(hubrix::pool::kCore), this,
-                 "COptrel::CVideoIMStrategy", pool);
-  core->Register(hubrix::msg::kVideoRefuseChat,
-                 MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::RefuseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCloseChat,
-                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CloseVideoChat", pool);
-  core->Register(hubrix::msg::kVideoCancelChat,
-                 MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CancelVideoChat", pool);
-  core->Register(hubrix::msg::kVideoOpenDevice,
-                 MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::OpenVideoDevice", pool);
-  core->Register(hubrix::msg::kVideoCloseDevice,
-                 MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::CCloseVideoDevice", pool);
-  core->Register(hubrix::msg::kNotifyIMUserStatus,
-                 MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(hubrix::pool::kCore), this,
-                 "CVideoIMStrategy::NotifyIMUserStatus", pool);
-  core->RegisterEx(hubrix::msg::kRecvQuarvMessage, ms::kBusinessIM, ms::kDataOper, video::kMediaType,
-                   MakeHandler<&CVideoIMStrategy::OnRecvMessage>(hubrix::pool::kCore), this,
-                   "COptrel::OnRecvMessage", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(pool),
+       "CVideoIMStrategy::InviteVideoChat", pool},
+      {hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(pool),
+       "COptrel::CVideoIMStrategy", pool},
+      {hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(pool),
+       "CVideoIMStrategy::RefuseVideoChat", pool},
+      {hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(pool),
+       "CVideoIMStrategy::CloseVideoChat", pool},
+      {hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(pool),
+       "CVideoIMStrategy::CancelVideoChat", pool},
+      {hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(pool),
+       "CVideoIMStrategy::OpenVideoDevice", pool},
+      {hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(pool),
+       "CVideoIMStrategy::CCloseVideoDevice", pool},
+      {hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(pool),
+       "CVideoIMStrategy::NotifyIMUserStatus", pool},
+      {hubrix::msg::kRecvQuarvMessage,
+       MakeHandler<&CVideoIMStrategy::OnRecvMessage>(pool),
+       "COptrel::OnRecvMessage",
+       pool,
+       {ms::kBusinessIM, ms::kDataOper, video::kMediaType}},
+  };
+  m_handlers.Register(core, this, rows);
   m_bRegistered = true;
 }
 
 void CVideoIMStrategy::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  m_pCore->Unregister(hubrix::msg::kVideoInviteChat, MakeHandler<&CVideoIMStrategy::OnInviteVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoAcceptChat, MakeHandler<&CVideoIMStrategy::OnAcceptVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoRefuseChat, MakeHandler<&CVideoIMStrategy::OnRefuseVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoCloseChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(), this);
-  m_pCore->Unregister(hubrix::msg::kVideoCancelChat, MakeHandler<&CVideoIMStrategy::OnCloseVideoChat>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kVideoOpenDevice, MakeHandler<&CVideoIMStrategy::OpenVideoDevice>(), this);
-  m_pCore->Unregister(hubrix::msg::kVideoCloseDevice, MakeHandler<&CVideoIMStrategy::CloseVideoDevice>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kNotifyIMUserStatus, MakeHandler<&CVideoIMStrategy::NotifyIMUserStatus>(),
-                      this);
-  m_pCore->Unregister(hubrix::msg::kRecvQuarvMessage, MakeHandler<&CVideoIMStrategy::OnRecvMessage>(), this);
+  m_handlers.Unregister();
   Uninitialize();
   m_bRegistered = false;
 }
@@ -135,6 +117,7 @@ void CVideoIMStrategy::InviteVideoChat(const std::string& sessionId, std::int64_
   ms::WriteOwnAddresses(m_pCore, hubrix::msg::kVideoGetAddress,
                         *envelope.mutable_mdataopermsg()->mutable_msrcusermediamsg());
   Agree(peer, sessionId, ownStreams);
+  m_invited.insert({peer, sessionId});
   if (status.online) {
     PostQuarvMessage(envelope, m_pCore);
     return;
@@ -204,6 +187,7 @@ void CVideoIMStrategy::CloseVideoChat(const std::string& sessionId, std::int64_t
     Send(hubrix::msg::kCloseVideoChannel, mediaId);
   }
   m_agreed.erase({peer, sessionId});
+  m_invited.erase({peer, sessionId});
   ms::Subscribe(m_pCore, peer, false, this);
 }
 
@@ -250,6 +234,16 @@ void CVideoIMStrategy::OnRecvInvite(const QuarvMessage& envelope) {
   const MDataOperMessage& oper = envelope.mdataopermsg();
   const std::int64_t own = GetUserID();
   const std::string sessionId = ms::SessionOf(envelope);
+  if (ms::IsAnswer(oper)) {
+    // Only the answer to our own invitation, from the user we invited, once.
+    if (oper.msrcusermediamsg().nuserid() != own ||
+        m_invited.erase({ms::DestinationOf(oper), sessionId}) == 0) {
+      m_unsolicited.Ignore("CVideoIMStrategy", oper);
+      return;
+    }
+    // Accepted: the server's open starts the streams.
+    if (oper.binviteresult()) return;
+  }
   if (oper.has_binviteresult() && !oper.binviteresult()) {
     // The peer refused: the event names the peer's whole stream.
     const std::int64_t peer = ms::DestinationOf(oper);
@@ -363,6 +357,7 @@ void CVideoIMStrategy::OnRecvClose(const QuarvMessage& envelope) {
   }
   const std::int64_t source = oper.msrcusermediamsg().nuserid();
   const std::string sessionId = ms::SessionOf(envelope);
+  m_invited.erase({source, sessionId});
   // The sender may end only streams between it and us.
   std::vector<std::string> mediaIds;
   for (const std::string& mediaId : oper.smediaidlist()) {
@@ -427,6 +422,8 @@ void CVideoIMStrategy::EndSessionsWith(std::int64_t user) {
   }
   for (auto it = m_agreed.begin(); it != m_agreed.end();)
     it = it->first.first == user ? m_agreed.erase(it) : std::next(it);
+  for (auto it = m_invited.begin(); it != m_invited.end();)
+    it = it->first == user ? m_invited.erase(it) : std::next(it);
   PostEvent(hubrix::msg::kOnVideoChatClosed, localSession, user, ms::DevicePart(localMedia));
 }
 
@@ -440,6 +437,7 @@ void CVideoIMStrategy::onSignalDisConnect() {
   m_OpenMediaMap.clear();
   m_InviteMap.clear();
   m_agreed.clear();
+  m_invited.clear();
 }
 
 // ---- Helpers ----

@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
+#include "MediaStrategySupport.h"
 #include "message.pb.h"
 
 class CoreInterface;
@@ -119,9 +121,13 @@ class CVideoIMStrategy : public CGlobalController {
   // to. An open envelope for any other session is dropped, and only these
   // own streams are ever started.
   std::map<std::pair<std::int64_t, std::string>, std::set<std::string>> m_agreed;
+  // The sessions of our invitations not answered yet: (invited peer, session id).
+  std::set<std::pair<std::int64_t, std::string>> m_invited;
+  parlix::media::UnsolicitedAnswers m_unsolicited;
   // The local user before the connection dropped (for the signalling-lost hook).
   std::int64_t m_nLastUserID = 0;
 
   parlix::IAppShareConsent* m_pConsent = nullptr;
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 };

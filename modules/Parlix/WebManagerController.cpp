@@ -62,32 +62,34 @@ void CWebManagerController::RegisterMessages(CoreInterface* core) {
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(core);
   CMediaController::Initialize(core);
-  core->RegisterFiltered(msg::kHeartBeatSend, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::SendHeartBeat>(hubrix::pool::kCore), this,
-                         "CWebManagerController::SendHeartBeat", pool);
-  core->RegisterFiltered(msg::kHeartBeatOverTime, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
-                         "CWebManagerController::OnHeartBeatOverTime", pool);
-  core->RegisterFiltered(msg::kTimerOverTime, wm::kMediaType,
-                         MakeHandler<&CWebManagerController::NotifyOverTime>(), this,
-                         "CWebManagerController::NotifyOverTime", pool);
-  // 190 is invoked: it runs on the thread of the DB channel.
-  core->Register(msg::kRecvDBMediaMsg, MakeHandler<&CWebManagerController::OnRecvDBMediaMsg>(), this,
-                 "CWebManagerController::OnRecvDBMediaMsg", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kHeartBeatSend,
+       MakeHandler<&CWebManagerController::SendHeartBeat>(pool),
+       "CWebManagerController::SendHeartBeat",
+       pool,
+       {wm::kMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(pool),
+       "CWebManagerController::OnHeartBeatOverTime",
+       pool,
+       {wm::kMediaType}},
+      {msg::kTimerOverTime,
+       MakeHandler<&CWebManagerController::NotifyOverTime>(),
+       "CWebManagerController::NotifyOverTime",
+       pool,
+       {wm::kMediaType}},
+      // 190 is invoked: it runs on the thread of the DB channel.
+      {msg::kRecvDBMediaMsg, MakeHandler<&CWebManagerController::OnRecvDBMediaMsg>(),
+       "CWebManagerController::OnRecvDBMediaMsg", pool},
+  };
+  m_handlers.Register(core, this, rows);
   m_bRegistered = true;
 }
 
 void CWebManagerController::UnregisterMessages() {
   if (!m_bRegistered) return;
-  using hubrix::MakeHandler;
-  namespace msg = hubrix::msg;
-  m_pCore->Unregister(msg::kHeartBeatSend, MakeHandler<&CWebManagerController::SendHeartBeat>(), this);
-  m_pCore->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CWebManagerController::OnHeartBeatOverTime>(),
-                      this);
-  m_pCore->Unregister(msg::kTimerOverTime, MakeHandler<&CWebManagerController::NotifyOverTime>(), this);
-  m_pCore->Unregister(msg::kRecvDBMediaMsg, MakeHandler<&CWebManagerController::OnRecvDBMediaMsg>(), this);
-  m_pCore->Unregister(msg::kUseProxy, MakeHandler<&CMediaController::OnUseProxy>(),
-                      static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   {
     // The IM module may still hand names over from its own threads; none

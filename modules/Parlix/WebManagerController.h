@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "mediamessage.pb.h"
@@ -163,6 +164,7 @@ class CWebManagerController : public CGlobalController, public CMediaController 
   std::unordered_set<std::int64_t> m_OpenedIDs;
 
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
   // Set once by UnregisterMessages; read and set under m_MediaProxyMutex.
   bool m_bClosing = false;
 };

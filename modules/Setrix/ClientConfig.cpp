@@ -87,51 +87,52 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 // The links that follow the server address, in the order they are changed.
 constexpr const char* kLinkPaths[] = {"http/modifypwd", "http/register", "http/forgetpass", "http/homepage"};
 
-struct HandlerEntry {
-  int id;
-  hubrix::Handler handler;
-  const char* name;
-};
-
-// In registration order.
-const std::vector<HandlerEntry>& Handlers() {
+// In registration order, every one on pool 0.
+const std::vector<Fundara::HandlerEntry>& Handlers() {
   using hubrix::MakeHandler;
   namespace m = setrix::msg;
-  static const std::vector<HandlerEntry> handlers = {
-      {m::kSetProperty, MakeHandler<&ClientConfig::SetProperty>(), "ClientConfig::SetProperty"},
-      {m::kRemoveProperty, MakeHandler<&ClientConfig::RemoveProperty>(), "ClientConfig::RemoveProperty"},
-      {m::kGetProperty, MakeHandler<&ClientConfig::GetProperty>(), "ClientConfig::GetProperty"},
-      {m::kGetPropertyCount, MakeHandler<&ClientConfig::GetPropertyCount>(),
-       "ClientConfig::GetPropertyCount"},
-      {m::kHasController, MakeHandler<&ClientConfig::HasController>(), "ClientConfig::HasController"},
-      {m::kGetServerAddress, MakeHandler<&ClientConfig::GetServerAddress>(),
-       "ClientConfig::GetServerAddress"},
-      {m::kSetServerAddress, MakeHandler<&ClientConfig::SetServerAddress>(),
-       "ClientConfig::SetServerAddress"},
-      {m::kGetServerPort, MakeHandler<&ClientConfig::GetServerPortr>(), "ClientConfig::GetServerPortr"},
-      {m::kSetServerPort, MakeHandler<&ClientConfig::SetServerPort>(), "ClientConfig::SetServerPort"},
+  constexpr int kCore = hubrix::pool::kCore;
+  static const std::vector<Fundara::HandlerEntry> handlers = {
+      {m::kSetProperty, MakeHandler<&ClientConfig::SetProperty>(), "ClientConfig::SetProperty", kCore},
+      {m::kRemoveProperty, MakeHandler<&ClientConfig::RemoveProperty>(), "ClientConfig::RemoveProperty",
+       kCore},
+      {m::kGetProperty, MakeHandler<&ClientConfig::GetProperty>(), "ClientConfig::GetProperty", kCore},
+      {m::kGetPropertyCount, MakeHandler<&ClientConfig::GetPropertyCount>(), "ClientConfig::GetPropertyCount",
+       kCore},
+      {m::kHasController, MakeHandler<&ClientConfig::HasController>(), "ClientConfig::HasController", kCore},
+      {m::kGetServerAddress, MakeHandler<&ClientConfig::GetServerAddress>(), "ClientConfig::GetServerAddress",
+       kCore},
+      {m::kSetServerAddress, MakeHandler<&ClientConfig::SetServerAddress>(), "ClientConfig::SetServerAddress",
+       kCore},
+      {m::kGetServerPort, MakeHandler<&ClientConfig::GetServerPortr>(), "ClientConfig::GetServerPortr",
+       kCore},
+      {m::kSetServerPort, MakeHandler<&ClientConfig::SetServerPort>(), "ClientConfig::SetServerPort", kCore},
       {m::kGetRegisterUserUrl, MakeHandler<&ClientConfig::GetRegisterUserUrl>(),
-       "ClientConfig::GetRegisterUserUrl"},
+       "ClientConfig::GetRegisterUserUrl", kCore},
       {m::kGetModifyPasswordUrl, MakeHandler<&ClientConfig::GetModifyPasswordUrl>(),
-       "ClientConfig::GetModifyPasswordUrl"},
+       "ClientConfig::GetModifyPasswordUrl", kCore},
       {m::kGetForgetPasswordUrl, MakeHandler<&ClientConfig::GetForgetPasswordUrl>(),
-       "ClientConfig::GetForgetPasswordUrl"},
+       "ClientConfig::GetForgetPasswordUrl", kCore},
       {m::kGetUserHomepageUrl, MakeHandler<&ClientConfig::GetUserHomepageUrl>(),
-       "ClientConfig::GetUserHomepageUrl"},
-      {m::kSetProxyHttpIp, MakeHandler<&ClientConfig::SetProxyHttpIp>(), "ClientConfig::SetProxyHttpIp"},
-      {m::kGetProxyHttpIp, MakeHandler<&ClientConfig::GetProxyHttpIp>(), "ClientConfig::GetProxyHttpIp"},
-      {m::kSetProxyHttpPort, MakeHandler<&ClientConfig::SetProxyHttpPort>(),
-       "ClientConfig::SetProxyHttpPort"},
-      {m::kGetProxyHttpPort, MakeHandler<&ClientConfig::GetProxyHttpPort>(),
-       "ClientConfig::GetProxyHttpPort"},
+       "ClientConfig::GetUserHomepageUrl", kCore},
+      {m::kSetProxyHttpIp, MakeHandler<&ClientConfig::SetProxyHttpIp>(), "ClientConfig::SetProxyHttpIp",
+       kCore},
+      {m::kGetProxyHttpIp, MakeHandler<&ClientConfig::GetProxyHttpIp>(), "ClientConfig::GetProxyHttpIp",
+       kCore},
+      {m::kSetProxyHttpPort, MakeHandler<&ClientConfig::SetProxyHttpPort>(), "ClientConfig::SetProxyHttpPort",
+       kCore},
+      {m::kGetProxyHttpPort, MakeHandler<&ClientConfig::GetProxyHttpPort>(), "ClientConfig::GetProxyHttpPort",
+       kCore},
       {m::kSetProxyHttpUserName, MakeHandler<&ClientConfig::SetProxyHttpUserName>(),
-       "ClientConfig::SetProxyHttpUserName"},
+       "ClientConfig::SetProxyHttpUserName", kCore},
       {m::kGetProxyHttpUserName, MakeHandler<&ClientConfig::GetProxyHttpUserName>(),
-       "ClientConfig::GetProxyHttpUserName"},
-      {m::kSetProxyHttpPwd, MakeHandler<&ClientConfig::SetProxyHttpPwd>(), "ClientConfig::SetProxyHttpPwd"},
-      {m::kGetProxyHttpPwd, MakeHandler<&ClientConfig::GetProxyHttpPwd>(), "ClientConfig::GetProxyHttpPwd"},
-      {m::kSetProxyType, MakeHandler<&ClientConfig::SetProxyType>(), "ClientConfig::SetProxyType"},
-      {m::kGetProxyType, MakeHandler<&ClientConfig::GetProxyType>(), "ClientConfig::GetProxyType"},
+       "ClientConfig::GetProxyHttpUserName", kCore},
+      {m::kSetProxyHttpPwd, MakeHandler<&ClientConfig::SetProxyHttpPwd>(), "ClientConfig::SetProxyHttpPwd",
+       kCore},
+      {m::kGetProxyHttpPwd, MakeHandler<&ClientConfig::GetProxyHttpPwd>(), "ClientConfig::GetProxyHttpPwd",
+       kCore},
+      {m::kSetProxyType, MakeHandler<&ClientConfig::SetProxyType>(), "ClientConfig::SetProxyType", kCore},
+      {m::kGetProxyType, MakeHandler<&ClientConfig::GetProxyType>(), "ClientConfig::GetProxyType", kCore},
   };
   return handlers;
 }
@@ -159,22 +160,11 @@ bool ClientConfig::RegisterMessages() {
   m_secrets =
       std::make_unique<palvo::util::SecretBox>(m_core->GetBaseDir() + palvo::util::SecretBox::kKeyFileName);
   ScanControllers();
-  RegisterHandlers();
+  m_handlers.Register(m_core, this, Handlers());
   return true;
 }
 
-void ClientConfig::OnUninitialize() {
-  if (!m_registered) return;
-  for (const HandlerEntry& entry : Handlers()) m_core->Unregister(entry.id, entry.handler, this);
-  m_registered = false;
-}
-
-void ClientConfig::RegisterHandlers() {
-  for (const HandlerEntry& entry : Handlers()) {
-    m_core->Register(entry.id, entry.handler, this, entry.name, hubrix::pool::kCore);
-  }
-  m_registered = true;
-}
+void ClientConfig::OnUninitialize() { m_handlers.Unregister(); }
 
 bool ClientConfig::LoadDocument() {
   const std::string path = WorkingPath();

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "BaseController.h"
+#include "HandlerTable.h"
 #include "base/Mutex.h"
 #include "hubrix/BusArgs.h"
 #include "hubrix/MessageIds.h"
@@ -134,7 +135,6 @@ class ClientConfig : public BaseController {
   std::string WorkingPath() const;
   void ScanControllers();
   bool LoadDocument();
-  void RegisterHandlers();
 
   std::string m_shippedFolder;
 
@@ -145,5 +145,5 @@ class ClientConfig : public BaseController {
 
   // Module types 1 to 9; fixed before the handlers are registered.
   std::array<bool, setrix::kControllerNames.size()> m_controllers{};
-  bool m_registered = false;
+  Fundara::HandlerTable m_handlers;
 };

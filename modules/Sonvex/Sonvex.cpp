@@ -54,52 +54,52 @@ void AddDeviceList(judo::Element& root, const char* side, int chosen,
 
 namespace sonvex {
 
-struct SonvexHandler {
-  int id;
-  hubrix::Handler handler;
-  const char* name;
-  int filter;  // 0: unfiltered
-};
-
 // In the order they are registered, after the bases' own.
-const std::vector<SonvexHandler>& SonvexHandlers() {
+const std::vector<Fundara::HandlerEntry>& SonvexHandlers() {
   using hubrix::MakeHandler;
   using C = CSonvex;
-  // GUI requests and posted module requests run on pool 0; the requests
-  // other modules send run on the sender's thread.
+  // GUI requests and posted module requests run on pool 0, the NAT answer on
+  // the NAT pool; the requests other modules send run on the sender's thread.
   constexpr int core = hubrix::pool::kCore;
-  static const std::vector<SonvexHandler> handlers = {
-      {msg::kAudioStartRecord, MakeHandler<&C::StartRecord>(core), "CSonvex::StartRecord", 0},
-      {msg::kAudioStopRecord, MakeHandler<&C::StopRecord>(core), "CSonvex::StopRecord", 0},
-      {msg::kAudioStartPlay, MakeHandler<&C::PlayFile>(core), "CSonvex::PlayFile", 0},
-      {msg::kAudioStopPlay, MakeHandler<&C::StopPlay>(core), "CSonvex::StopPlay", 0},
-      {msg::kAudioEnumDevices, MakeHandler<&C::EnumAudioDevice>(core), "CSonvex::EnumAudioDevice", 0},
+  constexpr int nat = hubrix::pool::kNat;
+  static const std::vector<Fundara::HandlerEntry> handlers = {
+      {msg::kAudioStartRecord, MakeHandler<&C::StartRecord>(core), "CSonvex::StartRecord", core},
+      {msg::kAudioStopRecord, MakeHandler<&C::StopRecord>(core), "CSonvex::StopRecord", core},
+      {msg::kAudioStartPlay, MakeHandler<&C::PlayFile>(core), "CSonvex::PlayFile", core},
+      {msg::kAudioStopPlay, MakeHandler<&C::StopPlay>(core), "CSonvex::StopPlay", core},
+      {msg::kAudioEnumDevices, MakeHandler<&C::EnumAudioDevice>(core), "CSonvex::EnumAudioDevice", core},
       {msg::kAudioSetDefaultDevice, MakeHandler<&C::SetDefaultAudioDevice>(core),
-       "CSonvex::SetDefaultAudioDevice", 0},
-      {msg::kAudioSetMicMaxVolume, MakeHandler<&C::SetInputVolume>(core), "CSonvex::SetInputVolume", 0},
-      {msg::kAudioTestDevice, MakeHandler<&C::TestAudioDevice>(core), "CSonvex::TestAudioDevice", 0},
-      {msg::kAudioSetProperties, MakeHandler<&C::SetAPM>(core), "CSonvex::SetAPM", 0},
-      {msg::kAudioGetProperties, MakeHandler<&C::GetAPM>(core), "CSonvex::GetAPM", 0},
-      {msg::kPausePlayout, MakeHandler<&C::PausePlayout>(), "CSonvex::PausePlayout", 0},
-      {msg::kResumePlayout, MakeHandler<&C::ResumePlayout>(), "CSonvex::ResumePlayout", 0},
-      {msg::kLocalSpeaker, MakeHandler<&C::LocalSpeaker>(), "CSonvex::LocalSpeaker", 0},
-      {msg::kCreateAudioChannel, MakeHandler<&C::CreateAudioChannel>(), "CSonvex::CreateAudioChannel", 0},
-      {msg::kCloseAudioChannel, MakeHandler<&C::CloseAudioChannel>(), "CSonvex::CloseAudioChannel", 0},
-      {msg::kUpdateSpeakerStatus, MakeHandler<&C::UpdateSpeakerStatus>(), "CSonvex::UpdateSpeakerStatus", 0},
-      {msg::kMuteSpeaker, MakeHandler<&C::MuteSpeaker>(), "CSonvex::MuteSpeaker", 0},
-      {msg::kAudioGetAddress, MakeHandler<&C::GetAddress>(), "CSonvex::GetAddress", 0},
-      {msg::kNatAddrResult, MakeHandler<&C::OnGetAddress>(hubrix::pool::kNat), "CSonvex::OnGetAddress",
-       CSonvex::kAudioMediaType},
-      {msg::kMuteMic, MakeHandler<&C::MuteMic>(), "CSonvex::MuteMic", 0},
-      {msg::kGetAudioTerm, MakeHandler<&C::GetAudioTerm>(), "CSonvex::GetAudioTerm", 0},
-      {msg::kSetOutputVolume, MakeHandler<&C::SetOutputVolume>(), "CSonvex::SetOutputVolume", 0},
-      {msg::kEnableVad, MakeHandler<&C::EnableVad>(), "CSonvex::EnableVad", 0},
-      {msg::kStartSampleMixAudio, MakeHandler<&C::StartSmapleMixAudio>(), "CSonvex::StartSmapleMixAudio", 0},
-      {msg::kStopSampleMixAudio, MakeHandler<&C::StopSampleMixAudio>(), "CSonvex::StopSampleMixAudio", 0},
-      {msg::kStartSampleMic, MakeHandler<&C::StartSampleMic>(), "CSonvex::StartSampleMic", 0},
-      {msg::kStopSampleMic, MakeHandler<&C::StopSampleMic>(), "CSonvex::StopSampleMic", 0},
-      {msg::kGetSpeakerMaxVolume, MakeHandler<&C::GetSpeakerMaxVolume>(), "CSonvex::GetSpeakerMaxVolume", 0},
-      {msg::kGetMicMaxVolume, MakeHandler<&C::GetMicMaxVolume>(), "CSonvex::GetMicMaxVolume", 0},
+       "CSonvex::SetDefaultAudioDevice", core},
+      {msg::kAudioSetMicMaxVolume, MakeHandler<&C::SetInputVolume>(core), "CSonvex::SetInputVolume", core},
+      {msg::kAudioTestDevice, MakeHandler<&C::TestAudioDevice>(core), "CSonvex::TestAudioDevice", core},
+      {msg::kAudioSetProperties, MakeHandler<&C::SetAPM>(core), "CSonvex::SetAPM", core},
+      {msg::kAudioGetProperties, MakeHandler<&C::GetAPM>(core), "CSonvex::GetAPM", core},
+      {msg::kPausePlayout, MakeHandler<&C::PausePlayout>(), "CSonvex::PausePlayout", core},
+      {msg::kResumePlayout, MakeHandler<&C::ResumePlayout>(), "CSonvex::ResumePlayout", core},
+      {msg::kLocalSpeaker, MakeHandler<&C::LocalSpeaker>(), "CSonvex::LocalSpeaker", core},
+      {msg::kCreateAudioChannel, MakeHandler<&C::CreateAudioChannel>(), "CSonvex::CreateAudioChannel", core},
+      {msg::kCloseAudioChannel, MakeHandler<&C::CloseAudioChannel>(), "CSonvex::CloseAudioChannel", core},
+      {msg::kUpdateSpeakerStatus, MakeHandler<&C::UpdateSpeakerStatus>(), "CSonvex::UpdateSpeakerStatus",
+       core},
+      {msg::kMuteSpeaker, MakeHandler<&C::MuteSpeaker>(), "CSonvex::MuteSpeaker", core},
+      {msg::kAudioGetAddress, MakeHandler<&C::GetAddress>(), "CSonvex::GetAddress", core},
+      {msg::kNatAddrResult,
+       MakeHandler<&C::OnGetAddress>(nat),
+       "CSonvex::OnGetAddress",
+       nat,
+       {CSonvex::kAudioMediaType}},
+      {msg::kMuteMic, MakeHandler<&C::MuteMic>(), "CSonvex::MuteMic", core},
+      {msg::kGetAudioTerm, MakeHandler<&C::GetAudioTerm>(), "CSonvex::GetAudioTerm", core},
+      {msg::kSetOutputVolume, MakeHandler<&C::SetOutputVolume>(), "CSonvex::SetOutputVolume", core},
+      {msg::kEnableVad, MakeHandler<&C::EnableVad>(), "CSonvex::EnableVad", core},
+      {msg::kStartSampleMixAudio, MakeHandler<&C::StartSmapleMixAudio>(), "CSonvex::StartSmapleMixAudio",
+       core},
+      {msg::kStopSampleMixAudio, MakeHandler<&C::StopSampleMixAudio>(), "CSonvex::StopSampleMixAudio", core},
+      {msg::kStartSampleMic, MakeHandler<&C::StartSampleMic>(), "CSonvex::StartSampleMic", core},
+      {msg::kStopSampleMic, MakeHandler<&C::StopSampleMic>(), "CSonvex::StopSampleMic", core},
+      {msg::kGetSpeakerMaxVolume, MakeHandler<&C::GetSpeakerMaxVolume>(), "CSonvex::GetSpeakerMaxVolume",
+       core},
+      {msg::kGetMicMaxVolume, MakeHandler<&C::GetMicMaxVolume>(), "CSonvex::GetMicMaxVolume", core},
   };
   return handlers;
 }
@@ -119,13 +119,7 @@ bool CSonvex::RegisterMessages() {
   m_player = std::make_unique<sonvex::CAudioPlayer>(m_core, *m_pool);
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  for (const sonvex::SonvexHandler& entry : sonvex::SonvexHandlers()) {
-    if (entry.filter == 0) {
-      m_core->Register(entry.id, entry.handler, this, entry.name, hubrix::pool::kCore);
-    } else {
-      m_core->RegisterFiltered(entry.id, entry.filter, entry.handler, this, entry.name, hubrix::pool::kCore);
-    }
-  }
+  m_handlers.Register(m_core, this, sonvex::SonvexHandlers());
   m_bRegistered = true;
   m_pool->Post(Fundara::callback::MakeFunctor(this, &CSonvex::InitAudioTerm), sonvex::kTermCalls, true);
   return true;
@@ -133,10 +127,8 @@ bool CSonvex::RegisterMessages() {
 
 void CSonvex::OnUninitialize() {
   if (!m_bRegistered) return;
-  for (const sonvex::SonvexHandler& entry : sonvex::SonvexHandlers())
-    m_core->Unregister(entry.id, entry.handler, this);
-  m_core->Unregister(msg::kUseProxy, hubrix::MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   m_bRegistered = false;
   Shutdown();

@@ -44,6 +44,7 @@
 #include "AudioWorkerPool.h"
 #include "BaseController.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "P2PNetController.h"
 #include "util/RateLimitedLog.h"
 
@@ -177,6 +178,7 @@ class CSonvex : public BaseController,
   // Any thread: what the shutdown stops.
   std::atomic<bool> m_bShutDown{false};
   bool m_bRegistered = false;
+  Fundara::HandlerTable m_handlers;
 
   std::mutex m_deviceMutex;
   std::map<int, std::u16string> m_inputDevices;

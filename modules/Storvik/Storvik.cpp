@@ -38,25 +38,26 @@ bool CStorvik::RegisterMessages() {
   const int pool = hubrix::pool::kCore;
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
-  m_core->Register(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), this,
-                   "CStorvik::SendDBMediaMsg", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, storvik::kMediaType,
-                           MakeHandler<&CStorvik::SendHeartBeat>(hubrix::pool::kCore), this,
-                           "CStorvik::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, storvik::kMediaType,
-                           MakeHandler<&CStorvik::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
-                           "CStorvik::OnHeartBeatOverTime", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), "CStorvik::SendDBMediaMsg", pool},
+      {msg::kHeartBeatSend,
+       MakeHandler<&CStorvik::SendHeartBeat>(pool),
+       "CStorvik::SendHeartBeat",
+       pool,
+       {storvik::kMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CStorvik::OnHeartBeatOverTime>(pool),
+       "CStorvik::OnHeartBeatOverTime",
+       pool,
+       {storvik::kMediaType}},
+  };
+  m_handlers.Register(m_core, this, rows);
   return true;
 }
 
 void CStorvik::OnUninitialize() {
-  using hubrix::MakeHandler;
-  namespace msg = hubrix::msg;
-  m_core->Unregister(msg::kSendDBMediaMsg, MakeHandler<&CStorvik::SendDBMediaMsg>(), this);
-  m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CStorvik::SendHeartBeat>(), this);
-  m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CStorvik::OnHeartBeatOverTime>(), this);
-  m_core->Unregister(msg::kUseProxy, hubrix::MakeHandler<&CMediaController::OnUseProxy>(),
-                     static_cast<CMediaController*>(this));
+  m_handlers.Unregister();
+  CMediaController::Uninitialize();
   CGlobalController::Uninitialize();
   m_bStopped = true;
   // Once this returns no connection calls back into this object.

@@ -27,6 +27,7 @@
 
 #include "BaseController.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "util/RateLimitedLog.h"
@@ -81,4 +82,5 @@ class CStorvik : public BaseController, public CGlobalController, public CMediaC
   // Set at shut-down: late network events no longer reach the core.
   std::atomic<bool> m_bStopped{false};
   palvo::util::RateLimitedLog m_parseErrors{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

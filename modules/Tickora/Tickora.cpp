@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "ModuleEntry.h"
 #include "def.pb.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
@@ -18,21 +17,17 @@ namespace {
 constexpr int kTickPeriod = 1;
 constexpr unsigned kWorkerKey = 0;
 
-struct HandlerEntry {
-  int id;
-  hubrix::Handler handler;
-  const char* name;
-};
-
-const std::vector<HandlerEntry>& Handlers() {
+// In registration order, every one on pool 0.
+const std::vector<Fundara::HandlerEntry>& Handlers() {
   using hubrix::MakeHandler;
   namespace m = hubrix::msg;
-  static const std::vector<HandlerEntry> handlers = {
-      {m::kTimerStart, MakeHandler<&CTickora::StartTimer>(), "CTickora::StartTimer"},
-      {m::kTimerStop, MakeHandler<&CTickora::StopTimer>(), "CTickora::StopTimer"},
-      {m::kHeartBeatStart, MakeHandler<&CTickora::StartHeartBeat>(), "CTickora::StartHeartBeat"},
-      {m::kHeartBeatStop, MakeHandler<&CTickora::StopHeartBeat>(), "CTickora::StopHeartBeat"},
-      {m::kHeartBeatRecv, MakeHandler<&CTickora::OnRecvHeartBeat>(), "CTickora::OnRecvHeartBeat"},
+  constexpr int kCore = hubrix::pool::kCore;
+  static const std::vector<Fundara::HandlerEntry> handlers = {
+      {m::kTimerStart, MakeHandler<&CTickora::StartTimer>(), "CTickora::StartTimer", kCore},
+      {m::kTimerStop, MakeHandler<&CTickora::StopTimer>(), "CTickora::StopTimer", kCore},
+      {m::kHeartBeatStart, MakeHandler<&CTickora::StartHeartBeat>(), "CTickora::StartHeartBeat", kCore},
+      {m::kHeartBeatStop, MakeHandler<&CTickora::StopHeartBeat>(), "CTickora::StopHeartBeat", kCore},
+      {m::kHeartBeatRecv, MakeHandler<&CTickora::OnRecvHeartBeat>(), "CTickora::OnRecvHeartBeat", kCore},
   };
   return handlers;
 }
@@ -85,14 +80,12 @@ bool CTickora::RegisterMessages() {
     std::lock_guard lock(m_mutex);
     m_nThreadIndex = index;
   }
-  for (const HandlerEntry& entry : Handlers()) {
-    m_core->Register(entry.id, entry.handler, this, entry.name, hubrix::pool::kCore);
-  }
+  m_handlers.Register(m_core, this, Handlers());
   return true;
 }
 
 void CTickora::OnUninitialize() {
-  for (const HandlerEntry& entry : Handlers()) m_core->Unregister(entry.id, entry.handler, this);
+  m_handlers.Unregister();
   CGlobalController::Uninitialize();
   {
     std::lock_guard lock(m_mutex);
@@ -128,7 +121,7 @@ int CTickora::StartTimer(std::int32_t filter, const char* key, std::int32_t peri
   std::lock_guard lock(m_mutex);
   if (m_stopped || m_nThreadIndex < 0) return kRefused;
   if (KeyInUseLocked(name)) return kKeyInUse;
-  m_mapTimer[name] = NamedTimer{filter, context, m_time.clock->Now() + std::chrono::seconds(period)};
+  m_mapTimer[name] = NamedTimer{filter, context, period};
   return kStarted;
 }
 
@@ -188,7 +181,7 @@ void CTickora::OnTick() {
   };
   // An expired key is free again before its message is handled.
   for (auto it = m_mapTimer.begin(); it != m_mapTimer.end();) {
-    if (now < it->second.deadline) {
+    if (--it->second.ticksLeft > 0) {
       ++it;
       continue;
     }
@@ -211,5 +204,3 @@ void CTickora::OnTick() {
     ++it;
   }
 }
-
-PALVO_MODULE_ENTRY(CTickora)

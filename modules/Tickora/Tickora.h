@@ -19,10 +19,17 @@
 // second or above kMaxPeriodSeconds are refused. A generated timer key is a
 // new UUID text.
 //
-// Every deadline is a point on a monotonic clock, checked once per tick: an
-// expiry or time-out never comes before its full time, only up to one tick
-// after it. The product ticks once a second on the steady clock; tests hand
-// in a clock and a tick source of their own (TimeBase).
+// The module ticks once a second, each tick a whole second after the one
+// before on the steady clock (SleepTicks keeps the phase; the ticks' own work
+// does not delay the next). A named timer of P seconds counts ticks: its 183
+// comes with the P-th tick after its start, between P - 1 and P seconds after
+// it. So a one-second timer started again from its own 183 comes with every
+// tick: the chat module's sweep runs each second and a text without a
+// receipt fails on the third sweep, 2 to 3 seconds after it was queued. A
+// heartbeat's periods and time-out are points on the monotonic clock,
+// checked once per tick: a time-out never comes before its full time, only
+// up to one tick after it. Tests hand in a clock and a tick source of their
+// own (TimeBase).
 //
 // Stopping (182 or 187) is ordered with the tick: when it returns 1 the key
 // was running and no message of it comes any more; when it returns 0 the key
@@ -46,6 +53,7 @@
 
 #include "BaseController.h"
 #include "GlobalController.h"
+#include "HandlerTable.h"
 #include "base/ThreadPool.h"
 #include "base/TickSource.h"
 #include "base/Timer.h"
@@ -73,7 +81,7 @@ class ManualClock final : public Clock {
     std::lock_guard lock(m_mutex);
     return m_now;
   }
-  void Advance(std::chrono::seconds by) {
+  void Advance(std::chrono::steady_clock::duration by) {
     std::lock_guard lock(m_mutex);
     m_now += by;
   }
@@ -142,7 +150,7 @@ class CTickora : public BaseController, public CGlobalController {
   struct NamedTimer {
     int filter;
     void* context;
-    tickora::TimePoint deadline;
+    int ticksLeft;  // its 183 goes with the tick that brings this to 0
   };
   struct HeartBeat {
     int mediaType;
@@ -160,6 +168,7 @@ class CTickora : public BaseController, public CGlobalController {
   int StopKey(const char* key);
 
   const tickora::TimeBase m_time;
+  Fundara::HandlerTable m_handlers;
 
   // Declared before the worker: a tick still running while the module goes
   // uses them.

@@ -49,34 +49,31 @@ bool CUplinx::RegisterMessages() {
   using hubrix::MakeHandler;
   namespace msg = hubrix::msg;
   const int pool = hubrix::pool::kCore;
-  m_core->Register(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(hubrix::pool::kCore), this,
-                   "CUplinx::ConnectC2S", pool);
-  m_core->Register(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(hubrix::pool::kCore), this,
-                   "CUplinx::SendQuarvMessage", pool);
-  m_core->Register(msg::kImLogout, MakeHandler<&CUplinx::Logout>(hubrix::pool::kCore), this,
-                   "CUplinx::Logout", pool);
-  m_core->Register(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this, "CUplinx::EndSession", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatSend, uplinx::kMediaType,
-                           MakeHandler<&CUplinx::SendHeartBeat>(hubrix::pool::kCore), this,
-                           "CUplinx::SendHeartBeat", pool);
-  m_core->RegisterFiltered(msg::kHeartBeatOverTime, uplinx::kMediaType,
-                           MakeHandler<&CUplinx::OnHeartBeatOverTime>(hubrix::pool::kCore), this,
-                           "CUplinx::OnHeartBeatOverTime", pool);
-  m_core->Register(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(hubrix::pool::kCore), this,
-                   "CUplinx::TestProxyConnect", pool);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(pool), "CUplinx::ConnectC2S", pool},
+      {msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(pool), "CUplinx::SendQuarvMessage",
+       pool},
+      {msg::kImLogout, MakeHandler<&CUplinx::Logout>(pool), "CUplinx::Logout", pool},
+      {msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), "CUplinx::EndSession", pool},
+      {msg::kHeartBeatSend,
+       MakeHandler<&CUplinx::SendHeartBeat>(pool),
+       "CUplinx::SendHeartBeat",
+       pool,
+       {uplinx::kMediaType}},
+      {msg::kHeartBeatOverTime,
+       MakeHandler<&CUplinx::OnHeartBeatOverTime>(pool),
+       "CUplinx::OnHeartBeatOverTime",
+       pool,
+       {uplinx::kMediaType}},
+      {msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(pool), "CUplinx::TestProxyConnect",
+       pool},
+  };
+  m_handlers.Register(m_core, this, rows);
   return true;
 }
 
 void CUplinx::OnUninitialize() {
-  using hubrix::MakeHandler;
-  namespace msg = hubrix::msg;
-  m_core->Unregister(msg::kConnectC2S, MakeHandler<&CUplinx::ConnectC2S>(), this);
-  m_core->Unregister(msg::kSendQuarvMessage, MakeHandler<&CUplinx::SendQuarvMessage>(), this);
-  m_core->Unregister(msg::kImLogout, MakeHandler<&CUplinx::Logout>(), this);
-  m_core->Unregister(msg::kEndSession, MakeHandler<&CUplinx::EndSession>(), this);
-  m_core->Unregister(msg::kHeartBeatSend, MakeHandler<&CUplinx::SendHeartBeat>(), this);
-  m_core->Unregister(msg::kHeartBeatOverTime, MakeHandler<&CUplinx::OnHeartBeatOverTime>(), this);
-  m_core->Unregister(msg::kTestProxyConnect, MakeHandler<&CUplinx::TestProxyConnect>(), this);
+  m_handlers.Unregister();
   m_bStopped = true;
   m_bLogout = true;
   // Once this returns no connection calls back into this object.

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "BaseController.h"
+#include "HandlerTable.h"
 #include "MediaController.h"
 #include "hubrix/BusArgs.h"
 #include "util/RateLimitedLog.h"
@@ -61,6 +62,7 @@ class CUplinx : public BaseController, public CMediaController {
   ~CUplinx() override;
 
   using BaseController::Initialize;
+  using BaseController::Uninitialize;
 
   bool RegisterMessages() override;
   // Shut-down thread: handlers removed, every connection closed and ended,
@@ -113,4 +115,5 @@ class CUplinx : public BaseController, public CMediaController {
   std::atomic<int> m_nHeartBeatPeriod{uplinx::kHeartBeatPeriod};
   std::atomic<int> m_nHeartBeatMisses{uplinx::kHeartBeatMisses};
   palvo::util::RateLimitedLog m_parseErrors{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
 };

@@ -242,17 +242,15 @@ void StreamConnection::ProcessInput() {
       DeliverData(IO_EVENT_READ_OK, data, static_cast<int>(have));
       continue;
     }
-    if (have < kFrameHeaderSize) return;
-    const FrameHeader header =
-        DecodeFrameHeader(reinterpret_cast<const unsigned char*>(m_in.data() + m_inBegin));
-    if (header.length > kMaxFramePayload ||
-        (header.kind != kFrameKindFirst && header.kind != kFrameKindSecond)) {
+    const FrameCut cut = CutFrame(m_in.data() + m_inBegin, have);
+    const FrameHeader& header = cut.header;
+    if (cut.result == FrameCut::kRefused) {
       PALVO_LOG(3, "netio: bad frame (length %u, kind %u) from %s:%s; closing", header.length, header.kind,
                 GetInfo(IO_INFO_PEER_IP).c_str(), GetInfo(IO_INFO_PEER_PORT).c_str());
       Finish(IO_EVENT_CLOSED);
       return;
     }
-    if (have < kFrameHeaderSize + header.length) return;
+    if (cut.result == FrameCut::kIncomplete) return;
     const char* payload = m_in.data() + m_inBegin + kFrameHeaderSize;
     m_inBegin += kFrameHeaderSize + header.length;
     DeliverData(header.kind == kFrameKindFirst ? IO_EVENT_READ_OK : IO_EVENT_READ2_OK, payload,

@@ -54,6 +54,14 @@ int CHttpDownloadFile::HasDownloadInfo(const char* data, std::uint64_t length, c
     contentLength = 0;
     return status;
   }
+  // The body is written to the file as it comes: one in a transfer coding
+  // (chunks) would be written with its coding.
+  if (const auto coding = m_headers.find("Transfer-Encoding");
+      coding != m_headers.end() && !haulix::EqualsNoCase(coding->second, "identity")) {
+    PALVO_LOG_ERROR("CHttpDownloadFile: an answer in the transfer coding \"%s\" refused",
+                    coding->second.c_str());
+    return haulix::kHeadMalformed;
+  }
   // ReadAnswerHead has checked that a Content-Length present is readable.
   std::uint64_t announced = 0;
   const auto found = m_headers.find("Content-Length");

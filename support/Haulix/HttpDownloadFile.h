@@ -27,8 +27,10 @@ class CHttpDownloadFile {
 
   // Reads an answer whose head may still be incomplete. Returns 0 while data
   // holds no "\r\n\r\n"; -1 for a head that cannot be used (no HTTP/1.x status
-  // line, a bad Content-Length, no end within 16 KiB); else the status code.
-  // For 200 and 206 it sets contentLength to Content-Length (0 when absent),
+  // line, a bad Content-Length, no end within 16 KiB, or a 200 or 206 in a
+  // transfer coding such as chunks); else the status code.
+  // For 200 and 206 it sets contentLength to Content-Length (0 when absent:
+  // Headers() tells the two apart, and such a body ends with the connection),
   // body to the first byte after the head and bodyLength to the bytes of data
   // after it; for other codes contentLength is 0 and body and bodyLength stay.
   HAULIX_EXPORT int HasDownloadInfo(const char* data, std::uint64_t length, const char*& body,

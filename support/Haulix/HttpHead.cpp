@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "palvo/Log.h"
 
@@ -41,14 +42,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (HeaderNameLess::Lower(a[i]) != HeaderNameLess::Lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Length of the valid UTF-8 sequence at text[at], or 0 when it is not one
@@ -100,6 +93,14 @@ int ParseStatusLine(std::string_view line) {
 }
 
 }  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (HeaderNameLess::Lower(a[i]) != HeaderNameLess::Lower(b[i])) return false;
+  }
+  return true;
+}
 
 bool FormatHead(char* buffer, const char* format, ...) {
   va_list args;
@@ -222,7 +223,15 @@ int ReadAnswerHead(const char* data, std::uint64_t length, HeaderMap& headers, s
     }
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    headers[std::string(line.substr(0, colon))] = std::string(Trim(line.substr(colon + 1)));
+    const std::string name(line.substr(0, colon));
+    std::string value(Trim(line.substr(colon + 1)));
+    // Two lengths that differ leave no way to tell where the body ends.
+    if (const auto seen = headers.find(name);
+        seen != headers.end() && EqualsNoCase(name, "Content-Length") && seen->second != value) {
+      PALVO_LOG_ERROR("HTTP answer with two different Content-Length values refused");
+      return kHeadMalformed;
+    }
+    headers[name] = std::move(value);
   }
   if (status == kHeadMalformed) {
     PALVO_LOG_ERROR("HTTP answer without a status line refused");

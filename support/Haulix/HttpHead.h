@@ -27,6 +27,10 @@ inline constexpr int kHeadMalformed = -1;
 // emptied, when it does not fit.
 bool FormatHead(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether two texts are equal without regard to ASCII case (header names,
+// tokens).
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // Percent-encodes a URL for the request line. Letters, digits and
 // $-_.+!*'(),&/:;=?@ stay; a '%' that starts a valid %XX escape stays; every
 // other byte becomes %XX in upper case.
@@ -52,7 +56,9 @@ std::string SanitizeUploadName(std::string_view name);
 // "\r\n\r\n"). Gives the status code, with headers filled and bodyOffset at
 // the first byte after the head; kHeadIncomplete while the head's end is not
 // in data; kHeadMalformed for a head without a valid HTTP/1.x status line,
-// with a Content-Length that is not a number, or longer than kMaxAnswerHead. headers is only touched for a
+// with a Content-Length that is not a number or two that differ, or longer
+// than kMaxAnswerHead. Header names are compared without regard to case; a
+// name given twice keeps its last value. headers is only touched for a
 // complete head.
 int ReadAnswerHead(const char* data, std::uint64_t length, HeaderMap& headers, std::uint64_t& bodyOffset);
 

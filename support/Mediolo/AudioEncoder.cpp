@@ -11,6 +11,9 @@ extern "C" {
 }
 
 namespace mediolo {
+
+using palvo::ffmpeg::ErrorText;
+
 namespace {
 
 // Stereo and the usual surround layouts; the AAC encoder has default layouts

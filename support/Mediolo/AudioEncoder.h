@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FfmpegPtr.h"
+#include "palvo/FfmpegPtr.h"
 
 namespace mediolo {
 
@@ -48,11 +48,11 @@ class AudioEncoder {
   bool EncodeFromFifo(int samples, Muxer& muxer);
   bool Drain(Muxer& muxer);
 
-  CodecContextPtr m_context;
-  FramePtr m_frame;
-  PacketPtr m_packet;
-  SwrPtr m_converter;
-  AudioFifoPtr m_fifo;
+  palvo::ffmpeg::CodecContextPtr m_context;
+  palvo::ffmpeg::FramePtr m_frame;
+  palvo::ffmpeg::PacketPtr m_packet;
+  palvo::ffmpeg::SwrPtr m_converter;
+  palvo::ffmpeg::AudioFifoPtr m_fifo;
   // Planar float samples of one fed block.
   uint8_t** m_converted = nullptr;
   int m_convertedCapacity = 0;

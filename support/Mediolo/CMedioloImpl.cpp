@@ -5,8 +5,8 @@
 #include <exception>
 #include <vector>
 
-#include "EncoderLog.h"
 #include "EncoderSettings.h"
+#include "palvo/FfmpegLog.h"
 #include "palvo/Log.h"
 
 namespace mediolo {
@@ -34,7 +34,7 @@ using mediolo::Muxer;
 using mediolo::PcmPacket;
 using mediolo::VideoEncoder;
 
-CMedioloImpl::CMedioloImpl(int64_t startMs) : m_startMs(startMs) { mediolo::RouteEncoderMessagesToLog(); }
+CMedioloImpl::CMedioloImpl(int64_t startMs) : m_startMs(startMs) { palvo::ffmpeg::RouteMessagesToLog(); }
 
 CMedioloImpl::~CMedioloImpl() {
   std::lock_guard<std::mutex> lock(m_lifecycleMutex);

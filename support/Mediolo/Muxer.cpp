@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "FfmpegPtr.h"
+#include "palvo/FfmpegPtr.h"
 #include "palvo/Log.h"
 
 extern "C" {
@@ -12,6 +12,9 @@ extern "C" {
 }
 
 namespace mediolo {
+
+using palvo::ffmpeg::ErrorText;
+
 namespace {
 
 // A stalled network peer makes a write give up after this long instead of

@@ -9,6 +9,9 @@ extern "C" {
 }
 
 namespace mediolo {
+
+using palvo::ffmpeg::ErrorText;
+
 namespace {
 
 // 8K: beyond any capture or screen the engine records, and it caps the size

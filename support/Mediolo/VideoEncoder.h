@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FfmpegPtr.h"
+#include "palvo/FfmpegPtr.h"
 
 namespace mediolo {
 
@@ -37,10 +37,10 @@ class VideoEncoder {
  private:
   bool Drain(Muxer& muxer);
 
-  CodecContextPtr m_context;
-  FramePtr m_picture;
-  PacketPtr m_packet;
-  SwsPtr m_scaler;
+  palvo::ffmpeg::CodecContextPtr m_context;
+  palvo::ffmpeg::FramePtr m_picture;
+  palvo::ffmpeg::PacketPtr m_packet;
+  palvo::ffmpeg::SwsPtr m_scaler;
   const AVStream* m_stream = nullptr;
 };
 

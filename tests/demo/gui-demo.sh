@@ -7,8 +7,13 @@
 # points a fresh per-user data folder at its signalling port (palvo-driver
 # --data with ImSetServerAddressAndPort), saves the account "alice" with her
 # password remembered and automatic login on (palvo-demo-seed), logs bob in
-# with a headless palvo-driver so that alice has a contact online, then
-# starts build/bin/Palvo on this display, which logs alice in by itself.
+# with a headless palvo-driver so that alice has a contact online, starts a
+# dovecot on loopback with two messages for alice (palvo-dovecot, the tests'
+# own set-up) and turns her e-mail detection on for it, then starts
+# build/bin/Palvo on this display, which logs alice in by itself and shows
+# a new-mail notice for each message. Each client has one test-pattern
+# camera (PALVO_SYNTHETIC_CAMERAS), which the audio and video settings list
+# on their video page beside a desktop's own webcam.
 # Everything lives in temporary XDG folders, removed at the end; the
 # program ends with the tray menu's "Exit", Ctrl+C stops everything.
 #
@@ -16,22 +21,30 @@
 # for the program's test probe to report the login done and alice's main
 # window shown, then for its friends tab to list bob online, saves a
 # screenshot of the screen under
-# <build>/screenshots/demo/, ends the program with SIGTERM and exits 0; 1
+# <build>/screenshots/demo/, opens the audio and video settings on their
+# video page from the main menu with the keyboard (open-video-settings.py)
+# and saves video-settings.png there, ends the program with SIGTERM and
+# exits 0; 1
 # when the login, the main window or bob online did not show in time or the program did
-# not end with 0. 64 for a bad command line.
+# not end with 0. 64 for a bad command line. Each step after the login is a
+# stage that prints its name ("stage <name>") and saves its screenshot as
+# <build>/screenshots/demo/<stage>.png: gui-demo (the main window with bob
+# online) and mail (the new-mail notices with both subjects).
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed and palvo-xselection>" >&2
+  echo "usage: $0 <build folder with bin/Palvo, PalvoStandin, palvo-driver, palvo-demo-seed, palvo-dovecot and palvo-xselection>" >&2
   exit 64
 }
 [[ $# -eq 1 ]] || usage
-for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-xselection; do
+for program in Palvo PalvoStandin palvo-driver palvo-demo-seed palvo-dovecot palvo-xselection; do
   [[ -x "$1/bin/$program" ]] || usage
 done
 build="$(cd "$1" && pwd)"
 bin="$build/bin"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=start-dovecot.sh
+source "$here/start-dovecot.sh"
 check="${PALVO_DEMO_CHECK:-0}"
 if [[ -z "${DISPLAY:-}" ]]; then
   echo "no DISPLAY: run it on a desktop, or under xvfb-run" >&2
@@ -86,13 +99,25 @@ if ! grep -q "^ret ImGetServerAddressAndPort .*127.0.0.1.* $signalling" "$work/a
   exit 1
 fi
 
-# alice's saved login, with automatic login.
-"$bin/palvo-demo-seed" alice alice-pw
+# alice's mailbox: dovecot on loopback (its own CA, free ports) with two
+# messages, one with a Chinese subject; it prints its ports as one JSON line.
+start_dovecot "$bin" "$work" || {
+  kill "$dovecot_pid" 2>/dev/null || true
+  exit 1
+}
+pids+=("$dovecot_pid")
+echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
+
+# alice's saved login, with automatic login, and her e-mail detection on
+# for that inbox (her settings file in her user folder: the directory's
+# database id and user id).
+"$bin/palvo-demo-seed" alice alice-pw --mail db-5000000101/Users/5000000101 127.0.0.1 "$imap" alice alice-mail-pw
 
 # bob, online without a GUI.
 mkdir -p "$work/bob"
 mkfifo "$work/bob.in"
-"$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
+PALVO_SYNTHETIC_CAMERAS="bob camera" \
+  "$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
 pids+=($!)
 exec 3>"$work/bob.in"
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -125,7 +150,7 @@ if [[ "$check" == 1 ]]; then
 fi
 
 probe="$work/probe.json"
-PALVO_GUI_PROBE="$probe" "$bin/Palvo" &
+PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" "$bin/Palvo" &
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
@@ -137,7 +162,12 @@ What to look at:
   - after the login the login window closes, alice's main window shows
     (her name, signature, status and avatar, the search box, the tabs and
     the main menu at the bottom) and the tray shows her status icon;
-  - the tray icon's menu: status, "Open the main panel", "Exit".
+  - the tray icon's menu: status, "Open the main panel", "Exit";
+  - the audio and video settings (the button beside the main menu, or the
+    voice and video page of the system settings) list "alice camera" on
+    their video page.
+  - two new-mail notices at the corner of the screen, one for each message
+    in alice's inbox (one with a Chinese subject).
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -151,6 +181,12 @@ fi
 # Check mode: the probe rewrites its file every 250 ms. The login window
 # shows while it logs in: a picture of it when the probe catches it.
 shots="$build/screenshots/demo"
+# stage <name>: a step of the check begins; shot <name>: its picture.
+stage() { echo "stage $1"; }
+shot() {
+  import -window root "$shots/$1.png"
+  echo "screenshot: $shots/$1.png ($2)"
+}
 mkdir -p "$shots"
 rm -f "$shots/gui-demo-login.png"
 done_login=0
@@ -171,6 +207,7 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice and shows her main window"
+stage gui-demo
 # The friends tab counts bob online in alice's first group ("<group>  [1/1]").
 bob_listed=0
 for _ in $(seq 600); do
@@ -187,9 +224,44 @@ if [[ "$bob_listed" != 1 ]]; then
   exit 1
 fi
 echo "the friends tab lists bob online"
-import -window root "$shots/gui-demo.png"
-echo "screenshot: $shots/gui-demo.png (the main window with bob online; the tray icon at the top right)"
+shot gui-demo "the main window with bob online; the tray icon at the top right"
+
+stage mail
+# One new-mail notice per message of alice's inbox, each with its subject.
+mail_shown=0
+for _ in $(seq 600); do
+  if grep -q '"lblEmailInfo":"[^"]*Quarterly figures' "$probe" 2>/dev/null &&
+    grep -q '"lblEmailInfo":"[^"]*会议通知：明天上午十点' "$probe" 2>/dev/null; then
+    mail_shown=1
+    break
+  fi
+  kill -0 "$palvo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [[ "$mail_shown" != 1 ]]; then
+  echo "the new-mail notices did not show both subjects within 60 s; the last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "the new-mail notices show both subjects"
+# The notices open at one corner, the newer over the older: each is moved
+# above the one before it so that the picture shows both.
+offset=0
+for window in $(xdotool search --onlyvisible --pid "$palvo_pid" --name '^(New mail|收到新邮件)$' 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Its frame's title bar above it, and a gap.
+  ((offset > 0)) && xdotool windowmove "$window" "$X" $((Y - offset)) || true
+  offset=$((offset + HEIGHT + 40))
+done
+xdotool sync >/dev/null 2>&1 || true
+shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
+rm -f "$shots/video-settings.png"
+if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
+  echo "the audio and video settings did not open on their video page" >&2
+  exit 1
+fi
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

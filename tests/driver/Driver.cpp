@@ -7,6 +7,7 @@
 
 #include "Output.h"
 #include "RequestCalls.h"
+#include "lumora/LumoraTestHooks.h"
 
 namespace palvo::driver {
 namespace {
@@ -91,6 +92,19 @@ bool Driver::Execute(const std::string& line) {
     } else if (!Output::Instance().Wait((*tokens)[1].text, std::chrono::milliseconds(ms))) {
       Fail("timeout waiting for " + (*tokens)[1].text);
     }
+    return true;
+  }
+  if (command == "camera-plug" || command == "camera-unplug") {
+    // A test-pattern camera of the video engine comes or goes, as a webcam
+    // plugged in or out (the engine's test hooks).
+    if (argc != 1) {
+      Fail("usage: " + command + " <name>");
+      return true;
+    }
+    const std::string& name = (*tokens)[1].text;
+    const bool done = command == "camera-plug" ? lumora::testhooks::AddTestPatternCamera(name)
+                                               : lumora::testhooks::RemoveTestPatternCamera(name);
+    Output::Instance().Line("ret " + command + " " + (done ? "1" : "0"));
     return true;
   }
   const FxRequest* request = FindRequest(command);

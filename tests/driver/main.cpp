@@ -23,6 +23,10 @@
 //                             takes it
 //   sleep <ms>
 //   echo <text>...
+//   camera-plug <name>       a test-pattern camera of that name comes, as a
+//   camera-unplug <name>     webcam plugged in, or goes; a ret line says
+//                            whether it did (1) or was there already, or not
+//                            at all (0)
 //   quit
 //
 // Output: one line per event, fields separated by one blank; the first word

@@ -260,6 +260,88 @@ TEST_F(Groups, CrowdFileUploadedThroughTheFileRelayAndDeleted) {
   std::filesystem::remove_all(dir);
 }
 
+// Rights in crowd 600 (alice's), once carol is a member and alice has put a
+// file in it. carol's client sends neither her removal of bob nor her
+// delete of alice's file, and the same records forged on the others'
+// connections change nothing: bob keeps his place, the file stays on every
+// client and on the server. alice, the creator, then does both: every
+// client sees the file go, bob is removed (his channels close) and the
+// others see it; on alice's own side it is bob's removal, not hers.
+TEST_F(Groups, OnlyTheCreatorRemovesMembersAndOthersFiles) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "palvo-crowd-rights-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  ASSERT_TRUE(server
+                  .Command({{"cmd", "set"},
+                            {"role", "file"},
+                            {"store_dir", dir.string()},
+                            {"url_base", std::string("http://127.0.0.1:9")}})["ok"]
+                  .Bool());
+  ASSERT_NO_FATAL_FAILURE(StartAll());
+  alice->Command("GroupInviteUsers 3 \"<crowd id='600' name='Lunch'/>\" \"<xml>" + UserXml(kCarol) +
+                 "</xml>\" \"join us\"");
+  ASSERT_TRUE(carol->WaitPrefix("cb Group.OnGroupUserInvite 21011 3 ")) << carol->Transcript();
+  carol->Command("GroupAcceptInvite 3 600 " + kAliceId);
+  ASSERT_TRUE(carol->WaitPrefix("cb Group.OnGroupAdded 21006 3 0 600 ")) << carol->Transcript();
+  ASSERT_TRUE(WaitApplied(kCarol, "600"));
+  const std::filesystem::path file = dir / "menu.txt";
+  std::ofstream(file) << "soup\n";
+  alice->Command("FileTransUploadFile 3 600 \"<file id='menu-1' name='" + file.string() + "'/>\"");
+  AtAll({alice.get(), bob.get(), carol.get()}, "cb FileTrans.OnGroupFileAdded 21018 3 600 ");
+
+  // carol, a member: nothing leaves her client. Her list afterwards shows
+  // that both requests were handled, and that the server kept the file.
+  carol->Command("GroupKickUser 3 600 " + kBobId);
+  carol->Command("FileTransDeleteGroupFile 3 600 menu-1");
+  carol->Command("FileTransEnumGroupFiles 3 600");
+  EXPECT_NE(Got(*carol, "cb FileTrans.OnGroupFilesEnumResult 21020 3 600 ").at(5).find("id='menu-1'"),
+            std::string::npos);
+  EXPECT_EQ(DbRecords(kCarol, EGROUPMANAGERTYPE_DELUSER), 0);
+  // The same records forged as carol's and put straight on bob's and alice's
+  // connections: bob's removal is dropped, the deletes are checked with the
+  // database (its list still holds the file) and dropped.
+  MGroupTransMessage removal;
+  removal.set_smediaid("600");
+  removal.set_egrouptype(EGROUPTYPE_CROWDGROUP);
+  removal.set_egrouptranstype(EGROUPTRANSOPERTYPE_MEMBER);
+  removal.mutable_mmembermsg()->set_ememberopertype(EMEMBEROPERTYPE_DEL);
+  removal.mutable_mmembermsg()->mutable_mmemberdelmsg()->set_nsrcuserid(kCarol);
+  removal.mutable_mmembermsg()->mutable_mmemberdelmsg()->set_ndstuserid(kBob);
+  MGroupTransMessage deletion;
+  deletion.set_smediaid("600");
+  deletion.set_egrouptranstype(EGROUPTRANSOPERTYPE_FILE);
+  deletion.mutable_mgroupfilemsg()->set_emgropertype(EMGROPERTYPE_DEL);
+  deletion.mutable_mgroupfilemsg()->set_ngroupid(600);
+  deletion.mutable_mgroupfilemsg()->mutable_mgroupdelfilemsg()->set_sfileid("menu-1");
+  for (std::int64_t victim : {kBob, kAlice}) {
+    ASSERT_TRUE(Inject("group", victim, removal.SerializePartialAsString()));
+    ASSERT_TRUE(Inject("group", victim, deletion.SerializePartialAsString()));
+  }
+  for (DriverProcess* d : {alice.get(), bob.get()})
+    EXPECT_NE(Got(*d, "cb FileTrans.OnGroupFilesEnumResult 21020 3 600 ").at(5).find("id='menu-1'"),
+              std::string::npos);
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) {
+    EXPECT_EQ(Count(*d, "cb FileTrans.OnGroupFileDeleted 21019 "), 0) << d->Transcript();
+    EXPECT_EQ(Count(*d, "cb Group.OnGroupUserDeleted 21002 3 600 "), 0) << d->Transcript();
+    EXPECT_EQ(Count(*d, "cb Group.OnGroupMeKicked 21003 "), 0) << d->Transcript();
+  }
+  EXPECT_TRUE(Applied(kBob, "600"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "menu-1.txt"));
+
+  // alice, the creator: the file goes everywhere, then bob.
+  alice->Command("FileTransDeleteGroupFile 3 600 menu-1");
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()})
+    EXPECT_EQ(Got(*d, "cb FileTrans.OnGroupFileDeleted 21019 ").at(5), "menu-1");
+  alice->Command("GroupKickUser 3 600 " + kBobId);
+  EXPECT_EQ(Got(*bob, "cb Group.OnGroupMeKicked 21003 "),
+            (std::vector<std::string>{"cb", "Group.OnGroupMeKicked", "21003", "3", "600", kAliceId}));
+  Got(*carol, "cb Group.OnGroupUserDeleted 21002 3 600 " + kBobId);
+  EXPECT_TRUE(WaitReleased(kBob, "600"));
+  EXPECT_EQ(DbRecords(kAlice, EGROUPMANAGERTYPE_DELUSER), 1);
+  EXPECT_EQ(Count(*alice, "cb Group.OnGroupMeKicked 21003 "), 0) << alice->Transcript();
+  std::filesystem::remove_all(dir);
+}
+
 // A second crowd of alice's goes over her crowd connection: one connection,
 // two applies; destroying the new crowd releases it there, 600 stays.
 TEST_F(Groups, TwoCrowdsShareOneConnection) {

@@ -6,9 +6,14 @@
 #include <signal.h>
 
 #include <QJsonArray>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 
+#include "Dovecot.h"
 #include "GuiSession.h"
 
 namespace e2e {
@@ -38,27 +43,6 @@ class GuiEndToEnd : public GuiSession {
            tray[QStringLiteral("list")].toString() == QStringLiteral("status") &&
            tray[QStringLiteral("index")].toInt() > 0;
   }
-  // SIGTERM ends the program with 0.
-  static int Terminate(standin::ChildProcess& program) {
-    kill(program.Pid(), SIGTERM);
-    return WaitExit(program);
-  }
-  // The entries of the shown menu of that object name; empty while it is
-  // not shown.
-  static QJsonArray MenuEntries(const QJsonObject& probe, const QString& menu) {
-    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
-      if (window[QStringLiteral("objectName")].toString() == menu)
-        return window[QStringLiteral("entries")].toArray();
-    return {};
-  }
-  // Where the shown menu's highlighted entry is among its entries; -1 for
-  // none.
-  static int ActiveEntry(const QJsonObject& probe, const QString& menu) {
-    const QJsonArray entries = MenuEntries(probe, menu);
-    for (int i = 0; i < entries.size(); ++i)
-      if (entries[i][QStringLiteral("active")].toBool()) return i;
-    return -1;
-  }
   // Opens the IM main window's menu with the Menu key, the window made
   // active first and again before a further try: a window shown meanwhile
   // (a notice) may take the focus, and the key with it. True once the probe
@@ -75,55 +59,12 @@ class GuiEndToEnd : public GuiSession {
     }
     return false;
   }
-  // Presses Down in the shown menu until the entry whose action (or, for a
-  // submenu's entry, submenu) has that object name is highlighted, waiting
-  // after each press until the highlight has moved: the menu may open with
-  // its first entry highlighted or with none. True once it is; probe is
-  // the last snapshot read.
-  bool HighlightMenuEntry(QJsonObject& probe, const QString& menu, const QString& name) const {
-    probe = WaitProbe([&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); });
-    const auto wanted = [&](const QJsonObject& p) {
-      const int active = ActiveEntry(p, menu);
-      if (active < 0) return false;
-      const QJsonValue entry = MenuEntries(p, menu)[active];
-      return entry[QStringLiteral("name")].toString() == name ||
-             entry[QStringLiteral("menu")].toString() == name;
-    };
-    // Once round the menu at most.
-    for (qsizetype presses = MenuEntries(probe, menu).size(); presses > 0; --presses) {
-      if (wanted(probe)) return true;
-      const int before = ActiveEntry(probe, menu);
-      if (!m_x.Key({"Down"})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) { return ActiveEntry(p, menu) != before; });
-      if (MenuEntries(probe, menu).isEmpty() || ActiveEntry(probe, menu) == before) return false;
-    }
-    return wanted(probe);
-  }
 };
 
 // Suites, so that each runs as a CTest test of its own.
 class GuiLogin : public GuiEndToEnd {};
 class GuiModes : public GuiEndToEnd {};
-class GuiMainWindow : public GuiEndToEnd {
- protected:
-  // The IM main window with alice's name.
-  static bool MainWindowShown(const QJsonObject& probe) {
-    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
-    return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
-           QStringLiteral("Alice Chen");
-  }
-  // The rows of a list of the main window; empty while it is hidden.
-  static QStringList MainListRows(const QJsonObject& probe, const QString& name) {
-    return ListRows(Window(probe, QStringLiteral("TIMMainForm")), name);
-  }
-  // alice's seeded account logs in by itself and her main window shows.
-  standin::ChildProcess& StartAlice(QJsonObject& probe) {
-    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
-    standin::ChildProcess& palvo = StartPalvo();
-    probe = WaitProbe(MainWindowShown);
-    return palvo;
-  }
-};
+class GuiMainWindow : public GuiEndToEnd {};
 
 TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) {
   standin::ChildProcess& palvo = StartPalvo();
@@ -148,6 +89,8 @@ TEST_F(GuiLogin, TypedLoginShowsTheStatusInTheTrayAfterAWrongPasswordIsRefused) 
   EXPECT_EQ(refusal[QStringLiteral("text")].toString(),
             QStringLiteral("The account or the password is wrong."))
       << Text(refusal);
+  // Boxes name the application by its title, as its windows do.
+  EXPECT_EQ(refusal[QStringLiteral("title")].toString(), QStringLiteral("Kovela")) << Text(refusal);
   EXPECT_TRUE(UserPanelShown(probe)) << Text(probe);
   EXPECT_FALSE(probe[QStringLiteral("loginDone")].toBool());
   EXPECT_TRUE(Screenshot("root", "LoginRefused"));
@@ -253,6 +196,52 @@ TEST_F(GuiModes, LoginAgainNoticeStartsExactlyOneNewProgram) {
   EXPECT_EQ(*programs.begin(), static_cast<pid_t>(probe[QStringLiteral("pid")].toInteger()));
 }
 
+// "Change the password now" with no browser to answer xdg-open (a stub
+// that fails as xdg-open does without one): the notice says so and gives
+// the address to copy.
+TEST_F(GuiModes, ChangePasswordWithoutABrowserGivesTheAddressToCopy) {
+  const std::filesystem::path record = Root() / "xdg-open.args";
+  {
+    std::ofstream stub(Root() / "bin" / "xdg-open");
+    stub << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record.string() << "'\nexit 3\n";
+  }
+  std::filesystem::permissions(Root() / "bin" / "xdg-open", std::filesystem::perms::owner_all);
+  standin::ChildProcess& notice = StartPalvo(
+      {"LoginAgain", "Default", "Signed in on another computer", "https://palvo.example.com/password"});
+  QJsonObject probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword"));
+  });
+  const QJsonObject shown = Window(probe, QStringLiteral("TLoginAgainForm"));
+  ASSERT_TRUE(HasChild(shown, QStringLiteral("lblChangePassword"))) << Text(probe);
+  const std::string window = XWindowOf(shown, notice.Pid());
+  ASSERT_FALSE(window.empty()) << Text(shown);
+  ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TLoginAgainForm"))) << Text(Probe());
+  ASSERT_TRUE(ClickChild(shown, QStringLiteral("lblChangePassword"), notice.Pid()));
+  const auto told = [](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TAddressNotOpenedForm")), QStringLiteral("btnCopy"));
+  };
+  probe = WaitProbe(told);
+  ASSERT_TRUE(told(probe)) << Text(probe);
+  const QJsonObject dialog = Window(probe, QStringLiteral("TAddressNotOpenedForm"));
+  EXPECT_TRUE(HasChild(dialog, QStringLiteral("edtAddress"))) << Text(dialog);
+  EXPECT_FALSE(dialog[QStringLiteral("labels")][QStringLiteral("lblPrompt")].toString().isEmpty())
+      << Text(dialog);
+  std::stringstream args;
+  args << std::ifstream(record).rdbuf();
+  EXPECT_EQ(args.str(), "https://palvo.example.com/password\n");
+  const std::string dialogWindow = XWindowOf(dialog, notice.Pid());
+  EXPECT_TRUE(Screenshot(dialogWindow, "AddressNotOpened"));
+  // OK closes it; the notice is still there.
+  ASSERT_TRUE(ActivateWindow(dialogWindow, QStringLiteral("TAddressNotOpenedForm"))) << Text(Probe());
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  probe = WaitProbe([&](const QJsonObject& p) { return !told(p); });
+  EXPECT_FALSE(told(probe)) << Text(probe);
+  EXPECT_TRUE(HasChild(Window(probe, QStringLiteral("TLoginAgainForm")), QStringLiteral("lblChangePassword")))
+      << Text(probe);
+  kill(notice.Pid(), SIGTERM);
+  WaitExit(notice);
+}
+
 TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
@@ -346,6 +335,121 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   bob.Quit();
 }
 
+// The X server goes while a worker of the core is held in a handler (a
+// recorder that never returns from the first chat text, on a pool of the
+// core): the program still runs its orderly stop and ends, its user
+// database written and its login lock let go, so that the next start logs
+// in by itself.
+class GuiDisplayLoss : public GuiMainWindow {
+ protected:
+  // The program ends 3 s after the loss at most (the core's 2 s wait for a
+  // busy worker, then the writes); ten times that for a sanitizer build on
+  // a busy machine.
+  static constexpr std::chrono::seconds kEndPatience{30};
+
+  static std::string ReadFile(const std::filesystem::path& file) {
+    std::stringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+  }
+  // The first file under the folder with that name; empty when none.
+  static std::filesystem::path FindFile(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+      if (entry.path().filename() == name) return entry.path();
+    return {};
+  }
+  // The sqlite3 program's answer, trailing line break removed.
+  static std::string Sqlite3(const std::filesystem::path& file, const std::string& sql) {
+    const std::string command = "sqlite3 '" + file.string() + "' \"" + sql + "\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+};
+
+TEST_F(GuiDisplayLoss, AWorkerHeldInAHandlerDoesNotKeepTheProgramWhenTheXServerGoes) {
+  constexpr qint64 kBobId = 5000000102;
+  constexpr int kHeldPool = 9;  // the audio level reports' (hubrix::pool::kAudioLevel)
+  const std::filesystem::path held = Root() / "held.rec";
+  // On the audio level reports' pool, which no chat needs: the program goes
+  // on working around the held worker.
+  Export("PALVO_RECORDER_FakeRecorder_IDS", "OnChatRecvTextMessage=illllsb@" + std::to_string(kHeldPool));
+  Export("PALVO_RECORDER_FakeRecorder_FILE", held);
+  Export("PALVO_RECORDER_FakeRecorder_HOLD", "OnChatRecvTextMessage");
+  const std::filesystem::path cfg = DataFolder() / "quarvplatform.cfg";
+  std::string config = ReadFile(cfg);
+  const size_t end = config.find("</controllers>");
+  ASSERT_NE(end, std::string::npos) << config;
+  config.insert(end, "  <controller modulename=\"FakeRecorder\"/>\n  ");
+  std::ofstream(cfg) << config;
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  // bob's offline text reaches the recorder at the login: it writes its
+  // line, then holds its pool's worker for good.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (ReadFile(held).find("s:offline-1") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(ReadFile(held).find("s:offline-1"), std::string::npos)
+      << "the recorder never got the offline text";
+  // The program's own handlers run on their pool: bob's live text, a plain
+  // one (no chat XML), is stored as its text while the worker is held.
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
+  const std::filesystem::path db = FindFile(DataFolder(), "UserDB.db9");
+  ASSERT_FALSE(db.empty());
+  const std::string conversation = "Histories_0_0_" + std::to_string(kBobId);
+  const std::string stored = "offline-1|" + std::to_string(kBobId) + "\nt1|" + std::to_string(kBobId);
+  const auto query = "select MsgID, FromUserID from " + conversation + " order by ID;";
+  while (Sqlite3(db, query) != stored && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(Sqlite3(db, query), stored);
+
+  // The machine-wide settings, which the orderly stop writes again.
+  const std::filesystem::path settings = DataFolder() / "Palvo.ini";
+  std::error_code error;
+  const auto settingsBefore = std::filesystem::last_write_time(settings, error);
+
+  const auto lost = std::chrono::steady_clock::now();
+  m_x.KillServer();
+  EXPECT_EQ(WaitExit(palvo, kEndPatience), 1) << "Palvo had not ended 30 s after its X server went";
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lost).count();
+  RecordProperty("EndAfterDisplayLossMs", static_cast<int>(took));
+  std::printf("Palvo ended %lld ms after its X server went\n", static_cast<long long>(took));
+  ASSERT_FALSE(palvo.Alive());
+
+  // Its orderly stop ran: the settings written, the database whole.
+  EXPECT_GT(std::filesystem::last_write_time(settings, error), settingsBefore) << error.message();
+  EXPECT_EQ(Sqlite3(db, "pragma integrity_check;"), "ok");
+  EXPECT_EQ(Sqlite3(db, query), stored);
+
+  // The login lock went with it: a start on a new display logs in.
+  palvotest::XSession next;
+  ASSERT_TRUE(next.Ready()) << next.Error();
+  ASSERT_TRUE(next.StartWindowManager()) << next.Error();
+  ASSERT_TRUE(next.StartTray()) << next.Error();
+  Export("DISPLAY", next.Display());
+  standin::ChildProcess& again = StartPalvo();
+  probe = WaitProbe(MainWindowShown);
+  EXPECT_TRUE(MainWindowShown(probe)) << Text(probe);
+  bob.Quit();
+  kill(again.Pid(), SIGTERM);
+  EXPECT_EQ(WaitExit(again), 0);
+}
+
 // The main menu's system settings, reached with the keyboard (the menu key,
 // then down to the settings submenu and into it), open the options
 // dialog; Escape closes it.
@@ -394,11 +498,79 @@ TEST_F(OptionsSystemSettings, FromTheMainMenuOpenAndEscapeCloses) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
+// The main window stays where its user left it: five times alice's
+// program starts, she drags the window by its title bar (openbox's frame)
+// and the program ends; each start shows it where the last one left it.
+class MainWindowPlacement : public GuiMainWindow {
+ protected:
+  static QJsonObject Main(const QJsonObject& probe) { return Window(probe, QStringLiteral("TIMMainForm")); }
+  // Where the window manager's frame starts and where the window's own
+  // area does.
+  static QPoint FrameAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("frameX")].toInt(), Main(probe)[QStringLiteral("frameY")].toInt()};
+  }
+  static QPoint ClientAt(const QJsonObject& probe) {
+    return {Main(probe)[QStringLiteral("x")].toInt(), Main(probe)[QStringLiteral("y")].toInt()};
+  }
+  // The window manager has put its title bar above the window.
+  static bool Framed(const QJsonObject& probe) {
+    return MainWindowShown(probe) && FrameAt(probe).y() < ClientAt(probe).y();
+  }
+  // Presses on the middle of the title bar, moves the pointer by the delta
+  // in steps and releases it; true once the probe shows the window moved
+  // by it.
+  bool DragByTitleBar(QJsonObject& probe, const QPoint& delta) const {
+    const QPoint frame = FrameAt(probe);
+    const QPoint from(ClientAt(probe).x() + Main(probe)[QStringLiteral("width")].toInt() / 2,
+                      (frame.y() + ClientAt(probe).y()) / 2);
+    const auto moved = [&](const QJsonObject& p) { return FrameAt(p) == frame + delta; };
+    // From elsewhere: a pointer already at the start sends no motion. Each
+    // step a run of its own, so that the window manager has seen the last.
+    if (!m_x.Xdotool({"mousemove", "0", "0"})) return false;
+    if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(from.x()), std::to_string(from.y())}))
+      return false;
+    if (!m_x.Xdotool({"mousedown", "1"})) return false;
+    for (int step = 1; step <= kDragSteps; ++step) {
+      const QPoint at = from + delta * step / kDragSteps;
+      if (!m_x.Xdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())})) return false;
+    }
+    if (!m_x.Xdotool({"mouseup", "1"})) return false;
+    probe = WaitProbe(moved);
+    return moved(probe);
+  }
+  static constexpr int kDragSteps = 6;
+};
+
+TEST_F(MainWindowPlacement, FiveRestartsFindTheWindowWhereItWasLeft) {
+  ASSERT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+  const QPoint moves[] = {{40, 30}, {-60, 25}, {35, -45}, {-20, 50}, {55, -15}};
+  std::optional<std::pair<QPoint, QPoint>> left;  // frame, client
+  for (const QPoint& move : moves) {
+    standin::ChildProcess& palvo = StartPalvo();
+    QJsonObject probe = WaitProbe(Framed);
+    ASSERT_TRUE(Framed(probe)) << Text(probe);
+    if (left) {
+      EXPECT_EQ(FrameAt(probe), left->first) << Text(Main(probe));
+      EXPECT_EQ(ClientAt(probe), left->second) << Text(Main(probe));
+    }
+    EXPECT_GE(FrameAt(probe).y(), 0) << "its title bar on the screen";
+    const std::string window = XWindowOf(Main(probe), palvo.Pid());
+    ASSERT_FALSE(window.empty()) << Text(probe);
+    ASSERT_TRUE(ActivateWindow(window, QStringLiteral("TIMMainForm"))) << Text(Probe());
+    probe = Probe();
+    ASSERT_TRUE(DragByTitleBar(probe, move)) << Text(Main(probe));
+    left = {FrameAt(probe), ClientAt(probe)};
+    EXPECT_EQ(Terminate(palvo), 0);
+  }
+  EXPECT_TRUE(Screenshot("root", "MainWindowPlacement"));
+}
+
 // alice opens her avatar dialog from the avatar button's menu, chooses the
 // first system avatar with the mouse and presses OK, which closes the
-// dialog. (The request it makes is checked offscreen in Avatar_test; bob
+// dialog; the avatar is hers at once, and again after the program starts
+// anew. (The request it makes is checked offscreen in Avatar_test; bob
 // hears of it once the avatars module turns it into the notice the
-// stand-in relays.)
+// stand-in relays; until then the dialog says so.)
 class AvatarSystemChoice : public GuiMainWindow {};
 
 TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
@@ -453,13 +625,26 @@ TEST_F(AvatarSystemChoice, ChosenWithTheMouseGoesOutByName) {
   });
   dialog = Window(probe, QStringLiteral("TUserChangeAvatarForm"));
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnAvatar0"), palvo.Pid())) << Text(dialog);
+  EXPECT_TRUE(HasChild(dialog, QStringLiteral("lblAvatarService"))) << Text(dialog);
   EXPECT_TRUE(Screenshot(window, "AvatarDialogSystem"));
+  EXPECT_EQ(probe[QStringLiteral("myAvatar")].toString(), QString()) << Text(probe);
   ASSERT_TRUE(ClickChild(dialog, QStringLiteral("btnOk"), palvo.Pid()));
-  probe = WaitProbe(
-      [](const QJsonObject& p) { return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty(); });
-  EXPECT_TRUE(Window(probe, QStringLiteral("TUserChangeAvatarForm")).isEmpty()) << Text(probe);
-
+  const auto blue = [](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TUserChangeAvatarForm")).isEmpty() &&
+           p[QStringLiteral("myAvatar")].toString() == QStringLiteral("Blue.png");
+  };
+  probe = WaitProbe(blue);
+  EXPECT_TRUE(blue(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(mainWindow, "IMMainForm-AvatarChosen"));
   EXPECT_EQ(Terminate(palvo), 0);
+
+  // The program again, logging her in by itself: her avatar as she chose it.
+  standin::ChildProcess& again = StartPalvo();
+  probe = WaitProbe([&](const QJsonObject& p) { return MainWindowShown(p) && blue(p); });
+  ASSERT_TRUE(MainWindowShown(probe) && blue(probe)) << Text(probe);
+  const std::string restarted = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), again.Pid());
+  EXPECT_TRUE(Screenshot(restarted, "IMMainForm-AvatarAfterRestart"));
+  EXPECT_EQ(Terminate(again), 0);
 }
 
 // The organisation tab: the demo directory's departments, and bob's login
@@ -1045,6 +1230,130 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
       frank.WaitPrefix("cb Group.OnGroupInviteAccepted 21012 2 " + group + " " + std::to_string(kAliceId));
   EXPECT_TRUE(accepted) << frank.Transcript();
   frank.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// E-mail detection against a dovecot of the suite's own with the demo's two
+// messages, alice's settings seeded as the demo seeds them: the new-mail
+// notices, and the options page's test button against that server.
+class MailDetection : public GuiMainWindow {
+ protected:
+  static void SetUpTestSuite() {
+    if (standin::DovecotProcess::Available())
+      s_dovecot =
+          new standin::DovecotProcess({"alice", "alice-mail-pw", standin::DovecotProcess::DemoMessages()});
+  }
+  static void TearDownTestSuite() {
+    delete s_dovecot;
+    s_dovecot = nullptr;
+  }
+  void SetUp() override {
+    if (!standin::DovecotProcess::Available()) GTEST_SKIP() << "dovecot is not installed";
+    GuiMainWindow::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s_dovecot->Ready()) << s_dovecot->Log();
+  }
+
+  // alice's seeded account with her e-mail detection on for the dovecot.
+  standin::ChildProcess& StartAliceWithMail(QJsonObject& probe) {
+    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw", "--mail",
+                          "db-5000000101/Users/5000000101", "127.0.0.1",
+                          std::to_string(s_dovecot->ImapPort()), "alice", "alice-mail-pw"}),
+              0);
+    standin::ChildProcess& palvo = StartPalvo();
+    probe = WaitProbe(MainWindowShown);
+    return palvo;
+  }
+  // What the shown new-mail notices say.
+  static QStringList MailNotices(const QJsonObject& probe) {
+    QStringList texts;
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      if (window[QStringLiteral("class")].toString() == QStringLiteral("TNewMailReminderForm"))
+        texts << window[QStringLiteral("labels")][QStringLiteral("lblEmailInfo")].toString();
+    }
+    return texts;
+  }
+  static bool NoticesShowBothSubjects(const QJsonObject& probe) {
+    const QString all = MailNotices(probe).join(QLatin1Char('\n'));
+    for (const std::string& subject : standin::DovecotProcess::DemoSubjects())
+      if (!all.contains(QString::fromStdString(subject))) return false;
+    return MailNotices(probe).size() == 2;
+  }
+  // The text of a shown message box; empty while none shows.
+  static QString MessageBoxText(const QJsonObject& probe) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      const QString text = window[QStringLiteral("text")].toString();
+      if (!text.isEmpty()) return text;
+    }
+    return {};
+  }
+
+  static inline standin::DovecotProcess* s_dovecot = nullptr;
+};
+
+TEST_F(MailDetection, TheInboxsTwoMessagesShowTwoNewMailNotices) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAliceWithMail(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  probe = WaitProbe(NoticesShowBothSubjects);
+  ASSERT_TRUE(NoticesShowBothSubjects(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "NewMailNotices"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(MailDetection, TheOptionsPageTestsTheServerAndRefusesAWrongPassword) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAliceWithMail(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  // The notices first: they come up at once and would take the keys.
+  probe = WaitProbe(NoticesShowBothSubjects);
+  const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());
+  ASSERT_TRUE(OpenMainMenu(probe, main)) << Text(probe);
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppMain"), QStringLiteral("mmSystemOptions")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Right"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("mmSystemOptions"), QStringLiteral("acSysOpStatus")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto dialog = [&](const QJsonObject& p) { return Window(p, QStringLiteral("TSystemOptionsForm")); };
+  probe = WaitProbe([&](const QJsonObject& p) { return HasChild(dialog(p), QStringLiteral("pnlTop")); });
+  ASSERT_TRUE(HasChild(dialog(probe), QStringLiteral("pnlTop"))) << Text(probe);
+  // The status category's first page button lies under the navigator's top
+  // panel; the arrow keys walk its pages down to the e-mail detection page.
+  const std::string window = XWindowOf(dialog(probe), palvo.Pid());
+  ASSERT_FALSE(window.empty()) << Text(probe);
+  const QJsonArray top = dialog(probe)[QStringLiteral("rects")][QStringLiteral("pnlTop")].toArray();
+  ASSERT_EQ(top.size(), 4);
+  ASSERT_TRUE(m_x.Click(window, top[0].toInt() + top[2].toInt() / 2, top[1].toInt() + top[3].toInt() + 8));
+  const auto emailPage = [&](const QJsonObject& p) {
+    return HasChild(dialog(p), QStringLiteral("btnTestConnect"));
+  };
+  for (int presses = 0; presses < 6 && !emailPage(probe); ++presses) {
+    ASSERT_TRUE(m_x.Key({"Down"}));
+    probe = WaitProbe(emailPage, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(emailPage(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "EmailDetectOptions"));
+
+  struct Case {
+    const char* password;  // typed over the seeded one; null keeps it
+    const char* answer;
+  };
+  for (const Case& c : {Case{nullptr, "Connected to the mail server."},
+                        Case{"wrong", "Could not connect to the mail server. Please check your settings."}}) {
+    if (c.password != nullptr) {
+      ASSERT_TRUE(ClickChild(dialog(probe), QStringLiteral("edtPassword"), palvo.Pid()));
+      ASSERT_TRUE(m_x.Key({"ctrl+a"}));
+      ASSERT_TRUE(m_x.Type(c.password));
+    }
+    ASSERT_TRUE(ClickChild(dialog(probe), QStringLiteral("btnTestConnect"), palvo.Pid()));
+    probe = WaitProbe([](const QJsonObject& p) { return !MessageBoxText(p).isEmpty(); });
+    EXPECT_EQ(MessageBoxText(probe).toStdString(), c.answer) << Text(probe);
+    if (c.password == nullptr) EXPECT_TRUE(Screenshot("root", "EmailDetectTestSucceeded"));
+    ASSERT_TRUE(m_x.Key({"Return"}));
+    probe = WaitProbe([](const QJsonObject& p) { return MessageBoxText(p).isEmpty(); });
+    ASSERT_TRUE(MessageBoxText(probe).isEmpty()) << Text(probe);
+  }
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -7,7 +7,9 @@
 // stand-in by palvo-driver (ImSetServerAddressAndPort), and a probe file
 // that every Palvo it starts rewrites (quarv/GuiProbe.h). Tests drive the
 // program with xdotool (the XSession's Type, Key, Click), wait on the probe
-// and save screenshots under PALVO_SCREENSHOT_DIR.
+// and save screenshots under PALVO_SCREENSHOT_DIR. KillServer and
+// RestartServer take the stand-in away and bring a new one back on the
+// same ports, for the clients' own reconnect.
 //
 // The variables are set in the test process itself, so that every program
 // it starts (and every program those start) inherits them. Teardown ends
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,10 +81,7 @@ class GuiSession : public ::testing::Test {
     // No session bus: the desktop services fall back to xdg-open.
     Export("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 
-    m_server = std::make_unique<standin::StandinProcess>(
-        std::vector<std::string>{"signalling", "db", "imstatus", "webmgr", "media", "chat"},
-        std::vector<std::string>{
-            "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"});
+    StartServer();
     ASSERT_TRUE(m_server->Ready());
     DriverProcess setter("gui-address", DataFolder());
     ASSERT_TRUE(setter.Started()) << setter.Transcript();
@@ -109,6 +109,30 @@ class GuiSession : public ::testing::Test {
     }
     std::error_code ignored;
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
+  }
+
+  // The stand-in with the demo directory; extraArgs follow on its command
+  // line.
+  void StartServer(const std::vector<std::string>& extraArgs = {}) {
+    std::vector<std::string> args{
+        "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    m_server = std::make_unique<standin::StandinProcess>(kServerRoles, args);
+  }
+  // The server goes at once (SIGKILL): clients see their connections drop.
+  void KillServer() {
+    for (const std::string& role : kServerRoles) m_serverPorts[role] = m_server->Port(role);
+    kill(m_server->Pid(), SIGKILL);
+    m_server.reset();
+  }
+  // A new stand-in where the killed one listened, for the clients that
+  // reconnect by themselves.
+  bool RestartServer() {
+    std::string ports;
+    for (const auto& [role, port] : m_serverPorts)
+      ports += (ports.empty() ? "" : ",") + role + "=" + std::to_string(port);
+    StartServer({"--ports", ports});
+    return m_server->Ready();
   }
 
   std::filesystem::path DataFolder() const { return m_root / "data" / "Palvo"; }
@@ -193,6 +217,74 @@ class GuiSession : public ::testing::Test {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
   }
 
+  // SIGTERM ends the program with 0.
+  static int Terminate(standin::ChildProcess& program) {
+    kill(program.Pid(), SIGTERM);
+    return WaitExit(program);
+  }
+  // The entries of the shown menu of that object name; empty while it is
+  // not shown.
+  static QJsonArray MenuEntries(const QJsonObject& probe, const QString& menu) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
+      if (window[QStringLiteral("objectName")].toString() == menu)
+        return window[QStringLiteral("entries")].toArray();
+    return {};
+  }
+  // Where the shown menu's highlighted entry is among its entries; -1 for
+  // none.
+  static int ActiveEntry(const QJsonObject& probe, const QString& menu) {
+    const QJsonArray entries = MenuEntries(probe, menu);
+    for (int i = 0; i < entries.size(); ++i)
+      if (entries[i][QStringLiteral("active")].toBool()) return i;
+    return -1;
+  }
+  // Presses Down in the shown menu until the entry whose action (or, for a
+  // submenu's entry, submenu) has that object name is highlighted, waiting
+  // after each press until the highlight has moved: the menu may open with
+  // its first entry highlighted or with none. True once it is; probe is
+  // the last snapshot read.
+  bool HighlightMenuEntry(QJsonObject& probe, const QString& menu, const QString& name) const {
+    return HighlightMenuEntryWhere(probe, menu, [&](const QJsonValue& entry) {
+      return entry[QStringLiteral("name")].toString() == name ||
+             entry[QStringLiteral("menu")].toString() == name;
+    });
+  }
+  // The same for the first entry that match accepts (its probe object).
+  bool HighlightMenuEntryWhere(QJsonObject& probe, const QString& menu,
+                               const std::function<bool(const QJsonValue& entry)>& match) const {
+    probe = WaitProbe([&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); });
+    const auto wanted = [&](const QJsonObject& p) {
+      const int active = ActiveEntry(p, menu);
+      return active >= 0 && match(MenuEntries(p, menu)[active]);
+    };
+    // Once round the menu at most.
+    for (qsizetype presses = MenuEntries(probe, menu).size(); presses > 0; --presses) {
+      if (wanted(probe)) return true;
+      const int before = ActiveEntry(probe, menu);
+      if (!m_x.Key({"Down"})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) { return ActiveEntry(p, menu) != before; });
+      if (MenuEntries(probe, menu).isEmpty() || ActiveEntry(probe, menu) == before) return false;
+    }
+    return wanted(probe);
+  }
+  // The IM main window with alice's name.
+  static bool MainWindowShown(const QJsonObject& probe) {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    return main[QStringLiteral("labels")].toObject()[QStringLiteral("lblNickname")].toString() ==
+           QStringLiteral("Alice Chen");
+  }
+  // The rows of a list of the main window; empty while it is hidden.
+  static QStringList MainListRows(const QJsonObject& probe, const QString& name) {
+    return ListRows(Window(probe, QStringLiteral("TIMMainForm")), name);
+  }
+  // alice's seeded account logs in by itself and her main window shows.
+  standin::ChildProcess& StartAlice(QJsonObject& probe) {
+    EXPECT_EQ(RunProgram({BinDir() + "/palvo-demo-seed", "alice", "alice-pw"}), 0);
+    standin::ChildProcess& palvo = StartPalvo();
+    probe = WaitProbe(MainWindowShown);
+    return palvo;
+  }
+
   // The X window of the process with the probe window's title and size
   // (the tray icon's window carries the program's name as its title too);
   // the probe may see a window shown a moment before it is mapped. Empty
@@ -275,11 +367,8 @@ class GuiSession : public ::testing::Test {
   palvotest::XSession m_x;
   std::unique_ptr<standin::StandinProcess> m_server;
 
- private:
-  static std::string Saved(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-  }
+  // Sets the variable for this test and the programs it starts; the
+  // teardown puts the old value back.
   void Export(const std::string& name, const std::filesystem::path& value) {
     bool seen = false;
     for (const auto& saved : m_saved) seen = seen || saved.first == name;
@@ -288,6 +377,12 @@ class GuiSession : public ::testing::Test {
       m_saved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
     }
     setenv(name.c_str(), value.c_str(), 1);
+  }
+
+ private:
+  static std::string Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
   }
 
   // Under ThreadSanitizer a program goes on after a report and ends by
@@ -308,6 +403,10 @@ class GuiSession : public ::testing::Test {
     }
   }
 
+  inline static const std::vector<std::string> kServerRoles{"signalling", "db",    "imstatus",
+                                                            "webmgr",     "media", "chat"};
+  // Where the killed stand-in listened, by role.
+  std::map<std::string, int> m_serverPorts;
   std::filesystem::path m_root;
   std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
   std::vector<std::unique_ptr<standin::ChildProcess>> m_programs;

@@ -1,42 +1,49 @@
 #!/usr/bin/env bash
 # Two headless clients on the loopback stand-in: starts PalvoStandin and two
 # palvo-driver processes (alice and bob of the stand-in's built-in dataset),
-# logs alice in, lets her send bob an offline file (uploaded to the
+# logs alice in, prints her camera list (each client has one test-pattern
+# camera), lets her send bob an offline file (uploaded to the
 # stand-in's file store, which nginx serves), logs bob in, who gets the offer
 # and downloads the file over HTTP, shows what each one sees of the other,
 # lets alice send bob a small file online (through the stand-in's file
 # relay), sends bob a chat text (bob prints it, alice prints its receipt),
 # creates a discussion with bob (alice prints the new group, bob the group he
 # was added to), calls bob (sound through the stand-in's audio relay), lets alice record a
-# one-second voice message and play it back, then quits cleanly.
+# one-second voice message and play it back, lets alice's client check her
+# mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
+# verified against the dovecot's test CA), then quits cleanly.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
 #
 #   tests/e2e/two-clients-demo.sh <build folder>
 #
-# Exit status: 0 when alice saw bob come online, bob's copies of both files
+# Exit status: 0 when alice's camera list held her camera, alice saw bob
+# come online, bob's copies of both files
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
 # new discussion, bob's speaker
 # levels for alice rose during the call, alice's voice message is a 16 kHz
-# mono MP3 that played to its end, and
-# alice saw bob go offline again; 1 when something did not show in time or a
+# mono MP3 that played to its end, alice's mail check reported both
+# headers of her inbox, and alice saw bob go offline again; 1 when something did not show in time or a
 # copy differs; 64 for a bad command line.
 set -euo pipefail
 
-if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" ]]; then
-  echo "usage: $0 <build folder with bin/PalvoStandin and bin/palvo-driver>" >&2
+if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! -x "$1/bin/palvo-dovecot" ]]; then
+  echo "usage: $0 <build folder with bin/PalvoStandin, bin/palvo-driver and bin/palvo-dovecot>" >&2
   exit 64
 fi
 bin="$(cd "$1/bin" && pwd)"
+# shellcheck source=../demo/start-dovecot.sh
+source "$(dirname "$0")/../demo/start-dovecot.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
 standin_pid=""
 nginx_pid=""
+dovecot_pid=""
 driver_pids=()
 
 cleanup() {
   exec 3>&- 4>&- 2>/dev/null || true
-  for pid in "${driver_pids[@]}" $standin_pid $nginx_pid; do
+  for pid in "${driver_pids[@]}" $standin_pid $nginx_pid $dovecot_pid; do
     kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -120,11 +127,13 @@ sox -n $raw "$work/alice.mic.raw" synth 120 sine 1000 vol 0.25
 sox -n $raw "$work/bob.mic.raw" trim 0 120
 
 # start_driver <name> <fd>: a driver reading its commands from a FIFO held open
-# on <fd>, its microphone and speaker on files of its own.
+# on <fd>, its microphone and speaker on files of its own, and one
+# test-pattern camera, "<name> camera".
 start_driver() {
   mkdir -p "$work/$1"
   mkfifo "$work/$1.in"
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$1.mic.raw" SDL_DISKAUDIOFILE="$work/$1.speaker.raw" \
+  PALVO_SYNTHETIC_CAMERAS="$1 camera" \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/$1.mic.raw" SDL_DISKAUDIOFILE="$work/$1.speaker.raw" \
     "$bin/palvo-driver" --data "$work/$1" <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.err" &
   driver_pids+=($!)
   eval "exec $2>\"$work/$1.in\""
@@ -150,10 +159,35 @@ show() {
 alice=5000000101
 bob=5000000102
 
+# alice's mailbox: dovecot on loopback through the tests' own set-up, with
+# two messages; it prints its ports and its test CA as one JSON line.
+start_dovecot "$bin" "$work" || exit 1
+echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap"
+# alice's client trusts that CA: her working copy of the configuration names
+# it (the backup equal to the shipped copy keeps it from being refreshed).
+mkdir -p "$work/alice"
+cp "$bin/quarvplatform.cfg" "$work/alice/quarvplatform.cfg.bak"
+sed "s#<CAFile value=\"\"/>#<CAFile value=\"$ca\"/>#" "$bin/quarvplatform.cfg" >"$work/alice/quarvplatform.cfg"
+if ! grep -q "<CAFile value=\"$ca\"/>" "$work/alice/quarvplatform.cfg"; then
+  echo "the shipped configuration has no e-mail CA setting to fill in" >&2
+  exit 1
+fi
+
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
 echo "ImLogin alice alice-pw 1 1 ui-alice false" >&3
 await alice "^cb Group.OnGroupReportAllEnd"
+
+# Her video module lists her camera (20501: the list and the request's
+# custom data).
+echo "VideoEnumDevices 7" >&3
+await alice "^cb Video.OnVideoEnumDevices 20501 .* 7$"
+show alice '^cb Video\.OnVideoEnumDevices 20501 .* 7$'
+if ! grep -q -- "^cb Video.OnVideoEnumDevices 20501 .*desc='alice camera'.* 7$" "$work/alice.out"; then
+  echo "alice's camera list does not hold her camera" >&2
+  exit 1
+fi
+echo "alice's video module lists her camera"
 
 # Before bob logs in, alice offers him a file: her client uploads it to the
 # file store, and the server keeps the offer for bob.
@@ -275,6 +309,21 @@ if [[ "$format" != *"codec_name=mp3|sample_rate=16000|channels=1"* ]] ||
   echo "alice's voice message was not recorded or did not play to its end" >&2
   exit 1
 fi
+
+# Alice's client checks her mailbox: started (0), then one report with both
+# headers of her inbox, newest first.
+echo "EmailStartDetect 0 127.0.0.1 $imap alice alice-mail-pw 1 60 5" >&3
+await alice '^cb Email.OnEmailStartDetect 21301 0$'
+await alice '^cb Email.OnEmailReport 21303 '
+show alice '^cb Email\.OnEmail'
+report="$(grep -- '^cb Email.OnEmailReport 21303 ' "$work/alice.out" | head -1)"
+if [[ "$report" != *"subject='会议通知：明天上午十点'"* || "$report" != *"subject='Quarterly figures'"* ]]; then
+  echo "alice's mail report lacks a header of her inbox" >&2
+  exit 1
+fi
+echo "EmailStopDetect" >&3
+await alice '^cb Email.OnEmailStopDetect 21302 0$'
+echo "alice's client reported both messages of her mailbox"
 
 echo "quit" >&4
 await alice "^cb Im.OnImUserStatusReport 20007 $bob [0-9]* 0 "

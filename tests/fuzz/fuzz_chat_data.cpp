@@ -1,12 +1,15 @@
 // Fuzz target for the chat-message XML (gui/model): any bytes loaded as a
-// received TChatData, written back and loaded again. Besides "no crash, no
-// leak", the second load must write exactly what the first one wrote.
+// received message's payload, written back and loaded again. Besides "no
+// crash, no leak": only a payload of blanks is refused, one that is no chat
+// message keeps its text, and the second load must write exactly what the
+// first one wrote.
 
 #include <QGuiApplication>
 #include <cstdint>
 
 #include "FuzzCheck.h"
 #include "quarv/ChatData.h"
+#include "quarv/ChatItemList.h"
 
 namespace {
 
@@ -27,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EnsureApp();
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   quarv::TChatData first;
-  first.LoadFromReceived(input);
+  const bool kept = first.LoadReceivedPayload(input, QStringLiteral("fuzz-id"));
+  const bool blank = QString::fromUtf8(input).trimmed().isEmpty();
+  palvo::fuzz::Check(kept || blank, "only an empty payload is refused");
+  if (kept && !quarv::TChatData().LoadFromReceived(input)) {
+    palvo::fuzz::Check(first.ItemList()->GetCount() == 1 && first.MessageID == QStringLiteral("fuzz-id"),
+                       "a payload that is no chat message is one text item with the message's id");
+  }
   const QByteArray written = first.SaveToXmlUtf8(true);
   quarv::TChatData second;
   palvo::fuzz::Check(second.LoadFromReceived(written), "the written message loads");

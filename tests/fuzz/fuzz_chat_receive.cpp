@@ -4,7 +4,8 @@
 // local name its id and URL give. The first byte picks the reader.
 //
 // Besides "no crash, no leak", it checks that a record taken as data is
-// addressed to this user and fits its media id, that a receipt echoes this
+// addressed to this user (a group one from another member), holds at most
+// the data limit and fits its media id, that a receipt echoes this
 // user's message, that an element read back from its own writing is the
 // same, and that a received file name never leaves its folder.
 
@@ -43,7 +44,12 @@ void CheckRecord(std::string_view bytes) {
       break;
     case babbro::RecordKind::kData: {
       Check(!m.brecvok() && Fits(m), "data");
-      if (babbro::SplitUserPair(m.smediaid())) Check(m.ndstuserid() == kOwnId, "data for another user");
+      Check(m.sdata().size() <= babbro::kMaxDataBytes, "data over the limit");
+      if (babbro::SplitUserPair(m.smediaid())) {
+        Check(m.ndstuserid() == kOwnId, "data for another user");
+      } else {
+        Check(m.nsrcuserid() != kOwnId && m.nsrcuserid() != 0, "a group message from myself or nobody");
+      }
       const MChatTransMessage receipt = babbro::MakeReceipt(m);
       Check(receipt.brecvok() && !receipt.has_sdata() && receipt.sseqid() == m.sseqid(), "receipt of data");
       break;

@@ -2,13 +2,18 @@
 // service's answers (190), the group records that peers forward through the
 // IM module (109), the signalling server's group envelopes (102) and the
 // records of a group channel. The first byte picks the reader; the rest is
-// one serialised message. Each input gets a fresh bus with the module
-// logged in as kMe and no media configuration, so nothing reaches out.
+// one serialised message, or for reader 5 a database answer (its length in
+// one byte, then its bytes) read by the crowd object before a record of its
+// channel. Each input gets a fresh bus with the module logged in as kMe and
+// no media configuration, so nothing reaches out.
 //
 // Besides "no crash, no leak", it checks that a peer record addressed to
-// someone else, and a channel record about a group whose channel this is
-// not, change nothing; and that every record the module sends out parses.
+// someone else, a channel record about a group whose channel this is not,
+// and a member's removal by someone who is neither the group's creator as
+// the object knows it nor the removed user, change nothing; and that every
+// record the module sends out parses.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +30,7 @@
 #include "ProtoUtil.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
+#include "util/Utility.h"
 
 namespace {
 
@@ -100,7 +106,7 @@ class Client {
   }
 
   void Run(std::uint8_t reader, std::string_view rest) {
-    switch (reader % 5) {
+    switch (reader % 6) {
       case 0: {
         ParamXml list;
         list.AddBytes(rest.data(), static_cast<int>(rest.size()));
@@ -123,14 +129,35 @@ class Client {
         break;
       }
       default: {
-        if (reader % 5 == 3)
+        CBaseGroupOper* oper =
+            reader % 6 == 4 ? static_cast<CBaseGroupOper*>(m_discussion.get()) : m_crowd.get();
+        if (reader % 6 == 5 && !rest.empty()) {
+          const std::size_t length = std::min<std::size_t>(rest[0] & 0xff, rest.size() - 1);
+          MDBMediaMessage answer;
+          if (palvo::proto::Parse(rest.substr(1, length), answer)) m_crowd->OnDBAnswer(answer);
+          rest.remove_prefix(1 + length);
+          Settle();
+          m_tap->Clear();
+        }
+        if (oper == m_crowd.get())
           m_crowd->Feed(rest);
         else
           m_discussion->Feed(rest);
         MGroupTransMessage record;
-        if (palvo::proto::Parse(rest, record) && record.smediaid() != kChannelGroup) {
+        if (!palvo::proto::Parse(rest, record)) break;
+        if (record.smediaid() != kChannelGroup) {
           Settle();
           Check(m_tap->Lines().empty(), "a record about another group was acted on");
+        }
+        const MMemberDelMessage& del = record.mmembermsg().mmemberdelmsg();
+        if (record.egrouptranstype() == EGROUPTRANSOPERTYPE_MEMBER &&
+            record.mmembermsg().ememberopertype() == EMEMBEROPERTYPE_DEL &&
+            del.nsrcuserid() != del.ndstuserid() &&
+            del.nsrcuserid() != oper->CreatorOf(StringToInt64(kChannelGroup))) {
+          Settle();
+          for (const testrec::Line& line : m_tap->Lines())
+            Check(line.id != hubrix::msg::kOnGroupUserDeleted && line.id != hubrix::msg::kOnGroupMeKicked,
+                  "a removal by someone who may not remove was acted on");
         }
         break;
       }

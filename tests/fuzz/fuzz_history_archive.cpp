@@ -14,12 +14,16 @@
 #include <cstdint>
 
 #include "FuzzCheck.h"
+#include "FuzzFiles.h"
 #include "quarv/HistoryArchive.h"
 #include "quarv/PalvoDBClasses.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/UserDBUpdater.h"
 
 namespace {
+
+using palvo::fuzz::ReadAll;
+using palvo::fuzz::WriteAll;
 
 struct TScratch {
   QTemporaryDir root;
@@ -28,16 +32,6 @@ struct TScratch {
   QString archive;
   QByteArray baseline;
 };
-
-QByteArray ReadAll(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& fileName, const QByteArray& bytes) {
-  QFile file(fileName);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
 
 // The application, the template beside the build's programs and a user
 // database with one row, made once.

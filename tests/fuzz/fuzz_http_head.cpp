@@ -5,7 +5,7 @@
 // the head is still incomplete, and the head alone reads the same as with
 // the body after it. An accepted head has a status from 100 to 999, a
 // readable Content-Length when it has one, no line break in a name or value;
-// no line with credentials reaches the masked log text whole.
+// no line with credentials is a line of the masked log text.
 
 #include <algorithm>
 #include <cstdint>
@@ -39,21 +39,32 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// No line of the head that carries credentials reaches the log text whole.
+// The lines of a text, split at every CR and LF as the masking splits them.
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t stop = std::min(text.find_first_of("\r\n", at), text.size());
+    lines.push_back(text.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return lines;
+}
+
+// No line of the head that carries credentials is a line of the log text.
+// Compared line by line: the bytes of "Authorization: x" stand inside
+// "X-Authorization: x" too, which is no credential and stays as it is.
 void CheckMasked(std::string_view head) {
   const std::string masked = haulix::MaskHeadForLog(head);
-  std::size_t at = 0;
-  while (at < head.size()) {
-    const std::size_t stop = std::min(head.find_first_of("\r\n", at), head.size());
-    const std::string_view line = head.substr(at, stop - at);
-    at = stop + 1;
+  const std::vector<std::string_view> logged = Lines(masked);
+  for (const std::string_view line : Lines(head)) {
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     // A value of stars alone reads like the mask itself.
     if (Trim(line.substr(colon + 1)).find_first_not_of('*') == std::string_view::npos) continue;
     const std::string_view name = Trim(line.substr(0, colon));
     if (SameName(name, "Authorization") || SameName(name, "Proxy-Authorization"))
-      Check(masked.find(line) == std::string::npos, "credentials reach the log");
+      Check(std::find(logged.begin(), logged.end(), line) == logged.end(), "credentials reach the log");
   }
 }
 

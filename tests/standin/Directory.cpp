@@ -115,6 +115,8 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     if (in["email"].IsString()) r.set_semail(in["email"].Str());
     if (in["sign"].IsString()) r.set_ssign(in["sign"].Str());
     if (in["mobile"].IsString()) r.set_smobile(in["mobile"].Str());
+    // Rights the service grants the user; "email": e-mail detection.
+    if (in["rights"]["email"].IsBool()) r.mutable_mpermissionmsg()->set_bemail(in["rights"]["email"].Bool());
     const std::size_t index = next.m_users.size();
     if (!next.m_userById.emplace(r.nuserid(), index).second ||
         !next.m_userByAccount.emplace(user.account, index).second) {

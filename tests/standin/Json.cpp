@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace standin::json {
 
 namespace {
+
+using Library = nlohmann::json;
 
 // Don't nest deeper than this: control lines are flat.
 constexpr int kMaxDepth = 32;
@@ -14,271 +17,75 @@ const Array kNoItems;
 const Object kNoMembers;
 const Value kNull;
 
-class Parser {
- public:
-  explicit Parser(std::string_view text) : m_text(text) {}
-
-  ParseResult Run() {
-    ParseResult result;
-    result.value = ParseValue(0);
-    SkipSpace();
-    if (m_error.empty() && m_pos != m_text.size()) Fail("trailing characters");
-    result.error = m_error;
-    if (!m_error.empty()) result.value = Value();
-    return result;
-  }
-
- private:
-  void Fail(const char* what) {
-    if (m_error.empty()) m_error = std::string(what) + " at " + std::to_string(m_pos);
-  }
-  void SkipSpace() {
-    while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' || m_text[m_pos] == '\r' ||
-                                     m_text[m_pos] == '\n')) {
-      ++m_pos;
-    }
-  }
-  bool Take(char c) {
-    SkipSpace();
-    if (m_pos < m_text.size() && m_text[m_pos] == c) {
-      ++m_pos;
-      return true;
-    }
+// The library's value as ours: numbers become doubles, as Value keeps them.
+bool FromLibrary(const Library& in, int depth, Value& out, std::string& error) {
+  if (depth > kMaxDepth) {
+    error = "too deep";
     return false;
   }
-  bool Word(std::string_view word) {
-    if (m_text.substr(m_pos, word.size()) != word) return false;
-    m_pos += word.size();
-    return true;
-  }
-
-  Value ParseValue(int depth) {
-    if (depth > kMaxDepth) {
-      Fail("too deep");
-      return {};
-    }
-    SkipSpace();
-    if (m_pos >= m_text.size()) {
-      Fail("value expected");
-      return {};
-    }
-    const char c = m_text[m_pos];
-    if (c == '{') return ParseObject(depth);
-    if (c == '[') return ParseArray(depth);
-    if (c == '"') {
-      std::string s;
-      if (ParseString(s)) return Value(std::move(s));
-      return {};
-    }
-    if (Word("true")) return Value(true);
-    if (Word("false")) return Value(false);
-    if (Word("null")) return Value();
-    return ParseNumber();
-  }
-
-  Value ParseNumber() {
-    const std::size_t start = m_pos;
-    if (m_pos < m_text.size() && m_text[m_pos] == '-') ++m_pos;
-    while (m_pos < m_text.size() &&
-           ((m_text[m_pos] >= '0' && m_text[m_pos] <= '9') || m_text[m_pos] == '.' || m_text[m_pos] == 'e' ||
-            m_text[m_pos] == 'E' || m_text[m_pos] == '+' || m_text[m_pos] == '-')) {
-      ++m_pos;
-    }
-    const std::string number(m_text.substr(start, m_pos - start));
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(value)) {
-      Fail("bad number");
-      return {};
-    }
-    return Value(value);
-  }
-
-  bool ParseString(std::string& out) {
-    ++m_pos;  // the opening quote
-    while (m_pos < m_text.size()) {
-      const char c = m_text[m_pos++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) {
-        Fail("control character in string");
+  switch (in.type()) {
+    case Library::value_t::null:
+      out = Value();
+      return true;
+    case Library::value_t::boolean:
+      out = Value(in.get<bool>());
+      return true;
+    case Library::value_t::number_integer:
+      out = Value(static_cast<double>(in.get<std::int64_t>()));
+      return true;
+    case Library::value_t::number_unsigned:
+      out = Value(static_cast<double>(in.get<std::uint64_t>()));
+      return true;
+    case Library::value_t::number_float: {
+      const double number = in.get<double>();
+      if (!std::isfinite(number)) {
+        error = "bad number";
         return false;
       }
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (m_pos >= m_text.size()) break;
-      const char e = m_text[m_pos++];
-      switch (e) {
-        case '"':
-          out.push_back('"');
-          break;
-        case '\\':
-          out.push_back('\\');
-          break;
-        case '/':
-          out.push_back('/');
-          break;
-        case 'b':
-          out.push_back('\b');
-          break;
-        case 'f':
-          out.push_back('\f');
-          break;
-        case 'n':
-          out.push_back('\n');
-          break;
-        case 'r':
-          out.push_back('\r');
-          break;
-        case 't':
-          out.push_back('\t');
-          break;
-        case 'u': {
-          if (m_pos + 4 > m_text.size()) {
-            Fail("short \\u escape");
-            return false;
-          }
-          unsigned code = 0;
-          for (int i = 0; i < 4; ++i) {
-            const char h = m_text[m_pos++];
-            code <<= 4;
-            if (h >= '0' && h <= '9')
-              code |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f')
-              code |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F')
-              code |= static_cast<unsigned>(h - 'A' + 10);
-            else {
-              Fail("bad \\u escape");
-              return false;
-            }
-          }
-          // Control lines are ASCII; anything else is kept as UTF-8 of the
-          // code unit (no surrogate pairs needed here).
-          if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-          } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-          } else {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-          }
-          break;
-        }
-        default:
-          Fail("bad escape");
-          return false;
-      }
+      out = Value(number);
+      return true;
     }
-    Fail("unterminated string");
-    return false;
-  }
-
-  Value ParseArray(int depth) {
-    ++m_pos;
-    Array items;
-    if (Take(']')) return Value(std::move(items));
-    do {
-      items.push_back(ParseValue(depth + 1));
-      if (!m_error.empty()) return {};
-    } while (Take(','));
-    if (!Take(']')) Fail("']' expected");
-    return Value(std::move(items));
-  }
-
-  Value ParseObject(int depth) {
-    ++m_pos;
-    Object members;
-    if (Take('}')) return Value(std::move(members));
-    do {
-      SkipSpace();
-      std::string key;
-      if (m_pos >= m_text.size() || m_text[m_pos] != '"') {
-        Fail("key expected");
-        return {};
+    case Library::value_t::string:
+      out = Value(in.get<std::string>());
+      return true;
+    case Library::value_t::array: {
+      Array items;
+      items.reserve(in.size());
+      for (const Library& item : in) {
+        items.emplace_back();
+        if (!FromLibrary(item, depth + 1, items.back(), error)) return false;
       }
-      if (!ParseString(key)) return {};
-      if (!Take(':')) {
-        Fail("':' expected");
-        return {};
-      }
-      members[key] = ParseValue(depth + 1);
-      if (!m_error.empty()) return {};
-    } while (Take(','));
-    if (!Take('}')) Fail("'}' expected");
-    return Value(std::move(members));
-  }
-
-  std::string_view m_text;
-  std::size_t m_pos = 0;
-  std::string m_error;
-};
-
-void WriteString(const std::string& s, std::string& out) {
-  out.push_back('"');
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out += buffer;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      out = Value(std::move(items));
+      return true;
     }
+    case Library::value_t::object: {
+      Object members;
+      for (const auto& [key, member] : in.items()) {
+        if (!FromLibrary(member, depth + 1, members[key], error)) return false;
+      }
+      out = Value(std::move(members));
+      return true;
+    }
+    default:
+      error = "unexpected value";
+      return false;
   }
-  out.push_back('"');
 }
 
-void WriteValue(const Value& value, std::string& out) {
-  if (value.IsNull()) {
-    out += "null";
-  } else if (value.IsBool()) {
-    out += value.Bool() ? "true" : "false";
-  } else if (value.IsNumber()) {
-    out += std::to_string(value.Int());
-  } else if (value.IsString()) {
-    WriteString(value.Str(), out);
-  } else if (value.IsArray()) {
-    out.push_back('[');
-    bool first = true;
-    for (const Value& item : value.Items()) {
-      if (!first) out.push_back(',');
-      first = false;
-      WriteValue(item, out);
-    }
-    out.push_back(']');
-  } else {
-    out.push_back('{');
-    bool first = true;
-    for (const auto& [key, member] : value.Members()) {
-      if (!first) out.push_back(',');
-      first = false;
-      WriteString(key, out);
-      out.push_back(':');
-      WriteValue(member, out);
-    }
-    out.push_back('}');
+// Numbers are written as the whole numbers that Int() gives.
+Library ToLibrary(const Value& value) {
+  if (value.IsNull()) return nullptr;
+  if (value.IsBool()) return value.Bool();
+  if (value.IsNumber()) return value.Int();
+  if (value.IsString()) return value.Str();
+  if (value.IsArray()) {
+    Library items = Library::array();
+    for (const Value& item : value.Items()) items.push_back(ToLibrary(item));
+    return items;
   }
+  Library members = Library::object();
+  for (const auto& [key, member] : value.Members()) members[key] = ToLibrary(member);
+  return members;
 }
 
 }  // namespace
@@ -297,12 +104,23 @@ const Value& Value::operator[](const std::string& key) const {
   return it == members.end() ? kNull : it->second;
 }
 
-ParseResult Parse(std::string_view text) { return Parser(text).Run(); }
+ParseResult Parse(std::string_view text) {
+  ParseResult result;
+  Library parsed;
+  try {
+    parsed = Library::parse(text);
+  } catch (const Library::exception& e) {
+    result.error = e.what();
+    return result;
+  }
+  if (!FromLibrary(parsed, 0, result.value, result.error)) result.value = Value();
+  return result;
+}
 
 std::string Write(const Value& value) {
-  std::string out;
-  WriteValue(value, out);
-  return out;
+  // One line: line breaks inside strings are escaped. A string that is no
+  // UTF-8 is written with U+FFFD for its bad bytes, so the line stays JSON.
+  return ToLibrary(value).dump(-1, ' ', false, Library::error_handler_t::replace);
 }
 
 std::string ToHex(std::string_view bytes) {

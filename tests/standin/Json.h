@@ -1,8 +1,10 @@
 #pragma once
 
 // The small JSON of the stand-in's control lines: null, booleans, numbers,
-// strings, arrays and objects. Parse refuses anything else with an error
-// text; Write gives one line (no raw line breaks).
+// strings, arrays and objects, read and written by nlohmann's JSON library.
+// Parse refuses anything else, numbers that are not finite and nesting
+// deeper than 32, with an error text; Write gives one line (no raw line
+// breaks), numbers as whole numbers.
 
 #include <cstdint>
 #include <map>

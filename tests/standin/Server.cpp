@@ -106,9 +106,10 @@ Server::~Server() {
   m_ticker.join();
 }
 
-void Server::AddRole(std::unique_ptr<Role> role) {
+void Server::AddRole(std::unique_ptr<Role> role, int port) {
   auto state = std::make_unique<RoleState>();
   state->sink = std::make_unique<RoleSink>(*this, *state);
+  state->port = port;
   const std::string name = role->Name();
   state->role = std::move(role);
   m_roles[name] = std::move(state);

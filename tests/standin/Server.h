@@ -89,7 +89,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  void AddRole(std::unique_ptr<Role> role);
+  // Port 0: a free one, chosen at Start.
+  void AddRole(std::unique_ptr<Role> role, int port = 0);
   // A control command beyond the built-in ones; runs with the server lock
   // held and answers with its own object (an "error" member makes it fail).
   using Command = std::function<json::Value(Server&, const json::Value& request)>;

@@ -201,6 +201,12 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
   const std::int64_t dst = m.mdstuserbasemsg().nuserid();
   const bool fromInvitee = c.userId == dst && dst != 0;
   const std::int64_t to = fromInvitee ? src : dst;
+  if (fromInvitee && m.emgropertype() == EMGROPERTYPE_ADD && m.has_binviteresult()) {
+    // An answer goes only to an invitation that waits for this user.
+    const auto pending = m_pendingFriends.find({src, dst});
+    if (pending == m_pendingFriends.end()) return;
+    m_pendingFriends.erase(pending);
+  }
   if (!fromInvitee) {
     // The server vouches for the sender: the inviter is who the connection is.
     if (src == 0)
@@ -211,6 +217,8 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
     if (m.emgropertype() == EMGROPERTYPE_ADD && !m.has_binviteresult() && invitee &&
         invitee->record.eauthtype() == EAUTHTYPE_NOAUTH)
       m.set_binviteresult(true);
+    if (m.emgropertype() == EMGROPERTYPE_ADD && !m.has_binviteresult() && dst != 0)
+      m_pendingFriends.insert({c.userId, dst});
   }
   if (Connection* peer = SessionConnection(server, *m_directory, to)) {
     SendMessage(server, *peer, envelope);
@@ -223,16 +231,24 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
 
 void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage envelope) {
   const MDataOperMessage& op = envelope.mdataopermsg();
-  // Nobody speaks for another user: a request comes from its source, an
-  // answer from one of the addressees.
-  bool sender = false;
-  if (op.has_binviteresult()) {
-    for (const MUserMediaMessage& dst : op.mdstusermediamsglist())
-      sender = sender || dst.nuserid() == c.userId;
+  // Nobody speaks for another user: a request comes from its source; an
+  // answer from its one addressee, to an invitation of its source that
+  // waits for that addressee.
+  const bool answer = op.emediaopertype() == EMEDIAOPER_INVITE && op.has_binviteresult();
+  if (answer) {
+    if (op.mdstusermediamsglist_size() != 1 || op.mdstusermediamsglist(0).nuserid() != c.userId) return;
+    const auto pending = m_pendingInvites.find(InviteKey(op.msrcusermediamsg().nuserid(), c.userId, op));
+    if (pending == m_pendingInvites.end()) return;
+    m_pendingInvites.erase(pending);
   } else {
-    sender = op.msrcusermediamsg().nuserid() == c.userId;
+    // Anything else built on an answer (a close after it) comes from one of
+    // its addressees.
+    bool sender = op.msrcusermediamsg().nuserid() == c.userId && !op.has_binviteresult();
+    if (op.has_binviteresult())
+      for (const MUserMediaMessage& dst : op.mdstusermediamsglist())
+        sender = sender || dst.nuserid() == c.userId;
+    if (!sender) return;
   }
-  if (!sender) return;
   if (op.emediatype() == EMEDIATYPE_FILE && op.emediaopertype() == EMEDIAOPER_INVITE &&
       op.efiletype() == FILETYPE_OFFLINE && !op.has_binviteresult()) {
     // An offline file goes to the server, not to the addressee: the upload
@@ -246,6 +262,9 @@ void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage e
   if (op.has_msrcusermediamsg()) parties.insert(op.msrcusermediamsg().nuserid());
   for (const MUserMediaMessage& dst : op.mdstusermediamsglist()) parties.insert(dst.nuserid());
   parties.erase(0);
+  if (op.emediaopertype() == EMEDIAOPER_INVITE && !answer)
+    for (std::int64_t user : parties)
+      if (user != c.userId) m_pendingInvites.insert(InviteKey(c.userId, user, op));
   for (std::int64_t user : parties) {
     if (user == c.userId) continue;
     if (Connection* peer = SessionConnection(server, *m_directory, user))
@@ -258,6 +277,13 @@ void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage e
   open.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
   for (std::int64_t user : parties)
     if (Connection* peer = SessionConnection(server, *m_directory, user)) SendMessage(server, *peer, open);
+}
+
+SignallingRole::InviteId SignallingRole::InviteKey(std::int64_t inviter, std::int64_t invitee,
+                                                   const MDataOperMessage& op) {
+  std::string ids;
+  for (const std::string& id : op.smediaidlist()) ids += id + '\n';
+  return {inviter, invitee, op.emediatype(), ids};
 }
 
 void SignallingRole::RelayGroup(Server& server, Connection& c, const QuarvMessage& envelope) {

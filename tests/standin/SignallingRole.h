@@ -34,14 +34,15 @@
 // Directory); data operations (type 5) go to every user named in them but
 // the sender, and an accepted invitation also sends an open (operation 1)
 // to both sides unless "open_on_accept" is false. The sender of a data
-// operation must be the connection's user: the source of a request, one of
-// the addressees of an answer (it has bInviteResult); anything else is
-// dropped. An offline-file offer (media type 3, file type 2) is not
-// relayed: the server opens the upload with the sender at once (the notice
-// reaches the addressee later, over the IM channel or through the "db" role).
-// Group envelopes (type 9) go to each logged-in user of nSendUserIDList
-// but the sender, when the sender is the user the group operation names as
-// acting (an applicant, the deciding manager, the source of the others).
+// operation must be the connection's user: the source of a request, the one
+// addressee of an answer (it has bInviteResult), and an answer is relayed
+// only to an invitation of its source to that addressee that waits for it
+// (once); anything else is dropped. A friend invitation's answer likewise
+// goes only to an invitation that waits for its sender. An offline-file offer (media type 3, file type 2) is
+// not relayed: the server opens the upload with the sender at once (the notice reaches the addressee later,
+// over the IM channel or through the "db" role). Group envelopes (type 9) go to each logged-in user of
+// nSendUserIDList but the sender, when the sender is the user the group operation names as acting (an
+// applicant, the deciding manager, the source of the others).
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
@@ -56,6 +57,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Directory.h"
@@ -87,6 +90,10 @@ class SignallingRole : public Role {
   void RelayFriends(Server& server, Connection& c, QuarvMessage envelope);
   void RelayDataOper(Server& server, Connection& c, QuarvMessage envelope);
   void RelayGroup(Server& server, Connection& c, const QuarvMessage& envelope);
+  // What names one data-operation invitation: inviter, invitee, media type
+  // and media ids.
+  using InviteId = std::tuple<std::int64_t, std::int64_t, int, std::string>;
+  static InviteId InviteKey(std::int64_t inviter, std::int64_t invitee, const MDataOperMessage& op);
 
   std::shared_ptr<Directory> m_directory;
   int m_handshakeResult = 1;
@@ -100,6 +107,8 @@ class SignallingRole : public Role {
   std::map<std::string, int> m_sessions;           // registered account -> connection id
   std::set<std::string> m_identifies;              // every handshake identify seen
   int m_nextSession = 1;                           // numbers the sessions' connect ids
+  std::multiset<InviteId> m_pendingInvites;        // relayed, not answered yet
+  std::multiset<std::pair<std::int64_t, std::int64_t>> m_pendingFriends;  // inviter, invitee
 };
 
 }  // namespace standin

@@ -60,6 +60,8 @@ StandinProcess::~StandinProcess() {
 
 int StandinProcess::Port(const std::string& role) const { return static_cast<int>(m_ports[role].Int()); }
 
+pid_t StandinProcess::Pid() const { return m_child ? m_child->Pid() : -1; }
+
 json::Value StandinProcess::Command(const json::Object& request) {
   auto fail = [](std::string error) {
     return json::Value(json::Object{{"ok", false}, {"error", std::move(error)}});

@@ -48,6 +48,8 @@ class StandinProcess {
   // False when the program did not start or print its ports.
   bool Ready() const { return m_control >= 0; }
   int Port(const std::string& role) const;
+  // The program's process (a test may kill it to lose the server).
+  pid_t Pid() const;
 
   // One request, one answer; {"ok":false,"error":...} when the line failed.
   json::Value Command(const json::Object& request);

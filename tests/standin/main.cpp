@@ -1,6 +1,6 @@
 // The loopback stand-in server.
 // Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group]
-//                     [--dataset <file>]
+//                     [--dataset <file>] [--ports <role>=<port>,...]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
 //
@@ -12,7 +12,9 @@
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run, or with the JSON of --dataset (the
 // "dataset" command's form); a file that cannot be read or loaded ends the
-// program with 2 before it listens.
+// program with 2 before it listens. --ports names the ports of some roles
+// (a stand-in started again where the one before listened, for clients
+// that reconnect); the others get free ones.
 // Commands besides the server's own (Server.cpp):
 //   dataset [data]     replaces the Directory's dataset with data (the JSON
 //                      of Directory.h), or with the built-in one
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -97,6 +100,22 @@ bool LoadDatasetFile(standin::Directory& directory, const char* file, std::strin
   return directory.Load(parsed.value, error);
 }
 
+// The ports of "<role>=<port>,..."; false on a malformed entry.
+bool ParsePorts(const std::string& text, std::map<std::string, int>& ports) {
+  std::stringstream entries(text);
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    const size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0) return false;
+    const std::string digits = entry.substr(equals + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const int port = std::stoi(digits);
+    if (port < 1 || port > 65535) return false;
+    ports[entry.substr(0, equals)] = port;
+  }
+  return true;
+}
+
 // The media types under which the client finds the other roles.
 void ConfigureMediaTypes(standin::Server& server) {
   using standin::json::Array;
@@ -133,9 +152,14 @@ int main(int argc, char** argv) {
 
   std::string roles = "media";
   const char* datasetFile = nullptr;
+  std::map<std::string, int> ports;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--roles") == 0 && i + 1 < argc) roles = argv[++i];
     if (std::strcmp(argv[i], "--dataset") == 0 && i + 1 < argc) datasetFile = argv[++i];
+    if (std::strcmp(argv[i], "--ports") == 0 && i + 1 < argc && !ParsePorts(argv[++i], ports)) {
+      std::fprintf(stderr, "PalvoStandin: bad --ports \"%s\"\n", argv[i]);
+      return 2;
+    }
   }
 
   // Kept for the life of the process: I/O threads may still deliver to it
@@ -156,7 +180,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "PalvoStandin: unknown role \"%s\"\n", name.c_str());
       return 2;
     }
-    server->AddRole(std::move(role));
+    const auto port = ports.find(name);
+    server->AddRole(std::move(role), port != ports.end() ? port->second : 0);
   }
   if (datasetFile != nullptr) {
     std::string error;

@@ -3,7 +3,11 @@
 // Checks every GUI window's tests run on the window itself (offscreen or
 // under Xvfb):
 //  - SaveWindowScreenshot: a PNG of the window under PALVO_SCREENSHOT_DIR
-//    (<build>/screenshots/<area>/, set by the test folder).
+//    (<build>/screenshots/<area>/, set by the test folder), which fails
+//    (with the reason) when the window looks broken (WindowFaults): its
+//    picture is one colour (nothing drawn, or collapsed to nothing), a
+//    visible child lies outside it, or, for a form, its caption is empty
+//    or a class name ("BaseDialogForm").
 //  - MissingLanguageKeys: the window's texts, recorded through the
 //    translator's recording path into a scratch file (the window's own
 //    section and those of the forms and frames inside it), each need a key
@@ -16,15 +20,20 @@
 //
 // GUI thread only.
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -144,14 +153,86 @@ inline QStringList MissingLanguageKeys(QWidget* window) {
   return missing;
 }
 
-// Saves the window's picture as <PALVO_SCREENSHOT_DIR>/<name>.png.
-inline bool SaveWindowScreenshot(QWidget* window, const QString& name) {
+// Whether the caption is a class name of the window or of one of its bases,
+// with or without the leading "T" ("TBaseDialogForm", "BaseDialogForm").
+inline bool IsClassNameCaption(const QWidget* window, const QString& caption) {
+  for (const QMetaObject* meta = window->metaObject(); meta != nullptr; meta = meta->superClass()) {
+    QString name = QString::fromLatin1(meta->className());
+    name = name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+    if (caption == name) return true;
+    if (name.startsWith(QLatin1Char('T')) && caption == name.mid(1)) return true;
+  }
+  return false;
+}
+
+// What looks broken in the window's picture and layout; empty when nothing.
+inline QStringList WindowFaults(QWidget* window, const QImage& picture) {
+  QStringList faults;
+  const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+  bool oneColour = true;
+  const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
+  for (int y = 0; y < image.height() && oneColour; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width() && oneColour; ++x) oneColour = line[x] == first;
+  }
+  if (oneColour)
+    faults << QStringLiteral("the picture is one colour (%1 x %2)").arg(image.width()).arg(image.height());
+  // Children of a scroll area's viewport may lie anywhere on its canvas.
+  const QRect bounds = window->rect();
+  for (QWidget* child : window->findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(window) || child->isWindow()) continue;
+    bool scrolled = false;
+    for (QWidget* up = child->parentWidget(); up != nullptr && up != window; up = up->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget());
+          area != nullptr && area->viewport() == up) {
+        scrolled = true;
+        break;
+      }
+    }
+    if (scrolled) continue;
+    const QRect at(child->mapTo(window, QPoint(0, 0)), child->size());
+    if (!child->size().isEmpty() && !bounds.contains(at)) {
+      faults << QStringLiteral("%1 (%2) lies outside the window: %3,%4 %5 x %6 in %7 x %8")
+                    .arg(child->objectName(), QString::fromLatin1(child->metaObject()->className()))
+                    .arg(at.x())
+                    .arg(at.y())
+                    .arg(at.width())
+                    .arg(at.height())
+                    .arg(bounds.width())
+                    .arg(bounds.height());
+    }
+  }
+  // Forms are windows with a caption of their own.
+  if (window->isWindow() && window->inherits("QDialog")) {
+    const QString caption = window->windowTitle();
+    if (caption.trimmed().isEmpty())
+      faults << QStringLiteral("the caption is empty");
+    else if (IsClassNameCaption(window, caption))
+      faults << QStringLiteral("the caption is a class name: ") + caption;
+  }
+  return faults;
+}
+
+// Saves the window's picture as <PALVO_SCREENSHOT_DIR>/<name>.png; fails
+// when it cannot, or when the window looks broken (WindowFaults), the
+// picture saved all the same so that it can be looked at.
+inline ::testing::AssertionResult SaveWindowScreenshot(QWidget* window, const QString& name) {
   const QString folder = qEnvironmentVariable("PALVO_SCREENSHOT_DIR");
-  if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+  if (folder.isEmpty() || !QDir().mkpath(folder))
+    return ::testing::AssertionFailure() << "no screenshot folder (PALVO_SCREENSHOT_DIR)";
   // Widgets made or shown since the last pass of the event loop wait for
   // their posted layout requests: lay them out before the picture.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  return window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+  const QPixmap picture = window->grab();
+  const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+  // A name may hold folders of its own ("forms/Default-en_us/TAboutForm").
+  QDir().mkpath(QFileInfo(file).absolutePath());
+  if (!picture.save(file)) return ::testing::AssertionFailure() << "cannot write " << file.toStdString();
+  const QStringList faults = WindowFaults(window, picture.toImage());
+  if (!faults.isEmpty())
+    return ::testing::AssertionFailure()
+           << name.toStdString() << ": " << faults.join(QStringLiteral("; ")).toStdString();
+  return ::testing::AssertionSuccess();
 }
 
 // The source tree's language file of the code in the global translator

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 struct Event {
   int id = 0;
   int value = 0;         // int items
-  std::string bytes;     // bytes items, or the envelope of 102
+  std::string bytes;     // bytes items, the envelope of 102, or a text
   int envelopeType = 0;  // 102
 };
 
@@ -113,6 +113,11 @@ struct Sink {
   }
   int OnKey(const char* key) {
     recorder->Add(Event{id, 0, key ? key : "", 0});
+    return 0;
+  }
+  // A text and an int (the video device list, 20501).
+  int OnTextInt(const char* text, std::int32_t value) {
+    recorder->Add(Event{id, value, text ? text : "", 0});
     return 0;
   }
   // A heartbeat start (184): the media type, and "<period>/<misses>".
@@ -203,7 +208,7 @@ class LoadedBus {
 
   // Subscribes the recorder, then starts the core with its modules. Kinds:
   // 'i' int, 'n' none, 'b' bytes, 'e' envelope, 'p' proxy settings (107),
-  // 'h' heartbeat start (184), anything else a key.
+  // 'h' heartbeat start (184), 's' a text and an int, anything else a key.
   bool Start(const std::vector<std::pair<int, char>>& subscriptions) {
     for (const auto& [id, kind] : subscriptions) {
       auto sink = std::make_unique<Sink>(Sink{&m_recorder, id});
@@ -226,6 +231,9 @@ class LoadedBus {
           break;
         case 'h':
           handler = hubrix::MakeHandler<&Sink::OnHeartBeatStart>();
+          break;
+        case 's':
+          handler = hubrix::MakeHandler<&Sink::OnTextInt>();
           break;
         default:
           handler = hubrix::MakeHandler<&Sink::OnKey>();

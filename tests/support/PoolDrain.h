@@ -9,6 +9,7 @@
 
 #include "HubrixImpl.h"
 #include "hubrix/BusHandler.h"
+#include "hubrix/MessageIds.h"
 
 namespace testbus {
 
@@ -21,7 +22,7 @@ inline std::thread::id Drain(hubrix::HubrixImpl& bus, int pool) {
       return 0;
     }
   } mark;
-  const int id = 90000 + pool;
+  const int id = hubrix::msg::test::kFirstNumbered + pool;
   bus.Register(id, hubrix::MakeHandler<&Mark::Hit>(), &mark, "Test::Drain", pool);
   bus.Post(id, "", false, 0);
   std::thread::id thread = mark.reached.get_future().get();

@@ -17,7 +17,7 @@
 // window); both end before the server.
 // Input goes through xdotool (Xdotool, Type, Key, Click, Activate; windows
 // found with FindWindows), pictures through ImageMagick's import
-// (Screenshot).
+// (Screenshot). KillServer drops the display under its clients.
 //
 // The process that starts a session owns it; not thread-safe.
 
@@ -155,17 +155,28 @@ class XSession {
     return Run({"import", "-window", window, file}) == 0;
   }
 
+  // The server goes at once (SIGKILL), as when a session is dropped: every
+  // client loses its display. The desktop's clients end on their own.
+  void KillServer() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+  }
+
   void Stop() {
     // The desktop's clients first, newest first, while their server runs.
     while (!m_clients.empty()) {
       EndProcess(m_clients.back());
       m_clients.pop_back();
     }
-    if (m_pid <= 0) return;
-    EndProcess(m_pid);
+    if (m_pid > 0) EndProcess(m_pid);
     m_pid = -1;
     m_display.clear();
     if (!m_errorFile.empty()) unlink(m_errorFile.c_str());
+    m_errorFile.clear();
   }
 
  private:

@@ -46,6 +46,12 @@ extern "C" {
 #define FACADEX_API __attribute__((visibility("default")))
 
 FACADEX_API bool InitializeFacadex(const char* szDataPath);
+/* The end of the process: the core's pools stop (no callback and no request
+ * handler starts any more), a handler still running gets at most 2 s, and a
+ * connect still waiting in a module ends. True when every worker ended in
+ * time (also before InitializeFacadex: nothing runs); false when one was
+ * left running. End the process right after it. */
+FACADEX_API bool StopFacadex(void);
 
 /* ---- Im ---- */
 typedef void (*Im_OnImConnectResult)(int nResult);

@@ -185,7 +185,7 @@ void TAppShareApi::ReleaseControl(const QString& sessionId) {
   CallAppShareSession("TAppShareApi.ReleaseControl", "szSessionID", &::AppShareReleaseControl, sessionId);
 }
 
-void TAppShareApi::AppShareCreate(int groupType, int64_t groupId, int processId, int monitorIndex) {
+void TAppShareApi::AppShareCreate(TGroupType groupType, int64_t groupId, int processId, int monitorIndex) {
   MsgMonitor().LogSend(TApiLogText("AppShareCreate")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -214,8 +214,8 @@ void TAppShareApi::SetProcessID(const QString& videoDeviceId, int processId) {
   ::AppShareSetProcessID(ApiWideToUtf8(videoDeviceId).constData(), processId);
 }
 
-void TAppShareApi::StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
-                             QObject* requester) {
+void TAppShareApi::StartView(TGroupType groupType, int64_t groupId, int64_t hostUserId,
+                             const QString& videoDeviceId, QObject* requester) {
   const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
   MsgMonitor().LogSend(TApiLogText("TAppShareApi.StartView")
                            .Int("nGroupType", groupType)

@@ -134,8 +134,8 @@ bool TChatApi::RegisterCallbacks() {
   return registered;
 }
 
-void TChatApi::ChatSendTextMessage(int groupType, int64_t groupId, int64_t toUserId, const QString& textId,
-                                   const char* text, int textLen) {
+void TChatApi::ChatSendTextMessage(TGroupType groupType, int64_t groupId, int64_t toUserId,
+                                   const QString& textId, const char* text, int textLen) {
   // Logged as it always was: without its closing parenthesis.
   MsgMonitor().LogSend(TApiLogText("ChatSendTextMessage")
                            .Int("nGroupType", groupType)
@@ -149,7 +149,7 @@ void TChatApi::ChatSendTextMessage(int groupType, int64_t groupId, int64_t toUse
   ::ChatSendTextMessage(groupType, groupId, toUserId, ApiWideToUtf8(textId).constData(), text, textLen);
 }
 
-void TChatApi::ChatSendBinaryMessage(int groupType, int64_t groupId, int64_t toUserId, int binaryType,
+void TChatApi::ChatSendBinaryMessage(TGroupType groupType, int64_t groupId, int64_t toUserId, int binaryType,
                                      const QString& binaryId, const QString& fileName) {
   MsgMonitor().LogSend(TApiLogText("ChatSendBinaryMessage")
                            .Int("nGroupType", groupType)

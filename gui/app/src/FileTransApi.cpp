@@ -230,13 +230,13 @@ void TFileTransApi::FileTransCloseRecvFile(const QString& fileId) {
   CallFileTransFile("FileTransCloseRecvFile", &::FileTransCloseRecvFile, fileId);
 }
 
-void TFileTransApi::FileTransEnumGroupFiles(int groupType, int64_t groupId) {
+void TFileTransApi::FileTransEnumGroupFiles(TGroupType groupType, int64_t groupId) {
   MsgMonitor().LogSend(
       TApiLogText("FileTransEnumGroupFiles").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::FileTransEnumGroupFiles(groupType, groupId);
 }
 
-void TFileTransApi::FileTransRenameGroupFile(int groupType, int64_t groupId, const QString& fileId,
+void TFileTransApi::FileTransRenameGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId,
                                              const QString& newName) {
   MsgMonitor().LogSend(TApiLogText("FileTransRenameGroupFile")
                            .Int("nGroupType", groupType)
@@ -248,7 +248,7 @@ void TFileTransApi::FileTransRenameGroupFile(int groupType, int64_t groupId, con
                              ApiWideToUtf8(newName).constData());
 }
 
-void TFileTransApi::FileTransDeleteGroupFile(int groupType, int64_t groupId, const QString& fileId) {
+void TFileTransApi::FileTransDeleteGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId) {
   MsgMonitor().LogSend(TApiLogText("FileTransDeleteGroupFile")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -278,7 +278,7 @@ void TFileTransApi::FileTransResumeDownloadFile(const QString& fileId) {
   CallFileTransFile("FileTransResumedownloadFile", &::FileTransResumeDownloadFile, fileId);
 }
 
-void TFileTransApi::FileTransUploadFile(int groupType, int64_t groupId, const QString& fileXml) {
+void TFileTransApi::FileTransUploadFile(TGroupType groupType, int64_t groupId, const QString& fileXml) {
   MsgMonitor().LogSend(TApiLogText("FileTransUploadFile")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -287,8 +287,8 @@ void TFileTransApi::FileTransUploadFile(int groupType, int64_t groupId, const QS
   ::FileTransUploadFile(groupType, groupId, ApiWideToUtf8(fileXml).constData());
 }
 
-void TFileTransApi::FileTransUploadFileFromServer(int groupType, int64_t groupId, const QString& groupFileId,
-                                                  const QString& fileXml) {
+void TFileTransApi::FileTransUploadFileFromServer(TGroupType groupType, int64_t groupId,
+                                                  const QString& groupFileId, const QString& fileXml) {
   MsgMonitor().LogSend(TApiLogText("FileTransUploadFileFromServer")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)

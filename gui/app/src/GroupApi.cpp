@@ -333,7 +333,7 @@ bool TGroupApi::RegisterCallbacks() {
   return registered;
 }
 
-void TGroupApi::GroupCreate(int groupType, const QString& groupXml, const QString& usersXml) {
+void TGroupApi::GroupCreate(TGroupType groupType, const QString& groupXml, const QString& usersXml) {
   const QByteArray users = ApiWideToUtf8(usersXml);
   MsgMonitor().LogSend(TApiLogText("GroupCreate")
                            .Int("nGroupType", groupType)
@@ -344,7 +344,7 @@ void TGroupApi::GroupCreate(int groupType, const QString& groupXml, const QStrin
   ::GroupCreate(groupType, ApiWideToUtf8(groupXml).constData(), users.constData());
 }
 
-void TGroupApi::GroupModify(int groupType, int64_t groupId, const QString& groupXml) {
+void TGroupApi::GroupModify(TGroupType groupType, int64_t groupId, const QString& groupXml) {
   MsgMonitor().LogSend(TApiLogText("GroupModify")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -353,25 +353,25 @@ void TGroupApi::GroupModify(int groupType, int64_t groupId, const QString& group
   ::GroupModify(groupType, groupId, ApiWideToUtf8(groupXml).constData());
 }
 
-void TGroupApi::GroupDestroy(int groupType, int64_t groupId) {
+void TGroupApi::GroupDestroy(TGroupType groupType, int64_t groupId) {
   MsgMonitor().LogSend(
       TApiLogText("GroupDestroy").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupDestroy(groupType, groupId);
 }
 
-void TGroupApi::GroupGetBaseInfo(int groupType, int64_t groupId) {
+void TGroupApi::GroupGetBaseInfo(TGroupType groupType, int64_t groupId) {
   MsgMonitor().LogSend(
       TApiLogText("GroupGetBaseInfo").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupGetBaseInfo(groupType, groupId);
 }
 
-void TGroupApi::GroupLeave(int groupType, int64_t groupId) {
+void TGroupApi::GroupLeave(TGroupType groupType, int64_t groupId) {
   MsgMonitor().LogSend(
       TApiLogText("GroupLeave").Int("nGroupType", groupType).Int("nGroupID", groupId).Text());
   ::GroupLeave(groupType, groupId);
 }
 
-void TGroupApi::GroupInviteUsers(int groupType, const QString& groupXml, const QString& usersXml,
+void TGroupApi::GroupInviteUsers(TGroupType groupType, const QString& groupXml, const QString& usersXml,
                                  const QString& reason) {
   const QByteArray users = ApiWideToUtf8(usersXml);
   MsgMonitor().LogSend(TApiLogText("GroupInviteUsers")
@@ -385,7 +385,7 @@ void TGroupApi::GroupInviteUsers(int groupType, const QString& groupXml, const Q
                      ApiWideToUtf8(reason).constData());
 }
 
-void TGroupApi::GroupKickUser(int groupType, int64_t groupId, int64_t userId) {
+void TGroupApi::GroupKickUser(TGroupType groupType, int64_t groupId, int64_t userId) {
   MsgMonitor().LogSend(TApiLogText("GroupKickUser")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -394,7 +394,7 @@ void TGroupApi::GroupKickUser(int groupType, int64_t groupId, int64_t userId) {
   ::GroupKickUser(groupType, groupId, userId);
 }
 
-void TGroupApi::GroupApplyJoin(int groupType, int64_t groupId, const QString& reason) {
+void TGroupApi::GroupApplyJoin(TGroupType groupType, int64_t groupId, const QString& reason) {
   MsgMonitor().LogSend(TApiLogText("GroupApplyJoin")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -403,7 +403,7 @@ void TGroupApi::GroupApplyJoin(int groupType, int64_t groupId, const QString& re
   ::GroupApplyJoin(groupType, groupId, ApiWideToUtf8(reason).constData());
 }
 
-void TGroupApi::GroupAcceptApplyJoin(int groupType, int64_t groupId, int64_t userId) {
+void TGroupApi::GroupAcceptApplyJoin(TGroupType groupType, int64_t groupId, int64_t userId) {
   MsgMonitor().LogSend(TApiLogText("GroupAcceptApplyJoin")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -412,7 +412,8 @@ void TGroupApi::GroupAcceptApplyJoin(int groupType, int64_t groupId, int64_t use
   ::GroupAcceptApplyJoin(groupType, groupId, userId);
 }
 
-void TGroupApi::GroupRefuseApplyJoin(int groupType, int64_t groupId, int64_t userId, const QString& reason) {
+void TGroupApi::GroupRefuseApplyJoin(TGroupType groupType, int64_t groupId, int64_t userId,
+                                     const QString& reason) {
   MsgMonitor().LogSend(TApiLogText("GroupRefuseApplyJoin")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -422,7 +423,7 @@ void TGroupApi::GroupRefuseApplyJoin(int groupType, int64_t groupId, int64_t use
   ::GroupRefuseApplyJoin(groupType, groupId, userId, ApiWideToUtf8(reason).constData());
 }
 
-void TGroupApi::GroupAcceptInvite(int groupType, int64_t groupId, int64_t dstUserId) {
+void TGroupApi::GroupAcceptInvite(TGroupType groupType, int64_t groupId, int64_t dstUserId) {
   MsgMonitor().LogSend(TApiLogText("GroupAcceptInvite")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -431,7 +432,8 @@ void TGroupApi::GroupAcceptInvite(int groupType, int64_t groupId, int64_t dstUse
   ::GroupAcceptInvite(groupType, groupId, dstUserId);
 }
 
-void TGroupApi::GroupRefuseInvite(int groupType, int64_t groupId, int64_t dstUserId, const QString& reason) {
+void TGroupApi::GroupRefuseInvite(TGroupType groupType, int64_t groupId, int64_t dstUserId,
+                                  const QString& reason) {
   MsgMonitor().LogSend(TApiLogText("GroupRefuseInvite")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -441,7 +443,8 @@ void TGroupApi::GroupRefuseInvite(int groupType, int64_t groupId, int64_t dstUse
   ::GroupRefuseInvite(groupType, groupId, dstUserId, ApiWideToUtf8(reason).constData());
 }
 
-void TGroupApi::GroupMoveUserTo(int groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId) {
+void TGroupApi::GroupMoveUserTo(TGroupType groupType, int64_t fromGroupId, int64_t toGroupId,
+                                int64_t userId) {
   MsgMonitor().LogSend(TApiLogText("GroupMoveUserTo")
                            .Int("nGroupType", groupType)
                            .Int("nFromGroupID", fromGroupId)
@@ -451,7 +454,7 @@ void TGroupApi::GroupMoveUserTo(int groupType, int64_t fromGroupId, int64_t toGr
   ::GroupMoveUserTo(groupType, fromGroupId, toGroupId, userId);
 }
 
-void TGroupApi::GroupSearch(int groupType, const QString& keyword, int fromIndex, int count) {
+void TGroupApi::GroupSearch(TGroupType groupType, const QString& keyword, int fromIndex, int count) {
   MsgMonitor().LogSend(TApiLogText("GroupSearch")
                            .Int("nGroupType", groupType)
                            .Str("szKeyword", keyword)

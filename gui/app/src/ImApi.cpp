@@ -185,6 +185,11 @@ bool TImApi::InitializeFacadex(const QString& dataPath) {
   return ::InitializeFacadex(ApiWideToUtf8(dataPath).constData());
 }
 
+bool TImApi::StopFacadex() {
+  MsgMonitor().LogSend(TApiLogText("StopFacadex").Text());
+  return ::StopFacadex();
+}
+
 bool TImApi::RegisterCallbacks() {
   ImCallbacks callbacks{};
   callbacks.cbSize = sizeof(ImCallbacks);

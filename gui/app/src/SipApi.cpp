@@ -139,8 +139,8 @@ namespace {
 
 // Opening and closing a member's video to an endpoint take the same arguments.
 void CallSipH323Video(const char* request,
-                      void (*exportFn)(int, long long, long long, long long, const char*), int groupType,
-                      int64_t groupId, int64_t sipH323UserId, int64_t dstUserId,
+                      void (*exportFn)(int, long long, long long, long long, const char*),
+                      TGroupType groupType, int64_t groupId, int64_t sipH323UserId, int64_t dstUserId,
                       const QString& destDeviceId) {
   MsgMonitor().LogSend(TApiLogText(request)
                            .Int("nGroupType", groupType)
@@ -154,7 +154,7 @@ void CallSipH323Video(const char* request,
 
 // Likewise for the mixer's video.
 void CallSipH323MixerVideo(const char* request, void (*exportFn)(int, long long, long long, const char*),
-                           int groupType, int64_t groupId, int64_t sipH323UserId,
+                           TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                            const QString& mixerDeviceId) {
   MsgMonitor().LogSend(TApiLogText(request)
                            .Int("nGroupType", groupType)
@@ -230,8 +230,8 @@ void TSipApi::SipSetSpeakerMaxVolume(int volume) {
   ::SipSetSpeakerMaxVolume(volume);
 }
 
-void TSipApi::SipH323GroupInvite(int groupType, int64_t groupId, int sipH323CallType, const QString& callUri,
-                                 const QString& nickname) {
+void TSipApi::SipH323GroupInvite(TGroupType groupType, int64_t groupId, int sipH323CallType,
+                                 const QString& callUri, const QString& nickname) {
   MsgMonitor().LogSend(TApiLogText("SipH323GroupInvite")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -243,8 +243,8 @@ void TSipApi::SipH323GroupInvite(int groupType, int64_t groupId, int sipH323Call
                        ApiWideToUtf8(nickname).constData());
 }
 
-void TSipApi::SipH323GroupDestroy(int groupType, int64_t groupId, int sipH323CallType, const QString& callUri,
-                                  int64_t sipH323UserId) {
+void TSipApi::SipH323GroupDestroy(TGroupType groupType, int64_t groupId, int sipH323CallType,
+                                  const QString& callUri, int64_t sipH323UserId) {
   MsgMonitor().LogSend(TApiLogText("SipH323GroupDestroy")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -256,26 +256,26 @@ void TSipApi::SipH323GroupDestroy(int groupType, int64_t groupId, int sipH323Cal
                         sipH323UserId);
 }
 
-void TSipApi::SipH323GroupOpenVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+void TSipApi::SipH323GroupOpenVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                              int64_t dstUserId, const QString& destDeviceId) {
   CallSipH323Video("SipH323GroupOpenVideoToSipH323", &::SipH323GroupOpenVideoToSipH323, groupType, groupId,
                    sipH323UserId, dstUserId, destDeviceId);
 }
 
-void TSipApi::SipH323GroupCloseVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+void TSipApi::SipH323GroupCloseVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                               int64_t dstUserId, const QString& destDeviceId) {
   CallSipH323Video("SipH323GroupCloseVideoToSipH323", &::SipH323GroupCloseVideoToSipH323, groupType, groupId,
                    sipH323UserId, dstUserId, destDeviceId);
 }
 
-void TSipApi::SipH323GroupOpenMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
-                                                  const QString& mixerDeviceId) {
+void TSipApi::SipH323GroupOpenMixerVideoToSipH323(TGroupType groupType, int64_t groupId,
+                                                  int64_t sipH323UserId, const QString& mixerDeviceId) {
   CallSipH323MixerVideo("SipH323GroupOpenMixerVideoToSipH323", &::SipH323GroupOpenMixerVideoToSipH323,
                         groupType, groupId, sipH323UserId, mixerDeviceId);
 }
 
-void TSipApi::SipH323GroupCloseMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
-                                                   const QString& mixerDeviceId) {
+void TSipApi::SipH323GroupCloseMixerVideoToSipH323(TGroupType groupType, int64_t groupId,
+                                                   int64_t sipH323UserId, const QString& mixerDeviceId) {
   CallSipH323MixerVideo("SipH323GroupCloseMixerVideoToSipH323", &::SipH323GroupCloseMixerVideoToSipH323,
                         groupType, groupId, sipH323UserId, mixerDeviceId);
 }

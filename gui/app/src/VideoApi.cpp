@@ -199,7 +199,7 @@ void CallVideoChat(const char* request, void (*exportFn)(const char*, long long,
 // Opening and closing a device into a view take the same arguments; the
 // opening's line, as log readers know it, has no closing parenthesis.
 void CallVideoDevice(const char* request, bool closedLine,
-                     void (*exportFn)(int, long long, int, long long, const char*, int), int groupType,
+                     void (*exportFn)(int, long long, int, long long, const char*, int), TGroupType groupType,
                      int64_t groupId, int videoType, int64_t userId, const QString& deviceId,
                      QObject* requester) {
   const int32_t customData = CustomDataRegistry::Instance().IdOf(requester);
@@ -279,13 +279,13 @@ void TVideoApi::VideoCancelChat(const QString& sessionId, int64_t userId, const 
   CallVideoChat("VideoCancelChat", &::VideoCancelChat, sessionId, userId, deviceId);
 }
 
-void TVideoApi::VideoOpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+void TVideoApi::VideoOpenDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                                 const QString& deviceId, QObject* requester) {
   CallVideoDevice("VideoOpenDevice", false, &::VideoOpenDevice, groupType, groupId, videoType, userId,
                   deviceId, requester);
 }
 
-void TVideoApi::VideoCloseDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+void TVideoApi::VideoCloseDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                                  const QString& deviceId, QObject* requester) {
   CallVideoDevice("VideoCloseDevice", true, &::VideoCloseDevice, groupType, groupId, videoType, userId,
                   deviceId, requester);

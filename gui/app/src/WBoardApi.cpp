@@ -310,7 +310,7 @@ bool TWBoardApi::RegisterCallbacks() {
   return registered;
 }
 
-void TWBoardApi::WBoardCreateBlank(int groupType, int64_t groupId, int wBoardIndex) {
+void TWBoardApi::WBoardCreateBlank(TGroupType groupType, int64_t groupId, int wBoardIndex) {
   MsgMonitor().LogSend(TApiLogText("WBoardCreateBlank")
                            .Int("nGroupType", groupType)
                            .Int("nGroupID", groupId)
@@ -319,7 +319,7 @@ void TWBoardApi::WBoardCreateBlank(int groupType, int64_t groupId, int wBoardInd
   ::WBoardCreateBlank(groupType, groupId, wBoardIndex);
 }
 
-void TWBoardApi::WBoardCreateDocShare(int groupType, int64_t groupId, const QString& fileName,
+void TWBoardApi::WBoardCreateDocShare(TGroupType groupType, int64_t groupId, const QString& fileName,
                                       bool saveToServer) {
   MsgMonitor().LogSend(TApiLogText("WBoardCreateDocShare")
                            .Int("nGroupType", groupType)
@@ -330,7 +330,7 @@ void TWBoardApi::WBoardCreateDocShare(int groupType, int64_t groupId, const QStr
   ::WBoardCreateDocShare(groupType, groupId, ApiWideToUtf8(fileName).constData(), saveToServer);
 }
 
-void TWBoardApi::WBoardCreateFromServerDoc(int groupType, int64_t groupId, const QString& fileId,
+void TWBoardApi::WBoardCreateFromServerDoc(TGroupType groupType, int64_t groupId, const QString& fileId,
                                            const QString& fileName, int64_t fileSize, int pageCount,
                                            const QString& url) {
   MsgMonitor().LogSend(TApiLogText("WBoardCreateFromServerDoc")
@@ -347,7 +347,7 @@ void TWBoardApi::WBoardCreateFromServerDoc(int groupType, int64_t groupId, const
                               ApiWideToUtf8(url).constData());
 }
 
-void TWBoardApi::WBoardDestroy(int groupType, int64_t groupId, const QString& wBoardId) {
+void TWBoardApi::WBoardDestroy(TGroupType groupType, int64_t groupId, const QString& wBoardId) {
   // "nGrouPID": the line as log readers know it.
   MsgMonitor().LogSend(TApiLogText("WBoardDestroy")
                            .Int("nGroupType", groupType)

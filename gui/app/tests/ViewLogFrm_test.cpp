@@ -160,7 +160,8 @@ TEST_F(ViewLogScreenshot, ShowsCallsAndCallbacksOfTheRealFacade) {
   status.AddLongLong(1002).AddInt(1).AddInt(1).AddString("online");
   guicore::Inject(hubrix::msg::kOnImUserStatusReport, status.ToString());
   const char text[] = "<chat><font/>hello</chat>";
-  TChatApi::ChatSendTextMessage(1, 0, 1002, QStringLiteral("t-1"), text, static_cast<int>(sizeof(text) - 1));
+  TChatApi::ChatSendTextMessage(gtPubGroup, 0, 1002, QStringLiteral("t-1"), text,
+                                static_cast<int>(sizeof(text) - 1));
   // Calls and callbacks of the further families show the same way.
   TConfApi::ConfEnter(4294967302LL);
   ParamXml entered;

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "FormsTestSupport.h"
+#include "quarv/AddressNotOpenedFrm.h"
 #include "quarv/BaseDialogFrm.h"
 #include "quarv/BaseFram.h"
 #include "quarv/BaseFrm.h"
@@ -652,6 +654,22 @@ TEST_F(BaseForms, FrameWithoutClickHandlerDragsItsForm) {
   EXPECT_EQ(m_main->pos(), start + QPoint(30, 15));
   EXPECT_EQ(clicks, 1);
   delete frame;
+}
+
+// Told that no browser showed an address: the address to copy, and Copy
+// puts it on the clipboard.
+TEST_F(BaseForms, AddressNotOpenedGivesTheAddressToCopy) {
+  auto* form = CreateForm<TAddressNotOpenedForm>(m_main);
+  const QString address = QStringLiteral("https://palvo.example.com/password?account=alice");
+  form->SetAddress(address);
+  EXPECT_EQ(form->edtAddress->text(), address);
+  EXPECT_TRUE(form->edtAddress->isReadOnly());
+  EXPECT_TRUE(form->btnCancel->isHidden()) << "OK alone";
+  QGuiApplication::clipboard()->clear();
+  form->btnCopy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+  EXPECT_EQ(form->btnCopy->text(), form->ResCopied.Text());
+  delete form;
 }
 
 TEST_F(BaseForms, PopupNearTheMonitorsRightEdgeTouchesIt) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Users for the list tests: painted as a coloured row, with an optional
-// action button at a fixed client rectangle.
+// action button at a fixed client rectangle, returned by every paint.
 
 #include <QPainter>
 #include <QWidget>
@@ -24,7 +24,7 @@ class TTestUser : public TListUser {
   int AccountType() const override { return m_accountType; }
   QString MobileNumber() const override { return mobile; }
   QString TelephoneNumber() const override { return telephone; }
-  void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override {
+  TRowHits Draw(QPainter& g, const TUserGroupDrawStruct& ds) override {
     ++draws;
     lastStruct = ds;
     const auto* widget = drawWithPalette ? dynamic_cast<const QWidget*>(g.device()) : nullptr;
@@ -39,12 +39,13 @@ class TTestUser : public TListUser {
       g.setPen(Qt::black);
     }
     g.drawText(ds.Rect.adjusted(ds.TextLeft, 0, 0, 0), Qt::AlignVCenter, m_name);
+    TRowHits hits;
+    hits.Buttons[0] = buttonRect;
+    return hits;
   }
   // Screenshots paint with the widget's palette instead of the probe colours.
   static inline bool drawWithPalette = false;
   unsigned GetDestObjectButtons() const override { return buttonRect.isEmpty() ? 0u : 1u; }
-  int DestObjectButtonAt(const QPoint& at) const override { return buttonRect.contains(at) ? 0 : -1; }
-  void ClearDestObjectButtonRects() override { ++clears; }
 
   static constexpr QRgb kSelected = 0xFF3366CC;
   static constexpr QRgb kHot = 0xFFDDEEFF;
@@ -55,7 +56,6 @@ class TTestUser : public TListUser {
   QString telephone;
   QRect buttonRect;
   int draws = 0;
-  int clears = 0;
   TUserGroupDrawStruct lastStruct;
 
  private:

@@ -1,6 +1,9 @@
 #include "quarv/MovableCtrls.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -185,6 +188,80 @@ TEST_F(Movable, ModalFormCancelsADragInProgress) {
   EXPECT_FALSE(IsFormDragging());
   delete dialog;
   Release(&panel, QPoint(10, 10));
+}
+
+// The move starts only once the pointer went past the drag distance with
+// the button still down: a click, a short wobble, or a move seen after the
+// release (a busy GUI thread) leaves the window where it is.
+TEST_F(Movable, MoveStartsOnlyPastTheDragDistanceWithTheButtonDown) {
+  TMvsPanel panel(m_form);
+  panel.setGeometry(0, 0, 200, 200);
+  panel.show();
+  const int distance = QApplication::startDragDistance();
+  const QPoint start = m_form->pos();
+
+  Click(&panel, QPoint(50, 50));
+  EXPECT_FALSE(IsFormDragging()) << "a click arms nothing";
+  MoveTo(&panel, QPoint(50 + 3 * distance, 50));
+  EXPECT_EQ(m_form->pos(), start);
+
+  Press(&panel, QPoint(50, 50));
+  MoveTo(&panel, QPoint(50 + distance / 2, 50));
+  EXPECT_EQ(m_form->pos(), start) << "within the drag distance";
+  Release(&panel, QPoint(50 + distance / 2, 50));
+  EXPECT_FALSE(IsFormDragging());
+
+  // The release reached the window before the move that would start it.
+  Press(&panel, QPoint(50, 50));
+  QMouseEvent late(QEvent::MouseMove, QPointF(50 + 3 * distance, 50),
+                   QPointF(panel.mapToGlobal(QPoint(50 + 3 * distance, 50))), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&panel, &late);
+  EXPECT_FALSE(IsFormDragging()) << "a move without the button ends the armed move";
+  EXPECT_EQ(m_form->pos(), start);
+  Release(&panel, QPoint(50, 50));
+
+  // Past the distance the window follows the whole way from the press.
+  Drag(&panel, QPoint(50, 50), QPoint(distance + 1, 2));
+  EXPECT_EQ(m_form->pos(), start + QPoint(distance + 1, 2));
+  EXPECT_FALSE(IsFormDragging());
+}
+
+// The window menu's Move has no button down: the window follows the
+// pointer and the arrow keys until a click or Enter; Escape puts it back.
+TEST_F(Movable, WindowMenuMoveFollowsThePointerAndKeysUntilAClick) {
+  TMvsPanel panel(m_form);
+  panel.setGeometry(0, 0, 200, 200);
+  panel.show();
+  m_form->activateWindow();
+  const QPoint start = m_form->pos();
+  QCursor::setPos(m_form->mapToGlobal(QPoint(50, 50)));
+  m_form->WMSysCommand(scMove);
+  ASSERT_TRUE(IsFormDragging());
+  const auto pointerTo = [&](const QPoint& global) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(panel.mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&panel, &move);
+  };
+  const QPoint cursor = QCursor::pos();
+  pointerTo(cursor + QPoint(20, 10));
+  EXPECT_EQ(m_form->pos(), start + QPoint(20, 10));
+  QTest::keyClick(&panel, Qt::Key_Right);
+  EXPECT_EQ(m_form->pos(), start + QPoint(20 + kMenuMoveKeyStep, 10));
+  QTest::keyClick(&panel, Qt::Key_Escape);
+  EXPECT_EQ(m_form->pos(), start) << "Escape puts it back";
+  EXPECT_FALSE(IsFormDragging());
+
+  m_form->WMSysCommand(scMove);
+  pointerTo(cursor + QPoint(-15, 5));
+  int clicks = 0;
+  QObject::connect(&panel.Events, &TControlSignals::MouseDown, [&](QMouseEvent*) { ++clicks; });
+  Click(&panel, panel.mapFromGlobal(cursor + QPoint(-15, 5)));
+  EXPECT_FALSE(IsFormDragging()) << "the click ends the move";
+  EXPECT_EQ(clicks, 0) << "and belongs to it";
+  EXPECT_EQ(m_form->pos(), start + QPoint(-15, 5));
+  Click(&panel, QPoint(10, 10));
+  EXPECT_EQ(clicks, 1) << "the next click is the control's";
 }
 
 TEST_F(Movable, PaintBoxPaintsThroughItsEvent) {

@@ -104,6 +104,7 @@ TEST_F(GuiListsUserBoxTest, ActionButtonSelectsAndFiresWithoutDrag) {
   box.AddUsers(Refs(users));
   ShowAt(box, 200, 300);
   users[2]->buttonRect = QRect(150, 55, 20, 15);
+  Grab(box);  // the list hits what its last paint drew
   TListUser* clicked = nullptr;
   QObject::connect(&box, &TNormalUserListBox::DestObjectButtonClick, [&](TListUser* user, int button) {
     clicked = user;
@@ -120,6 +121,7 @@ TEST_F(GuiListsUserBoxTest, ActionButtonSelectsAndFiresWithoutDrag) {
 
   // A right click asks for a menu, except on an action button.
   users[0]->buttonRect = QRect(150, 20, 20, 15);  // row 0 is now 50 high
+  Grab(box);
   QMenu menu;
   int popups = 0;
   box.OnQueryPopupMenu.Set(&box, [&](int, int, QMenu*& m) { m = &menu; });

@@ -91,8 +91,11 @@ TEST_F(ControlsTest, TheGridHasEqualCellsAndTracksTheHotAndCurrentCell) {
     canvas.fillRect(grid->GetCellRect(index).adjusted(1, 1, -1, -1), QColor(0, 0, 200));
   });
   ShowHost();
-  // No cells: the background only, clicks change nothing.
+  // No cells: the background only (the skin's ground until a colour is
+  // set), clicks change nothing.
   EXPECT_TRUE(grid->GetCellRect(0).isEmpty());
+  EXPECT_EQ(test::PixelAt(grid, 50, 30), grid->palette().color(QPalette::Window).rgba());
+  grid->SetColor(Qt::white);
   EXPECT_EQ(test::PixelAt(grid, 50, 30), 0xFFFFFFFFu);
   QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(50, 30));
   EXPECT_EQ(grid->Row(), 0);

@@ -212,8 +212,18 @@ TEST(GifWriter, ManyColoursAreDitheredAndTransparencyIsKept) {
   ASSERT_EQ(back->Image().size(), image.size());
   EXPECT_EQ(qAlpha(back->Image().pixel(0, 0)), 0);
   EXPECT_EQ(back->Image().pixel(1, 0), qRgb(0, 0, 0));
-  // Dithering keeps each colour near its original.
+  // Dithering keeps each colour near its original; on a palette chosen for
+  // the picture the colours are off by a few steps on average.
   EXPECT_TRUE(test::Near(back->Image().pixel(40, 20), image.pixel(40, 20), 60));
+  int error = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const QRgb a = image.pixel(x, y), b = back->Image().pixel(x, y);
+      if (qAlpha(a) == 0) continue;
+      error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    }
+  }
+  EXPECT_LE(error / (64 * 32 - 1) / 3, 8) << "mean error per channel";
 }
 
 TEST(GifWriter, FewColoursSurviveExactlyPastTheCodeTableLimit) {

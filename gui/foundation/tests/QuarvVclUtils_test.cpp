@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -13,6 +14,7 @@
 #include "FormsTestSupport.h"
 #include "quarv/BaseFrm.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IconSet.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/QuarvColorDialog.h"
 #include "quarv/QuarvCustomControl.h"
@@ -20,6 +22,7 @@
 #include "quarv/QuarvOpenDialog.h"
 #include "quarv/QuarvOpenPictureDialog.h"
 #include "quarv/QuarvPathDialog.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/QuarvSaveDialog.h"
 #include "quarv/QuarvSavePictureDialog.h"
 #include "quarv/QuarvVclfn.h"
@@ -198,7 +201,11 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
   };
   const Case cases[] = {
       {QStringLiteral("文本文件 (*.txt)|*.txt|所有文件 (*.*)|*.*"),
-       {QStringLiteral("文本文件 (*.txt) (*.txt)"), QStringLiteral("所有文件 (*.*) (*)")}},
+       {QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件 (*)")}},
+      // The patterns a description names are shown once, as the dialog lists them.
+      {QStringLiteral("History files (*.db9)|*.db9|所有文件(*.*)|*.*"),
+       {QStringLiteral("History files (*.db9)"), QStringLiteral("所有文件 (*)")}},
+      {QStringLiteral("Notes (plain)|*.txt"), {QStringLiteral("Notes (plain) (*.txt)")}},
       {QStringLiteral("Pictures|*.png;*.jpg; *.gif"), {QStringLiteral("Pictures (*.png *.jpg *.gif)")}},
       {QStringLiteral("dangling"), {}},
       {QString(), {}},
@@ -212,6 +219,8 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
+  // The shipped icons, for the dialog's pictures.
+  paths::SetShippedDataDir(qEnvironmentVariable("PALVO_SOURCE_DIR") + QStringLiteral("/data/"));
   TQuarvOpenDialog open;
   open.InitialDir = dir.path();
   open.Filter = QStringLiteral("Text|*.txt|All|*.*");
@@ -224,6 +233,15 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
     EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(files.selectedNameFilter(), QStringLiteral("All (*)"));
     EXPECT_EQ(files.directory().absolutePath(), dir.path());
+    // Folders and files in the pictures of the icon set.
+    EXPECT_NE(files.iconProvider(), nullptr);
+    if (files.iconProvider() != nullptr) {
+      const QIcon folder = files.iconProvider()->icon(QAbstractFileIconProvider::Folder);
+      EXPECT_FALSE(folder.isNull());
+      EXPECT_EQ(folder.pixmap(22).toImage(), TIconSet::Icon(QStringLiteral("folder")).pixmap(22).toImage());
+      EXPECT_EQ(files.iconProvider()->icon(QFileInfo(one)).pixmap(22).toImage(),
+                TIconSet::Icon(QStringLiteral("text-x-generic")).pixmap(22).toImage());
+    }
     files.selectNameFilter(QStringLiteral("Text (*.txt)"));
     files.selectFile(QStringLiteral("\"one.txt\" \"two.txt\""));
     return static_cast<int>(QDialog::Accepted);
@@ -232,6 +250,7 @@ TEST_F(VclUtils, FileDialogFiltersAndOptions) {
   EXPECT_EQ(open.Files, (QStringList{one, two}));
   EXPECT_EQ(open.FileName, one);
   EXPECT_EQ(open.FilterIndex, 1);
+  paths::SetShippedDataDir(QString());
 
   TQuarvSaveDialog save;
   save.DefaultExt = QStringLiteral("txt");
@@ -274,7 +293,9 @@ TEST_F(VclUtils, ModalBracketClosesWhenTheDialogRaisesOrItsOwnerGoes) {
 }
 
 TEST_F(VclUtils, MessageBoxesTakeTheApplicationTitleAndStaySilent) {
+  // The services object's title (the string table's), not the program's name.
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Palvo"));
+  m_services->ApplicationTitle = [] { return QStringLiteral("Kovela"); };
   struct Shown {
     QString text;
     QMessageBox::Icon icon;
@@ -294,7 +315,7 @@ TEST_F(VclUtils, MessageBoxesTakeTheApplicationTitleAndStaySilent) {
   TQuarvVclfn::ShowInfo(m_owner, QStringLiteral("silent"), QString(), true);
   EXPECT_TRUE(TQuarvVclfn::Confirm(m_owner, QStringLiteral("silent"), QString(), true));
   ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].caption, QStringLiteral("Palvo"));
+  EXPECT_EQ(shown[0].caption, QStringLiteral("Kovela"));
   EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
   EXPECT_EQ(shown[1].caption, QStringLiteral("提示"));
   EXPECT_EQ(shown[2].icon, QMessageBox::Question);

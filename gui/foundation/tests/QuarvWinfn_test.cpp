@@ -322,6 +322,64 @@ TEST_F(ShellTest, OpenUrlFallsBackToTheBrowserForWebAddressesOnly) {
   EXPECT_EQ(m_started, QStringList({QStringLiteral("/bin/sh -c echo hi")}));
 }
 
+// A web address goes to xdg-open; when it ends with an error (no browser
+// answers) or cannot start, the caller is told, later and only while its
+// context lives. Here xdg-open is a script of the test's on PATH.
+TEST_F(ShellTest, WebAddressThatNoBrowserShowsIsToldToTheCaller) {
+  test::EnsureApp();
+  m_services->OpenUrl = nullptr;
+  QTemporaryDir bin;
+  const QByteArray path = qgetenv("PATH");
+  const auto opener = [&](int exitCode) {
+    test::WriteAll(bin.filePath(QStringLiteral("xdg-open")),
+                   QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  };
+  qputenv("PATH", bin.path().toUtf8() + ':' + path);
+  // The opener's process has ended and what it told has run.
+  const auto openerDone = [] {
+    const bool ended = palvotest::ProcessUntil(
+        [] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return ended;
+  };
+  struct Case {
+    const char* what;
+    int exitCode;
+    QString address;
+    bool told;
+  } cases[] = {
+      {"a browser shows it", 0, QStringLiteral("https://example.test/password?account=alice"), false},
+      {"no browser answers", 3, QStringLiteral("https://example.test/password"), true},
+      {"not a web address", 0, QStringLiteral("file:///etc/passwd"), true},
+  };
+  for (const Case& c : cases) {
+    opener(c.exitCode);
+    QObject context;
+    bool told = false;
+    TQuarvWinfn::OpenWebAddress(c.address, &context, [&] { told = true; });
+    EXPECT_TRUE(openerDone()) << c.what;
+    EXPECT_EQ(told, c.told) << c.what;
+  }
+  // The context gone before the answer: nobody is told.
+  opener(4);
+  bool told = false;
+  {
+    QObject context;
+    TQuarvWinfn::OpenWebAddress(QStringLiteral("https://example.test/"), &context, [&] { told = true; });
+  }
+  EXPECT_TRUE(openerDone());
+  EXPECT_FALSE(told);
+  // The services object's opener (tests, other desktops) says no.
+  m_services->OpenUrl = [](const QUrl&) { return false; };
+  QObject context;
+  TQuarvWinfn::OpenWebAddress(QStringLiteral("https://example.test/"), &context, [&] { told = true; });
+  EXPECT_TRUE(palvotest::ProcessUntil([&] { return told; })) << "the services' opener said no";
+  qputenv("PATH", path);
+}
+
 TEST_F(ShellTest, MessageBoxesGoThroughTheRunner) {
   test::EnsureApp();
   QStringList shown;

@@ -88,10 +88,10 @@ class TStandInTree : public TSelUsersTree {
         }
     }
   }
-  void RemoveGroupNode(int groupType, int64_t groupId) override {
+  void RemoveGroupNode(TSelGroup::TKind kind, int64_t groupId) override {
     for (TDrawNode* group : view->Roots().Items()) {
       auto* g = dynamic_cast<TSelGroup*>(group->Data);
-      if (g && g->Kind() == groupType && g->GroupId() == groupId) {
+      if (g && g->Kind() == kind && g->GroupId() == groupId) {
         view->DeleteNode(group);
         return;
       }

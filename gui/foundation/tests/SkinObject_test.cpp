@@ -244,6 +244,8 @@ TEST_F(SkinTest, StatusMenuFollowsTheUserAndTheConnection) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_FALSE(menu.actions().at(i)->isEnabled());
     EXPECT_FALSE(menu.actions().at(i)->icon().isNull());
+    // The check mark on the entry in force only.
+    EXPECT_EQ(menu.actions().at(i)->isChecked(), i == 2) << i;
   }
 
   source.online = true;
@@ -327,7 +329,8 @@ TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
   plain.SetSkinDirectory(TSkinObject::GetSkinDir(QStringLiteral("Plain")));
   EXPECT_EQ(plain.IconColors(), TIconSet::DefaultColors());
 
-  // Message boxes show the set's pictures; other standard icons stay the style's.
+  // Message boxes and file dialogs show the set's pictures; other standard
+  // icons stay the style's.
   const QImage question =
       QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32).toImage();
   EXPECT_EQ(question.pixel(16, 16), 0xFF00FF00u);
@@ -338,7 +341,12 @@ TEST_F(SkinTest, AnAppliedSkinColoursTheIconsAndTheMessageBoxIcons) {
                {QStyle::SP_MessageBoxInformation, "dialog-information"},
                {QStyle::SP_MessageBoxWarning, "dialog-warning"},
                {QStyle::SP_MessageBoxCritical, "dialog-error"},
-               {QStyle::SP_DirIcon, ""}};
+               {QStyle::SP_FileDialogToParent, "go-up"},
+               {QStyle::SP_FileDialogNewFolder, "folder-new"},
+               {QStyle::SP_FileDialogDetailedView, "view-list-details"},
+               {QStyle::SP_DirIcon, "folder"},
+               {QStyle::SP_FileIcon, "text-x-generic"},
+               {QStyle::SP_TitleBarMenuButton, ""}};
   for (const auto& c : cases) EXPECT_EQ(TIconStyle::IconName(c.icon), QLatin1String(c.name)) << c.name;
   TIconSet::SetColors(TIconSet::DefaultColors());
 }
@@ -374,10 +382,10 @@ TEST_F(SkinTest, PopupMenusUseTheMenuPictures) {
   menu.hide();
 }
 
-TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
+TEST(ShippedSkins, DefaultLoginAndDarkAreCompleteSkins) {
   test::EnsureApp();
   paths::SetShippedDataDir(test::SourceDataDir());
-  for (const QString& name : {QStringLiteral("Default"), QStringLiteral("Login")}) {
+  for (const QString& name : {QStringLiteral("Default"), QStringLiteral("Login"), QStringLiteral("Dark")}) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(TSkinObject::IsSkinFolder(name));
     const QString dir = TSkinObject::GetSkinDir(name);
@@ -416,7 +424,13 @@ TEST(ShippedSkins, DefaultAndLoginAreCompleteSkins) {
     EXPECT_TRUE(warnings.filter(QStringLiteral("Could not parse")).isEmpty())
         << warnings.join(u'\n').toStdString();
   }
-  EXPECT_EQ(TSkinObject::GetChoosableSkinNames(), QStringList{QStringLiteral("Default")});
+  EXPECT_EQ(TSkinObject::GetChoosableSkinNames(),
+            (QStringList{QStringLiteral("Dark"), QStringLiteral("Default")}));
+  // Every standard icon the application style takes from the set is shipped.
+  for (int icon = 0; icon <= static_cast<int>(QStyle::SP_LineEditClearButton); ++icon) {
+    const QString name = TIconStyle::IconName(static_cast<QStyle::StandardPixmap>(icon));
+    if (!name.isEmpty()) EXPECT_FALSE(TIconSet::IconFile(name, 22).isEmpty()) << name.toStdString();
+  }
   paths::SetShippedDataDir(QString());
 }
 

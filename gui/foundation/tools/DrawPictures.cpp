@@ -6,14 +6,24 @@
 //   palvo-draw-pictures <source folder>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -21,6 +31,7 @@
 #include "quarv/Graphic.h"
 #include "quarv/IconSet.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/SkinManager.h"
 
 namespace {
 
@@ -258,17 +269,6 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           }
         },
         false);
-  } else if (recipe == QLatin1String("iconrow")) {
-    // An image list's strip: the named icons side by side in square cells.
-    const QStringList names = args.mid(1);
-    Save(
-        file, size,
-        [&](QPainter& p, const QSizeF& s) {
-          const qreal w = s.height();
-          for (int i = 0; i < names.size(); ++i)
-            DrawIcon(p, names[i], QRectF(i * w, 0, w, w).adjusted(1, 1, -1, -1));
-        },
-        false);
   } else if (recipe == QLatin1String("idle")) {
     // A camera's picture while no video shows: a soft gradient with the
     // icon, pale, in the middle.
@@ -286,19 +286,54 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
                    tint);
         },
         false);
-  } else if (recipe == QLatin1String("looksrow")) {
-    // An image list's strip of icons in their looks ("name" or "name+look",
-    // the looks of the image lists' name files) in square cells.
-    const QStringList entries = args.mid(1);
+  } else if (recipe == QLatin1String("banner")) {
+    // The About box's banner: the accent in a soft sweep, rings of light at
+    // the right, the product's mark (two speech balloons) and its name.
+    const QColor colour(args.value(1));
+    const QString title = args.value(2);
     Save(
         file, size,
         [&](QPainter& p, const QSizeF& s) {
-          const int w = static_cast<int>(s.height());
-          for (int i = 0; i < entries.size(); ++i) {
-            const QString entry = QString(entries[i]).replace(QLatin1Char('+'), QLatin1Char(' '));
-            p.drawImage(QRectF(i * w, 0, w, w),
-                        TIconSet::Render(entry, QSize(w, w), p.device()->devicePixelRatioF()));
+          QLinearGradient sweep(0, 0, s.width(), s.height());
+          sweep.setColorAt(0, colour.darker(125));
+          sweep.setColorAt(1, colour.lighter(118));
+          p.fillRect(QRectF(QPointF(), s), sweep);
+          QColor light(Qt::white);
+          for (int i = 0; i < 4; ++i) {
+            light.setAlpha(18 + 8 * i);
+            p.setPen(QPen(light, 1.2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QPointF(s.width() - 40, s.height() * 0.9), 30.0 + 22 * i, 30.0 + 22 * i);
           }
+          // The mark: a white balloon, a second one behind it, three dots.
+          const qreal h = s.height() * 0.56;
+          const QRectF back(16 + h * 0.42, (s.height() - h) / 2 - h * 0.12, h, h * 0.8);
+          const QRectF front(16, (s.height() - h) / 2 + h * 0.1, h, h * 0.8);
+          QColor shade(Qt::white);
+          shade.setAlpha(110);
+          p.setPen(Qt::NoPen);
+          p.setBrush(shade);
+          p.drawRoundedRect(back, h * 0.3, h * 0.3);
+          p.setBrush(Qt::white);
+          QPainterPath balloon;
+          balloon.addRoundedRect(front, h * 0.3, h * 0.3);
+          QPainterPath tail;
+          tail.moveTo(front.left() + h * 0.2, front.bottom() - 1);
+          tail.lineTo(front.left() + h * 0.12, front.bottom() + h * 0.22);
+          tail.lineTo(front.left() + h * 0.42, front.bottom() - 1);
+          tail.closeSubpath();
+          p.drawPath(balloon.united(tail));
+          p.setBrush(colour);
+          for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(front.left() + h * (0.28 + 0.22 * i), front.center().y()), h * 0.07,
+                          h * 0.07);
+          QFont font(QStringLiteral("DejaVu Sans"));
+          font.setPixelSize(static_cast<int>(s.height() * 0.42));
+          font.setBold(true);
+          p.setFont(font);
+          p.setPen(Qt::white);
+          p.drawText(QRectF(back.right() + 14, 0, s.width(), s.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     title);
         },
         false);
   } else {
@@ -338,7 +373,10 @@ struct Palette {
   QColor soft;        // light accent (hover, selection)
   QColor disabled;
   qreal buttonRadius;
-  bool dark;
+  bool dark;  // the login skin's design: pills, cards, underlined edits
+  // Light pictures on dark surfaces in the default skin's design (the
+  // "Dark" skin); false for the light skin.
+  bool darkSurfaces = false;
 };
 
 const Palette kDefault{QStringLiteral("Default"),
@@ -354,17 +392,141 @@ const Palette kDefault{QStringLiteral("Default"),
                        4,
                        false};
 const Palette kLogin{QStringLiteral("Login"),
-                     QColor(0x14262E),
-                     QColor(0x1B323C),
-                     QColor(0x0F1E24),
-                     QColor(0xE6F2EF),
-                     QColor(0x3A5A66),
-                     QColor(0x2EC4B6),
-                     QColor(0x0B1A1F),
-                     QColor(0x1F4A4F),
-                     QColor(0x52707A),
+                     QColor(0x141F2E),
+                     QColor(0x1B293C),
+                     QColor(0x0F1824),
+                     QColor(0xE6EBF2),
+                     QColor(0x3A4D66),
+                     QColor(0x2F80ED),
+                     QColor(0xFFFFFF),
+                     QColor(0x1F344F),
+                     QColor(0x52637A),
                      6,
                      true};
+
+// ---- the dark variant of the default skin ----
+// Its colours come from the default skin's, so that the two stay one design:
+// surfaces and lines turn dark (the lightest the darkest), text turns light,
+// the accent stays.
+
+// The hue and saturation greys take on dark surfaces: the accent's blue, faint.
+constexpr qreal kDarkGreyHue = 214.0 / 360.0;
+constexpr qreal kDarkGreySaturation = 0.14;
+
+bool IsAccent(const QColor& c) {
+  return c.hslSaturationF() >= 0.55 && c.lightnessF() >= 0.35 && c.lightnessF() <= 0.7;
+}
+
+// A surface, line or tint of the default skin in the dark skin.
+QColor DarkSurface(const QColor& c) {
+  if (IsAccent(c) || c.lightnessF() < 0.3) return c;
+  const qreal lightness = 0.09 + std::pow(1.0 - c.lightnessF(), 0.7) * 0.6;
+  // Greys (white above all) take the accent's blue hue, faintly, as the
+  // default skin's tinted surfaces do.
+  const bool grey = c.hslSaturationF() < 0.05;
+  QColor out = QColor::fromHslF(grey ? kDarkGreyHue : c.hslHueF(),
+                                grey ? kDarkGreySaturation : std::min<qreal>(c.hslSaturationF(), 0.45),
+                                lightness, c.alphaF());
+  return out.toRgb();
+}
+
+// A text colour of the default skin in the dark skin.
+QColor DarkText(const QColor& c) {
+  if (IsAccent(c)) {
+    QColor out = QColor::fromHslF(c.hslHueF(), c.hslSaturationF(), std::max<qreal>(c.lightnessF(), 0.66));
+    return out.toRgb();
+  }
+  const qreal l = c.lightnessF();
+  // White on the accent stays white; dark text turns light, grey text dimmer.
+  const qreal lightness = l >= 0.85 ? l : l >= 0.55 ? 1.1 - l : 0.93 - l * 0.5;
+  return QColor::fromHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(), std::min<qreal>(c.hslSaturationF(), 0.2),
+                          lightness, c.alphaF())
+      .toRgb();
+}
+
+// The default skin's style sheet with each colour turned dark: those of
+// text properties ("color", "selection-color") as text, the others as
+// surfaces.
+QString DarkStyleSheet(const QString& light) {
+  static const QRegularExpression colour(QStringLiteral("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\\b"));
+  QStringList lines = light.split(QLatin1Char('\n'));
+  for (QString& line : lines) {
+    const QString property = line.section(QLatin1Char(':'), 0, 0).trimmed();
+    const bool text = property == QLatin1String("color") || property == QLatin1String("selection-color");
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch& m : colour.globalMatch(line)) {
+      out += line.mid(at, m.capturedStart() - at);
+      const QColor c(m.captured(0));
+      out += (text ? DarkText(c) : DarkSurface(c)).name(QColor::HexRgb).toUpper();
+      at = m.capturedEnd();
+    }
+    line = out + line.mid(at);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void WriteText(const QString& relative, const QString& text) {
+  QFile out(g_data + relative);
+  QDir().mkpath(QFileInfo(out).absolutePath());
+  if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(relative));
+    ++g_failures;
+  }
+}
+
+QString ReadText(const QString& relative) {
+  QFile in(g_data + relative);
+  if (!in.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", qPrintable(relative));
+    ++g_failures;
+    return {};
+  }
+  return QString::fromUtf8(in.readAll());
+}
+
+// The "Dark" skin's style sheet and values from the default skin's.
+void DeriveDarkSkin() {
+  QString sheet = DarkStyleSheet(ReadText(QStringLiteral("Skins/Default/Skin.qss")));
+  sheet.replace(
+      QStringLiteral("/* The \"Default\" skin: light, calm surfaces and a blue accent."),
+      QStringLiteral("/* The \"Dark\" skin: the default skin on dark surfaces, with its blue accent.\n"
+                     "   Made from the default skin's style sheet by palvo-draw-pictures\n"
+                     "   (scripts/draw-pictures.sh): change that one, then draw again."));
+  WriteText(QStringLiteral("Skins/Dark/Skin.qss"), sheet);
+  QString ini = ReadText(QStringLiteral("Skins/Default/Skin.ini"));
+  ini.replace(QStringLiteral("Name=Default"), QStringLiteral("Name=Dark"));
+  static const QRegularExpression iconColour(QStringLiteral("IconColor=(#[0-9A-Fa-f]{6})"));
+  const QRegularExpressionMatch icon = iconColour.match(ini);
+  if (icon.hasMatch())
+    ini.replace(icon.captured(0), QStringLiteral("IconColor=") +
+                                      DarkText(QColor(icon.captured(1))).name(QColor::HexRgb).toUpper());
+  // The data-sharing tab bar's colour is written $00BBGGRR.
+  static const QRegularExpression tabColour(QStringLiteral("Tab\\.BgColor=\\$00([0-9A-Fa-f]{6})"));
+  const QRegularExpressionMatch tab = tabColour.match(ini);
+  if (tab.hasMatch()) {
+    const QString bgr = tab.captured(1);
+    const QColor dark = DarkSurface(QColor(QLatin1Char('#') + bgr.mid(4, 2) + bgr.mid(2, 2) + bgr.mid(0, 2)));
+    const QString rgb = dark.name(QColor::HexRgb).mid(1).toUpper();
+    ini.replace(tab.captured(0),
+                QStringLiteral("Tab.BgColor=$00") + rgb.mid(4, 2) + rgb.mid(2, 2) + rgb.mid(0, 2));
+  }
+  WriteText(QStringLiteral("Skins/Dark/Skin.ini"), ini);
+}
+
+Palette DarkPalette() {
+  Palette dark = kDefault;
+  dark.name = QStringLiteral("Dark");
+  dark.face = DarkSurface(kDefault.face);
+  dark.panel = DarkSurface(kDefault.panel);
+  dark.base = DarkSurface(kDefault.base);
+  dark.text = DarkText(kDefault.text);
+  dark.line = DarkSurface(kDefault.line);
+  dark.soft = DarkSurface(kDefault.soft);
+  dark.disabled = DarkSurface(kDefault.disabled);
+  dark.darkSurfaces = true;
+  return dark;
+}
 
 // A rounded frame: the fill and a 1-pixel line inside the box.
 void Frame(QPainter& p, const QRectF& r, qreal radius, const QBrush& fill, const QColor& line,
@@ -387,14 +549,15 @@ void DrawButtons(const Palette& c) {
   // Nine-grids: the radius plus a pixel each side, a few pixels of middle.
   const int side = static_cast<int>(std::ceil(c.buttonRadius)) + 2;
   const QSize size(side * 2 + 4, side * 2 + 4);
-  const QColor top = c.dark ? c.panel.lighter(125) : c.base;
-  const QColor bottom = c.dark ? c.panel : c.face.darker(102);
+  const bool darkShades = c.dark || c.darkSurfaces;
+  const QColor top = darkShades ? c.panel.lighter(125) : c.base;
+  const QColor bottom = darkShades ? c.panel : c.face.darker(102);
   auto button = [&](const QString& file, const QBrush& fill, const QColor& line) {
     Save(dir + file, size,
          [&](QPainter& p, const QSizeF& s) { Frame(p, QRectF(QPointF(), s), c.buttonRadius, fill, line); });
   };
   button(QStringLiteral("button.png"), Vertical(size, top, bottom), c.line);
-  button(QStringLiteral("button-hover.png"), Vertical(size, c.dark ? top.lighter(115) : c.base, c.soft),
+  button(QStringLiteral("button-hover.png"), Vertical(size, darkShades ? top.lighter(115) : c.base, c.soft),
          c.accent);
   button(QStringLiteral("button-pressed.png"), c.soft, c.accent.darker(110));
   button(QStringLiteral("button-disabled.png"), c.dark ? c.face : c.face, c.disabled);
@@ -424,7 +587,8 @@ void DrawIndicators(const Palette& c) {
     QColor fill;
     QColor mark;
   };
-  const State checks[] = {{"", c.dark ? c.line.lighter(140) : QColor(0x8A99A8), c.base, c.accentText},
+  const bool darkShades = c.dark || c.darkSurfaces;
+  const State checks[] = {{"", darkShades ? c.line.lighter(140) : QColor(0x8A99A8), c.base, c.accentText},
                           {"-hover", c.accent, c.dark ? c.base : c.soft.lighter(104), c.accentText},
                           {"-disabled", c.disabled, c.face, c.disabled}};
   for (const State& st : checks) {
@@ -469,7 +633,7 @@ void DrawIndicators(const Palette& c) {
   }
   // Arrows: drop-downs, spin boxes, tree branches, scroll bars.
   for (const char* direction : {"down", "up", "right"}) {
-    for (const auto& [suffix, colour] : {std::pair{QString(), c.dark ? c.text : QColor(0x52606D)},
+    for (const auto& [suffix, colour] : {std::pair{QString(), darkShades ? c.text : QColor(0x52606D)},
                                          std::pair{QStringLiteral("-disabled"), c.disabled}}) {
       Save(dir + QStringLiteral("arrow-%1%2.png").arg(QLatin1String(direction), suffix), QSize(12, 12),
            [&, colour = colour](QPainter& p, const QSizeF& s) {
@@ -547,16 +711,77 @@ void DrawSkinPictures(const Palette& c) {
     const QColor fills[] = {c.base, c.soft.lighter(c.dark ? 100 : 106), c.soft, c.face};
     for (int i = 0; i < 4; ++i) p.fillRect(QRectF(8 * i, 0, 8, s.height()), fills[i]);
   });
-  // The chooser's preview: a title bar, an edit and a button on the face.
-  Save(
-      dir + QStringLiteral("Skin.png"), QSize(64, 40),
-      [&](QPainter& p, const QSizeF& s) {
-        Frame(p, QRectF(QPointF(), s), 4, c.face, c.line);
-        p.fillRect(QRectF(1, 1, s.width() - 2, 8), c.accent);
-        Frame(p, QRectF(6, 13, 52, 8), 2, c.base, c.line);
-        Frame(p, QRectF(34, 26, 24, 9), c.dark ? 4.5 : 2, c.accent, QColor());
-      },
-      false);
+}
+
+// The chooser's preview of a skin: a grab of a small sample window (a
+// contact list with its header, search box, tabs and buttons) in that skin,
+// made once the skin's pictures are drawn. Its size is the chooser's cell
+// less its margins; the window is laid out at twice that and scaled down.
+void DrawSkinThumbnail(const QString& skin) {
+  constexpr int kThumbWidth = 134;
+  constexpr int kThumbHeight = 137;
+  quarv::TSkinManager manager;
+  manager.SetSkinDirectory(g_data + QStringLiteral("Skins/%1/").arg(skin));
+  manager.SetSkinName(QString::fromLatin1(quarv::TSkinManager::kDefaultSkinName));
+  manager.SetActive(true);
+  QDialog sample;
+  sample.setProperty("SkinSection", QStringLiteral("FORM"));
+  sample.resize(kThumbWidth * 2, kThumbHeight * 2);
+  auto* layout = new QVBoxLayout(&sample);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* top = new QFrame(&sample);
+  top->setProperty("SkinSection", QStringLiteral("IMMAINTOPPANEL"));
+  auto* identity = new QHBoxLayout(top);
+  auto* avatar = new QLabel(top);
+  avatar->setPixmap(QPixmap::fromImage(QImage(g_data + QStringLiteral("Avatars/Blue.png"))
+                                           .scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  auto* names = new QVBoxLayout;
+  auto* name = new QLabel(QStringLiteral("Alice Chen"), top);
+  QFont bold = name->font();
+  bold.setBold(true);
+  name->setFont(bold);
+  names->addWidget(name);
+  names->addWidget(new QLabel(QStringLiteral("Product lead"), top));
+  identity->addWidget(avatar);
+  identity->addLayout(names, 1);
+  layout->addWidget(top);
+  auto* body = new QWidget(&sample);
+  auto* inner = new QVBoxLayout(body);
+  auto* search = new QLineEdit(body);
+  search->setPlaceholderText(QStringLiteral("Search"));
+  inner->addWidget(search);
+  auto* tabs = new QTabBar(body);
+  for (const QString& icon :
+       {QStringLiteral("im-user"), QStringLiteral("system-users"), QStringLiteral("view-history")})
+    tabs->addTab(TIconSet::Icon(icon), QString());
+  inner->addWidget(tabs);
+  auto* list = new QListWidget(body);
+  for (const QString& contact : {QStringLiteral("Bob"), QStringLiteral("Carol"), QStringLiteral("Dan")})
+    list->addItem(new QListWidgetItem(TIconSet::Icon(QStringLiteral("im-user")), contact));
+  list->setCurrentRow(0);
+  inner->addWidget(list, 1);
+  auto* check = new QCheckBox(QStringLiteral("Online"), body);
+  check->setChecked(true);
+  inner->addWidget(check);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), body);
+  ok->setDefault(true);
+  buttons->addWidget(ok);
+  buttons->addWidget(new QPushButton(QStringLiteral("Cancel"), body));
+  inner->addLayout(buttons);
+  layout->addWidget(body, 1);
+  sample.show();
+  QCoreApplication::processEvents();
+  const QImage grab = sample.grab().toImage().scaled(kThumbWidth, kThumbHeight, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+  sample.hide();
+  const QString file = g_data + QStringLiteral("Skins/%1/Skin.png").arg(skin);
+  if (!grab.save(file, "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    ++g_failures;
+  }
 }
 
 }  // namespace
@@ -572,11 +797,13 @@ int main(int argc, char** argv) {
   quarv::paths::SetShippedDataDir(g_data);
   DrawListedPictures(QDir(QString::fromLocal8Bit(argv[1]))
                          .absoluteFilePath(QStringLiteral("gui/foundation/tools/Pictures.txt")));
-  for (const Palette& palette : {kDefault, kLogin}) {
+  DeriveDarkSkin();
+  for (const Palette& palette : {kDefault, kLogin, DarkPalette()}) {
     DrawButtons(palette);
     DrawIndicators(palette);
     DrawSections(palette);
     DrawSkinPictures(palette);
   }
+  for (const Palette& palette : {kDefault, kLogin, DarkPalette()}) DrawSkinThumbnail(palette.name);
   return g_failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "quarv/PalvoLog.h"
@@ -103,6 +104,10 @@ void TAppInfo::RestoreFormBounds(QWidget* form) const {
   top = std::max(area.top(), std::min(top, area.top() + area.height() - FormHeight));
   form->resize(FormWidth, FormHeight);
   form->move(left, top);
+  // The saved position is the frame's. A window that has its native window
+  // already would get its own area there: its frame goes there instead.
+  if (form->isWindow() && form->testAttribute(Qt::WA_WState_Created) && form->windowHandle() != nullptr)
+    form->windowHandle()->setFramePosition(QPoint(left, top));
 }
 
 void TAppInfo::SuspendTopMostForms() {

@@ -97,26 +97,4 @@ const TQuarvBitmap& TBaseAvatarObject::GetSmallGrayAvatar() {
   return m_smallGray;
 }
 
-bool TBaseAvatarObject::DestObjectButtonAt(const QPoint& point, TDestObjectButton& button) const {
-  const TDestObjectButtons shown = GetDestObjectButtons();
-  for (int i = 0; i < kButtonCount; ++i) {
-    const auto candidate = static_cast<TDestObjectButton>(i);
-    if ((shown & ButtonBit(candidate)) && m_buttonRects[static_cast<size_t>(i)].contains(point)) {
-      button = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-void TBaseAvatarObject::ClearDestObjectButtonRects() { m_buttonRects.fill(QRect()); }
-
-void TBaseAvatarObject::SetDestObjectButtonRect(TDestObjectButton button, const QRect& rect) {
-  m_buttonRects[static_cast<size_t>(button)] = rect;
-}
-
-QRect TBaseAvatarObject::DestObjectButtonRect(TDestObjectButton button) const {
-  return m_buttonRects[static_cast<size_t>(button)];
-}
-
 }  // namespace quarv

@@ -46,7 +46,7 @@ int64_t TBaseUserTable::FirstID(const QString& sql, TSqlParams params) const {
 }
 
 bool TBaseUserTable::ConversationHas(const char* table, const char* idColumn, const QString& id,
-                                     int groupType, int64_t remoteUserID, int64_t groupID) const {
+                                     TGroupType groupType, int64_t remoteUserID, int64_t groupID) const {
   return FirstID(QStringLiteral(
                      "select ID from %1 where OwnerUserID = :OwnerUserID and GroupType = :GroupType and "
                      "GroupID = :GroupID and RemoteUserID = :RemoteUserID and %2 = :ID")

@@ -2,7 +2,7 @@
 
 namespace quarv {
 
-void TChatAudiosTable::Save(int groupType, const QString& audioID, int readState, int64_t saveDate,
+void TChatAudiosTable::Save(TGroupType groupType, const QString& audioID, int readState, int64_t saveDate,
                             int64_t transState, int64_t audioSeconds, const QString& fileExt,
                             int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;

@@ -1,11 +1,20 @@
 #include "quarv/ChatData.h"
 
+#include "quarv/ChatItems.h"
 #include "quarv/ModelContext.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvStrfn.h"
+#include "quarv/XmlDocument.h"
 
 namespace quarv {
+
+namespace {
+
+// The root element of the chat-message XML.
+const QString kChatDataRootName = QStringLiteral("TChatData");
+
+}  // namespace
 
 const TClassInfo& TChatData::StaticClassInfo() {
   static const TClassInfo info =
@@ -33,12 +42,46 @@ std::unique_ptr<TQuarvBase> TChatData::Clone() const {
 bool TChatData::LoadFromReceived(const QByteArray& utf8) {
   m_origin = TChatOrigin::Remote;
   try {
-    LoadFromXmlBuffer(utf8.constData(), utf8.size());
+    TXmlDocument doc;
+    doc.LoadFromUtf8(utf8);
+    const TXmlNode* root = doc.Root();
+    // The tolerant reader gives a document without a root for plain text;
+    // element names are matched without regard to case.
+    if (root == nullptr || root->GetName().compare(kChatDataRootName, Qt::CaseInsensitive) != 0) {
+      PalvoLog().Log(this, QStringLiteral("LoadFromReceived"), lmtWarning,
+                     root == nullptr
+                         ? QStringLiteral("no chat message: the payload holds no element")
+                         : QStringLiteral("no chat message: its root is <%1>").arg(root->GetName()));
+      return false;
+    }
+    LoadFromXmlNode(root);
     return true;
   } catch (const EQuarvError& e) {
     PalvoLog().Log(this, QStringLiteral("LoadFromReceived"), lmtWarning, e.Message());
     return false;
   }
+}
+
+bool TChatData::LoadReceivedPayload(const QByteArray& payload, const QString& messageID) {
+  if (LoadFromReceived(payload)) return true;
+  const QString text = QString::fromUtf8(payload);
+  if (text.trimmed().isEmpty()) {
+    PalvoLog().Log(this, QStringLiteral("LoadReceivedPayload"), lmtWarning,
+                   QStringLiteral("an empty message is dropped (%1)").arg(messageID));
+    return false;
+  }
+  // What a partial load left goes: the message is the payload's text alone.
+  m_fontList->Clear();
+  m_itemList->Clear();
+  IsAutoReply = false;
+  if (!messageID.isEmpty()) MessageID = messageID;
+  auto item = New<TTextChatItem>();
+  item->NewLine = true;
+  item->Text = text;
+  m_itemList->Add(std::move(item));
+  PalvoLog().Log(this, QStringLiteral("LoadReceivedPayload"), lmtInfo,
+                 QStringLiteral("a payload that is no chat message is kept as its text (%1)").arg(messageID));
+  return true;
 }
 
 const TChatFont& TChatData::FontOf(const TTextChatItem& item) const {

@@ -2,9 +2,9 @@
 
 namespace quarv {
 
-void TChatGraphicsTable::Save(int groupType, const QString& graphicID, int64_t saveDate, int64_t transState,
-                              const QString& fileExt, int64_t toUserID, int64_t fromUserID,
-                              int64_t remoteUserID, int64_t groupID) {
+void TChatGraphicsTable::Save(TGroupType groupType, const QString& graphicID, int64_t saveDate,
+                              int64_t transState, const QString& fileExt, int64_t toUserID,
+                              int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   // One row per picture or voice message and conversation: the first stays.
   if (ConversationHas("ChatGraphics", "GraphicID", graphicID, groupType, remoteUserID, groupID)) return;

@@ -252,7 +252,7 @@ void TRefConfList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TConfList::Assign(source);
 }
 
-void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+TRowHits TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TConf.Draw: DrawOptions <> nil"));
   TBaseDrawOptions& options = *ds.DrawOptions;
   const bool big = rowpaint::IsBigMode(options, ds.Selected);
@@ -263,6 +263,8 @@ void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   const QRect avatar =
       rowpaint::DrawAvatarPicture(g, (big ? GetNormalAvatar() : GetSmallAvatar()).GetGPImage(),
                                   ds.TextLeft + rowpaint::kGap, ds.Rect, size, false);
+  TRowHits hits;
+  hits.Avatar = avatar;
   const int left = avatar.right() + 1 + rowpaint::kGap;
   const int right = ds.Rect.right() + 1;
   const QFont font = options.Font().GetGPFont();
@@ -291,10 +293,8 @@ void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
                              timeBox.left());
     }
     if (ds.Buttons != 0 && ds.ButtonPictures) {
-      rowpaint::DrawActionButtons(g, *this, ds.Buttons, *ds.ButtonPictures, left,
-                                  rowpaint::LowerThird(ds.Rect), ds.CursorPos);
-    } else {
-      ClearDestObjectButtonRects();
+      rowpaint::DrawActionButtons(g, ds.Buttons, *ds.ButtonPictures, left, rowpaint::LowerThird(ds.Rect),
+                                  ds.CursorPos, hits);
     }
   } else {
     rowpaint::DrawTextLine(g, Subject, font, color,
@@ -303,9 +303,9 @@ void TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
     rowpaint::DrawTextLine(g, time, gray.GetGPFont(), gray.GetBrush().color(),
                            QRect(timeBox.left(), ds.Rect.top(), timeWidth, ds.Rect.height()), right,
                            Qt::AlignRight);
-    ClearDestObjectButtonRects();
   }
   g.restore();
+  return hits;
 }
 
 }  // namespace quarv

@@ -138,13 +138,13 @@ void TRefCrowdList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TCrowdList::Assign(source);
 }
 
-void TCrowd::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+TRowHits TCrowd::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TCrowd.Draw: DrawOptions <> nil"));
   const auto* options = dynamic_cast<const TCrowdDrawOptions*>(ds.DrawOptions);
   const QString name =
       options && options->ShowCrowdID ? QStringLiteral("%1(%2)").arg(CrowdName, GetCrowdIDText()) : CrowdName;
-  rowpaint::DrawGroupChatRow(g, *this, ds, name, IsMyCrowd() ? m_announcement : Summary, m_msgType == 1,
-                             FlashOn);
+  return rowpaint::DrawGroupChatRow(g, *this, ds, name, IsMyCrowd() ? m_announcement : Summary,
+                                    m_msgType == 1, FlashOn);
 }
 
 }  // namespace quarv

@@ -142,9 +142,9 @@ void TRefDiscussionList::Assign(const TRttiObject* source) {
   if (!modellists::AssignReferences(*this, source)) TDiscussionList::Assign(source);
 }
 
-void TDiscussion::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
+TRowHits TDiscussion::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TDiscussion.Draw: DrawOptions <> nil"));
-  rowpaint::DrawGroupChatRow(g, *this, ds, GetDisplayName(), QString(), m_msgType == 1, FlashOn);
+  return rowpaint::DrawGroupChatRow(g, *this, ds, GetDisplayName(), QString(), m_msgType == 1, FlashOn);
 }
 
 }  // namespace quarv

@@ -170,7 +170,8 @@ void TFriendGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
       if (rowpaint::BlinkPhaseOn(*ds.DrawOptions, user->FlashOn, user)) showName = false;
     }
   }
-  rowpaint::DrawGroupRow(g, ds, ds.Caption.isEmpty() ? Name : ds.Caption, false, showName);
+  const QString text = ds.Caption.isEmpty() ? Name : ds.Caption;
+  rowpaint::DrawGroupRow(g, ds, text, text.startsWith(Name) ? Name.size() : text.size(), false, showName);
 }
 
 }  // namespace quarv

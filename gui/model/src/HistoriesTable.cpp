@@ -15,7 +15,7 @@ namespace {
 const QString kTemplateTable = QStringLiteral("Histories");
 
 // The conversation's values as the statements bind them.
-TDBParams ConversationParams(int groupType, int64_t remoteUserID, int64_t groupID) {
+TDBParams ConversationParams(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   TDBParams params;
   params.ParamByName(QStringLiteral("OwnerUserID"))->SetAsInt64(TBaseUserTable::MyUserID());
   params.ParamByName(QStringLiteral("GroupType"))->SetAsInt64(groupType);
@@ -30,20 +30,20 @@ const char kConversationWhere[] =
 
 }  // namespace
 
-bool THistoriesTable::IsValidConversation(int groupType, int64_t remoteUserID, int64_t groupID) {
+bool THistoriesTable::IsValidConversation(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   switch (groupType) {
-    case 0:
+    case gtNone:
       return groupID == 0 && remoteUserID != 0;
-    case 2:
-    case 3:
-    case 5:
+    case gtFriendGroup:
+    case gtCrowd:
+    case gtDiscussion:
       return groupID != 0 && remoteUserID == 0;
     default:
       return false;
   }
 }
 
-QString THistoriesTable::GetTableName(int groupType, int64_t remoteUserID, int64_t groupID) {
+QString THistoriesTable::GetTableName(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   QuarvAssert(IsValidConversation(groupType, remoteUserID, groupID),
               QStringLiteral("THistoriesTable.GetTableName: no conversation (%1, %2, %3)")
                   .arg(groupType)
@@ -74,7 +74,7 @@ void THistoriesTable::LoadTableNames() {
   m_namesLoaded = true;
 }
 
-void THistoriesTable::EnsureTable(int groupType, int64_t remoteUserID, int64_t groupID) {
+void THistoriesTable::EnsureTable(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   const QString name = GetTableName(groupType, remoteUserID, groupID);
   if (!m_namesLoaded) LoadTableNames();
@@ -86,7 +86,7 @@ void THistoriesTable::EnsureTable(int groupType, int64_t remoteUserID, int64_t g
   MigrateOldMessages(name, groupType, remoteUserID, groupID);
 }
 
-void THistoriesTable::MigrateOldMessages(const QString& table, int groupType, int64_t remoteUserID,
+void THistoriesTable::MigrateOldMessages(const QString& table, TGroupType groupType, int64_t remoteUserID,
                                          int64_t groupID) {
   {
     auto probe =
@@ -100,8 +100,8 @@ void THistoriesTable::MigrateOldMessages(const QString& table, int groupType, in
   Run(QStringLiteral(
           "insert into %1 select * from %2 where DstGroupID = :DstGroupID and DstUserID = :DstUserID")
           .arg(quoted, QuoteSQLiteName(kTemplateTable)),
-      {{"DstGroupID", groupType == 0 ? int64_t{0} : groupID},
-       {"DstUserID", groupType == 0 ? remoteUserID : int64_t{0}}});
+      {{"DstGroupID", groupType == gtNone ? int64_t{0} : groupID},
+       {"DstUserID", groupType == gtNone ? remoteUserID : int64_t{0}}});
   Run(QStringLiteral(
           "update %1 set GroupType = :GroupType, GroupID = :GroupID, RemoteUserID = :RemoteUserID, "
           "SaveDate = strftime('%s', MsgDate)")
@@ -109,13 +109,14 @@ void THistoriesTable::MigrateOldMessages(const QString& table, int groupType, in
       {{"GroupType", groupType}, {"GroupID", groupID}, {"RemoteUserID", remoteUserID}});
 }
 
-QString THistoriesTable::Table(int groupType, int64_t remoteUserID, int64_t groupID) {
+QString THistoriesTable::Table(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   EnsureTable(groupType, remoteUserID, groupID);
   return QuoteSQLiteName(GetTableName(groupType, remoteUserID, groupID));
 }
 
-void THistoriesTable::Insert(int groupType, const TChatData& chatData, int64_t saveDate, int64_t transState,
-                             int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
+void THistoriesTable::Insert(TGroupType groupType, const TChatData& chatData, int64_t saveDate,
+                             int64_t transState, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID,
+                             int64_t groupID) {
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
   PalvoIdle().AddQuery(NewQuery(
@@ -136,7 +137,7 @@ void THistoriesTable::Insert(int groupType, const TChatData& chatData, int64_t s
        {"TransState", transState}}));
 }
 
-void THistoriesTable::UpdateTransState(int groupType, const QString& msgID, int64_t transState,
+void THistoriesTable::UpdateTransState(TGroupType groupType, const QString& msgID, int64_t transState,
                                        int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
@@ -145,7 +146,7 @@ void THistoriesTable::UpdateTransState(int groupType, const QString& msgID, int6
                {{"TransState", transState}, {"MsgID", msgID}}));
 }
 
-void THistoriesTable::DeleteMessage(int groupType, const QString& msgID, int64_t remoteUserID,
+void THistoriesTable::DeleteMessage(TGroupType groupType, const QString& msgID, int64_t remoteUserID,
                                     int64_t groupID) {
   if (!Connected()) return;
   const QString table = Table(groupType, remoteUserID, groupID);
@@ -160,7 +161,7 @@ void THistoriesTable::DeleteMessage(int groupType, const QString& msgID, int64_t
        {"MsgID", msgID}});
 }
 
-void THistoriesTable::DeleteConversation(int groupType, TDateTime beforeDate, int64_t remoteUserID,
+void THistoriesTable::DeleteConversation(TGroupType groupType, TDateTime beforeDate, int64_t remoteUserID,
                                          int64_t groupID) {
   if (!Connected()) return;
   QString sql =
@@ -176,7 +177,7 @@ void THistoriesTable::DeleteConversation(int groupType, TDateTime beforeDate, in
             {"RemoteUserID", remoteUserID}});
 }
 
-int THistoriesTable::GetCount(int groupType, int64_t remoteUserID, int64_t groupID) {
+int THistoriesTable::GetCount(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return 0;
   auto query =
       OpenQuery(QStringLiteral("select count(*) from %1").arg(Table(groupType, remoteUserID, groupID)) +
@@ -188,7 +189,7 @@ int THistoriesTable::GetCount(int groupType, int64_t remoteUserID, int64_t group
   return query->GetEof() ? 0 : query->GetFields().Item(0)->GetAsInteger();
 }
 
-void THistoriesTable::LoadPage(int groupType, int pageIndex, THistoryRecordList& list, int pageSize,
+void THistoriesTable::LoadPage(TGroupType groupType, int pageIndex, THistoryRecordList& list, int pageSize,
                                int64_t remoteUserID, int64_t groupID) {
   list.Clear();
   if (!Connected()) return;
@@ -199,8 +200,8 @@ void THistoriesTable::LoadPage(int groupType, int pageIndex, THistoryRecordList&
   list.LoadFromSQL(Connection(), sql, &params);
 }
 
-void THistoriesTable::LoadLatest(int groupType, int count, THistoryRecordList& list, int64_t remoteUserID,
-                                 int64_t groupID) {
+void THistoriesTable::LoadLatest(TGroupType groupType, int count, THistoryRecordList& list,
+                                 int64_t remoteUserID, int64_t groupID) {
   list.Clear();
   if (!Connected()) return;
   const QString sql = QStringLiteral("select * from %1").arg(Table(groupType, remoteUserID, groupID)) +

@@ -13,18 +13,43 @@ TPalvoIdle::TPalvoIdle(TSoundPlayer* oncePlayer, TPlayerFactory loopFactory)
   Q_ASSERT(dispatcher);
   connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TPalvoIdle::ApplicationIdle,
           Qt::DirectConnection);
+  m_flushTimer.SetSingleShot(true);
+  m_flushTimer.SetInterval(kFlushAgeMs);
+  connect(&m_flushTimer, &TGuiTimer::Timeout, this, &TPalvoIdle::BoundedFlush);
 }
 
 TPalvoIdle::~TPalvoIdle() = default;
 
 void TPalvoIdle::SetConnection(TDBConnection* connection) {
   m_connection = connection;
+  TrackQueue();
   Rearm();
 }
 
 void TPalvoIdle::AddQuery(std::unique_ptr<TDBQuery> query) {
   m_queue.push_back(std::move(query));
+  TrackQueue();
+  if (m_connection && static_cast<int>(m_queue.size()) >= kFlushCount) BoundedFlush();
   Rearm();
+}
+
+void TPalvoIdle::TrackQueue() {
+  if (!m_connection || m_queue.empty()) {
+    m_flushTimer.Stop();
+  } else if (!m_flushTimer.IsActive()) {
+    m_flushTimer.Start();
+  }
+}
+
+void TPalvoIdle::BoundedFlush() {
+  try {
+    Flush();
+  } catch (const EQuarvError& e) {
+    PalvoLog().Log(
+        QStringLiteral("TPalvoIdle"), QStringLiteral("Flush"), lmtError,
+        QStringLiteral("%1 statements wait for the next flush: %2").arg(m_queue.size()).arg(e.Message()));
+  }
+  TrackQueue();
 }
 
 void TPalvoIdle::PlaySoundOnce(const QString& fileName) {
@@ -68,6 +93,7 @@ void TPalvoIdle::ApplicationIdle() {
     std::unique_ptr<TDBQuery> query = std::move(m_queue.front());
     m_queue.pop_front();
     RunQuery(*query);
+    TrackQueue();
   }
   m_inPass = false;
   if (m_connection && !m_queue.empty()) Rearm();
@@ -85,12 +111,18 @@ void TPalvoIdle::Rearm() {
 void TPalvoIdle::Flush() {
   if (!m_connection || m_queue.empty()) return;
   TSQLiteTransaction transaction(*m_connection);
-  while (!m_queue.empty()) {
-    std::unique_ptr<TDBQuery> query = std::move(m_queue.front());
-    m_queue.pop_front();
-    RunQuery(*query);
+  // Kept until the commit: a commit that fails undoes them all, and they
+  // wait in the queue again.
+  std::deque<std::unique_ptr<TDBQuery>> batch;
+  batch.swap(m_queue);
+  try {
+    for (const std::unique_ptr<TDBQuery>& query : batch) RunQuery(*query);
+    transaction.Commit();
+  } catch (...) {
+    for (auto it = batch.rbegin(); it != batch.rend(); ++it) m_queue.push_front(std::move(*it));
+    throw;
   }
-  transaction.Commit();
+  TrackQueue();
 }
 
 TPalvoIdle& PalvoIdle() {

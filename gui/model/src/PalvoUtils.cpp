@@ -25,12 +25,14 @@
 #include <cmath>
 #include <memory>
 
+#include "quarv/AddressNotOpenedFrm.h"
 #include "quarv/Conf.h"
 #include "quarv/DockLayout.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexUser.h"
 #include "quarv/Graphic.h"
+#include "quarv/IconSet.h"
 #include "quarv/ImageList.h"
 #include "quarv/IniImage.h"
 #include "quarv/ModelContext.h"
@@ -102,6 +104,11 @@ QString TPalvofn::GetUserConfigFile() {
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Config.ini");
 }
 
+QString TPalvofn::GetUserAvatarsFolder() {
+  const QString folder = GetUserFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("Avatars/");
+}
+
 QString TPalvofn::GetUserCacheFolder() {
   const QString folder = GetUserFolder();
   return folder.isEmpty() ? QString() : folder + QStringLiteral("Cache/");
@@ -148,6 +155,15 @@ QString TPalvofn::GetUniqueFileName(const QString& folder, const QString& fileNa
     const QString candidate = dir + base + QStringLiteral("(%1)").arg(i) + extension;
     if (!QFileInfo::exists(candidate)) return candidate;
   }
+}
+
+QPixmap TPalvofn::LocalizedPictureOrIcon(const QString& fileName, const QString& iconName, int size) {
+  const QString file = GetLocalizedImageFile(fileName);
+  if (QFileInfo::exists(file)) {
+    const QPixmap picture(file);
+    if (!picture.isNull()) return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return TIconSet::Icon(iconName).pixmap(size, size);
 }
 
 bool TPalvofn::IsFolderWritable(const QString& folder) {
@@ -338,22 +354,23 @@ QString TPalvofn::GetDefaultLanguage() {
 
 // ---- payloads ----
 
-std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(int groupType, const QByteArray& utf8) {
+std::unique_ptr<TQuarvObjectList> TPalvofn::CreateFadexGroupList(TGroupType groupType,
+                                                                 const QByteArray& utf8) {
   std::unique_ptr<TQuarvObjectList> list;
   switch (groupType) {
-    case 1:
+    case gtPubGroup:
       list = New<TFadexPubGroupList>();
       break;
-    case 2:
+    case gtFriendGroup:
       list = New<TFadexFriendGroupList>();
       break;
-    case 3:
+    case gtCrowd:
       list = New<TFadexCrowdList>();
       break;
-    case 4:
+    case gtConf:
       list = New<TFadexConfList>();
       break;
-    case 5:
+    case gtDiscussion:
       list = New<TFadexDiscussionList>();
       break;
     default:
@@ -438,20 +455,16 @@ QFont TPalvofn::CreateDefaultFont() { return QFontDatabase::systemFont(QFontData
 void TPalvofn::SetFontBold(QFont& font) { font.setBold(true); }
 
 void TPalvofn::DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect) {
-  const QColor border(239, 240, 245);
-  const double radius = rect.width() > 40 ? 6 : 3;
-  QPainterPath path;
-  path.addRoundedRect(rect, radius, radius);
+  // Round, on whatever is behind: a square picture (a photo) is cut to the
+  // circle, a round one (the system avatars) shows as it is.
+  if (picture.isNull()) return;
+  QPainterPath circle;
+  circle.addEllipse(rect);
   g.save();
   g.setRenderHint(QPainter::Antialiasing, true);
   g.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  g.setClipPath(path);
-  g.fillPath(path, border);
-  if (!picture.isNull()) g.drawImage(rect, picture);
-  g.setClipping(false);
-  g.setPen(QPen(border, 1));
-  g.setBrush(Qt::NoBrush);
-  g.drawPath(path);
+  g.setClipPath(circle);
+  g.drawImage(rect, picture);
   g.restore();
 }
 
@@ -467,15 +480,8 @@ void TPalvofn::DrawAvatarEx(const QImage& picture, const QImage& statusPicture, 
     g.drawImage(QPoint(rect.right() + 1 - statusPicture.width(), rect.bottom() + 1 - statusPicture.height()),
                 statusPicture);
   }
-  if (cleanCorners) {
-    g.save();
-    g.setPen(Qt::white);
-    g.drawPoint(target.topLeft());
-    g.drawPoint(target.topRight());
-    g.drawPoint(target.bottomLeft());
-    g.drawPoint(target.bottomRight());
-    g.restore();
-  }
+  // The corners outside the round avatar are never painted: nothing to clean.
+  Q_UNUSED(cleanCorners);
 }
 
 void TPalvofn::DrawProgressBar(QPainter& g, const QRectF& rect, const QString& text, const QFont* font,
@@ -811,15 +817,18 @@ QString TPalvofn::GetChangePasswordUrl() {
   return address.isEmpty() ? QString() : MakeChangePasswordUrl(address, me->BaseInfo().AccountName);
 }
 
-void TPalvofn::OpenChangePasswordPage() {
-  const QString url = GetChangePasswordUrl();
-  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+void TPalvofn::OpenWebPage(QWidget* owner, const QString& url) {
+  if (url.isEmpty()) return;
+  QObject* context = owner != nullptr ? static_cast<QObject*>(owner) : QCoreApplication::instance();
+  const QPointer<QWidget> shown(owner);
+  TQuarvWinfn::OpenWebAddress(url, context, [shown, url] { TAddressNotOpenedForm::Execute(shown, url); });
 }
 
-void TPalvofn::OpenForgetPasswordPage() {
+void TPalvofn::OpenChangePasswordPage(QWidget* owner) { OpenWebPage(owner, GetChangePasswordUrl()); }
+
+void TPalvofn::OpenForgetPasswordPage(QWidget* owner) {
   ModelRequests* requests = ModelReqs();
-  const QString url = requests ? requests->GetForgetPasswordUrl() : QString();
-  if (!url.isEmpty()) TQuarvWinfn::OpenUrl(url);
+  OpenWebPage(owner, requests ? requests->GetForgetPasswordUrl() : QString());
 }
 
 void TPalvofn::MailToUsers(const QList<TUser*>& users) {

@@ -131,22 +131,6 @@ void TPubGroup::SortUsers() {
   for (int i = 0; i < m_refSubGroupList->GetCount(); ++i) m_refSubGroupList->GetItem(i)->SortUsers();
 }
 
-bool TPubGroup::FindHandleAtPoint(const QPoint& point, TDestObjectButton& button) const {
-  const TDestObjectButtons shown = GetDestObjectButtons();
-  for (int i = 0; i < TBaseAvatarObject::kButtonCount; ++i) {
-    const auto candidate = static_cast<TDestObjectButton>(i);
-    if ((shown & ButtonBit(candidate)) && m_buttonRects[static_cast<size_t>(i)].contains(point)) {
-      button = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
-void TPubGroup::SetDestObjectButtonRect(TDestObjectButton button, const QRect& rect) {
-  m_buttonRects[static_cast<size_t>(button)] = rect;
-}
-
 // ---- TRefPubGroupList ----
 
 const TClassInfo& TRefPubGroupList::StaticClassInfo() {
@@ -213,12 +197,12 @@ void TPubGroup::Draw(QPainter& g, const TTextNodeDrawStruct& ds, const QString& 
   bool showName = true;
   if (!ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem())
     showName = FlashOn && ctx.HasPrivateChatReminder(this);
-  rowpaint::DrawGroupRow(g, ds, text, bold, showName);
+  rowpaint::DrawGroupRow(g, ds, text, text.startsWith(Name) ? Name.size() : text.size(), bold, showName);
 }
 
 void TOrgServer::Draw(QPainter& g, const TTextNodeDrawStruct& ds) const {
   const bool hidden = !ds.Expanded && ds.DrawOptions && ds.DrawOptions->CanFlashShow && HasFlashingItem();
-  rowpaint::DrawGroupRow(g, ds, Name, false, !hidden);
+  rowpaint::DrawGroupRow(g, ds, Name, Name.size(), false, !hidden);
 }
 
 bool TOrgServer::HasFlashingItem() const {

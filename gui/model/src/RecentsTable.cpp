@@ -5,7 +5,7 @@
 
 namespace quarv {
 
-void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState, int64_t saveDate,
+void TRecentsTable::Save(TGroupType groupType, const TChatData& chatData, int readState, int64_t saveDate,
                          int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   const QByteArray content = THistoriesTable::CompressChatData(chatData);
@@ -46,7 +46,7 @@ void TRecentsTable::Save(int groupType, const TChatData& chatData, int readState
        {"ID", id}});
 }
 
-void TRecentsTable::Delete(int groupType, int64_t remoteUserID, int64_t groupID) {
+void TRecentsTable::Delete(TGroupType groupType, int64_t remoteUserID, int64_t groupID) {
   if (!Connected()) return;
   Run(QStringLiteral(
           "delete from Recents where (OwnerUserID = :OwnerUserID) and (GroupType = :GroupType) and "

@@ -91,9 +91,9 @@ void DrawBadge(QPainter& g, const QImage& badge, const QRect& source, const QRec
   g.restore();
 }
 
-void DrawActionButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons,
-                       const TQuarvBitmapList& pictures, int left, const QRect& band, const QPoint& cursor) {
-  object.ClearDestObjectButtonRects();
+void DrawActionButtons(QPainter& g, TDestObjectButtons buttons, const TQuarvBitmapList& pictures, int left,
+                       const QRect& band, const QPoint& cursor, TRowHits& hits) {
+  hits.Buttons.fill(QRect());
   int x = left;
   for (int ordinal = TBaseAvatarObject::kButtonCount - 1; ordinal >= 0; --ordinal) {
     const auto button = static_cast<TDestObjectButton>(ordinal);
@@ -104,14 +104,15 @@ void DrawActionButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButton
     const int width = picture->GetWidth() / 2;
     const int height = picture->GetHeight();
     const QRect rect(x, band.top() + (band.height() - height) / 2, width, height);
-    object.SetDestObjectButtonRect(button, rect);
+    hits.Buttons[static_cast<size_t>(ordinal)] = rect;
     const bool hot = rect.contains(cursor);
     g.drawImage(rect, picture->GetGPImage(), QRect(hot ? width : 0, 0, width, height));
     x += width + kButtonGap;
   }
 }
 
-void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& name, bool bold, bool showName) {
+void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text, int nameLength, bool bold,
+                  bool showName) {
   // The unscaled ends of the group background picture.
   constexpr int kGroupBackEnd = 16;
   g.save();
@@ -130,18 +131,25 @@ void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& nam
                           ds.Rect.top() + (ds.Rect.height() - arrow.GetHeight()) / 2));
   }
   const int left = columnLeft + column + kGap + kGap;
-  if (showName && ds.DrawOptions) {
+  if (ds.DrawOptions) {
     QFont font = ds.DrawOptions->Font().GetGPFont();
     font.setBold(bold);
     const int right = ds.Rect.right() + 1;
-    DrawTextLine(g, name, font, ds.DrawOptions->Font().GetBrush().color(),
-                 QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    const QColor color = ds.DrawOptions->Font().GetBrush().color();
+    if (showName) {
+      DrawTextLine(g, text, font, color, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
+    } else if (nameLength < text.size()) {
+      const int after = left + QFontMetrics(font, g.device()).horizontalAdvance(text.left(nameLength));
+      DrawTextLine(g, text.mid(nameLength), font, color,
+                   QRect(after, ds.Rect.top(), right - after, ds.Rect.height()), right);
+    }
   }
   g.restore();
 }
 
-void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDrawStruct& ds,
-                      const QString& name, const QString& secondary, bool muted, bool flashOn) {
+TRowHits DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDrawStruct& ds,
+                          const QString& name, const QString& secondary, bool muted, bool flashOn) {
+  TRowHits hits;
   TBaseDrawOptions& options = *ds.DrawOptions;
   const bool big = IsBigMode(options, ds.Selected);
   g.save();
@@ -152,6 +160,7 @@ void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDra
   const auto* drawObject = dynamic_cast<const TDrawObject*>(&object);
   const QRect avatar = DrawAvatarPicture(g, picture, ds.TextLeft + kGap, ds.Rect, size,
                                          BlinkPhaseOn(options, flashOn, drawObject));
+  hits.Avatar = avatar;
   if (muted) {
     const TQuarvBitmap& badge = IconsForm().GetMutedBadge();
     const int badgeSize = big ? badge.GetWidth() : badge.GetWidth() * 3 / 4;
@@ -171,9 +180,7 @@ void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDra
                    right);
     if (ds.Buttons != 0 && ds.ButtonPictures) {
       const QRect buttons = secondary.isEmpty() ? LowerHalf(ds.Rect) : LowerThird(ds.Rect);
-      DrawActionButtons(g, object, ds.Buttons, *ds.ButtonPictures, left, buttons, ds.CursorPos);
-    } else {
-      object.ClearDestObjectButtonRects();
+      DrawActionButtons(g, ds.Buttons, *ds.ButtonPictures, left, buttons, ds.CursorPos, hits);
     }
   } else {
     const int width =
@@ -183,9 +190,9 @@ void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDra
       DrawTextLine(g, secondary, font, grey, QRect(after, ds.Rect.top(), right - after, ds.Rect.height()),
                    right);
     }
-    object.ClearDestObjectButtonRects();
   }
   g.restore();
+  return hits;
 }
 
 }  // namespace quarv::rowpaint

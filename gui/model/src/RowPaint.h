@@ -61,20 +61,24 @@ QRect DrawAvatarPicture(QPainter& g, const QImage& picture, int x, const QRect& 
 // A badge of the given size over the avatar's lower-right corner.
 void DrawBadge(QPainter& g, const QImage& badge, const QRect& source, const QRect& avatar, int size);
 
-// Lays the object's buttons out from left, in descending ordinal, centred in
-// the band, stores their rectangles in the object and draws them.
-void DrawActionButtons(QPainter& g, TBaseAvatarObject& object, TDestObjectButtons buttons,
-                       const TQuarvBitmapList& pictures, int left, const QRect& band, const QPoint& cursor);
+// Lays the buttons out from left, in descending ordinal, centred in the
+// band, draws them and puts their rectangles into the row's hits.
+void DrawActionButtons(QPainter& g, TDestObjectButtons buttons, const TQuarvBitmapList& pictures, int left,
+                       const QRect& band, const QPoint& cursor, TRowHits& hits);
 
 // A group node of the trees: the group background picture when selected
 // (16-pixel ends, the middle stretched), the expand arrow in its column,
-// then the name (unless hidden by the blink).
-void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& name, bool bold, bool showName);
+// then the text, whose first nameLength characters are the group's name.
+// The blink hides the name only: what follows it (the counts) stays where
+// it stands, so the row never shows its arrow alone.
+void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text, int nameLength, bool bold,
+                  bool showName);
 
 // A crowd or discussion row: background, the coloured avatar (blinking,
-// with the muted badge), the name with its secondary text, the buttons.
-void DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDrawStruct& ds,
-                      const QString& name, const QString& secondary, bool muted, bool flashOn);
+// with the muted badge), the name with its secondary text, the buttons;
+// where the avatar and the buttons went.
+TRowHits DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNodeDrawStruct& ds,
+                          const QString& name, const QString& secondary, bool muted, bool flashOn);
 
 }  // namespace rowpaint
 }  // namespace quarv

@@ -402,20 +402,19 @@ bool TUser::MatchesContactKeyword(const TContactKeyword& keyword, const ModelCon
   return false;
 }
 
-QRect TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds, bool avatarOnly) {
+TRowHits TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {
   QuarvAssert(ds.DrawOptions != nullptr, QStringLiteral("TUser.Draw: DrawOptions <> nil"));
   TUserGroupDrawStruct row = ds;
   const bool big = rowpaint::IsBigMode(*row.DrawOptions, row.Selected);
+  TRowHits hits;
   g.save();
   g.setClipRect(row.Rect, Qt::IntersectClip);
-  if (!avatarOnly && row.FullMode) rowpaint::FillBackground(g, row.Rect, row.Selected, row.Hot);
-  const QRect avatar = DrawAvatar(g, row, big);
-  if (!avatarOnly) {
-    DrawName(g, row, big);
-    DrawDestObjectButtons(g, row);
-  }
+  if (row.FullMode) rowpaint::FillBackground(g, row.Rect, row.Selected, row.Hot);
+  hits.Avatar = DrawAvatar(g, row, big);
+  DrawName(g, row, big);
+  DrawDestObjectButtons(g, row, hits);
   g.restore();
-  return avatar;
+  return hits;
 }
 
 const TQuarvBitmap& TUser::GetAvatarBitmap(bool big) {
@@ -428,11 +427,11 @@ const TQuarvBitmap& TUser::GetAvatarBitmap(bool big) {
 QRect TUser::DrawAvatar(QPainter& g, TUserGroupDrawStruct& ds, bool big) {
   const int size = big ? kNormalSize : kSmallSize;
   const bool blink = rowpaint::BlinkPhaseOn(*ds.DrawOptions, FlashOn, this);
-  AvatarRect = rowpaint::DrawAvatarPicture(g, GetAvatarBitmap(big).GetGPImage(), ds.TextLeft + rowpaint::kGap,
-                                           ds.Rect, size, blink);
-  DrawStatusBadge(g, ds, AvatarRect, big);
-  ds.TextLeft = AvatarRect.right() + 1;
-  return AvatarRect;
+  const QRect avatar = rowpaint::DrawAvatarPicture(g, GetAvatarBitmap(big).GetGPImage(),
+                                                   ds.TextLeft + rowpaint::kGap, ds.Rect, size, blink);
+  DrawStatusBadge(g, ds, avatar, big);
+  ds.TextLeft = avatar.right() + 1;
+  return avatar;
 }
 
 void TUser::DrawStatusBadge(QPainter& g, const TUserGroupDrawStruct& ds, const QRect& avatar,
@@ -488,17 +487,14 @@ void TUser::DrawName(QPainter& g, const TUserGroupDrawStruct& ds, bool big) cons
   }
 }
 
-void TUser::DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds) {
-  ShownButtons = 0;
-  ClearDestObjectButtonRects();
+void TUser::DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds, TRowHits& hits) const {
   if (!rowpaint::IsBigMode(*ds.DrawOptions, ds.Selected) || ds.DestObjectButtons == 0 || !ds.ButtonBitmaps ||
       ds.ButtonBitmaps->GetCount() == 0 || IsMe()) {
     return;
   }
-  ShownButtons = ds.DestObjectButtons;
   const QRect band = BaseInfo().Sign.isEmpty() ? rowpaint::LowerHalf(ds.Rect) : rowpaint::LowerThird(ds.Rect);
-  rowpaint::DrawActionButtons(g, *this, ShownButtons, *ds.ButtonBitmaps, ds.TextLeft + rowpaint::kGap, band,
-                              ds.CursorPos);
+  rowpaint::DrawActionButtons(g, ds.DestObjectButtons, *ds.ButtonBitmaps, ds.TextLeft + rowpaint::kGap, band,
+                              ds.CursorPos, hits);
 }
 
 TDestObjectButtons TUser::GetDestObjectButtons() const {
@@ -519,11 +515,6 @@ TDestObjectButtons TUser::GetDestObjectButtons() const {
     if (ctx.HasVideoModule()) buttons |= ButtonBit(ubeVideoChat);
   }
   return buttons;
-}
-
-int TUser::DestObjectButtonAt(const QPoint& point) const {
-  TDestObjectButton button = ubePhone;
-  return TBaseAvatarObject::DestObjectButtonAt(point, button) ? static_cast<int>(button) : -1;
 }
 
 void TUser::GetDefaultAvatar(TQuarvBitmap& bitmap) const {

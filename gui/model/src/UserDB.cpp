@@ -31,9 +31,6 @@ namespace quarv {
 
 namespace {
 
-constexpr int kFriendGroup = 2;
-constexpr int kCrowd = 3;
-constexpr int kConference = 4;
 // The group join failure after which my requests for the crowd are void.
 constexpr int kJoinFailureGone = 500;
 // Transfer states of group files after a receive result of 0 and of 1.
@@ -162,24 +159,28 @@ void TUserDB::Ignore(const TClassInfo& msgClass) {
 }
 
 void TUserDB::SubscribeBusMsgs() {
-  Listen<TGroupDestroyedMsg>([this](TGroupDestroyedMsg& m) { OnGroupGone(m.GroupType, m.GroupID); });
-  Listen<TGroupMeBeKickedMsg>([this](TGroupMeBeKickedMsg& m) { OnGroupGone(m.GroupType, m.GroupID); });
+  Listen<TGroupDestroyedMsg>(
+      [this](TGroupDestroyedMsg& m) { OnGroupGone(GroupTypeOf(m.GroupType), m.GroupID); });
+  Listen<TGroupMeBeKickedMsg>(
+      [this](TGroupMeBeKickedMsg& m) { OnGroupGone(GroupTypeOf(m.GroupType), m.GroupID); });
   Listen<TGroupUserDeletedMsg>([this](TGroupUserDeletedMsg& m) {
-    if (m.UserID == Me()) OnGroupGone(m.GroupType, m.GroupID);
+    if (m.UserID == Me()) OnGroupGone(GroupTypeOf(m.GroupType), m.GroupID);
   });
   Listen<TGroupUserInviteMsg>([this](TGroupUserInviteMsg& m) { OnGroupUserInvite(m); });
   Listen<TGroupUserInviteAcceptedMsg>([this](TGroupUserInviteAcceptedMsg& m) {
-    OnGroupUserInviteAnswered(m.GroupType, m.GroupID, m.UserID, true, QString());
+    OnGroupUserInviteAnswered(GroupTypeOf(m.GroupType), m.GroupID, m.UserID, true, QString());
   });
   Listen<TGroupUserInviteRefusedMsg>([this](TGroupUserInviteRefusedMsg& m) {
-    OnGroupUserInviteAnswered(m.GroupType, m.GroupID, m.UserID, false, m.Reason);
+    OnGroupUserInviteAnswered(GroupTypeOf(m.GroupType), m.GroupID, m.UserID, false, m.Reason);
   });
   Listen<TGroupUserAddedMsg>([this](TGroupUserAddedMsg& m) { OnGroupUserAdded(m); });
   Listen<TGroupApplyJoinMsg>([this](TGroupApplyJoinMsg& m) { OnGroupApplyJoin(m); });
-  Listen<TGroupApplyAcceptedMsg>(
-      [this](TGroupApplyAcceptedMsg& m) { OnGroupApplyAnswered(m.GroupType, m.GroupXml, true, QString()); });
-  Listen<TGroupApplyRefusedMsg>(
-      [this](TGroupApplyRefusedMsg& m) { OnGroupApplyAnswered(m.GroupType, m.GroupXml, false, m.Reason); });
+  Listen<TGroupApplyAcceptedMsg>([this](TGroupApplyAcceptedMsg& m) {
+    OnGroupApplyAnswered(GroupTypeOf(m.GroupType), m.GroupXml, true, QString());
+  });
+  Listen<TGroupApplyRefusedMsg>([this](TGroupApplyRefusedMsg& m) {
+    OnGroupApplyAnswered(GroupTypeOf(m.GroupType), m.GroupXml, false, m.Reason);
+  });
   Listen<TGroupBaseInfoReportMsg>([this](TGroupBaseInfoReportMsg& m) { OnGroupBaseInfoReport(m); });
   Listen<TGroupJoinFailureMsg>([this](TGroupJoinFailureMsg& m) { OnGroupJoinFailure(m); });
   Listen<TChatRecvTextMessageMsg>([this](TChatRecvTextMessageMsg& m) { OnChatRecvTextMessage(m); });
@@ -223,12 +224,12 @@ void TUserDB::SubscribeBusMsgs() {
   Listen<TUIIMFileRecvResultMsg>([this](TUIIMFileRecvResultMsg& m) { OnUIIMFileRecvResult(m); });
 }
 
-void TUserDB::OnGroupGone(int groupType, int64_t groupID) {
-  if (groupType == kCrowd) m_joinCrowdHistories->DeleteByCrowd(groupID);
+void TUserDB::OnGroupGone(TGroupType groupType, int64_t groupID) {
+  if (groupType == gtCrowd) m_joinCrowdHistories->DeleteByCrowd(groupID);
 }
 
 void TUserDB::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
-  if (msg.GroupType != kFriendGroup && msg.GroupType != kCrowd) return;
+  if (msg.GroupType != gtFriendGroup && msg.GroupType != gtCrowd) return;
   TUser* sender = Store().AllUsers().GetOrCreateFromXml(msg.SrcUserXml);
   if (!sender) {
     Warn(QStringLiteral("OnGroupUserInvite"),
@@ -237,7 +238,7 @@ void TUserDB::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
   }
   const int64_t from = sender->GetUserID();
   const QString nickname = sender->BaseInfo().Nickname;
-  if (msg.GroupType == kFriendGroup) {
+  if (msg.GroupType == gtFriendGroup) {
     m_addFriendHistories->Save(nickname, true, ServerTimeUtc(), true, afsWait, QString(), false, msg.Reason,
                                Me(), from, from);
     return;
@@ -252,15 +253,15 @@ void TUserDB::OnGroupUserInvite(TGroupUserInviteMsg& msg) {
                              QString(), false, Me(), from, nickname, from, crowd->GetCrowdID());
 }
 
-void TUserDB::OnGroupUserInviteAnswered(int groupType, int64_t groupID, int64_t userID, bool accepted,
+void TUserDB::OnGroupUserInviteAnswered(TGroupType groupType, int64_t groupID, int64_t userID, bool accepted,
                                         const QString& reason) {
   const QString nickname = Store().AllUsers().GetNickname(userID);
-  if (groupType == kFriendGroup) {
+  if (groupType == gtFriendGroup) {
     m_addFriendHistories->Save(nickname, false, ServerTimeUtc(), false, accepted ? afsAccepted : afsRefused,
                                reason, !accepted, QString(), userID, Me(), userID);
     return;
   }
-  if (groupType != kCrowd) return;
+  if (groupType != gtCrowd) return;
   const TCrowd* crowd = Store().AllCrowds().FindCrowd(groupID);
   if (!crowd) return;
   m_joinCrowdHistories->Save(CrowdXmlOf(*crowd), crowd->AuthType, ServerTimeUtc(), false,
@@ -269,7 +270,7 @@ void TUserDB::OnGroupUserInviteAnswered(int groupType, int64_t groupID, int64_t 
 }
 
 void TUserDB::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
-  if (msg.GroupType != kFriendGroup) return;
+  if (msg.GroupType != gtFriendGroup) return;
   const TUser* user = Store().AllUsers().GetOrCreateFromXml(msg.UserXml);
   if (!user) {
     Warn(QStringLiteral("OnGroupUserAdded"),
@@ -280,7 +281,7 @@ void TUserDB::OnGroupUserAdded(TGroupUserAddedMsg& msg) {
 }
 
 void TUserDB::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
-  if (msg.GroupType != kCrowd) return;
+  if (msg.GroupType != gtCrowd) return;
   const TCrowd* crowd = Store().AllCrowds().FindCrowd(msg.GroupID);
   if (!crowd) return;
   const TUser* applicant = Store().AllUsers().GetOrCreateFromXml(msg.UserXml);
@@ -294,9 +295,9 @@ void TUserDB::OnGroupApplyJoin(TGroupApplyJoinMsg& msg) {
                              applicant->BaseInfo().Nickname, applicant->GetUserID(), msg.GroupID);
 }
 
-void TUserDB::OnGroupApplyAnswered(int groupType, const QString& groupXml, bool accepted,
+void TUserDB::OnGroupApplyAnswered(TGroupType groupType, const QString& groupXml, bool accepted,
                                    const QString& reason) {
-  if (groupType != kCrowd) return;
+  if (groupType != gtCrowd) return;
   const TCrowd* crowd = Store().AllCrowds().GetOrCreateFromXml(groupXml);
   if (!crowd) {
     Warn(QStringLiteral("OnGroupApplyAnswered"),
@@ -311,22 +312,23 @@ void TUserDB::OnGroupApplyAnswered(int groupType, const QString& groupXml, bool 
 }
 
 void TUserDB::OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg) {
-  if (msg.GroupType != kCrowd) return;
+  if (msg.GroupType != gtCrowd) return;
   TCrowd* crowd = Store().AllCrowds().FindCrowd(msg.GroupID);
   if (!crowd || Store().MyCrowds().IndexOf(crowd) < 0) return;
   m_joinCrowdHistories->SetJoinState(jcsAccepted, crowd->CreateUserID, msg.GroupID);
 }
 
 void TUserDB::OnGroupJoinFailure(TGroupJoinFailureMsg& msg) {
-  if (msg.GroupType == kCrowd && msg.ErrorNo == kJoinFailureGone)
+  if (msg.GroupType == gtCrowd && msg.ErrorNo == kJoinFailureGone)
     m_joinCrowdHistories->DeleteByCrowd(msg.GroupID);
 }
 
 void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
   // Conference chat is never stored.
-  if (msg.GroupType == kConference) return;
-  const int64_t remote = msg.GroupType == 0 ? msg.FromUserID : 0;
-  if (msg.FromUserID == 0 || !THistoriesTable::IsValidConversation(msg.GroupType, remote, msg.GroupID)) {
+  if (msg.GroupType == gtConf) return;
+  const int64_t remote = msg.GroupType == gtNone ? msg.FromUserID : 0;
+  if (msg.FromUserID == 0 ||
+      !THistoriesTable::IsValidConversation(GroupTypeOf(msg.GroupType), remote, msg.GroupID)) {
     Warn(QStringLiteral("OnChatRecvTextMessage"),
          QStringLiteral("a message of no conversation is dropped (group type %1, group %2, from %3)")
              .arg(msg.GroupType)
@@ -334,25 +336,23 @@ void TUserDB::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
              .arg(msg.FromUserID));
     return;
   }
+  // A payload that is no chat XML is kept as its text; an empty one is
+  // dropped (both logged by the chat data).
   TChatData chatData;
-  if (!chatData.LoadFromReceived(msg.Data())) {
-    Warn(QStringLiteral("OnChatRecvTextMessage"),
-         QStringLiteral("a message whose content is no chat message is dropped (%1)").arg(msg.TextID));
-    return;
-  }
+  if (!chatData.LoadReceivedPayload(msg.Data(), msg.TextID)) return;
   // A sender the registry does not know yet is created and asked for.
   Store().AllUsers().GetOrCreateUser(msg.FromUserID);
-  m_histories->Insert(msg.GroupType, chatData, msg.TimeUTC, 0, msg.ToUserID, msg.FromUserID, remote,
-                      msg.GroupID);
+  m_histories->Insert(GroupTypeOf(msg.GroupType), chatData, msg.TimeUTC, 0, msg.ToUserID, msg.FromUserID,
+                      remote, msg.GroupID);
   TChatItemList* items = chatData.ItemList();
   for (int i = 0; i < items->GetCount(); ++i) {
     TQuarvBase* item = items->GetItem(i);
     if (const auto* picture = dynamic_cast<const TPictureChatItem*>(item)) {
-      m_chatGraphics->Save(msg.GroupType, picture->GUID, msg.TimeUTC, -1, picture->FileExt, msg.ToUserID,
-                           msg.FromUserID, remote, msg.GroupID);
+      m_chatGraphics->Save(GroupTypeOf(msg.GroupType), picture->GUID, msg.TimeUTC, -1, picture->FileExt,
+                           msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
     } else if (const auto* audio = dynamic_cast<const TAudioChatItem*>(item)) {
-      m_chatAudios->Save(msg.GroupType, audio->FileID, rseUnread, msg.TimeUTC, -1, audio->Seconds,
-                         audio->FileExt, msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
+      m_chatAudios->Save(GroupTypeOf(msg.GroupType), audio->FileID, rseUnread, msg.TimeUTC, -1,
+                         audio->Seconds, audio->FileExt, msg.ToUserID, msg.FromUserID, remote, msg.GroupID);
     }
   }
 }
@@ -363,17 +363,17 @@ void TUserDB::SetBinaryTransState(int binaryType, const QString& binaryID, int64
 }
 
 void TUserDB::OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg) {
-  if (msg.GroupType != kConference) SetBinaryTransState(msg.BinaryType, msg.BinaryID, 0);
+  if (msg.GroupType != gtConf) SetBinaryTransState(msg.BinaryType, msg.BinaryID, 0);
 }
 
 void TUserDB::OnChatSendBinaryMessageResult(TChatSendBinaryMessageResultMsg& msg) {
-  if (msg.GroupType != kConference) SetBinaryTransState(msg.BinaryType, msg.BinaryID, msg.SendResult);
+  if (msg.GroupType != gtConf) SetBinaryTransState(msg.BinaryType, msg.BinaryID, msg.SendResult);
 }
 
 void TUserDB::OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg) {
-  if (msg.GroupType == kConference) return;
-  const int64_t remote = msg.GroupType == 0 ? msg.ToUserID : 0;
-  if (!THistoriesTable::IsValidConversation(msg.GroupType, remote, msg.GroupID)) {
+  if (msg.GroupType == gtConf) return;
+  const int64_t remote = msg.GroupType == gtNone ? msg.ToUserID : 0;
+  if (!THistoriesTable::IsValidConversation(GroupTypeOf(msg.GroupType), remote, msg.GroupID)) {
     Warn(QStringLiteral("OnChatSendTextMessageResult"),
          QStringLiteral("a send result of no conversation is dropped (group type %1, group %2, to %3)")
              .arg(msg.GroupType)
@@ -381,7 +381,7 @@ void TUserDB::OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg) {
              .arg(msg.ToUserID));
     return;
   }
-  m_histories->UpdateTransState(msg.GroupType, msg.TextID, msg.SendResult, remote, msg.GroupID);
+  m_histories->UpdateTransState(GroupTypeOf(msg.GroupType), msg.TextID, msg.SendResult, remote, msg.GroupID);
 }
 
 void TUserDB::OnVideoImChatInvite(TVideoImChatInviteMsg& msg) {

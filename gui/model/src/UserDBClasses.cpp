@@ -122,23 +122,23 @@ void TRecentRecord::LoadFromQuery(TSQLiteQuery& query) {
     const int64_t recentID = FieldAsInt64(query.FindField(QStringLiteral("RecentID")));
     switch (query.FindField(QStringLiteral("RecentType"))->GetAsInteger()) {
       case 1:
-        GroupType = 0;
+        GroupType = gtNone;
         GroupID = 0;
         if (const TSQLiteField* dst = query.FindField(QStringLiteral("DstUserID")))
           RemoteUserID = FieldAsInt64(dst);
         break;
       case 2:
-        GroupType = 3;
+        GroupType = gtCrowd;
         GroupID = recentID;
         RemoteUserID = 0;
         break;
       case 3:
-        GroupType = 1;
+        GroupType = gtPubGroup;
         GroupID = recentID;
         RemoteUserID = 0;
         break;
       case 4:
-        GroupType = 5;
+        GroupType = gtDiscussion;
         GroupID = recentID;
         RemoteUserID = 0;
         break;

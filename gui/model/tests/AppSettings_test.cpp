@@ -69,7 +69,8 @@ TEST_F(AppSettings, RestoredBoundsStayInsideTheScreen) {
       {0, -50, -10, {0, 0}},
       {1, 900, 10, {1280 + 1024 - 289, 10}},
       {1, 20, 30, {1280 + 20, 30}},
-      {7, 20, 30, {20, 30}},  // no such screen: the first
+      {1, 5000, -4000, {1280 + 1024 - 289, 0}},  // far off every screen: its own
+      {7, 20, 30, {20, 30}},                     // no such screen: the first
   };
   for (const Case& c : cases) {
     TAppInfo info;

@@ -1,6 +1,5 @@
 // The avatar object: pictures used as they are or stretched to 116 pixels,
-// grey variants, the action buttons under a point, the default picture
-// after the file is gone.
+// grey variants, the default picture after the file is gone.
 
 #include <QFile>
 #include <QImage>
@@ -11,15 +10,11 @@
 namespace quarv::modeltest {
 namespace {
 
-// An avatar object whose default picture is plain blue and whose row shows
-// the SMS and text-chat buttons.
+// An avatar object whose default picture is plain blue.
 class TTestAvatar : public TBaseAvatarObject {
   QUARV_RTTI_CLASS()
 
  public:
-  TDestObjectButtons GetDestObjectButtons() const override {
-    return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat);
-  }
   mutable int defaults = 0;
 
  protected:
@@ -89,19 +84,6 @@ TEST_F(ModelAvatarTest, DeletedFileGivesTheDefaultAfterReset) {
   junk.close();
   avatar.SetAvatarFile(junk.fileName());
   EXPECT_EQ(avatar.GetSmallAvatar().GetGPImage().pixel(1, 1), 0xFF0000FFu);
-}
-
-TEST_F(ModelAvatarTest, ButtonUnderAPointSkipsButtonsOutsideTheSet) {
-  TTestAvatar avatar;
-  const QRect rect(10, 10, 18, 18);
-  avatar.SetDestObjectButtonRect(ubePhone, rect);
-  avatar.SetDestObjectButtonRect(ubeTextChat, rect);
-  TDestObjectButton button = ubeJoinConf;
-  ASSERT_TRUE(avatar.DestObjectButtonAt(QPoint(12, 12), button));
-  EXPECT_EQ(button, ubeTextChat);
-  EXPECT_FALSE(avatar.DestObjectButtonAt(QPoint(40, 12), button));
-  avatar.ClearDestObjectButtonRects();
-  EXPECT_FALSE(avatar.DestObjectButtonAt(QPoint(12, 12), button));
 }
 
 }  // namespace

@@ -204,6 +204,42 @@ TEST_F(ChatData, HostileOrOddMessagesKeepTheirGoodItems) {
   EXPECT_FALSE(broken.LoadFromReceived("<TChatData><ItemList><TTextChatItem"));
 }
 
+// A chat message is a document whose root is TChatData (in any case);
+// anything else is refused and read as nothing, and a received payload
+// that carries text becomes that text.
+TEST_F(ChatData, OnlyATChatDataRootIsAChatMessage) {
+  struct Case {
+    const char* payload;
+    bool chat;
+  } cases[] = {
+      {"hello alice", false},
+      {"", false},
+      {"<x>", false},
+      {"<!-- <TChatData/> -->", false},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+      {"<TChatFont><ItemList><TTextChatItem Text=\"a\"/></ItemList></TChatFont>", false},
+      {"<tchatdata MessageID=\"m\"><ItemList><TTextChatItem Text=\"a\"/></ItemList></tchatdata>", true},
+  };
+  for (const Case& c : cases) {
+    TChatData data;
+    EXPECT_EQ(data.LoadFromReceived(c.payload), c.chat) << c.payload;
+    EXPECT_EQ(data.ItemList()->GetCount(), c.chat ? 1 : 0) << c.payload;
+    EXPECT_EQ(data.Origin(), TChatOrigin::Remote);
+  }
+  TChatData text;
+  ASSERT_TRUE(
+      text.LoadReceivedPayload("<TChatData><ItemList><TTextChatItem Text=\"cut", QStringLiteral("id-1")));
+  ASSERT_EQ(text.ItemList()->GetCount(), 1);
+  const auto* item = static_cast<const TTextChatItem*>(text.ItemList()->GetItem(0));
+  EXPECT_EQ(item->Text, QStringLiteral("<TChatData><ItemList><TTextChatItem Text=\"cut"));
+  EXPECT_TRUE(item->NewLine);
+  EXPECT_EQ(text.MessageID, QStringLiteral("id-1"));
+  EXPECT_EQ(text.FontList()->GetCount(), 0);
+  TChatData blank;
+  EXPECT_FALSE(blank.LoadReceivedPayload(" \t\r\n", QStringLiteral("id-2")));
+  EXPECT_EQ(blank.ItemList()->GetCount(), 0);
+}
+
 TEST_F(ChatData, CloneCopiesValuesNotGraphics) {
   auto data = Example();
   auto* picture = static_cast<TPictureChatItem*>(data->ItemList()->GetItem(1));

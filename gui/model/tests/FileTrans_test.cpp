@@ -392,12 +392,13 @@ TEST_F(PalvofnGroups, PublicGroupsOfAUser) {
 
 TEST_F(PalvofnGroups, GroupListPayloads) {
   std::unique_ptr<TQuarvObjectList> crowds = TPalvofn::CreateFadexGroupList(
-      3, "<crowdlist><crowd id='5' name='c'/><crowd id='6' name='d'/></crowdlist>");
+      gtCrowd, "<crowdlist><crowd id='5' name='c'/><crowd id='6' name='d'/></crowdlist>");
   ASSERT_NE(crowds, nullptr);
   EXPECT_EQ(crowds->ClassName(), QStringLiteral("TFadexCrowdList"));
   EXPECT_EQ(crowds->GetCount(), 2);
-  EXPECT_EQ(TPalvofn::CreateFadexGroupList(9, "<x/>"), nullptr);
-  std::unique_ptr<TQuarvObjectList> broken = TPalvofn::CreateFadexGroupList(5, "<discussionlist><discuss");
+  EXPECT_EQ(TPalvofn::CreateFadexGroupList(GroupTypeOf(9), "<x/>"), nullptr);
+  std::unique_ptr<TQuarvObjectList> broken =
+      TPalvofn::CreateFadexGroupList(gtDiscussion, "<discussionlist><discuss");
   ASSERT_NE(broken, nullptr);
   EXPECT_EQ(broken->ClassName(), QStringLiteral("TFadexDiscussionList"));
 }

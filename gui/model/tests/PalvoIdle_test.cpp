@@ -2,6 +2,8 @@
 // through a recording sound output.
 #include "quarv/PalvoIdle.h"
 
+#include <sqlite3.h>
+
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
 
 namespace quarv {
 namespace {
@@ -133,6 +137,69 @@ TEST_F(PalvoIdleTest, FlushRunsEverythingInOneTransaction) {
   EXPECT_EQ(m_idle->QueuedCount(), 1);
   m_idle->Flush();
   EXPECT_EQ(Logged().size(), 6);
+}
+
+// A loop kept busy has no idle pass at all (none runs here): the queue's
+// bounds flush it, on the injectable clock.
+TEST_F(PalvoIdleTest, WithoutIdlePassesTheQueueFlushesByAgeAndByCount) {
+  TManualGuiClock clock;
+  TGuiServicesScope services;
+  services->ManualClock = &clock;
+  int commits = 0;
+  sqlite3_commit_hook(
+      m_db->Handle(),
+      [](void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &commits);
+  m_idle->SetConnection(m_db.get());
+
+  // By age: the oldest statement's, not the latest's.
+  m_idle->AddQuery(Insert(QStringLiteral("old")));
+  clock.Advance(TPalvoIdle::kFlushAgeMs - 1);
+  m_idle->AddQuery(Insert(QStringLiteral("young")));
+  EXPECT_TRUE(Logged().isEmpty());
+  clock.Advance(1);
+  EXPECT_EQ(Logged(), (QStringList{QStringLiteral("old"), QStringLiteral("young")}));
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(m_idle->QueuedCount(), 0);
+  EXPECT_EQ(clock.PendingCount(), 0);  // an empty queue waits for nothing
+
+  // By count: the statement that fills the queue flushes it, in one commit.
+  for (int i = 1; i < TPalvoIdle::kFlushCount; ++i) m_idle->AddQuery(Insert(QStringLiteral("n%1").arg(i)));
+  EXPECT_EQ(Logged().size(), 2);
+  m_idle->AddQuery(Insert(QStringLiteral("last")));
+  EXPECT_EQ(Logged().size(), 2 + TPalvoIdle::kFlushCount);
+  EXPECT_EQ(Logged().back(), QStringLiteral("last"));
+  EXPECT_EQ(commits, 2);
+
+  // Without a connection nothing is due; once it is set, the age counts again.
+  m_idle->SetConnection(nullptr);
+  m_idle->AddQuery(Insert(QStringLiteral("later")));
+  clock.Advance(10 * TPalvoIdle::kFlushAgeMs);
+  EXPECT_EQ(m_idle->QueuedCount(), 1);
+  m_idle->SetConnection(m_db.get());
+  clock.Advance(TPalvoIdle::kFlushAgeMs);
+  EXPECT_EQ(Logged().back(), QStringLiteral("later"));
+  sqlite3_commit_hook(m_db->Handle(), nullptr, nullptr);
+}
+
+// A flush whose transaction cannot begin (one is open already) keeps its
+// statements for the next bound.
+TEST_F(PalvoIdleTest, AFlushThatCannotBeginWaitsForTheNext) {
+  TManualGuiClock clock;
+  TGuiServicesScope services;
+  services->ManualClock = &clock;
+  m_idle->SetConnection(m_db.get());
+  m_idle->AddQuery(Insert(QStringLiteral("kept")));
+  m_db->Execute(QStringLiteral("begin"));
+  clock.Advance(TPalvoIdle::kFlushAgeMs);
+  m_db->Execute(QStringLiteral("rollback"));
+  EXPECT_EQ(m_idle->QueuedCount(), 1);
+  EXPECT_TRUE(Logged().isEmpty());
+  clock.Advance(TPalvoIdle::kFlushAgeMs);
+  EXPECT_EQ(Logged(), QStringList{QStringLiteral("kept")});
 }
 
 TEST_F(PalvoIdleTest, SoundsOfOneEvent) {

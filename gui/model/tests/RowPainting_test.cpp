@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
+#include <vector>
 
 #include "GuiWindowCheck.h"
 #include "RowsTestSupport.h"
@@ -61,7 +63,8 @@ class UserRowsTest : public RowsTest {
     magenta.LoadFromGPImage(overlay);
   }
 
-  // Paints the user into a row of its mode's height.
+  // Paints the user into a row of its mode's height; hits holds what the
+  // paint returned.
   QImage Paint(TUser* user, bool big, QPoint cursor = QPoint(-1, -1), TDestObjectButtons buttons = 0) {
     options.SetAvatarSize(big ? aseBig : aseSmall);
     options.SetAvatarSelBig(false);
@@ -75,10 +78,11 @@ class UserRowsTest : public RowsTest {
     ds.DestObjectButtons = buttons;
     ds.ButtonBitmaps = pictures.get();
     ds.CursorPos = cursor;
-    user->Draw(g, ds);
+    hits = user->Draw(g, ds);
     return image;
   }
 
+  TRowHits hits;
   TNormalUserDrawOptions options;
   TQuarvBitmap magenta;
   bool withOverlay = false;
@@ -103,7 +107,7 @@ TEST_F(UserRowsTest, NameSignatureAndButtonsKeepToTheirBands) {
     options.SetShowFreshText(c.freshText);
     const QImage image = Paint(user, c.big, QPoint(-1, -1), buttons);
     const int h = image.height();
-    const QRect avatar = user->AvatarRect;
+    const QRect avatar = hits.Avatar;
     EXPECT_EQ(avatar.left(), kTextLeft + 8);
     EXPECT_EQ(avatar.width(), c.big ? 40 : 20);
     const QRect text(avatar.right() + 1, 0, kWidth, h);
@@ -141,9 +145,9 @@ TEST_F(UserRowsTest, TheButtonUnderTheMouseIsDrawnFromTheRightHalf) {
   TUser* user = AddUser(11, QStringLiteral("Bob"));
   const TDestObjectButtons buttons = ButtonBit(ubeTextChat) | ButtonBit(ubeAudioChat) | ButtonBit(ubePhone);
   Paint(user, true, QPoint(-1, -1), buttons);
-  const QRect audio = user->DestObjectButtonRect(ubeAudioChat);
-  const QRect chat = user->DestObjectButtonRect(ubeTextChat);
-  const QRect phone = user->DestObjectButtonRect(ubePhone);
+  const QRect audio = hits.Button(ubeAudioChat);
+  const QRect chat = hits.Button(ubeTextChat);
+  const QRect phone = hits.Button(ubePhone);
   // Descending ordinal, half a picture wide, 4 pixels apart.
   EXPECT_EQ(audio.size(), QSize(10, 10));
   EXPECT_EQ(chat.left(), audio.right() + 1 + 4);
@@ -153,13 +157,15 @@ TEST_F(UserRowsTest, TheButtonUnderTheMouseIsDrawnFromTheRightHalf) {
   EXPECT_EQ(InkBounds(image, image.rect(), RedInk), chat);
   EXPECT_EQ(InkBounds(image, audio, GreenInk), audio);
   EXPECT_EQ(InkBounds(image, phone, GreenInk), phone);
-  EXPECT_EQ(user->DestObjectButtonAt(chat.center()), static_cast<int>(ubeTextChat));
+  EXPECT_EQ(hits.ButtonAt(chat.center()), static_cast<int>(ubeTextChat));
+  EXPECT_EQ(hits.ButtonAt(QPoint(chat.right() + 2, chat.center().y())), -1) << "between two buttons";
 
   // Never for me.
   m_ctx->me = user;
   const QImage mine = Paint(user, true, chat.center(), buttons);
   EXPECT_TRUE(InkBounds(mine, mine.rect(), RedInk).isEmpty());
-  EXPECT_EQ(user->DestObjectButtonAt(chat.center()), -1);
+  EXPECT_EQ(hits.ButtonAt(chat.center()), -1);
+  EXPECT_FALSE(hits.HasButtons());
 }
 
 TEST_F(UserRowsTest, AvatarColourBadgeAndBoldTable) {
@@ -186,7 +192,7 @@ TEST_F(UserRowsTest, AvatarColourBadgeAndBoldTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const QImage image = Paint(c.user, c.big);
-    const QRect avatar = c.user->AvatarRect;
+    const QRect avatar = hits.Avatar;
     // The magenta badge has no hue by this probe: only the avatar counts.
     EXPECT_EQ(!InkBounds(image, avatar, ColouredInk).isEmpty(), c.coloured);
     const QRect badge = InkBounds(image, image.rect(), MagentaInk);
@@ -222,6 +228,30 @@ TEST_F(UserRowsTest, APendingReminderBlinksTheAvatarAndHidesACollapsedGroupsName
   EXPECT_FALSE(nameInk(false, true));
   EXPECT_TRUE(nameInk(true, true));
   EXPECT_TRUE(nameInk(false, false));
+
+  // With the list's caption only the name blinks: the counts after it stay
+  // where they stand, so the row is never its arrow alone.
+  const auto captionInk = [&](bool flashOn) {
+    options.CanFlashShow = true;
+    user->FlashOn = flashOn;
+    QImage image = WhiteCanvas(kWidth, 24);
+    QPainter g(&image);
+    TTextNodeDrawStruct ds;
+    ds.Rect = image.rect();
+    ds.TextLeft = kTextLeft;
+    ds.DrawOptions = &options;
+    ds.Caption = QStringLiteral("Team  [1/1]");
+    group->Draw(g, ds);
+    g.end();
+    return InkBounds(image, image.rect(), BlueInk);
+  };
+  const QRect shown = captionInk(false);
+  const QRect blinking = captionInk(true);
+  ASSERT_FALSE(shown.isEmpty());
+  ASSERT_FALSE(blinking.isEmpty());
+  EXPECT_GT(blinking.left(), shown.left() + shown.width() / 3);
+  EXPECT_EQ(blinking.right(), shown.right());
+
   user->FlashOn = false;
   EXPECT_TRUE(nameInk(false, true));
 }
@@ -369,7 +399,7 @@ TEST_F(RowsTest, ListBoxesShowModelRowsHotAndSelectedAndHitTheActionButton) {
   EXPECT_EQ(users.DrawOptions().HotObject(), bob);
   QImage image = users.viewport()->grab().toImage();
   EXPECT_EQ(image.pixel(kWidth - 30, 10), Brush(AppInfo().GetHotItemBrush()));
-  const QRect chat = bob->DestObjectButtonRect(ubeTextChat);
+  const QRect chat = users.RowHits().Of(bob).Button(ubeTextChat);
   ASSERT_FALSE(chat.isEmpty()) << "a hot big row shows its buttons";
   QTest::mouseMove(users.viewport(), chat.center());
   EXPECT_EQ(users.Hint(), ImStr().GetDestObjectButtonHint(ubeTextChat));
@@ -410,6 +440,73 @@ TEST_F(RowsTest, ListBoxesShowModelRowsHotAndSelectedAndHitTheActionButton) {
   image = files.viewport()->grab().toImage();
   EXPECT_EQ(image.pixel(kWidth - 10, 15), Brush(AppInfo().GetSelectedItemBrush()));
   EXPECT_EQ(image.pixel(kWidth - 10, 45), Brush(AppInfo().GetHotItemBrush()));
+}
+
+// One user in two lists at once, as a chat's member list beside the friends
+// tab will show him: each list hits the buttons it drew itself, whatever
+// the other list painted since.
+TEST_F(RowsTest, OneUserInTwoListsHitsEachListsOwnButtons) {
+  TUser* ann = AddUser(31, QStringLiteral("Ann"));
+  TUser* bob = AddUser(32, QStringLiteral("Bob"));
+  QWidget window;
+  auto* left = new TNormalUserListBox(&window);
+  auto* right = new TNormalUserListBox(&window);
+  left->setGeometry(0, 0, kWidth, 120);
+  right->setGeometry(kWidth + 10, 0, kWidth, 160);
+  for (TNormalUserListBox* list : {left, right}) list->DrawOptions().SetAvatarSize(aseBig);
+  // Bob is the first row on the left, the second, further in, on the right.
+  left->AddUser(bob);
+  right->ShowAdminMark = true;
+  right->AddUsers({ann, bob});
+  window.resize(2 * kWidth + 10, 160);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  using TClicks = std::vector<std::pair<TListUser*, int>>;
+  TClicks leftClicks;
+  TClicks rightClicks;
+  QObject::connect(left, &TNormalUserListBox::DestObjectButtonClick, [&](TListUser* user, int button) {
+    leftClicks.push_back({user, button});
+  });
+  QObject::connect(right, &TNormalUserListBox::DestObjectButtonClick, [&](TListUser* user, int button) {
+    rightClicks.push_back({user, button});
+  });
+  const TClicks bobsChat{{bob, static_cast<int>(ubeTextChat)}};
+  const auto paint = [](TNormalUserListBox* list) { list->viewport()->grab(); };
+  const auto chatOf = [bob](TNormalUserListBox* list) { return list->RowHits().Of(bob).Button(ubeTextChat); };
+
+  // Bob hot on the left: its buttons are drawn there. The right list then
+  // paints him without buttons, which must not take the left one's away.
+  QTest::mouseMove(left->viewport(), QPoint(200, 10));
+  paint(left);
+  paint(right);
+  const QRect leftChat = chatOf(left);
+  ASSERT_FALSE(leftChat.isEmpty());
+  EXPECT_TRUE(chatOf(right).isEmpty());
+  QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, leftChat.center());
+  EXPECT_EQ(leftClicks, bobsChat);
+  EXPECT_EQ(left->PressedButtonRect(), leftChat);
+
+  // Now hot on the right, where his buttons sit elsewhere; the left list
+  // repaints him without them.
+  QTest::mouseMove(left->viewport(), QPoint(-5, -5));
+  left->DrawOptions().SetHotObject(nullptr);
+  QTest::mouseMove(right->viewport(), QPoint(200, 60));
+  paint(right);
+  paint(left);
+  const QRect rightChat = chatOf(right);
+  ASSERT_FALSE(rightChat.isEmpty());
+  EXPECT_NE(rightChat.topLeft(), leftChat.topLeft());
+  EXPECT_TRUE(chatOf(left).isEmpty());
+  // Where the left list drew the button is Ann's row on the right: no button.
+  QTest::mouseClick(right->viewport(), Qt::LeftButton, Qt::NoModifier, leftChat.center());
+  EXPECT_TRUE(rightClicks.empty());
+  QTest::mouseMove(right->viewport(), rightChat.center());
+  paint(right);
+  QTest::mouseClick(right->viewport(), Qt::LeftButton, Qt::NoModifier, rightChat.center());
+  EXPECT_EQ(rightClicks, bobsChat);
+  // The left list, which no longer draws his buttons, hits none.
+  QTest::mouseClick(left->viewport(), Qt::LeftButton, Qt::NoModifier, leftChat.center());
+  EXPECT_EQ(leftClicks, bobsChat);
 }
 
 // ---- the sheet ----

@@ -176,6 +176,40 @@ TEST_F(SQLiteQueryTest, StepErrorInOpenRaises) {
   EXPECT_NO_THROW(m_db->Execute(QStringLiteral("insert into T (ID, I) values (4, 1)")));
 }
 
+// A statement that raises inside a transaction takes the rows written before
+// it along, as the sqlite3 program (another process) sees the file; the
+// connection goes on writing.
+TEST_F(SQLiteQueryTest, AStatementThatRaisesInATransactionLeavesNoneOfItsRows) {
+  m_db->Execute(QStringLiteral("insert into T (ID, N) values (1, 'before')"));
+  auto insert = [this](int id, const char* text) {
+    auto q = Query(QStringLiteral("insert into T (ID, N) values (:ID, :N)"));
+    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id);
+    q->ParamByName(QStringLiteral("N"))->SetAsString(QLatin1String(text));
+    q->ExecSQL();
+  };
+  EXPECT_THROW(
+      {
+        TSQLiteTransaction transaction(*m_db);
+        insert(2, "a");
+        insert(3, "b");
+        insert(1, "the key of 'before' again");
+        transaction.Commit();
+      },
+      ESQLiteException);
+  const auto rows = [this] {
+    return QString::fromUtf8(modeltest::Sqlite3(Path(QStringLiteral("w.db")),
+                                                QStringLiteral("select N from T order by ID;")))
+        .trimmed();
+  };
+  EXPECT_EQ(rows(), QStringLiteral("before"));
+  {
+    TSQLiteTransaction transaction(*m_db);
+    insert(2, "after");
+    transaction.Commit();
+  }
+  EXPECT_EQ(rows(), QStringLiteral("before\nafter"));
+}
+
 TEST_F(SQLiteQueryTest, OpenFailureNamesTheFile) {
   TSQLiteConnection c;
   try {

@@ -158,9 +158,9 @@ TEST_F(UserDBRecorderTest, ReceivedMessageWithPicturesAndVoice) {
 
 TEST_F(UserDBRecorderTest, SendResultsSetTheirStates) {
   TChatData sent;
-  m_db->HistoriesTable().Insert(0, sent, 1, 0, 42, kMeId, 42, 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId, 42,
-                                 0);
+  m_db->HistoriesTable().Insert(gtNone, sent, 1, 0, 42, kMeId, 42, 0);
+  m_db->ChatGraphicsTable().Save(gtNone, QStringLiteral("out-pic"), 1, -1, QStringLiteral(".png"), 42, kMeId,
+                                 42, 0);
   ParamXml result;
   result.AddInt(0)
       .AddLongLong(0)
@@ -204,10 +204,10 @@ TEST_F(UserDBRecorderTest, BadEventsAreDroppedAndTheNextIsStored) {
     QByteArray payload;
   };
   const Bad bad[] = {
-      {3, 0, 42, xml},                      // a crowd without its id
-      {0, 0, 0, xml},                       // one-to-one chat from user 0
-      {1, 5, 42, xml},                      // a group type that is never stored
-      {0, 0, 42, QByteArray("not xml <")},  // no chat message
+      {3, 0, 42, xml},                  // a crowd without its id
+      {0, 0, 0, xml},                   // one-to-one chat from user 0
+      {1, 5, 42, xml},                  // a group type that is never stored
+      {0, 0, 42, QByteArray(" \r\n")},  // an empty message
   };
   for (const Bad& b : bad)
     Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage,
@@ -219,6 +219,66 @@ TEST_F(UserDBRecorderTest, BadEventsAreDroppedAndTheNextIsStored) {
   EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_3_77_0;")), QStringLiteral("1"));
   const QString log = LogText().mid(logBefore);
   EXPECT_EQ(log.count(QStringLiteral("is dropped")), 4) << log.toStdString();
+}
+
+// What peers send as a chat text, as it is stored and read back for the
+// views: chat XML as it came; any other payload that carries text as one
+// text item holding that text, with the message's id, sender and date; an
+// empty one leaves nothing.
+TEST_F(UserDBRecorderTest, ReceivedPayloadsAreStoredAsTheTextTheyCarry) {
+  TChatData good;
+  auto hi = New<TTextChatItem>();
+  hi->Text = QStringLiteral("hi <b>");
+  good.ItemList()->Add(std::move(hi));
+  const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  struct Case {
+    const char* name;
+    QByteArray payload;
+    QString msgID;       // what the module reports
+    QStringList stored;  // the texts read back; empty: nothing stored
+  };
+  const Case cases[] = {
+      {"plain text", "hello alice", QStringLiteral("t1"), {QStringLiteral("hello alice")}},
+      {"empty", "", QStringLiteral("t2"), {}},
+      {"blanks", "   ", QStringLiteral("t3"), {}},
+      {"an element never closed", "<x>", QStringLiteral("t4"), {QStringLiteral("<x>")}},
+      {"a comment", "<!-- hi -->", QStringLiteral("t5"), {QStringLiteral("<!-- hi -->")}},
+      {"a declaration alone", declaration, QStringLiteral("t6"), {QString::fromUtf8(declaration)}},
+      {"another root",
+       "<TChatFont Name=\"x\"/>",
+       QStringLiteral("t7"),
+       {QStringLiteral("<TChatFont Name=\"x\"/>")}},
+      {"chat XML", good.SaveToXmlUtf8(true), good.MessageID, {QStringLiteral("hi <b>")}},
+  };
+  int rows = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inject<TChatRecvTextMessageMsg>(msg::kOnChatRecvTextMessage, ChatText(0, 0, 42, c.msgID, c.payload));
+    Idle();
+    THistoriesTable& histories = m_db->HistoriesTable();
+    if (c.stored.isEmpty()) {
+      EXPECT_EQ(histories.GetCount(gtNone, 42, 0), rows);
+      continue;
+    }
+    ASSERT_EQ(histories.GetCount(gtNone, 42, 0), ++rows);
+    THistoryRecordList latest;
+    histories.LoadLatest(gtNone, 1, latest, 42, 0);
+    ASSERT_EQ(latest.GetCount(), 1);
+    const THistoryRecord& row = *latest.GetItem(0);
+    EXPECT_EQ(row.MsgID, c.msgID);
+    EXPECT_EQ(row.FromUserID, 42);
+    EXPECT_EQ(row.SaveDate, 1700000000);
+    TChatData shown;
+    ASSERT_TRUE(THistoriesTable::LoadChatData(row.Content, row.FromUserID, shown));
+    EXPECT_EQ(shown.MessageID, c.msgID);
+    EXPECT_EQ(shown.Origin(), TChatOrigin::Remote);
+    QStringList texts;
+    for (int i = 0; i < shown.ItemList()->GetCount(); ++i) {
+      const auto* text = dynamic_cast<const TTextChatItem*>(shown.ItemList()->GetItem(i));
+      texts << (text != nullptr ? text->Text : shown.ItemList()->GetItem(i)->ClassName());
+    }
+    EXPECT_EQ(texts, c.stored);
+  }
 }
 
 TEST_F(UserDBRecorderTest, CallsAreRecorded) {

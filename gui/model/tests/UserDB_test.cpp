@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "ModelFixture.h"
 #include "ModelTestSupport.h"
@@ -18,6 +21,8 @@
 #include "quarv/ChatItemList.h"
 #include "quarv/ChatItems.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/SipHistoryRecord.h"
@@ -185,10 +190,10 @@ TEST_F(UserDBTest, BuiltTemplateHasTheScriptsSchema) {
 TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
   Open();
   THistoriesTable& histories = m_db->HistoriesTable();
-  histories.Insert(0, TextMessage(QStringLiteral("one")), 100, 0, kMe, 42, 42, 0);
-  histories.Insert(0, TextMessage(QStringLiteral("two")), 101, 0, kMe, 42, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("one")), 100, 0, kMe, 42, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("two")), 101, 0, kMe, 42, 42, 0);
   // A crowd with a negative id: the name needs its quotes.
-  histories.Insert(3, TextMessage(QStringLiteral("crowd")), 102, 0, 0, 42, 0, -77);
+  histories.Insert(gtCrowd, TextMessage(QStringLiteral("crowd")), 102, 0, 0, 42, 0, -77);
   Idle();
   EXPECT_EQ(Q(QStringLiteral("select name from sqlite_master where name like 'Histories%' order by name;")),
             QStringLiteral("Histories\nHistories_0_0_42\nHistories_3_-77_0"));
@@ -196,13 +201,13 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
                 "select OwnerUserID, GroupType, GroupID, RemoteUserID, FromUserID, ToUserID, SaveDate, "
                 "TransState from Histories_0_0_42 order by ID;")),
             QStringLiteral("1000|0|0|42|42|1000|100|0\n1000|0|0|42|42|1000|101|0"));
-  EXPECT_EQ(histories.GetCount(3, 0, -77), 1);
-  EXPECT_EQ(histories.GetCount(0, 42, 0), 2);
+  EXPECT_EQ(histories.GetCount(gtCrowd, 0, -77), 1);
+  EXPECT_EQ(histories.GetCount(gtNone, 42, 0), 2);
 
   // A send result updates the row of its message.
   TChatData sent = TextMessage(QStringLiteral("sent"));
-  histories.Insert(0, sent, 103, 0, 42, kMe, 42, 0);
-  histories.UpdateTransState(0, sent.MessageID, 7, 42, 0);
+  histories.Insert(gtNone, sent, 103, 0, 42, kMe, 42, 0);
+  histories.UpdateTransState(gtNone, sent.MessageID, 7, 42, 0);
   Idle();
   EXPECT_EQ(
       Q(QStringLiteral("select TransState from Histories_0_0_42 where MsgID = '%1';").arg(sent.MessageID)),
@@ -211,14 +216,15 @@ TEST_F(UserDBTest, FirstMessageCreatesTheConversationTableOnce) {
 
 TEST_F(UserDBTest, InvalidConversationsAreRefused) {
   struct Case {
-    int groupType;
+    TGroupType groupType;
     int64_t remote;
     int64_t group;
     bool valid;
   };
-  const Case cases[] = {{0, 42, 0, true},  {0, 0, 0, false}, {0, 42, 5, false}, {3, 0, 77, true},
-                        {3, 5, 77, false}, {3, 0, 0, false}, {2, 0, 9, true},   {5, 0, 9, true},
-                        {4, 0, 9, false},  {1, 0, 9, false}};
+  const Case cases[] = {{gtNone, 42, 0, true},       {gtNone, 0, 0, false},        {gtNone, 42, 5, false},
+                        {gtCrowd, 0, 77, true},      {gtCrowd, 5, 77, false},      {gtCrowd, 0, 0, false},
+                        {gtFriendGroup, 0, 9, true}, {gtDiscussion, 0, 9, true},   {gtConf, 0, 9, false},
+                        {gtPubGroup, 0, 9, false},   {GroupTypeOf(9), 0, 9, false}};
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.groupType << "/" << c.remote << "/" << c.group);
@@ -236,20 +242,20 @@ TEST_F(UserDBTest, PagesLatestAndContent) {
   for (int i = 1; i <= 100; ++i) {
     TChatData data = TextMessage(QStringLiteral("message %1").arg(i));
     ids.push_back(data.MessageID);
-    histories.Insert(0, data, 1000 + i, 0, kMe, 42, 42, 0);
+    histories.Insert(gtNone, data, 1000 + i, 0, kMe, 42, 42, 0);
   }
   // Another conversation in between is not part of the page.
-  histories.Insert(0, TextMessage(QStringLiteral("other")), 5, 0, kMe, 43, 43, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("other")), 5, 0, kMe, 43, 43, 0);
   m_db->Flush();
   EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
 
   THistoryRecordList page;
-  histories.LoadPage(0, 2, page, 20, 42, 0);
+  histories.LoadPage(gtNone, 2, page, 20, 42, 0);
   ASSERT_EQ(page.GetCount(), 20);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(page.GetItem(i)->MsgID, ids[static_cast<size_t>(40 + i)]);
 
   THistoryRecordList latest;
-  histories.LoadLatest(0, 10, latest, 42, 0);
+  histories.LoadLatest(gtNone, 10, latest, 42, 0);
   ASSERT_EQ(latest.GetCount(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(latest.GetItem(i)->MsgID, ids[static_cast<size_t>(99 - i)]);
 
@@ -270,9 +276,9 @@ TEST_F(UserDBTest, PagesLatestAndContent) {
 
   // What I sent reads back as Local.
   TChatData mine;
-  histories.Insert(0, TextMessage(QStringLiteral("mine")), 2000, 0, 42, kMe, 42, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("mine")), 2000, 0, 42, kMe, 42, 0);
   m_db->Flush();
-  histories.LoadLatest(0, 1, latest, 42, 0);
+  histories.LoadLatest(gtNone, 1, latest, 42, 0);
   ASSERT_TRUE(THistoriesTable::LoadChatData(latest.GetItem(0)->Content, latest.GetItem(0)->FromUserID, mine));
   EXPECT_EQ(mine.Origin(), TChatOrigin::Local);
 }
@@ -285,20 +291,20 @@ TEST_F(UserDBTest, DeleteConversationWholeAndBeforeALocalDate) {
   Open();
   THistoriesTable& histories = m_db->HistoriesTable();
   for (const int64_t date : {1767225599, 1767225600, 1767225601}) {
-    histories.Insert(0, TextMessage(QStringLiteral("x")), date, 0, kMe, 42, 42, 0);
-    histories.Insert(3, TextMessage(QStringLiteral("y")), date, 0, 0, 42, 0, 77);
+    histories.Insert(gtNone, TextMessage(QStringLiteral("x")), date, 0, kMe, 42, 42, 0);
+    histories.Insert(gtCrowd, TextMessage(QStringLiteral("y")), date, 0, 0, 42, 0, 77);
   }
-  histories.Insert(0, TextMessage(QStringLiteral("z")), 1, 0, kMe, 43, 43, 0);
+  histories.Insert(gtNone, TextMessage(QStringLiteral("z")), 1, 0, kMe, 43, 43, 0);
   m_db->Flush();
   const TDateTime local = QDateTimeToDateTime(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
-  histories.DeleteConversation(0, local, 42, 0);
+  histories.DeleteConversation(gtNone, local, 42, 0);
   EXPECT_EQ(Q(QStringLiteral("select SaveDate from Histories_0_0_42 order by ID;")),
             QStringLiteral("1767225600\n1767225601"));
-  histories.DeleteConversation(3, -1, 0, 77);
-  EXPECT_EQ(histories.GetCount(3, 0, 77), 0);
-  EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
-  histories.DeleteMessage(0, QString(), 43, 0);
-  EXPECT_EQ(histories.GetCount(0, 43, 0), 1);
+  histories.DeleteConversation(gtCrowd, -1, 0, 77);
+  EXPECT_EQ(histories.GetCount(gtCrowd, 0, 77), 0);
+  EXPECT_EQ(histories.GetCount(gtNone, 43, 0), 1);
+  histories.DeleteMessage(gtNone, QString(), 43, 0);
+  EXPECT_EQ(histories.GetCount(gtNone, 43, 0), 1);
   if (oldTz.isNull())
     qunsetenv("TZ");
   else
@@ -315,7 +321,7 @@ TEST_F(UserDBTest, OldLayoutMessagesAreCopiedAtFirstAccess) {
                      "(1000, 0, 42, 'a', '2025-03-04 05:06:07'), (1000, 0, 43, 'b', '2025-03-04 05:06:08'), "
                      "(1000, 0, 42, 'c', '2025-03-04 05:06:09');\n"));
   Open();
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 2);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 2);
   EXPECT_EQ(
       Q(QStringLiteral(
           "select MsgID, GroupType, GroupID, RemoteUserID, SaveDate from Histories_0_0_42 order by ID;")),
@@ -324,7 +330,7 @@ TEST_F(UserDBTest, OldLayoutMessagesAreCopiedAtFirstAccess) {
   // A second access copies nothing again.
   m_db.reset();
   m_db = std::make_unique<TUserDB>(m_file);
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 2);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 2);
 }
 
 TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
@@ -333,9 +339,9 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
   const int64_t bigGroup = int64_t{1} << 33;
   TChatData first = TextMessage(QStringLiteral("first"));
   TChatData second = TextMessage(QStringLiteral("second"));
-  recents.Save(3, first, 0, 10, 0, 42, 0, bigGroup);
-  recents.Save(3, second, 1, 20, 0, 43, 0, bigGroup);
-  recents.Save(0, first, 0, 5, kMe, 42, 42, 0);
+  recents.Save(gtCrowd, first, 0, 10, 0, 42, 0, bigGroup);
+  recents.Save(gtCrowd, second, 1, 20, 0, 43, 0, bigGroup);
+  recents.Save(gtNone, first, 0, 5, kMe, 42, 42, 0);
   TRecentRecordList list;
   list.LoadAll(&m_db->Connection());
   ASSERT_EQ(list.GetCount(), 2);
@@ -344,7 +350,7 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
   EXPECT_EQ(list.GetItem(0)->ReadState, rseHasRead);
   EXPECT_EQ(list.GetItem(0)->FromUserID, 43);
   EXPECT_EQ(list.GetItem(0)->Content, second.SaveToXmlUtf8(true));
-  recents.Delete(3, 0, bigGroup);
+  recents.Delete(gtCrowd, 0, bigGroup);
   list.LoadAll(&m_db->Connection());
   ASSERT_EQ(list.GetCount(), 1);
   recents.DeleteAll();
@@ -357,16 +363,16 @@ TEST_F(UserDBTest, RecentRowsStayOnePerConversation) {
 TEST_F(UserDBTest, PicturesVoiceMessagesAndCalls) {
   Open();
   TChatGraphicsTable& graphics = m_db->ChatGraphicsTable();
-  graphics.Save(0, QStringLiteral("g1"), 10, -1, QStringLiteral(".png"), kMe, 42, 42, 0);
-  graphics.Save(0, QStringLiteral("g1"), 20, 0, QStringLiteral(".jpg"), kMe, 42, 42, 0);
+  graphics.Save(gtNone, QStringLiteral("g1"), 10, -1, QStringLiteral(".png"), kMe, 42, 42, 0);
+  graphics.Save(gtNone, QStringLiteral("g1"), 20, 0, QStringLiteral(".jpg"), kMe, 42, 42, 0);
   EXPECT_EQ(Q(QStringLiteral("select SaveDate, TransState, FileExt from ChatGraphics;")),
             QStringLiteral("10|-1|.png"));
   graphics.ReplaceTransState();
   EXPECT_EQ(Q(QStringLiteral("select TransState from ChatGraphics;")), QStringLiteral("2"));
 
   TChatAudiosTable& audios = m_db->ChatAudiosTable();
-  audios.Save(0, QStringLiteral("a1"), 0, 10, -1, 7, QStringLiteral(".mp3"), kMe, 42, 42, 0);
-  audios.Save(0, QStringLiteral("a2"), 0, 10, 0, 3, QStringLiteral(".mp3"), kMe, 42, 42, 0);
+  audios.Save(gtNone, QStringLiteral("a1"), 0, 10, -1, 7, QStringLiteral(".mp3"), kMe, 42, 42, 0);
+  audios.Save(gtNone, QStringLiteral("a2"), 0, 10, 0, 3, QStringLiteral(".mp3"), kMe, 42, 42, 0);
   // The program ended in the middle of a1's download.
   m_db.reset();
   m_db = std::make_unique<TUserDB>(m_file);
@@ -564,18 +570,18 @@ TEST_F(UserDBTest, ClosedDatabaseDoesNothingAndAnswersNeutrally) {
   m_db = std::make_unique<TUserDB>(m_dir.filePath(QStringLiteral("missing/folder/UserDB.db9")));
   ASSERT_FALSE(m_db->Connected());
   TChatData data;
-  m_db->HistoriesTable().Insert(0, data, 1, 0, kMe, 42, 42, 0);
-  m_db->HistoriesTable().UpdateTransState(0, data.MessageID, 1, 42, 0);
+  m_db->HistoriesTable().Insert(gtNone, data, 1, 0, kMe, 42, 42, 0);
+  m_db->HistoriesTable().UpdateTransState(gtNone, data.MessageID, 1, 42, 0);
   EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
-  m_db->HistoriesTable().DeleteConversation(0, -1, 42, 0);
-  EXPECT_EQ(m_db->HistoriesTable().GetCount(0, 42, 0), 0);
+  m_db->HistoriesTable().DeleteConversation(gtNone, -1, 42, 0);
+  EXPECT_EQ(m_db->HistoriesTable().GetCount(gtNone, 42, 0), 0);
   THistoryRecordList histories;
-  m_db->HistoriesTable().LoadLatest(0, 5, histories, 42, 0);
+  m_db->HistoriesTable().LoadLatest(gtNone, 5, histories, 42, 0);
   EXPECT_EQ(histories.GetCount(), 0);
-  m_db->RecentsTable().Save(0, data, 0, 1, kMe, 42, 42, 0);
+  m_db->RecentsTable().Save(gtNone, data, 0, 1, kMe, 42, 42, 0);
   EXPECT_EQ(m_db->ChatAudiosTable().GetTransState(QStringLiteral("a")), 1);
   EXPECT_EQ(m_db->ChatAudiosTable().GetReadState(QStringLiteral("a")), 0);
-  m_db->ChatGraphicsTable().Save(0, QStringLiteral("g"), 1, -1, QString(), kMe, 42, 42, 0);
+  m_db->ChatGraphicsTable().Save(gtNone, QStringLiteral("g"), 1, -1, QString(), kMe, 42, 42, 0);
   m_db->ChatMediasTable().Insert(QStringLiteral("s"), 0, 0, 1, 0, kMe, 42, 42);
   m_db->AddFriendHistoriesTable().Save(QString(), true, 1, true, 0, QString(), true, QString(), kMe, 42, 42);
   TAddFriendHistoryRecord addFriend;
@@ -624,13 +630,27 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
     TUserDB guest{QString()};
     ASSERT_TRUE(guest.Connected());
     TUserDBUpdater::UpdateDB(guest.Connection());
-    guest.HistoriesTable().Insert(0, TextMessage(QStringLiteral("guest")), 1, 0, kMe, 42, 42, 0);
-    guest.RecentsTable().Save(0, TextMessage(QStringLiteral("guest")), 0, 1, kMe, 42, 42, 0);
+    guest.HistoriesTable().Insert(gtNone, TextMessage(QStringLiteral("guest")), 1, 0, kMe, 42, 42, 0);
+    guest.RecentsTable().Save(gtNone, TextMessage(QStringLiteral("guest")), 0, 1, kMe, 42, 42, 0);
     Idle();
-    EXPECT_EQ(guest.HistoriesTable().GetCount(0, 42, 0), 1);
+    EXPECT_EQ(guest.HistoriesTable().GetCount(gtNone, 42, 0), 1);
     EXPECT_EQ(Listing(m_dir.path()), before);
   }
   EXPECT_EQ(Listing(m_dir.path()), before);
+}
+
+// The database going (the program's end) writes what waits in the queue:
+// no idle pass and no bound came before it here.
+TEST_F(UserDBTest, DestroyingTheDatabaseStoresWhatIsQueued) {
+  Open();
+  for (const char* text : {"one", "two", "three"})
+    m_db->HistoriesTable().Insert(gtNone, TextMessage(QLatin1String(text)), 100, 0, kMe, 42, 42, 0);
+  m_db->HistoriesTable().UpdateTransState(gtNone, QStringLiteral("none"), 5, 42, 0);
+  ASSERT_EQ(PalvoIdle().QueuedCount(), 4);
+  EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_0_0_42;")), QStringLiteral("0"));
+  m_db.reset();
+  EXPECT_EQ(PalvoIdle().QueuedCount(), 0);
+  EXPECT_EQ(Q(QStringLiteral("select count(*) from Histories_0_0_42;")), QStringLiteral("3"));
 }
 
 // ---- Writers killed with SIGKILL. The test program runs itself as the
@@ -639,13 +659,40 @@ TEST_F(UserDBTest, GuestDatabaseLeavesNoFile) {
 // Enough that the parent's kill after the "1000" line lands while the writer
 // is still storing.
 constexpr int kStoringWriterMessages = 10000;
-// The flushing writer kills itself from inside the flush's transaction,
-// halfway through its inserts, so a few hundred messages do.
-constexpr int kFlushingWriterMessages = 400;
+// The flushing writer kills itself from inside the second flush that the
+// queue's count bound makes, halfway through its inserts.
+constexpr int kFlushingWriterMessages = 4 * TPalvoIdle::kFlushCount;
+constexpr int kFlushingWriterKillAt = TPalvoIdle::kFlushCount + TPalvoIdle::kFlushCount / 2;
+// The sustained writer: this many messages at its rate on the injectable
+// clock, with no idle pass at all; the parent kills it at a random line.
+constexpr int kSustainedWriterMessages = 3000;
 
 QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLatin1Char('0')); }
 
-[[noreturn]] void RunUserDBWriter(const QString& dir, bool flushAll) {
+// How a writer stores: each message through idle passes, into the queue's
+// count-bound flushes, or at a sustained rate (messages a second on the
+// injectable clock) with no idle pass.
+enum class TWriterMode { Idle, Flush, Sustained };
+
+void SendWriterMessage(int i) {
+  TChatData data = TextMessage(QStringLiteral("text %1").arg(i));
+  data.MessageID = WriterMessageId(i);
+  const QByteArray xml = data.SaveToXmlUtf8(true);
+  TChatRecvTextMessageMsg msg;
+  msg.FromUserID = 42;
+  msg.ToUserID = kMe;
+  msg.TimeUTC = i;
+  msg.TextID = data.MessageID;
+  msg.SetData(xml.constData(), xml.size());
+  MsgMonitor().Send(msg);
+}
+
+void PrintLine(int i) {
+  std::printf("%d\n", i);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void RunUserDBWriter(const QString& dir, TWriterMode mode, int perSecond) {
   palvotest::EnsureQtApp();
   paths::SetShippedDataDir(dir);
   TGuiServicesScope services;
@@ -654,84 +701,102 @@ QString WriterMessageId(int i) { return QStringLiteral("m%1").arg(i, 6, 10, QLat
   services->Provide<ModelContext>(ctx);
   services->Provide<ModelRequests>(requests);
   services->MyUserId = [] { return kMe; };
+  TManualGuiClock clock;
+  if (mode != TWriterMode::Idle) services->ManualClock = &clock;
   const QString file = dir + QStringLiteral("/UserDB.db9");
   if (!TUserDBUpdater::UpdateFile(file)) _exit(3);
   auto* db = new TUserDB(file);  // never destroyed: the process is killed
-  const int messages = flushAll ? kFlushingWriterMessages : kStoringWriterMessages;
-  for (int i = 0; i < messages; ++i) {
-    TChatData data = TextMessage(QStringLiteral("text %1").arg(i));
-    data.MessageID = WriterMessageId(i);
-    const QByteArray xml = data.SaveToXmlUtf8(true);
-    TChatRecvTextMessageMsg msg;
-    msg.FromUserID = 42;
-    msg.ToUserID = kMe;
-    msg.TimeUTC = i;
-    msg.TextID = data.MessageID;
-    msg.SetData(xml.constData(), xml.size());
-    MsgMonitor().Send(msg);
-    if (!flushAll) {
-      // The loop goes idle until the queue has stored the message.
-      if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
-    }
-    // Progress while storing: the parent's deadline runs per line, so a slow
-    // machine stretches the wait instead of failing it.
-    if (!flushAll && i % 100 == 0) {
-      std::printf("%d\n", i);
+  switch (mode) {
+    case TWriterMode::Idle:
+      for (int i = 0; i < kStoringWriterMessages; ++i) {
+        SendWriterMessage(i);
+        // The loop goes idle until the queue has stored the message.
+        if (!modeltest::RunIdleUntil([] { return PalvoIdle().QueuedCount() == 0; })) _exit(4);
+        // Progress while storing: the parent's deadline runs per line, so a
+        // slow machine stretches the wait instead of failing it.
+        if (i % 100 == 0) PrintLine(i);
+      }
+      break;
+    case TWriterMode::Flush:
+      sqlite3_update_hook(
+          db->Connection().Handle(),
+          [](void*, int op, const char*, const char*, sqlite3_int64) {
+            static int inserted = 0;
+            if (op == SQLITE_INSERT && ++inserted == kFlushingWriterKillAt) raise(SIGKILL);
+          },
+          nullptr);
+      for (int i = 0; i < kFlushingWriterMessages; ++i) SendWriterMessage(i);
+      // Not reached: the hook killed the process inside a flush.
+      std::printf("flushed\n");
       std::fflush(stdout);
+      break;
+    case TWriterMode::Sustained: {
+      // The clock moves in whole milliseconds, by the messages' share.
+      int64_t dueUs = 0;
+      for (int i = 0; i < kSustainedWriterMessages; ++i) {
+        SendWriterMessage(i);
+        // Reported once it has been handed over.
+        PrintLine(i);
+        dueUs += 1000000 / perSecond;
+        const int64_t step = dueUs / 1000 - clock.NowMs();
+        if (step > 0) clock.Advance(static_cast<int>(step));
+      }
+      break;
     }
   }
-  if (flushAll) {
-    sqlite3_update_hook(
-        db->Connection().Handle(),
-        [](void*, int op, const char*, const char*, sqlite3_int64) {
-          static int inserted = 0;
-          if (op == SQLITE_INSERT && ++inserted == kFlushingWriterMessages / 2) raise(SIGKILL);
-        },
-        nullptr);
-    db->Flush();
-    // Not reached: the hook killed the process inside the flush.
-    std::printf("flushed\n");
-    std::fflush(stdout);
-  }
-  for (;;) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // No idle pass and no further time: the parent's kill ends it.
+  for (;;) pause();
 }
 
 [[maybe_unused]] const bool kUserDBWriterChild = [] {
   const QByteArray dir = qgetenv("PALVO_USERDB_WRITER");
   if (dir.isEmpty()) return false;
-  RunUserDBWriter(QString::fromLocal8Bit(dir), qgetenv("PALVO_USERDB_WRITER_MODE") == "flush");
+  const QByteArray mode = qgetenv("PALVO_USERDB_WRITER_MODE");
+  RunUserDBWriter(QString::fromLocal8Bit(dir),
+                  mode == "flush"       ? TWriterMode::Flush
+                  : mode == "sustained" ? TWriterMode::Sustained
+                                        : TWriterMode::Idle,
+                  qEnvironmentVariableIntValue("PALVO_USERDB_WRITER_RATE"));
 }();
 
 class UserDBKilledWriterTest : public UserDBTest {
  protected:
   // Starts the writer and kills it once its output holds the line; with no
-  // line, waits until the writer has killed itself.
-  void RunAndKill(bool flushAll, const QByteArray& killAt) {
+  // line, waits until the writer has killed itself. The writer's whole
+  // output, the lines written before the kill included.
+  QByteArray RunAndKill(const QString& mode, const QByteArray& killAt, int perSecond = 0) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PALVO_USERDB_WRITER"), m_shipped);
-    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"),
-               flushAll ? QStringLiteral("flush") : QStringLiteral("idle"));
+    env.insert(QStringLiteral("PALVO_USERDB_WRITER_MODE"), mode);
+    env.insert(QStringLiteral("PALVO_USERDB_WRITER_RATE"), QString::number(perSecond));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
+    for (const char* suffix : {"", "-wal", "-shm"})
+      QFile::remove(m_shipped + QStringLiteral("/UserDB.db9") + QLatin1String(suffix));
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
-    ASSERT_TRUE(child.waitForStarted(60000));
+    EXPECT_TRUE(child.waitForStarted(60000));
     QByteArray out;
     if (killAt.isEmpty()) {
-      ASSERT_TRUE(child.waitForFinished(120000)) << "the writer did not kill itself";
+      EXPECT_TRUE(child.waitForFinished(120000)) << "the writer did not kill itself";
       out = child.readAll();
       EXPECT_FALSE(out.contains("flushed")) << out.constData();
     } else {
       while (!out.contains(killAt)) {
-        ASSERT_TRUE(child.waitForReadyRead(120000)) << "the writer stopped: " << out.constData();
+        if (!child.waitForReadyRead(120000)) {
+          ADD_FAILURE() << "the writer stopped: " << out.constData();
+          break;
+        }
         out += child.readAll();
       }
       ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-      ASSERT_TRUE(child.waitForFinished(60000));
+      EXPECT_TRUE(child.waitForFinished(60000));
+      out += child.readAll();
     }
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     m_file = m_shipped + QStringLiteral("/UserDB.db9");
     EXPECT_EQ(Q(QStringLiteral("pragma integrity_check;")), QStringLiteral("ok"));
+    return out;
   }
   QStringList StoredIds() {
     const QString ids = Q(QStringLiteral("select MsgID from Histories_0_0_42 order by ID;"));
@@ -740,16 +805,52 @@ class UserDBKilledWriterTest : public UserDBTest {
 };
 
 TEST_F(UserDBKilledWriterTest, KilledWhileStoringKeepsAPrefixInOrder) {
-  RunAndKill(false, "1000\n");
+  RunAndKill(QStringLiteral("idle"), "1000\n");
   const QStringList ids = StoredIds();
   EXPECT_GT(ids.size(), 0);
   for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
 }
 
-TEST_F(UserDBKilledWriterTest, KilledInsideAFlushKeepsNothingOfIt) {
-  RunAndKill(true, {});
+TEST_F(UserDBKilledWriterTest, KilledInsideAFlushKeepsTheEarlierFlushesOnly) {
+  RunAndKill(QStringLiteral("flush"), {});
   const QStringList ids = StoredIds();
-  EXPECT_TRUE(ids.isEmpty()) << ids.size() << " of the flush's messages were stored";
+  ASSERT_EQ(ids.size(), TPalvoIdle::kFlushCount) << "the killed flush stored part of its messages";
+  for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
+}
+
+// A sustained input with no idle pass, killed at random lines: what was
+// stored is a prefix of what the writer was given, short by no more than
+// one flush interval (the count bound at 10,000 a second, the age bound at
+// 100 a second).
+TEST_F(UserDBKilledWriterTest, KilledUnderSustainedInputLosesAtMostTheLastFlushInterval) {
+  struct Rate {
+    int perSecond;
+    int mayLose;
+  };
+  const Rate rates[] = {
+      {10000, TPalvoIdle::kFlushCount - 1},
+      {100, TPalvoIdle::kFlushAgeMs * 100 / 1000},
+  };
+  const unsigned seed = std::random_device()();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> killLine(0, kSustainedWriterMessages - 1);
+  for (const Rate& rate : rates) {
+    for (int round = 0; round < 2; ++round) {
+      const int line = killLine(random);
+      SCOPED_TRACE(testing::Message()
+                   << rate.perSecond << " a second, killed after line " << line << " (seed " << seed << ")");
+      const QByteArray out =
+          RunAndKill(QStringLiteral("sustained"), QByteArray::number(line) + "\n", rate.perSecond);
+      int given = 0;
+      for (const QByteArray& reported : out.split('\n'))
+        if (!reported.isEmpty()) given = std::max(given, reported.toInt() + 1);
+      const QStringList ids = StoredIds();
+      for (int i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], WriterMessageId(i));
+      // One more than reported when the kill came while it was handed over.
+      EXPECT_LE(ids.size(), given + 1);
+      EXPECT_GE(ids.size(), given - rate.mayLose) << given << " given, " << ids.size() << " stored";
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,6 +121,11 @@ QJsonObject WindowJson(QWidget* window) {
       lists.append(ListJson(child, child->property("RowTexts").toStringList()));
   }
   const QRect frame = window->geometry();
+  // The widget that has (or last had) the window's focus: its name, or its
+  // class when it has none.
+  QString focus;
+  if (QWidget* focused = window->focusWidget())
+    focus = focused->objectName().isEmpty() ? ShortClassName(focused) : focused->objectName();
   QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
                    {QStringLiteral("exposedAt"), FirstExposed().value(window, 0)},
                    {QStringLiteral("objectName"), window->objectName()},
@@ -128,7 +134,10 @@ QJsonObject WindowJson(QWidget* window) {
                    {QStringLiteral("y"), frame.y()},
                    {QStringLiteral("width"), frame.width()},
                    {QStringLiteral("height"), frame.height()},
+                   {QStringLiteral("frameX"), window->pos().x()},
+                   {QStringLiteral("frameY"), window->pos().y()},
                    {QStringLiteral("active"), window->isActiveWindow()},
+                   {QStringLiteral("focus"), focus},
                    {QStringLiteral("children"), children},
                    {QStringLiteral("rects"), rects},
                    {QStringLiteral("lists"), lists},
@@ -198,6 +207,8 @@ QJsonObject Snapshot() {
   const ModelContext* context = services.Get<ModelContext>();
   const int loginState = context != nullptr ? context->LoginState() : 0;
   const qint64 me = services.MyUserId ? services.MyUserId() : 0;
+  const auto* myUser = services.CurrentUser ? dynamic_cast<const TUser*>(services.CurrentUser()) : nullptr;
+  const QString myAvatar = myUser != nullptr ? QFileInfo(myUser->AvatarFile()).fileName() : QString();
   QJsonValue tray;
   if (TMainForm* main = TMainForm::Instance()) {
     QJsonObject state = main->Tray().ToJson();
@@ -214,6 +225,7 @@ QJsonObject Snapshot() {
           {QStringLiteral("loginState"), loginState},
           {QStringLiteral("loginDone"), loginState == 1 && me > 0},
           {QStringLiteral("myUserId"), me},
+          {QStringLiteral("myAvatar"), myAvatar},
           {QStringLiteral("tray"), tray},
           {QStringLiteral("windows"), windows},
           {QStringLiteral("openerCalls"), QJsonArray::fromStringList(OpenerCalls())}};

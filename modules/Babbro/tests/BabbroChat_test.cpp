@@ -260,32 +260,77 @@ TEST_F(BabbroChat, AGuestGetsLiveTextsAtOnce) {
   EXPECT_EQ(guest.babbro.HeldCount(), 0u);
 }
 
+// bob's channels: the pair and crowd 600 on one connection to the chat
+// server (A), discussion 700 on another connection to a second server (B).
 TEST_F(BabbroChat, RecordsThatFailTheChecksAreNeitherDeliveredNorAcknowledged) {
+  ASSERT_TRUE(server.Command({{"cmd", "set"}, {"role", "media"}, {"mode", "silent"}})["ok"].Bool());
   Client alice(kAlice, kRegistered);
   Client bob(kBob, kRegistered);
   bob.EndOffline();
   OpenBoth(alice, bob, kPair);
   bob.Open("600", server.Port("chat"));
-  ASSERT_TRUE(
-      server.WaitConnections("chat", [&](const auto&) { return AppliedCount(server, "chat", "600") == 1; }));
+  bob.Open("700", server.Port("media"));
+  ASSERT_TRUE(server.WaitConnections("chat", [&](const auto&) {
+    return AppliedCount(server, "chat", "600") == 1 && AppliedCount(server, "media", "700") == 1;
+  }));
   const std::string other = std::to_string(kCarol) + "_" + std::to_string(kBob);
+  const std::string big(babbro::kMaxDataBytes, 'x');
   const MChatTransMessage spoofed[] = {
       Record(kPair, kCarol, kBob, 0, "s-1", "a third user as the source"),
       Record("600", kAlice, 0, 601, "s-2", "group id is not the media id"),
       Record(other, kCarol, kBob, 0, "s-3", "no channel of this media id"),
       Record(kPair, kCarol, kBob, 0, "s-4", "", true),  // a receipt of a message that is not mine
+      Record("700", kAlice, 0, 700, "s-5", "the channel of the other connection"),
+      Record("600", kBob, 0, 600, "s-6", "a crowd text from myself"),
+      Record("600", 0, 0, 600, "s-7", "a crowd text from nobody"),
   };
   for (const MChatTransMessage& record : spoofed) ASSERT_TRUE(Inject(kBob, record));
   // A good record behind them: once it is there, the others were handled.
-  ASSERT_TRUE(Inject(kBob, Record(kPair, kAlice, kBob, 0, "good", "fine")));
+  ASSERT_TRUE(Inject(kBob, Record("600", kAlice, 0, 600, "good", "fine")));
   ASSERT_TRUE(bob.tap->WaitCount(msg::kOnChatRecvTextMessage, 1));
+  // From alice, in this order: a text over 1 MiB, then one of 1 MiB.
+  alice.Send(0, 0, kPair, kBob, "s-8", big + "x");
+  alice.Send(0, 0, kPair, kBob, "good-1MiB", big);
+  ASSERT_TRUE(bob.tap->WaitCount(msg::kOnChatRecvTextMessage, 2));
   bob.Settle();
-  ASSERT_EQ(bob.Of(msg::kOnChatRecvTextMessage).size(), 1u);
-  EXPECT_EQ(bob.Of(msg::kOnChatRecvTextMessage)[0].Str(5), "good");
+  std::vector<std::string> delivered;
+  for (const auto& line : bob.Of(msg::kOnChatRecvTextMessage)) delivered.push_back(line.Str(5));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"good", "good-1MiB"}));
   EXPECT_TRUE(bob.Of(msg::kOnChatSendTextMesasgeResult).empty());
+  // Only the good texts were acknowledged (the crowd one, and alice's of 1 MiB).
   const int bobs = ConnectionOf(kBob, kPair);
-  ASSERT_TRUE(server.WaitConnections("chat", [&](const auto&) { return Receipts(bobs) >= 1; }));
-  EXPECT_EQ(Receipts(bobs), 1);
+  ASSERT_TRUE(server.WaitConnections("chat", [&](const auto&) { return Receipts(bobs) >= 2; }));
+  EXPECT_EQ(Receipts(bobs), 2);
+  ASSERT_TRUE(alice.tap->WaitCount(msg::kOnChatSendTextMesasgeResult, 1));
+  alice.Settle();
+  ASSERT_EQ(alice.Of(msg::kOnChatSendTextMesasgeResult).size(), 1u);
+  EXPECT_EQ(alice.Of(msg::kOnChatSendTextMesasgeResult)[0].Str(4), "good-1MiB");
+  for (const auto& c : server.Connections("media")) EXPECT_EQ(Receipts(c.id), 0);
+}
+
+// Live texts held before the offline end stay under their byte bound (64 MiB;
+// a smaller one here): the oldest are delivered early, in their order, and
+// the rest with the offline end.
+TEST_F(BabbroChat, HeldTextsStayUnderTheirByteBound) {
+  constexpr std::size_t kBound = 1024 * 1024;
+  Client alice(kAlice, kRegistered);
+  Client bob(kBob, kRegistered);
+  bob.babbro.SetHeldByteBound(kBound);
+  OpenBoth(alice, bob, kPair);
+  const std::string text(64 * 1024, 't');
+  const int count = static_cast<int>(kBound / text.size()) + 2;
+  for (int i = 0; i < count; ++i) alice.Send(0, 0, kPair, kBob, "h-" + std::to_string(i), text);
+  ASSERT_TRUE(alice.tap->WaitCount(msg::kOnChatSendTextMesasgeResult, static_cast<std::size_t>(count)));
+  bob.Settle();
+  const std::size_t early = bob.Of(msg::kOnChatRecvTextMessage).size();
+  EXPECT_GE(early, 2u);
+  EXPECT_EQ(bob.babbro.HeldCount() + early, static_cast<std::size_t>(count));
+  EXPECT_LE(bob.babbro.HeldCount() * text.size(), kBound);
+  bob.EndOffline();
+  ASSERT_TRUE(bob.tap->WaitCount(msg::kOnChatRecvTextMessage, static_cast<std::size_t>(count)));
+  std::vector<std::string> order;
+  for (const auto& line : bob.Of(msg::kOnChatRecvTextMessage)) order.push_back(line.Str(5));
+  for (int i = 0; i < count; ++i) EXPECT_EQ(order[static_cast<std::size_t>(i)], "h-" + std::to_string(i));
 }
 
 TEST_F(BabbroChat, HeartbeatKeepsTheOtherConnectionAndATimeOutReopensThemAll) {

@@ -17,7 +17,8 @@ using namespace clanvotest;
 
 constexpr int kChatRelayPort = 9999;
 
-MDBMediaMessage GroupList(int groupType, const std::vector<std::int64_t>& ids) {
+// The database's list of my groups of a type; each with its creator when given.
+MDBMediaMessage GroupList(int groupType, const std::vector<std::int64_t>& ids, std::int64_t creator = 0) {
   MDBMediaMessage answer;
   answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
   MGroupOperMessage* operation = answer.mutable_mgroupopermsg();
@@ -26,10 +27,11 @@ MDBMediaMessage GroupList(int groupType, const std::vector<std::int64_t>& ids) {
   operation->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
   MGetGroupListMessage* list = operation->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg();
   for (std::int64_t id : ids) {
-    if (groupType == EGROUPTYPE_CROWDGROUP)
-      list->add_mcrowdgroupmsglist()->mutable_mgroupbasemsg()->set_ngroupid(id);
-    else
-      list->add_mdiscussiongroupmsglist()->mutable_mgroupbasemsg()->set_ngroupid(id);
+    MGroupBaseMessage* base = groupType == EGROUPTYPE_CROWDGROUP
+                                  ? list->add_mcrowdgroupmsglist()->mutable_mgroupbasemsg()
+                                  : list->add_mdiscussiongroupmsglist()->mutable_mgroupbasemsg();
+    base->set_ngroupid(id);
+    if (creator != 0) base->mutable_mcreateuserbasemsg()->set_nuserid(creator);
   }
   return answer;
 }
@@ -160,7 +162,8 @@ TEST_F(ClanvoChannels, AReopenDuringTheDropOpensNothing) {
 }
 
 TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
-  alice.Answer(GroupList(3, {600, 601}));
+  // Both crowds are user 9's.
+  alice.Answer(GroupList(3, {600, 601}, 9));
   ASSERT_TRUE(WaitOpen({{"600", "601"}}));
   ASSERT_TRUE(alice.tap->WaitFor(msg::kHeartBeatStart));
   alice.tap->Clear();
@@ -183,13 +186,41 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
                         "mMemberEnterMsg { mUserBaseMsgList { nUserID: 1 } mUserBaseMsgList { nUserID: 2 } "
                         "mUserBaseMsgList { nUserID: 3 } } }")));
   ASSERT_TRUE(alice.tap->WaitCount(msg::kCreateIMChannel, 3));
-  // Another member deleted a file: 21019, and a download of it is cancelled.
-  ASSERT_TRUE(Inject(
-      "600", FromText<MGroupTransMessage>(
-                 "sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE mGroupFileMsg { "
-                 "eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 mGroupDelFileMsg { sFileID: 'f-1' } }")));
+  // A member adds a file; another deletes it, and a file this client never
+  // heard of. The known one is believed once the database's list, asked
+  // for then, no longer holds it: 21019, and a download of it is cancelled.
+  ASSERT_TRUE(
+      Inject("600", FromText<MGroupTransMessage>(
+                        "sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE mGroupFileMsg { "
+                        "eMgrOperType: EMGROPERTYPE_ADD nGroupID: 600 mGroupAddFileMsg { mFileDescMsg { "
+                        "sFileID: 'f-1' nUpLoadUserID: 2 } } }")));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kOnGroupFileAdded));
+  for (const char* id : {"f-0", "f-1"})
+    ASSERT_TRUE(Inject("600", FromText<MGroupTransMessage>(
+                                  std::string("sMediaID: '600' eGroupTransType: EGROUPTRANSOPERTYPE_FILE "
+                                              "mGroupFileMsg { eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 "
+                                              "mGroupDelFileMsg { sFileID: '") +
+                                  id + "' } }")));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kSendDBMediaMsg));
+  const auto asked = alice.Of(msg::kSendDBMediaMsg);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(SameMessage(
+      FromText<MDBMediaMessage>("eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: "
+                                "EGROUPOPERTYPE_FILE eGroupType: EGROUPTYPE_CROWDGROUP mGroupFileMsg { "
+                                "eMgrOperType: EMGROPERTYPE_GET nGroupID: 600 mGroupGetFileMsg {} } }"),
+      Recorded<MDBMediaMessage>(asked[0])));
+  alice.Answer(FromText<MDBMediaMessage>(
+      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE eGroupType: "
+      "EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_GET nGroupID: 600 mGroupGetFileMsg "
+      "{} } }"));
   ASSERT_TRUE(alice.tap->WaitFor(msg::kFileTransCloseRecvFile));
-  // Removed by user 9: 21003, the channel and the chat channel close; 601 stays.
+  // Removed by carol, who is a member but not the creator: nothing. Removed
+  // by user 9, the creator: 21003, the channel and the chat channel close;
+  // 601 stays.
+  MGroupTransMessage byMember = foreign;
+  byMember.set_smediaid("600");
+  byMember.mutable_mmembermsg()->mutable_mmemberdelmsg()->set_nsrcuserid(kCarol);
+  ASSERT_TRUE(Inject("600", byMember));
   MGroupTransMessage kicked = foreign;
   kicked.set_smediaid("600");
   kicked.mutable_mmembermsg()->mutable_mmemberdelmsg()->set_nsrcuserid(9);
@@ -198,7 +229,7 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
   ASSERT_TRUE(WaitOpen({{"601"}}));
   std::vector<std::string> seen;
   for (const testrec::Line& line : alice.tap->Lines())
-    if (line.id != msg::kGetProperty) seen.push_back(line.text);
+    if (line.id != msg::kGetProperty && line.id != msg::kSendDBMediaMsg) seen.push_back(line.text);
   const std::vector<std::string> expected = {"188\ts:EMEDIATYPE_CROWD",
                                              "188\ts:EMEDIATYPE_CROWD",
                                              "188\ts:EMEDIATYPE_CROWD",
@@ -209,8 +240,13 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
                                              "21001\ti:3\tl:600\ts:<user id='3'/>",
                                              "114\tl:3",
                                              "188\ts:EMEDIATYPE_CROWD",
+                                             "21018\ti:3\tl:600\ts:<file id='f-1' uploader='2'/>",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "188\ts:EMEDIATYPE_CROWD",
+                                             "21020\ti:3\tl:600\ts:<filelist/>",
                                              "21019\ti:3\tl:600\ts:f-1",
                                              "11105\ts:f-1",
+                                             "188\ts:EMEDIATYPE_CROWD",
                                              "188\ts:EMEDIATYPE_CROWD",
                                              "21003\ti:3\tl:600\tl:9",
                                              "158\ts:600"};
@@ -223,6 +259,28 @@ TEST_F(ClanvoChannels, ReceivedRecordsActOnlyForOurGroups) {
       FromText<MGroupTransMessage>("mRouterTableMsg { eRouterType: EROUTERTYPE_RELEASE nUserID: " +
                                    std::to_string(kAlice) + " sMediaIDList: '600' bServer: false }"),
       records.back()));
+}
+
+// In a crowd of my own, a removal that names me as the remover is the
+// removal of the user it names, not mine: 21002 for that user, and the
+// channel stays; one that names me as removed by another member does nothing.
+TEST_F(ClanvoChannels, ARemovalByMeIsTheOtherUsersAndOnlyTheCreatorRemovesMe) {
+  alice.Answer(GroupList(3, {602}, kAlice));
+  ASSERT_TRUE(WaitOpen({{"602"}}));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kHeartBeatStart));
+  auto removal = [](std::int64_t by, std::int64_t whom) {
+    return FromText<MGroupTransMessage>(
+        "sMediaID: '602' eGroupType: EGROUPTYPE_CROWDGROUP eGroupTransType: EGROUPTRANSOPERTYPE_MEMBER "
+        "mMemberMsg { eMemberOperType: EMEMBEROPERTYPE_DEL mMemberDelMsg { nSrcUserID: " +
+        std::to_string(by) + " nDstUserID: " + std::to_string(whom) + " } }");
+  };
+  alice.tap->Clear();
+  ASSERT_TRUE(Inject("602", removal(kCarol, kAlice)));
+  ASSERT_TRUE(Inject("602", removal(kAlice, kBob)));
+  ASSERT_TRUE(alice.tap->WaitFor(msg::kOnGroupUserDeleted));
+  EXPECT_EQ(alice.Of(msg::kOnGroupUserDeleted)[0].text, "21002\ti:3\tl:602\tl:" + std::to_string(kBob));
+  EXPECT_TRUE(alice.Of(msg::kOnGroupMeKicked).empty());
+  EXPECT_TRUE(alice.Oper(3).HasChannel("602"));
 }
 
 TEST_F(ClanvoChannels, HeartbeatsAndATimeOutReopen) {

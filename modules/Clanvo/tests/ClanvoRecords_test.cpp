@@ -110,11 +110,20 @@ TEST_F(ClanvoRecords, RequestsBecomeOneDatabaseRecordEach) {
            "eGroupManagerType: EGROUPMANAGERTYPE_INVITE mInviteGroupMsg { mCrowdGroupMsg { mGroupBaseMsg { "
            "nGroupID: 600 } } nSrcUserID: " +
                A + " mDstUserBaseMsgList { nUserID: " + C + " } }")},
-      {"remove a member", msg::kGroupKickUser,
-       ParamXml().AddInt(5).AddLongLong(700).AddLongLong(kBob).ToString(),
+      {"the creator removes a member", msg::kGroupKickUser,
+       ParamXml().AddInt(3).AddLongLong(600).AddLongLong(kBob).ToString(),
+       Manager(3,
+               "eGroupManagerType: EGROUPMANAGERTYPE_DELUSER mDelGroupUserMsg { nGroupID: 600 nSrcUserID: " +
+                   A + " nDstUserID: " + B + " }")},
+      {"a member who is not the creator removes nobody", msg::kGroupKickUser,
+       ParamXml().AddInt(5).AddLongLong(700).AddLongLong(kBob).ToString(), ""},
+      {"a member removes himself", msg::kGroupKickUser,
+       ParamXml().AddInt(5).AddLongLong(700).AddLongLong(kAlice).ToString(),
        Manager(5,
                "eGroupManagerType: EGROUPMANAGERTYPE_DELUSER mDelGroupUserMsg { nGroupID: 700 nSrcUserID: " +
-                   A + " nDstUserID: " + B + " }")},
+                   A + " nDstUserID: " + A + " }")},
+      {"nobody is removed from a group whose creator is not known", msg::kGroupKickUser,
+       ParamXml().AddInt(3).AddLongLong(650).AddLongLong(kBob).ToString(), ""},
       {"leave", msg::kGroupLeave, ParamXml().AddInt(3).AddLongLong(600).ToString(),
        Manager(3, "eGroupManagerType: EGROUPMANAGERTYPE_LEAVE mLeaveGroupMsg { nGroupID: 600 nUserID: " + A +
                       " }")},
@@ -180,6 +189,18 @@ TEST_F(ClanvoRecords, RequestsBecomeOneDatabaseRecordEach) {
       {"a conference group is not ours", msg::kGroupApplyJoin,
        ParamXml().AddInt(4).AddLongLong(600).AddString("").ToString(), ""},
   };
+  // alice's groups as the database lists them: crowd 600 is hers,
+  // discussion 700 bob's.
+  alice.Answer(FromText<MDBMediaMessage>(
+      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_GET eGroupType: "
+      "EGROUPTYPE_CROWDGROUP mGetGroupMsg { eGetGroupType: EGETGROUPTYPE_LIST mGetGroupListMsg { "
+      "mCrowdGroupMsgList { mGroupBaseMsg { nGroupID: 600 mCreateUserBaseMsg { nUserID: " +
+      A + " } } } } } }"));
+  alice.Answer(FromText<MDBMediaMessage>(
+      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_GET eGroupType: "
+      "EGROUPTYPE_DISCUSSION mGetGroupMsg { eGetGroupType: EGETGROUPTYPE_LIST mGetGroupListMsg { "
+      "mDiscussionGroupMsgList { mGroupBaseMsg { nGroupID: 700 mCreateUserBaseMsg { nUserID: " +
+      B + " } } } } } }"));
   for (const Case& c : cases) {
     alice.tap->Clear();
     alice.Request(c.id, c.params);
@@ -551,9 +572,9 @@ TEST_F(ClanvoRecords, CrowdFiles) {
       "finished upload");
   EXPECT_EQ(files.UploadCount(), 0u);
 
-  // Delete: the record, then 21019 at once; list: the record.
+  // List: the record; the lists and additions of the database teach who
+  // uploaded what.
   alice.tap->Clear();
-  alice.Request(msg::kFileTransDeleteGroupFile, ParamXml().AddInt(3).AddLongLong(600).AddString("f-1"));
   alice.Request(msg::kFileTransEnumGroupFiles, ParamXml().AddInt(3).AddLongLong(600));
   alice.Request(msg::kFileTransEnumGroupFiles, ParamXml().AddInt(5).AddLongLong(700));
   alice.Request(msg::kFileTransUploadFile,
@@ -561,28 +582,41 @@ TEST_F(ClanvoRecords, CrowdFiles) {
   ExpectPosts(
       alice,
       {"189 eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE "
-       "eGroupType: EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 "
-       "mGroupDelFileMsg { sFileID: 'f-1' } } }",
-       "21019\ti:3\tl:600\ts:f-1",
-       "189 eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE "
        "eGroupType: EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_GET nGroupID: 600 "
        "mGroupGetFileMsg {} } }"},
-      "delete and list");
-
-  // The database's answers.
+      "list");
   alice.tap->Clear();
   alice.Answer(FromText<MDBMediaMessage>(
       "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE eGroupType: "
-      "EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_ADD nGroupID: 600 mGroupAddFileMsg { "
-      "mFileDescMsg { sFileID: 'f-1' sFileName: 'x.txt' nFileSize: 3 } } } }"));
+      "EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_GET nGroupID: 600 mGroupGetFileMsg "
+      "{ mFileDescMsgList { sFileID: 'f-2' nUpLoadUserID: " +
+      B + " } } } }"));
   alice.Answer(FromText<MDBMediaMessage>(
       "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE eGroupType: "
-      "EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_GET nGroupID: 600 mGroupGetFileMsg "
-      "{} } }"));
-  ExpectPosts(
-      alice,
-      {"21018\ti:3\tl:600\ts:<file id='f-1' name='x.txt' size='3'/>", "21020\ti:3\tl:600\ts:<filelist/>"},
-      "file answers");
+      "EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_ADD nGroupID: 600 mGroupAddFileMsg { "
+      "mFileDescMsg { sFileID: 'f-1' sFileName: 'x.txt' nFileSize: 3 nUpLoadUserID: " +
+      A + " } } } }"));
+  ExpectPosts(alice,
+              {"21020\ti:3\tl:600\ts:<filelist><file id='f-2' uploader='" + B + "'/></filelist>",
+               "21018\ti:3\tl:600\ts:<file id='f-1' name='x.txt' size='3' uploader='" + A + "'/>"},
+              "file answers");
+
+  // Delete: alice uploaded f-1, bob f-2, and the crowd is not alice's: only
+  // f-1's record goes, and 21019 waits for the database's answer.
+  alice.tap->Clear();
+  alice.Request(msg::kFileTransDeleteGroupFile, ParamXml().AddInt(3).AddLongLong(600).AddString("f-2"));
+  alice.Request(msg::kFileTransDeleteGroupFile, ParamXml().AddInt(3).AddLongLong(600).AddString("f-1"));
+  alice.Request(msg::kFileTransDeleteGroupFile, ParamXml().AddInt(3).AddLongLong(600).AddString("f-9"));
+  const std::string deleteRecord =
+      "eDBMessageType: EDBMSGTYPE_GROUPOPER mGroupOperMsg { eGroupOperType: EGROUPOPERTYPE_FILE "
+      "eGroupType: EGROUPTYPE_CROWDGROUP mGroupFileMsg { eMgrOperType: EMGROPERTYPE_DEL nGroupID: 600 "
+      "mGroupDelFileMsg { sFileID: 'f-1' } } }";
+  ExpectPosts(alice, {"189 " + deleteRecord}, "delete");
+  alice.tap->Clear();
+  alice.Answer(FromText<MDBMediaMessage>(deleteRecord));
+  // A second answer, or one for a delete never asked for, changes nothing.
+  alice.Answer(FromText<MDBMediaMessage>(deleteRecord));
+  ExpectPosts(alice, {"21019\ti:3\tl:600\ts:f-1"}, "delete answered");
 }
 
 }  // namespace

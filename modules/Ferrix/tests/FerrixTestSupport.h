@@ -127,9 +127,10 @@ class Reports {
 // One client's module on its own bus.
 class Side {
  public:
-  // connectWait: the text of the "FileTrans/P2P" connectwait setting, none when empty.
-  explicit Side(bool withKey = true, std::string connectWait = {})
-      : m_withKey(withKey), m_connectWait(std::move(connectWait)) {
+  // connectWait: the text of the "FileTrans/P2P" connectwait setting,
+  // maxBytes that of "FileTrans/HttpDownload" maxBytes; none when empty.
+  explicit Side(bool withKey = true, std::string connectWait = {}, std::string maxBytes = {})
+      : m_withKey(withKey), m_connectWait(std::move(connectWait)), m_maxBytes(std::move(maxBytes)) {
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kCore, 1));
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kGui, 1));
     EXPECT_TRUE(bus.CreateThreadPool(hubrix::pool::kNat, 1));
@@ -216,11 +217,14 @@ class Side {
  private:
   int GetProperty(const char* path, const char* attribute, hubrix::Bytes buffer) {
     const std::string key = path ? path : "";
-    if (key == "FileTrans/P2P" && attribute && std::string(attribute) == "connectwait") {
+    const std::string name = attribute ? attribute : "";
+    const std::string* setting = key == "FileTrans/P2P" && name == "connectwait"         ? &m_connectWait
+                                 : key == "FileTrans/HttpDownload" && name == "maxBytes" ? &m_maxBytes
+                                                                                         : nullptr;
+    if (setting) {
       auto* out = const_cast<std::uint8_t*>(buffer.data);
-      const std::size_t n =
-          std::min<std::size_t>(m_connectWait.size(), static_cast<std::size_t>(buffer.size) - 1);
-      std::copy(m_connectWait.begin(), m_connectWait.begin() + static_cast<long>(n), out);
+      const std::size_t n = std::min<std::size_t>(setting->size(), static_cast<std::size_t>(buffer.size) - 1);
+      std::copy(setting->begin(), setting->begin() + static_cast<long>(n), out);
       out[n] = 0;
       return 0;
     }
@@ -331,6 +335,7 @@ class Side {
  private:
   bool m_withKey;
   std::string m_connectWait;
+  std::string m_maxBytes;
   std::mutex m_beatMutex;
   std::map<std::string, void*> m_timers;  // key -> context of a running 181 timer
   int m_timerStarts = 0;

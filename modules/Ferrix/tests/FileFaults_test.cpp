@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,30 @@ TEST_F(FileFaults, MoreBytesThanAnnouncedFailOnceAndLeaveNothing) {
   EXPECT_FALSE(fs::exists(save + ".bk"));
   EXPECT_FALSE(fs::exists(save));
   EXPECT_TRUE(peer.Quiet(300)) << "the block was acknowledged";
+}
+
+// A BEGIN with a negative size is refused like the other bad BEGINs: 400,
+// the channel's cancel, no begin and nothing written; its blocks are not
+// acknowledged.
+TEST_F(FileFaults, BeginWithANegativeSizeIsRefusedWith400) {
+  for (const std::int64_t size : {std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+    SCOPED_TRACE(size);
+    Side bob;
+    const std::string media = "neg" + std::to_string(size);
+    const std::string save = m_dir / (media + ".bin");
+    bob.Accept(media, "negative", save);
+    bob.RelayChannel(media, RelayPort());
+    HandPeer peer(RelayPort(), media);
+    peer.Begin(media, "negative", size);
+    peer.Block("hello");
+    ASSERT_TRUE(bob.reports.WaitEvent("negative", msg::kOnFileTransCanceled));
+    EXPECT_EQ(bob.reports.Ids("negative"),
+              (std::vector<int>{msg::kOnFileTransFailure, msg::kOnFileTransCanceled}));
+    EXPECT_EQ(bob.reports.First("negative", msg::kOnFileTransFailure).code, 400);
+    EXPECT_FALSE(fs::exists(save + ".bk"));
+    EXPECT_FALSE(fs::exists(save));
+    EXPECT_TRUE(peer.Quiet(300)) << "the block was acknowledged";
+  }
 }
 
 // A BEGIN naming another media id attaches nothing; the channel of that

@@ -81,6 +81,19 @@ class HttpTransfer : public ::testing::Test {
     side.bus.Post(msg::kUseProxy, params.ToString(), false, 0);
   }
 
+  // The raw role's next answer: parts 30 ms apart, then a close or not.
+  static bool SetReply(standin::StandinProcess& raw, const std::vector<std::string>& parts, bool close) {
+    json::Array hex;
+    for (const std::string& part : parts) hex.push_back(json::ToHex(part));
+    return raw
+        .Command({{"cmd", "set"},
+                  {"role", "raw"},
+                  {"reply_parts", hex},
+                  {"gap_ms", 30},
+                  {"close_after_reply", close}})["ok"]
+        .Bool();
+  }
+
   // The lines nginx logged: "uri|range|status|bytes".
   std::vector<std::string> RangeLog() {
     std::ifstream in(m_nginx->Dir() + "/ranges.log");
@@ -169,26 +182,48 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
        404,
        ""},
       {"empty file", rawUrl, {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}, 0, ""},
+      {"lower-case names",
+       rawUrl,
+       {"HTTP/1.1 200 OK\r\ncontent-type: x\r\ncontent-length: 5\r\n\r\nabcde"},
+       0,
+       "abcde"},
+      {"no length: read to the end", rawUrl, {"HTTP/1.1 200 OK\r\n\r\nabc", "defg"}, 0, "abcdefg"},
+      {"no length and no body", rawUrl, {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n"}, 409, ""},
+      {"two lengths",
+       rawUrl,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcde"},
+       404,
+       ""},
+      {"length -1", rawUrl, {"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabcde"}, 404, ""},
+      {"chunks",
+       rawUrl,
+       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n0\r\n\r\n"},
+       404,
+       ""},
+      {"a server that stops half-way",
+       rawUrl,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc"},
+       409,
+       ""},
+      {"a terabyte announced",
+       rawUrl,
+       {"HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\nabc"},
+       400,
+       ""},
   };
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = "dl-" + std::to_string(++index);
     if (!c.rawParts.empty()) {
-      json::Array parts;
-      for (const std::string& part : c.rawParts) parts.push_back(json::ToHex(part));
-      ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                               {"role", "raw"},
-                               {"reply_parts", parts},
-                               {"gap_ms", 30},
-                               {"close_after_reply", true}})["ok"]
-                      .Bool());
+      ASSERT_TRUE(SetReply(raw, c.rawParts, true));
     }
     const std::string save = m_dir / (id + ".bin");
     Download(side, c.url, id, save);
     ASSERT_TRUE(WaitDone(side, id));
     if (c.failure != 0) {
-      ExpectFailure(side, id, c.failure, kTransRecv);
+      // A lost connection is no failure of a direction.
+      ExpectFailure(side, id, c.failure, c.failure == 409 ? 0 : kTransRecv);
       EXPECT_FALSE(fs::exists(save + ".bk"));
       EXPECT_FALSE(fs::exists(save));
       continue;
@@ -214,6 +249,50 @@ TEST_F(HttpTransfer, DownloadsFinishOrFailOnce) {
               1);
   }
   EXPECT_EQ(side.ctrl.DownloadCount(), 0u);
+}
+
+// The bounds of a download, one table: the configured maximum of a whole
+// file, and the free space of the save folder (under a maximum that lets
+// any length through). A length over a bound fails before the partial file
+// is opened: no begin, no file. A body without a length stops at the
+// maximum.
+TEST_F(HttpTransfer, DownloadsOverABoundFail) {
+  standin::StandinProcess raw({"raw"});
+  ASSERT_TRUE(raw.Ready());
+  const std::string rawUrl = "http://127.0.0.1:" + std::to_string(raw.Port("raw")) + "/file.bin";
+  Side ten(true, {}, "10");
+  Side unbounded(true, {}, "18446744073709551615");
+  const struct {
+    const char* name;
+    Side& side;
+    std::string answer;
+    int failure;  // 0: finishes
+  } cases[] = {
+      {"length at the maximum", ten, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", 0},
+      {"length over the maximum", ten, "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789x", 400},
+      {"no length, at the maximum", ten, "HTTP/1.1 200 OK\r\n\r\n0123456789", 0},
+      {"no length, over the maximum", ten, "HTTP/1.1 200 OK\r\n\r\n0123456789x", 408},
+      {"length over the free space", unbounded,
+       "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000000000\r\n\r\nab", 400},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = "bound-" + std::to_string(++index);
+    ASSERT_TRUE(SetReply(raw, {c.answer}, true));
+    const std::string save = m_dir / (id + ".bin");
+    Download(c.side, rawUrl, id, save);
+    ASSERT_TRUE(WaitDone(c.side, id));
+    if (c.failure == 0) {
+      ASSERT_EQ(c.side.reports.Count(id, msg::kOnFileTransFailure), 0);
+      EXPECT_TRUE(ReadFile(save) == "0123456789");
+      continue;
+    }
+    ExpectFailure(c.side, id, c.failure, kTransRecv);
+    EXPECT_EQ(c.side.reports.Count(id, msg::kOnFileTransBegin), c.failure == 400 ? 0 : 1);
+    EXPECT_FALSE(fs::exists(save + ".bk"));
+    EXPECT_FALSE(fs::exists(save));
+  }
 }
 
 // Pause, then resume: the second GET asks for the rest. With ranges the
@@ -409,14 +488,7 @@ TEST_F(HttpTransfer, UploadAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    json::Array parts;
-    for (const std::string& part : c.parts) parts.push_back(json::ToHex(part));
-    ASSERT_TRUE(raw.Command({{"cmd", "set"},
-                             {"role", "raw"},
-                             {"reply_parts", parts},
-                             {"gap_ms", 30},
-                             {"close_after_reply", true}})["ok"]
-                    .Bool());
+    ASSERT_TRUE(SetReply(raw, c.parts, true));
     Upload(side, c.id, url, m_dir / "a.txt");
     ASSERT_TRUE(WaitDone(side, c.id));
     if (c.failure != 0) {
@@ -425,6 +497,55 @@ TEST_F(HttpTransfer, UploadAnswers) {
     }
     EXPECT_EQ(side.reports.First(c.id, msg::kOnFileTransEnd).url,
               "http://127.0.0.1:" + std::to_string(raw.Port("raw")) + "/store/x7.txt");
+  }
+}
+
+// The upload's Host header carries the port whenever its URL names one: sent
+// straight to the raw role on its port, and through the raw role playing an
+// HTTP proxy to a URL without a port.
+TEST_F(HttpTransfer, UploadHostCarriesThePortOfItsUrl) {
+  standin::StandinProcess raw({"raw"});
+  ASSERT_TRUE(raw.Ready());
+  const std::string port = std::to_string(raw.Port("raw"));
+  WriteFile(m_dir / "a.txt", "hello");
+  const std::string stored = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nStored in: x7.txt\r\n";
+  // What the raw role received on its latest connection.
+  auto lastReceived = [&] {
+    const json::Value list = raw.Command({{"cmd", "connections"}, {"role", "raw"}})["connections"];
+    if (list.Items().empty()) return std::string();
+    const json::Value one = raw.Command({{"cmd", "received"}, {"id", list.Items().back()["id"].Int()}});
+    return json::FromHex(one["connection"]["raw_hex"].Str()).value_or("");
+  };
+  const struct {
+    const char* name;
+    std::string url;
+    bool viaProxy;
+    std::vector<std::string> answer;
+    std::string host;
+  } cases[] = {
+      {"with a port", "http://127.0.0.1:" + port + "/store/up", false, {stored}, "127.0.0.1:" + port},
+      {"without a port",
+       "http://files.example/store/up",
+       true,
+       {"HTTP/1.1 200 Connection established\r\n\r\n", stored},
+       "files.example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetReply(raw, c.answer, false));
+    Side side;
+    if (c.viaProxy) UseProxy(side, raw.Port("raw"), "", "");
+    Upload(side, c.name, c.url, m_dir / "a.txt");
+    ASSERT_TRUE(WaitDone(side, c.name));
+    ASSERT_EQ(side.reports.Count(c.name, msg::kOnFileTransFailure), 0);
+    std::string received;
+    ASSERT_TRUE(side.reports.WaitFor([&] {
+      received = lastReceived();
+      return received.find("\r\n\r\n", received.find("POST ")) != std::string::npos;
+    }));
+    const std::string post = received.substr(received.find("POST "));
+    EXPECT_EQ(post.substr(0, post.find("\r\n")), "POST " + c.url + " HTTP/1.1");
+    EXPECT_NE(post.find("\r\nHost: " + c.host + "\r\n"), std::string::npos) << post.substr(0, 300);
   }
 }
 

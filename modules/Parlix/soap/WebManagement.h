@@ -3,7 +3,7 @@
 // client proxy and the test's server stub from this file at build time.
 // A single '_' in a name stands for '-' on the wire ("param-1").
 
-// soapcpp2 reads its directives only as "//gsoap", without a space.
+// soapcpp2 reads only "//gsoap" with no blank as a directive.
 // clang-format off
 //gsoap ns2 service name: WebManagement
 //gsoap ns2 service namespace: urn:WebManagement

@@ -93,6 +93,10 @@ WebManagementSoapClient::WebManagementSoapClient(uint16_t port, SoapTimeouts tim
 
 WebManagementSoapClient::~WebManagementSoapClient() = default;
 
+struct soap* WebManagementSoapClient::Context() {
+  return m_proxy->soap;
+}
+
 void WebManagementSoapClient::ApplyServerAddress(std::string_view serverAddress) {
   if (serverAddress.empty()) return;
   m_endpoint = std::string(serverAddress) + ":" + std::to_string(m_port);

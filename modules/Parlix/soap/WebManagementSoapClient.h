@@ -17,6 +17,7 @@
 #include <string_view>
 
 class WebManagementProxy;
+struct soap;
 
 namespace parlix::soap {
 
@@ -69,6 +70,8 @@ class WebManagementSoapClient {
 
   // "<address>:<port>", empty until an address was given.
   const std::string& Endpoint() const { return m_endpoint; }
+  // Fuzzing: the gSOAP context, to hand it a transport of its own.
+  struct soap* Context();
 
  private:
   void ApplyServerAddress(std::string_view serverAddress);

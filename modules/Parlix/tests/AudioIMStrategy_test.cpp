@@ -157,7 +157,27 @@ TEST_F(AudioStrategy, OpenWithoutTheLocalAcceptStartsNothing) {
   Request(hubrix::msg::kAudioAcceptChat, "s1", kPeer);
   OpenFrom(kPeer, kOwn);
   const Ids ids = m_bus.TakeIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 165), 1);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), hubrix::msg::kLocalSpeaker), 1);
+}
+
+// An answer to no call offer of ours changes nothing: not an acceptance or
+// a refusal in the peer's name without our invitation, nor a refusal of the
+// peer's own invitation, which stays for the GUI to accept.
+TEST_F(AudioStrategy, AnswersToNoOfferOfOursAreIgnored) {
+  for (const bool result : {true, false}) {
+    QuarvMessage answer = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kOwn, kPeer, {kCall});
+    answer.mutable_mdataopermsg()->set_binviteresult(result);
+    m_bus.Deliver(answer);
+    EXPECT_EQ(m_bus.TakeIds(), Ids{}) << result;
+  }
+  ReceiveInvitation();
+  m_bus.TakeIds();
+  QuarvMessage refusal = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_AUDIO, kOwn, kPeer, {kCall});
+  refusal.mutable_mdataopermsg()->set_binviteresult(false);
+  m_bus.Deliver(refusal);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  Request(hubrix::msg::kAudioAcceptChat, "s1", kPeer);
+  ASSERT_EQ(m_bus.TakeSent().size(), 1u);
 }
 
 TEST_F(AudioStrategy, RefusalAndCloseFromThePeerEndTheCall) {
@@ -230,7 +250,7 @@ TEST_F(AudioStrategy, MicrophoneMuteSendsOnlyChanges) {
   EXPECT_EQ(lines[0].Str(1), kCall);
   EXPECT_EQ(lines[2].Int(0), 1);
   // Unmuting alone never starts the microphone.
-  for (const Line& line : lines) EXPECT_NE(line.id, 165);
+  for (const Line& line : lines) EXPECT_NE(line.id, hubrix::msg::kLocalSpeaker);
 }
 
 TEST_F(AudioStrategy, VolumeOfAPeerOrOfTheWholePlayout) {

@@ -274,6 +274,16 @@ TEST_F(FileStrategy, OnlyTheAddresseeRefusesAndOnlyThePeerCancels) {
   m_bus.Deliver(refusal);
   EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kOnFileTransImFileRefused});
 
+  // An acceptance of an offer never made, or from someone else than its
+  // addressee, is no offer to this client either: nothing is shown.
+  for (const std::int64_t answerer : {kPeer, kOther}) {
+    QuarvMessage accepted = FileOper(EMEDIAOPER_INVITE, kOwn, answerer, answerer == kPeer ? "f9" : "f2",
+                                     answerer == kPeer ? "f9" : "f2");
+    accepted.mutable_mdataopermsg()->set_binviteresult(true);
+    m_bus.Deliver(accepted);
+    EXPECT_EQ(m_bus.TakeIds(), Ids{}) << answerer;
+  }
+
   m_bus.Deliver(FileOper(EMEDIAOPER_CLOSE, kOther, kOwn, "f2", "f2"));
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
   m_bus.Deliver(FileOper(EMEDIAOPER_CLOSE, kPeer, kOwn, "f2", "f2"));

@@ -102,7 +102,7 @@ class ImContactersTest : public ::testing::Test {
   void Drain() {
     for (int pool : {hubrix::pool::kCore, hubrix::pool::kGui}) {
       DrainFlag flag;
-      const int id = 90000 + pool;
+      const int id = hubrix::msg::test::kFirstNumbered + pool;
       m_bus.Register(id, hubrix::MakeHandler<&DrainFlag::Hit>(), &flag, "drain", pool);
       m_bus.Post(id, "", false, 0);
       std::unique_lock<std::mutex> lock(flag.mutex);

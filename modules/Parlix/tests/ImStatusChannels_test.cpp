@@ -330,7 +330,7 @@ TEST(StatusChannelVideoDevices, ReportGoesOutThroughTheTimerAndReachesAWatchingU
     // 10501: the video module answers with its device report (20501).
     int OnGetDevices(std::int32_t requester) {
       ParamXml report;
-      report.AddString(devices).AddPointer(reinterpret_cast<void*>(static_cast<std::intptr_t>(requester)));
+      report.AddString(devices).AddInt(requester);
       aliceBus->Post(hubrix::msg::kOnVideoEnumDevices, report.ToString(), false, hubrix::pool::kCore);
       return 0;
     }

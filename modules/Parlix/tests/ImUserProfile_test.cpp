@@ -323,12 +323,10 @@ TEST_F(ImUserProfile, OwnApplyOnTheWireAnnouncesPresenceAndAsksForVideoDevices) 
 // The own device report waits one second on a named timer, never on the
 // worker; a report that answers another requester is not sent.
 TEST_F(ImUserProfile, OwnVideoDevicesWaitOnANamedTimer) {
-  int other = 0;
-  const void* requesters[] = {
-      nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(parlix::kVideoRequesterToken)), &other};
-  for (const void* requester : requesters) {
+  // None, the IM module's own token and another requester's custom data.
+  for (const int requester : {0, parlix::kVideoRequesterToken, 77}) {
     ParamXml report;
-    report.AddString("<videos/>").AddPointer(requester);
+    report.AddString("<videos/>").AddInt(requester);
     m_bus.Post(hubrix::msg::kOnVideoEnumDevices, report.ToString(), false, 0);
   }
   const auto seen = m_sinks.Wait(2);

@@ -51,7 +51,7 @@ class VideoStrategy : public ::testing::Test {
     list.AddString(session).AddLongLong(user).AddString(device);
     m_bus.Post(id, list);
   }
-  // An invitation of kPeer that the GUI has been told about (20503).
+  // An invitation of kPeer that the GUI has been told about (OnVideoChatInvite).
   void ReceiveInvitation(const std::vector<std::string>& mediaIds, const std::string& nid = "0") {
     m_bus.Deliver(DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kPeer, kOwn, mediaIds, "s1", nid));
   }
@@ -99,7 +99,7 @@ TEST_F(VideoStrategy, InvitationToAnOfflinePeerWaitsForItAndKeepsTheFirst) {
   EXPECT_TRUE(m_bus.TakeSent().empty());
   const auto subscribed = m_bus.TakeLines();
   ASSERT_EQ(subscribed.size(), 2u);
-  EXPECT_EQ(subscribed[0].id, 105);
+  EXPECT_EQ(subscribed[0].id, hubrix::msg::kSubscribeContacterStatus);
   EXPECT_EQ(subscribed[0].Int(1), 1);
 
   m_bus.SetOnline(kPeer, "9");
@@ -109,7 +109,7 @@ TEST_F(VideoStrategy, InvitationToAnOfflinePeerWaitsForItAndKeepsTheFirst) {
   EXPECT_EQ(sent[0].mdataopermsg().mdstusermediamsglist(0).nserverid(), 9);
   const auto unsubscribed = m_bus.TakeLines();
   ASSERT_EQ(unsubscribed.size(), 1u);
-  EXPECT_EQ(unsubscribed[0].id, 105);
+  EXPECT_EQ(unsubscribed[0].id, hubrix::msg::kSubscribeContacterStatus);
   EXPECT_EQ(unsubscribed[0].Int(1), 0);
 }
 
@@ -134,6 +134,31 @@ TEST_F(VideoStrategy, InvitationReachesTheGuiAndItsAnswerGoesBackOnce) {
   EXPECT_EQ(m_bus.TakeIds(), Ids{});
 }
 
+// An answer to no invitation of ours changes nothing; the answer to ours
+// counts once.
+TEST_F(VideoStrategy, AnswersToNoInvitationOfOursAreIgnored) {
+  for (const bool result : {true, false}) {
+    QuarvMessage answer =
+        DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"});
+    answer.mutable_mdataopermsg()->set_binviteresult(result);
+    m_bus.Deliver(answer);
+    EXPECT_EQ(m_bus.TakeIds(), Ids{}) << result;
+  }
+  m_bus.SetOnline(kPeer);
+  Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
+  m_bus.TakeSent();
+  QuarvMessage refusal = DataOper(EMEDIAOPER_INVITE, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"});
+  refusal.mutable_mdataopermsg()->set_binviteresult(false);
+  // From another user than the one invited, then twice from the one invited.
+  QuarvMessage other = refusal;
+  other.mutable_mdataopermsg()->mutable_mdstusermediamsglist(0)->set_nuserid(kPeer + 1);
+  m_bus.Deliver(other);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{});
+  m_bus.Deliver(refusal);
+  m_bus.Deliver(refusal);
+  EXPECT_EQ(m_bus.TakeIds(), Ids{hubrix::msg::kOnVideoChatRefused});
+}
+
 TEST_F(VideoStrategy, RefusalNamesThePeersWholeStream) {
   m_bus.SetOnline(kPeer);
   Request(hubrix::msg::kVideoInviteChat, "s1", kPeer, "7:camA");
@@ -156,13 +181,13 @@ TEST_F(VideoStrategy, InviterOpenCreatesBothChannelsStartsItsCameraAndTellsTheGu
       DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}, "s1", "0"));
   const auto lines = m_bus.TakeLines();
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0].id, 122);
+  EXPECT_EQ(lines[0].id, hubrix::msg::kCreateVideoChannel);
   EXPECT_EQ(lines[0].Str(0), "7:camA#5");
-  EXPECT_EQ(lines[1].id, 122);
+  EXPECT_EQ(lines[1].id, hubrix::msg::kCreateVideoChannel);
   EXPECT_EQ(lines[1].Str(0), "5:cam0#7");
-  EXPECT_EQ(lines[2].id, 124);
+  EXPECT_EQ(lines[2].id, hubrix::msg::kStartSendVideoData);
   EXPECT_EQ(lines[2].Str(0), "5:cam0#7");
-  EXPECT_EQ(lines[3].id, 105);
+  EXPECT_EQ(lines[3].id, hubrix::msg::kSubscribeContacterStatus);
   EXPECT_EQ(lines[4].id, hubrix::msg::kOnVideoChatAccepted);
   EXPECT_EQ(lines[5].id, hubrix::msg::kOnVideoChating);
   for (int i : {4, 5}) {
@@ -203,8 +228,8 @@ TEST_F(VideoStrategy, OpenNeverStartsAnOwnStreamTheInvitationDidNotCarry) {
   m_bus.TakeSent();
   m_bus.Deliver(DataOper(EMEDIAOPER_OPEN, EMEDIATYPE_VIDEO, kOwn, kPeer, {"7:camA#5", "5:cam0#7"}));
   const Ids ids = m_bus.TakeIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 122), 2);
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 124), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), hubrix::msg::kCreateVideoChannel), 2);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), hubrix::msg::kStartSendVideoData), 0);
 }
 
 // Consent: an invitation that asks to be accepted without the GUI ("nid").
@@ -352,10 +377,10 @@ TEST_F(VideoStrategy, DeviceWindowsOfOneToOneChatsOnly) {
   m_bus.Post(hubrix::msg::kVideoCloseDevice, open);
   const auto lines = m_bus.TakeLines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].id, 133);
+  EXPECT_EQ(lines[0].id, hubrix::msg::kSetVideoHwnd);
   EXPECT_EQ(lines[0].Str(1), "7:camA");
   EXPECT_EQ(lines[0].Int(2), 77);
-  EXPECT_EQ(lines[1].id, 134);
+  EXPECT_EQ(lines[1].id, hubrix::msg::kCloseVideoHwnd);
 }
 
 TEST_F(VideoStrategy, LosingTheSignallingConnectionClosesEveryChannel) {
@@ -372,7 +397,7 @@ TEST_F(VideoStrategy, LosingTheSignallingConnectionClosesEveryChannel) {
   mediatest::MediaTestBus::LogIn(m_video, kOwn);
   Request(hubrix::msg::kVideoCloseChat, "s1", kPeer, "7:camA");
   ids = m_bus.TakeIds();
-  EXPECT_EQ(std::count(ids.begin(), ids.end(), 126), 0);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), hubrix::msg::kCloseVideoChannel), 0);
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST_F(SonvexOnFakeCore, RegistersBasesThenItsOwnInOrderAndQueuesTheTermFirst) {
       EXPECT_EQ(registrations[i].name, expected[i].name);
     }
     EXPECT_EQ(registrations[i].filter, expected[i].filter);
-    EXPECT_EQ(registrations[i].poolIndex, hubrix::pool::kCore);
+    // The NAT answer runs on the pool it declares, every other one on pool 0.
+    EXPECT_EQ(registrations[i].poolIndex,
+              expected[i].id == msg::kNatAddrResult ? hubrix::pool::kNat : hubrix::pool::kCore);
   }
   // The level pool, and the term made by the first step of worker 0: it
   // read both device ids and the three voice-processing flags.

@@ -115,14 +115,17 @@ class TickoraTest : public ::testing::Test {
   // Lets whole seconds pass, one tick each; what each tick sent is
   // delivered before the next second starts.
   void Seconds(int count) {
-    for (int i = 0; i < count; ++i) {
-      m_clock->Advance(1s);
-      ++m_second;
-      m_ticks->Advance(1);
-      m_tickora->WaitIdle();
-      Drain(hubrix::pool::kCore);
-      Drain(m_tickora->ThreadIndex());
-    }
+    for (int i = 0; i < count; ++i) TickAfter(1s);
+  }
+
+  // One tick after the clock moved by `by`; what it sent is delivered.
+  void TickAfter(std::chrono::steady_clock::duration by) {
+    m_clock->Advance(by);
+    ++m_second;
+    m_ticks->Advance(1);
+    m_tickora->WaitIdle();
+    Drain(hubrix::pool::kCore);
+    Drain(m_tickora->ThreadIndex());
   }
 
   int StartTimer(int filter, const char* key, int period, void* context) {
@@ -180,6 +183,51 @@ TEST_F(TickoraTest, NamedTimerFiresOnceAfterItsFullPeriod) {
   EXPECT_EQ(lines[0], "10 183/11 k");
   ASSERT_EQ(lines[1].rfind("11 183/3 ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[1].size() - std::string("11 183/3 ").size(), 36u);
+}
+
+// A named timer counts ticks: its 183 comes with the P-th tick after its
+// start, wherever in the second it was started, so between P - 1 and P
+// seconds after it on the module's clock.
+TEST_F(TickoraTest, NamedTimersComeWithThePthTickAfterTheirStart) {
+  Seconds(1);
+  const struct {
+    std::chrono::milliseconds into;  // how far into the second it starts
+    int period;
+  } cases[] = {{0ms, 1}, {500ms, 1}, {999ms, 1}, {0ms, 3}, {500ms, 3}, {999ms, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.into.count()) + " ms, " + std::to_string(c.period) + " s");
+    m_clock->Advance(c.into);
+    const TimePoint started = m_clock->Now();
+    ASSERT_EQ(StartTimer(11, "p", c.period, nullptr), CTickora::kStarted);
+    // The rest of this second, then whole ones.
+    TickAfter(1s - c.into);
+    for (int tick = 2; tick <= c.period; ++tick) {
+      EXPECT_TRUE(m_recorder.Take().empty()) << "before tick " << tick;
+      TickAfter(1s);
+    }
+    EXPECT_EQ(m_recorder.Take().size(), 1u);
+    const auto after = m_clock->Now() - started;
+    EXPECT_GT(after, std::chrono::seconds(c.period - 1));
+    EXPECT_LE(after, std::chrono::seconds(c.period));
+  }
+}
+
+// The chat module's sweep: a one-second timer started again from its own
+// 183, which runs a little after the tick, comes with every tick, a second
+// apart on the clock; it never skips a tick.
+TEST_F(TickoraTest, AOneSecondTimerRestartedFromItsExpiryComesEverySecond) {
+  Seconds(1);
+  ASSERT_EQ(StartTimer(11, "sweep", 1, nullptr), CTickora::kStarted);
+  std::vector<TimePoint> fired;
+  for (int tick = 0; tick < 10; ++tick) {
+    TickAfter(tick == 0 ? 1s : 700ms);
+    ASSERT_EQ(m_recorder.Take().size(), 1u) << "tick " << tick;
+    fired.push_back(m_clock->Now());
+    // The handler runs 300 ms after the tick and starts the next sweep.
+    m_clock->Advance(300ms);
+    ASSERT_EQ(StartTimer(11, "sweep", 1, nullptr), CTickora::kStarted);
+  }
+  for (std::size_t i = 1; i < fired.size(); ++i) EXPECT_EQ(fired[i] - fired[i - 1], 1s);
 }
 
 TEST_F(TickoraTest, StopTimerCancels) {

@@ -50,11 +50,12 @@ TEST(HttpRequestHead, ByteForByte) {
        "\r\n"},
       {"upload of F.jpg",
        [&] {
-         return upload.GetHttpHeader("F.jpg", "http://up.example:8080/upload/save.php", "up.example", 1234);
+         return upload.GetHttpHeader("F.jpg", "http://up.example:8080/upload/save.php", "up.example:8080",
+                                     1234);
        },
        "POST http://up.example:8080/upload/save.php HTTP/1.1\r\n"
-       "Host: up.example\r\n" BROWSER_LINES "Connection: Keep-Alive\r\n"
-       "Referer: http://up.example/\r\n"
+       "Host: up.example:8080\r\n" BROWSER_LINES "Connection: Keep-Alive\r\n"
+       "Referer: http://up.example:8080/\r\n"
        "Content-Type: multipart/form-data; boundary=" BOUNDARY "\r\n"
        "Content-Length: 1577\r\n"
        "\r\n"
@@ -198,8 +199,10 @@ TEST(HttpAnswerHead, Cases) {
       {"206 with 30 body bytes", kPartial + std::string(30, 'b'), 206, 100, 30},
       {"HTTP/1.0 answer", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello", 200, 5, 5},
       {"lower-case header name", "HTTP/1.1 200 OK\r\ncontent-length: 7\r\n\r\n", 200, 7, 0},
-      {"blanks trimmed, the later line wins",
-       "HTTP/1.1 206 X\r\nContent-Length:  \t 42 \t\r\nCONTENT-LENGTH: 43\r\n\r\n", 206, 43, 0},
+      {"blanks trimmed, the same length twice",
+       "HTTP/1.1 206 X\r\nContent-Length:  \t 42 \t\r\nCONTENT-LENGTH: 42\r\n\r\n", 206, 42, 0},
+      {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 7\r\n\r\n", -1, 77,
+       -1},
       {"no Content-Length", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\nabc", 200, 0, 3},
       {"length past 4 GiB", "HTTP/1.1 200 OK\r\nContent-Length: 6000000000\r\n\r\n", 200, 6000000000ULL, 0},
       {"404 keeps body and length", "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found", 404, 0,
@@ -236,6 +239,30 @@ TEST(HttpAnswerHead, Cases) {
     CHttpUploadFile upload;
     EXPECT_EQ(upload.IsUploadOk(c.data.data(), c.data.size()), c.status);
   }
+}
+
+// A download body in chunks would reach the file with its chunk lines: the
+// download refuses it; an upload's answer is read as text and keeps it.
+TEST(HttpAnswerHead, ChunkedBodyIsRefusedForDownloadsOnly) {
+  for (const std::string coding : {"chunked", "Chunked", "gzip, chunked"}) {
+    SCOPED_TRACE(coding);
+    const std::string data =
+        "HTTP/1.1 200 OK\r\ntransfer-encoding: " + coding + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n";
+    CHttpDownloadFile download;
+    const char* body = nullptr;
+    std::uint64_t bodyLength = 0;
+    std::uint64_t contentLength = 0;
+    EXPECT_EQ(download.HasDownloadInfo(data.data(), data.size(), body, bodyLength, contentLength), -1);
+    CHttpUploadFile upload;
+    EXPECT_EQ(upload.IsUploadOk(data.data(), data.size()), 200);
+  }
+  const std::string identity = "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\nab";
+  CHttpDownloadFile download;
+  const char* body = nullptr;
+  std::uint64_t bodyLength = 0;
+  std::uint64_t contentLength = 0;
+  EXPECT_EQ(download.HasDownloadInfo(identity.data(), identity.size(), body, bodyLength, contentLength), 200);
+  EXPECT_EQ(bodyLength, 2u);
 }
 
 TEST(HttpAnswerHead, ArrivesInPieces) {

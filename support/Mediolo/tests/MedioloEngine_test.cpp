@@ -438,7 +438,7 @@ TEST(MedioloEngine, EncoderMessagesGoToTheLogNotToStandardError) {
   EXPECT_EQ(ReadText(errors), "");
   const std::string log = ReadText(CLogController::getInstance()->GetLogFilePath());
   EXPECT_NE(log.find(" L5 NOTIFY "), std::string::npos);
-  EXPECT_NE(log.find("Mediolo: encoder: [libx264 @"), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("FFmpeg: [libx264 @"), std::string::npos) << log.substr(0, 2000);
 }
 
 TEST(MedioloEngine, LogLinesHideUrlCredentials) {

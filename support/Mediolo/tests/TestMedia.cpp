@@ -176,6 +176,39 @@ std::vector<uint8_t> FirstPictureRgb(const std::string& path) {
   return std::vector<uint8_t>(run.out.begin(), run.out.end());
 }
 
+std::string MakeNumberedFile(const std::string& path, int width, int height, int seconds, int rate,
+                             int toneHz) {
+  const std::string frames = ":r=" + std::to_string(rate) + ":d=" + std::to_string(seconds);
+  const std::string box = std::to_string(width / 4) + "x" + std::to_string(height / 4);
+  // FFmpeg's test picture with a box in its middle whose grey is the number.
+  std::vector<std::string> argv = {"ffmpeg",
+                                   "-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=s=" + std::to_string(width) + "x" + std::to_string(height) +
+                                       frames + "[picture];color=s=" + box + frames +
+                                       ",format=yuv420p,geq=lum='16+2*N':cb=128:cr=128[box];" +
+                                       "[picture][box]overlay=(W-w)/2:(H-h)/2,format=yuv420p"};
+  if (toneHz > 0) {
+    argv.insert(argv.end(), {"-f", "lavfi", "-i",
+                             "sine=frequency=" + std::to_string(toneHz) +
+                                 ":sample_rate=44100:duration=" + std::to_string(seconds),
+                             "-ac", "2", "-c:a", "pcm_s16le"});
+  }
+  argv.insert(argv.end(), {"-c:v", "mpeg4", "-q:v", "2", path});
+  const RunResult run = Run(argv);
+  return run.exitCode == 0 ? std::string() : "ffmpeg failed: " + run.err;
+}
+
+int PictureNumber(uint32_t pixel) {
+  // Limited-range luma 16 + 2n shows as grey (Y - 16) * 255 / 219.
+  const int grey = static_cast<int>((pixel >> 8) & 0xFF);
+  return (grey * 219 + 255) / 510;
+}
+
 std::vector<uint8_t> MakeFrame(int width, int height, int index) {
   std::vector<uint8_t> frame(static_cast<std::size_t>(width) * height * 4);
   const int squareX = 40 + (index * 4) % std::max(1, width - 80);

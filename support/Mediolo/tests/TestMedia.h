@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers for the recording tests: a temporary folder, synthetic media, child
-// programs (ffprobe, ffmpeg, nginx) and a reading of ffprobe's answer.
+// Helpers for the recording tests and the video engine's and module's: a
+// temporary folder, synthetic media, child programs (ffprobe, ffmpeg, nginx),
+// a reading of ffprobe's answer and media files made by ffmpeg.
 
 #include <sys/types.h>
 
@@ -53,6 +54,17 @@ std::vector<uint8_t> FirstPictureRgb(const std::string& path);
 std::vector<uint8_t> MakeFrame(int width, int height, int index);
 // 16-bit mono (or interleaved) tone samples from sample index first on.
 std::vector<uint8_t> MakeTone(int sampleRate, int channels, int64_t first, int count);
+
+// A media file made by the ffmpeg command line (MPEG-4 part 2 and 16-bit
+// PCM in AVI): seconds of width x height pictures at rate frames a second,
+// FFmpeg's test picture with a box in the middle whose grey tells the
+// picture's number (its luma is 16 + 2 x number, so at most 100 pictures),
+// and, when toneHz is above 0, a stereo 44.1 kHz sine of toneHz. Empty when
+// made, else ffmpeg's complaint.
+std::string MakeNumberedFile(const std::string& path, int width, int height, int seconds, int rate,
+                             int toneHz);
+// The number of the picture of such a file whose box shows a 0xffRRGGBB pixel.
+int PictureNumber(uint32_t pixel);
 
 struct Clip {
   int width = 320;

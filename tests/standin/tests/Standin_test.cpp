@@ -60,9 +60,15 @@ TEST(StandinJson, ParsesWritesAndRefuses) {
   EXPECT_TRUE(parsed.value["missing"].IsNull());
   EXPECT_EQ(standin::json::Write(parsed.value),
             R"({"cmd":"set","list":[1,"a\nA"],"n":-12,"ok":true,"x":null})");
-  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "\"open", "{\"a\":1} x", "nan", "\"\x01\""}) {
+  const std::string deep = std::string(33, '[') + "1" + std::string(33, ']');
+  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "\"open", "{\"a\":1} x", "nan", "\"\x01\"", "+1", "01",
+                          "1e999", "\"\\ud800\"", deep.c_str()}) {
     EXPECT_FALSE(standin::json::Parse(bad).error.empty()) << bad;
   }
+  EXPECT_TRUE(standin::json::Parse(deep.substr(1, deep.size() - 2)).error.empty());
+  // Control characters are escaped, other bytes of UTF-8 kept.
+  EXPECT_EQ(standin::json::Write(standin::json::Value(std::string("\x01\t\"\\ \xC3\xA9"))),
+            "\"\\u0001\\t\\\"\\\\ \xC3\xA9\"");
   EXPECT_EQ(standin::json::ToHex(std::string("\x00\xff", 2)), "00ff");
   EXPECT_EQ(standin::json::FromHex("00FF"), std::string("\x00\xff", 2));
   EXPECT_FALSE(standin::json::FromHex("0g"));
@@ -684,6 +690,52 @@ TEST_F(StandinIm, EnvelopesTravelBetweenLoggedInUsers) {
   EXPECT_EQ(Next<QuarvMessage>(alice).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
   EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
   ExpectQuiet(carol, SignallingBeat());
+}
+
+// An answer is relayed only to an invitation of its source that waits for
+// its one addressee, the answerer, and only once: alice cannot make carol
+// appear to accept an invitation of bob's that never was, and no open
+// follows. Friend answers likewise.
+TEST_F(StandinIm, AnswersGoOnlyToTheirOwnWaitingInvitation) {
+  FramedSocket& alice = LoggedIn("alice");
+  FramedSocket& bob = LoggedIn("bob");
+  FramedSocket& carol = LoggedIn("carol");
+  auto answer = [](std::int64_t inviter, std::vector<std::int64_t> answerers) {
+    QuarvMessage m = ChatOffer(inviter, answerers.front());
+    for (std::size_t i = 1; i < answerers.size(); ++i)
+      m.mutable_mdataopermsg()->add_mdstusermediamsglist()->set_nuserid(answerers[i]);
+    m.mutable_mdataopermsg()->set_binviteresult(true);
+    return m.SerializePartialAsString();
+  };
+  // No invitation of bob's: alice's answer in her name and in carol's.
+  alice.Send(answer(kBob, {kAlice}));
+  alice.Send(answer(kBob, {kAlice, kCarol}));
+  alice.Send(answer(kBob, {kCarol}));
+  // bob invites carol: only carol may answer it, once.
+  bob.Send(ChatOffer(kBob, kCarol).SerializePartialAsString());
+  EXPECT_EQ(Next<QuarvMessage>(carol).mdataopermsg().emediaopertype(), EMEDIAOPER_INVITE);
+  alice.Send(answer(kBob, {kCarol}));
+  alice.Send(answer(kBob, {kAlice, kCarol}));
+  carol.Send(answer(kBob, {kCarol}));
+  const QuarvMessage accepted = Next<QuarvMessage>(bob);
+  EXPECT_TRUE(accepted.mdataopermsg().binviteresult());
+  EXPECT_EQ(accepted.mdataopermsg().mdstusermediamsglist(0).nuserid(), kCarol);
+  EXPECT_EQ(Next<QuarvMessage>(bob).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
+  EXPECT_EQ(Next<QuarvMessage>(carol).mdataopermsg().emediaopertype(), EMEDIAOPER_OPEN);
+  carol.Send(answer(kBob, {kCarol}));
+  ExpectQuiet(bob, SignallingBeat());
+  ExpectQuiet(carol, SignallingBeat());
+  ExpectQuiet(alice, SignallingBeat());
+
+  // A friend answer from carol to bob, who never invited her.
+  QuarvMessage friendAnswer = palvo::proto::MakeEnvelope(EMESSAGETYPE_MANAGERFRIENDS, BT_IM);
+  MManagerFriendsMessage* m = friendAnswer.mutable_mmanagerfriendsmsg();
+  m->set_emgropertype(EMGROPERTYPE_ADD);
+  m->mutable_msrcuserbasemsg()->set_nuserid(kBob);
+  m->mutable_mdstuserbasemsg()->set_nuserid(kCarol);
+  m->set_binviteresult(true);
+  carol.Send(friendAnswer.SerializePartialAsString());
+  ExpectQuiet(bob, SignallingBeat());
 }
 
 // An invitation to a user who is not logged in waits for the user's next

@@ -9,7 +9,7 @@
 // (EventInjector.h), posted or sent.
 //
 //   class MyTest : public guicore::GuiCoreTest {};
-//   TEST_F(MyTest, ...) { Inject(20004, params); WaitFor(...); }
+//   TEST_F(MyTest, ...) { Inject(hubrix::msg::kOnImLogout, params); WaitFor(...); }
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

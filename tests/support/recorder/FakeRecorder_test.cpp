@@ -59,15 +59,15 @@ TEST(FakeRecorder, TwoCopiesRecordTheirOwnIdsInOrder) {
   ASSERT_TRUE(chat.WaitCount(hubrix::msg::kSendQuarvMessage, 1));
   const auto lines = chat.Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].id, 157);
+  EXPECT_EQ(lines[0].id, hubrix::msg::kCreateChatChannel);
   EXPECT_EQ(lines[0].text, "157\ts:12_7\ts:127.0.0.1\ti:5000");
-  EXPECT_EQ(lines[1].id, 159);
+  EXPECT_EQ(lines[1].id, hubrix::msg::kSendChatData);
   ASSERT_EQ(lines[1].items.size(), 8u);
   EXPECT_EQ(lines[1].Kind(7), 'b');
   EXPECT_EQ(lines[1].Str(7), text);
   EXPECT_EQ(lines[1].Str(6), "seq 1");
   EXPECT_EQ(lines[1].Int(5), 12);
-  EXPECT_EQ(lines[2].id, 101);
+  EXPECT_EQ(lines[2].id, hubrix::msg::kSendQuarvMessage);
   EXPECT_TRUE(lines[2].Has("eType: EMESSAGETYPE_DATAOPER")) << lines[2].text;
 
   ASSERT_TRUE(video.WaitCount(hubrix::msg::kCloseScreenCapture, 1));

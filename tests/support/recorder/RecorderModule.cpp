@@ -14,6 +14,11 @@
 //   env      PALVO_RECORDER_<N>_IDS / _FILE / _REPLIES
 // The file defaults to "<folder of the library>/<N>.rec".
 //
+// hold="<name>" (or PALVO_RECORDER_<N>_HOLD) makes the handler of that
+// message, once it has written its line, never return: the copy stands for
+// a module stuck in a handler, which holds its pool's worker for good (the
+// tests of the end of the process).
+//
 // inject="1" (or PALVO_RECORDER_<N>_INJECT=1) makes the copy the event
 // injector of its core (EventInjector.h, message 5900): tests post or send
 // any event as a module would. One copy per core should carry it.
@@ -56,6 +61,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +69,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,6 +232,7 @@ class RecorderController : public BaseController {
   std::mutex m_fileMutex;
   std::vector<std::unique_ptr<Registration>> m_registrations;
   std::vector<Reply> m_replies;  // read-only once registered
+  int m_hold = 0;                // read-only once registered
   bool m_injector = false;
 };
 
@@ -249,6 +257,7 @@ bool RecorderController::RegisterMessages() {
   m_file = ReadConfig("file");
   std::string replies = ReadConfig("replies");
   std::string inject = ReadConfig("inject");
+  std::string hold = ReadConfig("hold");
   for (const std::string& prefix : {std::string("PALVO_RECORDER_"), "PALVO_RECORDER_" + m_name + "_"}) {
     if (const char* value = std::getenv((prefix + "IDS").c_str())) ids = value;
     if (const char* value = std::getenv((prefix + "FILE").c_str())) m_file = value;
@@ -256,11 +265,16 @@ bool RecorderController::RegisterMessages() {
   }
   // Only the copy's own variable: a process-wide one would inject once per copy.
   if (const char* value = std::getenv(("PALVO_RECORDER_" + m_name + "_INJECT").c_str())) inject = value;
+  if (const char* value = std::getenv(("PALVO_RECORDER_" + m_name + "_HOLD").c_str())) hold = value;
   if (m_file.empty()) m_file = folder + "/" + m_name + ".rec";
 
   std::vector<std::string> rejected;
   // Before any registration: a handler may run before Register returns.
   m_replies = ParseReplies(replies, &rejected);
+  if (!hold.empty()) {
+    m_hold = hubrix::catalogue::IdOf(hold);
+    if (m_hold == 0) rejected.push_back("hold=" + hold);
+  }
   std::vector<Entry> entries = ParseEntries(ids, &rejected);
   for (const std::string& bad : rejected)
     PALVO_LOG_ERROR("FakeRecorder %s: ignored the damaged entry \"%s\"", m_name.c_str(), bad.c_str());
@@ -291,6 +305,10 @@ std::int64_t RecorderController::Record(void* context, const hubrix::ArgList& ar
   std::int64_t result = 0;
   registration->owner->Append(FormatLine(registration->entry, args, result));
   registration->owner->PostReplies(registration->entry.id, args);
+  if (registration->entry.id == registration->owner->m_hold) {
+    PALVO_LOG_DETAIL("FakeRecorder %s: holds its worker for good", registration->owner->m_name.c_str());
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "quarv/SelUsersFram.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -23,6 +24,21 @@ QList<QPointer<TSelUsersFrame>> OpenSelUsersFrames() {
     for (TSelUsersFrame* frame : window->findChildren<TSelUsersFrame*>()) frames.append(frame);
   }
   return frames;
+}
+
+// The picker's kind of the groups of a group type; false for the types it
+// does not show.
+bool SelGroupKindOf(int groupType, TSelGroup::TKind& kind) {
+  switch (groupType) {
+    case gtPubGroup:
+      kind = TSelGroup::gkPubGroup;
+      return true;
+    case gtFriendGroup:
+      kind = TSelGroup::gkFriendGroup;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -54,13 +70,17 @@ void TFoundationBusLinks::ConfMainFormDestroyed(TUIConfMainFormDestroyedMsg&) {
 }
 
 void TFoundationBusLinks::GroupUserDeleted(TGroupUserDeletedMsg& msg) {
+  TSelGroup::TKind kind = TSelGroup::gkPubGroup;
+  if (!SelGroupKindOf(msg.GroupType, kind)) return;
   for (const QPointer<TSelUsersFrame>& frame : OpenSelUsersFrames())
-    if (frame) frame->GroupUserDeleted(msg.GroupType, msg.GroupID, msg.UserID);
+    if (frame) frame->GroupUserDeleted(kind, msg.GroupID, msg.UserID);
 }
 
 void TFoundationBusLinks::GroupDestroyed(TGroupDestroyedMsg& msg) {
+  TSelGroup::TKind kind = TSelGroup::gkPubGroup;
+  if (!SelGroupKindOf(msg.GroupType, kind)) return;
   for (const QPointer<TSelUsersFrame>& frame : OpenSelUsersFrames())
-    if (frame) frame->GroupDestroyed(msg.GroupType, msg.GroupID);
+    if (frame) frame->GroupDestroyed(kind, msg.GroupID);
 }
 
 void TFoundationBusLinks::UserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg&) {

@@ -24,7 +24,7 @@ void TAppShareCmdSender::RefuseControl(const QString& sessionId) {
   TAppShareApi::AppShareRefuseControl(sessionId);
 }
 void TAppShareCmdSender::ReleaseControl(const QString& sessionId) { TAppShareApi::ReleaseControl(sessionId); }
-void TAppShareCmdSender::CreateShare(int groupType, int64_t groupId, int processId, int monitorIndex) {
+void TAppShareCmdSender::CreateShare(TGroupType groupType, int64_t groupId, int processId, int monitorIndex) {
   TAppShareApi::AppShareCreate(groupType, groupId, processId, monitorIndex);
 }
 void TAppShareCmdSender::DestroyShare(const QString& videoDeviceId) {
@@ -36,7 +36,7 @@ void TAppShareCmdSender::SetLevel(const QString& videoDeviceId, int level) {
 void TAppShareCmdSender::SetProcessID(const QString& videoDeviceId, int processId) {
   TAppShareApi::SetProcessID(videoDeviceId, processId);
 }
-void TAppShareCmdSender::StartView(int groupType, int64_t groupId, int64_t hostUserId,
+void TAppShareCmdSender::StartView(TGroupType groupType, int64_t groupId, int64_t hostUserId,
                                    const QString& videoDeviceId, QObject* requester) {
   TAppShareApi::StartView(groupType, groupId, hostUserId, videoDeviceId, requester);
 }

@@ -60,8 +60,8 @@ void TChatCmdSender::ForgetMonitoredBinary(const QString& binaryId) {
   m_monitoredBinaries.remove(binaryId.toLower());
 }
 
-void TChatCmdSender::SendChatData(int groupType, const TChatData& chatData, bool store, int64_t toUserId,
-                                  int64_t groupId) {
+void TChatCmdSender::SendChatData(TGroupType groupType, const TChatData& chatData, bool store,
+                                  int64_t toUserId, int64_t groupId) {
   const TChatItemList& items = *chatData.ItemList();
   if (items.GetCount() == 0) return;
   const QByteArray xml = chatData.SaveToXmlUtf8(true);
@@ -95,8 +95,8 @@ void TChatCmdSender::SendChatData(int groupType, const TChatData& chatData, bool
   }
 }
 
-void TChatCmdSender::SendPicture(int groupType, const TPictureChatItem& item, bool store, int64_t toUserId,
-                                 int64_t groupId) {
+void TChatCmdSender::SendPicture(TGroupType groupType, const TPictureChatItem& item, bool store,
+                                 int64_t toUserId, int64_t groupId) {
   const TGraphic* picture = item.Picture();
   if (picture == nullptr || picture->IsEmpty()) return;
   const QString folder = TPalvofn::GetUserFolder();
@@ -119,16 +119,16 @@ void TChatCmdSender::SendPicture(int groupType, const TPictureChatItem& item, bo
   TChatApi::ChatSendBinaryMessage(groupType, groupId, toUserId, TChatData::kPictureBinary, item.GUID,
                                   fileName);
   TUserDB* db = App().MyUserDB();
-  if (!store || !db || groupType == kGroupTypeConf) return;
+  if (!store || !db || groupType == gtConf) return;
   db->ChatGraphicsTable().Save(groupType, item.GUID, App().GetServerTimeUtc(), -1, item.FileExt, toUserId,
                                App().MyUserID(), toUserId, groupId);
 }
 
-void TChatCmdSender::SendAudio(int groupType, const QString& audioId, bool store, int seconds,
+void TChatCmdSender::SendAudio(TGroupType groupType, const QString& audioId, bool store, int seconds,
                                const QString& fileName, int64_t toUserId, int64_t groupId) {
   TChatApi::ChatSendBinaryMessage(groupType, groupId, toUserId, TChatData::kAudioBinary, audioId, fileName);
   TUserDB* db = App().MyUserDB();
-  if (!store || !db || groupType == kGroupTypeConf) return;
+  if (!store || !db || groupType == gtConf) return;
   const QString suffix = QFileInfo(fileName).suffix();
   const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
   db->ChatAudiosTable().Save(groupType, audioId, 1, App().GetServerTimeUtc(), -1, seconds, extension,

@@ -16,19 +16,19 @@
 namespace quarv {
 
 void TConfCmdSender::CreateConf(const QString& confXml, const QString& usersXml) {
-  TGroupApi::GroupCreate(kGroupTypeConf, confXml, usersXml);
+  TGroupApi::GroupCreate(gtConf, confXml, usersXml);
 }
 
-void TConfCmdSender::DestroyConf(int64_t confId) { TGroupApi::GroupDestroy(kGroupTypeConf, confId); }
+void TConfCmdSender::DestroyConf(int64_t confId) { TGroupApi::GroupDestroy(gtConf, confId); }
 
-void TConfCmdSender::LeaveConf(int64_t confId) { TGroupApi::GroupLeave(kGroupTypeConf, confId); }
+void TConfCmdSender::LeaveConf(int64_t confId) { TGroupApi::GroupLeave(gtConf, confId); }
 
 void TConfCmdSender::InviteUsers(const QList<TUser*>& users) {
   const TConf* conf = App().Conf().CurrentConf();
   if (!conf) return;
   TFadexConf payload;
   conf->AssignToFadexConf(payload);
-  TGroupApi::GroupInviteUsers(kGroupTypeConf, payload.SaveToXmlText(false), SimpleUsersXml(users), QString());
+  TGroupApi::GroupInviteUsers(gtConf, payload.SaveToXmlText(false), SimpleUsersXml(users), QString());
 }
 
 void TConfCmdSender::ModifyProperty(int TFadexConf::*property, int value, int64_t confId) {
@@ -41,7 +41,7 @@ void TConfCmdSender::ModifyProperty(int TFadexConf::*property, int value, int64_
   current.id = conf ? conf->ConfID : 0;
   base.*property = value + 1;
   current.*property = value;
-  TGroupApi::GroupModify(kGroupTypeConf, confId, current.SaveDiffToXmlText(&base, false));
+  TGroupApi::GroupModify(gtConf, confId, current.SaveDiffToXmlText(&base, false));
 }
 
 void TConfCmdSender::SetCanInvite(bool value, int64_t confId) {

@@ -37,32 +37,32 @@ void TCrowdSender::CreateCrowd(const QString& name, int size, const QList<TUser*
   current.name = name;
   current.size = size;
   current.authtype = authType;
-  TGroupApi::GroupCreate(kGroupTypeCrowd, current.SaveDiffToXmlText(&base, false), SimpleUsersXml(users));
+  TGroupApi::GroupCreate(gtCrowd, current.SaveDiffToXmlText(&base, false), SimpleUsersXml(users));
 }
 
-void TCrowdSender::DestroyCrowd(int64_t crowdId) { TGroupApi::GroupDestroy(kGroupTypeCrowd, crowdId); }
-void TCrowdSender::LeaveCrowd(int64_t crowdId) { TGroupApi::GroupLeave(kGroupTypeCrowd, crowdId); }
+void TCrowdSender::DestroyCrowd(int64_t crowdId) { TGroupApi::GroupDestroy(gtCrowd, crowdId); }
+void TCrowdSender::LeaveCrowd(int64_t crowdId) { TGroupApi::GroupLeave(gtCrowd, crowdId); }
 
 void TCrowdSender::ModifyCrowd(const TCrowd& crowd) {
-  TGroupApi::GroupModify(kGroupTypeCrowd, crowd.GetCrowdID(), CrowdXml(crowd, false));
+  TGroupApi::GroupModify(gtCrowd, crowd.GetCrowdID(), CrowdXml(crowd, false));
 }
 
 void TCrowdSender::InviteUsers(const TCrowd& crowd, const QList<TUser*>& users) {
-  TGroupApi::GroupInviteUsers(kGroupTypeCrowd, CrowdXml(crowd, true), SimpleUsersXml(users), QString());
+  TGroupApi::GroupInviteUsers(gtCrowd, CrowdXml(crowd, true), SimpleUsersXml(users), QString());
 }
 
 void TCrowdSender::KickUsers(const QList<TUser*>& users, int64_t crowdId) {
   for (TUser* user : users) {
-    if (user) TGroupApi::GroupKickUser(kGroupTypeCrowd, crowdId, user->GetUserID());
+    if (user) TGroupApi::GroupKickUser(gtCrowd, crowdId, user->GetUserID());
   }
 }
 
 void TCrowdSender::SearchCrowds(const QString& keyword, int fromIndex, int count) {
-  TGroupApi::GroupSearch(kGroupTypeCrowd, keyword, fromIndex, count);
+  TGroupApi::GroupSearch(gtCrowd, keyword, fromIndex, count);
 }
 
 void TCrowdSender::ApplyJoin(const TCrowd& crowd, const QString& remoteNickname, const QString& reason) {
-  TGroupApi::GroupApplyJoin(kGroupTypeCrowd, crowd.GetCrowdID(), reason);
+  TGroupApi::GroupApplyJoin(gtCrowd, crowd.GetCrowdID(), reason);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
   const int64_t creator = crowd.CreateUserID;
@@ -73,7 +73,7 @@ void TCrowdSender::ApplyJoin(const TCrowd& crowd, const QString& remoteNickname,
 
 void TCrowdSender::AcceptApplyJoin(const TCrowd& crowd, const QString& remoteNickname,
                                    int64_t applicantUserId) {
-  TGroupApi::GroupAcceptApplyJoin(kGroupTypeCrowd, crowd.GetCrowdID(), applicantUserId);
+  TGroupApi::GroupAcceptApplyJoin(gtCrowd, crowd.GetCrowdID(), applicantUserId);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
   db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType),
@@ -84,7 +84,7 @@ void TCrowdSender::AcceptApplyJoin(const TCrowd& crowd, const QString& remoteNic
 
 void TCrowdSender::RefuseApplyJoin(const TCrowd& crowd, const QString& remoteNickname, const QString& reason,
                                    int64_t applicantUserId) {
-  TGroupApi::GroupRefuseApplyJoin(kGroupTypeCrowd, crowd.GetCrowdID(), applicantUserId, reason);
+  TGroupApi::GroupRefuseApplyJoin(gtCrowd, crowd.GetCrowdID(), applicantUserId, reason);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
   db->JoinCrowdHistoriesTable().Save(CrowdXml(crowd, false), static_cast<int>(crowd.AuthType),
@@ -95,18 +95,18 @@ void TCrowdSender::RefuseApplyJoin(const TCrowd& crowd, const QString& remoteNic
 
 void TCrowdSender::AcceptInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname,
                                 int64_t inviterUserId, int64_t crowdId) {
-  TGroupApi::GroupAcceptInvite(kGroupTypeCrowd, crowdId, inviterUserId);
+  TGroupApi::GroupAcceptInvite(gtCrowd, crowdId, inviterUserId);
   if (TUserDB* db = App().MyUserDB()) {
     db->JoinCrowdHistoriesTable().Save(crowdXml, crowdAuthType, App().GetServerTimeUtc(), true, kJoinAccepted,
                                        QString(), false, QString(), false, App().MyUserID(), inviterUserId,
                                        remoteNickname, inviterUserId, crowdId);
   }
-  App().CmdSenders().Group().GetBaseInfo(kGroupTypeCrowd, crowdId);
+  App().CmdSenders().Group().GetBaseInfo(gtCrowd, crowdId);
 }
 
 void TCrowdSender::RefuseInvite(const QString& crowdXml, int crowdAuthType, const QString& remoteNickname,
                                 const QString& reason, int64_t inviterUserId, int64_t crowdId) {
-  TGroupApi::GroupRefuseInvite(kGroupTypeCrowd, crowdId, inviterUserId, reason);
+  TGroupApi::GroupRefuseInvite(gtCrowd, crowdId, inviterUserId, reason);
   TUserDB* db = App().MyUserDB();
   if (!db) return;
   db->JoinCrowdHistoriesTable().Save(crowdXml, crowdAuthType, App().GetServerTimeUtc(), false, kJoinRefused,

@@ -22,28 +22,26 @@ void TDiscussionSender::CreateDiscussion(const QString& name, const QList<TUser*
   const TFadexDiscussion base;
   TFadexDiscussion current;
   current.name = name;
-  TGroupApi::GroupCreate(kGroupTypeDiscussion, current.SaveDiffToXmlText(&base, false),
-                         SimpleUsersXml(users));
+  TGroupApi::GroupCreate(gtDiscussion, current.SaveDiffToXmlText(&base, false), SimpleUsersXml(users));
 }
 
 void TDiscussionSender::InviteUsers(const TDiscussion& discussion, const QList<TUser*>& users) {
-  TGroupApi::GroupInviteUsers(kGroupTypeDiscussion, DiscussionXml(discussion, true), SimpleUsersXml(users),
+  TGroupApi::GroupInviteUsers(gtDiscussion, DiscussionXml(discussion, true), SimpleUsersXml(users),
                               QString());
 }
 
 void TDiscussionSender::ModifyDiscussion(const TDiscussion& discussion) {
-  TGroupApi::GroupModify(kGroupTypeDiscussion, discussion.GetDiscussionID(),
-                         DiscussionXml(discussion, false));
+  TGroupApi::GroupModify(gtDiscussion, discussion.GetDiscussionID(), DiscussionXml(discussion, false));
 }
 
 void TDiscussionSender::KickUsers(const QList<TUser*>& users, int64_t discussionId) {
   for (TUser* user : users) {
-    if (user) TGroupApi::GroupKickUser(kGroupTypeDiscussion, discussionId, user->GetUserID());
+    if (user) TGroupApi::GroupKickUser(gtDiscussion, discussionId, user->GetUserID());
   }
 }
 
 void TDiscussionSender::LeaveDiscussion(int64_t discussionId) {
-  TGroupApi::GroupLeave(kGroupTypeDiscussion, discussionId);
+  TGroupApi::GroupLeave(gtDiscussion, discussionId);
 }
 
 }  // namespace quarv

@@ -29,14 +29,14 @@ void TFileTransCmdSender::CloseImSendFile(const QString& fileId) {
 void TFileTransCmdSender::CloseImRecvFile(const QString& fileId) {
   TFileTransApi::FileTransCloseRecvFile(fileId);
 }
-void TFileTransCmdSender::EnumGroupFiles(int groupType, int64_t groupId) {
+void TFileTransCmdSender::EnumGroupFiles(TGroupType groupType, int64_t groupId) {
   TFileTransApi::FileTransEnumGroupFiles(groupType, groupId);
 }
-void TFileTransCmdSender::RenameGroupFile(int groupType, int64_t groupId, const QString& fileId,
+void TFileTransCmdSender::RenameGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId,
                                           const QString& newName) {
   TFileTransApi::FileTransRenameGroupFile(groupType, groupId, fileId, newName);
 }
-void TFileTransCmdSender::DeleteGroupFile(int groupType, int64_t groupId, const QString& fileId) {
+void TFileTransCmdSender::DeleteGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId) {
   TFileTransApi::FileTransDeleteGroupFile(groupType, groupId, fileId);
 }
 void TFileTransCmdSender::DownloadFile(const QString& url, const QString& fileId, const QString& saveFileName,
@@ -49,10 +49,10 @@ void TFileTransCmdSender::PauseDownloadFile(const QString& fileId) {
 void TFileTransCmdSender::ResumeDownloadFile(const QString& fileId) {
   TFileTransApi::FileTransResumeDownloadFile(fileId);
 }
-void TFileTransCmdSender::UploadFile(int groupType, int64_t groupId, const QString& fileXml) {
+void TFileTransCmdSender::UploadFile(TGroupType groupType, int64_t groupId, const QString& fileXml) {
   TFileTransApi::FileTransUploadFile(groupType, groupId, fileXml);
 }
-void TFileTransCmdSender::UploadFileFromServer(int groupType, const QString& groupFileId,
+void TFileTransCmdSender::UploadFileFromServer(TGroupType groupType, const QString& groupFileId,
                                                const TFadexFile& file, int64_t groupId) {
   TFileTransApi::FileTransUploadFileFromServer(groupType, groupId, groupFileId, file.SaveToXmlText(true));
 }

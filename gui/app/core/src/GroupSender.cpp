@@ -4,10 +4,10 @@
 
 namespace quarv {
 
-void TGroupSender::GetBaseInfo(int groupType, int64_t groupId) {
+void TGroupSender::GetBaseInfo(TGroupType groupType, int64_t groupId) {
   TGroupApi::GroupGetBaseInfo(groupType, groupId);
 }
-void TGroupSender::MoveUserTo(int groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId) {
+void TGroupSender::MoveUserTo(TGroupType groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId) {
   TGroupApi::GroupMoveUserTo(groupType, fromGroupId, toGroupId, userId);
 }
 

@@ -19,11 +19,11 @@ void TMixerCmdSender::AddDevice(const QString& mixerDeviceId, int64_t userId, co
 void TMixerCmdSender::RemoveDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId) {
   TVideoMixerApi::VideoMixerRemoveDevice(mixerDeviceId, userId, deviceId);
 }
-void TMixerCmdSender::OpenMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+void TMixerCmdSender::OpenMixerVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                               const QString& mixerDeviceId) {
   TSipApi::SipH323GroupOpenMixerVideoToSipH323(groupType, groupId, sipH323UserId, mixerDeviceId);
 }
-void TMixerCmdSender::CloseMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+void TMixerCmdSender::CloseMixerVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                                const QString& mixerDeviceId) {
   TSipApi::SipH323GroupCloseMixerVideoToSipH323(groupType, groupId, sipH323UserId, mixerDeviceId);
 }

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 #include "quarv/ConfObject.h"
 #include "quarv/DragObject.h"
 #include "quarv/EmailApi.h"
+#include "quarv/FadexUser.h"
 #include "quarv/FileBoxApi.h"
 #include "quarv/FileTransApi.h"
 #include "quarv/FormOpeners.h"
@@ -32,6 +36,7 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/MonitorLog.h"
+#include "quarv/MyStatusSource.h"
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QMsgClassRegistry.h"
@@ -85,7 +90,18 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
     : m_clock(std::move(clock)), m_bus(bus != nullptr ? bus : &MsgMonitor()) {
   if (!m_clock.TickMs) m_clock.TickMs = &SteadyTickMs;
   if (!m_clock.UtcSeconds) m_clock.UtcSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
-  m_exit = [](int code) { std::_Exit(code); };
+  m_exit = [](int code) {
+    // The core's pools stop first: a handler still running gets at most 2 s,
+    // a stuck one is left behind. Then the login locks go, and the process
+    // ends without the statics' destructors, which would run under the
+    // modules' threads.
+    if (!TImApi::StopFacadex())
+      PalvoLog().Log(
+          QStringLiteral("TPalvoApp"), QStringLiteral("Stop"), lmtWarning,
+          QStringLiteral("a worker of the core was still in a handler; the process ends without it"));
+    AppInfo().ReleaseLoginLocks();
+    std::_Exit(code);
+  };
   g_current = this;
 
   // First subscriber of every class it handles: before any window exists.
@@ -100,6 +116,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
   m_tickAtServerTime = m_clock.TickMs();
   m_groupFileTransRecords = std::make_unique<TGroupFileTransRecordList>();
   m_myConfig = std::make_unique<IMyConfig>();
+  m_statusSource = std::make_unique<TMyStatusSource>(*this);
   // The viewer exists before any callback can log.
   m_viewLog = &quarv::ViewLogForm();
   InstallMonitorLog(*m_bus, this, m_viewLog);
@@ -108,6 +125,7 @@ TPalvoApp::TPalvoApp(TClock clock, TQMsgMonitor* bus)
 
 TPalvoApp::~TPalvoApp() {
   m_bus->RemoveListener(this);
+  if (GuiServices().StatusSource == m_statusSource.get()) GuiServices().StatusSource = nullptr;
   CloseGuestMutex();
   m_bus->SetOnLog(nullptr, {});
   m_userDB.reset();
@@ -123,6 +141,11 @@ TPalvoApp& PalvoApp() {
   // Freed when the program's statics go; the process normally ends in Stop.
   static std::unique_ptr<TPalvoApp> app = std::make_unique<TPalvoApp>();
   return *app;
+}
+
+WindowContext& WindowCtx() {
+  if (WindowContext* context = GuiServices().Get<WindowContext>()) return *context;
+  return PalvoApp();
 }
 
 void TPalvoApp::ProvideServices() {
@@ -152,7 +175,8 @@ void TPalvoApp::ProvideServices() {
     avatar = user->GetSmallAvatar().GetGPImage();
     return true;
   };
-  services.SkinPath = [this] { return SkinPath; };
+  services.SkinPath = [this] { return m_skinPath; };
+  services.StatusSource = m_statusSource.get();
   // The rows the foundation's lists own, and their action-button hints.
   TRowPainters::Install(services);
   // The call history of the phone list: nothing without a user database.
@@ -174,10 +198,10 @@ void TPalvoApp::ProvideServices() {
 // ---- start, restart, stop ----
 
 bool TPalvoApp::Start() {
-  if (Started) return StartResult;
+  if (m_started) return m_startResult;
   m_dataPath = GetAppDataPath();
-  StartResult = TImApi::InitializeFacadex(m_dataPath);
-  if (StartResult) {
+  m_startResult = TImApi::InitializeFacadex(m_dataPath);
+  if (m_startResult) {
     TImApi::RegisterCallbacks();
     TAppShareApi::RegisterCallbacks();
     TAudioApi::RegisterCallbacks();
@@ -195,10 +219,10 @@ bool TPalvoApp::Start() {
     TVideoApi::RegisterCallbacks();
     TVoteApi::RegisterCallbacks();
     TWBoardApi::RegisterCallbacks();
-    Modules.Load([this](int type) { return m_cmdSenders->Config().HasModule(type); });
+    m_modules.Load([this](int type) { return m_cmdSenders->Config().HasModule(type); });
   }
-  Started = true;
-  return StartResult;
+  m_started = true;
+  return m_startResult;
 }
 
 void TPalvoApp::Restart() {
@@ -208,7 +232,7 @@ void TPalvoApp::Restart() {
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Restart"), QString::fromUtf8(e.what()));
   }
-  const QString mode = GuestMode == 1 ? QStringLiteral("GuestJoinConf") : QStringLiteral("LogoutToLogin");
+  const QString mode = m_guestMode == 1 ? QStringLiteral("GuestJoinConf") : QStringLiteral("LogoutToLogin");
   const QStringList args{mode, QString::number(::getpid())};
   if (!TQuarvWinfn::StartProcess(paths::ProgramFile(), args, paths::ProgramDir()))
     PalvoLog().LogError(this, QStringLiteral("Restart"),
@@ -216,7 +240,7 @@ void TPalvoApp::Restart() {
   Stop();
 }
 
-void TPalvoApp::Stop() {
+void TPalvoApp::Stop(int exitCode) {
   m_bus->Shutdown();
   emit OnClose();
   // What is queued is written before the process goes: history inserts in
@@ -228,22 +252,17 @@ void TPalvoApp::Stop() {
   }
   try {
     AppInfo().Save();
-    if (m_me != nullptr && GuestMode == 0) m_myConfig->Save();
+    if (m_me != nullptr && m_guestMode == 0) m_myConfig->Save();
   } catch (const std::exception& e) {
     PalvoLog().LogError(this, QStringLiteral("Stop"), QString::fromUtf8(e.what()));
   }
-  // The GUI log writes each entry through to its file; this line is the last.
-  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends"));
-  m_exit(0);
+  // The GUI log writes each entry through to its file; this line is the
+  // stop's last.
+  PalvoLog().LogText(QStringLiteral("TPalvoApp.Stop: the process ends (%1)").arg(exitCode));
+  m_exit(exitCode);
 }
 
 // ---- state ----
-
-bool TPalvoApp::IsGuestUser() const { return m_me != nullptr && m_me->BaseInfo().AccountType == 2; }
-
-bool TPalvoApp::IsNoDisturb() const {
-  return m_conf->CurrentConf() != nullptr && m_conf->NoDisturb().Active();
-}
 
 TConf* TPalvoApp::CurrentConf() const { return m_conf->CurrentConf(); }
 
@@ -274,20 +293,11 @@ bool TPalvoApp::CreateGuestMutex() {
 
 void TPalvoApp::CloseGuestMutex() { m_guestLock.Release(); }
 
+void TPalvoApp::WhenStopping(QObject* receiver, std::function<void()> call) {
+  connect(this, &TPalvoApp::OnClose, receiver, std::move(call));
+}
+
 int TPalvoApp::SendMsg(TQMsg& msg) { return m_bus->Send(msg); }
-
-void TPalvoApp::SendNewMsg(const TClassInfo& msgClass) {
-  std::unique_ptr<TQMsg> msg = TQMsgClassRegistry::Instance().CreateMsg(msgClass);
-  if (!msg) throw EAssertionFailed(QStringLiteral("TPalvoApp.SendNewMsg: no message class"));
-  m_bus->Send(*msg);
-}
-
-void TPalvoApp::SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes) {
-  TUIIMUserBaseInfoChangedMsg msg;
-  msg.UserID = userId;
-  msg.InfoTypes = infoTypes;
-  m_bus->Send(msg);
-}
 
 void TPalvoApp::MarkUserOnline(TUser* user) {
   if (user == nullptr) return;
@@ -297,36 +307,11 @@ void TPalvoApp::MarkUserOnline(TUser* user) {
   SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiStatus});
 }
 
-void TPalvoApp::SendOwnerComponentDestroying(QObject* form) {
-  TUIOwnerComponentDestroyingMsg msg;
-  msg.OwnerComponent = form;
-  m_bus->Send(msg);
-}
-
 bool TPalvoApp::HasPrivateChatReminder(const TDrawObject* object) const {
   TUIQueryReminderCmd query;
   query.DestObject = dynamic_cast<const TRttiObject*>(object);
   query.ReminderClass = &TUIPrivateChatReminderMsg::StaticClassInfo();
   return m_bus->Send(query) == 1;
-}
-
-bool TPalvoApp::UserExists(const TUser* user) const {
-  if (user == nullptr) return false;
-  auto& store = const_cast<TModelStore&>(m_store);
-  for (int i = 0; i < store.MyFriendGroups().GetCount(); ++i)
-    if (store.MyFriendGroups().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyPubGroups().GetCount(); ++i)
-    if (store.MyPubGroups().GetItem(i)->ContainsUser(user, true)) return true;
-  for (int i = 0; i < store.MyCrowds().GetCount(); ++i)
-    if (store.MyCrowds().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyDiscussions().GetCount(); ++i)
-    if (store.MyDiscussions().GetItem(i)->RefUserList().IndexOf(user) >= 0) return true;
-  for (int i = 0; i < store.MyOrgServers().GetCount(); ++i) {
-    const TRefPubGroupList& groups = store.MyOrgServers().GetItem(i)->Groups();
-    for (int j = 0; j < groups.GetCount(); ++j)
-      if (groups.GetItem(j)->ContainsUser(user, true)) return true;
-  }
-  return false;
 }
 
 QStringList& TPalvoApp::GetCanceledPrintWBoards() {
@@ -355,6 +340,61 @@ void TPalvoApp::UpdateLoginAccount() {
   }
 }
 
+// ---- my avatar ----
+
+void TPalvoApp::ChangeMySystemAvatar(const QString& name) {
+  m_cmdSenders->User().ChangeSystemAvatar(name);
+  TakeMyAvatar(1, name);
+}
+
+void TPalvoApp::ChangeMyCustomAvatar(const QByteArray& png) {
+  m_cmdSenders->User().ChangeCustomAvatar(png, QStringLiteral(".png"));
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  const QString folder = TPalvofn::GetUserAvatarsFolder();
+  // Named by content: the same picture chosen again is the same file.
+  const QString name =
+      QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex().left(32));
+  const QString file = folder + name + QStringLiteral(".png");
+  QSaveFile out(file);
+  if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly) || out.write(png) != png.size() ||
+      !out.commit()) {
+    PalvoLog().LogError(this, QStringLiteral("ChangeMyCustomAvatar"),
+                        QStringLiteral("the picture cannot be kept: %1").arg(file));
+    return;
+  }
+  TakeMyAvatar(0, file);
+}
+
+void TPalvoApp::TakeMyAvatar(int avatarType, const QString& avatarName) {
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  // Through my own handler, as the report would come: applied, saved in
+  // the account, announced to the windows.
+  TImUserAvatarReportMsg report;
+  report.UserID = m_me->GetUserID();
+  report.AvatarType = avatarType;
+  report.AvatarName = avatarName;
+  SendMsg(report);
+}
+
+void TPalvoApp::RestoreMyAvatar() {
+  if (m_modules.HasAvatars || m_me == nullptr || m_guestMode != 0) return;
+  try {
+    TLoginAccountList accounts;
+    accounts.Load();
+    const TLoginAccount* account = accounts.FindByUserID(m_me->GetUserID());
+    if (account == nullptr || account->AvatarName.isEmpty()) return;
+    // The payload applies the model's rule for avatar names (a shipped
+    // picture by name, a custom file inside the data folder only).
+    TFadexUser payload;
+    m_me->AssignToFadexUser(payload);
+    payload.bsystemavatar = account->AvatarType == ateSystem ? 1 : 0;
+    payload.avatarname = account->AvatarName;
+    m_me->AssignFromFadexUser(payload);
+  } catch (const std::exception& e) {
+    PalvoLog().LogError(this, QStringLiteral("RestoreMyAvatar"), QString::fromUtf8(e.what()));
+  }
+}
+
 THZPYDict* TPalvoApp::Pinyin() const { return &HZPYDict(); }
 
 TGroupSettingsStore& TPalvoApp::GroupSettings() {
@@ -374,6 +414,7 @@ void TPalvoApp::SetupAfterFirstLogin(int status, const QString& dbid, int64_t us
   m_me = AllUsers().GetItem(AllUsers().Insert(base));
   m_conf->Members().Clear();
   m_loginState = 1;
+  RestoreMyAvatar();
 
   if (auto* factory = GuiServices().Get<IMyConfigFactory>()) {
     if (std::unique_ptr<IMyConfig> config = factory->Create()) m_myConfig = std::move(config);
@@ -394,7 +435,7 @@ void TPalvoApp::SetupAfterFirstLogin(int status, const QString& dbid, int64_t us
 void TPalvoApp::OpenUserDB() {
   m_userDB.reset();
   try {
-    if (GuestMode == 0) {
+    if (m_guestMode == 0) {
       m_me->BaseInfo().AccountType = 1;
       const QString fileName = TPalvofn::GetUserFolder() + QStringLiteral("UserDB.db9");
       QString error;

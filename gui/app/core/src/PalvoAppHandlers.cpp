@@ -41,14 +41,6 @@ namespace quarv {
 
 namespace {
 
-constexpr int kGroupPub = 1;
-constexpr int kGroupFriend = 2;
-constexpr int kGroupCrowd = 3;
-constexpr int kGroupConf = 4;
-constexpr int kGroupDiscussion = 5;
-// The users the server reports outside any group of mine.
-constexpr int kGroupOtherUsers = 100;
-
 // Conference permission types and states.
 constexpr int kPermControl = 1;
 constexpr int kPermOperate = 2;
@@ -73,6 +65,24 @@ bool MergeReported(TQuarvObjectList* list, Merge merge) {
   for (int i = 0; i < items->GetCount(); ++i)
     if (items->GetItem(i)->id != 0) merge(*items->GetItem(i));
   return true;
+}
+
+// Whether a reported list is of the kind its group type names.
+bool IsListOfType(int groupType, const TQuarvObjectList* list) {
+  switch (groupType) {
+    case gtPubGroup:
+      return dynamic_cast<const TFadexPubGroupList*>(list) != nullptr;
+    case gtFriendGroup:
+      return dynamic_cast<const TFadexFriendGroupList*>(list) != nullptr;
+    case gtCrowd:
+      return dynamic_cast<const TFadexCrowdList*>(list) != nullptr;
+    case gtConf:
+      return dynamic_cast<const TFadexConfList*>(list) != nullptr;
+    case gtDiscussion:
+      return dynamic_cast<const TFadexDiscussionList*>(list) != nullptr;
+    default:
+      return false;
+  }
 }
 
 // The registered object of the id, or a new one given the id by setId.
@@ -239,14 +249,24 @@ void TPalvoApp::OnImServerDisconnectedMsg(TImServerDisconnectedMsg&) {
   ResetTransferStates();
 }
 
-void TPalvoApp::OnImOfflineDataReportBeginMsg(TImOfflineDataReportBeginMsg&) { OfflineDataReporting = true; }
+void TPalvoApp::OnImOfflineDataReportBeginMsg(TImOfflineDataReportBeginMsg&) {
+  m_offlineDataReporting = true;
+}
 
-void TPalvoApp::OnImOfflineDataReportEndMsg(TImOfflineDataReportEndMsg&) { OfflineDataReporting = false; }
+void TPalvoApp::OnImOfflineDataReportEndMsg(TImOfflineDataReportEndMsg&) { m_offlineDataReporting = false; }
 
 // ---- group lists ----
 
-void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
-  GroupListReporting = true;
+void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg& msg) {
+  m_groupListReporting = true;
+  if (m_groupListReported) {
+    // Reported again: nothing is emptied now, so the windows, which never
+    // hear of this beginning, go on showing my lists while each kind is
+    // replaced as its report comes.
+    m_reReport = std::make_unique<TReReport>();
+    msg.Handled = true;
+    return;
+  }
   MyFriendGroups().Clear();
   MyPubGroups().Clear();
   MyOrgServers().Clear();
@@ -261,13 +281,77 @@ void TPalvoApp::OnGroupListReportBeginMsg(TGroupListReportBeginMsg&) {
   AllCrowds().ClearMembers();
 }
 
-void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) { GroupListReporting = false; }
+void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) {
+  m_groupListReporting = false;
+  m_groupListReported = true;
+  SweepReReport();
+}
+
+void TPalvoApp::ReplaceMyList(int groupType) {
+  if (!m_reReport) return;
+  if (groupType == gtConf) {
+    if (!m_reReport->confs) MyConfs().Clear();
+    m_reReport->confs = true;
+    return;
+  }
+  if (m_reReport->groupTypes.insert(groupType).second) ClearMyList(groupType);
+}
+
+void TPalvoApp::ClearMyList(int groupType) {
+  switch (groupType) {
+    case gtPubGroup:
+      MyPubGroups().Clear();
+      break;
+    case gtFriendGroup:
+      MyFriendGroups().Clear();
+      break;
+    case gtCrowd:
+      MyCrowds().Clear();
+      break;
+    case gtDiscussion:
+      MyDiscussions().Clear();
+      break;
+    default:
+      break;
+  }
+}
+
+void TPalvoApp::SweepReReport() {
+  if (!m_reReport) return;
+  const std::unique_ptr<TReReport> seen = std::move(m_reReport);
+  for (const int type : {gtPubGroup, gtFriendGroup, gtCrowd, gtDiscussion})
+    if (seen->groupTypes.count(type) == 0) ClearMyList(type);
+  if (!seen->confs) MyConfs().Clear();
+  if (!seen->servers) MyOrgServers().Clear();
+  for (int i = 0; i < AllOrgServers().GetCount(); ++i) {
+    TOrgServer* server = AllOrgServers().GetItem(i);
+    if (seen->serverGroups.count(server) == 0) server->Groups().Clear();
+  }
+  const auto reported = [&](int type, int64_t id) { return seen->userLists.count({type, id}) > 0; };
+  for (int i = 0; i < AllFriendGroups().GetCount(); ++i) {
+    TFriendGroup* group = AllFriendGroups().GetItem(i);
+    if (!reported(gtFriendGroup, group->ID)) group->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllPubGroups().GetCount(); ++i) {
+    TPubGroup* group = AllPubGroups().GetItem(i);
+    if (!reported(gtPubGroup, group->ID)) group->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllCrowds().GetCount(); ++i) {
+    TCrowd* crowd = AllCrowds().GetItem(i);
+    if (!reported(gtCrowd, crowd->GetCrowdID())) crowd->RefUserList().Clear();
+  }
+  for (int i = 0; i < AllDiscussions().GetCount(); ++i) {
+    TDiscussion* discussion = AllDiscussions().GetItem(i);
+    if (!reported(gtDiscussion, discussion->GetDiscussionID())) discussion->RefUserList().Clear();
+  }
+  if (!reported(gtOtherUsers, 0)) OtherUsers().Clear();
+}
 
 void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
   if (msg.AttachObject() == nullptr) {
     std::unique_ptr<TQuarvObjectList> parsed;
     try {
-      parsed = TPalvofn::CreateFadexGroupList(msg.GroupType, msg.Data());
+      parsed = TPalvofn::CreateFadexGroupList(GroupTypeOf(msg.GroupType), msg.Data());
     } catch (const std::exception& e) {
       Warn(QStringLiteral("OnGroupListReportMsg"), QString::fromUtf8(e.what()));
     }
@@ -279,16 +363,17 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
     msg.SetAttachObject(parsed.release(), true);
   }
   TQuarvObjectList* list = msg.AttachObject();
+  if (m_reReport && IsListOfType(msg.GroupType, list)) ReplaceMyList(msg.GroupType);
   bool merged = false;
   switch (msg.GroupType) {
-    case kGroupPub:
+    case gtPubGroup:
       merged = MergeReported<TFadexPubGroupList>(list, [this](const TFadexPubGroup& item) {
         TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);
         group->AssignFromFadexPubGroup(item);
         AddOnce(MyPubGroups(), group);
       });
       break;
-    case kGroupFriend:
+    case gtFriendGroup:
       merged = MergeReported<TFadexFriendGroupList>(list, [this](const TFadexFriendGroup& item) {
         TFriendGroup* group = FindOrRegister<TFriendGroup>(AllFriendGroups(), item.id,
                                                            [&](TFriendGroup& g) { g.ID = item.id; });
@@ -298,7 +383,7 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
       if (merged && MyFriendGroups().GetCount() > 0)
         MyFriendGroups().GetItem(0)->Name = ImStr().DefFriendGroupName;
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       merged = MergeReported<TFadexCrowdList>(list, [this](const TFadexCrowd& item) {
         TCrowd* crowd =
             FindOrRegister<TCrowd>(AllCrowds(), item.id, [&](TCrowd& c) { c.SetCrowdID(item.id); });
@@ -306,12 +391,12 @@ void TPalvoApp::OnGroupListReportMsg(TGroupListReportMsg& msg) {
         AddOnce(MyCrowds(), crowd);
       });
       break;
-    case kGroupConf:
+    case gtConf:
       merged = MergeReported<TFadexConfList>(
           list, [this](const TFadexConf& item) { AddOnce(MyConfs(), MergeConf(item)); });
       if (merged) MyConfs().SortByStartTime();
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       merged = MergeReported<TFadexDiscussionList>(list, [this](const TFadexDiscussion& item) {
         TDiscussion* discussion = FindOrRegister<TDiscussion>(
             AllDiscussions(), item.id, [&](TDiscussion& d) { d.SetDiscussionID(item.id); });
@@ -343,9 +428,11 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
     Warn(QStringLiteral("OnGroupUserListReportMsg"), QStringLiteral("an attached list of another kind"));
     return;
   }
+  if (m_reReport)
+    m_reReport->userLists.insert({msg.GroupType, msg.GroupType == gtOtherUsers ? 0 : msg.GroupID});
   TRefUserList* target = nullptr;
   switch (msg.GroupType) {
-    case kGroupPub: {
+    case gtPubGroup: {
       // The groups of organisation servers are registered too: a group in
       // one of their trees marks its users as users of another server.
       TPubGroup* other = MyOrgServers().FindPubGroupByID(msg.GroupID);
@@ -357,18 +444,18 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
           other->RefUserList().GetItem(i)->InOtherServer = true;
       return;
     }
-    case kGroupFriend:
+    case gtFriendGroup:
       if (TFriendGroup* group = AllFriendGroups().FindFriendGroup(msg.GroupID))
         target = &group->RefUserList();
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) target = &crowd->RefUserList();
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID))
         target = &discussion->RefUserList();
       break;
-    case kGroupOtherUsers:
+    case gtOtherUsers:
       target = &OtherUsers();
       break;
     default:
@@ -381,7 +468,7 @@ void TPalvoApp::OnGroupUserListReportMsg(TGroupUserListReportMsg& msg) {
 
 void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
   switch (msg.GroupType) {
-    case kGroupPub: {
+    case gtPubGroup: {
       TPubGroup* group = AllPubGroups().GetOrCreateFromXml(msg.GroupXml);
       if (group == nullptr) break;
       if (TPubGroup* parent = AllPubGroups().FindPubGroup(msg.ParentGroupID))
@@ -390,25 +477,25 @@ void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
         AddOnce(MyPubGroups(), group);
       return;
     }
-    case kGroupFriend:
+    case gtFriendGroup:
       if (TFriendGroup* group = AllFriendGroups().GetOrCreateFromXml(msg.GroupXml)) {
         if (MyFriendGroups().FindByID(group->ID) == nullptr) MyFriendGroups().Add(group);
         return;
       }
       break;
-    case kGroupCrowd:
+    case gtCrowd:
       if (TCrowd* crowd = AllCrowds().GetOrCreateFromXml(msg.GroupXml)) {
         AddOnce(MyCrowds(), crowd);
         return;
       }
       break;
-    case kGroupDiscussion:
+    case gtDiscussion:
       if (TDiscussion* discussion = AllDiscussions().GetOrCreateFromXml(msg.GroupXml)) {
         AddOnce(MyDiscussions(), discussion);
         return;
       }
       break;
-    case kGroupConf:
+    case gtConf:
       return;
     default:
       Warn(QStringLiteral("OnGroupAddedMsg"), QStringLiteral("group type %1 left out").arg(msg.GroupType));
@@ -420,17 +507,17 @@ void TPalvoApp::OnGroupAddedMsg(TGroupAddedMsg& msg) {
 void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
   try {
     switch (msg.GroupType) {
-      case kGroupPub:
+      case gtPubGroup:
         if (AllPubGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
           Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
                QStringLiteral("a group document that does not read"));
         return;
-      case kGroupFriend:
+      case gtFriendGroup:
         if (AllFriendGroups().GetOrCreateFromXml(msg.GroupXml) == nullptr)
           Warn(QStringLiteral("OnGroupBaseInfoReportMsg"),
                QStringLiteral("a group document that does not read"));
         return;
-      case kGroupCrowd:
+      case gtCrowd:
         if (TCrowd* crowd = AllCrowds().FindCrowd(msg.GroupID)) {
           TFadexCrowd payload;
           crowd->AssignToFadexCrowd(payload);
@@ -438,7 +525,7 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
           if (payload.id == msg.GroupID) crowd->AssignFromFadexCrowd(payload);
         }
         return;
-      case kGroupDiscussion:
+      case gtDiscussion:
         if (TDiscussion* discussion = AllDiscussions().FindDiscussion(msg.GroupID)) {
           TFadexDiscussion payload;
           discussion->AssignToFadexDiscussion(payload);
@@ -446,7 +533,7 @@ void TPalvoApp::OnGroupBaseInfoReportMsg(TGroupBaseInfoReportMsg& msg) {
           if (payload.id == msg.GroupID) discussion->AssignFromFadexDiscussion(payload);
         }
         return;
-      case kGroupConf:
+      case gtConf:
         ConfBaseInfoReport(msg.GroupID, msg.GroupXml);
         return;
       default:
@@ -518,7 +605,8 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
   TOrgServer* server = nullptr;
   try {
     server = AllOrgServers().GetOrCreateFromXml(msg.ServerXml);
-    if (!msg.GroupList) msg.GroupList = TPalvofn::CreateFadexGroupList(msg.GroupType, msg.Data());
+    if (!msg.GroupList)
+      msg.GroupList = TPalvofn::CreateFadexGroupList(GroupTypeOf(msg.GroupType), msg.Data());
   } catch (const std::exception& e) {
     Warn(QStringLiteral("OnServerGroupListReportMsg"), QString::fromUtf8(e.what()));
     return;
@@ -527,6 +615,15 @@ void TPalvoApp::OnServerGroupListReportMsg(TServerGroupListReportMsg& msg) {
     Warn(QStringLiteral("OnServerGroupListReportMsg"),
          QStringLiteral("a server document that does not read"));
     return;
+  }
+  if (m_reReport) {
+    if (dynamic_cast<const TFadexPubGroupList*>(msg.GroupList.get()) != nullptr) {
+      if (!m_reReport->servers) MyOrgServers().Clear();
+      m_reReport->servers = true;
+      if (m_reReport->serverGroups.insert(server).second) server->Groups().Clear();
+    } else if (dynamic_cast<const TFadexConfList*>(msg.GroupList.get()) != nullptr) {
+      ReplaceMyList(gtConf);
+    }
   }
   if (MergeReported<TFadexPubGroupList>(msg.GroupList.get(), [&](const TFadexPubGroup& item) {
         TPubGroup* group = AllPubGroups().GetOrCreatePubGroup(item.id);
@@ -563,7 +660,7 @@ void TPalvoApp::OnServerDeletedMsg(TServerDeletedMsg& msg) {
     const auto it = m_confServers.find(conf->ConfID);
     if (it == m_confServers.end() || it->second != msg.ServerID) continue;
     TGroupMeBeKickedMsg kicked;
-    kicked.GroupType = kGroupConf;
+    kicked.GroupType = gtConf;
     kicked.GroupID = conf->ConfID;
     kicked.AdminUserID = 0;
     SendMsg(kicked);

@@ -25,7 +25,6 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/InputQueryFrm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoCmds.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoLog.h"
@@ -36,6 +35,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/UpdateSender.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 #include "quarv/XmlDocument.h"
 
 namespace quarv {
@@ -76,7 +76,7 @@ bool TPalvoFormfn::EditFriendMemoName(QWidget* owner, TUser* user, const QString
   QString text = user->MemoName;
   if (!TInputQueryForm::InputQuery(owner, caption, prompt, kMaxMemoName, QString(), text)) return false;
   if (text == user->MemoName) return false;
-  PalvoApp().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
+  WindowCtx().CmdSenders().User().ChangeFriendMemoName(user->GetUserID(), text);
   user->MemoName = text;
   return true;
 }
@@ -84,7 +84,7 @@ bool TPalvoFormfn::EditFriendMemoName(QWidget* owner, TUser* user, const QString
 void TPalvoFormfn::ShowInfo(QWidget* owner, const QString& text) { SkinObject().ShowInfo(owner, text); }
 
 QString TPalvoFormfn::CurrentConfSubject() {
-  const TConf* conf = PalvoApp().Conf().CurrentConf();
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
   return conf != nullptr ? conf->Subject : QString();
 }
 
@@ -156,7 +156,7 @@ void TPalvoFormfn::LoadMainIcon(QWidget* form) {
 // ---- conferences ----
 
 bool TPalvoFormfn::CanCreateConf(QWidget* owner) {
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (app.IsAppSharing()) {
     ShowInfo(owner, ImStr().CannotEnterConfWhenInAppSharing);
     return false;
@@ -175,7 +175,7 @@ bool TPalvoFormfn::CanCreateConf(QWidget* owner) {
 
 bool TPalvoFormfn::CanEnterConf(QWidget* owner, int64_t confId) {
   if (QWidget* confForm = FindConfMainForm()) {
-    const TConf* current = PalvoApp().Conf().CurrentConf();
+    const TConf* current = WindowCtx().Conf().CurrentConf();
     if (current != nullptr && current->ConfID == confId) {
       ShowInfo(owner, WideFormat(ConfStr().AlreadyInThisConfFmt, current->Subject));
       ShowAndActivate(confForm);
@@ -190,7 +190,7 @@ bool TPalvoFormfn::CanEnterConf(QWidget* owner, int64_t confId) {
 
 bool TPalvoFormfn::EnterConf(QWidget* owner, bool confirm, int64_t confId) {
   if (!CanEnterConf(owner, confId)) return false;
-  TPalvoApp& app = PalvoApp();
+  WindowContext& app = WindowCtx();
   if (confirm) {
     const TConf* conf = app.AllConfs().FindConf(confId);
     if (conf == nullptr) return false;
@@ -201,7 +201,7 @@ bool TPalvoFormfn::EnterConf(QWidget* owner, bool confirm, int64_t confId) {
 }
 
 bool TPalvoFormfn::CheckOnline(QWidget* owner) {
-  if (PalvoApp().IsOnline()) return true;
+  if (WindowCtx().IsOnline()) return true;
   ShowInfo(owner, AppStr().CannotSendCmdWhenOffline);
   return false;
 }
@@ -217,7 +217,7 @@ QWidget* TPalvoFormfn::CreatePrivateChatForm(TDrawObject* chatObject, bool visib
 void TPalvoFormfn::OpenPrivateChat(TDrawObject* chatObject) {
   if (chatObject == nullptr) return;
   if (const auto* user = dynamic_cast<const TUser*>(chatObject);
-      user != nullptr && !PalvoApp().UserExists(user))
+      user != nullptr && !WindowCtx().UserExists(user))
     return;
   if (QWidget* open = FindPrivateChatForm(chatObject)) {
     const TFormOpeners* openers = Openers();
@@ -235,7 +235,7 @@ void TPalvoFormfn::OpenPrivateChat(TDrawObject* chatObject) {
 }
 
 void TPalvoFormfn::StartChatAction(TUser* user, int action) {
-  if (user == nullptr || user == PalvoApp().Me()) return;
+  if (user == nullptr || user == WindowCtx().Me()) return;
   OpenPrivateChat(user);
   QWidget* form = FindPrivateChatForm(user);
   const TFormOpeners* openers = Openers();
@@ -256,7 +256,7 @@ void TPalvoFormfn::SendFilesToUser(TUser* user, const QStringList& fileNames) {
     StartChatAction(user, static_cast<int>(TPrivateChatAction::SendFile));
     return;
   }
-  if (user == nullptr || user == PalvoApp().Me()) return;
+  if (user == nullptr || user == WindowCtx().Me()) return;
   OpenPrivateChat(user);
   QWidget* form = FindPrivateChatForm(user);
   const TFormOpeners* openers = Openers();
@@ -334,7 +334,7 @@ void TPalvoFormfn::ExecChairGrantCmd(const QString& linkDocument) {
   TConfChairGrantUserPermissionCmd cmd;
   try {
     cmd.LoadFromXmlNode(doc.Root());
-    PalvoApp().CmdSenders().Conf().GrantPermission(cmd.UserID, cmd.PermissionType, cmd.PermissionStatus);
+    WindowCtx().CmdSenders().Conf().GrantPermission(cmd.UserID, cmd.PermissionType, cmd.PermissionStatus);
   } catch (const std::exception& error) {
     PalvoLog().Log(QStringLiteral("TPalvoFormfn"), QStringLiteral("link document"), lmtWarning,
                    QString::fromUtf8(error.what()));
@@ -365,7 +365,7 @@ void TPalvoFormfn::ExecUICmdLink(const QString& linkDocument) {
   // Delivery state is the bus's, never the link's.
   msg->Handled = false;
   msg->NeedFree = true;
-  PalvoApp().SendMsg(*msg);
+  WindowCtx().SendMsg(*msg);
 }
 
 // ---- snapshot and update check ----
@@ -379,7 +379,7 @@ void TPalvoFormfn::TakeSnapshot(QWidget* owner, QScreen* monitor) {
   QPointer<QWidget> activeForm = activeWindow != nullptr ? activeWindow->window() : nullptr;
   QPointer<QWidget> hidden;
   if (activeForm != nullptr && activeForm == activeWindow) {
-    const IMyConfig& config = PalvoApp().MyConfig();
+    const IMyConfig& config = WindowCtx().MyConfig();
     const bool chat = openers->IsChatForm && openers->IsChatForm(activeForm);
     const bool conf = activeForm == FindConfMainForm();
     if ((chat && config.IMHideWhenSnapshot()) || (conf && config.ConfHideWhenSnapshot())) {
@@ -404,8 +404,8 @@ void TPalvoFormfn::TakeSnapshot(QWidget* owner, QScreen* monitor) {
 }
 
 void TPalvoFormfn::SetUpdateCheck(int onOff) {
-  TPalvoApp& app = PalvoApp();
-  if (!app.Modules.HasUpdate) return;
+  WindowContext& app = WindowCtx();
+  if (!app.Modules().HasUpdate) return;
   if (onOff == 1) {
     app.CmdSenders().Update().StartCheck();
   } else if (onOff == 0) {

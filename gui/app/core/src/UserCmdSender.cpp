@@ -79,22 +79,20 @@ void TUserCmdSender::CreateFriendGroup(const QString& name) {
   const TFadexFriendGroup base;
   TFadexFriendGroup current;
   current.name = name;
-  TGroupApi::GroupCreate(kGroupTypeFriend, current.SaveDiffToXmlText(&base, false), QString());
+  TGroupApi::GroupCreate(gtFriendGroup, current.SaveDiffToXmlText(&base, false), QString());
 }
 
 void TUserCmdSender::RenameFriendGroup(const QString& newName, int64_t groupId) {
   TFadexFriendGroup group;
   group.id = groupId;
   group.name = newName;
-  TGroupApi::GroupModify(kGroupTypeFriend, groupId, group.SaveToXmlText(false));
+  TGroupApi::GroupModify(gtFriendGroup, groupId, group.SaveToXmlText(false));
 }
 
-void TUserCmdSender::DeleteFriendGroup(int64_t groupId) {
-  TGroupApi::GroupDestroy(kGroupTypeFriend, groupId);
-}
+void TUserCmdSender::DeleteFriendGroup(int64_t groupId) { TGroupApi::GroupDestroy(gtFriendGroup, groupId); }
 
 void TUserCmdSender::DeleteFriend(int64_t groupId, int64_t userId) {
-  TGroupApi::GroupKickUser(kGroupTypeFriend, groupId, userId);
+  TGroupApi::GroupKickUser(gtFriendGroup, groupId, userId);
 }
 
 void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& reason,
@@ -106,8 +104,7 @@ void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& rea
   user->id = userId;
   user->commentname = commentName;
   users.Add(std::move(user));
-  TGroupApi::GroupInviteUsers(kGroupTypeFriend, group.SaveToXmlText(false), users.SaveToXmlText(false),
-                              reason);
+  TGroupApi::GroupInviteUsers(gtFriendGroup, group.SaveToXmlText(false), users.SaveToXmlText(false), reason);
   if (TUserDB* db = App().MyUserDB()) {
     db->AddFriendHistoriesTable().Save(remoteNickname, true, App().GetServerTimeUtc(), true, kAddApplied,
                                        QString(), false, reason, userId, App().MyUserID(), userId);
@@ -116,7 +113,7 @@ void TUserCmdSender::AddFriend(const QString& remoteNickname, const QString& rea
 
 void TUserCmdSender::AcceptFriendInvite(const QString& remoteNickname, int64_t friendGroupId,
                                         int64_t inviterUserId) {
-  TGroupApi::GroupAcceptInvite(kGroupTypeFriend, friendGroupId, inviterUserId);
+  TGroupApi::GroupAcceptInvite(gtFriendGroup, friendGroupId, inviterUserId);
   if (TUserDB* db = App().MyUserDB()) {
     db->AddFriendHistoriesTable().Save(remoteNickname, false, App().GetServerTimeUtc(), false, kAddAccepted,
                                        QString(), false, QString(), App().MyUserID(), inviterUserId,
@@ -127,7 +124,7 @@ void TUserCmdSender::AcceptFriendInvite(const QString& remoteNickname, int64_t f
 
 void TUserCmdSender::RefuseFriendInvite(const QString& remoteNickname, const QString& reason,
                                         int64_t inviterUserId) {
-  TGroupApi::GroupRefuseInvite(kGroupTypeFriend, 0, inviterUserId, reason);
+  TGroupApi::GroupRefuseInvite(gtFriendGroup, 0, inviterUserId, reason);
   if (TUserDB* db = App().MyUserDB()) {
     db->AddFriendHistoriesTable().Save(remoteNickname, false, App().GetServerTimeUtc(), false, kAddRefused,
                                        reason, true, QString(), App().MyUserID(), inviterUserId,

@@ -62,11 +62,11 @@ void TVideoCmdSender::EnumDevices(QObject* requester) { TVideoApi::VideoEnumDevi
 void TVideoCmdSender::SetDefaultDevice(const QString& deviceId) {
   TVideoApi::VideoSetDefaultDevice(deviceId);
 }
-void TVideoCmdSender::OpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+void TVideoCmdSender::OpenDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                                  const QString& deviceId, QObject* view) {
   TVideoApi::VideoOpenDevice(groupType, groupId, videoType, userId, deviceId, view);
 }
-void TVideoCmdSender::CloseDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+void TVideoCmdSender::CloseDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                                   const QString& deviceId, QObject* view) {
   TVideoApi::VideoCloseDevice(groupType, groupId, videoType, userId, deviceId, view);
 }

@@ -51,7 +51,7 @@ void TWBoardCmdSender::ChangePlace(const QString& wBoardId, int pageId, const QS
   App().PostMsg(std::move(msg));
 }
 
-void TWBoardCmdSender::DestroyWBoard(int groupType, const QString& wBoardId, int64_t groupId) {
+void TWBoardCmdSender::DestroyWBoard(TGroupType groupType, const QString& wBoardId, int64_t groupId) {
   if (!IsLocal(wBoardId)) {
     TWBoardApi::WBoardDestroy(groupType, groupId, wBoardId);
     return;
@@ -125,7 +125,7 @@ void TWBoardCmdSender::CancelPrint(const QString& wBoardId) {
   TWBoardApi::WBoardCancelPrint(wBoardId);
 }
 
-void TWBoardCmdSender::CreateDocShare(int groupType, const QString& fileName, bool saveToServer,
+void TWBoardCmdSender::CreateDocShare(TGroupType groupType, const QString& fileName, bool saveToServer,
                                       int docShareType, int64_t groupId) {
   if (docShareType == kServerDocShareType) {
     TWBoardApi::WBoardCreateDocShare(groupType, groupId, fileName, saveToServer);
@@ -159,10 +159,10 @@ void TWBoardCmdSender::CreateDocShare(int groupType, const QString& fileName, bo
   App().PostMsg(std::move(active));
 }
 
-void TWBoardCmdSender::CreateBlank(int groupType, int64_t groupId, int wBoardIndex) {
+void TWBoardCmdSender::CreateBlank(TGroupType groupType, int64_t groupId, int wBoardIndex) {
   TWBoardApi::WBoardCreateBlank(groupType, groupId, wBoardIndex);
 }
-void TWBoardCmdSender::CreateFromServerDoc(int groupType, int64_t groupId, const QString& fileId,
+void TWBoardCmdSender::CreateFromServerDoc(TGroupType groupType, int64_t groupId, const QString& fileId,
                                            const QString& fileName, int64_t fileSize, int pageCount,
                                            const QString& url) {
   TWBoardApi::WBoardCreateFromServerDoc(groupType, groupId, fileId, fileName, fileSize, pageCount, url);

@@ -19,6 +19,7 @@
 #include "QtTestLoop.h"
 #include "quarv/FriendGroup.h"
 #include "quarv/GroupMsgs.h"
+#include "quarv/GuiServices.h"
 #include "quarv/ImApi.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoApp.h"
@@ -28,6 +29,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserDB.h"
+#include "quarv/UserStatusSource.h"
 #include "quarv/ViewLogFrm.h"
 
 namespace quarv {
@@ -85,13 +87,14 @@ class AppCoreEndToEnd : public e2e::ImClients {
   }
 
   void LogInAlice() {
-    m_app->Password = QStringLiteral("alice-pw");
-    TImApi::ImLogin(QStringLiteral("alice"), m_app->Password, 1, 1, QStringLiteral("ui-alice"), false);
+    TImApi::ImLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"), 1, 1, QStringLiteral("ui-alice"),
+                    false);
   }
 
   // The first report after a login has ended.
   bool WaitModelFilled() {
-    return ProcessUntil([&] { return m_reportEnds > 0 && !m_app->GroupListReporting && m_app->IsOnline(); });
+    return ProcessUntil(
+        [&] { return m_reportEnds > 0 && !m_app->GroupListReporting() && m_app->IsOnline(); });
   }
 
   QTemporaryDir m_home;
@@ -200,6 +203,22 @@ TEST_F(AppCoreEndToEnd, AliceLogsInFollowsBobAndSurvivesADroppedConnection) {
   bob->Command("ImChangeMyBaseInfo \"<user sign='on call'/>\"");
   ASSERT_TRUE(ProcessUntil([&] { return seenFor(e2e::kBob, ubiSign); })) << bob->Transcript();
   EXPECT_EQ(bobUser->Sign(), QStringLiteral("on call"));
+
+  // The status menus change alice's status: bob hears of it, and so does
+  // her own model.
+  IUserStatusSource* status = GuiServices().StatusSource;
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(status->HasCurrentUser() && status->IsOnline());
+  status->ChangeMyStatus(usBuzy, QStringLiteral("in a meeting"));
+  EXPECT_TRUE(bob->WaitLine([](const std::string& line) {
+    return line.rfind("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kAlice) + " ", 0) == 0 &&
+           line.find(" 3 \"in a meeting\"") != std::string::npos;
+  })) << bob->Transcript();
+  EXPECT_TRUE(ProcessUntil([&] {
+    return status->CurrentStatus() == usBuzy && status->CurrentStatusDesc() == QStringLiteral("in a meeting");
+  }));
+  status->ChangeMyStatus(usOnline, QString());
+  EXPECT_TRUE(ProcessUntil([&] { return status->CurrentStatus() == usOnline; }));
 
   // The stand-in drops alice's connection.
   int connection = -1;

@@ -42,6 +42,17 @@
 #include "quarv/User.h"
 #include "util/ParamXml.h"
 
+namespace quarv {
+
+// What only Start and the application's handlers write, set by tests.
+class TPalvoAppTestAccess {
+ public:
+  static TModules& Modules(TPalvoApp& app) { return app.m_modules; }
+  static void SetOfflineDataReporting(TPalvoApp& app, bool value) { app.m_offlineDataReporting = value; }
+};
+
+}  // namespace quarv
+
 namespace quarv::appcoretest {
 
 using palvotest::ProcessUntil;
@@ -116,11 +127,11 @@ inline TUser* NewRegisteredUser(TPalvoApp& app, int64_t id, const QString& nickn
 // The widget as it paints in the login skin; the default skin is back after.
 inline QImage GrabInLoginSkin(TPalvoApp& app, QWidget* widget) {
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());
-  app.SkinPath = SkinObject().GetSkinDirectory();
+  app.SetSkinPath(SkinObject().GetSkinDirectory());
   QCoreApplication::processEvents();
   QImage image = widget->grab().toImage();
   SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-  app.SkinPath = SkinObject().GetSkinDirectory();
+  app.SetSkinPath(SkinObject().GetSkinDirectory());
   return image;
 }
 

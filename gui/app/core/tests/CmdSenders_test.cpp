@@ -410,7 +410,7 @@ TEST_F(CmdSendersTest, AddedArgumentsAndHistoryRows) {
        [&] { Senders().FileTrans().InviteImFile(file, 42, 1); },
        {{"FileTransInviteImFile", {"l:42", "X:file*", "i:1"}}}},
       {"UploadFileFromServer",
-       [&] { Senders().FileTrans().UploadFileFromServer(3, QStringLiteral("g1"), file, 9); },
+       [&] { Senders().FileTrans().UploadFileFromServer(gtCrowd, QStringLiteral("g1"), file, 9); },
        {{"FileTransUploadFileFromServer", {"i:3", "l:9", "s:g1", "X:file*"}}}},
       {"CloseImRecvFile",
        [&] { Senders().FileTrans().CloseImRecvFile(QStringLiteral("f1")); },
@@ -485,7 +485,7 @@ TEST_F(CmdSendersTest, ServerAddressAndPortSetOneAtATime) {
 // rows are written, but never for a conference.
 TEST_F(CmdSendersTest, ChatDataTextFirstThenItsBinaries) {
   TChatData empty;
-  ExpectRequests("no items", [&] { Senders().Chat().SendChatData(0, empty, true, 42, 0); }, {});
+  ExpectRequests("no items", [&] { Senders().Chat().SendChatData(gtNone, empty, true, 42, 0); }, {});
 
   auto makeMessage = [](const QString& pictureId, const QString& voiceId) {
     auto data = std::make_unique<TChatData>();
@@ -513,7 +513,7 @@ TEST_F(CmdSendersTest, ChatDataTextFirstThenItsBinaries) {
   const QString folder = m_dir.filePath(QStringLiteral("home/Palvo/Users/1000/"));
   const auto oneToOne = makeMessage(QStringLiteral("pic-a"), QStringLiteral("voice-a"));
   const std::vector<testrec::Line> made =
-      Requests([&] { Senders().Chat().SendChatData(0, *oneToOne, true, 42, 0); });
+      Requests([&] { Senders().Chat().SendChatData(gtNone, *oneToOne, true, 42, 0); });
   ASSERT_EQ(made.size(), 3u);
   EXPECT_EQ(made[0].id, Id("ChatSendTextMessage"));
   EXPECT_EQ(made[0].Str(3), oneToOne->MessageID.toStdString());
@@ -551,14 +551,14 @@ TEST_F(CmdSendersTest, ChatDataTextFirstThenItsBinaries) {
   picture->SetPicture(std::move(graphic));
   unsafe.ItemList()->Add(std::move(picture));
   const std::vector<testrec::Line> unsafeMade =
-      Requests([&] { Senders().Chat().SendChatData(0, unsafe, false, 42, 0); });
+      Requests([&] { Senders().Chat().SendChatData(gtNone, unsafe, false, 42, 0); });
   ASSERT_EQ(unsafeMade.size(), 1u);
   EXPECT_EQ(unsafeMade[0].id, Id("ChatSendTextMessage"));
 
   // In a conference everything is sent and nothing is kept.
   const auto inConf = makeMessage(QStringLiteral("pic-c"), QStringLiteral("voice-c"));
   const std::vector<testrec::Line> conf =
-      Requests([&] { Senders().Chat().SendChatData(4, *inConf, true, 0, 77); });
+      Requests([&] { Senders().Chat().SendChatData(gtConf, *inConf, true, 0, 77); });
   ASSERT_EQ(conf.size(), 3u);
   EXPECT_EQ(conf[1].Str(4), "pic-c");
   EXPECT_EQ(Query(QStringLiteral("select count(*) from ChatGraphics where GroupType = 4;")),
@@ -626,7 +626,8 @@ QStringList Posted(const TTestApp& app) {
 // are answered on the bus; every other whiteboard goes to the module.
 TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
   TWBoardCmdSender& wb = Senders().WBoard();
-  ExpectRequests("type 2", [&] { wb.CreateDocShare(4, QStringLiteral("/tmp/deck.png"), true, 2, 77); }, {});
+  ExpectRequests("type 2", [&] { wb.CreateDocShare(gtConf, QStringLiteral("/tmp/deck.png"), true, 2, 77); },
+                 {});
   const QString local = m_app->AppShare().LocalDocShareWBoardID;
   ASSERT_FALSE(local.isEmpty());
   ASSERT_EQ(m_app->posted.size(), 4u);
@@ -652,7 +653,7 @@ TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
                    wb.SendData(local, 3, false, TWBoardCmdSender::kAddData, QByteArray("<line/>"),
                                QStringLiteral("d4"));
                    wb.SendData(local, 3, true, 7, QByteArray("<line/>"), QStringLiteral("d5"));
-                   wb.DestroyWBoard(4, local, 77);
+                   wb.DestroyWBoard(gtConf, local, 77);
                  },
                  {});
   EXPECT_EQ(Posted(*m_app),
@@ -675,9 +676,9 @@ TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
                    wb.SendData(other, 2, false, TWBoardCmdSender::kChangeData, QByteArray("<l/>"),
                                QStringLiteral("d3"));
                    wb.SendData(other, 2, true, 9, QByteArray("<l/>"), QStringLiteral("d4"));
-                   wb.DestroyWBoard(4, other, 77);
-                   wb.CreateDocShare(4, QStringLiteral("/tmp/a.doc"), false, 1, 77);
-                   wb.CreateDocShare(4, QStringLiteral("/tmp/a.doc"), false, 3, 77);
+                   wb.DestroyWBoard(gtConf, other, 77);
+                   wb.CreateDocShare(gtConf, QStringLiteral("/tmp/a.doc"), false, 1, 77);
+                   wb.CreateDocShare(gtConf, QStringLiteral("/tmp/a.doc"), false, 3, 77);
                  },
                  {{"WBoardActivePage", {"l:42", "s:" + other.toStdString(), "i:2", "i:1", "i:0"}},
                   {"WBoardDeleteData", {"s:" + other.toStdString(), "i:2", "s:d1"}},

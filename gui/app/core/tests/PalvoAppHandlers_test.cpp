@@ -163,7 +163,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   } atBegin;
   m_app->Bus().AddListener<TGroupListReportBeginMsg>(&m_listener, [&](TGroupListReportBeginMsg&) {
     atBegin.seen = true;
-    atBegin.reporting = m_app->GroupListReporting;
+    atBegin.reporting = m_app->GroupListReporting();
     atBegin.myLists = m_app->MyFriendGroups().GetCount() + m_app->MyPubGroups().GetCount() +
                       m_app->MyCrowds().GetCount() + m_app->MyDiscussions().GetCount() +
                       m_app->MyOrgServers().GetCount() + m_app->MyConfs().GetCount() +
@@ -179,7 +179,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   EXPECT_TRUE(atBegin.seen);
   EXPECT_TRUE(atBegin.reporting);
   EXPECT_EQ(atBegin.myLists, 0);
-  EXPECT_TRUE(m_app->GroupListReporting);
+  EXPECT_TRUE(m_app->GroupListReporting());
   Inject(msg::kOnGroupListReport,
          ParamXml()
              .AddInt(2)
@@ -207,7 +207,7 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   Inject(msg::kOnGroupListReport, ParamXml().AddInt(3).AddString("<<not xml").ToString());
   EXPECT_EQ(static_cast<int>(seenLists.size()), before + 4);
   Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
-  EXPECT_FALSE(m_app->GroupListReporting);
+  EXPECT_FALSE(m_app->GroupListReporting());
 
   ASSERT_EQ(m_app->MyFriendGroups().GetCount(), 2);
   EXPECT_EQ(m_app->MyFriendGroups().GetItem(0)->Name, ImStr().DefFriendGroupName);
@@ -219,6 +219,80 @@ TEST_F(PalvoAppHandlers, GroupListReportIsParsedOnceAndRefillsMyLists) {
   EXPECT_TRUE(m_app->UserExists(m_bob));
   EXPECT_EQ(m_app->MyCrowds().GetCount(), 0);
   EXPECT_NE(m_app->AllCrowds().FindCrowd(601), nullptr);  // the registry keeps it
+}
+
+// A report after an earlier one (the login after a lost connection): the
+// windows never hear of its beginning and never see my lists empty; each
+// kind is replaced by its own report, members by their user lists, and
+// what the new report leaves out is gone at its end, never listed twice.
+TEST_F(PalvoAppHandlers, AReportAfterAnEarlierOneReplacesMyListsKindByKind) {
+  const auto friends = [](int64_t a, int64_t b) {
+    return ParamXml()
+        .AddInt(2)
+        .AddString(QStringLiteral("<friendlist><friendgroup id='%1' name='A'/><friendgroup id='%2' "
+                                  "name='B'/></friendlist>")
+                       .arg(a)
+                       .arg(b)
+                       .toStdString())
+        .ToString();
+  };
+  const auto users = [](int type, int64_t id, const char* xml) {
+    return ParamXml().AddInt(type).AddLongLong(id).AddString(xml).ToString();
+  };
+  Inject(msg::kOnGroupReportAllBegin, ParamXml().ToString());
+  Inject(msg::kOnGroupListReport, friends(11, 12));
+  Inject(msg::kOnGroupUserListReport, users(2, 11, "<userlist><user id='7000002'/></userlist>"));
+  Inject(msg::kOnGroupUserListReport, users(2, 12, "<userlist><user id='7000003'/></userlist>"));
+  Inject(msg::kOnGroupListReport,
+         ParamXml().AddInt(3).AddString("<crowdlist><crowd id='601' name='Chess'/></crowdlist>").ToString());
+  Inject(msg::kOnGroupUserListReport, users(3, 601, "<userlist><user id='7000002'/></userlist>"));
+  Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
+  ASSERT_EQ(m_app->MyFriendGroups().GetCount(), 2);
+  ASSERT_EQ(m_app->MyCrowds().GetCount(), 1);
+  TFriendGroup* first = m_app->MyFriendGroups().GetItem(0);
+
+  // What a window sees at each report of the second one.
+  int* begins = CountLater<TGroupListReportBeginMsg>();
+  std::vector<int> groupsSeen;
+  m_app->Bus().AddListener<TGroupListReportMsg>(
+      &m_listener, [&](TGroupListReportMsg&) { groupsSeen.push_back(m_app->MyFriendGroups().GetCount()); });
+  m_app->Bus().AddListener<TGroupUserListReportMsg>(&m_listener, [&](TGroupUserListReportMsg&) {
+    groupsSeen.push_back(m_app->MyFriendGroups().GetCount());
+  });
+
+  Inject(msg::kOnGroupReportAllBegin, ParamXml().ToString());
+  EXPECT_EQ(*begins, 0);
+  EXPECT_TRUE(m_app->GroupListReporting());
+  EXPECT_EQ(m_app->MyFriendGroups().GetCount(), 2);
+  EXPECT_EQ(m_app->MyCrowds().GetCount(), 1);
+  EXPECT_EQ(first->RefUserList().GetCount(), 1);
+  // Group 12 is gone, 13 is new; 11 keeps its members until its list comes.
+  Inject(msg::kOnGroupListReport, friends(11, 13));
+  ASSERT_EQ(m_app->MyFriendGroups().GetCount(), 2);
+  EXPECT_EQ(m_app->MyFriendGroups().GetItem(0), first);
+  EXPECT_EQ(first->Name, ImStr().DefFriendGroupName);
+  EXPECT_EQ(m_app->MyFriendGroups().GetItem(1)->ID, 13);
+  EXPECT_EQ(first->RefUserList().GetCount(), 1);
+  Inject(msg::kOnGroupUserListReport,
+         users(2, 11, "<userlist><user id='7000002'/><user id='7000003'/></userlist>"));
+  EXPECT_EQ(first->RefUserList().GetCount(), 2);
+  // No crowd report this time: the crowd goes at the end.
+  EXPECT_EQ(m_app->MyCrowds().GetCount(), 1);
+  Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
+  EXPECT_FALSE(m_app->GroupListReporting());
+  EXPECT_EQ(groupsSeen, (std::vector<int>{2, 2}));
+  ASSERT_EQ(m_app->MyFriendGroups().GetCount(), 2);
+  EXPECT_EQ(first->RefUserList().GetCount(), 2);
+  EXPECT_EQ(m_app->MyCrowds().GetCount(), 0);
+  EXPECT_EQ(m_app->AllCrowds().FindCrowd(601)->RefUserList().GetCount(), 0);
+  EXPECT_EQ(m_app->AllFriendGroups().FindFriendGroup(12)->RefUserList().GetCount(), 0);
+  EXPECT_TRUE(m_app->UserExists(m_carol));
+
+  // A third report's beginning is again kept from the windows.
+  Inject(msg::kOnGroupReportAllBegin, ParamXml().ToString());
+  EXPECT_EQ(*begins, 0);
+  Inject(msg::kOnGroupReportAllEnd, ParamXml().ToString());
+  EXPECT_EQ(m_app->MyFriendGroups().GetCount(), 0);
 }
 
 TEST_F(PalvoAppHandlers, ControlPermissionMovesWithItsTexts) {

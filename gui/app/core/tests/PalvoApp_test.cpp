@@ -14,6 +14,8 @@
 #include "quarv/ConfObject.h"
 #include "quarv/HistoriesTable.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/LoginAccountList.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSysfn.h"
@@ -21,6 +23,7 @@
 #include "quarv/UserDB.h"
 #include "quarv/UserDBClasses.h"
 #include "quarv/UserDBUpdater.h"
+#include "quarv/UserStatusSource.h"
 
 namespace quarv::appcoretest {
 namespace {
@@ -46,7 +49,7 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
 
   ASSERT_TRUE(app.Start());
   EXPECT_TRUE(app.Start());
-  EXPECT_TRUE(app.Started);
+  EXPECT_TRUE(app.Started());
   app.Bus().SetOnLog(nullptr, {});
 
   EXPECT_EQ(calls.filter(QStringLiteral("Facadex.InitializeFacadex")).size(), 1);
@@ -84,7 +87,7 @@ TEST_F(PalvoAppStart, StartsOnceRegistersInOrderAndReadsTheModuleFlags) {
       {"HasSip", &TModules::HasSip, true},
       {"HasEmail", &TModules::HasEmail, true},
   };
-  for (const Flag& f : flags) EXPECT_EQ(app.Modules.*(f.flag), f.expected) << f.name;
+  for (const Flag& f : flags) EXPECT_EQ(app.Modules().*(f.flag), f.expected) << f.name;
 }
 
 // ---- login ----
@@ -139,7 +142,7 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
   TGuiServices& services = GuiServices();
   EXPECT_EQ(services.CurrentUser(), static_cast<TListUser*>(me));
   EXPECT_EQ(services.MyUserId(), kMeId);
-  m_app->SkinPath = QStringLiteral("/skins/blue/");
+  m_app->SetSkinPath(QStringLiteral("/skins/blue/"));
   EXPECT_EQ(services.SkinPath(), QStringLiteral("/skins/blue/"));
   QImage avatar;
   EXPECT_TRUE(services.UserAvatar(kMeId, avatar));
@@ -148,7 +151,25 @@ TEST_F(PalvoAppLogin, FirstLoginCreatesMeSettingsAndDatabase) {
 }
 
 TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
+  // The status menus' source: installed at creation, empty until a login.
+  IUserStatusSource* status = GuiServices().StatusSource;
+  ASSERT_NE(status, nullptr);
+  EXPECT_FALSE(status->HasCurrentUser());
   LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
+  ASSERT_TRUE(status->HasCurrentUser());
+  EXPECT_TRUE(status->IsOnline());
+  EXPECT_EQ(status->CurrentStatus(), usOnline);
+  // The settings here are no per-user ones: the five system entries.
+  QStringList entries;
+  for (const TStatusMenuEntry& entry : status->StatusEntries())
+    entries << QStringLiteral("%1 %2").arg(static_cast<int>(entry.Status)).arg(entry.DisplayText);
+  EXPECT_EQ(entries, (QStringList{QStringLiteral("1 ") + ImStr().UserStatusOnLine,
+                                  QStringLiteral("2 ") + ImStr().UserStatusAway,
+                                  QStringLiteral("3 ") + ImStr().UserStatusBuzy,
+                                  QStringLiteral("4 ") + ImStr().UserStatusQuiet,
+                                  QStringLiteral("5 ") + ImStr().UserStatusHidden}));
+  status->RememberQuietNotice();
+  EXPECT_TRUE(m_app->QuietNoticePending());
   TUser* me = m_app->Me();
   TUserDB* db = m_app->MyUserDB();
   ASSERT_NE(me, nullptr);
@@ -163,6 +184,7 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   InjectAndWait<TImServerDisconnectedMsg>(msg::kOnImDisconnected, ParamXml().ToString());
   EXPECT_EQ(m_app->LoginState(), 2);
   EXPECT_EQ(me->IMUserInfo().StoredStatus(), usOffline);
+  EXPECT_FALSE(status->IsOnline());
   ASSERT_EQ(notes.size(), 1u);
   notes.clear();
 
@@ -172,14 +194,60 @@ TEST_F(PalvoAppLogin, ALaterResultAfterALostConnectionMarksMeOnlineOnce) {
   EXPECT_EQ(m_app->AllUsers().GetCount(), users);
   EXPECT_EQ(m_app->LoginState(), 1);
   EXPECT_EQ(me->IMStatus(), usBuzy);
+  EXPECT_EQ(status->CurrentStatus(), usBuzy);
   EXPECT_EQ(m_settings->counts.created, 1);
   EXPECT_EQ(m_reminders->calls, 1);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], TUserBaseInfoTypeSet{ubiStatus});
 }
 
+// Without the avatars module the service never learnt my last choice: the
+// saved account's avatar is mine at the first login, by the model's rule
+// for avatar names; with the module the service's word stands.
+TEST_F(PalvoAppLogin, WithoutTheAvatarsModuleTheSavedAccountsAvatarIsMineAtLogin) {
+  QTemporaryDir outside;
+  const QString foreign = outside.filePath(QStringLiteral("elsewhere.png"));
+  ASSERT_TRUE(QImage(116, 116, QImage::Format_ARGB32).save(foreign));
+  const QString kept = DataFolder() + QStringLiteral("kept.png");
+  ASSERT_TRUE(QDir().mkpath(DataFolder()));
+  ASSERT_TRUE(QImage(116, 116, QImage::Format_ARGB32).save(kept));
+  const struct {
+    const char* label;
+    TAvatarTypeEnum type;
+    QString name;
+    bool module;
+    QString expected;  // the file name taken; empty: none
+  } cases[] = {
+      {"a system avatar", ateSystem, QStringLiteral("Green.png"), false, QStringLiteral("Green.png")},
+      {"a custom file in the data folder", ateCustom, kept, false, QStringLiteral("kept.png")},
+      {"a custom file elsewhere", ateCustom, foreign, false, QString()},
+      {"a system name with a folder", ateSystem, QStringLiteral("../Skins/Default/Skin.png"), false,
+       QStringLiteral("Skin.png")},
+      {"the module there", ateSystem, QStringLiteral("Green.png"), true, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TLoginAccountList accounts;
+    auto account = std::make_unique<TLoginAccount>();
+    account->LoginName = QStringLiteral("me");
+    account->UserID = kMeId;
+    account->AvatarType = c.type;
+    account->AvatarName = c.name;
+    accounts.Add(std::move(account));
+    accounts.Save();
+    m_app.reset();
+    m_app = std::make_unique<TPalvoApp>();
+    m_app->SetExitFunction([](int) {});
+    TPalvoAppTestAccess::Modules(*m_app).HasAvatars = c.module;
+    LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
+    ASSERT_NE(m_app->Me(), nullptr);
+    EXPECT_EQ(QFileInfo(m_app->Me()->AvatarFile()).fileName(), c.expected);
+    if (!c.expected.isEmpty()) EXPECT_EQ(m_app->Me()->AvatarType(), c.type);
+  }
+}
+
 TEST_F(PalvoAppLogin, GuestLoginLeavesNoFile) {
-  m_app->GuestMode = 1;
+  m_app->SetGuestMode(1);
   LogIn(kMeId, kServerTime, 1, QStringLiteral("dbA"));
   ASSERT_NE(m_app->Me(), nullptr);
   EXPECT_TRUE(m_app->IsGuestUser());
@@ -279,7 +347,7 @@ TEST_F(PalvoAppProcess, RestartHandsTheArgumentVectorToTheStarterThenStops) {
       return true;
     };
     AppInfo().AutoLoginEnabled = true;
-    m_app->GuestMode = c.guestMode;
+    m_app->SetGuestMode(c.guestMode);
     m_app->Restart();
     EXPECT_EQ(program, paths::ProgramFile());
     EXPECT_EQ(args, (QStringList{QString::fromLatin1(c.mode), QString::number(::getpid())}));
@@ -295,7 +363,7 @@ TEST_F(PalvoAppProcess, StopWritesWhatIsQueuedThenExits) {
   SendLogin(kMeId, QStringLiteral("dbS"));
   ASSERT_NE(m_app->MyUserDB(), nullptr);
   TChatData chat;
-  m_app->MyUserDB()->HistoriesTable().Insert(0, chat, kServerTime, 0, 42, kMeId, 42, 0);
+  m_app->MyUserDB()->HistoriesTable().Insert(gtNone, chat, kServerTime, 0, 42, kMeId, 42, 0);
   ASSERT_GT(PalvoIdle().QueuedCount(), 0);
   int closes = 0;
   bool shutdownAtClose = false;

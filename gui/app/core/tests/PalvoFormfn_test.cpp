@@ -336,9 +336,9 @@ TEST_F(PalvoFormfnTest, StartAudioChatOpensThePartnersChatButNeverMine) {
 
 // The update check follows the switch only with the update module.
 TEST_F(PalvoFormfnTest, SetUpdateCheckNeedsTheUpdateModule) {
-  m_app->Modules.HasUpdate = false;
+  TPalvoAppTestAccess::Modules(*m_app).HasUpdate = false;
   EXPECT_EQ(Requests([] { TPalvoFormfn::SetUpdateCheck(1); }), QStringList{});
-  m_app->Modules.HasUpdate = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasUpdate = true;
   EXPECT_EQ(Requests([] { TPalvoFormfn::SetUpdateCheck(2); }), QStringList{});
   EXPECT_EQ(Requests([] {
               TPalvoFormfn::SetUpdateCheck(1);

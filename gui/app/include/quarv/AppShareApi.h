@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TAppShareApi {
@@ -27,12 +29,12 @@ class TAppShareApi {
   static void AppShareAcceptControl(const QString& sessionId);
   static void AppShareRefuseControl(const QString& sessionId);
   static void ReleaseControl(const QString& sessionId);
-  static void AppShareCreate(int groupType, int64_t groupId, int processId, int monitorIndex);
+  static void AppShareCreate(TGroupType groupType, int64_t groupId, int processId, int monitorIndex);
   static void AppShareDestroy(const QString& videoDeviceId);
   static void SetLevel(const QString& videoDeviceId, int level);
   static void SetProcessID(const QString& videoDeviceId, int processId);
-  static void StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
-                        QObject* requester);
+  static void StartView(TGroupType groupType, int64_t groupId, int64_t hostUserId,
+                        const QString& videoDeviceId, QObject* requester);
   static void SendControlData(const QString& videoDeviceId, const QString& dataXml);
 };
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TChatApi {
@@ -17,9 +19,9 @@ class TChatApi {
 
   static bool RegisterCallbacks();
 
-  static void ChatSendTextMessage(int groupType, int64_t groupId, int64_t toUserId, const QString& textId,
-                                  const char* text, int textLen);
-  static void ChatSendBinaryMessage(int groupType, int64_t groupId, int64_t toUserId, int binaryType,
+  static void ChatSendTextMessage(TGroupType groupType, int64_t groupId, int64_t toUserId,
+                                  const QString& textId, const char* text, int textLen);
+  static void ChatSendBinaryMessage(TGroupType groupType, int64_t groupId, int64_t toUserId, int binaryType,
                                     const QString& binaryId, const QString& fileName);
   static void ChatMonitorRecvBinary(int binaryType, const QString& binaryId);
 };

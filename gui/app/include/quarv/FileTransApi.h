@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TFileTransApi {
@@ -21,16 +23,16 @@ class TFileTransApi {
   static void FileTransRefuseImFile(const QString& fileId);
   static void FileTransCloseSendFile(const QString& fileId);
   static void FileTransCloseRecvFile(const QString& fileId);
-  static void FileTransEnumGroupFiles(int groupType, int64_t groupId);
-  static void FileTransRenameGroupFile(int groupType, int64_t groupId, const QString& fileId,
+  static void FileTransEnumGroupFiles(TGroupType groupType, int64_t groupId);
+  static void FileTransRenameGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId,
                                        const QString& newName);
-  static void FileTransDeleteGroupFile(int groupType, int64_t groupId, const QString& fileId);
+  static void FileTransDeleteGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId);
   static void FileTransDownloadFile(const QString& url, const QString& fileId, const QString& saveFileName,
                                     int encryptType);
   static void FileTransPauseDownloadFile(const QString& fileId);
   static void FileTransResumeDownloadFile(const QString& fileId);
-  static void FileTransUploadFile(int groupType, int64_t groupId, const QString& fileXml);
-  static void FileTransUploadFileFromServer(int groupType, int64_t groupId, const QString& groupFileId,
+  static void FileTransUploadFile(TGroupType groupType, int64_t groupId, const QString& fileXml);
+  static void FileTransUploadFileFromServer(TGroupType groupType, int64_t groupId, const QString& groupFileId,
                                             const QString& fileXml);
   static void FileTransPauseUploadFile(const QString& fileId);
   static void FileTransResumeUploadFile(const QString& fileId);

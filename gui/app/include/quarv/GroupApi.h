@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TGroupApi {
@@ -17,21 +19,23 @@ class TGroupApi {
 
   static bool RegisterCallbacks();
 
-  static void GroupCreate(int groupType, const QString& groupXml, const QString& usersXml);
-  static void GroupModify(int groupType, int64_t groupId, const QString& groupXml);
-  static void GroupDestroy(int groupType, int64_t groupId);
-  static void GroupGetBaseInfo(int groupType, int64_t groupId);
-  static void GroupLeave(int groupType, int64_t groupId);
-  static void GroupInviteUsers(int groupType, const QString& groupXml, const QString& usersXml,
+  static void GroupCreate(TGroupType groupType, const QString& groupXml, const QString& usersXml);
+  static void GroupModify(TGroupType groupType, int64_t groupId, const QString& groupXml);
+  static void GroupDestroy(TGroupType groupType, int64_t groupId);
+  static void GroupGetBaseInfo(TGroupType groupType, int64_t groupId);
+  static void GroupLeave(TGroupType groupType, int64_t groupId);
+  static void GroupInviteUsers(TGroupType groupType, const QString& groupXml, const QString& usersXml,
                                const QString& reason);
-  static void GroupKickUser(int groupType, int64_t groupId, int64_t userId);
-  static void GroupApplyJoin(int groupType, int64_t groupId, const QString& reason);
-  static void GroupAcceptApplyJoin(int groupType, int64_t groupId, int64_t userId);
-  static void GroupRefuseApplyJoin(int groupType, int64_t groupId, int64_t userId, const QString& reason);
-  static void GroupAcceptInvite(int groupType, int64_t groupId, int64_t dstUserId);
-  static void GroupRefuseInvite(int groupType, int64_t groupId, int64_t dstUserId, const QString& reason);
-  static void GroupMoveUserTo(int groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId);
-  static void GroupSearch(int groupType, const QString& keyword, int fromIndex, int count);
+  static void GroupKickUser(TGroupType groupType, int64_t groupId, int64_t userId);
+  static void GroupApplyJoin(TGroupType groupType, int64_t groupId, const QString& reason);
+  static void GroupAcceptApplyJoin(TGroupType groupType, int64_t groupId, int64_t userId);
+  static void GroupRefuseApplyJoin(TGroupType groupType, int64_t groupId, int64_t userId,
+                                   const QString& reason);
+  static void GroupAcceptInvite(TGroupType groupType, int64_t groupId, int64_t dstUserId);
+  static void GroupRefuseInvite(TGroupType groupType, int64_t groupId, int64_t dstUserId,
+                                const QString& reason);
+  static void GroupMoveUserTo(TGroupType groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId);
+  static void GroupSearch(TGroupType groupType, const QString& keyword, int fromIndex, int count);
 };
 
 }  // namespace quarv

@@ -35,6 +35,9 @@ class TImApi {
   static constexpr int kUrlBufferSize = 1204;
 
   static bool InitializeFacadex(const QString& dataPath);
+  // The end of the process: the core's pools stop, a busy worker gets at
+  // most 2 s (StopFacadex); false when one was left running.
+  static bool StopFacadex();
   static bool RegisterCallbacks();
 
   static void ImLogin(const QString& user, const QString& password, int onlineStatus, int ueType,

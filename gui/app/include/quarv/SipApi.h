@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TSipApi {
@@ -23,18 +25,18 @@ class TSipApi {
   static void SipMuteSpeaker(bool mute);
   static void SipSetMicMaxVolume(int volume);
   static void SipSetSpeakerMaxVolume(int volume);
-  static void SipH323GroupInvite(int groupType, int64_t groupId, int sipH323CallType, const QString& callUri,
-                                 const QString& nickname);
-  static void SipH323GroupDestroy(int groupType, int64_t groupId, int sipH323CallType, const QString& callUri,
-                                  int64_t sipH323UserId);
-  static void SipH323GroupOpenVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+  static void SipH323GroupInvite(TGroupType groupType, int64_t groupId, int sipH323CallType,
+                                 const QString& callUri, const QString& nickname);
+  static void SipH323GroupDestroy(TGroupType groupType, int64_t groupId, int sipH323CallType,
+                                  const QString& callUri, int64_t sipH323UserId);
+  static void SipH323GroupOpenVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                              int64_t dstUserId, const QString& destDeviceId);
-  static void SipH323GroupCloseVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+  static void SipH323GroupCloseVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                               int64_t dstUserId, const QString& destDeviceId);
-  static void SipH323GroupOpenMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
-                                                  const QString& mixerDeviceId);
-  static void SipH323GroupCloseMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
-                                                   const QString& mixerDeviceId);
+  static void SipH323GroupOpenMixerVideoToSipH323(TGroupType groupType, int64_t groupId,
+                                                  int64_t sipH323UserId, const QString& mixerDeviceId);
+  static void SipH323GroupCloseMixerVideoToSipH323(TGroupType groupType, int64_t groupId,
+                                                   int64_t sipH323UserId, const QString& mixerDeviceId);
 };
 
 }  // namespace quarv

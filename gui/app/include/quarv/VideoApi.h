@@ -11,6 +11,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TVideoApi {
@@ -27,9 +29,9 @@ class TVideoApi {
   static void VideoRefuseChat(const QString& sessionId, int64_t userId, const QString& deviceId);
   static void VideoCloseChat(const QString& sessionId, int64_t userId, const QString& deviceId);
   static void VideoCancelChat(const QString& sessionId, int64_t userId, const QString& deviceId);
-  static void VideoOpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+  static void VideoOpenDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                               const QString& deviceId, QObject* requester);
-  static void VideoCloseDevice(int groupType, int64_t groupId, int videoType, int64_t userId,
+  static void VideoCloseDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
                                const QString& deviceId, QObject* requester);
   static void VideoSetDefaultRenderType(int renderType);
   static void VideoSetRenderType(QObject* requester, int renderType);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class TWBoardApi {
@@ -15,13 +17,13 @@ class TWBoardApi {
 
   static bool RegisterCallbacks();
 
-  static void WBoardCreateBlank(int groupType, int64_t groupId, int wBoardIndex);
-  static void WBoardCreateDocShare(int groupType, int64_t groupId, const QString& fileName,
+  static void WBoardCreateBlank(TGroupType groupType, int64_t groupId, int wBoardIndex);
+  static void WBoardCreateDocShare(TGroupType groupType, int64_t groupId, const QString& fileName,
                                    bool saveToServer);
-  static void WBoardCreateFromServerDoc(int groupType, int64_t groupId, const QString& fileId,
+  static void WBoardCreateFromServerDoc(TGroupType groupType, int64_t groupId, const QString& fileId,
                                         const QString& fileName, int64_t fileSize, int pageCount,
                                         const QString& url);
-  static void WBoardDestroy(int groupType, int64_t groupId, const QString& wBoardId);
+  static void WBoardDestroy(TGroupType groupType, int64_t groupId, const QString& wBoardId);
   static void WBoardEnumServerDocs();
   static void WBoardDeleteServerDoc(const QString& docId);
   static void WBoardActivePage(int64_t userId, const QString& wBoardId, int pageId, int subIndex,

@@ -21,6 +21,7 @@ void TGuiServices::CopyEntriesFrom(const TGuiServices& other) {
   HandleException = other.HandleException;
   IsPerformanceTest = other.IsPerformanceTest;
   HarvestTexts = other.HarvestTexts;
+  ApplicationTitle = other.ApplicationTitle;
   StatusSource = other.StatusSource;
   RunDialog = other.RunDialog;
   RunPopupMenu = other.RunPopupMenu;

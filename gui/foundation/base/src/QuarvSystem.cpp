@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cmath>
 
 #include "quarv/QuarvConvert.h"
@@ -365,6 +367,11 @@ QString WideReplace(const QString& text, const QString& oldPattern, const QStrin
   const qsizetype at = text.indexOf(oldPattern, 0, cs);
   if (at < 0) return text;
   return text.left(at) + newPattern + text.mid(at + oldPattern.size());
+}
+
+bool OnGuiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
 }
 
 }  // namespace quarv

@@ -237,11 +237,6 @@ void WriteUtf16(QSaveFile& file, const QString& text) {
   file.write(bytes);
 }
 
-[[maybe_unused]] bool OnGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
-}
-
 QString& CurrentCode() {
   static QString code;
   return code;

@@ -13,10 +13,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 
 #include "Logging.h"
 #include "quarv/GuiServices.h"
@@ -287,6 +290,42 @@ int TQuarvWinfn::ShellOpen(const QString& fileOrAddress) {
   // A scheme or a path that outside content picked is never opened.
   if (!url.isValid() || !IsAllowedAddress(url)) return kShellAccessDenied;
   return OpenWithDesktop(url) ? kShellOk : kShellNoAssociation;
+}
+
+void TQuarvWinfn::OpenWebAddress(const QString& address, QObject* context, std::function<void()> notOpened) {
+  const QPointer<QObject> guard(context);
+  const auto tell = [guard, notOpened] {
+    if (guard && notOpened) QTimer::singleShot(0, guard, notOpened);
+  };
+  const QUrl url(address, QUrl::StrictMode);
+  if (!url.isValid() || !IsWebAddress(url)) {
+    tell();
+    return;
+  }
+  if (const auto& open = GuiServices().OpenUrl) {
+    if (!open(url)) tell();
+    return;
+  }
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    if (OpenUrl(address) <= 32) tell();
+    return;
+  }
+  // The application's: it outlives the window that asked, until it ends.
+  auto* process = new QProcess(QCoreApplication::instance());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, tell](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if (status != QProcess::NormalExit || code != 0) tell();
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
+    tell();
+  });
+  process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }
 
 int TQuarvWinfn::OpenUrl(const QString& address) {

@@ -65,7 +65,7 @@ void TSimpleDrawGrid::DrawCell(QPainter& canvas, int cellIndex) { Q_EMIT CellDra
 
 void TSimpleDrawGrid::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), m_color);
+  painter.fillRect(rect(), Color());
   for (int i = 0; i < m_rowCount * m_colCount; ++i) {
     painter.save();
     DrawCell(painter, i);

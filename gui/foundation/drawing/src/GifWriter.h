@@ -1,9 +1,10 @@
 #pragma once
 
-// A GIF89a encoder: Qt's GIF plugin only reads. Pictures of at most 255
-// colours keep them exactly; others are dithered (Floyd-Steinberg) onto a
-// fixed 6 x 7 x 6 colour cube. Fully transparent pixels share one
-// transparent palette entry. Stateless; any thread.
+// A GIF89a encoder on giflib: Qt's GIF plugin only reads. Pictures of at
+// most 255 colours keep them exactly; for others giflib's median cut picks
+// 255 colours, onto which the picture is dithered (Floyd-Steinberg). Fully
+// transparent pixels share one transparent palette entry. Stateless; any
+// thread.
 
 #include <QByteArray>
 #include <QImage>

@@ -1,19 +1,26 @@
 #include "quarv/IconSet.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTextStream>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "Logging.h"
+#include "ScaledIconEngine.h"
 #include "quarv/ImageList.h"
 #include "quarv/QuarvPaths.h"
 
@@ -165,15 +172,57 @@ QImage TIconSet::Render(const QString& entry, const QSize& size, qreal devicePix
   return image;
 }
 
+namespace {
+
+// An icon of the set drawn when it is painted, in the colours in force
+// then: a window open while the skin changes shows its icons in the new
+// skin at its next paint. Drawings are kept per size and look until the
+// colours change.
+class TSetIconEngine : public TScaledIconEngine {
+ public:
+  explicit TSetIconEngine(const QString& name) : m_name(name) {}
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    if (!(m_colors == TIconSet::Colors())) {
+      m_drawn.clear();
+      m_colors = TIconSet::Colors();
+    }
+    const qreal ratio = scale > 0 ? scale : 1.0;
+    const auto key =
+        std::make_tuple(size.width(), size.height(), std::lround(ratio * 100), static_cast<int>(mode));
+    auto found = m_drawn.find(key);
+    if (found != m_drawn.end()) return found->second;
+    QPixmap drawn = QPixmap::fromImage(TIconSet::Render(m_name, size, ratio));
+    if (mode == QIcon::Disabled) {
+      // Faded as the styles fade a plain picture.
+      if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QStyleOption option;
+        option.palette = QApplication::palette();
+        drawn = widgets->style()->generatedIconPixmap(mode, drawn, &option);
+      }
+    }
+    m_drawn.emplace(key, drawn);
+    return drawn;
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(16, 16), QSize(22, 22), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+  }
+  QString iconName() override { return m_name; }
+  QString key() const override { return QStringLiteral("palvo-icon-set"); }
+  QIconEngine* clone() const override { return new TSetIconEngine(m_name); }
+
+ private:
+  QString m_name;
+  TIconColors m_colors = TIconSet::Colors();
+  std::map<std::tuple<int, int, long, int>, QPixmap> m_drawn;
+};
+
+}  // namespace
+
 QIcon TIconSet::Icon(const QString& name) {
   if (IconFile(name, kSizeFolders[0]).isEmpty()) return QIcon();
-  // Rendered (in the current colours) at the usual sizes; Qt scales from
-  // the nearest for others.
-  QIcon icon;
-  const qreal ratio = DevicePixelRatio();
-  for (int size : {16, 22, 32, 48, 64})
-    icon.addPixmap(QPixmap::fromImage(Render(name, QSize(size, size), ratio)));
-  return icon;
+  return QIcon(new TSetIconEngine(name));
 }
 
 QStringList TIconSet::ReadNames(const QString& file) {

@@ -1,10 +1,13 @@
 #include "quarv/ImageList.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 #include "Logging.h"
+#include "ScaledIconEngine.h"
 #include "quarv/QuarvBitmap.h"
 
 namespace quarv {
@@ -54,9 +57,45 @@ QImage TImageList::GetImage(int index) const {
   return m_images[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// A picture of an image list, read from the list when it is painted.
+class TListIconEngine : public TScaledIconEngine {
+ public:
+  TListIconEngine(std::weak_ptr<const TImageList*> list, int index, const QImage& made)
+      : m_list(std::move(list)), m_index(index), m_made(made) {}
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    QImage image = m_made;
+    if (const auto list = m_list.lock()) image = (*list)->GetImage(m_index);
+    if (image.isNull()) return QPixmap();
+    const qreal ratio = scale > 0 ? scale : 1.0;
+    const QSize pixels(std::lround(size.width() * ratio), std::lround(size.height() * ratio));
+    if (image.size() != pixels) image = image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    if (mode == QIcon::Disabled) image = Grayed(image);
+    return QPixmap::fromImage(image);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    QImage image = m_made;
+    if (const auto list = m_list.lock()) image = (*list)->GetImage(m_index);
+    const QSize logical = (QSizeF(image.size()) / std::max<qreal>(1.0, image.devicePixelRatio())).toSize();
+    return logical.scaled(size, Qt::KeepAspectRatio).boundedTo(size);
+  }
+  QString key() const override { return QStringLiteral("palvo-image-list"); }
+  QIconEngine* clone() const override { return new TListIconEngine(m_list, m_index, m_made); }
+
+ private:
+  std::weak_ptr<const TImageList*> m_list;
+  int m_index;
+  QImage m_made;
+};
+
+}  // namespace
+
 QIcon TImageList::GetIcon(int index) const {
   const QImage image = GetImage(index);
-  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+  return image.isNull() ? QIcon() : QIcon(new TListIconEngine(m_alive, index, image));
 }
 
 void TImageList::Draw(QPainter& painter, const QPointF& at, int index, bool enabled) const {

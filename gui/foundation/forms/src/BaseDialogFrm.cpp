@@ -169,9 +169,14 @@ void TBaseDialogForm::DoShow() {
 }
 
 void TBaseDialogForm::keyPressEvent(QKeyEvent* event) {
-  // Escape presses Cancel while Cancel can be pressed.
+  // Escape presses Cancel while Cancel can be pressed; a dialog with OK
+  // alone closes as Cancel would, applying nothing.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    if (btnCancel->isVisibleTo(this) && btnCancel->isEnabled()) btnCancel->click();
+    if (btnCancel->isVisibleTo(this)) {
+      if (btnCancel->isEnabled()) btnCancel->click();
+    } else if (EscapeCloses) {
+      btnCancelClick();
+    }
     event->accept();
     return;
   }

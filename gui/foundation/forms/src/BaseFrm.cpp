@@ -13,6 +13,7 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/ModalBracket.h"
 #include "quarv/MovableCtrls.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinHooks.h"
 
@@ -22,11 +23,6 @@ namespace {
 
 // The dots per inch the designs were made at.
 constexpr double kDesignDpi = 96.0;
-
-[[maybe_unused]] bool OnGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
-}
 
 }  // namespace
 
@@ -246,11 +242,11 @@ void TBaseForm::DoClose(TCloseAction& action) {
 void TBaseForm::DoShow() { PostWindowMessage(this, kWmAfterShow); }
 
 void TBaseForm::WMAfterShow() {
-  // A nudge would take a maximised or full-screen window out of its state.
-  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
-  const QPoint at = pos();
-  move(at.x() - 1, at.y());
-  move(at);
+  // A repaint, not a move: a window moved before the window manager told
+  // its frame would get its own area where the frame was meant to be.
+  if (windowState() & Qt::WindowMinimized) return;
+  skinseam::Refresh(this);
+  update();
 }
 
 void TBaseForm::WndMessage(TWindowMessageEvent& message) {
@@ -272,7 +268,7 @@ void TBaseForm::WMSysCommand(int command) {
       showNormal();
       break;
     case scMove:
-      if (QWindow* window = windowHandle()) window->startSystemMove();
+      MoveFormFromMenu(this);
       break;
     case scSize:
       if (QWindow* window = windowHandle()) window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
@@ -334,9 +330,13 @@ void TBaseForm::closeEvent(QCloseEvent* event) {
 }
 
 void TBaseForm::keyPressEvent(QKeyEvent* event) {
-  // Escape closes only dialogs with a cancel button (and pop-ups).
   if (event->key() == Qt::Key_Escape) {
-    QWidget::keyPressEvent(event);
+    if (EscapeCloses && event->modifiers() == Qt::NoModifier) {
+      close();
+      event->accept();
+    } else {
+      QWidget::keyPressEvent(event);
+    }
     return;
   }
   QDialog::keyPressEvent(event);

@@ -12,6 +12,9 @@
 namespace quarv {
 
 TInputQueryForm::TInputQueryForm(QWidget* owner) : TBaseDialogForm(owner) {
+  setObjectName(QStringLiteral("InputQueryForm"));
+  // Callers give the box its caption (InputQuery).
+  setWindowTitle(QStringLiteral("输入"));
   SetBorderStyle(bsDialog);
   resize(360, 130);
   auto* layout = new QVBoxLayout(pnlBkClient);
@@ -47,7 +50,8 @@ void TInputQueryForm::DoShow() {
 bool TInputQueryForm::InputQuery(QWidget* owner, const QString& caption, const QString& prompt, int maxLength,
                                  const QString& emptyMessage, QString& value) {
   QuarvAssert(owner != nullptr, QStringLiteral("TInputQueryForm.InputQuery: no owner"));
-  auto* form = new TInputQueryForm(owner->window());
+  // Translated before the caller's caption and prompt go in.
+  auto* form = CreateForm<TInputQueryForm>(owner->window());
   form->setWindowTitle(caption);
   form->lblPrompt->setText(prompt);
   if (maxLength > 0) form->edtValue->setMaxLength(maxLength);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMetaMethod>
 #include <QPainter>
@@ -21,23 +22,49 @@ bool IsForm(const QWidget* window) {
          (qobject_cast<const QDialog*>(window) || qobject_cast<const QMainWindow*>(window));
 }
 
-// Moves a window with the mouse until the left button is released, where
-// the platform offers no move loop of its own.
-class FormDragger : public QObject {
+// Moves a window with the mouse. A press arms it (Armed): the move starts
+// only once the pointer went past the platform's drag distance with the
+// left button still down, since a system move started for a press whose
+// release has already happened (a quick click, a busy GUI thread) would
+// outlive it, swallow the next click and leave the window following the
+// pointer. It is then the system's own move loop where the platform has
+// one, else the window follows the mouse until the release (Following).
+// From the window menu's Move (FromMenu, no button down) the window follows
+// the pointer and the arrow keys until a click or Enter; Escape puts it
+// back.
+class FormMover : public QObject {
  public:
-  FormDragger(QWidget* form, const QPoint& cursor) : m_form(form), m_cursor(cursor), m_origin(form->pos()) {
+  enum class TMode { Armed, Following, FromMenu };
+
+  FormMover(QWidget* form, const QPoint& cursor, TMode mode)
+      : m_form(form), m_cursor(cursor), m_origin(form->pos()), m_mode(mode) {
     qApp->installEventFilter(this);
   }
 
   bool eventFilter(QObject*, QEvent* event) override {
+    if (!m_form) {
+      Finish();
+      return false;
+    }
+    if (m_mode == TMode::FromMenu) return MenuEvent(event);
     switch (event->type()) {
       case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_form || !(mouse->buttons() & Qt::LeftButton)) {
+        if (!(mouse->buttons() & Qt::LeftButton)) {
           Finish();
           break;
         }
-        m_form->move(m_origin + (mouse->globalPosition().toPoint() - m_cursor));
+        const QPoint cursor = mouse->globalPosition().toPoint();
+        if (m_mode == TMode::Armed) {
+          if ((cursor - m_cursor).manhattanLength() < QApplication::startDragDistance()) break;
+          if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+          if (QWindow* window = m_form->windowHandle(); window && window->startSystemMove()) {
+            Finish();
+            break;
+          }
+          m_mode = TMode::Following;
+        }
+        m_form->move(m_origin + (cursor - m_cursor));
         break;
       }
       case QEvent::MouseButtonRelease:
@@ -55,28 +82,90 @@ class FormDragger : public QObject {
   void Finish();
 
  private:
+  // The move from the window menu takes the clicks and keys that steer it.
+  bool MenuEvent(QEvent* event) {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        m_form->move(m_origin + m_keys +
+                     (static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_cursor));
+        return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        Finish();
+        return true;
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        QPoint step;
+        switch (key->key()) {
+          case Qt::Key_Left:
+            step = QPoint(-kMenuMoveKeyStep, 0);
+            break;
+          case Qt::Key_Right:
+            step = QPoint(kMenuMoveKeyStep, 0);
+            break;
+          case Qt::Key_Up:
+            step = QPoint(0, -kMenuMoveKeyStep);
+            break;
+          case Qt::Key_Down:
+            step = QPoint(0, kMenuMoveKeyStep);
+            break;
+          case Qt::Key_Return:
+          case Qt::Key_Enter:
+            Finish();
+            return true;
+          case Qt::Key_Escape:
+            m_form->move(m_origin);
+            Finish();
+            return true;
+          default:
+            return false;
+        }
+        m_keys += step;
+        m_form->move(m_form->pos() + step);
+        return true;
+      }
+      case QEvent::ApplicationDeactivate:
+        Finish();
+        return false;
+      default:
+        return false;
+    }
+  }
+
   QPointer<QWidget> m_form;
   QPoint m_cursor;
   QPoint m_origin;
+  TMode m_mode;
+  QPoint m_keys;
 };
 
-QPointer<FormDragger>& CurrentDrag() {
-  static QPointer<FormDragger> drag;
-  return drag;
+QPointer<FormMover>& CurrentMove() {
+  static QPointer<FormMover> move;
+  return move;
 }
 
-void FormDragger::Finish() {
+void FormMover::Finish() {
   qApp->removeEventFilter(this);
-  if (CurrentDrag() == this) CurrentDrag() = nullptr;
+  if (CurrentMove() == this) CurrentMove() = nullptr;
   deleteLater();
+}
+
+void StartMover(QWidget* form, const QPoint& cursor, FormMover::TMode mode) {
+  CancelFormDrag();
+  CurrentMove() = new FormMover(form, cursor, mode);
 }
 
 }  // namespace
 
-bool IsFormDragging() { return !CurrentDrag().isNull(); }
+bool IsFormDragging() { return !CurrentMove().isNull(); }
 
 void CancelFormDrag() {
-  if (FormDragger* drag = CurrentDrag()) drag->Finish();
+  if (FormMover* move = CurrentMove()) move->Finish();
+}
+
+void MoveFormFromMenu(QWidget* form) {
+  if (!form || !IsForm(form->window())) return;
+  StartMover(form->window(), QCursor::pos(), FormMover::TMode::FromMenu);
 }
 
 void DragFormByControl(QWidget* control, Qt::MouseButtons buttons) {
@@ -91,10 +180,7 @@ void DragFormByControl(QWidget* control, Qt::MouseButtons buttons, const QPoint&
   if (services.MainFormClass && TQuarvVclfn::FindForm(*services.MainFormClass) == form) {
     if (!services.IsMainFormMovable || !services.IsMainFormMovable(form)) return;
   }
-  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  CancelFormDrag();
-  if (QWindow* window = form->windowHandle(); window && window->startSystemMove()) return;
-  CurrentDrag() = new FormDragger(form, pressGlobal);
+  StartMover(form, pressGlobal, FormMover::TMode::Armed);
 }
 
 TMvsPanel::TMvsPanel(QWidget* parent) : TMovable(parent) { setFrameShape(QFrame::NoFrame); }

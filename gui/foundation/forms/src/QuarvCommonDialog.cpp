@@ -6,16 +6,12 @@
 
 #include "quarv/GuiServices.h"
 #include "quarv/ModalBracket.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclfn.h"
 
 namespace quarv {
 
 namespace {
-
-[[maybe_unused]] bool OnGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
-}
 
 int RunDialog(QDialog& dialog) {
   const auto& runner = GuiServices().RunDialog;

@@ -1,9 +1,66 @@
 #include "quarv/QuarvFileDialog.h"
 
+#include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <map>
+
+#include "FileDialogIcons.h"
+#include "quarv/IconSet.h"
 
 namespace quarv {
+
+namespace {
+
+class TIconSetFileIcons : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override {
+    switch (type) {
+      case Computer:
+        return Named(QStringLiteral("computer"));
+      case Desktop:
+        return Named(QStringLiteral("user-desktop"));
+      case Trashcan:
+        return Named(QStringLiteral("user-trash"));
+      case Network:
+      case Drive:
+        return Named(QStringLiteral("drive-harddisk"));
+      case Folder:
+        return Named(QStringLiteral("folder"));
+      case File:
+        return Named(QStringLiteral("text-x-generic"));
+    }
+    return QIcon();
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    if (info.isDir())
+      return info.absoluteFilePath() == QDir::homePath() ? Named(QStringLiteral("user-home")) : icon(Folder);
+    return icon(File);
+  }
+
+ private:
+  // Rendered once per name and set of colours: a folder lists many files.
+  QIcon Named(const QString& name) const {
+    auto& [colors, icon] = m_icons[name];
+    if (icon.isNull() || !(colors == TIconSet::Colors())) {
+      colors = TIconSet::Colors();
+      icon = TIconSet::Icon(name);
+    }
+    return icon;
+  }
+  mutable std::map<QString, std::pair<TIconColors, QIcon>> m_icons;
+};
+
+}  // namespace
+
+QAbstractFileIconProvider* FileDialogIcons() {
+  static TIconSetFileIcons icons;
+  return &icons;
+}
 
 QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
   QStringList result;
@@ -15,7 +72,12 @@ QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
       // Names without an extension are files too.
       if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
     }
-    result.append(QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(QLatin1Char(' '))));
+    // A description that names its patterns already ("History files
+    // (*.db9)") gets them once, as the dialog lists them.
+    static const QRegularExpression kNamedPatterns(QStringLiteral("\\s*\\(\\s*[^()]*\\*[^()]*\\)\\s*$"));
+    QString description = parts.at(i).trimmed();
+    description.remove(kNamedPatterns);
+    result.append(QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))));
   }
   return result;
 }
@@ -23,6 +85,7 @@ QStringList TQuarvFileDialog::ConvertFilter(const QString& filter) {
 std::unique_ptr<QDialog> TQuarvFileDialog::CreateDialog(QWidget* parent) {
   auto dialog = std::make_unique<QFileDialog>(parent, Title, InitialDir);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setIconProvider(FileDialogIcons());
   if (ForSaving()) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

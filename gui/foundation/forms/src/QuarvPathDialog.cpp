@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QUrl>
 
+#include "FileDialogIcons.h"
 #include "quarv/QuarvSystem.h"
 
 namespace quarv {
@@ -11,6 +12,7 @@ std::unique_ptr<QDialog> TQuarvPathDialog::CreateDialog(QWidget* parent) {
   if (!DirectoryExists(Path)) Path.clear();
   auto dialog = std::make_unique<QFileDialog>(parent, Caption);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setIconProvider(FileDialogIcons());
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setFileMode(QFileDialog::Directory);
   if (!Root.isEmpty()) dialog->setSidebarUrls({QUrl::fromLocalFile(Root)});

@@ -16,16 +16,12 @@
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvFontDialog.h"
 #include "quarv/QuarvPathDialog.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/QuarvWinfn.h"
 
 namespace quarv {
 
 namespace {
-
-[[maybe_unused]] bool OnGuiThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
-}
 
 // The open forms, oldest first.
 std::vector<QWidget*>& Forms() {
@@ -244,7 +240,10 @@ QPoint TQuarvVclfn::DialogPosition(const QRect& monitor, const QSize& window) {
 
 QWidget* TQuarvVclfn::MainForm() { return GuiServices().MainForm; }
 
-QString TQuarvVclfn::ApplicationTitle() { return QGuiApplication::applicationDisplayName(); }
+QString TQuarvVclfn::ApplicationTitle() {
+  const TGuiServices& services = GuiServices();
+  return services.ApplicationTitle ? services.ApplicationTitle() : QGuiApplication::applicationDisplayName();
+}
 
 int TQuarvVclfn::ModalLevel() { return TModalBracket::Level(); }
 

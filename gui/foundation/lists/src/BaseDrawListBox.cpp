@@ -230,6 +230,7 @@ void TBaseDrawListBox::PopupMenuAt(const QPoint& pos) {
 }
 
 void TBaseDrawListBox::paintEvent(QPaintEvent*) {
+  m_rowHits.Clear();
   QPainter g(viewport());
   const QRect client(0, 0, ClientWidth(), ClientHeight());
   g.fillRect(client, Color());

@@ -223,10 +223,8 @@ void TNormalUserListBox::PaintUser(QPainter& g, TListUser* user, const QRect& ro
     ds.DestObjectButtons = user->GetDestObjectButtons();
     ds.ButtonBitmaps = &IconsForm().GetDestObjectButtons();
     ds.CursorPos = viewport()->mapFromGlobal(QCursor::pos());
-  } else {
-    user->ClearDestObjectButtonRects();
   }
-  user->Draw(g, ds);
+  StoreRowHits(user, user->Draw(g, ds));
   if (ShowAdminMark && OnQueryAdminMark) {
     bool show = false;
     OnQueryAdminMark(user, show);
@@ -274,9 +272,10 @@ void TNormalUserListBox::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::LeftButton) {
-    const int button = user->DestObjectButtonAt(pos);
+    const int button = RowHits().ButtonAt(user, pos);
     if (button >= 0) {
       m_drawOptions->Select(user);
+      SetPressedButtonRect(RowHits().Of(user).Button(button));
       Q_EMIT DestObjectButtonClick(user, button);
       return;
     }
@@ -306,7 +305,7 @@ void TNormalUserListBox::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::RightButton) return;
   TListUser* user = UserAtRow(RowAtPos(pos.x(), pos.y()));
-  if (user && user->DestObjectButtonAt(pos) >= 0) return;
+  if (user && RowHits().ButtonAt(user, pos) >= 0) return;
   PopupMenuAt(pos);
 }
 
@@ -323,7 +322,7 @@ void TNormalUserListBox::mouseMoveEvent(QMouseEvent* event) {
   }
   QString hint = user->GetDisplayName();
   if (!user->Sign().isEmpty()) hint += QStringLiteral("\r\n") + user->Sign();
-  const int button = user->DestObjectButtonAt(pos);
+  const int button = RowHits().ButtonAt(user, pos);
   if (button >= 0) {
     viewport()->setCursor(Qt::PointingHandCursor);
     if (const auto& buttonHint = GuiServices().DestObjectButtonHint) hint = buttonHint(button);

@@ -277,16 +277,16 @@ void TSelUsersFrame::edtFilterChange() {
   btnClearFilter->setEnabled(filtering);
 }
 
-void TSelUsersFrame::GroupUserDeleted(int groupType, int64_t groupId, int64_t userId) {
-  if (groupType != TSelGroup::gkPubGroup) return;
+void TSelUsersFrame::GroupUserDeleted(TSelGroup::TKind kind, int64_t groupId, int64_t userId) {
+  if (kind != TSelGroup::gkPubGroup) return;
   m_tree->RemoveUserNode(groupId, userId);
   pnlFrameClient->updateGeometry();
   m_tree->Repaint();
 }
 
-void TSelUsersFrame::GroupDestroyed(int groupType, int64_t groupId) {
-  if (groupType == TSelGroup::gkPubGroup || groupType == TSelGroup::gkFriendGroup)
-    m_tree->RemoveGroupNode(groupType, groupId);
+void TSelUsersFrame::GroupDestroyed(TSelGroup::TKind kind, int64_t groupId) {
+  if (kind == TSelGroup::gkPubGroup || kind == TSelGroup::gkFriendGroup)
+    m_tree->RemoveGroupNode(kind, groupId);
 }
 
 void TSelUsersFrame::UserBaseInfoChanged() {

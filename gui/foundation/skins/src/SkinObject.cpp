@@ -216,8 +216,11 @@ void TSkinObject::FillStatusMenu(QMenu* menu) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     auto* item = new TUserStatusMenuItem(*it, source, menu);
     item->setIcon(images.GetIcon(static_cast<int>(it->Status)));
+    // The entry in force is named so and carries the check mark.
+    item->setCheckable(true);
     if (it->Status == source->CurrentStatus() && it->Desc == source->CurrentStatusDesc()) {
       item->setText(WideFormat(source->CurrentFmt(), it->DisplayText));
+      item->setChecked(true);
     }
     item->setEnabled(online);
     const QList<QAction*> actions = menu->actions();

@@ -43,12 +43,13 @@ class TAppInfo : public TQuarvPersistent {
   // Writes the file; a failure is logged and otherwise ignored.
   void Save();
 
-  // The form's position relative to its screen's work area, its size and
-  // its screen number; then saves.
+  // The position of the form's frame (pos()) relative to its screen's work
+  // area, its size and its screen number; then saves.
   void SaveFormBounds(const QWidget* form);
   // The saved bounds on the saved screen (the first when that screen is
   // gone), moved so that the form starts inside the work area and does not
-  // pass its right and bottom edges.
+  // pass its right and bottom edges; the position is the frame's, so that
+  // saving and restoring are inverse.
   void RestoreFormBounds(QWidget* form) const;
 
   void BeginPopup() { ++m_popupCount; }
@@ -76,6 +77,8 @@ class TAppInfo : public TQuarvPersistent {
   // Keeps a lock object of the login window (the duplicate-login locks)
   // until the settings object goes away.
   void HoldLoginLock(std::shared_ptr<void> lock) { m_loginLocks.push_back(std::move(lock)); }
+  // Lets them go (the end of the program): the account may log in again.
+  void ReleaseLoginLocks() { m_loginLocks.clear(); }
 
   // Published values.
   bool AutoLoginEnabled = false;

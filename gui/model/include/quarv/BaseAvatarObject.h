@@ -3,17 +3,16 @@
 // The base of the model objects that show a picture (users, crowds,
 // discussions, conferences): the picture in three sizes, each in colour and
 // grey, loaded once on first request from the avatar file or the object's
-// default picture, and where the row's action buttons were last painted.
+// default picture, and the action buttons its rows offer. Where a row drew
+// them is the painting view's to keep (TRowHits), never the object's.
 //
 // GUI thread only.
 
-#include <QPoint>
-#include <QRect>
-#include <array>
 #include <memory>
 
 #include "quarv/QuarvBitmap.h"
 #include "quarv/QuarvPersistent.h"
+#include "quarv/RowHits.h"
 
 namespace quarv {
 
@@ -36,6 +35,7 @@ class TBaseAvatarObject : public TQuarvPersistent {
   static constexpr int kNormalSize = 40;
   static constexpr int kSmallSize = 20;
   static constexpr int kButtonCount = 7;
+  static_assert(kButtonCount == TRowHits::kButtonCount, "a row's hit rectangles cover every button");
 
   TBaseAvatarObject();
   ~TBaseAvatarObject() override;
@@ -59,11 +59,6 @@ class TBaseAvatarObject : public TQuarvPersistent {
 
   // The buttons the object's row offers; none here.
   virtual TDestObjectButtons GetDestObjectButtons() const { return 0; }
-  // The first button of the set whose last painted rectangle holds the point.
-  bool DestObjectButtonAt(const QPoint& point, TDestObjectButton& button) const;
-  void ClearDestObjectButtonRects();
-  void SetDestObjectButtonRect(TDestObjectButton button, const QRect& rect);
-  QRect DestObjectButtonRect(TDestObjectButton button) const;
 
  protected:
   // Paints the object's fallback picture into the bitmap.
@@ -79,7 +74,6 @@ class TBaseAvatarObject : public TQuarvPersistent {
   TQuarvBitmap m_normalGray;
   TQuarvBitmap m_small;
   TQuarvBitmap m_smallGray;
-  std::array<QRect, kButtonCount> m_buttonRects{};
 };
 
 }  // namespace quarv

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "quarv/PalvoDBClasses.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -74,7 +75,7 @@ class TBaseUserTable {
   int64_t FirstID(const QString& sql, TSqlParams params) const;
   // Whether my row of the conversation with that id (in idColumn) exists;
   // table and idColumn are literals of the caller.
-  bool ConversationHas(const char* table, const char* idColumn, const QString& id, int groupType,
+  bool ConversationHas(const char* table, const char* idColumn, const QString& id, TGroupType groupType,
                        int64_t remoteUserID, int64_t groupID) const;
 
  private:

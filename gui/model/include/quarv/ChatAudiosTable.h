@@ -14,7 +14,7 @@ class TChatAudiosTable : public TBaseUserTable {
   using TBaseUserTable::TBaseUserTable;
 
   // Inserts the voice message's row unless the conversation has it already.
-  void Save(int groupType, const QString& audioID, int readState, int64_t saveDate, int64_t transState,
+  void Save(TGroupType groupType, const QString& audioID, int readState, int64_t saveDate, int64_t transState,
             int64_t audioSeconds, const QString& fileExt, int64_t toUserID, int64_t fromUserID,
             int64_t remoteUserID, int64_t groupID);
   void SetTransState(const QString& audioID, int64_t transState);

@@ -33,9 +33,16 @@ class TChatData : public TQuarvPersistent {
   // graphics not copied) with the same origin.
   std::unique_ptr<TQuarvBase> Clone() const override;
   // Loads a received message's bytes; the message is Remote afterwards. False
-  // (and a log line) when the bytes are no well-formed XML: what was read
-  // before the fault stays, the caller decides whether to keep it.
+  // (and a log line) when the bytes are no chat message: no well-formed XML
+  // (what was read before the fault stays), a document without a root
+  // element, or a root that is not TChatData (nothing is read then).
   bool LoadFromReceived(const QByteArray& utf8);
+  // A received message's payload as the message it stands for, so that
+  // nothing a peer sends is lost: chat XML as LoadFromReceived reads it; any
+  // other payload that holds more than blanks (a plain text, a fragment of
+  // XML) as one text item holding that text, with messageID. False (and a
+  // log line) for a payload of blanks only. Remote afterwards either way.
+  bool LoadReceivedPayload(const QByteArray& payload, const QString& messageID);
 
   TChatOrigin Origin() const { return m_origin; }
   void SetOrigin(TChatOrigin origin) { m_origin = origin; }

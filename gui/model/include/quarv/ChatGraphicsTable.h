@@ -16,7 +16,7 @@ class TChatGraphicsTable : public TBaseUserTable {
   using TBaseUserTable::TBaseUserTable;
 
   // Inserts the picture's row unless the conversation has it already.
-  void Save(int groupType, const QString& graphicID, int64_t saveDate, int64_t transState,
+  void Save(TGroupType groupType, const QString& graphicID, int64_t saveDate, int64_t transState,
             const QString& fileExt, int64_t toUserID, int64_t fromUserID, int64_t remoteUserID,
             int64_t groupID);
   void SetTransState(const QString& graphicID, int64_t transState);

@@ -79,8 +79,9 @@ class TConf : public TBaseAvatarObject, public TDrawObject {
   // single character without one.
   static QString FormatConfID(int64_t id);
   // The conference's row: subject, start time right-aligned and the creator
-  // line in the grey font, the join button.
-  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
+  // line in the grey font, the join button; where the avatar and the button
+  // went.
+  TRowHits Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

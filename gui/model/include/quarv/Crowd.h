@@ -58,8 +58,9 @@ class TCrowd : public TBaseAvatarObject, public TDrawObject {
   bool IsMyCrowd() const;
   QString GetCrowdIDText() const { return QString::number(m_crowdID); }
   // The crowd's row: its announcement (one of my crowds) or summary as the
-  // secondary text, the muted badge while MsgType is 1.
-  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
+  // secondary text, the muted badge while MsgType is 1; where the avatar
+  // and the buttons went, for the painting view to keep.
+  TRowHits Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

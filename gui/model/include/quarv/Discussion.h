@@ -49,8 +49,9 @@ class TDiscussion : public TBaseAvatarObject, public TDrawObject {
     return ButtonBit(ubeSMS) | ButtonBit(ubeTextChat);
   }
   bool MatchKeyword(const QString& keyword) const;
-  // The discussion's row (no secondary text), the muted badge while MsgType is 1.
-  void Draw(QPainter& g, const TTextNodeDrawStruct& ds);
+  // The discussion's row (no secondary text), the muted badge while MsgType
+  // is 1; where the avatar and the buttons went.
+  TRowHits Draw(QPainter& g, const TTextNodeDrawStruct& ds);
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

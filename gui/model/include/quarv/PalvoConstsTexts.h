@@ -11,7 +11,7 @@
   X(Agree, "同意") \
   X(AllFile, "所有文件(*.*)|*.*") \
   X(AllFileFmt, "%s 文件(*.%s)|*.%s|所有文件(*.*)|*.*") \
-  X(AppCopyright, "Copyright © 2026 Palvo 开发团队") \
+  X(AppCopyright, "Copyright © 2026 Kovela 开发团队") \
   X(AppHomePageUrl, "https://palvo.example.com/") \
   X(AppSharingCannotAudioVideoSet, "您正在进行桌面协助，暂时不能进行语音视频设置。") \
   X(AppTitle, "Kovela") \

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "quarv/QuarvRtti.h"
+#include "quarv/UIType.h"
 
 class QComboBox;
 class QMargins;
@@ -62,6 +63,8 @@ class TPalvofn {
   static QString GetUserFolder();
   static QString GetUserConfigFile();
   static QString GetUserCacheFolder();
+  // My own avatar pictures, "<user folder>Avatars/".
+  static QString GetUserAvatarsFolder();
   // "<user folder>Audios/<id><extension>" of a voice message; empty when the
   // id or the extension is refused (ReceivedBinaryFileName).
   static QString GetAudioFileName(const QString& id, const QString& extension);
@@ -74,6 +77,9 @@ class TPalvofn {
   // "Images/<name>" of the language folder when it exists there, else of the
   // shipped data.
   static QString GetLocalizedImageFile(const QString& name);
+  // The localized picture file (GetLocalizedImageFile) when there is one,
+  // else the icon set's icon of the name in the skin's colours, at the size.
+  static QPixmap LocalizedPictureOrIcon(const QString& fileName, const QString& iconName, int size);
   // The folder exists afterwards; folder + the name part of fileName when no
   // such file exists, else the first free "<base>(n)<extension>".
   static QString GetUniqueFileName(const QString& folder, const QString& fileName);
@@ -124,11 +130,11 @@ class TPalvofn {
   static QString GetDefaultLanguage();
 
   // ---- payloads ----
-  // The group-list payload of a group type (1 public groups, 2 friend
-  // groups, 3 crowds, 4 conferences, 5 discussions) read from the UTF-8
-  // buffer; null (and a log line) for another type. A fault in the buffer
+  // The group-list payload of a group type (public groups, friend groups,
+  // crowds, conferences, discussions) read from the UTF-8 buffer; null (and
+  // a log line) for another type. A fault in the buffer
   // keeps what was read before it.
-  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(int groupType, const QByteArray& utf8);
+  static std::unique_ptr<TQuarvObjectList> CreateFadexGroupList(TGroupType groupType, const QByteArray& utf8);
 
   // ---- public groups of a user ----
   // A leaf group is one without sub-groups.
@@ -152,6 +158,7 @@ class TPalvofn {
   static double GetDpiFactor();
   static QFont CreateDefaultFont();
   static void SetFontBold(QFont& font);
+  // The picture in a circle over the rectangle (nothing behind it).
   static void DrawAvatar(QPainter& g, const QImage& picture, const QRectF& rect);
   static void DrawAvatarEx(const QImage& picture, const QImage& statusPicture, bool cleanCorners, int margin,
                            const QRect& rect, QPainter& g);
@@ -234,8 +241,12 @@ class TPalvofn {
   static QString MakeChangePasswordUrl(const QString& address, const QString& account);
   // The configuration sender's address with my account name.
   static QString GetChangePasswordUrl();
-  static void OpenChangePasswordPage();
-  static void OpenForgetPasswordPage();
+  // The pages open in the browser; when none shows them, a dialog owned by
+  // the owner's window gives the address to copy.
+  static void OpenChangePasswordPage(QWidget* owner);
+  static void OpenForgetPasswordPage(QWidget* owner);
+  // The same for any web address.
+  static void OpenWebPage(QWidget* owner, const QString& url);
   // The e-mail addresses of the users, leaving out me and empty ones, joined by ";".
   static void MailToUsers(const QList<TUser*>& users);
   // Tells the user, in an information box owned by the window, where the

@@ -6,7 +6,6 @@
 //
 // GUI thread only.
 
-#include <array>
 #include <memory>
 
 #include "quarv/BaseAvatarObject.h"
@@ -50,12 +49,9 @@ class TPubGroup : public TBaseUserGroup {
   void Draw(QPainter& g, const TTextNodeDrawStruct& ds, const QString& text) const;
 
   TDestObjectButtons GetDestObjectButtons() const { return 0; }
-  bool FindHandleAtPoint(const QPoint& point, TDestObjectButton& button) const;
-  void SetDestObjectButtonRect(TDestObjectButton button, const QRect& rect);
 
  private:
   std::unique_ptr<TRefPubGroupList> m_refSubGroupList;
-  std::array<QRect, TBaseAvatarObject::kButtonCount> m_buttonRects{};
 };
 
 class TRefPubGroupList : public TQuarvObjectList {

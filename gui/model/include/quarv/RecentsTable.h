@@ -16,9 +16,9 @@ class TRecentsTable : public TBaseUserTable {
   using TBaseUserTable::TBaseUserTable;
 
   // Inserts the conversation's row or replaces its message and read state.
-  void Save(int groupType, const TChatData& chatData, int readState, int64_t saveDate, int64_t toUserID,
-            int64_t fromUserID, int64_t remoteUserID, int64_t groupID);
-  void Delete(int groupType, int64_t remoteUserID, int64_t groupID);
+  void Save(TGroupType groupType, const TChatData& chatData, int readState, int64_t saveDate,
+            int64_t toUserID, int64_t fromUserID, int64_t remoteUserID, int64_t groupID);
+  void Delete(TGroupType groupType, int64_t remoteUserID, int64_t groupID);
   void DeleteAll();
 };
 

@@ -160,10 +160,9 @@ class TUser : public TBaseAvatarObject, public TListUser {
     where[2] = m_displayName.Match.constData();
   }
   // Paints the user's row: background (full mode), avatar with its status
-  // badge, name with the secondary texts, and in big rows the action buttons.
-  void Draw(QPainter& g, const TUserGroupDrawStruct& ds) override { Draw(g, ds, false); }
-  // With avatarOnly only the avatar and its badge; the avatar's rectangle.
-  QRect Draw(QPainter& g, const TUserGroupDrawStruct& ds, bool avatarOnly);
+  // badge, name with the secondary texts, and in big rows the action
+  // buttons; where the avatar and the buttons went, for the view to keep.
+  TRowHits Draw(QPainter& g, const TUserGroupDrawStruct& ds) override;
   // The 40-pixel (big) or 20-pixel avatar, coloured for me and for users
   // who are neither offline nor hidden, else grey.
   const TQuarvBitmap& GetAvatarBitmap(bool big);
@@ -171,15 +170,9 @@ class TUser : public TBaseAvatarObject, public TListUser {
   QRect DrawAvatar(QPainter& g, TUserGroupDrawStruct& ds, bool big);
   void DrawStatusBadge(QPainter& g, const TUserGroupDrawStruct& ds, const QRect& avatar, bool big) const;
   void DrawName(QPainter& g, const TUserGroupDrawStruct& ds, bool big) const;
-  void DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds);
-  // Where the avatar was painted last.
-  QRect AvatarRect;
-  // The buttons the row showed last.
-  TDestObjectButtons ShownButtons = 0;
+  // The row's buttons (none for me or in small rows) into the row's hits.
+  void DrawDestObjectButtons(QPainter& g, const TUserGroupDrawStruct& ds, TRowHits& hits) const;
   TDestObjectButtons GetDestObjectButtons() const override;
-  using TBaseAvatarObject::DestObjectButtonAt;
-  int DestObjectButtonAt(const QPoint& point) const override;
-  void ClearDestObjectButtonRects() override { TBaseAvatarObject::ClearDestObjectButtonRects(); }
 
  protected:
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;

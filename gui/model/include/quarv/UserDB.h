@@ -18,9 +18,11 @@
 // from a user the registry does not know yet is stored: the user is created
 // and asked for.
 //
-// History inserts wait in the idle-time queue (PalvoIdle); Flush runs them
-// at once, and destruction flushes before the connection closes, so a
-// received message is never lost when the program ends.
+// History inserts wait in the idle-time queue (PalvoIdle), which also
+// flushes them once the oldest is 200 ms old or 100 wait, busy loop or
+// not; Flush runs them at once, and destruction flushes before the
+// connection closes, so a received message is never lost when the program
+// ends and a killed program loses at most the last of those moments.
 //
 // GUI thread only.
 
@@ -46,6 +48,7 @@
 #include "quarv/SMSRecentsTable.h"
 #include "quarv/SipHistoriesTable.h"
 #include "quarv/SysNoticesTable.h"
+#include "quarv/UIType.h"
 #include "quarv/UsersTable.h"
 
 namespace quarv {
@@ -117,13 +120,14 @@ class TUserDB : public QObject {
   void Listen(F handler);
   void Ignore(const TClassInfo& msgClass);
 
-  void OnGroupGone(int groupType, int64_t groupID);
+  void OnGroupGone(TGroupType groupType, int64_t groupID);
   void OnGroupUserInvite(TGroupUserInviteMsg& msg);
-  void OnGroupUserInviteAnswered(int groupType, int64_t groupID, int64_t userID, bool accepted,
+  void OnGroupUserInviteAnswered(TGroupType groupType, int64_t groupID, int64_t userID, bool accepted,
                                  const QString& reason);
   void OnGroupUserAdded(TGroupUserAddedMsg& msg);
   void OnGroupApplyJoin(TGroupApplyJoinMsg& msg);
-  void OnGroupApplyAnswered(int groupType, const QString& groupXml, bool accepted, const QString& reason);
+  void OnGroupApplyAnswered(TGroupType groupType, const QString& groupXml, bool accepted,
+                            const QString& reason);
   void OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg);
   void OnGroupJoinFailure(TGroupJoinFailureMsg& msg);
   void OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoUtils.h"
 
@@ -37,7 +38,8 @@ TLoginDeleteForm::TLoginDeleteForm(QWidget* owner) : TBaseDialogForm(owner) {
 
   imgWarning = new QLabel(pnlBkClient);
   imgWarning->setObjectName(QStringLiteral("imgWarning"));
-  imgWarning->setPixmap(QPixmap(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningRed.png"))));
+  imgWarning->setPixmap(TPalvofn::LocalizedPictureOrIcon(QStringLiteral("App/MsgWarningRed.png"),
+                                                         QStringLiteral("dialog-warning"), kWarningSize));
   imgWarning->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
   rbDeleteAccount = new QRadioButton(pnlBkClient);
   rbDeleteAccount->setObjectName(QStringLiteral("rbDeleteAccount"));
@@ -107,5 +109,8 @@ void TLoginDeleteForm::DeleteRecordFolders(const QString& dataFolder, int64_t us
     std::filesystem::remove_all(std::filesystem::path(folder.toStdString()), error);
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TLoginDeleteForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLoginDeleteForm>(owner); });
 
 }  // namespace quarv

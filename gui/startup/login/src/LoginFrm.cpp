@@ -39,7 +39,6 @@
 #include "quarv/LoginUserListBox.h"
 #include "quarv/LoginUserListPopupFrm.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -55,6 +54,7 @@
 #include "quarv/UpdateSender.h"
 #include "quarv/User.h"
 #include "quarv/ViewLogFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -166,8 +166,8 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   btnSettings->setAutoRaise(true);
   btnSettings->setFocusPolicy(Qt::StrongFocus);
   btnSettings->setText(QStringLiteral("⚙"));
-  btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
   btnSettings->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  skinseam::Attach(btnSettings, QStringLiteral("LoginTopButton"));
   btnSettings->setContextMenuPolicy(Qt::CustomContextMenu);
   ppSettings = new QMenu(this);
   ppSettings->setObjectName(QStringLiteral("ppSettings"));
@@ -221,16 +221,24 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
     if (child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
   }
 
-  PalvoApp().Bus().AddListener<TImMeLoginResultMsg>(this, &TLoginForm::OnLoginResult);
-  PalvoApp().Bus().AddListener<TImConnectServerResultMsg>(this, &TLoginForm::OnConnectServerResult);
-  PalvoApp().Bus().AddListener<TUpdateDownloadBeginMsg>(this, &TLoginForm::OnUpdateDownloadBegin);
-  PalvoApp().Bus().AddListener<TUpdateDownloadProgressMsg>(this, &TLoginForm::OnUpdateDownloadProgress);
-  PalvoApp().Bus().AddListener<TUpdateDownloadEndMsg>(this, [](TUpdateDownloadEndMsg&) {});
-  PalvoApp().Bus().AddListener<TImCreateValidateCodeResultMsg>(this, &TLoginForm::OnCreateValidateCodeResult);
-  PalvoApp().Bus().AddListener<TImRegisterPhoneUserResultMsg>(this, &TLoginForm::OnRegisterPhoneUserResult);
+  WindowCtx().Bus().AddListener<TImMeLoginResultMsg>(this, &TLoginForm::OnLoginResult);
+  WindowCtx().Bus().AddListener<TImConnectServerResultMsg>(this, &TLoginForm::OnConnectServerResult);
+  WindowCtx().Bus().AddListener<TUpdateDownloadBeginMsg>(this, &TLoginForm::OnUpdateDownloadBegin);
+  WindowCtx().Bus().AddListener<TUpdateDownloadProgressMsg>(this, &TLoginForm::OnUpdateDownloadProgress);
+  WindowCtx().Bus().AddListener<TUpdateDownloadEndMsg>(this, [](TUpdateDownloadEndMsg&) {});
+  WindowCtx().Bus().AddListener<TImCreateValidateCodeResultMsg>(this,
+                                                                &TLoginForm::OnCreateValidateCodeResult);
+  WindowCtx().Bus().AddListener<TImRegisterPhoneUserResultMsg>(this, &TLoginForm::OnRegisterPhoneUserResult);
 
   SkinObject().SetSkinName(TSkinObject::LoginSkinName());
-  PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+  WindowCtx().SetSkinPath(SkinObject().GetSkinDirectory());
+  // The settings picture in the icon colour of the skin in force, which
+  // reads on the band it sits on.
+  const auto settingsIcon = [this] {
+    btnSettings->setIcon(IconsForm().pilMenus18X18.GetIcon(kSettingsIcon));
+  };
+  settingsIcon();
+  connect(&GuiServices(), &TGuiServices::SkinApplied, this, settingsIcon);
 
   const QString keyboard = TPalvofn::GetLocalizedImageFile(QStringLiteral("Login/Osk.png"));
   imgKeyboard->setPixmap(QPixmap(keyboard));
@@ -250,7 +258,7 @@ TLoginForm::TLoginForm(QWidget* owner, bool autoLogin)
   setMinimumSize(289, 569);
   AppInfo().RestoreFormBounds(this);
   SetStatus(1);
-  PalvoApp().GuestMode = 0;
+  WindowCtx().Program().SetGuestMode(0);
   ShowPanel(TPanel::User);
   m_displayLanguage = AppInfo().GetDisplayLangFolderName();
 
@@ -312,6 +320,7 @@ void TLoginForm::BuildUserPanel() {
   btnOnlineStatus->setPopupMode(QToolButton::InstantPopup);
   btnOnlineStatus->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnOnlineStatus->setFocusPolicy(Qt::StrongFocus);
+  skinseam::Attach(btnOnlineStatus, QStringLiteral("LoginStatusButton"));
   ppStatus = new QMenu(btnOnlineStatus);
   ppStatus->setObjectName(QStringLiteral("ppStatus"));
   acOnline = ppStatus->addAction(QString());
@@ -728,28 +737,28 @@ void TLoginForm::ShowPanel(TPanel panel) {
   pnllogining->setVisible(panel == TPanel::Logining);
   if (panel == TPanel::Logining) {
     imgLoginingAvatar->setPixmap(
-        (PalvoApp().GuestMode == 1 ? btnGuestAvatar : btnAvatarLarge)->icon().pixmap(QSize(126, 126)));
+        (WindowCtx().GuestMode() == 1 ? btnGuestAvatar : btnAvatarLarge)->icon().pixmap(QSize(126, 126)));
   }
 }
 
 TLoginForm::TPanel TLoginForm::InputPanel() const {
-  if (PalvoApp().GuestMode == 1) return TPanel::Guest;
+  if (WindowCtx().GuestMode() == 1) return TPanel::Guest;
   return pnlRegister->isVisibleTo(const_cast<TLoginForm*>(this)) ? TPanel::Register : TPanel::User;
 }
 
 void TLoginForm::ShowInputPanel() {
   m_loggingIn = false;
-  ShowPanel(PalvoApp().GuestMode == 1 ? TPanel::Guest : TPanel::User);
+  ShowPanel(WindowCtx().GuestMode() == 1 ? TPanel::Guest : TPanel::User);
 }
 
 void TLoginForm::SwitchToJoinConf() {
-  PalvoApp().GuestMode = 1;
+  WindowCtx().Program().SetGuestMode(1);
   ShowPanel(TPanel::Guest);
   (edtGuestName->text().isEmpty() ? edtGuestName : edtConfID)->setFocus();
 }
 
 void TLoginForm::SwitchToUserLogin() {
-  PalvoApp().GuestMode = 0;
+  WindowCtx().Program().SetGuestMode(0);
   ShowPanel(TPanel::User);
   (edtLoginName->text().isEmpty() ? edtLoginName : edtPassword)->setFocus();
 }
@@ -770,8 +779,8 @@ void TLoginForm::AfterPreviousProcess(void (TLoginForm::*step)()) {
     return;
   }
   if (m_previousWait->Waiting()) return;
-  lblLoginName->setText(PalvoApp().GuestMode == 1 ? edtGuestName->text().trimmed()
-                                                  : edtLoginName->text().trimmed());
+  lblLoginName->setText(WindowCtx().GuestMode() == 1 ? edtGuestName->text().trimmed()
+                                                     : edtLoginName->text().trimmed());
   lblLogining->setText(ResUserLogining.Text());
   ShowPanel(TPanel::Logining);
   auto connection = std::make_shared<QMetaObject::Connection>();
@@ -828,9 +837,9 @@ void TLoginForm::btnJoinConfClick() {
 }
 
 void TLoginForm::ContinueJoinConf() {
-  const std::string lockFolder = PalvoApp().DataPath().toStdString();
+  const std::string lockFolder = WindowCtx().DataPath().toStdString();
   if (palvo::namedlock::NamedLock::IsHeld(kConfMainFormLockName, lockFolder) ||
-      !PalvoApp().CreateGuestMutex()) {
+      !WindowCtx().Program().CreateGuestMutex()) {
     SkinObject().ShowInfo(this, ConfStr().OtherProcessInConf);
     return;
   }
@@ -844,23 +853,23 @@ void TLoginForm::ContinueJoinConf() {
 
 void TLoginForm::WMDoLogin() {
   m_loggingIn = true;
-  if (PalvoApp().GuestMode == 1) {
+  if (WindowCtx().GuestMode() == 1) {
     const QString name = edtGuestName->text().trimmed();
     lblLoginName->setText(name);
     lblLogining->setText(ResGuestJoining.Text());
-    PalvoApp().CmdSenders().User().Login(name, QString(), 1, kUeType, true);
+    WindowCtx().CmdSenders().User().Login(name, QString(), 1, kUeType, true);
     ShowPanel(TPanel::Logining);
     return;
   }
   const QString account = edtLoginName->text().trimmed();
   lblLoginName->setText(account);
   lblLogining->setText(ResUserLogining.Text());
-  PalvoApp().GuestMode = m_anonymous ? 1 : 0;
-  PalvoApp().CmdSenders().User().Login(account, edtPassword->text(), m_status, kUeType, m_anonymous);
+  WindowCtx().Program().SetGuestMode(m_anonymous ? 1 : 0);
+  WindowCtx().CmdSenders().User().Login(account, edtPassword->text(), m_status, kUeType, m_anonymous);
   ShowPanel(TPanel::Logining);
 }
 
-void TLoginForm::btnCancelClick() { PalvoApp().Restart(); }
+void TLoginForm::btnCancelClick() { WindowCtx().Program().Restart(); }
 
 void TLoginForm::ShowLoginError(const QString& text) {
   ShowInputPanel();
@@ -871,11 +880,11 @@ void TLoginForm::ShowLoginError(const QString& text) {
 
 void TLoginForm::OnConnectServerResult(TImConnectServerResultMsg& msg) {
   if (!m_loggingIn || msg.ConnectResult == 0) return;
-  PalvoApp().CloseGuestMutex();
+  WindowCtx().Program().CloseGuestMutex();
   if (msg.ConnectResult == kServerAuthFail) {
-    if (PalvoApp().Modules.HasUpdate) {
+    if (WindowCtx().Modules().HasUpdate) {
       AppInfo().CheckUpdateType = cutAutoUpdate;
-      PalvoApp().CmdSenders().Update().StartCheck();
+      WindowCtx().CmdSenders().Update().StartCheck();
       lblUpdateChecking->show();
       pbUpdateChecking->show();
       btnLogin->hide();
@@ -905,24 +914,23 @@ void TLoginForm::OnUpdateDownloadProgress(TUpdateDownloadProgressMsg& msg) {
 void TLoginForm::OnLoginResult(TImMeLoginResultMsg& msg) {
   if (!m_loggingIn) return;
   if (msg.LoginResult != 0) {
-    PalvoApp().CloseGuestMutex();
+    WindowCtx().Program().CloseGuestMutex();
     ShowLoginError(TPalvofn::GetErrorText(msg.LoginResult));
     return;
   }
   m_loggingIn = false;
-  if (PalvoApp().GuestMode != 1) TLoginLocks::HoldForLogin(edtLoginName->text().trimmed(), msg.UserID);
+  if (WindowCtx().GuestMode() != 1) TLoginLocks::HoldForLogin(edtLoginName->text().trimmed(), msg.UserID);
   LoginSucceeded(msg);
 }
 
 void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
-  if (PalvoApp().Me() == nullptr) return;
-  const bool guest = PalvoApp().GuestMode == 1;
+  if (WindowCtx().Me() == nullptr) return;
+  const bool guest = WindowCtx().GuestMode() == 1;
   if (!guest) {
     SaveAccount(m_status, msg.UserID);
-    PalvoApp().Password = edtPassword->text();
     if (m_currentAccount != nullptr) {
-      PalvoApp().Me()->SetAvatarType(m_currentAccount->AvatarType);
-      PalvoApp().Me()->SetAvatarFile(m_currentAccount->AvatarName);
+      WindowCtx().Me()->SetAvatarType(m_currentAccount->AvatarType);
+      WindowCtx().Me()->SetAvatarFile(m_currentAccount->AvatarName);
     }
   }
   // The user's skin, or "Default" written back into the user's settings.
@@ -931,12 +939,12 @@ void TLoginForm::LoginSucceeded(const TImMeLoginResultMsg& msg) {
   if (config != nullptr && !config->UserSkinInfo().SkinPathName.isEmpty()) {
     TUserSkinInfo& skin = config->UserSkinInfo();
     SkinObject().SetSkinName(skin.SkinPathName);
-    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    WindowCtx().SetSkinPath(SkinObject().GetSkinDirectory());
     SkinObject().SetHueOffset(skin.SkinHueOffset);
     SkinObject().SetSaturation(skin.SkinSaturation);
   } else {
     SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
-    PalvoApp().SkinPath = SkinObject().GetSkinDirectory();
+    WindowCtx().SetSkinPath(SkinObject().GetSkinDirectory());
     if (config != nullptr && !guest) {
       config->UserSkinInfo().SkinPathName = SkinObject().SkinName();
       config->UserSkinInfo().SkinHueOffset = SkinObject().HueOffset();
@@ -975,7 +983,7 @@ bool TLoginForm::CheckValidateCode() {
 
 void TLoginForm::btnValidateClick() {
   if (!CheckPhoneNumber()) return;
-  PalvoApp().CmdSenders().User().CreateValidateCode(edtPhoneNumber->text().trimmed());
+  WindowCtx().CmdSenders().User().CreateValidateCode(edtPhoneNumber->text().trimmed());
   edtValidateCode->clear();
   edtPhoneNumber->setEnabled(false);
   btnValidate->setEnabled(false);
@@ -1016,8 +1024,8 @@ void TLoginForm::btnRegisterPhoneUserClick() {
     cbAgreement->setFocus();
     return;
   }
-  PalvoApp().CmdSenders().User().RegisterPhoneUser(edtPhoneNumber->text().trimmed(),
-                                                   edtValidateCode->text().trimmed().toInt());
+  WindowCtx().CmdSenders().User().RegisterPhoneUser(edtPhoneNumber->text().trimmed(),
+                                                    edtValidateCode->text().trimmed().toInt());
   btnRegisterPhoneUser->setEnabled(false);
 }
 
@@ -1038,7 +1046,7 @@ void TLoginForm::OnRegisterPhoneUserResult(TImRegisterPhoneUserResultMsg& msg) {
 void TLoginForm::ViewLicense() {
   QUrl url;
   url.setScheme(QStringLiteral("http"));
-  url.setHost(PalvoApp().CmdSenders().Config().GetServerAddress());
+  url.setHost(WindowCtx().CmdSenders().Config().GetServerAddress());
   url.setPath(QString::fromLatin1(kAgreementPath));
   if (url.isValid() && TPalvoFormfn::IsOpenableWebAddress(url.toString()))
     TQuarvWinfn::OpenUrl(url.toString());
@@ -1057,7 +1065,7 @@ void TLoginForm::btnSettingsClick() {
 }
 
 void TLoginForm::ShowLog() {
-  TViewLogForm* log = PalvoApp().ViewLogForm();
+  TViewLogForm* log = WindowCtx().ViewLogForm();
   if (log == nullptr) return;
   log->show();
   log->raise();

@@ -6,8 +6,8 @@
 
 #include "namedlock/NamedLock.h"
 #include "quarv/AppInfo.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -15,7 +15,7 @@ namespace {
 
 using palvo::namedlock::NamedLock;
 
-std::string LockFolder() { return PalvoApp().DataPath().toStdString(); }
+std::string LockFolder() { return WindowCtx().DataPath().toStdString(); }
 
 bool Take(const QString& text) {
   auto lock = std::make_shared<NamedLock>();

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "quarv/AppInfo.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
@@ -128,5 +129,8 @@ void TLoginOptionsForm::resizeEvent(QResizeEvent* event) {
   lblDisplayLanguage->adjustSize();
   lblDisplayLanguage->move(kRightMargin, (pnlBkButtons->height() - lblDisplayLanguage->height()) / 2);
 }
+
+QUARV_REGISTER_FORM_CLASS(TLoginOptionsForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TLoginOptionsForm>(owner); });
 
 }  // namespace quarv

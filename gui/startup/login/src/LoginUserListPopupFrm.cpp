@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/LoginUserListBox.h"
 #include "quarv/SkinHooks.h"
@@ -62,5 +63,11 @@ void TLoginUserListPopupForm::Popup(int x, int y, QObject* source, QScreen* moni
   lbUsers->setFocus();
   lbUsers->UpdateDeleteButton();
 }
+
+// Made for a look with no saved accounts.
+QUARV_REGISTER_FORM_CLASS(TLoginUserListPopupForm, [](QWidget* owner) -> QWidget* {
+  static TLoginAccountList none;
+  return CreateForm<TLoginUserListPopupForm>(owner, &none);
+});
 
 }  // namespace quarv

@@ -11,8 +11,8 @@
 #include "quarv/AppInfo.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/ConfigCmdSender.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -99,7 +99,7 @@ void TSysOptionsBasicConnectFrame::Translate() {
 }
 
 void TSysOptionsBasicConnectFrame::LoadOptions() {
-  TConfigCmdSender& config = PalvoApp().CmdSenders().Config();
+  TConfigCmdSender& config = WindowCtx().CmdSenders().Config();
   cbxServAddr->setCurrentText(config.GetServerAddress());
   edtServPort->setText(QString::number(config.GetServerPort()));
   cbxProxyType->setCurrentIndex(0);
@@ -120,7 +120,7 @@ bool TSysOptionsBasicConnectFrame::CheckOptions(QWidget*& focusControl, QString&
 }
 
 void TSysOptionsBasicConnectFrame::SaveOptions() {
-  TConfigCmdSender& config = PalvoApp().CmdSenders().Config();
+  TConfigCmdSender& config = WindowCtx().CmdSenders().Config();
   const QString address = cbxServAddr->currentText().trimmed();
   config.SetServerAddress(address);
   if (IsInteger(edtServPort->text())) config.SetServerPort(edtServPort->text().trimmed().toInt());

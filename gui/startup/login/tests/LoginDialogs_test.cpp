@@ -74,7 +74,7 @@ TEST_F(LoginOptions, TheHistoryDropsBlankLinesAndSavingMovesTheAddressToTheTop) 
   EXPECT_EQ(AppInfo().ServAddrsText, QStringLiteral("b.example\na.example\nc.example"));
   EXPECT_EQ(config.GetServerAddress(), QStringLiteral("b.example"));
   EXPECT_EQ(config.GetServerPort(), 9200);
-  SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm"));
+  EXPECT_TRUE(SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm")));
 
   EXPECT_EQ(TSysOptionsBasicConnectFrame::HistoryWithFirst(QStringLiteral("b\na"), QStringLiteral("new")),
             QStringLiteral("new\nb\na"));
@@ -161,13 +161,13 @@ TEST_F(LoginOptions, TheDialogsHaveTheirLanguageEntriesAndNoChineseInEnglish) {
   for (const QString& entry : languages)
     han.removeAll(QStringLiteral(".text = ") + entry.section(QLatin1Char('='), 1));
   EXPECT_EQ(han.join(QLatin1Char('\n')).toStdString(), "");
-  SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm-en"));
+  EXPECT_TRUE(SaveWindowScreenshot(m_dialog, QStringLiteral("LoginOptionsForm-en")));
 
   TLoginDeleteForm* remove = CreateForm<TLoginDeleteForm>(nullptr);
   remove->show();
   EXPECT_EQ(palvotest::MissingLanguageKeys(remove).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_EQ(palvotest::HanTexts(remove).join(QLatin1Char('\n')).toStdString(), "");
-  SaveWindowScreenshot(remove, QStringLiteral("LoginDeleteForm-en"));
+  EXPECT_TRUE(SaveWindowScreenshot(remove, QStringLiteral("LoginDeleteForm-en")));
   delete remove;
 
   TLoginAccountList accounts;
@@ -182,7 +182,7 @@ TEST_F(LoginOptions, TheDialogsHaveTheirLanguageEntriesAndNoChineseInEnglish) {
   popup->Popup(0, 0, nullptr, nullptr);
   EXPECT_EQ(palvotest::MissingLanguageKeys(popup).join(QLatin1Char('\n')).toStdString(), "");
   EXPECT_EQ(palvotest::HanTexts(popup).join(QLatin1Char('\n')).toStdString(), "");
-  SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm-en"));
+  EXPECT_TRUE(SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm-en")));
   popup->ClosePopup();
   delete popup;
   ResetStringTables();

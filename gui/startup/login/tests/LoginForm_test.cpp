@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 #include "LoginTest.h"
 #include "quarv/AppInfo.h"
@@ -365,7 +367,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   for (int i = 0; i < 8; ++i) many.push_back({QStringLiteral("user%1").arg(i), 10 + i, QString()});
   SaveAccounts(many);
   Open();
-  SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user"));
+  EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user")));
   Type(m_form->edtLoginName, QStringLiteral("user0"));
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Down, Qt::AltModifier);
   TLoginUserListPopupForm* popup = m_form->AccountPopup();
@@ -385,7 +387,7 @@ TEST_F(LoginForm, TheDropDownSizesItsRowsAndFollowsTheKeyboard) {
   QTest::mouseMove(list->viewport(), row4.center());
   EXPECT_EQ(list->CurrentIndex(), 4);
   EXPECT_TRUE(list->btnDelete->isVisible());
-  SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm"));
+  EXPECT_TRUE(SaveWindowScreenshot(popup, QStringLiteral("LoginUserListPopupForm")));
 
   QTest::keyClick(m_form->edtLoginName, Qt::Key_Up);
   Enter(m_form->edtLoginName);
@@ -438,7 +440,7 @@ TEST_F(LoginForm, DeletingWithAllRecordsRemovesExactlyThatAccountsFolders) {
   EXPECT_EQ(SavedNames(), (QStringList{QStringLiteral("alice"), QStringLiteral("bob")}));
 
   WhenShown<TLoginDeleteForm>([](TLoginDeleteForm* form) {
-    SaveWindowScreenshot(form, QStringLiteral("LoginDeleteForm"));
+    EXPECT_TRUE(SaveWindowScreenshot(form, QStringLiteral("LoginDeleteForm")));
     form->rbDeleteFull->setChecked(true);
     form->btnOk->click();
   });
@@ -512,6 +514,46 @@ TEST_F(LoginForm, TheSettingsButtonAndItsLogItemWorkFromTheKeyboard) {
   EXPECT_EQ(m_form->ppSettings->actions().size(), 1);
 }
 
+// The settings button reads on the dark band it sits on (its picture in the
+// skin's icon colour, at the contrast text needs), and it and the status
+// selector show a mark while they have the focus.
+TEST_F(LoginForm, TheSettingsButtonStandsOutOnItsBandAndTheFocusIsMarked) {
+  Open();
+  m_form->show();
+  QCoreApplication::processEvents();
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const QImage band = m_form->pnlTop->grab().toImage();
+  const QColor back = band.pixelColor(2, band.height() / 2);
+  // The icon's strongest stroke against the band.
+  const QImage icon = m_form->btnSettings->icon().pixmap(QSize(18, 18)).toImage();
+  double best = 1;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor c = icon.pixelColor(x, y);
+      if (c.alpha() < 200) continue;
+      const double a = luminance(c) + 0.05;
+      const double b = luminance(back) + 0.05;
+      best = std::max(best, std::max(a, b) / std::min(a, b));
+    }
+  }
+  EXPECT_GE(best, 4.5) << "band " << back.name().toStdString();
+
+  for (QWidget* button :
+       {static_cast<QWidget*>(m_form->btnSettings), static_cast<QWidget*>(m_form->btnOnlineStatus)}) {
+    m_form->edtLoginName->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage plain = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_NE(button->grab().toImage(), plain) << button->objectName().toStdString() << " marks its focus";
+  }
+}
+
 TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
@@ -521,12 +563,12 @@ TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
     EXPECT_EQ(palvotest::HanTexts(m_form).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_form->ppStatus).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(palvotest::HanTexts(m_form->ppSettings).join(QLatin1Char('\n')).toStdString(), "");
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-en")));
     m_form->lblSwitchToJoinConf->click();
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-guest-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-guest-en")));
     m_form->lblSwitchToUserLogin->click();
     m_form->lblRegister->click();
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-register-en"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-register-en")));
     delete m_form.data();
   }
   {
@@ -534,7 +576,7 @@ TEST_F(LoginForm, HasItsLanguageEntriesAndShowsEachPanelInEnglishAndChinese) {
     ResetStringTables();
     Open();
     EXPECT_EQ(m_form->btnLogin->text(), QStringLiteral("登  录"));
-    SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-zh"));
+    EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-user-zh")));
   }
   ResetStringTables();
 }

@@ -208,7 +208,7 @@ TEST_F(LoginAcrossProcesses, AfterALogoutRestartTheLoginWaitsUntilTheOldProcessE
   m_form->btnLogin->click();
   EXPECT_TRUE(m_form->pnllogining->isVisible());
   EXPECT_TRUE(m_form->WaitingForPreviousProcess());
-  SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-logining"));
+  EXPECT_TRUE(SaveWindowScreenshot(m_form, QStringLiteral("LoginForm-logining")));
   m_clock.Advance(1000);
   Settle();
   EXPECT_EQ(Requests(msg::kImLogin).size(), 1u);

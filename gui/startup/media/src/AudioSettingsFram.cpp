@@ -16,10 +16,10 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/IconsForm.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/User.h"
 #include "quarv/VolumeTrackBar.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -34,11 +34,11 @@ const TFadexAudioInOut& NoDevices() {
   return none;
 }
 const TFadexAudioInOut& MyAudioIn() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   return me != nullptr ? me->AudioDeviceIn() : NoDevices();
 }
 const TFadexAudioInOut& MyAudioOut() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   return me != nullptr ? me->AudioDeviceOut() : NoDevices();
 }
 
@@ -141,7 +141,7 @@ TAudioSettingsFrame::TAudioSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
   connect(cbxAudioIn, &QComboBox::currentIndexChanged, this, [this] { StartTest(); });
   connect(cbxAudioOut, &QComboBox::currentIndexChanged, this, [this] { StartTest(); });
 
-  TQMsgMonitor& bus = PalvoApp().Bus();
+  TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener(this, &TAudioSettingsFrame::OnEnumDevices);
   bus.AddListener(this, &TAudioSettingsFrame::OnMicVolume);
   bus.AddListener(this, &TAudioSettingsFrame::OnSpkVolume);
@@ -160,7 +160,7 @@ TAudioSettingsFrame::TAudioSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
 }
 
 TAudioSettingsFrame::~TAudioSettingsFrame() {
-  PalvoApp().Bus().RemoveListener(this);
+  WindowCtx().Bus().RemoveListener(this);
   // The module ends a test on its own: only the flag goes.
   m_testing = false;
 }
@@ -215,16 +215,16 @@ void TAudioSettingsFrame::StartTest() {
   const TFadexDevice* out = SelectedDevice(cbxAudioOut, MyAudioOut());
   m_testInId = in != nullptr ? in->id : QString();
   m_testOutId = out != nullptr ? out->id : QString();
-  PalvoApp().CmdSenders().Audio().TestDevice(m_testInId, m_testOutId);
+  WindowCtx().CmdSenders().Audio().TestDevice(m_testInId, m_testOutId);
   m_testing = true;
   QApplication::restoreOverrideCursor();
 }
 
 void TAudioSettingsFrame::Apply() {
   if (!m_testing) return;
-  TAudioCmdSender& audio = PalvoApp().CmdSenders().Audio();
+  TAudioCmdSender& audio = WindowCtx().CmdSenders().Audio();
   audio.SetDefaultDevice(m_testInId, m_testOutId);
-  if (TUser* me = PalvoApp().Me()) {
+  if (TUser* me = WindowCtx().Me()) {
     me->AudioDeviceIn().defaultid = m_testInId;
     me->AudioDeviceOut().defaultid = m_testOutId;
   }
@@ -249,9 +249,9 @@ void TAudioSettingsFrame::Apply() {
 }
 
 void TAudioSettingsFrame::Revert() {
-  TAudioCmdSender& audio = PalvoApp().CmdSenders().Audio();
+  TAudioCmdSender& audio = WindowCtx().CmdSenders().Audio();
   audio.SetDefaultDevice(m_origInId, m_origOutId);
-  if (TUser* me = PalvoApp().Me()) {
+  if (TUser* me = WindowCtx().Me()) {
     me->AudioDeviceIn().defaultid = m_origInId;
     me->AudioDeviceOut().defaultid = m_origOutId;
   }
@@ -278,9 +278,9 @@ void TAudioSettingsFrame::UpdateSliderEnabled() {
 
 void TAudioSettingsFrame::SendSliderPosition(TVolumeTrackBar* slider) {
   if (slider == trbMicMaxVolume) {
-    PalvoApp().CmdSenders().Audio().SetMicMaxVolume(slider->value());
+    WindowCtx().CmdSenders().Audio().SetMicMaxVolume(slider->value());
   } else {
-    PalvoApp().CmdSenders().Audio().SetSpeakerMaxVolume(0, 0, slider->value());
+    WindowCtx().CmdSenders().Audio().SetSpeakerMaxVolume(0, 0, slider->value());
   }
 }
 

@@ -5,12 +5,13 @@
 #include <QLabel>
 
 #include "quarv/CmdSenders.h"
-#include "quarv/PalvoApp.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/QuarvTranslator.h"
 #include "quarv/SkinObject.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -35,10 +36,10 @@ TCamCtrlSetTypeForm::TCamCtrlSetTypeForm(QWidget* owner) : TBaseDialogForm(owner
   setTabOrder(cbxCamType, cbxCamComm);
   setTabOrder(cbxCamComm, btnOk);
   setTabOrder(btnOk, btnCancel);
-  PalvoApp().Bus().AddListener(this, &TCamCtrlSetTypeForm::OnSetTypeResult);
+  WindowCtx().Bus().AddListener(this, &TCamCtrlSetTypeForm::OnSetTypeResult);
 }
 
-TCamCtrlSetTypeForm::~TCamCtrlSetTypeForm() { PalvoApp().Bus().RemoveListener(this); }
+TCamCtrlSetTypeForm::~TCamCtrlSetTypeForm() { WindowCtx().Bus().RemoveListener(this); }
 
 bool TCamCtrlSetTypeForm::Execute(QWidget* owner, const QString& caption, int& portIndex, int& camTypeIndex,
                                   const QString& deviceId) {
@@ -80,7 +81,7 @@ bool TCamCtrlSetTypeForm::CanApply() {
   if (camType == m_camTypeIndex && port == m_portIndex) return true;
   // Nothing chosen in a list: nothing valid to send.
   if (camType < 0 || port < 0) return false;
-  PalvoApp().CmdSenders().Video().CamCtrlSetType(m_deviceId, camType, port);
+  WindowCtx().CmdSenders().Video().CamCtrlSetType(m_deviceId, camType, port);
   m_waiting = true;
   btnOk->setEnabled(false);
   return false;
@@ -105,5 +106,8 @@ void TCamCtrlSetTypeForm::OnSetTypeResult(TVideoCamCtrlSetTypeResultMsg& msg) {
       break;
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TCamCtrlSetTypeForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TCamCtrlSetTypeForm>(owner); });
 
 }  // namespace quarv

@@ -4,12 +4,13 @@
 #include <QVBoxLayout>
 
 #include "quarv/AudioSettingsFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/IconButton.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/VideoSettingsFram.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -86,7 +87,7 @@ void TMediaSettingsForm::CreatePages() {
   m_pagesCreated = true;
   TPalvofn::BeginUpdate(this);
   auto* layout = static_cast<QVBoxLayout*>(pnlBkClient->layout());
-  const TModules& modules = PalvoApp().Modules;
+  const TModules& modules = WindowCtx().Modules();
   if (modules.HasAudio) {
     btnAudio->show();
     m_audioPage = CreateFrame<TAudioSettingsFrame>(pnlBkClient);
@@ -148,5 +149,8 @@ void TMediaSettingsForm::DoClose(TCloseAction& action) {
   TBaseDialogForm::DoClose(action);
   m_closed = action == caFree;
 }
+
+QUARV_REGISTER_FORM_CLASS(TMediaSettingsForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TMediaSettingsForm>(owner); });
 
 }  // namespace quarv

@@ -6,7 +6,7 @@
 namespace quarv {
 
 TVideoViewIntf* TMediaViewFactory::NewVideoView(QWidget* parent, int videoType, int64_t groupId,
-                                                int groupType) {
+                                                TGroupType groupType) {
   auto* factory = GuiServices().Get<TMediaViewFactory>();
   if (factory != nullptr && factory->CreateVideoView)
     return factory->CreateVideoView(parent, videoType, groupId, groupType);

@@ -3,15 +3,16 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "quarv/CmdSenders.h"
 #include "quarv/CustomDataRegistry.h"
 #include "quarv/GuiTimer.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
-TTestPatternView::TTestPatternView(QWidget* parent, int videoType, int64_t groupId, int groupType)
+TTestPatternView::TTestPatternView(QWidget* parent, int videoType, int64_t groupId, TGroupType groupType)
     : TVideoViewIntf(parent),
       m_videoType(videoType),
       m_groupId(groupId),
@@ -24,11 +25,11 @@ TTestPatternView::TTestPatternView(QWidget* parent, int videoType, int64_t group
     m_phase = (m_phase + 1) % 1000000;
     update();
   });
-  PalvoApp().Bus().AddListener(this, &TTestPatternView::OnRenderSize);
+  WindowCtx().Bus().AddListener(this, &TTestPatternView::OnRenderSize);
 }
 
 TTestPatternView::~TTestPatternView() {
-  PalvoApp().Bus().RemoveListener(this);
+  WindowCtx().Bus().RemoveListener(this);
   blockSignals(true);
   CloseVideo();
 }
@@ -42,15 +43,16 @@ void TTestPatternView::OpenVideo(const QString& deviceId, int videoType, int64_t
   m_open = true;
   m_videoWidth = kDefaultWidth;
   m_videoHeight = kDefaultHeight;
-  PalvoApp().CmdSenders().Video().OpenDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId, this);
+  WindowCtx().CmdSenders().Video().OpenDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId,
+                                              this);
   m_frameTimer->Start();
   update();
 }
 
 void TTestPatternView::CloseVideo() {
   if (!m_open) return;
-  PalvoApp().CmdSenders().Video().CloseDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId,
-                                              this);
+  WindowCtx().CmdSenders().Video().CloseDevice(m_groupType, m_groupId, m_videoType, m_userId, m_deviceId,
+                                               this);
   m_frameTimer->Stop();
   m_open = false;
   m_videoWidth = 0;

@@ -28,7 +28,6 @@
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvGpfn.h"
 #include "quarv/QuarvTranslator.h"
@@ -36,6 +35,7 @@
 #include "quarv/VideoBannerPreview.h"
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -285,7 +285,7 @@ TVideoBannerParamForm::TVideoBannerParamForm(QWidget* owner) : TBaseDialogForm(o
   resize(kBannerFormWidth, kBannerPreviewHeight + 330 + kBarHeight);
   ShowPage(kBannerType);
 
-  PalvoApp().Bus().AddListener<TVideoTextSettingsReportMsg>(
+  WindowCtx().Bus().AddListener<TVideoTextSettingsReportMsg>(
       this, [this](TVideoTextSettingsReportMsg& msg) { OnTextSettingsReport(msg); });
   tmSubtitleScroll = new TGuiTimer(this);
   tmSubtitleScroll->SetInterval(kScrollIntervalMs);
@@ -390,7 +390,7 @@ void TVideoBannerParamForm::Setup(const QString& deviceId, int videoHeight, int 
   m_videoSize = QSize(videoWidth, videoHeight);
   m_flag = flag;
   LayoutPreview();
-  TVideoCmdSender& video = PalvoApp().CmdSenders().Video();
+  TVideoCmdSender& video = WindowCtx().CmdSenders().Video();
   video.GetTextSettings(deviceId, kBannerType);
   video.GetTextSettings(deviceId, kCaptionType);
 }
@@ -412,7 +412,7 @@ void TVideoBannerParamForm::Execute(QWidget* owner, const QString& deviceId, con
 }
 
 void TVideoBannerParamForm::SendSettings() {
-  TVideoCmdSender& video = PalvoApp().CmdSenders().Video();
+  TVideoCmdSender& video = WindowCtx().CmdSenders().Video();
   for (int type : {kBannerType, kCaptionType}) {
     const TTab tab = Tab(type);
     if (tab.Enabled->isChecked())
@@ -608,7 +608,7 @@ void TVideoBannerParamForm::LayoutPreview() {
 
 int64_t TVideoBannerParamForm::NowMs() const {
   if (TManualGuiClock* clock = GuiServices().ManualClock) return clock->NowMs();
-  return PalvoApp().TickMs();
+  return WindowCtx().TickMs();
 }
 
 void TVideoBannerParamForm::ScrollTick() {

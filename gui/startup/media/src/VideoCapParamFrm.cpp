@@ -14,10 +14,10 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FormClassRegistry.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/VideoCmdSender.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -317,7 +317,7 @@ void TVideoCapParamForm::Execute(QWidget* owner, const TFadexVideoDevice& device
   if (!form) return;
   if (result == mrOk) {
     const TVideoCapValues v = form->m_values;
-    TVideoCmdSender& video = PalvoApp().CmdSenders().Video();
+    TVideoCmdSender& video = WindowCtx().CmdSenders().Video();
     if (form->m_local)
       video.SetLocalCapParam(form->m_deviceId, v.Width, v.Height, v.FrameRate, v.BitRate);
     else

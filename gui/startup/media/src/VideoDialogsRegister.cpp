@@ -1,10 +1,10 @@
 #include "quarv/FadexDevice.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/MediaWindows.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/User.h"
 #include "quarv/VideoBannerParamFrm.h"
 #include "quarv/VideoCapParamFrm.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -14,7 +14,7 @@ void RegisterVideoDialogWindows(TGuiServices& services) {
   // The device comes from my own cameras; an id that is not one of them opens nothing.
   openers.ShowVideoCapParam = [](QWidget* owner, const QString& deviceId, const QString& caption, bool local,
                                  int64_t userId) {
-    const TUser* me = PalvoApp().Me();
+    const TUser* me = WindowCtx().Me();
     if (me == nullptr) return;
     const auto* device =
         dynamic_cast<const TFadexVideoDevice*>(me->VideoDeviceIn().DeviceList().FindByID(deviceId));

@@ -13,7 +13,6 @@
 #include "quarv/FadexDevice.h"
 #include "quarv/MediaViewFactory.h"
 #include "quarv/MovableCtrls.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/User.h"
 #include "quarv/VideoBannerParamFrm.h"
@@ -21,6 +20,7 @@
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoViewIntf.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -30,7 +30,7 @@ namespace {
 constexpr int kOwnCamera = 1;
 
 const TFadexVideoIn* MyVideoIn() {
-  TUser* me = PalvoApp().Me();
+  TUser* me = WindowCtx().Me();
   return me != nullptr ? &me->VideoDeviceIn() : nullptr;
 }
 
@@ -67,7 +67,7 @@ TVideoSettingsFrame::TVideoSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
   btnBanner = NewButton(pnlFrameClient, "btnBanner");
   btnCamSettings = NewButton(pnlFrameClient, "btnCamSettings");
 
-  m_view = TMediaViewFactory::NewVideoView(pnlVideoView, kOwnCamera, 0, 0);
+  m_view = TMediaViewFactory::NewVideoView(pnlVideoView, kOwnCamera, 0, gtNone);
   m_view->setObjectName(QStringLiteral("VideoView"));
   m_view->SetErrorTextVisible(false);
   const QString idle = TPalvofn::GetLocalizedImageFile(QStringLiteral("Video/Settings.png"));
@@ -110,13 +110,13 @@ TVideoSettingsFrame::TVideoSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
   connect(btnCamSettings, &QPushButton::clicked, this, &TVideoSettingsFrame::CamSettingsClick);
 
   UpdateButtons();
-  PalvoApp().Bus().AddListener(this, &TVideoSettingsFrame::OnEnumDevices);
+  WindowCtx().Bus().AddListener(this, &TVideoSettingsFrame::OnEnumDevices);
   RefreshDevices();
   SetSkinned(true);
 }
 
 TVideoSettingsFrame::~TVideoSettingsFrame() {
-  PalvoApp().Bus().RemoveListener(this);
+  WindowCtx().Bus().RemoveListener(this);
   disconnect(m_view, nullptr, this, nullptr);
   m_view->CloseVideo();
 }
@@ -191,7 +191,7 @@ void TVideoSettingsFrame::OpenSelected() {
   if (cbxVideoDevices->currentIndex() < 0) return;
   if (TFadexVideoDevice* device = SelectedDevice()) {
     SetStatus(TStatus::Starting);
-    const int64_t me = PalvoApp().MyUserID();
+    const int64_t me = WindowCtx().MyUserID();
     m_view->OpenVideo(device->id, device->videotype, me);
     if (m_strip != nullptr) {
       m_strip->SetDeviceID(device->id);
@@ -222,13 +222,13 @@ void TVideoSettingsFrame::OnEnumDevices(TVideoEnumDeviceMsg&) { RefreshDevices()
 void TVideoSettingsFrame::Apply() {
   const TFadexVideoDevice* device = SelectedDevice();
   const QString id = device != nullptr ? device->id : QString();
-  PalvoApp().CmdSenders().Video().SetDefaultDevice(id);
-  if (TUser* me = PalvoApp().Me()) me->VideoDeviceIn().defaultid = id;
+  WindowCtx().CmdSenders().Video().SetDefaultDevice(id);
+  if (TUser* me = WindowCtx().Me()) me->VideoDeviceIn().defaultid = id;
 }
 
 void TVideoSettingsFrame::Revert() {
   const TFadexVideoIn* mine = MyVideoIn();
-  PalvoApp().CmdSenders().Video().SetDefaultDevice(mine != nullptr ? mine->defaultid : QString());
+  WindowCtx().CmdSenders().Video().SetDefaultDevice(mine != nullptr ? mine->defaultid : QString());
 }
 
 QString TVideoSettingsFrame::DialogCaption(const TFadexVideoDevice& device, const QPushButton* button) const {
@@ -239,7 +239,7 @@ void TVideoSettingsFrame::CapParamClick() {
   const TFadexVideoDevice* device = PreviewDevice();
   if (device == nullptr) return;
   TVideoCapParamForm::Execute(this, *device, DialogCaption(*device, btnCapParam), true,
-                              PalvoApp().MyUserID());
+                              WindowCtx().MyUserID());
 }
 
 void TVideoSettingsFrame::BannerClick() {

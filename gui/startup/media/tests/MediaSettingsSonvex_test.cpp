@@ -20,8 +20,8 @@ namespace {
 class MediaSettingsSonvexTest : public MediaTest {};
 
 TEST_F(MediaSettingsSonvexTest, TheModulesDevicesLevelsAndRevert) {
-  ASSERT_TRUE(m_app->Modules.HasAudio);
-  ASSERT_FALSE(m_app->Modules.HasVideo);
+  ASSERT_TRUE(m_app->Modules().HasAudio);
+  ASSERT_FALSE(m_app->Modules().HasVideo);
   int enumerations = 0;
   int levels = 0;
   int properties = 0;

@@ -62,7 +62,8 @@ class MediaTest : public AppCoreTest {
       return static_cast<int>(QMessageBox::Ok);
     };
     LogIn(kMyId, 1700000000, 1, QStringLiteral("db1"));
-    m_app->Modules.Load([this](int type) { return m_app->CmdSenders().Config().HasModule(type); });
+    TPalvoAppTestAccess::Modules(*m_app).Load(
+        [this](int type) { return m_app->CmdSenders().Config().HasModule(type); });
   }
 
   TUser* Me() { return m_app->Me(); }

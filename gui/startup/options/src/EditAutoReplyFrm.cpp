@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/LimitLengthDemo.h"
 #include "quarv/SkinObject.h"
 
@@ -61,5 +62,8 @@ QString TEditAutoReplyForm::Text() const { return memContent->toPlainText().trim
 bool TEditAutoReplyForm::Execute(QWidget* owner, QString& text) {
   return ExecuteAs<TEditAutoReplyForm>(owner, text);
 }
+
+QUARV_REGISTER_FORM_CLASS(TEditAutoReplyForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TEditAutoReplyForm>(owner); });
 
 }  // namespace quarv

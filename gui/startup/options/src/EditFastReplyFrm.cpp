@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/LimitLengthDemo.h"
 
 namespace quarv {
@@ -21,5 +22,8 @@ void TEditFastReplyForm::SetDefaultTexts() {
 bool TEditFastReplyForm::Execute(QWidget* owner, QString& text) {
   return ExecuteAs<TEditFastReplyForm>(owner, text);
 }
+
+QUARV_REGISTER_FORM_CLASS(TEditFastReplyForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TEditFastReplyForm>(owner); });
 
 }  // namespace quarv

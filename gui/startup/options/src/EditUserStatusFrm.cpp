@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "quarv/ConfigClasses.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/IconsForm.h"
 #include "quarv/LimitLengthDemo.h"
 #include "quarv/MyConfig.h"
@@ -103,5 +104,8 @@ bool TEditUserStatusForm::Execute(QWidget* owner, const QString& caption, int& s
   delete form;
   return ok;
 }
+
+QUARV_REGISTER_FORM_CLASS(TEditUserStatusForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TEditUserStatusForm>(owner); });
 
 }  // namespace quarv

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SysOptionsFileTransFram.h"
@@ -38,5 +39,9 @@ bool TFileTransSettingsForm::CanApply() {
   if (TMyConfig* config = CurrentMyConfig()) config->Save();
   return true;
 }
+
+QUARV_REGISTER_FORM_CLASS(TFileTransSettingsForm, [](QWidget* owner) -> QWidget* {
+  return CreateForm<TFileTransSettingsForm>(owner);
+});
 
 }  // namespace quarv

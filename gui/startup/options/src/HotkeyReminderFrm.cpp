@@ -4,14 +4,15 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SysOptionsBasicHotkeyFram.h"
 #include "quarv/SystemOptionsFrm.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -24,7 +25,8 @@ THotkeyReminderForm::THotkeyReminderForm(QWidget* owner) : TBaseDialogForm(owner
   layout->setHorizontalSpacing(12);
   imgWarning = new QLabel(pnlBkClient);
   imgWarning->setObjectName(QStringLiteral("imgWarning"));
-  imgWarning->setPixmap(QPixmap(TPalvofn::GetLocalizedImageFile(QStringLiteral("App/MsgWarningYellow.png"))));
+  imgWarning->setPixmap(TPalvofn::LocalizedPictureOrIcon(QStringLiteral("App/MsgWarningYellow.png"),
+                                                         QStringLiteral("dialog-warning"), kWarningSize));
   imgWarning->setAlignment(Qt::AlignTop);
   layout->addWidget(imgWarning, 0, 0, 2, 1);
   lblPrompt = new QLabel(pnlBkClient);
@@ -59,7 +61,7 @@ THotkeyReminderForm* THotkeyReminderForm::ShowConflict(const QString& failedKeys
   auto* form = ShowModeless<THotkeyReminderForm>(true, false);
   form->SetButtons(kButtonsOk);
   form->btnOk->setText(form->ResCloseBtnCaption.Text());
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   form->lblPrompt->setText(WideFormat(form->ResHotkeyConflictFmt.Text(),
                                       me != nullptr ? me->GetDisplayName() : QString(), failedKeys));
   TPalvoFormfn::ShowAndActivate(form);
@@ -102,5 +104,8 @@ void THotkeyReminderForm::resizeEvent(QResizeEvent* event) {
   cbNotReminder->adjustSize();
   cbNotReminder->move(kRightMargin, (kBarHeight - cbNotReminder->height()) / 2);
 }
+
+QUARV_REGISTER_FORM_CLASS(THotkeyReminderForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<THotkeyReminderForm>(owner); });
 
 }  // namespace quarv

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "quarv/PalvoConsts.h"
 
@@ -9,6 +10,8 @@ namespace quarv {
 
 TSkinDrawGrid::TSkinDrawGrid(QWidget* parent) : TSimpleDrawGrid(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  // The window shows through: the skin in force paints it.
+  SetColor(Qt::transparent);
   SetColCount(kColumns);
   SetRowCount(kMinRows);
   setFixedSize(kColumns * kCellWidth, kMinRows * kCellHeight);
@@ -35,12 +38,27 @@ void TSkinDrawGrid::DrawCell(QPainter& canvas, int cellIndex) {
   if (skin == nullptr) return;
   const QRect cell = GetCellRect(cellIndex).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
   if (!skin->Graphic.isNull()) canvas.drawImage(cell, skin->Graphic);
+  const QColor accent = palette().color(QPalette::Highlight);
   if (skin->PathName.compare(CurrentName, Qt::CaseInsensitive) == 0) {
-    canvas.setPen(palette().color(QPalette::WindowText));
-    canvas.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, AppStr().Current);
+    // "Current" on a pill of the accent, in the middle: it reads on any preview.
+    QFont bold = font();
+    bold.setBold(true);
+    canvas.setFont(bold);
+    const QFontMetrics metrics(bold);
+    const int width = metrics.horizontalAdvance(AppStr().Current) + 2 * kPillPadding;
+    const int height = metrics.height() + kPillPadding;
+    const QRectF pill(cell.center().x() - width / 2.0, cell.center().y() - height / 2.0, width, height);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(accent);
+    canvas.drawRoundedRect(pill, height / 2.0, height / 2.0);
+    canvas.restore();
+    canvas.setPen(palette().color(QPalette::HighlightedText));
+    canvas.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, AppStr().Current);
   }
   if (cellIndex == SelectedIndex()) {
-    canvas.setPen(QPen(QColor(0x00, 0x00, 0xFF), 2));
+    canvas.setPen(QPen(accent, 2));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRectF(cell).adjusted(1, 1, -1, -1));
   }

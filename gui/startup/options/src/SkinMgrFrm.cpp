@@ -5,11 +5,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "quarv/FormClassRegistry.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SkinDrawGrid.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -30,6 +31,9 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   grdSkins = new TSkinDrawGrid;
   grdSkins->setObjectName(QStringLiteral("grdSkins"));
   scbSkins->setWidget(grdSkins);
+  // The window's ground of the skin in force shows through the grid.
+  grdSkins->setAutoFillBackground(false);
+  scbSkins->viewport()->setAutoFillBackground(false);
   layout->addWidget(scbSkins);
   // Room for the scroll bar when the grid scrolls.
   setFixedSize(kClientWidth + scbSkins->verticalScrollBar()->sizeHint().width(), kClientHeight);
@@ -39,6 +43,11 @@ TSkinMgrForm::TSkinMgrForm(QWidget* owner) : TBaseForm(owner) {
   const int current = grdSkins->Skins().IndexOfPathName(grdSkins->CurrentName);
   grdSkins->SelectIndex(std::max(0, current));
   connect(grdSkins, &TSkinDrawGrid::SkinChosen, this, &TSkinMgrForm::ChooseSkin);
+  // The skin in force is marked, whoever chose it.
+  connect(&SkinObject(), &TSkinObject::SkinChanged, this, [this](const QString& name) {
+    grdSkins->CurrentName = name;
+    grdSkins->update();
+  });
   connect(grdSkins, &TSkinDrawGrid::SelectionMoved, this, [this](const QRect& cell) {
     // The whole cell, its top first.
     scbSkins->ensureVisible(cell.center().x(), cell.bottom() + 1, 0, 0);
@@ -87,7 +96,7 @@ void TSkinMgrForm::ChooseSkin(int index) {
   } restore{grdSkins};
   TSkinObject& skins = SkinObject();
   skins.SetSkinName(name);
-  PalvoApp().SkinPath = skins.GetSkinDirectory();
+  WindowCtx().SetSkinPath(skins.GetSkinDirectory());
   grdSkins->CurrentName = skins.SkinName();
   grdSkins->update();
   // A folder that is no skin fell back to the default: that name is stored.
@@ -96,5 +105,8 @@ void TSkinMgrForm::ChooseSkin(int index) {
     config->Save();
   }
 }
+
+QUARV_REGISTER_FORM_CLASS(TSkinMgrForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TSkinMgrForm>(owner); });
 
 }  // namespace quarv

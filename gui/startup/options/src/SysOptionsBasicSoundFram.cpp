@@ -170,9 +170,10 @@ void TSysOptionsBasicSoundFrame::SetRowFile(int row, const QString& fileName) {
 }
 
 void TSysOptionsBasicSoundFrame::ElideRowFile(int row) {
+  // The file's name; its whole path is the hint.
   QLabel* label = Rows[static_cast<size_t>(row)].lblFile;
-  const QString path = QDir::toNativeSeparators(label->toolTip());
-  label->setText(label->fontMetrics().elidedText(path, Qt::ElideMiddle, label->width()));
+  const QString name = QFileInfo(label->toolTip()).fileName();
+  label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->width()));
 }
 
 // A file label elides its path again whenever its width changes.

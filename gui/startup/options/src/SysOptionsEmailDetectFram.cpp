@@ -17,9 +17,9 @@
 #include "quarv/EmailMsgs.h"
 #include "quarv/EmailSender.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/SkinObject.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -184,7 +184,7 @@ TSysOptionsEmailDetectFrame::TSysOptionsEmailDetectFrame(QWidget* owner) : TBase
   connect(btnTestConnect, &QPushButton::clicked, this, &TSysOptionsEmailDetectFrame::btnTestConnectClick);
   // The answer is handled after the bus delivery returns; a page gone by
   // then drops it with its queued call.
-  PalvoApp().Bus().AddListener<TEmailTestConnectResultMsg>(this, [this](TEmailTestConnectResultMsg& msg) {
+  WindowCtx().Bus().AddListener<TEmailTestConnectResultMsg>(this, [this](TEmailTestConnectResultMsg& msg) {
     const int result = msg.TestResult;
     QMetaObject::invokeMethod(
         this, [this, result] { HandleTestResult(result); }, Qt::QueuedConnection);
@@ -330,8 +330,8 @@ void TSysOptionsEmailDetectFrame::btnTestConnectClick() {
   bool ok = false;
   int port = PortEdit(kind)->text().trimmed().toInt(&ok);
   if (!ok) port = 0;
-  PalvoApp().CmdSenders().Email().TestConnect(kind, ServerEdit(kind)->text(), port, edtEmail->text(),
-                                              edtPassword->text(), cbUseSSL->isChecked());
+  WindowCtx().CmdSenders().Email().TestConnect(kind, ServerEdit(kind)->text(), port, edtEmail->text(),
+                                               edtPassword->text(), cbUseSSL->isChecked());
   m_testing = true;
   btnTestConnect->setEnabled(false);
   imgTesting->show();

@@ -8,9 +8,9 @@
 
 #include "quarv/FormOpeners.h"
 #include "quarv/Modules.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -51,7 +51,7 @@ TSysOptionsMediaFrame::TSysOptionsMediaFrame(QWidget* owner) : TBaseOptionsFrame
   layout->addWidget(gbxVideo);
   layout->addStretch(1);
 
-  const TModules& modules = PalvoApp().Modules;
+  const TModules& modules = WindowCtx().Modules();
   gbxAudio->setVisible(modules.HasAudio);
   gbxVideo->setVisible(modules.HasVideo);
   pnlSpace->setVisible(modules.HasAudio && modules.HasVideo);

@@ -15,9 +15,9 @@
 #include "quarv/IconsForm.h"
 #include "quarv/LoginAccountList.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -95,7 +95,7 @@ TSysOptionsOnlineStatusFrame::TSysOptionsOnlineStatusFrame(QWidget* owner)
   if (QFileInfo::exists(accountsFile)) {
     TLoginAccountList accounts;
     accounts.Load();
-    if (const TLoginAccount* mine = accounts.FindByUserID(PalvoApp().MyUserID()))
+    if (const TLoginAccount* mine = accounts.FindByUserID(WindowCtx().MyUserID()))
       m_loginStatus = static_cast<int>(mine->Status);
   }
   FillLoginStatuses();
@@ -226,7 +226,7 @@ void TSysOptionsOnlineStatusFrame::SaveOptions() {
   if (QFileInfo::exists(TPalvofn::GetLoginAccountsFile())) {
     TLoginAccountList accounts;
     accounts.Load();
-    if (TLoginAccount* mine = accounts.FindByUserID(PalvoApp().MyUserID())) {
+    if (TLoginAccount* mine = accounts.FindByUserID(WindowCtx().MyUserID())) {
       mine->Status = static_cast<TUserStatusEnum>(status);
       accounts.Save();
     }

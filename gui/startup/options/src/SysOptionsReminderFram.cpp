@@ -12,10 +12,10 @@
 #include "quarv/ConfigClasses.h"
 #include "quarv/ListUser.h"
 #include "quarv/MyConfig.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/SmallAvatarImageList.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -127,7 +127,7 @@ QString TSysOptionsReminderFrame::RowText(const QString& id) {
   bool ok = false;
   const int64_t userId = id.toLongLong(&ok);
   if (ok) {
-    if (const TUser* user = PalvoApp().AllUsers().FindUser(userId)) return user->GetDisplayName();
+    if (const TUser* user = WindowCtx().AllUsers().FindUser(userId)) return user->GetDisplayName();
   }
   return id;
 }

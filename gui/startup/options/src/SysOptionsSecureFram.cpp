@@ -111,6 +111,6 @@ void TSysOptionsSecureFrame::btnCancelSavePasswordClick() {
   ShowSaved(false);
 }
 
-void TSysOptionsSecureFrame::btnModifyPasswordClick() { TPalvofn::OpenChangePasswordPage(); }
+void TSysOptionsSecureFrame::btnModifyPasswordClick() { TPalvofn::OpenChangePasswordPage(this); }
 
 }  // namespace quarv

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "quarv/ConfigNavigatorFram.h"
+#include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IconSet.h"
-#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoUtils.h"
@@ -32,6 +32,7 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -63,7 +64,7 @@ const char* const kIconNames[TSystemOptionsForm::kIconCount] = {"configure",
                                                                 "mail-unread"};
 
 bool MyEmailDetectPermission() {
-  const TUser* me = PalvoApp().Me();
+  const TUser* me = WindowCtx().Me();
   return me != nullptr && me->PermissionInfo().CanEmailDetect;
 }
 
@@ -109,7 +110,7 @@ TSystemOptionsForm::TSystemOptionsForm(QWidget* owner) : TBaseDialogForm(owner) 
   connect(tmCheck, &TGuiTimer::Timeout, this, &TSystemOptionsForm::UpdateApplyButton);
   tmCheck->Start();
 
-  PalvoApp().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
+  WindowCtx().Bus().AddListener<TUIIMUserBaseInfoChangedMsg>(
       this, [this](TUIIMUserBaseInfoChangedMsg& msg) { OnUserBaseInfoChanged(msg); });
 }
 
@@ -124,7 +125,7 @@ TSystemOptionsForm* TSystemOptionsForm::ShowOptions(const TOptionsFrameClass* pa
 }
 
 std::vector<TSysOptionsPageEntry> TSystemOptionsForm::DefaultPageTable() {
-  const auto module = [](bool TModules::*has) { return [has] { return PalvoApp().Modules.*has; }; };
+  const auto module = [](bool TModules::*has) { return [has] { return WindowCtx().Modules().*has; }; };
   return {
       {0, OptionsFrameClassOf<TSysOptionsBasicNormalFrame>(), 0, {}},
       {0, OptionsFrameClassOf<TSysOptionsBasicHotkeyFrame>(), 1, {}},
@@ -137,7 +138,7 @@ std::vector<TSysOptionsPageEntry> TSystemOptionsForm::DefaultPageTable() {
       {2, OptionsFrameClassOf<TSysOptionsChatNormalFrame>(), 8, {}},
       {2, OptionsFrameClassOf<TSysOptionsFileTransFrame>(), 9, module(&TModules::HasFileTrans)},
       {2, OptionsFrameClassOf<TSysOptionsMediaFrame>(), 10,
-       [] { return PalvoApp().Modules.HasAudio || PalvoApp().Modules.HasVideo; }},
+       [] { return WindowCtx().Modules().HasAudio || WindowCtx().Modules().HasVideo; }},
       {2, OptionsFrameClassOf<TSysOptionsFriendsMgrFrame>(), 11, {}},
       {3, OptionsFrameClassOf<TSysOptionsSecureFrame>(), 12, {}},
   };
@@ -279,7 +280,7 @@ bool TSystemOptionsForm::CanApply() {
 
 void TSystemOptionsForm::DoApply() {
   for (TConfigNavigatorFrame* navigator : Navigators) navigator->SaveAllPages();
-  PalvoApp().SendNewMsg(TUIIMSysOptionsChangedMsg::StaticClassInfo());
+  WindowCtx().SendNewMsg(TUIIMSysOptionsChangedMsg::StaticClassInfo());
   TBaseDialogForm::DoApply();
   UpdateApplyButton();
 }
@@ -320,12 +321,12 @@ bool TSystemOptionsForm::eventFilter(QObject* watched, QEvent* event) {
 // a notice, the dialogs this one owns closed, and this one closed without
 // the save question.
 void TSystemOptionsForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  if (msg.UserID != PalvoApp().MyUserID() || MyEmailDetectPermission()) return;
+  if (msg.UserID != WindowCtx().MyUserID() || MyEmailDetectPermission()) return;
   if (!Categories.HasFrameClass(OptionsFrameClassOf<TSysOptionsEmailDetectFrame>())) return;
   if (TFormOpeners* openers = GuiServices().Get<TFormOpeners>();
       openers != nullptr && openers->ShowSimpleText)
     openers->ShowSimpleText(ImStr().CanEmailDetectDisabledByAdmin);
-  PalvoApp().SendOwnerComponentDestroying(this);
+  WindowCtx().SendOwnerComponentDestroying(this);
   QMetaObject::invokeMethod(
       this,
       [this] {
@@ -334,5 +335,8 @@ void TSystemOptionsForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg)
       },
       Qt::QueuedConnection);
 }
+
+QUARV_REGISTER_FORM_CLASS(TSystemOptionsForm,
+                          [](QWidget* owner) -> QWidget* { return CreateForm<TSystemOptionsForm>(owner); });
 
 }  // namespace quarv

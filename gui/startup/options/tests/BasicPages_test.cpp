@@ -325,19 +325,26 @@ TEST_F(OptionsPageBasic, SoundSwitchesAndMuteKeepTheRowsAsTheyAre) {
   EXPECT_FALSE(page->IsModified());
 }
 
-TEST_F(OptionsPageBasic, ALongSoundPathIsElidedInTheMiddleWithTheWholePathAsToolTip) {
+TEST_F(OptionsPageBasic, ASoundFileShowsByItsNameWithTheWholePathAsToolTip) {
   auto* page = Page<TSysOptionsBasicSoundFrame>();
   m_host->show();
-  const QString path =
-      QStringLiteral("/very/long/folder/") + QString(200, QLatin1Char('x')) + QStringLiteral("/end.wav");
+  const QString path = QStringLiteral("/usr/share/palvo/Sounds/Msg.wav");
   page->SetRowFile(0, path);
   const QLabel* label = page->Rows[0].lblFile;
+  EXPECT_EQ(label->text(), QStringLiteral("Msg.wav"));
   EXPECT_EQ(label->toolTip(), path);
   EXPECT_EQ(page->RowFile(0), path);
-  EXPECT_TRUE(label->text().contains(QChar(0x2026))) << label->text().toStdString();
-  EXPECT_TRUE(label->text().startsWith(QStringLiteral("/very")));
-  EXPECT_TRUE(label->text().endsWith(QStringLiteral("end.wav")));
   EXPECT_TRUE(page->IsModified());
+
+  // A name too long for its column is elided in the middle.
+  const QString longName =
+      QStringLiteral("/very/long/folder/") + QString(200, QLatin1Char('x')) + QStringLiteral("-end.wav");
+  page->SetRowFile(1, longName);
+  const QString shown = page->Rows[1].lblFile->text();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("xxx"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("-end.wav"))) << shown.toStdString();
+  EXPECT_EQ(page->RowFile(1), longName);
 }
 
 // ---- chat page ----
@@ -446,8 +453,8 @@ TEST_F(OptionsPageBasic, TheMediaGroupsFollowTheModulesAndOpenTheirPage) {
     opened.emplace_back(owner, videoPage);
   };
   for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-    m_app->Modules.HasAudio = c.audio;
-    m_app->Modules.HasVideo = c.video;
+    TPalvoAppTestAccess::Modules(*m_app).HasAudio = c.audio;
+    TPalvoAppTestAccess::Modules(*m_app).HasVideo = c.video;
     auto* page = Page<TSysOptionsMediaFrame>();
     EXPECT_EQ(page->gbxAudio->isVisibleTo(page), c.audio);
     EXPECT_EQ(page->gbxVideo->isVisibleTo(page), c.video);
@@ -668,8 +675,8 @@ TEST_F(OptionsPageBasic, EveryPageHasItsLanguageEntriesAndIsShotInEnglish) {
   TFreshTextTables restoreTables;
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
   TFreshTextTables englishTables;
-  m_app->Modules.HasAudio = true;
-  m_app->Modules.HasVideo = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasAudio = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasVideo = true;
   struct Shot {
     QString name;
     std::function<TBaseOptionsFrame*(QWidget*)> create;

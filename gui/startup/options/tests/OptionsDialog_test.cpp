@@ -140,7 +140,7 @@ const TOptionsFrameClass* Gamma() { return OptionsFrameClassOf<TGammaPage>(); }
 // The e-mail page of the table stands for the permission-bound page.
 const TOptionsFrameClass* Mail() { return OptionsFrameClassOf<TSysOptionsEmailDetectFrame>(); }
 
-bool MyPermission() { return PalvoApp().Me()->PermissionInfo().CanEmailDetect; }
+bool MyPermission() { return WindowCtx().Me()->PermissionInfo().CanEmailDetect; }
 
 using palvotest::OpenForms;
 
@@ -239,8 +239,8 @@ class OptionsDialogTest : public AppCoreTest {
     g_loads.clear();
     LogIn(kMyId, 1700000000, usOnline, QStringLiteral("db1"));
     ASSERT_NE(CurrentMyConfig(), nullptr);
-    ASSERT_NE(PalvoApp().Me(), nullptr);
-    PalvoApp().Me()->BaseInfo().Nickname = QStringLiteral("Ann Lee");
+    ASSERT_NE(m_app->Me(), nullptr);
+    m_app->Me()->BaseInfo().Nickname = QStringLiteral("Ann Lee");
     m_app->Bus().AddListener<TUIIMSysOptionsChangedMsg>(
         &m_listenerOwner, [this](TUIIMSysOptionsChangedMsg&) { ++optionsMessages; });
   }
@@ -308,13 +308,13 @@ TEST_F(OptionsDialogTest, BuiltInTableFollowsModulesAndPermission) {
       {false, false, false, false, true, false, videoOnly},
   };
   for (const Case& c : cases) {
-    TModules& modules = PalvoApp().Modules;
+    TModules& modules = TPalvoAppTestAccess::Modules(*m_app);
     modules.HasUpdate = c.update;
     modules.HasChat = c.chat;
     modules.HasFileTrans = c.fileTrans;
     modules.HasAudio = c.audio;
     modules.HasVideo = c.video;
-    PalvoApp().Me()->PermissionInfo().CanEmailDetect = c.mail;
+    m_app->Me()->PermissionInfo().CanEmailDetect = c.mail;
     std::unique_ptr<TSystemOptionsForm> form(CreateForm<TSystemOptionsForm>(nullptr));
     QStringList pages;
     QStringList captions;
@@ -339,8 +339,8 @@ TEST_F(OptionsDialogTest, BuiltInTableFollowsModulesAndPermission) {
 // The openers registry's pages reach the dialog at the matching page.
 TEST_F(OptionsDialogTest, OpenersShowTheNamedPage) {
   UseBuiltInTable();
-  PalvoApp().Modules.HasChat = true;
-  PalvoApp().Me()->PermissionInfo().CanEmailDetect = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasChat = true;
+  m_app->Me()->PermissionInfo().CanEmailDetect = true;
   RegisterOptionsDialog(*m_services);
   const std::pair<TSysOptionsPage, const char*> cases[] = {
       {TSysOptionsPage::Hotkey, "TSysOptionsBasicHotkeyFrame"},
@@ -365,7 +365,7 @@ TEST_F(OptionsDialogTest, OpenersShowTheNamedPage) {
 // A page that is not registered (no permission) selects nothing: the first
 // page of the first category; opening again reuses the dialog and keeps edits.
 TEST_F(OptionsDialogTest, UnregisteredPageAndReopeningKeepEdits) {
-  PalvoApp().Me()->PermissionInfo().CanEmailDetect = false;
+  m_app->Me()->PermissionInfo().CanEmailDetect = false;
   TSystemOptionsForm* form = TSystemOptionsForm::ShowOptions(Mail());
   EXPECT_EQ(form->ActiveCategory(), 0);
   EXPECT_EQ(ClassOf(form->ActivePage()), QStringLiteral("TAlphaPage"));
@@ -484,14 +484,14 @@ TEST_F(OptionsDialogTest, PermissionWithdrawal) {
     SCOPED_TRACE(c.registered);
     notices.clear();
     boxes.clear();
-    PalvoApp().Me()->PermissionInfo().CanEmailDetect = c.registered;
+    m_app->Me()->PermissionInfo().CanEmailDetect = c.registered;
     QPointer<TSystemOptionsForm> form = TSystemOptionsForm::ShowOptions();
     EditOf(form)->setText(QStringLiteral("unsaved"));
     int destroying = 0;
     QObject owner;
     m_app->Bus().AddListener<TUIOwnerComponentDestroyingMsg>(
         &owner, [&](TUIOwnerComponentDestroyingMsg&) { ++destroying; });
-    PalvoApp().Me()->PermissionInfo().CanEmailDetect = false;
+    m_app->Me()->PermissionInfo().CanEmailDetect = false;
     TUIIMUserBaseInfoChangedMsg changed;
     changed.UserID = c.userId;
     m_app->Bus().Send(changed);
@@ -571,7 +571,7 @@ TEST_F(OptionsDialogTest, AppliedSettingIsReadBackFromTheFile) {
 // settings object from the file.
 TEST_F(OptionsDialogTest, RealPagesAppliedSettingsAreReadBack) {
   UseBuiltInTable();
-  PalvoApp().Modules.HasFileTrans = true;
+  TPalvoAppTestAccess::Modules(*m_app).HasFileTrans = true;
   // The general page writes the user's autostart entry: a folder of the test's own.
   QTemporaryDir configHome;
   ASSERT_TRUE(configHome.isValid());
@@ -788,9 +788,9 @@ TEST_F(OptionsDialogTest, SkinManagerOverTwelveFolders) {
 // the built-in table, every page of the dialog.
 TEST_F(OptionsDialogTest, LanguageEntriesAndScreenshots) {
   UseBuiltInTable();
-  TModules& modules = PalvoApp().Modules;
+  TModules& modules = TPalvoAppTestAccess::Modules(*m_app);
   modules.HasUpdate = modules.HasChat = modules.HasFileTrans = modules.HasAudio = modules.HasVideo = true;
-  PalvoApp().Me()->PermissionInfo().CanEmailDetect = true;
+  m_app->Me()->PermissionInfo().CanEmailDetect = true;
   auto english = std::make_unique<palvotest::TShippedLanguageScope>(QStringLiteral("en_us"));
   // The string tables (the skin grid's "current" mark) in English too.
   ResetStringTables();

@@ -35,4 +35,21 @@ inline FrameHeader DecodeFrameHeader(const unsigned char in[kFrameHeaderSize]) {
                      in[4]};
 }
 
+// What the start of a framed byte stream holds: a whole frame (its header
+// read), too few bytes for one yet, or a header the link refuses (a payload
+// over kMaxFramePayload, or a kind other than the two), which ends the link.
+struct FrameCut {
+  enum Result { kIncomplete, kFrame, kRefused } result;
+  FrameHeader header;
+};
+
+inline FrameCut CutFrame(const char* data, std::size_t size) {
+  if (size < kFrameHeaderSize) return {FrameCut::kIncomplete, {}};
+  const FrameHeader header = DecodeFrameHeader(reinterpret_cast<const unsigned char*>(data));
+  if (header.length > kMaxFramePayload || (header.kind != kFrameKindFirst && header.kind != kFrameKindSecond))
+    return {FrameCut::kRefused, header};
+  if (size - kFrameHeaderSize < header.length) return {FrameCut::kIncomplete, header};
+  return {FrameCut::kFrame, header};
+}
+
 }  // namespace netio

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "quarv/BaseStreamQMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -80,7 +81,7 @@ class TAppShareGroupCreatedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TAppShareGroupCreatedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t HostUserID = 0;
   QString DeviceID;

@@ -1,13 +1,15 @@
 #pragma once
 
 // The event messages of the chat family (ChatApi.h posts them). Group type
-// and id name the conversation as the facade reports it; times are UTC Unix
-// seconds; a received text block is the stream payload.
+// (a TGroupType as the facade's integer) and id name the conversation as
+// the facade reports it; times are UTC Unix seconds; a received text block
+// is the stream payload.
 
 #include <QString>
 #include <cstdint>
 
 #include "quarv/BaseStreamQMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -15,7 +17,7 @@ class TChatRecvTextMessageMsg : public TBaseStreamQMsg {
   QUARV_QMSG_CLASS(TChatRecvTextMessageMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t FromUserID = 0;
   int64_t ToUserID = 0;
@@ -27,7 +29,7 @@ class TChatRecvBinaryMessageMsg : public TQMsg {
   QUARV_QMSG_CLASS(TChatRecvBinaryMessageMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t FromUserID = 0;
   int64_t ToUserID = 0;
@@ -41,7 +43,7 @@ class TChatSendTextMessageResultMsg : public TQMsg {
   QUARV_QMSG_CLASS(TChatSendTextMessageResultMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t FromUserID = 0;
   int64_t ToUserID = 0;
@@ -53,7 +55,7 @@ class TChatSendBinaryMessageResultMsg : public TQMsg {
   QUARV_QMSG_CLASS(TChatSendBinaryMessageResultMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t FromUserID = 0;
   int64_t ToUserID = 0;

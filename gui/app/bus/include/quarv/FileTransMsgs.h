@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "quarv/BaseStreamQMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -41,7 +42,7 @@ class TFileTransGroupFilesReportMsg : public TBaseStreamQMsg {
   QUARV_QMSG_CLASS(TFileTransGroupFilesReportMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
 };
 
@@ -49,7 +50,7 @@ class TFileTransGroupFileAddedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TFileTransGroupFileAddedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString FileXml;
 };
@@ -58,7 +59,7 @@ class TFileTransGroupFileDeletedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TFileTransGroupFileDeletedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString FileID;
 };
@@ -67,7 +68,7 @@ class TFileTransGroupFileRenamedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TFileTransGroupFileRenamedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString FileID;
   QString NewName;

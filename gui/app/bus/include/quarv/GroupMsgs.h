@@ -1,15 +1,16 @@
 #pragma once
 
-// The event messages of the group family (GroupApi.h posts them). Group
-// types 1 public group, 2 friend group, 3 crowd, 4 conference, 5
-// discussion. The list reports carry their XML as the payload; the data
-// model parses and attaches it once per delivery.
+// The event messages of the group family (GroupApi.h posts them). GroupType
+// carries a TGroupType (UIType.h) as the integer the facade reported. The
+// list reports carry their XML as the payload; the data model parses and
+// attaches it once per delivery.
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
 #include "quarv/BaseAttachObjectStreamQMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -25,14 +26,14 @@ class TGroupListReportMsg : public TBaseAttachObjectStreamQMsg {
   QUARV_QMSG_CLASS(TGroupListReportMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
 };
 
 class TGroupAddedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupAddedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t ParentGroupID = 0;
   int64_t GroupID = 0;
   QString GroupXml;
@@ -42,7 +43,7 @@ class TGroupUserListReportMsg : public TBaseAttachObjectStreamQMsg {
   QUARV_QMSG_CLASS(TGroupUserListReportMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
 };
 
@@ -50,7 +51,7 @@ class TGroupUserAddedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserAddedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString UserXml;
 };
@@ -59,7 +60,7 @@ class TGroupUserDeletedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserDeletedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t UserID = 0;
 };
@@ -68,7 +69,7 @@ class TGroupUserInviteMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserInviteMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   QString GroupXml;
   QString SrcUserXml;
   QString Reason;
@@ -78,7 +79,7 @@ class TGroupBaseInfoReportMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupBaseInfoReportMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString GroupXml;
 };
@@ -87,7 +88,7 @@ class TGroupDestroyedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupDestroyedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   bool MoveUserToRoot = false;
 };
@@ -96,7 +97,7 @@ class TGroupMeBeKickedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupMeBeKickedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t AdminUserID = 0;
 };
@@ -105,7 +106,7 @@ class TGroupUserMovedToGroupMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserMovedToGroupMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t SrcGroupID = 0;
   int64_t DstGroupID = 0;
   int64_t UserID = 0;
@@ -115,7 +116,7 @@ class TGroupUserInviteAcceptedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserInviteAcceptedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t UserID = 0;
 };
@@ -124,7 +125,7 @@ class TGroupUserInviteRefusedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupUserInviteRefusedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int64_t UserID = 0;
   QString Reason;
@@ -134,7 +135,7 @@ class TGroupJoinFailureMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupJoinFailureMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int ErrorNo = 0;
 };
@@ -143,7 +144,7 @@ class TGroupApplyJoinMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupApplyJoinMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString UserXml;
   QString Reason;
@@ -153,7 +154,7 @@ class TGroupApplyAcceptedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupApplyAcceptedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   QString GroupXml;
 };
 
@@ -161,7 +162,7 @@ class TGroupApplyRefusedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupApplyRefusedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   QString GroupXml;
   QString Reason;
 };
@@ -170,7 +171,7 @@ class TGroupCreateResultMsg : public TQMsg {
   QUARV_QMSG_CLASS(TGroupCreateResultMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString GroupXml;
   int CreateResult = 0;
@@ -180,7 +181,7 @@ class TGroupSearchGroupReportMsg : public TBaseStreamQMsg {
   QUARV_QMSG_CLASS(TGroupSearchGroupReportMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
 };
 
 class TServerGroupListReportMsg : public TBaseStreamQMsg {
@@ -189,7 +190,7 @@ class TServerGroupListReportMsg : public TBaseStreamQMsg {
  public:
   int ServerID = 0;
   QString ServerXml;
-  int GroupType = 0;
+  int GroupType = gtNone;
   // The group list parsed from the payload by the first subscriber that
   // needs it (not published); freed with the message.
   std::unique_ptr<TQuarvObjectList> GroupList;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "quarv/QMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -97,7 +98,7 @@ class TSipInviteSipH323ResultMsg : public TQMsg {
   QUARV_QMSG_CLASS(TSipInviteSipH323ResultMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int SipH323OperType = 0;
   QString CallURI;
@@ -109,7 +110,7 @@ class TSipSipH323DestroyedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TSipSipH323DestroyedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   int SipH323OperType = 0;
   QString URI;

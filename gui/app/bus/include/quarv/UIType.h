@@ -1,9 +1,10 @@
 #pragma once
 
-// Types and tables the GUI shares: the user-visible error kinds and the API
-// result codes that map onto them, the video filter names, the identifiers
-// of one-to-one media sessions and the small enumerations of devices and
-// transfers. The user status is the foundation's (quarv/UserStatus.h).
+// Types and tables the GUI shares: the group types, the user-visible error
+// kinds and the API result codes that map onto them, the video filter
+// names, the identifiers of one-to-one media sessions and the small
+// enumerations of devices and transfers. The user status is the
+// foundation's (quarv/UserStatus.h).
 //
 // Any thread.
 
@@ -14,6 +15,25 @@
 #include "quarv/UserStatus.h"
 
 namespace quarv {
+
+// The kinds of group every binding, sender, model class and window names.
+// The facade, the modules and the GUI bus's messages carry them as these
+// same integers; a value from outside may be any integer, so code compares
+// it with the names and never assumes it is one of them.
+enum TGroupType : int {
+  // No group: a one-to-one chat, a user's row of the recent conversations.
+  gtNone = 0,
+  gtPubGroup = 1,
+  gtFriendGroup = 2,
+  gtCrowd = 3,
+  gtConf = 4,
+  gtDiscussion = 5,
+  // The users the server reports outside any group of mine (the IP cameras
+  // among them).
+  gtOtherUsers = 100,
+};
+// A group type as the facade and the bus's messages carry it.
+constexpr TGroupType GroupTypeOf(int value) { return static_cast<TGroupType>(value); }
 
 QUARV_ENUM(EFILETRANSTYPE, FILETRANSTYPE_UNKNOWN, FILETRANSTYPE_UP, FILETRANSTYPE_DOWN)
 QUARV_ENUM(TCamTypeEnum, ctNone, ctSonyD31, ctSonyD70, ctSonyD100, ctPelcoD, ctPelcoP, ctCanonC50i, ctELMO,

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "quarv/BaseStreamQMsg.h"
+#include "quarv/UIType.h"
 
 namespace quarv {
 
@@ -31,7 +32,7 @@ class TWBoardBlankCreatedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TWBoardBlankCreatedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString WBoardID;
   int WBRefCount = 0;
@@ -41,7 +42,7 @@ class TWBoardDocShareCreatedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TWBoardDocShareCreatedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString WBoardID;
   QString FileName;
@@ -54,7 +55,7 @@ class TWBoardDestroyedMsg : public TQMsg {
   QUARV_QMSG_CLASS(TWBoardDestroyedMsg)
 
  public:
-  int GroupType = 0;
+  int GroupType = gtNone;
   int64_t GroupID = 0;
   QString WBoardID;
 };

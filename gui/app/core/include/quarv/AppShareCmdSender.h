@@ -23,11 +23,11 @@ class TAppShareCmdSender : public TBaseCoreCmdSender {
   void AcceptControl(const QString& sessionId);
   void RefuseControl(const QString& sessionId);
   void ReleaseControl(const QString& sessionId);
-  void CreateShare(int groupType, int64_t groupId, int processId, int monitorIndex);
+  void CreateShare(TGroupType groupType, int64_t groupId, int processId, int monitorIndex);
   void DestroyShare(const QString& videoDeviceId);
   void SetLevel(const QString& videoDeviceId, int level);
   void SetProcessID(const QString& videoDeviceId, int processId);
-  void StartView(int groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
+  void StartView(TGroupType groupType, int64_t groupId, int64_t hostUserId, const QString& videoDeviceId,
                  QObject* requester);
   void SendControlData(const QString& videoDeviceId, const QString& dataXml);
 };

@@ -15,15 +15,12 @@
 
 #include <cstdint>
 
+#include "quarv/UIType.h"
+
 namespace quarv {
 
 class CmdSenderContext;
 
-// Group types of the group requests.
-inline constexpr int kGroupTypeFriend = 2;
-inline constexpr int kGroupTypeCrowd = 3;
-inline constexpr int kGroupTypeConf = 4;
-inline constexpr int kGroupTypeDiscussion = 5;
 // Media types of the call history.
 inline constexpr int kCallMediaAudio = 0;
 inline constexpr int kCallMediaVideo = 1;

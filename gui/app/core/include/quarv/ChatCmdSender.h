@@ -29,13 +29,14 @@ class TChatCmdSender : public TBaseCoreCmdSender {
   void ForgetMonitoredBinary(const QString& binaryId);
   // The text (with the chat XML), a history row when store is set, then
   // each picture and voice item as a binary. Nothing for a message without items.
-  void SendChatData(int groupType, const TChatData& chatData, bool store, int64_t toUserId, int64_t groupId);
+  void SendChatData(TGroupType groupType, const TChatData& chatData, bool store, int64_t toUserId,
+                    int64_t groupId);
   // The picture's file in my "Images" folder (written when missing), sent
   // as binary type 2; a row of my pictures when stored, never for a conference.
-  void SendPicture(int groupType, const TPictureChatItem& item, bool store, int64_t toUserId,
+  void SendPicture(TGroupType groupType, const TPictureChatItem& item, bool store, int64_t toUserId,
                    int64_t groupId);
-  void SendAudio(int groupType, const QString& audioId, bool store, int seconds, const QString& fileName,
-                 int64_t toUserId, int64_t groupId);
+  void SendAudio(TGroupType groupType, const QString& audioId, bool store, int seconds,
+                 const QString& fileName, int64_t toUserId, int64_t groupId);
 
  private:
   QSet<QString> m_monitoredBinaries;    // lower case

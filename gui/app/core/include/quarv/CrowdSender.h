@@ -1,6 +1,6 @@
 #pragma once
 
-// Crowd requests, group type 3 (see BaseCoreCmdSender.h). Applications,
+// Crowd requests, gtCrowd (see BaseCoreCmdSender.h). Applications,
 // invitations and their answers are recorded in the crowd join history.
 
 #include <QList>

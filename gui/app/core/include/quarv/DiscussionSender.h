@@ -1,6 +1,6 @@
 #pragma once
 
-// Discussion requests, group type 5 (see BaseCoreCmdSender.h).
+// Discussion requests, gtDiscussion (see BaseCoreCmdSender.h).
 
 #include <QList>
 #include <QString>

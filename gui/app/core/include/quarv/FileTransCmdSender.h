@@ -24,14 +24,14 @@ class TFileTransCmdSender : public TBaseCoreCmdSender {
   // The person-to-person forms of the two above.
   void CloseImSendFile(const QString& fileId);
   void CloseImRecvFile(const QString& fileId);
-  void EnumGroupFiles(int groupType, int64_t groupId);
-  void RenameGroupFile(int groupType, int64_t groupId, const QString& fileId, const QString& newName);
-  void DeleteGroupFile(int groupType, int64_t groupId, const QString& fileId);
+  void EnumGroupFiles(TGroupType groupType, int64_t groupId);
+  void RenameGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId, const QString& newName);
+  void DeleteGroupFile(TGroupType groupType, int64_t groupId, const QString& fileId);
   void DownloadFile(const QString& url, const QString& fileId, const QString& saveFileName, int encryptType);
   void PauseDownloadFile(const QString& fileId);
   void ResumeDownloadFile(const QString& fileId);
-  void UploadFile(int groupType, int64_t groupId, const QString& fileXml);
-  void UploadFileFromServer(int groupType, const QString& groupFileId, const TFadexFile& file,
+  void UploadFile(TGroupType groupType, int64_t groupId, const QString& fileXml);
+  void UploadFileFromServer(TGroupType groupType, const QString& groupFileId, const TFadexFile& file,
                             int64_t groupId);
   void PauseUploadFile(const QString& fileId);
   void ResumeUploadFile(const QString& fileId);

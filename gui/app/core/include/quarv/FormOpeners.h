@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "quarv/GuiServices.h"
+#include "quarv/UIType.h"
 
 class QScreen;
 class QWidget;
@@ -187,8 +188,8 @@ class TFormOpeners {
   std::function<void(QScreen* monitor, const QList<TUser*>& recipients)> ShowSMSToUsers;
   // The one group-file sending window, set up for a group (type, name, id),
   // the files and the receiving users, and shown.
-  std::function<void(int groupType, const QString& groupName, int64_t groupId, const QStringList& fileNames,
-                     const QList<TUser*>& users)>
+  std::function<void(TGroupType groupType, const QString& groupName, int64_t groupId,
+                     const QStringList& fileNames, const QList<TUser*>& users)>
       ShowSendGroupFile;
 
   // ---- the friends tab ----

@@ -10,8 +10,8 @@ class TGroupSender : public TBaseCoreCmdSender {
  public:
   using TBaseCoreCmdSender::TBaseCoreCmdSender;
 
-  void GetBaseInfo(int groupType, int64_t groupId);
-  void MoveUserTo(int groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId);
+  void GetBaseInfo(TGroupType groupType, int64_t groupId);
+  void MoveUserTo(TGroupType groupType, int64_t fromGroupId, int64_t toGroupId, int64_t userId);
 };
 
 }  // namespace quarv

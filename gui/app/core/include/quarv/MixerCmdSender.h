@@ -16,9 +16,9 @@ class TMixerCmdSender : public TBaseCoreCmdSender {
   void DestroyMixer(const QString& mixerDeviceId);
   void AddDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId, int position);
   void RemoveDevice(const QString& mixerDeviceId, int64_t userId, const QString& deviceId);
-  void OpenMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+  void OpenMixerVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                const QString& mixerDeviceId);
-  void CloseMixerVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId,
+  void CloseMixerVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
                                 const QString& mixerDeviceId);
 };
 

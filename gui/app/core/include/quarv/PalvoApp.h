@@ -1,7 +1,8 @@
 #pragma once
 
-// TPalvoApp: the GUI program's application object, one per process,
-// reached through PalvoApp(). It owns the registries and my own lists
+// TPalvoApp: the GUI program's application object, one per process. The
+// program's start-up code reaches it through PalvoApp(); windows see it as
+// their WindowContext (WindowCtx()). It owns the registries and my own lists
 // (TModelStore), the command senders, the conference, sharing and drag
 // state, the module flags, me, the per-user settings and the user database.
 // It is the first subscriber of the GUI bus: it sees every login result and
@@ -34,7 +35,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "namedlock/NamedLock.h"
 #include "quarv/CmdSenderContext.h"
@@ -44,17 +47,13 @@
 #include "quarv/Modules.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/WindowContext.h"
 
 namespace quarv {
 
+// The parts' classes are declared by WindowContext.h.
+class IUserStatusSource;
 class TAppShareObject;
-class TCmdSenders;
-class TConfObject;
-class TDragObject;
-class TGroupFileTransRecordList;
-class TRefUserList;
-class TUserDB;
-class TViewLogForm;
 
 class TImUserDestroyedMsg;
 class TImMeLoginResultMsg;
@@ -91,7 +90,11 @@ class TFadexVideoIn;
 // The guest instance's lock name.
 inline constexpr char kGuestLockName[] = "{F0F567D0-340C-435C-8D85-467301CA8D05}";
 
-class TPalvoApp : public QObject, public ModelContext, public ModelRequests, public CmdSenderContext {
+class TPalvoApp : public QObject,
+                  public WindowContext,
+                  public ProgramControl,
+                  public ModelRequests,
+                  public CmdSenderContext {
   Q_OBJECT
 
  public:
@@ -109,71 +112,70 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   TPalvoApp(const TPalvoApp&) = delete;
   TPalvoApp& operator=(const TPalvoApp&) = delete;
 
-  // ---- the registries and my lists ----
-  TAllConfList& AllConfs() { return m_store.AllConfs(); }
-  TAllUserList& AllUsers() { return m_store.AllUsers(); }
-  TAllCrowdList& AllCrowds() { return m_store.AllCrowds(); }
-  TAllDiscussionList& AllDiscussions() { return m_store.AllDiscussions(); }
-  TAllFriendGroupList& AllFriendGroups() { return m_store.AllFriendGroups(); }
-  TAllPubGroupList& AllPubGroups() { return m_store.AllPubGroups(); }
-  TAllOrgServerList& AllOrgServers() { return m_store.AllOrgServers(); }
-  TRefFriendGroupList& MyFriendGroups() { return m_store.MyFriendGroups(); }
-  TRefPubGroupList& MyPubGroups() { return m_store.MyPubGroups(); }
-  TRefCrowdList& MyCrowds() { return m_store.MyCrowds(); }
-  TRefDiscussionList& MyDiscussions() { return m_store.MyDiscussions(); }
-  TRefOrgServerList& MyOrgServers() { return m_store.MyOrgServers(); }
-  TRefConfList& MyConfs() { return m_store.MyConfs(); }
-  // The users reported for the special group type 100.
-  TRefUserList& OtherUsers() { return *m_otherUsers; }
+  // ---- the registries and my lists (WindowContext's, through Store()) ----
+  // The users reported for the special group type gtOtherUsers.
+  TRefUserList& OtherUsers() override { return *m_otherUsers; }
 
   // ---- owned parts ----
   TCmdSenders& CmdSenders() override { return *m_cmdSenders; }
   TConfObject& Conf() override { return *m_conf; }
   TAppShareObject& AppShare() override { return *m_appShare; }
-  TDragObject& DragObject() { return *m_dragObject; }
-  TModules Modules;
-  TGroupFileTransRecordList& GroupFileTransRecords() { return *m_groupFileTransRecords; }
+  TDragObject& DragObject() override { return *m_dragObject; }
+  // Which optional modules the service offers, read by Start.
+  const TModules& Modules() const override { return m_modules; }
+  TGroupFileTransRecordList& GroupFileTransRecords() override { return *m_groupFileTransRecords; }
   // The current user's settings: the defaults until the first login.
-  IMyConfig& MyConfig() { return *m_myConfig; }
+  IMyConfig& MyConfig() override { return *m_myConfig; }
   // The user database; null before the first login and when it could not
   // be opened (the client then runs without storage).
   TUserDB* MyUserDB() const override { return m_userDB.get(); }
-  TQMsgMonitor& Bus() { return *m_bus; }
+  TQMsgMonitor& Bus() override { return *m_bus; }
   // The process's API log viewer, which the bus's log hook feeds.
-  TViewLogForm* ViewLogForm() { return m_viewLog; }
+  TViewLogForm* ViewLogForm() override { return m_viewLog; }
+  ProgramControl& Program() override { return *this; }
 
   // ---- state ----
+  // GuestMode() is WindowContext's, on LoginMode().
   // 0 normal user, 1 guest; set by the login window before a guest join.
-  uint8_t GuestMode = 0;
-  bool GroupListReporting = false;
-  bool OfflineDataReporting = false;
-  bool Started = false;
-  bool StartResult = false;
-  bool QuietNoticePending = false;
-  bool VoiceMsgRecording = false;
-  // The folder of the skin in force (with a trailing "/").
-  QString SkinPath;
-  // The password of this session's login: memory only, never logged or saved.
-  QString Password;
+  void SetGuestMode(uint8_t mode) override { m_guestMode = mode; }
+  // Between a group-list report's begin and end (the handlers set it).
+  bool GroupListReporting() const override { return m_groupListReporting; }
+  // Between the offline-data report's begin and end (the handlers set it).
+  bool OfflineDataReporting() const override { return m_offlineDataReporting; }
+  // Start ran, and what it answered.
+  bool Started() const { return m_started; }
+  bool StartResult() const { return m_startResult; }
+  // Set when the user chooses the quiet status; the main window shows its
+  // notice once and clears it.
+  bool QuietNoticePending() const override { return m_quietNoticePending; }
+  void SetQuietNoticePending(bool value) override { m_quietNoticePending = value; }
+  // A chat window records a voice message (one at a time).
+  bool VoiceMsgRecording() const override { return m_voiceMsgRecording; }
+  void SetVoiceMsgRecording(bool value) override { m_voiceMsgRecording = value; }
+  // The folder of the skin in force (with a trailing "/"); whoever switches
+  // the skin keeps it equal to the skin object's folder.
+  QString SkinPath() const override { return m_skinPath; }
+  void SetSkinPath(const QString& path) override { m_skinPath = path; }
+  void ChangeMySystemAvatar(const QString& name) override;
+  // The picture is kept in my folder's "Avatars" under a name from its
+  // content.
+  void ChangeMyCustomAvatar(const QByteArray& png) override;
 
   // ---- operations ----
   bool Start();
-  void Restart();
-  void Stop();
-  bool IsOnline() const { return m_loginState == 1; }
-  bool IsGuestUser() const;
-  bool IsNoDisturb() const;
+  void Restart() override;
+  void Stop() override { Stop(0); }
+  // Writes what is queued (history, settings) and ends the process with the
+  // code through the exit function.
+  void Stop(int exitCode);
+  void WhenStopping(QObject* receiver, std::function<void()> call) override;
   int64_t GetServerTimeUtc() const override;
   TDateTime GetServerNow() const;
   // False when another instance holds the guest lock.
-  bool CreateGuestMutex();
-  void CloseGuestMutex();
+  bool CreateGuestMutex() override;
+  void CloseGuestMutex() override;
   bool HoldsGuestMutex() const { return m_guestLock.Held(); }
-  void SendNewMsg(const TClassInfo& msgClass);
-  void SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes);
   void MarkUserOnline(TUser* user);
-  void SendOwnerComponentDestroying(QObject* form);
-  bool UserExists(const TUser* user) const;
   QStringList& GetCanceledPrintWBoards() override;
   bool HasCanceledPrint(const QString& wboardId) const;
   void UpdateLoginAccount();
@@ -181,7 +183,9 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   static void MergeDeviceList(TFadexDeviceList& kept, const TFadexDeviceList& reported);
   void UpdateUserVideoDevices(TUser& user, const TFadexVideoIn& reported);
 
-  // The process's end (tests replace it: the process then goes on).
+  // The process's end (tests replace it: the process then goes on). The
+  // program's own stops the core's pools (a worker busy in a handler gets
+  // at most 2 s), lets the login locks go and ends at once.
   void SetExitFunction(ExitFunction exit) { m_exit = std::move(exit); }
   QString DataFolder() const { return DataPath(); }
 
@@ -191,8 +195,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   int LoginState() const override { return m_loginState; }
   TDateTime ServerNow() const override { return GetServerNow(); }
   int64_t TickMs() const override { return m_clock.TickMs(); }
-  bool HasAudioModule() const override { return Modules.HasAudio; }
-  bool HasVideoModule() const override { return Modules.HasVideo; }
+  bool HasAudioModule() const override { return m_modules.HasAudio; }
+  bool HasVideoModule() const override { return m_modules.HasVideo; }
   TConf* CurrentConf() const override;
   // The data folder the facade was started on, else the per-user data folder.
   QString DataPath() const override;
@@ -206,7 +210,7 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   // The shipped dictionary (nothing matches by pinyin without it).
   THZPYDict* Pinyin() const override;
   TGroupSettingsStore& GroupSettings() override;
-  int LoginMode() const override { return GuestMode; }
+  int LoginMode() const override { return m_guestMode; }
   bool IsAppSharing() const override;
 
   // ---- ModelRequests ----
@@ -232,6 +236,11 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   void SubscribeBusMsgs();
   void ProvideServices();
   void SetupAfterFirstLogin(int status, const QString& dbid, int64_t userId);
+  // Without the avatars module: my avatar as the service would report it
+  // (type 1 system, 0 custom), and my saved account's one taken back at
+  // the first login.
+  void TakeMyAvatar(int avatarType, const QString& avatarName);
+  void RestoreMyAvatar();
   void OpenUserDB();
   void ResetTransferStates();
 
@@ -269,6 +278,13 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   void ConfBaseInfoReport(int64_t confId, const QString& xml);
   // The conference of a reported item, registered when new, assigned from it.
   TConf* MergeConf(const TFadexConf& item);
+  // On a report after an earlier one: my list of the group type is emptied
+  // by the first report of that type (4 also by an organisation server's
+  // conference list), before its items go in.
+  void ReplaceMyList(int groupType);
+  void ClearMyList(int groupType);
+  // At the end of such a report: what it did not report again is gone.
+  void SweepReReport();
   // A warning about network input that was left out.
   void Warn(const QString& handler, const QString& text) const;
 
@@ -283,13 +299,39 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
   std::unique_ptr<TDragObject> m_dragObject;
   std::unique_ptr<TGroupFileTransRecordList> m_groupFileTransRecords;
   std::unique_ptr<IMyConfig> m_myConfig;
+  // The status menus' source, installed in the services object.
+  std::unique_ptr<IUserStatusSource> m_statusSource;
   std::unique_ptr<TUserDB> m_userDB;
   std::unique_ptr<QStringList> m_canceledPrintWBoards;
   TNullGroupSettingsStore m_noGroupSettings;
   TViewLogForm* m_viewLog = nullptr;
 
+  TModules m_modules;
   TUser* m_me = nullptr;
   int m_loginState = 0;
+  uint8_t m_guestMode = 0;
+  bool m_started = false;
+  bool m_startResult = false;
+  bool m_groupListReporting = false;
+  // A group-list report has ended once: later ones report my lists anew.
+  bool m_groupListReported = false;
+  // What a report after an earlier one (a lost connection, a database
+  // channel opened again) has replaced so far. My lists and their members
+  // stay as they were until the new report of their kind replaces them,
+  // so that the windows never show them empty in between; what it did not
+  // report again goes at its end.
+  struct TReReport {
+    std::set<int> groupTypes;
+    bool confs = false;
+    bool servers = false;
+    std::set<const void*> serverGroups;
+    std::set<std::pair<int, int64_t>> userLists;
+  };
+  std::unique_ptr<TReReport> m_reReport;
+  bool m_offlineDataReporting = false;
+  bool m_quietNoticePending = false;
+  bool m_voiceMsgRecording = false;
+  QString m_skinPath;
   int64_t m_serverTimeUtc = 0;
   int64_t m_tickAtServerTime = 0;
   QString m_dataPath;
@@ -300,7 +342,8 @@ class TPalvoApp : public QObject, public ModelContext, public ModelRequests, pub
 };
 
 // The process's application object, created on first use; while a test's
-// own TPalvoApp lives, that one.
+// own TPalvoApp lives, that one. Only the program's start-up code calls
+// it; windows take WindowCtx().
 TPalvoApp& PalvoApp();
 
 }  // namespace quarv

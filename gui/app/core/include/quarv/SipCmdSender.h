@@ -21,14 +21,14 @@ class TSipCmdSender : public TBaseCoreCmdSender {
   void MuteSpeaker(bool mute);
   void SetMicMaxVolume(int volume);
   void SetSpeakerMaxVolume(int volume);
-  void H323GroupInvite(int groupType, int64_t groupId, int callType, const QString& callUri,
+  void H323GroupInvite(TGroupType groupType, int64_t groupId, int callType, const QString& callUri,
                        const QString& nickname);
-  void H323GroupDestroy(int groupType, int64_t groupId, int callType, const QString& callUri,
+  void H323GroupDestroy(TGroupType groupType, int64_t groupId, int callType, const QString& callUri,
                         int64_t sipH323UserId);
-  void H323GroupOpenVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId, int64_t dstUserId,
-                                   const QString& destDeviceId);
-  void H323GroupCloseVideoToSipH323(int groupType, int64_t groupId, int64_t sipH323UserId, int64_t dstUserId,
-                                    const QString& destDeviceId);
+  void H323GroupOpenVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
+                                   int64_t dstUserId, const QString& destDeviceId);
+  void H323GroupCloseVideoToSipH323(TGroupType groupType, int64_t groupId, int64_t sipH323UserId,
+                                    int64_t dstUserId, const QString& destDeviceId);
 };
 
 }  // namespace quarv

@@ -30,10 +30,10 @@ class TVideoCmdSender : public TBaseCoreCmdSender {
 
   void EnumDevices(QObject* requester);
   void SetDefaultDevice(const QString& deviceId);
-  void OpenDevice(int groupType, int64_t groupId, int videoType, int64_t userId, const QString& deviceId,
-                  QObject* view);
-  void CloseDevice(int groupType, int64_t groupId, int videoType, int64_t userId, const QString& deviceId,
-                   QObject* view);
+  void OpenDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
+                  const QString& deviceId, QObject* view);
+  void CloseDevice(TGroupType groupType, int64_t groupId, int videoType, int64_t userId,
+                   const QString& deviceId, QObject* view);
   void SetDefaultRenderType(int renderType);
   void SetRenderType(QObject* view, int renderType);
   void SetLocalCapParam(const QString& deviceId, int width, int height, int frameRate, int bitRate);

@@ -25,19 +25,19 @@ class TWBoardCmdSender : public TBaseCoreCmdSender {
   // Nothing for an empty whiteboard id or page 0.
   void ActivePage(const QString& wBoardId, int pageId, int subIndex, int64_t userId, bool notifyRemote);
   void ChangePlace(const QString& wBoardId, int pageId, const QString& placeXml);
-  void DestroyWBoard(int groupType, const QString& wBoardId, int64_t groupId);
+  void DestroyWBoard(TGroupType groupType, const QString& wBoardId, int64_t groupId);
   void DeleteData(const QString& wBoardId, int pageId, const QStringList& dataIds);
   void SendData(const QString& wBoardId, int pageId, bool needReturn, int operation, const QByteArray& data,
                 const QString& dataId);
   // Remembers the id among the canceled prints first.
   void CancelPrint(const QString& wBoardId);
   // Type 1 asks the server; type 2 makes the local share; others nothing.
-  void CreateDocShare(int groupType, const QString& fileName, bool saveToServer, int docShareType,
+  void CreateDocShare(TGroupType groupType, const QString& fileName, bool saveToServer, int docShareType,
                       int64_t groupId);
 
-  void CreateBlank(int groupType, int64_t groupId, int wBoardIndex);
-  void CreateFromServerDoc(int groupType, int64_t groupId, const QString& fileId, const QString& fileName,
-                           int64_t fileSize, int pageCount, const QString& url);
+  void CreateBlank(TGroupType groupType, int64_t groupId, int wBoardIndex);
+  void CreateFromServerDoc(TGroupType groupType, int64_t groupId, const QString& fileId,
+                           const QString& fileName, int64_t fileSize, int pageCount, const QString& url);
   void DeleteServerDoc(const QString& docId);
   void DownloadPageBackground(const QString& wBoardId, int pageId);
   void EnumServerDocs();

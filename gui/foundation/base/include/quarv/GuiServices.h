@@ -104,6 +104,9 @@ class TGuiServices : public QObject {
   // Whether the translator records texts (harvesting) when the Chinese
   // language is chosen; empty: only under a debugger.
   std::function<bool()> HarvestTexts;
+  // The name users read in captions and message boxes (the string table's
+  // application title); empty: the application's display name.
+  std::function<QString()> ApplicationTitle;
   // The user's status list and status changes, for the status menus.
   IUserStatusSource* StatusSource = nullptr;
 

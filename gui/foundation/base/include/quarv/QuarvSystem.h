@@ -101,6 +101,10 @@ bool FindFirst(const QString& pathMask, int attributes, TSearchRec& rec);
 bool FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
 
+// True on the application's thread, and before there is an application
+// (the GUI-thread checks of forms, dialogs and the translator).
+bool OnGuiThread();
+
 enum TReplaceFlag { rfReplaceAll = 1, rfIgnoreCase = 2 };
 QString WideReplace(const QString& text, const QString& oldPattern, const QString& newPattern, int flags);
 

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 namespace quarv {
@@ -90,6 +92,12 @@ class TQuarvWinfn {
   static bool StartProcess(const QString& program, const QStringList& args, const QString& folder);
   // ShellOpen; when that fails for an http(s) address, the web browser program.
   static int OpenUrl(const QString& address);
+  // Opens an http(s) address with the desktop's opener (xdg-open) and tells
+  // later, on the GUI thread and only while the context lives, when no
+  // program showed it: the opener ended with an error or could not start
+  // (no browser answers), or the services object's opener said no. Other
+  // addresses are refused, and told at once. Without xdg-open: OpenUrl.
+  static void OpenWebAddress(const QString& address, QObject* context, std::function<void()> notOpened);
   // Asks the file manager on the session bus to show the file selected
   // (org.freedesktop.FileManager1.ShowItems); without a bus, or when the
   // file manager answers with an error, opens the folder that holds it.

@@ -27,7 +27,9 @@ class TSimpleDrawGrid : public TQuarvCustomControl {
   void SetColCount(int value);
   int RowCount() const { return m_rowCount; }
   void SetRowCount(int value);
-  QColor Color() const { return m_color; }
+  // The ground the cells are drawn on: the skin's for the grid (its style
+  // sheet's background) until a colour is set.
+  QColor Color() const { return m_color.isValid() ? m_color : palette().color(QPalette::Window); }
   void SetColor(const QColor& value);
   int HotRow() const { return m_hotRow; }
   int HotCol() const { return m_hotCol; }
@@ -58,7 +60,7 @@ class TSimpleDrawGrid : public TQuarvCustomControl {
   int m_rowCount = 0;
   int m_hotRow = 0;
   int m_hotCol = 0;
-  QColor m_color = Qt::white;
+  QColor m_color;
 };
 
 }  // namespace quarv

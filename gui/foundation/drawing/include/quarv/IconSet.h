@@ -49,8 +49,9 @@ class TIconSet {
   // A picture of the entry ("name[ look]") at the size (logical pixels) and
   // device pixel ratio; transparent when the icon is missing.
   static QImage Render(const QString& entry, const QSize& size, qreal devicePixelRatio = 1.0);
-  // An icon of the name in the current colours, rendered at the usual
-  // sizes (16 to 64) and the screens' pixel ratio; null when missing.
+  // An icon of the name, drawn at the size and pixel ratio asked, in the
+  // colours in force when it is painted (a skin switch shows in open
+  // windows at their next paint); null when missing.
   static QIcon Icon(const QString& name);
   // Replaces the list's pictures by those the name file lists; false (the
   // list unchanged) when the file cannot be read or lists another count.

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -20,6 +21,19 @@ class TImageList {
  public:
   TImageList(int width, int height) : m_width(width), m_height(height) {}
   virtual ~TImageList() = default;
+  // A copy is a list of its own: its icons follow it, not the original.
+  TImageList(const TImageList& other)
+      : m_width(other.m_width),
+        m_height(other.m_height),
+        m_bkColor(other.m_bkColor),
+        m_images(other.m_images) {}
+  TImageList& operator=(const TImageList& other) {
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_bkColor = other.m_bkColor;
+    m_images = other.m_images;
+    return *this;
+  }
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
@@ -33,6 +47,10 @@ class TImageList {
   void Clear() { m_images.clear(); }
   // A null picture for an index out of range.
   QImage GetImage(int index) const;
+  // The picture of the index as the list holds it when the icon is painted:
+  // a list drawn again (the shared lists in a new skin's colours) shows in
+  // open windows at their next paint; after the list is gone, the picture
+  // it held when the icon was made. Null for an index out of range.
   QIcon GetIcon(int index) const;
   void Draw(QPainter& painter, const QPointF& at, int index, bool enabled = true) const;
   // Replaces every picture by the frames of a strip that is exactly
@@ -44,6 +62,8 @@ class TImageList {
   int m_height;
   QColor m_bkColor;
   std::vector<QImage> m_images;
+  // Tells the icons whether the list still lives.
+  std::shared_ptr<const TImageList*> m_alive = std::make_shared<const TImageList*>(this);
 };
 
 }  // namespace quarv

@@ -104,6 +104,9 @@ class TBaseForm : public QDialog {
 
   // Centre the form on its owner's monitor when shown modal (true after creation).
   bool CenterOnOwnerMonitor = true;
+  // Escape closes the form (a modal one ends with mrCancel); the windows a
+  // user lives in (the main window, the login window) turn it off.
+  bool EscapeCloses = true;
   // Decides the close action (hide unless it changes it).
   THook<void(TCloseAction& action)> OnClose;
 
@@ -124,9 +127,8 @@ class TBaseForm : public QDialog {
   virtual void DoClose(TCloseAction& action);
   // After the form was shown: posts kWmAfterShow.
   virtual void DoShow();
-  // kWmAfterShow: moves the form one pixel left and back so that a skinned
-  // frame redraws (not while maximised, minimised or full screen). A
-  // subclass's own handling runs after this one.
+  // kWmAfterShow: the form and its skinned frame repaint (not while
+  // minimised). A subclass's own handling runs after this one.
   virtual void WMAfterShow();
   // Window messages posted to the form.
   virtual void WndMessage(TWindowMessageEvent& message);

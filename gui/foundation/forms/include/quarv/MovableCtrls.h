@@ -22,8 +22,10 @@ class QPainter;
 namespace quarv {
 
 // With the left button among the buttons, lets the user drag the control's
-// form by its caption: the system's own move loop where the platform has one,
-// else the form follows the mouse until the button is released. Nothing
+// form by its caption once the pointer went past the platform's drag
+// distance with the button still down: the system's own move loop where
+// the platform has one, else the form follows the mouse until the button
+// is released. Nothing
 // happens when the control's top-level window is not a form, nor for the IM
 // main window (the services object's MainFormClass) while it does not allow
 // moving (its IsMainFormMovable).
@@ -31,7 +33,13 @@ void DragFormByControl(QWidget* control, Qt::MouseButtons buttons);
 // The same from a press at a known screen point (mouse handlers know it).
 void DragFormByControl(QWidget* control, Qt::MouseButtons buttons, const QPoint& pressGlobal);
 
-// A drag that follows the mouse, ended early (a modal form starts).
+// The window menu's Move: the form follows the pointer and the arrow keys
+// (each press this many pixels) until a click or Enter; Escape puts it back.
+constexpr int kMenuMoveKeyStep = 8;
+void MoveFormFromMenu(QWidget* form);
+
+// A move armed by a press, or a drag that follows the mouse, ended early
+// (a modal form starts).
 bool IsFormDragging();
 void CancelFormDrag();
 

@@ -13,6 +13,10 @@
 // a move in DoCurrentRowChanged (the user lists select there). Screen
 // readers see the list and its rows (RowText) through QAccessible.
 //
+// The list keeps where its last paint put each row's avatar and action
+// buttons (RowHits), emptied at the start of every paint; hit tests read
+// them there, never from the rows' objects.
+//
 // Coordinates are those of the viewport (the client area). GUI thread only.
 
 #include <QMenu>
@@ -20,6 +24,7 @@
 #include <QStringList>
 
 #include "quarv/Hook.h"
+#include "quarv/RowHits.h"
 #include "quarv/WideCustomControl.h"
 
 class QKeyEvent;
@@ -59,6 +64,11 @@ class TBaseDrawListBox : public TWideCustomControl {
   virtual QString RowText(int row) const;
   // RowText of every row, in order (the test probe reads the lists so).
   QStringList RowTexts() const;
+  // The rows' hit rectangles as the last paint left them.
+  const TRowHitMap& RowHits() const { return m_rowHits; }
+  // Where the action button of the last press that hit one was drawn
+  // (a menu such a button opens drops down below it).
+  QRect PressedButtonRect() const { return m_pressedButton; }
 
   // Hooks that answer: the height of a row, the menu for a point.
   THook<void(int row, int& height)> OnQueryRowHeight;
@@ -84,6 +94,9 @@ class TBaseDrawListBox : public TWideCustomControl {
   void PopupMenuAt(const QPoint& pos);
   // Moves the current row as the keys do: scrolls, repaints, tells.
   void MoveCurrentRow(int row, Qt::KeyboardModifiers modifiers);
+  // What a row's painter returned for the object the row shows.
+  void StoreRowHits(const TDrawObject* row, const TRowHits& hits) { m_rowHits.Store(row, hits); }
+  void SetPressedButtonRect(const QRect& rect) { m_pressedButton = rect; }
 
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -100,6 +113,8 @@ class TBaseDrawListBox : public TWideCustomControl {
   int m_rowCount = 0;
   int m_itemIndex = -1;
   TTypeAhead* m_typeAhead;
+  TRowHitMap m_rowHits;
+  QRect m_pressedButton;
 };
 
 }  // namespace quarv

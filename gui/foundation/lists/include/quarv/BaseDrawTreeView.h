@@ -72,6 +72,10 @@ class TBaseDrawTreeView : public TWideCustomControl {
   // NodeText of the laid-out nodes, in pre-order (the test probe reads the
   // trees so); a tree that hides nodes may leave those out.
   virtual QStringList NodeTexts() const;
+  // Where the action button of the last press that hit one was drawn
+  // (a menu such a button opens drops down below it); the nodes keep the
+  // rectangles of their rows.
+  QRect PressedButtonRect() const { return m_pressedButton; }
 
   // Hooks that answer: the class of new nodes, a node's size.
   THook<void(TDrawNodeClass& nodeClass)> OnQueryNodeClass;
@@ -92,6 +96,7 @@ class TBaseDrawTreeView : public TWideCustomControl {
   virtual TDrawNodeClass GetNodeClass();
   // The user moved the focus with the keyboard (modifiers as held).
   virtual void DoFocusedNodeChanged(TDrawNode* node, Qt::KeyboardModifiers modifiers);
+  void SetPressedButtonRect(const QRect& rect) { m_pressedButton = rect; }
 
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -114,6 +119,7 @@ class TBaseDrawTreeView : public TWideCustomControl {
   int m_defaultNodeHeight = 20;
   TDrawNode* m_focused = nullptr;
   TTypeAhead* m_typeAhead;
+  QRect m_pressedButton;
 };
 
 }  // namespace quarv

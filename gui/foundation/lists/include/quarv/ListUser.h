@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "quarv/BaseDrawOptions.h"
+#include "quarv/RowHits.h"
 #include "quarv/UserStatus.h"
 
 namespace quarv {
@@ -55,13 +56,11 @@ class TListUser : public TDrawObject {
   // This default hides offline users and me unless the set shows them, and
   // matches the text in the display name; the user class refines it.
   virtual bool MatchContactFilter(TContactFilterSet filterSet, const QString& filterText) const;
-  // Paints the full row.
-  virtual void Draw(QPainter& g, const TUserGroupDrawStruct& ds) = 0;
+  // Paints the full row; where it put the avatar and the buttons drawn,
+  // for the list to keep.
+  virtual TRowHits Draw(QPainter& g, const TUserGroupDrawStruct& ds) = 0;
   // Bit n = the user offers action button n.
   virtual unsigned GetDestObjectButtons() const { return 0; }
-  // The action button drawn at a client point at the last paint; -1 when none.
-  virtual int DestObjectButtonAt(const QPoint&) const { return -1; }
-  virtual void ClearDestObjectButtonRects() {}
 };
 
 }  // namespace quarv

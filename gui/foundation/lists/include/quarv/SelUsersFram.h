@@ -64,9 +64,9 @@ class TSelUsersFrame : public TBaseFrame {
   void edtFilterChange();
   void btnClearFilterClick() { edtFilter->clear(); }
 
-  // The GUI bus's messages.
-  void GroupUserDeleted(int groupType, int64_t groupId, int64_t userId);
-  void GroupDestroyed(int groupType, int64_t groupId);
+  // The GUI bus's messages, for groups of the kinds the picker shows.
+  void GroupUserDeleted(TSelGroup::TKind kind, int64_t groupId, int64_t userId);
+  void GroupDestroyed(TSelGroup::TKind kind, int64_t groupId);
   void UserBaseInfoChanged();
 
   QWidget* pnlAllUsers;

@@ -14,6 +14,7 @@
 #include "quarv/DrawObject.h"
 #include "quarv/Hook.h"
 #include "quarv/ListUser.h"
+#include "quarv/SelGroup.h"
 
 class QWidget;
 
@@ -41,7 +42,7 @@ class TSelUsersTree : public QObject {
   virtual void SetFilterText(const QString& text) = 0;
   virtual void ExpandAll() = 0;
   virtual void RemoveUserNode(int64_t pubGroupId, int64_t userId) = 0;
-  virtual void RemoveGroupNode(int groupType, int64_t groupId) = 0;
+  virtual void RemoveGroupNode(TSelGroup::TKind kind, int64_t groupId) = 0;
   virtual void Repaint() = 0;
 
   // Whether users dragged over the tree may be dropped; the frame answers.

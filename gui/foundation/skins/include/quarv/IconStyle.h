@@ -1,9 +1,11 @@
 #pragma once
 
 // The application style's standard icons from Palvo's icon set: message
-// boxes (question, information, warning, error) show the set's pictures in
-// the skin's icon colours instead of the platform style's. Everything else
-// is the base style's. The skin manager installs it when a skin is applied.
+// boxes (question, information, warning, error), the file dialogs (their
+// tool buttons, folders, files and places) and the dialog buttons show the
+// set's pictures in the skin's icon colours instead of the platform style's.
+// Everything else is the base style's. The skin manager installs it when a
+// skin is applied.
 //
 // GUI thread only.
 

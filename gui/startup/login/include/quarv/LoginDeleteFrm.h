@@ -22,6 +22,9 @@ class TLoginDeleteForm : public TBaseDialogForm {
   Q_OBJECT
 
  public:
+  // The warning picture's side.
+  static constexpr int kWarningSize = 64;
+
   explicit TLoginDeleteForm(QWidget* owner = nullptr);
   ~TLoginDeleteForm() override;
 

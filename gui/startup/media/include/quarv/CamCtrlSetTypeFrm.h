@@ -10,16 +10,12 @@
 #include <QString>
 
 #include "quarv/BaseDialogFrm.h"
-#include "quarv/QuarvRtti.h"
+#include "quarv/UIType.h"
 
 class QComboBox;
 class QLabel;
 
 namespace quarv {
-
-QUARV_ENUM(TCamTypeEnum, ctNone, ctSonyD31, ctSonyD70, ctSonyD100, ctPelcoD, ctPelcoP, ctCanonC50i, ctELMO,
-           ctTAC20P)
-QUARV_ENUM(TCamCommEnum, ccNone, ccCom1, ccCom2, ccCom3, ccCom4)
 
 class TVideoCamCtrlSetTypeResultMsg;
 

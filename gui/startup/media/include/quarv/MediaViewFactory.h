@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "quarv/UIType.h"
+
 class QWidget;
 
 namespace quarv {
@@ -21,12 +23,12 @@ class TVideoViewIntf;
 class TMediaViewFactory {
  public:
   // A view for one video type (1: my own camera) of a group, child of parent.
-  std::function<TVideoViewIntf*(QWidget* parent, int videoType, int64_t groupId, int groupType)>
+  std::function<TVideoViewIntf*(QWidget* parent, int videoType, int64_t groupId, TGroupType groupType)>
       CreateVideoView;
   std::function<TCamCtrlStripIntf*(QWidget* parent)> CreateCamCtrlStrip;
 
   // What the services object's entry makes, else the defaults above.
-  static TVideoViewIntf* NewVideoView(QWidget* parent, int videoType, int64_t groupId, int groupType);
+  static TVideoViewIntf* NewVideoView(QWidget* parent, int videoType, int64_t groupId, TGroupType groupType);
   static TCamCtrlStripIntf* NewCamCtrlStrip(QWidget* parent);
 };
 

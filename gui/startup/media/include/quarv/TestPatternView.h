@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "quarv/UIType.h"
 #include "quarv/VideoViewIntf.h"
 
 namespace quarv {
@@ -26,7 +27,7 @@ class TTestPatternView : public TVideoViewIntf {
   static constexpr int kFrameMs = 40;
   static constexpr int kBarCount = 8;
 
-  TTestPatternView(QWidget* parent, int videoType, int64_t groupId, int groupType);
+  TTestPatternView(QWidget* parent, int videoType, int64_t groupId, TGroupType groupType);
   ~TTestPatternView() override;
 
   void OpenVideo(const QString& deviceId, int videoType, int64_t userId) override;
@@ -53,7 +54,7 @@ class TTestPatternView : public TVideoViewIntf {
 
   int m_videoType;
   int64_t m_groupId;
-  int m_groupType;
+  TGroupType m_groupType;
   int64_t m_userId = 0;
   QString m_deviceId;
   bool m_open = false;

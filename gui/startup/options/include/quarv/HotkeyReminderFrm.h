@@ -21,6 +21,8 @@ class THotkeyReminderForm : public TBaseDialogForm {
  public:
   static constexpr int kClientWidth = 355;
   static constexpr int kClientHeight = 158;
+  // The warning picture's side.
+  static constexpr int kWarningSize = 32;
 
   explicit THotkeyReminderForm(QWidget* owner = nullptr);
   ~THotkeyReminderForm() override;

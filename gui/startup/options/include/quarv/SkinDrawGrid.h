@@ -21,6 +21,8 @@ class TSkinDrawGrid : public TSimpleDrawGrid {
   static constexpr int kCellWidth = 142;
   static constexpr int kCellHeight = 145;
   static constexpr int kCellMargin = 4;
+  // Around the text of the "current" mark.
+  static constexpr int kPillPadding = 6;
 
   explicit TSkinDrawGrid(QWidget* parent = nullptr);
 

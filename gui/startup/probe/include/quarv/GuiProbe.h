@@ -9,10 +9,13 @@
 //
 //   {"pid": 123, "sequence": 7, "capturedAt": 81234567,
 //    "loginState": 1, "loginDone": true, "myUserId": 5000000101,
+//    "myAvatar": "Blue.png" (my avatar's file name; "" for the default),
 //    "tray": {... the tray model's state ..., "available": true} or null,
 //    "windows": [{"class": "TLoginForm", "objectName": "LoginForm",
 //                 "title": "...", "x": 0, "y": 0, "width": 0, "height": 0,
-//                 "active": true, "children": ["edtAccount", ...],
+//                 "frameX": 0, "frameY": 0,
+//                 "active": true, "focus": "edtAccount",
+//                 "children": ["edtAccount", ...],
 //                 "rects": {"edtAccount": [x, y, width, height], ...},
 //                 "lists": [{"objectName": "...", "class": "...",
 //                            "rows": ["...", ...]}],
@@ -28,7 +31,10 @@
 // was first exposed (0: not yet), both in milliseconds of the monotonic
 // clock that every process of the machine shares (CLOCK_MONOTONIC): a
 // reader times a window's appearance from the event, not from the write.
-// "windows" lists the visible top-level windows; "children" the object
+// "windows" lists the visible top-level windows (x, y, width and height
+// of the client area, frameX and frameY where the window manager's frame
+// starts); "focus" the object name of the widget that has (or last had) a
+// window's focus, its class name when it has none; "children" the object
 // names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display

@@ -1,0 +1,352 @@
+// The video engine's four hot paths beside FFmpeg doing the same work, on
+// the same pictures, in the same run (rates; the goals are on time,
+// ours/peer at most 1.10, 1.05 for scaling, so a rate ratio of at least
+// 1/1.10 or 1/1.05):
+//  - encode: pictures in, packets out through a transport that drops them,
+//    against avcodec_send_frame/avcodec_receive_packet on libx264 with the
+//    engine's settings and key frames;
+//  - decode: the packets of those streams through Lumo_ReceiveMediaSampleEx
+//    into a surface, against avcodec_send_packet/avcodec_receive_frame and
+//    sws_scale to RGB32 of the whole frames;
+//  - scale: 1280x720 pictures into a 640x360 surface, against one sws_scale
+//    with the same flags;
+//  - capture: 300 pictures of a 640x480 test-pattern camera through the
+//    capture path, against the ffmpeg command line reading the same test
+//    source to raw pictures.
+// --tiny runs each at its smallest size with a few pictures.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngineHandles.h"
+#include "MediaSettings.h"
+#include "PairedBench.h"
+#include "VideoWire.h"
+#include "lumora/Lumora.h"
+#include "lumora/LumoraTestHooks.h"
+#include "palvo/FfmpegPtr.h"
+
+namespace {
+
+using palvo::ffmpeg::CodecContextPtr;
+using palvo::ffmpeg::FramePtr;
+using palvo::ffmpeg::PacketPtr;
+using palvo::ffmpeg::SwsPtr;
+
+constexpr const char* kCamera = "Bench camera";
+// Pictures cycled through: enough motion for the encoder, little memory.
+constexpr int kDistinctPictures = 16;
+constexpr int kKeyFrameInterval = 60;
+// The goals on time, as the rate ratios the table compares with.
+constexpr double kGoal = 1 / 1.10;
+constexpr double kScaleGoal = 1 / 1.05;
+
+struct Format {
+  int width;
+  int height;
+  int frameRate;
+  int bitRateKbps;
+};
+
+// YUV420P pictures: gradients with a square moving with the index.
+std::vector<FramePtr> Pictures(int width, int height) {
+  std::vector<FramePtr> pictures;
+  for (int i = 0; i < kDistinctPictures; ++i) {
+    FramePtr picture(av_frame_alloc());
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    if (av_frame_get_buffer(picture.get(), 0) < 0) std::abort();
+    const int square = width / 8;
+    const int sx = (i * width / kDistinctPictures) % (width - square);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+      for (int x = 0; x < width; ++x) {
+        const bool inside = x >= sx && x < sx + square && y >= height / 3 && y < height / 3 + square;
+        row[x] = inside ? 235 : static_cast<std::uint8_t>(16 + (x + y + i * 4) % 200);
+      }
+    }
+    for (int plane = 1; plane <= 2; ++plane) {
+      for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* row = picture->data[plane] + static_cast<std::ptrdiff_t>(y) * picture->linesize[plane];
+        for (int x = 0; x < width / 2; ++x) row[x] = static_cast<std::uint8_t>(plane == 1 ? x : y);
+      }
+    }
+    pictures.push_back(std::move(picture));
+  }
+  return pictures;
+}
+
+class NullTransport : public Quarv_Transport {
+ public:
+  int SendPacket(int, IMediaSampleEx* sample, int, std::uint32_t, int) override {
+    bytes += sample->GetActualDataLength();
+    return 0;
+  }
+  std::int64_t bytes = 0;
+};
+
+class KeepingTransport : public Quarv_Transport {
+ public:
+  int SendPacket(int, IMediaSampleEx* sample, int, std::uint32_t format, int) override {
+    packets.push_back(lumora::wire::PacketOf(sample, format));
+    return 0;
+  }
+  std::vector<std::vector<std::uint8_t>> packets;
+};
+
+using Engine = lumora::test::EngineHandles;
+
+// The encoder opens with the send, as libx264 opens with the peer's context.
+double EncodeOurs(Engine& e, const Format& f, const std::vector<FramePtr>& pictures, int count) {
+  NullTransport transport;
+  const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+  bool ok = channel >= 0;
+  const double seconds = palvo::bench::Seconds([&] {
+    ok = ok && e.StartSend(channel, &transport, f.bitRateKbps, kKeyFrameInterval);
+    for (int i = 0; ok && i < count; ++i) {
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures],
+                                          i * kLumoTicksPerSecond / f.frameRate) == 0;
+    }
+    ok = e.base->Lumo_StopSend(channel, false) == 0 && ok;
+  });
+  e.base->Lumo_DeleteChannel(channel);
+  return ok && transport.bytes > 0 ? count / seconds : -1;
+}
+
+CodecContextPtr OpenEncoder(const Format& f) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(lumora::kEncoderName);
+  CodecContextPtr context(avcodec_alloc_context3(codec));
+  AVDictionary* options = nullptr;
+  lumora::ConfigureEncoder(context.get(), &options, f.width, f.height, f.frameRate, f.bitRateKbps);
+  const int err = avcodec_open2(context.get(), codec, &options);
+  av_dict_free(&options);
+  return err == 0 ? std::move(context) : nullptr;
+}
+
+// The same pictures straight into libx264 with the same settings and key frames.
+double EncodePeer(const Format& f, const std::vector<FramePtr>& pictures, int count) {
+  bool ok = true;
+  std::int64_t bytes = 0;
+  const double seconds = palvo::bench::Seconds([&] {
+    CodecContextPtr context = OpenEncoder(f);
+    FramePtr input(av_frame_alloc());
+    PacketPtr packet(av_packet_alloc());
+    ok = context != nullptr;
+    for (int i = 0; ok && i < count; ++i) {
+      av_frame_ref(input.get(), pictures[i % kDistinctPictures].get());
+      input->pts = i;
+      input->pict_type = i % kKeyFrameInterval == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+      ok = avcodec_send_frame(context.get(), input.get()) == 0;
+      av_frame_unref(input.get());
+      while (ok && avcodec_receive_packet(context.get(), packet.get()) == 0) {
+        bytes += packet->size;
+        av_packet_unref(packet.get());
+      }
+    }
+  });
+  return ok && bytes > 0 ? count / seconds : -1;
+}
+
+// What the engine sent for count pictures: its packets.
+std::vector<std::vector<std::uint8_t>> Stream(Engine& e, const Format& f,
+                                              const std::vector<FramePtr>& pictures, int count) {
+  KeepingTransport transport;
+  const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+  if (!e.StartSend(channel, &transport, f.bitRateKbps, kKeyFrameInterval)) return {};
+  for (int i = 0; i < count; ++i) {
+    lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures],
+                                   i * kLumoTicksPerSecond / f.frameRate);
+  }
+  e.base->Lumo_DeleteChannel(channel);
+  return transport.packets;
+}
+
+struct SampleRelease {
+  void operator()(LumoMediaSample* sample) const { sample->Release(); }
+};
+using Sample = std::unique_ptr<LumoMediaSample, SampleRelease>;
+
+// Frames per second through a remote channel into a surface.
+double DecodeOurs(Engine& e, const std::vector<Sample>& samples, int frames) {
+  bool ok = true;
+  const vidsurface::SurfaceId surface = vidsurface::CreateSurface();
+  const double seconds = palvo::bench::Seconds([&] {
+    int channel = -1;
+    ok = e.base->Lumo_CreateRemoteChannel(channel) == 0 &&
+         e.base->Lumo_ConstructRemotePlayout(channel, 0, false, 0) == 0 &&
+         e.base->Lumo_StartRemotePlayout(channel, surface) == 0;
+    for (const Sample& sample : samples) {
+      if (!ok) break;
+      ok = e.network->Lumo_ReceiveMediaSampleEx(channel, sample.get(), sample->GetPs(), 0) == 0;
+    }
+    e.base->Lumo_DeleteRemoteChannel(channel);
+  });
+  ok = ok && vidsurface::LatestFrame(surface).counter == static_cast<std::uint64_t>(frames);
+  vidsurface::DestroySurface(surface);
+  return ok ? frames / seconds : -1;
+}
+
+// The whole frames straight into FFmpeg's decoder, each picture to RGB32.
+double DecodePeer(const std::vector<std::vector<std::uint8_t>>& frames) {
+  bool ok = true;
+  int pictures = 0;
+  const double seconds = palvo::bench::Seconds([&] {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    context->thread_count = 1;
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    ok = avcodec_open2(context.get(), codec, nullptr) == 0;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr picture(av_frame_alloc());
+    SwsPtr scaler;
+    std::vector<std::uint32_t> rgb;
+    for (const std::vector<std::uint8_t>& frame : frames) {
+      if (!ok) break;
+      av_new_packet(packet.get(), static_cast<int>(frame.size()));
+      std::memcpy(packet->data, frame.data(), frame.size());
+      ok = avcodec_send_packet(context.get(), packet.get()) == 0;
+      av_packet_unref(packet.get());
+      while (ok && avcodec_receive_frame(context.get(), picture.get()) == 0) {
+        scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
+                                          static_cast<AVPixelFormat>(picture->format), picture->width,
+                                          picture->height, AV_PIX_FMT_RGB32, lumora::kScaleFlags, nullptr,
+                                          nullptr, nullptr));
+        rgb.resize(static_cast<std::size_t>(picture->width) * picture->height);
+        std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
+        const int strides[4] = {picture->width * 4, 0, 0, 0};
+        sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes, strides);
+        av_frame_unref(picture.get());
+        ++pictures;
+      }
+    }
+  });
+  return ok && pictures == static_cast<int>(frames.size()) ? pictures / seconds : -1;
+}
+
+// Pictures per second into a 640x360 surface of a local playout.
+double ScaleOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
+  bool ok = true;
+  const vidsurface::SurfaceId surface = vidsurface::CreateSurface();
+  const double seconds = palvo::bench::Seconds([&] {
+    ok = e.base->Lumo_ConstructLocalPlayout(channel, false, 0) == 0 &&
+         e.base->Lumo_StartLocalPlayout(channel, surface) == 0 &&
+         e.window->Lumo_SetLocalWindowRect(channel, surface, LumoRect{0, 0, 640, 360}) == 0;
+    for (int i = 0; ok && i < count; ++i)
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures], i) == 0;
+    e.base->Lumo_DestructLocalPlayout(channel);
+  });
+  const vidsurface::Frame frame = vidsurface::LatestFrame(surface);
+  ok = ok && frame.counter == static_cast<std::uint64_t>(count) && frame.buffer->Width() == 640;
+  vidsurface::DestroySurface(surface);
+  return ok ? count / seconds : -1;
+}
+
+double ScalePeer(const std::vector<FramePtr>& pictures, int count) {
+  std::vector<std::uint32_t> rgb(640 * 360);
+  const double seconds = palvo::bench::Seconds([&] {
+    SwsPtr scaler(sws_getContext(1280, 720, AV_PIX_FMT_YUV420P, 640, 360, AV_PIX_FMT_RGB32,
+                                 lumora::kScaleFlags, nullptr, nullptr, nullptr));
+    std::uint8_t* planes[4] = {reinterpret_cast<std::uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
+    const int strides[4] = {640 * 4, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+      const AVFrame& picture = *pictures[i % kDistinctPictures];
+      sws_scale(scaler.get(), picture.data, picture.linesize, 0, 720, planes, strides);
+    }
+  });
+  palvo::bench::KeepValue(rgb[0]);
+  return count / seconds;
+}
+
+// Pictures per second of the test-pattern camera through the capture path,
+// on the manual clock, which lets it deliver as fast as it can.
+double CaptureOurs(Engine& e, const Format& f, int count) {
+  bool ok = true;
+  lumora::testhooks::SendCounters counters;
+  const double seconds = palvo::bench::Seconds([&] {
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    ok = channel >= 0 && e.base->Lumo_StartDeviceCapturing(channel) == 0;
+    // count pictures fall due: the last at (count - 1) / frame rate.
+    lumora::testhooks::AdvanceClock(
+        std::chrono::microseconds(((count - 1) * 1000000LL + f.frameRate - 1) / f.frameRate));
+    ok = ok && lumora::testhooks::WaitForCaptures(std::chrono::seconds(120));
+    ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, counters);
+    e.base->Lumo_DeleteChannel(channel);
+  });
+  return ok && counters.pictures == count ? count / seconds : -1;
+}
+
+double CapturePeer(const Format& f, int count) {
+  const std::string command =
+      "ffmpeg -hide_banner -loglevel error -f lavfi -i testsrc2=size=" + std::to_string(f.width) + "x" +
+      std::to_string(f.height) + ":rate=" + std::to_string(f.frameRate) + " -frames:v " +
+      std::to_string(count) + " -f rawvideo -pix_fmt yuv420p -y /dev/null";
+  int status = -1;
+  const double seconds = palvo::bench::Seconds([&] { status = std::system(command.c_str()); });
+  return status == 0 ? count / seconds : -1;
+}
+
+std::string Name(const char* what, const Format& f) {
+  return std::string("video: ") + what + " " + std::to_string(f.width) + "x" + std::to_string(f.height) +
+         "@" + std::to_string(f.frameRate);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+  lumora::testhooks::UseManualClock();
+  lumora::testhooks::AddTestPatternCamera(kCamera);
+  Engine e;
+  if (!e.initialised) return 1;
+
+  std::vector<Format> formats = {{640, 480, 15, 512}, {1280, 720, 25, 1500}};
+  if (options.tiny) formats.resize(1);
+  const int count = static_cast<int>(palvo::bench::Count(options, 300, 10));
+  for (const Format& f : formats) {
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    table.Compare(
+        Name("encode", f), "libx264 through avcodec", "frames/s",
+        [&] { return EncodeOurs(e, f, pictures, count); }, [&] { return EncodePeer(f, pictures, count); },
+        kGoal);
+  }
+  for (const Format& f : formats) {
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const std::vector<std::vector<std::uint8_t>> packets = Stream(e, f, pictures, count);
+    std::vector<Sample> samples;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const std::vector<std::uint8_t>& packet : packets) {
+      samples.emplace_back(lumora::wire::SampleOf(packet.data(), packet.size()));
+      if (lumora::wire::HeaderOf(packet).ps == 0) frames.emplace_back();
+      frames.back().insert(frames.back().end(), packet.begin() + kVideoPacketHeaderSize, packet.end());
+    }
+    table.Compare(
+        Name("decode", f), "avcodec + sws_scale RGB32", "frames/s",
+        [&] { return DecodeOurs(e, samples, static_cast<int>(frames.size())); },
+        [&] { return DecodePeer(frames); }, kGoal);
+  }
+  {
+    const Format f{1280, 720, 25, 1500};
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    const int scaled = static_cast<int>(palvo::bench::Count(options, 500, 10));
+    table.Compare(
+        "video: scale 1280x720 to 640x360", "one sws_scale", "frames/s",
+        [&] { return ScaleOurs(e, channel, pictures, scaled); }, [&] { return ScalePeer(pictures, scaled); },
+        kScaleGoal);
+    e.base->Lumo_DeleteChannel(channel);
+  }
+  {
+    const Format f = options.tiny ? Format{160, 120, 15, 0} : Format{640, 480, 15, 0};
+    const int frames = static_cast<int>(palvo::bench::Count(options, 300, 10));
+    table.Compare(
+        Name("capture", f) + " test pattern", "ffmpeg CLI, lavfi to raw", "frames/s",
+        [&] { return CaptureOurs(e, f, frames); }, [&] { return CapturePeer(f, frames); }, kGoal);
+  }
+  lumora::testhooks::RemoveTestPatternCamera(kCamera);
+  return table.Finish("bench_video");
+}

@@ -1,0 +1,292 @@
+#include "Moterra.h"
+
+#include "ConfCmdSerializer.h"
+#include "ConfEnvelopeRoute.h"
+#include "ConfUserDomainCache.h"
+#include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+namespace msg = hubrix::msg;
+using moterra::ConfStrategyKind;
+
+// The orders in which the strategies hear that a conference was left.
+constexpr ConfStrategyKind kExitOrder[] = {
+    ConfStrategyKind::kAudio,     ConfStrategyKind::kVideo,        ConfStrategyKind::kVideoMixer,
+    ConfStrategyKind::kWBoard,    ConfStrategyKind::kChat,         ConfStrategyKind::kPermission,
+    ConfStrategyKind::kVote,      ConfStrategyKind::kServerRecord, ConfStrategyKind::kFile,
+    ConfStrategyKind::kScreenCap,
+};
+
+}  // namespace
+
+CMoterra::CMoterra() : m_makeStrategy(&moterra::MakeConfStrategy) {
+  PALVO_LOG_DETAIL("CMoterra this = %p", static_cast<void*>(this));
+}
+
+CMoterra::~CMoterra() { PALVO_LOG_DETAIL("~CMoterra this = %p", static_cast<void*>(this)); }
+
+bool CMoterra::RegisterMessages() {
+  using hubrix::MakeHandler;
+  const int pool = hubrix::pool::kCore;
+  const Fundara::HandlerFilters business{moterra::kBusinessConf};
+  const Fundara::HandlerFilters confStatus{moterra::kConfStatusFilter};
+  CGlobalController::Initialize(m_core);
+  CMediaController::Initialize(m_core);
+  const Fundara::HandlerEntry rows[] = {
+      {msg::kGroupCreate, MakeHandler<&CMoterra::CreateGroup>(pool), "CMoterra::CreateGroup", pool},
+      {msg::kGroupDestroy, MakeHandler<&CMoterra::DelGroup>(pool), "CMoterra::DelGroup", pool},
+      {msg::kConfEnter, MakeHandler<&CMoterra::EnterConf>(pool), "CMoterra::EnterConf", pool},
+      {msg::kConfQuickEnter, MakeHandler<&CMoterra::QuickEnterConf>(pool), "CMoterra::QuickEnterConf", pool},
+      {msg::kConfExit, MakeHandler<&CMoterra::ExitConf>(pool), "CMoterra::ExitConf", pool},
+      {msg::kGroupInviteUsers, MakeHandler<&CMoterra::InviteJoinGroup>(pool), "CMoterra::InviteJoinGroup",
+       pool},
+      {msg::kGroupLeave, MakeHandler<&CMoterra::LeaveGroup>(pool), "CMoterra::LeaveGroup", pool},
+      {msg::kConfKickUser, MakeHandler<&CMoterra::KickConf>(pool), "CMoterra::KickConf", pool},
+      {msg::kConfResume, MakeHandler<&CMoterra::ResumeConf>(pool), "CMoterra::ResumeConf", pool},
+      {msg::kConfEnumMembers, MakeHandler<&CMoterra::GetConfUserList>(pool), "CMoterra::GetConfUserList",
+       pool},
+      {msg::kRecordEnumVods, MakeHandler<&CMoterra::GetConfVodList>(pool), "CMoterra::GetConfVodList", pool},
+      {msg::kOnVideoEnumDevices, MakeHandler<&CMoterra::onGetVideoMsg>(pool), "CMoterra::onGetVideoMsg",
+       pool},
+      {msg::kSubscribeConfUserStatus, MakeHandler<&CMoterra::SubscribeConfUserStatus>(pool),
+       "CMoterra::SubscribeConfUserStatus", pool},
+      {msg::kConfMute, MakeHandler<&CMoterra::ConfMute>(pool), "CMoterra::ConfMute", pool},
+      {msg::kGroupModify, MakeHandler<&CMoterra::ModifyGroupInfo>(pool), "CMoterra::ModifyGroupInfo", pool},
+      {msg::kSendGroupMediaMsg, MakeHandler<&CMoterra::sendGroupMediaMsg>(pool),
+       "CMoterra::sendGroupMediaMsg", pool},
+      {msg::kRecvQuarvMessage, MakeHandler<&CMoterra::OnRecvMessage>(pool), "CMoterra::OnRecvMessage", pool,
+       business},
+      // 190 is sent on the DB relay's thread.
+      {msg::kRecvDBMediaMsg, MakeHandler<&CMoterra::OnRecvDBMediaMsg>(), "CMoterra::OnRecvDBMediaMsg", pool},
+      {msg::kRecvConfMediaMsg, MakeHandler<&CMoterra::OnRecvConfMediaMsg>(pool),
+       "CMoterra::OnRecvConfMediaMsg", pool},
+      {msg::kHeartBeatSend, MakeHandler<&CMoterra::SendHeartBeat>(pool), "CMoterra::SendHeartBeat", pool,
+       confStatus},
+      {msg::kHeartBeatOverTime, MakeHandler<&CMoterra::OnHeartBeatOverTime>(pool),
+       "CMoterra::OnHeartBeatOverTime", pool, confStatus},
+      {msg::kNotifyConf, MakeHandler<&CMoterra::NotifyConf>(pool), "CMoterra::NotifyConf", pool},
+      {msg::kConfChangeChair, MakeHandler<&CMoterra::ChangeChairUser>(pool), "CMoterra::ChangeChairUser",
+       pool},
+      {msg::kNotifyConfAllMessage, MakeHandler<&CMoterra::NotifyConfAllMessage>(pool),
+       "CMoterra::NotifyConfAllMessage", pool},
+      // Tickora forces its timer ticks onto its own pool.
+      {msg::kTimerOverTime, MakeHandler<&CMoterra::NotifyOverTime>(), "CMoterra::NotifyOverTime", pool,
+       confStatus},
+      {msg::kVideoSetRemoteCapParam, MakeHandler<&CMoterra::SetRemoteVideoSetting>(pool),
+       "CMoterra::SetRemoteVideoSetting", pool},
+  };
+  m_handlers.Register(m_core, this, rows);
+
+  // Each strategy registers its handlers before the next one is made, and
+  // is handed envelopes only once it has.
+  for (const ConfStrategyKind kind : moterra::kCreationOrder) {
+    const std::size_t slot = moterra::SlotOf(kind);
+    m_strategies[slot] = m_makeStrategy(kind);
+    IConfStrategy* strategy = m_strategies[slot].get();
+    if (strategy == nullptr) {
+      PALVO_LOG_ERROR("CMoterra: no %s", moterra::StrategyClassName(kind));
+      continue;
+    }
+    strategy->Initialize(m_core);
+    m_slots[slot].store(strategy, std::memory_order_release);
+  }
+  m_bRegistered = true;
+  return true;
+}
+
+void CMoterra::OnUninitialize() {
+  if (!m_bRegistered) return;
+  m_handlers.Unregister();
+  for (auto kind = moterra::kCreationOrder.rbegin(); kind != moterra::kCreationOrder.rend(); ++kind) {
+    if (IConfStrategy* strategy = m_strategies[moterra::SlotOf(*kind)].get()) strategy->Uninitialize();
+  }
+  CMediaController::Uninitialize();
+  CGlobalController::Uninitialize();
+  // The object may go right after this: once it returns no conference
+  // connection calls back.
+  CloseAllConnections();
+  m_bRegistered = false;
+}
+
+IConfStrategy* CMoterra::Strategy(ConfStrategyKind kind) const {
+  return m_slots[moterra::SlotOf(kind)].load(std::memory_order_acquire);
+}
+
+void CMoterra::EachStrategy(std::span<const ConfStrategyKind> order,
+                            const std::function<void(IConfStrategy&)>& call) const {
+  for (const ConfStrategyKind kind : order) {
+    if (IConfStrategy* strategy = Strategy(kind)) call(*strategy);
+  }
+}
+
+void CMoterra::PostEnvelope(const std::string& bytes) { PostQuarvMessageData(m_core, bytes); }
+
+// ---- Server envelopes ----
+
+int CMoterra::OnRecvMessage(const QuarvMessage* envelope) {
+  m_pool0.Check();
+  if (envelope == nullptr) return 0;
+  const moterra::EnvelopeRoute route = moterra::RouteEnvelope(*envelope, m_nGroupID != 0);
+  if (route.closedConference) {
+    int suppressed = 0;
+    if (m_closedLog.Allow(suppressed))
+      PALVO_LOG_ERROR("m_nGroupID == 0 conf is closed ... (%d more)", suppressed);
+    return 0;
+  }
+  EachStrategy(route.strategies, [&](IConfStrategy& strategy) { strategy.OnRecvMessage(*envelope); });
+  switch (route.answer) {
+    case moterra::ConfAnswer::kCreate:
+      OnCreateConfReply(*envelope);
+      break;
+    case moterra::ConfAnswer::kEnter:
+      OnEnterConfReply(*envelope);
+      break;
+    case moterra::ConfAnswer::kKick:
+      OnConfKicked(envelope->mconferencemsg().mconfmembermsg());
+      break;
+    case moterra::ConfAnswer::kNone:
+      break;
+  }
+  return 0;
+}
+
+// Not taken yet: creating, entering and leaving conferences, their channel
+// and notices are not built. Each of these takes its message and drops it.
+void CMoterra::OnCreateConfReply(const QuarvMessage&) {}
+void CMoterra::OnEnterConfReply(const QuarvMessage&) {}
+void CMoterra::OnConfKicked(const MConfMemberMessage&) {}
+int CMoterra::CreateGroup(std::int32_t, const char*, const char*) { return 0; }
+int CMoterra::DelGroup(std::int32_t, std::int64_t) { return 0; }
+int CMoterra::EnterConf(std::int64_t) { return 0; }
+int CMoterra::ExitConf(std::int64_t) { return 0; }
+int CMoterra::InviteJoinGroup(std::int32_t, const char*, const char*, const char*) { return 0; }
+int CMoterra::LeaveGroup(std::int32_t, std::int64_t) { return 0; }
+int CMoterra::KickConf(std::int64_t) { return 0; }
+int CMoterra::ResumeConf(const char*, const char*) { return 0; }
+int CMoterra::GetConfUserList(std::int64_t) { return 0; }
+int CMoterra::GetConfVodList(std::int64_t) { return 0; }
+int CMoterra::onGetVideoMsg(const char*, std::int32_t) { return 0; }
+int CMoterra::SubscribeConfUserStatus(std::int64_t) { return 0; }
+int CMoterra::ConfMute() { return 0; }
+int CMoterra::ModifyGroupInfo(std::int32_t, std::int64_t, const char*) { return 0; }
+int CMoterra::sendGroupMediaMsg(std::int64_t, hubrix::Bytes) { return 0; }
+int CMoterra::OnRecvDBMediaMsg(hubrix::Bytes) { return 0; }
+int CMoterra::OnRecvConfMediaMsg(hubrix::Bytes) { return 0; }
+int CMoterra::SendHeartBeat(const char*) { return 0; }
+int CMoterra::OnHeartBeatOverTime(const char*) { return 0; }
+int CMoterra::NotifyConf(hubrix::Bytes) { return 0; }
+int CMoterra::ChangeChairUser(std::int64_t, std::int64_t) { return 0; }
+int CMoterra::NotifyConfAllMessage(std::int64_t) { return 0; }
+int CMoterra::NotifyOverTime(const char*, void*) { return 0; }
+int CMoterra::SetRemoteVideoSetting(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
+  return 0;
+}
+void CMoterra::vGetConnectData(const std::string&, std::string&) {}
+void CMoterra::vOnOpenOK(const std::string&, CMediaProxy*) {}
+void CMoterra::vOnCloseConnect(CMediaProxy*) {}
+void CMoterra::vOnRecvNetData(CMediaProxy*, const char*, int) {}
+
+// ---- Entering before the login ----
+
+int CMoterra::QuickEnterConf(std::int32_t nUEType, const char* szUser, std::int64_t nUserID,
+                             std::int64_t nGroupID, std::int32_t nUserRole) {
+  m_pool0.Check();
+  PALVO_LOG_DETAIL("UI-->CLIENT CMoterra::QuickEnterConf nGroupID = %lld nUserRole = %d",
+                   static_cast<long long>(nGroupID), nUserRole);
+  const std::int64_t ownId = GetUserID();
+  if (ownId != 0) {
+    const std::int32_t ownServer = GetServerID();
+    std::string bytes;
+    const ConfBuildStatus status = ConfCmdSerializer::BuildQuickEnterConfMessage(
+        nGroupID, ownServer, ownId, ownServer, GetUEType(), nUserRole, bytes);
+    if (status != ConfBuildStatus::kOk) {
+      PALVO_LOG_ERROR("CMoterra::QuickEnterConf nGroupID = %lld not sent: %s",
+                      static_cast<long long>(nGroupID), ConfBuildStatusText(status));
+      return 0;
+    }
+    PostEnvelope(bytes);
+    return 0;
+  }
+  ParamXml login;
+  login.AddString(szUser ? szUser : "").AddLongLong(nUserID).AddInt(nUEType);
+  m_core->Post(msg::kQuickLogin, login.ToString(), false, 0);
+  m_mapPendQuickEnter.emplace(nGroupID, nUserRole);
+  return 0;
+}
+
+void CMoterra::onLoginSuccess() {
+  m_pool0.Check();
+  CMediaController::onLoginSuccess();
+  if (m_mapPendQuickEnter.empty()) return;
+  // The lowest conference id; the others asked for are dropped.
+  const auto [groupId, role] = *m_mapPendQuickEnter.begin();
+  QuickEnterConf(GetUEType(), GetAccount().c_str(), GetUserID(), groupId, role);
+  m_mapPendQuickEnter.clear();
+}
+
+// ---- Leaving ----
+
+void CMoterra::onSignalDisConnect() {
+  m_pool0.Check();
+  PALVO_LOG_DETAIL("CMoterra::onSignalDisConnect() .....");
+  CloseAllMediaChannels();
+  m_mapConfDesc.clear();
+  ConfUserDomainCache::Module().ClearConfUserDomain();
+  LeaveConfCleanup();
+}
+
+void CMoterra::LeaveConfCleanup() {
+  m_vecStatusUserID.clear();
+  if (m_nGroupID != 0) {
+    const std::int64_t groupId = m_nGroupID;
+    EachStrategy(kExitOrder, [groupId](IConfStrategy& strategy) { strategy.onExitConf(groupId); });
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_pendingMutex);
+    m_mapPendGroupIDConfTransMsg.erase(m_nGroupID);
+  }
+  m_bEnterNotified = false;
+  SetSeat(0, 0, 0, 0, 0);
+}
+
+void CMoterra::SetSeat(std::int64_t groupId, std::int32_t serverId, std::int64_t chairId,
+                       std::int64_t enterTime, std::int32_t role) {
+  const int to = groupId != 0 ? moterra::kSeatEntered : moterra::kSeatIdle;
+  if (!moterra::kSeatMoves.Move(m_seat, to, std::to_string(groupId))) return;
+  m_nGroupID = groupId;
+  m_nConfServerID = serverId;
+  m_nChairUserID = chairId;
+  m_nEnterTime = enterTime;
+  m_eUserRole = role;
+}
+
+// ---- Tests ----
+
+std::int64_t CMoterra::CurrentGroupID() const {
+  m_pool0.Check();
+  return m_nGroupID;
+}
+
+std::size_t CMoterra::PendingQuickEnterCount() const {
+  m_pool0.Check();
+  return m_mapPendQuickEnter.size();
+}
+
+std::size_t CMoterra::ConfDescCount() const {
+  m_pool0.Check();
+  return m_mapConfDesc.size();
+}
+
+void CMoterra::AddConfDescForTest(const MConfDescMessage& desc) {
+  m_pool0.Check();
+  m_mapConfDesc[desc.ngroupid()].MergeConfDesc(desc);
+}
+
+void CMoterra::SetCurrentConfForTest(const MConfDescMessage& desc, std::int32_t eUserRole) {
+  AddConfDescForTest(desc);
+  SetSeat(desc.ngroupid(), desc.nserverid(), desc.mchairuserbasemsg().nuserid(), 0, eUserRole);
+}

@@ -1,0 +1,485 @@
+// The conference module object against a recording core: its registration
+// table, the dispatch of server envelopes, the login and disconnect hooks.
+#include "Moterra.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConfEnvelopeRoute.h"
+#include "ConfStrategyPlaceholder.h"
+#include "ConfUserDomainCache.h"
+#include "FakeCore.h"
+#include "ProtoUtil.h"
+#include "RecordingStrategy.h"
+#include "hubrix/MessageIds.h"
+#include "palvo/LogController.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using moterra::ConfAnswer;
+using moterra::ConfStrategyKind;
+using moterra::EnvelopeRoute;
+using moterra::test::RecordingStrategy;
+using moterra::test::StrategyJournal;
+
+constexpr std::int64_t kOwn = 9;
+constexpr std::int32_t kServer = 7;
+
+// A recording core that also keeps a copy of every posted "bytes" item,
+// which the sender frees once Post returns.
+class BytesCore : public fundara_test::FakeCore {
+ public:
+  struct Posted {
+    int msgId;
+    std::string bytes;
+  };
+  void Post(int msgId, const char* params, bool forcePool, int poolIndex) override {
+    palvo::ParamXmlResult list = palvo::ParseParamXml(params, false);
+    for (const hubrix::Arg& arg : list.args.items()) {
+      if (arg.kind != hubrix::ItemKind::Bytes) continue;
+      std::lock_guard<std::mutex> lock(m_bytesMutex);
+      m_posted.push_back(
+          {msgId, std::string(static_cast<const char*>(arg.address), static_cast<std::size_t>(arg.number))});
+    }
+    FakeCore::Post(msgId, params, forcePool, poolIndex);
+  }
+  std::vector<QuarvMessage> Envelopes() {
+    std::lock_guard<std::mutex> lock(m_bytesMutex);
+    std::vector<QuarvMessage> envelopes;
+    for (const Posted& p : m_posted) {
+      if (p.msgId != hubrix::msg::kSendQuarvMessage) continue;
+      envelopes.emplace_back();
+      EXPECT_TRUE(palvo::proto::Parse(p.bytes, envelopes.back()));
+    }
+    return envelopes;
+  }
+  std::size_t Count(int msgId) {
+    std::size_t n = 0;
+    for (const Message& m : Messages()) n += m.posted && m.msgId == msgId;
+    return n;
+  }
+
+ private:
+  std::mutex m_bytesMutex;
+  std::vector<Posted> m_posted;
+};
+
+QuarvMessage LoginAnswer() {
+  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
+  login.set_eresult(QUARV_SUCCESS);
+  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
+  MUserBaseMessage* user = login.mutable_mloginmsg()->mutable_muserbasemsg();
+  user->set_nuserid(kOwn);
+  user->set_nserverid(kServer);
+  user->set_euetype(EUETYPE_PC);
+  user->set_saccount("bo");
+  return login;
+}
+
+MConfDescMessage Conference(std::int64_t id) {
+  MConfDescMessage desc;
+  desc.set_ngroupid(id);
+  desc.set_nserverid(3);
+  desc.set_ssubject("Plan");
+  desc.mutable_mchairuserbasemsg()->set_nuserid(kOwn);
+  return desc;
+}
+
+// A module with recording strategies on a recording core.
+class MoterraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_module.SetStrategyFactory(moterra::test::RecordingFactory(m_journal));
+    ASSERT_TRUE(m_module.Initialize(&m_core));
+  }
+  void TearDown() override { m_module.Uninitialize(); }
+
+  void LogIn() {
+    const QuarvMessage login = LoginAnswer();
+    m_module.OnRecvMessageLogin(&login);
+  }
+
+  BytesCore m_core;
+  StrategyJournal m_journal;
+  CMoterra m_module;
+};
+
+// ---- Registration ----
+
+struct Row {
+  int id;
+  int filter;
+  const char* name;
+};
+
+const Row kModuleRows[] = {
+    {11001, 0, "CMoterra::CreateGroup"},
+    {11004, 0, "CMoterra::DelGroup"},
+    {10101, 0, "CMoterra::EnterConf"},
+    {10119, 0, "CMoterra::QuickEnterConf"},
+    {10102, 0, "CMoterra::ExitConf"},
+    {11006, 0, "CMoterra::InviteJoinGroup"},
+    {11005, 0, "CMoterra::LeaveGroup"},
+    {10103, 0, "CMoterra::KickConf"},
+    {10106, 0, "CMoterra::ResumeConf"},
+    {10104, 0, "CMoterra::GetConfUserList"},
+    {10105, 0, "CMoterra::GetConfVodList"},
+    {20501, 0, "CMoterra::onGetVideoMsg"},
+    {116, 0, "CMoterra::SubscribeConfUserStatus"},
+    {10107, 0, "CMoterra::ConfMute"},
+    {11003, 0, "CMoterra::ModifyGroupInfo"},
+    {118, 0, "CMoterra::sendGroupMediaMsg"},
+    {102, 1, "CMoterra::OnRecvMessage"},
+    {190, 0, "CMoterra::OnRecvDBMediaMsg"},
+    {115, 0, "CMoterra::OnRecvConfMediaMsg"},
+    {185, 11, "CMoterra::SendHeartBeat"},
+    {186, 11, "CMoterra::OnHeartBeatOverTime"},
+    {119, 0, "CMoterra::NotifyConf"},
+    {10117, 0, "CMoterra::ChangeChairUser"},
+    {10118, 0, "CMoterra::NotifyConfAllMessage"},
+    {183, 11, "CMoterra::NotifyOverTime"},
+    {10111, 0, "CMoterra::SetRemoteVideoSetting"},
+};
+
+const char* const kBaseNames[] = {"CGlobalController::OnRecvMessageLogin",
+                                  "CGlobalController::OnRecvMessageGetMediaConfig",
+                                  "CGlobalController::SignalDisConnect", "CMediaController::OnUseProxy"};
+
+const char* const kStrategyNames[] = {
+    "CAudioConfStrategy::Ping",      "CVideoConfStrategy::Ping",     "CVideoMixerConfStrategy::Ping",
+    "CWBoardConfStrategy::Ping",     "CChatConfStrategy::Ping",      "CPermissionStrategy::Ping",
+    "CSipConfStrategy::Ping",        "CVoteConfStrategy::Ping",      "CFileConfStrategy::Ping",
+    "CServerRecordController::Ping", "CScreenCapConfStrategy::Ping",
+};
+
+TEST(MoterraRegistration, BasesThenTheModuleThenEachStrategyInCreationOrder) {
+  fundara_test::FakeCore core;
+  StrategyJournal journal;
+  CMoterra module;
+  module.SetStrategyFactory(moterra::test::RecordingFactory(journal));
+  ASSERT_TRUE(module.Initialize(&core));
+
+  const auto registrations = core.Registrations();
+  ASSERT_EQ(registrations.size(), std::size(kBaseNames) + std::size(kModuleRows) + std::size(kStrategyNames));
+  std::size_t at = 0;
+  for (const char* name : kBaseNames) EXPECT_EQ(registrations[at++].name, name);
+  for (const Row& row : kModuleRows) {
+    const auto& r = registrations[at++];
+    EXPECT_EQ(r.name, row.name);
+    EXPECT_EQ(r.msgId, row.id) << row.name;
+    EXPECT_EQ(r.filter, row.filter) << row.name;
+    EXPECT_EQ(r.envelopeType, 0) << row.name;
+    EXPECT_EQ(r.context, static_cast<void*>(&module)) << row.name;
+  }
+  for (const char* name : kStrategyNames) EXPECT_EQ(registrations[at++].name, name);
+  for (const auto& r : registrations) EXPECT_EQ(r.poolIndex, 0) << r.name;
+
+  // Each slot holds the strategy of its kind.
+  for (std::size_t slot = 0; slot < moterra::kConfStrategyCount; ++slot) {
+    const auto kind = static_cast<ConfStrategyKind>(slot);
+    auto* strategy = dynamic_cast<RecordingStrategy*>(module.Strategy(kind));
+    ASSERT_NE(strategy, nullptr);
+    EXPECT_EQ(strategy->Name(), moterra::StrategyClassName(kind));
+  }
+
+  // A second start registers nothing, with this core or another.
+  fundara_test::FakeCore other;
+  EXPECT_FALSE(module.Initialize(&core));
+  EXPECT_FALSE(module.Initialize(&other));
+  EXPECT_EQ(core.Registrations().size(), registrations.size());
+  EXPECT_TRUE(other.Registrations().empty());
+
+  module.Uninitialize();
+  EXPECT_TRUE(core.Registrations().empty());
+}
+
+TEST(MoterraRegistration, ShippedSlotsHoldPlaceholdersThatRegisterNothing) {
+  fundara_test::FakeCore core;
+  CMoterra module;
+  ASSERT_TRUE(module.Initialize(&core));
+  EXPECT_EQ(core.Registrations().size(), std::size(kBaseNames) + std::size(kModuleRows));
+  for (std::size_t slot = 0; slot < moterra::kConfStrategyCount; ++slot) {
+    const auto kind = static_cast<ConfStrategyKind>(slot);
+    auto* placeholder = dynamic_cast<ConfStrategyPlaceholder*>(module.Strategy(kind));
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->Kind(), kind);
+  }
+  // The interface's default entry only stores the conference.
+  IConfStrategy& audio = *module.Strategy(ConfStrategyKind::kAudio);
+  audio.SetConfInfo(3000000042LL, 12);
+  EXPECT_EQ(audio.ConfGroupID(), 3000000042LL);
+  EXPECT_EQ(audio.ConfServerID(), 12);
+  module.Uninitialize();
+  EXPECT_TRUE(core.Registrations().empty());
+}
+
+// ---- Dispatch ----
+
+QuarvMessage Conf(int confType, int operType = 0) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  envelope.mutable_mconferencemsg()->set_econftype(static_cast<ECONFMSGTYPE>(confType));
+  if (operType != 0)
+    envelope.mutable_mconferencemsg()->mutable_mconfmembermsg()->set_econfopertype(
+        static_cast<ECONFOPERTYPE>(operType));
+  return envelope;
+}
+
+QuarvMessage DataOper(int mediaType) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+  envelope.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+  envelope.mutable_mdataopermsg()->set_emediatype(static_cast<EMEDIATYPE>(mediaType));
+  return envelope;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class MoterraDispatch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = fs::temp_directory_path() / ("moterra-dispatch-" + std::to_string(getpid()));
+    fs::create_directories(s_dir);
+    std::ofstream(s_dir / "log_options.xml") << "<log_options><level>5</level></log_options>";
+    ASSERT_TRUE(CLogController::getInstance()->Initialize(s_dir / "log_options.xml", s_dir / "data"));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(s_dir, ignored);
+  }
+  static std::string Log() { return ReadAll(CLogController::getInstance()->GetLogFilePath()); }
+
+  static fs::path s_dir;
+};
+fs::path MoterraDispatch::s_dir;
+
+TEST_F(MoterraDispatch, EnvelopesGoWhereTheirTypeSays) {
+  struct Case {
+    const char* what;
+    QuarvMessage envelope;
+    bool inConference;
+    EnvelopeRoute route;
+    std::vector<std::string> calls;
+    bool closedLine;
+  };
+  using K = ConfStrategyKind;
+  QuarvMessage noConference = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  QuarvMessage noMember = Conf(CONFMSGTYPE_MEMBER);
+  QuarvMessage noDataOper = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+  const Case cases[] = {
+      {"permission: the permission strategy before the audio one",
+       Conf(CONFMSGTYPE_PERMISSION),
+       false,
+       {{K::kPermission, K::kAudio}, ConfAnswer::kNone, false},
+       {"CPermissionStrategy OnRecvMessage 7", "CAudioConfStrategy OnRecvMessage 7"},
+       false},
+      {"permission with a member operation: still the strategies",
+       Conf(CONFMSGTYPE_PERMISSION, 1),
+       true,
+       {{K::kPermission, K::kAudio}, ConfAnswer::kNone, false},
+       {"CPermissionStrategy OnRecvMessage 7", "CAudioConfStrategy OnRecvMessage 7"},
+       false},
+      {"create answer",
+       Conf(CONFMSGTYPE_MEMBER, ECONFOPERTYPE_CREATE),
+       false,
+       {{}, ConfAnswer::kCreate, false},
+       {},
+       false},
+      {"enter answer",
+       Conf(CONFMSGTYPE_MEMBER, ECONFOPERTYPE_ENTER),
+       false,
+       {{}, ConfAnswer::kEnter, false},
+       {},
+       false},
+      {"kick, whatever the conference message type",
+       Conf(CONFMSGTYPE_DESC, ECONFOPERTYPE_KICK),
+       true,
+       {{}, ConfAnswer::kKick, false},
+       {},
+       false},
+      {"another member operation is dropped",
+       Conf(CONFMSGTYPE_MEMBER, ECONFOPERTYPE_EXIT),
+       true,
+       {},
+       {},
+       false},
+      {"no member operation is no creation", noMember, false, {}, {}, false},
+      {"no conference part", noConference, true, {}, {}, false},
+      {"video: the video strategy before the mixer",
+       DataOper(EMEDIATYPE_VIDEO),
+       true,
+       {{K::kVideo, K::kVideoMixer}, ConfAnswer::kNone, false},
+       {"CVideoConfStrategy OnRecvMessage 5", "CVideoMixerConfStrategy OnRecvMessage 5"},
+       false},
+      {"video mixer",
+       DataOper(EMEDIATYPE_VIDEOMIXER),
+       true,
+       {{K::kVideoMixer}, ConfAnswer::kNone, false},
+       {"CVideoMixerConfStrategy OnRecvMessage 5"},
+       false},
+      {"audio",
+       DataOper(EMEDIATYPE_AUDIO),
+       true,
+       {{K::kAudio}, ConfAnswer::kNone, false},
+       {"CAudioConfStrategy OnRecvMessage 5"},
+       false},
+      {"whiteboard",
+       DataOper(EMEDIATYPE_WHITEBOARD),
+       true,
+       {{K::kWBoard}, ConfAnswer::kNone, false},
+       {"CWBoardConfStrategy OnRecvMessage 5"},
+       false},
+      {"conference status in a conference: nobody's", DataOper(EMEDIATYPE_CONFSTATUS), true, {}, {}, false},
+      {"conference status outside one: dropped without the line",
+       DataOper(EMEDIATYPE_CONFSTATUS),
+       false,
+       {},
+       {},
+       false},
+      {"audio outside a conference: dropped with the line",
+       DataOper(EMEDIATYPE_AUDIO),
+       false,
+       {{}, ConfAnswer::kNone, true},
+       {},
+       true},
+      {"a file data operation is nobody's", DataOper(EMEDIATYPE_FILE), true, {}, {}, false},
+      {"no data operation part", noDataOper, false, {}, {}, false},
+      {"another envelope type", LoginAnswer(), true, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(moterra::RouteEnvelope(c.envelope, c.inConference), c.route) << c.what;
+
+    BytesCore core;
+    StrategyJournal journal;
+    CMoterra module;
+    module.SetStrategyFactory(moterra::test::RecordingFactory(journal));
+    ASSERT_TRUE(module.Initialize(&core));
+    if (c.inConference) module.SetCurrentConfForTest(Conference(42), UR_PARTICIPANT);
+    const std::size_t logged = Log().size();
+    EXPECT_EQ(module.OnRecvMessage(&c.envelope), 0);
+    EXPECT_EQ(journal.Take(), c.calls) << c.what;
+    const bool line = Log().substr(logged).find("m_nGroupID == 0 conf is closed") != std::string::npos;
+    EXPECT_EQ(line, c.closedLine) << c.what;
+    // Nothing goes out for any of them yet.
+    EXPECT_TRUE(core.Envelopes().empty()) << c.what;
+    module.Uninitialize();
+  }
+}
+
+// ---- Login and disconnect hooks ----
+
+TEST_F(MoterraTest, QuickEntriesBeforeLoginEnterTheLowestOnceLoggedIn) {
+  EXPECT_EQ(m_module.QuickEnterConf(1, "guest", 1234, 50, UR_PARTICIPANT), 0);
+  EXPECT_EQ(m_module.QuickEnterConf(1, "guest", 1234, 40, UR_CHAIRMAN), 0);
+  // A second request for 50 keeps the first role.
+  EXPECT_EQ(m_module.QuickEnterConf(1, "guest", 1234, 50, UR_CHAIRMAN), 0);
+  EXPECT_EQ(m_core.Count(hubrix::msg::kQuickLogin), 3u);
+  EXPECT_EQ(m_module.PendingQuickEnterCount(), 2u);
+  EXPECT_TRUE(m_core.Envelopes().empty());
+
+  LogIn();
+  const std::vector<QuarvMessage> sent = m_core.Envelopes();
+  ASSERT_EQ(sent.size(), 1u);
+  const MConfMemberMessage& member = sent[0].mconferencemsg().mconfmembermsg();
+  EXPECT_EQ(member.econfopertype(), ECONFOPERTYPE_ENTER);
+  EXPECT_EQ(member.mconfdescmsg().ngroupid(), 40);
+  EXPECT_EQ(member.msrcmeetusermsg().euserrole(), UR_CHAIRMAN);
+  EXPECT_EQ(member.msrcmeetusermsg().muserbasemsg().nuserid(), kOwn);
+  EXPECT_FALSE(member.bverify());
+  EXPECT_EQ(m_module.PendingQuickEnterCount(), 0u);
+  EXPECT_TRUE(m_module.IsReconnectOn());
+
+  // Once logged in a quick entry goes out at once and waits for nothing.
+  EXPECT_EQ(m_module.QuickEnterConf(1, "guest", 1234, 60, UR_PARTICIPANT), 0);
+  EXPECT_EQ(m_core.Envelopes().size(), 2u);
+  EXPECT_EQ(m_core.Count(hubrix::msg::kQuickLogin), 3u);
+  EXPECT_EQ(m_module.PendingQuickEnterCount(), 0u);
+}
+
+// A loopback port that accepts connections (the kernel completes them).
+class Listener {
+ public:
+  Listener() {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_fd, 8) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    m_port = ntohs(address.sin_port);
+  }
+  ~Listener() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+std::size_t ChannelCount(CMoterra& module) {
+  CMediaController::MediaProxyMap* map = nullptr;
+  std::unique_ptr<CMutexProxy> lock(module.LockMediaProxyMap(map));
+  return map->size();
+}
+
+TEST_F(MoterraTest, DisconnectForgetsEveryConference) {
+  Listener listener;
+  ASSERT_NE(listener.Port(), 0);
+  for (const bool current : {true, false}) {
+    SCOPED_TRACE(current ? "a conference current" : "none current");
+    LogIn();
+    if (current)
+      m_module.SetCurrentConfForTest(Conference(43), UR_CHAIRMAN);
+    else
+      m_module.AddConfDescForTest(Conference(43));
+    m_module.AddConfDescForTest(Conference(44));
+    ConfUserDomainCache::Module().SetConfUserDomain(21, EUETYPE_PC, "5");
+    ASSERT_TRUE(m_module.createMediaChannelLocked("43", "127.0.0.1", listener.Port()));
+    ASSERT_EQ(ChannelCount(m_module), 1u);
+    m_journal.Take();
+
+    m_module.SignalDisConnect();
+    EXPECT_EQ(m_module.CurrentGroupID(), 0);
+    EXPECT_EQ(m_module.ConfDescCount(), 0u);
+    EXPECT_EQ(ConfUserDomainCache::Module().Size(), 0u);
+    EXPECT_EQ(ChannelCount(m_module), 0u);
+    EXPECT_FALSE(m_module.IsReconnectOn());
+    // Every strategy but the SIP/H.323 one hears that the conference ended.
+    const std::vector<std::string> expected =
+        current ? std::vector<std::string>{"CAudioConfStrategy onExitConf 43",
+                                           "CVideoConfStrategy onExitConf 43",
+                                           "CVideoMixerConfStrategy onExitConf 43",
+                                           "CWBoardConfStrategy onExitConf 43",
+                                           "CChatConfStrategy onExitConf 43",
+                                           "CPermissionStrategy onExitConf 43",
+                                           "CVoteConfStrategy onExitConf 43",
+                                           "CServerRecordController onExitConf 43",
+                                           "CFileConfStrategy onExitConf 43",
+                                           "CScreenCapConfStrategy onExitConf 43"}
+                : std::vector<std::string>{};
+    EXPECT_EQ(m_journal.Take(), expected);
+    // No exit notice: nothing goes out.
+    EXPECT_TRUE(m_core.Envelopes().empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""The GUI demo's video-settings stage: opens the audio and video settings on
+their video page from alice's main window with the keyboard, as a user
+would, and saves a screenshot.
+
+    open-video-settings.py <probe file> <Palvo's pid> <screenshot.png>
+
+The way: the Menu key opens the main menu; Down to the settings submenu,
+Right into it, Down to the chat options, Return opens the system options on
+that category; Tab to its page buttons, Down to the voice and video page,
+Tab to its video button, Space opens the media settings on the video page.
+Each step waits for the program's test probe (PALVO_GUI_PROBE) to show its
+effect. Exit status 0 with the screenshot saved, 1 when a step did not show
+within its time, 64 for a bad command line."""
+
+import json
+import subprocess
+import sys
+import time
+
+# A step shows well under a second on an idle machine; this is for a loaded
+# one.
+PATIENCE_S = 20
+# Presses of one key a step may take: once round a menu or a dialog.
+MAX_PRESSES = 40
+# The probes (one every 250 ms) after a key press that show no change: the
+# key had no visible effect.
+FRESH_PROBES = 4
+# Tries of the Menu key.
+MENU_KEY_TRIES = 3
+
+
+def fail(message):
+    print("video settings stage: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def probe(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return {}
+
+
+def windows(snapshot):
+    return snapshot.get("windows", [])
+
+
+def window(snapshot, cls):
+    for w in windows(snapshot):
+        if w.get("class") == cls:
+            return w
+    return None
+
+
+def named(snapshot, name):
+    for w in windows(snapshot):
+        if w.get("objectName") == name:
+            return w
+    return None
+
+
+def wait_until(path, test):
+    """The first probe that test accepts, or None after PATIENCE_S."""
+    deadline = time.monotonic() + PATIENCE_S
+    while time.monotonic() < deadline:
+        snapshot = probe(path)
+        if test(snapshot):
+            return snapshot
+        time.sleep(0.1)
+    return None
+
+
+def wait_for(path, test, what):
+    snapshot = wait_until(path, test)
+    if snapshot is None:
+        fail("no " + what + "; the last probe: " + json.dumps(probe(path)))
+    return snapshot
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, check=False)
+
+
+def key(name):
+    xdotool("key", "--clearmodifiers", name)
+
+
+def x_window(pid, w):
+    """The X window of a probe window: its title and size."""
+    found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "^" + w["title"] + "$")
+    for wid in found.stdout.split():
+        shape = xdotool("getwindowgeometry", "--shell", wid).stdout
+        if "WIDTH=%d\n" % w["width"] in shape and "HEIGHT=%d\n" % w["height"] in shape:
+            return wid
+    return None
+
+
+def activate(path, pid, cls):
+    """Raises the window of that class and gives it the focus."""
+    deadline = time.monotonic() + PATIENCE_S
+    while time.monotonic() < deadline:
+        w = window(probe(path), cls)
+        wid = x_window(pid, w) if w else None
+        if wid:
+            xdotool("windowactivate", "--sync", wid)
+            xdotool("windowfocus", "--sync", wid)
+            time.sleep(0.3)
+            if (window(probe(path), cls) or {}).get("active"):
+                return
+        time.sleep(0.2)
+    fail(cls + " did not become active")
+
+
+def active_entry(snapshot, menu):
+    w = named(snapshot, menu)
+    for entry in (w or {}).get("entries", []):
+        if entry.get("active"):
+            return entry
+    return None
+
+
+def highlight(path, menu, name):
+    """Down in the shown menu until the entry of that action or submenu is
+    highlighted."""
+    wait_for(path, lambda s: named(s, menu) is not None, "menu " + menu)
+    for _ in range(MAX_PRESSES):
+        entry = active_entry(probe(path), menu)
+        if entry and name in (entry.get("name"), entry.get("menu")):
+            return
+        before = entry
+        key("Down")
+        wait_for(path, lambda s: active_entry(s, menu) != before, "a move in " + menu)
+    fail("the entry " + name + " of " + menu + " was not reached")
+
+
+def press_until(path, press, state, test, what):
+    """Presses the key until test holds, each time waiting for the window's
+    state to change (or for a few fresh probes, when it may not: a Tab from
+    one unnamed button to another)."""
+    for _ in range(MAX_PRESSES):
+        snapshot = probe(path)
+        if test(snapshot):
+            return
+        before = state(snapshot)
+        sequence = snapshot.get("sequence", 0)
+        key(press)
+        wait_for(path, lambda s: state(s) != before or s.get("sequence", 0) >= sequence + FRESH_PROBES,
+                 "the effect of " + press)
+    if not test(probe(path)):
+        fail(what + " was not reached with " + press)
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        sys.exit(64)
+    path, pid, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+    # A window shown meanwhile (a notice) may take the focus, and the key
+    # with it: the window made active again for another try.
+    for _ in range(MENU_KEY_TRIES):
+        activate(path, pid, "TIMMainForm")
+        key("Menu")
+        if wait_until(path, lambda s: named(s, "ppMain") is not None):
+            break
+    highlight(path, "ppMain", "mmSystemOptions")
+    key("Right")
+    highlight(path, "mmSystemOptions", "acSysOpChat")
+    key("Return")
+    wait_for(path, lambda s: window(s, "TSystemOptionsForm") is not None, "system options")
+    activate(path, pid, "TSystemOptionsForm")
+
+    def options(s):
+        return window(s, "TSystemOptionsForm") or {}
+
+    def state(s):
+        return (options(s).get("focus"), tuple(options(s).get("children", [])))
+
+    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "TNavBtn", "a page button")
+    press_until(path, "Down", state, lambda s: "btnVideoSettings" in options(s).get("children", []),
+                "the voice and video page")
+    press_until(path, "Tab", state, lambda s: options(s).get("focus") == "btnVideoSettings", "the video button")
+    key("space")
+
+    def video_page(s):
+        w = window(s, "TMediaSettingsForm")
+        return w is not None and "cbxVideoDevices" in w.get("children", [])
+
+    snapshot = wait_for(path, video_page, "media settings on the video page")
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    media = window(snapshot, "TMediaSettingsForm")
+    print("the audio and video settings on the video page: " + ", ".join(media.get("children", [])[:8]))
+
+
+if __name__ == "__main__":
+    main()

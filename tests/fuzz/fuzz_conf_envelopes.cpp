@@ -1,0 +1,143 @@
+// Fuzz target for the conference module's receive paths (modules/Moterra):
+// server envelopes (102), blocks of the conference channel (115), database
+// answers (190) and conference notices (119), on a real in-process bus, to
+// a logged-in CMoterra whose strategy slots hold recording strategies. Its
+// media connections would go through an HTTP proxy on a closed loopback
+// port and fail at once: no input can make the target reach out.
+//
+// The input format is ConfEnvelopeSeeds.h's. The seed corpus holds whole
+// sessions (create, enter, member notices, kicks, lists), so the later steps
+// are reached, not only the first checks; make_conf_envelope_seeds writes it.
+//
+// Besides "no crash, no leak, no hang", it checks that every envelope (101),
+// channel message (118) and database message (189) the module sends parses.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ConfEnvelopeSeeds.h"
+#include "ConfUserDomainCache.h"
+#include "FuzzCheck.h"
+#include "FuzzLog.h"
+#include "HubrixImpl.h"
+#include "Moterra.h"
+#include "PoolDrain.h"
+#include "ProtoUtil.h"
+#include "RecordingStrategy.h"
+#include "hubrix/MessageIds.h"
+#include "mediamessage.pb.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+using palvo::fuzz::Check;
+using namespace confseeds;
+
+// Every media connection goes through this closed port and fails at once.
+constexpr int kClosedPort = 1;
+
+// What the module sends out, each read back as its message.
+class Outbox {
+ public:
+  explicit Outbox(hubrix::HubrixImpl& bus) : m_bus(bus) {
+    using hubrix::MakeHandler;
+    bus.Register(hubrix::msg::kSendQuarvMessage, MakeHandler<&Outbox::Envelope>(), this, "Outbox::Envelope",
+                 0);
+    bus.Register(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Outbox::Database>(), this, "Outbox::Database", 0);
+    bus.Register(hubrix::msg::kSendGroupMediaMsg, MakeHandler<&Outbox::Channel>(), this, "Outbox::Channel",
+                 0);
+  }
+  ~Outbox() {
+    using hubrix::MakeHandler;
+    m_bus.Unregister(hubrix::msg::kSendQuarvMessage, MakeHandler<&Outbox::Envelope>(), this);
+    m_bus.Unregister(hubrix::msg::kSendDBMediaMsg, MakeHandler<&Outbox::Database>(), this);
+    m_bus.Unregister(hubrix::msg::kSendGroupMediaMsg, MakeHandler<&Outbox::Channel>(), this);
+  }
+
+  int Envelope(hubrix::Bytes data) {
+    QuarvMessage message;
+    Check(static_cast<bool>(palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), message)),
+          "an envelope to the server does not parse");
+    return 0;
+  }
+  int Database(hubrix::Bytes data) {
+    MDBMediaMessage message;
+    Check(static_cast<bool>(palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), message)),
+          "a database message does not parse");
+    return 0;
+  }
+  int Channel(std::int64_t, hubrix::Bytes data) {
+    MConfTransMessage message;
+    Check(static_cast<bool>(palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), message)),
+          "a channel message does not parse");
+    return 0;
+  }
+
+ private:
+  hubrix::HubrixImpl& m_bus;
+};
+
+// One logged-in client, new for every input.
+class Client {
+ public:
+  Client() : m_outbox(m_bus) {
+    Check(m_bus.CreateThreadPool(hubrix::pool::kCore, 1) && m_bus.CreateThreadPool(hubrix::pool::kGui, 1),
+          "no bus pools");
+    // The module-wide cache outlives the module: every input starts empty.
+    ConfUserDomainCache::Module().ClearConfUserDomain();
+    m_module.SetStrategyFactory(moterra::test::RecordingFactory(m_journal));
+    Check(m_module.Initialize(&m_bus), "the conference module does not start");
+    ParamXml proxy;
+    proxy.AddInt(1).AddString("127.0.0.1").AddInt(kClosedPort).AddString("").AddString("").AddString("");
+    m_bus.Post(hubrix::msg::kUseProxy, proxy.ToString(), false, hubrix::pool::kCore);
+    Deliver({kEnvelope, LoginAnswer()});
+  }
+  ~Client() {
+    m_module.Uninitialize();
+    m_bus.Uninit();
+  }
+
+  void Deliver(const Record& record) {
+    ParamXml list;
+    const int size = static_cast<int>(record.bytes.size());
+    switch (record.kind) {
+      case kEnvelope:
+        list.AddQuarvMessage(record.bytes.data(), size);
+        m_bus.Post(hubrix::msg::kRecvQuarvMessage, list.ToString(), false, 0);
+        break;
+      case kChannel:
+        list.AddBytes(record.bytes.data(), size);
+        m_bus.Post(hubrix::msg::kRecvConfMediaMsg, list.ToString(), false, 0);
+        break;
+      case kDatabase:
+        // The DB relay sends its answers on its own thread.
+        list.AddBytes(record.bytes.data(), size);
+        m_bus.Invoke(hubrix::msg::kRecvDBMediaMsg, list.ToString());
+        break;
+      case kNotice:
+        list.AddBytes(record.bytes.data(), size);
+        m_bus.Post(hubrix::msg::kNotifyConf, list.ToString(), false, 0);
+        break;
+    }
+    testbus::Drain(m_bus, hubrix::pool::kCore);
+    testbus::Drain(m_bus, hubrix::pool::kGui);
+  }
+
+ private:
+  // Declared first, gone last: everything below is registered on it.
+  hubrix::HubrixImpl m_bus;
+  Outbox m_outbox;
+  moterra::test::StrategyJournal m_journal;
+  CMoterra m_module;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool quiet = palvo::fuzz::QuietLog();
+  (void)quiet;
+  Client client;
+  for (const Record& record : SplitRecords(data, size)) client.Deliver(record);
+  return 0;
+}

@@ -1,0 +1,195 @@
+// Writes the seed corpus of fuzz_conf_envelopes: the records of whole
+// conference sessions of the logged-in kOwn with the peers kPeers, and all
+// of them in one input.
+//
+//   make_conf_envelope_seeds tests/fuzz/corpus/conf_envelopes
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConfCmdSerializer.h"
+#include "ConfEnvelopeSeeds.h"
+#include "mediamessage.pb.h"
+
+namespace {
+
+using namespace confseeds;
+
+constexpr std::int64_t kPeer = kPeers[0];
+
+MConfDescMessage Desc() {
+  MConfDescMessage desc;
+  desc.set_ngroupid(kConf);
+  desc.set_nserverid(kServer);
+  desc.set_ssubject("Weekly");
+  desc.set_nlayout(4);
+  desc.mutable_mchairuserbasemsg()->set_nuserid(kOwn);
+  desc.mutable_ncreateuserbasemsg()->set_nuserid(kOwn);
+  desc.mutable_ncreateuserbasemsg()->set_snickname("Bo");
+  for (std::int64_t id : {kOwn, kPeers[0], kPeers[1]}) desc.add_mavailableuserbasemsglist()->set_nuserid(id);
+  return desc;
+}
+
+MConfUserMessage Member(std::int64_t id, EUSERROLE role) {
+  MConfUserMessage user;
+  user.mutable_muserbasemsg()->set_nuserid(id);
+  user.mutable_muserbasemsg()->set_nserverid(kServer);
+  user.mutable_muserbasemsg()->set_euetype(EUETYPE_PC);
+  user.set_euserrole(role);
+  user.set_nentertime(1700000000);
+  return user;
+}
+
+// A member operation of the server's, as 102 carries it.
+Record Answer(ECONFOPERTYPE operation, std::int64_t source, ERESULTCODE result = QUARV_SUCCESS) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  envelope.set_eresult(result);
+  MConferenceMessage* conference = envelope.mutable_mconferencemsg();
+  conference->set_econftype(CONFMSGTYPE_MEMBER);
+  MConfMemberMessage* member = conference->mutable_mconfmembermsg();
+  member->set_econfopertype(operation);
+  *member->mutable_msrcmeetusermsg() = Member(source, source == kOwn ? UR_CHAIRMAN : UR_PARTICIPANT);
+  *member->add_mdstmeetusermsglist() = Member(kPeer, UR_PARTICIPANT);
+  *member->mutable_mconfdescmsg() = Desc();
+  if (operation == ECONFOPERTYPE_KICK) member->set_ekickconfcode(EKICKCONFCODE_KICK);
+  if (operation == ECONFOPERTYPE_ENTER) member->set_bverify(false);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+Record Permission() {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  envelope.mutable_mconferencemsg()->set_econftype(CONFMSGTYPE_PERMISSION);
+  MDataPermissionOperMessage* oper = envelope.mutable_mconferencemsg()->mutable_mdatapermissionopermsg();
+  oper->set_edataopertype(DATA_APPLY);
+  oper->set_edatapermissiontype(PERMISSIONTYPE_SPEAK);
+  oper->mutable_muserbasemsg()->set_nuserid(kPeer);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+Record DataOper(EMEDIATYPE type) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+  envelope.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+  envelope.mutable_mdataopermsg()->set_emediatype(type);
+  envelope.mutable_mdataopermsg()->add_smediaidlist(std::to_string(kPeer) + ":cam0");
+  envelope.mutable_mdataopermsg()->set_ngroupid(kConf);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+// A member's entry or exit on the conference channel.
+Record ChannelMember(ECONFOPERTYPE operation, std::int64_t user) {
+  MConfTransMessage message;
+  message.set_econftype(CONFMSGTYPE_MEMBER);
+  message.set_ngroupid(kConf);
+  message.set_nserverid(kServer);
+  message.mutable_mconfmembermsg()->set_econfopertype(operation);
+  *message.mutable_mconfmembermsg()->mutable_msrcmeetusermsg() = Member(user, UR_PARTICIPANT);
+  return {kChannel, message.SerializeAsString()};
+}
+
+Record Channel(const std::string& bytes) { return {kChannel, bytes}; }
+
+// The member list and the conference list of the database service.
+Record MemberList() {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+  MGetGroupMemberMessage* members = answer.mutable_mgroupmembermsg();
+  members->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_CONF);
+  members->mutable_mgetconfgroupmembermsg()->set_ngroupid(kConf);
+  for (std::int64_t id : {kOwn, kPeers[0], kPeers[1]})
+    members->mutable_mgetconfgroupmembermsg()->add_mavailableuserbasemsglist()->set_nuserid(id);
+  return {kDatabase, answer.SerializeAsString()};
+}
+
+Record ConfList() {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  MGroupOperMessage* group = answer.mutable_mgroupopermsg();
+  group->set_egroupopertype(EGROUPOPERTYPE_GET);
+  group->set_egrouptype(EGROUPTYPE_CONFGROUP);
+  group->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
+  *group->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg()->add_mconfdescmsglist() = Desc();
+  return {kDatabase, answer.SerializeAsString()};
+}
+
+Record ConfDBNotice() {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_CONFDB);
+  answer.mutable_mconfdbmsg()->set_econfdbtype(ECONFDBTYPE_CONFNOTIFY);
+  answer.mutable_mconfdbmsg()->mutable_mconfnotifymsg()->set_econfnotifytype(ECONFNOTIFYTYPE_NOTIFY);
+  *answer.mutable_mconfdbmsg()->mutable_mconfnotifymsg()->mutable_mconfdescmsg() = Desc();
+  return {kDatabase, answer.SerializeAsString()};
+}
+
+Record Invitation() {
+  std::string bytes;
+  MConfDescMessage desc = Desc();
+  desc.mutable_ncreateuserbasemsg()->set_nuserid(kPeer);
+  ConfCmdSerializer::BuildInviteNotifyMsg(desc, bytes);
+  return {kNotice, bytes};
+}
+
+std::vector<Record> Created() {
+  std::string join;
+  MConfMemberMessage invited;
+  invited.set_econfopertype(ECONFOPERTYPE_INVITE);
+  *invited.add_mdstmeetusermsglist() = Member(kPeers[1], UR_PARTICIPANT);
+  ConfCmdSerializer::BuildMemberJoinTransMsg(kConf, invited, join);
+  return {Answer(ECONFOPERTYPE_CREATE, kOwn),
+          ChannelMember(ECONFOPERTYPE_ENTER, kPeer),
+          Channel(join),
+          MemberList(),
+          ChannelMember(ECONFOPERTYPE_EXIT, kPeer),
+          ChannelMember(ECONFOPERTYPE_DEL, kOwn)};
+}
+
+std::vector<Record> Entered() {
+  std::string layout;
+  std::string chair;
+  std::string vod;
+  ConfCmdSerializer::BuildLayoutTransMsg(kConf, 6, layout);
+  ConfCmdSerializer::BuildChairTransMsg(kConf, kPeer, chair);
+  ConfCmdSerializer::BuildAddVodTransMsg(kPeer, "vod1", "Talk", "rtmp://127.0.0.1/v", "", 60, kConf, vod);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          ChannelMember(ECONFOPERTYPE_ENTER, kPeer),
+          Channel(layout),
+          Channel(chair),
+          Channel(vod),
+          Permission(),
+          DataOper(EMEDIATYPE_VIDEO),
+          DataOper(EMEDIATYPE_AUDIO),
+          DataOper(EMEDIATYPE_VIDEOMIXER),
+          DataOper(EMEDIATYPE_WHITEBOARD),
+          Answer(ECONFOPERTYPE_KICK, kPeer)};
+}
+
+std::vector<Record> Refused() {
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn, ERESULTCODE_FAILURE_CONFNOTEXIST),
+          Answer(ECONFOPERTYPE_ENTER, kPeer), DataOper(EMEDIATYPE_AUDIO), DataOper(EMEDIATYPE_CONFSTATUS)};
+}
+
+std::vector<Record> Notices() { return {Invitation(), ConfDBNotice(), ConfList(), Invitation()}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  const std::vector<std::pair<std::string, std::vector<Record>>> sessions = {
+      {"created", Created()},
+      {"entered", Entered()},
+      {"refused", Refused()},
+      {"notices", Notices()},
+  };
+  std::vector<Record> all;
+  for (const auto& [name, records] : sessions) {
+    all.insert(all.end(), records.begin(), records.end());
+    std::ofstream(std::string(argv[1]) + "/" + name, std::ios::binary) << JoinRecords(records);
+  }
+  std::ofstream(std::string(argv[1]) + "/all", std::ios::binary) << JoinRecords(all);
+  return 0;
+}
