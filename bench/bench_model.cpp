@@ -7,8 +7,8 @@
 //     pinyin keyword is typed, one keystroke at a time, the keyword
 //     prepared once per keystroke as the lists do: every keystroke must
 //     filter the whole list within half a 16-ms frame, the first of them
-//     included; the first keystroke on a list just loaded (its names and a
-//     dictionary that the filter has not seen yet) within 100 ms. Every
+//     included, also on a list just loaded (its names and a dictionary
+//     that the filter has not seen yet). Every
 //     keystroke's count of matches is checked against the name and the
 //     dictionary asked directly.
 #include <QCoreApplication>
@@ -30,10 +30,6 @@ namespace {
 
 // Half a frame at 60 Hz: the budget of one keystroke.
 constexpr double kKeystrokeMs = 8.0;
-// The first keystroke on names the filter has not seen makes what the
-// others reuse: within the tenth of a second in which an answer feels
-// immediate.
-constexpr double kFirstKeystrokeMs = 100.0;
 constexpr double kMergeMs = 200.0;
 constexpr double kSortMs = 50.0;
 
@@ -154,7 +150,7 @@ int main(int argc, char** argv) {
     if (shown != expected.front()) wrong = true;
   }
   const std::string over = "contact filter over " + std::to_string(contactCount) + ": ";
-  table.Figure(over + "first keystroke, cold", "ms", coldMs, Goal::AtMost, kFirstKeystrokeMs, wrong);
+  table.Figure(over + "first keystroke, cold", "ms", coldMs, Goal::AtMost, kKeystrokeMs, wrong);
 
   const TLoadedContacts loaded(&dict, contactReport);
   const TRefUserList& contacts = loaded.list;

@@ -8,9 +8,8 @@
 //   retype: the new text does not hold the old one ("l" then "w"): every
 //           named object is tested;
 //   grow:   a letter added ("l" then "lw"): only what passed "l" is tested.
-// Goal: every keystroke under 8 ms (half a frame); the first under 100 ms
-// (the tenth of a second within which an answer feels immediate), since it
-// makes what the others reuse. Absolute figures: no other program does this
+// Goal: every keystroke under 8 ms (half a frame), the first included,
+// although it makes what the others reuse. Absolute figures: no other program does this
 // work. After every keystroke the users shown are counted against the names
 // and the dictionary asked directly; a wrong count fails the row.
 
@@ -37,7 +36,6 @@ using namespace palvo::bench;
 namespace quarv::bench {
 
 constexpr double kKeystrokeMs = 8.0;
-constexpr double kFirstKeystrokeMs = 100.0;
 
 namespace {
 
@@ -123,7 +121,6 @@ class TWorld {
 }  // namespace quarv::bench
 
 int main(int argc, char** argv) {
-  using quarv::bench::kFirstKeystrokeMs;
   using quarv::bench::kKeystrokeMs;
   using quarv::bench::TWorld;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -148,8 +145,8 @@ int main(int argc, char** argv) {
     firstMs.push_back(1000 * Seconds([&] { world.tree->SetFilterText(QStringLiteral("l")); }));
     firstWrong = firstWrong || !world.ShowsWhatMatches(reference);
   }
-  table.Figure("search over " + size + " users: first keystroke", "ms", firstMs, Goal::AtMost,
-               kFirstKeystrokeMs, firstWrong);
+  table.Figure("search over " + size + " users: first keystroke", "ms", firstMs, Goal::AtMost, kKeystrokeMs,
+               firstWrong);
 
   TWorld world(users, rounds);
   quarv::TIMSearchTreeView& tree = *world.tree;
