@@ -18,6 +18,12 @@ Q_LOGGING_CATEGORY(lcPersist, "quarv.persist")
 
 namespace {
 
+// The lists' index check: the message is made only for a bad index (every
+// GetItem of every list passes here).
+void CheckListIndex(bool valid, int index) {
+  if (!valid) QuarvAssert(false, QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 TQuarvObjectList* AsList(TRttiObject* object) { return dynamic_cast<TQuarvObjectList*>(object); }
 TQuarvPersistent* AsPersistent(TRttiObject* object) { return dynamic_cast<TQuarvPersistent*>(object); }
 
@@ -699,12 +705,12 @@ int TQuarvObjectList::Add(TQuarvBase* item) {
 }
 
 void TQuarvObjectList::Insert(int index, TQuarvBase* item) {
-  QuarvAssert(index >= 0 && index <= GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index <= GetCount(), index);
   m_items.insert(m_items.begin() + index, item);
 }
 
 void TQuarvObjectList::Delete(int index) {
-  QuarvAssert(index >= 0 && index < GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < GetCount(), index);
   TQuarvBase* item = m_items[static_cast<size_t>(index)];
   m_items.erase(m_items.begin() + index);
   if (m_ownsObjects) delete item;
@@ -731,7 +737,7 @@ void TQuarvObjectList::Clear() {
 
 TQuarvBase* TQuarvObjectList::GetItem(int index) const {
   if (index < 0) index += GetCount();
-  QuarvAssert(index >= 0 && index < GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < GetCount(), index);
   return m_items[static_cast<size_t>(index)];
 }
 
@@ -789,7 +795,7 @@ int TSortedClassList::IndexOfName(const QString& name) const {
 
 const TClassInfo* TSortedClassList::GetItem(int index) const {
   if (index < 0) index += Count();
-  QuarvAssert(index >= 0 && index < Count(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < Count(), index);
   return m_items[static_cast<size_t>(index)];
 }
 
