@@ -5,21 +5,34 @@
 // every pair), each pair gives one ratio, and the median ratio of all pairs
 // is what a row reports. A machine that is busy with other work slows both
 // sides of a pair alike, so the ratio stays meaningful where absolute
-// figures do not.
+// figures do not. Where no other program does the same work a row gives an
+// absolute figure (a median) instead.
+//
+// Every row has a goal: a ratio at least as high, or a figure at most or at
+// least as large, and prints whether it met it. A row whose work went wrong
+// (a lost, cut or corrupted message, a count that does not add up) is
+// FAILED, and a program with a failed row exits non-zero; a missed goal does
+// not change the exit status (CTest's smoke runs check the work, never the
+// time).
 //
 // Every benchmark program takes:
 //   --tiny       (or PALVO_BENCH_TINY=1) a smoke run with tiny counts, for CI
 //   --pairs N    pairs per row (default 9, at least 5 unless tiny)
 //   --only ours|peer  runs one side alone, for a profiler (no ratios)
+//   --row TEXT   measures only the rows whose name holds TEXT
 // and appends its rows to the file named by PALVO_BENCH_TABLE, when set, for
-// scripts/run.sh's summary. A side that finds its work done wrong (a lost or
-// corrupted message) makes the program exit non-zero.
+// scripts/run.sh's summary, one line per row, fields separated by tabs:
+//   program, measured, peer ("-" for a figure), unit, ours, peer's,
+//   figure (the ratio, or the absolute figure), goal, ">=" or "<=",
+//   pairs or runs, 1 when the row failed
+// (scripts/run.sh prints them).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +44,8 @@ struct Options {
   int pairs = 9;
   // 0 both sides; 1 ours alone; 2 the peer alone.
   int only = 0;
+  // Only the rows whose name holds this text; all when empty.
+  std::string row;
 };
 
 inline Options ParseOptions(int argc, char** argv) {
@@ -45,6 +60,8 @@ inline Options ParseOptions(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       ++i;
       options.only = std::strcmp(argv[i], "ours") == 0 ? 1 : std::strcmp(argv[i], "peer") == 0 ? 2 : 0;
+    } else if (std::strcmp(argv[i], "--row") == 0 && i + 1 < argc) {
+      options.row = argv[++i];
     }
   }
   if (options.tiny) {
@@ -70,16 +87,25 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Which side of its goal a row's figure must be on.
+enum class Goal { AtLeast, AtMost };
+
 struct Row {
   std::string name;  // what is measured
-  std::string peer;  // what it is measured against
-  std::string unit;  // of the two rates
-  double ours = 0;   // median rate of our side
+  std::string peer;  // what it is measured against; "-" for an absolute figure
+  std::string unit;  // of the two rates, or of the figure
+  double ours = 0;   // median rate of our side (the figure itself for an absolute row)
   double theirs = 0;
-  double ratio = 0;  // median of the per-pair ratios ours/theirs: above 1, ours is faster
-  double goal = 0;   // the ratio we aim for; 0: none
-  int pairs = 0;
+  // The median of the per-pair ratios ours/theirs (above 1, ours is
+  // faster), or the absolute figure.
+  double figure = 0;
+  double goal = 0;
+  Goal direction = Goal::AtLeast;
+  int pairs = 0;  // pairs, or runs of an absolute figure
   bool failed = false;
+
+  bool Met() const { return !failed && (direction == Goal::AtLeast ? figure >= goal : figure <= goal); }
+  const char* Verdict() const { return failed ? "FAILED" : Met() ? "met" : "missed"; }
 };
 
 inline double Median(std::vector<double> values) {
@@ -94,11 +120,33 @@ class Table {
   explicit Table(Options options) : m_options(options) {}
 
   // Runs the pairs of one row (after one unmeasured warm-up run of each
-  // side) and prints it at once.
+  // side) and prints it at once. goal: the least ratio that meets it.
+  // A side that throws fails the row.
   const Row& Compare(std::string name, std::string peer, std::string unit, const Side& ours,
-                     const Side& theirs, double goal = 0) {
+                     const Side& theirs, double goal) {
+    const Side checkedOurs = Checked(ours), checkedTheirs = Checked(theirs);
+    return CompareSides(std::move(name), std::move(peer), std::move(unit), checkedOurs, checkedTheirs, goal);
+  }
+
+ private:
+  static Side Checked(const Side& side) {
+    return [&side]() -> double {
+      try {
+        return side();
+      } catch (const std::exception& e) {
+        std::printf("a side failed: %s\n", e.what());
+      } catch (...) {
+        std::printf("a side failed\n");
+      }
+      return -1;
+    };
+  }
+
+  const Row& CompareSides(std::string name, std::string peer, std::string unit, const Side& ours,
+                          const Side& theirs, double goal) {
     Row row{std::move(name), std::move(peer), std::move(unit)};
     row.goal = goal;
+    if (!Wanted(row.name)) return m_skipped;
     if (m_options.only != 0) {
       const Side& side = m_options.only == 1 ? ours : theirs;
       for (int i = 0; i < m_options.pairs && !row.failed; ++i) row.failed = side() < 0;
@@ -127,11 +175,47 @@ class Table {
     row.pairs = static_cast<int>(ratios.size());
     row.ours = Median(oursRates);
     row.theirs = Median(theirRates);
-    row.ratio = Median(ratios);
-    if (m_rows.empty()) PrintHeader();
-    m_rows.push_back(row);
-    Print(row);
-    return m_rows.back();
+    row.figure = Median(ratios);
+    return Add(std::move(row));
+  }
+
+ public:
+  // A ratio measured elsewhere (Google Benchmark's interleaved repetitions):
+  // the rates of the two sides, higher is better.
+  const Row& Ratio(std::string name, std::string peer, std::string unit, double ours, double theirs,
+                   double goal, int pairs, bool failed = false) {
+    Row row{std::move(name), std::move(peer), std::move(unit)};
+    row.ours = ours;
+    row.theirs = theirs;
+    row.figure = theirs > 0 ? ours / theirs : 0;
+    row.goal = goal;
+    row.pairs = pairs;
+    row.failed = failed || ours <= 0 || theirs <= 0;
+    return Add(std::move(row));
+  }
+
+  // An absolute figure against its goal (no other program does the work).
+  const Row& Figure(std::string name, std::string unit, double figure, Goal direction, double goal, int runs,
+                    bool failed = false) {
+    Row row{std::move(name), "-", std::move(unit)};
+    row.ours = figure;
+    row.figure = figure;
+    row.direction = direction;
+    row.goal = goal;
+    row.pairs = runs;
+    row.failed = failed || runs == 0;
+    return Add(std::move(row));
+  }
+  // The median of the runs' figures; a row without runs failed.
+  const Row& Figure(std::string name, std::string unit, const std::vector<double>& runs, Goal direction,
+                    double goal, bool failed = false) {
+    return Figure(std::move(name), std::move(unit), Median(runs), direction, goal,
+                  static_cast<int>(runs.size()), failed);
+  }
+
+  // Whether a row of that name is to be measured (--row).
+  bool Wanted(const std::string& name) const {
+    return m_options.row.empty() || name.find(m_options.row) != std::string::npos;
   }
 
   // Whether every row ran without a wrong result.
@@ -139,14 +223,15 @@ class Table {
     return std::none_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.failed; });
   }
 
-  // Prints the closing line; exit status for main.
+  // Writes the rows to PALVO_BENCH_TABLE and prints the closing line; the
+  // exit status for main.
   int Finish(const char* program) const {
     if (const char* path = std::getenv("PALVO_BENCH_TABLE"); path && *path) {
       if (FILE* file = std::fopen(path, "a")) {
         for (const Row& r : m_rows) {
-          std::fprintf(file, "%s\t%s\t%s\t%s\t%.4g\t%.4g\t%.3f\t%.2f\t%d\t%d\n", program, r.name.c_str(),
-                       r.peer.c_str(), r.unit.c_str(), r.ours, r.theirs, r.ratio, r.goal, r.pairs,
-                       r.failed ? 1 : 0);
+          std::fprintf(file, "%s\t%s\t%s\t%s\t%.4g\t%.4g\t%.4g\t%.4g\t%s\t%d\t%d\n", program, r.name.c_str(),
+                       r.peer.c_str(), r.unit.c_str(), r.ours, r.theirs, r.figure, r.goal,
+                       r.direction == Goal::AtLeast ? ">=" : "<=", r.pairs, r.failed ? 1 : 0);
         }
         std::fclose(file);
       }
@@ -161,22 +246,32 @@ class Table {
   const Options& options() const { return m_options; }
 
  private:
+  const Row& Add(Row row) {
+    if (!Wanted(row.name)) return m_skipped;
+    if (m_rows.empty()) PrintHeader();
+    m_rows.push_back(std::move(row));
+    if (m_options.only == 0) Print(m_rows.back());
+    return m_rows.back();
+  }
+
   static void PrintHeader() {
-    std::printf("%-34s %-30s %12s %12s %-10s %7s %6s %s\n", "measured", "peer", "ours", "peer", "unit",
-                "ratio", "goal", "");
+    std::printf("%-40s %-30s %12s %12s %-10s %9s %10s %s\n", "measured", "peer", "ours", "peer", "unit",
+                "figure", "goal", "");
   }
 
   static void Print(const Row& r) {
-    const char* verdict = r.failed ? "FAILED" : r.goal <= 0 ? "" : r.ratio >= r.goal ? "met" : "missed";
-    char goal[16] = "-";
-    if (r.goal > 0) std::snprintf(goal, sizeof goal, "%.2f", r.goal);
-    std::printf("%-34s %-30s %12.4g %12.4g %-10s %7.2f %6s %s\n", r.name.c_str(), r.peer.c_str(), r.ours,
-                r.theirs, r.unit.c_str(), r.ratio, goal, verdict);
+    char theirs[24] = "-";
+    if (r.peer != "-") std::snprintf(theirs, sizeof theirs, "%.4g", r.theirs);
+    char goal[24];
+    std::snprintf(goal, sizeof goal, "%s %.3g", r.direction == Goal::AtLeast ? ">=" : "<=", r.goal);
+    std::printf("%-40s %-30s %12.4g %12s %-10s %9.3g %10s %s\n", r.name.c_str(), r.peer.c_str(), r.ours,
+                theirs, r.unit.c_str(), r.figure, goal, r.Verdict());
     std::fflush(stdout);
   }
 
   Options m_options;
   std::vector<Row> m_rows;
+  Row m_skipped;  // what a row left out by --row gives back
 };
 
 // Keeps the compiler from dropping a computed value.

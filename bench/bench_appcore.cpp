@@ -3,7 +3,9 @@
 // them) go through the application's status handler, which updates the
 // user registry and notifies one subscriber (a window) per report. The
 // figure is the time from the first post to the last notification, an
-// absolute figure: no other program does this work.
+// absolute figure: no other program does this work. The goal: 1,000 reports
+// (a login's presence burst) within 50 ms, a few frames. Every report must
+// notify once and leave its user with the reported status.
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const long reports = Count(options, 1000, 50);
   const long rounds = Count(options, 9, 1);
+  constexpr double kGoalMs = 50;
+  Table table(options);
 
   QTemporaryDir home;
   ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
   });
 
   std::vector<double> burstMs;
-  for (long round = 0; round < rounds; ++round) {
+  bool wrong = false;
+  for (long round = 0; round < rounds && !wrong; ++round) {
     notified = 0;
     const int status = round % 2 == 0 ? 2 : 1;  // every report changes the status
     burstMs.push_back(1000 * Seconds([&] {
@@ -66,13 +71,11 @@ int main(int argc, char** argv) {
                         while (notified < reports) QCoreApplication::processEvents(QEventLoop::AllEvents);
                       }));
     for (long i = 0; i < reports; ++i)
-      if (app.AllUsers().FindUser(6000000000 + i)->IMStatus() != static_cast<TUserStatusEnum>(status))
-        return 1;
+      wrong = wrong ||
+              app.AllUsers().FindUser(6000000000 + i)->IMStatus() != static_cast<TUserStatusEnum>(status);
+    wrong = wrong || notified != reports;
   }
-  const double ms = Median(burstMs);
-  std::printf(
-      "%ld status reports through the handlers to one subscriber: %.2f ms (%.1f us a report, median of "
-      "%ld)\n",
-      reports, ms, 1000 * ms / static_cast<double>(reports), rounds);
-  return 0;
+  table.Figure(std::to_string(reports) + " status reports to one subscriber", "ms", burstMs, Goal::AtMost,
+               kGoalMs * static_cast<double>(reports) / 1000, wrong);
+  return table.Finish("bench_appcore");
 }

@@ -7,11 +7,20 @@
 //        forms: by method name with Q_ARGs, and with a lambda that carries
 //        the values
 // Each side builds its payload on every post, as a real sender does (the
-// bus's parameter list text; Qt's QString and a deep-copied QByteArray), and
-// each receiver checks the five values before it counts the call.
-//   latency:    post one, spin until the receiver has run it
+// bus's parameter list, posted as built (PostList) or as its text; Qt's
+// QString and a deep-copied QByteArray), and each receiver checks the five
+// values before it counts the call; a call lost or run twice fails the row.
+//   latency:    post one, spin until the receiver has run it. The bus's
+//               pool worker watches its queue for 20 us after a run, Qt's
+//               thread goes to sleep in its event loop at once;
+//   asleep:     the same with a pause before each post, long enough for
+//               both receivers to sleep: each post wakes its receiver;
 //   throughput: post kBurst, spin until the receiver has run them all
 // Rates are posts per second; the ratio is bus/Qt, above 1 the bus is faster.
+// Goals: the latency at least 1.0 times Qt's lambda form and 1.2 times its
+// by-name form, each post to a sleeping receiver at least 1.0 times either;
+// the burst at least 1.0 times the lambda form and 1.3 times the by-name
+// form, and a list posted as its text at least as fast as the lambda form.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -20,10 +29,12 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "HubrixImpl.h"
 #include "PairedBench.h"
@@ -34,6 +45,10 @@ namespace {
 
 constexpr int kBurst = 1000;
 constexpr int kBytes = 64;
+// Long enough for a receiver to go to sleep.
+constexpr std::chrono::microseconds kSleep{200};
+// A call that has not arrived after this long was lost.
+constexpr auto kPatience = std::chrono::seconds(30);
 
 // The one payload both sides carry.
 struct Payload {
@@ -62,9 +77,23 @@ struct Sink {
     if (!ok) wrong.fetch_add(1, std::memory_order_relaxed);
     done.fetch_add(1, std::memory_order_release);
   }
-  void WaitFor(std::uint64_t target) const {
-    while (done.load(std::memory_order_acquire) < target) {
+  // False when the target is never reached. Now and then it yields: on a
+  // machine busy with other work the receiver may share this thread's CPU,
+  // and a waiter that never yields would keep it from running (the same for
+  // both sides).
+  bool WaitFor(std::uint64_t target) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (int spins = 1; done.load(std::memory_order_acquire) < target; ++spins) {
+      if (spins % 256 == 0) std::this_thread::yield();
+      if (spins % 4096 == 0 && std::chrono::steady_clock::now() > deadline) return false;
     }
+    return true;
+  }
+  // The rate, when exactly target calls arrived, each with the right values.
+  double Checked(std::uint64_t target, double rate) const {
+    if (!WaitFor(target)) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return wrong.load() == 0 && done.load() == target ? rate : -1;
   }
 };
 
@@ -79,10 +108,8 @@ struct BusReceiver {
   }
 };
 
-std::string BuildList(const Payload& p) {
-  ParamXml list;
+void BuildList(ParamXml& list, const Payload& p) {
   list.AddInt(p.number).AddLongLong(p.big).AddString(p.text).AddBool(p.flag).AddBytes(p.bytes, kBytes);
-  return list.ToString();
 }
 
 // A bus with pool 0 of one worker and the receiver registered on it.
@@ -95,7 +122,17 @@ class BusRig {
   }
   ~BusRig() { m_bus.Uninit(); }
 
-  void Post(const std::string& list) { m_bus.Post(hubrix::msg::test::kBenchPayload, list, false, 0); }
+  // The list as built, or its text.
+  void Post(const Payload& p) {
+    ParamXml list;
+    BuildList(list, p);
+    m_bus.PostList(hubrix::msg::test::kBenchPayload, list, false, 0);
+  }
+  void PostText(const Payload& p) {
+    ParamXml list;
+    BuildList(list, p);
+    m_bus.Post(hubrix::msg::test::kBenchPayload, list.ToString(), false, 0);
+  }
   Sink& sink() { return m_sink; }
 
  private:
@@ -202,29 +239,36 @@ class QtRig {
   QtReceiver m_receiver;  // destroyed before the thread object, after the thread has ended
 };
 
-// post() sends one payload to rig; the receiver counts it in sink.
+// post() sends one payload to rig; the receiver counts it in sink. One at a
+// time, after a pause when one is given; only post-to-run is timed.
 template <typename PostFn>
-double Latency(long posts, Sink& sink, PostFn post) {
+double Latency(long posts, std::chrono::microseconds pause, Sink& sink, PostFn post) {
   const std::uint64_t base = sink.done.load();
-  const double seconds = palvo::bench::Seconds([&] {
-    for (long i = 1; i <= posts; ++i) {
+  double seconds = 0;
+  for (long i = 1; i <= posts; ++i) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
+    bool arrived = true;
+    seconds += palvo::bench::Seconds([&] {
       post();
-      sink.WaitFor(base + static_cast<std::uint64_t>(i));
-    }
-  });
-  return sink.wrong.load() ? -1 : posts / seconds;
+      arrived = sink.WaitFor(base + static_cast<std::uint64_t>(i));
+    });
+    if (!arrived) return -1;
+  }
+  return sink.Checked(base + static_cast<std::uint64_t>(posts), posts / seconds);
 }
 
 template <typename PostFn>
 double Throughput(long rounds, Sink& sink, PostFn post) {
   const std::uint64_t base = sink.done.load();
+  bool arrived = true;
   const double seconds = palvo::bench::Seconds([&] {
-    for (long r = 1; r <= rounds; ++r) {
+    for (long r = 1; r <= rounds && arrived; ++r) {
       for (int i = 0; i < kBurst; ++i) post();
-      sink.WaitFor(base + static_cast<std::uint64_t>(r * kBurst));
+      arrived = sink.WaitFor(base + static_cast<std::uint64_t>(r * kBurst));
     }
   });
-  return sink.wrong.load() ? -1 : rounds * kBurst / seconds;
+  if (!arrived) return -1;
+  return sink.Checked(base + static_cast<std::uint64_t>(rounds * kBurst), rounds * kBurst / seconds);
 }
 
 }  // namespace
@@ -234,31 +278,46 @@ int main(int argc, char** argv) {
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
   palvo::bench::Table table(options);
   const long posts = palvo::bench::Count(options, 20000, 50);
+  const long asleepPosts = palvo::bench::Count(options, 1000, 10);
   const long rounds = palvo::bench::Count(options, 30, 1);
+  constexpr std::chrono::microseconds kNoPause{0};
 
   BusRig bus;
   QtRig qt;
   const Payload& p = ThePayload();
-  auto bus1 = [&] { bus.Post(BuildList(p)); };
+  auto busList = [&] { bus.Post(p); };
+  auto busText = [&] { bus.PostText(p); };
   auto qtName = [&] { qt.PostByName(p); };
   auto qtLambda = [&] { qt.PostLambda(p); };
 
   table.Compare(
-      "bus: post latency", "Qt invokeMethod lambda", "posts/s",
-      [&] { return Latency(posts, bus.sink(), bus1); }, [&] { return Latency(posts, qt.sink(), qtLambda); },
-      1.0);
+      "bus: post latency (pool watches)", "Qt invokeMethod lambda", "posts/s",
+      [&] { return Latency(posts, kNoPause, bus.sink(), busList); },
+      [&] { return Latency(posts, kNoPause, qt.sink(), qtLambda); }, 1.0);
   table.Compare(
-      "bus: post latency", "Qt invokeMethod by name", "posts/s",
-      [&] { return Latency(posts, bus.sink(), bus1); }, [&] { return Latency(posts, qt.sink(), qtName); },
-      1.2);
+      "bus: post latency (pool watches)", "Qt invokeMethod by name", "posts/s",
+      [&] { return Latency(posts, kNoPause, bus.sink(), busList); },
+      [&] { return Latency(posts, kNoPause, qt.sink(), qtName); }, 1.2);
+  table.Compare(
+      "bus: post to a sleeping pool", "Qt invokeMethod lambda", "posts/s",
+      [&] { return Latency(asleepPosts, kSleep, bus.sink(), busList); },
+      [&] { return Latency(asleepPosts, kSleep, qt.sink(), qtLambda); }, 1.0);
+  table.Compare(
+      "bus: post to a sleeping pool", "Qt invokeMethod by name", "posts/s",
+      [&] { return Latency(asleepPosts, kSleep, bus.sink(), busList); },
+      [&] { return Latency(asleepPosts, kSleep, qt.sink(), qtName); }, 1.0);
   table.Compare(
       "bus: 1000-post burst", "Qt invokeMethod lambda", "posts/s",
-      [&] { return Throughput(rounds, bus.sink(), bus1); },
+      [&] { return Throughput(rounds, bus.sink(), busList); },
       [&] { return Throughput(rounds, qt.sink(), qtLambda); }, 1.0);
   table.Compare(
       "bus: 1000-post burst", "Qt invokeMethod by name", "posts/s",
-      [&] { return Throughput(rounds, bus.sink(), bus1); },
-      [&] { return Throughput(rounds, qt.sink(), qtName); }, 1.2);
+      [&] { return Throughput(rounds, bus.sink(), busList); },
+      [&] { return Throughput(rounds, qt.sink(), qtName); }, 1.3);
+  table.Compare(
+      "bus: 1000-post burst, list text", "Qt invokeMethod lambda", "posts/s",
+      [&] { return Throughput(rounds, bus.sink(), busText); },
+      [&] { return Throughput(rounds, qt.sink(), qtLambda); }, 1.0);
   return table.Finish("bench_bus");
 }
 

@@ -2,7 +2,7 @@
 // module on an in-process bus holds N unconfirmed messages and one sweep
 // (183) ages them all. No other program does this work, so the figures are
 // absolute: the median time of one sweep against the goal of 1 ms for 1,000
-// pending messages.
+// pending messages (10 ms for 10,000).
 //
 // Then texts between two chat modules, each on its own in-process bus, at
 // 1,000 a second for five seconds: alice posts 159, bob's module gets the
@@ -10,7 +10,11 @@
 // receipt back, and alice's module posts 20603. The forwarder is a few lines
 // on netio that pass each frame from one connection to the other, so the
 // figures are the two modules' own: latency percentiles from the post of 159
-// to bob's 20601 and to alice's 20603.
+// to bob's 20601 and to alice's 20603, against goals of our own: the sender
+// keeps its 1,000 a second, half the texts are delivered within 5 ms and
+// 99 in 100 within 50 ms (a chat line shows before the reader notices a
+// delay), receipts likewise. A text or receipt that never arrives fails
+// the rows.
 
 #include <algorithm>
 #include <array>
@@ -157,21 +161,41 @@ class ArrivalTimes {
   std::size_t m_count = 0;
 };
 
-void PrintPercentiles(const char* what, std::vector<double> micros) {
+// Half the texts arrive within this, and 99 in 100 within the second.
+constexpr double kMedianGoalUs = 5000;
+constexpr double kP99GoalUs = 50000;
+
+// The rows of one latency: its median and its 99th percentile.
+void LatencyRows(palvo::bench::Table& table, const std::string& what, std::vector<double> micros,
+                 bool failed) {
   std::sort(micros.begin(), micros.end());
   const auto at = [&](double q) {
-    return micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
+    return micros.empty() ? 0.0
+                          : micros[static_cast<std::size_t>(q * static_cast<double>(micros.size() - 1))];
   };
-  std::printf("%-44s %10.0f %10.0f %10.0f %10.0f\n", what, at(0.5), at(0.9), at(0.99), micros.back());
+  if (!micros.empty())
+    std::printf("%-44s p50 %.0f, p90 %.0f, p99 %.0f, max %.0f us\n", what.c_str(), at(0.5), at(0.9), at(0.99),
+                micros.back());
+  const int runs = static_cast<int>(micros.size());
+  table.Figure(what + ", median", "us", at(0.5), palvo::bench::Goal::AtMost, kMedianGoalUs, runs, failed);
+  table.Figure(what + ", 99th percentile", "us", at(0.99), palvo::bench::Goal::AtMost, kP99GoalUs, runs,
+               failed);
 }
 
-// Alice sends bob `count` texts at `perSecond`; false when one or its
-// receipt is missing.
-bool TextLatency(int count, int perSecond) {
+// Alice sends bob `count` texts at `perSecond`; a row fails when a text or
+// its receipt is missing.
+void TextLatency(palvo::bench::Table& table, int count, int perSecond) {
   using namespace babbrotest;
   namespace msg = hubrix::msg;
   FrameForwarder forwarder;
-  if (forwarder.Port() == 0) return false;
+  const auto fail = [&](const char* why) {
+    std::printf("%s\n", why);
+    LatencyRows(table, "chat text, send to delivery", {}, true);
+    LatencyRows(table, "chat text, send to receipt", {}, true);
+    table.Figure("chat texts sent per second", "texts/s", 0, palvo::bench::Goal::AtLeast, 0.99 * perSecond, 0,
+                 true);
+  };
+  if (forwarder.Port() == 0) return fail("the forwarder did not listen");
   ArrivalTimes delivered(static_cast<std::size_t>(count) + 1);
   ArrivalTimes receipted(static_cast<std::size_t>(count) + 1);
   bool ok = true;
@@ -186,10 +210,7 @@ bool TextLatency(int count, int perSecond) {
     const std::string pair = std::to_string(kBob) + "_" + std::to_string(kAlice);
     alice.Open(pair, forwarder.Port());
     bob.Open(pair, forwarder.Port());
-    if (!forwarder.WaitBoth()) {
-      std::printf("the two chat connections did not come up\n");
-      return false;
-    }
+    if (!forwarder.WaitBoth()) return fail("the two chat connections did not come up");
     const std::string text(64, 'x');
     // Text 0 warms the path up and is not counted.
     std::vector<Clock::time_point> sent(static_cast<std::size_t>(count) + 1);
@@ -204,57 +225,51 @@ bool TextLatency(int count, int perSecond) {
     }
     const double seconds = std::chrono::duration<double>(sent.back() - sent[1]).count();
     ok = delivered.WaitAll(std::chrono::seconds(60)) && receipted.WaitAll(std::chrono::seconds(60));
-    std::printf("%-44s %10s %10s %10s %10s\n", "chat texts alice to bob, latency", "p50 us", "p90 us",
-                "p99 us", "max us");
+    std::vector<double> toDelivery, toReceipt;
     if (ok) {
-      std::vector<double> toDelivery, toReceipt;
       for (int i = 1; i <= count; ++i) {
         const auto n = static_cast<std::size_t>(i);
         toDelivery.push_back(std::chrono::duration<double, std::micro>(delivered.At(n) - sent[n]).count());
         toReceipt.push_back(std::chrono::duration<double, std::micro>(receipted.At(n) - sent[n]).count());
       }
-      PrintPercentiles("send (159) to delivery (20601)", toDelivery);
-      PrintPercentiles("send (159) to receipt (20603)", toReceipt);
-      std::printf("%d texts in %.2f s: %.0f per second (goal 1000), each delivered and receipted\n", count,
-                  seconds, count > 1 ? (count - 1) / seconds : 0.0);
     } else {
       std::printf("lost: %zu of %d delivered, %zu receipted\n", delivered.Count(), count + 1,
                   receipted.Count());
     }
+    LatencyRows(table, "chat text, send to delivery", toDelivery, !ok);
+    LatencyRows(table, "chat text, send to receipt", toReceipt, !ok);
+    table.Figure("chat texts sent per second", "texts/s", count > 1 ? (count - 1) / seconds : 0.0,
+                 palvo::bench::Goal::AtLeast, 0.99 * perSecond, 1, !ok);
     bob.bus.Unregister(msg::kOnChatRecvTextMessage, hubrix::MakeHandler<&ArrivalTimes::OnText>(), &delivered);
     alice.bus.Unregister(msg::kOnChatSendTextMesasgeResult, hubrix::MakeHandler<&ArrivalTimes::OnResult>(),
                          &receipted);
   }
-  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
   hubrix::HubrixImpl bus;
   if (!bus.CreateThreadPool(hubrix::pool::kCore, 1) || !bus.CreateThreadPool(hubrix::pool::kGui, 1)) return 1;
-  bool ok = true;
   {
     CBabbro babbro;
     if (!babbro.Initialize(&bus)) return 1;
     const std::vector<int> sizes = options.tiny ? std::vector<int>{100} : std::vector<int>{1000, 10000};
     const int runs = options.tiny ? 1 : 9;
-    std::printf("%-44s %14s %10s\n", "one sweep over the pending chat messages", "median us", "goal us");
     for (const int size : sizes) {
       std::vector<double> times;
       for (int i = 0; i < runs; ++i) times.push_back(SweepMicros(babbro, size));
-      std::sort(times.begin(), times.end());
-      const double median = times[times.size() / 2];
-      // The goal is set for 1,000 pending messages.
-      std::printf("%-44s %14.1f %10s\n", (std::to_string(size) + " pending").c_str(), median,
-                  size == 1000 ? "1000" : "-");
-      if (babbro.PendingCount() != 0) ok = false;
+      // The three sweeps after each measured one fail every message: none
+      // may be left.
+      table.Figure("chat sweep over " + std::to_string(size) + " pending", "us", times,
+                   palvo::bench::Goal::AtMost, size, babbro.PendingCount() != 0);
     }
     babbro.Uninitialize();
   }
   bus.Uninit();
   // The smoke run sends 20 texts; the measured one 5,000 at 1,000 a second.
-  if (!TextLatency(options.tiny ? 20 : 5000, 1000)) ok = false;
-  return ok ? 0 : 1;
+  TextLatency(table, options.tiny ? 20 : 5000, 1000);
+  return table.Finish("bench_chat");
 }

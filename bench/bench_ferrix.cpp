@@ -1,12 +1,21 @@
-// File transfer figures: block encryption of CFileCipher beside the openssl
-// command line doing the same AES-256-CBC work in the same run, and whole
-// files between two file-transfer modules peer-to-peer on loopback, plain
-// and encrypted ("bytes_per_second"); an HTTP download from nginx, paused
-// once halfway and resumed, beside curl fetching the same file in the same
-// run. The relay is not measured: the loopback stand-in is never in a
-// measured path.
+// File transfer figures:
+//  - block encryption of CFileCipher into the frames a channel sends, beside
+//    OpenSSL's EVP AES-256-CBC in this process on the same blocks (the
+//    library the cipher runs on: the goal is to lose at most a tenth to the
+//    frame around it); both sides' ciphertexts must be the same, and one
+//    frame must decrypt to its block;
+//  - whole files between two file-transfer modules peer-to-peer on
+//    loopback, plain and encrypted, as absolute rates against a goal of
+//    100 MB/s (no other program speaks this protocol); each received file
+//    is compared with the one sent;
+//  - an HTTP download from nginx, paused once halfway and resumed, beside
+//    curl fetching the same file in the same run: the goal is at least 0.8
+//    of curl's rate (a pause and a second request are the module's extra);
+//    both copies are compared with the served file.
+// The relay is not measured: the loopback stand-in is never in a measured
+// path.
 
-#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +26,7 @@
 #include "FerrixTestSupport.h"
 #include "FileBlocks.h"
 #include "Nginx.h"
+#include "PairedBench.h"
 
 namespace {
 
@@ -24,174 +34,232 @@ using namespace ferrix::test;
 
 constexpr std::size_t kMiB = 1048576;
 
-void BM_FileCipherBlocks(benchmark::State& state) {
-  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMiB;
+constexpr double kCipherGoal = 0.9;
+constexpr double kFileGoalMBps = 100;
+constexpr double kDownloadGoal = 0.8;
+constexpr double kMB = 1e6;
+
+// Blocks of 1 MiB into frames, MiB per second; negative when a frame is
+// wrong (checked once the time is taken: the last frame decrypts to its
+// block).
+double CipherBlocks(std::size_t mib, const std::string& block, std::string& frame) {
   const std::string key = *fileblocks::ParseHexBytes(kKeyHex, fileblocks::kKeySize);
   const std::string iv = *fileblocks::ParseHexBytes(kIVHex, fileblocks::kIVSize);
-  const std::string block = Pattern(kMiB);
   fileblocks::CFileCipher cipher;
-  cipher.Prepare(key.data(), key.size(), iv.data(), iv.size());
-  std::string frame;
-  for (auto _ : state) {
-    for (std::size_t done = 0; done < total; done += kMiB) {
-      fileblocks::EncryptToFrame(cipher, block.data(), block.size(), frame);
-      benchmark::DoNotOptimize(frame.data());
+  if (!cipher.Prepare(key.data(), key.size(), iv.data(), iv.size())) return -1;
+  bool failed = false;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (std::size_t done = 0; done < mib; ++done) {
+      failed = failed || !fileblocks::EncryptToFrame(cipher, block.data(), block.size(), frame);
+      palvo::bench::KeepValue(frame.data());
     }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
+  });
+  std::string plain;
+  const std::optional<std::string_view> ciphertext = fileblocks::ReadFrame(frame);
+  if (failed || !ciphertext || !cipher.Decrypt(ciphertext->data(), ciphertext->size(), plain) ||
+      plain != block)
+    return -1;
+  return static_cast<double>(mib) / seconds;
 }
 
-// The same bytes through `openssl enc` (process start included).
-void BM_OpensslEnc(benchmark::State& state) {
-  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMiB;
-  TempDir dir;
-  std::string content;
-  for (std::size_t done = 0; done < total; done += kMiB) content += Pattern(kMiB);
-  WriteFile(dir / "in.bin", content);
-  const std::string command = "openssl enc -aes-256-cbc -K " + kKeyHex + " -iv " + kIVHex + " -in " +
-                              (dir / "in.bin") + " -out " + (dir / "out.bin");
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("openssl enc failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
-}
-
-// One file of range(0) MiB from alice to bob over a peer-to-peer link.
-void BM_PeerToPeerFile(benchmark::State& state) {
-  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMiB;
-  const bool encrypted = state.range(1) != 0;
-  TempDir dir;
-  std::string content;
-  for (std::size_t done = 0; done < total; done += kMiB) content += Pattern(kMiB);
-  WriteFile(dir / "source.bin", content);
-  Side alice, bob;
-  if (alice.ListenOnFreePort() == 0 || bob.ListenOnFreePort() == 0) {
-    state.SkipWithError("no listening port");
-    return;
-  }
-  const int unusedRelay = standin::FreeLoopbackPort();
-  int round = 0;
-  for (auto _ : state) {
-    const std::string media = "bench-" + std::to_string(round);
-    const std::string file = "file-" + std::to_string(round++);
-    bob.Accept(media, file, dir / (file + ".in"));
-    {
-      // The receiver knows the channel before the sender dials it.
-      IOListener* listener = nullptr;
-      std::unique_ptr<CMutexProxy> hold(bob.ctrl.Net().LockListener(listener));
-      bob.CreateChannel(media, PeerInfo(0, alice.ListenPort(), unusedRelay));
-      bob.reports.WaitFor([&] {
-        CBaseNetController::MediaProxyMap* map = nullptr;
-        std::unique_ptr<CMutexProxy> lock(bob.ctrl.Net().LockMediaProxyMap(map));
-        return bob.ctrl.Net().CountCandidates(media) == 1;
-      });
-      alice.CreateChannel(media, PeerInfo(1, bob.ListenPort(), unusedRelay));
-      alice.SendFile(media, file, dir / "source.bin", encrypted);
-      bob.reports.WaitEvent(file, hubrix::msg::kOnFileTransBegin);
+// The same blocks through OpenSSL's EVP interface, each one message with its
+// own initialisation, as the cipher does; MiB per second.
+double EvpBlocks(std::size_t mib, const std::string& block, std::string& out) {
+  const std::string key = *fileblocks::ParseHexBytes(kKeyHex, fileblocks::kKeySize);
+  const std::string iv = *fileblocks::ParseHexBytes(kIVHex, fileblocks::kIVSize);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  out.resize(fileblocks::CipherTextSize(block.size()));
+  bool failed = ctx == nullptr;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (std::size_t done = 0; done < mib && !failed; ++done) {
+      int written = 0;
+      int last = 0;
+      auto* buffer = reinterpret_cast<unsigned char*>(out.data());
+      failed = EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr,
+                                  reinterpret_cast<const unsigned char*>(key.data()),
+                                  reinterpret_cast<const unsigned char*>(iv.data())) != 1 ||
+               EVP_EncryptUpdate(ctx, buffer, &written, reinterpret_cast<const unsigned char*>(block.data()),
+                                 static_cast<int>(block.size())) != 1 ||
+               EVP_EncryptFinal_ex(ctx, buffer + written, &last) != 1;
+      palvo::bench::KeepValue(out.data());
     }
-    if (!bob.reports.WaitEvent(file, hubrix::msg::kEndTransFile))
-      state.SkipWithError("the file did not arrive");
-    state.PauseTiming();
-    std::remove((dir / file).c_str());
-    alice.PostText(hubrix::msg::kCloseFileChannel, media);
-    bob.PostText(hubrix::msg::kCloseFileChannel, media);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
+  });
+  EVP_CIPHER_CTX_free(ctx);
+  return failed ? -1 : static_cast<double>(mib) / seconds;
 }
 
-// nginx serving one file of mib MiB, made once per size for the HTTP rows.
+// Two file-transfer modules on loopback sending files of one size.
+class PeerToPeer {
+ public:
+  explicit PeerToPeer(std::size_t mib)
+      : m_content([&] {
+          std::string content;
+          for (std::size_t done = 0; done < mib; ++done)
+            content += Pattern(kMiB, static_cast<unsigned>(done + 1));
+          return content;
+        }()) {
+    WriteFile(m_dir / "source.bin", m_content);
+    m_ready = m_alice.ListenOnFreePort() != 0 && m_bob.ListenOnFreePort() != 0;
+    m_unusedRelay = standin::FreeLoopbackPort();
+  }
+
+  // One file from alice to bob: MB per second; negative when it did not
+  // arrive whole.
+  double Send(bool encrypted) {
+    if (!m_ready) return -1;
+    const std::string media = "bench-" + std::to_string(m_round);
+    const std::string file = "file-" + std::to_string(m_round++);
+    const std::string saved = m_dir / (file + ".in");
+    bool arrived = false;
+    const double seconds = palvo::bench::Seconds([&] {
+      m_bob.Accept(media, file, saved);
+      {
+        // The receiver knows the channel before the sender dials it.
+        IOListener* listener = nullptr;
+        std::unique_ptr<CMutexProxy> hold(m_bob.ctrl.Net().LockListener(listener));
+        m_bob.CreateChannel(media, PeerInfo(0, m_alice.ListenPort(), m_unusedRelay));
+        m_bob.reports.WaitFor([&] {
+          CBaseNetController::MediaProxyMap* map = nullptr;
+          std::unique_ptr<CMutexProxy> lock(m_bob.ctrl.Net().LockMediaProxyMap(map));
+          return m_bob.ctrl.Net().CountCandidates(media) == 1;
+        });
+        m_alice.CreateChannel(media, PeerInfo(1, m_bob.ListenPort(), m_unusedRelay));
+        m_alice.SendFile(media, file, m_dir / "source.bin", encrypted);
+        m_bob.reports.WaitEvent(file, hubrix::msg::kOnFileTransBegin);
+      }
+      arrived = m_bob.reports.WaitEvent(file, hubrix::msg::kEndTransFile);
+    });
+    const bool whole = arrived && ReadFile(saved) == m_content;
+    std::remove(saved.c_str());
+    m_alice.PostText(hubrix::msg::kCloseFileChannel, media);
+    m_bob.PostText(hubrix::msg::kCloseFileChannel, media);
+    return whole ? static_cast<double>(m_content.size()) / kMB / seconds : -1;
+  }
+
+ private:
+  TempDir m_dir;
+  const std::string m_content;
+  Side m_alice;
+  Side m_bob;
+  bool m_ready = false;
+  int m_unusedRelay = 0;
+  int m_round = 0;
+};
+
+// nginx serving one file of mib MiB.
 struct ServedFile {
+  explicit ServedFile(std::size_t mib) {
+    std::ofstream out(www / "file.bin", std::ios::binary);
+    const std::string block = Pattern(kMiB);
+    for (std::size_t i = 0; i < mib; ++i) out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out.close();
+    nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{www.Path(), "", ""});
+    url = nginx->Url("/file.bin");
+    size = mib * kMiB;
+  }
+  // Whether the copy holds exactly the served bytes.
+  bool Same(const std::string& copy) const {
+    const std::string block = Pattern(kMiB);
+    const std::string bytes = ReadFile(copy);
+    if (bytes.size() != size) return false;
+    for (std::size_t at = 0; at < size; at += kMiB)
+      if (bytes.compare(at, kMiB, block) != 0) return false;
+    return true;
+  }
   TempDir www;
   std::unique_ptr<standin::NginxProcess> nginx;
   std::string url;
+  std::size_t size = 0;
 };
-
-ServedFile& Served(std::size_t mib) {
-  static std::map<std::size_t, std::unique_ptr<ServedFile>> files;
-  std::unique_ptr<ServedFile>& served = files[mib];
-  if (!served) {
-    served = std::make_unique<ServedFile>();
-    {
-      std::ofstream out(served->www / "file.bin", std::ios::binary);
-      const std::string block = Pattern(kMiB);
-      for (std::size_t i = 0; i < mib; ++i)
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-    served->nginx =
-        std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{served->www.Path(), "", ""});
-    served->url = served->nginx->Url("/file.bin");
-  }
-  return *served;
-}
 
 constexpr auto kDownloadPatience = std::chrono::minutes(10);
 
-// One download of range(0) MiB through the module, paused once halfway and
-// resumed from the partial file (the second request asks for the rest).
-void BM_HttpDownloadPausedOnce(benchmark::State& state) {
-  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMiB;
-  ServedFile& served = Served(static_cast<std::size_t>(state.range(0)));
-  if (!served.nginx->Ready()) {
-    state.SkipWithError("nginx did not start");
-    return;
-  }
-  TempDir dir;
-  Side side;
-  int round = 0;
-  for (auto _ : state) {
-    const std::string id = "http-" + std::to_string(round++);
-    const std::string save = dir / id;
+// One download through the module, paused once halfway and resumed from the
+// partial file (the second request asks for the rest): MB per second,
+// negative when the copy is not the served file.
+double DownloadPausedOnce(ServedFile& served, Side& side, TempDir& dir, int round) {
+  if (!served.nginx->Ready()) return -1;
+  const std::string id = "http-" + std::to_string(round);
+  const std::string save = dir / id;
+  bool ended = false;
+  const double seconds = palvo::bench::Seconds([&] {
     ParamXml params;
     params.AddString(served.url).AddString(id).AddString(save).AddInt(1);
-    side.bus.Post(hubrix::msg::kFileTransDownloadFile, params.ToString(), false, 0);
+    side.bus.PostList(hubrix::msg::kFileTransDownloadFile, params, false, 0);
     side.reports.WaitFor(
         [&] {
           std::error_code error;
           const auto partial = fs::file_size(save + ".bk", error);
-          return side.reports.Count(id, hubrix::msg::kOnFileTransEnd) > 0 || (!error && partial >= total / 2);
+          return side.reports.Count(id, hubrix::msg::kOnFileTransEnd) > 0 ||
+                 (!error && partial >= served.size / 2);
         },
         kDownloadPatience);
     if (side.reports.Count(id, hubrix::msg::kOnFileTransEnd) == 0) {
       side.PostText(hubrix::msg::kFileTransPauseDownloadFile, id);
       side.PostText(hubrix::msg::kFileTransResumeDownloadFile, id);
     }
-    if (!side.reports.WaitEvent(id, hubrix::msg::kOnFileTransEnd, kDownloadPatience))
-      state.SkipWithError("the download did not finish");
-    state.PauseTiming();
-    std::remove(save.c_str());
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
+    ended = side.reports.WaitEvent(id, hubrix::msg::kOnFileTransEnd, kDownloadPatience);
+  });
+  const bool same = ended && served.Same(save);
+  std::remove(save.c_str());
+  return same ? static_cast<double>(served.size) / kMB / seconds : -1;
 }
 
 // The same file fetched by curl (process start included).
-void BM_CurlDownload(benchmark::State& state) {
-  const std::size_t total = static_cast<std::size_t>(state.range(0)) * kMiB;
-  ServedFile& served = Served(static_cast<std::size_t>(state.range(0)));
-  TempDir dir;
-  const std::string command = "curl -s -f -o " + (dir / "copy.bin") + " " + served.url;
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(total));
+double Curl(ServedFile& served, TempDir& dir) {
+  const std::string copy = dir / "copy.bin";
+  const std::string command = "curl -s -f -o " + copy + " " + served.url;
+  int status = -1;
+  const double seconds = palvo::bench::Seconds([&] { status = std::system(command.c_str()); });
+  const bool same = status == 0 && served.Same(copy);
+  std::remove(copy.c_str());
+  return same ? static_cast<double>(served.size) / kMB / seconds : -1;
 }
-
-// CI's smoke run takes the first (smallest) size of each.
-BENCHMARK(BM_FileCipherBlocks)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Real time: the work is done by the openssl process, not this one.
-BENCHMARK(BM_OpensslEnc)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerToPeerFile)
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({100, 0})
-    ->Args({100, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-// 1 GiB, paused once, beside curl.
-BENCHMARK(BM_HttpDownloadPausedOnce)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlDownload)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+  using palvo::bench::Goal;
+
+  const auto blocks = static_cast<std::size_t>(palvo::bench::Count(options, 200, 2));
+  const std::string block = Pattern(kMiB);
+  std::string ours, theirs;
+  table.Compare(
+      "file blocks: AES-256-CBC into frames", "OpenSSL EVP, same process", "MiB/s",
+      [&] {
+        const double rate = CipherBlocks(blocks, block, ours);
+        // The same ciphertext as EVP's, after the frame's header.
+        return !theirs.empty() && ours.compare(fileblocks::kFrameHeaderSize, std::string::npos, theirs) != 0
+                   ? -1
+                   : rate;
+      },
+      [&] { return EvpBlocks(blocks, block, theirs); }, kCipherGoal);
+
+  const auto fileMib = static_cast<std::size_t>(palvo::bench::Count(options, 100, 1));
+  const long runs = palvo::bench::Count(options, 5, 1);
+  PeerToPeer p2p(fileMib);
+  for (const bool encrypted : {false, true}) {
+    std::vector<double> rates;
+    bool failed = false;
+    for (long run = 0; run < runs && !failed; ++run) {
+      const double rate = p2p.Send(encrypted);
+      failed = rate < 0;
+      rates.push_back(rate);
+    }
+    table.Figure(std::string("files peer to peer, ") + std::to_string(fileMib) + " MiB" +
+                     (encrypted ? ", encrypted" : ""),
+                 "MB/s", rates, Goal::AtLeast, kFileGoalMBps, failed);
+  }
+
+  ServedFile served(static_cast<std::size_t>(palvo::bench::Count(options, 1024, 1)));
+  TempDir downloads;
+  Side side;
+  int round = 0;
+  table.Compare(
+      "HTTP download from nginx, paused once", "curl, the same file", "MB/s",
+      [&] { return DownloadPausedOnce(served, side, downloads, round++); },
+      [&] { return Curl(served, downloads); }, kDownloadGoal);
+  return table.Finish("bench_ferrix");
+}

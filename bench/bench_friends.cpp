@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   const int groupCount = static_cast<int>(Count(options, 200, 4));
   const int perGroup = static_cast<int>(Count(options, 100, 10));
   const long rounds = Count(options, 50, 2);
+  constexpr double kGoalMs = 5;
+  Table table(options);
 
   QTemporaryDir home;
   ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
@@ -79,13 +81,10 @@ int main(int argc, char** argv) {
   for (long round = 0; round < rounds; ++round) {
     paintMs.push_back(1000 * Seconds([&] { box.viewport()->grab(); }));
   }
-  if (box.FrozenGroup() == nullptr) {
-    std::printf("bench_friends: the middle of the list showed no frozen header\n");
-    return 1;
-  }
-  std::printf(
-      "friend list, %d friends in %d groups: visible rows painted in %.2f ms (median of %ld; goal under 5 "
-      "ms)\n",
-      groupCount * perGroup, groupCount, Median(paintMs), rounds);
-  return 0;
+  // Half-way down, the list shows a group's header frozen at the top.
+  const bool wrong = box.FrozenGroup() == nullptr;
+  if (wrong) std::printf("bench_friends: the middle of the list showed no frozen header\n");
+  table.Figure("friend list of " + std::to_string(groupCount * perGroup) + ": visible rows painted", "ms",
+               paintMs, Goal::AtMost, kGoalMs, wrong);
+  return table.Finish("bench_friends");
 }

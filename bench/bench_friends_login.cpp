@@ -3,8 +3,10 @@
 // 5,000 friends in 200 groups, timed from the program's start until its
 // test probe reports the friends tab listing all 200 groups. There is no
 // peer doing the same work: the figure is the program's own against the
-// goal (under 2 s; the probe writes every 250 ms, so a time is exact to a
-// probe period). Needs a build with PALVO_GUI_PROBE.
+// goal (under 2 s). The probe is asked to look every 20 ms, and the time is
+// the one it took the snapshot at (the monotonic clock every process
+// shares), so a time is late by at most that period. Needs a build with
+// PALVO_GUI_PROBE.
 
 #include <sys/stat.h>
 
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Json.h"
 #include "PairedBench.h"
 #include "StandinClient.h"
 
@@ -29,6 +32,9 @@ namespace fs = std::filesystem;
 // A login that takes this long is broken, not slow.
 constexpr auto kPatience = std::chrono::seconds(120);
 constexpr auto kPoll = std::chrono::milliseconds(5);
+// How often the probe looks at the windows here.
+constexpr const char* kProbePeriodMs = "20";
+constexpr double kGoalMs = 2000;
 constexpr long long kAlice = 5000000101;
 
 // alice and her friends in groups, in the stand-in's dataset form.
@@ -51,32 +57,40 @@ std::string Dataset(int groups, int perGroup) {
   return out.str();
 }
 
-// The probe lists the friends tab with this many rows (collapsed groups).
-bool FriendsListed(const fs::path& probe, int groups) {
+// When the probe saw the friends tab listing this many rows (collapsed
+// groups), in monotonic ms; 0 when it has not yet.
+long long FriendsListedAt(const fs::path& probe, int groups) {
   std::ifstream in(probe);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string json = text.str();
-  const size_t at = json.find("\"objectName\":\"lbFriends\",\"rows\":[");
-  if (at == std::string::npos) return false;
-  // The rows array ends with a quote, a bracket and the list's brace.
-  const size_t end = json.find("\"]}", at);
-  if (end == std::string::npos) return false;
-  int rows = 0;
-  for (size_t i = json.find("  [", at); i != std::string::npos && i < end; i = json.find("  [", i + 1))
-    ++rows;
-  return rows == groups;
+  const standin::json::ParseResult parsed = standin::json::Parse(text.str());
+  if (!parsed.error.empty()) return 0;
+  for (const standin::json::Value& window : parsed.value["windows"].Items()) {
+    for (const standin::json::Value& list : window["lists"].Items()) {
+      if (list["objectName"].Str() == "lbFriends" && static_cast<int>(list["rows"].Items().size()) == groups)
+        return parsed.value["capturedAt"].Int();
+    }
+  }
+  return 0;
+}
+
+long long MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 double LoginOnce(const fs::path& root, int groups) {
   setenv("PALVO_GUI_PROBE", (root / "probe.json").c_str(), 1);
+  setenv("PALVO_GUI_PROBE_PERIOD_MS", kProbePeriodMs, 1);
   fs::remove(root / "probe.json");
   const auto start = std::chrono::steady_clock::now();
+  const long long startMs = MonotonicMs();
   standin::ChildProcess palvo({standin::BinDir() + "/Palvo"}, false, false, (root / "palvo.err").string());
   double seconds = -1;
   while (palvo.Alive() && std::chrono::steady_clock::now() < start + kPatience) {
-    if (FriendsListed(root / "probe.json", groups)) {
-      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (const long long listed = FriendsListedAt(root / "probe.json", groups); listed > 0) {
+      seconds = static_cast<double>(listed - startMs) / 1000.0;
       break;
     }
     std::this_thread::sleep_for(kPoll);
@@ -127,15 +141,15 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  if (times.size() != static_cast<size_t>(runs)) {
+  const bool failed = times.size() != static_cast<size_t>(runs);
+  if (failed)
     std::printf(
         "bench_friends_login: the friends tab did not list alice's groups (a build without "
         "PALVO_GUI_PROBE?)\n");
-    return 1;
-  }
-  std::printf(
-      "start and login to the friends tab listing %d friends in %d groups: %.1f ms (median of %d; goal under "
-      "2 s)\n",
-      groups * perGroup, groups, palvo::bench::Median(times) * 1000, runs);
-  return 0;
+  std::vector<double> ms;
+  for (const double seconds : times) ms.push_back(seconds * 1000);
+  palvo::bench::Table table(options);
+  table.Figure("start and login to " + std::to_string(groups * perGroup) + " friends listed", "ms", ms,
+               palvo::bench::Goal::AtMost, kGoalMs, failed);
+  return table.Finish("bench_friends_login");
 }

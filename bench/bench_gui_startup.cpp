@@ -1,9 +1,11 @@
 // The program's start-up: build/bin/Palvo on Qt's offscreen platform with a
-// fresh data folder, timed from its start to the login window shown (as its
-// test probe reports it), and its resident memory at that moment. There is
-// no peer doing the same work: the figures are the program's own (median
-// of the runs; the probe writes every 250 ms and at once when it starts, so
-// a time is exact to a probe period). Needs a build with PALVO_GUI_PROBE.
+// fresh data folder, timed from its start to the login window's first
+// expose (the moment it is on the screen, which the test probe notes on the
+// monotonic clock every process shares, so the time does not wait for a
+// probe period), and its resident memory then. There is no peer doing the
+// same work: the figures are the program's own (median of the runs),
+// against goals of our own: on the screen within 2 s, in under 150 MB.
+// Needs a build with PALVO_GUI_PROBE.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Json.h"
 #include "PairedBench.h"
 #include "StandinClient.h"
 
@@ -28,6 +32,8 @@ namespace fs = std::filesystem;
 
 // A start that takes this long is broken, not slow.
 constexpr auto kPatience = std::chrono::seconds(120);
+constexpr double kStartGoalMs = 2000;
+constexpr double kMemoryGoalMb = 150;
 // How often the probe file is looked at.
 constexpr auto kPoll = std::chrono::milliseconds(5);
 
@@ -41,11 +47,23 @@ long RssKb(pid_t pid) {
   return 0;
 }
 
-bool LoginWindowShown(const fs::path& probe) {
+// When the probe saw the login window first exposed (monotonic ms), 0 when
+// it has not yet.
+long long LoginWindowExposedAt(const fs::path& probe) {
   std::ifstream in(probe);
   std::stringstream text;
   text << in.rdbuf();
-  return text.str().find("\"class\":\"TLoginForm\"") != std::string::npos;
+  const standin::json::ParseResult parsed = standin::json::Parse(text.str());
+  if (!parsed.error.empty()) return 0;
+  for (const standin::json::Value& window : parsed.value["windows"].Items())
+    if (window["class"].Str() == "TLoginForm") return window["exposedAt"].Int();
+  return 0;
+}
+
+long long MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 struct Result {
@@ -66,11 +84,12 @@ Result StartOnce() {
   setenv("PALVO_GUI_PROBE", (root / "probe.json").c_str(), 1);
   {
     const auto start = std::chrono::steady_clock::now();
+    const long long startMs = MonotonicMs();
     standin::ChildProcess palvo({standin::BinDir() + "/Palvo"}, false, false, (root / "palvo.err").string());
     const auto deadline = start + kPatience;
     while (palvo.Alive() && std::chrono::steady_clock::now() < deadline) {
-      if (LoginWindowShown(root / "probe.json")) {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (const long long exposed = LoginWindowExposedAt(root / "probe.json"); exposed > 0) {
+        result.seconds = static_cast<double>(exposed - startMs) / 1000.0;
         result.rssKb = RssKb(palvo.Pid());
         break;
       }
@@ -87,31 +106,22 @@ Result StartOnce() {
 
 int main(int argc, char** argv) {
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const int runs = options.tiny ? 1 : 7;
-  std::vector<double> times;
+  std::vector<double> ms;
   long rss = 0;
   for (int i = 0; i < runs; ++i) {
     const Result r = StartOnce();
     if (r.seconds < 0) break;
-    times.push_back(r.seconds);
+    ms.push_back(r.seconds * 1000);
     rss = std::max(rss, r.rssKb);
   }
-  std::printf("%-40s %14s %16s\n", "start to the login window", "median ms", "resident MB");
-  if (times.size() != static_cast<std::size_t>(runs)) {
-    std::printf("%-40s %14s %16s FAILED\n", "Palvo (offscreen)", "-", "-");
+  const bool failed = ms.size() != static_cast<std::size_t>(runs);
+  if (failed)
     std::printf("bench_gui_startup: the login window did not show (a build without PALVO_GUI_PROBE?)\n");
-    return 1;
-  }
-  const double ms = palvo::bench::Median(times) * 1000;
-  std::printf("%-40s %14.1f %16.1f\n", "Palvo (offscreen)", ms, rss / 1024.0);
-  if (const char* path = std::getenv("PALVO_BENCH_TABLE"); path && *path) {
-    if (FILE* table = std::fopen(path, "a")) {
-      std::fprintf(table,
-                   "bench_gui_startup\tstart to the login window\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", ms,
-                   rss / 1024.0, times.size());
-      std::fclose(table);
-    }
-  }
-  return 0;
+  table.Figure("start to the login window shown", "ms", ms, palvo::bench::Goal::AtMost, kStartGoalMs, failed);
+  table.Figure("resident memory then", "MB", rss / 1024.0, palvo::bench::Goal::AtMost, kMemoryGoalMb,
+               static_cast<int>(ms.size()), failed);
+  return table.Finish("bench_gui_startup");
 }

@@ -6,12 +6,10 @@
 //   Qt:  QMetaObject::invokeMethod(Qt::QueuedConnection) to a slot of a
 //        QObject on the GUI thread
 // Each side builds its payload on every post, as a callback does, and each
-// receiver checks the values before it counts the call. Then the latency of
-// Send to a class with five subscribers (no peer does that work: an absolute
-// figure). The summary gives the bus/Qt throughput ratio of the medians.
-
-#include <benchmark/benchmark.h>
-#include <unistd.h>
+// receiver checks the values before it counts the call; the goal is the
+// bus at least as fast as Qt. Then the latency of Send to a class with five
+// subscribers (no peer does that work: an absolute figure, against a goal of
+// a microsecond, so that a query between forms costs nothing noticeable).
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,12 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "PairedBench.h"
 #include "quarv/BaseStreamQMsg.h"
 #include "quarv/QMsgMonitor.h"
 
 namespace quarv::bench {
 
 constexpr int kThreads = 4;
+constexpr double kThroughputGoal = 1.0;
+constexpr double kSendGoalNs = 1000;
 constexpr int kBytes = 64;
 
 struct Payload {
@@ -102,17 +103,11 @@ void RunBurst(Sink& sink, int perThread, PostOne post) {
   for (std::thread& thread : threads) thread.join();
 }
 
-void BM_Throughput_Bus(benchmark::State& state) {
-  const int perThread = static_cast<int>(state.range(0));
-  TQMsgMonitor bus;
-  QObject owner;
-  Sink sink;
-  bus.AddListener<TBenchMsg>(&owner, [&sink](TBenchMsg& msg) {
-    const Payload& p = ThePayload();
-    sink.Count(msg.Number == p.number && msg.Big == p.big && msg.Text == p.text && msg.Flag == p.flag &&
-               msg.Data() == p.bytes);
-  });
-  for (auto _ : state) {
+// Four threads post perThread messages each to a subscriber on this thread;
+// posts per second, negative when a message went missing or wrong.
+double BusThroughput(TQMsgMonitor& bus, Sink& sink, int perThread) {
+  const int before = sink.done;
+  const double seconds = palvo::bench::Seconds([&] {
     RunBurst(sink, perThread, [&bus] {
       const Payload& p = ThePayload();
       auto msg = std::make_unique<TBenchMsg>();
@@ -123,17 +118,13 @@ void BM_Throughput_Bus(benchmark::State& state) {
       msg->SetData(p.bytes.constData(), p.bytes.size());
       bus.Post(std::move(msg));
     });
-  }
-  state.SetItemsProcessed(state.iterations() * kThreads * perThread);
-  if (sink.wrong != 0) state.SkipWithError("a subscriber got a wrong payload");
+  });
+  return sink.wrong != 0 || sink.done != before + kThreads * perThread ? -1 : kThreads * perThread / seconds;
 }
-BENCHMARK(BM_Throughput_Bus)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Throughput_Qt(benchmark::State& state) {
-  const int perThread = static_cast<int>(state.range(0));
-  Sink sink;
-  QtReceiver receiver(&sink);
-  for (auto _ : state) {
+double QtThroughput(QtReceiver& receiver, Sink& sink, int perThread) {
+  const int before = sink.done;
+  const double seconds = palvo::bench::Seconds([&] {
     RunBurst(sink, perThread, [&receiver] {
       const Payload& p = ThePayload();
       QMetaObject::invokeMethod(
@@ -141,90 +132,55 @@ void BM_Throughput_Qt(benchmark::State& state) {
           Q_ARG(QString, QString(p.text.constData(), p.text.size())), Q_ARG(bool, p.flag),
           Q_ARG(QByteArray, QByteArray(p.bytes.constData(), kBytes)));
     });
-  }
-  state.SetItemsProcessed(state.iterations() * kThreads * perThread);
-  if (sink.wrong != 0) state.SkipWithError("a receiver got a wrong payload");
+  });
+  return sink.wrong != 0 || sink.done != before + kThreads * perThread ? -1 : kThreads * perThread / seconds;
 }
-BENCHMARK(BM_Throughput_Qt)->Arg(250)->Arg(2500)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// Send to a class with five subscribers: the synchronous query between forms.
-void BM_SendLatency_FiveHandlers(benchmark::State& state) {
-  TQMsgMonitor bus;
-  QObject owners[5];
-  int calls = 0;
-  for (QObject& owner : owners)
-    bus.AddListener<TBenchMsg>(&owner, [&calls](TBenchMsg& msg) { msg.Return = ++calls; });
-  TBenchMsg msg;
-  for (auto _ : state) benchmark::DoNotOptimize(bus.Send(msg));
-  if (calls != 5 * static_cast<int>(state.iterations())) state.SkipWithError("a subscriber was not called");
-}
-BENCHMARK(BM_SendLatency_FiveHandlers)->UseRealTime()->Unit(benchmark::kNanosecond);
-
-// The console table, plus the median seconds per iteration of each
-// throughput pair for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      Entry& e = m_seconds[run.run_name.function_name + "/" + run.run_name.args];
-      if (median || !e.median) e = Entry{seconds, median};
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::printf("\n");
-    for (const char* size : {"250", "2500"}) {
-      const auto bus = m_seconds.find(std::string("BM_Throughput_Bus/") + size);
-      const auto qt = m_seconds.find(std::string("BM_Throughput_Qt/") + size);
-      if (bus == m_seconds.end() || qt == m_seconds.end() || bus->second.seconds <= 0 ||
-          qt->second.seconds <= 0)
-        continue;
-      const double posts = kThreads * std::atof(size);
-      const double busRate = posts / bus->second.seconds;
-      const double qtRate = posts / qt->second.seconds;
-      std::printf(
-          "throughput (4 x %s) bus/Qt = %.2f  (bus %.0f, Qt %.0f messages/s; above 1: the bus is faster)\n",
-          size, busRate / qtRate, busRate, qtRate);
-    }
-    const auto send = m_seconds.find("BM_SendLatency_FiveHandlers/");
-    if (send != m_seconds.end())
-      std::printf("Send to five subscribers: %.0f ns\n", send->second.seconds * 1e9);
-    std::fflush(stdout);
-  }
-
- private:
-  struct Entry {
-    double seconds = 0;
-    bool median = false;
-  };
-  std::map<std::string, Entry> m_seconds;
-};
 
 }  // namespace quarv::bench
 
 int main(int argc, char** argv) {
+  using namespace quarv::bench;
   QCoreApplication app(argc, argv);
-  // Five interleaved pairs unless the caller says otherwise (later flags win).
-  std::vector<char*> args(argv, argv + argc);
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, {repetitions, interleave});
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&count, args.data());
-  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-  quarv::bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
+  palvo::bench::Table table(options);
+
+  quarv::TQMsgMonitor bus;
+  QObject owner;
+  Sink busSink;
+  bus.AddListener<TBenchMsg>(&owner, [&busSink](TBenchMsg& msg) {
+    const Payload& p = ThePayload();
+    busSink.Count(msg.Number == p.number && msg.Big == p.big && msg.Text == p.text && msg.Flag == p.flag &&
+                  msg.Data() == p.bytes);
+  });
+  Sink qtSink;
+  QtReceiver receiver(&qtSink);
+  for (const int perThread : {static_cast<int>(palvo::bench::Count(options, 250, 25)),
+                              static_cast<int>(palvo::bench::Count(options, 2500, 50))}) {
+    table.Compare(
+        "GUI bus: 4 threads x " + std::to_string(perThread) + " posts", "Qt invokeMethod by name", "posts/s",
+        [&] { return BusThroughput(bus, busSink, perThread); },
+        [&] { return QtThroughput(receiver, qtSink, perThread); }, kThroughputGoal);
+  }
+
+  // Send to a class with five subscribers: the synchronous query between
+  // forms. Every subscriber must be called every time.
+  quarv::TQMsgMonitor sendBus;
+  QObject owners[5];
+  long calls = 0;
+  for (QObject& o : owners)
+    sendBus.AddListener<TBenchMsg>(&o, [&calls](TBenchMsg& msg) { msg.Return = static_cast<int>(++calls); });
+  const long sends = palvo::bench::Count(options, 200000, 100);
+  std::vector<double> sendNs;
+  for (long run = 0; run < palvo::bench::Count(options, 9, 1); ++run) {
+    TBenchMsg msg;
+    sendNs.push_back(1e9 * palvo::bench::Seconds([&] {
+                       for (long i = 0; i < sends; ++i) palvo::bench::KeepValue(sendBus.Send(msg));
+                     }) /
+                     static_cast<double>(sends));
+  }
+  table.Figure("GUI bus: Send to five subscribers", "ns", sendNs, palvo::bench::Goal::AtMost, kSendGoalNs,
+               calls != 5 * sends * static_cast<long>(sendNs.size()));
+  return table.Finish("bench_guibus");
 }
 
 #include "bench_guibus.moc"

@@ -4,6 +4,9 @@
 // dialog's bar. Prints the time of the export and of the import, how often
 // the bar repainted, and the longest the GUI thread went without serving a
 // 10 ms timer meanwhile (the dialog stays responsive when that stays small).
+// Goals of our own: each of export and import within 10 s (100 MB of
+// files), the GUI thread never late by more than 100 ms, the bar repainted
+// at least 10 times a run. Every file must come back.
 
 #include <QApplication>
 #include <QDir>
@@ -116,23 +119,34 @@ int main(int argc, char** argv) {
   };
   if (!seed()) return 1;
 
+  constexpr double kRunGoalS = 10;
+  constexpr double kLateGoalMs = 100;
+  constexpr double kPaintsGoal = 10;
+  Table table(options);
   TBenchHistoryForm form(nullptr);
   form.show();
   const QString archive = dir.path() + QStringLiteral("/history.db9");
   std::vector<double> exportSeconds, importSeconds, gaps;
   long paints = -1;
-  for (long round = 0; round < Count(options, 5, 1); ++round) {
+  bool wrong = false;
+  for (long round = 0; round < Count(options, 5, 1) && !wrong; ++round) {
     QFile::remove(archive);
     const auto exported = RunInDialog(
         form, [&](THistoryArchive::TRun& run) { return THistoryArchive::Export(db, user, archive, run); });
-    if (!exported) return 1;
+    if (!exported) {
+      wrong = true;
+      break;
+    }
     for (const char* folder : {"Images", "Audios"}) QDir(user + QLatin1String(folder)).removeRecursively();
     const auto imported = RunInDialog(
         form, [&](THistoryArchive::TRun& run) { return THistoryArchive::Import(archive, db, user, run); });
     // Each folder's count holds "." and "..".
     const long restored =
         QDir(user + QStringLiteral("Images")).count() + QDir(user + QStringLiteral("Audios")).count() - 4;
-    if (!imported || restored != files) return 1;
+    if (!imported || restored != files) {
+      wrong = true;
+      break;
+    }
     THistoryArchive::RemoveDatabaseFile(THistoryArchive::NewDatabaseName(db));
     exportSeconds.push_back(exported->seconds);
     importSeconds.push_back(imported->seconds);
@@ -140,10 +154,11 @@ int main(int argc, char** argv) {
     const long fewest = std::min(exported->paints, imported->paints);
     paints = paints < 0 ? fewest : std::min(paints, fewest);
   }
-  std::printf("history export of %ld files of 20 KB: median %.2f s\n", files, Median(exportSeconds));
-  std::printf("history import of %ld files of 20 KB: median %.2f s\n", files, Median(importSeconds));
-  std::printf(
-      "the dialog meanwhile: %ld progress repaints or more per run, GUI thread late by at most %.1f ms\n",
-      paints, Median(gaps));
-  return 0;
+  const std::string of = std::to_string(files) + " files of 20 KB";
+  table.Figure("history export of " + of, "s", exportSeconds, Goal::AtMost, kRunGoalS, wrong);
+  table.Figure("history import of " + of, "s", importSeconds, Goal::AtMost, kRunGoalS, wrong);
+  table.Figure("the dialog meanwhile: GUI thread late", "ms", gaps, Goal::AtMost, kLateGoalMs, wrong);
+  table.Figure("the dialog meanwhile: progress repaints", "paints", static_cast<double>(paints),
+               Goal::AtLeast, kPaintsGoal, static_cast<int>(gaps.size()), wrong);
+  return table.Finish("bench_history");
 }

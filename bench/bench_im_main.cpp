@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   const Options options = ParseOptions(argc, argv);
   const long rounds = Count(options, 15, 2);
+  constexpr double kGoalMs = 500;
+  Table table(options);
 
   QTemporaryDir home;
   ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
   app.SetGuestMode(1);
 
   std::vector<double> shownMs;
-  for (long round = 0; round < rounds; ++round) {
+  bool wrong = false;
+  for (long round = 0; round < rounds && !wrong; ++round) {
     TPaintCounter counter;
     shownMs.push_back(1000 * Seconds([&] {
                         TImMeLoginResultMsg login;
@@ -65,12 +68,9 @@ int main(int argc, char** argv) {
                         form->installEventFilter(&counter);
                         while (counter.paints == 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
                       }));
-    if (!app.IsOnline() || TIMMainForm::Instance() == nullptr) return 1;
+    wrong = !app.IsOnline() || TIMMainForm::Instance() == nullptr || !TIMMainForm::Instance()->isVisible();
     delete TIMMainForm::Instance();
   }
-  const double ms = Median(shownMs);
-  std::printf(
-      "login result to the IM main window shown and painted: %.2f ms (median of %ld; goal under 500 ms)\n",
-      ms, rounds);
-  return 0;
+  table.Figure("login result to the IM main window painted", "ms", shownMs, Goal::AtMost, kGoalMs, wrong);
+  return table.Finish("bench_im_main");
 }

@@ -2,8 +2,15 @@
 // users in G groups (its "dataset" command), one palvo-driver logs in as the
 // first user, and the time runs from the login command to the end of the
 // group report (the whole contact list is in). Prints that time (median of
-// the runs) and the driver's peak resident memory. There is no peer: the
-// figures are the client's own.
+// the runs) and how far the login raised the driver's peak resident memory
+// over its resident set just before it. There is no peer: the figures are
+// the client's own, against the goals: 5,000 users in 200 groups under
+// 70 ms, 20,000 in 1,000 under 250 ms, each raising the peak by under
+// 30 MB. A
+// login counts as done only when the reports named every user, each once,
+// in every group.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,20 +69,75 @@ Value Dataset(int users, int groups) {
   };
 }
 
-// kB of the process's peak resident set (VmHWM), 0 when unknown.
-long PeakRssKb(pid_t pid) {
+// kB of a field of the process's status (VmHWM: the peak resident set,
+// VmRSS: the current one), 0 when unknown.
+long StatusKb(pid_t pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   }
   return 0;
+}
+
+// Processor milliseconds a process has used (user and system), 0 when unknown.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+  return 1000 * ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// This program's child of that name (the stand-in), -1 when there is none.
+pid_t ChildNamed(const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    if (parent == getpid() && text.substr(open + 1, close - open - 1) == name) return std::atoi(pid.c_str());
+  }
+  return -1;
 }
 
 struct Result {
   double seconds = -1;
   long peakKb = 0;
+  // The resident set just before the login: the program and its libraries.
+  long idleKb = 0;
+  // Processor time of the driver and of the stand-in during the login.
+  double driverCpuMs = 0;
+  double standinCpuMs = 0;
+  // The organisation's users and groups the reports named.
+  std::size_t users = 0;
+  std::size_t groups = 0;
 };
+
+// Notes the users of one organisation group report
+// ("cb Group.OnGroupUserListReport 21009 1 <group> "<xml><user ... id='N' .../>...</xml>"").
+void CountReport(const std::string& line, std::set<long long>& users, std::set<long long>& groups,
+                 bool& twice) {
+  static const std::string kPrefix = "cb Group.OnGroupUserListReport 21009 1 ";
+  if (line.rfind(kPrefix, 0) != 0) return;
+  groups.insert(std::atoll(line.c_str() + kPrefix.size()));
+  for (std::size_t at = line.find("<user "); at != std::string::npos; at = line.find("<user ", at + 1)) {
+    const std::size_t id = line.find(" id='", at);
+    if (id == std::string::npos) continue;
+    if (!users.insert(std::atoll(line.c_str() + id + 5)).second) twice = true;
+  }
+}
 
 bool WaitFor(standin::ChildProcess& child, const std::string& prefix) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -94,11 +159,33 @@ Result LoginOnce(standin::StandinProcess& server) {
                                  folder + "/driver.err");
     if (WaitFor(driver, "init 1") && driver.WriteLine("ImSetServerAddressAndPort 127.0.0.1 " +
                                                       std::to_string(server.Port("signalling")))) {
+      const pid_t standin = ChildNamed("PalvoStandin");
+      result.idleKb = StatusKb(driver.Pid(), "VmRSS:");
+      const double driverBefore = CpuMs(driver.Pid());
+      const double standinBefore = standin > 0 ? CpuMs(standin) : 0;
       const auto start = std::chrono::steady_clock::now();
-      if (driver.WriteLine("ImLogin user0 user0-pw 1 1 ui-user0 false") &&
-          WaitFor(driver, "cb Group.OnGroupReportAllEnd")) {
+      std::set<long long> users, groups;
+      bool twice = false;
+      const auto deadline = start + kPatience;
+      bool ended = driver.WriteLine("ImLogin user0 user0-pw 1 1 ui-user0 false");
+      for (std::string line; ended;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !driver.ReadLine(line, left)) {
+          ended = false;
+        } else if (line.rfind("cb Group.OnGroupReportAllEnd", 0) == 0) {
+          break;
+        } else {
+          CountReport(line, users, groups, twice);
+        }
+      }
+      if (ended) {
         result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        result.peakKb = PeakRssKb(driver.Pid());
+        result.peakKb = StatusKb(driver.Pid(), "VmHWM:");
+        result.users = twice ? 0 : users.size();
+        result.groups = groups.size();
+        result.driverCpuMs = CpuMs(driver.Pid()) - driverBefore;
+        result.standinCpuMs = standin > 0 ? CpuMs(standin) - standinBefore : 0;
       }
       driver.WriteLine("quit");
       driver.CloseStdin();
@@ -138,41 +225,48 @@ int main(int argc, char** argv) {
     std::printf("bench_login: the stand-in did not start\n");
     return 1;
   }
-  std::printf("%-40s %14s %16s\n", "login to the end of the contact list", "median ms", "driver peak MB");
-  bool ok = true;
-  FILE* table = nullptr;
-  if (const char* path = std::getenv("PALVO_BENCH_TABLE"); path && *path) table = std::fopen(path, "a");
+  palvo::bench::Table table(options);
   for (const Size& size : sizes) {
+    char name[64];
+    std::snprintf(name, sizeof name, "login, %d users in %d groups", size.users, size.groups);
     const Value reply = server.Command({{"cmd", "dataset"}, {"data", Dataset(size.users, size.groups)}});
-    if (!reply["error"].IsNull()) {
-      std::printf("bench_login: the stand-in refused the dataset\n");
-      return 1;
-    }
-    std::vector<double> times;
-    long peak = 0;
-    for (int i = 0; i < runs; ++i) {
+    bool failed = !reply["error"].IsNull();
+    if (failed) std::printf("bench_login: the stand-in refused the dataset\n");
+    std::vector<double> ms, driverCpu, standinCpu;
+    long peak = 0, idle = 0, added = 0;
+    for (int i = 0; i < runs && !failed; ++i) {
       const Result r = LoginOnce(server);
-      if (r.seconds < 0) {
-        ok = false;
+      if (r.seconds < 0 || r.users != static_cast<std::size_t>(size.users) ||
+          r.groups != static_cast<std::size_t>(size.groups)) {
+        std::printf("bench_login: %s: %s (%zu users in %zu groups reported)\n", name,
+                    r.seconds < 0 ? "the contact list did not end" : "users missing or twice", r.users,
+                    r.groups);
+        failed = true;
         break;
       }
-      times.push_back(r.seconds);
+      ms.push_back(r.seconds * 1000);
+      driverCpu.push_back(r.driverCpuMs);
+      standinCpu.push_back(r.standinCpuMs);
       peak = std::max(peak, r.peakKb);
+      idle = std::max(idle, r.idleKb);
+      added = std::max(added, r.peakKb - r.idleKb);
     }
-    char name[64];
-    std::snprintf(name, sizeof name, "%d users in %d groups", size.users, size.groups);
-    if (times.empty()) {
-      std::printf("%-40s %14s %16s FAILED\n", name, "-", "-");
-      continue;
+    // Both take part in the time: the stand-in serves the whole directory.
+    if (!ms.empty()) {
+      std::printf("%s: processor time, driver %.0f ms, stand-in %.0f ms (medians)\n", name,
+                  palvo::bench::Median(driverCpu), palvo::bench::Median(standinCpu));
+      std::printf("%s: driver peak %.1f MB, %.1f MB of it resident before the login\n", name, peak / 1024.0,
+                  idle / 1024.0);
     }
-    const double ms = palvo::bench::Median(times) * 1000;
-    std::printf("%-40s %14.1f %16.1f\n", name, ms, peak / 1024.0);
-    std::fflush(stdout);
-    if (table)
-      std::fprintf(table, "bench_login\t%s\t-\tms, MB\t%.1f\t%.1f\t-\t-\t%zu\t0\n", name, ms, peak / 1024.0,
-                   times.size());
+    // The goals are set for these sizes; another size is measured against
+    // the larger one's.
+    const double msGoal = size.users <= 5000 ? 70 : 250;
+    table.Figure(name, "ms", ms, palvo::bench::Goal::AtMost, msGoal, failed);
+    // The memory goal is the login's own: the libraries the driver maps at
+    // its start (codecs, speech voices) are resident before it logs in and
+    // do not grow with the directory.
+    table.Figure(std::string(name) + ", driver peak over idle", "MB", added / 1024.0,
+                 palvo::bench::Goal::AtMost, 30, static_cast<int>(ms.size()), failed);
   }
-  if (table) std::fclose(table);
-  if (!ok) std::printf("bench_login: a login did not reach the end of the contact list\n");
-  return ok ? 0 : 1;
+  return table.Finish("bench_login");
 }

@@ -2,7 +2,9 @@
 // the same libx264 settings, on the same synthetic frames, in the same run.
 // ffmpeg reads the frames from a raw file on disk (written once, looped to
 // the same frame count), so no pipe stands between it and its input. Both
-// write an MP4 into a temporary folder; rates are frames per second.
+// write an MP4 into a temporary folder; rates are frames per second. Each
+// file must hold every frame (ffprobe counts them), and the goal is to
+// encode at least as fast as the ffmpeg program with the same settings.
 
 #include <stdlib.h>
 #include <time.h>
@@ -94,6 +96,24 @@ double EncodeMediolo(const std::string& out, int frames) {
   return failed ? -1 : frames / seconds;
 }
 
+// The video frames of an MP4 file as ffprobe counts them; -1 when it cannot.
+long CountFrames(const std::string& file) {
+  const std::string command =
+      "ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of "
+      "csv=p=0 " +
+      file;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  long frames = -1;
+  if (std::fscanf(pipe, "%ld", &frames) != 1) frames = -1;
+  return pclose(pipe) == 0 ? frames : -1;
+}
+
+// The rate when the file holds exactly frames frames.
+double Counted(double rate, const std::string& file, int frames) {
+  return rate >= 0 && CountFrames(file) == frames ? rate : -1;
+}
+
 // The distinct pictures in order, as one raw BGRA file.
 bool WriteRaw(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -132,9 +152,11 @@ int main(int argc, char** argv) {
     std::printf("bench_mediolo: cannot write the raw frames\n");
     return 1;
   }
+  const std::string ours = dir.path + "/mediolo.mp4";
+  const std::string theirs = dir.path + "/ffmpeg.mp4";
   table.Compare(
       "recording: encode 720p", "ffmpeg CLI, raw file input", "frames/s",
-      [&] { return EncodeMediolo(dir.path + "/mediolo.mp4", frames); },
-      [&] { return EncodeFfmpeg(raw, dir.path + "/ffmpeg.mp4", frames); });
+      [&] { return Counted(EncodeMediolo(ours, frames), ours, frames); },
+      [&] { return Counted(EncodeFfmpeg(raw, theirs, frames), theirs, frames); }, 1.0);
   return table.Finish("bench_mediolo");
 }

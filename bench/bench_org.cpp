@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
   const long perGroup = 20;
   const long reports = Count(options, 5000, 50);
   const long rounds = Count(options, 9, 1);
+  constexpr double kPaintGoalMs = 10;
+  constexpr double kBurstGoalMs = 2000;
+  Table table(options);
 
   QTemporaryDir home;
   ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
   QObject counter;
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(&counter, [&](TUIIMUserBaseInfoChangedMsg&) { ++notified; });
   std::vector<double> burstMs;
-  for (long round = 0; round < rounds; ++round) {
+  bool wrong = false;
+  for (long round = 0; round < rounds && !wrong; ++round) {
     notified = 0;
     const int resortsBefore = page->ResortCount();
     const int status = round % 2 == 0 ? 2 : 1;  // every report changes the status
@@ -121,17 +125,14 @@ int main(int argc, char** argv) {
                         clock.Advance(TIMPubGroupFrame::kResortDelayMs);
                         tree->viewport()->repaint();
                       }));
-    if (page->ResortCount() != resortsBefore + 1) return 1;
+    // One re-sort for the whole burst, every report notified.
+    wrong = page->ResortCount() != resortsBefore + 1 || notified != reports;
   }
   delete page;
 
-  std::printf(
-      "organisation tree, %ld users in %ld departments: visible rows painted in %.2f ms "
-      "(median of %zu; goal under 10 ms)\n",
-      users, tops * (subs + 1), Median(paintMs), paintMs.size());
-  std::printf(
-      "%ld status reports handled, re-sorted once and repainted: %.2f ms (median of %ld; goal under 2 s, "
-      "plus the page's 1 s wait after the last change)\n",
-      reports, Median(burstMs), rounds);
-  return 0;
+  table.Figure("organisation tree of " + std::to_string(users) + ": visible rows painted", "ms", paintMs,
+               Goal::AtMost, kPaintGoalMs);
+  table.Figure(std::to_string(reports) + " status reports, one re-sort and a repaint", "ms", burstMs,
+               Goal::AtMost, kBurstGoalMs, wrong);
+  return table.Finish("bench_org");
 }

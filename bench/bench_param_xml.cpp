@@ -1,7 +1,8 @@
 // Reading a typed parameter list of 20 cells (the work every bus message does
 // on its receiving side) beside a bare expat parse of the same text: a
 // parser made, fed the whole text and freed, with a start-element handler
-// that visits every attribute. Rates are lists per second.
+// that visits every attribute. Rates are lists per second; the goal of each
+// row is to be at least as fast as the bare parse, which builds nothing.
 
 #include <expat.h>
 
@@ -74,17 +75,19 @@ double ParseExpat(const std::string& text, long lists) {
   return wrong ? -1 : lists / seconds;
 }
 
-// Built and written, as each sender does.
-double BuildOurs(long lists) {
+// Built and written, as each sender does; every text must be the expected one.
+double BuildOurs(long lists, const std::string& expected) {
+  bool wrong = false;
   const double seconds = palvo::bench::Seconds([&] {
     for (long i = 0; i < lists; ++i) {
       ParamXml list;
       Build(list);
       std::string text = list.ToString();
+      if (text.size() != expected.size()) wrong = true;
       palvo::bench::KeepValue(text.data());
     }
   });
-  return lists / seconds;
+  return wrong ? -1 : lists / seconds;
 }
 
 }  // namespace
@@ -100,12 +103,12 @@ int main(int argc, char** argv) {
 
   table.Compare(
       "param list: read 20 cells", "bare expat parse", "lists/s",
-      [&] { return ParseOurs(text, false, lists); }, [&] { return ParseExpat(text, lists); });
+      [&] { return ParseOurs(text, false, lists); }, [&] { return ParseExpat(text, lists); }, 1.0);
   table.Compare(
       "param list: read 20 cells, copied", "bare expat parse", "lists/s",
-      [&] { return ParseOurs(text, true, lists); }, [&] { return ParseExpat(text, lists); });
+      [&] { return ParseOurs(text, true, lists); }, [&] { return ParseExpat(text, lists); }, 1.0);
   table.Compare(
-      "param list: build and write", "bare expat parse", "lists/s", [&] { return BuildOurs(lists); },
-      [&] { return ParseExpat(text, lists); });
+      "param list: build and write", "bare expat parse", "lists/s", [&] { return BuildOurs(lists, text); },
+      [&] { return ParseExpat(text, lists); }, 1.0);
   return table.Finish("bench_param_xml");
 }

@@ -4,7 +4,8 @@
 // object and the reminder manager (and the per-user database behind them).
 // The figures are the time per event and the entries kept, which must stay
 // one per contact however many texts arrive: absolute figures, since no
-// other program does this work.
+// other program does this work. The goal: at most 100 us an event (a burst
+// of 10,000 through within a second).
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
   const long events = Count(options, 10000, 200);
   const long contacts = Count(options, 500, 20);
   const long rounds = Count(options, 7, 1);
+  constexpr double kGoalUs = 100;
+  Table table(options);
 
   QTemporaryDir home;
   ::setenv("XDG_DATA_HOME", home.path().toLocal8Bit().constData(), 1);
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> perEventUs;
   int most = 0;
-  for (long round = 0; round < rounds; ++round) {
+  bool wrong = false;
+  for (long round = 0; round < rounds && !wrong; ++round) {
     manager->Clear();
     delivered = 0;
     const double seconds = Seconds([&] {
@@ -89,11 +93,10 @@ int main(int argc, char** argv) {
     perEventUs.push_back(1e6 * seconds / static_cast<double>(events));
     most = std::max(most, manager->Reminders().Count());
     // One entry per contact, never one per text.
-    if (manager->Reminders().Count() != contacts) return 1;
+    wrong = manager->Reminders().Count() != contacts;
   }
-  std::printf(
-      "%ld chat and presence events of %ld contacts through the reminder queue: %.2f us an event "
-      "(median of %ld), %d entries kept at most\n",
-      events, contacts, Median(perEventUs), rounds, most);
-  return 0;
+  std::printf("%d entries kept at most for %ld contacts\n", most, contacts);
+  table.Figure(std::to_string(events) + " chat and presence events, per event", "us", perEventUs,
+               Goal::AtMost, kGoalUs, wrong);
+  return table.Finish("bench_reminders");
 }

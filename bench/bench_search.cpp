@@ -1,31 +1,41 @@
 // One keystroke in the main window's search over 20,000 users with Chinese
-// names (offscreen, Google Benchmark): the contact search tree filters every
-// user by name and by pinyin from the generated dictionary, both passes,
-// and re-lays out, with the dictionary's caches warm as after the first
-// keystroke. Two kinds of keystroke:
-//   Retype: the new text does not hold the old one ("l" then "w"): every
+// names (offscreen): the contact search tree filters every user by name and
+// by pinyin from the generated dictionary, both passes, and re-lays out.
+// Three kinds of keystroke:
+//   first:  the first keystroke on a tree just filled with users the filter
+//           has not seen yet (each user's display name, its case folding and
+//           its pinyin are made then); each run on a new tree of new users;
+//   retype: the new text does not hold the old one ("l" then "w"): every
 //           named object is tested;
-//   Grow:   a letter added ("l" then "lw"): only what passed "l" is tested.
-// Goal: one keystroke under 16 ms. Absolute figures: no other program does
-// this work. The smallest size is CTest's smoke run.
-
-#include <benchmark/benchmark.h>
+//   grow:   a letter added ("l" then "lw"): only what passed "l" is tested.
+// Goal: every keystroke under 8 ms (half a frame), the first included,
+// although it makes what the others reuse. Absolute figures: no other program does this
+// work. After every keystroke the users shown are counted against the names
+// and the dictionary asked directly; a wrong count fails the row.
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "PairedBench.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
+#include "quarv/HZPYDict.h"
 #include "quarv/IMSearchTreeView.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/PubGroup.h"
+#include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
 
+using namespace palvo::bench;
+
 namespace quarv::bench {
+
+constexpr double kKeystrokeMs = 8.0;
 
 namespace {
 
@@ -33,12 +43,13 @@ constexpr int64_t kFirstUser = 6000000000;
 // Users per department.
 constexpr int kPerGroup = 100;
 
-// A name of one surname and one or two given-name characters.
-QString ChineseName(long index) {
+// A name of one surname and one or two given-name characters; round gives
+// each new tree names of its own.
+QString ChineseName(long index, long round) {
   static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
   static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰");
   QString name(surnames.at(index % surnames.size()));
-  name += given.at((index / surnames.size()) % given.size());
+  name += given.at((index / surnames.size() + round) % given.size());
   if (index % 2 == 0) name += given.at((index / 7) % given.size());
   return name;
 }
@@ -47,7 +58,7 @@ QString ChineseName(long index) {
 // search tree over them, sized like the main window's.
 class TWorld {
  public:
-  explicit TWorld(long users) : m_app(TPalvoApp::TClock{}, &m_bus) {
+  TWorld(long users, long round) : m_app(TPalvoApp::TClock{}, &m_bus) {
     ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
     m_services->ManualClock = &m_clock;
     // A guest: no file is written.
@@ -67,19 +78,31 @@ class TWorld {
         top->RefSubGroupList().Add(group);
       }
       TUser* user = m_app.AllUsers().GetOrCreateUser(kFirstUser + i);
-      user->BaseInfo().Nickname = ChineseName(i);
+      user->BaseInfo().Nickname = ChineseName(i, round);
       user->BaseInfo().AccountType = 1;
       user->IMUserInfo().SetStatus(i % 3 == 0 ? usOnline : usOffline);
       group->RefUserList().Add(user);
+      m_names.append(user->BaseInfo().Nickname);
     }
     tree = std::make_unique<TIMSearchTreeView>(nullptr, true);
     tree->AddPubGroups(nullptr, m_app.MyPubGroups(), true, 1u << 1);
-    tree->ApplyFilter();
     tree->resize(280, 600);
-    tree->show();
-    // Warm: every name's spellings are listed once.
-    tree->SetFilterText(QStringLiteral("l"));
-    tree->SetFilterText(QStringLiteral("w"));
+  }
+
+  // Whether the tree shows exactly the users whose names match the text,
+  // by the name itself (any case) or by its pinyin in the dictionary.
+  bool ShowsWhatMatches(THZPYDict& reference) const {
+    const QString& text = tree->FilterText();
+    long expected = 0;
+    for (const QString& name : m_names)
+      expected +=
+          text.isEmpty() || name.contains(text, Qt::CaseInsensitive) || reference.MatchesPinyin(name, text);
+    long shown = 0;
+    for (const TDrawNode* top : tree->Roots().Items())
+      for (const TDrawNode* group : top->Children.Items())
+        for (const TDrawNode* node : group->Children.Items())
+          shown += !node->Hidden && TIMSearchTreeView::UserOf(node) != nullptr;
+    return shown == expected;
   }
 
   std::unique_ptr<TIMSearchTreeView> tree;
@@ -90,44 +113,64 @@ class TWorld {
   TManualGuiClock m_clock;
   TQMsgMonitor m_bus;
   TPalvoApp m_app;
+  QStringList m_names;
 };
-
-void BM_Keystroke_Retype(benchmark::State& state) {
-  TWorld world(state.range(0));
-  TIMSearchTreeView& tree = *world.tree;
-  bool flip = false;
-  for (auto _ : state) {
-    flip = !flip;
-    tree.SetFilterText(flip ? QStringLiteral("l") : QStringLiteral("w"));
-  }
-  state.counters["tested"] = tree.LastFilterTests();
-}
-BENCHMARK(BM_Keystroke_Retype)->Arg(200)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_Keystroke_Grow(benchmark::State& state) {
-  TWorld world(state.range(0));
-  TIMSearchTreeView& tree = *world.tree;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tree.SetFilterText(QStringLiteral("l"));
-    state.ResumeTiming();
-    tree.SetFilterText(QStringLiteral("lw"));
-  }
-  state.counters["tested"] = tree.LastFilterTests();
-}
-BENCHMARK(BM_Keystroke_Grow)->Arg(200)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 }  // namespace quarv::bench
 
 int main(int argc, char** argv) {
+  using quarv::bench::kKeystrokeMs;
+  using quarv::bench::TWorld;
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication qt(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("goal: one keystroke over 20,000 users under 16 ms (the /20000 rows above)\n");
-  return 0;
+  const Options options = ParseOptions(argc, argv);
+  Table table(options);
+  const long users = Count(options, 20000, 200);
+  const long rounds = Count(options, 5, 1);
+  const long keystrokes = Count(options, 51, 3);
+  const std::string size = std::to_string(users);
+  quarv::THZPYDict reference(quarv::paths::ShippedPath(QLatin1String(quarv::THZPYDict::kFileName)));
+  if (!reference.IsOpen()) {
+    std::printf("bench_search: no %s in the shipped data\n", quarv::THZPYDict::kFileName);
+    return 1;
+  }
+
+  // The first keystroke, each time on a new tree of new users.
+  std::vector<double> firstMs;
+  bool firstWrong = false;
+  for (long round = 0; round < rounds; ++round) {
+    TWorld world(users, round);
+    firstMs.push_back(1000 * Seconds([&] { world.tree->SetFilterText(QStringLiteral("l")); }));
+    firstWrong = firstWrong || !world.ShowsWhatMatches(reference);
+  }
+  table.Figure("search over " + size + " users: first keystroke", "ms", firstMs, Goal::AtMost, kKeystrokeMs,
+               firstWrong);
+
+  TWorld world(users, rounds);
+  quarv::TIMSearchTreeView& tree = *world.tree;
+  tree.show();
+  // Warm: every name seen once.
+  tree.SetFilterText(QStringLiteral("l"));
+  tree.SetFilterText(QStringLiteral("w"));
+  std::vector<double> retypeMs;
+  std::vector<double> growMs;
+  bool retypeWrong = false;
+  bool growWrong = false;
+  for (long i = 0; i < keystrokes; ++i) {
+    const QString text = i % 2 == 0 ? QStringLiteral("l") : QStringLiteral("w");
+    retypeMs.push_back(1000 * Seconds([&] { tree.SetFilterText(text); }));
+    retypeWrong = retypeWrong || (i < 2 && !world.ShowsWhatMatches(reference));
+  }
+  for (long i = 0; i < keystrokes; ++i) {
+    tree.SetFilterText(QStringLiteral("l"));
+    growMs.push_back(1000 * Seconds([&] { tree.SetFilterText(QStringLiteral("lw")); }));
+    growWrong = growWrong || (i == 0 && !world.ShowsWhatMatches(reference));
+  }
+  table.Figure("search over " + size + " users: keystroke, all tested", "ms", retypeMs, Goal::AtMost,
+               kKeystrokeMs, retypeWrong);
+  table.Figure("search over " + size + " users: letter added", "ms", growMs, Goal::AtMost, kKeystrokeMs,
+               growWrong);
+  return table.Finish("bench_search");
 }

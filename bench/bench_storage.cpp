@@ -24,6 +24,15 @@ using namespace quarv;
 
 namespace {
 
+// The idle queue commits each row on its own (write-ahead log): it may
+// take up to four times as long as one transaction of the sqlite3 program.
+constexpr double kCommitPerRowGoal = 0.25;
+// Pinyin over a contact list of 20,000: within a tenth of a second when the
+// spellings are listed for the first time (as the first keystroke of the
+// contact search), within half a 16 ms frame once they are cached.
+constexpr double kColdPinyinGoal = 20000 / 0.1;
+constexpr double kWarmPinyinGoal = 20000 / 0.008;
+
 const char kCreate[] =
     "create table Histories (ID integer primary key autoincrement, OwnerUserID bigint, GroupType integer, "
     "GroupID bigint, RemoteUserID bigint, FromUserID bigint, ToUserID bigint, MsgID nvarchar(4000), "
@@ -114,11 +123,11 @@ int main(int argc, char** argv) {
   table.Compare(
       "history inserts, one transaction", "sqlite3 program, one transaction", "rows/s",
       [&] { return InsertThroughWrapper(ours, rows, true); },
-      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
+      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); }, 1.0);
   table.Compare(
       "history inserts, commit per row (WAL)", "sqlite3 program, one transaction", "rows/s",
       [&] { return InsertThroughWrapper(ours, rows, false); },
-      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); });
+      [&] { return InsertThroughCli(cli, script.fileName(), rowCount); }, kCommitPerRowGoal);
 
   // Pinyin: names of two or three common characters.
   const QString dictionary = QCoreApplication::applicationDirPath() + QStringLiteral("/HZPY.dic");
@@ -142,15 +151,25 @@ int main(int argc, char** argv) {
     std::printf("bench_storage: no %s\n", qPrintable(dictionary));
     return 1;
   }
-  long hits = 0;
+  // Cold: a fresh dictionary lists every name's spellings; warm: they are
+  // cached. Both passes must find the same names, and some.
+  long coldHits = 0, warmHits = 0;
   const double cold = Seconds([&] {
-    for (const QString& n : names) hits += dict.MatchesPinyin(n, keywords.at(n.size() % keywords.size()));
+    for (const QString& n : names) coldHits += dict.MatchesPinyin(n, keywords.at(n.size() % keywords.size()));
   });
-  const double warm = Seconds([&] {
-    for (const QString& n : names) hits += dict.MatchesPinyin(n, keywords.at(n.size() % keywords.size()));
-  });
-  KeepValue(hits);
-  std::printf("MatchesPinyin over %ld names: cold %.0f names/s, warm %.0f names/s (%ld hits)\n", nameCount,
-              static_cast<double>(nameCount) / cold, static_cast<double>(nameCount) / warm, hits);
+  std::vector<double> warmRates;
+  for (long round = 0; round < Count(options, 9, 1); ++round) {
+    warmHits = 0;
+    const double warm = Seconds([&] {
+      for (const QString& n : names)
+        warmHits += dict.MatchesPinyin(n, keywords.at(n.size() % keywords.size()));
+    });
+    warmRates.push_back(static_cast<double>(nameCount) / warm);
+  }
+  const bool wrong = coldHits == 0 || warmHits != coldHits;
+  const std::string over = "MatchesPinyin over " + std::to_string(nameCount) + " names, ";
+  table.Figure(over + "cold", "names/s", static_cast<double>(nameCount) / cold, Goal::AtLeast,
+               kColdPinyinGoal, 1, wrong);
+  table.Figure(over + "warm", "names/s", warmRates, Goal::AtLeast, kWarmPinyinGoal, wrong);
   return table.Finish("bench_storage");
 }

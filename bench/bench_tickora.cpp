@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "HubrixImpl.h"
@@ -95,11 +97,15 @@ int main(int argc, char** argv) {
   std::sort(sorted.begin(), sorted.end());
   const double median = palvo::bench::Median(gaps);
   const double drift = Millis(arrivals.back() - arrivals.front()) - 1000.0 * static_cast<double>(gaps.size());
-  const bool met = median >= 950.0 && median <= 1050.0;
-  std::printf("%-44s %10s %10s %10s %10s %12s\n", "a one-second timer restarted from its expiry", "median ms",
-              "min ms", "max ms", "drift ms", "goal");
-  std::printf("%-44s %10.1f %10.1f %10.1f %10.1f %12s\n", (std::to_string(gaps.size()) + " periods").c_str(),
-              median, sorted.front(), sorted.back(), drift,
-              options.tiny ? "1000 +- 5 %" : (met ? "1000 +- 5 %: met" : "1000 +- 5 %: missed"));
-  return 0;
+  std::printf("%-44s %10s %10s %10s %10s\n", "a one-second timer restarted from its expiry", "median ms",
+              "min ms", "max ms", "drift ms");
+  std::printf("%-44s %10.1f %10.1f %10.1f %10.1f\n", (std::to_string(gaps.size()) + " periods").c_str(),
+              median, sorted.front(), sorted.back(), drift);
+  // The goal is on both sides of a second: the row gives the median's
+  // distance from it. A period lost or doubled fails the row.
+  palvo::bench::Table table(options);
+  table.Figure("one-second timer: median period off 1 s", "%", std::abs(median - 1000.0) / 10.0,
+               palvo::bench::Goal::AtMost, 5.0, static_cast<int>(gaps.size()),
+               static_cast<int>(gaps.size()) != periods || sorted.front() <= 0);
+  return table.Finish("bench_tickora");
 }

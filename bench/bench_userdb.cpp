@@ -4,6 +4,9 @@
 //     window opening), contents inflated.
 //  2. 1,000 received chat messages through the recorder and the idle queue
 //     until all are stored (a burst after a login).
+// Goals of our own: the newest 20 within 10 ms (the window opens at once),
+// the burst at 1,000 messages a second or more (a login's offline messages
+// stored within a second). Every message must be read back or stored.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
@@ -56,6 +59,10 @@ int main(int argc, char** argv) {
   }
   auto db = std::make_unique<TUserDB>(file);
 
+  constexpr double kLatestGoalMs = 10;
+  constexpr double kBurstGoal = 1000;
+  Table table(options);
+  bool wrong = false;
   const long rows = Count(options, 100000, 200);
   for (long i = 0; i < rows; ++i) {
     db->HistoriesTable().Insert(gtNone, Message(i), 1700000000 + i, 0, 1000, 42, 42, 0);
@@ -68,9 +75,10 @@ int main(int argc, char** argv) {
   for (long round = 0; round < rounds; ++round) {
     THistoryRecordList list;
     latestMs.push_back(1000 * Seconds([&] { db->HistoriesTable().LoadLatest(gtNone, 20, list, 42, 0); }));
-    if (list.GetCount() != 20) return 1;
+    wrong = wrong || list.GetCount() != 20;
   }
-  std::printf("LoadLatest 20 of %ld messages: median %.3f ms\n", rows, Median(latestMs));
+  table.Figure("LoadLatest 20 of " + std::to_string(rows) + " messages", "ms", latestMs, Goal::AtMost,
+               kLatestGoalMs, wrong);
 
   const long burst = Count(options, 1000, 50);
   std::vector<double> burstRates;
@@ -101,11 +109,15 @@ int main(int argc, char** argv) {
                        });
       loop.exec();
     });
-    if (db->HistoriesTable().GetCount(gtNone, from, 0) != burst) return 1;
+    const bool stored = db->HistoriesTable().GetCount(gtNone, from, 0) == burst;
     burstRates.push_back(static_cast<double>(burst) / seconds);
+    if (!stored) {
+      wrong = true;
+      break;
+    }
   }
-  std::printf("%ld received messages through the recorder and the idle queue: median %.0f messages/s\n",
-              burst, Median(burstRates));
+  table.Figure(std::to_string(burst) + " received messages stored", "messages/s", burstRates, Goal::AtLeast,
+               kBurstGoal, wrong);
   db.reset();
-  return 0;
+  return table.Finish("bench_userdb");
 }

@@ -23,6 +23,9 @@
 #   lib            other libraries of our own code (hidden visibility): the
 #                  standard headers only (clang builds)
 #   program        other programs: the standard headers only (clang builds)
+#   PalvoProto     the protocol library itself, which compiles the generated
+#                  classes: a header of its own of them (clang builds; it
+#                  exports everything, so it cannot share one)
 #   Other Qt libraries and the asio layer (PalvoNetio) precompile their own
 #   without unity builds. With unity builds such a Qt library precompiles
 #   its own only when it compiles at least PALVO_PCH_QT_MIN_UNITS units
@@ -230,6 +233,12 @@ function(palvo_precompile_headers)
 
   _palvo_all_targets(targets ${CMAKE_SOURCE_DIR})
 
+  # Each of its generated units otherwise parses all three headers and
+  # protobuf's own: together the largest part of their front end.
+  if(_palvo_pch_wide)
+    target_precompile_headers(PalvoProto PRIVATE ${proto_headers})
+  endif()
+
   # The test main is the donor of the plain test set.
   target_precompile_headers(PalvoTestMain PRIVATE ${_palvo_pch_gtest})
   _palvo_pch_as_executable(PalvoTestMain)
@@ -303,7 +312,7 @@ function(palvo_precompile_headers)
       get_target_property(includes ${target} INCLUDE_DIRECTORIES)
       if(qt AND TARGET PalvoPch_test_appcore AND "${_palvo_appcore_tests}" IN_LIST includes)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_appcore)
-      elseif(qt)
+      elseif(qt AND TARGET PalvoPch_test_qt)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_qt)
       elseif(protocol)
         target_precompile_headers(${target} REUSE_FROM PalvoPch_test_protocol)

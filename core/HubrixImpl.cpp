@@ -3,10 +3,15 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
 
+#include "PostBlocks.h"
 #include "ProtoUtil.h"
 #include "base/Assert.h"
 #include "base/Functor.h"
@@ -43,16 +48,9 @@ std::string OwnFolder() {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-// Parses a list and turns each envelope item into a parsed QuarvMessage that
-// the list owns. A list the bus cannot deliver gives nullopt and one log line.
-std::optional<ArgList> ParseList(int msgId, const char* params, bool copy) {
-  palvo::ParamXmlResult parsed = palvo::ParseParamXml(params, copy);
-  if (!parsed.ok()) {
-    PALVO_LOG_ERROR("message %d dropped: unreadable parameter list (%s)", msgId,
-                    parsed.error->detail.c_str());
-    return std::nullopt;
-  }
-  ArgList args = std::move(parsed.args);
+// Turns each envelope item of a list into a parsed QuarvMessage that the
+// list owns. False, and one log line, for an envelope that does not parse.
+bool ParseEnvelopes(int msgId, ArgList& args) {
   for (Arg& arg : args.items()) {
     if (arg.kind != ItemKind::QuarvMessage) continue;
     auto envelope = std::make_shared<QuarvMessage>();
@@ -60,12 +58,38 @@ std::optional<ArgList> ParseList(int msgId, const char* params, bool copy) {
         palvo::proto::Parse(arg.address, static_cast<std::size_t>(arg.number), *envelope);
     if (!result) {
       PALVO_LOG_ERROR("message %d dropped: envelope does not parse (%s)", msgId, result.detail.c_str());
-      return std::nullopt;
+      return false;
     }
     arg.address = envelope.get();
     args.keep(std::move(envelope));
   }
+  return true;
+}
+
+// Parses a list and its envelopes, the copies into place's room when given.
+// A list the bus cannot deliver gives nullopt and one log line.
+std::optional<ArgList> ParseList(int msgId, const char* params, bool copy,
+                                 palvo::ParamXmlRoom* place = nullptr) {
+  palvo::ParamXmlResult parsed = palvo::ParseParamXml(params, copy, place);
+  if (!parsed.ok()) {
+    PALVO_LOG_ERROR("message %d dropped: unreadable parameter list (%s)", msgId,
+                    parsed.error->detail.c_str());
+    return std::nullopt;
+  }
+  ArgList args = std::move(parsed.args);
+  if (!ParseEnvelopes(msgId, args)) return std::nullopt;
   return args;
+}
+
+// Room for a copy of size bytes in a post: two zero bytes after it (so a
+// text buffer can be read as a C string), rounded up so that every copy
+// starts as aligned as one of its own would; as the list reader copies.
+constexpr std::size_t kCopyAlign = alignof(std::max_align_t);
+std::size_t CopyRoom(std::size_t size) { return (size + 2 + kCopyAlign - 1) / kCopyAlign * kCopyAlign; }
+
+bool IsBadBuffer(const Arg& arg) {
+  return arg.number < 0 || arg.number > std::numeric_limits<std::int32_t>::max() ||
+         (arg.address == nullptr && arg.number != 0);
 }
 
 // The core pool whose handler the calling thread is running, or kAnyPool on
@@ -320,6 +344,68 @@ int HubrixImpl::Invoke(int msgId, const char* params) {
   return result;
 }
 
+// One post: its list, with the copies it carries in the same allocation
+// after it, and the handler list it goes to, which keeps each handler's
+// entry alive. Each queued run holds it; the last run frees it.
+struct alignas(std::max_align_t) HubrixImpl::Posted {
+  std::atomic<int> runs{1};
+  HandlerList handlers;
+  ArgList args;
+
+  explicit Posted(HandlerList list) : handlers(std::move(list)) {}
+
+  // One allocation with room for copies of room bytes: a recycled block
+  // (PostBlocks) when it fits, else from the allocator.
+  static Posted* Create(HandlerList handlers, std::size_t room) {
+    void* raw = PostBlocks::Take(sizeof(Posted) + room);
+    const bool recycled = raw != nullptr;
+    if (!recycled) raw = ::operator new(sizeof(Posted) + room);
+    Posted* post = ::new (raw) Posted(std::move(handlers));
+    post->recycled = recycled;
+    return post;
+  }
+  // Where the copies go.
+  unsigned char* Room() { return reinterpret_cast<unsigned char*>(this + 1); }
+  void Release() {
+    if (runs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const bool wasRecycled = recycled;
+    this->~Posted();
+    if (wasRecycled) {
+      PostBlocks::Give(this);
+    } else {
+      ::operator delete(this);
+    }
+  }
+
+  bool recycled = false;
+};
+
+// One handler's run of a post, queued on its pool as it stands (no
+// allocation); it holds the post until it has run or was dropped unrun.
+class HubrixImpl::PostedRun {
+ public:
+  PostedRun(HubrixImpl* bus, Posted* post, const HandlerInfo* info, int pool)
+      : m_bus(bus), m_post(post), m_info(info), m_pool(pool) {}
+  PostedRun(PostedRun&& other) noexcept
+      : m_bus(other.m_bus),
+        m_post(std::exchange(other.m_post, nullptr)),
+        m_info(other.m_info),
+        m_pool(other.m_pool) {}
+  PostedRun(const PostedRun&) = delete;
+  PostedRun& operator=(const PostedRun&) = delete;
+  PostedRun& operator=(PostedRun&&) = delete;
+  ~PostedRun() {
+    if (m_post != nullptr) m_post->Release();
+  }
+  void operator()() { m_bus->RunDispatched(*m_info, m_post->args, m_pool); }
+
+ private:
+  HubrixImpl* m_bus;
+  Posted* m_post;
+  const HandlerInfo* m_info;
+  int m_pool;
+};
+
 void HubrixImpl::Post(int msgId, const std::string& params, bool forcePool, int poolIndex) {
   Dispatch(msgId, 0, params.c_str(), forcePool, poolIndex);
 }
@@ -337,13 +423,100 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
     if (it == m_registry.end()) return;
     handlers = it->second;
   }
-  std::optional<ArgList> parsed = ParseList(msgId, params, true);
-  if (!parsed) return;
-  auto args = std::make_shared<ArgList>(std::move(*parsed));
-  const QuarvMessage* envelope = SoleEnvelope(*args);
+  // The copies go into the post's own allocation.
+  struct Room final : palvo::ParamXmlRoom {
+    HandlerList handlers;
+    Posted* post = nullptr;
+    void* Place(std::size_t bytes) override {
+      post = Posted::Create(std::move(handlers), bytes);
+      return post->Room();
+    }
+  } room;
+  room.handlers = std::move(handlers);
+  std::optional<ArgList> parsed = ParseList(msgId, params, true, &room);
+  if (!parsed) {
+    if (room.post != nullptr) room.post->Release();
+    return;
+  }
+  Posted* post = room.post != nullptr ? room.post : Posted::Create(std::move(room.handlers), 0);
+  post->args = std::move(*parsed);
+  Deliver(msgId, postFilter, post, forcePool, poolIndex);
+}
+
+void HubrixImpl::PostList(int msgId, const ParamXml& list, bool forcePool, int poolIndex) {
+  // What the reader would refuse goes the way of the text, to the same
+  // refusal and log line.
+  bool refused = !list.HasTypedItems();
+  int cells = 0;
+  std::size_t room = 0;
+  for (std::size_t i = 0; i < list.TypedCount() && !refused; ++i) {
+    const Arg arg = list.TypedItem(i);
+    cells += CellCount(arg.kind);
+    if (arg.kind == ItemKind::String) {
+      room += CopyRoom(std::strlen(arg.text));
+    } else if (arg.kind == ItemKind::Bytes || arg.kind == ItemKind::QuarvMessage) {
+      refused = IsBadBuffer(arg);
+      room += CopyRoom(static_cast<std::size_t>(arg.number));
+    }
+  }
+  if (refused || cells > kMaxCells) {
+    Dispatch(msgId, 0, list.ToString().c_str(), forcePool, poolIndex);
+    return;
+  }
+  if (TracingOn() && !IsUntraced(msgId)) Trace("start Dispatch", msgId, list.ToString().c_str());
+  HandlerList handlers;
+  {
+    std::shared_lock lock(m_registryMutex);
+    auto it = m_registry.find(msgId);
+    if (it == m_registry.end()) return;
+    handlers = it->second;
+  }
+  Posted* post = Posted::Create(std::move(handlers), room);
+  // The copies as the reader makes them from the text: strings and buffers,
+  // each with two zero bytes after it.
+  unsigned char* next = post->Room();
+  const auto copy = [&next](const void* data, std::size_t size) {
+    unsigned char* at = next;
+    if (size > 0) std::memcpy(at, data, size);
+    at[size] = 0;
+    at[size + 1] = 0;
+    next += CopyRoom(size);
+    return at;
+  };
+  for (std::size_t i = 0; i < list.TypedCount(); ++i) {
+    Arg arg = list.TypedItem(i);
+    if (arg.kind == ItemKind::String) {
+      arg.text = reinterpret_cast<const char*>(copy(arg.text, std::strlen(arg.text)));
+    } else if (arg.kind == ItemKind::Bytes || arg.kind == ItemKind::QuarvMessage) {
+      arg.address = copy(arg.address, static_cast<std::size_t>(arg.number));
+    }
+    post->args.push(arg);
+  }
+  if (!ParseEnvelopes(msgId, post->args)) {
+    post->Release();
+    return;
+  }
+  Deliver(msgId, 0, post, forcePool, poolIndex);
+}
+
+void HubrixImpl::Deliver(int msgId, int postFilter, Posted* post, bool forcePool, int poolIndex) {
+  const ArgList& args = post->args;
+  const QuarvMessage* envelope = SoleEnvelope(args);
+  // The runs and their pools, found first: the post then counts them at
+  // once, before any of them can run.
+  struct Run {
+    const HandlerInfo* info;
+    Fundara::ThreadPool* pool;
+    int index;
+  };
+  constexpr std::size_t kFewRuns = 8;
+  Run few[kFewRuns];
+  std::vector<Run> many;
+  std::size_t count = 0;
 
   std::shared_lock poolLock(m_poolMutex);
-  for (const HandlerRef& info : *handlers) {
+  for (const HandlerRef& ref : *post->handlers) {
+    const HandlerInfo* info = ref.get();
     if (info->businessFilter != 0 || info->dataOperFilter != 0) {
       if (info->businessFilter != 0 && postFilter != 0 && info->businessFilter != postFilter) continue;
       if (envelope) {
@@ -355,7 +528,7 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
         }
       }
     }
-    if (!info->handler.Accepts(*args)) {
+    if (!info->handler.Accepts(args)) {
       PALVO_LOG_ERROR("message %d not delivered to %s: its parameters do not match", msgId,
                       info->name.c_str());
       continue;
@@ -368,16 +541,31 @@ void HubrixImpl::Dispatch(int msgId, int postFilter, const char* params, bool fo
       PALVO_LOG_ERROR("无法找到指定线程索引 %d 所对应的线程池.", target);
       continue;
     }
-    pool->second->PostRoundRobin(
-        Fundara::callback::MakeFunctor(this, &HubrixImpl::RunDispatched, info, args, target), true);
+    const Run run{info, pool->second.get(), target};
+    if (count < kFewRuns) {
+      few[count] = run;
+    } else {
+      if (many.empty()) many.assign(few, few + kFewRuns);
+      many.push_back(run);
+    }
+    ++count;
   }
+  if (count == 0) {
+    post->Release();
+    return;
+  }
+  // The poster's hold becomes the first run's.
+  post->runs.store(static_cast<int>(count), std::memory_order_relaxed);
+  const Run* runs = many.empty() ? few : many.data();
+  for (std::size_t i = 0; i < count; ++i)
+    runs[i].pool->PostTaskRoundRobin(PostedRun(this, post, runs[i].info, runs[i].index));
 }
 
-void HubrixImpl::RunDispatched(const HandlerRef& info, const std::shared_ptr<ArgList>& args, int pool) {
+void HubrixImpl::RunDispatched(const HandlerInfo& info, const ArgList& args, int pool) {
   const int outer = t_currentPool;
   t_currentPool = pool;
-  CheckPool(*info);
-  info->handler.thunk(info->context, *args);
+  CheckPool(info);
+  info.handler.thunk(info.context, args);
   t_currentPool = outer;
 }
 

@@ -64,6 +64,7 @@ class HubrixImpl final : public CoreInterface {
                        int poolIndex) override;
   int RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, Handler handler, void* context,
                  const char* name, int poolIndex) override;
+  void PostList(int msgId, const ParamXml& list, bool forcePool, int poolIndex) override;
 
   // Start-up thread. Loads "<module folder>/<name>.so" and enters it.
   bool LoadModule(const std::string& name);
@@ -102,9 +103,14 @@ class HubrixImpl final : public CoreInterface {
   // a new list there), so a post takes the whole list with one reference.
   using HandlerList = std::shared_ptr<const std::vector<HandlerRef>>;
 
+  // One post's list and handlers, and one handler's run of it.
+  struct Posted;
+  class PostedRun;
+  // Queues one run of the post per handler that takes it; the post is
+  // freed after the last run (at once when none takes it).
+  void Deliver(int msgId, int postFilter, Posted* post, bool forcePool, int poolIndex);
   // Pool worker of pool. Calls one handler of a posted message.
-  // The functor keeps info and args alive while it runs.
-  void RunDispatched(const HandlerRef& info, const std::shared_ptr<ArgList>& args, int pool);
+  void RunDispatched(const HandlerInfo& info, const ArgList& args, int pool);
   // Debug and test builds: stops with a report when info declares a pool
   // and the calling thread is not running that pool's work.
   static void CheckPool(const HandlerInfo& info);

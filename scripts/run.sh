@@ -8,8 +8,10 @@
 # without DISPLAY (a server, a container) the same demo runs under xvfb-run
 # in check mode and leaves a screenshot. tests/e2e/two-clients-demo.sh is the
 # headless demo. PALVO_RUN_BENCH=1 instead builds the benchmark programs in
-# Release (build-bench), runs each (every one measures our path beside a
-# peer in the same run, or prints its absolute figures) and prints the ratios.
+# Release (build-bench), runs each of them, the GUI's too (on Qt's offscreen
+# platform; every one measures our path beside a peer in the same run, or
+# gives absolute figures), and prints one table of every row with its goal
+# and whether it was met. PALVO_BENCH_CPUS pins them (a taskset list).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -34,27 +36,53 @@ if [[ "${PALVO_RUN_BENCH:-0}" != 1 ]]; then
 fi
 
 if [[ "${PALVO_RUN_BENCH:-0}" == 1 ]]; then
-  # The benchmarks in a build of their own: Release at -O2, no debug checks.
+  # The benchmarks in a build of their own: Release at -O2, no debug checks,
+  # the GUI's included; the test probe lets the start-up benchmarks see the
+  # windows, and the test mode of PerformanceTest.txt stays off.
   bench_build=${PALVO_BENCH_BUILD_DIR:-build-bench}
-  cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVO_GUI=OFF \
+  cmake -S . -B "$bench_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPALVO_GUI_PROBE=ON -DPALVO_TEST_MODE=OFF \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
   cmake --build "$bench_build"
   table="$(mktemp "${TMPDIR:-/tmp}/palvo-bench-XXXXXX")"
   trap 'rm -f "$table"' EXIT
+  pin=()
+  [[ -n "${PALVO_BENCH_CPUS:-}" ]] && pin=(taskset -c "$PALVO_BENCH_CPUS")
   status=0
-  for bench in bench_media bench_bus bench_pool bench_param_xml bench_avatars bench_mediolo bench_video bench_video_net bench_login bench_chat bench_tickora; do
-    [[ -x "$bench_build/bin/$bench" ]] || continue
-    echo "== $bench"
-    PALVO_BENCH_TABLE="$table" "$bench_build/bin/$bench" || status=1
+  # What the programs write to standard error (the application's log lines
+  # among it) goes to a file of each, beside the build.
+  logs="$bench_build/bench-logs"
+  mkdir -p "$logs"
+  for bench in "$bench_build"/bin/bench_*; do
+    [[ -x "$bench" ]] || continue
+    name=$(basename "$bench")
+    echo "== $name"
+    rows_before=$(wc -l <"$table")
+    if ! QT_QPA_PLATFORM=offscreen PALVO_BENCH_TABLE="$table" "${pin[@]}" "$bench" 2>"$logs/$name.log"; then
+      echo "$name failed; its standard error is in $logs/$name.log"
+      status=1
+    fi
+    # A program that wrote no row measured nothing the table can show.
+    if [[ $(wc -l <"$table") == "$rows_before" ]]; then
+      printf '%s\t(no rows written)\t-\t-\t0\t0\t0\t0\t>=\t0\t1\n' "$name" >>"$table"
+      status=1
+    fi
   done
   echo
-  echo "== every ratio (ours/peer, median of the pairs; above 1 ours is faster)"
-  awk -F'\t' '$7 != "-" {
-      verdict = $10 == 1 ? "FAILED" : ($8 > 0 ? ($7 >= $8 ? "met" : "missed") : "")
-      goal = $8 > 0 ? sprintf("%.2f", $8) : "-"
-      printf "%-34s %-28s %7s  goal %-5s %s\n", $2, $3, $7, goal, verdict
+  echo "== every row: ours/peer (above 1 ours is faster) or our own figure, against its goal"
+  awk -F'\t' '
+    function show(value, unit, ratio) {
+      return ratio ? sprintf("%.2fx", value) : sprintf("%.4g %s", value, unit)
     }
-    $7 == "-" { printf "%-34s %s: %s ms, driver peak %s MB\n", "login", $2, $5, $6 }' "$table"
-  echo "(load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+    {
+      ratio = $3 != "-"
+      verdict = $11 == 1 ? "FAILED" : (($9 == ">=" && $7 >= $8) || ($9 == "<=" && $7 <= $8)) ? "met" : "missed"
+      count[verdict]++
+      printf "%-19s %-46s %-30s %14s  %-2s %-14s %s\n", $1, $2, $3, show($7, $4, ratio), $9,
+             show($8, $4, ratio), verdict
+    }
+    END {
+      printf "\n%d rows: %d met, %d missed, %d failed\n", NR, count["met"], count["missed"], count["FAILED"]
+    }' "$table"
+  echo "(load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores${PALVO_BENCH_CPUS:+; pinned to $PALVO_BENCH_CPUS})"
   exit "$status"
 fi

@@ -28,8 +28,15 @@ constexpr std::chrono::microseconds kPreempted{kWatchBeforeSleep};
 // few time slices, so that one unlucky round does not end watching for long.
 constexpr std::chrono::milliseconds kNoWatchAfterPreemption{5};
 
-// A batch's room is kept up to this many tasks; a larger burst's is given back.
-constexpr std::size_t kKeepTasks = 4096;
+// Slots of one block: with its link a block is one page, and a burst of a
+// thousand tasks takes sixteen of them (kept one spare between bursts).
+constexpr std::uint64_t kBlockSlots = 63;
+// Positions per block: its slots and one more that marks the block as full
+// while the poster that took its last slot links the next one.
+constexpr std::uint64_t kLap = kBlockSlots + 1;
+// Tasks a worker takes off its queue at once: the queue is locked once per
+// batch, not once per task.
+constexpr int kBatch = 32;
 
 // Watching helps only where a poster can run on another CPU meanwhile: the
 // calling thread may run on more than one.
@@ -60,13 +67,94 @@ inline void CpuRelax() {
 #endif
 }
 
+// The room of a functor posted the classic way: the functor and whether the
+// worker deletes it.
+struct FunctorTask {
+  callback::Functor* functor;
+  bool owned;
+};
+
 }  // namespace
 
-ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {}
+// One queued task on a cache line of its own: posters write it, the worker
+// reads it, and no two tasks share a line.
+struct alignas(64) ThreadPool::Worker::Slot {
+  std::atomic<std::uint32_t> ready{0};
+  std::int32_t posterCpu = -1;
+  Operation operation = nullptr;
+  alignas(std::max_align_t) unsigned char room[kInlineTaskSize];
+};
+
+struct alignas(64) ThreadPool::Worker::Block {
+  std::atomic<Block*> next{nullptr};
+  Slot slots[kBlockSlots];
+};
+
+// Tasks taken off the queue, run by the worker without holding its lock.
+class ThreadPool::Worker::Batch {
+ public:
+  Batch() = default;
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch() { Drop(); }
+
+  bool Full() const { return m_count == kBatch; }
+  bool Empty() const { return m_next == m_count; }
+  // The room for the next entry, once its operation is set.
+  void* Add(Operation operation) {
+    Entry& entry = m_entries[m_count++];
+    entry.operation = operation;
+    return entry.room;
+  }
+  // Runs the next entry and destroys it.
+  void RunNext(unsigned worker) {
+    Entry& entry = m_entries[m_next++];
+    if (entry.operation == nullptr) return;
+    try {
+      entry.operation(Action::Run, entry.room, nullptr);
+    } catch (const std::exception& e) {
+      PALVO_LOG(2, "worker %u: task failed with %s: %s", worker, typeid(e).name(), e.what());
+    } catch (...) {
+      PALVO_LOG(2, "worker %u: task failed with an unknown exception", worker);
+    }
+    entry.operation(Action::Destroy, entry.room, nullptr);
+  }
+  // Destroys the entries not run yet; the batch is empty again.
+  void Drop() {
+    for (; m_next < m_count; ++m_next) {
+      Entry& entry = m_entries[m_next];
+      if (entry.operation != nullptr) entry.operation(Action::Destroy, entry.room, nullptr);
+    }
+    m_next = m_count = 0;
+  }
+  void Clear() { m_next = m_count = 0; }
+
+ private:
+  struct Entry {
+    Operation operation;
+    alignas(std::max_align_t) unsigned char room[kInlineTaskSize];
+  };
+  Entry m_entries[kBatch];
+  int m_count = 0;
+  int m_next = 0;
+};
+
+ThreadPool::Worker::Worker(ThreadPool* pool, unsigned index) : m_pool(pool), m_index(index) {
+  Block* first = new Block;
+  m_tail.block.store(first, std::memory_order_relaxed);
+  m_head.block = first;
+}
 
 ThreadPool::Worker::~Worker() {
-  // A task posted between the pool's stop and the last reference is dropped here.
-  Drop(m_queue);
+  // A task posted between the pool's stop and the last reference is dropped
+  // here; no thread posts or takes any more.
+  DropQueued();
+  for (Block* block = m_head.block; block != nullptr;) {
+    Block* next = block->next.load(std::memory_order_relaxed);
+    delete block;
+    block = next;
+  }
+  delete m_spare.load(std::memory_order_relaxed);
 }
 
 void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::string& threadName) {
@@ -79,26 +167,54 @@ void ThreadPool::Worker::Start(const std::shared_ptr<Worker>& self, const std::s
   pthread_setname_np(self->m_thread.native_handle(), threadName.substr(0, 15).c_str());
 }
 
-void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
-  if (functor == nullptr) return;
-  bool queued = false;
-  {
-    MutexProxy hold(m_mutex);
-    if (!m_stop.load(std::memory_order_relaxed)) {
-      m_queue.push_back(Task{functor, owned});
-      m_posterCpu.store(sched_getcpu(), std::memory_order_relaxed);
-      m_queued.store(true, std::memory_order_seq_cst);
-      queued = true;
+void* ThreadPool::Worker::Room(Slot* slot) {
+  static_assert(sizeof(Slot) == 64, "a slot is one cache line");
+  return slot->room;
+}
+
+ThreadPool::Worker::Slot* ThreadPool::Worker::Claim() {
+  if (Stopped()) return nullptr;
+  Block* fresh = nullptr;
+  std::uint64_t position = m_tail.position.load(std::memory_order_acquire);
+  Block* block = m_tail.block.load(std::memory_order_acquire);
+  for (;;) {
+    const std::uint64_t offset = position % kLap;
+    if (offset == kBlockSlots) {
+      // Another poster took the block's last slot and links the next block.
+      CpuRelax();
+      position = m_tail.position.load(std::memory_order_acquire);
+      block = m_tail.block.load(std::memory_order_acquire);
+      continue;
     }
-  }
-  if (queued) {
-    Wake();
-  } else if (owned) {
-    delete functor;
+    // Whoever takes the last slot links the next block: made before the
+    // claim, so the posters behind never wait for an allocation.
+    if (offset + 1 == kBlockSlots && fresh == nullptr) {
+      fresh = m_spare.exchange(nullptr, std::memory_order_acquire);
+      if (fresh == nullptr) fresh = new Block;
+    }
+    // The position never repeats, so a claim that succeeds is of a slot of
+    // the block read with it.
+    if (m_tail.position.compare_exchange_weak(position, position + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+      if (offset + 1 == kBlockSlots) {
+        m_tail.block.store(fresh, std::memory_order_release);
+        m_tail.position.store(position + 2, std::memory_order_release);
+        // Before this slot is ready: the worker that takes it finds the
+        // next block linked.
+        block->next.store(fresh, std::memory_order_release);
+      } else if (fresh != nullptr) {
+        delete fresh;
+      }
+      return &block->slots[offset];
+    }
+    block = m_tail.block.load(std::memory_order_acquire);
   }
 }
 
-void ThreadPool::Worker::Wake() {
+void ThreadPool::Worker::Publish(Slot* slot, Operation operation) {
+  slot->operation = operation;
+  slot->posterCpu = sched_getcpu();
+  slot->ready.store(1, std::memory_order_seq_cst);
   // Only the poster that finds the thread asleep makes the call.
   if (m_sleeping.load(std::memory_order_seq_cst) != 0 &&
       m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) {
@@ -106,12 +222,73 @@ void ThreadPool::Worker::Wake() {
   }
 }
 
+void ThreadPool::Worker::Post(callback::Functor* functor, bool owned) {
+  if (functor == nullptr) return;
+  Slot* slot = Claim();
+  if (slot == nullptr) {
+    if (owned) delete functor;
+    return;
+  }
+  ::new (slot->room) FunctorTask{functor, owned};
+  Publish(slot, [](Action action, void* room, void* target) {
+    FunctorTask& task = *std::launder(static_cast<FunctorTask*>(room));
+    switch (action) {
+      case Action::Run:
+        (*task.functor)();
+        return;
+      case Action::Destroy:
+        if (task.owned) delete task.functor;
+        return;
+      case Action::Move:
+        ::new (target) FunctorTask(task);
+        return;
+    }
+  });
+}
+
+bool ThreadPool::Worker::NextReady() const {
+  return m_head.block->slots[m_head.position % kLap].ready.load(std::memory_order_seq_cst) != 0;
+}
+
+void ThreadPool::Worker::TakeReady(Batch& batch) {
+  while (!batch.Full()) {
+    Block* block = m_head.block;
+    Slot& slot = block->slots[m_head.position % kLap];
+    if (slot.ready.load(std::memory_order_acquire) == 0) return;
+    m_posterCpu = slot.posterCpu;
+    void* room = batch.Add(slot.operation);
+    if (slot.operation != nullptr) slot.operation(Action::Move, slot.room, room);
+    if (++m_head.position % kLap != kBlockSlots) continue;
+    // The block's last task: its poster linked the next block before it
+    // marked the task ready. The block is made new for its next use here,
+    // all at once: a worker that wrote each slot as it took the task would
+    // take each slot's line from its poster once more.
+    m_head.block = block->next.load(std::memory_order_acquire);
+    ++m_head.position;
+    block->next.store(nullptr, std::memory_order_relaxed);
+    for (Slot& used : block->slots) used.ready.store(0, std::memory_order_relaxed);
+    Block* none = nullptr;
+    if (!m_spare.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed)) {
+      delete block;
+    }
+  }
+}
+
+void ThreadPool::Worker::DropQueued() {
+  Batch batch;
+  do {
+    batch.Clear();
+    TakeReady(batch);
+    batch.Drop();
+  } while (NextReady());
+}
+
 void ThreadPool::Worker::Sleep() {
   m_sleeping.store(1, std::memory_order_seq_cst);
   // A post that came before the store above is seen here; one after it
   // finds m_sleeping set and wakes the thread (or clears it before the wait,
   // which then returns at once).
-  while (!HasWork()) {
+  while (!NextReady() && !Stopped()) {
     FutexWait(&m_sleeping, 1);
     if (m_sleeping.load(std::memory_order_seq_cst) == 0) break;
   }
@@ -119,49 +296,47 @@ void ThreadPool::Worker::Sleep() {
 }
 
 void ThreadPool::Worker::Run() {
-  // What the worker took off the queue in one go; a stop drops the rest. It
-  // and m_queue trade places, so their room is reused.
-  std::vector<Task> batch;
+  // What the worker took off the queue in one go; a stop drops the rest.
+  Batch batch;
   m_watch = MayRunOnSeveralCpus();
-  for (;;) {
-    if (m_queued.load(std::memory_order_acquire)) {
-      MutexProxy hold(m_mutex);
-      batch.swap(m_queue);
-      m_queued.store(false, std::memory_order_relaxed);
-    }
-    if (m_stop.load(std::memory_order_acquire)) break;
-    if (batch.empty()) {
+  // Held except while tasks run, so a stop from elsewhere drops what is
+  // queued only between the worker's takes.
+  m_consumer.lock();
+  while (!Stopped()) {
+    TakeReady(batch);
+    if (batch.Empty()) {
       AwaitWork();
-      if (!HasWork()) Sleep();
+      if (!NextReady() && !Stopped()) Sleep();
       continue;
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (m_stop.load(std::memory_order_acquire)) {
-        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(i));
-        Drop(batch);
+    m_consumer.unlock();
+    while (!batch.Empty()) {
+      if (Stopped()) {
+        batch.Drop();
         break;
       }
-      RunTask(batch[i]);
+      batch.RunNext(m_index);
     }
-    batch.clear();
-    if (batch.capacity() > kKeepTasks) std::vector<Task>().swap(batch);
+    batch.Clear();
+    m_consumer.lock();
   }
-  // Taken off the queue just before the stop.
-  Drop(batch);
+  DropQueued();
+  m_consumer.unlock();
 }
 
 void ThreadPool::Worker::AwaitWork() {
   if (!m_watch) return;
   // A woken thread is often placed on its waker's CPU: watching there would
   // only keep the poster from running.
-  if (sched_getcpu() == m_posterCpu.load(std::memory_order_relaxed)) return;
+  if (sched_getcpu() == m_posterCpu) return;
   auto last = std::chrono::steady_clock::now();
   if (last < m_noWatchUntil) return;
+  const Slot& next = m_head.block->slots[m_head.position % kLap];
   const auto until = last + kWatchBeforeSleep;
   for (;;) {
     // A few rounds between clock reads keep the watch cheap.
     for (int i = 0; i < 64; ++i) {
-      if (m_queued.load(std::memory_order_relaxed) || m_stop.load(std::memory_order_relaxed)) return;
+      if (next.ready.load(std::memory_order_relaxed) != 0 || m_stop.load(std::memory_order_relaxed)) return;
       CpuRelax();
     }
     const auto now = std::chrono::steady_clock::now();
@@ -177,15 +352,15 @@ void ThreadPool::Worker::AwaitWork() {
   }
 }
 
-void ThreadPool::Worker::RunTask(const Task& task) {
-  try {
-    (*task.functor)();
-  } catch (const std::exception& e) {
-    PALVO_LOG(2, "worker %u: task failed with %s: %s", m_index, typeid(e).name(), e.what());
-  } catch (...) {
-    PALVO_LOG(2, "worker %u: task failed with an unknown exception", m_index);
+void ThreadPool::Worker::RequestStop() {
+  m_stop.store(true, std::memory_order_seq_cst);
+  if (m_sleeping.load(std::memory_order_seq_cst) != 0 &&
+      m_sleeping.exchange(0, std::memory_order_seq_cst) != 0) {
+    FutexWakeOne(&m_sleeping);
   }
-  if (task.owned) delete task.functor;
+  // Between the worker's takes: what is queued is dropped here, unrun.
+  MutexProxy hold(m_consumer);
+  DropQueued();
 }
 
 void ThreadPool::Worker::MarkEnded() {
@@ -199,25 +374,6 @@ void ThreadPool::Worker::MarkEnded() {
 bool ThreadPool::Worker::WaitEnded(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock<std::mutex> hold(m_endMutex);
   return m_endCond.wait_until(hold, deadline, [this] { return m_ended; });
-}
-
-std::vector<ThreadPool::Worker::Task> ThreadPool::Worker::RequestStop() {
-  std::vector<Task> queued;
-  {
-    MutexProxy hold(m_mutex);
-    m_stop.store(true, std::memory_order_seq_cst);
-    queued.swap(m_queue);
-    m_queued.store(false, std::memory_order_relaxed);
-  }
-  Wake();
-  return queued;
-}
-
-void ThreadPool::Worker::Drop(std::vector<Task>& tasks) {
-  for (const Task& task : tasks) {
-    if (task.owned) delete task.functor;
-  }
-  tasks.clear();
 }
 
 ThreadPool::ThreadPool(int workerCount, const char* threadName) {
@@ -244,8 +400,7 @@ ThreadPool::~ThreadPool() {
   for (auto& worker : m_workers) {
     // Stopped already: joined, or left to end on its own.
     if (!worker->m_thread.joinable()) continue;
-    std::vector<Worker::Task> dropped = worker->RequestStop();
-    Worker::Drop(dropped);
+    worker->RequestStop();
     if (worker->m_threadId == self) {
       // Destroyed from one of our own tasks: that thread ends when the task returns.
       worker->m_thread.detach();
@@ -259,10 +414,7 @@ ThreadPool::~ThreadPool() {
 bool ThreadPool::Stop(std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   // Every worker is told first, so that they all wind down at once.
-  for (auto& worker : m_workers) {
-    std::vector<Worker::Task> dropped = worker->RequestStop();
-    Worker::Drop(dropped);
-  }
+  for (auto& worker : m_workers) worker->RequestStop();
   bool ended = true;
   for (auto& worker : m_workers) {
     if (!worker->m_thread.joinable()) continue;
@@ -283,9 +435,13 @@ void ThreadPool::Post(callback::Functor* functor, unsigned key, bool owned) {
   m_workers[key % m_workers.size()]->Post(functor, owned);
 }
 
-unsigned ThreadPool::PostRoundRobin(callback::Functor* functor, bool owned) {
+unsigned ThreadPool::NextTurn() {
   const std::uint32_t turn = m_roundRobin.fetch_add(1, std::memory_order_relaxed);
-  const unsigned index = turn % m_workers.size();
+  return turn % m_workers.size();
+}
+
+unsigned ThreadPool::PostRoundRobin(callback::Functor* functor, bool owned) {
+  const unsigned index = NextTurn();
   m_workers[index]->Post(functor, owned);
   return index;
 }

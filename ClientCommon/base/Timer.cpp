@@ -96,7 +96,8 @@ void Timer::ThreadLoop() {
 bool Timer::FireEntry(const std::shared_ptr<Entry>& entry) {
   if (entry->repeat > 0) --entry->repeat;
   const bool last = entry->repeat == 0;
-  entry->pool->Post(callback::MakeFunctor(&Timer::RunEntry, entry, last), entry->key, true);
+  // Queued as it stands: a tick allocates no task.
+  entry->pool->PostTask(entry->key, [entry, last] { RunEntry(entry, last); });
   return last;
 }
 
@@ -129,7 +130,7 @@ void Timer::ReleaseEntry(std::shared_ptr<Entry> entry) {
   ThreadPool* pool = entry->pool;
   const unsigned key = entry->key;
   // Dropped unrun by a pool that stops, the task still frees the entry.
-  pool->Post(callback::MakeFunctor(&Timer::DeleteEntry, std::move(entry)), key, true);
+  pool->PostTask(key, [entry = std::move(entry)] { DeleteEntry(entry); });
 }
 
 void Timer::DeleteEntry(std::shared_ptr<Entry> entry) { entry->functor.reset(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -83,6 +84,124 @@ TEST(ThreadPool, PostsThatFollowARunAreNeverMissedBetweenWatchAndSleep) {
   std::vector<int> expected(kPosts);
   for (int i = 0; i < kPosts; ++i) expected[i] = i;
   EXPECT_EQ(journal.values(), expected);
+}
+
+// Several posters at once, functors and callables of both sizes mixed,
+// enough tasks to fill many queue blocks: every task runs exactly once, on
+// the worker its key selects, and each poster's tasks of one key run in the
+// order it posted them.
+TEST(ThreadPool, BurstsFromSeveralPostersLoseNothingRunNothingTwiceAndKeepEachPostersOrder) {
+  ThreadPool pool(2);
+  constexpr int kPosters = 4, kEach = 20000;
+  std::vector<std::atomic<int>> runs(kPosters * kEach);
+  // Per poster and key: the last sequence number run, touched only by the
+  // key's worker.
+  std::vector<std::vector<int>> last(kPosters, std::vector<int>(2, -1));
+  std::atomic<int> outOfOrder{0}, wrongWorker{0};
+  auto task = [&](int poster, int i, unsigned key) {
+    if (!pool.RunsOnWorker(key)) ++wrongWorker;
+    int& seen = last[static_cast<size_t>(poster)][key];
+    if (i <= seen) ++outOfOrder;
+    seen = i;
+    ++runs[static_cast<size_t>(poster * kEach + i)];
+  };
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&, p] {
+      // Past the inline room: stored on the heap, same order.
+      const std::array<char, 2 * ThreadPool::kInlineTaskSize> padding{};
+      for (int i = 0; i < kEach; ++i) {
+        const unsigned key = static_cast<unsigned>(i % 2);
+        switch (i % 3) {
+          case 0:
+            pool.Post(new Probe([&task, p, i, key] { task(p, i, key); }), key, true);
+            break;
+          case 1:
+            pool.PostTask(key, [&task, p, i, key] { task(p, i, key); });
+            break;
+          default:
+            pool.PostTask(key, [&task, p, i, key, padding] {
+              if (padding[0] == 0) task(p, i, key);
+            });
+        }
+      }
+    });
+  }
+  for (auto& t : posters) t.join();
+  ASSERT_TRUE(Flush(pool, 0));
+  ASSERT_TRUE(Flush(pool, 1));
+  int missing = 0, twice = 0;
+  for (const auto& n : runs) {
+    missing += n == 0;
+    twice += n > 1;
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(outOfOrder, 0);
+  EXPECT_EQ(wrongWorker, 0);
+}
+
+// A callable's copies: made and destroyed in pairs, the last one after the
+// run, whether it is stored in the queue or on the heap, run or dropped.
+TEST(ThreadPool, PostedCallablesAreDestroyedOnceWhetherRunOrDropped) {
+  struct Counts {
+    std::atomic<int> made{0}, destroyed{0}, runs{0};
+  };
+  struct Tracked {
+    Counts* counts;
+    explicit Tracked(Counts* c) : counts(c) { ++counts->made; }
+    Tracked(const Tracked& other) : counts(other.counts) { ++counts->made; }
+    ~Tracked() { ++counts->destroyed; }
+  };
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "on the heap" : "in the queue");
+    Counts ran, dropped;
+    {
+      auto* pool = new ThreadPool(1);
+      const std::array<char, 2 * ThreadPool::kInlineTaskSize> padding{};
+      auto post = [&](Counts* counts) {
+        Tracked tracked(counts);
+        if (big) {
+          pool->PostTask(0, [tracked, padding] { tracked.counts->runs += 1 + padding[0]; });
+        } else {
+          pool->PostTask(0, [tracked] { ++tracked.counts->runs; });
+        }
+      };
+      post(&ran);
+      ASSERT_TRUE(Flush(*pool, 0));
+      Gate started, release;
+      pool->PostTask(0, [&] {
+        started.Open();
+        release.Wait();
+      });
+      ASSERT_TRUE(started.Wait());
+      for (int i = 0; i < 200; ++i) post(&dropped);
+      std::thread destroyer([pool] { delete pool; });
+      ASSERT_TRUE(Eventually([&] { return dropped.destroyed == dropped.made; }));
+      release.Open();
+      destroyer.join();
+    }
+    EXPECT_EQ(ran.runs, 1);
+    EXPECT_EQ(ran.made, ran.destroyed);
+    EXPECT_EQ(dropped.runs, 0);
+    EXPECT_EQ(dropped.made, dropped.destroyed);
+  }
+}
+
+// A callable whose copy throws leaves the queue working.
+TEST(ThreadPool, ACallableThatFailsToCopyIsNotQueuedAndTheQueueGoesOn) {
+  struct Refuses {
+    Refuses() = default;
+    Refuses(const Refuses&) { throw std::runtime_error("no copy"); }
+    void operator()() const {}
+  };
+  ThreadPool pool(1);
+  const Refuses refuses;
+  EXPECT_THROW(pool.PostTask(0, refuses), std::runtime_error);
+  std::atomic<int> runs{0};
+  pool.PostTask(0, [&] { ++runs; });
+  ASSERT_TRUE(Flush(pool, 0));
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(ThreadPool, RoundRobinTakesTurns) {

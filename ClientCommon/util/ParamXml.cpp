@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "hubrix/CoreInterface.h"
 #include "util/ParamXmlDetail.h"
 #include "util/Utility.h"
 #include "xml/BufferParser.h"
@@ -43,60 +44,161 @@ std::string_view FormatAddress(AddressText& text, const void* address) {
 
 }  // namespace
 
-ParamXml& ParamXml::AddItem(std::string_view keyword, std::string_view value, const char* length) {
-  // Written straight as text, attributes in name order: what the reader's
-  // fast path expects.
-  if (m_text.empty()) {
-    m_text.reserve(256);
-    m_text += '<';
-    m_text += kRootName;
-    m_text += '>';
+namespace {
+
+// The common step of every item: appends <keyword [length='...']
+// value='...'></keyword>, both values escaped, after the root's start tag
+// (written first into an empty text). Attributes in name order: what the
+// reader's fast path expects.
+void AppendItem(std::string& out, std::string_view keyword, std::string_view value, const char* length) {
+  if (out.empty()) {
+    out.reserve(256);
+    out += '<';
+    out += kRootName;
+    out += '>';
   }
-  m_text += '<';
-  m_text += keyword;
+  out += '<';
+  out += keyword;
   if (length != nullptr) {
-    m_text += ' ';
-    m_text += kLength;
-    m_text += "='";
-    XmlEscapeAppend(m_text, length);
-    m_text += '\'';
+    out += ' ';
+    out += kLength;
+    out += "='";
+    XmlEscapeAppend(out, length);
+    out += '\'';
   }
-  m_text += ' ';
-  m_text += kValue;
-  m_text += "='";
-  XmlEscapeAppend(m_text, value);
-  m_text += "'></";
-  m_text += keyword;
-  m_text += '>';
+  out += ' ';
+  out += kValue;
+  out += "='";
+  XmlEscapeAppend(out, value);
+  out += "'></";
+  out += keyword;
+  out += '>';
+}
+
+// What the reader gives for a string item's text: each control byte but
+// tab, line feed and carriage return as U+FFFD, as the writer's escaping
+// leaves it (every other byte stands for itself).
+void AppendAsRead(std::string& out, std::string_view text) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') continue;
+    out.append(text.data() + run, i - run);
+    out.append(kReplacement);
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+}  // namespace
+
+void ParamXml::Clear() {
+  m_count = 0;
+  m_strings.clear();
+  m_textOnly = false;
+  m_text.clear();
+}
+
+void ParamXml::Push(hubrix::ItemKind kind, std::int64_t number, const void* address) {
+  // More items than a list may hold: the reader refuses the text, and the
+  // text alone carries the list to that refusal.
+  if (!m_textOnly && m_count == static_cast<std::size_t>(hubrix::kMaxCells)) BecomeText();
+  const Item item{kind, number, address};
+  if (m_textOnly) {
+    AppendText(m_text, item);
+  } else {
+    m_items[m_count++] = item;
+  }
+}
+
+void ParamXml::BecomeText() {
+  if (m_textOnly) return;
+  m_text.clear();
+  for (std::size_t i = 0; i < m_count; ++i) AppendText(m_text, Resolved(m_items[i]));
+  m_textOnly = true;
+  m_count = 0;
+  m_strings.clear();
+}
+
+ParamXml::Item ParamXml::Resolved(const Item& item) const {
+  Item resolved = item;
+  if (item.kind == hubrix::ItemKind::String) resolved.address = m_strings.data() + item.number;
+  return resolved;
+}
+
+void ParamXml::AppendText(std::string& out, const Item& item) {
+  NumberText number;
+  AddressText address;
+  switch (item.kind) {
+    case hubrix::ItemKind::Int:
+      AppendItem(out, "int", FormatNumber(number, item.number), nullptr);
+      return;
+    case hubrix::ItemKind::LongLong:
+      AppendItem(out, "longlong", FormatNumber(number, item.number), nullptr);
+      return;
+    case hubrix::ItemKind::Bool:
+      AppendItem(out, "bool", item.number != 0 ? "1" : "0", nullptr);
+      return;
+    case hubrix::ItemKind::String:
+      AppendItem(out, "string", static_cast<const char*>(item.address), nullptr);
+      return;
+    case hubrix::ItemKind::Pointer:
+      AppendItem(out, "pointer", FormatAddress(address, item.address), nullptr);
+      return;
+    case hubrix::ItemKind::Bytes:
+    case hubrix::ItemKind::QuarvMessage: {
+      const std::string_view count = FormatNumber(number, item.number);
+      number[count.size()] = '\0';
+      AppendItem(out, hubrix::ItemKeyword(item.kind), FormatAddress(address, item.address), number);
+      return;
+    }
+  }
+}
+
+ParamXml& ParamXml::AddItem(std::string_view keyword, std::string_view value, const char* length) {
+  BecomeText();
+  AppendItem(m_text, keyword, value, length);
   return *this;
 }
 
 ParamXml& ParamXml::AddInt(int value) {
-  NumberText buffer;
-  AddItem("int", FormatNumber(buffer, value), nullptr);
+  Push(hubrix::ItemKind::Int, value, nullptr);
   return *this;
 }
 
 ParamXml& ParamXml::AddLong(std::int32_t value) { return AddInt(value); }
 
 ParamXml& ParamXml::AddLongLong(std::int64_t value) {
-  NumberText buffer;
-  AddItem("longlong", FormatNumber(buffer, value), nullptr);
+  Push(hubrix::ItemKind::LongLong, value, nullptr);
   return *this;
 }
 
 ParamXml& ParamXml::AddBool(bool value) {
-  AddItem("bool", value ? "1" : "0", nullptr);
+  Push(hubrix::ItemKind::Bool, value ? 1 : 0, nullptr);
   return *this;
 }
 
 ParamXml& ParamXml::AddString(const std::string& value) {
   // Text that is not UTF-8 would make the whole list unreadable for its
   // handlers: it goes in repaired.
-  if (IsValidUtf8(value))
-    AddItem("string", value, nullptr);
-  else
-    AddItem("string", RepairUtf8(value), nullptr);
+  std::string repaired;
+  std::string_view text = value;
+  if (!IsValidUtf8(value)) {
+    repaired = RepairUtf8(value);
+    text = repaired;
+  }
+  if (!m_textOnly && m_count == static_cast<std::size_t>(hubrix::kMaxCells)) BecomeText();
+  if (m_textOnly) {
+    AppendItem(m_text, "string", text, nullptr);
+    return *this;
+  }
+  // The text as the reader decodes it, kept with the list; its address is
+  // taken when the list is read or written, since the room may move.
+  const std::size_t start = m_strings.size();
+  AppendAsRead(m_strings, text);
+  m_strings += '\0';
+  m_items[m_count++] = Item{hubrix::ItemKind::String, static_cast<std::int64_t>(start), nullptr};
   return *this;
 }
 
@@ -106,34 +208,45 @@ ParamXml& ParamXml::AddCString(const char* value) {
 }
 
 ParamXml& ParamXml::AddPointer(const void* address) {
-  AddressText text;
-  AddItem("pointer", FormatAddress(text, address), nullptr);
+  Push(hubrix::ItemKind::Pointer, 0, address);
   return *this;
 }
 
 ParamXml& ParamXml::AddBytes(const void* address, int length) {
-  NumberText buffer;
-  std::string_view count = FormatNumber(buffer, length);
-  buffer[count.size()] = '\0';
-  AddressText text;
-  AddItem("bytes", FormatAddress(text, address), buffer);
+  Push(hubrix::ItemKind::Bytes, length, address);
   return *this;
 }
 
 ParamXml& ParamXml::AddQuarvMessage(const void* address, int length) {
-  NumberText buffer;
-  std::string_view count = FormatNumber(buffer, length);
-  buffer[count.size()] = '\0';
-  AddressText text;
-  AddItem("quarvmessage", FormatAddress(text, address), buffer);
+  Push(hubrix::ItemKind::QuarvMessage, length, address);
   return *this;
 }
 
+hubrix::Arg ParamXml::TypedItem(std::size_t index) const {
+  const Item& item = m_items[index];
+  hubrix::Arg arg;
+  arg.kind = item.kind;
+  if (item.kind == hubrix::ItemKind::String) {
+    arg.text = m_strings.data() + item.number;
+  } else {
+    arg.number = item.number;
+    arg.address = const_cast<void*>(item.address);
+  }
+  return arg;
+}
+
+std::string ParamXmlText(const ParamXml& list) { return list.ToString(); }
+
 std::string ParamXml::ToString() const {
-  if (m_text.empty()) return std::string();
   std::string text;
-  text.reserve(m_text.size() + kRootName.size() + 3);
-  text += m_text;
+  if (m_textOnly) {
+    if (m_text.empty()) return text;
+    text.reserve(m_text.size() + kRootName.size() + 3);
+    text += m_text;
+  } else {
+    if (m_count == 0) return text;
+    for (std::size_t i = 0; i < m_count; ++i) AppendText(text, Resolved(m_items[i]));
+  }
   text += "</";
   text += kRootName;
   text += '>';
@@ -435,11 +548,16 @@ void* ReadAddress(const RawValue& value) {
 constexpr std::size_t kCopyAlign = alignof(std::max_align_t);
 std::size_t CopyRoom(std::size_t size) { return (size + 2 + kCopyAlign - 1) / kCopyAlign * kCopyAlign; }
 
-// The copies of one list, carved from one block the list keeps.
+// The copies of one list, carved from one block the list keeps, or from the
+// caller's room.
 class CopyBlock {
  public:
-  CopyBlock(hubrix::ArgList& list, std::size_t room) {
+  CopyBlock(hubrix::ArgList& list, std::size_t room, ParamXmlRoom* place) {
     if (room == 0) return;
+    if (place != nullptr) {
+      m_next = static_cast<std::uint8_t*>(place->Place(room));
+      return;
+    }
     auto block = std::make_shared_for_overwrite<std::max_align_t[]>(room / kCopyAlign);
     m_next = reinterpret_cast<std::uint8_t*>(block.get());
     list.keep(std::move(block));
@@ -474,7 +592,7 @@ const Keyword* ReadKeyword(const char*& p) {
 
 namespace detail {
 
-std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
+std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy, ParamXmlRoom* place) {
   if (text == nullptr || *text == '\0') return ParamXmlResult{};
 
   // First the whole text is checked, so that nothing is read or copied for a
@@ -515,7 +633,6 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
   // it carries.
   std::optional<ParamXmlResult> result(std::in_place);
   hubrix::ArgList& list = result->args;
-  list.items().reserve(static_cast<std::size_t>(count));
   std::size_t room = 0;
   for (int i = 0; i < count; ++i) {
     const RawItem& item = items[i];
@@ -527,7 +644,7 @@ std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy) {
       if (!IsBadBuffer(length, ReadAddress(item.value))) room += CopyRoom(static_cast<std::size_t>(length));
     }
   }
-  CopyBlock block(list, room);
+  CopyBlock block(list, room, place);
   for (int i = 0; i < count; ++i) {
     const RawItem& item = items[i];
     hubrix::Arg arg;
@@ -585,7 +702,6 @@ ParamXmlResult ParseParamXmlReference(const char* text, bool copy) {
 
   ParamXmlResult result;
   hubrix::ArgList& list = result.args;
-  list.items().reserve(hubrix::kMaxCells);
   int cells = 0;
   for (judo::Node* node : *root) {
     if (node->GetKind() != judo::Node::KindElement) continue;
@@ -629,9 +745,10 @@ ParamXmlResult ParseParamXmlReference(const char* text, bool copy) {
 
 }  // namespace detail
 
-ParamXmlResult ParseParamXml(const char* text, bool copy) {
+ParamXmlResult ParseParamXml(const char* text, bool copy, ParamXmlRoom* place) {
   // Nearly every text is the writer's own and never reaches the XML parser.
-  if (std::optional<ParamXmlResult> fast = detail::ParseParamXmlFast(text, copy)) return std::move(*fast);
+  if (std::optional<ParamXmlResult> fast = detail::ParseParamXmlFast(text, copy, place))
+    return std::move(*fast);
   return detail::ParseParamXmlReference(text, copy);
 }
 

@@ -34,7 +34,7 @@ class ParamXml {
   ~ParamXml() = default;
 
   // Drops every item; the next add starts a new list.
-  void Clear() { m_text.clear(); }
+  void Clear();
 
   ParamXml& AddInt(int value);
   ParamXml& AddLong(std::int32_t value);
@@ -50,15 +50,43 @@ class ParamXml {
   ParamXml& AddBytes(const void* address, int length);
   ParamXml& AddQuarvMessage(const void* address, int length);
 
-  // The common step: appends <keyword [length='...'] value='...'></keyword>,
-  // both values escaped.
+  // Appends <keyword [length='...'] value='...'></keyword>, both values
+  // escaped, as it stands: the list is text only from then on.
   ParamXml& AddItem(std::string_view keyword, std::string_view value, const char* length);
 
   // "" for an empty list.
   std::string ToString() const;
 
+  // The list as its handlers receive it, for a post without the text
+  // (CoreInterface::PostList): each item as palvo::ParseParamXml reads it
+  // from ToString()'s text, strings already as the reader decodes them
+  // (valid until the next change of the list). Not for a list that only the
+  // text can carry: one with an item written by AddItem, or with more items
+  // than a list may hold.
+  bool HasTypedItems() const { return !m_textOnly; }
+  std::size_t TypedCount() const { return m_count; }
+  hubrix::Arg TypedItem(std::size_t index) const;
+
  private:
-  std::string m_text;  // the root's start tag and the items so far; empty for no items
+  struct Item {
+    hubrix::ItemKind kind;
+    std::int64_t number;  // int, bool, longlong; the length of a buffer; where a string's text starts
+    const void* address;  // pointer and buffers; a string's text once Resolved
+  };
+  void Push(hubrix::ItemKind kind, std::int64_t number, const void* address);
+  // Writes the items so far as text; every later item is written at once.
+  void BecomeText();
+  Item Resolved(const Item& item) const;
+  static void AppendText(std::string& out, const Item& item);
+
+  // Until BecomeText: the items (at most hubrix::kMaxCells) and the texts of
+  // the string items, each followed by a NUL.
+  Item m_items[hubrix::kMaxCells];
+  std::size_t m_count = 0;
+  std::string m_strings;
+  bool m_textOnly = false;
+  // After it: the root's start tag and the items so far; empty for no items.
+  std::string m_text;
 };
 
 namespace palvo {
@@ -81,6 +109,17 @@ struct ParamXmlResult {
   bool ok() const { return !error.has_value(); }
 };
 
+// Where a reader may put its copies instead of a block that the list keeps:
+// asked at most once, for all the room the list's copies need, aligned as
+// std::max_align_t; the room must outlive the list's use.
+class ParamXmlRoom {
+ public:
+  virtual void* Place(std::size_t bytes) = 0;
+
+ protected:
+  ~ParamXmlRoom() = default;
+};
+
 // Reads a parameter list written by ParamXml. A null or empty text is the
 // empty list. Strings are always copied into the list (ArgList::keep). With
 // copy on, "bytes" buffers (length bytes and two zero bytes) and
@@ -89,7 +128,9 @@ struct ParamXmlResult {
 // item leaves its buffer in Arg::address for the core to parse.
 // Missing attributes read as 0 or null; text and the root's name are ignored.
 // The writer's own text is read without the XML parser; any other text goes
-// through it, with the same results.
-ParamXmlResult ParseParamXml(const char* text, bool copy);
+// through it, with the same results. With place, the copies of the
+// writer's own text go into the room place gives (other texts keep copies
+// of their own).
+ParamXmlResult ParseParamXml(const char* text, bool copy, ParamXmlRoom* place = nullptr);
 
 }  // namespace palvo

@@ -14,7 +14,7 @@ namespace palvo::detail {
 // UTF-8) without building a tree; nullopt for any other text, which then
 // goes to the reference reader. When it answers, the answer is the
 // reference's: the same arguments, copies and errors.
-std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy);
+std::optional<ParamXmlResult> ParseParamXmlFast(const char* text, bool copy, ParamXmlRoom* place = nullptr);
 
 // The full reader on the XML parser: any well-formed document.
 ParamXmlResult ParseParamXmlReference(const char* text, bool copy);

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -131,6 +133,162 @@ TEST_F(BusTest, UnreadableListsAreDropped) {
   EXPECT_TRUE(rec.WaitFor(1));
   Drain();
   EXPECT_EQ(rec.Calls().size(), 1u);
+}
+
+// Records every item of any list, as text: a handler registered with the
+// kinds of the list it expects.
+struct AnyList {
+  Recorder* rec;
+  std::vector<ParamKind> kinds;
+  const void* marked = nullptr;  // a pointer shown as "x"
+
+  Handler AsHandler() { return Handler{&AnyList::Record, std::span<const ParamKind>(kinds), kAnyPool}; }
+
+  static std::string Escaped(const char* data, std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += c >= 0x20 && c < 0x7F && c != '\\' ? std::string(1, static_cast<char>(c)) : std::string(hex);
+    }
+    return out;
+  }
+  static std::int64_t Record(void* context, const ArgList& args) {
+    auto* self = static_cast<AnyList*>(context);
+    std::string line;
+    for (const Arg& arg : args.items()) {
+      if (!line.empty()) line += ' ';
+      switch (arg.kind) {
+        case ItemKind::Int:
+          line += "i" + std::to_string(arg.number);
+          break;
+        case ItemKind::Bool:
+          line += "b" + std::to_string(arg.number);
+          break;
+        case ItemKind::LongLong:
+          line += "l" + std::to_string(arg.number);
+          break;
+        case ItemKind::String:
+          line += "s'" + Escaped(arg.text, std::strlen(arg.text)) + "'";
+          break;
+        case ItemKind::Pointer:
+          line += arg.address == nullptr ? "p0" : arg.address == self->marked ? "px" : "p?";
+          break;
+        case ItemKind::Bytes: {
+          // The copy and the two zero bytes after it.
+          const auto* data = static_cast<const char*>(arg.address);
+          line += "y" + std::to_string(arg.number) + "'" +
+                  (data ? Escaped(data, static_cast<std::size_t>(arg.number) + 2) : "null") + "'";
+          break;
+        }
+        case ItemKind::QuarvMessage:
+          line += "q" + std::to_string(static_cast<const QuarvMessage*>(arg.address)->etype());
+          break;
+      }
+    }
+    self->rec->Add(line);
+    return 0;
+  }
+};
+
+// A table of lists as their handlers receive them when posted as text, as
+// the bus always gave them: a list posted as built (PostList) reaches them
+// byte for byte the same, and a list the reader refuses is refused either
+// way.
+TEST_F(BusTest, ListsPostedAsBuiltArriveAsTheirTextDoes) {
+  using K = ParamKind;
+  int marker = 0;
+  const std::uint8_t bytes[5] = {'a', 0, 'b', 0xFF, '\n'};
+  const std::string envelope = Envelope(2, 3);
+  const std::string nul("a\0b", 3);
+  // Past the room of a recycled post block.
+  const std::string longText = "s'" + std::string(3000, 'x') + "' s'\\xE4\\xBD\\xA0\\xE5\\xA5\\xBD'";
+  struct Case {
+    const char* name;
+    std::vector<K> kinds;
+    std::function<void(ParamXml&)> build;
+    const char* received;  // nullptr: refused
+  };
+  const std::vector<Case> cases = {
+      {"numbers",
+       {K::Int32, K::Int32, K::Int32, K::Int64, K::Int64, K::Bool, K::Bool},
+       [](ParamXml& l) {
+         l.AddInt(0).AddInt(-1).AddLong(2147483647).AddLongLong(INT64_MIN).AddLongLong(INT64_MAX);
+         l.AddBool(true).AddBool(false);
+       },
+       "i0 i-1 i2147483647 l-9223372036854775808 l9223372036854775807 b1 b0"},
+      {"strings",
+       {K::CString, K::CString, K::CString, K::CString},
+       [](ParamXml& l) { l.AddString("").AddString("plain").AddString("<&'\">").AddString("t\tl\nr\r"); },
+       "s'' s'plain' s'<&'\">' s't\\x09l\\x0Ar\\x0D'"},
+      {"strings the writer mends",
+       {K::CString, K::CString, K::CString, K::CString},
+       [&](ParamXml& l) {
+         l.AddString("c\x01\x1F").AddString("\xFF\xFEx").AddString("\xEF\xBF\xBF").AddString(nul);
+       },
+       "s'c\\xEF\\xBF\\xBD\\xEF\\xBF\\xBD' s'\\xEF\\xBF\\xBD\\xEF\\xBF\\xBDx' s'\\xEF\\xBF\\xBD' "
+       "s'a\\xEF\\xBF\\xBDb'"},
+      {"text of many bytes",
+       {K::CString, K::CString},
+       [](ParamXml& l) { l.AddString(std::string(3000, 'x')).AddCString("\xE4\xBD\xA0\xE5\xA5\xBD"); },
+       longText.c_str()},
+      {"pointers",
+       {K::Pointer, K::Pointer, K::CString},
+       [&](ParamXml& l) { l.AddPointer(&marker).AddPointer(nullptr).AddCString(nullptr); },
+       "px p0 p0"},
+      {"buffers",
+       {K::Bytes, K::Bytes, K::Bytes},
+       [&](ParamXml& l) { l.AddBytes(bytes, 5).AddBytes(bytes, 0).AddBytes(nullptr, 0); },
+       "y5'a\\x00b\\xFF\\x0A\\x00\\x00' y0'\\x00\\x00' y0'\\x00\\x00'"},
+      {"an envelope",
+       {K::Envelope, K::Int32},
+       [&](ParamXml& l) { l.AddQuarvMessage(envelope.data(), static_cast<int>(envelope.size())).AddInt(5); },
+       "q3 i5"},
+      {"twenty cells", std::vector<K>(20, K::Int32),
+       [](ParamXml& l) {
+         for (int i = 0; i < 20; ++i) l.AddInt(i);
+       },
+       "i0 i1 i2 i3 i4 i5 i6 i7 i8 i9 i10 i11 i12 i13 i14 i15 i16 i17 i18 i19"},
+      {"twenty-one cells", std::vector<K>(21, K::Int32),
+       [](ParamXml& l) {
+         for (int i = 0; i < 21; ++i) l.AddInt(i);
+       },
+       nullptr},
+      {"eleven buffers", std::vector<K>(11, K::Bytes),
+       [&](ParamXml& l) {
+         for (int i = 0; i < 11; ++i) l.AddBytes(bytes, 1);
+       },
+       nullptr},
+      {"a buffer without its bytes", {K::Bytes}, [](ParamXml& l) { l.AddBytes(nullptr, 3); }, nullptr},
+      {"an item written as it stands",
+       {K::Int32, K::Bool},
+       [](ParamXml& l) { l.AddInt(7).AddItem("bool", "2", nullptr); },
+       "i7 b2"},
+      {"no items", {}, [](ParamXml&) {}, ""},
+  };
+  int id = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder rec;
+    AnyList handler{&rec, c.kinds, &marker};
+    ++id;
+    m_bus.Register(id, handler.AsHandler(), &handler, "AnyList", 0);
+    ParamXml list;
+    c.build(list);
+    m_bus.Post(id, list.ToString(), false, 0);
+    m_bus.PostList(id, list, false, 0);
+    Drain();
+    const std::vector<std::string> calls = rec.Calls();
+    if (c.received == nullptr) {
+      EXPECT_TRUE(calls.empty());
+    } else {
+      ASSERT_EQ(calls.size(), 2u);
+      EXPECT_EQ(calls[0], c.received);
+      EXPECT_EQ(calls[1], calls[0]);
+    }
+    m_bus.Unregister(id, handler.AsHandler(), &handler);
+  }
 }
 
 TEST_F(BusTest, PostCopiesBuffersOnceAndSendLendsThem) {
@@ -296,7 +454,12 @@ TEST_F(BusTest, PostStorm) {
       for (int i = 0; i < kPosts; ++i) {
         ParamXml p;
         p.AddInt(t).AddString("payload");
-        m_bus.Post(9, p.ToString(), false, 0);
+        // Half the posters hand the list over as built.
+        if (t % 2 == 0) {
+          m_bus.PostList(9, p, false, 0);
+        } else {
+          m_bus.Post(9, p.ToString(), false, 0);
+        }
       }
     });
   }

@@ -54,6 +54,22 @@ inline constexpr std::array<ConfStrategyKind, kConfStrategyCount> kCreationOrder
     ConfStrategyKind::kServerRecord, ConfStrategyKind::kScreenCap,
 };
 
+// The order in which they hear that a conference was entered (SetConfInfo)
+// and that it was left (onExitConf; the SIP/H.323 strategy has nothing to
+// do then and is not told).
+inline constexpr std::array<ConfStrategyKind, kConfStrategyCount> kEnterOrder = {
+    ConfStrategyKind::kAudio,  ConfStrategyKind::kVideo,        ConfStrategyKind::kVideoMixer,
+    ConfStrategyKind::kWBoard, ConfStrategyKind::kPermission,   ConfStrategyKind::kVote,
+    ConfStrategyKind::kSip,    ConfStrategyKind::kServerRecord, ConfStrategyKind::kFile,
+    ConfStrategyKind::kChat,   ConfStrategyKind::kScreenCap,
+};
+inline constexpr std::array<ConfStrategyKind, kConfStrategyCount - 1> kExitOrder = {
+    ConfStrategyKind::kAudio,     ConfStrategyKind::kVideo,        ConfStrategyKind::kVideoMixer,
+    ConfStrategyKind::kWBoard,    ConfStrategyKind::kChat,         ConfStrategyKind::kPermission,
+    ConfStrategyKind::kVote,      ConfStrategyKind::kServerRecord, ConfStrategyKind::kFile,
+    ConfStrategyKind::kScreenCap,
+};
+
 // The class that implements a kind, for log lines.
 const char* StrategyClassName(ConfStrategyKind kind);
 

@@ -13,14 +13,6 @@ namespace {
 namespace msg = hubrix::msg;
 using moterra::ConfStrategyKind;
 
-// The orders in which the strategies hear that a conference was left.
-constexpr ConfStrategyKind kExitOrder[] = {
-    ConfStrategyKind::kAudio,     ConfStrategyKind::kVideo,        ConfStrategyKind::kVideoMixer,
-    ConfStrategyKind::kWBoard,    ConfStrategyKind::kChat,         ConfStrategyKind::kPermission,
-    ConfStrategyKind::kVote,      ConfStrategyKind::kServerRecord, ConfStrategyKind::kFile,
-    ConfStrategyKind::kScreenCap,
-};
-
 }  // namespace
 
 CMoterra::CMoterra() : m_makeStrategy(&moterra::MakeConfStrategy) {
@@ -78,6 +70,12 @@ bool CMoterra::RegisterMessages() {
        confStatus},
       {msg::kVideoSetRemoteCapParam, MakeHandler<&CMoterra::SetRemoteVideoSetting>(pool),
        "CMoterra::SetRemoteVideoSetting", pool},
+      // The channel's written route applies and its reopening, handed over
+      // from the network threads.
+      {msg::kConfRouteApplied, MakeHandler<&CMoterra::OnConfRouteApplied>(pool),
+       "CMoterra::OnConfRouteApplied", pool},
+      {msg::kConfChannelReopen, MakeHandler<&CMoterra::OnConfChannelReopen>(pool),
+       "CMoterra::OnConfChannelReopen", pool},
   };
   m_handlers.Register(m_core, this, rows);
 
@@ -125,6 +123,14 @@ void CMoterra::EachStrategy(std::span<const ConfStrategyKind> order,
 
 void CMoterra::PostEnvelope(const std::string& bytes) { PostQuarvMessageData(m_core, bytes); }
 
+void CMoterra::PostDBMediaMsg(const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  PostParams(msg::kSendDBMediaMsg, list.ToString());
+}
+
+void CMoterra::PostParams(int msgId, const std::string& params) { m_core->Post(msgId, params, false, 0); }
+
 // ---- Server envelopes ----
 
 int CMoterra::OnRecvMessage(const QuarvMessage* envelope) {
@@ -154,41 +160,25 @@ int CMoterra::OnRecvMessage(const QuarvMessage* envelope) {
   return 0;
 }
 
-// Not taken yet: creating, entering and leaving conferences, their channel
-// and notices are not built. Each of these takes its message and drops it.
-void CMoterra::OnCreateConfReply(const QuarvMessage&) {}
-void CMoterra::OnEnterConfReply(const QuarvMessage&) {}
+// Not taken yet: creating and deleting conferences, kicks, invitations,
+// member lists, the notices of the channel and the database's lists. Each
+// of these takes its message and drops it.
 void CMoterra::OnConfKicked(const MConfMemberMessage&) {}
+void CMoterra::SendConfNotify(const MConfMemberMessage&, std::int32_t) {}
 int CMoterra::CreateGroup(std::int32_t, const char*, const char*) { return 0; }
 int CMoterra::DelGroup(std::int32_t, std::int64_t) { return 0; }
-int CMoterra::EnterConf(std::int64_t) { return 0; }
-int CMoterra::ExitConf(std::int64_t) { return 0; }
 int CMoterra::InviteJoinGroup(std::int32_t, const char*, const char*, const char*) { return 0; }
-int CMoterra::LeaveGroup(std::int32_t, std::int64_t) { return 0; }
 int CMoterra::KickConf(std::int64_t) { return 0; }
-int CMoterra::ResumeConf(const char*, const char*) { return 0; }
 int CMoterra::GetConfUserList(std::int64_t) { return 0; }
 int CMoterra::GetConfVodList(std::int64_t) { return 0; }
-int CMoterra::onGetVideoMsg(const char*, std::int32_t) { return 0; }
 int CMoterra::SubscribeConfUserStatus(std::int64_t) { return 0; }
 int CMoterra::ConfMute() { return 0; }
 int CMoterra::ModifyGroupInfo(std::int32_t, std::int64_t, const char*) { return 0; }
-int CMoterra::sendGroupMediaMsg(std::int64_t, hubrix::Bytes) { return 0; }
 int CMoterra::OnRecvDBMediaMsg(hubrix::Bytes) { return 0; }
 int CMoterra::OnRecvConfMediaMsg(hubrix::Bytes) { return 0; }
-int CMoterra::SendHeartBeat(const char*) { return 0; }
-int CMoterra::OnHeartBeatOverTime(const char*) { return 0; }
 int CMoterra::NotifyConf(hubrix::Bytes) { return 0; }
 int CMoterra::ChangeChairUser(std::int64_t, std::int64_t) { return 0; }
-int CMoterra::NotifyConfAllMessage(std::int64_t) { return 0; }
 int CMoterra::NotifyOverTime(const char*, void*) { return 0; }
-int CMoterra::SetRemoteVideoSetting(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  return 0;
-}
-void CMoterra::vGetConnectData(const std::string&, std::string&) {}
-void CMoterra::vOnOpenOK(const std::string&, CMediaProxy*) {}
-void CMoterra::vOnCloseConnect(CMediaProxy*) {}
-void CMoterra::vOnRecvNetData(CMediaProxy*, const char*, int) {}
 
 // ---- Entering before the login ----
 
@@ -234,34 +224,15 @@ void CMoterra::onSignalDisConnect() {
   m_pool0.Check();
   PALVO_LOG_DETAIL("CMoterra::onSignalDisConnect() .....");
   CloseAllMediaChannels();
+  {
+    CMutexProxy hold(m_MediaProxyMutex);
+    m_confChannels.clear();
+  }
   m_mapConfDesc.clear();
   ConfUserDomainCache::Module().ClearConfUserDomain();
-  LeaveConfCleanup();
-}
-
-void CMoterra::LeaveConfCleanup() {
-  m_vecStatusUserID.clear();
-  if (m_nGroupID != 0) {
-    const std::int64_t groupId = m_nGroupID;
-    EachStrategy(kExitOrder, [groupId](IConfStrategy& strategy) { strategy.onExitConf(groupId); });
-  }
-  {
-    std::lock_guard<std::mutex> lock(m_pendingMutex);
-    m_mapPendGroupIDConfTransMsg.erase(m_nGroupID);
-  }
-  m_bEnterNotified = false;
-  SetSeat(0, 0, 0, 0, 0);
-}
-
-void CMoterra::SetSeat(std::int64_t groupId, std::int32_t serverId, std::int64_t chairId,
-                       std::int64_t enterTime, std::int32_t role) {
-  const int to = groupId != 0 ? moterra::kSeatEntered : moterra::kSeatIdle;
-  if (!moterra::kSeatMoves.Move(m_seat, to, std::to_string(groupId))) return;
-  m_nGroupID = groupId;
-  m_nConfServerID = serverId;
-  m_nChairUserID = chairId;
-  m_nEnterTime = enterTime;
-  m_eUserRole = role;
+  LeaveConfCleanup(false);
+  // Every conference is forgotten, so is what waited for its channel.
+  m_mapPendGroupIDConfTransMsg.Clear();
 }
 
 // ---- Tests ----
@@ -281,6 +252,26 @@ std::size_t CMoterra::ConfDescCount() const {
   return m_mapConfDesc.size();
 }
 
+int CMoterra::Seat() const {
+  m_pool0.Check();
+  return m_seat;
+}
+
+bool CMoterra::EnterNotified() const {
+  m_pool0.Check();
+  return m_bEnterNotified;
+}
+
+const CConfDescObj* CMoterra::ConfDescForTest(std::int64_t nGroupID) const {
+  m_pool0.Check();
+  auto it = m_mapConfDesc.find(nGroupID);
+  return it == m_mapConfDesc.end() ? nullptr : &it->second;
+}
+
+std::size_t CMoterra::PendingChannelMessages(std::int64_t nGroupID) const {
+  return m_mapPendGroupIDConfTransMsg.Count(nGroupID);
+}
+
 void CMoterra::AddConfDescForTest(const MConfDescMessage& desc) {
   m_pool0.Check();
   m_mapConfDesc[desc.ngroupid()].MergeConfDesc(desc);
@@ -288,5 +279,6 @@ void CMoterra::AddConfDescForTest(const MConfDescMessage& desc) {
 
 void CMoterra::SetCurrentConfForTest(const MConfDescMessage& desc, std::int32_t eUserRole) {
   AddConfDescForTest(desc);
-  SetSeat(desc.ngroupid(), desc.nserverid(), desc.mchairuserbasemsg().nuserid(), 0, eUserRole);
+  SetState(moterra::kSeatEntered, desc.ngroupid(), desc.nserverid(), desc.mchairuserbasemsg().nuserid(), 0,
+           eUserRole);
 }

@@ -284,12 +284,14 @@ void ImUser::OnGetGroupMember(const MGetGroupMemberMessage& members) {
         "Client-->UI MSG_UI_GROUP_GETGROUPUSERINFO_RESPONSE eGroupType = %dnGroupID = %lld, "
         "mXml.toString() = %s",
         guiType, static_cast<long long>(groupId), text.c_str());
+    // A login brings one of these per group: handed over as built, the
+    // lists are neither written as text nor read back.
     ParamXml report;
     report.AddInt(guiType).AddLongLong(groupId).AddString(text);
-    m_pCore->Post(hubrix::msg::kOnGroupUserListReport, report.ToString(), false, kUnforcedPool);
+    m_pCore->PostList(hubrix::msg::kOnGroupUserListReport, report, false, kUnforcedPool);
     ParamXml avatars;
     avatars.AddString(text);
-    m_pCore->Post(hubrix::msg::kGetFriendAvatar, avatars.ToString(), false, kUnforcedPool);
+    m_pCore->PostList(hubrix::msg::kGetFriendAvatar, avatars, false, kUnforcedPool);
   }
   if (!statusIds.empty()) CreateMediaChannels(parlix::kMediaTypeIMStatus, statusIds);
 }

@@ -200,7 +200,7 @@ TEST(ProtoSchema, HoldsExactlyTheServerTypes) {
     // The one file option chooses how the classes are generated, which never
     // reaches the wire; nothing else may be set.
     google::protobuf::FileOptions options = file->options();
-    EXPECT_EQ(options.optimize_for(), google::protobuf::FileOptions::CODE_SIZE);
+    EXPECT_EQ(options.optimize_for(), google::protobuf::FileOptions::SPEED);
     options.clear_optimize_for();
     EXPECT_EQ(options.ByteSizeLong(), 0u);
     EXPECT_EQ(file->message_type_count(), expected.messages);

@@ -61,15 +61,18 @@ void CFileCipher::Destroy() {
 }
 
 bool CFileCipher::Encrypt(const void* data, std::size_t length, std::string& out) {
+  out.clear();
   return Run(true, data, length, out);
 }
 
 bool CFileCipher::Decrypt(const void* data, std::size_t length, std::string& out) {
+  out.clear();
   return Run(false, data, length, out);
 }
 
 bool CFileCipher::Run(bool encrypt, const void* data, std::size_t length, std::string& out) {
-  out.clear();
+  // Appended after what out holds, which stays as it is when this fails.
+  const std::size_t at = out.size();
   const char* step = encrypt ? "encrypt" : "decrypt";
   if (!m_ctx || (length > 0 && !data) || length > 0x7fffffffu - kCipherBlock) return false;
   if (EVP_CipherInit_ex(m_ctx, EVP_aes_256_cbc(), nullptr, m_key, m_iv, encrypt ? 1 : 0) != 1) {
@@ -77,8 +80,8 @@ bool CFileCipher::Run(bool encrypt, const void* data, std::size_t length, std::s
     Destroy();
     return false;
   }
-  out.resize(encrypt ? CipherTextSize(length) : length + kCipherBlock);
-  auto* buffer = reinterpret_cast<unsigned char*>(out.data());
+  out.resize(at + (encrypt ? CipherTextSize(length) : length + kCipherBlock));
+  auto* buffer = reinterpret_cast<unsigned char*>(out.data() + at);
   int written = 0;
   int last = 0;
   static const unsigned char kNothing = 0;
@@ -86,10 +89,10 @@ bool CFileCipher::Run(bool encrypt, const void* data, std::size_t length, std::s
   if (EVP_CipherUpdate(m_ctx, buffer, &written, input, static_cast<int>(length)) != 1 ||
       EVP_CipherFinal_ex(m_ctx, buffer + written, &last) != 1) {
     LogCipherErrors(step);
-    out.clear();
+    out.resize(at);
     return false;
   }
-  out.resize(static_cast<std::size_t>(written + last));
+  out.resize(at + static_cast<std::size_t>(written + last));
   return true;
 }
 
@@ -119,10 +122,17 @@ std::optional<std::string_view> ReadFrame(std::string_view frame) {
 }
 
 bool EncryptToFrame(CFileCipher& cipher, const void* data, std::size_t length, std::string& frame) {
-  std::string ciphertext;
-  frame.clear();
-  if (!cipher.Encrypt(data, length, ciphertext)) return false;
-  frame = WriteFrame(ciphertext);
+  // Encrypted straight after the header, in the frame's own room: a sender
+  // that reuses its frame allocates and copies nothing per block.
+  frame.assign(kFrameHeaderSize, '\0');
+  if (!cipher.Run(true, data, length, frame)) {
+    frame.clear();
+    return false;
+  }
+  const auto size = static_cast<std::uint32_t>(frame.size() - kFrameHeaderSize);
+  frame[0] = static_cast<char>(kFrameType);
+  frame[1] = static_cast<char>(kFrameFlag);
+  for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
   return true;
 }
 

@@ -70,6 +70,8 @@ class CFileCipher {
   bool Ready() const { return m_ctx != nullptr; }
 
  private:
+  friend bool EncryptToFrame(CFileCipher& cipher, const void* data, std::size_t length, std::string& frame);
+  // Appends the result to out; out stays as it was when this fails.
   bool Run(bool encrypt, const void* data, std::size_t length, std::string& out);
 
   EVP_CIPHER_CTX* m_ctx = nullptr;

@@ -23,10 +23,10 @@
 #
 # PALVO_DEMO_CHECK=1 (CTest runs it so under xvfb-run): waits at most 60 s
 # for the program's test probe to report the login done and alice's main
-# window shown (a picture of the login window, gui-demo-login.png, when the
-# probe catches it), then runs the stages, ends the program with SIGTERM and
-# exits 0; 1 when a stage did not show in time or the program did not end
-# with 0, 64 for a bad command line. Each stage prints its name
+# window shown with its conferences tab (a picture of the login window,
+# gui-demo-login.png, when the probe catches it), then runs the stages,
+# ends the program with SIGTERM and exits 0; 1 when a stage did not show in
+# time or the program did not end with 0, 64 for a bad command line. Each stage prints its name
 # ("stage <name>") and saves its screenshot as
 # <build>/screenshots/demo/<stage>.png:
 #   gui-demo        the main window with bob online in the friends tab;
@@ -88,7 +88,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -186,7 +186,9 @@ What to look at:
     the main menu at the bottom) and the tray shows her status icon;
   - the tray icon's menu: status, "Open the main panel", "Exit";
   - two new-mail notices at the corner of the screen, one for each message
-    in alice's inbox (one with a Chinese subject).
+    in alice's inbox (one with a Chinese subject);
+  - the main window's conferences tab, since the conference module is
+    loaded (its list stays empty until the conference lists exist);
   - the audio and video settings (the button beside the main menu, or the
     voice and video page of the system settings) list "alice camera" on
     their video page.
@@ -238,6 +240,13 @@ if [[ "$done_login" != 1 ]]; then
   exit 1
 fi
 echo "Palvo logged in as alice and shows her main window"
+# The conference module is loaded: the main window shows the conferences tab.
+if ! grep -q '"btnConfTab"' "$probe"; then
+  echo "the main window does not show the conferences tab; its last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "the main window shows the conferences tab"
 # await_probe <seconds> <what> <pattern>: waits for the probe to match the
 # extended regular expression; otherwise says what did not show and fails.
 await_probe() {

@@ -1,8 +1,10 @@
 #pragma once
 
 // The fixture of the end-to-end tests with palvo-driver clients: a stand-in
-// with every IM role, the file and audio relays, and its built-in dataset
-// (Directory.h), and clients that log in to it.
+// with every IM role, the file and audio relays, the conference-status
+// service and its built-in dataset (Directory.h), and clients that log in
+// to it. The shipped configuration's conference module opens the channels
+// of the conferences it enters there.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -25,7 +27,7 @@ inline constexpr std::int64_t kDave = 5000000104;
 
 // The roles of the fixture's stand-in.
 inline const std::vector<std::string> kImRoles = {"signalling", "db",   "imstatus", "webmgr",
-                                                  "media",      "file", "audio"};
+                                                  "media",      "file", "audio",    "confstatus"};
 
 // The fixture's roles and more.
 inline std::vector<std::string> ImRolesWith(const std::vector<std::string>& more) {

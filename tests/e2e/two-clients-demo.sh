@@ -11,8 +11,10 @@
 # creates a discussion with bob (alice prints the new group, bob the group he
 # was added to), sends one SMS to two numbers (one result for each, with her
 # session id) and gets one the stand-in delivers, changes her avatar to a
-# small picture of her own (bob's client fetches it into his cache), calls
-# bob (sound through the stand-in's audio relay), lets alice record a
+# small picture of her own (bob's client fetches it into his cache), lets
+# both enter the dataset's conference (each prints it entered, the stand-in
+# passes each one's announcement to the other's channel) until alice leaves
+# it, calls bob (sound through the stand-in's audio relay), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
@@ -31,6 +33,8 @@
 # equal alice's, bob got alice's text and alice its receipt, both saw alice's
 # new discussion, alice's SMS was accepted for both numbers and the
 # delivered one reached her, bob's copy of her avatar equals her picture,
+# both entered the conference and each one's channel got the other's
+# announcement,
 # bob's speaker levels for alice rose during the call, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
@@ -66,7 +70,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms,confstatus \
   >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
@@ -372,6 +376,51 @@ fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
 # The vote between the clients needs the conference module's vote strategy
 # (which opens the vote channels); it shows here once that module exists.
+
+# await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
+# the stand-in has passed the user's conference channel a member operation of
+# another user (3/3 an entry, 3/5 an exit).
+await_channel() {
+  local id=""
+  for _ in $(seq 400); do
+    control '{"cmd":"connections","role":"confstatus"}'
+    id="$(echo "$answer" | grep -oE "\"id\":[0-9]+,\"open\":true,[^}]*\"user_id\":$1" | head -1 | grep -oE '^"id":[0-9]+' | cut -d: -f2 || true)"
+    [[ -n "$id" ]] || { sleep 0.05; continue; }
+    control "{\"cmd\":\"conf_delivered\",\"id\":$id}"
+    if echo "$answer" | grep -q "\"conf_type\":$2,\"group_id\":800,\"oper\":$3,\"user_id\":$4}"; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "the conference channel of $1 did not get $2/$3 of $4" >&2
+  exit 1
+}
+
+# Alice and bob enter the stand-in's conference 800 (alice's, she chairs it):
+# each prints it entered (20101 with its description and result 0) and is
+# announced on the conference's channel, which the stand-in passes to the
+# other's channel. Alice leaves and comes back (her channel stayed: she is
+# announced at once), then leaves for good.
+echo "ConfEnter 800" >&3
+await alice '^cb Conf.OnConfEnter 20101 800 [0-9]* ".*" 0$'
+await alice '^cb Conf.OnConfServerConnected 20118'
+echo "ConfEnter 800" >&4
+await bob '^cb Conf.OnConfEnter 20101 800 [0-9]* ".*" 0$'
+await_channel "$alice" 3 3 "$bob"
+echo "ConfExit 800" >&3
+await alice '^cb Group.OnGroupBaseInfoReport 21008 4 800 '
+await_channel "$bob" 3 5 "$alice"
+echo "ConfEnter 800" >&3
+for _ in $(seq 400); do
+  [[ "$(grep -c '^cb Conf.OnConfEnter 20101 800 ' "$work/alice.out")" -ge 2 ]] && break
+  sleep 0.05
+done
+await_channel "$bob" 3 3 "$alice"
+echo "ConfExit 800" >&3
+show alice '^cb Conf\.OnConf(Enter|ServerConnected) |^cb Group\.OnGroupBaseInfoReport 21008 '
+show bob '^cb Conf\.OnConf(Enter|ServerConnected) '
+echo "the stand-in passed bob's announcement to alice's conference channel and alice's to bob's;" \
+  "alice left the conference"
 
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.

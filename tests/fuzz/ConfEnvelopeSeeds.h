@@ -3,12 +3,15 @@
 // The input of fuzz_conf_envelopes and the login it starts every run with;
 // shared with make_conf_envelope_seeds, which writes the seed corpus.
 //
-// An input is a row of records, each one byte of kind (taken modulo 4), a
+// An input is a row of records, each one byte of kind (taken modulo 6), a
 // 2-byte big-endian length and one serialised message of that kind:
 //   0 a server envelope (QuarvMessage), posted as 102
 //   1 a block of the conference channel (MConfTransMessage), posted as 115
 //   2 a database answer (MDBMediaMessage), sent as 190
 //   3 a conference notice (MConfNotifyMessage), posted as 119
+//   4 a block the conference channel wrote (MConfTransMessage), to the
+//     write-done hook
+//   5 a block the conference channel received, to the receive hook
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +29,8 @@ using imseeds::LoginAnswer;
 inline constexpr std::int64_t kConf = 9000000042LL;
 using imseeds::kPeers;
 
-enum Kind : std::uint8_t { kEnvelope, kChannel, kDatabase, kNotice };
-inline constexpr int kKinds = 4;
+enum Kind : std::uint8_t { kEnvelope, kChannel, kDatabase, kNotice, kWritten, kReceived };
+inline constexpr int kKinds = 6;
 
 struct Record {
   Kind kind;

@@ -1,13 +1,15 @@
 // Fuzz target for the conference module's receive paths (modules/Moterra):
-// server envelopes (102), blocks of the conference channel (115), database
+// server envelopes (102), blocks of the conference channel (115, and the
+// channel's own readers of the blocks it wrote and received), database
 // answers (190) and conference notices (119), on a real in-process bus, to
 // a logged-in CMoterra whose strategy slots hold recording strategies. Its
 // media connections would go through an HTTP proxy on a closed loopback
 // port and fail at once: no input can make the target reach out.
 //
 // The input format is ConfEnvelopeSeeds.h's. The seed corpus holds whole
-// sessions (create, enter, member notices, kicks, lists), so the later steps
-// are reached, not only the first checks; make_conf_envelope_seeds writes it.
+// sessions (create, enter, the channel's route applies and notices, member
+// notices, kicks, lists), so the later steps are reached, not only the first
+// checks; make_conf_envelope_seeds writes it.
 //
 // Besides "no crash, no leak, no hang", it checks that every envelope (101),
 // channel message (118) and database message (189) the module sends parses.
@@ -118,6 +120,13 @@ class Client {
       case kNotice:
         list.AddBytes(record.bytes.data(), size);
         m_bus.Post(hubrix::msg::kNotifyConf, list.ToString(), false, 0);
+        break;
+      case kWritten:
+        // On a network thread in the product; the hook touches no pool-0 state.
+        m_module.vOnWriteDataOK(nullptr, record.bytes.data(), size);
+        break;
+      case kReceived:
+        m_module.vOnRecvNetData(nullptr, record.bytes.data(), size);
         break;
     }
     testbus::Drain(m_bus, hubrix::pool::kCore);

@@ -90,6 +90,19 @@ Record ChannelMember(ECONFOPERTYPE operation, std::int64_t user) {
 }
 
 Record Channel(const std::string& bytes) { return {kChannel, bytes}; }
+Record Written(const std::string& bytes) { return {kWritten, bytes}; }
+Record Received(const std::string& bytes) { return {kReceived, bytes}; }
+
+// A route-table message of the own user for the media id.
+std::string Route(ERouterType type, const std::string& mediaId) {
+  MConfTransMessage message;
+  MRouterTableMessage* table = message.mutable_mroutertablemsg();
+  table->set_eroutertype(type);
+  table->set_nuserid(kOwn);
+  table->add_smediaidlist(mediaId);
+  table->set_bserver(false);
+  return message.SerializeAsString();
+}
 
 // The member list and the conference list of the database service.
 Record MemberList() {
@@ -165,6 +178,44 @@ std::vector<Record> Entered() {
           Answer(ECONFOPERTYPE_KICK, kPeer)};
 }
 
+// An entry and its channel: the route apply written, the announcement of a
+// peer and the server's answers received, the module's own notices written.
+std::vector<Record> EnteredChannel() {
+  std::string layout;
+  std::string heartbeat;
+  std::string all;
+  std::string live;
+  ConfCmdSerializer::BuildLayoutTransMsg(kConf, 2, layout);
+  ConfCmdSerializer::BuildHeartBeatTransMsg(heartbeat);
+  ConfCmdSerializer::BuildNotifyAllTransMsg(kConf, all);
+  ConfCmdSerializer::BuildLiveStopTransMsg(kOwn, "live1", kConf, live);
+  const Record enter = ChannelMember(ECONFOPERTYPE_ENTER, kPeer);
+  const Record deleted = ChannelMember(ECONFOPERTYPE_DEL, kOwn);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          Written(Route(EROUTERTYPE_APPLY, std::to_string(kConf))),
+          Received(heartbeat),
+          Received(enter.bytes),
+          Written(layout),
+          Written(all),
+          Written(Route(EROUTERTYPE_APPLY, std::to_string(kConf))),
+          Received(all),
+          Written(live),
+          Written(deleted.bytes)};
+}
+
+// The channel's own blocks out of a conference: applies of other ids, a
+// release, notices of a conference left.
+std::vector<Record> ChannelAfterExit() {
+  std::string exit;
+  ConfCmdSerializer::BuildExitTransMsg(kConf, kOwn, exit);
+  return {Answer(ECONFOPERTYPE_CREATE, kOwn),
+          Written(Route(EROUTERTYPE_APPLY, "db")),
+          Written(exit),
+          Written(Route(EROUTERTYPE_RELEASE, std::to_string(kConf))),
+          Received(exit),
+          Written(Route(EROUTERTYPE_APPLY, std::to_string(kConf)))};
+}
+
 std::vector<Record> Refused() {
   return {Answer(ECONFOPERTYPE_ENTER, kOwn, ERESULTCODE_FAILURE_CONFNOTEXIST),
           Answer(ECONFOPERTYPE_ENTER, kPeer), DataOper(EMEDIATYPE_AUDIO), DataOper(EMEDIATYPE_CONFSTATUS)};
@@ -184,6 +235,8 @@ int main(int argc, char** argv) {
       {"entered", Entered()},
       {"refused", Refused()},
       {"notices", Notices()},
+      {"entered-channel", EnteredChannel()},
+      {"channel-after-exit", ChannelAfterExit()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {

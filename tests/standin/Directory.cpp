@@ -60,6 +60,25 @@ bool ReadTeams(const Value& list, std::vector<TeamGroup>& out, std::string& erro
   return true;
 }
 
+bool ReadConferences(const Value& list, std::vector<Conference>& out, std::string& error) {
+  for (const Value& in : list.Items()) {
+    if (!in["id"].IsNumber()) {
+      error = "every conference needs an id";
+      return false;
+    }
+    Conference conference;
+    conference.id = in["id"].Int();
+    conference.subject = in["subject"].Str();
+    conference.creator = in["creator"].Int();
+    conference.chair = in["chair"].Int(conference.creator);
+    conference.startTime = in["starttime"].Int();
+    conference.delay = in["delay"].Int();
+    if (!ReadIds(in["members"], conference.members, error)) return false;
+    out.push_back(std::move(conference));
+  }
+  return true;
+}
+
 // "<user id>" keys of a JSON object.
 bool ReadUserKey(const std::string& key, std::int64_t& id, std::string& error) {
   try {
@@ -107,6 +126,7 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
   next.m_crowds.clear();
   next.m_discussions.clear();
   next.m_offline.clear();
+  next.m_conferences.clear();
   for (const Value& in : dataset["users"].Items()) {
     if (!in["id"].IsNumber() || !in["account"].IsString()) {
       error = "every user needs an account and an id";
@@ -168,6 +188,7 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
   }
   if (!ReadTeams(dataset["crowds"], next.m_crowds, error)) return false;
   if (!ReadTeams(dataset["discussions"], next.m_discussions, error)) return false;
+  if (!ReadConferences(dataset["conferences"], next.m_conferences, error)) return false;
   for (const auto& [key, list] : dataset["offline"].Members()) {
     std::int64_t user = 0;
     if (!ReadUserKey(key, user, error)) return false;
@@ -213,6 +234,18 @@ void Directory::RemoveTeam(int groupType, std::int64_t id) {
   if (!teams) return;
   teams->erase(std::remove_if(teams->begin(), teams->end(), [&](const TeamGroup& t) { return t.id == id; }),
                teams->end());
+}
+
+Conference* Directory::FindConference(std::int64_t id) {
+  for (Conference& conference : m_conferences)
+    if (conference.id == id) return &conference;
+  return nullptr;
+}
+
+std::int64_t Directory::AddConference(Conference conference) {
+  conference.id = NextId();
+  m_conferences.push_back(std::move(conference));
+  return m_conferences.back().id;
 }
 
 std::vector<OfflineChat> Directory::TakeOffline(std::int64_t user) {
@@ -302,6 +335,13 @@ json::Value DefaultDataset() {
            {"id", 700}, {"name", "Standup"}, {"creator", kBob}, {"members", Array{kAlice, kBob, kCarol}}}}},
       {"offline",
        Object{{std::to_string(kAlice), Array{Object{{"from", kBob}, {"text", "see you at ten"}}}}}},
+      {"conferences", Array{Object{{"id", 800},
+                                   {"subject", "Weekly review"},
+                                   {"creator", kAlice},
+                                   {"chair", kAlice},
+                                   {"members", Array{kAlice, kBob, kCarol}},
+                                   {"starttime", 1767600000},
+                                   {"delay", 0}}}},
   };
 }
 

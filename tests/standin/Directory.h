@@ -17,7 +17,9 @@
 //                        "phones": [{"id", "nickname", "tel", "mobile"}]}]},
 //    "crowds": [{"id", "name", "creator", "members": [ids], "authtype"}],
 //    "discussions": [{"id", "name", "creator", "members": [ids]}],
-//    "offline": {"<user id>": [{"from", "text"}]}}
+//    "offline": {"<user id>": [{"from", "text"}]},
+//    "conferences": [{"id", "subject", "creator", "chair", "members": [ids],
+//                     "starttime", "delay"}]}
 // A user's "dbid" (the name of the user's data folder on the client) is
 // "db-<id>" unless the dataset names another. The organisation is the first
 // top-level public group; its IM user count is the number of users.
@@ -83,6 +85,19 @@ struct TeamGroup {
   }
 };
 
+// A conference as the server keeps it: its description, its members and
+// who is in it now.
+struct Conference {
+  std::int64_t id = 0;
+  std::string subject;
+  std::int64_t creator = 0;
+  std::int64_t chair = 0;
+  std::vector<std::int64_t> members;
+  std::int64_t startTime = 0;
+  std::int64_t delay = 0;
+  std::set<std::int64_t> present;  // entered and not exited
+};
+
 struct OfflineChat {
   std::int64_t from = 0;
   std::string text;
@@ -128,6 +143,10 @@ class Directory {
   void AddTeam(int groupType, TeamGroup team);
   // Forgets a crowd or discussion.
   void RemoveTeam(int groupType, std::int64_t id);
+  const std::vector<Conference>& Conferences() const { return m_conferences; }
+  Conference* FindConference(std::int64_t id);
+  // Keeps a new conference under a fresh id, which it returns.
+  std::int64_t AddConference(Conference conference);
   std::vector<OfflineChat> TakeOffline(std::int64_t user);
   // Keeps a chat message for a user who is not logged in.
   void KeepOffline(std::int64_t user, OfflineChat chat) { m_offline[user].push_back(std::move(chat)); }
@@ -168,6 +187,7 @@ class Directory {
   std::map<std::int64_t, std::vector<FriendGroup>> m_friendGroups;
   std::vector<TeamGroup> m_crowds;
   std::vector<TeamGroup> m_discussions;
+  std::vector<Conference> m_conferences;
   std::map<std::int64_t, std::vector<OfflineChat>> m_offline;
   std::map<std::int64_t, std::vector<std::string>> m_offlineFriends;
   std::map<std::int64_t, int> m_sessions;
@@ -182,7 +202,9 @@ class Directory {
 // 110 (alice, bob) holding Platform 111 (carol), and Sales 120 (dave); each user's first friend group is
 // "Default" (alice's holds bob as "Bobby" and a phone friend; alice also has "Work"); crowd 600 "Lunch"
 // (alice's, needs authentication: alice, bob), discussion 700 "Standup"
-// (bob's: alice, bob, carol); one offline message from bob to alice.
+// (bob's: alice, bob, carol); one offline message from bob to alice;
+// conference 800 "Weekly review" (alice's, alice the chair: alice, bob,
+// carol).
 json::Value DefaultDataset();
 
 }  // namespace standin

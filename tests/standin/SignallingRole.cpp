@@ -55,6 +55,9 @@ void SignallingRole::OnData(Server& server, Connection& c, int kind, const char*
     case EMESSAGETYPE_GROUP:
       if (c.state == 2) RelayGroup(server, c, request);
       break;
+    case EMESSAGETYPE_CONF:
+      if (c.state == 2) OnConference(server, c, request);
+      break;
     default:
       break;
   }
@@ -349,6 +352,9 @@ bool SignallingRole::Configure(const json::Value& request, std::string& error) {
     m_wrongPasswordResult = static_cast<int>(request["wrong_password_result"].Int());
   if (request["server_id"].IsNumber()) m_serverId = static_cast<int>(request["server_id"].Int());
   if (request["open_on_accept"].IsBool()) m_openOnAccept = request["open_on_accept"].Bool();
+  if (request["conf_enter_result"].IsNumber())
+    m_confEnterResult = static_cast<int>(request["conf_enter_result"].Int());
+  if (request["conf_enter_source"].IsNumber()) m_confEnterSource = request["conf_enter_source"].Int();
   if (request["media_config"].IsArray()) {
     std::vector<std::pair<int, int>> config;
     for (const json::Value& entry : request["media_config"].Items()) {

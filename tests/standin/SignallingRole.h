@@ -46,9 +46,25 @@
 // but the sender, when the sender is the user the group operation names as acting (an applicant, the deciding
 // manager, the source of the others).
 //
+// Conference envelopes (type 7, SignallingConf.cpp) from a logged-in user:
+// a member operation (business type 1) only from its source user. A
+// creation is answered with a fresh conference id that the Directory keeps
+// (the creator its chair, the destination users its members). An entry
+// into a conference of the Directory is answered with its description
+// (subject, creator, chair, members, start time, delay), the destination
+// users and bVerify the request carried, the user's role (chairman for the
+// conference's chair, participant for everybody else) and the server's
+// enter time; an entry into an unknown conference with result 7. An exit
+// is taken (the user is no longer in it) and a subject change (a
+// description message without business type) is taken from the chair;
+// neither is answered.
+//
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
-// media_config [{"type":7,"port":N}, ...].
+// media_config [{"type":7,"port":N}, ...], and for the entry answers of
+// known conferences conf_enter_result (its eResult; -1 leaves it out) and
+// conf_enter_source (a user id named as the answer's source instead of the
+// asker; 0 for the asker).
 //
 // Connection::state: 0 waiting for the handshake, 1 handshake done, 2 logged
 // in (Connection::userId then holds the user).
@@ -92,6 +108,12 @@ class SignallingRole : public Role {
   void RelayFriends(Server& server, Connection& c, QuarvMessage envelope);
   void RelayDataOper(Server& server, Connection& c, QuarvMessage envelope);
   void RelayGroup(Server& server, Connection& c, const QuarvMessage& envelope);
+  // SignallingConf.cpp.
+  void OnConference(Server& server, Connection& c, const QuarvMessage& request);
+  void OnConfCreate(Server& server, Connection& c, const QuarvMessage& request);
+  void OnConfEnter(Server& server, Connection& c, const QuarvMessage& request);
+  // The description of a conference of the Directory.
+  MConfDescMessage DescribeConference(const Conference& conference);
   // What names one data-operation invitation: inviter, invitee, media type
   // and media ids.
   using InviteId = std::tuple<std::int64_t, std::int64_t, int, std::string>;
@@ -106,10 +128,12 @@ class SignallingRole : public Role {
   int m_serverId = Directory::kServerId;
   bool m_openOnAccept = true;
   std::vector<std::pair<int, int>> m_mediaConfig;  // media type, port
-  std::map<std::string, int> m_sessions;           // registered account -> connection id
-  std::set<std::string> m_identifies;              // every handshake identify seen
-  int m_nextSession = 1;                           // numbers the sessions' connect ids
-  std::multiset<InviteId> m_pendingInvites;        // relayed, not answered yet
+  int m_confEnterResult = QUARV_SUCCESS;
+  std::int64_t m_confEnterSource = 0;
+  std::map<std::string, int> m_sessions;     // registered account -> connection id
+  std::set<std::string> m_identifies;        // every handshake identify seen
+  int m_nextSession = 1;                     // numbers the sessions' connect ids
+  std::multiset<InviteId> m_pendingInvites;  // relayed, not answered yet
   std::multiset<std::pair<std::int64_t, std::int64_t>> m_pendingFriends;  // inviter, invitee
 };
 

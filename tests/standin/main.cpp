@@ -1,6 +1,6 @@
 // The loopback stand-in server.
 // Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group,
-//                              vote,sms]
+//                              vote,sms,confstatus]
 //                     [--dataset <file>] [--ports <role>=<port>,...]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
@@ -8,9 +8,9 @@
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
-// as 2, filebox as 16, group as 9 and 10, vote as 17 and sms as 19, and the
-// media role then relays between the connections that share a media id, as
-// a chat server does; "set" with "media_config" or
+// as 2, filebox as 16, group as 9 and 10, vote as 17, sms as 19 and
+// confstatus as 11, and the media role then relays between the connections
+// that share a media id, as a chat server does; "set" with "media_config" or
 // "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run, or with the JSON of --dataset (the
 // "dataset" command's form); a file that cannot be read or loaded ends the
@@ -23,6 +23,9 @@
 //   sessions           the logged-in users: [{"user_id", "connection"}]
 //   offline_end        the db role's withheld offline-end markers go out
 //                      ("hold_offline_end"); answers "sent"
+//   conf_delivered id  what the confstatus role forwarded to connection id:
+//                      "delivered" [{"conf_type", "group_id", "oper",
+//                      "user_id"}] in order
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -38,6 +41,7 @@
 #include <string>
 
 #include "ChatRole.h"
+#include "ConfStatusRole.h"
 #include "FileBoxRole.h"
 #include "FileRole.h"
 #include "Roles.h"
@@ -63,6 +67,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "group") return std::make_unique<standin::GroupRole>(directory);
   if (name == "vote") return std::make_unique<standin::VoteRole>(directory);
   if (name == "sms") return std::make_unique<standin::SmsRole>(directory);
+  if (name == "confstatus") return std::make_unique<standin::ConfStatusRole>(directory);
   return nullptr;
 }
 
@@ -130,7 +135,8 @@ void ConfigureMediaTypes(standin::Server& server) {
   if (!ports["signalling"].IsNumber()) return;
   const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20}, {"chat", 6},
                                                {"media", 6}, {"file", 3},     {"audio", 2},   {"filebox", 16},
-                                               {"group", 9}, {"group", 10},   {"vote", 17},   {"sms", 19}};
+                                               {"group", 9}, {"group", 10},   {"vote", 17},   {"sms", 19},
+                                               {"confstatus", 11}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)
@@ -181,6 +187,14 @@ int main(int argc, char** argv) {
                          [db](standin::Server& s, const standin::json::Value&) -> standin::json::Value {
                            return standin::json::Object{{"sent", db->ReleaseOfflineEnd(s)}};
                          });
+    }
+    if (auto* conf = dynamic_cast<standin::ConfStatusRole*>(role.get())) {
+      server->AddCommand(
+          "conf_delivered",
+          [conf](standin::Server&, const standin::json::Value& request) -> standin::json::Value {
+            return standin::json::Object{
+                {"delivered", conf->Delivered(static_cast<int>(request["id"].Int()))}};
+          });
     }
     if (!role) {
       std::fprintf(stderr, "PalvoStandin: unknown role \"%s\"\n", name.c_str());

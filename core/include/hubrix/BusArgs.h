@@ -10,8 +10,10 @@
 // registered for. A "bytes" item reaches a handler as one hubrix::Bytes
 // argument (it counts as two of the 20 cells, address and length).
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -69,33 +71,65 @@ struct Arg {
 
 // One parsed list with whatever it owns (string and buffer copies, parsed
 // envelopes). Freed after the last handler of a post, or at the end of a send.
+// The items of a list the bus can deliver (at most kMaxCells) are held in
+// the list itself: reading one allocates nothing for them.
 class ArgList {
  public:
   ArgList() = default;
   ArgList(const ArgList&) = delete;
   ArgList& operator=(const ArgList&) = delete;
-  ArgList(ArgList&&) noexcept = default;
-  ArgList& operator=(ArgList&&) noexcept = default;
+  ArgList(ArgList&& other) noexcept { Take(other); }
+  ArgList& operator=(ArgList&& other) noexcept {
+    if (this != &other) {
+      m_spilled.clear();
+      m_owned.clear();
+      Take(other);
+    }
+    return *this;
+  }
+  ~ArgList() = default;
 
-  const std::vector<Arg>& items() const { return m_items; }
-  std::vector<Arg>& items() { return m_items; }
-  std::size_t size() const { return m_items.size(); }
-  bool empty() const { return m_items.empty(); }
-  const Arg& operator[](std::size_t i) const { return m_items[i]; }
+  std::span<const Arg> items() const { return {data(), m_size}; }
+  std::span<Arg> items() { return {data(), m_size}; }
+  std::size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  const Arg& operator[](std::size_t i) const { return data()[i]; }
 
   int cells() const {
     int n = 0;
-    for (const Arg& a : m_items) n += CellCount(a.kind);
+    for (const Arg& a : items()) n += CellCount(a.kind);
     return n;
   }
 
-  void push(const Arg& arg) { m_items.push_back(arg); }
+  // Beyond kMaxCells items (a list no handler accepts) they move to the heap.
+  void push(const Arg& arg) {
+    if (m_size < kMaxCells && m_spilled.empty()) {
+      m_inline[m_size++] = arg;
+      return;
+    }
+    if (m_spilled.empty()) m_spilled.assign(m_inline, m_inline + m_size);
+    m_spilled.push_back(arg);
+    ++m_size;
+  }
 
   // Keeps an owned object (a copy, a parsed envelope) alive as long as the list.
   void keep(std::shared_ptr<void> owned) { m_owned.push_back(std::move(owned)); }
 
  private:
-  std::vector<Arg> m_items;
+  const Arg* data() const { return m_spilled.empty() ? m_inline : m_spilled.data(); }
+  Arg* data() { return m_spilled.empty() ? m_inline : m_spilled.data(); }
+  void Take(ArgList& other) {
+    m_size = other.m_size;
+    if (other.m_spilled.empty()) std::copy(other.m_inline, other.m_inline + m_size, m_inline);
+    m_spilled = std::move(other.m_spilled);
+    m_owned = std::move(other.m_owned);
+    other.m_spilled.clear();
+    other.m_size = 0;
+  }
+
+  std::size_t m_size = 0;
+  Arg m_inline[kMaxCells];
+  std::vector<Arg> m_spilled;
   std::vector<std::shared_ptr<void>> m_owned;
 };
 

@@ -13,12 +13,18 @@
 // filter value of its own (Dispatch). A registration takes effect at once:
 // its handler may run on a pool thread before Register returns.
 //
-// The order of the operations below is the contract's and does not change.
+// The order of the operations below is the contract's and does not change;
+// PostList, the one operation added after them, comes last.
 
 #include <cstdint>
 #include <string>
 
 #include "hubrix/BusHandler.h"
+
+class ParamXml;
+
+// The text of a list (ParamXml::ToString), for the default PostList.
+std::string ParamXmlText(const ParamXml& list);
 
 class CoreInterface {
  public:
@@ -52,4 +58,12 @@ class CoreInterface {
                                const char* name, int poolIndex) = 0;
   virtual int RegisterEx(int msgId, int filter, int envelopeType, int dataOperType, hubrix::Handler handler,
                          void* context, const char* name, int poolIndex) = 0;
+
+  // Any thread. Post of a list as ParamXml built it: the handlers receive
+  // exactly what Post(msgId, list.ToString(), ...) gives them, and the core
+  // need not write the text nor read it back. The list may be changed or
+  // freed as soon as the call returns.
+  virtual void PostList(int msgId, const ParamXml& list, bool forcePool, int poolIndex) {
+    Post(msgId, ParamXmlText(list), forcePool, poolIndex);
+  }
 };

@@ -323,8 +323,8 @@ TEST_F(DrawingTest, SavedXmlKeepsTheEnumerationNames) {
   const QString brushXml = brush.SaveToXmlText(false);
   EXPECT_TRUE(brushXml.contains(QStringLiteral("BrushType=\"bteHatch\""))) << brushXml.toStdString();
   EXPECT_TRUE(brushXml.contains(QStringLiteral("HatchStyle=\"HatchStyleDiagonalCross\"")));
-  EXPECT_TRUE(brushXml.contains(QStringLiteral("SolidColor=\"4278190080\"")));
-  EXPECT_TRUE(brushXml.contains(QStringLiteral("HatchBackColor=\"4294967295\"")));
+  EXPECT_TRUE(brushXml.contains(QStringLiteral("SolidColor=\"-16777216\"")));
+  EXPECT_TRUE(brushXml.contains(QStringLiteral("HatchBackColor=\"-1\"")));
 
   TQuarvPen pen;
   pen.SetStartCap(lcdRoundAnchor);

@@ -272,6 +272,56 @@ TEST(QuarvPersistent, LoadRulesForEachKind) {
   }
 }
 
+// An unsigned 32-bit property (an ARGB colour) is written as the signed
+// number of its bits and read back from either form.
+class TColours : public TQuarvPersistent {
+  QUARV_RTTI_CLASS()
+ public:
+  uint32_t m_argb = 0;
+};
+
+const TClassInfo& TColours::StaticClassInfo() {
+  static const TClassInfo info =
+      TClassInfoBuilder<TColours>(QStringLiteral("TColours"), &TQuarvPersistent::StaticClassInfo())
+          .Field(QStringLiteral("Argb"), &TColours::m_argb)
+          .Build();
+  return info;
+}
+
+TEST(QuarvPersistent, UnsignedThirtyTwoBitsAreWrittenSignedAndReadInBothForms) {
+  const struct {
+    uint32_t value;
+    const char* text;
+  } written[] = {{0xFFFF0000u, "-65536"},      {0xFF000000u, "-16777216"},  {0xFFFFFFFFu, "-1"},
+                 {0x80FFFF00u, "-2130706688"}, {0x7FFFFFFFu, "2147483647"}, {0u, "0"}};
+  for (const auto& c : written) {
+    TColours colours;
+    colours.m_argb = c.value;
+    const QString xml = colours.SaveToXmlText(false);
+    EXPECT_EQ(xml, QStringLiteral("<TColours Argb=\"%1\"/>\r\n").arg(QLatin1String(c.text)));
+    QJsonObject json;
+    colours.SaveToJsonObject(json);
+    EXPECT_EQ(json.value(QStringLiteral("Argb")).toInteger(), QString::fromLatin1(c.text).toLongLong());
+    TColours back;
+    back.LoadFromXmlText(xml);
+    EXPECT_EQ(back.m_argb, c.value) << c.text;
+    TColours fromJson;
+    fromJson.LoadFromJsonObject(json);
+    EXPECT_EQ(fromJson.m_argb, c.value) << c.text;
+  }
+  // Files written before keep their colours: the unsigned form still reads.
+  const struct {
+    const char* text;
+    uint32_t expected;
+  } read[] = {{"4294901760", 0xFFFF0000u}, {"-65536", 0xFFFF0000u}, {"4294967296", 7u}, {"-2147483649", 7u}};
+  for (const auto& c : read) {
+    TColours colours;
+    colours.m_argb = 7;
+    colours.LoadFromXmlText(QStringLiteral("<TColours Argb=\"%1\"/>").arg(QLatin1String(c.text)));
+    EXPECT_EQ(colours.m_argb, c.expected) << c.text;
+  }
+}
+
 TEST(QuarvPersistent, FloatsUseADotWhateverTheLocale) {
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

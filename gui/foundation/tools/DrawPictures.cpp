@@ -23,7 +23,9 @@
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTextStream>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -336,6 +338,63 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
                      title);
         },
         false);
+  } else if (recipe == QLatin1String("hand")) {
+    // A raised hand for the whiteboard, a Windows bitmap of four exact
+    // colours: magenta where it is transparent, the fill colour where it
+    // takes the hand's colour, the outline, and a white cuff. Drawn without
+    // antialiasing and snapped to those colours, so no blended pixel is left
+    // that neither the recolouring nor the transparency would find.
+    const QColor fill(args.value(1));
+    const QColor outline(args.value(2));
+    QImage layer(size, QImage::Format_ARGB32);
+    layer.fill(Qt::transparent);
+    QPainter p(&layer);
+    const qreal w = size.width();
+    const qreal h = size.height();
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(w * 0.24, h * 0.42, w * 0.52, h * 0.40), w * 0.12, w * 0.12);
+    const qreal finger = w * 0.115;
+    const qreal tops[] = {0.16, 0.08, 0.10, 0.18};
+    for (int i = 0; i < 4; ++i) {
+      QPainterPath part;
+      part.addRoundedRect(QRectF(w * 0.245 + i * (finger + w * 0.012), h * tops[i], finger, h * 0.48),
+                          finger / 2, finger / 2);
+      hand = hand.united(part);
+    }
+    QPainterPath thumb;
+    thumb.addRoundedRect(QRectF(-finger / 2, -h * 0.26, finger, h * 0.30), finger / 2, finger / 2);
+    hand = hand.united(QTransform().translate(w * 0.27, h * 0.62).rotate(-40).map(thumb));
+    p.setPen(QPen(outline, std::max<qreal>(1.5, w / 24), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(hand);
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(w * 0.27, h * 0.80, w * 0.46, h * 0.14), w * 0.04, w * 0.04);
+    p.end();
+    const QColor palette[] = {fill, outline, QColor(Qt::white)};
+    QImage bitmap(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const QColor c = QColor::fromRgba(layer.pixel(x, y));
+        QColor chosen(Qt::magenta);
+        if (c.alpha() >= 128) {
+          int best = INT_MAX;
+          for (const QColor& candidate : palette) {
+            const int d = std::abs(candidate.red() - c.red()) + std::abs(candidate.green() - c.green()) +
+                          std::abs(candidate.blue() - c.blue());
+            if (d < best) {
+              best = d;
+              chosen = candidate;
+            }
+          }
+        }
+        bitmap.setPixel(x, y, chosen.rgb());
+      }
+    }
+    QDir().mkpath(QFileInfo(g_data + file).absolutePath());
+    if (!bitmap.save(g_data + file, "BMP")) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      ++g_failures;
+    }
   } else {
     std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
     ++g_failures;
@@ -446,11 +505,13 @@ QColor DarkText(const QColor& c) {
 
 // The default skin's style sheet with each colour turned dark: those of
 // text properties ("color", "selection-color") as text, the others as
-// surfaces.
+// surfaces. A line marked "same in every skin" keeps its colours (the chat
+// paper, on which the senders' own text colours must stay readable).
 QString DarkStyleSheet(const QString& light) {
   static const QRegularExpression colour(QStringLiteral("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\\b"));
   QStringList lines = light.split(QLatin1Char('\n'));
   for (QString& line : lines) {
+    if (line.contains(QLatin1String("/* same in every skin */"))) continue;
     const QString property = line.section(QLatin1Char(':'), 0, 0).trimmed();
     const bool text = property == QLatin1String("color") || property == QLatin1String("selection-color");
     QString out;

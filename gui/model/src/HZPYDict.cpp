@@ -19,7 +19,7 @@ bool HasWideCharacter(const QString& text) {
 // Whether the keyword occurs in some spelling made by choosing one entry per
 // node, entries lower-cased: the states are how much of the keyword a
 // spelling up to the current node ends with.
-bool WalkMatches(const std::vector<const QStringList*>& nodes, const QString& keyword) {
+bool WalkReadings(const std::vector<const QStringList*>& nodes, const QString& keyword) {
   std::vector<char> matched(static_cast<size_t>(keyword.size()) + 1, 0);
   for (const QStringList* entries : nodes) {
     std::vector<char> next(matched.size(), 0);
@@ -130,31 +130,105 @@ bool THZPYDict::GetTextPinyins(const QString& text, QStringList& full, QStringLi
   return !full.isEmpty();
 }
 
+THZPYDict::TPinyinKind THZPYDict::Spellings(const QString& text, TSpellings& spellings) {
+  if (!HasWideCharacter(text) || !IsOpen()) return TPinyinKind::None;
+  auto known = m_spellings.constFind(text);
+  if (known == m_spellings.constEnd()) {
+    TSpellings listed;
+    // No spelling, or too many to list: walked for each keyword.
+    if (!ListSpellings(text, listed)) return TPinyinKind::Walked;
+    known = m_spellings.insert(text, listed);
+  }
+  spellings = *known;
+  return TPinyinKind::Listed;
+}
+
+bool THZPYDict::ListSpellings(const QString& text, TSpellings& spellings) {
+  // GetTextPinyins' spellings, in its order and with its duplicates
+  // dropped, joined as MatchesPinyin keeps them; made from the characters'
+  // cached entries without a chain of their own.
+  std::vector<char32_t> characters;
+  for (const char32_t c : text.trimmed().toUcs4()) {
+    if (c == U' ') continue;
+    characters.push_back(c);
+    LookUp(c);
+  }
+  // Looked up first: an entry added later may move the others.
+  std::vector<const TCharEntry*> entries;
+  uint64_t count = characters.empty() ? 0 : 1;
+  for (const char32_t c : characters) {
+    const TCharEntry& entry = *m_chars.constFind(c);
+    entries.push_back(&entry);
+    const auto n = static_cast<uint64_t>(entry.Readings.size());
+    count = n == 0 || count > static_cast<uint64_t>(kMaxSpellings) ? 0 : count * n;
+  }
+  if (count == 0 || count > static_cast<uint64_t>(kMaxSpellings)) return false;
+  // Each spelling is written once into the joined text, unless an earlier
+  // one is the same (compared before lower-casing, as removeDuplicates
+  // does).
+  QString full;
+  QString initials;
+  std::vector<std::pair<qsizetype, qsizetype>> fullParts;
+  std::vector<std::pair<qsizetype, qsizetype>> initialsParts;
+  QString& f = m_spellingScratch;
+  QString& n = m_initialsScratch;
+  const auto addOnce = [](QString& joined, std::vector<std::pair<qsizetype, qsizetype>>& parts,
+                          const QString& spelling) {
+    for (const auto& [at, size] : parts)
+      if (QStringView(joined).mid(at, size) == spelling) return;
+    parts.emplace_back(joined.size(), spelling.size());
+    joined += spelling;
+    joined += QLatin1Char('\n');
+  };
+  for (uint64_t i = 0; i < count; ++i) {
+    f.clear();
+    n.clear();
+    // The first character's readings vary slowest.
+    uint64_t after = count;
+    for (const TCharEntry* entry : entries) {
+      const auto readings = static_cast<uint64_t>(entry->Readings.size());
+      after /= readings;
+      const auto reading = static_cast<qsizetype>((i / after) % readings);
+      f += entry->Readings.at(reading);
+      n += entry->Initials.at(reading);
+    }
+    addOnce(full, fullParts, f);
+    addOnce(initials, initialsParts, n);
+  }
+  spellings.Full = std::move(full).toLower();
+  spellings.Initials = std::move(initials).toLower();
+  return true;
+}
+
+bool THZPYDict::WalkMatches(const QString& text, const QString& key) {
+  const std::unique_ptr<THZPY> chain = BuildChain(text);
+  if (!chain || chain->GetCombinationCount() == 0) return false;
+  std::vector<const QStringList*> readings;
+  std::vector<const QStringList*> initials;
+  for (const THZPY* node = chain.get(); node; node = node->Next.get()) {
+    readings.push_back(&node->Readings);
+    initials.push_back(&node->Initials);
+  }
+  return WalkReadings(readings, key) || WalkReadings(initials, key);
+}
+
+bool THZPYDict::MatchesPinyinLowered(const QString& text, const QString& key) {
+  if (key.isEmpty()) return false;
+  TSpellings spellings;
+  switch (Spellings(text, spellings)) {
+    case TPinyinKind::None:
+      return false;
+    case TPinyinKind::Listed:
+      return spellings.Full.contains(key) || spellings.Initials.contains(key);
+    case TPinyinKind::Walked:
+      return WalkMatches(text, key);
+  }
+  return false;
+}
+
 bool THZPYDict::MatchesPinyin(const QString& text, const QString& keyword) {
   if (!HasWideCharacter(text) || !IsOpen()) return false;
-  const QString key = keyword.toLower();
-  if (key.isEmpty()) return false;
-  auto full = m_fullCache.constFind(text);
-  if (full == m_fullCache.constEnd()) {
-    QStringList fullList;
-    QStringList initialsList;
-    if (GetTextPinyins(text, fullList, initialsList)) {
-      full = m_fullCache.insert(text, (fullList.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLower());
-      m_initialsCache.insert(text, (initialsList.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLower());
-    } else {
-      // No spelling, or too many to list: walk the readings.
-      const std::unique_ptr<THZPY> chain = BuildChain(text);
-      if (!chain || chain->GetCombinationCount() == 0) return false;
-      std::vector<const QStringList*> readings;
-      std::vector<const QStringList*> initials;
-      for (const THZPY* node = chain.get(); node; node = node->Next.get()) {
-        readings.push_back(&node->Readings);
-        initials.push_back(&node->Initials);
-      }
-      return WalkMatches(readings, key) || WalkMatches(initials, key);
-    }
-  }
-  return full->contains(key) || m_initialsCache.value(text).contains(key);
+  return MatchesPinyinLowered(text, keyword.toLower());
 }
 
 THZPYDict& HZPYDict() {

@@ -63,10 +63,23 @@ bool MatchKeywordWith(THZPYDict* pinyin, const QString& text, const QString& key
   return pinyin != nullptr && pinyin->MatchesPinyin(text, keyword);
 }
 
+// Whether two texts are the same; at once when they share their data, as
+// a kept copy of an unchanged text does.
+bool SameText(const QString& a, const QString& b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 }  // namespace
 
 bool MatchKeywordText(const QString& text, const QString& keyword) {
   return keyword.isEmpty() || MatchKeywordWith(ModelCtx().Pinyin(), text, keyword);
+}
+
+bool MatchKeywordText(const QString& text, const TContactKeyword& keyword) {
+  if (keyword.IsEmpty()) return true;
+  if (text.contains(keyword.Text(), Qt::CaseInsensitive)) return true;
+  THZPYDict* pinyin = ModelCtx().Pinyin();
+  return pinyin != nullptr && pinyin->MatchesPinyinLowered(text, keyword.Lowered());
 }
 
 const TClassInfo& TUser::StaticClassInfo() {
@@ -89,9 +102,9 @@ const TClassInfo& TUser::StaticClassInfo() {
 }
 
 TUser::TUser()
-    : m_audioDeviceIn(New<TFadexAudioInOut>()),
+    : m_baseInfo(New<TUserBaseInfo>()),
+      m_audioDeviceIn(New<TFadexAudioInOut>()),
       m_audioDeviceOut(New<TFadexAudioInOut>()),
-      m_baseInfo(New<TUserBaseInfo>()),
       m_confUserInfo(New<TConfUserInfo>()),
       m_imUserInfo(New<TIMUserInfo>()),
       m_permissionInfo(New<TUserPermissionInfo>()),
@@ -215,17 +228,55 @@ void TUser::AssignToFadexSimpleUser(TFadexSimpleUser& p) const {
   p.commentname = MemoName;
 }
 
-QString TUser::GetDisplayName() const { return DisplayNameIn(ModelCtx()); }
+QString TUser::GetDisplayName() const { return DisplayNameIn(ModelCtx()).Name; }
 
-QString TUser::DisplayNameIn(const ModelContext& ctx) const {
+const TUser::TDisplayName& TUser::DisplayNameIn(const ModelContext& ctx) const {
   const TUserBaseInfo& b = BaseInfo();
+  TDisplayName& d = m_displayName;
+  const bool memoShown =
+      !MemoName.isEmpty() && ctx.UserNameShowType() == unsMemoName && ctx.Me() != this && IsFriend();
+  if (d.Made && d.MemoShown == memoShown && d.AccountType == b.AccountType &&
+      SameText(d.Nickname, b.Nickname) && SameText(d.AccountName, b.AccountName) &&
+      SameText(d.MemoName, MemoName)) {
+    return d;
+  }
+  d.Nickname = b.Nickname;
+  d.MemoName = MemoName;
+  d.AccountName = b.AccountName;
+  d.AccountType = b.AccountType;
+  d.MemoShown = memoShown;
   QString result = b.Nickname;
-  if (!MemoName.isEmpty() && ctx.UserNameShowType() == unsMemoName && ctx.Me() != this && IsFriend())
+  if (memoShown)
     result = MemoName == b.Nickname ? MemoName : QStringLiteral("%1(%2)").arg(MemoName, b.Nickname);
   if (result.isEmpty()) result = b.AccountName;
   if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
-  return result;
+  d.Name = result;
+  d.Match = TContactKeyword::Fold(result);
+  d.FullAt = d.InitialsAt = d.Match.size();
+  d.PinyinLooked = false;
+  d.Made = true;
+  ++d.Stamp;
+  return d;
 }
+
+int TUser::PinyinOf(const TDisplayName& name, const ModelContext& ctx) const {
+  TDisplayName& d = m_displayName;
+  THZPYDict* pinyin = ctx.Pinyin();
+  if (!name.PinyinLooked || name.Pinyin != pinyin) {
+    THZPYDict::TSpellings spellings;
+    d.PinyinKind = static_cast<int>(pinyin != nullptr ? pinyin->Spellings(name.Name, spellings)
+                                                      : THZPYDict::TPinyinKind::None);
+    d.Match.truncate(d.FullAt);
+    d.Match += spellings.Full;
+    d.InitialsAt = d.Match.size();
+    d.Match += spellings.Initials;
+    d.Pinyin = pinyin;
+    d.PinyinLooked = true;
+  }
+  return d.PinyinKind;
+}
+
+quint32 TUser::DisplayNameStamp(const ModelContext& ctx) const { return DisplayNameIn(ctx).Stamp; }
 
 QString TUser::GetMaskedAccountName() const {
   const QString& account = BaseInfo().AccountName;
@@ -307,13 +358,48 @@ int TUser::SortGroup() const {
 
 bool TUser::MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const {
   // The whole contact list is filtered on every keystroke: one look-up of the context.
-  ModelContext& ctx = ModelCtx();
-  const TUserStatusEnum status = ctx.LoginState() == 1 ? IMUserInfo().StoredStatus() : usOffline;
-  if (!(filterSet & cfeShowOfflineContact) && !IsOnlineStatus(status)) return false;
-  if (!(filterSet & cfeShowPhoneFriend) && BaseInfo().AccountType == 3) return false;
+  const ModelContext& ctx = ModelCtx();
+  if (!PassesContactShowSet(filterSet, ctx)) return false;
+  return keyword.isEmpty() || MatchesContactKeyword(TContactKeyword(keyword), ctx);
+}
+
+bool TUser::MatchContactFilter(TContactFilterSet filterSet, const TContactKeyword& keyword,
+                               const ModelContext& ctx) const {
+  return PassesContactShowSet(filterSet, ctx) && MatchesContactKeyword(keyword, ctx);
+}
+
+bool TUser::PassesContactShowSet(TContactFilterSet filterSet, const ModelContext& ctx) const {
+  // Each part read only when the set asks about it: a list that shows
+  // every contact reads nothing here.
   if (!(filterSet & cfeShowMe) && ctx.Me() == this) return false;
-  if (keyword.isEmpty()) return true;
-  return MatchKeywordWith(ctx.Pinyin(), DisplayNameIn(ctx), keyword);
+  if (!(filterSet & cfeShowOfflineContact)) {
+    const TUserStatusEnum status = ctx.LoginState() == 1 ? IMUserInfo().StoredStatus() : usOffline;
+    if (!IsOnlineStatus(status)) return false;
+  }
+  if (!(filterSet & cfeShowPhoneFriend) && BaseInfo().AccountType == 3) return false;
+  return true;
+}
+
+bool TUser::MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const {
+  if (keyword.IsEmpty()) return true;
+  const TDisplayName& name = DisplayNameIn(ctx);
+  if (QStringView(name.Match).left(name.FullAt).contains(keyword.Folded())) return true;
+  // Looked up once per name: it may add the spellings to name.Match.
+  const auto kind = static_cast<THZPYDict::TPinyinKind>(PinyinOf(name, ctx));
+  const QStringView match(name.Match);
+  switch (kind) {
+    case THZPYDict::TPinyinKind::None:
+      return false;
+    case THZPYDict::TPinyinKind::Listed: {
+      const QStringView full = match.mid(name.FullAt, name.InitialsAt - name.FullAt);
+      const QStringView initials = match.mid(name.InitialsAt);
+      return !keyword.Lowered().isEmpty() &&
+             (full.contains(keyword.Lowered()) || initials.contains(keyword.Lowered()));
+    }
+    case THZPYDict::TPinyinKind::Walked:
+      return ctx.Pinyin()->MatchesPinyinLowered(name.Name, keyword.Lowered());
+  }
+  return false;
 }
 
 TRowHits TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {

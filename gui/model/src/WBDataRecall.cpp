@@ -1,13 +1,16 @@
 #include "quarv/WBDataRecall.h"
 
+#include "quarv/PalvoUtils.h"
+
 namespace quarv {
 
 namespace {
 
 // The whiteboard's default tools (colours 0xAARRGGBB, widths in pixels).
+// The eraser keeps the pen's own colour: its strokes paint the page's
+// background, never a colour of their own.
 constexpr TGPColor kPenRed = 0xFFFF0000u;
 constexpr TGPColor kHighlightYellow = 0x80FFFF00u;
-constexpr TGPColor kEraserWhite = 0xFFFFFFFFu;
 constexpr TGPColor kTransparent = 0x00000000u;
 constexpr float kNormalPenWidth = 4;
 constexpr float kHighlightPenWidth = 16;
@@ -15,10 +18,15 @@ constexpr float kLaserPenWidth = 24;
 constexpr float kErasePenWidth = 50;
 constexpr float kFontSize = 24;
 
-std::unique_ptr<TQuarvPen> MakePen(TGPColor colour, float width) {
+std::unique_ptr<TQuarvPen> MakePen(float width) {
   auto pen = New<TQuarvPen>();
-  pen->SetColor(colour);
   pen->SetWidth(width);
+  return pen;
+}
+
+std::unique_ptr<TQuarvPen> MakePen(TGPColor colour, float width) {
+  auto pen = MakePen(width);
+  pen->SetColor(colour);
   return pen;
 }
 
@@ -40,14 +48,16 @@ const TClassInfo& TDesignData::StaticClassInfo() {
 
 TDesignData::TDesignData()
     : m_brush(New<TQuarvBrush>()),
-      m_erasePen(MakePen(kEraserWhite, kErasePenWidth)),
+      m_erasePen(MakePen(kErasePenWidth)),
       m_font(New<TQuarvFont>()),
       m_highlightPen(MakePen(kHighlightYellow, kHighlightPenWidth)),
       m_laserPen(MakePen(kPenRed, kLaserPenWidth)),
       m_normalPen(MakePen(kPenRed, kNormalPenWidth)),
-      m_shapePen(MakePen(kPenRed, kNormalPenWidth)) {
+      m_shapePen(MakePen(kPenRed, kNormalPenWidth)),
+      m_points(New<TQuarvPointFList>()) {
   m_brush->SetBrushType(bteSolid);
   m_brush->SetSolidColor(kTransparent);
+  m_font->SetName(TPalvofn::CreateDefaultFont().family());
   m_font->SetColor(clBlack);
   m_font->SetSize(kFontSize);
 }

@@ -68,7 +68,7 @@ class TFakeModelContext : public ModelContext {
     return std::find(reminders.begin(), reminders.end(), object) != reminders.end();
   }
   int SendMsg(TQMsg& msg) override { return bus.Send(msg); }
-  THZPYDict* Pinyin() const override { return nullptr; }
+  THZPYDict* Pinyin() const override { return pinyin; }
   TGroupSettingsStore& GroupSettings() override { return groupSettings; }
 
   TModelStore store;
@@ -81,6 +81,7 @@ class TFakeModelContext : public ModelContext {
   TConf* currentConf = nullptr;
   QString dataPath;
   TUserNameShowType nameShowType = unsNickname;
+  THZPYDict* pinyin = nullptr;
   bool disableAllSounds = false;
   bool disableTrayIconFlash = false;
   std::vector<const TDrawObject*> reminders;

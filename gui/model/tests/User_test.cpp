@@ -1,14 +1,17 @@
 // Users and friend groups: display names, masking, age, sorting, status,
-// privacy, phone look-ups, the contact tree's rows, the avatar files a
-// document may name, and a model user shown by the foundation's user list.
+// privacy, phone look-ups, the contact tree's rows, the contact filter, the
+// avatar files a document may name, and a model user shown by the
+// foundation's user list.
 
 #include <QFile>
 #include <QImage>
 
 #include "ModelDates.h"
 #include "ModelFixture.h"
+#include "quarv/ContactKeyword.h"
 #include "quarv/FadexUser.h"
 #include "quarv/FriendGroup.h"
+#include "quarv/HZPYDict.h"
 #include "quarv/NormalUserListBox.h"
 
 namespace quarv::modeltest {
@@ -160,6 +163,165 @@ TEST_F(ModelUserTest, FriendGroupsFindPhonesAndListVisibleRows) {
   first->Expanded = false;
   EXPECT_EQ(groups.IndexOfRow(a, cfeShowOfflineContact, group), -1);
   EXPECT_EQ(groups.GetRowCount(cfeShowOfflineContact), 4);
+}
+
+// The contact filter's keyword part as it was answered before the names and
+// their pinyin were kept on the users: the display name holds the keyword
+// in any case, or one of its listed spellings does (the dictionary's own
+// lists, joined and lower-cased).
+bool AnsweredByTheNameAndItsSpellings(THZPYDict& dict, const QString& name, const QString& keyword) {
+  if (keyword.isEmpty() || name.contains(keyword, Qt::CaseInsensitive)) return true;
+  bool wide = false;
+  for (const QChar c : name) wide = wide || c.unicode() > 255;
+  const QString key = keyword.toLower();
+  QStringList full;
+  QStringList initials;
+  if (!wide || !dict.GetTextPinyins(name, full, initials)) return false;
+  return (full.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLower().contains(key) ||
+         (initials.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLower().contains(key);
+}
+
+class ModelContactFilterTest : public ModelUserTest {
+ protected:
+  ModelContactFilterTest()
+      : m_dict(QString::fromLocal8Bit(qgetenv("PALVO_BIN_DIR")) + QStringLiteral("/HZPY.dic")),
+        m_reference(QString::fromLocal8Bit(qgetenv("PALVO_BIN_DIR")) + QStringLiteral("/HZPY.dic")) {
+    m_ctx->pinyin = &m_dict;
+  }
+  bool Matches(const TUser* user, const QString& keyword, TContactFilterSet set = cfeShowOfflineContact) {
+    const bool prepared = user->MatchContactFilter(set, TContactKeyword(keyword), *m_ctx);
+    // The foundation's entry gives the same answer.
+    EXPECT_EQ(user->MatchContactFilter(set, keyword), prepared) << keyword.toStdString();
+    return prepared;
+  }
+  THZPYDict m_dict;
+  THZPYDict m_reference;
+};
+
+TEST_F(ModelContactFilterTest, AnswersAsTheNameAndItsSpellingsDid) {
+  ASSERT_TRUE(m_dict.IsOpen());
+  TUser* zhang = AddUser(1, QStringLiteral("张伟"));
+  TUser* chongqing = AddUser(2, QStringLiteral("重庆 Office"));
+  TUser* latin = AddUser(3, QStringLiteral("Zoë STRAßE"));
+  TUser* guest = Users().GetOrCreateFromXml(
+      QStringLiteral("<user id='4' account='visitor' accounttype='2' nickname=''/>"));
+  TUser* memo = AddUser(5, QStringLiteral("李伟"));
+  memo->MemoName = QStringLiteral("Boss");
+  AddFriendGroup(10, {memo});
+  m_ctx->nameShowType = unsMemoName;
+  TUser* greek = AddUser(6, QStringLiteral("ΣΟΦΊΑ"));
+  const QList<TUser*> users = {zhang, chongqing, latin, guest, memo, greek};
+  // Literal answers for the cases that matter.
+  const struct {
+    TUser* user;
+    const char* keyword;
+    bool match;
+  } cases[] = {
+      {zhang, "", true},           {zhang, "zw", true},
+      {zhang, "ZHANGWEI", true},   {zhang, "gwe", true},
+      {zhang, "伟", true},         {zhang, "zx", false},
+      {chongqing, "cq", true},     {chongqing, "zhongqing", true},
+      {chongqing, "office", true}, {chongqing, "cqoff", true},
+      {chongqing, "cqx", false},   {latin, "zoë", true},
+      {latin, "ZOË", true},        {latin, "straße", true},
+      {latin, "zo", true},         {latin, "strasse", false},
+      {guest, "<vis", true},       {guest, "VISITOR>", true},
+      {memo, "boss(", true},       {memo, "(李伟)", true},
+      {memo, "lw", true},          {memo, "bs", false},
+      {greek, "σοφία", true},      {greek, "φι", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user->GetDisplayName().toStdString() + " / " + c.keyword);
+    EXPECT_EQ(Matches(c.user, QString::fromUtf8(c.keyword)), c.match);
+  }
+  // Every user against every keyword of a typing session, twice (the second
+  // time from what the users keep), as before.
+  const QStringList keywords = {"",  "z",   "zh", "zha", "zhang", "zhangw", "w",       "wei", "l", "cq",
+                                "O", "off", "伟", "李",  "<",     "B",      "boss(li", "σ",   "ß", "ss"};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const TUser* user : users) {
+      for (const QString& keyword : keywords) {
+        SCOPED_TRACE(user->GetDisplayName().toStdString() + " / " + keyword.toStdString());
+        EXPECT_EQ(Matches(user, keyword),
+                  AnsweredByTheNameAndItsSpellings(m_reference, user->GetDisplayName(), keyword));
+      }
+    }
+  }
+}
+
+TEST_F(ModelContactFilterTest, NamesWithTooManySpellingsAreWalked) {
+  // Eleven characters of three readings each: more spellings than are listed.
+  TUser* user = AddUser(1, QString(11, QChar(0x884C)));
+  QStringList readings;
+  QStringList initials;
+  ASSERT_TRUE(m_dict.GetCharPinyins(U'行', readings, initials));
+  ASSERT_GE(readings.size(), 2);
+  QString first = readings.first();
+  QString last = readings.last();
+  EXPECT_TRUE(Matches(user, first + last + first));
+  EXPECT_TRUE(Matches(user, QString(11, initials.last().at(0))));
+  EXPECT_FALSE(Matches(user, QString(12, initials.last().at(0))));
+}
+
+TEST_F(ModelContactFilterTest, TheFilterSetDecidesBeforeTheKeyword) {
+  TUser* me = AddUser(1, QStringLiteral("Me"));
+  m_ctx->me = me;
+  TUser* offline = AddUser(2, QStringLiteral("Meg"), usOffline);
+  TUser* phone = AddUser(3, QStringLiteral("Mel"), usOnline, 3);
+  const struct {
+    TUser* user;
+    TContactFilterSet set;
+    bool match;
+  } cases[] = {{me, cfeShowOfflineContact, false},    {me, cfeShowMe, true},
+               {offline, cfeShowMe, false},           {offline, cfeShowOfflineContact, true},
+               {phone, cfeShowOfflineContact, false}, {phone, cfeShowPhoneFriend, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user->GetDisplayName().toStdString() + " / " + std::to_string(c.set));
+    EXPECT_EQ(Matches(c.user, QStringLiteral("me"), c.set), c.match);
+  }
+  // Logged out, everyone counts as offline.
+  m_ctx->loginState = 0;
+  EXPECT_FALSE(Matches(phone, QStringLiteral("me"), cfeShowPhoneFriend));
+}
+
+// What a user keeps follows the parts of the name between two keystrokes:
+// the nickname, the memo name (once the user is a friend, and the way names
+// are shown), the account of a nameless user and its type.
+TEST_F(ModelContactFilterTest, AChangedNameIsSeenAtTheNextKeystroke) {
+  TUser* user = AddUser(1, QStringLiteral("Bob"));
+  const quint32 first = user->DisplayNameStamp(*m_ctx);
+  EXPECT_FALSE(Matches(user, QStringLiteral("zw")));
+  EXPECT_EQ(user->DisplayNameStamp(*m_ctx), first);
+  user->BaseInfo().Nickname = QStringLiteral("张伟");
+  EXPECT_TRUE(Matches(user, QStringLiteral("zw")));
+  EXPECT_NE(user->DisplayNameStamp(*m_ctx), first);
+  // The same text put in again is the same name.
+  const quint32 renamed = user->DisplayNameStamp(*m_ctx);
+  user->BaseInfo().Nickname = QString::fromUtf8("张伟");
+  EXPECT_EQ(user->DisplayNameStamp(*m_ctx), renamed);
+
+  user->MemoName = QStringLiteral("Boss");
+  m_ctx->nameShowType = unsMemoName;
+  EXPECT_FALSE(Matches(user, QStringLiteral("boss")));  // not a friend yet
+  AddFriendGroup(1, {user});
+  EXPECT_TRUE(Matches(user, QStringLiteral("boss")));
+  m_ctx->nameShowType = unsNickname;
+  EXPECT_FALSE(Matches(user, QStringLiteral("boss")));
+
+  user->BaseInfo().Nickname.clear();
+  user->BaseInfo().AccountName = QStringLiteral("visitor");
+  EXPECT_TRUE(Matches(user, QStringLiteral("visitor")));
+  EXPECT_FALSE(Matches(user, QStringLiteral("<v")));
+  user->BaseInfo().AccountType = 2;
+  EXPECT_TRUE(Matches(user, QStringLiteral("<v")));
+  EXPECT_EQ(user->GetDisplayName(), QStringLiteral("<visitor>"));
+  // Another dictionary: the spellings come from it.
+  THZPYDict none(m_dir.filePath(QStringLiteral("missing.dic")));
+  user->BaseInfo().Nickname = QStringLiteral("张伟");
+  user->BaseInfo().AccountType = 1;
+  EXPECT_TRUE(Matches(user, QStringLiteral("zw")));
+  m_ctx->pinyin = &none;
+  EXPECT_FALSE(Matches(user, QStringLiteral("zw")));
 }
 
 // Writes a PNG of the size into the path.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -14,6 +15,8 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <chrono>
 
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/BaseDrawTreeView.h"
@@ -30,8 +33,26 @@
 namespace quarv::probe {
 namespace {
 
-// Often enough for tests that wait on it, rare enough to cost nothing.
+// Often enough for tests that wait on it, rare enough to cost nothing;
+// PALVO_GUI_PROBE_PERIOD_MS sets another period (a benchmark that waits on
+// what a window lists).
 constexpr int kIntervalMs = 250;
+
+// Milliseconds of the monotonic clock (CLOCK_MONOTONIC, which every process
+// of the machine shares): when a snapshot was taken, and when each window
+// was first shown on the screen.
+qint64 MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The first expose of each top-level window: the moment it is on the
+// screen, which a reader takes from here rather than from the next write.
+QHash<const QWidget*, qint64>& FirstExposed() {
+  static QHash<const QWidget*, qint64> exposed;
+  return exposed;
+}
 
 QString ShortClassName(const QObject* object) {
   const QString name = QString::fromLatin1(object->metaObject()->className());
@@ -94,8 +115,8 @@ QJsonObject WindowJson(QWidget* window) {
     }
     if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
-    // Other owner-drawn views (the find window's result grid) publish their
-    // texts as a "RowTexts" property.
+    // Other views (the find window's result grid, the chat views) publish
+    // their texts as a "RowTexts" property.
     if (child->metaObject()->indexOfProperty("RowTexts") >= 0)
       lists.append(ListJson(child, child->property("RowTexts").toStringList()));
   }
@@ -106,6 +127,7 @@ QJsonObject WindowJson(QWidget* window) {
   if (QWidget* focused = window->focusWidget())
     focus = focused->objectName().isEmpty() ? ShortClassName(focused) : focused->objectName();
   QJsonObject json{{QStringLiteral("class"), ShortClassName(window)},
+                   {QStringLiteral("exposedAt"), FirstExposed().value(window, 0)},
                    {QStringLiteral("objectName"), window->objectName()},
                    {QStringLiteral("title"), window->windowTitle()},
                    {QStringLiteral("x"), frame.x()},
@@ -154,6 +176,30 @@ void Write(const QString& file) {
   out.commit();
 }
 
+// Notes the first expose of each top-level window and writes the file then.
+class TExposeWatch : public QObject {
+ public:
+  explicit TExposeWatch(QString file) : QObject(QCoreApplication::instance()), m_file(std::move(file)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose) return false;
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (window == nullptr || !window->isExposed()) return false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->windowHandle() != window || FirstExposed().contains(widget)) continue;
+      FirstExposed().insert(widget, MonotonicMs());
+      QObject::connect(widget, &QObject::destroyed, this, [widget] { FirstExposed().remove(widget); });
+      // After the expose has been handled: the window is painted by then.
+      QTimer::singleShot(0, this, [this] { Write(m_file); });
+    }
+    return false;
+  }
+
+ private:
+  QString m_file;
+};
+
 }  // namespace
 
 QJsonObject Snapshot() {
@@ -175,6 +221,7 @@ QJsonObject Snapshot() {
   }
   return {{QStringLiteral("pid"), static_cast<qint64>(getpid())},
           {QStringLiteral("sequence"), ++g_sequence},
+          {QStringLiteral("capturedAt"), MonotonicMs()},
           {QStringLiteral("loginState"), loginState},
           {QStringLiteral("loginDone"), loginState == 1 && me > 0},
           {QStringLiteral("myUserId"), me},
@@ -212,8 +259,11 @@ void StartIfAsked() {
   const QString file = qEnvironmentVariable("PALVO_GUI_PROBE");
   if (started || file.isEmpty() || QCoreApplication::instance() == nullptr) return;
   started = true;
+  QCoreApplication::instance()->installEventFilter(new TExposeWatch(file));
   auto* timer = new QTimer(QCoreApplication::instance());
-  timer->setInterval(kIntervalMs);
+  bool periodSet = false;
+  const int period = qEnvironmentVariableIntValue("PALVO_GUI_PROBE_PERIOD_MS", &periodSet);
+  timer->setInterval(periodSet && period > 0 ? period : kIntervalMs);
   QObject::connect(timer, &QTimer::timeout, timer, [file] { Write(file); });
   timer->start();
   // At once too: a reader need not wait for the first period.

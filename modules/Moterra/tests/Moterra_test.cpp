@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "BytesCore.h"
 #include "ConfEnvelopeRoute.h"
 #include "ConfStrategyPlaceholder.h"
 #include "ConfUserDomainCache.h"
-#include "FakeCore.h"
 #include "ProtoUtil.h"
 #include "RecordingStrategy.h"
 #include "hubrix/MessageIds.h"
@@ -34,59 +34,10 @@ using moterra::EnvelopeRoute;
 using moterra::test::RecordingStrategy;
 using moterra::test::StrategyJournal;
 
-constexpr std::int64_t kOwn = 9;
-constexpr std::int32_t kServer = 7;
+using moterra::test::kOwn;
 
-// A recording core that also keeps a copy of every posted "bytes" item,
-// which the sender frees once Post returns.
-class BytesCore : public fundara_test::FakeCore {
- public:
-  struct Posted {
-    int msgId;
-    std::string bytes;
-  };
-  void Post(int msgId, const char* params, bool forcePool, int poolIndex) override {
-    palvo::ParamXmlResult list = palvo::ParseParamXml(params, false);
-    for (const hubrix::Arg& arg : list.args.items()) {
-      if (arg.kind != hubrix::ItemKind::Bytes) continue;
-      std::lock_guard<std::mutex> lock(m_bytesMutex);
-      m_posted.push_back(
-          {msgId, std::string(static_cast<const char*>(arg.address), static_cast<std::size_t>(arg.number))});
-    }
-    FakeCore::Post(msgId, params, forcePool, poolIndex);
-  }
-  std::vector<QuarvMessage> Envelopes() {
-    std::lock_guard<std::mutex> lock(m_bytesMutex);
-    std::vector<QuarvMessage> envelopes;
-    for (const Posted& p : m_posted) {
-      if (p.msgId != hubrix::msg::kSendQuarvMessage) continue;
-      envelopes.emplace_back();
-      EXPECT_TRUE(palvo::proto::Parse(p.bytes, envelopes.back()));
-    }
-    return envelopes;
-  }
-  std::size_t Count(int msgId) {
-    std::size_t n = 0;
-    for (const Message& m : Messages()) n += m.posted && m.msgId == msgId;
-    return n;
-  }
-
- private:
-  std::mutex m_bytesMutex;
-  std::vector<Posted> m_posted;
-};
-
-QuarvMessage LoginAnswer() {
-  QuarvMessage login = palvo::proto::MakeEnvelope(EMESSAGETYPE_LOGIN, BT_IM);
-  login.set_eresult(QUARV_SUCCESS);
-  login.mutable_mloginmsg()->set_eloginopertype(ELOGINOPERTYPE_LOGIN);
-  MUserBaseMessage* user = login.mutable_mloginmsg()->mutable_muserbasemsg();
-  user->set_nuserid(kOwn);
-  user->set_nserverid(kServer);
-  user->set_euetype(EUETYPE_PC);
-  user->set_saccount("bo");
-  return login;
-}
+using moterra::test::BytesCore;
+using moterra::test::LoginAnswer;
 
 MConfDescMessage Conference(std::int64_t id) {
   MConfDescMessage desc;
@@ -151,6 +102,9 @@ const Row kModuleRows[] = {
     {10118, 0, "CMoterra::NotifyConfAllMessage"},
     {183, 11, "CMoterra::NotifyOverTime"},
     {10111, 0, "CMoterra::SetRemoteVideoSetting"},
+    // The hand-offs of a written route apply and a reopening to pool 0.
+    {hubrix::msg::kConfRouteApplied, 0, "CMoterra::OnConfRouteApplied"},
+    {hubrix::msg::kConfChannelReopen, 0, "CMoterra::OnConfChannelReopen"},
 };
 
 const char* const kBaseNames[] = {"CGlobalController::OnRecvMessageLogin",

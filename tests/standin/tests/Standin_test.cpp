@@ -947,10 +947,11 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   ExpectQuiet(alice, DbBeat());
 }
 
-// The group roles with the Directory: the database's crowds, discussions
-// and crowd files, the group channels, and the group envelopes.
-class StandinGroups : public ::testing::Test {
+// A stand-in with the signalling role and others, alice, bob and carol
+// logged in on it, each on a signalling connection of the test's.
+class ThreeLoggedIn : public ::testing::Test {
  protected:
+  explicit ThreeLoggedIn(const std::vector<std::string>& roles) : m_server(roles) {}
   void SetUp() override {
     ASSERT_TRUE(m_server.Ready());
     for (auto [account, user] :
@@ -959,6 +960,16 @@ class StandinGroups : public ::testing::Test {
       ASSERT_EQ(Login(*m_signalling[user], account, std::string(account) + "-pw").eresult(), QUARV_SUCCESS);
     }
   }
+
+  StandinProcess m_server;
+  std::map<std::int64_t, std::unique_ptr<FramedSocket>> m_signalling;
+};
+
+// The group roles with the Directory: the database's crowds, discussions
+// and crowd files, the group channels, and the group envelopes.
+class StandinGroups : public ThreeLoggedIn {
+ protected:
+  StandinGroups() : ThreeLoggedIn({"signalling", "db", "group"}) {}
   // A DB connection of the user, past its group report.
   std::unique_ptr<FramedSocket> Db(std::int64_t user) {
     auto socket = std::make_unique<FramedSocket>(m_server.Port("db"));
@@ -1013,9 +1024,6 @@ class StandinGroups : public ::testing::Test {
     }
     return ids;
   }
-
-  StandinProcess m_server{{"signalling", "db", "group"}};
-  std::map<std::int64_t, std::unique_ptr<FramedSocket>> m_signalling;
 };
 
 // Each step is sent by one user; the answer (or its absence) is checked.
@@ -1357,6 +1365,213 @@ int ListenOn(int port) {
     return -1;
   }
   return fd;
+}
+
+// ---- Conferences: the signalling role's envelopes and the confstatus role ----
+
+class StandinConferences : public ThreeLoggedIn {
+ protected:
+  StandinConferences() : ThreeLoggedIn({"signalling", "confstatus"}) {}
+  // A member operation of the user's, as the conference module sends it.
+  static QuarvMessage Operation(ECONFOPERTYPE operation, std::int64_t user, std::int64_t conference) {
+    QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+    MConferenceMessage* conf = envelope.mutable_mconferencemsg();
+    conf->set_econftype(CONFMSGTYPE_MEMBER);
+    MConfMemberMessage* member = conf->mutable_mconfmembermsg();
+    member->set_econfopertype(operation);
+    member->mutable_msrcmeetusermsg()->mutable_muserbasemsg()->set_nuserid(user);
+    member->mutable_msrcmeetusermsg()->mutable_muserbasemsg()->set_euetype(EUETYPE_PC);
+    member->mutable_mconfdescmsg()->set_ngroupid(conference);
+    return envelope;
+  }
+  // The answer to the user's entry into the conference; none: no eType.
+  QuarvMessage Enter(std::int64_t user, std::int64_t conference, std::int64_t speaksFor = 0) {
+    FramedSocket& socket = *m_signalling[user];
+    socket.Send(
+        Operation(ECONFOPERTYPE_ENTER, speaksFor != 0 ? speaksFor : user, conference).SerializeAsString());
+    socket.Send(SignallingBeat());
+    QuarvMessage first = Next<QuarvMessage>(socket);
+    if (first.etype() == EMESSAGETYPE_HEARTBEAT) return QuarvMessage();
+    EXPECT_EQ(Next<QuarvMessage>(socket).etype(), EMESSAGETYPE_HEARTBEAT);
+    return first;
+  }
+  void Set(const Object& options) {
+    Object request{{"cmd", "set"}, {"role", "signalling"}};
+    request.insert(options.begin(), options.end());
+    ASSERT_TRUE(m_server.Command(request)["ok"].Bool());
+  }
+  // A conference-channel message of a member operation.
+  static std::string ChannelMember(ECONFOPERTYPE operation, std::int64_t user, std::int64_t conference) {
+    MConfTransMessage message;
+    message.set_econftype(CONFMSGTYPE_MEMBER);
+    message.set_ngroupid(conference);
+    message.mutable_mconfmembermsg()->set_econfopertype(operation);
+    message.mutable_mconfmembermsg()->mutable_msrcmeetusermsg()->mutable_muserbasemsg()->set_nuserid(user);
+    return message.SerializeAsString();
+  }
+  static std::string ChannelOfType(ECONFMSGTYPE type, std::int64_t conference) {
+    MConfTransMessage message;
+    message.set_econftype(type);
+    message.set_ngroupid(conference);
+    return message.SerializeAsString();
+  }
+  static std::string ChannelBeat() {
+    MConfTransMessage beat;
+    beat.set_econftype(CONFMSGTYPE_HEARTBEAT);
+    return beat.SerializeAsString();
+  }
+};
+
+// Entering answers what the server knows of the conference; what the
+// answer says is the server's, whatever the request asked.
+TEST_F(StandinConferences, EntryAnswersDescribeTheConferenceAndRefuseTheUnknown) {
+  const QuarvMessage alice = Enter(kAlice, 800);
+  ASSERT_EQ(alice.etype(), EMESSAGETYPE_CONF);
+  EXPECT_EQ(alice.ebusinesstype(), BT_CONF);
+  EXPECT_EQ(alice.eresult(), QUARV_SUCCESS);
+  const MConfMemberMessage& entered = alice.mconferencemsg().mconfmembermsg();
+  EXPECT_EQ(entered.econfopertype(), ECONFOPERTYPE_ENTER);
+  EXPECT_EQ(entered.msrcmeetusermsg().muserbasemsg().nuserid(), kAlice);
+  EXPECT_EQ(entered.msrcmeetusermsg().euserrole(), UR_CHAIRMAN);
+  EXPECT_GT(entered.msrcmeetusermsg().nentertime(), 0);
+  EXPECT_TRUE(entered.bverify());
+  const MConfDescMessage& desc = entered.mconfdescmsg();
+  EXPECT_EQ(desc.ngroupid(), 800);
+  EXPECT_EQ(desc.ssubject(), "Weekly review");
+  EXPECT_EQ(desc.mchairuserbasemsg().nuserid(), kAlice);
+  EXPECT_EQ(desc.mchairuserbasemsg().snickname(), "Alice");
+  EXPECT_EQ(desc.ncreateuserbasemsg().nuserid(), kAlice);
+  EXPECT_EQ(desc.mavailableuserbasemsglist_size(), 3);
+  EXPECT_EQ(Enter(kBob, 800).mconferencemsg().mconfmembermsg().msrcmeetusermsg().euserrole(), UR_PARTICIPANT);
+
+  const QuarvMessage unknown = Enter(kBob, 999);
+  EXPECT_EQ(unknown.eresult(), ERESULTCODE_FAILURE_CONFNOTEXIST);
+  EXPECT_EQ(unknown.mconferencemsg().mconfmembermsg().mconfdescmsg().ngroupid(), 999);
+  // Nobody enters for another user.
+  EXPECT_FALSE(Enter(kBob, 800, kCarol).has_etype());
+
+  // Scripted answers: another result, none at all, another user as source.
+  Set({{"conf_enter_result", 8}});
+  EXPECT_EQ(Enter(kCarol, 800).eresult(), ERESULTCODE_FAILURE_ORGDISABLED);
+  Set({{"conf_enter_result", -1}});
+  EXPECT_FALSE(Enter(kCarol, 800).has_eresult());
+  Set({{"conf_enter_result", 1}, {"conf_enter_source", kDave}});
+  EXPECT_EQ(Enter(kCarol, 800).mconferencemsg().mconfmembermsg().msrcmeetusermsg().muserbasemsg().nuserid(),
+            kDave);
+  Set({{"conf_enter_source", 0}});
+
+  // A creation gets a fresh conference that can be entered.
+  QuarvMessage create = Operation(ECONFOPERTYPE_CREATE, kBob, 0);
+  create.mutable_mconferencemsg()->mutable_mconfmembermsg()->mutable_mconfdescmsg()->set_ssubject("Retro");
+  create.mutable_mconferencemsg()
+      ->mutable_mconfmembermsg()
+      ->add_mdstmeetusermsglist()
+      ->mutable_muserbasemsg()
+      ->set_nuserid(kCarol);
+  m_signalling[kBob]->Send(create.SerializeAsString());
+  const QuarvMessage created = Next<QuarvMessage>(*m_signalling[kBob]);
+  EXPECT_EQ(created.eresult(), QUARV_SUCCESS);
+  const MConfMemberMessage& made = created.mconferencemsg().mconfmembermsg();
+  EXPECT_EQ(made.econfopertype(), ECONFOPERTYPE_CREATE);
+  EXPECT_EQ(made.msrcmeetusermsg().euserrole(), UR_CHAIRMAN);
+  const std::int64_t retro = made.mconfdescmsg().ngroupid();
+  EXPECT_NE(retro, 0);
+  EXPECT_NE(retro, 800);
+  EXPECT_EQ(made.mconfdescmsg().mchairuserbasemsg().nuserid(), kBob);
+  const QuarvMessage carol = Enter(kCarol, retro);
+  EXPECT_EQ(carol.mconferencemsg().mconfmembermsg().mconfdescmsg().ssubject(), "Retro");
+  EXPECT_EQ(carol.mconferencemsg().mconfmembermsg().mconfdescmsg().mavailableuserbasemsglist_size(), 2);
+
+  // A subject change counts from the chair only; exits are not answered.
+  auto subject = [](std::int64_t conference, const std::string& text) {
+    QuarvMessage change;
+    change.set_etype(EMESSAGETYPE_CONF);
+    change.mutable_mconferencemsg()->set_econftype(CONFMSGTYPE_DESC);
+    change.mutable_mconferencemsg()->mutable_mconfdescmsg()->set_ngroupid(conference);
+    change.mutable_mconferencemsg()->mutable_mconfdescmsg()->set_ssubject(text);
+    return change.SerializeAsString();
+  };
+  m_signalling[kBob]->Send(subject(800, "Bob's"));
+  m_signalling[kAlice]->Send(subject(800, "Monthly review"));
+  m_signalling[kAlice]->Send(Operation(ECONFOPERTYPE_EXIT, kAlice, 800).SerializeAsString());
+  ExpectQuiet(*m_signalling[kAlice], SignallingBeat());
+  EXPECT_EQ(Enter(kCarol, 800).mconferencemsg().mconfmembermsg().mconfdescmsg().ssubject(), "Monthly review");
+}
+
+// The conference channels: route applies of logged-in users, entries and
+// exits from their own users, every message to the other members of its
+// conference only, the members present on request, and the server's
+// notices pushed by a test.
+TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConference) {
+  const int port = m_server.Port("confstatus");
+  FramedSocket dave(port);
+  Apply<MConfTransMessage>(dave, kDave, {"800"});
+  EXPECT_TRUE(dave.ClosedByPeer());
+  FramedSocket turncoat(port);
+  Apply<MConfTransMessage>(turncoat, kCarol, {"800"});
+  Apply<MConfTransMessage>(turncoat, kBob, {"801"});
+  EXPECT_TRUE(turncoat.ClosedByPeer());
+  FramedSocket otherKind(port);
+  Apply<MConfTransMessage>(otherKind, kCarol, {"800"});
+  otherKind.Send(ChannelBeat(), 2);
+  EXPECT_TRUE(otherKind.ClosedByPeer());
+
+  FramedSocket alice(port), bob(port), carol(port);
+  Apply<MConfTransMessage>(alice, kAlice, {"800"});
+  Apply<MConfTransMessage>(bob, kBob, {"800"});
+  Apply<MConfTransMessage>(carol, kCarol, {"801"});
+  for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, ChannelBeat());
+
+  // An entry reaches the conference's other member, not the sender, not
+  // another conference; one for somebody else reaches nobody.
+  alice.Send(ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
+  EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
+  bob.Send(ChannelMember(ECONFOPERTYPE_ENTER, kCarol, 800));
+  carol.Send(ChannelOfType(CONFMSGTYPE_DESC, 800));
+  for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, ChannelBeat());
+  // Who is present, on request.
+  bob.Send(ChannelOfType(CONFMSGTYPE_NOTIFYALLMESSAGE, 800));
+  EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
+  ExpectQuiet(bob, ChannelBeat());
+  // Other notices go round alike; after the exit nobody is present.
+  bob.Send(ChannelOfType(CONFMSGTYPE_USERVIDEO, 800));
+  EXPECT_EQ(ReadFrame(alice), ChannelOfType(CONFMSGTYPE_USERVIDEO, 800));
+  alice.Send(ChannelMember(ECONFOPERTYPE_EXIT, kAlice, 800));
+  EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_EXIT, kAlice, 800));
+  bob.Send(ChannelOfType(CONFMSGTYPE_NOTIFYALLMESSAGE, 800));
+  ExpectQuiet(bob, ChannelBeat());
+
+  // The server's notice pushed to the conference's channels.
+  MConfTransMessage gone;
+  gone.set_econftype(CONFMSGTYPE_SERVERDISCONNECT);
+  gone.set_ngroupid(800);
+  gone.mutable_mserverdisconnect();
+  const std::string notice = gone.SerializePartialAsString();
+  const auto injected = m_server.Command({{"cmd", "inject"},
+                                          {"role", "confstatus"},
+                                          {"media_id", "800"},
+                                          {"hex", standin::json::ToHex(notice)}});
+  EXPECT_EQ(injected["sent"].Int(), 2);
+  EXPECT_EQ(ReadFrame(alice), notice);
+  EXPECT_EQ(ReadFrame(bob), notice);
+
+  // What went to bob's channel, as the control command shows it.
+  int bobId = 0;
+  for (const auto& c : m_server.Connections("confstatus"))
+    if (c.open && c.userId == kBob) bobId = c.id;
+  const auto delivered = m_server.Command({{"cmd", "conf_delivered"}, {"id", bobId}})["delivered"].Items();
+  ASSERT_EQ(delivered.size(), 3u);
+  EXPECT_EQ(delivered[0]["conf_type"].Int(), CONFMSGTYPE_MEMBER);
+  EXPECT_EQ(delivered[0]["oper"].Int(), ECONFOPERTYPE_ENTER);
+  EXPECT_EQ(delivered[0]["user_id"].Int(), kAlice);
+  EXPECT_EQ(delivered[1]["oper"].Int(), ECONFOPERTYPE_ENTER);
+  EXPECT_EQ(delivered[2]["oper"].Int(), ECONFOPERTYPE_EXIT);
+
+  // Heartbeats go unanswered once told so.
+  ASSERT_TRUE(
+      m_server.Command({{"cmd", "set"}, {"role", "confstatus"}, {"answer_heartbeats", false}})["ok"].Bool());
+  carol.Send(ChannelBeat());
+  EXPECT_EQ(carol.Read(1, 300), "");
 }
 
 TEST(ChildPorts, ListensOnTellsWhoseListenerItIs) {

@@ -18,6 +18,12 @@ Q_LOGGING_CATEGORY(lcPersist, "quarv.persist")
 
 namespace {
 
+// The lists' index check: the message is made only for a bad index (every
+// GetItem of every list passes here).
+void CheckListIndex(bool valid, int index) {
+  if (!valid) QuarvAssert(false, QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 TQuarvObjectList* AsList(TRttiObject* object) { return dynamic_cast<TQuarvObjectList*>(object); }
 TQuarvPersistent* AsPersistent(TRttiObject* object) { return dynamic_cast<TQuarvPersistent*>(object); }
 
@@ -51,10 +57,17 @@ uint64_t TextToSet(const TPropInfo& prop, const QString& text) {
   return bits;
 }
 
+// A 32-bit property as the signed number of its bits: an unsigned colour
+// (TGPColor) of 2^31 and above is written negative (opaque red -65536), as
+// peers and stored files expect. Reading takes the signed and the unsigned
+// form alike (TextToIntegerOrdinal), so older files keep their values.
+int32_t SignedBits(int64_t ordinal) { return static_cast<int32_t>(static_cast<uint32_t>(ordinal)); }
+
 // The text of a scalar property as the XML form writes it.
 QString PropToText(const TRttiObject& object, const TPropInfo& prop) {
   switch (prop.Kind) {
     case TPropKind::Integer:
+      return QString::number(SignedBits(prop.GetOrd(object)));
     case TPropKind::Char:
     case TPropKind::WChar:
     case TPropKind::Int64:
@@ -205,6 +218,7 @@ void SaveClassToXml(const TRttiObject& object, const TPropInfo& prop, TXmlNode* 
 QJsonValue ScalarToJson(const TRttiObject& object, const TPropInfo& prop) {
   switch (prop.Kind) {
     case TPropKind::Integer:
+      return QJsonValue(static_cast<qint64>(SignedBits(prop.GetOrd(object))));
     case TPropKind::Char:
     case TPropKind::WChar:
     case TPropKind::Int64:
@@ -691,12 +705,12 @@ int TQuarvObjectList::Add(TQuarvBase* item) {
 }
 
 void TQuarvObjectList::Insert(int index, TQuarvBase* item) {
-  QuarvAssert(index >= 0 && index <= GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index <= GetCount(), index);
   m_items.insert(m_items.begin() + index, item);
 }
 
 void TQuarvObjectList::Delete(int index) {
-  QuarvAssert(index >= 0 && index < GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < GetCount(), index);
   TQuarvBase* item = m_items[static_cast<size_t>(index)];
   m_items.erase(m_items.begin() + index);
   if (m_ownsObjects) delete item;
@@ -723,7 +737,7 @@ void TQuarvObjectList::Clear() {
 
 TQuarvBase* TQuarvObjectList::GetItem(int index) const {
   if (index < 0) index += GetCount();
-  QuarvAssert(index >= 0 && index < GetCount(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < GetCount(), index);
   return m_items[static_cast<size_t>(index)];
 }
 
@@ -781,7 +795,7 @@ int TSortedClassList::IndexOfName(const QString& name) const {
 
 const TClassInfo* TSortedClassList::GetItem(int index) const {
   if (index < 0) index += Count();
-  QuarvAssert(index >= 0 && index < Count(), QStringLiteral("List index out of bounds (%1)").arg(index));
+  CheckListIndex(index >= 0 && index < Count(), index);
   return m_items[static_cast<size_t>(index)];
 }
 

@@ -367,7 +367,9 @@ void TQuarvBitmap::UnlockBits() {
 
 QRgb* TQuarvBitmap::GetScanLine(int row) {
   QuarvAssert(m_locked, QStringLiteral("TQuarvBitmap.GetScanLine: the bitmap is not locked"));
-  QuarvAssert(row >= 0 && row < m_lockedHeight, QStringLiteral("TQuarvBitmap.GetScanLine: row %1").arg(row));
+  // Once per row painted: the message is made only for a bad row.
+  if (row < 0 || row >= m_lockedHeight)
+    QuarvAssert(false, QStringLiteral("TQuarvBitmap.GetScanLine: row %1").arg(row));
   return reinterpret_cast<QRgb*>(m_image.bits() + static_cast<qsizetype>(row) * m_lockedWidth * 4);
 }
 

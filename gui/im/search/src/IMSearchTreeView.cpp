@@ -20,6 +20,8 @@
 #include "quarv/FriendUserDrawOptions.h"
 #include "quarv/IMPubGroupTreeView.h"
 #include "quarv/IconsForm.h"
+#include "quarv/ModelContext.h"
+#include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoPictures.h"
 #include "quarv/PubGroup.h"
@@ -120,7 +122,7 @@ TUser* TIMSearchTreeView::UserOf(const TDrawNode* node) {
 // ---- filling ----
 
 void TIMSearchTreeView::AddFriendGroups(const TFriendGroupList& groups, unsigned accountTypes) {
-  m_passedValid = false;
+  TreeChanged();
   for (int i = 0; i < groups.GetCount(); ++i) {
     TFriendGroup* group = groups.GetItem(i);
     auto* node = new TDrawNode(this, nullptr);
@@ -154,7 +156,7 @@ void TIMSearchTreeView::AddPubGroupNode(TDrawNode* parent, TPubGroup* group, boo
 
 void TIMSearchTreeView::AddPubGroups(TDrawNode* parent, const TRefPubGroupList& groups, bool showMe,
                                      unsigned accountTypes) {
-  m_passedValid = false;
+  TreeChanged();
   for (int i = 0; i < groups.GetCount(); ++i) {
     TPubGroup* group = groups.GetItem(i);
     if (group->Destroyed) continue;
@@ -166,7 +168,7 @@ void TIMSearchTreeView::AddPubGroups(TDrawNode* parent, const TRefPubGroupList& 
 }
 
 void TIMSearchTreeView::AddOrgServers(const TOrgServerList& servers, bool showMe, unsigned accountTypes) {
-  m_passedValid = false;
+  TreeChanged();
   for (int i = 0; i < servers.GetCount(); ++i) {
     TOrgServer* server = servers.GetItem(i);
     auto* node = new TDrawNode(this, nullptr);
@@ -177,7 +179,7 @@ void TIMSearchTreeView::AddOrgServers(const TOrgServerList& servers, bool showMe
 }
 
 TDrawNode* TIMSearchTreeView::AddHeading(const QString& title) {
-  m_passedValid = false;
+  TreeChanged();
   auto* heading = new TTextNode(this, nullptr);
   heading->SetText(title);
   heading->Expand(false);
@@ -208,37 +210,138 @@ void TIMSearchTreeView::SetFilterText(const QString& text) {
   ApplyFilter();
 }
 
-bool TIMSearchTreeView::ObjectPasses(const TDrawObject* object, const QString& key) {
-  if (const auto* user = dynamic_cast<const TUser*>(object))
-    return user->MatchContactFilter(m_pubGroupOptions->ContactShowSet(), key);
-  if (const auto* group = dynamic_cast<const TFriendGroup*>(object)) return group->MatchKeyword(key);
-  if (const auto* group = dynamic_cast<const TPubGroup*>(object)) return group->MatchKeyword(key);
-  if (const auto* crowd = dynamic_cast<const TCrowd*>(object)) return crowd->MatchKeyword(key);
-  if (const auto* discussion = dynamic_cast<const TDiscussion*>(object)) return discussion->MatchKeyword(key);
-  if (const auto* conf = dynamic_cast<const TConf*>(object)) return conf->MatchKeyword(key);
-  // Headings and organisation servers show only for what is below them.
-  return false;
+// One filter run: its text prepared once, and what every user's test needs.
+struct TIMSearchTreeView::TFilterPass {
+  TContactKeyword Keyword;
+  const ModelContext& Ctx;
+  TContactFilterSet ShowSet;
+  int Run;
+  // The text holds the last run's: what failed that, failed this.
+  bool Grows;
+};
+
+void TIMSearchTreeView::TreeChanged() {
+  m_passedValid = false;
+  m_filterSlots.clear();
+  m_filterObjects.clear();
+  m_filterObjectIndex.clear();
 }
 
-bool TIMSearchTreeView::FilterNode(TDrawNode* node, const QString& key,
-                                   QHash<const TDrawObject*, bool>& tested) {
-  bool passes = false;
-  if (const TDrawObject* object = node->Data) {
-    auto known = tested.constFind(object);
-    if (known != tested.constEnd()) {
-      passes = *known;
-    } else {
-      // Growing text: what failed before fails now.
-      const bool candidate = !m_passedValid || m_passed.contains(object);
-      if (candidate) {
-        ++m_lastFilterTests;
-        passes = ObjectPasses(object, key);
-      }
-      tested.insert(object, passes);
+TIMSearchTreeView::TFilterObject& TIMSearchTreeView::FilterObjectOf(std::size_t slot, TDrawNode* node) {
+  if (slot < m_filterSlots.size()) {
+    const TFilterSlot& known = m_filterSlots[slot];
+    if (known.Node == node && known.Data == node->Data)
+      return m_filterObjects[static_cast<size_t>(known.Object)];
+  } else {
+    m_filterSlots.resize(slot + 1);
+  }
+  // The tree differs here: this node is learnt again.
+  const TDrawObject* data = node->Data;
+  auto index = m_filterObjectIndex.constFind(data);
+  if (index == m_filterObjectIndex.constEnd()) {
+    TFilterObject entry;
+    entry.Object = data;
+    if (dynamic_cast<const TUser*>(data)) {
+      entry.Kind = TFilterKind::User;
+    } else if (dynamic_cast<const TFriendGroup*>(data)) {
+      entry.Kind = TFilterKind::FriendGroup;
+    } else if (dynamic_cast<const TPubGroup*>(data)) {
+      entry.Kind = TFilterKind::PubGroup;
+    } else if (dynamic_cast<const TCrowd*>(data)) {
+      entry.Kind = TFilterKind::Crowd;
+    } else if (dynamic_cast<const TDiscussion*>(data)) {
+      entry.Kind = TFilterKind::Discussion;
+    } else if (dynamic_cast<const TConf*>(data)) {
+      entry.Kind = TFilterKind::Conf;
+    }
+    m_filterObjects.push_back(entry);
+    index = m_filterObjectIndex.insert(data, static_cast<int>(m_filterObjects.size() - 1));
+  }
+  m_filterSlots[slot] = TFilterSlot{node, data, *index};
+  return m_filterObjects[static_cast<size_t>(*index)];
+}
+
+QString TIMSearchTreeView::FilterName(const TFilterObject& entry) {
+  switch (entry.Kind) {
+    case TFilterKind::FriendGroup:
+      return static_cast<const TFriendGroup*>(entry.Object)->Name;
+    case TFilterKind::PubGroup:
+      return static_cast<const TPubGroup*>(entry.Object)->Name;
+    case TFilterKind::Crowd:
+      return static_cast<const TCrowd*>(entry.Object)->CrowdName;
+    case TFilterKind::Discussion:
+      return static_cast<const TDiscussion*>(entry.Object)->GetDisplayName();
+    case TFilterKind::Conf:
+      return static_cast<const TConf*>(entry.Object)->Subject;
+    case TFilterKind::User:
+    case TFilterKind::Other:
+      break;
+  }
+  return {};
+}
+
+bool TIMSearchTreeView::ObjectPasses(TFilterObject& entry, const TFilterPass& pass) {
+  // Headings and organisation servers show only for what is below them.
+  if (entry.Kind == TFilterKind::Other) {
+    entry.Run = pass.Run;
+    entry.Passes = false;
+    return false;
+  }
+  const auto* user = entry.Kind == TFilterKind::User ? static_cast<const TUser*>(entry.Object) : nullptr;
+  QString name;
+  if (user == nullptr) name = FilterName(entry);
+  // Growing text: what failed the last text fails this one, unless its name
+  // changed since.
+  const bool answeredLast = entry.Run == pass.Run - 1;
+  if (pass.Grows && answeredLast && !entry.Passes) {
+    const bool sameName = user != nullptr ? user->DisplayNameStamp(pass.Ctx) == entry.NameStamp
+                                          : name.constData() == entry.Name.constData() || name == entry.Name;
+    if (sameName) {
+      entry.Run = pass.Run;
+      return false;
     }
   }
+  ++m_lastFilterTests;
+  if (user != nullptr) {
+    entry.Passes = user->MatchContactFilter(pass.ShowSet, pass.Keyword, pass.Ctx);
+    entry.NameStamp = user->DisplayNameStamp(pass.Ctx);
+    user->FilterMemory(entry.Memory);
+  } else {
+    entry.Passes = MatchKeywordText(name, pass.Keyword);
+    entry.Name = name;
+  }
+  entry.Run = pass.Run;
+  return entry.Passes;
+}
+
+bool TIMSearchTreeView::FilterNode(TDrawNode* node, std::size_t& slot, const TFilterPass& pass) {
+  // What the nodes a few slots ahead will read is asked for now (where their
+  // users read when they were last tested): a keystroke over a large tree
+  // waits on memory more than it computes.
+  constexpr std::size_t kNodesAhead = 8;
+  constexpr std::size_t kPartsAhead = 4;
+  if (slot + kNodesAhead < m_filterSlots.size()) {
+    const TFilterSlot& ahead = m_filterSlots[slot + kNodesAhead];
+    __builtin_prefetch(ahead.Node);
+    if (ahead.Object >= 0) __builtin_prefetch(m_filterObjects[static_cast<size_t>(ahead.Object)].Memory[0]);
+  }
+  if (slot + kPartsAhead < m_filterSlots.size()) {
+    const TFilterSlot& ahead = m_filterSlots[slot + kPartsAhead];
+    if (ahead.Object >= 0) {
+      const TFilterObject& entry = m_filterObjects[static_cast<size_t>(ahead.Object)];
+      __builtin_prefetch(entry.Memory[1]);
+      __builtin_prefetch(entry.Memory[2]);
+    }
+  }
+  bool passes = false;
+  if (node->Data != nullptr) {
+    TFilterObject& entry = FilterObjectOf(slot, node);
+    // Each object once per run, however many nodes show it.
+    passes = entry.Run == pass.Run ? entry.Passes : ObjectPasses(entry, pass);
+  }
+  ++slot;
   bool below = false;
-  for (TDrawNode* child : node->Children.Items()) below = FilterNode(child, key, tested) || below;
+  for (TDrawNode* child : node->Children.Items()) below = FilterNode(child, slot, pass) || below;
   // Second pass folded in: a node with something visible below it shows,
   // its descendants keep their own flags.
   node->Hidden = !passes && !below;
@@ -249,17 +352,12 @@ void TIMSearchTreeView::ApplyFilter() {
   ++m_filterRuns;
   m_lastFilterTests = 0;
   const bool grows = m_passedValid && m_filterText.contains(m_passedKey, Qt::CaseInsensitive);
-  m_passedValid = grows;
-  // Sized for the objects of the last run: no rehashing on the way.
-  QHash<const TDrawObject*, bool> tested;
-  tested.reserve(m_testedLast);
-  for (TDrawNode* root : Roots().Items()) FilterNode(root, m_filterText, tested);
-  m_testedLast = tested.size();
-  QSet<const TDrawObject*> passed;
-  passed.reserve(tested.size());
-  for (auto it = tested.constBegin(); it != tested.constEnd(); ++it)
-    if (it.value()) passed.insert(it.key());
-  m_passed.swap(passed);
+  const TFilterPass pass{TContactKeyword(m_filterText), ModelCtx(), m_pubGroupOptions->ContactShowSet(),
+                         m_filterRuns, grows};
+  std::size_t slot = 0;
+  for (TDrawNode* root : Roots().Items()) FilterNode(root, slot, pass);
+  // Nodes gone from the end of the tree.
+  if (slot < m_filterSlots.size()) m_filterSlots.resize(slot);
   m_passedKey = m_filterText;
   m_passedValid = true;
   Relayout();
@@ -298,6 +396,7 @@ void TIMSearchTreeView::RemoveNode(TDrawNode* node) {
   if (node == nullptr) return;
   ForgetNodes(node);
   DeleteNode(node);
+  TreeChanged();
   // A group shown only for what was removed goes too.
   ApplyFilter();
 }

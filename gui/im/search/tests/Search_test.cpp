@@ -337,6 +337,32 @@ TEST_F(SearchTest, SameTextFiltersOnceAndAGrowingTextTestsOnlyWhatPassedBefore) 
   EXPECT_EQ(Shown(fresh), (QStringList{"同事", "李伟新", "Palvo", "客户端组", "李伟新"}));
 }
 
+// While the text grows the tree tests only what passed before, but an
+// object renamed between two keystrokes is tested again without being told:
+// a user, a group, a crowd. An emptied search box shows everything again.
+TEST_F(SearchTest, AnObjectRenamedBetweenKeystrokesIsTestedAgainWhileTheTextGrows) {
+  TIMSearchTreeView& tree = Tree();
+  tree.SetFilterText(QStringLiteral("r"));
+  const QStringList beforeRenames = Shown(tree);
+  EXPECT_FALSE(beforeRenames.contains(QStringLiteral("Bob")));
+  bob->BaseInfo().Nickname = QStringLiteral("Reid");
+  sales->Name = QStringLiteral("Research");
+  crowd->CrowdName = QStringLiteral("Reading club");
+  tree.SetFilterText(QStringLiteral("re"));
+  const QStringList grown = Shown(tree);
+  for (const char* name : {"Reid", "Research", "Reading club", "Release plan"})
+    EXPECT_TRUE(grown.contains(QString::fromLatin1(name))) << name;
+  // The same answers as a tree that saw the names from the start.
+  TIMSearchTreeView& fresh = Tree();
+  fresh.SetFilterText(QStringLiteral("re"));
+  EXPECT_EQ(Shown(fresh), grown);
+  fresh.SetFilterText(QString());
+  const QStringList all = Shown(fresh);
+  for (const char* name : {"Reid", "Alice", "李伟", "王美", "Research", "Reading club", "Weekly sync"})
+    EXPECT_TRUE(all.contains(QString::fromUtf8(name))) << name;
+  EXPECT_FALSE(all.contains(QStringLiteral("Mum")));
+}
+
 TEST_F(SearchTest, ShiftClickAddsTheRunToTheNearestSelectedSibling) {
   // Five registered users in one friend group; the third does not match.
   QList<TUser*> users;

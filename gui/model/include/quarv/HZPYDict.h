@@ -29,6 +29,19 @@ class THZPYDict {
   static constexpr int kMaxSpellings = 1024;
   static constexpr const char* kFileName = "HZPY.dic";
 
+  // A text's listed spellings, lower-cased, each followed by a line break:
+  // a keyword matches when one of the two holds it.
+  struct TSpellings {
+    QString Full;
+    QString Initials;
+  };
+  // How a text is matched by pinyin.
+  enum class TPinyinKind {
+    None,    // no character above 255, or no dictionary: never
+    Listed,  // by its listed spellings
+    Walked,  // too many spellings, or none listed: by walking its readings
+  };
+
   // The dictionary file in the shipped-data folder; opened only when it
   // exists at creation (read-only). Without it nothing matches by pinyin.
   THZPYDict();
@@ -39,6 +52,12 @@ class THZPYDict {
   // True when the text holds a character above 255 and the lower-cased,
   // non-empty keyword occurs in a full or initials spelling.
   bool MatchesPinyin(const QString& text, const QString& keyword);
+  // How the text is matched, and its spellings when they are listed (the
+  // same MatchesPinyin uses, cached once per text): for a caller that keeps
+  // them with the text and matches many keywords against them.
+  TPinyinKind Spellings(const QString& text, TSpellings& spellings);
+  // MatchesPinyin for a keyword already lower-cased.
+  bool MatchesPinyinLowered(const QString& text, const QString& key);
   // Every spelling of the trimmed text, duplicates dropped; false when there
   // is none or more than kMaxSpellings (then the lists stay empty).
   bool GetTextPinyins(const QString& text, QStringList& full, QStringList& initials);
@@ -60,9 +79,17 @@ class THZPYDict {
 
   TDBConnection m_connection;
   std::unique_ptr<TDBQuery> m_lookup;
+  // A text's readings walked for a keyword (a text with too many spellings).
+  bool WalkMatches(const QString& text, const QString& key);
+  // The spellings GetTextPinyins lists, joined; false when it lists none.
+  bool ListSpellings(const QString& text, TSpellings& spellings);
+
   QHash<char32_t, TCharEntry> m_chars;
-  QHash<QString, QString> m_fullCache;
-  QHash<QString, QString> m_initialsCache;
+  // Every text listed so far, with its spellings: one look-up per text.
+  QHash<QString, TSpellings> m_spellings;
+  // Room reused while spellings are listed.
+  QString m_spellingScratch;
+  QString m_initialsScratch;
   int m_lookups = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "quarv/BaseAvatarObject.h"
+#include "quarv/ContactKeyword.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/ListUser.h"
 #include "quarv/UserInfo.h"
@@ -17,6 +18,7 @@
 namespace quarv {
 
 class ModelContext;
+class THZPYDict;
 class TFadexSimpleUser;
 class TFadexUser;
 
@@ -24,6 +26,34 @@ enum class TChatFeature { VideoChat, AudioChat, SendFile, WindowShake };
 
 class TUser : public TBaseAvatarObject, public TListUser {
   QUARV_RTTI_CLASS()
+
+ private:
+  // What the display name is made of and what the filter keeps of it: made
+  // when first asked for and again when one of its parts changed, so a
+  // keystroke over the whole contact list builds nothing for a user whose
+  // name stayed as it was.
+  struct TDisplayName {
+    // In the order a keystroke reads them: whether it is made and from
+    // what, then what the keyword is looked for in.
+    bool Made = false;
+    bool MemoShown = false;
+    // The pinyin has been looked up, from that dictionary; kept while the
+    // name and the dictionary stay.
+    bool PinyinLooked = false;
+    int AccountType = 0;
+    int PinyinKind = 0;
+    quint32 Stamp = 0;
+    const THZPYDict* Pinyin = nullptr;
+    QString Nickname;
+    QString AccountName;
+    QString MemoName;
+    // The name's case folding, then its full and its initials spellings
+    // (when listed), each to the start of the next: one piece of memory.
+    QString Match;
+    qsizetype FullAt = 0;
+    qsizetype InitialsAt = 0;
+    QString Name;
+  };
 
  public:
   TUser();
@@ -44,6 +74,15 @@ class TUser : public TBaseAvatarObject, public TListUser {
   QString DBID;
   bool InOtherServer = false;
   QString MemoName;
+
+ private:
+  // Beside MemoName, in the order the contact filter reads them for every
+  // user on every keystroke: the base information and what the display
+  // name is made of.
+  std::unique_ptr<TUserBaseInfo> m_baseInfo;
+  mutable TDisplayName m_displayName;
+
+ public:
   bool TelUserDeleted = false;
   // The sort number loaded for the group being sorted (LoadSortNum).
   double SortNum = 0;
@@ -99,6 +138,27 @@ class TUser : public TBaseAvatarObject, public TListUser {
   QString MobileNumber() const override { return BaseInfo().Mobile; }
   QString TelephoneNumber() const override { return BaseInfo().Telephone; }
   bool MatchContactFilter(TContactFilterSet filterSet, const QString& keyword) const override;
+  // The same with a keyword prepared once for a whole list, and the
+  // context looked up once for it: what filtering a list on every
+  // keystroke calls, without an allocation.
+  bool MatchContactFilter(TContactFilterSet filterSet, const TContactKeyword& keyword,
+                          const ModelContext& ctx) const;
+  // The filter set's part alone (status, phone friends, me).
+  bool PassesContactShowSet(TContactFilterSet filterSet, const ModelContext& ctx) const;
+  // The keyword's part alone: the display name holds it (any case), or its
+  // pinyin does.
+  bool MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const;
+  // Changes whenever the display name changes: an answer of the keyword's
+  // part that was given under another stamp may be stale.
+  quint32 DisplayNameStamp(const ModelContext& ctx) const;
+  // For a list that filters many users in a row: where the contact filter
+  // reads, so that the list can ask the processor for it a few users ahead
+  // (the user's own lines, its base information, its name's text).
+  void FilterMemory(const void* (&where)[3]) const {
+    where[0] = &m_displayName;
+    where[1] = &m_baseInfo->Nickname;
+    where[2] = m_displayName.Match.constData();
+  }
   // Paints the user's row: background (full mode), avatar with its status
   // badge, name with the secondary texts, and in big rows the action
   // buttons; where the avatar and the buttons went, for the view to keep.
@@ -118,11 +178,13 @@ class TUser : public TBaseAvatarObject, public TListUser {
   void GetDefaultAvatar(TQuarvBitmap& bitmap) const override;
 
  private:
-  QString DisplayNameIn(const ModelContext& ctx) const;
+  // The display name as it is now, made again when it changed.
+  const TDisplayName& DisplayNameIn(const ModelContext& ctx) const;
+  // Its pinyin kind (THZPYDict::TPinyinKind) for the context's dictionary.
+  int PinyinOf(const TDisplayName& name, const ModelContext& ctx) const;
 
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceIn;
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceOut;
-  std::unique_ptr<TUserBaseInfo> m_baseInfo;
   std::unique_ptr<TConfUserInfo> m_confUserInfo;
   std::unique_ptr<TIMUserInfo> m_imUserInfo;
   std::unique_ptr<TUserPermissionInfo> m_permissionInfo;
@@ -135,5 +197,7 @@ class TUser : public TBaseAvatarObject, public TListUser {
 
 // Matches a keyword in a text: upper-cased substring, else pinyin.
 bool MatchKeywordText(const QString& text, const QString& keyword);
+// The same with a prepared keyword.
+bool MatchKeywordText(const QString& text, const TContactKeyword& keyword);
 
 }  // namespace quarv

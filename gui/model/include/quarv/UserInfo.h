@@ -22,7 +22,12 @@ class TUserBaseInfo : public TQuarvPersistent {
  public:
   TUserBaseInfo();
 
+  // First, side by side: what the display name is made of, which the
+  // contact filter reads for every user on every keystroke.
+  QString Nickname;
   QString AccountName;
+  // 1 registered user, 2 guest, 3 phone-only, 4 SIP, 5 H.323, 6 IP camera.
+  uint8_t AccountType = 1;
   QString Address;
   TAuthTypeEnum AuthType = ateAllowAll;
   TDateTime Birthday = 0;
@@ -32,7 +37,6 @@ class TUserBaseInfo : public TQuarvPersistent {
   QString Homepage;
   QString Job;
   QString Mobile;
-  QString Nickname;
   TPrivacyProtectEnum Privacy = ppeAllowAll;
   int Sex = 0;
   QString Sign;
@@ -41,8 +45,6 @@ class TUserBaseInfo : public TQuarvPersistent {
   int SMSNO = 0;
   QString Telephone;
   int64_t UserFileCabID = 0;
-  // 1 registered user, 2 guest, 3 phone-only, 4 SIP, 5 H.323, 6 IP camera.
-  uint8_t AccountType = 1;
 
   // 0 without a birthday; else the whole years to the server's date, plus 1.
   int GetAge() const;

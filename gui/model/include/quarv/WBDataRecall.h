@@ -4,8 +4,10 @@
 // command and its tool settings (TDesignData). The per-user settings keep
 // one for the whiteboard and one for annotating a shared application.
 //
-// TDesignData holds here the seven published drawing objects with the
-// whiteboard's defaults; the whiteboard drawing objects complete it.
+// TDesignData holds the seven published drawing objects with the
+// whiteboard's defaults and, unpublished, the design points: the points of
+// the object being drawn, which the drawing objects take when they are made
+// for the current tool (gui/sharing/whiteboard).
 //
 // GUI thread only.
 
@@ -14,6 +16,7 @@
 #include "quarv/QuarvBrush.h"
 #include "quarv/QuarvFont.h"
 #include "quarv/QuarvPen.h"
+#include "quarv/QuarvPointFList.h"
 
 namespace quarv {
 
@@ -35,6 +38,8 @@ class TDesignData : public TQuarvPersistent {
   TQuarvPen& LaserPen() const { return *m_laserPen; }
   TQuarvPen& NormalPen() const { return *m_normalPen; }
   TQuarvPen& ShapePen() const { return *m_shapePen; }
+  // Not saved: the points of the object being drawn.
+  TQuarvPointFList& Points() const { return *m_points; }
 
  private:
   std::unique_ptr<TQuarvBrush> m_brush;
@@ -44,6 +49,7 @@ class TDesignData : public TQuarvPersistent {
   std::unique_ptr<TQuarvPen> m_laserPen;
   std::unique_ptr<TQuarvPen> m_normalPen;
   std::unique_ptr<TQuarvPen> m_shapePen;
+  std::unique_ptr<TQuarvPointFList> m_points;
 };
 
 class TWBDataRecall : public TQuarvPersistent {

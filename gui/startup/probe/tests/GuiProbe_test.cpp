@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "quarv/BaseDrawListBox.h"
 #include "quarv/FormOpeners.h"
@@ -228,6 +229,43 @@ TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   const int first = sequenceAfter(0);
   ASSERT_GT(first, 0);
   EXPECT_GT(sequenceAfter(first), first);
+  qunsetenv("PALVO_GUI_PROBE");
+}
+
+// A window's first expose is noted when it happens, on the clock every
+// process shares, so a reader can time its appearance from the event rather
+// than from the next write; the snapshot says when it was taken.
+TEST(GuiProbe, NotesWhenEachWindowWasFirstExposed) {
+  App();
+  QTemporaryDir folder;
+  qputenv("PALVO_GUI_PROBE", folder.filePath(QStringLiteral("probe.json")).toUtf8());
+  StartIfAsked();
+  const auto now = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  const qint64 before = now();
+  QWidget window;
+  window.setObjectName(QStringLiteral("ExposedForm"));
+  window.resize(120, 80);
+  window.show();
+  const QDeadlineTimer deadline(60000);
+  qint64 exposed = 0;
+  while (exposed == 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    exposed = WindowNamed(Snapshot(), QStringLiteral("ExposedForm"))[QStringLiteral("exposedAt")].toInteger();
+  }
+  const QJsonObject snapshot = Snapshot();
+  EXPECT_GE(exposed, before);
+  EXPECT_LE(exposed, snapshot[QStringLiteral("capturedAt")].toInteger());
+  EXPECT_LE(snapshot[QStringLiteral("capturedAt")].toInteger(), now());
+  // The first expose stays what it was.
+  window.hide();
+  window.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(WindowNamed(Snapshot(), QStringLiteral("ExposedForm"))[QStringLiteral("exposedAt")].toInteger(),
+            exposed);
   qunsetenv("PALVO_GUI_PROBE");
 }
 

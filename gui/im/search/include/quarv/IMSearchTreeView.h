@@ -14,7 +14,16 @@
 // 0 pixels high. Each named object is tested once per text however many
 // nodes show it, and while the text grows (the new text holds the old one)
 // only the objects that passed the old text are tested: an object that
-// fails a keyword fails every longer keyword that contains it.
+// fails a keyword fails every longer keyword that contains it, unless its
+// name changed meanwhile, which the tree sees for itself (a user's display
+// name, a group's, crowd's, discussion's or conference's name).
+//
+// The filter keeps what it learnt of the tree between keystrokes: the nodes
+// in pre-order with what kind of object each shows, made again from the
+// node where the tree differs, and per object its last answer. A keystroke
+// over a large tree so walks the nodes once, tests each object once
+// through what the model keeps of its name (TUser's display name, case
+// folding and pinyin), and allocates nothing per node.
 //
 // Shift-click on a user adds the run of siblings of non-zero height between
 // the pressed node and the nearest selected sibling (by distance, the one
@@ -27,10 +36,12 @@
 //
 // GUI thread only.
 
+#include <QHash>
 #include <QList>
 #include <QMenu>
-#include <QSet>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "quarv/BaseAvatarObject.h"
 #include "quarv/BaseDrawTreeView.h"
@@ -91,8 +102,8 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   void SetFilterText(const QString& text);
   // Both passes over every node with the stored text, then re-lays out.
   void ApplyFilter();
-  // Forgets which objects passed (names may have changed): the next filter
-  // tests every object.
+  // Forgets which objects passed: the next filter tests every object (for
+  // a change the tree cannot see, such as a status; names it sees itself).
   void ForgetFilterResults() { m_passedValid = false; }
   // How often the filter ran, and how many objects its last run tested.
   int FilterRuns() const { return m_filterRuns; }
@@ -162,11 +173,40 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   void leaveEvent(QEvent* event) override;
 
  private:
+  // What kind of object a node shows, as the filter tests it.
+  enum class TFilterKind : std::uint8_t { Other, User, FriendGroup, PubGroup, Crowd, Discussion, Conf };
+  // An object of the tree and its answer to the last text that tested it.
+  struct TFilterObject {
+    const TDrawObject* Object = nullptr;
+    TFilterKind Kind = TFilterKind::Other;
+    int Run = 0;  // the filter run that answered
+    bool Passes = false;
+    // Its name at that answer: a user's display-name stamp, another
+    // object's name.
+    quint32 NameStamp = 0;
+    QString Name;
+    // Where a user's test read then, to be asked for ahead of the next.
+    const void* Memory[3] = {};
+  };
+  // A node in pre-order and its object's entry (-1: none).
+  struct TFilterSlot {
+    TDrawNode* Node = nullptr;
+    const TDrawObject* Data = nullptr;
+    int Object = -1;
+  };
+  struct TFilterPass;
+
   void AddPubGroupNode(TDrawNode* parent, TPubGroup* group, bool showMe, unsigned accountTypes);
   TDrawNode* AddHeading(const QString& title);
+  // Nodes were added or removed here: what the filter kept is dropped.
+  void TreeChanged();
   // First pass: answers whether anything in the subtree shows.
-  bool FilterNode(TDrawNode* node, const QString& key, QHash<const TDrawObject*, bool>& tested);
-  bool ObjectPasses(const TDrawObject* object, const QString& key);
+  bool FilterNode(TDrawNode* node, std::size_t& slot, const TFilterPass& pass);
+  // The entry of the node's object, learnt again where the tree changed.
+  TFilterObject& FilterObjectOf(std::size_t slot, TDrawNode* node);
+  bool ObjectPasses(TFilterObject& entry, const TFilterPass& pass);
+  // The name an object other than a user is matched by.
+  static QString FilterName(const TFilterObject& entry);
   void Press(QMouseEvent* event, bool second);
   void PressUser(TDrawNode* node, QMouseEvent* event);
   // The run of siblings a Shift press adds (see the header comment).
@@ -193,12 +233,13 @@ class TIMSearchTreeView : public TBaseDrawTreeView {
   TDrawNode* m_hotNode = nullptr;
   TDrawNode* m_clickedNode = nullptr;
   QString m_filterText;
-  // The objects that passed m_passedKey (upper-cased), valid while the
-  // tree's contents and names stay as they were.
-  QSet<const TDrawObject*> m_passed;
+  // The text of the last filter run, and whether the objects' answers to it
+  // may stand in for a longer text.
   QString m_passedKey;
   bool m_passedValid = false;
-  qsizetype m_testedLast = 0;
+  std::vector<TFilterSlot> m_filterSlots;
+  std::vector<TFilterObject> m_filterObjects;
+  QHash<const TDrawObject*, int> m_filterObjectIndex;
   int m_filterRuns = 0;
   int m_lastFilterTests = 0;
   bool m_drawDestObjectButtons = true;

@@ -2,10 +2,12 @@
 
 // The test probe: how tests outside the process read the running program.
 // When the environment variable PALVO_GUI_PROBE names a file, the program
-// rewrites that file every 250 ms (a temporary file renamed over it, so a
-// reader never sees half of it) with one JSON object:
+// rewrites that file every 250 ms (PALVO_GUI_PROBE_PERIOD_MS sets another
+// period), and once more right after a top-level window is first shown (a
+// temporary file renamed over it, so a reader never sees half of it) with
+// one JSON object:
 //
-//   {"pid": 123, "sequence": 7,
+//   {"pid": 123, "sequence": 7, "capturedAt": 81234567,
 //    "loginState": 1, "loginDone": true, "myUserId": 5000000101,
 //    "myAvatar": "Blue.png" (my avatar's file name; "" for the default),
 //    "tray": {... the tray model's state ..., "available": true} or null,
@@ -25,6 +27,10 @@
 //                 "properties": {"OnlineNoticesQuiet": false} (where the
 //                               window's class names some)}]}
 //
+// "capturedAt" is when the object was taken and "exposedAt" when the window
+// was first exposed (0: not yet), both in milliseconds of the monotonic
+// clock that every process of the machine shares (CLOCK_MONOTONIC): a
+// reader times a window's appearance from the event, not from the write.
 // "windows" lists the visible top-level windows (x, y, width and height
 // of the client area, frameX and frameY where the window manager's frame
 // starts); "focus" the object name of the widget that has (or last had) a
@@ -32,7 +38,9 @@
 // names of their visible named widgets, "rects" where each lies in the
 // window (so that a test can click it with xdotool); "lists" each
 // foundation list box and tree view inside them with its rows' display
-// texts (RowTexts, NodeTexts); "labels" the text of each visible named
+// texts (RowTexts, NodeTexts), and each other view that publishes a
+// "RowTexts" property (the find window's result grid; the chat views, one
+// "<sender>: <text>" per message); "labels" the text of each visible named
 // label; a message box also gives its message, and a menu its visible
 // entries other than separators in their order: the action's object name
 // and text, whether it is enabled, the object name of the submenu it opens

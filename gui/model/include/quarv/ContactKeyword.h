@@ -1,0 +1,37 @@
+#pragma once
+
+// A filter keyword prepared once for a whole list: the contact filter tests
+// every user of a list against the same keyword, so its case folding (for
+// the name) and its lower case (for the pinyin spellings) are made once per
+// keystroke, not once per user.
+//
+// A name matches when its case folding holds the keyword's, which is what
+// QString::contains(keyword, Qt::CaseInsensitive) answers: both fold each
+// code point the same way (QChar::toCaseFolded).
+//
+// GUI thread only.
+
+#include <QString>
+
+namespace quarv {
+
+class TContactKeyword {
+ public:
+  TContactKeyword() = default;
+  explicit TContactKeyword(const QString& keyword);
+
+  bool IsEmpty() const { return m_text.isEmpty(); }
+  const QString& Text() const { return m_text; }
+  const QString& Folded() const { return m_folded; }
+  const QString& Lowered() const { return m_lowered; }
+
+  // Every code point of text case-folded.
+  static QString Fold(const QString& text);
+
+ private:
+  QString m_text;
+  QString m_folded;
+  QString m_lowered;
+};
+
+}  // namespace quarv

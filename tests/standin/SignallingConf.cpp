@@ -1,0 +1,133 @@
+// The signalling role's conference envelopes (SignallingRole.h).
+#include <ctime>
+
+#include "ProtoUtil.h"
+#include "SignallingRole.h"
+
+namespace standin {
+
+namespace {
+
+// A user's record as the conference messages carry it: the Directory's for
+// a registered user, the id alone for anybody else.
+MUserBaseMessage ConfUserRecord(Directory& directory, std::int64_t user) {
+  if (const Account* known = directory.FindUser(user)) return known->record;
+  MUserBaseMessage record;
+  record.set_nuserid(user);
+  return record;
+}
+
+QuarvMessage ConfAnswer(const QuarvMessage& request, ECONFOPERTYPE operation) {
+  QuarvMessage answer = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  if (request.has_ssignalseq()) answer.set_ssignalseq(request.ssignalseq());
+  MConferenceMessage* conference = answer.mutable_mconferencemsg();
+  conference->set_econftype(CONFMSGTYPE_MEMBER);
+  conference->mutable_mconfmembermsg()->set_econfopertype(operation);
+  return answer;
+}
+
+}  // namespace
+
+MConfDescMessage SignallingRole::DescribeConference(const Conference& conference) {
+  MConfDescMessage desc;
+  desc.set_ngroupid(conference.id);
+  desc.set_nserverid(m_serverId);
+  desc.set_ssubject(conference.subject);
+  desc.set_nstarttime(conference.startTime);
+  desc.set_ndelaytime(conference.delay);
+  *desc.mutable_ncreateuserbasemsg() = ConfUserRecord(*m_directory, conference.creator);
+  *desc.mutable_mchairuserbasemsg() = ConfUserRecord(*m_directory, conference.chair);
+  for (std::int64_t member : conference.members)
+    *desc.add_mavailableuserbasemsglist() = ConfUserRecord(*m_directory, member);
+  return desc;
+}
+
+void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMessage& request) {
+  const MConferenceMessage& conference = request.mconferencemsg();
+  if (conference.econftype() == CONFMSGTYPE_DESC && conference.has_mconfdescmsg()) {
+    // A subject change carries no sender: it is taken from the chair.
+    const MConfDescMessage& desc = conference.mconfdescmsg();
+    Conference* known = m_directory->FindConference(desc.ngroupid());
+    if (known && known->chair == c.userId && desc.has_ssubject()) known->subject = desc.ssubject();
+    return;
+  }
+  if (!request.has_ebusinesstype() || request.ebusinesstype() != BT_CONF || !conference.has_mconfmembermsg())
+    return;
+  const MConfMemberMessage& member = conference.mconfmembermsg();
+  // Nobody speaks for another user.
+  if (member.msrcmeetusermsg().muserbasemsg().nuserid() != c.userId) return;
+  switch (member.econfopertype()) {
+    case ECONFOPERTYPE_CREATE:
+      OnConfCreate(server, c, request);
+      break;
+    case ECONFOPERTYPE_ENTER:
+      OnConfEnter(server, c, request);
+      break;
+    case ECONFOPERTYPE_EXIT:
+      if (Conference* known = m_directory->FindConference(member.mconfdescmsg().ngroupid()))
+        known->present.erase(c.userId);
+      break;
+    default:
+      break;
+  }
+}
+
+void SignallingRole::OnConfCreate(Server& server, Connection& c, const QuarvMessage& request) {
+  const MConfMemberMessage& asked = request.mconferencemsg().mconfmembermsg();
+  Conference conference;
+  conference.subject = asked.mconfdescmsg().ssubject();
+  conference.creator = c.userId;
+  conference.chair = c.userId;
+  conference.startTime = asked.mconfdescmsg().nstarttime();
+  conference.delay = asked.mconfdescmsg().ndelaytime();
+  conference.members.push_back(c.userId);
+  for (const MConfUserMessage& invited : asked.mdstmeetusermsglist())
+    if (invited.muserbasemsg().nuserid() != c.userId)
+      conference.members.push_back(invited.muserbasemsg().nuserid());
+  const std::int64_t id = m_directory->AddConference(conference);
+  Conference& kept = *m_directory->FindConference(id);
+  kept.present.insert(c.userId);
+
+  QuarvMessage answer = ConfAnswer(request, ECONFOPERTYPE_CREATE);
+  answer.set_eresult(QUARV_SUCCESS);
+  MConfMemberMessage* member = answer.mutable_mconferencemsg()->mutable_mconfmembermsg();
+  MConfUserMessage* source = member->mutable_msrcmeetusermsg();
+  *source->mutable_muserbasemsg() = ConfUserRecord(*m_directory, c.userId);
+  source->set_euserrole(UR_CHAIRMAN);
+  source->set_nentertime(static_cast<std::int64_t>(std::time(nullptr)));
+  *member->mutable_mdstmeetusermsglist() = asked.mdstmeetusermsglist();
+  *member->mutable_mconfdescmsg() = DescribeConference(kept);
+  server.SendLocked(c, 1, answer.SerializePartialAsString());
+}
+
+void SignallingRole::OnConfEnter(Server& server, Connection& c, const QuarvMessage& request) {
+  const MConfMemberMessage& asked = request.mconferencemsg().mconfmembermsg();
+  const std::int64_t id = asked.mconfdescmsg().ngroupid();
+  QuarvMessage answer = ConfAnswer(request, ECONFOPERTYPE_ENTER);
+  MConfMemberMessage* member = answer.mutable_mconferencemsg()->mutable_mconfmembermsg();
+  Conference* conference = m_directory->FindConference(id);
+  if (!conference) {
+    answer.set_eresult(ERESULTCODE_FAILURE_CONFNOTEXIST);
+    *member->mutable_msrcmeetusermsg() = asked.msrcmeetusermsg();
+    member->mutable_mconfdescmsg()->set_ngroupid(id);
+    server.SendLocked(c, 1, answer.SerializePartialAsString());
+    return;
+  }
+  if (ERESULTCODE_IsValid(m_confEnterResult)) answer.set_eresult(static_cast<ERESULTCODE>(m_confEnterResult));
+  const std::int64_t source = m_confEnterSource != 0 ? m_confEnterSource : c.userId;
+  MConfUserMessage* entered = member->mutable_msrcmeetusermsg();
+  *entered->mutable_muserbasemsg() = ConfUserRecord(*m_directory, source);
+  if (asked.msrcmeetusermsg().muserbasemsg().has_euetype())
+    entered->mutable_muserbasemsg()->set_euetype(asked.msrcmeetusermsg().muserbasemsg().euetype());
+  // The role is the server's to give: only the conference's chair chairs.
+  entered->set_euserrole(source == conference->chair ? UR_CHAIRMAN : UR_PARTICIPANT);
+  entered->set_nentertime(static_cast<std::int64_t>(std::time(nullptr)));
+  *member->mutable_mdstmeetusermsglist() = asked.mdstmeetusermsglist();
+  if (asked.has_bverify()) member->set_bverify(asked.bverify());
+  *member->mutable_mconfdescmsg() = DescribeConference(*conference);
+  if (answer.eresult() == QUARV_SUCCESS && answer.has_eresult() && source == c.userId)
+    conference->present.insert(c.userId);
+  server.SendLocked(c, 1, answer.SerializePartialAsString());
+}
+
+}  // namespace standin
