@@ -33,6 +33,9 @@ constexpr std::int64_t kMe = 5000000101;
 constexpr std::int64_t kFirstUser = 6000000000;
 constexpr int kCustomEvery = 20;
 constexpr double kGoal = 1 / 2.0;
+// A first login also makes a cache folder and asks for a download per user
+// with a custom avatar: at most four times the parse.
+constexpr double kFirstLoginGoal = 1 / 4.0;
 
 // Counts what the module sends and posts; answers the configuration query
 // with the loopback address, the file server's.
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
           }
           return lists / rate;
         },
-        [&] { return ParseExpat(xml, users, lists); });
+        [&] { return ParseExpat(xml, users, lists); }, kFirstLoginGoal);
   }
   std::error_code ignored;
   fs::remove_all(pattern, ignored);

@@ -13,38 +13,22 @@
 namespace {
 
 TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
-  testbus::LoadedBus bus({"Tickora", "Uplinx", "Storvik", "Duplet", "Parlix", "Ferrix", "Sonvex", "Optrel",
-                          "Babbro", "Kistra", "Clanvo", "Moterra", "Postlo", "Renvolt", "Ballox", "Textora", "Facetto"},
-                         "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><Proxy><type>0</type></Proxy>\n");
+  testbus::LoadedBus bus(
+      {"Tickora", "Uplinx", "Storvik", "Duplet", "Parlix", "Ferrix", "Sonvex", "Optrel", "Babbro", "Kistra",
+       "Clanvo", "Moterra", "Postlo", "Renvolt", "Ballox", "Textora", "Facetto"},
+      "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><Proxy><type>0</type></Proxy>\n");
   ASSERT_TRUE(bus.Start({}));
 
   // A handler of each module's own class and of the shared base classes is
   // there, so the check below is not vacuous.
   const std::vector<std::string> loaded = bus.Bus().RegisteredHandlers();
-  for (const char* owner : {"ClientConfig::",
-                            "CTickora::",
-                            "CUplinx::",
-                            "CStorvik::",
-                            "CDuplet::",
-                            "ImUser::",
-                            "CAudioIMStrategy::",
-                            "CWebManagerController::",
-                            "CFileController::",
-                            "CSonvex::",
-                            "COptrel::",
-                            "CBabbro::",
-                            "CKistra::",
-                            "CClanvo::",
-                            "CGroupFile::",
-                            "CDissGroupOper::",
-                            "CMoterra::",
-                            "CRenvolt::",
-                            "CGlobalController::",
-                            "CMediaController::OnUseProxy",
-                            "CPostlo::",
-                            "CBallox::",
-                            "CTextora::",
-                            "CFacetto::"}) {
+  for (const char* owner :
+       {"ClientConfig::",    "CTickora::", "CUplinx::",           "CStorvik::",
+        "CDuplet::",         "ImUser::",   "CAudioIMStrategy::",  "CWebManagerController::",
+        "CFileController::", "CSonvex::",  "COptrel::",           "CBabbro::",
+        "CKistra::",         "CClanvo::",  "CGroupFile::",        "CDissGroupOper::",
+        "CMoterra::",        "CRenvolt::", "CGlobalController::", "CMediaController::OnUseProxy",
+        "CPostlo::",         "CBallox::",  "CTextora::",          "CFacetto::"}) {
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const std::string& handler) {
       return handler.find(owner) != std::string::npos;
     })) << owner;

@@ -133,10 +133,10 @@ void ConfigureMediaTypes(standin::Server& server) {
   using standin::json::Object;
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
-  const std::pair<const char*, int> types[] = {{"db", 7},    {"imstatus", 8}, {"webmgr", 20}, {"chat", 6},
-                                               {"media", 6}, {"file", 3},     {"audio", 2},   {"filebox", 16},
-                                               {"group", 9}, {"group", 10},   {"vote", 17},   {"sms", 19},
-                                               {"confstatus", 11}};
+  const std::pair<const char*, int> types[] = {
+      {"db", 7},    {"imstatus", 8}, {"webmgr", 20},    {"chat", 6},  {"media", 6},
+      {"file", 3},  {"audio", 2},    {"filebox", 16},   {"group", 9}, {"group", 10},
+      {"vote", 17}, {"sms", 19},     {"confstatus", 11}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)
