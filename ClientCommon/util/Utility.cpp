@@ -15,9 +15,9 @@
 #include <sstream>
 #include <vector>
 
-namespace {
+#include "utf/Utf.h"
 
-constexpr char32_t kReplacement = 0xFFFD;
+namespace {
 
 bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -53,67 +53,6 @@ T ParseSigned(std::string_view text) {
   }
   if (overflow || magnitude > max) return std::numeric_limits<T>::max();
   return static_cast<T>(magnitude);
-}
-
-// Decodes one code point at text[i], advancing i. Invalid sequences yield
-// U+FFFD for their longest valid-looking prefix (the Unicode recommended
-// practice), so no byte is lost silently and none is read twice.
-char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  int length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  ++i;
-  for (int k = 1; k < length; ++k) {
-    if (i >= text.size()) return kReplacement;
-    const unsigned char next = byte(i);
-    const unsigned char lo = k == 1 ? low : 0x80;
-    const unsigned char hi = k == 1 ? high : 0xBF;
-    if (next < lo || next > hi) return kReplacement;
-    cp = (cp << 6) | (next & 0x3F);
-    ++i;
-  }
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 template <typename String>
@@ -261,38 +200,9 @@ std::string TimeTextToSecondsText(std::string_view text) {
   return std::to_string(static_cast<int64_t>(seconds));
 }
 
-std::string WideToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;  // lone surrogate
-    }
-    AppendUtf8(out, cp);
-  }
-  return CutAtNul(std::move(out));
-}
+std::string WideToUtf8(std::u16string_view text) { return CutAtNul(utf::Utf16ToUtf8(text)); }
 
-std::u16string Utf8ToWide(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char32_t cp = DecodeUtf8(text, i);
-    if (cp >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return CutAtNul(std::move(out));
-}
+std::u16string Utf8ToWide(std::string_view text) { return CutAtNul(utf::Utf8ToUtf16(text)); }
 
 // The system code page is UTF-8.
 std::string WideToAnsi(std::u16string_view text) { return WideToUtf8(text); }
@@ -314,8 +224,8 @@ bool IsValidUtf8(std::string_view text) {
       continue;
     }
     const std::size_t start = i;
-    const char32_t cp = DecodeUtf8(text, i);
-    if (cp == kReplacement && text.substr(start, i - start) != kEncodedReplacement) return false;
+    const char32_t cp = utf::DecodeUtf8(text, i);
+    if (cp == utf::kReplacement && text.substr(start, i - start) != kEncodedReplacement) return false;
     if (IsXmlNonCharacter(cp)) return false;
   }
   return true;
@@ -326,8 +236,8 @@ std::string RepairUtf8(std::string_view text) {
   out.reserve(text.size() + 8);
   std::size_t i = 0;
   while (i < text.size()) {
-    const char32_t cp = DecodeUtf8(text, i);
-    AppendUtf8(out, IsXmlNonCharacter(cp) ? kReplacement : cp);
+    const char32_t cp = utf::DecodeUtf8(text, i);
+    utf::AppendUtf8(out, IsXmlNonCharacter(cp) ? utf::kReplacement : cp);
   }
   return out;
 }

@@ -203,8 +203,10 @@ int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnli
   m_sAccount = user;
   m_sPassword = szPassword ? szPassword : "";
   {
+    // A new session starts without the last one's status text.
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_nOnlineStatus = nOnlineStatus;
+    m_sStatusDesc.clear();
   }
   m_bAnonymous = bAnonymous;
   SetLoginRequest(nUEType, szUIID ? szUIID : "");
@@ -219,6 +221,7 @@ int ImUser::QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t
   {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_nOnlineStatus = 1;
+    m_sStatusDesc.clear();
   }
   m_bAnonymous = true;
   SetLoginRequest(nUEType, GetUIID());
@@ -537,8 +540,7 @@ void ImUser::vOnRecvNetData(CMediaProxy*, const char* data, int length) {
   const int type = message.eimtype();
   if ((type == IMDATATYPE_STATUS || type == IMDATATYPE_LEAVE) && message.nuserid() == ownId) {
     // The server thinks we are gone: announce the current status again.
-    if (type == IMDATATYPE_LEAVE || message.mimstatusdesc().nstatus() == 0)
-      ChangeMyStatus(GetOnlineStatus(), "");
+    if (type == IMDATATYPE_LEAVE || message.mimstatusdesc().nstatus() == 0) AnnounceMyStatusAgain();
     return;
   }
   switch (type) {
@@ -616,7 +618,7 @@ void ImUser::vOnWriteDataOK(CMediaProxy*, const char* data, int length) {
       if (mediaId != ownId) continue;
       // The own channel's apply is on the wire: announce presence and
       // video devices.
-      ChangeMyStatus(GetOnlineStatus(), "");
+      AnnounceMyStatusAgain();
       ParamXml list;
       list.AddInt(parlix::kVideoRequesterToken);
       m_pCore->Post(hubrix::msg::kVideoEnumDevices, list.ToString(), false, kUnforcedPool);
@@ -639,6 +641,17 @@ void ImUser::PostBaseInfo(std::int64_t userId, const std::string& text) {
   m_pCore->Post(hubrix::msg::kOnImUserBaseInfoReport, report.ToString(), false, kUnforcedPool);
 }
 
+void ImUser::AnnounceMyStatusAgain() {
+  std::int32_t status = 0;
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    status = m_nOnlineStatus;
+    text = m_sStatusDesc;
+  }
+  SendMyStatus(status, text);
+}
+
 int ImUser::ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc) {
   const std::string text = szStatusDesc ? szStatusDesc : "";
   PALVO_LOG_DETAIL("UI--->CLIENT ImUser::_changeMyStatus nNewStatus = %d szStatusDesc = %s", nNewStatus,
@@ -648,19 +661,23 @@ int ImUser::ChangeMyStatus(std::int32_t nNewStatus, const char* szStatusDesc) {
     m_nOnlineStatus = nNewStatus;
     m_sStatusDesc = text;
   }
-  const std::int64_t userId = GetUserID();
-  MIMTransMessage status;
-  status.set_eimtype(IMDATATYPE_STATUS);
-  status.set_nuserid(userId);
-  status.set_nserverid(GetServerID());
-  status.mutable_mimstatusdesc()->set_nstatus(nNewStatus);
-  status.mutable_mimstatusdesc()->set_sstatusdesc(text);
-  if (EUETYPE_IsValid(GetUEType())) status.set_euetype(static_cast<EUETYPE>(GetUEType()));
-  SendIMMessage(status);
-  ParamXml report;
-  report.AddLongLong(userId).AddInt(GetUEType()).AddInt(nNewStatus).AddString(text);
-  m_pCore->Post(hubrix::msg::kOnImUserStatusReport, report.ToString(), false, kUnforcedPool);
+  SendMyStatus(nNewStatus, text);
   return 0;
+}
+
+void ImUser::SendMyStatus(std::int32_t status, const std::string& text) {
+  const std::int64_t userId = GetUserID();
+  MIMTransMessage message;
+  message.set_eimtype(IMDATATYPE_STATUS);
+  message.set_nuserid(userId);
+  message.set_nserverid(GetServerID());
+  message.mutable_mimstatusdesc()->set_nstatus(status);
+  message.mutable_mimstatusdesc()->set_sstatusdesc(text);
+  if (EUETYPE_IsValid(GetUEType())) message.set_euetype(static_cast<EUETYPE>(GetUEType()));
+  SendIMMessage(message);
+  ParamXml report;
+  report.AddLongLong(userId).AddInt(GetUEType()).AddInt(status).AddString(text);
+  m_pCore->Post(hubrix::msg::kOnImUserStatusReport, report.ToString(), false, kUnforcedPool);
 }
 
 int ImUser::GetIMUserBaseMessage(void* text) {

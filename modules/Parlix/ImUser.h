@@ -226,6 +226,11 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
  private:
   void OnLoginResponse(const QuarvMessage& envelope);
   void OnServerLogout();
+  // Announces the status and its text once more, as the user last set them:
+  // after the own channel reconnects, or when the server thinks we are gone.
+  void AnnounceMyStatusAgain();
+  // Sends the status to the server and reports it to the GUI.
+  void SendMyStatus(std::int32_t status, const std::string& text);
   // A profile notice from a status channel.
   void OnRecvUserBaseInfo(const MIMTransMessage& message);
   void SendIMMessage(const MIMTransMessage& message);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Resampler.h"
-#include "TextUtf16.h"
 #include "palvo/Log.h"
+#include "utf/Utf.h"
 
 namespace audioterm {
 
@@ -79,8 +79,8 @@ AudioTerm::~AudioTerm() {
 }
 
 int AudioTerm::OpenDevice(const char16_t* micName, const char16_t* speakerName) {
-  const std::string mic = micName ? Utf16ToUtf8(micName) : std::string();
-  const std::string speaker = speakerName ? Utf16ToUtf8(speakerName) : std::string();
+  const std::string mic = micName ? utf::Utf16ToUtf8(micName) : std::string();
+  const std::string speaker = speakerName ? utf::Utf16ToUtf8(speakerName) : std::string();
   std::lock_guard<std::mutex> lock(m_deviceMutex);
   CloseAll();
   m_testOpened = false;
@@ -109,7 +109,7 @@ const char16_t* AudioTerm::GetDeviceName(int index, bool input) {
   if (!StartSdlAudio() || index < 0) return nullptr;
   const char* name = SDL_GetAudioDeviceName(index, input ? 1 : 0);
   if (!name) return nullptr;
-  const std::u16string wide = Utf8ToUtf16(name);
+  const std::u16string wide = utf::Utf8ToUtf16(name);
   std::lock_guard<std::mutex> lock(m_namesMutex);
   auto it = std::find(m_names.begin(), m_names.end(), wide);
   if (it == m_names.end()) it = m_names.insert(m_names.end(), wide);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Names cross the engine's interface as UTF-16; inside they are UTF-8.
+// Names cross the engine's interface as UTF-16; inside they are UTF-8
+// (the conversions of utf/Utf.h).
 
 #include <string>
 #include <string_view>

@@ -16,6 +16,7 @@
 #include "MailText.h"
 #include "palvo/Log.h"
 #include "quillet/Quillet.h"
+#include "utf/Utf.h"
 
 #define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -102,10 +103,10 @@ Account AccountOf(int serverType, const char16_t* server, int port, const char16
                   const char16_t* password, bool useSsl) {
   Account account;
   account.serverType = serverType;
-  account.host = ToUtf8(FromUtf16(server));
+  account.host = utf::Utf16ToUtf8(FromUtf16(server));
   account.port = port;
-  account.user = ToUtf8(FromUtf16(user));
-  account.password = ToUtf8(FromUtf16(password));
+  account.user = utf::Utf16ToUtf8(FromUtf16(user));
+  account.password = utf::Utf16ToUtf8(FromUtf16(password));
   account.useSsl = useSsl;
   return account;
 }
@@ -192,7 +193,7 @@ QUILLET_EXPORT bool Quillet_FreeMsgHeaderString(int handle, char16_t* fromEmail,
 }
 
 QUILLET_EXPORT bool Quillet_SetCAFile(const char16_t* path) {
-  const std::string file = quillet::ToUtf8(quillet::FromUtf16(path));
+  const std::string file = utf::Utf16ToUtf8(quillet::FromUtf16(path));
   if (!file.empty() && (file.front() != '/' || ::access(file.c_str(), R_OK) != 0)) {
     PALVO_LOG_ERROR("Quillet: CA file %s cannot be read; the verification stays as it was", file.c_str());
     return false;

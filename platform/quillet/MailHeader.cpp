@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MailText.h"
+#include "utf/Utf.h"
 
 namespace quillet {
 
@@ -289,7 +290,7 @@ std::u16string DecodeHeaderText(std::string_view text) {
   std::string pendingWhole;
   auto flush = [&] {
     if (pendingWhole.empty()) return;
-    if (!AppendCharset(pendingCharset, pendingBytes, out)) AppendUtf8(pendingWhole, out);
+    if (!AppendCharset(pendingCharset, pendingBytes, out)) out += utf::Utf8ToUtf16(pendingWhole);
     pendingBytes.clear();
     pendingWhole.clear();
     pendingCharset = {};
@@ -307,7 +308,7 @@ std::u16string DecodeHeaderText(std::string_view text) {
     const bool onlyBlanks = Trim(raw).empty();
     if (!(lastWasWord && word && onlyBlanks) && !raw.empty()) {
       flush();
-      AppendUtf8(raw, out);
+      out += utf::Utf8ToUtf16(raw);
     }
     if (!word) break;
     if (!pendingWhole.empty() && !EqualsNoCase(pendingCharset, word->charset)) flush();
@@ -351,7 +352,7 @@ void SplitFrom(std::string_view from, std::u16string& address, std::u16string& n
   if (angleOpen != std::string_view::npos) {
     const std::size_t close =
         angleClose != std::string_view::npos && angleClose > angleOpen ? angleClose : end;
-    AppendUtf8(Trim(mailbox.substr(angleOpen + 1, close - angleOpen - 1)), address);
+    address += utf::Utf8ToUtf16(Trim(mailbox.substr(angleOpen + 1, close - angleOpen - 1)));
     name = DecodeHeaderText(Unquote(mailbox.substr(0, angleOpen)));
   } else {
     // "address (Name)": the comment names the sender.
@@ -373,7 +374,7 @@ void SplitFrom(std::string_view from, std::u16string& address, std::u16string& n
         bare.push_back(mailbox[i++]);
       }
     }
-    AppendUtf8(Trim(bare), address);
+    address += utf::Utf8ToUtf16(Trim(bare));
     name = DecodeHeaderText(Trim(comment));
   }
   CleanDisplayText(address);

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "utf/Utf.h"
+
 namespace quillet {
 
 namespace {
@@ -48,16 +50,6 @@ void AppendAscii(std::string_view bytes, std::u16string& out) {
   for (unsigned char c : bytes) out.push_back(c < 0x80 ? static_cast<char16_t>(c) : kReplacement);
 }
 
-void AppendCodePoint(char32_t cp, std::u16string& out) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
 // Through glibc's converter; each byte it cannot read becomes U+FFFD.
 bool AppendIconv(const std::string& iconvName, std::string_view bytes, std::u16string& out) {
   iconv_t cd = iconv_open(kNativeUtf16, iconvName.c_str());
@@ -89,81 +81,6 @@ bool AppendIconv(const std::string& iconvName, std::string_view bytes, std::u16s
 
 }  // namespace
 
-void AppendUtf8(std::string_view utf8, std::u16string& out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(c);
-      ++i;
-      continue;
-    }
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      cp = c & 0x1F;
-      minimum = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      cp = c & 0x0F;
-      minimum = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      cp = c & 0x07;
-      minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= n;
-    for (int k = 1; valid && k < length; ++k) {
-      const unsigned char next = p[i + k];
-      if ((next & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    AppendCodePoint(cp, out);
-    i += length;
-  }
-}
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
 std::u16string FromUtf16(const char16_t* text) {
   return text != nullptr ? std::u16string(text) : std::u16string();
 }
@@ -184,7 +101,7 @@ bool IsValidUtf16(std::u16string_view text) {
 bool AppendCharset(std::string_view charset, std::string_view bytes, std::u16string& out) {
   const std::string name = UpperAscii(charset.substr(0, charset.find('*')));
   if (name == "UTF-8" || name == "UTF8") {
-    AppendUtf8(bytes, out);
+    out += utf::Utf8ToUtf16(bytes);
     return true;
   }
   if (name == "US-ASCII" || name == "ASCII") {

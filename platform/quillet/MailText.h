@@ -1,18 +1,14 @@
 #pragma once
 
-// Texts of mail headers: UTF-8 and UTF-16, the character sets that headers
-// name, and the clean-up of decoded texts. Any thread; no state.
+// Texts of mail headers: the character sets that headers name, UTF-16
+// checks, and the clean-up of decoded texts (UTF-8 and UTF-16 convert
+// through utf/Utf.h). Any thread; no state.
 
 #include <string>
 #include <string_view>
 
 namespace quillet {
 
-// Appends the UTF-16 of utf8; each byte that does not start a valid
-// sequence becomes U+FFFD.
-void AppendUtf8(std::string_view utf8, std::u16string& out);
-// UTF-8 of a UTF-16 text; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
 // A null text gives "".
 std::u16string FromUtf16(const char16_t* text);
 // Whether every surrogate is paired.

@@ -23,21 +23,24 @@
 #
 # PALVO_DEMO_CHECK=1 (CTest runs it so under xvfb-run): waits at most 60 s
 # for the program's test probe to report the login done and alice's main
-# window shown with its conferences tab, then for its friends tab to list bob online, saves a
-# screenshot of the screen under
-# <build>/screenshots/demo/, opens the audio and video settings on their
-# video page from the main menu with the keyboard (open-video-settings.py)
-# and saves video-settings.png there, ends the program with SIGTERM and
-# exits 0; 1
-# when the login, the main window, its conferences tab, bob online or a stage did not show in time or the program did
-# not end with 0. 64 for a bad command line. Each step after the login is a
-# stage that prints its name ("stage <name>") and saves its screenshot as
-# <build>/screenshots/demo/<stage>.png: gui-demo (the main window with bob
-# online), mail (the new-mail notices with both subjects), update (the
-# update reminder, with the downloaded setup file equal to the served one
-# and no process running from the update folder) and avatar (alice
-# chooses a system avatar in her avatar dialog with the keyboard, bob's
-# client reports it by name, and the picture shows her main window).
+# window shown with its conferences tab (a picture of the login window,
+# gui-demo-login.png, when the probe catches it), then runs the stages,
+# ends the program with SIGTERM and exits 0; 1 when a stage did not show in
+# time or the program did not end with 0, 64 for a bad command line. Each stage prints its name
+# ("stage <name>") and saves its screenshot as
+# <build>/screenshots/demo/<stage>.png:
+#   gui-demo        the main window with bob online in the friends tab;
+#   mail            the new-mail notices with both subjects, stacked at the
+#                   corner, neither over the other;
+#   update          the update reminder, with the downloaded setup file equal
+#                   to the served one and no process running from the update
+#                   folder;
+#   avatar          alice chooses a system avatar in her avatar dialog with
+#                   the keyboard (choose-avatar.py), bob's client reports it
+#                   by name, and the picture shows her main window;
+#   video-settings  the audio and video settings opened on their video page
+#                   from the main menu with the keyboard
+#                   (open-video-settings.py), alice's camera listed.
 set -euo pipefail
 
 usage() {
@@ -189,6 +192,8 @@ What to look at:
   - the audio and video settings (the button beside the main menu, or the
     voice and video page of the system settings) list "alice camera" on
     their video page.
+  - two new-mail notices stacked at the corner of the screen, one for each
+    message in alice's inbox (one with a Chinese subject).
   - the update reminder at the bottom right of the screen: the client has
     downloaded the setup file of version $announced into its update folder;
     "Upgrade now" tells where the file is and offers to open its folder.
@@ -265,16 +270,35 @@ stage mail
 await_probe 60 "the new-mail notice of 'Quarterly figures'" '"lblEmailInfo":"[^"]*Quarterly figures'
 await_probe 60 "the new-mail notice of the Chinese subject" '"lblEmailInfo":"[^"]*会议通知：明天上午十点'
 echo "the new-mail notices show both subjects"
-# The notices open at one corner, the newer over the older: each is moved
-# above the one before it so that the picture shows both.
-offset=0
-for window in $(xdotool search --onlyvisible --pid "$palvo_pid" --name '^(New mail|收到新邮件)$' 2>/dev/null); do
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  # Its frame's title bar above it, and a gap.
-  ((offset > 0)) && xdotool windowmove "$window" "$X" $((Y - offset)) || true
-  offset=$((offset + HEIGHT + 40))
+# The notices stack at the corner: the newer above the older, the upper's
+# window ending where the lower's frame starts (the probe gives the top of
+# each frame, "frameY", and each window's own "y" and "height").
+stacked=0
+for _ in $(seq 100); do
+  if python3 - "$probe" <<'PY'
+import json, sys
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        windows = json.load(f).get("windows", [])
+except (OSError, ValueError):
+    sys.exit(1)
+mail = sorted((w["frameY"], w["y"] + w["height"]) for w in windows
+              if w.get("class") == "TNewMailReminderForm")
+sys.exit(0 if len(mail) == 2 and mail[0][1] <= mail[1][0] else 1)
+PY
+  then
+    stacked=1
+    break
+  fi
+  kill -0 "$palvo_pid" 2>/dev/null || break
+  sleep 0.1
 done
-xdotool sync >/dev/null 2>&1 || true
+if [[ "$stacked" != 1 ]]; then
+  echo "the new-mail notices lie over each other; the last probe:" >&2
+  cat "$probe" >&2 2>/dev/null || true
+  exit 1
+fi
+echo "the new-mail notices stack at the corner"
 shot mail "the new-mail notices of alice's two messages"
 [[ -e "$shots/gui-demo-login.png" ]] && echo "the login window while it logged in: $shots/gui-demo-login.png"
 
@@ -320,6 +344,7 @@ fi
 echo "bob sees alice's new avatar: $(grep "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" | head -1)"
 echo "screenshot: $shots/avatar.png (alice's main window with the avatar she chose)"
 
+stage video-settings
 rm -f "$shots/video-settings.png"
 if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-settings.png"; then
   echo "the audio and video settings did not open on their video page" >&2

@@ -18,6 +18,7 @@
 #include "MailAnswers.h"
 #include "MailHeader.h"
 #include "MailText.h"
+#include "utf/Utf.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ void CheckHeaderBlock(std::string_view block) {
   CheckText(header.subject, "the subject is not valid UTF-16");
   CheckText(header.fromName, "the sender's name is not valid UTF-16");
   CheckText(header.fromEmail, "the sender's address is not valid UTF-16");
-  Check(quillet::ToUtf8(header.subject).size() <= 3 * quillet::kMaxFieldValue, "a subject too long as UTF-8");
+  Check(utf::Utf16ToUtf8(header.subject).size() <= 3 * quillet::kMaxFieldValue,
+        "a subject too long as UTF-8");
 }
 
 }  // namespace

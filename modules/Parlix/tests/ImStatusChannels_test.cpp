@@ -2,7 +2,8 @@
 // stand-in's media role on loopback: the openings after the media
 // configuration, the route-table applies and what ImContacters learns of
 // them, a notice read before its apply's write report, the reopening after a
-// server close or a heartbeat time-out, and the close at 20001.
+// server close (the status announced again with its text) or a heartbeat
+// time-out, and the close at 20001.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -80,6 +81,17 @@ class ImStatusChannels : protected imtest::MediaRole, public imtest::ImUserTest 
 
   bool Applied(std::int64_t userId) { return m_user.GetContacters().IsStatusChannelApplied(userId); }
 
+  // The status announcements the client sent on a connection.
+  std::vector<MIMTransMessage> StatusFrames(int id) {
+    std::vector<MIMTransMessage> out;
+    for (const auto& frame : m_server.Received(id)) {
+      MIMTransMessage message;
+      if (message.ParseFromString(frame.data) && message.eimtype() == IMDATATYPE_STATUS)
+        out.push_back(message);
+    }
+    return out;
+  }
+
   // Opens the own and the peer's channel and waits for both applies.
   void OpenBoth() {
     ReceiveMediaConfig();
@@ -126,6 +138,34 @@ TEST_F(ImStatusChannels, ServerCloseReopensTheChannelAndAppliesAgain) {
   ASSERT_TRUE(WaitUntil([&] { return Applied(kOwnId) && Applied(kPeerId); }));
   // Every new connection starts the heartbeat again.
   EXPECT_TRUE(WaitUntil([&] { return m_fakes.StartCount() > starts; }));
+}
+
+// The user's own status text goes out again with the status on the new
+// connection, not an empty one.
+TEST_F(ImStatusChannels, ReconnectionAnnouncesTheStatusWithItsText) {
+  OpenBoth();
+  ParamXml status;
+  status.AddInt(3).AddString("at lunch");
+  m_bus.Post(hubrix::msg::kImChangeMyStatus, status.ToString(), false, hubrix::pool::kCore);
+  testbus::Drain(m_bus, hubrix::pool::kCore);
+  const int first = Open().at(0).id;
+  const auto announced = [&](int id) {
+    for (const MIMTransMessage& m : StatusFrames(id)) {
+      if (m.mimstatusdesc().nstatus() == 3 && m.mimstatusdesc().sstatusdesc() == "at lunch") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return announced(first); }));
+
+  ASSERT_TRUE(m_server.Command({{"cmd", "close_all"}, {"role", "media"}})["ok"].Bool());
+  const std::set<std::string> ids{std::to_string(kOwnId), std::to_string(kPeerId)};
+  ASSERT_TRUE(WaitUntil([&] { return OneConnectionWith(ids, first); }));
+  const int second = Open().at(0).id;
+  ASSERT_TRUE(WaitUntil([&] { return !StatusFrames(second).empty(); }));
+  EXPECT_TRUE(WaitUntil([&] { return announced(second); }));
+  for (const MIMTransMessage& m : StatusFrames(second)) {
+    EXPECT_EQ(m.mimstatusdesc().sstatusdesc(), "at lunch") << "status " << m.mimstatusdesc().nstatus();
+  }
 }
 
 TEST_F(ImStatusChannels, HeartBeatTimeOutStopsTheBeatAndReopensTheConnection) {

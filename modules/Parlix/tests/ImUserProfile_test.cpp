@@ -274,8 +274,16 @@ TEST_F(ImUserProfile, OwnStatusNoticesAnnounceTheCurrentStatusAgain) {
   for (const Seen& s : seen) {
     EXPECT_EQ(s.id, hubrix::msg::kOnImUserStatusReport);
     EXPECT_EQ(s.b, 3);
-    EXPECT_EQ(s.text, "");  // the internal call clears the text
+    EXPECT_EQ(s.text, "away");  // the user's text stays with the status
   }
+
+  // A new login starts without the last session's text.
+  m_user.Login("erin", "pw", 1, 0, "ui", false);
+  Receive(Notice(IMDATATYPE_LEAVE, kOwnId));
+  const auto fresh = m_sinks.Wait(1);
+  ASSERT_EQ(fresh.size(), 1u);
+  EXPECT_EQ(fresh[0].b, 1);
+  EXPECT_EQ(fresh[0].text, "");
 }
 
 TEST_F(ImUserProfile, ProfileAndVideoNoticesOfOtherUsers) {

@@ -264,8 +264,8 @@ TEST(LumoraText, Utf16NamesRoundTripAndBadInputIsReplaced) {
   EXPECT_EQ(lumora::ToUtf16("a\xFF"
                             "b"),
             u"a\uFFFDb");
-  EXPECT_EQ(lumora::ToUtf16("\xC0\xAF"), u"\uFFFD") << "an overlong slash";
-  EXPECT_EQ(lumora::ToUtf16("\xE6\x91"), u"\uFFFD\uFFFD") << "cut short";
+  EXPECT_EQ(lumora::ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD") << "an overlong slash";
+  EXPECT_EQ(lumora::ToUtf16("\xE6\x91"), u"\uFFFD") << "cut short";
   const char16_t lone[] = {u'a', 0xD800, u'b', 0};
   EXPECT_EQ(lumora::ToUtf8(lone),
             "a\xEF\xBF\xBD"

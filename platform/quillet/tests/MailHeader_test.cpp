@@ -7,11 +7,12 @@
 #include <string>
 
 #include "MailText.h"
+#include "utf/Utf.h"
 
 namespace quillet {
 namespace {
 
-std::string U8(const std::u16string& text) { return ToUtf8(text); }
+std::string U8(const std::u16string& text) { return utf::Utf16ToUtf8(text); }
 
 TEST(MailHeaderText, EncodedWordsDecodeToUtf16) {
   struct Case {
@@ -161,17 +162,15 @@ TEST(MailHeaderBlock, FieldsAreUnfoldedFirstOfEachAndCapped) {
 
 TEST(MailHeaderText, Utf16ConversionsRoundTripAndRepairSurrogates) {
   const std::string text = "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80";  // a é 中 😀
-  std::u16string wide;
-  AppendUtf8(text, wide);
+  std::u16string wide = utf::Utf8ToUtf16(text);
   EXPECT_EQ(wide.size(), 5u);
   EXPECT_TRUE(IsValidUtf16(wide));
-  EXPECT_EQ(ToUtf8(wide), text);
+  EXPECT_EQ(utf::Utf16ToUtf8(wide), text);
   // Overlong forms and encoded surrogates are no UTF-8.
-  wide.clear();
-  AppendUtf8("\xC0\xAF\xED\xA0\x80", wide);
+  wide = utf::Utf8ToUtf16("\xC0\xAF\xED\xA0\x80");
   for (char16_t c : wide) EXPECT_EQ(c, 0xFFFD);
   EXPECT_FALSE(IsValidUtf16(std::u16string(1, char16_t(0xD800))));
-  EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(utf::Utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Dovecot.h"
 #include "MailConnection.h"
 #include "MailText.h"
+#include "utf/Utf.h"
 
 namespace quillet {
 namespace {
@@ -115,11 +116,7 @@ class QuilletServer : public ::testing::Test {
 
   static const Library& Q() { return *s_library; }
   static DovecotProcess& Dovecot() { return *s_dovecot; }
-  static std::u16string Wide(const std::string& text) {
-    std::u16string out;
-    AppendUtf8(text, out);
-    return out;
-  }
+  static std::u16string Wide(const std::string& text) { return utf::Utf8ToUtf16(text); }
   static int PortOf(int type, bool tls) {
     if (type == kServerPop3) return tls ? Dovecot().Pop3sPort() : Dovecot().Pop3Port();
     return tls ? Dovecot().ImapsPort() : Dovecot().ImapPort();
@@ -135,7 +132,7 @@ class QuilletServer : public ::testing::Test {
       char16_t* subject = nullptr;
       if (!Q().header(handle, index, &date, &email, &name, &subject)) break;
       EXPECT_TRUE(IsValidUtf16(email) && IsValidUtf16(name) && IsValidUtf16(subject));
-      headers.push_back({date, ToUtf8(email), ToUtf8(name), ToUtf8(subject)});
+      headers.push_back({date, utf::Utf16ToUtf8(email), utf::Utf16ToUtf8(name), utf::Utf16ToUtf8(subject)});
       EXPECT_TRUE(Q().free(handle, email, name, subject));
     }
     return headers;
@@ -185,7 +182,7 @@ TEST_F(QuilletServer, ReadsTheInboxNewestFirstOverEveryProtocolAndSecurity) {
     ASSERT_TRUE(connection.Open(account, Security::kImplicitTls, Dovecot().CaFile(), error)) << error;
     MailHeader newest;
     ASSERT_TRUE(connection.Header(0, newest));
-    EXPECT_EQ(ToUtf8(newest.subject), DovecotProcess::DemoSubjects()[0]);
+    EXPECT_EQ(utf::Utf16ToUtf8(newest.subject), DovecotProcess::DemoSubjects()[0]);
     EXPECT_FALSE(connection.Header(2, newest));
     connection.Shutdown();
   }
@@ -287,7 +284,7 @@ TEST_F(QuilletServer, RefusesWhatNamesNoServerOrConnection) {
   char16_t* name = nullptr;
   char16_t* subject = nullptr;
   ASSERT_TRUE(Q().header(handle, 1, &date, &email, &name, &subject));
-  EXPECT_EQ(ToUtf8(subject), DovecotProcess::DemoSubjects()[1]);
+  EXPECT_EQ(utf::Utf16ToUtf8(subject), DovecotProcess::DemoSubjects()[1]);
   EXPECT_FALSE(Q().header(handle, -1, &date, &email, &name, &subject));
   char16_t foreign[] = u"not Quillet's";
   EXPECT_TRUE(Q().free(handle, email, name, foreign));

@@ -6,11 +6,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScreen>
 
 #include "LinkLabel.h"
 #include "quarv/AppInfo.h"
 #include "quarv/CmdSenders.h"
+#include "quarv/CornerStack.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/ImMsgs.h"
@@ -123,18 +123,9 @@ void TUpdateReminderForm::Execute(const QString& setupFile, const QString& infoF
   auto* form = CreateForm<TUpdateReminderForm>(nullptr);
   form->m_setupFile = setupFile;
   form->m_infoFile = infoFile;
-  form->PlaceInCorner();
+  // On the corner stack with the other notices, not over them.
+  TCornerStack::Join(form);
   form->show();
-  // The frame is known once shown.
-  form->PlaceInCorner();
-}
-
-void TUpdateReminderForm::PlaceInCorner() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect work = screen->availableGeometry();
-  const QSize frame = frameGeometry().size();
-  move(work.right() + 1 - frame.width() - kRightGap, work.bottom() + 1 - frame.height());
 }
 
 void TUpdateReminderForm::DoShow() {

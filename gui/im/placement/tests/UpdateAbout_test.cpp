@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
 #include "quarv/ConfObject.h"
+#include "quarv/CornerStack.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
@@ -35,6 +37,7 @@
 #include "quarv/QMsgMonitor.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvTranslator.h"
+#include "quarv/SimpleTextReminderFrm.h"
 #include "quarv/UpdateInfoFrm.h"
 #include "quarv/UpdateReminderFrm.h"
 #include "quarv/UpdateSender.h"
@@ -164,6 +167,23 @@ TEST_F(UpdateTest, OneReminderInTheCornerWithoutTakingTheFocus) {
   TImServerDisconnectedMsg lost;
   m_app->Bus().Send(lost);
   EXPECT_EQ(OpenReminders(), 0);
+}
+
+// The reminder joins the other corner notices' stack instead of covering
+// them, and takes the corner when the one below it goes.
+TEST_F(UpdateTest, ReminderStacksAboveTheOtherNotices) {
+  const QString setup = SetupFile(QStringLiteral("Setup.bin"), "bytes", "9.0.0.0");
+  QPointer<TSimpleTextReminderForm> notice = TSimpleTextReminderForm::Show(QStringLiteral("Saved."));
+  Open(setup);
+  TUpdateReminderForm* form = TUpdateReminderForm::Find();
+  ASSERT_NE(form, nullptr);
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(notice->frameGeometry().bottom(), work.bottom());
+  EXPECT_EQ(form->frameGeometry().bottom(), notice->frameGeometry().top() - 1);
+  EXPECT_EQ(form->frameGeometry().right(), work.right() - TCornerStack::kRightMargin);
+  notice->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->frameGeometry().bottom(), work.bottom());
 }
 
 TEST_F(UpdateTest, NoReminderForADeclinedVersionAGuestNoDisturbOrUpdatesOff) {

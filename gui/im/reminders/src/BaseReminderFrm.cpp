@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "quarv/CornerStack.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
@@ -37,11 +38,7 @@ QPoint TBaseReminderForm::CornerPosition(const QRect& available, const QSize& si
           available.y() + available.height() - size.height()};
 }
 
-void TBaseReminderForm::PlaceAtCorner() {
-  QScreen* monitor = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  if (monitor == nullptr) return;
-  move(CornerPosition(monitor->availableGeometry(), frameGeometry().size()));
-}
+void TBaseReminderForm::PlaceAtCorner() { TCornerStack::Join(this); }
 
 void TBaseReminderForm::DoShow() {
   TBaseForm::DoShow();
@@ -81,6 +78,9 @@ void TBaseReminderForm::OnServerDisconnected(TImServerDisconnectedMsg&) { close(
 
 void TBaseReminderForm::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
+    // A notice the user takes away stays where it is put; the stack leaves
+    // it out from now on.
+    TCornerStack::Release(this);
     DragFormByControl(this, event->buttons(), event->globalPosition().toPoint());
     return;
   }

@@ -1,10 +1,10 @@
 // The corner notices and the crowd and discussion system message dialogs,
 // offscreen on the application object's test folder: the same simple text
 // twice, the online reminder's rules, mail notices and the detection
-// switch, a lost server connection, server notice pages and their links,
-// the auto-close on the manual clock, the corner of the available area on
-// two screens (a child of this program), and each window's screenshot and
-// language entries.
+// switch, the stack of notices at the corner, a lost server connection,
+// server notice pages and their links, the auto-close on the manual clock,
+// the corner of the available area on two screens (a child of this
+// program), and each window's screenshot and language entries.
 
 #include <gtest/gtest.h>
 
@@ -230,6 +230,38 @@ TEST_F(ReminderNoticeTest, MailNoticesOpenTheWebMailAndCloseWhenDetectionIsSwitc
   EXPECT_FALSE(unnamed);
 }
 
+// Notices that arrive while others show stack upwards from the corner;
+// a closed one lets those above it move down.
+TEST_F(ReminderNoticeTest, NoticesStackAndCloseTheGap) {
+  Config().EmailDetectInfo().Enabled = true;
+  QPointer<TBaseReminderForm> mail = TNewMailReminderForm::Show(
+      QStringLiteral("ann@example.com"), QStringLiteral("Ann"), QStringLiteral("Plans"));
+  QPointer<TBaseReminderForm> text = TSimpleTextReminderForm::Show(QStringLiteral("Saved."));
+  QPointer<TBaseReminderForm> second = TNewMailReminderForm::Show(
+      QStringLiteral("joe@example.com"), QStringLiteral("Joe"), QStringLiteral("Lunch"));
+  ASSERT_TRUE(mail && text && second);
+  const QRect area = mail->screen()->availableGeometry();
+  const int right = area.right() - TBaseReminderForm::kRightMargin;
+  EXPECT_EQ(mail->frameGeometry().bottomRight(), QPoint(right, area.bottom()));
+  EXPECT_EQ(text->frameGeometry().bottom(), mail->frameGeometry().top() - 1);
+  EXPECT_EQ(second->frameGeometry().bottom(), text->frameGeometry().top() - 1);
+  for (TBaseReminderForm* form : {mail.data(), text.data(), second.data()}) {
+    EXPECT_EQ(form->frameGeometry().right(), right);
+  }
+
+  // The middle one closes: the newest moves down onto the oldest.
+  text->close();
+  Settle();
+  EXPECT_FALSE(text);
+  EXPECT_EQ(second->frameGeometry().bottom(), mail->frameGeometry().top() - 1);
+  // The oldest closes: the other takes the corner, and a new one goes above it.
+  mail->close();
+  Settle();
+  EXPECT_EQ(second->frameGeometry().bottom(), area.bottom());
+  QPointer<TBaseReminderForm> next = TSimpleTextReminderForm::Show(QStringLiteral("Sent."));
+  EXPECT_EQ(next->frameGeometry().bottom(), second->frameGeometry().top() - 1);
+}
+
 TEST_F(ReminderNoticeTest, ServerNoticeAddressesAndLinks) {
   struct Case {
     const char* url;
@@ -388,6 +420,29 @@ TEST(ReminderPlacement, CornerOfTheAvailableArea) {
       {{1280, 0, 1024, 768}, {240, 120}, {1280 + 1024 - 240 - 16, 648}},
   };
   for (const Case& c : cases) EXPECT_EQ(TBaseReminderForm::CornerPosition(c.available, c.size), c.corner);
+}
+
+TEST(ReminderPlacement, StackFromTheCornerUpwards) {
+  struct Case {
+    const char* why;
+    QRect available;
+    std::vector<QSize> sizes;
+    std::vector<QPoint> places;
+  };
+  const Case cases[] = {
+      {"none", {0, 0, 1280, 1024}, {}, {}},
+      {"one at the corner", {0, 0, 1280, 1024}, {{260, 150}}, {{1004, 874}}},
+      {"each above the last, right-aligned",
+       {0, 24, 1280, 976},
+       {{260, 150}, {240, 100}, {260, 150}},
+       {{1004, 850}, {1024, 750}, {1004, 600}}},
+      {"back at the corner when the top is reached",
+       {0, 0, 800, 400},
+       {{200, 150}, {200, 150}, {200, 150}, {200, 50}},
+       {{584, 250}, {584, 100}, {584, 250}, {584, 200}}},
+      {"exactly filling the height", {0, 0, 800, 300}, {{200, 150}, {200, 150}}, {{584, 150}, {584, 0}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TCornerStack::Positions(c.available, c.sizes), c.places) << c.why;
 }
 
 // Two screens side by side: a notice on the right one sits at its corner.

@@ -1,17 +1,21 @@
 // A corner notice under a real window manager (Xvfb with openbox, X11
 // only): showing it leaves the active window as it was, and so does a
-// click on it; it stays above the window that has the focus.
+// click on it; it stays above the window that has the focus. Notices that
+// arrive together stack with their frames, not over each other.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
+#include <vector>
 
 #include "QtTestLoop.h"
 #include "XSession.h"
 #include "quarv/GuiServices.h"
+#include "quarv/GuiTimer.h"
 #include "quarv/SimpleTextReminderFrm.h"
 
 // The X platform keeps fontconfig's caches and a D-Bus connection of its
@@ -114,6 +118,38 @@ TEST_F(ReminderX11Test, NoticeNeverChangesTheActiveWindow) {
   EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   delete notice.data();
+}
+
+TEST_F(ReminderX11Test, NoticesStackWithTheirFrames) {
+  // They stay open until they are closed.
+  TManualGuiClock clock;
+  m_services->ManualClock = &clock;
+  std::vector<QPointer<TSimpleTextReminderForm>> notices;
+  for (const char* text : {"First.", "Second.", "Third."}) {
+    notices.emplace_back(TSimpleTextReminderForm::Show(QString::fromLatin1(text)));
+    notices.back()->setWindowTitle(QStringLiteral("Palvo stacked ") + QString::fromLatin1(text));
+  }
+  const auto stacked = [&] {
+    for (std::size_t i = 1; i < notices.size(); ++i) {
+      if (!notices[i] || notices[i]->frameGeometry().bottom() != notices[i - 1]->frameGeometry().top() - 1)
+        return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(ProcessUntil([&] {
+    for (const auto& notice : notices) {
+      if (!notice || Session().FindWindows(notice->windowTitle().toStdString()).empty()) return false;
+    }
+    return stacked();
+  })) << "the notices overlap";
+  const QRect area = notices.front()->screen()->availableGeometry();
+  EXPECT_EQ(notices.front()->frameGeometry().bottom(), area.bottom());
+
+  // The middle one goes: the last moves down onto the first.
+  notices[1]->close();
+  notices.erase(notices.begin() + 1);
+  EXPECT_TRUE(ProcessUntil(stacked)) << "the gap stays";
+  for (const auto& notice : notices) delete notice.data();
 }
 
 }  // namespace

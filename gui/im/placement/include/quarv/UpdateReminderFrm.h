@@ -4,15 +4,16 @@
 // downloaded. It offers the notes, "upgrade now" (which tells where the
 // downloaded setup file is; nothing is started and the client keeps running)
 // and "later" (the version is not offered again). It never takes the
-// focus, sits at the bottom right of its monitor's work area, closes after
-// 10 seconds unless the pointer is over it, and closes when the server
-// connection is lost. One at a time; it frees itself when closed.
+// focus, sits on the corner stack of its monitor's work area with the other
+// notices (TCornerStack), closes after 10 seconds unless the pointer is over
+// it, and closes when the server connection is lost. One at a time; it frees itself when closed.
 //
 // GUI thread only.
 
 #include <QString>
 
 #include "quarv/BaseFrm.h"
+#include "quarv/CornerStack.h"
 #include "quarv/PublishedText.h"
 
 class QLabel;
@@ -31,7 +32,7 @@ class TUpdateReminderForm : public TBaseForm {
   // The notice closes itself after this long.
   static constexpr int kAutoCloseMs = 10000;
   // Its gap to the right edge of the work area.
-  static constexpr int kRightGap = 16;
+  static constexpr int kRightGap = TCornerStack::kRightMargin;
 
   explicit TUpdateReminderForm(QWidget* owner = nullptr);
   ~TUpdateReminderForm() override;
@@ -72,7 +73,6 @@ class TUpdateReminderForm : public TBaseForm {
 
  private:
   void LayOutLinks();
-  void PlaceInCorner();
   void AutoCloseTick();
 
   QString m_setupFile;

@@ -5,8 +5,8 @@
 // never activated (shown without activation, not focusable, a tool window
 // that a click does not activate), closes itself after 10 seconds (unless
 // AutoClose answers false) and when the server connection is lost, and
-// frees itself when closed. Several notices of one kind may be open; they
-// take the same place, the newest on top.
+// frees itself when closed. Notices placed at the corner stack there with
+// the other corner notices (TCornerStack); one the user drags leaves it.
 //
 // GUI thread only.
 
@@ -14,6 +14,7 @@
 #include <QRect>
 
 #include "quarv/BaseFrm.h"
+#include "quarv/CornerStack.h"
 
 namespace quarv {
 
@@ -27,7 +28,7 @@ class TBaseReminderForm : public TBaseForm {
   // How long a notice stays (on the services object's clock).
   static constexpr int kAutoCloseMs = 10000;
   // The gap between a notice and the right edge of the available area.
-  static constexpr int kRightMargin = 16;
+  static constexpr int kRightMargin = TCornerStack::kRightMargin;
   // Posted on the first show: the window that was active gets the focus back.
   static constexpr int kWmRestoreActive = 2026;
 
@@ -39,7 +40,7 @@ class TBaseReminderForm : public TBaseForm {
   bool AutoCloseRunning() const;
   // The notice's top-left corner in an available area.
   static QPoint CornerPosition(const QRect& available, const QSize& size);
-  // Places the notice at the bottom right of its screen's available area.
+  // Puts the notice on its screen's corner stack, above the notices there.
   void PlaceAtCorner();
 
  protected:
