@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChannelTestBus.h"
@@ -277,6 +278,31 @@ TEST_F(WhiteboardChannels, WhiteboardsShareOneConnectionUntilTheLastCloses) {
   ASSERT_TRUE(WaitOpen({{"wb3"}}));
   ASSERT_TRUE(client->Tap().WaitCount(msg::kHeartBeatStart, 2));
   EXPECT_EQ(Of(msg::kHeartBeatStart)[1].Str(3), key);
+}
+
+// Whiteboards open and close on pool 0 while records for another arrive on
+// the network thread: every record reaches the GUI, in order.
+TEST_F(WhiteboardChannels, OpeningAndClosingWhileRecordsArriveLosesNothing) {
+  Open("wb1", false);
+  ASSERT_TRUE(WaitOpen({{"wb1"}}));
+  Member bob(server, "bob", kBob);
+  bob.Join("wb1");
+  bob.NextOf(WHITEBOARDTYPE_DATAEND);
+  constexpr int kRecords = 300;
+  std::thread sender([&] {
+    for (int i = 0; i < kRecords; ++i)
+      bob.Send(Data("wb1", WHITEBOARDTYPE_ADDDATA, "r-" + std::to_string(i),
+                    "<o n='" + std::to_string(i) + "'/>"));
+  });
+  for (int i = 0; i < 20; ++i) {
+    Open("wb" + std::to_string(2 + i % 3), i % 2 == 0);
+    if (i % 4 == 3) Close("wb" + std::to_string(2 + i % 3));
+  }
+  sender.join();
+  ASSERT_TRUE(client->Tap().WaitCount(msg::kOnWBoardDataAdded, kRecords));
+  const std::vector<testrec::Line> added = Of(msg::kOnWBoardDataAdded);
+  for (int i = 0; i < kRecords; ++i)
+    EXPECT_EQ(added[static_cast<std::size_t>(i)].Str(2), "r-" + std::to_string(i));
 }
 
 // Lost signalling closes every whiteboard, and with the last the connection.
