@@ -120,8 +120,8 @@ bool CSkribo::RegisterMessages() {
        pool,
        {kDocumentBusiness}},
       {msg::kWBoardChangePlace, MakeHandler<&CSkribo::ModifyPos>(pool), "CSkribo::ModifyPos", pool},
-      {msg::kRecvDBMediaMsg, MakeHandler<&CSkribo::OnRecvDBMediaMsg>(pool), "CSkribo::OnRecvDBMediaMsg",
-       pool},
+      // The DB relay sends 190 on its network thread.
+      {msg::kRecvDBMediaMsg, MakeHandler<&CSkribo::OnRecvDBMediaMsg>(), "CSkribo::OnRecvDBMediaMsg", pool},
       {msg::kHeartBeatSend,
        MakeHandler<&CSkribo::SendHeartBeat>(pool),
        "CSkribo::SendHeartBeat",

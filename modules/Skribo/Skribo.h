@@ -104,6 +104,7 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   int GetPersonalSpaceDocDesc();
   int DelPersonalSpaceDocDesc(const char* szDocID);
   int ModifyPos(const char* szMediaID, std::int32_t nPageID, const char* szPlaceXml);
+  // 190: on the DB relay's network thread.
   int OnRecvDBMediaMsg(hubrix::Bytes data);
   int SendHeartBeat(const char* key);
   int OnHeartBeatOverTime(const char* key);

@@ -46,7 +46,7 @@ TEST(SkriboRegistrations, TheBasesThenItsTableInOrderAndUninitialiseRemovesAll) 
       {msg::kWBoardEnumServerDocs, "CSkribo::GetPersonalSpaceDocDesc", 1},
       {msg::kWBoardDeleteServerDoc, "CSkribo::DelPersonalSpaceDocDesc", 1},
       {msg::kWBoardChangePlace, "CSkribo::ModifyPos"},
-      {msg::kRecvDBMediaMsg, "CSkribo::OnRecvDBMediaMsg"},
+      {msg::kRecvDBMediaMsg, "CSkribo::OnRecvDBMediaMsg", 0, 0, 0, hubrix::kAnyPool},
       {msg::kHeartBeatSend, "CSkribo::SendHeartBeat", skribo::kMediaType},
       {msg::kHeartBeatOverTime, "CSkribo::OnHeartBeatOverTime", skribo::kMediaType},
   };
