@@ -317,10 +317,7 @@ void CSkribo::SetActiveMediaID(const std::string& sMediaID, int eWBObjType) {
     m_eActiveWBObjType = eWBObjType;
   }
   if (previous.empty() || previous == sMediaID || previousType != eWBObjType) return;
-  RankHold rank(LockRank::kWBObjMap);
-  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-  const auto it = m_WBObjMap.find(previous);
-  if (it != m_WBObjMap.end()) it->second->SendUnactivate();
+  WithWhiteBoard(previous, [](CWhiteBoardObj& board) { board.SendUnactivate(); });
 }
 
 void CSkribo::SetActiveDirectly(const std::string& sMediaID, int eWBObjType) {
@@ -335,18 +332,13 @@ int CSkribo::AddPage(const char* szMediaID, bool bActive) {
   const std::string mediaId = Text(szMediaID);
   PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_WB_ADDPAGE_REQUEST sMediaID = %s bActive = %d", mediaId.c_str(),
                    bActive ? 1 : 0);
-  RankHold mapRank(LockRank::kWBObjMap);
-  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-  const auto it = m_WBObjMap.find(mediaId);
-  if (it == m_WBObjMap.end()) {
-    PALVO_LOG_ERROR("CSkribo::AddPage pWhiteBoardObj == NULL sMediaID = %s", mediaId.c_str());
-    return 0;
-  }
-  // The page is added under the connection-map lock, as a registration is.
-  RankHold mediaRank(LockRank::kMediaMap);
-  MediaProxyMap* map = nullptr;
-  std::unique_ptr<CMutexProxy> hold(LockMediaProxyMap(map));
-  it->second->LocalAddPage(bActive);
+  ForRequest("AddPage", mediaId, [&](CWhiteBoardObj& board) {
+    // The page is added under the connection-map lock, as a registration is.
+    RankHold mediaRank(LockRank::kMediaMap);
+    MediaProxyMap* map = nullptr;
+    std::unique_ptr<CMutexProxy> hold(LockMediaProxyMap(map));
+    board.LocalAddPage(bActive);
+  });
   return 0;
 }
 
@@ -356,17 +348,11 @@ int CSkribo::ActivePage(std::int64_t nUserID, const char* szMediaID, std::int32_
   PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_WB_ACTIVEPAGE_REQUEST sMediaID = %s nPageID = %d nSubIndex = %d",
                    mediaId.c_str(), nPageID, nSubIndex);
   int type = 0;
-  {
-    RankHold rank(LockRank::kWBObjMap);
-    std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-    const auto it = m_WBObjMap.find(mediaId);
-    if (it == m_WBObjMap.end()) {
-      PALVO_LOG_ERROR("CSkribo::ActivePage pWhiteBoardObj == NULL sMediaID = %s", mediaId.c_str());
-      return 0;
-    }
-    it->second->ActivePage(nUserID, nPageID, nSubIndex, bNotifyRemote);
-    type = it->second->Type();
-  }
+  const bool found = ForRequest("ActivePage", mediaId, [&](CWhiteBoardObj& board) {
+    board.ActivePage(nUserID, nPageID, nSubIndex, bNotifyRemote);
+    type = board.Type();
+  });
+  if (!found) return 0;
   if (bNotifyRemote) SetActiveMediaID(mediaId, type);
   return 0;
 }
@@ -378,16 +364,11 @@ void CSkribo::SendData(const char* request, int type, const char* szMediaID, std
   const std::string_view bytes = BytesView(data);
   PALVO_LOG_DETAIL("UI-->CLIENT %s sMediaID = %s nPageID = %d sDataID = %s nDataLen = %zu", request,
                    mediaId.c_str(), nPageID, dataId.c_str(), bytes.size());
-  RankHold rank(LockRank::kWBObjMap);
-  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-  const auto it = m_WBObjMap.find(mediaId);
-  if (it == m_WBObjMap.end()) {
-    PALVO_LOG_ERROR("CSkribo::%s pWhiteBoardObj == NULL sMediaID = %s", request, mediaId.c_str());
-    return;
-  }
   // Nothing for the GUI here: it hears its own data only when bNeedReturn
   // asks the server to send it back.
-  it->second->SendMediaData(skribo::records::Data(mediaId, type, nPageID, dataId, bytes, bNeedReturn));
+  ForRequest(request, mediaId, [&](CWhiteBoardObj& board) {
+    board.SendMediaData(skribo::records::Data(mediaId, type, nPageID, dataId, bytes, bNeedReturn));
+  });
 }
 
 int CSkribo::AddWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID,
@@ -410,28 +391,22 @@ int CSkribo::ChangeWBoardData(const char* szMediaID, std::int32_t nPageID, const
 
 int CSkribo::RemoveWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID) {
   const std::string mediaId = Text(szMediaID);
-  RankHold rank(LockRank::kWBObjMap);
-  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-  const auto it = m_WBObjMap.find(mediaId);
-  if (it == m_WBObjMap.end()) {
-    PALVO_LOG_ERROR("CSkribo::RemoveWBoardData pWhiteBoardObj == NULL sMediaID = %s", mediaId.c_str());
-    return 0;
-  }
-  it->second->SendMediaData(skribo::records::Remove(mediaId, nPageID, Text(szDataID)));
+  ForRequest("RemoveWBoardData", mediaId, [&](CWhiteBoardObj& board) {
+    board.SendMediaData(skribo::records::Remove(mediaId, nPageID, Text(szDataID)));
+  });
   return 0;
 }
 
 int CSkribo::ModifyPos(const char* szMediaID, std::int32_t nPageID, const char* szPlaceXml) {
   const std::string mediaId = Text(szMediaID);
-  RankHold rank(LockRank::kWBObjMap);
-  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
-  const auto it = m_WBObjMap.find(mediaId);
-  if (it == m_WBObjMap.end()) {
-    PALVO_LOG_ERROR("CSkribo::ModifyPos pWhiteBoardObj == NULL sMediaID = %s", mediaId.c_str());
-    return 0;
-  }
-  it->second->SendMediaData(skribo::records::ModifyPos(mediaId, nPageID, Text(szPlaceXml)));
+  ForRequest("ModifyPos", mediaId, [&](CWhiteBoardObj& board) {
+    board.SendMediaData(skribo::records::ModifyPos(mediaId, nPageID, Text(szPlaceXml)));
+  });
   return 0;
+}
+
+void CSkribo::LogNoWhiteBoard(const char* request, const std::string& sMediaID) {
+  PALVO_LOG_ERROR("CSkribo::%s pWhiteBoardObj == NULL sMediaID = %s", request, sMediaID.c_str());
 }
 
 // Documents and personal space: handled by the document steps, not yet.

@@ -41,6 +41,7 @@
 #include "BaseController.h"
 #include "GlobalController.h"
 #include "HandlerTable.h"
+#include "LockRank.h"
 #include "MediaController.h"
 #include "WhiteBoardObj.h"
 #include "hubrix/BusArgs.h"
@@ -134,9 +135,10 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   std::string ConnKey();
   std::string ActiveMediaID();
   bool IsConnected() const { return m_bConnected; }
-  // Tests: runs fn on the whiteboard under the read lock; false without one.
+  // Runs fn on the whiteboard under the map's read lock; false without one.
   template <class Fn>
   bool WithWhiteBoard(const std::string& sMediaID, Fn&& fn) {
+    skribo::RankHold rank(skribo::LockRank::kWBObjMap);
     std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
     const auto it = m_WBObjMap.find(sMediaID);
     if (it == m_WBObjMap.end()) return false;
@@ -152,6 +154,15 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   // The object's first opening: the shared-document steps hook in here.
   // Called on an I/O thread: document work is posted to pool 0 from it.
   void StartDocumentsOfFirstOpening(CWhiteBoardObj& object);
+  // A request's whiteboard: fn runs on it under the read lock; a media id
+  // without one is logged and the request dropped.
+  template <class Fn>
+  bool ForRequest(const char* request, const std::string& sMediaID, Fn&& fn) {
+    if (WithWhiteBoard(sMediaID, fn)) return true;
+    LogNoWhiteBoard(request, sMediaID);
+    return false;
+  }
+  void LogNoWhiteBoard(const char* request, const std::string& sMediaID);
   // Hands the record to the whiteboard's object under the read lock.
   void SendData(const char* request, int type, const char* szMediaID, std::int32_t nPageID,
                 const char* szDataID, hubrix::Bytes data, bool bNeedReturn);
