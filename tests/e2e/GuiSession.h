@@ -213,6 +213,14 @@ class GuiSession : public ::testing::Test {
     }
     return rows;
   }
+  // The hint that list shows for the row under the pointer; "" for none.
+  static QString ListHint(const QJsonObject& window, const QString& listName) {
+    for (const QJsonValue& list : window[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() == listName)
+        return list[QStringLiteral("hint")].toString();
+    }
+    return {};
+  }
   static std::string Text(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
   }
