@@ -1,0 +1,13 @@
+#pragma once
+
+// TTabContent: a gap as wide as four spaces of the message's first font.
+//
+// GUI thread only.
+
+#include "quarv/BaseRectContent.h"
+
+namespace quarv {
+
+class TTabContent : public TBaseRectContent {};
+
+}  // namespace quarv
