@@ -273,6 +273,33 @@ TEST_F(ChatRecvBalloonViewTest, EmoticonsKeepTheirSizeAndResizingLaysOutAgain) {
   EXPECT_EQ(faceBalloon->GraphicPieces()[0]->Rect().size().toSize(), face.GetBitmap().size());
 }
 
+// A character is one piece (a surrogate pair too); a lone high surrogate
+// shows as U+FFFD, a lone low one is dropped, controls show as spaces.
+TEST_F(ChatRecvBalloonViewTest, CharactersOfAPeersText) {
+  TChatRecvBalloonView* view = NewView();
+  const QString smile = QString::fromUcs4(U"\U0001F600");
+  struct Case {
+    QString text;
+    QStringList pieces;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("ab"), {QStringLiteral("a"), QStringLiteral("b")}},
+      {smile + QStringLiteral("x"), {smile, QStringLiteral("x")}},
+      {QStringLiteral("a") + QChar(0xD83D), {QStringLiteral("a"), QString(QChar::ReplacementCharacter)}},
+      {QString(QChar(0xDE00)) + QStringLiteral("b"), {QStringLiteral("b")}},
+      {QStringLiteral("a\tb") + QChar(0x2028) + QChar(QChar::ObjectReplacementCharacter),
+       {QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral(" ")}},
+  };
+  for (const Case& c : cases) {
+    TTextPicChatBalloon* balloon = Add(*view, TextMessage(c.text), m_bob);
+    QStringList pieces;
+    for (const auto& content : balloon->Contents()) {
+      if (auto* ch = dynamic_cast<TCharContent*>(content.get())) pieces << ch->Char;
+    }
+    EXPECT_EQ(pieces, c.pieces) << c.text.toStdString();
+  }
+}
+
 // One time line per minute, a new one even one second into the next; the
 // line's format follows the server's date.
 TEST_F(ChatRecvBalloonViewTest, TimeLinesPerMinuteInThreeFormats) {
