@@ -20,17 +20,17 @@
 #include <memory>
 
 #include "FuzzCheck.h"
-#include "quarv/ChatData.h"
 #include "quarv/BaseRectContent.h"
+#include "quarv/ChatData.h"
 #include "quarv/ChatMessageInfo.h"
 #include "quarv/ChatRecvBalloonView.h"
 #include "quarv/ChatRecvRichView.h"
 #include "quarv/ChatRecvView.h"
-#include "quarv/TextPicChatBalloon.h"
 #include "quarv/FaceList.h"
 #include "quarv/Graphic.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/TextPicChatBalloon.h"
 #include "quarv/WindowContext.h"
 
 namespace {
@@ -69,16 +69,18 @@ void LayOutBalloons(quarv::TChatRecvBalloonView& view, int width) {
   palvo::fuzz::Check(height >= 48 && height < (1 << 30), "the message's row has a height");
   double widest = 0;
   for (const auto& content : balloon->Contents()) {
-    const auto* piece = dynamic_cast<const quarv::TBaseRectContent*>(content.get());
+    const auto* piece = dynamic_cast<const quarv::TBaseRectContent*>(content);
     if (piece == nullptr) continue;
-    palvo::fuzz::Check(std::isfinite(piece->X) && std::isfinite(piece->Y) && piece->Width >= 0 && piece->Height >= 0,
-                       "a piece has a finite place");
+    palvo::fuzz::Check(
+        std::isfinite(piece->X) && std::isfinite(piece->Y) && piece->Width >= 0 && piece->Height >= 0,
+        "a piece has a finite place");
     palvo::fuzz::Check(piece->LinkIndex == -1 || balloon->Links().Get(piece->LinkIndex) != nullptr,
                        "a piece's link is one of the balloon's");
     widest = std::max(widest, piece->Width);
   }
-  palvo::fuzz::Check(balloon->ContentWidth() <= std::max(balloon->AvailableWidth(), static_cast<int>(std::ceil(widest))) + 1,
-                     "the content stays within its width unless one piece is wider");
+  palvo::fuzz::Check(
+      balloon->ContentWidth() <= std::max(balloon->AvailableWidth(), static_cast<int>(std::ceil(widest))) + 1,
+      "the content stays within its width unless one piece is wider");
   view.ScrollToBottom();
   (void)view.grab();
 }
@@ -140,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QMouseEvent release(QEvent::MouseButtonRelease, at, balloons.viewport()->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(balloons.viewport(), &release);
-    palvo::fuzz::Check(balloons.HasSelection() || balloons.GetRowRect(1).isEmpty(), "a press selects the balloon");
+    palvo::fuzz::Check(balloons.HasSelection() || balloons.GetRowRect(1).isEmpty(),
+                       "a press selects the balloon");
     balloons.Copy();
   }
   {

@@ -90,13 +90,12 @@ int TChatRecvBalloonView::MeasureId(const QFont& font) {
   return id;
 }
 
-QSizeF TChatRecvBalloonView::MeasureChar(int measureId, const QString& character) {
-  char32_t code = character.isEmpty() ? 0 : character.at(0).unicode();
-  if (character.size() == 2) code = QChar::surrogateToUcs4(character.at(0), character.at(1));
+QSizeF TChatRecvBalloonView::MeasureChar(int measureId, char32_t code) {
   const quint64 key = (static_cast<quint64>(measureId) << 32) | code;
   const auto found = m_measured.constFind(key);
   if (found != m_measured.constEnd()) return found.value();
   const QFontMetricsF metrics(m_measureFonts[static_cast<size_t>(measureId)]);
+  const QString character = QString::fromUcs4(&code, 1);
   const QSizeF size(metrics.horizontalAdvance(character), metrics.height());
   m_measured.insert(key, size);
   return size;

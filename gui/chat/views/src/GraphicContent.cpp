@@ -7,7 +7,8 @@
 
 namespace quarv {
 
-TGraphicContent::TGraphicContent(QWidget* viewport) : m_container(new TImageContainer(viewport)) {
+TGraphicContent::TGraphicContent(QWidget* viewport)
+    : TBaseRectContent(TContentKind::Graphic), m_container(new TImageContainer(viewport)) {
   m_container->hide();
 }
 

@@ -74,15 +74,23 @@ int TTextPicChatBalloon::AddFont(const QFont& font, const QColor& color) {
   return static_cast<int>(m_fonts.size()) - 1;
 }
 
-void TTextPicChatBalloon::AddChar(const QString& ch, int font, int link) {
-  auto piece = std::make_unique<TCharContent>();
-  piece->FontIndex = font;
-  piece->Char = ch;
-  piece->LinkIndex = link;
-  const QSizeF size = View()->MeasureChar(m_fonts[static_cast<size_t>(font)].measureId, ch);
-  piece->Width = size.width();
-  piece->Height = size.height();
-  m_contents.push_back(std::move(piece));
+template <class T>
+T* TTextPicChatBalloon::AddOwned(std::unique_ptr<T> piece) {
+  T* raw = piece.get();
+  m_owned.push_back(std::move(piece));
+  m_contents.push_back(raw);
+  return raw;
+}
+
+void TTextPicChatBalloon::AddChar(char32_t code, int font, int link) {
+  TCharContent& piece = m_chars.emplace_back();
+  piece.FontIndex = font;
+  piece.Code = code;
+  piece.LinkIndex = link;
+  const QSizeF size = View()->MeasureChar(m_fonts[static_cast<size_t>(font)].measureId, code);
+  piece.Width = size.width();
+  piece.Height = size.height();
+  m_contents.push_back(&piece);
 }
 
 void TTextPicChatBalloon::AddText(const QString& text, int font, int link) {
@@ -91,23 +99,23 @@ void TTextPicChatBalloon::AddText(const QString& text, int font, int link) {
     if (c == QLatin1Char('\r')) continue;
     if (c == QLatin1Char('\n')) {
       // A line break inside a text, as the rich view shows it.
-      m_contents.push_back(std::make_unique<TCRLFContent>());
-      if (LineIsEmpty(text, i + 1)) AddChar(QStringLiteral(" "), font, link);
+      AddOwned(std::make_unique<TCRLFContent>());
+      if (LineIsEmpty(text, i + 1)) AddChar(U' ', font, link);
       continue;
     }
     if (c.isLowSurrogate()) continue;  // taken with its high surrogate, or alone: nothing
-    QString ch;
+    char32_t code = c.unicode();
     if (c.isHighSurrogate()) {
       if (i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-        ch = text.mid(i, 2);
+        code = QChar::surrogateToUcs4(c, text.at(i + 1));
         ++i;
       } else {
-        ch = QString(QChar::ReplacementCharacter);
+        code = QChar::ReplacementCharacter;
       }
-    } else {
-      ch = IsShownAsSpace(c) ? QStringLiteral(" ") : QString(c);
+    } else if (IsShownAsSpace(c)) {
+      code = U' ';
     }
-    AddChar(ch, font, link);
+    AddChar(code, font, link);
   }
 }
 
@@ -123,7 +131,7 @@ void TTextPicChatBalloon::AddPicture(std::unique_ptr<TGraphicContent> piece) {
                    [view, this, raw] { view->GraphicClicked(this, raw); });
   QObject::connect(image, &TContentImage::DoubleClicked, view,
                    [view, raw] { view->GraphicDoubleClicked(raw); });
-  m_contents.push_back(std::move(piece));
+  AddOwned(std::move(piece));
 }
 
 void TTextPicChatBalloon::SetMessage(const TChatData& chatData, const TGraphic* defaultPicture,
@@ -134,7 +142,10 @@ void TTextPicChatBalloon::SetMessage(const TChatData& chatData, const TGraphic* 
   MessageID = chatData.MessageID;
   State = state;
   Origin = chatData.Origin();
+  m_controls.clear();
   m_contents.clear();
+  m_owned.clear();
+  m_chars.clear();
   m_fonts.clear();
   m_links.Clear();
   m_runs.clear();
@@ -163,7 +174,7 @@ void TTextPicChatBalloon::SetMessage(const TChatData& chatData, const TGraphic* 
     const TBaseChatItem* item = items.GetItem(i);
     if (item == nullptr) continue;
     if (i > 0 && item->NewLine) {
-      m_contents.push_back(std::make_unique<TCRLFContent>());
+      AddOwned(std::make_unique<TCRLFContent>());
       if (!m_text.isEmpty()) m_text += QLatin1Char(' ');
     }
     if (const auto* text = dynamic_cast<const TTextChatItem*>(item)) {
@@ -232,7 +243,7 @@ void TTextPicChatBalloon::SetMessage(const TChatData& chatData, const TGraphic* 
       piece->Player = frame;
       piece->Width = frame->width();
       piece->Height = frame->height();
-      m_contents.push_back(std::move(piece));
+      AddOwned(std::move(piece));
     } else if (const auto* sysFace = dynamic_cast<const TSysFaceChatItem*>(item)) {
       TFace* face = FaceList().FindByFileName(sysFace->FileName);
       if (face == nullptr || face->Picture() == nullptr || face->Picture()->IsEmpty()) continue;
@@ -254,15 +265,26 @@ void TTextPicChatBalloon::SetMessage(const TChatData& chatData, const TGraphic* 
       m_text += face->ShortCut;
     } else if (dynamic_cast<const TTabChatItem*>(item) != nullptr) {
       ensureFont();
-      const QSizeF space = View()->MeasureChar(m_fonts.front().measureId, QStringLiteral(" "));
+      const QSizeF space = View()->MeasureChar(m_fonts.front().measureId, U' ');
       auto piece = std::make_unique<TTabContent>();
       piece->Width = 4 * space.width();
       piece->Height = space.height();
-      m_contents.push_back(std::move(piece));
+      AddOwned(std::move(piece));
       m_text += QLatin1Char('\t');
     }
   }
+  // The pieces that show a child control, for placing, showing and hiding them.
+  m_controls.clear();
+  for (const auto& content : m_contents) {
+    if (content->Kind() == TContentKind::Graphic || content->Kind() == TContentKind::AudioPlayer)
+      m_controls.push_back(static_cast<TBaseRectContent*>(content));
+  }
   Layout();
+}
+
+QWidget* TTextPicChatBalloon::ControlOf(TBaseRectContent* piece) {
+  if (piece->Kind() == TContentKind::Graphic) return static_cast<TGraphicContent*>(piece)->Container();
+  return static_cast<TAudioPlayerContent*>(piece)->Player.data();
 }
 
 int TTextPicChatBalloon::AvailableWidth() const {
@@ -272,12 +294,12 @@ int TTextPicChatBalloon::AvailableWidth() const {
 
 void TTextPicChatBalloon::Layout() {
   const int width = AvailableWidth();
-  for (const auto& content : m_contents) {
-    if (auto* picture = dynamic_cast<TGraphicContent*>(content.get())) {
-      const QSizeF size = picture->SizeFor(width);
-      picture->Width = size.width();
-      picture->Height = size.height();
-    }
+  for (TBaseRectContent* piece : m_controls) {
+    if (piece->Kind() != TContentKind::Graphic) continue;
+    auto* picture = static_cast<TGraphicContent*>(piece);
+    const QSizeF size = picture->SizeFor(width);
+    picture->Width = size.width();
+    picture->Height = size.height();
   }
   FlowLayout(width);
   BuildRuns();
@@ -292,7 +314,7 @@ void TTextPicChatBalloon::FlowLayout(int width) {
   double bottom = 0;
   bool first = true;
   for (const auto& content : m_contents) {
-    if (dynamic_cast<TCRLFContent*>(content.get()) != nullptr) {
+    if (content->Kind() == TContentKind::LineBreak) {
       if (!first) {
         y += lineHeight;
         x = 0;
@@ -302,8 +324,7 @@ void TTextPicChatBalloon::FlowLayout(int width) {
       continue;
     }
     first = false;
-    auto* piece = dynamic_cast<TBaseRectContent*>(content.get());
-    if (piece == nullptr) continue;
+    auto* piece = static_cast<TBaseRectContent*>(content);
     // A piece that does not fit starts a new line, unless it is the line's first.
     if (x > 0 && x + piece->Width >= width) {
       y += lineHeight;
@@ -337,7 +358,8 @@ void TTextPicChatBalloon::BuildRuns() {
     last = nullptr;
   };
   for (const auto& content : m_contents) {
-    const auto* ch = dynamic_cast<const TCharContent*>(content.get());
+    const auto* ch =
+        content->Kind() == TContentKind::Char ? static_cast<const TCharContent*>(content) : nullptr;
     const bool joins = ch != nullptr && last != nullptr && ch->Y == last->Y &&
                        ch->FontIndex == last->FontIndex && ch->LinkIndex == last->LinkIndex &&
                        std::abs(ch->X - (last->X + last->Width)) < 0.01;
@@ -349,7 +371,12 @@ void TTextPicChatBalloon::BuildRuns() {
       run.font = ch->FontIndex;
       run.link = ch->LinkIndex;
     }
-    text += ch->Char;
+    if (QChar::requiresSurrogates(ch->Code)) {
+      text += QChar(QChar::highSurrogate(ch->Code));
+      text += QChar(QChar::lowSurrogate(ch->Code));
+    } else {
+      text += QChar(static_cast<char16_t>(ch->Code));
+    }
     last = ch;
   }
   flush();
@@ -447,11 +474,8 @@ QRect TTextPicChatBalloon::ErrorMarkRect(const QRect& row) const {
 }
 
 void TTextPicChatBalloon::PlaceControls(const QPointF& origin) {
-  for (const auto& content : m_contents) {
-    auto* piece = dynamic_cast<TBaseRectContent*>(content.get());
-    QWidget* control = nullptr;
-    if (auto* picture = dynamic_cast<TGraphicContent*>(piece)) control = picture->Container();
-    if (auto* audio = dynamic_cast<TAudioPlayerContent*>(piece)) control = audio->Player.data();
+  for (TBaseRectContent* piece : m_controls) {
+    QWidget* control = ControlOf(piece);
     if (control == nullptr) continue;
     const QRect place(static_cast<int>(std::lround(origin.x() + piece->X)),
                       static_cast<int>(std::lround(origin.y() + piece->Y)),
@@ -462,22 +486,16 @@ void TTextPicChatBalloon::PlaceControls(const QPointF& origin) {
 }
 
 void TTextPicChatBalloon::ShowControls() {
-  for (const auto& content : m_contents) {
-    if (auto* picture = dynamic_cast<TGraphicContent*>(content.get())) {
-      if (picture->Container() != nullptr && !picture->Container()->isVisible()) picture->Container()->show();
-    } else if (auto* audio = dynamic_cast<TAudioPlayerContent*>(content.get())) {
-      if (audio->Player != nullptr && !audio->Player->isVisible()) audio->Player->show();
-    }
+  for (TBaseRectContent* piece : m_controls) {
+    QWidget* control = ControlOf(piece);
+    if (control != nullptr && !control->isVisible()) control->show();
   }
 }
 
 void TTextPicChatBalloon::HideControls() {
-  for (const auto& content : m_contents) {
-    if (auto* picture = dynamic_cast<TGraphicContent*>(content.get())) {
-      if (picture->Container() != nullptr) picture->Container()->hide();
-    } else if (auto* audio = dynamic_cast<TAudioPlayerContent*>(content.get())) {
-      if (audio->Player != nullptr) audio->Player->hide();
-    }
+  for (TBaseRectContent* piece : m_controls) {
+    QWidget* control = ControlOf(piece);
+    if (control != nullptr && control->isVisible()) control->hide();
   }
 }
 
@@ -485,8 +503,8 @@ TBaseRectContent* TTextPicChatBalloon::PieceAt(const QPoint& viewPos) const {
   if (m_lastRow.isNull()) return nullptr;
   const QPointF origin = GeometryFor(m_lastRow).contentOrigin;
   for (const auto& content : m_contents) {
-    auto* piece = dynamic_cast<TBaseRectContent*>(content.get());
-    if (piece == nullptr) continue;
+    if (!content->IsRect()) continue;
+    auto* piece = static_cast<TBaseRectContent*>(content);
     const double left = origin.x() + piece->X;
     const double top = origin.y() + piece->Y;
     // Edges included.
@@ -511,16 +529,16 @@ QString TTextPicChatBalloon::RowText() const {
 
 std::vector<TGraphicContent*> TTextPicChatBalloon::GraphicPieces() const {
   std::vector<TGraphicContent*> found;
-  for (const auto& content : m_contents) {
-    if (auto* picture = dynamic_cast<TGraphicContent*>(content.get())) found.push_back(picture);
+  for (TBaseRectContent* piece : m_controls) {
+    if (piece->Kind() == TContentKind::Graphic) found.push_back(static_cast<TGraphicContent*>(piece));
   }
   return found;
 }
 
 std::vector<TAudioPlayerContent*> TTextPicChatBalloon::Players() const {
   std::vector<TAudioPlayerContent*> found;
-  for (const auto& content : m_contents) {
-    if (auto* audio = dynamic_cast<TAudioPlayerContent*>(content.get())) found.push_back(audio);
+  for (TBaseRectContent* piece : m_controls) {
+    if (piece->Kind() == TContentKind::AudioPlayer) found.push_back(static_cast<TAudioPlayerContent*>(piece));
   }
   return found;
 }
@@ -530,9 +548,9 @@ bool TTextPicChatBalloon::HasVoice() const { return !Players().empty(); }
 bool TTextPicChatBalloon::IsLoneVoice() const {
   bool voice = false;
   for (const auto& content : m_contents) {
-    if (dynamic_cast<TAudioPlayerContent*>(content.get()) != nullptr) {
+    if (content->Kind() == TContentKind::AudioPlayer) {
       voice = true;
-    } else if (dynamic_cast<TCRLFContent*>(content.get()) == nullptr) {
+    } else if (content->Kind() != TContentKind::LineBreak) {
       return false;
     }
   }
@@ -542,12 +560,13 @@ bool TTextPicChatBalloon::IsLoneVoice() const {
 bool TTextPicChatBalloon::RemoveLink(const QString& url) {
   bool changed = false;
   for (const auto& content : m_contents) {
-    auto* ch = dynamic_cast<TCharContent*>(content.get());
-    if (ch == nullptr || ch->LinkIndex < 0) continue;
+    if (content->Kind() != TContentKind::Char) continue;
+    auto* ch = static_cast<TCharContent*>(content);
+    if (ch->LinkIndex < 0) continue;
     const TLink* link = m_links.Get(ch->LinkIndex);
     if (link == nullptr || link->URL != url) continue;
     ch->LinkIndex = -1;
-    ch->Char = QStringLiteral(" ");
+    ch->Code = U' ';
     changed = true;
   }
   if (changed) {

@@ -102,7 +102,7 @@ class ChatRecvBalloonViewTest : public ChatTest {
     const QPointF origin = balloon.GeometryFor(RowRect(view, RowOf(view, &balloon))).contentOrigin;
     int seen = 0;
     for (const auto& content : balloon.Contents()) {
-      if (auto* ch = dynamic_cast<TCharContent*>(content.get())) {
+      if (auto* ch = dynamic_cast<TCharContent*>(content)) {
         if (seen++ == index) return (origin + ch->Rect().center()).toPoint();
       }
     }
@@ -288,13 +288,14 @@ TEST_F(ChatRecvBalloonViewTest, CharactersOfAPeersText) {
       {QStringLiteral("a") + QChar(0xD83D), {QStringLiteral("a"), QString(QChar::ReplacementCharacter)}},
       {QString(QChar(0xDE00)) + QStringLiteral("b"), {QStringLiteral("b")}},
       {QStringLiteral("a\tb") + QChar(0x2028) + QChar(QChar::ObjectReplacementCharacter),
-       {QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("b"), QStringLiteral(" "), QStringLiteral(" ")}},
+       {QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("b"), QStringLiteral(" "),
+        QStringLiteral(" ")}},
   };
   for (const Case& c : cases) {
     TTextPicChatBalloon* balloon = Add(*view, TextMessage(c.text), m_bob);
     QStringList pieces;
     for (const auto& content : balloon->Contents()) {
-      if (auto* ch = dynamic_cast<TCharContent*>(content.get())) pieces << ch->Char;
+      if (auto* ch = dynamic_cast<TCharContent*>(content)) pieces << ch->Text();
     }
     EXPECT_EQ(pieces, c.pieces) << c.text.toStdString();
   }
@@ -444,7 +445,7 @@ TEST_F(ChatRecvBalloonViewTest, StatesAndTheOperationsThatChangeRows) {
           m_bob);
   view->RemoveLink(QStringLiteral("https://palvo.example/"));
   for (const auto& content : link->Contents()) {
-    if (auto* ch = dynamic_cast<TCharContent*>(content.get())) EXPECT_EQ(ch->LinkIndex, -1);
+    if (auto* ch = dynamic_cast<TCharContent*>(content)) EXPECT_EQ(ch->LinkIndex, -1);
   }
 
   // Deleting the selected balloon.

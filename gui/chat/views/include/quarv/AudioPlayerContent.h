@@ -15,6 +15,7 @@ namespace quarv {
 
 class TAudioPlayerContent : public TBaseRectContent {
  public:
+  TAudioPlayerContent() : TBaseRectContent(TContentKind::AudioPlayer) {}
   ~TAudioPlayerContent() override { delete Player.data(); }
 
   QPointer<TIMAudioMsgPlayerFrame> Player;

@@ -14,6 +14,7 @@ namespace quarv {
 
 class TBaseRectContent : public TBaseContent {
  public:
+  using TBaseContent::TBaseContent;
   QRectF Rect() const { return QRectF(X, Y, Width, Height); }
 
   int LinkIndex = -1;

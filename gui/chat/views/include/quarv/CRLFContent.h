@@ -8,6 +8,9 @@
 
 namespace quarv {
 
-class TCRLFContent : public TBaseContent {};
+class TCRLFContent : public TBaseContent {
+ public:
+  TCRLFContent() : TBaseContent(TContentKind::LineBreak) {}
+};
 
 }  // namespace quarv

@@ -84,7 +84,7 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   // size of a character in it (measured once), the width W is made from.
   QFont FormFont() const;
   int MeasureId(const QFont& font);
-  QSizeF MeasureChar(int measureId, const QString& character);
+  QSizeF MeasureChar(int measureId, char32_t code);
   // A message balloon's picture: pressed, clicked, double-clicked.
   void GraphicPressed(TTextPicChatBalloon* balloon, TGraphicContent* piece);
   void GraphicClicked(TTextPicChatBalloon* balloon, TGraphicContent* piece);

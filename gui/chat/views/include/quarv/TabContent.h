@@ -8,6 +8,9 @@
 
 namespace quarv {
 
-class TTabContent : public TBaseRectContent {};
+class TTabContent : public TBaseRectContent {
+ public:
+  TTabContent() : TBaseRectContent(TContentKind::Tab) {}
+};
 
 }  // namespace quarv

@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QFont>
 #include <QStaticText>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "quarv/BaseContent.h"
 #include "quarv/LinkList.h"
 #include "quarv/QuarvRtti.h"
+
+class QWidget;
 
 namespace quarv {
 
@@ -35,7 +38,10 @@ class TGraphic;
 class TGraphicContent;
 class TTextChatItem;
 
-using TContentList = std::vector<std::unique_ptr<TBaseContent>>;
+class TCharContent;
+
+// The pieces in message order; the balloon owns them.
+using TContentList = std::vector<TBaseContent*>;
 
 class TTextPicChatBalloon : public TBaseChatBalloon {
  public:
@@ -121,14 +127,22 @@ class TTextPicChatBalloon : public TBaseChatBalloon {
   };
 
   int AddFont(const QFont& font, const QColor& color);
-  void AddChar(const QString& ch, int font, int link);
+  void AddChar(char32_t code, int font, int link);
+  template <class T>
+  T* AddOwned(std::unique_ptr<T> piece);
   void AddText(const QString& text, int font, int link);
   void AddPicture(std::unique_ptr<TGraphicContent> piece);
   void FlowLayout(int width);
   void BuildRuns();
   void PlaceControls(const QPointF& origin);
+  static QWidget* ControlOf(TBaseRectContent* piece);
 
+  // The characters (in blocks: a message holds hundreds) and the other pieces.
+  std::deque<TCharContent> m_chars;
+  std::vector<std::unique_ptr<TBaseContent>> m_owned;
   TContentList m_contents;
+  // The pieces with a child control (pictures, voice players), in order.
+  std::vector<TBaseRectContent*> m_controls;
   std::vector<TFont> m_fonts;
   std::vector<TRun> m_runs;
   TLinkList m_links;
