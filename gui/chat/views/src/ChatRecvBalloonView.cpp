@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 
 #include "quarv/AudioPlayerContent.h"
@@ -99,6 +100,22 @@ QSizeF TChatRecvBalloonView::MeasureChar(int measureId, char32_t code) {
   const QSizeF size(metrics.horizontalAdvance(character), metrics.height());
   m_measured.insert(key, size);
   return size;
+}
+
+const QImage& TChatRecvBalloonView::RoundAvatar(const QImage& picture) {
+  // A conversation shows few people; a cache that grew past this starts again.
+  constexpr int kMaxAvatars = 256;
+  const auto found = m_avatars.constFind(picture.cacheKey());
+  if (found != m_avatars.constEnd()) return found.value();
+  if (m_avatars.size() >= kMaxAvatars) m_avatars.clear();
+  const int size = TTextPicChatBalloon::kAvatarSize;
+  QImage round(size, size, QImage::Format_ARGB32_Premultiplied);
+  round.fill(Qt::transparent);
+  {
+    QPainter g(&round);
+    TPalvofn::DrawAvatar(g, picture, QRectF(0, 0, size, size));
+  }
+  return m_avatars.insert(picture.cacheKey(), round).value();
 }
 
 // ---- rows ----

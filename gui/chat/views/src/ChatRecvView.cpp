@@ -165,6 +165,10 @@ void TChatRecvView::SetPopupMenu(QMenu* menu) {
   m_balloonView->SetPopupMenu(menu);
 }
 
+void TChatRecvView::SetBorderStyle(TBorderStyle style) {
+  m_richView->setFrameShape(style == bsSingle ? QFrame::Box : QFrame::NoFrame);
+}
+
 void TChatRecvView::SetHighlight(bool value) { m_balloonView->SetHighlight(value); }
 
 void TChatRecvView::SetShowNames(bool value) { m_balloonView->SetShowNames(value); }

@@ -31,6 +31,7 @@ void TContentImage::SetPicture(const TChatPicture& picture) {
       update();
     });
     m_movie->start();
+    if (!isVisible()) m_movie->setPaused(true);
   }
   update();
 }
@@ -39,6 +40,14 @@ void TContentImage::SetOpaque(bool value) {
   m_opaque = value;
   setAttribute(Qt::WA_OpaquePaintEvent, value);
   update();
+}
+
+void TContentImage::showEvent(QShowEvent*) {
+  if (m_movie != nullptr) m_movie->setPaused(false);
+}
+
+void TContentImage::hideEvent(QHideEvent*) {
+  if (m_movie != nullptr) m_movie->setPaused(true);
 }
 
 void TContentImage::paintEvent(QPaintEvent*) {

@@ -431,17 +431,23 @@ void TTextPicChatBalloon::Draw(QPainter& g, const QRect& row) {
     }
   }
   if (Avatar != nullptr) {
-    TPalvofn::DrawAvatar(g, Avatar->GetNormalAvatar().GetGPImage(), QRectF(geometry.avatar));
+    const QImage& picture = Avatar->GetNormalAvatar().GetGPImage();
+    if (!picture.isNull()) g.drawImage(geometry.avatar.topLeft(), View()->RoundAvatar(picture));
     if (ShowName) {
-      const QFont font = TPalvofn::CreateDefaultFont();
-      g.setFont(font);
+      // The name as it fits, made again only when it or the width changed.
+      const QString full = Avatar->GetDisplayName();
+      if (full != m_nameFull || geometry.name.width() != m_nameWidth) {
+        m_nameFont = TPalvofn::CreateDefaultFont();
+        m_nameFull = full;
+        m_nameWidth = geometry.name.width();
+        m_nameShown = QFontMetrics(m_nameFont).elidedText(full, Qt::ElideRight, m_nameWidth);
+      }
+      g.setFont(m_nameFont);
       g.setPen(Qt::black);
-      const QString name =
-          QFontMetrics(font).elidedText(Avatar->GetDisplayName(), Qt::ElideRight, geometry.name.width());
       g.drawText(
           geometry.name,
           Qt::TextSingleLine | Qt::AlignVCenter | (Side() == kSideLeft ? Qt::AlignLeft : Qt::AlignRight),
-          name);
+          m_nameShown);
     }
   }
   TState4Picture& body =

@@ -85,6 +85,8 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   QFont FormFont() const;
   int MeasureId(const QFont& font);
   QSizeF MeasureChar(int measureId, char32_t code);
+  // An avatar picture as a balloon shows it (round, 40 x 40), made once.
+  const QImage& RoundAvatar(const QImage& picture);
   // A message balloon's picture: pressed, clicked, double-clicked.
   void GraphicPressed(TTextPicChatBalloon* balloon, TGraphicContent* piece);
   void GraphicClicked(TTextPicChatBalloon* balloon, TGraphicContent* piece);
@@ -146,6 +148,7 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   std::vector<QFont> m_measureFonts;
   QHash<QString, int> m_measureIds;
   QHash<quint64, QSizeF> m_measured;
+  QHash<qint64, QImage> m_avatars;
 };
 
 }  // namespace quarv

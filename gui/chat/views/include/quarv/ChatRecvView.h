@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "quarv/QuarvRtti.h"
+#include "quarv/WideCustomControl.h"
 
 class QMenu;
 class QStackedLayout;
@@ -60,6 +61,8 @@ class TChatRecvView : public QWidget {
   int MaxMessages() const;
   void SetMaxMessages(int value);
   void SetPopupMenu(QMenu* menu);
+  // The rich view's border.
+  void SetBorderStyle(TBorderStyle style);
   void SetHighlight(bool value);
   void SetShowNames(bool value);
   void Invalidate();

@@ -2,7 +2,8 @@
 
 // TContentImage: the picture of a balloon's picture piece, stretched over
 // its container with the piece's hint; an animated GIF plays through a
-// QMovie. Presses, clicks and double clicks are told through signals (the
+// QMovie, paused while the control is hidden (a long conversation holds
+// many). Presses, clicks and double clicks are told through signals (the
 // view decides what they do).
 //
 // GUI thread only.
@@ -39,6 +40,8 @@ class TContentImage : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void StopMovie();

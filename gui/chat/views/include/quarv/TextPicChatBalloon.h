@@ -153,6 +153,11 @@ class TTextPicChatBalloon : public TBaseChatBalloon {
   int m_laidOutWidth = -1;
   // The row rectangle of the last paint, for hit tests.
   QRect m_lastRow;
+  // The sender's name as last drawn.
+  QString m_nameFull;
+  QString m_nameShown;
+  QFont m_nameFont;
+  int m_nameWidth = -1;
 };
 
 }  // namespace quarv
