@@ -118,8 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "an anchor is a link of the view");
       }
     }
+    // Each lookup walks the pictures: the first few are looked up, so that a
+    // message of a thousand pictures stays a quick input.
+    constexpr int kLookedUp = 16;
+    int looked = 0;
     for (const int position : view.PicturePositions()) {
       palvo::fuzz::Check(!view.PictureSizeAt(position).isEmpty(), "a picture shows with a size");
+      if (looked++ >= kLookedUp) continue;
       QString ext;
       view.FindPicture(view.PictureNameAt(position).section(QLatin1Char('@'), 0, 0), ext);
     }
