@@ -17,7 +17,8 @@
 // voice message cannot be copied.
 //
 // RowText gives "<sender>: <text>" for a message, the time or the text of
-// a time or notice line; the GUI probe lists RowTexts.
+// a time or notice line; the GUI probe lists the rows as it lists every
+// owner-drawn list.
 //
 // GUI thread only.
 
@@ -42,7 +43,6 @@ struct TChatMessageInfo;
 
 class TChatRecvBalloonView : public TBaseDrawListBox {
   Q_OBJECT
-  Q_PROPERTY(QStringList RowTexts READ RowTexts)
 
  public:
   explicit TChatRecvBalloonView(QWidget* owner = nullptr);
