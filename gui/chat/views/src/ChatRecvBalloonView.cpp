@@ -314,8 +314,7 @@ TTextPicChatBalloon* TChatRecvBalloonView::SelectedBalloon() const {
 }
 
 TTextPicChatBalloon* TChatRecvBalloonView::HotBalloon() const {
-  if (m_hot == nullptr) return nullptr;
-  return dynamic_cast<TTextPicChatBalloon*>(const_cast<TBaseChatBalloon*>(m_hot));
+  return dynamic_cast<TTextPicChatBalloon*>(m_hot);
 }
 
 QString TChatRecvBalloonView::SelectedMessageID() const {

@@ -130,7 +130,7 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   void SetHot(TTextPicChatBalloon* balloon);
 
   TChatBalloonList m_balloons;
-  const TBaseChatBalloon* m_hot = nullptr;
+  TBaseChatBalloon* m_hot = nullptr;
   const TBaseChatBalloon* m_selected = nullptr;
   TGraphicContent* m_selectedGraphic = nullptr;
   TDateTime m_lastTimeline = 0;
