@@ -25,6 +25,7 @@
 #include "quarv/QuarvGpfn.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/QuarvStrfn.h"
+#include "quarv/QuarvTranslator.h"
 #include "quarv/RectEraserMeta.h"
 #include "quarv/RectangleMeta.h"
 #include "quarv/RoundRectMeta.h"
@@ -119,7 +120,6 @@ TWBCanvas::TWBCanvas(QWidget* owner, int blankWidth, int blankHeight)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
-  setAccessibleName(tr("Whiteboard"));
   m_hbar->hide();
   m_vbar->hide();
   m_hbar->setSingleStep(kScrollLine);
@@ -168,7 +168,6 @@ TWBCanvas::TWBCanvas(QWidget* owner, int blankWidth, int blankHeight)
   }
   m_progressPicture->hide();
   m_progressPicture->setAttribute(Qt::WA_TranslucentBackground);
-  m_plainEditor->setAccessibleName(tr("Whiteboard text"));
   connect(m_plainEditor, &TPlainEditor::OnKeyUp, this, [this](int key) {
     if (key == Qt::Key_Escape) {
       SetCmdType(cteNone);
@@ -189,6 +188,17 @@ TWBCanvas::TWBCanvas(QWidget* owner, int blankWidth, int blankHeight)
         Q_EMIT OnGenerateData(pageId, dataId, payload, op, needReturn);
       },
       [this](int pageId, const QStringList& dataIds) { Q_EMIT OnGenerateRemove(pageId, dataIds); });
+  Translate();
+}
+
+void TWBCanvas::Translate() {
+  ResCanvasName.SetText(QStringLiteral("白板"));
+  ResTextEditorName.SetText(QStringLiteral("白板文字"));
+  ResRichEditorName.SetText(QStringLiteral("白板富文本"));
+  Translator().TranslateForm(this);
+  setAccessibleName(ResCanvasName.Text());
+  m_plainEditor->setAccessibleName(ResTextEditorName.Text());
+  m_richEditor->setAccessibleName(ResRichEditorName.Text());
 }
 
 TWBCanvas::~TWBCanvas() { StopStrokeWorker(); }

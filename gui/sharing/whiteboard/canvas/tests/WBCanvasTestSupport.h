@@ -8,15 +8,20 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <mutex>
 #include <thread>
 
+#include "GuiWindowCheck.h"
 #include "MetaSamples.h"
 #include "quarv/GuiServices.h"
 #include "quarv/MetaPayload.h"
+#include "quarv/SkinObject.h"
 #include "quarv/WBCanvas.h"
 #include "quarv/WBDataRecall.h"
+#include "quarv/WBRichEditor.h"
 
 namespace quarv::wbtest {
 
@@ -133,6 +138,35 @@ class WBCanvasTest : public WhiteboardTest {
     for (int i = 1; i <= moves; ++i) Drag(from + QPoint(i, (i % 5)));
     Release(from + QPoint(moves, moves % 5));
   }
+
+  // A shared document's page: paper with lines of text and a chart.
+  static QString DocumentPage(const QTemporaryDir& dir) {
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(QColor(0xFB, 0xFA, 0xF6));
+    QPainter g(&page);
+    g.setRenderHint(QPainter::Antialiasing);
+    QFont title(kTestFont, 22, QFont::Bold);
+    g.setFont(title);
+    g.setPen(QColor(0x1F, 0x3A, 0x5F));
+    g.drawText(QRect(60, 30, 680, 40), Qt::AlignLeft, QStringLiteral("Quarterly review"));
+    g.setPen(QPen(QColor(0xB0, 0xB8, 0xC4), 6, Qt::SolidLine, Qt::RoundCap));
+    for (int y = 100; y < 330; y += 22) g.drawLine(60, y, y % 3 == 0 ? 560 : 740, y);
+    const int bars[] = {120, 180, 90, 210, 160};
+    for (int i = 0; i < 5; ++i)
+      g.fillRect(QRect(440 + i * 56, 560 - bars[i], 36, bars[i]), QColor(0x5B, 0x8D, 0xEF));
+    g.end();
+    const QString file = dir.filePath(QStringLiteral("page.jpg"));
+    EXPECT_TRUE(page.save(file, "JPEG", 90));
+    return file;
+  }
+  // The screenshot canvas instead of the fixture's.
+  void UseCanvas(QSize size) {
+    m_canvas = MakeCanvas(size);
+    m_recorder.Connect(*m_canvas);
+    m_canvas->setWindowTitle(QStringLiteral("Whiteboard"));
+    m_canvas->AddPage(kPageId);
+  }
+  static QList<QString> ShippedSkins() { return {TSkinObject::DefaultSkinName(), QStringLiteral("Dark")}; }
 
   TWBPage& Page() const { return *m_canvas->CurrPage(); }
   void Receive(int pageId, const TBaseMeta& meta, int operation) {

@@ -566,5 +566,48 @@ TEST_F(WBCanvasTest, AStrokeSentInBatchesPaintsLikeTheWholeStroke) {
   }
 }
 
+// ---- a user's view ----
+
+TEST_F(WBCanvasTest, TranslatedAndShownWithEveryToolInBothSkins) {
+  {
+    palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    UseCanvas(QSize(416, 316));
+    EXPECT_EQ(palvotest::MissingLanguageKeys(m_canvas.get()), QStringList());
+    EXPECT_EQ(m_canvas->accessibleName(), QStringLiteral("Whiteboard"));
+    EXPECT_EQ(m_canvas->RichEditor().accessibleName(), QStringLiteral("Whiteboard rich text"));
+  }
+  QTemporaryDir dir;
+  const QString document = DocumentPage(dir);
+  for (const QString& skin : ShippedSkins()) {
+    SCOPED_TRACE(skin.toStdString());
+    SkinObject().SetSkinName(skin);
+    UseCanvas(QSize(640, 520));
+    m_canvas->SetPageBackground(kPageId, document, true);
+    m_canvas->SetZoomMode(zmeAutoFitWidth);
+    for (const TMetaSample& sample : MetaSamples()) {
+      std::unique_ptr<TBaseMeta> meta = sample.make();
+      if (dynamic_cast<TRectEraserMeta*>(meta.get())) continue;
+      Receive(kPageId, *meta, dynamic_cast<TLaserMeta*>(meta.get()) ? 2 : 0);
+    }
+    // And a stroke of my own, drawn with the mouse.
+    const QPoint start = m_canvas->DisplayRect().topLeft() + QPoint(330, 180);
+    Press(start);
+    for (int i = 1; i <= 90; ++i) Drag(start + QPoint(i * 2, static_cast<int>(24 * std::sin(i / 9.0))));
+    Release(start + QPoint(180, 0));
+    TWBPlace place;
+    place.PageID = kPageId;
+    place.Left = 60;
+    place.Top = 30;
+    place.Width = 520;
+    place.Height = 380;
+    m_canvas->ApplyWBPlace(place, false);
+    m_canvas->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_canvas.get(), QStringLiteral("canvas-fit-width-") + skin));
+    EXPECT_EQ(m_canvas->VertScrollShown(), m_canvas->DisplayRect().height() > m_canvas->height());
+  }
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+}
+
 }  // namespace
 }  // namespace quarv::wbtest

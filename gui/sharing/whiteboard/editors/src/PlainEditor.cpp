@@ -12,7 +12,6 @@ TPlainEditor::TPlainEditor(QWidget* owner) : QPlainTextEdit(owner) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QPlainTextEdit::NoWrap);
-  setAccessibleName(tr("Whiteboard text"));
   QPalette colours = palette();
   colours.setColor(QPalette::Base, QColor::fromRgba(TQuarvGpfn::ColorToARGB(kEditorColor)));
   setPalette(colours);

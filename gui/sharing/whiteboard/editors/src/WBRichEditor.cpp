@@ -24,7 +24,6 @@ TWBRichEditor::TWBRichEditor(QWidget* owner)
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(tr("Whiteboard rich text"));
   m_blink->SetInterval(kCaretBlinkMs);
   connect(m_blink, &TGuiTimer::Timeout, this, &TWBRichEditor::Blink);
   ResetText();

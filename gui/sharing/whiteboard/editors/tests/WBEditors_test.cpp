@@ -179,5 +179,33 @@ TEST_F(WBEditorsTest, ThePlainEditorHoldsWholePointsHalvesToEven) {
   }
 }
 
+TEST_F(WBEditorsTest, TheRichEditorShowsChineseAndLatinAtZoomTwoInBothSkins) {
+  for (const QString& skin : ShippedSkins()) {
+    SCOPED_TRACE(skin.toStdString());
+    SkinObject().SetSkinName(skin);
+    m_recall.DesignData().Font().SetColor(clBlack);
+    UseCanvas(QSize(560, 360));
+    m_canvas->SetZoomValue(2.0);
+    m_canvas->SetCmdType(cteRichText);
+    m_canvas->show();
+    Press(QPoint(40, 40));
+    Release(QPoint(40, 40));
+    QTest::keyClicks(&Rich(), QStringLiteral("Plan "));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("白板会议"));
+    QApplication::sendEvent(&Rich(), &commit);
+    QTest::keyClick(&Rich(), Qt::Key_Return);
+    QTest::keyClicks(&Rich(), QStringLiteral("Q3 2026"));
+    m_recall.DesignData().Font().SetColor(0x2F3FD3);  // red
+    m_canvas->UpdateEditorFont();
+    QTest::keyClicks(&Rich(), QStringLiteral(" ok"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_canvas.get(), QStringLiteral("rich-editor-zoom2-") + skin));
+    EXPECT_EQ(LineTexts(Rich()),
+              (QStringList{QStringLiteral("Plan 白板会议"), QStringLiteral("Q3 2026 ok")}));
+  }
+  SkinObject().SetSkinName(TSkinObject::DefaultSkinName());
+}
+
 }  // namespace
 }  // namespace quarv::wbtest

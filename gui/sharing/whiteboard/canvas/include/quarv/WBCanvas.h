@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "quarv/Hook.h"
+#include "quarv/PublishedText.h"
 #include "quarv/StrokeWorker.h"
 #include "quarv/WBDataRecall.h"
 #include "quarv/WBPageList.h"
@@ -216,6 +217,12 @@ class TWBCanvas : public QWidget {
   void WaitStrokeWorker();
   bool Drawing() const { return m_drawing; }
   bool EraserCircleShown() const { return m_eraserCircleShown; }
+
+  // The accessible names of the canvas and its editors, from the language file.
+  void Translate();
+  QUARV_PUBLISHED_TEXT(ResCanvasName, QStringLiteral("白板"));
+  QUARV_PUBLISHED_TEXT(ResTextEditorName, QStringLiteral("白板文字"));
+  QUARV_PUBLISHED_TEXT(ResRichEditorName, QStringLiteral("白板富文本"));
 
   // ---- the editors ----
   TPlainEditor& PlainEditor() const { return *m_plainEditor; }
