@@ -7,9 +7,7 @@
 
 namespace quarv {
 
-namespace {
-
-std::unique_ptr<TFreedomLineMeta> NewStrokeOf(TWBCmdTypeEnum tool) {
+std::unique_ptr<TFreedomLineMeta> TStrokeWorker::NewStroke(TWBCmdTypeEnum tool) {
   switch (tool) {
     case cteNormalPen:
       return New<TFreedomLineMeta>();
@@ -21,8 +19,6 @@ std::unique_ptr<TFreedomLineMeta> NewStrokeOf(TWBCmdTypeEnum tool) {
       return nullptr;
   }
 }
-
-}  // namespace
 
 TStrokeWorker::TStrokeWorker(TDataSink dataSink, TRemoveSink removeSink)
     : m_dataSink(std::move(dataSink)), m_removeSink(std::move(removeSink)), m_thread([this] { Run(); }) {}
@@ -123,7 +119,7 @@ void TStrokeWorker::Handle(const TTask& task) {
     case TTask::Batch:
       break;
   }
-  std::unique_ptr<TFreedomLineMeta> stroke = NewStrokeOf(task.tool);
+  std::unique_ptr<TFreedomLineMeta> stroke = NewStroke(task.tool);
   if (!stroke) return;
   stroke->ID = task.dataId;
   for (const QPointF& point : task.points)

@@ -88,19 +88,6 @@ bool IsShapeTool(TWBCmdTypeEnum tool) {
   return tool == cteBeeline || tool == cteRectangle || tool == cteRoundRect || tool == cteEllipse;
 }
 
-std::unique_ptr<TFreedomLineMeta> NewStroke(TWBCmdTypeEnum tool) {
-  switch (tool) {
-    case cteNormalPen:
-      return New<TFreedomLineMeta>();
-    case cteAlphaPen:
-      return New<THighlightLineMeta>();
-    case cteErasePen:
-      return New<TEraseLineMeta>();
-    default:
-      return nullptr;
-  }
-}
-
 int RoundToInt(double value) { return static_cast<int>(std::lround(value)); }
 
 }  // namespace
@@ -851,7 +838,7 @@ void TWBCanvas::PaintLiveStroke(QPainter& g) {
   if (!data || !page) return;
   if (IsStrokeTool(tool)) {
     if (m_tempPoints.isEmpty()) return;
-    std::unique_ptr<TFreedomLineMeta> live = NewStroke(tool);
+    std::unique_ptr<TFreedomLineMeta> live = TStrokeWorker::NewStroke(tool);
     live->Pen().Assign(GetCurrDesignPen());
     if (m_lastCachedPoint)
       live->Points().AddPoint(static_cast<float>(m_lastCachedPoint->x()),
@@ -1095,7 +1082,7 @@ void TWBCanvas::DoAppendDesignPenMetaToPage() {
   TWBPage* page = CurrPage();
   const TWBCmdTypeEnum tool = CmdType();
   TQuarvPen* pen = GetCurrDesignPen();
-  std::unique_ptr<TFreedomLineMeta> batch = NewStroke(tool);
+  std::unique_ptr<TFreedomLineMeta> batch = TStrokeWorker::NewStroke(tool);
   if (!page || !pen || !batch) return;
   batch->ID = m_tempLineId;
   for (const QPointF& p : m_tempPoints)

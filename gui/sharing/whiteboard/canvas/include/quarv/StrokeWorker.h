@@ -29,6 +29,8 @@
 
 namespace quarv {
 
+class TFreedomLineMeta;
+
 enum TMetaOpType { otAdd, otAppend, otChange };
 
 class TStrokeWorker {
@@ -50,6 +52,9 @@ class TStrokeWorker {
   // A payload written on the GUI thread.
   void PostData(int pageId, const QString& dataId, QByteArray payload, TMetaOpType op, bool needReturn);
   void PostRemove(int pageId, QStringList dataIds);
+  // An empty stroke of the tool's kind: freehand, highlighter or eraser;
+  // null for any other tool. Any thread.
+  static std::unique_ptr<TFreedomLineMeta> NewStroke(TWBCmdTypeEnum tool);
   // Hands over what is queued and joins the thread; later posts are
   // dropped. Safe to call twice.
   void Stop();
