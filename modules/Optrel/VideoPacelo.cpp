@@ -88,6 +88,50 @@ std::int64_t VideoPacelo::Owner() const {
   return m_owner;
 }
 
+void VideoPacelo::AddView(std::int32_t view, int remoteChannel, std::uint32_t format) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  m_views[view] = RemoteView{remoteChannel, format};
+}
+
+void VideoPacelo::RemoveView(std::int32_t view) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  m_views.erase(view);
+}
+
+void VideoPacelo::SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_t format) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  if (const auto it = m_views.find(view); it != m_views.end()) it->second = RemoteView{remoteChannel, format};
+}
+
+VideoPacelo::RemoteViews VideoPacelo::Views() const {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  return m_views;
+}
+
+void VideoPacelo::RestoreWindows(const RemoteViews& views) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  for (const auto& [view, shown] : views) m_views[view] = shown;
+}
+
+void VideoPacelo::SetKeyFrameRequest(bool request) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  m_keyFrameRequest = request;
+}
+
+bool VideoPacelo::TakeKeyFrameRequest() {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  const bool request = m_keyFrameRequest;
+  m_keyFrameRequest = false;
+  return request;
+}
+
+bool VideoPacelo::CheckSequence(std::uint8_t seq) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  const bool whole = m_lastSequence == 0 || seq == static_cast<std::uint8_t>(m_lastSequence + 1);
+  m_lastSequence = seq;
+  return whole;
+}
+
 VideoPacelo::Counters VideoPacelo::GetCounters() const {
   std::lock_guard<std::mutex> lock(m_sendMutex);
   Counters counters = m_counters;

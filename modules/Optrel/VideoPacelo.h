@@ -12,12 +12,19 @@
 // The controller lives as long as its connection: the module makes it
 // with the connection and deletes it when the connection is released.
 //
+// It also keeps the connection's receive side: the sequence byte of the
+// last packet received, whether the sender is to be asked for a key frame
+// with the next one, and the views that show the connection's video, each
+// with its remote channel (-1 until the video thread made one) and the
+// format word it was made for.
+//
 // Threads: Push comes from the engine's encoder threads, OnWriteDataOK from
 // the connection's I/O thread; both meet under the send lock, so one packet
 // at a time is popped and handed to the connection. Lock order: the media
 // map's lock, then the send lock, then the connection's own.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +62,29 @@ class VideoPacelo {
   std::string MediaID() const;
   std::int64_t Owner() const;
 
+  // The receive side. Any thread.
+  struct RemoteView {
+    int remoteChannel = -1;
+    std::uint32_t format = 0;
+    bool operator==(const RemoteView&) const = default;
+  };
+  using RemoteViews = std::map<std::int32_t, RemoteView>;
+  // Adds the view, or sets its channel and format when it is listed.
+  void AddView(std::int32_t view, int remoteChannel, std::uint32_t format);
+  void RemoveView(std::int32_t view);
+  // Sets a listed view's channel and format (a view removed meanwhile
+  // stays removed).
+  void SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_t format);
+  RemoteViews Views() const;
+  // The views of the connection this one replaces.
+  void RestoreWindows(const RemoteViews& views);
+  void SetKeyFrameRequest(bool request);
+  // Whether the sender is to be asked for a key frame; clears it.
+  bool TakeKeyFrameRequest();
+  // Takes a received packet's sequence byte: false when a packet was lost
+  // before it (never after a packet with sequence 0, nor for the first).
+  bool CheckSequence(std::uint8_t seq);
+
   // For tests.
   struct Counters {
     std::uint32_t sequence = 0;     // packets given a sequence
@@ -86,6 +116,11 @@ class VideoPacelo {
   mutable std::mutex m_idMutex;  // guards the two below
   std::string m_mediaId;
   std::int64_t m_owner = 0;
+
+  mutable std::mutex m_receiveMutex;  // guards the three below
+  std::uint8_t m_lastSequence = 0;
+  bool m_keyFrameRequest = false;
+  RemoteViews m_views;
 };
 
 }  // namespace optrel
