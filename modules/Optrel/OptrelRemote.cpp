@@ -270,7 +270,8 @@ void COptrel::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   std::shared_lock<std::shared_mutex> hold(m_paceloMutex);
   optrel::VideoPacelo* pacelo = PaceloOf(pProxy);
   if (!pacelo) return;
-  if (pending) pacelo->AddView(*pending, -1, 0);
+  // A view the reopened connection took over keeps its channel.
+  if (pending) pacelo->AddView(*pending, -1, 0, false);
   pacelo->SetMediaID(sMediaID);
 }
 

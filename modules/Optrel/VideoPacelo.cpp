@@ -43,6 +43,8 @@ void VideoPacelo::OnWriteDataOK(int bytes) {
   VideoPacket* sent = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (m_onTheirWay.empty() || m_onTheirWay.front() != bytes) return;
+    m_onTheirWay.pop_front();
     m_flow->OnSendDone(bytes);
     ++m_counters.writes;
     m_counters.writtenBytes += bytes;
@@ -63,6 +65,7 @@ VideoPacket* VideoPacelo::SendNextLocked() {
   m_ready = false;
   const int length = kVideoPacketHeaderSize + packet->dl;
   m_connection->vSendData(reinterpret_cast<const char*>(packet), length);
+  m_onTheirWay.push_back(length);
   m_flow->OnSendStart();
   ++m_counters.sent;
   m_counters.sentBytes += length;
@@ -88,9 +91,9 @@ std::int64_t VideoPacelo::Owner() const {
   return m_owner;
 }
 
-void VideoPacelo::AddView(std::int32_t view, int remoteChannel, std::uint32_t format) {
+void VideoPacelo::AddView(std::int32_t view, int remoteChannel, std::uint32_t format, bool replace) {
   std::lock_guard<std::mutex> lock(m_receiveMutex);
-  m_views[view] = RemoteView{remoteChannel, format};
+  if (replace || m_views.count(view) == 0) m_views[view] = RemoteView{remoteChannel, format};
 }
 
 void VideoPacelo::RemoveView(std::int32_t view) {

@@ -24,6 +24,7 @@
 // map's lock, then the send lock, then the connection's own.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,10 @@ class VideoPacelo {
   // Queues a copy of the packet (length: its header and payload) with the
   // connection's next sequence byte, then sends what may go.
   void Push(const VideoPacket& packet, int length);
-  // The connection finished writing bytes.
+  // The connection finished writing bytes. Reports of what others sent on
+  // the connection (its connect data, a mixer message) are not this
+  // controller's: reports come in send order, and one whose length is not
+  // that of the oldest packet still on its way is passed over.
   void OnWriteDataOK(int bytes);
 
   // The media id the connection carries, and its owner: the user id before
@@ -69,8 +73,9 @@ class VideoPacelo {
     bool operator==(const RemoteView&) const = default;
   };
   using RemoteViews = std::map<std::int32_t, RemoteView>;
-  // Adds the view, or sets its channel and format when it is listed.
-  void AddView(std::int32_t view, int remoteChannel, std::uint32_t format);
+  // Adds the view, or (replace) sets its channel and format when it is
+  // listed.
+  void AddView(std::int32_t view, int remoteChannel, std::uint32_t format, bool replace = true);
   void RemoveView(std::int32_t view);
   // Sets a listed view's channel and format (a view removed meanwhile
   // stays removed).
@@ -110,7 +115,8 @@ class VideoPacelo {
 
   mutable std::mutex m_sendMutex;  // the send lock: guards what follows
   std::uint32_t m_sequence = 0;
-  bool m_ready = true;  // no packet of this controller is on its way (TCP)
+  bool m_ready = true;           // no packet of this controller is on its way (TCP)
+  std::deque<int> m_onTheirWay;  // lengths of the packets not reported written
   Counters m_counters;
 
   mutable std::mutex m_idMutex;  // guards the two below
