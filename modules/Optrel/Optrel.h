@@ -99,6 +99,12 @@ inline constexpr std::size_t kMaxMediaIdLength = 1023;
 // The media id of a device's video for a user: "<device>#<user>".
 std::string MakeMediaId(const std::string& deviceId, std::int64_t userId);
 
+// The control messages the module sends on a device's connection to its
+// owner: a key-frame request (for a device or media id) and the
+// application-sharing view's control data (for a device id).
+std::string KeyFrameRequest(const std::string& id);
+std::string ControlDataMessage(const std::string& deviceId, const std::string& data);
+
 // Another member's capture setting for an own device (129): the root
 // element's "w", "h", "fps" and "bps", each a decimal integer within its
 // limits; an attribute left out keeps the value the caller put in.

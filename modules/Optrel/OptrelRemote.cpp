@@ -61,6 +61,23 @@ std::string MakeMediaId(const std::string& deviceId, std::int64_t userId) {
   return id;
 }
 
+std::string KeyFrameRequest(const std::string& id) {
+  MVideoCtrlMessage control;
+  control.set_ectrltype(EVIDEOCTRLTYPE_APPLY_I_FRAME);
+  control.set_smediaid(id);
+  control.set_ndstuserid(OwnerOf(id));
+  return palvo::proto::SerializePartial(control);
+}
+
+std::string ControlDataMessage(const std::string& deviceId, const std::string& data) {
+  MVideoCtrlMessage control;
+  control.set_ectrltype(EVIDEOCTRLTYPE_VIDEO_CTRLMSG);
+  control.set_smediaid(deviceId);
+  control.set_ndstuserid(OwnerOf(deviceId));
+  control.set_sptzxml(data);
+  return palvo::proto::SerializePartial(control);
+}
+
 namespace {
 
 // A decimal attribute within [low, high]; false when it is not one.
@@ -572,11 +589,7 @@ void COptrel::CallReconstructRemote(ViewId view, int channel, std::uint32_t form
 void COptrel::RequestKeyFrameFrom(const std::string& id) {
   const std::int64_t owner = optrel::OwnerOf(id);
   if (id.empty() || owner == 0 || owner == GetUserID()) return;
-  MVideoCtrlMessage control;
-  control.set_ectrltype(EVIDEOCTRLTYPE_APPLY_I_FRAME);
-  control.set_smediaid(id);
-  control.set_ndstuserid(owner);
-  const std::string bytes = palvo::proto::SerializePartial(control);
+  const std::string bytes = optrel::KeyFrameRequest(id);
   CMediaProxy* proxy = nullptr;
   std::unique_ptr<CMutexProxy> hold(LockMediaProxy(id, proxy));
   if (proxy) proxy->vSendData2(bytes.data(), static_cast<int>(bytes.size()));
@@ -601,12 +614,7 @@ int COptrel::SendCtrlMsg(const char* deviceId, const char* data) {
   const std::int64_t owner = optrel::OwnerOf(device);
   PALVO_LOG_DETAIL("nDestUserID = %lld ", static_cast<long long>(owner));
   if (owner == 0 || owner == GetUserID()) return 0;
-  MVideoCtrlMessage control;
-  control.set_ectrltype(EVIDEOCTRLTYPE_VIDEO_CTRLMSG);
-  control.set_smediaid(device);
-  control.set_ndstuserid(owner);
-  control.set_sptzxml(content);
-  const std::string bytes = palvo::proto::SerializePartial(control);
+  const std::string bytes = optrel::ControlDataMessage(device, content);
   CMediaProxy* proxy = nullptr;
   std::unique_ptr<CMutexProxy> hold(LockMediaProxy(device, proxy));
   // Peer to peer, the device's connection carries the media id of its
