@@ -654,3 +654,50 @@ TEST_F(OptrelRemote, ThePictureComesBackAfterTheRelayDropsTheConnection) {
   EXPECT_EQ(optrel->ChannelRefs(kPeerMedia), 1);
   Hide(kPeer, kPeerDevice, 7);
 }
+
+// Pool 0 opens and closes views of the member's device while the member's
+// packets arrive and the relay drops every connection twice. Meant for
+// ThreadSanitizer as much as for the outcome: the picture reaches the views
+// open at the end, and once every view is closed none is left.
+TEST_F(OptrelRemote, ViewsComeAndGoWhileTheRelayDropsConnections) {
+  const std::vector<std::string> stream = RecordCamera(6);
+  ASSERT_FALSE(stream.empty());
+  Open(kPeerMedia);
+  auto member = std::make_unique<Member>(server.Port("video"), kPeerMedia, true);
+  ASSERT_TRUE(Joined(kPeerMedia));
+  std::uint8_t seq = 0;
+  const auto post = [&](int id, int view) {
+    ParamXml params;
+    params.AddLongLong(kPeer).AddString(kPeerDevice).AddInt(view);
+    if (id == msg::kSetVideoHwnd) params.AddBool(true);
+    bus->Bus().Post(id, params.ToString(), false, hubrix::pool::kCore);
+  };
+  constexpr int kRounds = 24;
+  constexpr int kViews = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    post(msg::kSetVideoHwnd, 1 + round % kViews);
+    if (round >= 2) post(msg::kCloseVideoHwnd, 1 + (round - 2) % kViews);
+    if (round == kRounds / 3 || round == 2 * kRounds / 3) {
+      ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "video"}})["ok"].Bool());
+      member = std::make_unique<Member>(server.Port("video"), kPeerMedia, true);
+    }
+    // The member's packets meet the view changes on the module's threads.
+    for (const std::string& packet : stream) member->Send(WithSeqAndFormat(packet, ++seq, k320));
+  }
+  testbus::Drain(bus->Bus(), hubrix::pool::kCore);
+  ASSERT_TRUE(Joined(kPeerMedia));
+  // Views 3 and 4 are open at the end: the picture reaches them.
+  Flush();
+  for (int view : {3, 4}) {
+    const std::int64_t drawn = Received(view).picturesDrawn;
+    for (const std::string& packet : stream) member->Send(WithSeqAndFormat(packet, ++seq, k320));
+    EXPECT_TRUE(fundara_test::Eventually([&] { return Received(view).picturesDrawn > drawn; })) << view;
+  }
+  post(msg::kCloseVideoHwnd, 3);
+  post(msg::kCloseVideoHwnd, 4);
+  testbus::Drain(bus->Bus(), hubrix::pool::kCore);
+  Flush();
+  EXPECT_EQ(optrel->Renders().Views(), std::vector<optrel::ViewId>{});
+  EXPECT_EQ(optrel->RemoteViewsOf(kPeerMedia).value_or(optrel::VideoPacelo::RemoteViews{}),
+            optrel::VideoPacelo::RemoteViews{});
+}
