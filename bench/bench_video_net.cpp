@@ -196,9 +196,11 @@ class PlainSide : public IOEvent {
   }
 
  private:
+  // The plain connections send no connect data.
   std::array<FrameListener, kConnections> m_listeners{
-      FrameListener(false), FrameListener(false), FrameListener(false), FrameListener(false),
-      FrameListener(false), FrameListener(false), FrameListener(false), FrameListener(false)};
+      FrameListener(false, false), FrameListener(false, false), FrameListener(false, false),
+      FrameListener(false, false), FrameListener(false, false), FrameListener(false, false),
+      FrameListener(false, false), FrameListener(false, false)};
   const int m_type;
   std::array<IOHandle*, kConnections> m_handles{};
   std::mutex m_mutex;

@@ -423,6 +423,9 @@ void COptrel::OnCtrlMsg(const char* data, int length) {
     LogDrop("a control message that does not parse", length);
     return;
   }
+  // Without a type it asks for nothing (an unset enum would read as the
+  // first type, a key-frame request).
+  if (!control.has_ectrltype()) return;
   switch (control.ectrltype()) {
     case EVIDEOCTRLTYPE_APPLY_I_FRAME: {
       // Asked for by media id or device id: the device's capture answers.

@@ -31,8 +31,10 @@ namespace optrel::test {
 
 class FrameListener : public IOEvent {
  public:
-  // keepFrames false: the frames are counted, not kept.
-  explicit FrameListener(bool keepFrames = true) : m_keep(keepFrames) {
+  // keepFrames false: the frames are counted, not kept. connectData false:
+  // the far ends send no connect data (plain connections of a test).
+  explicit FrameListener(bool keepFrames = true, bool connectData = true)
+      : m_keep(keepFrames), m_connectData(connectData) {
     m_listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, this);
   }
   ~FrameListener() override {
@@ -85,7 +87,7 @@ class FrameListener : public IOEvent {
       m_order.push_back(handle);
       m_links[handle];
       handle->Attach(this, nullptr);
-    } else if (event == IO_EVENT_READ_OK && !m_links[handle].applied) {
+    } else if (event == IO_EVENT_READ_OK && m_connectData && !m_links[handle].applied) {
       m_links[handle].applied = true;
       m_applies.emplace_back(data, static_cast<std::size_t>(length));
     } else if (event == IO_EVENT_READ_OK) {
@@ -109,6 +111,7 @@ class FrameListener : public IOEvent {
   Link& First() { return m_links[m_order.front()]; }
 
   const bool m_keep;
+  const bool m_connectData;
   IOListener* m_listener = nullptr;
   std::mutex m_mutex;
   std::condition_variable m_changed;
