@@ -52,8 +52,6 @@ class DriverProcess {
   // The index of the first line at or after from that starts with prefix; -1 when none.
   int Find(const std::string& prefix, int from = 0);
   std::string Transcript();
-  // The client's data folder; its log is log/palvo.log there.
-  const std::filesystem::path& DataDir() const { return m_data; }
   // "quit" and the end of its input; true when the process then ended by
   // itself with status 0.
   bool Quit();
