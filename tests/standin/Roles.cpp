@@ -120,6 +120,48 @@ void AudioRole::OnData(Server& server, Connection& c, int kind, const char* data
   }
 }
 
+void VideoRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
+  RecordFrame(c, kind, data, length);
+  const std::string_view payload(data, static_cast<std::size_t>(length));
+  if (c.state == kNew) {
+    MMediaDataMessage apply;
+    const bool applies = palvo::proto::Parse(payload, apply) && apply.has_mroutertablemsg() &&
+                         apply.mroutertablemsg().eroutertype() == EROUTERTYPE_APPLY &&
+                         apply.mroutertablemsg().smediaidlist_size() > 0;
+    if (!applies) {
+      server.CloseLocked(c);
+      return;
+    }
+    const MRouterTableMessage& table = apply.mroutertablemsg();
+    const bool sender = apply.bupchannel();
+    for (const std::string& id : table.smediaidlist()) {
+      // Only a device's owner sends its video.
+      const std::size_t colon = id.find(':');
+      if (sender && (colon == std::string::npos || id.substr(0, colon) != std::to_string(table.nuserid()))) {
+        server.CloseLocked(c);
+        return;
+      }
+    }
+    c.mediaIds.insert(table.smediaidlist().begin(), table.smediaidlist().end());
+    c.userId = table.nuserid();
+    c.state = sender ? kSender : kReceiver;
+    return;
+  }
+  if (kind == 1 && payload.empty()) {
+    c.mediaIds.clear();
+    return;
+  }
+  const bool forward = (c.state == kSender && kind == 1) || (c.state == kReceiver && kind == 2);
+  if (!forward) return;
+  const int to = c.state == kSender ? kReceiver : kSender;
+  for (Connection* other : server.OpenConnectionsLocked(Name())) {
+    if (other == &c || other->state != to) continue;
+    const bool shares = std::any_of(c.mediaIds.begin(), c.mediaIds.end(),
+                                    [&](const std::string& id) { return other->mediaIds.count(id) > 0; });
+    if (shares) server.SendLocked(*other, kind, payload);
+  }
+}
+
 void RawRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
   if (c.state == kEchoing) {
     // The connection stays raw (switching a connection's framing from

@@ -16,6 +16,17 @@
 // packet, forwarded to the other connections that registered a media id of
 // the sender's.
 //
+// "video": the video relay (media type 1). A connection's first frame must
+// parse whole as an MMediaDataMessage whose router table applies media ids
+// (else the connection is closed): with bUpChannel it is the sender of
+// those media ids, whose owner (the user id before a media id's first ":")
+// must be the applying nUserID (else the connection is closed); without,
+// a receiver. First-path frames of a sender (video packets) go to every
+// receiver of the same media id, second-path frames of a receiver (video
+// control messages) to its sender, each on its own path; an empty
+// first-path frame (a release) withdraws the media ids of its connection.
+// Anything else is dropped.
+//
 // "raw": a byte-level peer, used as a fake HTTP proxy. Records the bytes it
 // receives; once the request head is complete (option "reply_after":
 // "head", or "first" for the first bytes, "never") it sends its reply
@@ -67,6 +78,17 @@ class AudioRole : public Role {
   AudioRole() : Role("audio") {}
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   bool Configure(const json::Value&, std::string&) override { return true; }
+};
+
+class VideoRole : public Role {
+ public:
+  VideoRole() : Role("video") {}
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value&, std::string&) override { return true; }
+
+ private:
+  // Connection::state.
+  enum State { kNew = 0, kSender = 1, kReceiver = 2 };
 };
 
 class RawRole : public Role {
