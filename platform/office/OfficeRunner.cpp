@@ -80,46 +80,42 @@ bool WriteSecurity(const fs::path& profile) {
   return !ec;
 }
 
-class Profiles {
- public:
-  ~Profiles() {
-    std::error_code ec;
-    if (!m_base.empty()) fs::remove_all(m_base, ec);
+// The template profile: made once per user by a first start of soffice
+// (seconds), then copied for each job (milliseconds). It sits in the user's
+// cache folder, private to the user, made in a temporary folder and renamed
+// into place so that two processes never use a half-made one.
+std::optional<fs::path> TemplateProfile(const std::string& soffice) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  fs::path cache;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+    cache = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+    cache = fs::path(home) / ".cache";
+  } else {
+    return std::nullopt;
   }
-
-  // The base folder with the template profile inside; made once.
-  std::optional<fs::path> Base(const std::string& soffice) {
-    std::lock_guard lock(m_mutex);
-    if (!m_base.empty()) return m_base;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/palvo-office-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return std::nullopt;
-    const fs::path base = pattern;
-    const fs::path profile = base / "template";
-    Process first;
-    const bool started = first.Start({soffice, "--headless", "--norestore", "--nolockcheck",
-                                      "-env:UserInstallation=" + FileUrl(profile), "--terminate_after_init"});
-    const auto end = started ? first.Wait(kProfileLimit) : std::nullopt;
-    std::error_code ec;
-    if (!end || *end != Process::End::Exited || !WriteSecurity(profile)) {
-      fs::remove_all(base, ec);
-      return std::nullopt;
-    }
-    m_base = base;
-    return m_base;
+  const fs::path base = cache / "Palvo";
+  const fs::path profile = base / "office-profile";
+  std::error_code ec;
+  if (fs::exists(profile / "ready", ec)) return profile;
+  fs::create_directories(base, ec);
+  fs::permissions(base, fs::perms::owner_all, ec);
+  std::string pattern = (base / "office-profile-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  const fs::path made = pattern;
+  Process first;
+  const bool started = first.Start({soffice, "--headless", "--norestore", "--nolockcheck",
+                                    "-env:UserInstallation=" + FileUrl(made), "--terminate_after_init"});
+  const auto end = started ? first.Wait(kProfileLimit) : std::nullopt;
+  if (!end || *end != Process::End::Exited || !WriteSecurity(made) || !std::ofstream(made / "ready")) {
+    fs::remove_all(made, ec);
+    return std::nullopt;
   }
-
-  unsigned Next() { return ++m_jobs; }
-
- private:
-  std::mutex m_mutex;
-  fs::path m_base;
-  std::atomic<unsigned> m_jobs = 0;
-};
-
-Profiles& TheProfiles() {
-  static Profiles profiles;
-  return profiles;
+  fs::rename(made, profile, ec);
+  if (ec) fs::remove_all(made, ec);  // another process was first
+  if (fs::exists(profile / "ready", ec)) return profile;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,15 +150,18 @@ OfficeResult Convert(const Conversion& c, Process* process) {
   if (soffice.empty()) return OfficeResult::NotFound;
   const std::string source = AbsolutePath(c.source);
   if (source.empty() || c.outputPath.empty() || c.filter.empty()) return OfficeResult::Failed;
-  auto base = TheProfiles().Base(soffice);
-  if (!base) return OfficeResult::StartFailed;
+  const auto profileTemplate = TemplateProfile(soffice);
+  if (!profileTemplate) return OfficeResult::StartFailed;
 
-  const fs::path job = *base / ("job-" + std::to_string(TheProfiles().Next()));
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/palvo-office-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return OfficeResult::StartFailed;
+  const fs::path job = pattern;
   const fs::path profile = job / "profile";
   const fs::path out = job / "out";
   std::error_code ec;
   fs::create_directories(out, ec);
-  if (!ec) fs::copy(*base / "template", profile, fs::copy_options::recursive, ec);
+  if (!ec) fs::copy(*profileTemplate, profile, fs::copy_options::recursive, ec);
   struct Cleanup {
     fs::path folder;
     ~Cleanup() {

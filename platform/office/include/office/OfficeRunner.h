@@ -3,8 +3,9 @@
 // Converts documents with the office suite (LibreOffice's soffice, found on
 // PATH), headless, each conversion in a private profile of its own.
 //
-// A fresh profile costs seconds, so one is made per process at the first
-// conversion (a first start of soffice) and copied for each job. Its macro
+// A fresh profile costs seconds, so one is made per user at the first
+// conversion (a first start of soffice, kept in the user's cache folder) and
+// copied for each job. Its macro
 // security is at the highest level with macros off: a shared document never
 // runs code. The document is passed as an absolute path, so no name can be
 // read as an option. The output is renamed to the name the caller asked for.
