@@ -252,16 +252,37 @@ bool WritePptx(const std::string& path, const PptxOptions& options) {
 }
 
 std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& parts) {
-  char pattern[] = "/tmp/palvo-zip-XXXXXX";
-  const int fd = ::mkstemp(pattern);
-  if (fd < 0) return {};
-  ::close(fd);
+  // Written into a buffer source that is kept past zip_close, then read back.
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_error_fini(&error);
+  if (!src) return {};
+  zip_source_keep(src);
+  zip_error_init(&error);
+  zip_t* z = zip_open_from_source(src, ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
   std::string bytes;
-  if (WriteZip(pattern, parts)) {
-    std::ifstream in(pattern, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  if (z) {
+    bool ok = true;
+    for (const auto& [name, text] : parts) {
+      zip_source_t* part = zip_source_buffer(z, text.data(), text.size(), 0);
+      if (!part || zip_file_add(z, name.c_str(), part, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(part);
+        ok = false;
+        break;
+      }
+    }
+    if (ok && zip_close(z) == 0 && zip_source_open(src) == 0) {
+      char buf[4096];
+      zip_int64_t n;
+      while ((n = zip_source_read(src, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
+      zip_source_close(src);
+    } else if (!ok) {
+      zip_discard(z);
+    }
   }
-  std::remove(pattern);
+  zip_source_free(src);
   return bytes;
 }
 
