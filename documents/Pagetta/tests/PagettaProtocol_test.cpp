@@ -309,3 +309,32 @@ TEST_F(PagettaProtocol, ExportEdgeCases) {
     EXPECT_EQ(State(), JobState::Ready);
   }
 }
+
+TEST_F(PagettaProtocol, JobsReplacedAndCancelledWhileTheirThreadsRun) {
+  ::setenv(kScriptFlag, "pages:3", 1);
+  const std::u16string document = W(m_document);
+  const std::u16string folder = W((m_dir / "race").string());
+  std::atomic<bool> stop = false;
+  std::thread canceller([&] {
+    while (!stop) {
+      Pnt_Cancel();
+      Pnt_TotalPages();
+      char16_t name[256];
+      Pnt_GetPageName(0, name, 256);
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    if (Pnt_Create(document.c_str(), folder.c_str(), i)) Pnt_Begin(m_window.Handle(), u"bmp", 0);
+  }
+  stop = true;
+  canceller.join();
+  DestroyJob();
+  // Every driver was reaped: this process has no child left.
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    std::string text;
+    std::getline(children, text);
+    EXPECT_EQ(text, "") << task.path();
+  }
+}

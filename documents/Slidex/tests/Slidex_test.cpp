@@ -199,7 +199,7 @@ TEST_F(SlidexLibreOffice, SlidesExportedAndChecked) {
   const std::string a = Fixture("a.pptx", {});
   const std::string folder = m_dir.string() + "/a/";
   const std::string folderNoSlash = m_dir.string() + "/a";
-  enum class OnFirst { Nothing, Stop, LosePages };
+  enum class OnFirst { Nothing, Stop, LosePages, Replace };
   struct Row {
     const char* name;
     OnFirst onFirst;
@@ -219,7 +219,11 @@ TEST_F(SlidexLibreOffice, SlidesExportedAndChecked) {
       {"a page that never comes",
        OnFirst::LosePages,
        {{5, 0, folder, 0}, {5, 2, "Slide1.bmp", 1}, {5, 3, "(null)", 0}}},
+      {"replaced while checking",
+       OnFirst::Replace,
+       {{5, 0, folder, 0}, {5, 2, "Slide1.bmp", 1}, {5, 3, "(null)", 0}}},
   };
+  const std::string hidden = Fixture("hidden.pptx", {3, 2, 0, false});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     {
@@ -228,11 +232,11 @@ TEST_F(SlidexLibreOffice, SlidesExportedAndChecked) {
       g_recorder.onCall = [&, how = row.onFirst](const Call& c) {
         if (c.code != 2 || c.number != 1) return;
         if (how == OnFirst::Stop) StopChangePpt(5);
-        if (how == OnFirst::LosePages) {
+        if (how == OnFirst::LosePages || how == OnFirst::Replace) {
           fs::remove(folder + "Slide2.bmp");
           fs::remove(folder + "Slide3.bmp");
-          clock->Advance(kMissingPageLimit + 1s);
         }
+        if (how == OnFirst::LosePages) clock->Advance(kMissingPageLimit + 1s);
       };
     }
     int slides = -1;
@@ -241,6 +245,16 @@ TEST_F(SlidexLibreOffice, SlidesExportedAndChecked) {
     // The pages are all there when the call returns.
     if (row.onFirst == OnFirst::Nothing) {
       for (int n = 1; n <= 3; ++n) EXPECT_TRUE(fs::exists(folder + "Slide" + std::to_string(n) + ".bmp"));
+    }
+    if (row.onFirst == OnFirst::Replace) {
+      // The same job id again: the old checking thread is stopped and ended
+      // first (its code 3 comes), then the new export runs.
+      {
+        std::unique_lock lock(g_recorder.mutex);
+        g_recorder.cv.wait(lock, [] { return g_recorder.calls.size() >= 2; });
+      }
+      int again = -1;
+      EXPECT_EQ(Change(5, hidden, 19, &again), 110);
     }
     EXPECT_EQ(Calls(), row.expected);
     WaitForCheckingThreads();
