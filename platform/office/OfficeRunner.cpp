@@ -1,6 +1,7 @@
 #include "office/OfficeRunner.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,7 +94,14 @@ std::optional<fs::path> TemplateProfile(const std::string& soffice) {
   } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
     cache = fs::path(home) / ".cache";
   } else {
-    return std::nullopt;
+    // No home (a service's environment): a folder of this user's own.
+    const char* tmp = std::getenv("TMPDIR");
+    cache = fs::path(tmp && *tmp == '/' ? tmp : "/tmp") / ("palvo-cache-" + std::to_string(::getuid()));
+    ::mkdir(cache.c_str(), 0700);
+    struct stat st {};
+    // In a shared folder it must be ours and no link another user planted.
+    if (::lstat(cache.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      return std::nullopt;
   }
   const fs::path base = cache / "Palvo";
   const fs::path profile = base / "office-profile";
