@@ -132,22 +132,12 @@ bool PdfPages::RenderTo(int index, double dpi, const std::string& path) const {
   const std::string tmp = path + ".part";
   bool ok = false;
   if (ext == "bmp") {
-    // argb32 rows are 32-bit words 0xAARRGGBB: B, G, R, A in memory.
-    const int width = image.width(), height = image.height();
-    std::vector<unsigned char> bgr(static_cast<std::size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-      const unsigned char* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
-                                 static_cast<std::size_t>(y) * image.bytes_per_row();
-      unsigned char* dst = bgr.data() + static_cast<std::size_t>(y) * width * 3;
-      for (int x = 0; x < width; ++x) {
-        dst[3 * x] = row[4 * x];
-        dst[3 * x + 1] = row[4 * x + 1];
-        dst[3 * x + 2] = row[4 * x + 2];
-      }
-    }
+    // argb32 rows are 32-bit words 0xAARRGGBB: B, G, R, A in memory, which
+    // libturbojpeg takes as they are.
     // tjSaveImage picks the file type by the name's extension.
     const std::string tmpBmp = path + ".part.bmp";
-    ok = tjSaveImage(tmpBmp.c_str(), bgr.data(), width, 0, height, TJPF_BGR, 0) == 0 &&
+    ok = tjSaveImage(tmpBmp.c_str(), reinterpret_cast<unsigned char*>(const_cast<char*>(image.const_data())),
+                     image.width(), image.bytes_per_row(), image.height(), TJPF_BGRX, 0) == 0 &&
          std::rename(tmpBmp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(tmpBmp.c_str());
     return ok;

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -209,7 +210,9 @@ TEST_F(PagettaProtocol, DriverScripts) {
     SCOPED_TRACE(row.name);
     const auto names = Start(row.script, row.format);
     ASSERT_EQ(names.size(), 3u);
-    if (row.act == Act::CancelAtOnce) EXPECT_TRUE(Pnt_Cancel());
+    if (row.act == Act::CancelAtOnce) {
+      EXPECT_TRUE(Pnt_Cancel());
+    }
     if (row.act == Act::CancelAfterFirstPage) {
       // "hold" has started its document: the job is printing.
       while (State() != JobState::Printing) std::this_thread::sleep_for(1ms);

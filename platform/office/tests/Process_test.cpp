@@ -88,7 +88,9 @@ TEST(OfficeProcess, EveryEndKillsTheGroupAndReaps) {
         EXPECT_EQ(p.Wait(600s), row.expected);
         canceller.join();
       }
-      if (row.how != How::Owner) EXPECT_TRUE(Reaped(child));
+      if (row.how != How::Owner) {
+        EXPECT_TRUE(Reaped(child));
+      }
     }
     EXPECT_TRUE(Reaped(child));
     for (int i = 0; i < 10000 && !Ended(grandchild); ++i) std::this_thread::sleep_for(1ms);
