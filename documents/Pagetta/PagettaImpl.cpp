@@ -176,7 +176,7 @@ bool CPagettaImpl::Prepare(const std::u16string& fromFile, const std::u16string&
   const auto fail = [&](const char* why) {
     PAGETTA_TRACE("CPagettaImpl::Prepare, Msg=%s", why);
     m_folder.clear();
-    m_state = JobState::Idle;
+    SetState(JobState::Idle);
     RemoveChannel();
     m_cookie = 0;
     return false;
