@@ -59,6 +59,14 @@ packages=(
   openbox trayer x11-utils imagemagick xauth qt6-qpa-plugins xdg-utils libx11-dev
   # global hot keys: key grabs on X11 and the keyboard map
   libxcb1-dev libxcb-keysyms1-dev
+  # document conversion: LibreOffice's word processor, spreadsheet and
+  # presentation parts (not the -nogui variants, which conflict with
+  # libreoffice-core, whose X11 plug-in the live viewer's slide show needs),
+  # poppler for PDF pages, libturbojpeg for page JPEGs, libzip for the
+  # presentations' OOXML; for the tests and the benchmark pdftoppm, cjpeg
+  # and file
+  libreoffice-writer libreoffice-calc libreoffice-impress libpoppler-cpp-dev libturbojpeg0-dev libzip-dev
+  poppler-utils libjpeg-turbo-progs file
 )
 
 missing=()
