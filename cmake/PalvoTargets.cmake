@@ -138,9 +138,8 @@ function(palvo_add_test name)
   # The environment sits in <program>.env, one NAME=value a line, so that a
   # program run by hand gets it too; a file rather than a compiled unit keeps
   # a compile step per program out of the build.
-  # FONTCONFIG_FILE: the system's fonts less the office suite's own (the file says why).
   set(env "PALVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin" "PALVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "QT_QPA_PLATFORM=offscreen" "FONTCONFIG_FILE=${PROJECT_SOURCE_DIR}/tests/support/fonts.conf" ${ARG_ENV})
+          "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   list(JOIN env "\n" env)
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GROUPS)
