@@ -105,6 +105,9 @@ const Row kModuleRows[] = {
     // The hand-offs of a written route apply and a reopening to pool 0.
     {hubrix::msg::kConfRouteApplied, 0, "CMoterra::OnConfRouteApplied"},
     {hubrix::msg::kConfChannelReopen, 0, "CMoterra::OnConfChannelReopen"},
+    // And of the database's conference messages and the reminders.
+    {hubrix::msg::kConfDBMediaMsg, 0, "CMoterra::OnConfDBMediaMsg"},
+    {hubrix::msg::kConfReminderDue, 0, "CMoterra::OnConfReminderDue"},
 };
 
 const char* const kBaseNames[] = {"CGlobalController::OnRecvMessageLogin",
@@ -260,9 +263,9 @@ TEST_F(MoterraDispatch, EnvelopesGoWhereTheirTypeSays) {
        {{}, ConfAnswer::kEnter, false},
        {},
        false},
-      {"kick, whatever the conference message type",
+      {"kick, whatever the conference message type; dropped outside a conference",
        Conf(CONFMSGTYPE_DESC, ECONFOPERTYPE_KICK),
-       true,
+       false,
        {{}, ConfAnswer::kKick, false},
        {},
        false},
@@ -329,7 +332,7 @@ TEST_F(MoterraDispatch, EnvelopesGoWhereTheirTypeSays) {
     EXPECT_EQ(journal.Take(), c.calls) << c.what;
     const bool line = Log().substr(logged).find("m_nGroupID == 0 conf is closed") != std::string::npos;
     EXPECT_EQ(line, c.closedLine) << c.what;
-    // Nothing goes out for any of them yet.
+    // Nothing goes out for any of them.
     EXPECT_TRUE(core.Envelopes().empty()) << c.what;
     module.Uninitialize();
   }
