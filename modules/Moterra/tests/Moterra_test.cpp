@@ -19,6 +19,7 @@
 #include "ConfEnvelopeRoute.h"
 #include "ConfStrategyPlaceholder.h"
 #include "ConfUserDomainCache.h"
+#include "LoopbackListener.h"
 #include "ProtoUtil.h"
 #include "RecordingStrategy.h"
 #include "hubrix/MessageIds.h"
@@ -26,6 +27,8 @@
 #include "util/ParamXml.h"
 
 namespace {
+
+using moterra::test::Listener;
 
 namespace fs = std::filesystem;
 using moterra::ConfAnswer;
@@ -367,30 +370,6 @@ TEST_F(MoterraTest, QuickEntriesBeforeLoginEnterTheLowestOnceLoggedIn) {
   EXPECT_EQ(m_core.Count(hubrix::msg::kQuickLogin), 3u);
   EXPECT_EQ(m_module.PendingQuickEnterCount(), 0u);
 }
-
-// A loopback port that accepts connections (the kernel completes them).
-class Listener {
- public:
-  Listener() {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_fd, 8) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      return;
-    m_port = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-};
 
 std::size_t ChannelCount(CMoterra& module) {
   CMediaController::MediaProxyMap* map = nullptr;
