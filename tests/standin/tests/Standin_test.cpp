@@ -23,6 +23,10 @@
 
 namespace {
 
+// The lists of a user's group report: public groups, friend groups, crowds,
+// conferences, discussions.
+constexpr int kReportLists = 5;
+
 using standin::FramedSocket;
 using standin::FreshHandshake;
 using standin::Login;
@@ -371,7 +375,7 @@ TEST_F(StandinServices, DbServesTheLoggedInUserWhoAppliedFirst) {
   ASSERT_EQ(Login(signalling, "alice", "alice-pw").eresult(), QUARV_SUCCESS);
   FramedSocket socket(m_server.Port("db"));
   Apply<MDBMediaMessage>(socket, kAlice, {"42"});
-  for (int list = 0; list < 4; ++list)
+  for (int list = 0; list < kReportLists; ++list)
     EXPECT_EQ(Next<MDBMediaMessage>(socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
   ExpectQuiet(socket, DbBeat());
   // Neither a request the database does not know nor an incomplete one is answered.
@@ -525,7 +529,7 @@ class StandinIm : public ::testing::Test {
   std::unique_ptr<FramedSocket> DbChannel(std::int64_t user) {
     auto db = std::make_unique<FramedSocket>(m_server.Port("db"));
     Apply<MDBMediaMessage>(*db, user, {"db"});
-    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+    for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*db);
     return db;
   }
   // Asks for the offline messages.
@@ -862,7 +866,7 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
   FramedSocket bob(m_server.Port("db"));
   for (auto [socket, user] : {std::pair{&alice, kAlice}, std::pair{&bob, kBob}}) {
     Apply<MDBMediaMessage>(*socket, user, {"db"});
-    for (int list = 0; list < 4; ++list)
+    for (int list = 0; list < kReportLists; ++list)
       EXPECT_EQ(Next<MDBMediaMessage>(*socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
   }
 
@@ -905,7 +909,7 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   LoggedIn("bob");
   FramedSocket alice(m_server.Port("db"));
   Apply<MDBMediaMessage>(alice, kAlice, {"db"});
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(alice);
+  for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(alice);
   auto notice = [](const std::string& fileId) {
     MDBMediaMessage request;
     request.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
@@ -974,7 +978,7 @@ class StandinGroups : public ThreeLoggedIn {
   std::unique_ptr<FramedSocket> Db(std::int64_t user) {
     auto socket = std::make_unique<FramedSocket>(m_server.Port("db"));
     Apply<MDBMediaMessage>(*socket, user, {"db"});
-    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*socket);
+    for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*socket);
     return socket;
   }
   static MDBMediaMessage Manager(EGROUPTYPE type, EGROUPMANAGERTYPE op) {
@@ -1226,7 +1230,7 @@ TEST_F(StandinGroups, DbKeepsGroupsForTheActingUserOnly) {
   auto again = std::make_unique<FramedSocket>(m_server.Port("db"));
   Apply<MDBMediaMessage>(*again, kCarol, {"db"});
   std::vector<std::int64_t> crowds;
-  for (int list = 0; list < 4; ++list) {
+  for (int list = 0; list < kReportLists; ++list) {
     const MDBMediaMessage report = Next<MDBMediaMessage>(*again);
     for (const auto& c : report.mgroupopermsg().mgetgroupmsg().mgetgrouplistmsg().mcrowdgroupmsglist())
       crowds.push_back(c.mgroupbasemsg().ngroupid());
