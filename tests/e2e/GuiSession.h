@@ -403,9 +403,8 @@ class GuiSession : public ::testing::Test {
     }
   }
 
-  inline static const std::vector<std::string> kServerRoles{"signalling", "db",    "imstatus",
-                                                            "webmgr",     "media", "chat",
-                                                            "confstatus"};
+  inline static const std::vector<std::string> kServerRoles{"signalling", "db",   "imstatus",  "webmgr",
+                                                            "media",      "chat", "confstatus"};
   // Where the killed stand-in listened, by role.
   std::map<std::string, int> m_serverPorts;
   std::filesystem::path m_root;
