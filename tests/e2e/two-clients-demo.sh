@@ -73,7 +73,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms,confstatus \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms,confstatus,whiteboard \
   >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
@@ -379,6 +379,10 @@ fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
 # The vote between the clients needs the conference module's vote strategy
 # (which opens the vote channels); it shows here once that module exists.
+# Likewise the whiteboard (a blank one of alice's, its page 1 and a stroke
+# that bob receives) needs the conference module's whiteboard strategy,
+# which opens the whiteboards in the whiteboard module; the stand-in runs
+# the whiteboard role for it already.
 
 # await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
 # the stand-in has passed the user's conference channel a member operation of

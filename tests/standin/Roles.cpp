@@ -3,6 +3,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include "Directory.h"
 #include "ProtoUtil.h"
 
 namespace standin {
@@ -31,6 +32,29 @@ void RecordFrame(Connection& c, int kind, const char* data, int length) {
   const std::string_view payload(data, static_cast<std::size_t>(length));
   c.frames.push_back(Record{kind, payload.size(), json::Fingerprint(payload),
                             payload.size() <= kKeepPayload ? std::string(payload) : std::string()});
+}
+
+bool TakeStrictRouterTable(Server& server, Connection& c, const MRouterTableMessage& table,
+                           Directory& directory, const std::function<void(const std::string&)>& applied) {
+  if (c.state == 0) {
+    if (table.eroutertype() != EROUTERTYPE_APPLY || directory.Sessions().count(table.nuserid()) == 0) {
+      server.CloseLocked(c);
+      return false;
+    }
+    c.state = 1;
+    c.userId = table.nuserid();
+  } else if (table.has_nuserid() && table.nuserid() != c.userId) {
+    server.CloseLocked(c);
+    return false;
+  }
+  for (const std::string& id : table.smediaidlist()) {
+    if (table.eroutertype() == EROUTERTYPE_RELEASE) {
+      c.mediaIds.erase(id);
+      continue;
+    }
+    if (table.eroutertype() == EROUTERTYPE_APPLY && c.mediaIds.insert(id).second) applied(id);
+  }
+  return true;
 }
 
 void MediaRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {

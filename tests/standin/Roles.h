@@ -23,6 +23,7 @@
 // ("close_after_reply") or turns into a framed echo server ("then_echo"),
 // which cuts the frames itself on the raw connection.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,16 @@ std::optional<MRouterTableMessage> FindRouterTable(std::string_view payload);
 
 // Records a frame on the connection.
 void RecordFrame(Connection& c, int kind, const char* data, int length);
+
+class Directory;
+
+// A route table on a connection of a strict channel role (vote,
+// whiteboard): the first must be an apply naming a user logged in on the
+// signalling role, every later one the same user, or the connection is
+// closed (false). Applies and releases change Connection::mediaIds;
+// applied runs for each media id the connection did not hold before.
+bool TakeStrictRouterTable(Server& server, Connection& c, const MRouterTableMessage& table,
+                           Directory& directory, const std::function<void(const std::string&)>& applied);
 
 class MediaRole : public Role {
  public:

@@ -246,6 +246,39 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           p.drawPath(path);
         },
         false);
+  } else if (recipe == QLatin1String("box")) {
+    // A message balloon's body: corners of 6 inside nine-grid margins of 8.
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          p.setPen(QPen(QColor(args.value(2)), 1));
+          p.setBrush(QColor(args.value(1)));
+          p.drawRoundedRect(QRectF(QPointF(), s).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        },
+        false);
+  } else if (recipe == QLatin1String("pointer")) {
+    // A message balloon's arrow: its tip points at the avatar, its base
+    // lies over the body's edge (filled, so the body's outline breaks there).
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const bool left = args.value(1) == QLatin1String("left");
+          const qreal tip = left ? 0.5 : s.width() - 0.5;
+          const qreal base = left ? s.width() - 0.5 : 0.5;
+          QPainterPath outline;
+          outline.moveTo(base, 0.5);
+          outline.lineTo(tip, s.height() / 2);
+          outline.lineTo(base, s.height() - 0.5);
+          QPainterPath fill = outline;
+          fill.closeSubpath();
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor(args.value(2)));
+          p.drawPath(fill);
+          p.setPen(QPen(QColor(args.value(3)), 1));
+          p.setBrush(Qt::NoBrush);
+          p.drawPath(outline);
+        },
+        false);
   } else if (recipe == QLatin1String("panel")) {
     Save(
         file, size,
