@@ -76,6 +76,11 @@ bool CMoterra::RegisterMessages() {
        "CMoterra::OnConfRouteApplied", pool},
       {msg::kConfChannelReopen, MakeHandler<&CMoterra::OnConfChannelReopen>(pool),
        "CMoterra::OnConfChannelReopen", pool},
+      // What 190 and 183 bring, handed over from their threads.
+      {msg::kConfDBMediaMsg, MakeHandler<&CMoterra::OnConfDBMediaMsg>(pool), "CMoterra::OnConfDBMediaMsg",
+       pool},
+      {msg::kConfReminderDue, MakeHandler<&CMoterra::OnConfReminderDue>(pool), "CMoterra::OnConfReminderDue",
+       pool},
   };
   m_handlers.Register(m_core, this, rows);
 
@@ -152,33 +157,13 @@ int CMoterra::OnRecvMessage(const QuarvMessage* envelope) {
       OnEnterConfReply(*envelope);
       break;
     case moterra::ConfAnswer::kKick:
-      OnConfKicked(envelope->mconferencemsg().mconfmembermsg());
+      OnKickEnvelope(envelope->mconferencemsg().mconfmembermsg());
       break;
     case moterra::ConfAnswer::kNone:
       break;
   }
   return 0;
 }
-
-// Not taken yet: creating and deleting conferences, kicks, invitations,
-// member lists, the notices of the channel and the database's lists. Each
-// of these takes its message and drops it.
-void CMoterra::OnConfKicked(const MConfMemberMessage&) {}
-void CMoterra::SendConfNotify(const MConfMemberMessage&, std::int32_t) {}
-int CMoterra::CreateGroup(std::int32_t, const char*, const char*) { return 0; }
-int CMoterra::DelGroup(std::int32_t, std::int64_t) { return 0; }
-int CMoterra::InviteJoinGroup(std::int32_t, const char*, const char*, const char*) { return 0; }
-int CMoterra::KickConf(std::int64_t) { return 0; }
-int CMoterra::GetConfUserList(std::int64_t) { return 0; }
-int CMoterra::GetConfVodList(std::int64_t) { return 0; }
-int CMoterra::SubscribeConfUserStatus(std::int64_t) { return 0; }
-int CMoterra::ConfMute() { return 0; }
-int CMoterra::ModifyGroupInfo(std::int32_t, std::int64_t, const char*) { return 0; }
-int CMoterra::OnRecvDBMediaMsg(hubrix::Bytes) { return 0; }
-int CMoterra::OnRecvConfMediaMsg(hubrix::Bytes) { return 0; }
-int CMoterra::NotifyConf(hubrix::Bytes) { return 0; }
-int CMoterra::ChangeChairUser(std::int64_t, std::int64_t) { return 0; }
-int CMoterra::NotifyOverTime(const char*, void*) { return 0; }
 
 // ---- Entering before the login ----
 

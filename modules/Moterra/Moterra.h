@@ -108,6 +108,13 @@ inline constexpr int kVideoRequesterTag = 0x4d4f;
 // code; only 0 means entered.
 inline constexpr int kEnterFailedNoConference = 200;
 inline constexpr int kEnterFailedNoResult = 1;
+// A reminder of a scheduled conference is timed only within two days (in
+// timer ticks of a second); a later one comes with the next login's list.
+inline constexpr std::int64_t kReminderHorizon = 172800;
+
+// The reasons of 20104 for the kick codes: by the chair, the conference's
+// end, its server gone; 0 for any other code.
+int KickReason(std::int32_t eKickConfCode);
 
 // Whether the user is in a conference: entering is a conference that a
 // resumption invites to before the server's answer.
@@ -164,8 +171,10 @@ class CMoterra : public BaseController, public CGlobalController, public CMediaC
   // channel exists.
   int sendGroupMediaMsg(std::int64_t nGroupID, hubrix::Bytes data);
   int OnRecvMessage(const QuarvMessage* envelope);
-  // The DB relay's thread.
+  // The DB relay's thread: the conference kinds go on to pool 0 (10122).
   int OnRecvDBMediaMsg(hubrix::Bytes data);
+  // 10122: a conference notice, the conference list or a member list.
+  int OnConfDBMediaMsg(hubrix::Bytes data);
   int OnRecvConfMediaMsg(hubrix::Bytes data);
   // One heartbeat on each conference connection.
   int SendHeartBeat(const char* szName);
@@ -175,8 +184,10 @@ class CMoterra : public BaseController, public CGlobalController, public CMediaC
   int NotifyConf(hubrix::Bytes data);
   int ChangeChairUser(std::int64_t nGroupID, std::int64_t nNewChairUserID);
   int NotifyConfAllMessage(std::int64_t nGroupID);
-  // Tickora's pool.
+  // Tickora's pool: handed to pool 0 (10123).
   int NotifyOverTime(const char* szKey, void* context);
+  // 10123: the reminder of a stored conference becomes its invitation.
+  int OnConfReminderDue(std::int64_t nGroupID);
   int SetRemoteVideoSetting(const char* szDeviceID, std::int32_t nVideoWidth, std::int32_t nVideoHeight,
                             std::int32_t nFrameRate, std::int32_t nBitRate);
   // 10120: a route apply naming the conference was written on its channel.
@@ -224,16 +235,48 @@ class CMoterra : public BaseController, public CGlobalController, public CMediaC
   // Server answers routed by OnRecvMessage.
   void OnCreateConfReply(const QuarvMessage& envelope);
   void OnEnterConfReply(const QuarvMessage& envelope);
-  void OnConfKicked(const MConfMemberMessage& member);
+  // A kick from the server: for the current conference (or one naming
+  // none) only.
+  void OnKickEnvelope(const MConfMemberMessage& member);
+  // 20104 with the code's reason and the exit of the current conference.
+  void OnConfKicked(std::int32_t eKickConfCode);
   // 20101 with the failure code of an answer that did not enter.
   void OnEnterConfFailed(const QuarvMessage& envelope);
   // A successful answer: the conference becomes current, with the role.
   void OnConfEntered(const QuarvMessage& envelope, bool created, std::int32_t eUserRole);
-  // The invitation of an entry's destination users.
+  // The invitation of member's destination users from its source user:
+  // the member-join notice on the channel (type 2), one 108 per online
+  // user, one 189 for the offline ones.
   void SendConfNotify(const MConfMemberMessage& member, std::int32_t eNotifyType);
   // The chair leaving switches voice activation off (175, the channel
   // notice, the stored description and 21008).
   void SwitchVoiceActivationOff();
+  // 175 and the channel notice.
+  void SetVoiceActivation(bool on);
+  // One attribute of the current conference's stored description set and
+  // its update posted (21008); nothing without a stored description.
+  void UpdateConfAttribute(std::int64_t nGroupID, const char* attribute, std::int32_t value);
+
+  // Notices of the channel (MoterraNotices.cpp).
+  void OnOtherConfNotice(const MConfTransMessage& message);
+  void OnMemberNotice(const MConfTransMessage& message);
+  void OnEnterNotice(const MConfUserMessage& user);
+  void OnLeaveNotice(const MConfMemberMessage& member);
+  void OnExitNotice(const MConfMemberMessage& member);
+  void OnJoinNotice(const MConfMemberMessage& member);
+  void OnDeleteNotice(const MConfMemberMessage& member);
+  void OnRecordNotice(const MConfTransMessage& message);
+  void OnDescNotice(const MConfTransMessage& message);
+  void OnServerDisconnect(const MServerDisConnect& notice);
+  // Removes the user from m_vecStatusUserID and posts 117 when it was there.
+  void UnsubscribeUser(std::int64_t nUserID);
+
+  // Invitations and lists (MoterraGroups.cpp).
+  void startConfTimer(std::int64_t nGroupID, std::int64_t nDelay);
+  void OnConfList(const MDBMediaMessage& message);
+  void OnConfMemberList(const MGetConfGroupMemberMessage& list);
+  // Requests that need a current conference log once a second while idle.
+  bool RefuseIdle(const char* request);
   void ModifySubject(const std::string& sSubject, std::int64_t nGroupID);
   // What every way out of a conference shares; the exit notice goes on the
   // channel first when asked for.

@@ -217,20 +217,8 @@ void CMoterra::OnConfEntered(const QuarvMessage& envelope, bool created, std::in
 // ---- Leaving ----
 
 void CMoterra::SwitchVoiceActivationOff() {
-  ParamXml vad;
-  vad.AddLongLong(m_nGroupID).AddBool(false);
-  m_core->Invoke(hubrix::msg::kEnableVad, vad.ToString());
-  std::string notice;
-  ConfCmdSerializer::BuildVoiceActivationTransMsg(m_nGroupID, false, notice);
-  SendOnChannel(m_nGroupID, notice);
-  auto it = m_mapConfDesc.find(m_nGroupID);
-  if (it == m_mapConfDesc.end()) return;
-  it->second.Desc().set_bvoiceactivation(false);
-  judo::Element conf("conf");
-  conf.PutAttrib("voiceactivation", "0");
-  ParamXml update;
-  update.AddInt(moterra::kConfGroupType).AddLongLong(m_nGroupID).AddString(conf.ToString());
-  PostParams(hubrix::msg::kOnGroupBaseInfoReport, update.ToString());
+  SetVoiceActivation(false);
+  UpdateConfAttribute(m_nGroupID, "voiceactivation", 0);
 }
 
 void CMoterra::LeaveConfCleanup(bool bExitNotice) {

@@ -33,14 +33,14 @@
 
 #include "GlobalController.h"
 #include "HandlerTable.h"
+#include "util/ContacterStatusMap.h"
 
 class CoreInterface;
 
 class ImContacters : public CGlobalController {
  public:
-  // The 104 question, owned by the sender: user id -> {online, server id}.
-  // The sender fills the keys with false and an empty text.
-  using StatusMap = std::map<std::int64_t, std::pair<bool, std::string>>;
+  // The 104 question, owned by the sender.
+  using StatusMap = palvo::ContacterStatusMap;
 
   ImContacters();
   ~ImContacters() override;

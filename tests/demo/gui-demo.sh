@@ -38,6 +38,8 @@
 #   avatar          alice chooses a system avatar in her avatar dialog with
 #                   the keyboard (choose-avatar.py), bob's client reports it
 #                   by name, and the picture shows her main window;
+#   conferences     the conferences tab lists alice's two conferences
+#                   (show-conferences.py);
 #   video-settings  the audio and video settings opened on their video page
 #                   from the main menu with the keyboard
 #                   (open-video-settings.py), alice's camera listed.
@@ -187,8 +189,8 @@ What to look at:
   - the tray icon's menu: status, "Open the main panel", "Exit";
   - two new-mail notices at the corner of the screen, one for each message
     in alice's inbox (one with a Chinese subject);
-  - the main window's conferences tab, since the conference module is
-    loaded (its list stays empty until the conference lists exist);
+  - the main window's conferences tab lists alice's two conferences (one
+    with bob, one scheduled later): its menu enters or deletes one;
   - the audio and video settings (the button beside the main menu, or the
     voice and video page of the system settings) list "alice camera" on
     their video page.
@@ -343,6 +345,17 @@ if [[ "$avatar_seen" != 1 ]]; then
 fi
 echo "bob sees alice's new avatar: $(grep "^cb Im.OnImUserAvatarReport 20010 1 5000000101 " "$work/bob.out" | head -1)"
 echo "screenshot: $shots/avatar.png (alice's main window with the avatar she chose)"
+
+stage conferences
+# The conferences tab lists alice's conferences of the demo directory, as
+# the database service reports them after the login.
+rm -f "$shots/conferences.png"
+if ! python3 "$here/show-conferences.py" "$probe" "$palvo_pid" "$shots/conferences.png" \
+  "Weekly review 周会" "Design review"; then
+  echo "the conferences tab did not list alice's conferences" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conferences.png (the conferences tab with alice's two conferences)"
 
 stage video-settings
 rm -f "$shots/video-settings.png"

@@ -145,18 +145,21 @@ TEST_F(ConfEntry, TwoClientsEnterAnnounceAndLeave) {
   const auto aliceWords = Words(server, aliceChannel);
   EXPECT_EQ(std::count(aliceWords.begin(), aliceWords.end(), "apply 800"), 1);
   EXPECT_EQ(std::count(aliceWords.begin(), aliceWords.end(), kEnterAlice), 2);
+  // Bob's channel is open since his login (his conference list names 800):
+  // it got both of alice's announcements.
   ASSERT_TRUE(server.WaitConnections("confstatus", [&](const auto&) {
     const auto delivered = Delivered(bobChannel);
-    return std::count(delivered.begin(), delivered.end(), kAliceId + " 3/3") == 1;
+    return std::count(delivered.begin(), delivered.end(), kAliceId + " 3/3") == 2;
   }));
 
-  // A participant leaves without touching voice activation: no 21008 came
-  // before his next entry.
+  // A participant leaves without touching voice activation: the one 21008
+  // he sees is alice's notice from her exit.
+  ASSERT_TRUE(bob->WaitPrefix("cb Group.OnGroupBaseInfoReport 21008 4 800 ")) << bob->Transcript();
   bob->Command("ConfExit 800");
   ASSERT_TRUE(WaitWords(server, bobChannel, {"setting", "exit " + kBobId}));
   bob->Command("ConfEnter 800");
   Entry(*bob, 1);
-  EXPECT_EQ(Count(*bob, "cb Group.OnGroupBaseInfoReport 21008 "), 0) << bob->Transcript();
+  EXPECT_EQ(Count(*bob, "cb Group.OnGroupBaseInfoReport 21008 "), 1) << bob->Transcript();
   EXPECT_EQ(ConfEnvelopes(server, kAlice),
             (std::vector<std::string>{"ECONFOPERTYPE_ENTER 800", "ECONFOPERTYPE_EXIT 800",
                                       "ECONFOPERTYPE_ENTER 800"}));
@@ -300,10 +303,11 @@ TEST_F(ConfEntry, ResumingThenLeavingTheGroupsReleasesThenClosesTheChannel) {
   EXPECT_TRUE(recorded);
   ASSERT_TRUE(WaitWords(server, channel, {"exit " + kAliceId, kEnterAlice}));
 
-  // Into 800 while in 801: the answer exits 801 before 800 is current.
+  // Into 800 while in 801: the answer exits 801 before 800 is current
+  // (both routes were applied at the login, for the conference list).
   alice->Command("ConfEnter 800");
   EXPECT_EQ(Entry(*alice, 2).at(3), "800");
-  ASSERT_TRUE(WaitWords(server, channel, {"exit " + kAliceId, "apply 800", kEnterAlice}))
+  ASSERT_TRUE(WaitWords(server, channel, {"exit " + kAliceId, kEnterAlice}))
       << testing::PrintToString(Words(server, channel));
   EXPECT_EQ(ConfEnvelopes(server, kAlice),
             (std::vector<std::string>{"ECONFOPERTYPE_ENTER 801", "ECONFOPERTYPE_EXIT 801",

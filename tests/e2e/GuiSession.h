@@ -454,8 +454,8 @@ class GuiSession : public ::testing::Test {
     }
   }
 
-  inline static const std::vector<std::string> kServerRoles{"signalling", "db",    "imstatus",
-                                                            "webmgr",     "media", "chat"};
+  inline static const std::vector<std::string> kServerRoles{"signalling", "db",   "imstatus",  "webmgr",
+                                                            "media",      "chat", "confstatus"};
   // Where the killed stand-in listened, by role, and the sockets that keep
   // those ports until the new one listens there.
   std::map<std::string, int> m_serverPorts;

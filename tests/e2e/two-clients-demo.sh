@@ -14,10 +14,13 @@
 # small picture of her own (bob's client fetches it into his cache), lets
 # both enter the dataset's conference (each prints it entered, the stand-in
 # passes each one's announcement to the other's channel) until alice leaves
-# it, calls bob (sound through the stand-in's audio relay), calls bob with
-# video (through the stand-in's video relay: each sees the other's camera in
-# a view, its counter advancing, and bob saves a snapshot of alice's picture,
-# converted to <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
+# it, lets alice create a conference inviting bob (bob prints the invitation
+# and enters, alice prints his entry) and delete it (bob prints that it
+# ended and is gone), calls bob (sound through the stand-in's audio relay),
+# calls bob with video (through the stand-in's video relay: each sees the
+# other's camera in a view, its counter advancing, and bob saves a snapshot
+# of alice's picture, converted to
+# <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
@@ -37,7 +40,8 @@
 # new discussion, alice's SMS was accepted for both numbers and the
 # delivered one reached her, bob's copy of her avatar equals her picture,
 # both entered the conference and each one's channel got the other's
-# announcement,
+# announcement, bob got the invitation to alice's new conference, entered it
+# and was told of its end and deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
@@ -430,6 +434,27 @@ show alice '^cb Conf\.OnConf(Enter|ServerConnected) |^cb Group\.OnGroupBaseInfoR
 show bob '^cb Conf\.OnConf(Enter|ServerConnected) '
 echo "the stand-in passed bob's announcement to alice's conference channel and alice's to bob's;" \
   "alice left the conference"
+
+# Alice creates a conference inviting bob: he gets the invitation through
+# the IM channel (21011) and enters, alice sees him come in (20102); alice
+# deletes it and bob is told it ended (20104 with 204) before it goes
+# (21007).
+echo "GroupCreate 4 \"<conf subject='Demo call' starttime='0' layout='1'/>\" \"<xml><user id='$bob' nickname='Bob'/></xml>\"" >&3
+await alice '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$'
+conference=$(grep -E '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$' "$work/alice.out" | tail -1 | cut -d' ' -f4)
+await bob "^cb Group.OnGroupUserInvite 21011 4 \".*id='$conference'"
+echo "ConfEnter $conference" >&4
+await bob "^cb Conf.OnConfEnter 20101 $conference [0-9]* \".*\" 0$"
+await alice "^cb Conf.OnConfMemberEnter 20102 $conference $bob "
+echo "GroupDestroy 4 $conference" >&3
+await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
+show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
+show bob "^cb Group\.OnGroupUserInvite 21011 |^cb Conf\.OnConf(Enter 20101 $conference|Kicked 20104)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
+grep -A1000 "^cb Conf.OnConfEnter 20101 $conference " "$work/bob.out" | grep -q '^cb Conf.OnConfKicked 20104 204$' || {
+  echo "bob was not told that conference $conference ended" >&2
+  exit 1
+}
+echo "alice created conference $conference, bob was invited and came in, alice deleted it"
 
 # await_level <name> <peer>: waits up to 20 s for a speaker level of at
 # least 5 for the peer.

@@ -223,6 +223,86 @@ std::vector<Record> Refused() {
 
 std::vector<Record> Notices() { return {Invitation(), ConfDBNotice(), ConfList(), Invitation()}; }
 
+// Lists of several conferences (one with the server part), a member list of
+// a conference not stored, and notices of conferences that are not current.
+std::vector<Record> Lists() {
+  MDBMediaMessage list;
+  list.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  MGroupOperMessage* group = list.mutable_mgroupopermsg();
+  group->set_egroupopertype(EGROUPOPERTYPE_GET);
+  group->set_egrouptype(EGROUPTYPE_CONFGROUP);
+  group->mutable_mgetgroupmsg()->set_egetgrouptype(EGETGROUPTYPE_LIST);
+  for (std::int64_t delay : {0, 600, -5}) {
+    MConfDescMessage* desc =
+        group->mutable_mgetgroupmsg()->mutable_mgetgrouplistmsg()->add_mconfdescmsglist();
+    *desc = Desc();
+    desc->set_ngroupid(kConf + 1 + delay);
+    desc->set_ndelaytime(delay);
+  }
+  MServerToServerMessage* relay = list.mutable_mservertoservermsg();
+  relay->set_nuserid(kOwn);
+  relay->set_ssignalseq("1");
+  relay->set_bresponse(true);
+  relay->mutable_mservermsg()->set_ndomainid(kServer);
+  MDBMediaMessage members;
+  members.ParseFromString(MemberList().bytes);
+  members.mutable_mgroupmembermsg()->mutable_mgetconfgroupmembermsg()->set_ngroupid(kConf + 99);
+  MConfTransMessage join;
+  join.set_econftype(CONFMSGTYPE_MEMBER);
+  join.set_ngroupid(kConf + 1);
+  join.mutable_mconfmembermsg()->set_econfopertype(ECONFOPERTYPE_MEMBERJOIN);
+  join.mutable_mconfmembermsg()->mutable_mconfdescmsg()->set_ngroupid(kConf + 1);
+  *join.mutable_mconfmembermsg()->add_mdstmeetusermsglist() = Member(kPeers[1], UR_PARTICIPANT);
+  MConfTransMessage leave = join;
+  leave.mutable_mconfmembermsg()->set_econfopertype(ECONFOPERTYPE_LEAVE);
+  *leave.mutable_mconfmembermsg()->mutable_msrcmeetusermsg() = Member(kPeers[1], UR_PARTICIPANT);
+  std::string vod;
+  ConfCmdSerializer::BuildDelVodTransMsg("vod1", kConf + 1, vod);
+  MConfTransMessage deleted = join;
+  deleted.mutable_mconfmembermsg()->set_econfopertype(ECONFOPERTYPE_DEL);
+  return {{kDatabase, list.SerializeAsString()},
+          {kDatabase, members.SerializeAsString()},
+          Channel(join.SerializeAsString()),
+          Channel(leave.SerializeAsString()),
+          Channel(vod),
+          ConfDBNotice(),
+          Channel(deleted.SerializeAsString())};
+}
+
+// Kicks of the current conference, of another one and naming none; a
+// description notice with every field; a lost server.
+std::vector<Record> Kicks() {
+  Record other = Answer(ECONFOPERTYPE_KICK, kPeer);
+  QuarvMessage envelope;
+  envelope.ParseFromString(other.bytes);
+  envelope.mutable_mconferencemsg()->mutable_mconfmembermsg()->mutable_mconfdescmsg()->set_ngroupid(kConf +
+                                                                                                    7);
+  other.bytes = envelope.SerializeAsString();
+  Record none = other;
+  envelope.mutable_mconferencemsg()->mutable_mconfmembermsg()->clear_mconfdescmsg();
+  envelope.mutable_mconferencemsg()->mutable_mconfmembermsg()->set_ekickconfcode(
+      EKICKCONFCODE_SERVERDISCONNECT);
+  none.bytes = envelope.SerializeAsString();
+  MConfTransMessage desc;
+  desc.set_econftype(CONFMSGTYPE_DESC);
+  desc.set_ngroupid(kConf);
+  MConfDescMessage* fields = desc.mutable_mconfdescmsg();
+  fields->set_bsyncdesktop(true);
+  fields->set_nlayout(3);
+  fields->mutable_mchairuserbasemsg()->set_nuserid(kPeer);
+  fields->set_bcanoper(true);
+  fields->set_binviteuser(false);
+  fields->set_bvoiceactivation(true);
+  MConfTransMessage lost;
+  lost.set_econftype(CONFMSGTYPE_SERVERDISCONNECT);
+  lost.set_ngroupid(kConf);
+  lost.mutable_mserverdisconnect()->set_nserverid(kServer);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn), other,
+          Channel(desc.SerializeAsString()), none,
+          Answer(ECONFOPERTYPE_ENTER, kOwn), Channel(lost.SerializeAsString()),
+          Answer(ECONFOPERTYPE_KICK, kPeer)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +317,8 @@ int main(int argc, char** argv) {
       {"notices", Notices()},
       {"entered-channel", EnteredChannel()},
       {"channel-after-exit", ChannelAfterExit()},
+      {"lists", Lists()},
+      {"kicks", Kicks()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {

@@ -45,6 +45,12 @@ void ConfStatusRole::OnData(Server& server, Connection& c, int kind, const char*
                      operation == ECONFOPERTYPE_LEAVE;
     // Nobody enters or leaves for another user.
     if (own && member.msrcmeetusermsg().muserbasemsg().nuserid() != c.userId) return;
+    if (operation == ECONFOPERTYPE_DEL) {
+      // Only the creator deletes a conference.
+      Conference* conference = m_directory->FindConference(message.ngroupid());
+      if (!conference || conference->creator != c.userId) return;
+      conference->deleted = true;
+    }
     if (operation == ECONFOPERTYPE_ENTER) m_present[{mediaId, c.id}] = std::string(payload);
     if (operation == ECONFOPERTYPE_EXIT || operation == ECONFOPERTYPE_LEAVE) m_present.erase({mediaId, c.id});
   }

@@ -72,6 +72,7 @@ void DbRole::OnData(Server& server, Connection& c, int kind, const char* data, i
       c.state = 1;
       c.userId = table.nuserid();
       SendGroupReport(server, c);
+      SendConfNotices(server, c);
     }
     return;
   }
@@ -90,9 +91,10 @@ void DbRole::SendGroupReport(Server& server, Connection& c) {
   }
   if (!m_directory->FindUser(c.userId)) return;
   // The discussion list comes last: the client asks for END after it.
-  for (EGROUPTYPE type :
-       {EGROUPTYPE_PUBGROUP, EGROUPTYPE_FRIGROUP, EGROUPTYPE_CROWDGROUP, EGROUPTYPE_DISCUSSION})
+  for (EGROUPTYPE type : {EGROUPTYPE_PUBGROUP, EGROUPTYPE_FRIGROUP, EGROUPTYPE_CROWDGROUP})
     SendGroupList(server, c, type);
+  SendConfList(server, c);
+  SendGroupList(server, c, EGROUPTYPE_DISCUSSION);
 }
 
 void DbRole::SendGroupList(Server& server, Connection& c, EGROUPTYPE type) {
@@ -135,7 +137,13 @@ void DbRole::SendGroupList(Server& server, Connection& c, EGROUPTYPE type) {
 bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& request) {
   switch (request.edbmessagetype()) {
     case EDBMSGTYPE_GETGROUPMEMBER:
-      AnswerMembers(server, c, request.mgroupmembermsg());
+      if (request.mgroupmembermsg().egetgroupmemberopertype() == EGETGROUPMEMBEROPERTYPE_CONF)
+        AnswerConfMembers(server, c, request.mgroupmembermsg().mgetconfgroupmembermsg());
+      else
+        AnswerMembers(server, c, request.mgroupmembermsg());
+      return true;
+    case EDBMSGTYPE_CONFDB:
+      OnConfRecord(server, c, request.mconfdbmsg());
       return true;
     case EDBMSGTYPE_OFFLINENOTIFY:
       AnswerOffline(server, c);
@@ -539,6 +547,7 @@ bool DbRole::Configure(const json::Value& request, std::string& error) {
   if (request["hold_offline_end"].IsBool()) m_holdOfflineEnd = request["hold_offline_end"].Bool();
   if (request["refuse_filebox"].IsBool()) m_refuseFileBox = request["refuse_filebox"].Bool();
   if (request["deliver_to_others"].IsBool()) m_deliverToOthers = request["deliver_to_others"].Bool();
+  if (request["conf_server_part"].IsBool()) m_confServerPart = request["conf_server_part"].Bool();
   if (request["refuse_group_ops"].IsArray()) {
     std::set<int> refused;
     for (const json::Value& op : request["refuse_group_ops"].Items()) {

@@ -81,6 +81,20 @@
 // SMS relayed by the database service: "inject" with the role, "user_id"
 // and "entries" (a list of {"tel", "text", "time"}) sends that user's
 // connections one SMS record (type 16) of operation 3 with the entries.
+// Conferences (DbRoleConf.cpp): the group report holds the conferences the
+// user is a member of (GET LIST of group type 4) before the discussion
+// list ("conf_server_part": with an mServerToServerMsg naming the
+// stand-in's server); GETGROUPMEMBER of kind CONF answers a member with the
+// conference's members (others get an empty list); CONFDB records:
+//   CONFNOTIFY            a notice from its source user (a member): sent at
+//                         once to each addressee of nDstUserIDList that has
+//                         a DB connection, kept for the others and sent
+//                         right after their route apply
+//   CONFOPER              invite (by a member: the invited become members),
+//                         leave (by the leaver), delete (by the creator: the
+//                         conference is listed no more), create
+//   CHANGECHAIR, MODIFYSUBJECT, MODIFYLAYOUT  from the chair
+// each taken one recorded for the control command "conf_records".
 // Any other request gets no answer. A guest (a user the Directory does not
 // know) gets no group report; its requests are answered like anyone's. "group_report" (hex of MDBMediaMessage
 // frames), when set, replaces the group report of every user.
@@ -134,6 +148,14 @@ class DbRole : public Role {
   // The user's record from the Directory, or one with only the id.
   MUserBaseMessage Record(std::int64_t user);
 
+  // DbRoleConf.cpp.
+  void SendConfList(Server& server, Connection& c);
+  void AnswerConfMembers(Server& server, Connection& c, const MGetConfGroupMemberMessage& request);
+  void OnConfRecord(Server& server, Connection& c, const MConfDBMessage& record);
+  void KeepConfNotice(Server& server, Connection& c, const MConfNotifyMessage& notice);
+  // The notices kept for the user, after its apply.
+  void SendConfNotices(Server& server, Connection& c);
+
   // DbRoleGroups.cpp.
   void AnswerGroupManager(Server& server, Connection& c, const MGroupOperMessage& request);
   void AnswerGroupFile(Server& server, Connection& c, const MGroupOperMessage& request);
@@ -156,6 +178,8 @@ class DbRole : public Role {
   int m_offlineTexts = 0;
   std::vector<std::string> m_groupReport;
   std::map<std::int64_t, std::vector<MOffLineFileMessage>> m_offlineFiles;  // by addressee
+  std::map<std::int64_t, std::vector<std::string>> m_confNotices;           // by addressee, serialized
+  bool m_confServerPart = false;
 };
 
 }  // namespace standin

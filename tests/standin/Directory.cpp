@@ -127,6 +127,7 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
   next.m_discussions.clear();
   next.m_offline.clear();
   next.m_conferences.clear();
+  next.m_confRecords.clear();
   for (const Value& in : dataset["users"].Items()) {
     if (!in["id"].IsNumber() || !in["account"].IsString()) {
       error = "every user needs an account and an id";

@@ -26,6 +26,7 @@
 // A new Directory is empty; PalvoStandin loads the built-in dataset
 // (DefaultDataset below) at start, whatever roles it runs.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -96,6 +97,11 @@ struct Conference {
   std::int64_t startTime = 0;
   std::int64_t delay = 0;
   std::set<std::int64_t> present;  // entered and not exited
+  bool deleted = false;            // by its creator: listed and entered no more
+
+  bool HasMember(std::int64_t user) const {
+    return std::find(members.begin(), members.end(), user) != members.end();
+  }
 };
 
 struct OfflineChat {
@@ -147,6 +153,11 @@ class Directory {
   Conference* FindConference(std::int64_t id);
   // Keeps a new conference under a fresh id, which it returns.
   std::int64_t AddConference(Conference conference);
+  // What the signalling and db roles took of the conferences' changes, in
+  // order: {"role", "kind", "group_id", "user_id", ...}; the control
+  // command "conf_records" shows them.
+  void RecordConf(json::Object record) { m_confRecords.push_back(std::move(record)); }
+  const json::Array& ConfRecords() const { return m_confRecords; }
   std::vector<OfflineChat> TakeOffline(std::int64_t user);
   // Keeps a chat message for a user who is not logged in.
   void KeepOffline(std::int64_t user, OfflineChat chat) { m_offline[user].push_back(std::move(chat)); }
@@ -188,6 +199,7 @@ class Directory {
   std::vector<TeamGroup> m_crowds;
   std::vector<TeamGroup> m_discussions;
   std::vector<Conference> m_conferences;
+  json::Array m_confRecords;
   std::map<std::int64_t, std::vector<OfflineChat>> m_offline;
   std::map<std::int64_t, std::vector<std::string>> m_offlineFriends;
   std::map<std::int64_t, int> m_sessions;

@@ -45,10 +45,27 @@ MConfDescMessage SignallingRole::DescribeConference(const Conference& conference
 void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMessage& request) {
   const MConferenceMessage& conference = request.mconferencemsg();
   if (conference.econftype() == CONFMSGTYPE_DESC && conference.has_mconfdescmsg()) {
-    // A subject change carries no sender: it is taken from the chair.
+    // Subject and chair changes carry no sender: they are taken from the
+    // chair.
     const MConfDescMessage& desc = conference.mconfdescmsg();
     Conference* known = m_directory->FindConference(desc.ngroupid());
-    if (known && known->chair == c.userId && desc.has_ssubject()) known->subject = desc.ssubject();
+    if (!known || known->chair != c.userId) return;
+    if (desc.has_ssubject()) {
+      known->subject = desc.ssubject();
+      m_directory->RecordConf({{"role", "signalling"},
+                               {"kind", "subject"},
+                               {"group_id", known->id},
+                               {"user_id", c.userId},
+                               {"subject", desc.ssubject()}});
+    }
+    if (desc.has_mchairuserbasemsg()) {
+      known->chair = desc.mchairuserbasemsg().nuserid();
+      m_directory->RecordConf({{"role", "signalling"},
+                               {"kind", "chair"},
+                               {"group_id", known->id},
+                               {"user_id", c.userId},
+                               {"chair", known->chair}});
+    }
     return;
   }
   if (!request.has_ebusinesstype() || request.ebusinesstype() != BT_CONF || !conference.has_mconfmembermsg())
@@ -66,6 +83,9 @@ void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMess
     case ECONFOPERTYPE_EXIT:
       if (Conference* known = m_directory->FindConference(member.mconfdescmsg().ngroupid()))
         known->present.erase(c.userId);
+      break;
+    case ECONFOPERTYPE_KICK:
+      OnConfKick(server, c, member);
       break;
     default:
       break;
@@ -100,13 +120,54 @@ void SignallingRole::OnConfCreate(Server& server, Connection& c, const QuarvMess
   server.SendLocked(c, 1, answer.SerializePartialAsString());
 }
 
+void SignallingRole::OnConfKick(Server& server, Connection& c, const MConfMemberMessage& asked) {
+  Conference* conference = m_directory->FindConference(asked.mconfdescmsg().ngroupid());
+  // Only the chair kicks, and never itself.
+  if (!conference || conference->chair != c.userId) return;
+  for (const MConfUserMessage& kicked : asked.mdstmeetusermsglist()) {
+    const std::int64_t user = kicked.muserbasemsg().nuserid();
+    if (user == c.userId) continue;
+    conference->present.erase(user);
+    Connection* to = SessionConnection(server, *m_directory, user);
+    if (!to) continue;
+    QuarvMessage kick = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+    MConferenceMessage* out = kick.mutable_mconferencemsg();
+    out->set_econftype(CONFMSGTYPE_MEMBER);
+    MConfMemberMessage* member = out->mutable_mconfmembermsg();
+    member->set_econfopertype(ECONFOPERTYPE_KICK);
+    member->set_ekickconfcode(EKICKCONFCODE_KICK);
+    *member->mutable_msrcmeetusermsg()->mutable_muserbasemsg() = ConfUserRecord(*m_directory, c.userId);
+    *member->add_mdstmeetusermsglist()->mutable_muserbasemsg() = ConfUserRecord(*m_directory, user);
+    member->mutable_mconfdescmsg()->set_ngroupid(conference->id);
+    member->mutable_mconfdescmsg()->set_nserverid(m_serverId);
+    server.SendLocked(*to, 1, kick.SerializePartialAsString());
+  }
+}
+
+void SignallingRole::OnCtrlTrans(Connection& c, const MCtrlTransMessage& ctrl) {
+  std::int64_t id = 0;
+  try {
+    id = std::stoll(ctrl.smediaid());
+  } catch (...) {
+    return;
+  }
+  const Conference* conference = m_directory->FindConference(id);
+  if (!conference || conference->chair != c.userId) return;
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "ctrl"},
+                           {"group_id", id},
+                           {"user_id", c.userId},
+                           {"target", ctrl.nuserid()},
+                           {"trans", ctrl.btrans()}});
+}
+
 void SignallingRole::OnConfEnter(Server& server, Connection& c, const QuarvMessage& request) {
   const MConfMemberMessage& asked = request.mconferencemsg().mconfmembermsg();
   const std::int64_t id = asked.mconfdescmsg().ngroupid();
   QuarvMessage answer = ConfAnswer(request, ECONFOPERTYPE_ENTER);
   MConfMemberMessage* member = answer.mutable_mconferencemsg()->mutable_mconfmembermsg();
   Conference* conference = m_directory->FindConference(id);
-  if (!conference) {
+  if (!conference || conference->deleted) {
     answer.set_eresult(ERESULTCODE_FAILURE_CONFNOTEXIST);
     *member->mutable_msrcmeetusermsg() = asked.msrcmeetusermsg();
     member->mutable_mconfdescmsg()->set_ngroupid(id);

@@ -55,9 +55,12 @@
 // users and bVerify the request carried, the user's role (chairman for the
 // conference's chair, participant for everybody else) and the server's
 // enter time; an entry into an unknown conference with result 7. An exit
-// is taken (the user is no longer in it) and a subject change (a
-// description message without business type) is taken from the chair;
-// neither is answered.
+// is taken (the user is no longer in it); a kick from the chair goes to
+// the kicked members' connections as a kick envelope (code 1, naming the
+// conference); subject and chair changes (description messages without
+// business type) and control transfers (type 13, the conference id as
+// media id) are taken from the chair and recorded (Directory::RecordConf);
+// none is answered.
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
@@ -113,6 +116,8 @@ class SignallingRole : public Role {
   void OnConference(Server& server, Connection& c, const QuarvMessage& request);
   void OnConfCreate(Server& server, Connection& c, const QuarvMessage& request);
   void OnConfEnter(Server& server, Connection& c, const QuarvMessage& request);
+  void OnConfKick(Server& server, Connection& c, const MConfMemberMessage& asked);
+  void OnCtrlTrans(Connection& c, const MCtrlTransMessage& ctrl);
   // The description of a conference of the Directory.
   MConfDescMessage DescribeConference(const Conference& conference);
   // What names one data-operation invitation: inviter, invitee, media type

@@ -26,6 +26,9 @@
 //   conf_delivered id  what the confstatus role forwarded to connection id:
 //                      "delivered" [{"conf_type", "group_id", "oper",
 //                      "user_id"}] in order
+//   conf_records       what the signalling and db roles took of the
+//                      conferences' changes: "records" [{"role", "kind",
+//                      "group_id", "user_id", ...}] in order
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -84,6 +87,9 @@ void AddDirectoryCommands(standin::Server& server, const std::shared_ptr<standin
                                                    : directory->Load(standin::DefaultDataset(), error);
     if (!loaded) return Object{{"error", "bad dataset: " + error}};
     return Object{};
+  });
+  server.AddCommand("conf_records", [directory](standin::Server&, const Value&) -> Value {
+    return Object{{"records", directory->ConfRecords()}};
   });
   server.AddCommand("sessions", [directory](standin::Server&, const Value&) -> Value {
     Array sessions;

@@ -150,8 +150,9 @@ TEST_F(MoterraEntry, AnswersEnterOnlyWithSuccessForTheOwnUser) {
     EXPECT_EQ(module.Seat(), entered ? moterra::kSeatEntered : moterra::kSeatIdle);
     EXPECT_EQ(module.ConfDescCount(), entered ? 1u : 0u);
     EXPECT_EQ(journal.Take(), entered ? kEnterLines(42) : std::vector<std::string>{});
-    // A creation is recorded with the database service.
-    EXPECT_EQ(core.Count(msg::kSendDBMediaMsg), std::string(c.what) == "created" ? 1u : 0u);
+    // A creation is recorded with the database service (its member list is
+    // known); an entry asks it for the member list.
+    EXPECT_EQ(core.Count(msg::kSendDBMediaMsg), entered ? 1u : 0u);
     // Nothing goes to the server.
     EXPECT_TRUE(core.Envelopes().empty());
     module.Uninitialize();

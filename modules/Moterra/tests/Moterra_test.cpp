@@ -19,6 +19,7 @@
 #include "ConfEnvelopeRoute.h"
 #include "ConfStrategyPlaceholder.h"
 #include "ConfUserDomainCache.h"
+#include "LoopbackListener.h"
 #include "ProtoUtil.h"
 #include "RecordingStrategy.h"
 #include "hubrix/MessageIds.h"
@@ -26,6 +27,8 @@
 #include "util/ParamXml.h"
 
 namespace {
+
+using moterra::test::Listener;
 
 namespace fs = std::filesystem;
 using moterra::ConfAnswer;
@@ -105,6 +108,9 @@ const Row kModuleRows[] = {
     // The hand-offs of a written route apply and a reopening to pool 0.
     {hubrix::msg::kConfRouteApplied, 0, "CMoterra::OnConfRouteApplied"},
     {hubrix::msg::kConfChannelReopen, 0, "CMoterra::OnConfChannelReopen"},
+    // And of the database's conference messages and the reminders.
+    {hubrix::msg::kConfDBMediaMsg, 0, "CMoterra::OnConfDBMediaMsg"},
+    {hubrix::msg::kConfReminderDue, 0, "CMoterra::OnConfReminderDue"},
 };
 
 const char* const kBaseNames[] = {"CGlobalController::OnRecvMessageLogin",
@@ -260,9 +266,9 @@ TEST_F(MoterraDispatch, EnvelopesGoWhereTheirTypeSays) {
        {{}, ConfAnswer::kEnter, false},
        {},
        false},
-      {"kick, whatever the conference message type",
+      {"kick, whatever the conference message type; dropped outside a conference",
        Conf(CONFMSGTYPE_DESC, ECONFOPERTYPE_KICK),
-       true,
+       false,
        {{}, ConfAnswer::kKick, false},
        {},
        false},
@@ -329,7 +335,7 @@ TEST_F(MoterraDispatch, EnvelopesGoWhereTheirTypeSays) {
     EXPECT_EQ(journal.Take(), c.calls) << c.what;
     const bool line = Log().substr(logged).find("m_nGroupID == 0 conf is closed") != std::string::npos;
     EXPECT_EQ(line, c.closedLine) << c.what;
-    // Nothing goes out for any of them yet.
+    // Nothing goes out for any of them.
     EXPECT_TRUE(core.Envelopes().empty()) << c.what;
     module.Uninitialize();
   }
@@ -364,30 +370,6 @@ TEST_F(MoterraTest, QuickEntriesBeforeLoginEnterTheLowestOnceLoggedIn) {
   EXPECT_EQ(m_core.Count(hubrix::msg::kQuickLogin), 3u);
   EXPECT_EQ(m_module.PendingQuickEnterCount(), 0u);
 }
-
-// A loopback port that accepts connections (the kernel completes them).
-class Listener {
- public:
-  Listener() {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_fd, 8) != 0 ||
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-      return;
-    m_port = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  int Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_port = 0;
-};
 
 std::size_t ChannelCount(CMoterra& module) {
   CMediaController::MediaProxyMap* map = nullptr;

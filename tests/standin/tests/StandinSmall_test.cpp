@@ -14,6 +14,10 @@
 
 namespace {
 
+// The lists of a user's group report: public groups, friend groups, crowds,
+// conferences, discussions.
+constexpr int kReportLists = 5;
+
 using standin::FramedSocket;
 using standin::Next;
 using standin::ReadFrame;
@@ -233,7 +237,7 @@ TEST_F(StandinSmall, TheDatabaseKeepsTheAvatarAndRelaysSms) {
   apply.mutable_mroutertablemsg()->set_bserver(false);
   apply.mutable_mroutertablemsg()->add_smediaidlist("db");
   db->Send(Bytes(apply));
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+  for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*db);
   MDBMediaMessage avatar;
   avatar.set_edbmessagetype(EDBMSGTYPE_SETAVATAR);
   avatar.mutable_mavatardescmsg()->set_savatarname("u.png");

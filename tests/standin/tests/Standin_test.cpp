@@ -24,6 +24,10 @@
 
 namespace {
 
+// The lists of a user's group report: public groups, friend groups, crowds,
+// conferences, discussions.
+constexpr int kReportLists = 5;
+
 using standin::FramedSocket;
 using standin::FreshHandshake;
 using standin::Login;
@@ -438,7 +442,7 @@ TEST_F(StandinServices, DbServesTheLoggedInUserWhoAppliedFirst) {
   ASSERT_EQ(Login(signalling, "alice", "alice-pw").eresult(), QUARV_SUCCESS);
   FramedSocket socket(m_server.Port("db"));
   Apply<MDBMediaMessage>(socket, kAlice, {"42"});
-  for (int list = 0; list < 4; ++list)
+  for (int list = 0; list < kReportLists; ++list)
     EXPECT_EQ(Next<MDBMediaMessage>(socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
   ExpectQuiet(socket, DbBeat());
   // Neither a request the database does not know nor an incomplete one is answered.
@@ -592,7 +596,7 @@ class StandinIm : public ::testing::Test {
   std::unique_ptr<FramedSocket> DbChannel(std::int64_t user) {
     auto db = std::make_unique<FramedSocket>(m_server.Port("db"));
     Apply<MDBMediaMessage>(*db, user, {"db"});
-    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*db);
+    for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*db);
     return db;
   }
   // Asks for the offline messages.
@@ -929,7 +933,7 @@ TEST_F(StandinIm, FriendRoundTripsEndAndMakeFriends) {
   FramedSocket bob(m_server.Port("db"));
   for (auto [socket, user] : {std::pair{&alice, kAlice}, std::pair{&bob, kBob}}) {
     Apply<MDBMediaMessage>(*socket, user, {"db"});
-    for (int list = 0; list < 4; ++list)
+    for (int list = 0; list < kReportLists; ++list)
       EXPECT_EQ(Next<MDBMediaMessage>(*socket).edbmessagetype(), EDBMSGTYPE_GROUPOPER);
   }
 
@@ -972,7 +976,7 @@ TEST_F(StandinIm, OfflineFilesWaitForTheAddresseeOrGoAtOnce) {
   LoggedIn("bob");
   FramedSocket alice(m_server.Port("db"));
   Apply<MDBMediaMessage>(alice, kAlice, {"db"});
-  for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(alice);
+  for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(alice);
   auto notice = [](const std::string& fileId) {
     MDBMediaMessage request;
     request.set_edbmessagetype(EDBMSGTYPE_OFFLINEFILE);
@@ -1041,7 +1045,7 @@ class StandinGroups : public ThreeLoggedIn {
   std::unique_ptr<FramedSocket> Db(std::int64_t user) {
     auto socket = std::make_unique<FramedSocket>(m_server.Port("db"));
     Apply<MDBMediaMessage>(*socket, user, {"db"});
-    for (int list = 0; list < 4; ++list) Next<MDBMediaMessage>(*socket);
+    for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*socket);
     return socket;
   }
   static MDBMediaMessage Manager(EGROUPTYPE type, EGROUPMANAGERTYPE op) {
@@ -1293,7 +1297,7 @@ TEST_F(StandinGroups, DbKeepsGroupsForTheActingUserOnly) {
   auto again = std::make_unique<FramedSocket>(m_server.Port("db"));
   Apply<MDBMediaMessage>(*again, kCarol, {"db"});
   std::vector<std::int64_t> crowds;
-  for (int list = 0; list < 4; ++list) {
+  for (int list = 0; list < kReportLists; ++list) {
     const MDBMediaMessage report = Next<MDBMediaMessage>(*again);
     for (const auto& c : report.mgroupopermsg().mgetgroupmsg().mgetgrouplistmsg().mcrowdgroupmsglist())
       crowds.push_back(c.mgroupbasemsg().ngroupid());
@@ -1439,6 +1443,7 @@ int ListenOn(int port) {
 class StandinConferences : public ThreeLoggedIn {
  protected:
   StandinConferences() : ThreeLoggedIn({"signalling", "confstatus"}) {}
+  explicit StandinConferences(const std::vector<std::string>& roles) : ThreeLoggedIn(roles) {}
   // A member operation of the user's, as the conference module sends it.
   static QuarvMessage Operation(ECONFOPERTYPE operation, std::int64_t user, std::int64_t conference) {
     QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
@@ -1684,6 +1689,137 @@ TEST(ChildPorts, StartOnFreePortWaitsForTheChildsOwnListener) {
   EXPECT_NE(port, taken);
   EXPECT_TRUE(standin::ListensOn(child->Pid(), port));
   ::close(held);
+}
+
+// The database's conferences beside the signalling role's and the
+// channels': lists, kept notices, records; kicks and deletions only from
+// the chair and the creator.
+class StandinConferenceDb : public StandinConferences {
+ protected:
+  StandinConferenceDb() : StandinConferences({"signalling", "db", "confstatus"}) {}
+  // A DB connection of the user and its group report.
+  std::unique_ptr<FramedSocket> Db(std::int64_t user, std::vector<MDBMediaMessage>* report = nullptr) {
+    auto socket = std::make_unique<FramedSocket>(m_server.Port("db"));
+    Apply<MDBMediaMessage>(*socket, user, {"db"});
+    for (int list = 0; list < kReportLists; ++list) {
+      MDBMediaMessage one = Next<MDBMediaMessage>(*socket);
+      if (report) report->push_back(one);
+    }
+    return socket;
+  }
+  static MDBMediaMessage ConfRecord(ECONFDBTYPE type, std::int64_t conference) {
+    MDBMediaMessage record;
+    record.set_edbmessagetype(EDBMSGTYPE_CONFDB);
+    record.mutable_mconfdbmsg()->set_econfdbtype(type);
+    record.mutable_mconfdbmsg()->mutable_mconfdescmsg()->set_ngroupid(conference);
+    return record;
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> out;
+    const auto answer = m_server.Command({{"cmd", "conf_records"}});
+    for (const auto& record : answer["records"].Items())
+      out.push_back(record["role"].Str() + " " + record["kind"].Str() + " " +
+                    std::to_string(record["group_id"].Int()) + " " + std::to_string(record["user_id"].Int()));
+    return out;
+  }
+};
+
+TEST_F(StandinConferenceDb, ListsNoticesAndRecords) {
+  // The conference list comes fourth, before the discussions.
+  std::vector<MDBMediaMessage> report;
+  auto alice = Db(kAlice, &report);
+  const MGroupOperMessage& list = report.at(3).mgroupopermsg();
+  EXPECT_EQ(list.egrouptype(), EGROUPTYPE_CONFGROUP);
+  ASSERT_EQ(list.mgetgroupmsg().mgetgrouplistmsg().mconfdescmsglist_size(), 1);
+  EXPECT_EQ(list.mgetgroupmsg().mgetgrouplistmsg().mconfdescmsglist(0).ssubject(), "Weekly review");
+  EXPECT_FALSE(report.at(3).has_mservertoservermsg());
+  EXPECT_EQ(report.at(4).mgroupopermsg().egrouptype(), EGROUPTYPE_DISCUSSION);
+  ASSERT_TRUE(m_server.Command({{"cmd", "set"}, {"role", "db"}, {"conf_server_part", true}})["ok"].Bool());
+  report.clear();
+  auto again = Db(kAlice, &report);
+  EXPECT_EQ(report.at(3).mservertoservermsg().mservermsg().ndomainid(), 7);
+
+  // The member list, for a member.
+  MDBMediaMessage members;
+  members.set_edbmessagetype(EDBMSGTYPE_GETGROUPMEMBER);
+  members.mutable_mgroupmembermsg()->set_egetgroupmemberopertype(EGETGROUPMEMBEROPERTYPE_CONF);
+  members.mutable_mgroupmembermsg()->mutable_mgetconfgroupmembermsg()->set_ngroupid(800);
+  alice->Send(members.SerializeAsString());
+  EXPECT_EQ(Next<MDBMediaMessage>(*alice)
+                .mgroupmembermsg()
+                .mgetconfgroupmembermsg()
+                .mavailableuserbasemsglist_size(),
+            3);
+
+  // A notice for carol (connected) and bob (not yet): carol's at once, bob's
+  // after his apply; one in bob's name is dropped.
+  auto carol = Db(kCarol);
+  MDBMediaMessage notice;
+  notice.set_edbmessagetype(EDBMSGTYPE_CONFDB);
+  notice.mutable_mconfdbmsg()->set_econfdbtype(ECONFDBTYPE_CONFNOTIFY);
+  MConfNotifyMessage* body = notice.mutable_mconfdbmsg()->mutable_mconfnotifymsg();
+  body->set_econfnotifytype(ECONFNOTIFYTYPE_INVITE);
+  body->mutable_msrcuserbasemsg()->set_nuserid(kBob);
+  body->mutable_mconfdescmsg()->set_ngroupid(800);
+  body->add_ndstuseridlist(kCarol);
+  alice->Send(notice.SerializeAsString());
+  body->mutable_msrcuserbasemsg()->set_nuserid(kAlice);
+  body->add_ndstuseridlist(kBob);
+  alice->Send(notice.SerializeAsString());
+  const MDBMediaMessage got = Next<MDBMediaMessage>(*carol);
+  EXPECT_EQ(got.mconfdbmsg().mconfnotifymsg().msrcuserbasemsg().nuserid(), kAlice);
+  ExpectQuiet(*carol, DbBeat());
+  auto bob = Db(kBob);
+  const MDBMediaMessage kept = Next<MDBMediaMessage>(*bob);
+  EXPECT_EQ(kept.mconfdbmsg().mconfnotifymsg().ndstuseridlist_size(), 1);
+  EXPECT_EQ(kept.mconfdbmsg().mconfnotifymsg().ndstuseridlist(0), kBob);
+
+  // The chair's layout is recorded, a participant's is not.
+  MDBMediaMessage layout = ConfRecord(ECONFDBTYPE_MODIFYLAYOUT, 800);
+  layout.mutable_mconfdbmsg()->mutable_mconfdescmsg()->set_nlayout(4);
+  bob->Send(layout.SerializeAsString());
+  alice->Send(layout.SerializeAsString());
+  ExpectQuiet(*bob, DbBeat());
+  ExpectQuiet(*alice, DbBeat());
+  EXPECT_EQ(Records(), std::vector<std::string>{"db layout 800 " + std::to_string(kAlice)});
+}
+
+TEST_F(StandinConferenceDb, KicksComeFromTheChairAndDeletionsFromTheCreator) {
+  // Bob, no chair, cannot kick carol; alice, the chair, kicks bob.
+  QuarvMessage kick = Operation(ECONFOPERTYPE_KICK, kBob, 800);
+  kick.mutable_mconferencemsg()
+      ->mutable_mconfmembermsg()
+      ->add_mdstmeetusermsglist()
+      ->mutable_muserbasemsg()
+      ->set_nuserid(kCarol);
+  m_signalling[kBob]->Send(kick.SerializeAsString());
+  ExpectQuiet(*m_signalling[kCarol], SignallingBeat());
+  kick = Operation(ECONFOPERTYPE_KICK, kAlice, 800);
+  kick.mutable_mconferencemsg()
+      ->mutable_mconfmembermsg()
+      ->add_mdstmeetusermsglist()
+      ->mutable_muserbasemsg()
+      ->set_nuserid(kBob);
+  m_signalling[kAlice]->Send(kick.SerializeAsString());
+  const QuarvMessage kicked = Next<QuarvMessage>(*m_signalling[kBob]);
+  EXPECT_EQ(kicked.mconferencemsg().mconfmembermsg().econfopertype(), ECONFOPERTYPE_KICK);
+  EXPECT_EQ(kicked.mconferencemsg().mconfmembermsg().ekickconfcode(), EKICKCONFCODE_KICK);
+  EXPECT_EQ(kicked.mconferencemsg().mconfmembermsg().mconfdescmsg().ngroupid(), 800);
+
+  // A deletion on the channel: bob's goes nowhere, alice's reaches bob and
+  // ends the conference.
+  const int port = m_server.Port("confstatus");
+  FramedSocket aliceChannel(port);
+  FramedSocket bobChannel(port);
+  Apply<MConfTransMessage>(aliceChannel, kAlice, {"800"});
+  Apply<MConfTransMessage>(bobChannel, kBob, {"800"});
+  const std::string byBob = ChannelMember(ECONFOPERTYPE_DEL, kBob, 800);
+  bobChannel.Send(byBob);
+  ExpectQuiet(aliceChannel, ChannelBeat());
+  aliceChannel.Send(ChannelMember(ECONFOPERTYPE_DEL, kAlice, 800));
+  EXPECT_EQ(Next<MConfTransMessage>(bobChannel).mconfmembermsg().econfopertype(), ECONFOPERTYPE_DEL);
+  m_signalling[kBob]->Send(Operation(ECONFOPERTYPE_ENTER, kBob, 800).SerializeAsString());
+  EXPECT_EQ(Next<QuarvMessage>(*m_signalling[kBob]).eresult(), ERESULTCODE_FAILURE_CONFNOTEXIST);
 }
 
 }  // namespace
