@@ -11,6 +11,8 @@ namespace quarv {
 
 namespace smschecklist {
 
+constexpr int kColumnsLast = 2;
+
 constexpr int kColumns = 3;
 // The first column is grey, the others black.
 const QColor kFirstColumn(0x80, 0x80, 0x80);
@@ -30,11 +32,23 @@ void TSMSCheckListModel::Attach(QTreeView* view) {
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The middle column (the text) takes what the others leave.
   view->header()->setStretchLastSection(false);
+  view->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   view->installEventFilter(this);
+  connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.isValid()) Q_EMIT RowActivated(index.row());
+  });
 }
 
 bool TSMSCheckListModel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_view && event->type() == QEvent::KeyPress &&
+      (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid()) Q_EMIT RowActivated(current.row());
+    return true;
+  }
   if (watched == m_view && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
     // The row's check, whichever column holds the focus.
@@ -47,6 +61,16 @@ bool TSMSCheckListModel::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QAbstractTableModel::eventFilter(watched, event);
+}
+
+void TSMSCheckListModel::SetColumnWidths(int first, int minimumLast) {
+  if (m_view == nullptr) return;
+  // The item's padding and the header's sort room.
+  constexpr int kDatePadding = 24;
+  m_view->setColumnWidth(0, first);
+  const int date =
+      m_view->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + kDatePadding;
+  m_view->setColumnWidth(smschecklist::kColumnsLast, std::max(minimumLast, date));
 }
 
 void TSMSCheckListModel::SetHeaders(const QStringList& headers) {
@@ -79,7 +103,7 @@ QVariant TSMSCheckListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return m_source.text(index.row(), index.column());
     case Qt::CheckStateRole:
-      if (index.column() == 0) return item->Checked ? Qt::Checked : Qt::Unchecked;
+      if (index.column() == 0) return static_cast<int>(item->Checked ? Qt::Checked : Qt::Unchecked);
       return {};
     case Qt::DecorationRole:
       if (index.column() == 0 && m_source.icon) return m_source.icon(index.row());

@@ -42,8 +42,8 @@ TSMSDraftFrame::TSMSDraftFrame(QWidget* owner) : TBaseFrame(owner) {
   connect(btnCheckAll, &QCheckBox::clicked, this, &TSMSDraftFrame::btnCheckAllClick);
   connect(btnDeleteSelected, &QPushButton::clicked, this, &TSMSDraftFrame::btnDeleteSelectedClick);
   connect(m_model, &TSMSCheckListModel::CheckToggled, this, [this] { RefreshButtons(); });
-  connect(lvDrafts, &QTreeView::activated, this, [this](const QModelIndex& index) {
-    if (TSMSDraftItem* draft = m_drafts.GetItem(index.row())) Q_EMIT DblClickDraft(draft);
+  connect(m_model, &TSMSCheckListModel::RowActivated, this, [this](int row) {
+    if (TSMSDraftItem* draft = m_drafts.GetItem(row)) Q_EMIT DblClickDraft(draft);
   });
   setTabOrder(btnCheckAll, btnDeleteSelected);
   setTabOrder(btnDeleteSelected, lvDrafts);
@@ -57,8 +57,7 @@ void TSMSDraftFrame::Translate() {
   ResConfirmDeleteSelDrafts.SetText(QStringLiteral("您确定要删除选中的草稿吗？"));
   m_model->SetHeaders({QStringLiteral("接收人"), QStringLiteral("内容"), QStringLiteral("保存时间")});
   TBaseFrame::Translate();
-  lvDrafts->setColumnWidth(0, kNameColumnWidth);
-  lvDrafts->setColumnWidth(2, kDateColumnWidth);
+  m_model->SetColumnWidths(kNameColumnWidth, kDateColumnWidth);
 }
 
 QString TSMSDraftFrame::RowText(int row, int column) const {

@@ -83,7 +83,7 @@ TSMSHistoryFrame::TSMSHistoryFrame(QWidget* owner) : TBaseFrame(owner) {
   mainLayout->addLayout(tools);
   lvRecents = new QTreeView(pnlMain);
   lvRecents->setObjectName(QStringLiteral("lvRecents"));
-  m_model = new TSMSCheckListModel(this, {[this] { return m_conversations.GetFilteredCount(Filter()); },
+  m_model = new TSMSCheckListModel(this, {[this] { return static_cast<int>(m_rows.size()); },
                                           [this](int row) -> TBaseSMSItem* { return RowConversation(row); },
                                           [this](int row, int column) { return RowText(row, column); },
                                           [this](int row) { return RowIcon(row); }});
@@ -153,8 +153,8 @@ TSMSHistoryFrame::TSMSHistoryFrame(QWidget* owner) : TBaseFrame(owner) {
   connect(btnCheckAll, &QCheckBox::clicked, this, &TSMSHistoryFrame::btnCheckAllClick);
   connect(btnDeleteSelected, &QPushButton::clicked, this, &TSMSHistoryFrame::btnDeleteSelectedClick);
   connect(m_model, &TSMSCheckListModel::CheckToggled, this, [this] { RefreshButtons(); });
-  connect(lvRecents, &QTreeView::activated, this, [this](const QModelIndex& index) {
-    TSMSRecentItem* item = RowConversation(index.row());
+  connect(m_model, &TSMSCheckListModel::RowActivated, this, [this](int row) {
+    TSMSRecentItem* item = RowConversation(row);
     if (item == nullptr) return;
     const QStringList key = item->PhoneNumbers;
     ShowDetailView();
@@ -232,15 +232,14 @@ void TSMSHistoryFrame::Translate() {
   lblDstUser->setToolTip(names);
   LayoutHeader();
   composeBox->RefreshCounter();
-  lvRecents->setColumnWidth(0, kNameColumnWidth);
-  lvRecents->setColumnWidth(2, kDateColumnWidth);
+  m_model->SetColumnWidths(kNameColumnWidth, kDateColumnWidth);
   RefreshButtons();
 }
 
 QString TSMSHistoryFrame::Filter() const { return edtFilter->text(); }
 
 TSMSRecentItem* TSMSHistoryFrame::RowConversation(int row) const {
-  return m_conversations.GetFilteredItem(Filter(), row);
+  return row >= 0 && row < static_cast<int>(m_rows.size()) ? m_rows[static_cast<std::size_t>(row)] : nullptr;
 }
 
 QString TSMSHistoryFrame::RowText(int row, int column) const {
@@ -301,6 +300,12 @@ void TSMSHistoryFrame::LoadConversations() {
 }
 
 void TSMSHistoryFrame::RefreshList() {
+  const QString filter = Filter();
+  m_rows.clear();
+  for (int i = 0; i < m_conversations.GetCount(); ++i) {
+    TSMSRecentItem* item = m_conversations.GetItem(i);
+    if (item->MatchesFilter(filter)) m_rows.push_back(item);
+  }
   m_model->Reload();
   RefreshButtons();
 }
@@ -311,7 +316,7 @@ void TSMSHistoryFrame::RefreshButtons() {
   btnClearFilter->setIcon(IconsForm().pilMenus18X18.GetIcon(filtered ? smshistoryframe::kClearFilterSet
                                                                      : smshistoryframe::kClearFilterEmpty));
   btnClearFilter->setToolTip(filtered ? btnClearFilter->text() : QString());
-  btnCheckAll->setEnabled(m_conversations.GetFilteredCount(Filter()) > 0);
+  btnCheckAll->setEnabled(!m_rows.empty());
   btnDeleteSelected->setEnabled(m_conversations.GetCheckedCount(Filter()) > 0);
 }
 

@@ -48,11 +48,20 @@ void TSMSRecentItem::SetHistoryID(int64_t id) {
   if (id == m_historyID) return;
   m_historyID = id;
   m_loaded = false;
+  m_dateMade = false;
+}
+
+void TSMSRecentItem::SetHistoryRecord(const TSMSHistoryRecord& record) {
+  m_historyID = record.ID;
+  m_record.Assign(&record);
+  m_loaded = true;
+  m_dateMade = false;
 }
 
 TSMSHistoryRecord& TSMSRecentItem::HistoryRecord() const {
   if (!m_loaded) {
     m_loaded = true;
+    m_dateMade = false;
     TSMSHistoryRecord empty;
     m_record.Assign(&empty);
     m_record.SetSendResult(QString());
@@ -76,6 +85,7 @@ void TSMSRecentItem::Assign(const TSMSRecentItem& source) {
   PhoneNumbers = source.PhoneNumbers;
   m_historyID = source.m_historyID;
   m_loaded = source.m_loaded;
+  m_dateMade = false;
   m_record.Assign(&source.m_record);
 }
 

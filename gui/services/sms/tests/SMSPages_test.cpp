@@ -243,7 +243,10 @@ TEST_F(SMSPagesTest, EveryPartOfAFilteredRowConcernsTheSameConversation) {
   model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
   EXPECT_TRUE(page->Conversations().FindByPhoneNumbers({kStranger})->Checked);
   EXPECT_FALSE(page->Conversations().FindByPhoneNumbers({kCarolMobile})->Checked);
-  page->lvRecents->setCurrentIndex(model->index(0, 1));
+  // Down picks the first row, Enter opens it.
+  page->lvRecents->setFocus();
+  QTest::keyClick(page->lvRecents, Qt::Key_Down);
+  ASSERT_EQ(page->lvRecents->currentIndex().row(), 0);
   QTest::keyClick(page->lvRecents, Qt::Key_Return);
   EXPECT_TRUE(page->DetailViewShown());
   EXPECT_EQ(page->OpenKey(), QStringList{kStranger});

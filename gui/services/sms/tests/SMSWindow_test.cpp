@@ -140,6 +140,20 @@ TEST_F(SMSWindowTest, WhileTheWindowIsClosedTheMainWindowHandsOverResultsAndSMS)
   reminders->Clear();
 }
 
+TEST_F(SMSWindowTest, MyOwnRecordIsAskedForAfterTheListsThatReportMeWithoutMyRights) {
+  // The SMS button and the SMS account come with my own record, which the
+  // lists' reports of me lack.
+  const auto asked = [] {
+    int count = 0;
+    for (const testrec::Line& line : Recorder().Lines())
+      count += line.id == hubrix::msg::kImGetUserBaseInfo && line.Str(0) == std::to_string(kMyId) ? 1 : 0;
+    return count;
+  };
+  const int before = asked();
+  guicore::Inject(hubrix::msg::kOnGroupReportAllEnd, ParamXml().ToString());
+  EXPECT_TRUE(appcoretest::ProcessUntil([&] { return asked() == before + 1; }));
+}
+
 TEST_F(SMSWindowTest, LosingTheSMSRightClosesTheWindowAndAnotherChangeDoesNothing) {
   QPointer<TSMSMainForm> form = TSMSMainForm::ShowSMS(nullptr, 0, nullptr, true, QString());
   TUIIMUserBaseInfoChangedMsg other;
@@ -209,8 +223,8 @@ TEST_F(SMSWindowTest, EveryPageIsTranslatedSkinnedAndReachableByTab) {
     QString skin;
   } looks[] = {{QStringLiteral("en_us"), TSkinObject::DefaultSkinName()},
                {QStringLiteral("zh_cn"), TSkinObject::DefaultSkinName()},
-               {QStringLiteral("en_us"), TSkinObject::LoginSkinName()},
-               {QStringLiteral("zh_cn"), TSkinObject::LoginSkinName()}};
+               {QStringLiteral("en_us"), QStringLiteral("Dark")},
+               {QStringLiteral("zh_cn"), QStringLiteral("Dark")}};
   for (const auto& look : looks) {
     SCOPED_TRACE((look.language + QLatin1Char(' ') + look.skin).toStdString());
     palvotest::TShippedLanguageScope language(look.language);

@@ -35,6 +35,9 @@ class TSMSCheckListModel : public QAbstractTableModel {
   // check of the current row, Enter and a double click activate it.
   void Attach(QTreeView* view);
   void SetHeaders(const QStringList& headers);
+  // The first column's width, and the last one's: at least the minimum,
+  // wide enough for a whole "yyyy-MM-dd hh:mm:ss" in the view's font.
+  void SetColumnWidths(int first, int minimumLast);
   // The rows again from the page's count (after loading, deleting, filtering).
   void Reload();
   // The same rows painted again.
@@ -51,6 +54,8 @@ class TSMSCheckListModel : public QAbstractTableModel {
 
  Q_SIGNALS:
   void CheckToggled(int row);
+  // Enter on the current row, or a double click on a row.
+  void RowActivated(int row);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -17,6 +17,7 @@
 // GUI thread only.
 
 #include <QStringList>
+#include <vector>
 
 #include "quarv/BaseFram.h"
 #include "quarv/PublishedText.h"
@@ -76,6 +77,9 @@ class TSMSHistoryFrame : public TBaseFrame {
   TSMSRecentItem* RowConversation(int row) const;
   TSMSCheckListModel* RecentsModel() const { return m_model; }
 
+  // The list's rows again from the conversations and the filter (after
+  // loading, deleting, saving and each filter change).
+  void RefreshList();
   void btnDeleteSelectedClick();
   void btnCheckAllClick();
   void btnSendClick();
@@ -119,7 +123,6 @@ class TSMSHistoryFrame : public TBaseFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void RefreshList();
   void RefreshButtons();
   void UpdateActions();
   void LayoutHeader();
@@ -130,6 +133,8 @@ class TSMSHistoryFrame : public TBaseFrame {
   QIcon RowIcon(int row) const;
 
   TSMSRecentItemList m_conversations;
+  // The conversations the filter lets through, in list order: the rows.
+  std::vector<TSMSRecentItem*> m_rows;
   QStringList m_openKey;
   TSMSHistoryListBox* m_bubbles;
   TSMSCheckListModel* m_model;

@@ -91,6 +91,8 @@ class TSMSRecentItem : public TBaseSMSItem {
   // The conversation's newest SMS, read from the database on first use.
   TSMSHistoryRecord& HistoryRecord() const;
   bool RecordLoaded() const { return m_loaded; }
+  // The newest SMS as the caller has it (the row it just stored): no load.
+  void SetHistoryRecord(const TSMSHistoryRecord& record);
   // On the newest SMS as it stands (nothing is loaded): an empty filter,
   // or the filter inside its numbers, its text or its short date and long
   // time text, with the letter case as typed.
@@ -102,6 +104,9 @@ class TSMSRecentItem : public TBaseSMSItem {
   int64_t m_historyID = 0;
   mutable TSMSHistoryRecord m_record;
   mutable bool m_loaded = false;
+  // The filter's date text of the loaded record, made on first use.
+  mutable QString m_dateText;
+  mutable bool m_dateMade = false;
 };
 
 class TSMSRecentItemList : public TBaseSMSItemList<TSMSRecentItem> {
