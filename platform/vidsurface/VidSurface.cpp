@@ -87,7 +87,7 @@ class Registry {
 FrameBuffer::FrameBuffer(int width, int height)
     : m_width(width),
       m_height(height),
-      m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
+      m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + kScalerSlackPixels) {}
 
 std::shared_ptr<FramePool> FramePool::Create() { return std::shared_ptr<FramePool>(new FramePool); }
 

@@ -189,6 +189,13 @@ def main():
         return w is not None and "cbxVideoDevices" in w.get("children", [])
 
     snapshot = wait_for(path, video_page, "media settings on the video page")
+    # The page's children exist before the window is on the screen: the
+    # picture waits for its first expose and for a probe written after it,
+    # on the GUI thread, so that the expose's painting is done and flushed.
+    exposed = wait_for(path, lambda s: (window(s, "TMediaSettingsForm") or {}).get("exposedAt", 0) > 0,
+                       "the media settings on the screen")
+    after = exposed.get("sequence", 0)
+    wait_for(path, lambda s: s.get("sequence", 0) > after, "a probe after the media settings were drawn")
     subprocess.run(["import", "-window", "root", shot], check=True)
     media = window(snapshot, "TMediaSettingsForm")
     print("the audio and video settings on the video page: " + ", ".join(media.get("children", [])[:8]))

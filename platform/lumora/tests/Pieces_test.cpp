@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 
 #include "Assembler.h"
 #include "Bmp.h"
@@ -186,16 +191,18 @@ TEST(LumoraKeyFramePlan, TypesNumbersAndRequests) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(every.Next().typ, 0);
 }
 
-// A YUV420P picture of a flat grey, with its own buffers.
-palvo::ffmpeg::FramePtr GreyPicture(int width, int height) {
+// A picture of a flat grey in the given format, with its own buffers.
+palvo::ffmpeg::FramePtr GreyPicture(int width, int height, AVPixelFormat format = AV_PIX_FMT_YUV420P) {
   palvo::ffmpeg::FramePtr picture(av_frame_alloc());
-  picture->format = AV_PIX_FMT_YUV420P;
+  picture->format = format;
   picture->width = width;
   picture->height = height;
   EXPECT_EQ(av_frame_get_buffer(picture.get(), 0), 0);
-  for (int plane = 0; plane < 3; ++plane) {
-    const int rows = plane == 0 ? height : (height + 1) / 2;
-    std::memset(picture->data[plane], 128, static_cast<std::size_t>(picture->linesize[plane]) * rows);
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  for (int plane = 0; plane < 4 && picture->data[plane]; ++plane) {
+    const int rows = plane == 1 || plane == 2 ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
+    // 0x80 bytes: mid grey at 8 bits, a dark grey at 10.
+    std::memset(picture->data[plane], 0x80, static_cast<std::size_t>(picture->linesize[plane]) * rows);
   }
   return picture;
 }
@@ -221,6 +228,34 @@ TEST(LumoraStamp, ReadBackAtAnySizeAndNeverFromPlainPictures) {
   }
   vidsurface::FrameBuffer tiny(16, 16);
   EXPECT_FALSE(lumora::ReadStampOf(tiny.Pixels(), 16, 16, 64).has_value());
+}
+
+// Decoded pictures come in whatever format the stream's parameters say;
+// the scaler's block writes past the last row must land in the frame's
+// slack, not in the memory after it (the heap was corrupted before).
+TEST(LumoraScale, TheScalersWritesStayInsideTheFrame) {
+  constexpr std::uint32_t kCanary = 0x5A5A5A5Au;
+  const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P,    AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV422P,
+                                   AV_PIX_FMT_YUV444P,    AV_PIX_FMT_GRAY8,    AV_PIX_FMT_YUV420P10LE,
+                                   AV_PIX_FMT_YUV444P10LE};
+  const int sizes[][4] = {{1, 2, 1, 2},         {2, 3, 2, 3},   {31, 4, 31, 4}, {40, 2, 40, 2},
+                          {333, 201, 333, 201}, {17, 5, 26, 6}, {1, 1, 3, 2}};
+  for (const AVPixelFormat format : formats) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(format) << ' ' << size[0] << 'x' << size[1]
+                                      << " to " << size[2] << 'x' << size[3]);
+      palvo::ffmpeg::FramePtr picture = GreyPicture(size[0], size[1], format);
+      vidsurface::FrameBuffer frame(size[2], size[3]);
+      const std::size_t shown = static_cast<std::size_t>(size[2]) * size[3];
+      std::fill(frame.Pixels() + shown, frame.Pixels() + shown + vidsurface::kScalerSlackPixels, kCanary);
+      palvo::ffmpeg::SwsPtr scaler;
+      ASSERT_TRUE(lumora::ScaleToFrame(scaler, *picture, frame));
+      EXPECT_EQ(frame.Pixel(size[2] - 1, size[3] - 1) >> 24, 0xFFu) << "the last pixel drawn";
+      // Half the slack is headroom beyond the widest block seen.
+      for (int i = vidsurface::kScalerSlackPixels / 2; i < vidsurface::kScalerSlackPixels; ++i)
+        ASSERT_EQ(frame.Pixels()[shown + static_cast<std::size_t>(i)], kCanary) << "slack pixel " << i;
+    }
+  }
 }
 
 TEST(LumoraBmp, HeaderAndBottomUpRows) {

@@ -52,7 +52,14 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// One picture of width x height pixels 0xffRRGGBB, rows top-down.
+// FFmpeg's scaler writes whole vector blocks and runs up to 15 pixels past
+// the end of the last row (measured with AVX2, for 4:2:2 and 10-bit sources
+// among others); a frame's buffer holds this many pixels more, never shown,
+// so that those writes stay inside it.
+inline constexpr int kScalerSlackPixels = 64;
+
+// One picture of width x height pixels 0xffRRGGBB, rows top-down, followed
+// by kScalerSlackPixels of slack.
 class VIDSURFACE_EXPORT FrameBuffer {
  public:
   FrameBuffer(int width, int height);
