@@ -16,11 +16,18 @@
 // at most 1.3 times the plain loop's, a ratio of 0.77 or more. The engine's
 // encode time of the same frames is printed beside it.
 //
-// --tiny: one second of the camera's clock, one pair.
+// Then the capture-to-surface latency of VideoLatency.h: its median and
+// 99th percentile beyond the floor of FFmpeg's own encode plus decode, with
+// goals of 40 and 120 ms (absolute figures: no real program does this work
+// end to end), and the processor time of each process.
+//
+// --tiny: one second of the camera's clock, one pair; six seconds of
+// latency.
 
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +40,7 @@
 #include "FakeCore.h"
 #include "Optrel.h"
 #include "PairedBench.h"
+#include "VideoLatency.h"
 #include "VideoNetSupport.h"
 #include "lumora/LumoraTestHooks.h"
 
@@ -53,6 +61,10 @@ const std::string kDevice = std::string("1:") + kCamera;
 constexpr int kChannel = 1;
 // The goal: processor time per packet at most 1.3 times the plain loop's.
 constexpr double kGoal = 1 / 1.3;
+// Capture to surface beyond FFmpeg's own encode plus decode: the median and
+// the 99th percentile at most this many milliseconds.
+constexpr double kLatencyMedianGoalMs = 40;
+constexpr double kLatencyTailGoalMs = 120;
 
 double CpuSeconds() {
   timespec now{};
@@ -196,9 +208,11 @@ class PlainSide : public IOEvent {
   }
 
  private:
+  // The plain connections send no connect data.
   std::array<FrameListener, kConnections> m_listeners{
-      FrameListener(false), FrameListener(false), FrameListener(false), FrameListener(false),
-      FrameListener(false), FrameListener(false), FrameListener(false), FrameListener(false)};
+      FrameListener(false, false), FrameListener(false, false), FrameListener(false, false),
+      FrameListener(false, false), FrameListener(false, false), FrameListener(false, false),
+      FrameListener(false, false), FrameListener(false, false)};
   const int m_type;
   std::array<IOHandle*, kConnections> m_handles{};
   std::mutex m_mutex;
@@ -210,9 +224,12 @@ class PlainSide : public IOEvent {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == videolatency::kReceiverFlag)
+    return videolatency::ReceiverMain(argc, argv);
   const palvo::bench::Options options = palvo::bench::ParseOptions(argc, argv);
   palvo::bench::Table table(options);
-  setenv("PALVO_SYNTHETIC_CAMERAS", kCamera, 1);
+  // The send path's camera, and the latency run's (its receiver inherits).
+  setenv("PALVO_SYNTHETIC_CAMERAS", (std::string(kCamera) + ",Latency").c_str(), 1);
   hooks::UseManualClock();
 
   Recording recording;
@@ -248,5 +265,22 @@ int main(int argc, char** argv) {
                   static_cast<double>(recording.packets * kConnections) / row.ours * 1000 / frames);
     }
   }
+  // Capture to surface, peer to peer into a second process.
+  const int latencySeconds = static_cast<int>(palvo::bench::Count(options, 20, 6));
+  const videolatency::Result latency = videolatency::Measure("/proc/self/exe", latencySeconds);
+  std::vector<double> sorted = latency.latenciesMs;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  const double p99 = sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  std::printf(
+      "  capture to surface in %d views: %zu pictures, median %.1f ms, 99th percentile %.1f ms;"
+      " FFmpeg's encode plus decode: %.1f ms a frame\n",
+      videolatency::kViews, sorted.size(), median, p99, latency.floorMedianMs);
+  std::printf("  processor time per second: sender %.3f s, receiver %.3f s\n", latency.senderCpuPerSecond,
+              latency.receiverCpuPerSecond);
+  table.Figure("capture to 8 remote views, median beyond the floor", "ms", median - latency.floorMedianMs,
+               palvo::bench::Goal::AtMost, kLatencyMedianGoalMs, 1, !latency.ok);
+  table.Figure("capture to 8 remote views, 99th percentile beyond the floor", "ms",
+               p99 - latency.floorMedianMs, palvo::bench::Goal::AtMost, kLatencyTailGoalMs, 1, !latency.ok);
   return table.Finish("bench_video_net");
 }

@@ -19,7 +19,8 @@ if ! command -v stress-ng >/dev/null; then
 fi
 
 build=${PALVO_TEST_BUILD_DIR:-build-asan}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: as scripts/test.sh says.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # nproc counts the cores this process may use (taskset included).

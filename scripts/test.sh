@@ -26,7 +26,13 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 \
   cmake --build "$build" -j "${PALVO_BUILD_JOBS:-$(nproc)}"
 [[ "${PALVO_TEST_BUILD_ONLY:-0}" == 1 ]] && exit 0
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: clang 14's sanitizer runtime takes a thread's
+# dynamic TLS block for one of glibc 2.19's when its address happens to lie
+# 16 bytes into a page, and reads a bogus range from before it; the leak
+# check's tracer then dies at the program's end, failing a test that passed.
+# Those blocks are heap blocks that the thread's own TLS points to, so the
+# leak check still follows what they hold.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Many tests spend most of their time waiting on peers, child processes and
 # timers: twice as many at once as there are cores keeps the cores busy

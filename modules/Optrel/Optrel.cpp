@@ -240,6 +240,11 @@ void COptrel::OnUninitialize() {
   // The video thread ends after its task under way; whoever waits for a
   // task is released.
   m_thread->Stop();
+  {
+    // A packet on its way to the engine finishes first.
+    std::unique_lock<std::shared_mutex> gate(m_receiveGate);
+    m_receiveOpen = false;
+  }
   // The engine's encoder threads take the capture map's lock inside
   // SendPacket: the engine is called without it. Once the sends stopped,
   // no packet reaches the connections any more.
@@ -330,6 +335,8 @@ void COptrel::SetUpEngine() {
   if (const int answer = m_device->Lumo_SetDevChangeNotify(m_devChange.get()); answer != 0)
     PALVO_LOG_ERROR("Lumo_SetDevChangeNotify returns %d (engine error %d)", answer, m_base->GetEngineError());
   m_fileSource = std::make_unique<optrel::FileSrcMgr>(m_engine, m_core);
+  std::unique_lock<std::shared_mutex> gate(m_receiveGate);
+  m_receiveOpen = true;
 }
 
 void COptrel::RefreshDevNames() {
@@ -367,6 +374,7 @@ void COptrel::Report() {
 void COptrel::RunTask(VideoTask& task) {
   // A view travels as the task's window: the GUI's 32-bit id.
   const auto view = static_cast<optrel::ViewId>(task.window);
+  if (m_taskObserver) m_taskObserver(task);
   switch (task.type) {
     case optrel::kTaskCaptureStart:
       CallCapStart(task.text, view, task.num1 != 0);
@@ -389,7 +397,16 @@ void COptrel::RunTask(VideoTask& task) {
       PostDeviceList(task.num1, task.window);
       return;
     case optrel::kTaskProduceKeyFrame:
-      Pending("COptrel::ProduceKeyFrame");
+      ProduceKeyFrame(task.num1);
+      return;
+    case optrel::kTaskSetViewRenderType:
+      SetViewRenderType(view, task.num1);
+      return;
+    case optrel::kTaskWindowSnapshot:
+      CallWindowSnapshot(view, task.text);
+      return;
+    case optrel::kTaskReconstructRemote:
+      CallReconstructRemote(view, task.num3, static_cast<std::uint32_t>(task.num1), task.text);
       return;
     case optrel::kTaskReportVideoWindowSet:
       ReportVideoWindowSet(task.text, view);
@@ -507,8 +524,7 @@ int COptrel::OnGetAddress(const char* natIp, std::int32_t natPort, const char* l
 }
 
 int COptrel::GetP2PMediaID(const char* deviceId, std::int64_t userId, hubrix::Bytes buffer) {
-  optrel::CopyToBuffer(deviceId ? std::string(deviceId) + "#" + std::to_string(userId) : std::string(),
-                       buffer);
+  optrel::CopyToBuffer(deviceId ? optrel::MakeMediaId(deviceId, userId) : std::string(), buffer);
   return 0;
 }
 
@@ -524,13 +540,6 @@ void COptrel::onGetMediaConfig() {
   params.AddInt(kVideoMediaType);
   m_core->Post(msg::kGetNatAddr, params.ToString(), true, hubrix::pool::kNat);
 }
-
-void COptrel::vGetConnectData(const std::string&, std::string& out) { out.clear(); }
-void COptrel::vGetReleaseData(const std::string&, std::string& out) { out.clear(); }
-void COptrel::vOnCloseConnect(CMediaProxy*) {}
-void COptrel::vOnRecvNetData(CMediaProxy*, const char*, int) {}
-
-void COptrel::AgePendingViews() {}
 
 int COptrel::Pending(const char* name) {
   {

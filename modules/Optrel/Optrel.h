@@ -77,6 +77,7 @@
 #include "base/Timer.h"
 #include "hubrix/BusArgs.h"
 #include "lumora/Lumora.h"
+#include "util/RateLimitedLog.h"
 
 namespace optrel {
 
@@ -89,6 +90,36 @@ inline constexpr const char* kScreenCaptureName = "screencapture";
 std::string MakeDeviceId(std::int64_t owner, const std::string& name);
 // The text after the first ":" of a device id (all of it without one).
 std::string DeviceNameOf(const std::string& deviceId);
+
+// The owner of a device or media id: the decimal number before its first
+// ":" (0 without one, or when it is not a number).
+std::int64_t OwnerOf(const std::string& id);
+// A media id is at most this long.
+inline constexpr std::size_t kMaxMediaIdLength = 1023;
+// The media id of a device's video for a user: "<device>#<user>".
+std::string MakeMediaId(const std::string& deviceId, std::int64_t userId);
+
+// The control messages the module sends on a device's connection to its
+// owner: a key-frame request (for a device or media id) and the
+// application-sharing view's control data (for a device id).
+std::string KeyFrameRequest(const std::string& id);
+std::string ControlDataMessage(const std::string& deviceId, const std::string& data);
+
+// Another member's capture setting for an own device (129): the root
+// element's "w", "h", "fps" and "bps", each a decimal integer within its
+// limits; an attribute left out keeps the value the caller put in.
+inline constexpr int kMaxRemoteSide = 4096;
+inline constexpr int kMaxRemoteFrameRate = 60;
+inline constexpr int kMaxRemoteBitRate = 20000;  // kbit/s
+struct RemoteVideoSetting {
+  int width = 0;
+  int height = 0;
+  int frameRate = 0;
+  int bitRate = 0;
+};
+// False with the reason for a text that is not XML or a value out of its
+// limits (setting then partly read).
+bool ReadRemoteVideoSetting(const char* xml, RemoteVideoSetting& setting, std::string& error);
 
 // Copies text into a caller's buffer (a bytes item): at most its size less
 // one bytes, and a terminating zero. Nothing for a buffer of no size.
@@ -187,21 +218,15 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
 
   // The requests of the features still to come: each logs once that it is
   // not there yet (OptrelPending.cpp).
-  int CreateVideoChannel(const char* mediaId, CONNECTIONINFO* info);
-  int SendVideoMixerCtrlMsg(const char* mediaId, hubrix::Bytes data);
-  int CloseVideoChannel(const char* mediaId);
   int GetDevSizeFormats(const char* deviceId);
   int SetCapParam(const char* deviceId, std::int32_t width, std::int32_t height, std::int32_t frameRate,
                   std::int32_t bitRate);
-  int SetCapParamFromOther(const char* deviceId, const char* parameters);
   int FileSrcStart(const char* path);
   int FileSrcPause();
   int FileSrcResume();
   int FileSrcStop();
   int FileSrcSeek(std::int64_t position);
   int FileSrcMicMix(std::int32_t mix);
-  int SetRenderType(std::int32_t customData, std::int32_t renderType);
-  int SetDefaultRenderType(std::int32_t renderType);
   int EnableText(const char* deviceId, std::int32_t type, const char* text, const char* parameters);
   int DisableText(const char* deviceId, std::int32_t type);
   int GetTextDefaultSettings(const char* deviceId, std::int32_t type);
@@ -219,14 +244,58 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int SendCamCmd(const char* deviceId, std::int32_t command, std::int32_t parameter);
   int SetCamPreset(const char* deviceId, std::int32_t number, const char* preset);
   int EnableRemotePtz(const char* deviceId, std::int32_t enable);
-  int WindowSnapshot(std::int32_t customData, const char* fileName);
   int GetScreenCapDevName(hubrix::Bytes buffer);
   int CreateScreenCapture(std::int32_t processId, std::int32_t display);
   int CloseScreenCapture();
   int SetScreenCaptureLevel(std::int32_t level);
   int SetScreenCapturePID(std::int32_t processId);
-  int SendCtrlMsg(const char* deviceId, const char* data);
   int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
+
+  // Video connections (OptrelRemote.cpp). 122, 123 and 126 run on their
+  // sender's thread (pool 0). A 122 adds one use of the media id's
+  // connection and opens it when it is the first; a 126 takes one and
+  // closes it at the last. A connection the network drops keeps its uses
+  // and its views and is reopened through the relay.
+  int CreateVideoChannel(const char* mediaId, CONNECTIONINFO* info);
+  int SendVideoMixerCtrlMsg(const char* mediaId, hubrix::Bytes data);
+  int CloseVideoChannel(const char* mediaId);
+  // A remote device shown in a view (133 and 134 for another user's device).
+  int addRemoteRender(const std::string& deviceId, optrel::ViewId view);
+  void delRemoteRender(const std::string& deviceId, optrel::ViewId view);
+  // Another member's capture setting for an own device (129, pool 0).
+  int SetCapParamFromOther(const char* deviceId, const char* parameters);
+  // Control data of the application-sharing view for a device's owner
+  // (10539, pool 0), and its arrival (20526).
+  int SendCtrlMsg(const char* deviceId, const char* data);
+  void OnVideoControlData(const std::string& deviceId, const std::string& data);
+  // Any thread: asks the owner of a remote device (or media id) for a key
+  // frame on its connection. Nothing for an own device or owner 0.
+  void RequestKeyFrameFrom(const std::string& id);
+  // A control message that arrived for one of the own devices (any
+  // thread); one that does not parse is dropped.
+  void OnCtrlMsg(const char* data, int length);
+  // A video packet of a remote device (the connection's I/O thread).
+  void onRcvVideoData(CMediaProxy* pProxy, const char* data, int length);
+  // The view's remote channel, made by the video thread when it has none
+  // (the I/O thread waits); -1 when none can be made or the view goes.
+  int GetOrCreateRemoteChannel(optrel::ViewId view, std::uint32_t format, const std::string& mediaId);
+  // Snapshots and render types (10536, 10538, 10521; pool 0). 10536 and
+  // 10521 wait until the video thread ran their task.
+  int WindowSnapshot(std::int32_t customData, const char* fileName);
+  int SetDefaultRenderType(std::int32_t renderType);
+  int SetRenderType(std::int32_t customData, std::int32_t renderType);
+  // The video thread: every playout rebuilt with render type 1, or with
+  // the default again (restore), for the recorder.
+  void ApplyRenderTypeToAll(bool restore);
+
+  // What the receive path counted, for tests and the log.
+  struct ReceiveCounters {
+    std::int64_t packets = 0;     // video packets taken
+    std::int64_t malformed = 0;   // dropped by the header checks
+    std::int64_t lost = 0;        // sequence breaks ("data lost in network")
+    std::int64_t badControl = 0;  // control messages that did not parse
+  };
+  ReceiveCounters GetReceiveCounters() const;
 
   // The engine's capture thread (CMyTrans): one encoded packet of a local
   // capture channel goes to the channel's connections, counts for the
@@ -254,6 +323,8 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
   void vOnCloseConnect(CMediaProxy* pProxy) override;
   void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
+  void vOnRecvNetMsgData(CMediaProxy* pProxy, const char* data, int length) override;
+  void reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) override;
 
   // The engine's device thread: a camera came (true) or went.
   void OnDeviceChange(bool arrived, const std::string& name);
@@ -274,6 +345,18 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   void SetReportClockForTest(optrel::ReportClock* clock) { m_reportClock = clock; }
   void SetDocumentsFolderForTest(std::string folder) { m_documentsFolder = std::move(folder); }
   void SetEngineWrapForTest(std::function<void(EngineInterfaces&)> wrap) { m_engineWrap = std::move(wrap); }
+  // Tests: sees every task the video thread runs, before it runs (on the
+  // video thread); set before RegisterMessages.
+  void SetTaskObserverForTest(std::function<void(const optrel::VideoTask&)> observer) {
+    m_taskObserver = std::move(observer);
+  }
+  optrel::PendingViews& PendingRemoteViews() { return m_pendingViews; }
+  // The ageing step the worker runs once a second.
+  void AgePendingViewsForTest() { AgePendingViews(); }
+  // A media id's uses (122 less 126); 0 when unknown.
+  int ChannelRefs(const std::string& mediaId);
+  // The views listed for a media id's connection; none without one.
+  std::optional<optrel::VideoPacelo::RemoteViews> RemoteViewsOf(const std::string& mediaId);
   // Tests: the pieces.
   optrel::VideoThread& Thread() { return *m_thread; }
   optrel::TrafficStats& Stats() { return m_stats; }
@@ -330,6 +413,20 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // delRenderCh: the same, and the render window goes.
   void DelRenderCh(optrel::ViewId view);
   int EffectiveRenderType() const;
+  // Remote views, control messages, snapshots and render types
+  // (OptrelRemote.cpp), on the video thread.
+  void CallReconstructRemote(optrel::ViewId view, int channel, std::uint32_t format,
+                             const std::string& mediaId);
+  void ProduceKeyFrame(int channel);
+  void CallWindowSnapshot(optrel::ViewId view, const std::string& fileName);
+  void SetViewRenderType(optrel::ViewId view, int renderType);
+  // Rebuilds the capture channel's local playout with the render type for
+  // every view that shows it.
+  void RebuildLocalPlayout(int captureChannel, int renderType);
+  // Rebuilds a remote view's playout; false when the engine refused it.
+  bool RebuildRemotePlayout(optrel::ViewId view, const optrel::RenderEntry& entry, int renderType);
+  // Opens the media id's channel; a new use counts when countUse.
+  bool OpenVideoChannel(const std::string& mediaId, const CONNECTIONINFO& info, bool countUse);
   // The sizes the camera offers (kMinListedWidth and wider), asked for once.
   const std::vector<std::pair<int, int>>& SizeList(const std::string& name);
 
@@ -406,6 +503,26 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // map's lock, and write reports take it without that lock.
   std::shared_mutex m_paceloMutex;
   std::map<CMediaProxy*, std::unique_ptr<optrel::VideoPacelo>> m_pacelos;
+
+  // Media id -> its uses (122 less 126).
+  std::mutex m_channelRefMutex;  // guards m_channelRefs
+  std::map<std::string, int> m_channelRefs;
+  // Media id -> the views of its connection while the network reopens it.
+  std::mutex m_savedViewsMutex;  // guards m_savedViews
+  std::map<std::string, optrel::VideoPacelo::RemoteViews> m_savedViews;
+  optrel::PendingViews m_pendingViews;
+  // View -> the window that had the keyboard focus when it was attached.
+  std::mutex m_focusMutex;  // guards m_focusWindows
+  std::map<optrel::ViewId, std::uint32_t> m_focusWindows;
+  // Received data meet the engine only while this is open: from the
+  // engine's set-up until the module goes (held shared per packet).
+  mutable std::shared_mutex m_receiveGate;
+  bool m_receiveOpen = false;
+  std::atomic<std::int64_t> m_packets{0};
+  std::atomic<std::int64_t> m_malformed{0};
+  std::atomic<std::int64_t> m_lost{0};
+  std::atomic<std::int64_t> m_badControl{0};
+  std::function<void(const optrel::VideoTask&)> m_taskObserver;
 
   std::mutex m_pendingMutex;  // guards m_pendingLogged
   std::set<std::string> m_pendingLogged;

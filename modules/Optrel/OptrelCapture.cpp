@@ -71,7 +71,7 @@ int COptrel::SetVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_
     PALVO_LOG_DETAIL("NULL == sDevId || 0 == strlen(sDevId)");
     return 0;
   }
-  if (userId == 0 || userId != GetUserID()) return Pending("COptrel::addRemoteRender");
+  if (userId == 0 || userId != GetUserID()) return addRemoteRender(device, window);
   VideoTask task;
   task.type = optrel::kTaskCaptureStart;
   task.window = static_cast<std::uint32_t>(window);
@@ -89,7 +89,10 @@ int COptrel::CloseVideoHwnd(std::int64_t userId, const char* deviceId, std::int3
     PALVO_LOG_DETAIL("NULL == sDevId || 0 == strlen(sDevId) || hwnd == NULL");
     return 0;
   }
-  if (userId == 0 || userId != GetUserID()) return Pending("COptrel::delRemoteRender");
+  if (userId == 0 || userId != GetUserID()) {
+    delRemoteRender(device, window);
+    return 0;
+  }
   VideoTask task;
   task.type = optrel::kTaskCaptureStop;
   task.window = static_cast<std::uint32_t>(window);
@@ -342,12 +345,6 @@ void COptrel::vReleaseConnection(CMediaProxy* pProxy) {
       m_pacelos.erase(it);
     }
   }
-}
-
-void COptrel::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
-  pProxy->SetParam(optrel::VideoPacelo::kSendLimit);
-  std::shared_lock<std::shared_mutex> hold(m_paceloMutex);
-  if (optrel::VideoPacelo* pacelo = PaceloOf(pProxy)) pacelo->SetMediaID(sMediaID);
 }
 
 std::optional<optrel::VideoPacelo::Counters> COptrel::PaceloCounters(const std::string& mediaId) {

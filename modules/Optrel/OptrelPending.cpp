@@ -1,26 +1,13 @@
-// The requests of the video features still to come (video connections and
-// remote playout, capture parameters, render types and snapshots, the
-// media-file source, recording and live push, title banners, camera
+// The requests of the video features still to come (capture parameters,
+// the media-file source, recording and live push, title banners, camera
 // controls and screen capture): registered with the rest of the table, each
-// logs once that it is not there yet. What a request hands
-// over is still taken care of: a connect record is freed.
+// logs once that it is not there yet.
 
 #include "Optrel.h"
 
-int COptrel::CreateVideoChannel(const char*, CONNECTIONINFO* info) {
-  delete info;
-  return Pending("COptrel::CreateVideoChannel");
-}
-int COptrel::SendVideoMixerCtrlMsg(const char*, hubrix::Bytes) {
-  return Pending("COptrel::SendVideoMixerCtrlMsg");
-}
-int COptrel::CloseVideoChannel(const char*) { return Pending("COptrel::CloseVideoChannel"); }
 int COptrel::GetDevSizeFormats(const char*) { return Pending("COptrel::GetDevSizeFormats"); }
 int COptrel::SetCapParam(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   return Pending("COptrel::SetCapParam");
-}
-int COptrel::SetCapParamFromOther(const char*, const char*) {
-  return Pending("COptrel::SetCapParamFromOther");
 }
 int COptrel::FileSrcStart(const char*) { return Pending("COptrel::FileSrcStart"); }
 int COptrel::FileSrcPause() { return Pending("COptrel::FileSrcPause"); }
@@ -28,8 +15,6 @@ int COptrel::FileSrcResume() { return Pending("COptrel::FileSrcResume"); }
 int COptrel::FileSrcStop() { return Pending("COptrel::FileSrcStop"); }
 int COptrel::FileSrcSeek(std::int64_t) { return Pending("COptrel::FileSrcSeek"); }
 int COptrel::FileSrcMicMix(std::int32_t) { return Pending("COptrel::FileSrcMicMix"); }
-int COptrel::SetRenderType(std::int32_t, std::int32_t) { return Pending("COptrel::SetRenderType"); }
-int COptrel::SetDefaultRenderType(std::int32_t) { return Pending("COptrel::SetDefaultRenderType"); }
 int COptrel::EnableText(const char*, std::int32_t, const char*, const char*) {
   return Pending("COptrel::EnableText");
 }
@@ -54,7 +39,6 @@ int COptrel::GetCamCtrlCmds(std::int32_t) { return Pending("COptrel::GetCamCtrlC
 int COptrel::SendCamCmd(const char*, std::int32_t, std::int32_t) { return Pending("COptrel::SendCamCmd"); }
 int COptrel::SetCamPreset(const char*, std::int32_t, const char*) { return Pending("COptrel::SetCamPreset"); }
 int COptrel::EnableRemotePtz(const char*, std::int32_t) { return Pending("COptrel::EnableRemotePtz"); }
-int COptrel::WindowSnapshot(std::int32_t, const char*) { return Pending("COptrel::WindowSnapshot"); }
 int COptrel::GetScreenCapDevName(hubrix::Bytes) { return Pending("COptrel::GetScreenCapDevName"); }
 int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
   return Pending("COptrel::CreateScreenCapture");
@@ -62,7 +46,6 @@ int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
 int COptrel::CloseScreenCapture() { return Pending("COptrel::CloseScreenCapture"); }
 int COptrel::SetScreenCaptureLevel(std::int32_t) { return Pending("COptrel::SetScreenCaptureLevel"); }
 int COptrel::SetScreenCapturePID(std::int32_t) { return Pending("COptrel::SetScreenCapturePID"); }
-int COptrel::SendCtrlMsg(const char*, const char*) { return Pending("COptrel::SendCtrlMsg"); }
 int COptrel::setPreprocess(std::int32_t, const char*, std::int32_t) {
   return Pending("COptrel::setPreprocess");
 }

@@ -198,8 +198,8 @@ void COptrel::CallAddRemote(ViewId view, std::uint32_t format, int captureChanne
   if (m_base->Lumo_StartRemotePlayout(channel, window) == -1)
     PALVO_LOG_ERROR("Lumo_StartRemotePlayout  error:%d", m_base->GetEngineError());
   m_renders.Set(view, captureChannel, channel, mediaId, 1);
-  // The sender is asked for a key frame once the control messages come.
-  Pending("COptrel::RequestKeyFrameFrom");
+  // The picture starts with the sender's next key frame, asked for now.
+  RequestKeyFrameFrom(mediaId);
   PostRenderType(view, renderType);
   PostVideoSize(view, LumoFormatWidth(format), LumoFormatHeight(format));
   LayoutRenderWindow(channel, -1, view, window);

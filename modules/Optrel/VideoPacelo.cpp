@@ -43,6 +43,8 @@ void VideoPacelo::OnWriteDataOK(int bytes) {
   VideoPacket* sent = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_sendMutex);
+    if (m_onTheirWay.empty() || m_onTheirWay.front() != bytes) return;
+    m_onTheirWay.pop_front();
     m_flow->OnSendDone(bytes);
     ++m_counters.writes;
     m_counters.writtenBytes += bytes;
@@ -63,6 +65,7 @@ VideoPacket* VideoPacelo::SendNextLocked() {
   m_ready = false;
   const int length = kVideoPacketHeaderSize + packet->dl;
   m_connection->vSendData(reinterpret_cast<const char*>(packet), length);
+  m_onTheirWay.push_back(length);
   m_flow->OnSendStart();
   ++m_counters.sent;
   m_counters.sentBytes += length;
@@ -86,6 +89,50 @@ std::string VideoPacelo::MediaID() const {
 std::int64_t VideoPacelo::Owner() const {
   std::lock_guard<std::mutex> lock(m_idMutex);
   return m_owner;
+}
+
+void VideoPacelo::AddView(std::int32_t view, int remoteChannel, std::uint32_t format, bool replace) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  if (replace || m_views.count(view) == 0) m_views[view] = RemoteView{remoteChannel, format};
+}
+
+void VideoPacelo::RemoveView(std::int32_t view) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  m_views.erase(view);
+}
+
+void VideoPacelo::SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_t format) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  if (const auto it = m_views.find(view); it != m_views.end()) it->second = RemoteView{remoteChannel, format};
+}
+
+VideoPacelo::RemoteViews VideoPacelo::Views() const {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  return m_views;
+}
+
+void VideoPacelo::RestoreWindows(const RemoteViews& views) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  for (const auto& [view, shown] : views) m_views[view] = shown;
+}
+
+void VideoPacelo::SetKeyFrameRequest(bool request) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  m_keyFrameRequest = request;
+}
+
+bool VideoPacelo::TakeKeyFrameRequest() {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  const bool request = m_keyFrameRequest;
+  m_keyFrameRequest = false;
+  return request;
+}
+
+bool VideoPacelo::CheckSequence(std::uint8_t seq) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  const bool whole = m_lastSequence == 0 || seq == static_cast<std::uint8_t>(m_lastSequence + 1);
+  m_lastSequence = seq;
+  return whole;
 }
 
 VideoPacelo::Counters VideoPacelo::GetCounters() const {

@@ -12,12 +12,20 @@
 // The controller lives as long as its connection: the module makes it
 // with the connection and deletes it when the connection is released.
 //
+// It also keeps the connection's receive side: the sequence byte of the
+// last packet received, whether the sender is to be asked for a key frame
+// with the next one, and the views that show the connection's video, each
+// with its remote channel (-1 until the video thread made one) and the
+// format word it was made for.
+//
 // Threads: Push comes from the engine's encoder threads, OnWriteDataOK from
 // the connection's I/O thread; both meet under the send lock, so one packet
 // at a time is popped and handed to the connection. Lock order: the media
 // map's lock, then the send lock, then the connection's own.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,7 +54,10 @@ class VideoPacelo {
   // Queues a copy of the packet (length: its header and payload) with the
   // connection's next sequence byte, then sends what may go.
   void Push(const VideoPacket& packet, int length);
-  // The connection finished writing bytes.
+  // The connection finished writing bytes. Reports of what others sent on
+  // the connection (its connect data, a mixer message) are not this
+  // controller's: reports come in send order, and one whose length is not
+  // that of the oldest packet still on its way is passed over.
   void OnWriteDataOK(int bytes);
 
   // The media id the connection carries, and its owner: the user id before
@@ -54,6 +65,30 @@ class VideoPacelo {
   void SetMediaID(const std::string& mediaId);
   std::string MediaID() const;
   std::int64_t Owner() const;
+
+  // The receive side. Any thread.
+  struct RemoteView {
+    int remoteChannel = -1;
+    std::uint32_t format = 0;
+    bool operator==(const RemoteView&) const = default;
+  };
+  using RemoteViews = std::map<std::int32_t, RemoteView>;
+  // Adds the view, or (replace) sets its channel and format when it is
+  // listed.
+  void AddView(std::int32_t view, int remoteChannel, std::uint32_t format, bool replace = true);
+  void RemoveView(std::int32_t view);
+  // Sets a listed view's channel and format (a view removed meanwhile
+  // stays removed).
+  void SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_t format);
+  RemoteViews Views() const;
+  // The views of the connection this one replaces.
+  void RestoreWindows(const RemoteViews& views);
+  void SetKeyFrameRequest(bool request);
+  // Whether the sender is to be asked for a key frame; clears it.
+  bool TakeKeyFrameRequest();
+  // Takes a received packet's sequence byte: false when a packet was lost
+  // before it (never after a packet with sequence 0, nor for the first).
+  bool CheckSequence(std::uint8_t seq);
 
   // For tests.
   struct Counters {
@@ -80,12 +115,18 @@ class VideoPacelo {
 
   mutable std::mutex m_sendMutex;  // the send lock: guards what follows
   std::uint32_t m_sequence = 0;
-  bool m_ready = true;  // no packet of this controller is on its way (TCP)
+  bool m_ready = true;           // no packet of this controller is on its way (TCP)
+  std::deque<int> m_onTheirWay;  // lengths of the packets not reported written
   Counters m_counters;
 
   mutable std::mutex m_idMutex;  // guards the two below
   std::string m_mediaId;
   std::int64_t m_owner = 0;
+
+  mutable std::mutex m_receiveMutex;  // guards the three below
+  std::uint8_t m_lastSequence = 0;
+  bool m_keyFrameRequest = false;
+  RemoteViews m_views;
 };
 
 }  // namespace optrel

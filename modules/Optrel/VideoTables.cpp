@@ -242,4 +242,38 @@ DeviceRenderTable::Entry& DeviceRenderTable::Take(const std::string& deviceId, i
   return it->second;
 }
 
+PendingViews::PendingViews(Clock clock) : m_clock(std::move(clock)) {}
+
+void PendingViews::SetClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_clock = std::move(clock);
+}
+
+std::chrono::steady_clock::time_point PendingViews::Now() const {
+  return m_clock ? m_clock() : std::chrono::steady_clock::now();
+}
+
+void PendingViews::Put(const std::string& deviceId, ViewId view) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_views[deviceId] = {view, Now()};
+}
+
+void PendingViews::Remove(const std::string& deviceId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_views.erase(deviceId);
+}
+
+std::optional<ViewId> PendingViews::Find(const std::string& deviceId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_views.find(deviceId);
+  if (it == m_views.end()) return std::nullopt;
+  return it->second.first;
+}
+
+void PendingViews::Expire() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto now = Now();
+  std::erase_if(m_views, [&](const auto& entry) { return now - entry.second.second > kMaxAge; });
+}
+
 }  // namespace optrel

@@ -15,14 +15,18 @@
 //   key frame;
 // - LiveViews: the views registered as remote render targets;
 // - DeviceRenderTable: device -> render type and the stream's format word
-//   (video thread only).
+//   (video thread only);
+// - PendingViews: device -> a remote view waiting for the device's
+//   connection to open, for at most kMaxAge.
 //
 // Views are the GUI's 32-bit view ids (custom data); 0 is no view. Ids:
 // a device id is "<owner>:<name>", optionally followed by "[to_mobile]"
 // when the video is meant for mobile receivers; a media id is a device id,
 // "#" and a user id.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -183,6 +187,32 @@ class DeviceRenderTable {
 
  private:
   std::map<std::string, Entry> m_entries;
+};
+
+// Any thread.
+class PendingViews {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // A view waits this long for its connection; then a later request
+  // attaches it.
+  static constexpr std::chrono::seconds kMaxAge{120};
+
+  // The steady clock unless a test gives one.
+  explicit PendingViews(Clock clock = {});
+  void SetClock(Clock clock);
+  // The device's view (replacing an older one), from now on.
+  void Put(const std::string& deviceId, ViewId view);
+  void Remove(const std::string& deviceId);
+  std::optional<ViewId> Find(const std::string& deviceId) const;
+  // Removes the views older than kMaxAge.
+  void Expire();
+
+ private:
+  std::chrono::steady_clock::time_point Now() const;
+
+  mutable std::mutex m_mutex;  // guards both below
+  Clock m_clock;
+  std::map<std::string, std::pair<ViewId, std::chrono::steady_clock::time_point>> m_views;
 };
 
 }  // namespace optrel

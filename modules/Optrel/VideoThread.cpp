@@ -102,6 +102,13 @@ bool VideoThread::PushAndWait(VideoTask task) {
   return completion->Wait();
 }
 
+bool VideoThread::HasQueued(int type, std::uint32_t window) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const VideoTask& task : m_queue)
+    if (task.type == type && task.window == window) return true;
+  return false;
+}
+
 void VideoThread::Run() {
   m_threadId = std::this_thread::get_id();
   m_runner.OnThreadStart();

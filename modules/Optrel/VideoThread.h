@@ -103,6 +103,9 @@ class VideoThread {
   // waits for it; whether the work succeeded.
   bool PushAndWait(VideoTask task);
   bool OnThread() const { return m_threadId.load() == std::this_thread::get_id(); }
+  // Any thread: whether a task of this type for this window waits in the
+  // queue (not yet running).
+  bool HasQueued(int type, std::uint32_t window);
 
   // Tests: how many reports and tasks ran so far.
   std::uint64_t Reports() const { return m_reports.load(); }

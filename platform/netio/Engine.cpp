@@ -58,6 +58,10 @@ Engine::~Engine() {
     loop->context.stop();
   }
   for (std::thread& t : m_threads) t.join();
+  // A pending handler may hold an object of another context (a listener's
+  // next connection runs on the next context in turn): every context drops
+  // its handlers while all of them still exist, and only then do they go.
+  for (auto& loop : m_loops) loop->context.DropHandlers();
 }
 
 }  // namespace netio

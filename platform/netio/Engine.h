@@ -36,8 +36,14 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // A context whose handlers the engine can drop without destroying it.
+  class IoContext : public asio::io_context {
+   public:
+    using asio::io_context::io_context;
+    void DropHandlers() { shutdown(); }
+  };
   struct Loop {
-    asio::io_context context{1};  // run by one thread
+    IoContext context{1};  // run by one thread
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(context);
   };
   std::vector<std::unique_ptr<Loop>> m_loops;

@@ -875,9 +875,19 @@ TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
   const auto cardShown = [](const QJsonObject& p) {
     return !Window(p, QStringLiteral("TUserCardPopupForm")).isEmpty();
   };
-  // Moving onto the avatar from beside it, as a pointer does.
+  // Moving onto the avatar from beside it, as a pointer does. The press
+  // that expanded the group keeps the card shut until the list sees the
+  // pointer off an avatar, and moves that reach a busy program together
+  // arrive as one: the list has taken the move onto his name (its hint
+  // names him) before the pointer goes on.
   ASSERT_TRUE(m_x.Xdotool(
       {"mousemove", "--sync", "--window", window, std::to_string(avatarX + 40), std::to_string(avatarY)}));
+  const auto onHisName = [](const QJsonObject& p) {
+    return ListHint(Window(p, QStringLiteral("TIMMainForm")), QStringLiteral("lbFriends"))
+        .startsWith(QStringLiteral("Bobby"));
+  };
+  probe = WaitProbe(onHisName);
+  ASSERT_TRUE(onHisName(probe)) << Text(probe);
   ASSERT_TRUE(m_x.Xdotool(
       {"mousemove", "--sync", "--window", window, std::to_string(avatarX), std::to_string(avatarY)}));
   probe = WaitProbe(cardShown);

@@ -19,9 +19,12 @@
 //
 // One test thread.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +34,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -100,6 +106,7 @@ class GuiSession : public ::testing::Test {
     }
     m_programs.clear();
     if (!m_root.empty()) ExpectNoRaceReports();
+    LetHeldPortsGo();
     m_server.reset();
     for (const auto& [name, value] : m_saved) {
       if (value.has_value())
@@ -120,8 +127,18 @@ class GuiSession : public ::testing::Test {
     m_server = std::make_unique<standin::StandinProcess>(kServerRoles, args);
   }
   // The server goes at once (SIGKILL): clients see their connections drop.
+  // Its ports stay taken by sockets of this test until RestartServer's
+  // stand-in listens on them (bound with SO_REUSEPORT beside its listeners,
+  // never listening, so that a client is refused as by a server that is
+  // gone): a freed port would be free for any program's next socket, and on
+  // a busy machine one takes it before the new stand-in can.
   void KillServer() {
-    for (const std::string& role : kServerRoles) m_serverPorts[role] = m_server->Port(role);
+    for (const std::string& role : kServerRoles) {
+      m_serverPorts[role] = m_server->Port(role);
+      const int held = HoldPort(m_serverPorts[role]);
+      EXPECT_GE(held, 0) << role << " port " << m_serverPorts[role] << ": " << std::strerror(errno);
+      if (held >= 0) m_heldPorts.push_back(held);
+    }
     kill(m_server->Pid(), SIGKILL);
     m_server.reset();
   }
@@ -132,7 +149,9 @@ class GuiSession : public ::testing::Test {
     for (const auto& [role, port] : m_serverPorts)
       ports += (ports.empty() ? "" : ",") + role + "=" + std::to_string(port);
     StartServer({"--ports", ports});
-    return m_server->Ready();
+    const bool ready = m_server->Ready();
+    LetHeldPortsGo();
+    return ready;
   }
 
   std::filesystem::path DataFolder() const { return m_root / "data" / "Palvo"; }
@@ -212,6 +231,14 @@ class GuiSession : public ::testing::Test {
       break;
     }
     return rows;
+  }
+  // The hint that list shows for the row under the pointer; "" for none.
+  static QString ListHint(const QJsonObject& window, const QString& listName) {
+    for (const QJsonValue& list : window[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("objectName")].toString() == listName)
+        return list[QStringLiteral("hint")].toString();
+    }
+    return {};
   }
   static std::string Text(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -385,6 +412,30 @@ class GuiSession : public ::testing::Test {
     return value != nullptr ? value : "";
   }
 
+  // A socket bound to 127.0.0.1:port beside the stand-in's listener there
+  // (which takes SO_REUSEPORT too); -1 when it cannot be bound.
+  static int HoldPort(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int one = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 ||
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return -1;
+    }
+    return fd;
+  }
+  void LetHeldPortsGo() {
+    for (const int fd : m_heldPorts) ::close(fd);
+    m_heldPorts.clear();
+  }
+
   // Under ThreadSanitizer a program goes on after a report and ends by
   // _Exit, so its exit status never tells: its error output does.
   void ExpectNoRaceReports() const {
@@ -405,8 +456,10 @@ class GuiSession : public ::testing::Test {
 
   inline static const std::vector<std::string> kServerRoles{"signalling", "db",    "imstatus",
                                                             "webmgr",     "media", "chat"};
-  // Where the killed stand-in listened, by role.
+  // Where the killed stand-in listened, by role, and the sockets that keep
+  // those ports until the new one listens there.
   std::map<std::string, int> m_serverPorts;
+  std::vector<int> m_heldPorts;
   std::filesystem::path m_root;
   std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
   std::vector<std::unique_ptr<standin::ChildProcess>> m_programs;

@@ -36,8 +36,6 @@ constexpr char kAliceScreen[] = "5000000101:screen";
 constexpr char kVideoIds[] =
     "CreateScreenCapture=ii;GetScreenCapDevName=b!5000000101:screen;CloseScreenCapture=n;StartSendVideoData="
     "s;StopSendVideoData=s";
-// The viewer's video module names the stream of Alice's screen to Bob.
-constexpr char kViewerVideoIds[] = "GetP2PMediaID=slb!5000000101:screen#5000000102";
 
 class ImChat : public e2e::ImClients {
  protected:
@@ -117,8 +115,8 @@ TEST_F(ImChat, FirstTextToAnOnlinePeerOpensInvitesAndSendsAndThePeerOpensTheSame
 TEST_F(ImChat, MyScreenIsCapturedAndSentOnlyAfterMyAccept) {
   FakeBin aliceBin("alice", {{"VideoFake", kVideoIds}});
   auto alice = ReadyIn(aliceBin, "alice", e2e::kAlice);
-  FakeBin bobBin("bob", {{"VideoFake", kViewerVideoIds}});
-  auto bob = ReadyIn(bobBin, "bob", e2e::kBob);
+  // Bob's own video module names the stream of Alice's screen to him.
+  auto bob = Ready("bob", e2e::kBob);
   ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kBob) + " 1 1 "))
       << alice->Transcript();
   ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(e2e::kAlice) + " 1 1 "))

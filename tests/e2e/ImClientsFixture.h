@@ -26,8 +26,8 @@ inline constexpr std::int64_t kCarol = 5000000103;
 inline constexpr std::int64_t kDave = 5000000104;
 
 // The roles of the fixture's stand-in.
-inline const std::vector<std::string> kImRoles = {"signalling", "db",   "imstatus", "webmgr",
-                                                  "media",      "file", "audio",    "confstatus"};
+inline const std::vector<std::string> kImRoles = {"signalling", "db",    "imstatus",   "webmgr",    "media",
+                                                  "file",       "audio", "confstatus", "whiteboard"};
 
 // The fixture's roles and more.
 inline std::vector<std::string> ImRolesWith(const std::vector<std::string>& more) {

@@ -1,6 +1,6 @@
 // Two palvo-driver clients against the stand-in, each core loading recording
-// modules (FakeRecorder.so as AudioFake beside the real audio module, to see
-// the messages it gets, and as VideoFake in place of the video module): an
+// modules (FakeRecorder.so as AudioFake and VideoFake beside the real audio
+// and video modules, to see the messages they get): an
 // audio call uses one media id on both sides whoever invites, a peer cannot
 // start my microphone or camera without my accept (not even with an open
 // the server never should have sent), and an offline-file notice from the
@@ -86,11 +86,8 @@ class ImMedia : public e2e::ImClients {
   }
 
   FakeBin aliceBin{"alice", {{"AudioFake", kAudioIds}, {"VideoFake", kVideoIds}}};
-  // Bob's video module names the stream of Alice's camera towards him.
-  FakeBin bobBin{
-      "bob",
-      {{"AudioFake", kAudioIds},
-       {"VideoFake", std::string(kVideoIds) + ";GetP2PMediaID=slb!" + kAliceId + ":cam0#" + kBobId}}};
+  // Bob's own video module names the stream of Alice's camera towards him.
+  FakeBin bobBin{"bob", {{"AudioFake", kAudioIds}, {"VideoFake", kVideoIds}}};
   std::unique_ptr<DriverProcess> alice;
   std::unique_ptr<DriverProcess> bob;
 };

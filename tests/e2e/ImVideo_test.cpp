@@ -3,17 +3,26 @@
 // test-pattern camera and follows a camera plugged in and unplugged
 // (palvo-driver's camera-plug and camera-unplug), and previews the camera in
 // a test view of the driver (view, VideoOpenDevice, surface,
-// VideoCloseDevice).
+// VideoCloseDevice). Then two clients in a video call, each seeing the
+// other's camera: through the stand-in's video relay, listed as TCP and as
+// UDX, without peer-to-peer addresses; and peer to peer on loopback, with
+// the addresses Duplet finds against a real STUN server. Through the relay
+// the picture comes back after the relay drops every connection.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "DriverProcess.h"
+#include "DupletTestSupport.h"
 #include "ImClientsFixture.h"
 #include "lumora/LumoraTestHooks.h"
 
@@ -159,5 +168,174 @@ TEST_F(ImVideo, PreviewsTheOwnCameraInAViewUntilItCloses) {
   alice->Command(close);
   EXPECT_TRUE(alice->Quit());
 }
+
+namespace fs = std::filesystem;
+using standin::json::Array;
+using standin::json::Object;
+
+const std::string kAliceId = std::to_string(e2e::kAlice);
+const std::string kBobId = std::to_string(e2e::kBob);
+const std::string kAliceCamera = kAliceId + ":Alice camera";
+const std::string kBobCamera = kBobId + ":Bob camera";
+constexpr int kVideoMediaType = 1;
+constexpr int kStunMediaType = 12;
+constexpr int kUdx = 3;
+
+struct Route {
+  const char* name;
+  int ioType;  // of the relay's address (1 TCP, 3 UDX)
+  bool peerToPeer;
+};
+void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
+
+// The relay's open connections that carry the media id, as sender (state
+// 1) or receiver (2).
+int Relayed(standin::StandinProcess& server, const std::string& mediaId, int state) {
+  int count = 0;
+  for (const standin::ConnectionInfo& c : server.Connections("video")) {
+    if (!c.open || c.state != state) continue;
+    const auto ids = server.MediaIds(c.id);
+    count += std::count(ids.begin(), ids.end(), mediaId) > 0;
+  }
+  return count;
+}
+// Path-2 frames (control messages) the relay got from the open receivers
+// of the media id, for its sender.
+int ControlFramesToSender(standin::StandinProcess& server, const std::string& mediaId) {
+  int count = 0;
+  for (const standin::ConnectionInfo& c : server.Connections("video")) {
+    if (!c.open || c.state != 2) continue;
+    const auto ids = server.MediaIds(c.id);
+    if (std::count(ids.begin(), ids.end(), mediaId) == 0) continue;
+    for (const auto& frame : server.Received(c.id)) count += frame.kind == 2;
+  }
+  return count;
+}
+
+class ImVideoCall : public e2e::ImClients, public ::testing::WithParamInterface<Route> {
+ protected:
+  ImVideoCall() : e2e::ImClients(e2e::ImRolesWith({"video"})) {}
+  void SetUp() override {
+    e2e::ImClients::SetUp();
+    const std::pair<const char*, int> types[] = {{"db", 7},         {"imstatus", 8}, {"webmgr", 20},
+                                                 {"media", 6},      {"file", 3},     {"audio", 2},
+                                                 {"confstatus", 11}};
+    Array config;
+    for (const auto& [role, type] : types)
+      config.push_back(Object{{"type", type}, {"port", server.Port(role)}});
+    config.push_back(
+        Object{{"type", kVideoMediaType}, {"port", server.Port("video")}, {"io_type", GetParam().ioType}});
+    if (GetParam().peerToPeer) {
+      stun = std::make_unique<duplet::test::Coturn>();
+      ASSERT_TRUE(stun->Ready());
+      config.push_back(Object{{"type", kStunMediaType}, {"port", stun->Port()}});
+    }
+    ASSERT_TRUE(
+        server.Command({{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}})["ok"]
+            .Bool());
+  }
+
+  // A client with its own test-pattern camera as its default device.
+  std::unique_ptr<e2e::DriverProcess> WithCamera(const std::string& account, std::int64_t id,
+                                                 const std::string& camera) {
+    setenv("PALVO_SYNTHETIC_CAMERAS", camera.c_str(), 1);
+    auto driver = Ready(account, id);
+    unsetenv("PALVO_SYNTHETIC_CAMERAS");
+    driver->Command("VideoSetDefaultDevice \"" + std::to_string(id) + ":" + camera + "\"");
+    return driver;
+  }
+  // Opens the peer's device in a new view; the view's render surface.
+  static std::string OpenView(e2e::DriverProcess& driver, std::int64_t peer, const std::string& device,
+                              int view, int windowsBefore) {
+    driver.Command("view " + std::to_string(view));
+    driver.Command("VideoOpenDevice 1 0 0 " + std::to_string(peer) + " \"" + device + "\" " +
+                   std::to_string(view));
+    const auto set = driver.WaitNth("cb Video.OnVideoWindowSet 20508 ", windowsBefore);
+    if (!set) return {};
+    const auto fields = Fields(*set);
+    return fields.size() == 6 ? fields[5] : std::string();
+  }
+
+  std::unique_ptr<duplet::test::Coturn> stun;
+};
+
+TEST_P(ImVideoCall, EachSeesTheOthersCamera) {
+  auto alice = WithCamera("alice", e2e::kAlice, "Alice camera");
+  auto bob = WithCamera("bob", e2e::kBob, "Bob camera");
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+      << alice->Transcript();
+  ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 ")) << bob->Transcript();
+
+  alice->Command("VideoInviteChat v-1 " + kBobId + " \"" + kBobCamera + "\"");
+  ASSERT_TRUE(bob->WaitPrefix("cb Video.OnVideoChatInvite 20503 \"v-1\" " + kAliceId)) << bob->Transcript();
+  bob->Command("VideoAcceptChat v-1 " + kAliceId + " \"" + kAliceCamera + "\"");
+  ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoChating 20506 \"v-1\" " + kBobId)) << alice->Transcript();
+  ASSERT_TRUE(bob->WaitPrefix("cb Video.OnVideoChating 20506 \"v-1\" " + kAliceId)) << bob->Transcript();
+
+  // Each opens the other's camera and sees its stamp count up.
+  const std::string atAlice = OpenView(*alice, e2e::kBob, kBobCamera, 7, 0);
+  const std::string atBob = OpenView(*bob, e2e::kAlice, kAliceCamera, 7, 0);
+  ASSERT_FALSE(atAlice.empty()) << alice->Transcript();
+  ASSERT_FALSE(atBob.empty()) << bob->Transcript();
+  const long long aliceTag = lumora::testhooks::StampTag("Alice camera");
+  const long long bobTag = lumora::testhooks::StampTag("Bob camera");
+  SurfaceReader aliceReader(*alice);
+  SurfaceReader bobReader(*bob);
+  const auto bobSees = bobReader.Until(atBob, [&](const Shown& s) { return s.tag == aliceTag; });
+  ASSERT_TRUE(bobSees) << bob->Transcript();
+  ASSERT_TRUE(bobReader.Until(atBob, [&](const Shown& s) {
+    return s.tag == aliceTag && s.counter > bobSees->counter;
+  })) << bob->Transcript();
+  const auto aliceSees = aliceReader.Until(atAlice, [&](const Shown& s) { return s.tag == bobTag; });
+  ASSERT_TRUE(aliceSees) << alice->Transcript();
+  ASSERT_TRUE(aliceReader.Until(atAlice, [&](const Shown& s) {
+    return s.tag == bobTag && s.counter > aliceSees->counter;
+  })) << alice->Transcript();
+
+  // Two more views at Bob: Alice's camera is still encoded once.
+  const std::string second = OpenView(*bob, e2e::kAlice, kAliceCamera, 8, 1);
+  const std::string third = OpenView(*bob, e2e::kAlice, kAliceCamera, 9, 2);
+  for (const std::string& surface : {second, third})
+    ASSERT_TRUE(bobReader.Until(surface, [&](const Shown& s) { return s.tag == aliceTag; }))
+        << bob->Transcript();
+  const std::string aliceStream = kAliceCamera + "#" + kBobId;
+  const std::string bobStream = kBobCamera + "#" + kAliceId;
+  if (!GetParam().peerToPeer) {
+    // One stream of Alice's camera towards Bob, however many views he has.
+    EXPECT_EQ(Relayed(server, aliceStream, 1), 1);
+    EXPECT_EQ(Relayed(server, aliceStream, 2), 1);
+
+    // The relay drops every connection: the saved views come back, Alice
+    // is asked for a key frame, and Bob's client sends no new 133.
+    const int lines = static_cast<int>(bob->Lines().size());
+    const auto before = bobReader.Until(atBob, [&](const Shown& s) { return s.tag == aliceTag; });
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(server.Command({{"cmd", "close_all"}, {"role", "video"}})["ok"].Bool());
+    for (const std::string& surface : {atBob, second, third})
+      ASSERT_TRUE(bobReader.Until(surface, [&](const Shown& s) {
+        return s.tag == aliceTag && s.counter > before->counter + 15;
+      })) << bob->Transcript();
+    ASSERT_TRUE(aliceReader.Until(atAlice, [&](const Shown& s) { return s.tag == bobTag; }))
+        << alice->Transcript();
+    EXPECT_GE(ControlFramesToSender(server, aliceStream), 1) << "a key-frame request after the drop";
+    EXPECT_EQ(bob->Find("cb Video.OnVideoWindowSet 20508 ", lines), -1) << bob->Transcript();
+  } else {
+    // Peer to peer on loopback: the two streams share one pair of listening
+    // ports, on which one link stands; a stream whose dial loses takes the
+    // relay, as it should, but not both.
+    EXPECT_LT(Relayed(server, aliceStream, 1) + Relayed(server, bobStream, 1), 2)
+        << "every stream fell back to the relay";
+  }
+
+  alice->Command("VideoCloseChat v-1 " + kBobId + " \"" + kBobCamera + "\"");
+  ASSERT_TRUE(bob->WaitPrefix("cb Video.OnVideoChatClosed 20507 \"v-1\" " + kAliceId)) << bob->Transcript();
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ImVideoCall,
+                         ::testing::Values(Route{"relay_tcp", 1, false}, Route{"relay_udx", kUdx, false},
+                                           Route{"peer", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace imvideotest

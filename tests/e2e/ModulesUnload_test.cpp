@@ -15,7 +15,7 @@ namespace {
 TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
   testbus::LoadedBus bus(
       {"Tickora", "Uplinx", "Storvik", "Duplet", "Parlix", "Ferrix", "Sonvex", "Optrel", "Babbro", "Kistra",
-       "Clanvo", "Moterra", "Postlo", "Renvolt", "Ballox", "Textora", "Facetto"},
+       "Clanvo", "Moterra", "Postlo", "Renvolt", "Ballox", "Textora", "Facetto", "Skribo"},
       "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><Proxy><type>0</type></Proxy>\n");
   ASSERT_TRUE(bus.Start({}));
 
@@ -28,7 +28,8 @@ TEST(ModulesUnload, NoModuleLeavesAHandlerOnTheBus) {
         "CFileController::", "CSonvex::",  "COptrel::",           "CBabbro::",
         "CKistra::",         "CClanvo::",  "CGroupFile::",        "CDissGroupOper::",
         "CMoterra::",        "CRenvolt::", "CGlobalController::", "CMediaController::OnUseProxy",
-        "CPostlo::",         "CBallox::",  "CTextora::",          "CFacetto::"}) {
+        "CPostlo::",         "CBallox::",  "CTextora::",          "CFacetto::",
+        "CSkribo::"}) {
     EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [&](const std::string& handler) {
       return handler.find(owner) != std::string::npos;
     })) << owner;

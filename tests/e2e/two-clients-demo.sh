@@ -14,7 +14,10 @@
 # small picture of her own (bob's client fetches it into his cache), lets
 # both enter the dataset's conference (each prints it entered, the stand-in
 # passes each one's announcement to the other's channel) until alice leaves
-# it, calls bob (sound through the stand-in's audio relay), lets alice record a
+# it, calls bob (sound through the stand-in's audio relay), calls bob with
+# video (through the stand-in's video relay: each sees the other's camera in
+# a view, its counter advancing, and bob saves a snapshot of alice's picture,
+# converted to <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
@@ -35,7 +38,8 @@
 # delivered one reached her, bob's copy of her avatar equals her picture,
 # both entered the conference and each one's channel got the other's
 # announcement,
-# bob's speaker levels for alice rose during the call, alice's voice message
+# bob's speaker levels for alice rose during the call, each saw the other's
+# camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
 # file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
@@ -70,7 +74,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms,confstatus \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,file,audio,chat,group,vote,sms,confstatus,whiteboard,video \
   >"$work/standin.out" &
 standin_pid=$!
 for _ in $(seq 100); do
@@ -233,6 +237,7 @@ if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
   exit 1
 fi
 echo "alice's preview advanced: $line (width, height, pictures, stamp counter, tag)"
+alice_tag="$(echo "$line" | awk '{print $7}')"
 # Closing the view takes its surface away and, as the last open of the
 # camera, stops the camera: a new preview starts it again from its first
 # picture.
@@ -376,6 +381,10 @@ fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
 # The vote between the clients needs the conference module's vote strategy
 # (which opens the vote channels); it shows here once that module exists.
+# Likewise the whiteboard (a blank one of alice's, its page 1 and a stroke
+# that bob receives) needs the conference module's whiteboard strategy,
+# which opens the whiteboards in the whiteboard module; the stand-in runs
+# the whiteboard role for it already.
 
 # await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
 # the stand-in has passed the user's conference channel a member operation of
@@ -453,6 +462,90 @@ grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $alice " "$work/bob.out" | a
 echo
 echo "bob's speaker file: $(wc -c <"$work/bob.speaker.raw") bytes," \
   "$(sox $raw "$work/bob.speaker.raw" -n stat 2>&1 | grep -i 'maximum amplitude' | tr -s ' ')"
+
+# client_surface <name> <fd> <surface>: asks the client what the surface
+# shows now; its answer.
+client_surface() {
+  local asked
+  asked=$(grep -c "^surface " "$work/$1.out" || true)
+  echo "surface $3" >&"$2"
+  for _ in $(seq 400); do
+    [[ $(grep -c "^surface " "$work/$1.out" || true) -gt $asked ]] && break
+    sleep 0.05
+  done
+  grep "^surface " "$work/$1.out" | tail -1
+}
+# await_picture <name> <fd> <surface> <tag>: waits up to 20 s for the surface to
+# show a stamp of the tag (any tag for "-"), then for its counter to go 15
+# pictures (a second) further; prints both lines.
+await_picture() {
+  local line="" first="" counter=""
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    first="$(echo "$line" | awk '{print $6}')"
+    [[ "$first" =~ ^[0-9]+$ && ("$4" == "-" || "$(echo "$line" | awk '{print $7}')" == "$4") ]] && break
+    first=""
+    sleep 0.05
+  done
+  if [[ -z "$first" ]]; then
+    echo "$1's view shows no picture of the other's camera: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view: $line"
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    counter="$(echo "$line" | awk '{print $6}')"
+    [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
+    sleep 0.05
+  done
+  if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
+    echo "$1's view of the other's camera did not advance: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view a second later: $line"
+}
+
+# Alice calls bob with video; bob accepts. Each opens the other's camera in a
+# view: the pictures travel through the stand-in's video relay, and the
+# stamp's counter advances in the other's view. Bob saves his view as a
+# picture.
+echo "VideoSetDefaultDevice \"$alice:alice camera\"" >&3
+echo "VideoSetDefaultDevice \"$bob:bob camera\"" >&4
+echo "VideoInviteChat demo-video $bob \"$bob:bob camera\"" >&3
+await bob "^cb Video.OnVideoChatInvite 20503 \"demo-video\" $alice"
+echo "VideoAcceptChat demo-video $alice \"$alice:alice camera\"" >&4
+await alice "^cb Video.OnVideoChating 20506 \"demo-video\" $bob"
+await bob "^cb Video.OnVideoChating 20506 \"demo-video\" $alice"
+echo "view 8" >&3
+echo "view 8" >&4
+echo "VideoOpenDevice 1 0 0 $bob \"$bob:bob camera\" 8" >&3
+echo "VideoOpenDevice 1 0 0 $alice \"$alice:alice camera\" 8" >&4
+await_count alice '^cb Video.OnVideoWindowSet 20508 ' 3
+await bob '^cb Video.OnVideoWindowSet 20508 '
+alice_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | tail -1 | awk '{print $NF}')))
+bob_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+echo "in the video call (width, height, pictures, stamp counter, tag):"
+await_picture bob 4 "$bob_view" "$alice_tag"
+await_picture alice 3 "$alice_view" -
+echo "bob sees alice's camera (tag $alice_tag, as in her preview) and alice sees bob's, both advancing"
+snapshot="$work/bob-snapshot.bmp"
+echo "VideoSnapshot 8 \"$snapshot\"" >&4
+for _ in $(seq 400); do
+  [[ -s "$snapshot" ]] && break
+  sleep 0.05
+done
+picture_file="$1/screenshots/demo/video-call-bob.png"
+mkdir -p "$(dirname "$picture_file")"
+if [[ ! -s "$snapshot" ]] || ! convert "$snapshot" "$picture_file"; then
+  echo "bob's snapshot of alice's picture was not saved" >&2
+  exit 1
+fi
+echo "bob saved alice's picture: $(cd "$(dirname "$picture_file")" && pwd)/$(basename "$picture_file")" \
+  "($(identify -format '%wx%h' "$picture_file"))"
+echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
+await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
+show alice '^cb Video\.OnVideoChat'
+show bob '^cb Video\.OnVideoChat'
 
 # Alice records a one-second voice message from her tone and plays it back.
 echo "AudioStartRecord demo-voice-1" >&3

@@ -2,11 +2,15 @@
 // any bytes as a payload received from another member, made as the canvas
 // makes it (within the limits), drawn into a small page's cache and painted
 // at a zoom, its region taken, written again and read back equal. An input
-// whose first byte is 1 is, after that byte, a place text instead. Besides
+// whose first byte is 1 is, after that byte, a place text instead; one whose
+// first byte is 2 is a sequence of received items for an offscreen canvas
+// (adds, appends, changes, removals and places for a few page ids, each
+// record: operation, page, a 16-bit big-endian length, the bytes), which is
+// then painted. Besides
 // "no crash, no leak": what is read stays within the limits, so no geometry
 // that is not finite reaches the painter.
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -17,6 +21,7 @@
 #include "quarv/MetaPayload.h"
 #include "quarv/QuarvErrors.h"
 #include "quarv/QuarvPaths.h"
+#include "quarv/WBCanvas.h"
 #include "quarv/WBPage.h"
 #include "quarv/WBPlace.h"
 
@@ -26,6 +31,10 @@ using palvo::fuzz::Check;
 
 // The first byte that makes the rest a place text.
 constexpr std::uint8_t kPlaceInput = 1;
+// The first byte that makes the rest received items for a canvas.
+constexpr std::uint8_t kCanvasInput = 2;
+// A handful of pages: enough for lasers that move between them.
+constexpr int kCanvasPages = 4;
 
 // Fonts need a GUI application, hands the shipped picture: made once.
 void EnsureApp() {
@@ -34,7 +43,7 @@ void EnsureApp() {
   static int argc = 1;
   static char name[] = "fuzz_wb_payload";
   static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+  new QApplication(argc, argv);
   // The log of objects that cannot be drawn goes to a data folder of its own.
   static QTemporaryDir data;
   qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
@@ -84,10 +93,49 @@ void FuzzPayload(const char* data, qsizetype size) {
   Check(back && back->Equal(meta.get()), "it reads back equal");
 }
 
+// Records: operation (0 add, 1 append, 2 change, 3 removal of the data id
+// in the bytes, 4 a place, followed when the page byte is odd), the page
+// byte, the length, the bytes; a record cut short ends the sequence.
+void FuzzCanvas(const std::uint8_t* data, std::size_t size) {
+  quarv::TWBCanvas canvas(nullptr, 320, 240);
+  canvas.resize(200, 160);
+  canvas.LoadPageList(QByteArrayLiteral("<pagelist><page id=\"0\"/><page id=\"1\"/></pagelist>"), 0);
+  canvas.SetZoomMode(quarv::zmeAutoFitWidth);
+  std::size_t at = 0;
+  while (at + 4 <= size) {
+    const int operation = data[at] % 5;
+    const int page = data[at + 1] % kCanvasPages;
+    const bool follow = (data[at + 1] & 1) != 0;
+    const std::size_t length = (std::size_t(data[at + 2]) << 8) | data[at + 3];
+    at += 4;
+    if (at + length > size) break;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + at, static_cast<qsizetype>(length));
+    at += length;
+    if (operation <= 2) {
+      canvas.ApplyData(page, bytes, operation);
+    } else if (operation == 3) {
+      canvas.RemoveData(page, QString::fromUtf8(bytes));
+    } else if (const std::unique_ptr<quarv::TWBPlace> place = quarv::TWBPlace::Read(bytes)) {
+      canvas.ApplyWBPlace(*place, follow);
+    }
+    Check(std::isfinite(canvas.ZoomValue()) && canvas.ZoomValue() > 0, "the canvas keeps a zoom it can show");
+  }
+  for (int i = 0; i < canvas.PageCount(); ++i) {
+    canvas.ActivatePage(canvas.PageIDAt(i));
+    const QImage shown = canvas.grab().toImage();
+    Check(!shown.isNull(), "the canvas paints");
+  }
+  Check(canvas.PageCount() <= 2 + kCanvasPages, "only the pages named make pages");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   EnsureApp();
+  if (size > 0 && data[0] == kCanvasInput) {
+    FuzzCanvas(data + 1, size - 1);
+    return 0;
+  }
   if (size > 0 && data[0] == kPlaceInput) {
     FuzzPlace(QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
     return 0;

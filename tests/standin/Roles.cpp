@@ -3,6 +3,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include "Directory.h"
 #include "ProtoUtil.h"
 
 namespace standin {
@@ -31,6 +32,29 @@ void RecordFrame(Connection& c, int kind, const char* data, int length) {
   const std::string_view payload(data, static_cast<std::size_t>(length));
   c.frames.push_back(Record{kind, payload.size(), json::Fingerprint(payload),
                             payload.size() <= kKeepPayload ? std::string(payload) : std::string()});
+}
+
+bool TakeStrictRouterTable(Server& server, Connection& c, const MRouterTableMessage& table,
+                           Directory& directory, const std::function<void(const std::string&)>& applied) {
+  if (c.state == 0) {
+    if (table.eroutertype() != EROUTERTYPE_APPLY || directory.Sessions().count(table.nuserid()) == 0) {
+      server.CloseLocked(c);
+      return false;
+    }
+    c.state = 1;
+    c.userId = table.nuserid();
+  } else if (table.has_nuserid() && table.nuserid() != c.userId) {
+    server.CloseLocked(c);
+    return false;
+  }
+  for (const std::string& id : table.smediaidlist()) {
+    if (table.eroutertype() == EROUTERTYPE_RELEASE) {
+      c.mediaIds.erase(id);
+      continue;
+    }
+    if (table.eroutertype() == EROUTERTYPE_APPLY && c.mediaIds.insert(id).second) applied(id);
+  }
+  return true;
 }
 
 void MediaRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
@@ -90,6 +114,48 @@ void AudioRole::OnData(Server& server, Connection& c, int kind, const char* data
   }
   for (Connection* other : server.OpenConnectionsLocked(Name())) {
     if (other == &c) continue;
+    const bool shares = std::any_of(c.mediaIds.begin(), c.mediaIds.end(),
+                                    [&](const std::string& id) { return other->mediaIds.count(id) > 0; });
+    if (shares) server.SendLocked(*other, kind, payload);
+  }
+}
+
+void VideoRole::OnData(Server& server, Connection& c, int kind, const char* data, int length) {
+  RecordFrame(c, kind, data, length);
+  const std::string_view payload(data, static_cast<std::size_t>(length));
+  if (c.state == kNew) {
+    MMediaDataMessage apply;
+    const bool applies = palvo::proto::Parse(payload, apply) && apply.has_mroutertablemsg() &&
+                         apply.mroutertablemsg().eroutertype() == EROUTERTYPE_APPLY &&
+                         apply.mroutertablemsg().smediaidlist_size() > 0;
+    if (!applies) {
+      server.CloseLocked(c);
+      return;
+    }
+    const MRouterTableMessage& table = apply.mroutertablemsg();
+    const bool sender = apply.bupchannel();
+    for (const std::string& id : table.smediaidlist()) {
+      // Only a device's owner sends its video.
+      const std::size_t colon = id.find(':');
+      if (sender && (colon == std::string::npos || id.substr(0, colon) != std::to_string(table.nuserid()))) {
+        server.CloseLocked(c);
+        return;
+      }
+    }
+    c.mediaIds.insert(table.smediaidlist().begin(), table.smediaidlist().end());
+    c.userId = table.nuserid();
+    c.state = sender ? kSender : kReceiver;
+    return;
+  }
+  if (kind == 1 && payload.empty()) {
+    c.mediaIds.clear();
+    return;
+  }
+  const bool forward = (c.state == kSender && kind == 1) || (c.state == kReceiver && kind == 2);
+  if (!forward) return;
+  const int to = c.state == kSender ? kReceiver : kSender;
+  for (Connection* other : server.OpenConnectionsLocked(Name())) {
+    if (other == &c || other->state != to) continue;
     const bool shares = std::any_of(c.mediaIds.begin(), c.mediaIds.end(),
                                     [&](const std::string& id) { return other->mediaIds.count(id) > 0; });
     if (shares) server.SendLocked(*other, kind, payload);

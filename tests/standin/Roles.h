@@ -16,6 +16,17 @@
 // packet, forwarded to the other connections that registered a media id of
 // the sender's.
 //
+// "video": the video relay (media type 1). A connection's first frame must
+// parse whole as an MMediaDataMessage whose router table applies media ids
+// (else the connection is closed): with bUpChannel it is the sender of
+// those media ids, whose owner (the user id before a media id's first ":")
+// must be the applying nUserID (else the connection is closed); without,
+// a receiver. First-path frames of a sender (video packets) go to every
+// receiver of the same media id, second-path frames of a receiver (video
+// control messages) to its sender, each on its own path; an empty
+// first-path frame (a release) withdraws the media ids of its connection.
+// Anything else is dropped.
+//
 // "raw": a byte-level peer, used as a fake HTTP proxy. Records the bytes it
 // receives; once the request head is complete (option "reply_after":
 // "head", or "first" for the first bytes, "never") it sends its reply
@@ -23,6 +34,7 @@
 // ("close_after_reply") or turns into a framed echo server ("then_echo"),
 // which cuts the frames itself on the raw connection.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +52,16 @@ std::optional<MRouterTableMessage> FindRouterTable(std::string_view payload);
 // Records a frame on the connection.
 void RecordFrame(Connection& c, int kind, const char* data, int length);
 
+class Directory;
+
+// A route table on a connection of a strict channel role (vote,
+// whiteboard): the first must be an apply naming a user logged in on the
+// signalling role, every later one the same user, or the connection is
+// closed (false). Applies and releases change Connection::mediaIds;
+// applied runs for each media id the connection did not hold before.
+bool TakeStrictRouterTable(Server& server, Connection& c, const MRouterTableMessage& table,
+                           Directory& directory, const std::function<void(const std::string&)>& applied);
+
 class MediaRole : public Role {
  public:
   MediaRole() : Role("media") {}
@@ -56,6 +78,17 @@ class AudioRole : public Role {
   AudioRole() : Role("audio") {}
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   bool Configure(const json::Value&, std::string&) override { return true; }
+};
+
+class VideoRole : public Role {
+ public:
+  VideoRole() : Role("video") {}
+  void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
+  bool Configure(const json::Value&, std::string&) override { return true; }
+
+ private:
+  // Connection::state.
+  enum State { kNew = 0, kSender = 1, kReceiver = 2 };
 };
 
 class RawRole : public Role {

@@ -186,14 +186,14 @@ void SignallingRole::SendMediaConfig(Server& server, Connection& c) {
   MGetMediaConfigMessage* media = config.mutable_mgetmediaconfigmsg();
   media->set_nuserid(c.userId);
   media->set_nserverid(m_serverId);
-  for (const auto& [type, port] : m_mediaConfig) {
-    if (!EMEDIATYPE_IsValid(type)) continue;
+  for (const MediaEntry& configured : m_mediaConfig) {
+    if (!EMEDIATYPE_IsValid(configured.type)) continue;
     MMediaConfigMessage* entry = media->add_mmediaconfigmsglist();
-    entry->set_emediatype(static_cast<EMEDIATYPE>(type));
+    entry->set_emediatype(static_cast<EMEDIATYPE>(configured.type));
     MIpAddrMessage* address = entry->add_mipaddrmsglist();
     address->set_sip("127.0.0.1");
-    address->set_nport(port);
-    address->set_eiptype(EIPTYPE_TCP);
+    address->set_nport(configured.port);
+    address->set_eiptype(static_cast<EIPTYPE>(configured.ipType));
   }
   SendMessage(server, c, config);
 }
@@ -356,13 +356,21 @@ bool SignallingRole::Configure(const json::Value& request, std::string& error) {
     m_confEnterResult = static_cast<int>(request["conf_enter_result"].Int());
   if (request["conf_enter_source"].IsNumber()) m_confEnterSource = request["conf_enter_source"].Int();
   if (request["media_config"].IsArray()) {
-    std::vector<std::pair<int, int>> config;
+    std::vector<MediaEntry> config;
     for (const json::Value& entry : request["media_config"].Items()) {
       if (!entry["type"].IsNumber() || !entry["port"].IsNumber()) {
         error = "media_config entries need type and port";
         return false;
       }
-      config.emplace_back(static_cast<int>(entry["type"].Int()), static_cast<int>(entry["port"].Int()));
+      MediaEntry configured{static_cast<int>(entry["type"].Int()), static_cast<int>(entry["port"].Int())};
+      if (entry["io_type"].IsNumber()) {
+        configured.ipType = static_cast<int>(entry["io_type"].Int());
+        if (!EIPTYPE_IsValid(configured.ipType)) {
+          error = "media_config io_type must be an EIPTYPE";
+          return false;
+        }
+      }
+      config.push_back(configured);
     }
     m_mediaConfig = std::move(config);
   }

@@ -61,7 +61,8 @@
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
-// media_config [{"type":7,"port":N}, ...], and for the entry answers of
+// media_config [{"type":7,"port":N}, ...] (an entry's optional "io_type"
+// is its address's eIpType: 1 TCP, the default, or 3 UDX), and for the entry answers of
 // known conferences conf_enter_result (its eResult; -1 leaves it out) and
 // conf_enter_source (a user id named as the answer's source instead of the
 // asker; 0 for the asker).
@@ -127,7 +128,12 @@ class SignallingRole : public Role {
   int m_wrongPasswordResult = ERESULTCODE_FAILURE_IMLOGIN;
   int m_serverId = Directory::kServerId;
   bool m_openOnAccept = true;
-  std::vector<std::pair<int, int>> m_mediaConfig;  // media type, port
+  struct MediaEntry {
+    int type = 0;
+    int port = 0;
+    int ipType = EIPTYPE_TCP;
+  };
+  std::vector<MediaEntry> m_mediaConfig;
   int m_confEnterResult = QUARV_SUCCESS;
   std::int64_t m_confEnterSource = 0;
   std::map<std::string, int> m_sessions;     // registered account -> connection id

@@ -31,28 +31,11 @@ void VoteRole::OnData(Server& server, Connection& c, int kind, const char* data,
 }
 
 bool VoteRole::OnRouterTable(Server& server, Connection& c, const MRouterTableMessage& table) {
-  if (c.state == 0) {
-    if (table.eroutertype() != EROUTERTYPE_APPLY || m_directory->Sessions().count(table.nuserid()) == 0) {
-      server.CloseLocked(c);
-      return false;
-    }
-    c.state = 1;
-    c.userId = table.nuserid();
-  } else if (table.has_nuserid() && table.nuserid() != c.userId) {
-    server.CloseLocked(c);
-    return false;
-  }
-  for (const std::string& id : table.smediaidlist()) {
-    if (table.eroutertype() == EROUTERTYPE_RELEASE) {
-      c.mediaIds.erase(id);
-      continue;
-    }
-    if (table.eroutertype() != EROUTERTYPE_APPLY || !c.mediaIds.insert(id).second) continue;
+  return TakeStrictRouterTable(server, c, table, *m_directory, [&](const std::string& id) {
     // A member that comes later learns of the vote as it stands.
     const auto vote = m_votes.find(id);
     if (vote != m_votes.end()) server.SendLocked(c, 1, vote->second.init.SerializePartialAsString());
-  }
-  return true;
+  });
 }
 
 void VoteRole::OnOperation(Server& server, Connection& c, const MVoteTransMessage& message) {

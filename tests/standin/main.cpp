@@ -1,6 +1,6 @@
 // The loopback stand-in server.
 // Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group,
-//                              vote,sms,confstatus]
+//                              vote,sms,confstatus,whiteboard,video]
 //                     [--dataset <file>] [--ports <role>=<port>,...]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
@@ -8,10 +8,10 @@
 // The signalling role's media configuration starts out naming the other
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
-// as 2, filebox as 16, group as 9 and 10, vote as 17, sms as 19 and
-// confstatus as 11, and the media role then relays between the connections
-// that share a media id, as a chat server does; "set" with "media_config" or
-// "mode" changes either. The Directory starts with its built-in dataset
+// as 2, filebox as 16, group as 9 and 10, vote as 17, sms as 19,
+// confstatus as 11, whiteboard as 5 and video as 1, and the media role then relays
+// between the connections that share a media id, as a chat server does;
+// "set" with "media_config" or "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run, or with the JSON of --dataset (the
 // "dataset" command's form); a file that cannot be read or loaded ends the
 // program with 2 before it listens. --ports names the ports of some roles
@@ -49,6 +49,7 @@
 #include "ServiceRoles.h"
 #include "SmsRole.h"
 #include "VoteRole.h"
+#include "WhiteboardRole.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "media") return std::make_unique<standin::MediaRole>();
   if (name == "raw") return std::make_unique<standin::RawRole>();
   if (name == "audio") return std::make_unique<standin::AudioRole>();
+  if (name == "video") return std::make_unique<standin::VideoRole>();
   if (name == "signalling") return std::make_unique<standin::SignallingRole>(directory);
   if (name == "db") return std::make_unique<standin::DbRole>(directory);
   if (name == "imstatus") return std::make_unique<standin::ImStatusRole>(directory);
@@ -68,6 +70,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "vote") return std::make_unique<standin::VoteRole>(directory);
   if (name == "sms") return std::make_unique<standin::SmsRole>(directory);
   if (name == "confstatus") return std::make_unique<standin::ConfStatusRole>(directory);
+  if (name == "whiteboard") return std::make_unique<standin::WhiteboardRole>(directory);
   return nullptr;
 }
 
@@ -134,9 +137,9 @@ void ConfigureMediaTypes(standin::Server& server) {
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
   const std::pair<const char*, int> types[] = {
-      {"db", 7},    {"imstatus", 8}, {"webmgr", 20},    {"chat", 6},  {"media", 6},
-      {"file", 3},  {"audio", 2},    {"filebox", 16},   {"group", 9}, {"group", 10},
-      {"vote", 17}, {"sms", 19},     {"confstatus", 11}};
+      {"db", 7},    {"imstatus", 8}, {"webmgr", 20},     {"chat", 6},       {"media", 6},
+      {"file", 3},  {"audio", 2},    {"filebox", 16},    {"group", 9},      {"group", 10},
+      {"vote", 17}, {"sms", 19},     {"confstatus", 11}, {"whiteboard", 5}, {"video", 1}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)

@@ -15,7 +15,7 @@
 // selection ("WM_S0", "_NET_SYSTEM_TRAY_S0"), which the small program
 // palvo-xselection tells (the window manager also once it frames a probe
 // window); both end before the server.
-// Input goes through xdotool (Xdotool, Type, Key, Click, Activate; windows
+// Input goes through xdotool (Xdotool, Type, Key, Click, Drag, Activate; windows
 // found with FindWindows), pictures through ImageMagick's import
 // (Screenshot). KillServer drops the display under its clients.
 //
@@ -146,6 +146,24 @@ class XSession {
   // is there already (a second click on the same button).
   bool Click(const std::string& window, int x, int y) const {
     return Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  // Drags with the left button through the points of the window (window
+  // coordinates): moves to the first, presses, moves through the others in
+  // order and releases at the last. One xdotool run, so the server takes
+  // every step in order; a short pause after each step lets a client that
+  // reads while it runs see every move as its own event.
+  bool Drag(const std::string& window, const std::vector<std::pair<int, int>>& points) const {
+    if (points.empty()) return false;
+    std::vector<std::string> args;
+    auto moveTo = [&](const std::pair<int, int>& p) {
+      args.insert(args.end(), {"mousemove", "--window", window, std::to_string(p.first),
+                               std::to_string(p.second), "sleep", "0.005"});
+    };
+    moveTo(points.front());
+    args.insert(args.end(), {"mousedown", "1", "sleep", "0.005"});
+    for (size_t i = 1; i < points.size(); ++i) moveTo(points[i]);
+    args.insert(args.end(), {"mouseup", "1"});
+    return Xdotool(std::move(args));
   }
   // A PNG of the window ("root" for the whole screen) through ImageMagick's
   // import; makes the folder.

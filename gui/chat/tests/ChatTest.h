@@ -32,6 +32,7 @@
 #include "quarv/ChatSendEditor.h"
 #include "quarv/Graphic.h"
 #include "quarv/GuiTimer.h"
+#include "quarv/MyConfig.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 
@@ -126,6 +127,7 @@ class ChatTest : public AppCoreTest {
     };
     m_services->Provide<IChatLinkRunner>(m_links);
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    if (WithMyConfig()) InstallMyConfigFactory(*m_services);
     LogIn(kMyId, kNow, 1, QStringLiteral("db1"));
     m_app->Me()->BaseInfo().Nickname = QStringLiteral("Alice");
     SetSkin(TSkinObject::DefaultSkinName());
@@ -137,6 +139,9 @@ class ChatTest : public AppCoreTest {
     SetSkin(TSkinObject::DefaultSkinName());
     AppCoreTest::TearDown();
   }
+
+  // The logged-in user's settings (CurrentMyConfig) for the tests that read them.
+  virtual bool WithMyConfig() const { return false; }
 
   // A window the fixture frees before the application goes.
   template <class T>

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMenu>
+#include <algorithm>
 #include <vector>
 
 #include "GuiListsTestSupport.h"
@@ -165,6 +166,70 @@ TEST_F(GuiListsTest, RowsPaintAtTheirScrolledPlaces) {
   EXPECT_EQ(image.pixel(10, 10), ColourList::RowColour(1).rgb());
   EXPECT_EQ(image.pixel(10, 39), ColourList::RowColour(1).rgb());
   EXPECT_EQ(image.pixel(10, 40), ColourList::RowColour(2).rgb());
+}
+
+// A list that keeps running sums of its heights answers row places without
+// walking: a paint of a long scrolled list asks only the rows it shows, and
+// places and hits agree with the walk of the base.
+class SummedList : public TBaseDrawListBox {
+ public:
+  explicit SummedList(std::vector<int> heights) : m_heights(std::move(heights)) {
+    m_tops.push_back(0);
+    for (const int h : m_heights) m_tops.push_back(m_tops.back() + h);
+    SetRowCount(static_cast<int>(m_heights.size()));
+  }
+  int asked = 0;
+  bool summed = true;
+
+ protected:
+  int GetRowHeight(int row) override {
+    ++asked;
+    return m_heights[static_cast<size_t>(row)];
+  }
+  int RowTop(int row) override {
+    return summed ? m_tops[static_cast<size_t>(std::clamp(row, 0, RowCount()))]
+                  : TBaseDrawListBox::RowTop(row);
+  }
+  int RowAtOffset(int y) override {
+    if (!summed) return TBaseDrawListBox::RowAtOffset(y);
+    if (y < 0 || y >= m_tops.back()) return -1;
+    return static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), y) - m_tops.begin()) - 1;
+  }
+
+ private:
+  std::vector<int> m_heights;
+  std::vector<int> m_tops;
+};
+
+TEST_F(GuiListsTest, RunningSumsOfADescendantSpareTheWalks) {
+  std::vector<int> heights;
+  for (int i = 0; i < 10000; ++i) heights.push_back(i % 7 == 3 ? 0 : 20 + i % 5);
+  SummedList list(heights);
+  ShowAt(list, 120, 100);
+  list.VScroll(SB_THUMBPOSITION, 100000);
+  const int pos = list.ScrollPos();
+  ASSERT_EQ(pos, 100000);
+  list.asked = 0;
+  (void)Grab(list);
+  EXPECT_LT(list.asked, 20);
+  struct Probe {
+    QPoint at;
+    int row;
+    QRect rect;
+  };
+  std::vector<Probe> summed;
+  for (const int y : {-1, 0, 1, 17, 50, 99}) {
+    const int row = list.RowAtPos(10, y);
+    summed.push_back({QPoint(10, y), row, list.GetRowRect(row)});
+  }
+  EXPECT_EQ(list.RowAtPos(-1, 10), -1);
+  const int total = list.GetTotalHeight();
+  list.summed = false;
+  EXPECT_EQ(list.GetTotalHeight(), total);
+  for (const Probe& probe : summed) {
+    EXPECT_EQ(list.RowAtPos(probe.at.x(), probe.at.y()), probe.row) << probe.at.y();
+    EXPECT_EQ(list.GetRowRect(probe.row), probe.rect) << probe.at.y();
+  }
 }
 
 TEST_F(GuiListsTest, ClickFiresDownUpAndClickToEveryLiveReceiver) {

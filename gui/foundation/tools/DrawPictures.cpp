@@ -246,6 +246,39 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
           p.drawPath(path);
         },
         false);
+  } else if (recipe == QLatin1String("box")) {
+    // A message balloon's body: corners of 6 inside nine-grid margins of 8.
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          p.setPen(QPen(QColor(args.value(2)), 1));
+          p.setBrush(QColor(args.value(1)));
+          p.drawRoundedRect(QRectF(QPointF(), s).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        },
+        false);
+  } else if (recipe == QLatin1String("pointer")) {
+    // A message balloon's arrow: its tip points at the avatar, its base
+    // lies over the body's edge (filled, so the body's outline breaks there).
+    Save(
+        file, size,
+        [&](QPainter& p, const QSizeF& s) {
+          const bool left = args.value(1) == QLatin1String("left");
+          const qreal tip = left ? 0.5 : s.width() - 0.5;
+          const qreal base = left ? s.width() - 0.5 : 0.5;
+          QPainterPath outline;
+          outline.moveTo(base, 0.5);
+          outline.lineTo(tip, s.height() / 2);
+          outline.lineTo(base, s.height() - 0.5);
+          QPainterPath fill = outline;
+          fill.closeSubpath();
+          p.setPen(Qt::NoPen);
+          p.setBrush(QColor(args.value(2)));
+          p.drawPath(fill);
+          p.setPen(QPen(QColor(args.value(3)), 1));
+          p.setBrush(Qt::NoBrush);
+          p.drawPath(outline);
+        },
+        false);
   } else if (recipe == QLatin1String("panel")) {
     Save(
         file, size,
@@ -395,6 +428,84 @@ void DrawRecipe(const QString& file, const QSize& size, const QStringList& args)
       std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
       ++g_failures;
     }
+  } else if (recipe == QLatin1String("cursor")) {
+    // A whiteboard tool's cursor on 32 x 32: the pens write with their tip
+    // at the bottom left (2, 29); the shapes, the range and the eraser
+    // centre a cross on (15, 15) with the shape beside it. Dark lines with
+    // a white rim, so it shows on every page.
+    const QString kind = args.value(1);
+    const QColor colour(args.value(2));
+    Save(file, size, [&](QPainter& p, const QSizeF& s) {
+      const qreal u = s.width() / 32;
+      auto rimmed = [&](const QPainterPath& path, const QColor& line, const QBrush& fill, qreal width) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, width + 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.setBrush(fill);
+        p.setPen(QPen(line, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+      };
+      if (kind == QLatin1String("pen") || kind == QLatin1String("highlighter") ||
+          kind == QLatin1String("laser")) {
+        // A pencil along the diagonal, its tip on the hot spot.
+        QPainterPath body;
+        const qreal half = (kind == QLatin1String("highlighter") ? 4.5 : 3.2) * u;
+        body.moveTo(2 * u, 29 * u);
+        body.lineTo(6 * u + half, 29 * u - 4 * u - half * 0.2);
+        body.lineTo(27 * u, 8 * u);
+        body.lineTo(24 * u, 5 * u);
+        body.lineTo(6 * u - half * 0.2, 25 * u - half);
+        body.closeSubpath();
+        rimmed(body, QColor(0x33, 0x33, 0x33), colour, 1.2 * u);
+        QPainterPath tip;
+        tip.moveTo(2 * u, 29 * u);
+        tip.lineTo(5 * u, 28 * u);
+        tip.lineTo(3 * u, 26 * u);
+        tip.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x22, 0x22, 0x22));
+        p.drawPath(tip);
+        if (kind == QLatin1String("laser")) {
+          p.setBrush(colour);
+          p.drawEllipse(QPointF(26 * u, 26 * u), 3.5 * u, 3.5 * u);
+        }
+        return;
+      }
+      QPainterPath cross;
+      cross.moveTo(15 * u, 7 * u);
+      cross.lineTo(15 * u, 23 * u);
+      cross.moveTo(7 * u, 15 * u);
+      cross.lineTo(23 * u, 15 * u);
+      if (kind == QLatin1String("eraser")) {
+        QPainterPath ring;
+        ring.addEllipse(QPointF(15 * u, 15 * u), 9 * u, 9 * u);
+        rimmed(ring, QColor(0x33, 0x33, 0x33), Qt::NoBrush, 1.4 * u);
+        rimmed(cross, QColor(0x33, 0x33, 0x33), Qt::NoBrush, 1 * u);
+        return;
+      }
+      rimmed(cross, QColor(0x22, 0x22, 0x22), Qt::NoBrush, 1.2 * u);
+      const QRectF badge(19 * u, 19 * u, 11 * u, 9 * u);
+      QPainterPath shape;
+      if (kind == QLatin1String("line")) {
+        shape.moveTo(badge.bottomLeft());
+        shape.lineTo(badge.topRight());
+      } else if (kind == QLatin1String("rectangle") || kind == QLatin1String("range")) {
+        shape.addRect(badge);
+      } else if (kind == QLatin1String("roundrect")) {
+        shape.addRoundedRect(badge, 3 * u, 3 * u);
+      } else {
+        shape.addEllipse(badge);
+      }
+      if (kind == QLatin1String("range")) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::white, 3 * u));
+        p.drawPath(shape);
+        p.setPen(QPen(colour, 1.4 * u, Qt::DashLine));
+        p.drawPath(shape);
+        return;
+      }
+      rimmed(shape, colour, Qt::NoBrush, 1.6 * u);
+    });
   } else {
     std::fprintf(stderr, "unknown recipe %s for %s\n", qPrintable(recipe), qPrintable(file));
     ++g_failures;

@@ -63,7 +63,8 @@ QString ShortClassName(const QObject* object) {
 QJsonObject ListJson(const QWidget* list, const QStringList& rows) {
   return {{QStringLiteral("objectName"), list->objectName()},
           {QStringLiteral("class"), ShortClassName(list)},
-          {QStringLiteral("rows"), QJsonArray::fromStringList(rows)}};
+          {QStringLiteral("rows"), QJsonArray::fromStringList(rows)},
+          {QStringLiteral("hint"), list->toolTip()}};
 }
 
 // A menu's entries as the keyboard walks them, so that a test can press

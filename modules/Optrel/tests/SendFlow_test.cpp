@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -143,9 +144,13 @@ class HeldWritesOptrel : public COptrel {
       }
     }
     COptrel::vOnWriteDataOK(proxy, data, length);
+    ++m_reports;
   }
+  // The write reports handled so far.
+  int Reports() const { return m_reports.load(); }
 
  private:
+  std::atomic<int> m_reports{0};
   std::mutex m_mutex;
   std::condition_variable m_changed;
   bool m_hold = false;
@@ -170,9 +175,11 @@ class OptrelSendFlow : public optrel::test::LoggedSuite {
   // device; false when it does not connect.
   bool Open(const std::string& suffix, int port, int type = IO_SERVICE_TCP) {
     const std::string mediaId = kDevice + suffix;
+    const int reports = optrel->Reports();
     if (!optrel->createMediaChannelLocked(mediaId, "127.0.0.1", port, false, true, type)) return false;
     optrel->Connections().AddMediaID(kDevice, mediaId);
-    return fundara_test::Eventually([&] { return Connected(mediaId); });
+    // Its connect data went out first and were reported written.
+    return fundara_test::Eventually([&] { return Connected(mediaId) && optrel->Reports() > reports; });
   }
   bool Connected(const std::string& mediaId) {
     CMediaProxy* proxy = nullptr;
@@ -273,6 +280,29 @@ TEST_F(OptrelSendFlow, TcpWaitsForEachWriteUdxForRoomInTheConnection) {
     optrel->Connections().RemoveMediaID(kDevice, kDevice + id);
     optrel->closeMediaChannel(kDevice + id);
   }
+}
+
+// Another sender's frame on the connection (a mixer message, 123) is
+// reported written in its turn; its report lets no packet go early.
+TEST_F(OptrelSendFlow, OnlyThePacketsOwnWriteReportsPaceTheConnection) {
+  FrameListener listener;
+  ASSERT_TRUE(Open("#1", listener.Port()));
+  optrel->HoldWrites(true);
+  for (std::uint16_t frame = 0; frame < 3; ++frame) Send(TestPacket(100, frame));
+  ASSERT_TRUE(optrel->WaitHeld(1));
+  const std::string mixer = "mixer message";
+  optrel->SendVideoMixerCtrlMsg((kDevice + "#1").c_str(),
+                                hubrix::Bytes{reinterpret_cast<const std::uint8_t*>(mixer.data()),
+                                              static_cast<std::int32_t>(mixer.size())});
+  // Reports: the first packet's, the mixer message's, the second packet's.
+  const std::int64_t sentAfter[] = {2, 2, 3};
+  for (int report = 1; report <= 3; ++report) {
+    ASSERT_TRUE(optrel->PassWrite(report));
+    ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->Reports() >= report + 1; }));
+    EXPECT_EQ(Counters("#1").sent, sentAfter[report - 1]) << report;
+  }
+  optrel->HoldWrites(false);
+  ASSERT_TRUE(listener.WaitFrames(4));
 }
 
 TEST_F(OptrelSendFlow, UdxHoldsAtMostItsSendLimitWaiting) {

@@ -3,7 +3,9 @@
 // The far ends of the video module's connections in its tests and its
 // benchmark: a plain listener of the network library that takes any number
 // of connections and records, per connection, the frames it receives (or
-// only counts them), and the packets the tests send.
+// only counts them), and the packets the tests send. The first frame of a
+// connection is the module's connect data (the media id's apply): kept
+// apart, never counted as a frame.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,8 +31,10 @@ namespace optrel::test {
 
 class FrameListener : public IOEvent {
  public:
-  // keepFrames false: the frames are counted, not kept.
-  explicit FrameListener(bool keepFrames = true) : m_keep(keepFrames) {
+  // keepFrames false: the frames are counted, not kept. connectData false:
+  // the far ends send no connect data (plain connections of a test).
+  explicit FrameListener(bool keepFrames = true, bool connectData = true)
+      : m_keep(keepFrames), m_connectData(connectData) {
     m_listener = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, this);
   }
   ~FrameListener() override {
@@ -53,6 +57,11 @@ class FrameListener : public IOEvent {
   std::vector<std::string> Frames() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_links.empty() ? std::vector<std::string>() : First().frames;
+  }
+  // The connect data of every connection, in order of arrival.
+  std::vector<std::string> Applies() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_applies;
   }
   // Frames and bytes (framing excluded) received on every connection.
   std::int64_t FrameCount() {
@@ -78,6 +87,9 @@ class FrameListener : public IOEvent {
       m_order.push_back(handle);
       m_links[handle];
       handle->Attach(this, nullptr);
+    } else if (event == IO_EVENT_READ_OK && m_connectData && !m_links[handle].applied) {
+      m_links[handle].applied = true;
+      m_applies.emplace_back(data, static_cast<std::size_t>(length));
     } else if (event == IO_EVENT_READ_OK) {
       ++m_frames;
       m_bytes += length;
@@ -92,17 +104,20 @@ class FrameListener : public IOEvent {
 
  private:
   struct Link {
+    bool applied = false;
     std::vector<std::string> frames;
     bool ended = false;
   };
   Link& First() { return m_links[m_order.front()]; }
 
   const bool m_keep;
+  const bool m_connectData;
   IOListener* m_listener = nullptr;
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::map<IOHandle*, Link> m_links;
   std::vector<IOHandle*> m_order;
+  std::vector<std::string> m_applies;
   std::int64_t m_frames = 0;
   std::int64_t m_bytes = 0;
 };

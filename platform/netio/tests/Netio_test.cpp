@@ -533,6 +533,35 @@ TEST(Netio, ASinkReleasesListenersFromItsCallback) {
   ASSERT_TRUE(client.WaitForEvent(IO_EVENT_CLOSED));
 }
 
+// The process ends (exit: static destructors, the library's threads
+// stopped) while its listeners still wait for peers, as a test server that
+// gives up does. Each waiting accept holds the connection it accepts into,
+// which runs on the next I/O context in turn, so the end drops the handlers
+// of every context before any context goes. Many more listeners than I/O
+// threads, all started at once, so that some listener waits with a
+// connection of each other context.
+void EndWhileListenersAccept() {
+  constexpr int kListeners = 16;
+  // Before the library's first use, so that they outlive its end.
+  static RecordingSink sinks[kListeners];
+  // Still their sinks' until the end: kept where the leak check finds them.
+  static IOListener* listeners[kListeners];
+  for (int i = 0; i < kListeners; ++i) {
+    listeners[i] = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sinks[i]);
+    if (listeners[i] == nullptr) std::_Exit(2);
+  }
+  // Each listener's first accept waits once its sink has its handle.
+  for (int i = 0; i < kListeners; ++i) {
+    if (sinks[i].Listener() != listeners[i]) std::_Exit(3);
+  }
+  std::exit(0);
+}
+
+TEST(NetioEnd, TheProcessEndsWhileListenersStillAccept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndWhileListenersAccept(), testing::ExitedWithCode(0), "");
+}
+
 TEST(Netio, ListeningOnABadOrTakenAddressFails) {
   RecordingSink sink;
   IOListener* first = CreateServerIOService(IO_SERVICE_LISTEN, "127.0.0.1", 0, &sink);

@@ -1,4 +1,4 @@
-// The stand-in's vote and SMS roles, and what the signalling and DB roles
+// The stand-in's vote, whiteboard and SMS roles, and what the signalling and DB roles
 // do for avatars and SMS: who may speak on a channel, what goes where, and
 // what the database keeps.
 #include <gtest/gtest.h>
@@ -51,6 +51,25 @@ MVoteTransMessage VoteAnswer(const std::string& voteId, std::int64_t user, const
 
 std::string Bytes(const google::protobuf::Message& message) { return message.SerializePartialAsString(); }
 
+MWhiteBoardMessage BoardApply(std::int64_t user, const std::string& mediaId) {
+  MWhiteBoardMessage record;
+  record.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+  record.mutable_mroutertablemsg()->set_nuserid(user);
+  record.mutable_mroutertablemsg()->add_smediaidlist(mediaId);
+  record.mutable_mroutertablemsg()->set_bserver(false);
+  return record;
+}
+
+MWhiteBoardMessage BoardRecord(EWHITEBOARDTYPE type, const std::string& mediaId,
+                               const std::string& dataId = "", const std::string& data = "") {
+  MWhiteBoardMessage record;
+  record.set_smediaid(mediaId);
+  record.set_ewhiteboardtype(type);
+  if (!dataId.empty()) record.set_soperid(dataId);
+  if (!data.empty()) record.set_sdata(data);
+  return record;
+}
+
 // Nothing is on its way to the socket: the heartbeat sent now comes back first.
 template <typename Message>
 void ExpectQuiet(FramedSocket& socket) {
@@ -80,7 +99,7 @@ class StandinSmall : public ::testing::Test {
     return socket;
   }
 
-  StandinProcess m_server{{"signalling", "db", "vote", "sms"}};
+  StandinProcess m_server{{"signalling", "db", "vote", "sms", "whiteboard"}};
   std::vector<std::unique_ptr<FramedSocket>> m_sessions;
 };
 
@@ -297,6 +316,78 @@ TEST_F(StandinSmall, AnAvatarUploadIsGrantedForTheSendersOwnFileOnly) {
   const std::string beat = palvo::proto::MakeHeartbeat().SerializePartialAsString();
   bob.Send(beat);
   EXPECT_EQ(ReadFrame(bob), beat);
+}
+
+// The whiteboard role: a logged-in user's connection, records relayed to
+// the other members of the whiteboard (and back with bRelayMe), and a
+// member who comes later gets the pages, then the data without what was
+// removed, between a data begin and a data end.
+TEST_F(StandinSmall, WhiteboardsRelayToTheirMembersAndReplayForLateJoiners) {
+  auto member = [&](std::int64_t user, const std::string& mediaId) {
+    auto socket = Connect("whiteboard");
+    socket->Send(Bytes(BoardApply(user, mediaId)));
+    return socket;
+  };
+  auto stranger = member(kAlice, "wb1");
+  EXPECT_TRUE(stranger->ClosedByPeer());
+  LoggedIn("alice");
+  LoggedIn("bob");
+  auto early = Connect("whiteboard");
+  early->Send(Bytes(BoardRecord(WHITEBOARDTYPE_ADDDATA, "wb1", "d", "x")));
+  EXPECT_TRUE(early->ClosedByPeer());
+  auto otherKind = member(kAlice, "wb1");
+  otherKind->Send(Bytes(BoardApply(kAlice, "wb2")), 2);
+  EXPECT_TRUE(otherKind->ClosedByPeer());
+
+  const std::string begin = Bytes(BoardRecord(WHITEBOARDTYPE_DATABEGIN, "wb1"));
+  const std::string end = Bytes(BoardRecord(WHITEBOARDTYPE_DATAEND, "wb1"));
+  auto alice = member(kAlice, "wb1");
+  auto bob = member(kBob, "wb1");
+  for (auto* socket : {alice.get(), bob.get()}) {
+    EXPECT_EQ(ReadFrame(*socket), begin);
+    EXPECT_EQ(ReadFrame(*socket), end);
+  }
+  MWhiteBoardMessage page = BoardRecord(WHITEBOARDTYPE_ADDPAGE, "wb1");
+  page.set_naddpage(1);
+  page.set_ncurrentpage(1);
+  MWhiteBoardMessage second = page;
+  second.set_naddpage(2);
+  MWhiteBoardMessage active = BoardRecord(WHITEBOARDTYPE_ACTIVEPAGE, "wb1");
+  active.set_ncurrentpage(2);
+  active.set_nindex(3);
+  MWhiteBoardMessage mine = BoardRecord(WHITEBOARDTYPE_APPENDDATA, "wb1", "d2", "<b/>");
+  mine.set_brelayme(true);
+  const MWhiteBoardMessage sent[] = {page,
+                                     second,
+                                     active,
+                                     BoardRecord(WHITEBOARDTYPE_ADDDATA, "wb1", "d1", "<a/>"),
+                                     mine,
+                                     BoardRecord(WHITEBOARDTYPE_REMOVEDATA, "wb1", "d1"),
+                                     BoardRecord(WHITEBOARDTYPE_ADDDOC, "wb1")};
+  for (const MWhiteBoardMessage& record : sent) {
+    alice->Send(Bytes(record));
+    EXPECT_EQ(ReadFrame(*bob), Bytes(record)) << record.ShortDebugString();
+    if (record.brelayme()) EXPECT_EQ(ReadFrame(*alice), Bytes(record));
+  }
+  ExpectQuiet<MWhiteBoardMessage>(*alice);
+  // Another whiteboard, and a kind the role does not relay: nowhere.
+  alice->Send(Bytes(BoardRecord(WHITEBOARDTYPE_ADDDATA, "wb9", "d", "x")));
+  alice->Send(Bytes(BoardRecord(WHITEBOARDTYPE_PAGELIST, "wb1")));
+  ExpectQuiet<MWhiteBoardMessage>(*bob);
+
+  auto late = member(kBob, "wb1");
+  MWhiteBoardMessage list = BoardRecord(WHITEBOARDTYPE_PAGELIST, "wb1");
+  list.add_npagelist(1);
+  list.add_npagelist(2);
+  list.set_ncurrentpage(2);
+  list.set_nindex(3);
+  list.set_bactive(true);
+  EXPECT_EQ(Next<MWhiteBoardMessage>(*late).ShortDebugString(), list.ShortDebugString());
+  EXPECT_EQ(ReadFrame(*late), begin);
+  EXPECT_EQ(ReadFrame(*late), Bytes(mine));
+  EXPECT_EQ(ReadFrame(*late), Bytes(BoardRecord(WHITEBOARDTYPE_ADDDOC, "wb1")));
+  EXPECT_EQ(ReadFrame(*late), end);
+  ExpectQuiet<MWhiteBoardMessage>(*late);
 }
 
 }  // namespace

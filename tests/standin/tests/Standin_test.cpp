@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -155,6 +156,72 @@ TEST_F(Standin, RelaysBetweenConnectionsThatShareAMediaId) {
       m_server.WaitConnections("media", [&](const auto&) { return m_server.MediaIds(idOf(b)).empty(); }));
   a.Send("again");
   EXPECT_EQ(b.Read(1, 100), "");
+}
+
+// A video connection's apply: the user 42 takes mediaId, as its sender
+// (up) or a receiver.
+std::string VideoApply(const std::string& mediaId, bool up, std::int64_t user = 42) {
+  MMediaDataMessage data;
+  MRouterTableMessage* table = data.mutable_mroutertablemsg();
+  table->set_eroutertype(EROUTERTYPE_APPLY);
+  table->set_nuserid(user);
+  table->add_smediaidlist(mediaId);
+  table->set_bserver(false);
+  data.set_bupchannel(up);
+  return data.SerializeAsString();
+}
+
+TEST(StandinVideo, SendersReachTheirReceiversAndReceiversTheirSender) {
+  StandinProcess server({"video"});
+  ASSERT_TRUE(server.Ready());
+  const std::string media = "42:cam#7";
+  FramedSocket up(server.Port("video")), down1(server.Port("video")), down2(server.Port("video")),
+      other(server.Port("video"));
+  up.Send(VideoApply(media, true));
+  down1.Send(VideoApply(media, false, 7));
+  down2.Send(VideoApply(media, false, 8));
+  other.Send(VideoApply("42:other#7", false, 7));
+  ASSERT_TRUE(server.WaitConnections("video", [](const auto& list) {
+    return list.size() == 4 &&
+           std::all_of(list.begin(), list.end(), [](const auto& c) { return c.frames == 1; });
+  }));
+  // Path 1 from the sender to every receiver of the media id, on path 1.
+  up.Send("packet", 1);
+  EXPECT_EQ(down1.Read(11), FramedSocket::Frame("packet", 1));
+  EXPECT_EQ(down2.Read(11), FramedSocket::Frame("packet", 1));
+  // Path 2 from a receiver to the sender only, on path 2.
+  down1.Send("key frame", 2);
+  EXPECT_EQ(up.Read(14), FramedSocket::Frame("key frame", 2));
+  // Wrong directions go nowhere: a receiver's path 1, a sender's path 2.
+  down1.Send("not a sender", 1);
+  up.Send("not a receiver", 2);
+  EXPECT_EQ(down2.Read(1, 100), "");
+  EXPECT_EQ(up.Read(1, 100), "");
+  EXPECT_EQ(other.Read(1, 100), "");
+  // An empty path-1 frame releases the receiver's media id.
+  down2.Send("", 1);
+  ASSERT_TRUE(server.WaitConnections("video", [&](const auto&) {
+    const auto ids = server.OpenMediaIds("video");
+    return std::count(ids.begin(), ids.end(), std::vector<std::string>{}) == 1;
+  }));
+  up.Send("after", 1);
+  EXPECT_EQ(down1.Read(10), FramedSocket::Frame("after", 1));
+  EXPECT_EQ(down2.Read(1, 100), "");
+}
+
+TEST(StandinVideo, ClosesASenderOfAnotherUsersDeviceAndAFirstFrameThatIsNoApply) {
+  StandinProcess server({"video"});
+  ASSERT_TRUE(server.Ready());
+  FramedSocket thief(server.Port("video")), stranger(server.Port("video")), viewer(server.Port("video"));
+  thief.Send(VideoApply("43:cam#7", true, 42));
+  stranger.Send("video before any apply", 1);
+  // A receiver may view anyone's device.
+  viewer.Send(VideoApply("43:cam#7", false, 42));
+  ASSERT_TRUE(server.WaitConnections("video", [](const auto& list) {
+    return list.size() == 3 &&
+           std::count_if(list.begin(), list.end(), [](const auto& c) { return c.open; }) == 1;
+  }));
+  EXPECT_EQ(server.OpenMediaIds("video"), (std::vector<std::vector<std::string>>{{"43:cam#7"}}));
 }
 
 TEST_F(Standin, ClosesStopsAndRestartsOnCommand) {

@@ -733,9 +733,14 @@ QMimeData* TChatRecvRichView::createMimeDataFromSelection() const {
   QString text = cursor.selection().toPlainText();
   text.remove(QChar::ObjectReplacementCharacter);
   data->setText(text);
-  if (cursor.selectionEnd() - cursor.selectionStart() == 1) {
-    if (const TViewPicture* picture = ViewPictureAt(cursor.selectionStart()))
+  // The first picture of the selection goes with the text (a copied
+  // message keeps its picture).
+  for (const auto& [number, picture] : m_pictures) {
+    const int position = picture->at.position();
+    if (position >= cursor.selectionStart() && position < cursor.selectionEnd()) {
       data->setImageData(picture->picture.Image());
+      break;
+    }
   }
   return data;
 }

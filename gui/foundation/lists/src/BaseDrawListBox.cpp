@@ -30,27 +30,28 @@ int TBaseDrawListBox::GetRowHeight(int row) {
   return height;
 }
 
-int TBaseDrawListBox::GetTotalHeight() {
-  int total = 0;
-  for (int i = 0; i < m_rowCount; ++i) total += GetRowHeight(i);
-  return total;
-}
+int TBaseDrawListBox::GetTotalHeight() { return RowTop(m_rowCount); }
 
 int TBaseDrawListBox::RowAtPos(int X, int Y) {
-  int y = -ScrollPos();
-  const int width = ClientWidth();
-  for (int i = 0; i < m_rowCount; ++i) {
-    const int h = GetRowHeight(i);
-    if (X >= 0 && X < width && Y >= y && Y < y + h) return i;
-    y += h;
-  }
-  return -1;
+  if (X < 0 || X >= ClientWidth()) return -1;
+  return RowAtOffset(Y + ScrollPos());
 }
 
 int TBaseDrawListBox::RowTop(int row) {
   int y = 0;
-  for (int i = 0; i < row; ++i) y += GetRowHeight(i);
+  for (int i = 0; i < row && i < m_rowCount; ++i) y += GetRowHeight(i);
   return y;
+}
+
+int TBaseDrawListBox::RowAtOffset(int y) {
+  if (y < 0) return -1;
+  int top = 0;
+  for (int i = 0; i < m_rowCount; ++i) {
+    const int h = GetRowHeight(i);
+    if (y < top + h) return i;
+    top += h;
+  }
+  return -1;
 }
 
 QRect TBaseDrawListBox::GetRowRect(int row) {
@@ -237,13 +238,11 @@ void TBaseDrawListBox::paintEvent(QPaintEvent*) {
   DoBeforePaintRows(g, client);
   int first = -1;
   int last = -1;
-  int y = -ScrollPos();
-  for (int i = 0; i < m_rowCount; ++i) {
+  // From the row at the top edge: the rows above it are never visited.
+  const int top = RowAtOffset(ScrollPos());
+  int y = top < 0 ? 0 : RowTop(top) - ScrollPos();
+  for (int i = top < 0 ? m_rowCount : top; i < m_rowCount; ++i) {
     const int h = GetRowHeight(i);
-    if (y + h < 0) {
-      y += h;
-      continue;
-    }
     if (y > client.height()) break;
     if (h > 0 && client.width() > 0) {
       DoPaintRow(g, i, QRect(0, y, client.width(), h));

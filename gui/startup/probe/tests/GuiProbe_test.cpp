@@ -64,6 +64,7 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   rows->setObjectName(QStringLiteral("lvUsers"));
   rows->names = {QStringLiteral("Alice Chen"), QStringLiteral("李伟")};
   rows->SetRowCount(2);
+  rows->setToolTip(QStringLiteral("Alice Chen"));
   QMessageBox box(QMessageBox::Information, QStringLiteral("Palvo"), QStringLiteral("Wrong password"));
   box.setObjectName(QStringLiteral("Box"));
   box.show();
@@ -99,6 +100,7 @@ TEST(GuiProbe, ReportsTheVisibleWindowsTheirNamedChildrenAndListRows) {
   EXPECT_EQ(lists[0][QStringLiteral("objectName")].toString(), QStringLiteral("lvUsers"));
   EXPECT_EQ(lists[0][QStringLiteral("rows")].toArray(),
             QJsonArray::fromStringList({QStringLiteral("Alice Chen"), QStringLiteral("李伟")}));
+  EXPECT_EQ(lists[0][QStringLiteral("hint")].toString(), QStringLiteral("Alice Chen"));
 }
 
 // A shown menu lists the entries the keyboard can reach, in order, with the

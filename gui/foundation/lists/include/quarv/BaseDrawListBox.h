@@ -97,6 +97,13 @@ class TBaseDrawListBox : public TWideCustomControl {
   // What a row's painter returned for the object the row shows.
   void StoreRowHits(const TDrawObject* row, const TRowHits& hits) { m_rowHits.Store(row, hits); }
   void SetPressedButtonRect(const QRect& rect) { m_pressedButton = rect; }
+  // Where rows lie in the content (scroll position 0): a row's top (the
+  // total height for RowCount), and the row whose span holds the offset
+  // (-1 when none). Both walk the rows' heights; a descendant that keeps
+  // its heights cached answers from running sums instead, so that painting
+  // and hit tests of a long list cost no walk.
+  virtual int RowTop(int row);
+  virtual int RowAtOffset(int y);
 
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -107,7 +114,6 @@ class TBaseDrawListBox : public TWideCustomControl {
  private:
   // The row a key leads to from the current one; -1 when the key is no move.
   int RowForKey(int key);
-  int RowTop(int row);
 
   int m_defaultRowHeight = 20;
   int m_rowCount = 0;

@@ -18,7 +18,7 @@
 //                 "children": ["edtAccount", ...],
 //                 "rects": {"edtAccount": [x, y, width, height], ...},
 //                 "lists": [{"objectName": "...", "class": "...",
-//                            "rows": ["...", ...]}],
+//                            "rows": ["...", ...], "hint": "..."}],
 //                 "labels": {"lblNickname": "...", ...},
 //                 "text": "..." (message boxes only),
 //                 "entries": [{"name": "acMsgMgr", "text": "...",
@@ -40,11 +40,14 @@
 // foundation list box and tree view inside them with its rows' display
 // texts (RowTexts, NodeTexts), and each other view that publishes a
 // "RowTexts" property (the find window's result grid; the chat views, one
-// "<sender>: <text>" per message); "labels" the text of each visible named
-// label; a message box also gives its message, and a menu its visible
-// entries other than separators in their order: the action's object name
-// and text, whether it is enabled, the object name of the submenu it opens
-// ("" for none) and whether it is the menu's active (highlighted) entry.
+// "<sender>: <text>" per message), with its hint (the tool tip a list sets
+// for the row under the pointer once it has taken the mouse move, so that
+// a test knows a move arrived before it makes the next one; "" for none);
+// "labels" the text of each visible named label; a message box also gives
+// its message, and a menu its visible entries other than separators in
+// their order: the action's object name and text, whether it is enabled,
+// the object name of the submenu it opens ("" for none) and whether it is
+// the menu's active (highlighted) entry.
 // A window class names state worth waiting on, read at each write, as
 // Q_CLASSINFO("ProbeProperties", "Name,Other") over its Q_PROPERTYs.
 //

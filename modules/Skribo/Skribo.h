@@ -1,0 +1,192 @@
+#pragma once
+
+// Skribo: the whiteboard module. The conference module's whiteboard strategy
+// opens a blank whiteboard or another member's whiteboard (154), a document
+// this client shares (155), and closes either (156); the GUI drives pages,
+// data items and places (10202 to 10211) and hears of them (20201 to 20217).
+// All whiteboards share ONE connection to the whiteboard server (media type
+// 5), keyed "ip:port:uuid" (m_sConnKey, made once and kept for the module's
+// life); each whiteboard is registered on it with a route-table apply, and
+// every MWhiteBoardMessage names its whiteboard by sMediaID.
+//
+//   154 CreateWBoardChannel   155 CreateShareDocChannel   156 CloseWBoardChannel
+//   10202 AddPage   10203 ActivePage   10204/10205/10206 Add/Append/ChangeWBoardData
+//   10207 RemoveWBoardData   10211 ModifyPos   185/186 (filter 5) the heartbeat
+//   shared documents and personal-space documents: 155, 10208 to 10210, 153,
+//   21108 and 190 are registered and do nothing yet
+//
+// The connection runs a heartbeat of media type 5 under m_sConnKey. When it
+// times out (186) the connection is dropped as if the server had closed it:
+// every whiteboard loses its proxy and queues what it sends, the runtime
+// reconnects under the same key, and on the new connection every whiteboard
+// is registered again and its queue sent. Closing the last whiteboard
+// closes the connection and stops the heartbeat.
+//
+// Threads: the handlers on core pool 0; vOnOpenOK, vOnRecvNetData and
+// vOnCloseConnect on the network library's I/O threads, reCreateMediaChannel
+// there or on the runtime's worker. Locks in the order of LockRank.h: the
+// whiteboard map's read/write lock (kept while an object works, so a close
+// waits), the media-map lock, an object's page mutex, its proxy lock.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "BaseController.h"
+#include "GlobalController.h"
+#include "HandlerTable.h"
+#include "LockRank.h"
+#include "MediaController.h"
+#include "WhiteBoardObj.h"
+#include "hubrix/BusArgs.h"
+#include "util/RateLimitedLog.h"
+
+class MWhiteBoardMessage;
+
+namespace skribo {
+
+inline constexpr int kMediaType = 5;  // EMEDIATYPE_WHITEBOARD
+// Ticks between heartbeats, and the heartbeats missed before a time-out.
+inline constexpr int kHeartBeatPeriod = 10;
+inline constexpr int kHeartBeatMisses = 5;
+
+// The page-list text of a page list record: "pagelist" with one "page"
+// child per id, in order.
+std::string PageListText(const std::vector<std::int32_t>& pages);
+
+// The records the controller itself sends, serialised.
+namespace records {
+std::string RouteApply(std::int64_t userId, const std::string& mediaId);
+std::string HeartBeat(const std::string& key);
+}  // namespace records
+
+}  // namespace skribo
+
+class CSkribo : public BaseController, public CGlobalController, public CMediaController {
+ public:
+  CSkribo();
+  ~CSkribo() override;
+
+  using BaseController::Initialize;
+  using BaseController::Uninitialize;
+
+  bool RegisterMessages() override;
+  // Shut-down thread: handlers removed, the connection closed, no reconnect.
+  void OnUninitialize() override;
+
+  // Bus handlers. Pool 0.
+  int CreateWBoardChannel(std::int32_t eWBObjType, const char* sDocDir, const char* sMediaID, const char* sIP,
+                          std::int32_t nPort, bool bCreator);
+  int CreateShareDocChannel(const char* sDocDir, const char* sMediaID, const char* sIP, std::int32_t nPort,
+                            const char* sFileIP, std::int32_t nFilePort, bool bCreator, const char* sFileName,
+                            const char* sFileID, std::int32_t nPageCount, std::int64_t nFileSize,
+                            bool bStorePersonalSpace, const char* sDownURL);
+  int CloseWBoardChannel(const char* sMediaID);
+  int AddPage(const char* szMediaID, bool bActive);
+  int ActivePage(std::int64_t nUserID, const char* szMediaID, std::int32_t nPageID, std::int32_t nSubIndex,
+                 bool bNotifyRemote);
+  int AddWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID, hubrix::Bytes data,
+                    bool bNeedReturn);
+  int AppendWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID, hubrix::Bytes data,
+                       bool bNeedReturn);
+  int ChangeWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID, hubrix::Bytes data,
+                       bool bNeedReturn);
+  int RemoveWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID);
+  int DownLoadPageDoc(const char* szMediaID, std::int32_t nPageID);
+  int EndTransFile(const char* sFileID, const char* sLocalPath, std::int64_t nSize, std::int32_t nTransType,
+                   const char* sLocation, std::int32_t nBusiness, const char* sExtra);
+  int OnTransFail(const char* sFileID, std::int32_t nError, std::int32_t nTransType);
+  int GetPersonalSpaceDocDesc();
+  int DelPersonalSpaceDocDesc(const char* szDocID);
+  int ModifyPos(const char* szMediaID, std::int32_t nPageID, const char* szPlaceXml);
+  // 190: on the DB relay's network thread.
+  int OnRecvDBMediaMsg(hubrix::Bytes data);
+  int SendHeartBeat(const char* key);
+  int OnHeartBeatOverTime(const char* key);
+
+  // CGlobalController hook (pool 0): every whiteboard is closed.
+  void onSignalDisConnect() override;
+
+  // CMediaController hooks.
+  void vGetConnectData(const std::string& sMediaID, std::string& out) override;
+  void reCreateMediaChannel(const std::string& sMediaID, const std::string& sIP, int nPort) override;
+  void vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) override;
+  void vOnCloseConnect(CMediaProxy* pProxy) override;
+  void vOnRecvNetData(CMediaProxy* pProxy, const char* data, int length) override;
+  CMediaProxy* CreateMediaProxy(bool bUseFilter) override;
+
+  // Caller holds the map's read lock or runs on pool 0: registers the
+  // whiteboard on the connection, hands it the proxy and runs its OpenOK.
+  void OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy);
+  // Pool 0: the object of the media id, made when there is none, with its
+  // identity set; under the write lock.
+  void AddWhiteBoardObj(int eWBObjType, const std::string& sMediaID, bool bCreator,
+                        const std::string& sDocDir);
+  // Pool 0 (154, 155, 10203).
+  void SetActiveMediaID(const std::string& sMediaID, int eWBObjType);
+
+  // Any thread.
+  std::string ConnKey();
+  std::string ActiveMediaID();
+  bool IsConnected() const { return m_bConnected; }
+  // Runs fn on the whiteboard under the map's read lock; false without one.
+  template <class Fn>
+  bool WithWhiteBoard(const std::string& sMediaID, Fn&& fn) {
+    skribo::RankHold rank(skribo::LockRank::kWBObjMap);
+    std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
+    const auto it = m_WBObjMap.find(sMediaID);
+    if (it == m_WBObjMap.end()) return false;
+    fn(*it->second);
+    return true;
+  }
+
+ private:
+  // Pool 0. Opens the connection to ip:port unless there is one; a
+  // whiteboard (not the key) on an open one is registered at once.
+  void Connect(const std::string& sIP, int nPort, const std::string& sMediaID);
+  void CloseWhiteBoard(const std::string& sMediaID);
+  // The object's first opening: the shared-document steps hook in here.
+  // Called on an I/O thread: document work is posted to pool 0 from it.
+  void StartDocumentsOfFirstOpening(CWhiteBoardObj& object);
+  // A request's whiteboard: fn runs on it under the read lock; a media id
+  // without one is logged and the request dropped.
+  template <class Fn>
+  bool ForRequest(const char* request, const std::string& sMediaID, Fn&& fn) {
+    if (WithWhiteBoard(sMediaID, fn)) return true;
+    LogNoWhiteBoard(request, sMediaID);
+    return false;
+  }
+  void LogNoWhiteBoard(const char* request, const std::string& sMediaID);
+  // Hands the record to the whiteboard's object under the read lock.
+  void SendData(const char* request, int type, const char* szMediaID, std::int32_t nPageID,
+                const char* szDataID, hubrix::Bytes data, bool bNeedReturn);
+  void Dispatch(const MWhiteBoardMessage& record);
+  // The active whiteboard as a received record sets it: no un-activate.
+  void SetActiveDirectly(const std::string& sMediaID, int eWBObjType);
+  void InvokeKey(int msgId, const std::string& key);
+  void PostEvent(int msgId, const std::string& params);
+
+  // Set at shut-down: late network events no longer reach the core.
+  std::atomic<bool> m_bStopped{false};
+  std::atomic<bool> m_bConnected{false};
+
+  std::mutex m_keyMutex;  // leaf
+  std::string m_sConnKey;
+
+  std::shared_mutex m_WBObjLock;
+  std::map<std::string, std::unique_ptr<CWhiteBoardObj>> m_WBObjMap;
+
+  std::mutex m_activeMutex;  // leaf
+  std::string m_sActiveMediaID;
+  int m_eActiveWBObjType = 0;
+
+  palvo::util::RateLimitedLog m_parseErrors{std::chrono::seconds(1)};
+  palvo::util::RateLimitedLog m_orphanRecords{std::chrono::seconds(1)};
+  Fundara::HandlerTable m_handlers;
+};

@@ -1,0 +1,265 @@
+#include "WhiteBoardObj.h"
+
+#include "LockRank.h"
+#include "hubrix/CoreInterface.h"
+#include "hubrix/MessageIds.h"
+#include "mediamessage.pb.h"
+#include "palvo/Log.h"
+#include "util/ParamXml.h"
+
+namespace {
+
+namespace msg = hubrix::msg;
+using skribo::kUnforcedPool;
+using skribo::LockRank;
+using skribo::RankHold;
+
+MWhiteBoardMessage Record(const std::string& mediaId, EWHITEBOARDTYPE type) {
+  MWhiteBoardMessage record;
+  record.set_smediaid(mediaId);
+  record.set_ewhiteboardtype(type);
+  return record;
+}
+
+}  // namespace
+
+namespace skribo::records {
+
+std::string AddPage(const std::string& mediaId, std::int32_t addPage, std::int32_t currentPage) {
+  MWhiteBoardMessage record = Record(mediaId, WHITEBOARDTYPE_ADDPAGE);
+  record.set_naddpage(addPage);
+  record.set_ncurrentpage(currentPage);
+  return record.SerializeAsString();
+}
+
+std::string ActivePage(const std::string& mediaId, std::int32_t currentPage, std::int32_t index) {
+  MWhiteBoardMessage record = Record(mediaId, WHITEBOARDTYPE_ACTIVEPAGE);
+  record.set_ncurrentpage(currentPage);
+  record.set_nindex(index);
+  return record.SerializeAsString();
+}
+
+std::string Unactivate(const std::string& mediaId) {
+  return Record(mediaId, WHITEBOARDTYPE_UNACTIVEPAGE).SerializeAsString();
+}
+
+std::string Data(const std::string& mediaId, int type, std::int32_t pageId, const std::string& dataId,
+                 std::string_view data, bool relayMe) {
+  MWhiteBoardMessage record = Record(mediaId, static_cast<EWHITEBOARDTYPE>(type));
+  record.set_ncurrentpage(pageId);
+  record.set_sdata(std::string(data));
+  record.set_ndatalen(static_cast<std::int32_t>(data.size()));
+  record.set_soperid(dataId);
+  record.set_brelayme(relayMe);
+  return record.SerializeAsString();
+}
+
+std::string Remove(const std::string& mediaId, std::int32_t pageId, const std::string& dataId) {
+  MWhiteBoardMessage record = Record(mediaId, WHITEBOARDTYPE_REMOVEDATA);
+  record.set_ncurrentpage(pageId);
+  record.set_soperid(dataId);
+  record.set_ndatalen(static_cast<std::int32_t>(dataId.size()));
+  return record.SerializeAsString();
+}
+
+std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std::string& place) {
+  MWhiteBoardMessage record = Record(mediaId, WHITEBOARDTYPE_MODIFYPOS);
+  record.set_ncurrentpage(pageId);
+  record.set_spos(place);
+  return record.SerializeAsString();
+}
+
+}  // namespace skribo::records
+
+CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
+    : m_core(core), m_sMediaID(std::move(mediaId)) {}
+
+CWhiteBoardObj::~CWhiteBoardObj() {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::~CWhiteBoardObj sMediaID = %s", m_sMediaID.c_str());
+}
+
+void CWhiteBoardObj::Set(int eWBObjType, bool bCreator, const std::string& sDocDir, std::int64_t nUserID) {
+  m_eWBObjType = eWBObjType;
+  m_bCreator = bCreator;
+  m_sDocDir = sDocDir;
+  m_nUserID = nUserID;
+}
+
+void CWhiteBoardObj::Post(int msgId, const std::string& params) {
+  m_core->Post(msgId, params, false, kUnforcedPool);
+}
+
+std::int32_t CWhiteBoardObj::AddPageID(std::int32_t requested) {
+  RankHold rank(LockRank::kPages);
+  std::lock_guard<std::mutex> lock(m_pageMutex);
+  if (m_PageIDVec.empty()) {
+    m_nLastPage = 1;
+    m_PageIDVec.push_back(1);
+    return 1;
+  }
+  for (std::int32_t id : m_PageIDVec)
+    if (id == requested) return 0;
+  // Page ids are chosen by the clients: the next one follows the last.
+  const std::int32_t added = m_PageIDVec.back() + 1;
+  m_nLastPage = added;
+  m_PageIDVec.push_back(added);
+  return added;
+}
+
+void CWhiteBoardObj::LocalAddPage(bool bActive) {
+  const std::int32_t added = AddPageID(0);
+  const std::int32_t current = bActive ? added : CurrentPage();
+  ParamXml event;
+  event.AddString(m_sMediaID).AddInt(added);
+  Post(msg::kOnWBoardPageAdded, event.ToString());
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_WB_ADDPAGE_RESPONSE sMediaID = %s nPageID = %d", m_sMediaID.c_str(),
+                   added);
+  SendMediaData(skribo::records::AddPage(m_sMediaID, added, current));
+  if (!bActive) return;
+  ParamXml active;
+  active.AddLongLong(m_nUserID).AddString(m_sMediaID).AddInt(current).AddInt(0);
+  Post(msg::kOnWBoardPageActive, active.ToString());
+}
+
+void CWhiteBoardObj::RemoteAddPage(std::int32_t addPage) {
+  ParamXml event;
+  event.AddString(m_sMediaID).AddInt(addPage);
+  Post(msg::kOnWBoardPageAdded, event.ToString());
+  if (addPage == 1) {
+    ParamXml active;
+    active.AddLongLong(0).AddString(m_sMediaID).AddInt(1).AddInt(0);
+    Post(msg::kOnWBoardPageActive, active.ToString());
+  }
+  AddPageID(addPage);
+}
+
+void CWhiteBoardObj::ActivePage(std::int64_t userId, std::int32_t pageId, std::int32_t subIndex,
+                                bool notify) {
+  {
+    RankHold rank(LockRank::kPages);
+    std::lock_guard<std::mutex> lock(m_pageMutex);
+    m_nCurPage = pageId;
+  }
+  // The requester hears its own change.
+  ParamXml event;
+  event.AddLongLong(userId).AddString(m_sMediaID).AddInt(pageId).AddInt(subIndex);
+  Post(msg::kOnWBoardPageActive, event.ToString());
+  if (notify) SendMediaData(skribo::records::ActivePage(m_sMediaID, pageId, subIndex));
+}
+
+void CWhiteBoardObj::TakePageList(std::int32_t currentPage, std::int32_t index,
+                                  const std::string& pageListText, const std::vector<std::int32_t>& pages,
+                                  bool active) {
+  {
+    RankHold rank(LockRank::kPages);
+    std::lock_guard<std::mutex> lock(m_pageMutex);
+    m_nLastPage = currentPage;
+    m_PageIDVec = pages;
+  }
+  ParamXml event;
+  event.AddString(m_sMediaID).AddString(pageListText).AddInt(currentPage).AddInt(index);
+  Post(msg::kOnWBoardPageListReport, event.ToString());
+  if (!active) return;
+  ParamXml shown;
+  shown.AddLongLong(0).AddString(m_sMediaID).AddInt(currentPage).AddInt(index);
+  Post(msg::kOnWBoardPageActive, shown.ToString());
+}
+
+void CWhiteBoardObj::ReportData(int type, std::int32_t pageId, const std::string& dataId,
+                                std::string_view data) {
+  int event = 0;
+  switch (type) {
+    case WHITEBOARDTYPE_ADDDATA:
+      event = msg::kOnWBoardDataAdded;
+      break;
+    case WHITEBOARDTYPE_APPENDDATA:
+      event = msg::kOnWBoardDataAppend;
+      break;
+    case WHITEBOARDTYPE_CHANGEDATA:
+      event = msg::kOnWBoardDataChanged;
+      break;
+    default:
+      return;
+  }
+  ParamXml list;
+  list.AddString(m_sMediaID)
+      .AddInt(pageId)
+      .AddString(dataId)
+      .AddBytes(data.data(), static_cast<int>(data.size()));
+  Post(event, list.ToString());
+}
+
+void CWhiteBoardObj::ReportRemove(std::int32_t pageId, const std::string& dataId) {
+  ParamXml list;
+  list.AddString(m_sMediaID).AddInt(pageId).AddString(dataId);
+  Post(msg::kOnWBoardDataDeleted, list.ToString());
+}
+
+void CWhiteBoardObj::SendMediaData(const std::string& bytes) {
+  RankHold rank(LockRank::kProxy);
+  // Held while sending: nothing goes out through a proxy being cleared.
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  if (m_pMediaProxy) {
+    m_pMediaProxy->vSendData(bytes.data(), static_cast<int>(bytes.size()));
+    return;
+  }
+  PALVO_LOG_DETAIL("CWhiteBoardObj::SendMediaData--NULL == pMediaProxy sMediaID = %s", m_sMediaID.c_str());
+  m_PendingMsgVec.push_back(bytes);
+}
+
+void CWhiteBoardObj::SendUnactivate() { SendMediaData(skribo::records::Unactivate(m_sMediaID)); }
+
+void CWhiteBoardObj::SetProxy(CMediaProxy* proxy) {
+  CMediaProxyRef fresh(proxy);
+  RankHold rank(LockRank::kProxy);
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  std::swap(fresh, m_pMediaProxy);
+  if (!m_pMediaProxy) return;
+  for (const std::string& bytes : m_PendingMsgVec)
+    m_pMediaProxy->vSendData(bytes.data(), static_cast<int>(bytes.size()));
+  m_PendingMsgVec.clear();
+}
+
+void CWhiteBoardObj::ClearProxy() {
+  CMediaProxyRef old;
+  {
+    RankHold rank(LockRank::kProxy);
+    std::lock_guard<std::mutex> lock(m_proxyMutex);
+    std::swap(old, m_pMediaProxy);
+  }
+  // The last reference may go here, outside the lock.
+}
+
+bool CWhiteBoardObj::OpenOK() {
+  bool reconnection = false;
+  {
+    RankHold rank(LockRank::kPages);
+    std::lock_guard<std::mutex> lock(m_pageMutex);
+    reconnection = m_bReconnection;
+    m_bReconnection = true;
+  }
+  // The creator's first opening makes page 1, once.
+  if (m_bCreator && !reconnection) LocalAddPage(true);
+  return reconnection;
+}
+
+std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {
+  std::lock_guard<std::mutex> lock(m_pageMutex);
+  return m_PageIDVec;
+}
+
+std::int32_t CWhiteBoardObj::LastPage() {
+  std::lock_guard<std::mutex> lock(m_pageMutex);
+  return m_nLastPage;
+}
+
+std::int32_t CWhiteBoardObj::CurrentPage() {
+  RankHold rank(LockRank::kPages);
+  std::lock_guard<std::mutex> lock(m_pageMutex);
+  return m_nCurPage;
+}
+
+std::size_t CWhiteBoardObj::PendingCount() {
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  return m_PendingMsgVec.size();
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+// One whiteboard or shared document of the conference, named by its media
+// id: its pages, the data items that pass through it between the GUI and
+// the whiteboard server, and the records it sends on the module's one
+// connection (queued while that connection is down).
+//
+// Threads: requests on core pool 0, received records on the network
+// library's I/O threads, both while CSkribo holds its map's read lock, so
+// the object is not deleted under them; its identity (type, creator,
+// folder) is written only under the map's write lock. The page state has
+// m_pageMutex, the proxy and the queue m_proxyMutex, taken in the order of
+// LockRank.h.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MediaProxy.h"
+
+class CoreInterface;
+
+namespace skribo {
+
+// The pool argument of the module's posts; not read, since they are not
+// forced: each handler runs on the pool it registered with.
+inline constexpr int kUnforcedPool = 1;
+
+// Object types (eWBObjType).
+inline constexpr int kBlankWhiteBoard = 1;
+inline constexpr int kSharedDocument = 2;
+
+// The records a whiteboard sends, serialised; only the fields named are set.
+namespace records {
+std::string AddPage(const std::string& mediaId, std::int32_t addPage, std::int32_t currentPage);
+std::string ActivePage(const std::string& mediaId, std::int32_t currentPage, std::int32_t index);
+std::string Unactivate(const std::string& mediaId);
+// type: 2 add, 3 append, 4 change.
+std::string Data(const std::string& mediaId, int type, std::int32_t pageId, const std::string& dataId,
+                 std::string_view data, bool relayMe);
+std::string Remove(const std::string& mediaId, std::int32_t pageId, const std::string& dataId);
+std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std::string& place);
+}  // namespace records
+
+}  // namespace skribo
+
+class CWhiteBoardObj {
+ public:
+  CWhiteBoardObj(CoreInterface* core, std::string mediaId);
+  virtual ~CWhiteBoardObj();
+  CWhiteBoardObj(const CWhiteBoardObj&) = delete;
+  CWhiteBoardObj& operator=(const CWhiteBoardObj&) = delete;
+
+  // Under the map's write lock (154, 155).
+  void Set(int eWBObjType, bool bCreator, const std::string& sDocDir, std::int64_t nUserID);
+
+  const std::string& MediaID() const { return m_sMediaID; }
+  int Type() const { return m_eWBObjType; }
+  bool IsCreator() const { return m_bCreator; }
+  const std::string& DocDir() const { return m_sDocDir; }
+
+  // The id of the page added, or 0 when the requested one is known already.
+  std::int32_t AddPageID(std::int32_t requested);
+  // 10202: a new page, announced to the GUI and the server.
+  void LocalAddPage(bool bActive);
+  // A received add-page record.
+  void RemoteAddPage(std::int32_t addPage);
+  // 10203.
+  void ActivePage(std::int64_t userId, std::int32_t pageId, std::int32_t subIndex, bool notify);
+  // A received page list record.
+  void TakePageList(std::int32_t currentPage, std::int32_t index, const std::string& pageListText,
+                    const std::vector<std::int32_t>& pages, bool active);
+  // A received data record of type 2, 3 or 4, its bytes already cut to what
+  // the record holds; other types post nothing.
+  void ReportData(int type, std::int32_t pageId, const std::string& dataId, std::string_view data);
+  void ReportRemove(std::int32_t pageId, const std::string& dataId);
+
+  // Sends the record, or queues it while there is no proxy.
+  void SendMediaData(const std::string& bytes);
+  void SendUnactivate();
+  // The proxy of the open connection; sends what was queued, in order.
+  void SetProxy(CMediaProxy* proxy);
+  void ClearProxy();
+  // The whiteboard is registered on an open connection; true when it had
+  // been before (a reconnection: nothing is added again).
+  bool OpenOK();
+
+  // For tests: the page state and the queue as they are.
+  std::vector<std::int32_t> PageIDs();
+  std::int32_t LastPage();
+  std::int32_t CurrentPage();
+  std::size_t PendingCount();
+
+ private:
+  void Post(int msgId, const std::string& params);
+
+  CoreInterface* const m_core;
+  const std::string m_sMediaID;
+  // Identity: see the header comment.
+  int m_eWBObjType = skribo::kBlankWhiteBoard;
+  bool m_bCreator = false;
+  std::string m_sDocDir;
+  std::int64_t m_nUserID = 0;
+
+  std::mutex m_pageMutex;
+  bool m_bReconnection = false;
+  std::vector<std::int32_t> m_PageIDVec;
+  std::int32_t m_nLastPage = 0;
+  std::int32_t m_nCurPage = 1;
+
+  std::mutex m_proxyMutex;
+  CMediaProxyRef m_pMediaProxy;
+  // Without a proxy nothing is lost: records wait here, without a limit,
+  // for as long as the object lives.
+  std::vector<std::string> m_PendingMsgVec;
+};
