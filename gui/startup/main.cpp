@@ -23,6 +23,7 @@
 #include "quarv/PalvoApp.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/ParseParams.h"
+#include "quarv/ServiceWindows.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   quarv::RegisterIMWindows(quarv::GuiServices());
   quarv::RegisterOptionsWindows(quarv::GuiServices());
   quarv::RegisterMediaWindows(quarv::GuiServices());
+  quarv::RegisterServiceWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

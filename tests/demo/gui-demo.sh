@@ -42,7 +42,14 @@
 #                   (show-conferences.py);
 #   video-settings  the audio and video settings opened on their video page
 #                   from the main menu with the keyboard
-#                   (open-video-settings.py), alice's camera listed.
+#                   (open-video-settings.py), alice's camera listed;
+#   sms-sent        alice opens the SMS window from her main window's SMS
+#                   button with the keyboard, adds carol's mobile number and
+#                   a number nobody has, types a text and sends it
+#                   (send-sms.py); the SMS server accepts both numbers and
+#                   the conversations page shows the bubble as sent;
+#   sms-received    the SMS server delivers alice an SMS from a third
+#                   number; the conversations page opens its conversation.
 set -euo pipefail
 
 usage() {
@@ -90,7 +97,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,sms \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -104,6 +111,14 @@ if [[ -z "$signalling" ]]; then
   exit 1
 fi
 echo "stand-in: signalling on 127.0.0.1:$signalling, the demo directory loaded"
+standin_control="$(grep -o '"control":[0-9]*' "$work/standin.out" | cut -d: -f2 || true)"
+# control <json>: one request to the stand-in's control port; its answer in $answer.
+control() {
+  exec 6<>"/dev/tcp/127.0.0.1/$standin_control"
+  echo "$1" >&6
+  read -r -t 20 answer <&6 || answer=""
+  exec 6>&-
+}
 
 # The GUI's data folder learns the server's address from the facade itself.
 printf 'ImSetServerAddressAndPort 127.0.0.1 %s\nImGetServerAddressAndPort\nquit\n' "$signalling" |
@@ -200,6 +215,9 @@ What to look at:
     downloaded the setup file of version $announced into its update folder;
     "Upgrade now" tells where the file is and offers to open its folder.
     Palvo never runs a downloaded file.
+  - the SMS button of the main window opens the SMS window: an SMS to
+    carol's mobile number (13800000003) or any other number is accepted by
+    the stand-in's SMS server, and its bubble shows as sent.
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
@@ -364,6 +382,42 @@ if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-
   exit 1
 fi
 echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
+
+stage sms-sent
+# Carol's mobile number (the demo directory's) and one nobody has.
+rm -f "$shots/sms-sent.png"
+if ! python3 "$here/send-sms.py" "$probe" "$palvo_pid" 13800000003 13912345678 "Lunch at noon?" \
+  "$shots/sms-sent.png"; then
+  echo "alice could not send her SMS" >&2
+  exit 1
+fi
+userdb="$(find "$XDG_DATA_HOME/Palvo" -name UserDB.db9 | head -1)"
+sent=0
+for _ in $(seq 200); do
+  results="$(sqlite3 "$userdb" "select SendResult from SMSHistories where MsgContent like 'Lunch at noon?%'" 2>/dev/null |
+    tr -d '\r' | sort | tr '\n' ' ')"
+  if [[ "$results" == "13800000003=1 13912345678=1 " ]]; then
+    sent=1
+    break
+  fi
+  sleep 0.1
+done
+if [[ "$sent" != 1 ]]; then
+  echo "the SMS server's results did not reach alice's SMS: '$results'" >&2
+  exit 1
+fi
+# The picture after the results: the bubble with the sent picture.
+sleep 0.5
+shot sms-sent "the conversations page with alice's SMS sent to both numbers"
+
+stage sms-received
+control '{"cmd":"inject","role":"sms","user_id":5000000101,"entries":[{"tel":"13700001111","text":"Running late, start without me","time":1700000000}]}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in did not deliver the SMS: $answer" >&2
+  exit 1
+fi
+await_probe 60 "the received SMS in its conversation" '"objectName":"SMSHistoryListBox","rows":\["Running late'
+shot sms-received "the conversations page at the SMS delivered from 13700001111"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -184,11 +184,19 @@ TEST_F(ControlsTest, TextLengthIsCountedInTheChosenUnit) {
                {chinese, 1, 3},
                {chinese, 2, 1},
                {emoji, 1, 4},
-               {emoji, 2, 2}};
+               {emoji, 2, 2},
+               // The SMS count: double-byte Chinese, and an emoji its four GB18030 bytes.
+               {QStringLiteral("abc"), 3, 3},
+               {chinese + QStringLiteral("\u6587a"), 3, 5},
+               {QStringLiteral("\u00E9"), 3, 2},
+               {emoji, 3, 4},
+               {QString(), 3, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(CalcTextLength(c.unit, c.text), c.length) << c.text.toStdString() << " unit " << c.unit;
   }
-  EXPECT_THROW(CalcTextLength(3, QStringLiteral("a")), EAssertionFailed);
+  // Longer than the converter's buffer: the count runs on past it.
+  EXPECT_EQ(CalcTextLength(3, QString(1500, QChar(0x4E2D))), 3000);
+  EXPECT_THROW(CalcTextLength(4, QStringLiteral("a")), EAssertionFailed);
   TLimitLengthDemo memo;
   EXPECT_EQ(memo.MaxLength(), 300);
   EXPECT_THROW(memo.SetLengthUnit(7), EAssertionFailed);

@@ -10,6 +10,7 @@
 #include "quarv/FadexMisc.h"
 #include "quarv/FadexUser.h"
 #include "quarv/FriendGroup.h"
+#include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/PubGroup.h"
@@ -146,7 +147,19 @@ TUser* TAllUserList::GetOrCreateFromFadexUser(const TFadexUser& payload) {
     created->SetUserID(payload.id);
     user = Register(std::move(created));
   }
+  // The lists report me without my rights and SMS account: those stay as my
+  // own record gave them.
+  const ModelContext* context = GuiServices().Get<ModelContext>();
+  const bool isMe = context != nullptr && user == context->Me();
+  const TUserPermissionInfo rights = user->PermissionInfo();
+  const int smsId = user->BaseInfo().SMSID;
+  const int smsNo = user->BaseInfo().SMSNO;
   user->AssignFromFadexUser(payload);
+  if (isMe) {
+    user->PermissionInfo() = rights;
+    user->BaseInfo().SMSID = smsId;
+    user->BaseInfo().SMSNO = smsNo;
+  }
   return user;
 }
 

@@ -285,6 +285,9 @@ void TPalvoApp::OnGroupListReportEndMsg(TGroupListReportEndMsg&) {
   m_groupListReporting = false;
   m_groupListReported = true;
   SweepReReport();
+  // The lists report me without my rights and SMS account, which then read
+  // as their defaults: my own record, asked for now, comes after them.
+  if (m_me != nullptr) GetUserBaseInfo(m_me->GetUserID());
 }
 
 void TPalvoApp::ReplaceMyList(int groupType) {

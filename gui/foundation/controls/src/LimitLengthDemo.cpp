@@ -1,15 +1,53 @@
 #include "quarv/LimitLengthDemo.h"
 
+#include <iconv.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
+#include <cerrno>
 
 #include "quarv/QuarvErrors.h"
 
 namespace quarv {
+
+namespace limitlength {
+
+// Bytes of the text in GB18030: ASCII 1, a character of the double-byte
+// Chinese code page 2, any other character its four GB18030 bytes.
+int Gb18030Length(const QString& text) {
+  // GUI thread only: one converter, its state reset for each text.
+  static iconv_t converter = iconv_open("GB18030", "UTF-8");
+  QByteArray utf8 = text.toUtf8();
+  if (converter == reinterpret_cast<iconv_t>(-1)) return static_cast<int>(utf8.size());
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* in = utf8.data();
+  size_t inLeft = static_cast<size_t>(utf8.size());
+  int length = 0;
+  char buffer[1024];
+  while (inLeft > 0) {
+    char* out = buffer;
+    size_t outLeft = sizeof(buffer);
+    const size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+    length += static_cast<int>(sizeof(buffer) - outLeft);
+    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // Qt's UTF-8 is well formed; a byte the converter still refuses counts
+    // as a four-byte character, never less.
+    length += 4;
+    ++in;
+    --inLeft;
+    while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+      ++in;
+      --inLeft;
+    }
+  }
+  return length;
+}
+
+}  // namespace limitlength
 
 int CalcTextLength(int lengthUnit, const QString& text) {
   switch (lengthUnit) {
@@ -18,6 +56,8 @@ int CalcTextLength(int lengthUnit, const QString& text) {
       return static_cast<int>(text.toUtf8().size());
     case 2:
       return static_cast<int>(text.size());
+    case 3:
+      return limitlength::Gb18030Length(text);
     default:
       QuarvAssert(false, QStringLiteral("CalcTextLength: unknown length unit %1").arg(lengthUnit));
       return 0;

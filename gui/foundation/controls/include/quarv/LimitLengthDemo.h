@@ -11,7 +11,9 @@
 namespace quarv {
 
 // 0: bytes in the system code page (UTF-8 here), 1: UTF-8 bytes, 2: UTF-16
-// code units. Any other unit raises EAssertionFailed.
+// code units, 3: the SMS count, GB18030 bytes (ASCII 1, Chinese 2, a
+// character outside the double-byte code page its four GB18030 bytes).
+// Any other unit raises EAssertionFailed.
 int CalcTextLength(int lengthUnit, const QString& text);
 
 // A memo whose text never grows past MaxLength in its unit: typing, input

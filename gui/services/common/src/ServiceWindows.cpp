@@ -1,0 +1,7 @@
+#include "quarv/ServiceWindows.h"
+
+namespace quarv {
+
+void RegisterServiceWindows(TGuiServices& services) { RegisterSMSWindows(services); }
+
+}  // namespace quarv
