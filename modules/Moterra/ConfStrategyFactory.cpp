@@ -1,11 +1,17 @@
 #include "ConfStrategyFactory.h"
 
+#include "AudioConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
 
 namespace moterra {
 
 std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
-  return std::make_unique<ConfStrategyPlaceholder>(kind);
+  switch (kind) {
+    case ConfStrategyKind::kAudio:
+      return std::make_unique<CAudioConfStrategy>();
+    default:
+      return std::make_unique<ConfStrategyPlaceholder>(kind);
+  }
 }
 
 }  // namespace moterra
