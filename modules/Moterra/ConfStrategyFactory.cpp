@@ -1,6 +1,7 @@
 #include "ConfStrategyFactory.h"
 
 #include "AudioConfStrategy.h"
+#include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
 
 namespace moterra {
@@ -9,6 +10,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
   switch (kind) {
     case ConfStrategyKind::kAudio:
       return std::make_unique<CAudioConfStrategy>();
+    case ConfStrategyKind::kChat:
+      return std::make_unique<CChatConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

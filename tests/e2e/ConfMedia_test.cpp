@@ -3,6 +3,7 @@
 // microphone, each one's speaker writes a file of its own): a speak grant
 // pushed to alice's signalling connection makes her send and tell the
 // conference, and bob's client plays her sound; a revocation ends it.
+// Texts into the conference travel on its chat channel.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -90,6 +91,28 @@ class ConfMedia : public e2e::ImClients {
     return answer["ok"].Bool() && answer["sent"].Int() == 1;
   }
 
+  // How many open connections of the role applied media id 800.
+  int Named(const std::string& role) {
+    int named = 0;
+    for (const auto& c : server.Connections(role)) {
+      const auto ids = server.MediaIds(c.id);
+      named += c.open && std::find(ids.begin(), ids.end(), "800") != ids.end();
+    }
+    return named;
+  }
+  bool WaitNamed(const std::string& role, int n) {
+    return server.WaitConnections(role, [&](const auto&) { return Named(role) == n; });
+  }
+  // The line of the received conference text with this id; empty when it
+  // did not come.
+  static std::string Received(DriverProcess& driver, const std::string& seq) {
+    auto line = driver.WaitLine([&](const std::string& l) {
+      return l.rfind("cb Chat.OnChatRecvTextMessage 20601 ", 0) == 0 &&
+             l.find("\"" + seq + "\"") != std::string::npos;
+    });
+    return line.value_or("");
+  }
+
   TempDir dir;
 };
 
@@ -105,14 +128,7 @@ TEST_F(ConfMedia, AGrantedSpeakerIsHeardAndARevocationEndsIt) {
   // Both learn the maximum volumes when they enter, and open the audio
   // channel named by the conference.
   EXPECT_TRUE(alice->WaitPrefix("cb Audio.OnAudioSpeakerMaxVolume 20410 800 0 ")) << alice->Transcript();
-  EXPECT_TRUE(server.WaitConnections("audio", [&](const std::vector<standin::ConnectionInfo>& connections) {
-    int named = 0;
-    for (const auto& c : connections) {
-      const auto ids = server.MediaIds(c.id);
-      named += c.open && std::find(ids.begin(), ids.end(), "800") != ids.end();
-    }
-    return named == 2;
-  }));
+  EXPECT_TRUE(WaitNamed("audio", 2));
 
   ASSERT_TRUE(Speak(e2e::kAlice, true));
   ASSERT_TRUE(alice->WaitPrefix(kGranted + "3")) << alice->Transcript();
@@ -134,6 +150,37 @@ TEST_F(ConfMedia, AGrantedSpeakerIsHeardAndARevocationEndsIt) {
   EXPECT_TRUE(alice->Quit()) << alice->Transcript();
   // Bob never had the right to speak: nobody heard him.
   EXPECT_EQ(ToneBlocks(dir.File("alice.out"), kBobHz), 0);
+}
+
+}  // namespace confmedia
+
+namespace confmedia {
+
+// Alice's texts into the conference, to all and to bob alone, travel on the
+// conference's chat channel and bob prints them; leaving closes it.
+TEST_F(ConfMedia, ConferenceTextsReachTheOtherMember) {
+  auto alice = Ready("alice", e2e::kAlice);
+  auto bob = Ready("bob", e2e::kBob);
+  Enter(*alice);
+  Enter(*bob);
+  ASSERT_TRUE(WaitNamed("chat", 2));
+
+  alice->Command("ChatSendTextMessage 4 800 0 c-1 \"hello conference\"");
+  const std::string all = Received(*bob, "c-1");
+  ASSERT_FALSE(all.empty()) << bob->Transcript();
+  EXPECT_NE(all.find(" 4 800 " + kAliceId + " "), std::string::npos) << all;
+  EXPECT_NE(all.find("hello conference"), std::string::npos) << all;
+  alice->Command("ChatSendTextMessage 4 800 " + kBobId + " c-2 \"just you\"");
+  const std::string one = Received(*bob, "c-2");
+  ASSERT_FALSE(one.empty()) << bob->Transcript();
+  EXPECT_NE(one.find("just you"), std::string::npos) << one;
+
+  alice->Command("ConfExit 800");
+  EXPECT_TRUE(WaitNamed("chat", 1));
+  bob->Command("ConfExit 800");
+  EXPECT_TRUE(WaitNamed("chat", 0));
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
 }
 
 }  // namespace confmedia

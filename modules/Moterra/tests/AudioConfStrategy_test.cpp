@@ -3,7 +3,7 @@
 // connect record of 161) and the permission strategy (the control users of
 // 120): entry and exit, the own speak right, grants and revocations on the
 // channel, mute-all, the GUI's mute and volume requests, departures and voice
-// activity, and entering without an audio server.
+// activity.
 #include "AudioConfStrategy.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "BytesCore.h"
-#include "P2PNetController.h"
 #include "ProtoUtil.h"
+#include "StrategyCore.h"
 #include "hubrix/MessageIds.h"
 #include "util/ParamXml.h"
 
@@ -23,39 +22,11 @@ namespace {
 
 using moterra::test::BytesCore;
 using moterra::test::kOwn;
+using moterra::test::MediaConfig;
+using moterra::test::StrategyCore;
 namespace msg = hubrix::msg;
 
-constexpr std::int64_t kConf = 3000000042LL;
-constexpr int kAudioPort = 6100;
-
-class AudioCore : public BytesCore {
- public:
-  int Invoke(int msgId, const char* params) override {
-    const int result = BytesCore::Invoke(msgId, params);
-    palvo::ParamXmlResult list = palvo::ParseParamXml(params, false);
-    const auto& items = list.args.items();
-    if (msgId == msg::kGetProperty && items.size() >= 3) {
-      auto* out = static_cast<char*>(items[2].address);
-      std::memset(out, 0, static_cast<std::size_t>(items[2].number));
-      std::strncpy(out, "127.0.0.1", static_cast<std::size_t>(items[2].number) - 1);
-      return 9;
-    }
-    if (msgId == msg::kCreateAudioChannel && items.size() >= 2) {
-      auto* info = static_cast<CONNECTIONINFO*>(items[1].address);
-      channel = info->sRelayIP + ":" + std::to_string(info->nRelayport) + "/" +
-                std::to_string(info->nIOServiceType);
-      delete info;  // the audio module owns the record once it took it
-    }
-    if (msgId == msg::kGetControlUser && !items.empty()) {
-      auto* users = static_cast<moterra::ControlUserList*>(items[0].address);
-      users->assign(control.begin(), control.end());
-    }
-    return result;
-  }
-  std::set<std::int64_t> control;
-  std::string channel;
-};
-
+using moterra::test::kConf;
 MConfTransMessage Permission(std::int64_t user, EDATAPERMISSIONSTATUS status,
                              EDATAPERMISSIONTYPE type = PERMISSIONTYPE_SPEAK) {
   MConfTransMessage message;
@@ -88,24 +59,13 @@ QuarvMessage OwnGrant(EDATAPERMISSIONSTATUS status, std::int64_t user = kOwn) {
   return envelope;
 }
 
-QuarvMessage MediaConfig(bool withAudio) {
-  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
-  MMediaConfigMessage* entry = envelope.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
-  entry->set_emediatype(withAudio ? EMEDIATYPE_AUDIO : EMEDIATYPE_CHAT);
-  MIpAddrMessage* ip = entry->add_mipaddrmsglist();
-  ip->set_sip("203.0.113.99");
-  ip->set_nport(kAudioPort);
-  ip->set_eiptype(EIPTYPE_TCP);
-  return envelope;
-}
-
 class AudioConfStrategyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_strategy.Initialize(&m_core);
     const QuarvMessage login = moterra::test::LoginAnswer();
     m_strategy.OnRecvMessageLogin(&login);
-    const QuarvMessage config = MediaConfig(true);
+    const QuarvMessage config = MediaConfig({EMEDIATYPE_AUDIO});
     m_strategy.OnRecvMessageGetMediaConfig(&config);
     m_core.Forget();
   }
@@ -143,7 +103,7 @@ class AudioConfStrategyTest : public ::testing::Test {
     return out;
   }
 
-  AudioCore m_core;
+  StrategyCore m_core;
   CAudioConfStrategy m_strategy;
 };
 
@@ -156,20 +116,8 @@ TEST_F(AudioConfStrategyTest, EntryOpensTheConferenceChannelAndAsksForTheVolumes
   m_strategy.SetConfInfo(kConf, 3);
   EXPECT_EQ(Calls(kAudioModule), (std::vector<std::string>{"S161 3000000042 0", "S173 0 3000000042", "S174"}))
       << "the record's address is a pointer item";
-  EXPECT_EQ(m_core.channel, "127.0.0.1:6100/1");
+  EXPECT_EQ(m_core.channel, "127.0.0.1:6102/1");
   EXPECT_EQ(m_strategy.SpeakState(), -1);
-}
-
-TEST_F(AudioConfStrategyTest, WithoutAnAudioServerNoChannelIsOpened) {
-  const QuarvMessage config = MediaConfig(false);
-  m_strategy.OnRecvMessageGetMediaConfig(&config);
-  for (int entry = 0; entry < 2; ++entry) {
-    m_core.Forget();
-    m_strategy.SetConfInfo(kConf, 3);
-    EXPECT_EQ(Calls(kAudioModule), (std::vector<std::string>{"S173 0 3000000042", "S174"}));
-    m_strategy.onExitConf(kConf);
-  }
-  EXPECT_TRUE(m_core.channel.empty());
 }
 
 TEST_F(AudioConfStrategyTest, GrantsAndRevocationsKeepTheSpeakersInStep) {

@@ -17,6 +17,7 @@
 
 #include "AudioConfStrategy.h"
 #include "BytesCore.h"
+#include "ChatConfStrategy.h"
 #include "ConfEnvelopeRoute.h"
 #include "ConfStrategyPlaceholder.h"
 #include "ConfUserDomainCache.h"
@@ -178,13 +179,21 @@ const Row kAudioRows[] = {
     {176, 0, "CAudioConfStrategy::OnVad"},
     {121, 0, "CAudioConfStrategy::ConfSpeak"},
 };
+// Then the chat strategy's.
+const Row kChatRows[] = {
+    {102, 0, "CGlobalController::OnRecvMessageLogin"},
+    {102, 0, "CGlobalController::OnRecvMessageGetMediaConfig"},
+    {20001, 0, "CGlobalController::SignalDisConnect"},
+    {10601, 0, "CChatConfStrategy::SendTextMessage"},
+};
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {
   fundara_test::FakeCore core;
   CMoterra module;
   ASSERT_TRUE(module.Initialize(&core));
   const auto registrations = core.Registrations();
-  ASSERT_EQ(registrations.size(), std::size(kBaseNames) + std::size(kModuleRows) + std::size(kAudioRows));
+  ASSERT_EQ(registrations.size(),
+            std::size(kBaseNames) + std::size(kModuleRows) + std::size(kAudioRows) + std::size(kChatRows));
   auto* audio = dynamic_cast<CAudioConfStrategy*>(module.Strategy(ConfStrategyKind::kAudio));
   ASSERT_NE(audio, nullptr);
   std::size_t at = std::size(kBaseNames) + std::size(kModuleRows);
@@ -195,9 +204,18 @@ TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTh
     EXPECT_EQ(r.poolIndex, 0) << row.name;
     EXPECT_EQ(r.context, static_cast<void*>(audio)) << row.name;
   }
+  auto* chat = dynamic_cast<CChatConfStrategy*>(module.Strategy(ConfStrategyKind::kChat));
+  ASSERT_NE(chat, nullptr);
+  for (const Row& row : kChatRows) {
+    const auto& r = registrations[at++];
+    EXPECT_EQ(r.name, row.name);
+    EXPECT_EQ(r.msgId, row.id) << row.name;
+    EXPECT_EQ(r.poolIndex, 0) << row.name;
+    EXPECT_EQ(r.context, static_cast<void*>(chat)) << row.name;
+  }
   for (std::size_t slot = 0; slot < moterra::kConfStrategyCount; ++slot) {
     const auto kind = static_cast<ConfStrategyKind>(slot);
-    if (kind == ConfStrategyKind::kAudio) continue;
+    if (kind == ConfStrategyKind::kAudio || kind == ConfStrategyKind::kChat) continue;
     auto* placeholder = dynamic_cast<ConfStrategyPlaceholder*>(module.Strategy(kind));
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->Kind(), kind);
