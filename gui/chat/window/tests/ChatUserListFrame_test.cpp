@@ -15,9 +15,11 @@
 #include "quarv/GroupMsgs.h"
 #include "quarv/IMChatUserListFram.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/MsgReminderMgr.h"
 #include "quarv/NormalUserListBox.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PubGroup.h"
+#include "quarv/ReminderMsgs.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/UIType.h"
 #include "quarv/UserRowActions.h"
@@ -265,6 +267,17 @@ TEST_F(ChatUserListFrameTest, DoubleClickOpensMyProfileOrTheMembersChat) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(calls, QStringList({QStringLiteral("info Alice"), QStringLiteral("chat Bob")}));
+  // A member whose message waits gets it popped instead.
+  MsgReminderMgr().PushReminder(m_zed, TUIPrivateChatReminderMsg::StaticClassInfo(),
+                                TUIPrivateChatReminderMsg());
+  calls.clear();
+  Select(frame, m_zed);
+  const QRect row = frame->MemberList()->GetRowRect(frame->MemberList()->ItemIndex());
+  QTest::mouseDClick(frame->MemberList()->viewport(), Qt::LeftButton, {}, row.center());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(MsgReminderMgr().HasReminder(m_zed));
+  EXPECT_FALSE(calls.contains(QStringLiteral("chat Zed")));
+  MsgReminderMgr().Clear();
 }
 
 TEST_F(ChatUserListFrameTest, EnglishHasEveryTextOfTheFrame) {
