@@ -283,12 +283,12 @@ void COptrel::reCreateMediaChannel(const std::string& sMediaID, const std::strin
 
 void COptrel::vOnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   pProxy->SetParam(optrel::VideoPacelo::kSendLimit);
-  const std::optional<ViewId> pending = m_pendingViews.Find(optrel::StripMediaSuffix(sMediaID));
+  const std::vector<ViewId> pending = m_pendingViews.Find(optrel::StripMediaSuffix(sMediaID));
   std::shared_lock<std::shared_mutex> hold(m_paceloMutex);
   optrel::VideoPacelo* pacelo = PaceloOf(pProxy);
   if (!pacelo) return;
   // A view the reopened connection took over keeps its channel.
-  if (pending) pacelo->AddView(*pending, -1, 0, false);
+  for (const ViewId view : pending) pacelo->AddView(view, -1, 0, false);
   pacelo->SetMediaID(sMediaID);
 }
 
@@ -338,7 +338,7 @@ int COptrel::addRemoteRender(const std::string& deviceId, ViewId view) {
     }
   }
   if (!attached) PALVO_LOG_DETAIL("addRemoteRender pMsProxy == NULL szDevID = %s", deviceId.c_str());
-  m_pendingViews.Put(deviceId, view);
+  m_pendingViews.Put(optrel::StripMediaSuffix(deviceId), view);
   {
     // The GUI owns its focus; the module only remembers it.
     std::lock_guard<std::mutex> lock(m_focusMutex);
@@ -372,7 +372,8 @@ void COptrel::delRemoteRender(const std::string& deviceId, ViewId view) {
     for (auto& [mediaId, views] : m_savedViews)
       if (optrel::StripMediaSuffix(mediaId) == optrel::StripMediaSuffix(deviceId)) views.erase(view);
   }
-  m_pendingViews.Remove(optrel::StripMediaSuffix(deviceId));
+  // The device's other views still wait for its connection.
+  m_pendingViews.Remove(optrel::StripMediaSuffix(deviceId), view);
   {
     std::lock_guard<std::mutex> lock(m_focusMutex);
     m_focusWindows.erase(view);
@@ -517,6 +518,13 @@ void COptrel::onRcvVideoData(CMediaProxy* pProxy, const char* data, int length) 
   for (const auto& [view, shown] : pacelo->Views()) {
     if (!m_liveViews.Contains(view)) continue;
     int channel = shown.remoteChannel;
+    // The render table has the view's channel. A view closed and opened
+    // again while a packet made its channel holds a channel gone with the
+    // old view: it gets a new one instead of feeding the old.
+    if (channel >= 0 && m_renders.RemoteChannel(view) != channel) {
+      pacelo->ForgetRenderCh(view, channel);
+      channel = -1;
+    }
     if (channel < 0) {
       channel = GetOrCreateRemoteChannel(view, format, mediaId);
       if (channel < 0) continue;

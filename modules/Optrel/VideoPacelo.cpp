@@ -106,6 +106,12 @@ void VideoPacelo::SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_
   if (const auto it = m_views.find(view); it != m_views.end()) it->second = RemoteView{remoteChannel, format};
 }
 
+void VideoPacelo::ForgetRenderCh(std::int32_t view, int remoteChannel) {
+  std::lock_guard<std::mutex> lock(m_receiveMutex);
+  if (const auto it = m_views.find(view); it != m_views.end() && it->second.remoteChannel == remoteChannel)
+    it->second = RemoteView{};
+}
+
 VideoPacelo::RemoteViews VideoPacelo::Views() const {
   std::lock_guard<std::mutex> lock(m_receiveMutex);
   return m_views;

@@ -80,6 +80,9 @@ class VideoPacelo {
   // Sets a listed view's channel and format (a view removed meanwhile
   // stays removed).
   void SetRenderCh(std::int32_t view, int remoteChannel, std::uint32_t format);
+  // Forgets a view's channel that is no longer its own; a channel set
+  // meanwhile stays.
+  void ForgetRenderCh(std::int32_t view, int remoteChannel);
   RemoteViews Views() const;
   // The views of the connection this one replaces.
   void RestoreWindows(const RemoteViews& views);

@@ -255,25 +255,32 @@ std::chrono::steady_clock::time_point PendingViews::Now() const {
 
 void PendingViews::Put(const std::string& deviceId, ViewId view) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_views[deviceId] = {view, Now()};
+  m_views[deviceId][view] = Now();
 }
 
-void PendingViews::Remove(const std::string& deviceId) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_views.erase(deviceId);
-}
-
-std::optional<ViewId> PendingViews::Find(const std::string& deviceId) const {
+void PendingViews::Remove(const std::string& deviceId, ViewId view) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_views.find(deviceId);
-  if (it == m_views.end()) return std::nullopt;
-  return it->second.first;
+  if (it == m_views.end()) return;
+  it->second.erase(view);
+  if (it->second.empty()) m_views.erase(it);
+}
+
+std::vector<ViewId> PendingViews::Find(const std::string& deviceId) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<ViewId> views;
+  if (const auto it = m_views.find(deviceId); it != m_views.end())
+    for (const auto& [view, since] : it->second) views.push_back(view);
+  return views;
 }
 
 void PendingViews::Expire() {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto now = Now();
-  std::erase_if(m_views, [&](const auto& entry) { return now - entry.second.second > kMaxAge; });
+  for (auto it = m_views.begin(); it != m_views.end();) {
+    std::erase_if(it->second, [&](const auto& entry) { return now - entry.second > kMaxAge; });
+    it = it->second.empty() ? m_views.erase(it) : std::next(it);
+  }
 }
 
 }  // namespace optrel

@@ -16,8 +16,8 @@
 // - LiveViews: the views registered as remote render targets;
 // - DeviceRenderTable: device -> render type and the stream's format word
 //   (video thread only);
-// - PendingViews: device -> a remote view waiting for the device's
-//   connection to open, for at most kMaxAge.
+// - PendingViews: device -> the remote views waiting for the device's
+//   connection to open, each for at most kMaxAge.
 //
 // Views are the GUI's 32-bit view ids (custom data); 0 is no view. Ids:
 // a device id is "<owner>:<name>", optionally followed by "[to_mobile]"
@@ -200,10 +200,13 @@ class PendingViews {
   // The steady clock unless a test gives one.
   explicit PendingViews(Clock clock = {});
   void SetClock(Clock clock);
-  // The device's view (replacing an older one), from now on.
+  // One more view of the device, waiting from now on (again from now
+  // when it already waits).
   void Put(const std::string& deviceId, ViewId view);
-  void Remove(const std::string& deviceId);
-  std::optional<ViewId> Find(const std::string& deviceId) const;
+  // That view only: the device's other views keep waiting.
+  void Remove(const std::string& deviceId, ViewId view);
+  // The device's waiting views, in id order.
+  std::vector<ViewId> Find(const std::string& deviceId) const;
   // Removes the views older than kMaxAge.
   void Expire();
 
@@ -212,7 +215,7 @@ class PendingViews {
 
   mutable std::mutex m_mutex;  // guards both below
   Clock m_clock;
-  std::map<std::string, std::pair<ViewId, std::chrono::steady_clock::time_point>> m_views;
+  std::map<std::string, std::map<ViewId, std::chrono::steady_clock::time_point>> m_views;
 };
 
 }  // namespace optrel

@@ -292,15 +292,19 @@ TEST_F(ConfEntry, ResumingThenLeavingTheGroupsReleasesThenClosesTheChannel) {
   const auto resumed = Entry(*alice, 1);
   ASSERT_EQ(resumed.size(), 7u);
   EXPECT_NE(resumed[5].find("subject='Budget 2027'"), std::string::npos) << resumed[5];
-  bool recorded = false;
-  for (const auto& c : server.Connections("db"))
-    for (const standin::ReceivedFrame& frame : server.Received(c.id)) {
-      MDBMediaMessage record;
-      recorded = recorded || (palvo::proto::Parse(frame.data, record) &&
-                              record.mconfdbmsg().econfdbtype() == ECONFDBTYPE_MODIFYSUBJECT &&
-                              record.mconfdbmsg().mconfdescmsg().ssubject() == "Budget 2027");
-    }
-  EXPECT_TRUE(recorded);
+  // The database record goes on its own connection: it may come after the
+  // entry's answer.
+  EXPECT_TRUE(server.WaitConnections("db", [&](const auto& connections) {
+    for (const auto& c : connections)
+      for (const standin::ReceivedFrame& frame : server.Received(c.id)) {
+        MDBMediaMessage record;
+        if (palvo::proto::Parse(frame.data, record) &&
+            record.mconfdbmsg().econfdbtype() == ECONFDBTYPE_MODIFYSUBJECT &&
+            record.mconfdbmsg().mconfdescmsg().ssubject() == "Budget 2027")
+          return true;
+      }
+    return false;
+  }));
   ASSERT_TRUE(WaitWords(server, channel, {"exit " + kAliceId, kEnterAlice}));
 
   // Into 800 while in 801: the answer exits 801 before 800 is current
@@ -309,10 +313,13 @@ TEST_F(ConfEntry, ResumingThenLeavingTheGroupsReleasesThenClosesTheChannel) {
   EXPECT_EQ(Entry(*alice, 2).at(3), "800");
   ASSERT_TRUE(WaitWords(server, channel, {"exit " + kAliceId, kEnterAlice}))
       << testing::PrintToString(Words(server, channel));
-  EXPECT_EQ(ConfEnvelopes(server, kAlice),
-            (std::vector<std::string>{"ECONFOPERTYPE_ENTER 801", "ECONFOPERTYPE_EXIT 801",
-                                      "subject 801 Budget 2027", "ECONFOPERTYPE_ENTER 801",
-                                      "ECONFOPERTYPE_ENTER 800", "ECONFOPERTYPE_EXIT 801"}));
+  // The exit of 801 follows the answer on the signalling connection.
+  const std::vector<std::string> envelopes = {"ECONFOPERTYPE_ENTER 801", "ECONFOPERTYPE_EXIT 801",
+                                              "subject 801 Budget 2027", "ECONFOPERTYPE_ENTER 801",
+                                              "ECONFOPERTYPE_ENTER 800", "ECONFOPERTYPE_EXIT 801"};
+  EXPECT_TRUE(server.WaitConnections("signalling", [&](const auto&) {
+    return ConfEnvelopes(server, kAlice) == envelopes;
+  })) << testing::PrintToString(ConfEnvelopes(server, kAlice));
 
   // Leaving 800's group: the exit, the leave notice, 21007, the route
   // released; the connection stays for 801.
@@ -323,7 +330,9 @@ TEST_F(ConfEntry, ResumingThenLeavingTheGroupsReleasesThenClosesTheChannel) {
   ASSERT_TRUE(WaitWords(server, channel, {"voice 0", "exit " + kAliceId, "leave " + kAliceId, "release 800"}))
       << testing::PrintToString(Words(server, channel));
   EXPECT_EQ(server.MediaIds(channel), std::vector<std::string>{"801"});
-  EXPECT_EQ(ConfEnvelopes(server, kAlice).back(), "ECONFOPERTYPE_EXIT 800");
+  EXPECT_TRUE(server.WaitConnections("signalling", [&](const auto&) {
+    return ConfEnvelopes(server, kAlice).back() == "ECONFOPERTYPE_EXIT 800";
+  })) << testing::PrintToString(ConfEnvelopes(server, kAlice));
   // Leaving 801's group, not current: its leave notice, then the connection closes.
   alice->Command("GroupLeave 4 801");
   ASSERT_TRUE(alice->WaitPrefix("cb Group.OnGroupDestroyed 21007 4 801 ")) << alice->Transcript();

@@ -12,10 +12,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -192,9 +194,14 @@ class OptrelRemote : public ::testing::Test {
     optrel->SetDocumentsFolderForTest((bus->BinDir() / "documents").string());
     optrel->SetEngineWrapForTest([this](COptrel::EngineInterfaces& interfaces) { engine.Wrap(interfaces); });
     optrel->SetTaskObserverForTest([this](const VideoTask& task) {
-      std::lock_guard<std::mutex> lock(m_taskMutex);
-      m_tasks.push_back(task);
-      if (task.type == kApplyToAll) optrel->ApplyRenderTypeToAll(task.num1 != 0);
+      std::function<void(const VideoTask&)> hook;
+      {
+        std::lock_guard<std::mutex> lock(m_taskMutex);
+        m_tasks.push_back(task);
+        if (task.type == kApplyToAll) optrel->ApplyRenderTypeToAll(task.num1 != 0);
+        hook = m_onTask;
+      }
+      if (hook) hook(task);
     });
     ASSERT_TRUE(optrel->Initialize(&bus->Bus()));
     Flush();
@@ -324,6 +331,11 @@ class OptrelRemote : public ::testing::Test {
   std::unique_ptr<COptrel> optrel;
   std::mutex m_taskMutex;
   std::vector<VideoTask> m_tasks;
+  // Run on the video thread before each task, once set.
+  std::function<void(const VideoTask&)> m_onTask;
+  std::atomic<bool> m_reopened{false};
+  std::atomic<bool> m_removeHeld{false};
+  std::atomic<bool> m_channelTaken{false};
 };
 
 // Width and height of a BMP file's bytes; 0 x 0 when they are no BMP.
@@ -429,11 +441,32 @@ TEST_F(OptrelRemote, AViewWaitsForItsConnectionUntilItAges) {
   Show(kPeer, "2002:other", 8);
   now += std::chrono::seconds(121);
   optrel->AgePendingViewsForTest();
-  EXPECT_FALSE(optrel->PendingRemoteViews().Find("2002:other"));
+  EXPECT_EQ(optrel->PendingRemoteViews().Find("2002:other"), std::vector<optrel::ViewId>{});
   Open(later);
   Member other(server.Port("video"), later, true);
   ASSERT_TRUE(Joined(later));
   EXPECT_EQ(optrel->RemoteViewsOf(later), optrel::VideoPacelo::RemoteViews{});
+}
+
+// Views of one device wait for its connection together (as while the
+// relay is away): closing one leaves the others waiting, and the
+// connection takes them all.
+TEST_F(OptrelRemote, EveryViewWaitingForTheConnectionIsShownWhenItOpens) {
+  for (int view : {7, 8, 9}) Show(kPeer, kPeerDevice, view);
+  Hide(kPeer, kPeerDevice, 7);
+  EXPECT_EQ(optrel->PendingRemoteViews().Find(kPeerDevice), (std::vector<optrel::ViewId>{8, 9}));
+  Open(kPeerMedia);
+  Member member(server.Port("video"), kPeerMedia, true);
+  ASSERT_TRUE(Joined(kPeerMedia));
+  std::vector<optrel::ViewId> shown;
+  EXPECT_TRUE(fundara_test::Eventually([&] {
+    shown.clear();
+    for (const auto& [view, remote] :
+         optrel->RemoteViewsOf(kPeerMedia).value_or(optrel::VideoPacelo::RemoteViews{}))
+      shown.push_back(view);
+    return shown.size() == 2;
+  }));
+  EXPECT_EQ(shown, (std::vector<optrel::ViewId>{8, 9}));
 }
 
 TEST_F(OptrelRemote, UsesKeepAConnectionUntilTheLastClose) {
@@ -652,6 +685,47 @@ TEST_F(OptrelRemote, ThePictureComesBackAfterTheRelayDropsTheConnection) {
   EXPECT_EQ(optrel->Renders().RemoteChannel(7), channel);
   EXPECT_EQ(Tasks(optrel::kTaskReportVideoWindowSet).size(), windowsSet) << "no new 133";
   EXPECT_EQ(optrel->ChannelRefs(kPeerMedia), 1);
+  Hide(kPeer, kPeerDevice, 7);
+}
+
+// The view closes and opens again while the first packet makes its
+// channel: that channel goes with the old view, and the next packets make
+// the view one of its own instead of feeding the old.
+TEST_F(OptrelRemote, AViewReopenedWhileItsChannelIsMadeGetsANewOne) {
+  const std::vector<std::string> stream = RecordCamera(3);
+  ASSERT_FALSE(stream.empty());
+  Open(kPeerMedia);
+  Member member(server.Port("video"), kPeerMedia, true);
+  ASSERT_TRUE(Joined(kPeerMedia));
+  Show(kPeer, kPeerDevice, 7);
+  {
+    std::lock_guard<std::mutex> lock(m_taskMutex);
+    m_onTask = [this](const VideoTask& task) {
+      if (task.window != 7) return;
+      if (task.type == optrel::kTaskAddRemote && !m_reopened.exchange(true)) {
+        optrel->delRemoteRender(kPeerDevice, 7);
+        optrel->addRemoteRender(kPeerDevice, 7);
+      } else if (task.type == optrel::kTaskRemoveRemoteView && m_reopened && !m_removeHeld.exchange(true)) {
+        // The old view's removal waits until the packet gave the channel
+        // it made to the view.
+        m_channelTaken = fundara_test::Eventually([&] {
+          const auto views = optrel->RemoteViewsOf(kPeerMedia);
+          return views && views->count(7) && views->at(7).remoteChannel >= 0;
+        });
+      }
+    };
+  }
+  std::uint8_t seq = 0;
+  member.Send(WithSeqAndFormat(stream[0], ++seq, k320));
+  ASSERT_TRUE(fundara_test::Eventually([&] { return m_removeHeld.load(); }));
+  Flush();
+  ASSERT_TRUE(m_channelTaken);
+  for (const std::string& packet : stream) member.Send(WithSeqAndFormat(packet, ++seq, k320));
+  EXPECT_TRUE(fundara_test::Eventually([&] { return Received(7).picturesDrawn > 0; }));
+  const auto views = optrel->RemoteViewsOf(kPeerMedia);
+  ASSERT_TRUE(views && views->count(7));
+  EXPECT_GE(optrel->Renders().RemoteChannel(7), 0);
+  EXPECT_EQ(views->at(7).remoteChannel, optrel->Renders().RemoteChannel(7));
   Hide(kPeer, kPeerDevice, 7);
 }
 
