@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "P2PPacket.h"
+#include "hubrix/CoreInterface.h"
 #include "palvo/Log.h"
+#include "util/ParamXml.h"
 
 namespace {
 
@@ -51,6 +53,19 @@ CONNECTIONINFO* CreateConnectInfo(const char* sRelayIP, int nRelayport, int nIOS
   info->nIOServiceType = nIOServiceType;
   info->nRole = 1;
   return info;
+}
+
+void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
+                         std::unique_ptr<CONNECTIONINFO> info) {
+  if (core == nullptr || info == nullptr) return;
+  ParamXml list;
+  list.AddString(mediaId).AddPointer(info.get());
+  // The media module owns the record once its handler ran; -1 means none did.
+  if (core->Invoke(messageId, list.ToString()) != -1) {
+    (void)info.release();
+  } else {
+    PALVO_LOG_DETAIL("message %d: no media module took the channel of %s", messageId, mediaId.c_str());
+  }
 }
 
 CP2PNetController::CP2PNetController() = default;

@@ -107,6 +107,11 @@ struct CONNECTIONINFO {
 // A relay-only record (no candidate, role 1); the caller owns it.
 CONNECTIONINFO* CreateConnectInfo(const char* sRelayIP, int nRelayport, int nIOServiceType);
 
+// Sends messageId (string media id, pointer record) to the media module,
+// which takes the record over. Without a handler the record is freed here.
+void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
+                         std::unique_ptr<CONNECTIONINFO> info);
+
 // The tracking record of one outgoing candidate link.
 struct P2PProxyInfo {
   std::string sMediaID;

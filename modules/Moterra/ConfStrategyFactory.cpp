@@ -1,11 +1,20 @@
 #include "ConfStrategyFactory.h"
 
+#include "AudioConfStrategy.h"
+#include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
 
 namespace moterra {
 
 std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
-  return std::make_unique<ConfStrategyPlaceholder>(kind);
+  switch (kind) {
+    case ConfStrategyKind::kAudio:
+      return std::make_unique<CAudioConfStrategy>();
+    case ConfStrategyKind::kChat:
+      return std::make_unique<CChatConfStrategy>();
+    default:
+      return std::make_unique<ConfStrategyPlaceholder>(kind);
+  }
 }
 
 }  // namespace moterra

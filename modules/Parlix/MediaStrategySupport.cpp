@@ -80,19 +80,6 @@ std::optional<QuarvMessage> TakeWaitingInvite(std::map<std::int64_t, QuarvMessag
   return invite;
 }
 
-void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
-                         std::unique_ptr<CONNECTIONINFO> info) {
-  if (core == nullptr || info == nullptr) return;
-  ParamXml list;
-  list.AddString(mediaId).AddPointer(info.get());
-  // The media module owns the record once its handler ran; -1 means none did.
-  if (core->Invoke(messageId, list.ToString()) != -1) {
-    (void)info.release();
-  } else {
-    PALVO_LOG_DETAIL("message %d: no media module took the channel of %s", messageId, mediaId.c_str());
-  }
-}
-
 std::int64_t OwnerOf(const std::string& mediaId) {
   if (mediaId.empty() || !IsDigit(mediaId.front())) return 0;
   const std::size_t colon = mediaId.find(':');

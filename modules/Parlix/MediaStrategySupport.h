@@ -87,10 +87,8 @@ void WriteAcceptorAddresses(CoreInterface* core, int addressId, std::int64_t own
 std::optional<QuarvMessage> TakeWaitingInvite(std::map<std::int64_t, QuarvMessage>& invites,
                                               std::int64_t userId, const char* serverId);
 
-// Sends messageId (string media id, pointer record) to the media module,
-// which takes the record over. Without a handler the record is freed here.
-void HandOverConnectInfo(CoreInterface* core, int messageId, const std::string& mediaId,
-                         std::unique_ptr<CONNECTIONINFO> info);
+// Hands a connect record to the media module (P2PNetController.h).
+using ::HandOverConnectInfo;
 
 // Media ids of one-to-one video: "<owner>:<device>#<receiver>".
 // The owner: the decimal number before the first ':'; 0 when the text does

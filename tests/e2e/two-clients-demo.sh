@@ -15,7 +15,8 @@
 # both enter the dataset's conference (each prints it entered, the stand-in
 # passes each one's announcement to the other's channel) until alice leaves
 # it, lets alice create a conference inviting bob (bob prints the invitation
-# and enters, alice prints his entry) and delete it (bob prints that it
+# and enters, alice prints his entry), send a conference text that bob
+# prints, and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, and bob saves a snapshot
@@ -40,8 +41,8 @@
 # new discussion, alice's SMS was accepted for both numbers and the
 # delivered one reached her, bob's copy of her avatar equals her picture,
 # both entered the conference and each one's channel got the other's
-# announcement, bob got the invitation to alice's new conference, entered it
-# and was told of its end and deletion,
+# announcement, bob got the invitation to alice's new conference, entered it,
+# printed alice's conference text and was told of its end and deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
@@ -409,6 +410,24 @@ await_channel() {
   exit 1
 }
 
+# await_chat_channels <conference> <n>: waits up to 20 s until n open
+# connections of the stand-in's chat role applied the conference's id.
+await_chat_channels() {
+  for _ in $(seq 400); do
+    control '{"cmd":"connections","role":"chat"}'
+    local ids n=0
+    ids="$(echo "$answer" | grep -oE '"id":[0-9]+,"open":true' | grep -oE '[0-9]+' || true)"
+    for id in $ids; do
+      control "{\"cmd\":\"received\",\"id\":$id}"
+      echo "$answer" | grep -qE "\"media_ids\":\[[^]]*\"$1\"" && n=$((n + 1))
+    done
+    [[ "$n" -ge "$2" ]] && return 0
+    sleep 0.05
+  done
+  echo "the stand-in's chat role did not get $2 channels of conference $1" >&2
+  exit 1
+}
+
 # Alice and bob enter the stand-in's conference 800 (alice's, she chairs it):
 # each prints it entered (20101 with its description and result 0) and is
 # announced on the conference's channel, which the stand-in passes to the
@@ -446,6 +465,13 @@ await bob "^cb Group.OnGroupUserInvite 21011 4 \".*id='$conference'"
 echo "ConfEnter $conference" >&4
 await bob "^cb Conf.OnConfEnter 20101 $conference [0-9]* \".*\" 0$"
 await alice "^cb Conf.OnConfMemberEnter 20102 $conference $bob "
+# Inside it, once both chat channels of the conference are open, alice
+# sends a conference text that bob prints (20601).
+await_chat_channels "$conference" 2
+echo "ChatSendTextMessage 4 $conference 0 conf-text-1 \"hello, conference\"" >&3
+await bob "^cb Chat.OnChatRecvTextMessage 20601 .*\"conf-text-1\".*hello, conference"
+show bob "^cb Chat\.OnChatRecvTextMessage 20601 .*conf-text-1"
+echo "alice's conference text reached bob on the conference's chat channel"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "

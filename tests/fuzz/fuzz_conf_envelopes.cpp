@@ -2,7 +2,8 @@
 // server envelopes (102), blocks of the conference channel (115, and the
 // channel's own readers of the blocks it wrote and received), database
 // answers (190) and conference notices (119), on a real in-process bus, to
-// a logged-in CMoterra whose strategy slots hold recording strategies. Its
+// a logged-in CMoterra with its audio and chat strategies and recording
+// strategies in the other slots. Its
 // media connections would go through an HTTP proxy on a closed loopback
 // port and fail at once: no input can make the target reach out.
 //
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "ConfEnvelopeSeeds.h"
+#include "ConfStrategyFactory.h"
 #include "ConfUserDomainCache.h"
 #include "FuzzCheck.h"
 #include "FuzzLog.h"
@@ -88,7 +90,12 @@ class Client {
           "no bus pools");
     // The module-wide cache outlives the module: every input starts empty.
     ConfUserDomainCache::Module().ClearConfUserDomain();
-    m_module.SetStrategyFactory(moterra::test::RecordingFactory(m_journal));
+    // The built strategies read what reaches them; the rest record.
+    m_module.SetStrategyFactory([this](moterra::ConfStrategyKind kind) -> std::unique_ptr<IConfStrategy> {
+      if (kind == moterra::ConfStrategyKind::kAudio || kind == moterra::ConfStrategyKind::kChat)
+        return moterra::MakeConfStrategy(kind);
+      return std::make_unique<moterra::test::RecordingStrategy>(kind, m_journal);
+    });
     Check(m_module.Initialize(&m_bus), "the conference module does not start");
     ParamXml proxy;
     proxy.AddInt(1).AddString("127.0.0.1").AddInt(kClosedPort).AddString("").AddString("").AddString("");

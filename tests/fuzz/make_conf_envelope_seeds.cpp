@@ -178,6 +178,41 @@ std::vector<Record> Entered() {
           Answer(ECONFOPERTYPE_KICK, kPeer)};
 }
 
+// The own speak right granted and revoked by the server, a peer's grant,
+// voice activity, a mute-all and the peer's revocation on the channel.
+Record OwnSpeak(EDATAPERMISSIONSTATUS status) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  envelope.mutable_mconferencemsg()->set_econftype(CONFMSGTYPE_PERMISSION);
+  envelope.mutable_mconferencemsg()->mutable_mconfdescmsg()->set_ngroupid(kConf);
+  MDataPermissionOperMessage* oper = envelope.mutable_mconferencemsg()->mutable_mdatapermissionopermsg();
+  oper->set_edataopertype(DATA_GRANT);
+  oper->set_edatapermissiontype(PERMISSIONTYPE_SPEAK);
+  oper->set_edatapermissionstatus(status);
+  oper->mutable_muserbasemsg()->set_nuserid(kOwn);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+std::vector<Record> Speak() {
+  std::string grant;
+  std::string revoke;
+  std::string active;
+  std::string mute;
+  (void)ConfCmdSerializer::BuildGrantSpeakTransMsg(PERMISSIONSTATUS_GRANTED, kPeer, kServer, kConf, grant);
+  (void)ConfCmdSerializer::BuildGrantSpeakTransMsg(PERMISSIONSTATUS_NORMAL, kPeer, kServer, kConf, revoke);
+  ConfCmdSerializer::BuildAudioActivationTransMsg(kConf, kPeer, active);
+  ConfCmdSerializer::BuildMuteTransMsg(kConf, mute);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          OwnSpeak(PERMISSIONSTATUS_GRANTED),
+          Channel(grant),
+          Channel(active),
+          Channel(mute),
+          ChannelMember(ECONFOPERTYPE_EXIT, kPeer),
+          Channel(grant),
+          Channel(revoke),
+          OwnSpeak(PERMISSIONSTATUS_NORMAL),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
 // An entry and its channel: the route apply written, the announcement of a
 // peer and the server's answers received, the module's own notices written.
 std::vector<Record> EnteredChannel() {
@@ -319,6 +354,7 @@ int main(int argc, char** argv) {
       {"channel-after-exit", ChannelAfterExit()},
       {"lists", Lists()},
       {"kicks", Kicks()},
+      {"speak", Speak()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "AudioConfStrategy.h"
 #include "BytesCore.h"
+#include "ChatConfStrategy.h"
 #include "ConfEnvelopeRoute.h"
 #include "ConfStrategyPlaceholder.h"
 #include "ConfUserDomainCache.h"
@@ -165,22 +167,64 @@ TEST(MoterraRegistration, BasesThenTheModuleThenEachStrategyInCreationOrder) {
   EXPECT_TRUE(core.Registrations().empty());
 }
 
-TEST(MoterraRegistration, ShippedSlotsHoldPlaceholdersThatRegisterNothing) {
+// The shipped audio strategy: its own copy of the login data, then its rows.
+const Row kAudioRows[] = {
+    {102, 0, "CGlobalController::OnRecvMessageLogin"},
+    {102, 0, "CGlobalController::OnRecvMessageGetMediaConfig"},
+    {20001, 0, "CGlobalController::SignalDisConnect"},
+    {117, 0, "CAudioConfStrategy::NotifyConfUserStatus"},
+    {10412, 0, "CAudioConfStrategy::MuteConfSpeakers"},
+    {10407, 0, "CAudioConfStrategy::SetOutputVol"},
+    {10411, 0, "CAudioConfStrategy::MuteConfMic"},
+    {176, 0, "CAudioConfStrategy::OnVad"},
+    {121, 0, "CAudioConfStrategy::ConfSpeak"},
+};
+// Then the chat strategy's.
+const Row kChatRows[] = {
+    {102, 0, "CGlobalController::OnRecvMessageLogin"},
+    {102, 0, "CGlobalController::OnRecvMessageGetMediaConfig"},
+    {20001, 0, "CGlobalController::SignalDisConnect"},
+    {10601, 0, "CChatConfStrategy::SendTextMessage"},
+};
+
+TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {
   fundara_test::FakeCore core;
   CMoterra module;
   ASSERT_TRUE(module.Initialize(&core));
-  EXPECT_EQ(core.Registrations().size(), std::size(kBaseNames) + std::size(kModuleRows));
+  const auto registrations = core.Registrations();
+  ASSERT_EQ(registrations.size(),
+            std::size(kBaseNames) + std::size(kModuleRows) + std::size(kAudioRows) + std::size(kChatRows));
+  auto* audio = dynamic_cast<CAudioConfStrategy*>(module.Strategy(ConfStrategyKind::kAudio));
+  ASSERT_NE(audio, nullptr);
+  std::size_t at = std::size(kBaseNames) + std::size(kModuleRows);
+  for (const Row& row : kAudioRows) {
+    const auto& r = registrations[at++];
+    EXPECT_EQ(r.name, row.name);
+    EXPECT_EQ(r.msgId, row.id) << row.name;
+    EXPECT_EQ(r.poolIndex, 0) << row.name;
+    EXPECT_EQ(r.context, static_cast<void*>(audio)) << row.name;
+  }
+  auto* chat = dynamic_cast<CChatConfStrategy*>(module.Strategy(ConfStrategyKind::kChat));
+  ASSERT_NE(chat, nullptr);
+  for (const Row& row : kChatRows) {
+    const auto& r = registrations[at++];
+    EXPECT_EQ(r.name, row.name);
+    EXPECT_EQ(r.msgId, row.id) << row.name;
+    EXPECT_EQ(r.poolIndex, 0) << row.name;
+    EXPECT_EQ(r.context, static_cast<void*>(chat)) << row.name;
+  }
   for (std::size_t slot = 0; slot < moterra::kConfStrategyCount; ++slot) {
     const auto kind = static_cast<ConfStrategyKind>(slot);
+    if (kind == ConfStrategyKind::kAudio || kind == ConfStrategyKind::kChat) continue;
     auto* placeholder = dynamic_cast<ConfStrategyPlaceholder*>(module.Strategy(kind));
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->Kind(), kind);
   }
   // The interface's default entry only stores the conference.
-  IConfStrategy& audio = *module.Strategy(ConfStrategyKind::kAudio);
-  audio.SetConfInfo(3000000042LL, 12);
-  EXPECT_EQ(audio.ConfGroupID(), 3000000042LL);
-  EXPECT_EQ(audio.ConfServerID(), 12);
+  IConfStrategy& video = *module.Strategy(ConfStrategyKind::kVideo);
+  video.SetConfInfo(3000000042LL, 12);
+  EXPECT_EQ(video.ConfGroupID(), 3000000042LL);
+  EXPECT_EQ(video.ConfServerID(), 12);
   module.Uninitialize();
   EXPECT_TRUE(core.Registrations().empty());
 }

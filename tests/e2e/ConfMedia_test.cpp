@@ -1,0 +1,186 @@
+// The media of a conference between palvo-driver clients on the stand-in,
+// with the real audio module on SDL's disk driver (a tone file is each one's
+// microphone, each one's speaker writes a file of its own): a speak grant
+// pushed to alice's signalling connection makes her send and tell the
+// conference, and bob's client plays her sound; a revocation ends it.
+// Texts into the conference travel on its chat channel.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "ImClientsFixture.h"
+#include "ProtoUtil.h"
+#include "message.pb.h"
+
+namespace confmedia {
+
+using audioterm::test::ReadSamples;
+using audioterm::test::TempDir;
+using audioterm::test::Tone;
+using audioterm::test::ToneDb;
+using e2e::DriverProcess;
+
+const std::string kAliceId = std::to_string(e2e::kAlice);
+const std::string kBobId = std::to_string(e2e::kBob);
+constexpr std::int64_t kConference = 800;
+constexpr double kAliceHz = 1000;
+constexpr double kBobHz = 440;
+constexpr int kToneSeconds = 30;
+constexpr double kToneFloorDb = -30;
+constexpr int kHeardBlocks = 25;
+
+void WriteTone(const std::string& path, double hz) {
+  const auto samples = Tone(audioterm::kSampleRate * kToneSeconds, 0.25, hz);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(samples.data()),
+             static_cast<std::streamsize>(samples.size() * sizeof(samples[0])));
+}
+
+int ToneBlocks(const std::string& path, double hz) {
+  const auto samples = ReadSamples(path);
+  int blocks = 0;
+  for (std::size_t at = 0; at + audioterm::kBlockSamples <= samples.size(); at += audioterm::kBlockSamples)
+    blocks += ToneDb(samples.data() + at, audioterm::kBlockSamples, hz) > kToneFloorDb;
+  return blocks;
+}
+
+class ConfMedia : public e2e::ImClients {
+ protected:
+  ConfMedia() : e2e::ImClients(e2e::ImRolesWith({"chat"})) {}
+
+  std::unique_ptr<DriverProcess> ReadyWithSound(const std::string& account, std::int64_t id,
+                                                const std::string& in, const std::string& out) {
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
+    ::setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    auto driver = Ready(account, id);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    driver->Command("AudioSetDefaultDevice 0 0");
+    return driver;
+  }
+  static void Enter(DriverProcess& driver) {
+    driver.Command("ConfEnter " + std::to_string(kConference));
+    ASSERT_TRUE(driver.WaitPrefix("cb Conf.OnConfEnter 20101 ")) << driver.Transcript();
+    ASSERT_TRUE(driver.WaitPrefix("cb Conf.OnConfServerConnected 20118")) << driver.Transcript();
+  }
+  // The server's speak grant (or revocation) for user, pushed to that
+  // user's signalling connection.
+  bool Speak(std::int64_t user, bool granted) {
+    QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+    MConferenceMessage* conf = envelope.mutable_mconferencemsg();
+    conf->set_econftype(CONFMSGTYPE_PERMISSION);
+    conf->mutable_mconfdescmsg()->set_ngroupid(kConference);
+    MDataPermissionOperMessage* oper = conf->mutable_mdatapermissionopermsg();
+    oper->set_edataopertype(DATA_GRANT);
+    oper->set_edatapermissiontype(PERMISSIONTYPE_SPEAK);
+    oper->set_edatapermissionstatus(granted ? PERMISSIONSTATUS_GRANTED : PERMISSIONSTATUS_NORMAL);
+    oper->mutable_muserbasemsg()->set_nuserid(user);
+    const auto answer = server.Command({{"cmd", "inject"},
+                                        {"role", "signalling"},
+                                        {"user_id", static_cast<double>(user)},
+                                        {"hex", standin::json::ToHex(envelope.SerializePartialAsString())}});
+    return answer["ok"].Bool() && answer["sent"].Int() == 1;
+  }
+
+  // How many open connections of the role applied media id 800.
+  int Named(const std::string& role) {
+    int named = 0;
+    for (const auto& c : server.Connections(role)) {
+      const auto ids = server.MediaIds(c.id);
+      named += c.open && std::find(ids.begin(), ids.end(), "800") != ids.end();
+    }
+    return named;
+  }
+  bool WaitNamed(const std::string& role, int n) {
+    return server.WaitConnections(role, [&](const auto&) { return Named(role) == n; });
+  }
+  // The line of the received conference text with this id; empty when it
+  // did not come.
+  static std::string Received(DriverProcess& driver, const std::string& seq) {
+    auto line = driver.WaitLine([&](const std::string& l) {
+      return l.rfind("cb Chat.OnChatRecvTextMessage 20601 ", 0) == 0 &&
+             l.find("\"" + seq + "\"") != std::string::npos;
+    });
+    return line.value_or("");
+  }
+
+  TempDir dir;
+};
+
+const std::string kGranted = "cb Conf.OnConfPermissionGranted 20107 " + kAliceId + " 3 ";
+
+TEST_F(ConfMedia, AGrantedSpeakerIsHeardAndARevocationEndsIt) {
+  WriteTone(dir.File("alice.in"), kAliceHz);
+  WriteTone(dir.File("bob.in"), kBobHz);
+  auto alice = ReadyWithSound("alice", e2e::kAlice, dir.File("alice.in"), dir.File("alice.out"));
+  auto bob = ReadyWithSound("bob", e2e::kBob, dir.File("bob.in"), dir.File("bob.out"));
+  Enter(*alice);
+  Enter(*bob);
+  // Both learn the maximum volumes when they enter, and open the audio
+  // channel named by the conference.
+  EXPECT_TRUE(alice->WaitPrefix("cb Audio.OnAudioSpeakerMaxVolume 20410 800 0 ")) << alice->Transcript();
+  EXPECT_TRUE(WaitNamed("audio", 2));
+
+  ASSERT_TRUE(Speak(e2e::kAlice, true));
+  ASSERT_TRUE(alice->WaitPrefix(kGranted + "3")) << alice->Transcript();
+  // Bob's client hears of it on the conference's channel and plays her.
+  ASSERT_TRUE(bob->WaitPrefix(kGranted + "3")) << bob->Transcript();
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (ToneBlocks(dir.File("bob.out"), kAliceHz) < kHeardBlocks &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(ToneBlocks(dir.File("bob.out"), kAliceHz), kHeardBlocks);
+
+  ASSERT_TRUE(Speak(e2e::kAlice, false));
+  EXPECT_TRUE(alice->WaitPrefix(kGranted + "1")) << alice->Transcript();
+  EXPECT_TRUE(bob->WaitPrefix(kGranted + "1")) << bob->Transcript();
+
+  alice->Command("ConfExit " + std::to_string(kConference));
+  bob->Command("ConfExit " + std::to_string(kConference));
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
+  // Bob never had the right to speak: nobody heard him.
+  EXPECT_EQ(ToneBlocks(dir.File("alice.out"), kBobHz), 0);
+}
+
+}  // namespace confmedia
+
+namespace confmedia {
+
+// Alice's texts into the conference, to all and to bob alone, travel on the
+// conference's chat channel and bob prints them; leaving closes it.
+TEST_F(ConfMedia, ConferenceTextsReachTheOtherMember) {
+  auto alice = Ready("alice", e2e::kAlice);
+  auto bob = Ready("bob", e2e::kBob);
+  Enter(*alice);
+  Enter(*bob);
+  ASSERT_TRUE(WaitNamed("chat", 2));
+
+  alice->Command("ChatSendTextMessage 4 800 0 c-1 \"hello conference\"");
+  const std::string all = Received(*bob, "c-1");
+  ASSERT_FALSE(all.empty()) << bob->Transcript();
+  EXPECT_NE(all.find(" 4 800 " + kAliceId + " "), std::string::npos) << all;
+  EXPECT_NE(all.find("hello conference"), std::string::npos) << all;
+  alice->Command("ChatSendTextMessage 4 800 " + kBobId + " c-2 \"just you\"");
+  const std::string one = Received(*bob, "c-2");
+  ASSERT_FALSE(one.empty()) << bob->Transcript();
+  EXPECT_NE(one.find("just you"), std::string::npos) << one;
+
+  alice->Command("ConfExit 800");
+  EXPECT_TRUE(WaitNamed("chat", 1));
+  bob->Command("ConfExit 800");
+  EXPECT_TRUE(WaitNamed("chat", 0));
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
+}
+
+}  // namespace confmedia
