@@ -53,6 +53,9 @@ class ChannelTestBus {
   }
   ~ChannelTestBus() {
     if (m_tickora) m_tickora->Uninitialize();
+    // The tap's handlers may still be running on the core's pools: they
+    // end with the core, and only then does the tap go.
+    m_bus->Stop();
     m_tap.reset();
     m_bus.reset();
   }

@@ -201,9 +201,16 @@ class LoadedBus {
     m_bus.SetBaseDir(data.c_str());
   }
   ~LoadedBus() {
-    if (m_started) m_bus.Uninit();
+    Stop();
     std::error_code ignored;
     if (!m_root.empty()) fs::remove_all(m_root, ignored);
+  }
+
+  // Stops the core: its modules go and its pools end, so that no handler
+  // runs any more; what registered beside them may then let its contexts go.
+  void Stop() {
+    if (m_started) m_bus.Uninit();
+    m_started = false;
   }
 
   // Subscribes the recorder, then starts the core with its modules. Kinds:

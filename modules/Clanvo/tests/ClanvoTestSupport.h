@@ -115,8 +115,9 @@ class Client {
   }
   ~Client() {
     clanvo.Uninitialize();
-    tap.reset();
+    // The tap's handlers may still run on the pools until the core ends.
     bus.Uninit();
+    tap.reset();
   }
 
   std::int64_t Id() const { return m_id; }

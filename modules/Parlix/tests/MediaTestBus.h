@@ -134,9 +134,10 @@ class MediaTestBus {
       m_bus.Register(id, MakeHandler<&Fakes::TakeConnectInfo>(), &m_fakes, "fake", 0);
   }
   ~MediaTestBus() {
-    m_tap.reset();
     m_contacters.UnregisterMessages();
+    // The tap's handlers may still run on the pools until the core ends.
     m_bus.Uninit();
+    m_tap.reset();
   }
 
   hubrix::HubrixImpl& Bus() { return m_bus; }
