@@ -239,6 +239,10 @@ TEST_F(SmsReceivedNotice, OpensTheConversationsPageAtTheSender) {
   };
   probe = WaitProbe(opened);
   EXPECT_TRUE(opened(probe)) << Text(probe);
+  // Its header names the sender, though the page was laid out hidden.
+  EXPECT_EQ(Window(probe, kSmsForm)[QStringLiteral("labels")][QStringLiteral("lblDstUser")].toString(),
+            number)
+      << Text(probe);
   EXPECT_TRUE(Screenshot(XWindowOf(Window(probe, kSmsForm), palvo.Pid()), "SMSMainForm-Received"));
   // The notice was taken: the tray's next flash step shows the status again.
   probe = WaitProbe([](const QJsonObject& p) { return !TrayFlashing(p); });
