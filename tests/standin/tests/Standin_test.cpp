@@ -1815,6 +1815,9 @@ TEST_F(StandinConferenceDb, KicksComeFromTheChairAndDeletionsFromTheCreator) {
   Apply<MConfTransMessage>(bobChannel, kBob, {"800"});
   const std::string byBob = ChannelMember(ECONFOPERTYPE_DEL, kBob, 800);
   bobChannel.Send(byBob);
+  // Each channel's round trip: its apply is in before alice deletes (the
+  // stand-in reads the two connections apart, so bob's could lag behind).
+  ExpectQuiet(bobChannel, ChannelBeat());
   ExpectQuiet(aliceChannel, ChannelBeat());
   aliceChannel.Send(ChannelMember(ECONFOPERTYPE_DEL, kAlice, 800));
   EXPECT_EQ(Next<MConfTransMessage>(bobChannel).mconfmembermsg().econfopertype(), ECONFOPERTYPE_DEL);
