@@ -34,23 +34,6 @@ class GuiPresence : public GuiSession {
       texts << entry[QStringLiteral("text")].toString();
     return texts;
   }
-  // The tray icon's X window in trayer's panel: the program's small window
-  // of the tray icon's size.
-  std::string TrayIconWindow(pid_t pid) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    for (;;) {
-      for (const std::string& id : m_x.FindWindows("^Palvo$", pid)) {
-        std::string shape;
-        m_x.Output({"xdotool", "getwindowgeometry", "--shell", id}, &shape);
-        const auto width = shape.find("WIDTH=");
-        if (width == std::string::npos) continue;
-        const int side = std::stoi(shape.substr(width + 6));
-        if (side > 8 && side <= 32) return id;
-      }
-      if (std::chrono::steady_clock::now() > deadline) return {};
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
   // Chooses the entry of that text in the shown menu with the keyboard.
   bool ChooseEntry(QJsonObject& probe, const QString& menu, const QString& text) const {
     return HighlightMenuEntryWhere(

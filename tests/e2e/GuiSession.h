@@ -118,13 +118,16 @@ class GuiSession : public ::testing::Test {
     if (!m_root.empty()) std::filesystem::remove_all(m_root, ignored);
   }
 
+  // The stand-in's roles; a fixture that needs another adds it.
+  virtual std::vector<std::string> ServerRoles() const { return kServerRoles; }
+
   // The stand-in with the demo directory; extraArgs follow on its command
   // line.
   void StartServer(const std::vector<std::string>& extraArgs = {}) {
     std::vector<std::string> args{
         "--dataset", std::string(std::getenv("PALVO_SOURCE_DIR")) + "/tests/demo/demo-directory.json"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    m_server = std::make_unique<standin::StandinProcess>(kServerRoles, args);
+    m_server = std::make_unique<standin::StandinProcess>(ServerRoles(), args);
   }
   // The server goes at once (SIGKILL): clients see their connections drop.
   // Its ports stay taken by sockets of this test until RestartServer's
@@ -133,7 +136,7 @@ class GuiSession : public ::testing::Test {
   // gone): a freed port would be free for any program's next socket, and on
   // a busy machine one takes it before the new stand-in can.
   void KillServer() {
-    for (const std::string& role : kServerRoles) {
+    for (const std::string& role : ServerRoles()) {
       m_serverPorts[role] = m_server->Port(role);
       const int held = HoldPort(m_serverPorts[role]);
       EXPECT_GE(held, 0) << role << " port " << m_serverPorts[role] << ": " << std::strerror(errno);
@@ -326,6 +329,24 @@ class GuiSession : public ::testing::Test {
         std::string shape;
         m_x.Output({"xdotool", "getwindowgeometry", "--shell", id}, &shape);
         if ((shape + "\n").find(size) != std::string::npos) return id;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  // The tray icon's X window in trayer's panel: the program's small window
+  // of the tray icon's size.
+  std::string TrayIconWindow(pid_t pid) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+      for (const std::string& id : m_x.FindWindows("^Palvo$", pid)) {
+        std::string shape;
+        m_x.Output({"xdotool", "getwindowgeometry", "--shell", id}, &shape);
+        const auto width = shape.find("WIDTH=");
+        if (width == std::string::npos) continue;
+        const int side = std::stoi(shape.substr(width + 6));
+        if (side > 8 && side <= 32) return id;
       }
       if (std::chrono::steady_clock::now() > deadline) return {};
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

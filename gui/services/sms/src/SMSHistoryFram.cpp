@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -112,6 +113,9 @@ TSMSHistoryFrame::TSMSHistoryFrame(QWidget* owner) : TBaseFrame(owner) {
   btnShowMainPanel = new QPushButton(pnlHeader);
   btnShowMainPanel->setObjectName(QStringLiteral("btnShowMainPanel"));
   header->addWidget(lblDstUser);
+  // A page made while its window is hidden gets the header's width only
+  // when the window shows, after the frame's own resize.
+  pnlHeader->installEventFilter(this);
   header->addWidget(btnSipCall);
   header->addStretch(1);
   header->addWidget(btnShowMainPanel);
@@ -393,6 +397,11 @@ void TSMSHistoryFrame::LayoutHeader() {
 void TSMSHistoryFrame::resizeEvent(QResizeEvent* event) {
   TBaseFrame::resizeEvent(event);
   LayoutHeader();
+}
+
+bool TSMSHistoryFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == pnlHeader && event->type() == QEvent::Resize) LayoutHeader();
+  return TBaseFrame::eventFilter(watched, event);
 }
 
 void TSMSHistoryFrame::ConversationSaved(const TSMSRecentRecord& record) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "quarv/AllDataList.h"
@@ -15,6 +16,7 @@
 #include "quarv/ReminderMsgs.h"
 #include "quarv/SMSDraftFram.h"
 #include "quarv/SMSHistoryFram.h"
+#include "quarv/SMSHistoryListBox.h"
 #include "quarv/SMSNewFram.h"
 #include "quarv/SMSStore.h"
 #include "quarv/SimpleTextReminderFrm.h"
@@ -124,6 +126,31 @@ void TSMSMainForm::Translate() {
 QToolButton* TSMSMainForm::PageButton(int page) const {
   QToolButton* const buttons[] = {btnNew, btnHistory, btnDraft};
   return page >= kNewPage && page <= kDraftPage ? buttons[page] : nullptr;
+}
+
+int TSMSMainForm::ConversationRows() const {
+  return m_historyPage != nullptr ? m_historyPage->lvRecents->model()->rowCount() : 0;
+}
+
+int TSMSMainForm::CurrentConversationRow() const {
+  return m_historyPage != nullptr ? m_historyPage->lvRecents->currentIndex().row() : -1;
+}
+
+QStringList TSMSMainForm::OpenConversation() const {
+  return m_historyPage != nullptr ? m_historyPage->OpenKey() : QStringList();
+}
+
+QStringList TSMSMainForm::BubbleStates() const {
+  QStringList states;
+  if (m_historyPage == nullptr) return states;
+  const TSMSHistoryItemList& items = m_historyPage->Bubbles()->Items();
+  for (int i = 0; i < items.GetCount(); ++i) {
+    const TSMSHistoryRecord& record = items.GetItem(i)->HistoryRecord();
+    states << (record.Direction == 1 ? QStringLiteral("received")
+               : record.IsAllSent()  ? QStringLiteral("sent")
+                                     : QStringLiteral("failed"));
+  }
+  return states;
 }
 
 void TSMSMainForm::SelectPage(int page) {

@@ -136,6 +136,10 @@ TEST_F(SMSWindowTest, WhileTheWindowIsClosedTheMainWindowHandsOverResultsAndSMS)
   EXPECT_EQ(Sql(QStringLiteral("select count(*) from SMSHistories where PhoneNumbers = '%1'").arg(kStranger)),
             QStringLiteral("1"))
       << "stored once";
+  // Shown later (the notice's action), its header names the sender in full.
+  Form()->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Form()->HistoryPage()->lblDstUser->text(), kStranger);
   delete main.data();
   reminders->Clear();
 }

@@ -121,6 +121,7 @@ class TSMSHistoryFrame : public TBaseFrame {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void RefreshButtons();

@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "quarv/BaseFrm.h"
 
@@ -36,6 +37,13 @@ class TUser;
 
 class TSMSMainForm : public TBaseForm {
   Q_OBJECT
+  Q_CLASSINFO("ProbeProperties",
+              "CurrentPage,ConversationRows,CurrentConversationRow,OpenConversation,BubbleStates")
+  Q_PROPERTY(int CurrentPage READ CurrentPage)
+  Q_PROPERTY(int ConversationRows READ ConversationRows)
+  Q_PROPERTY(int CurrentConversationRow READ CurrentConversationRow)
+  Q_PROPERTY(QStringList OpenConversation READ OpenConversation)
+  Q_PROPERTY(QStringList BubbleStates READ BubbleStates)
 
  public:
   static constexpr int kClientWidth = 684;
@@ -67,6 +75,15 @@ class TSMSMainForm : public TBaseForm {
   TSMSNewFrame* NewPage() const { return m_newPage; }
   TSMSHistoryFrame* HistoryPage() const { return m_historyPage; }
   TSMSDraftFrame* DraftPage() const { return m_draftPage; }
+  // The conversation list's rows and its current row (-1 for none), for
+  // keyboard tests; 0 and -1 before the conversations page is made.
+  int ConversationRows() const;
+  int CurrentConversationRow() const;
+  // The numbers of the conversation open on the conversations page, and
+  // what each of its bubbles shows, oldest first: "received", "sent" (every
+  // number reported success) or "failed".
+  QStringList OpenConversation() const;
+  QStringList BubbleStates() const;
 
   QWidget* pnlBar;
   QToolButton* btnNew;
