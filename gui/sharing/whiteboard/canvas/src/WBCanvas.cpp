@@ -1088,8 +1088,9 @@ void TWBCanvas::DoAppendDesignPenMetaToPage() {
   for (const QPointF& p : m_tempPoints)
     batch->Points().AddPoint(static_cast<float>(p.x()), static_cast<float>(p.y()));
   batch->Pen().Assign(pen);
-  page->AppendMeta(*batch);
+  // Handed over first: the others need not wait for this member's own cache.
   m_worker->PostBatch(tool, page->PageID, m_tempLineId, m_tempPoints, pen->CloneAs<TQuarvPen>());
+  page->AppendMeta(*batch);
   m_lastCachedPoint = m_tempPoints.last();
   m_tempPoints.clear();
 }
