@@ -60,6 +60,16 @@ TEST_F(WBCanvasTest, FitSizeCentresTheWholePage) {
   EXPECT_EQ(m_canvas->DisplayRect(), QRect(8, 8, 400, 300));
   EXPECT_FALSE(m_canvas->HorzScrollShown());
   EXPECT_FALSE(m_canvas->VertScrollShown());
+  // The page, its frame and shadow on the background, each where it belongs.
+  const QImage shown = m_canvas->grab().toImage();
+  const QRgb back = TWBCanvas::kBackColor;
+  EXPECT_EQ(shown.pixel(2, 2), back);
+  EXPECT_EQ(shown.pixel(410, 8), back) << "above the shadow";
+  EXPECT_EQ(shown.pixel(7, 100), 0xFF000000u) << "the frame";
+  EXPECT_EQ(shown.pixel(410, 200), 0xFF000000u) << "the shadow";
+  EXPECT_EQ(shown.pixel(200, 310), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(412, 200), back);
+  EXPECT_EQ(shown.pixel(200, 150), 0xFFFFFFFFu) << "the blank page";
 }
 
 TEST_F(WBCanvasTest, FitWidthShowsTheVerticalBarOnlyWhenThePageIsTaller) {
