@@ -159,9 +159,14 @@ void TQuarvPen::DrawPath(QPainter& painter, const QPainterPath& path) const {
   painter.setPen(GetGPPen());
   painter.setBrush(Qt::NoBrush);
   painter.drawPath(path);
+  // Finding the ends measures the whole path: only for caps drawn apart.
+  if (!NeedsDrawnCaps()) {
+    painter.restore();
+    return;
+  }
   const QPointF first = path.pointAtPercent(0);
   const QPointF last = path.pointAtPercent(1);
-  if (NeedsDrawnCaps() && first != last && path.length() > 0) {
+  if (first != last && path.length() > 0) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(ArgbColor(m_color));
     DrawCap(painter, m_startCap, first, first - path.pointAtPercent(kTangentStep));

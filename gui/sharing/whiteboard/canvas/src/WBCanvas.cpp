@@ -781,13 +781,23 @@ void TWBCanvas::PrepareGraphics(QPainter& g) const {
 void TWBCanvas::paintEvent(QPaintEvent*) {
   QPainter g(this);
   const QColor back = QColor::fromRgba(kBackColor);
-  g.fillRect(rect(), back);
-  if (m_paintSuspended) return;
   TWBPage* page = CurrPage();
   const QRect display = DisplayRect();
-  if (page && !display.isEmpty()) {
-    const QRect framed = display.adjusted(-1, -1, 1, 1);
-    g.fillRect(framed.translated(3, 3), Qt::black);
+  const bool showPage = !m_paintSuspended && page && !display.isEmpty();
+  const QRect framed = display.adjusted(-1, -1, 1, 1);
+  // Each pixel filled once: the page covers what lies under its frame.
+  auto fillOutside = [&g](const QRegion& area, const QRect& page, const QColor& colour) {
+    for (const QRect& part : area.subtracted(QRegion(page))) g.fillRect(part, colour);
+  };
+  if (!showPage) {
+    g.fillRect(rect(), back);
+  } else {
+    const QRect shadow = framed.translated(3, 3);
+    fillOutside(QRegion(rect()).subtracted(QRegion(shadow)), framed, back);
+    fillOutside(QRegion(shadow), framed, Qt::black);
+  }
+  if (m_paintSuspended) return;
+  if (showPage) {
     g.fillRect(framed, Qt::white);
     g.setPen(QPen(Qt::black, 1));
     g.drawRect(framed.adjusted(0, 0, -1, -1));
@@ -1088,8 +1098,9 @@ void TWBCanvas::DoAppendDesignPenMetaToPage() {
   for (const QPointF& p : m_tempPoints)
     batch->Points().AddPoint(static_cast<float>(p.x()), static_cast<float>(p.y()));
   batch->Pen().Assign(pen);
-  page->AppendMeta(*batch);
+  // Handed over first: the others need not wait for this member's own cache.
   m_worker->PostBatch(tool, page->PageID, m_tempLineId, m_tempPoints, pen->CloneAs<TQuarvPen>());
+  page->AppendMeta(*batch);
   m_lastCachedPoint = m_tempPoints.last();
   m_tempPoints.clear();
 }

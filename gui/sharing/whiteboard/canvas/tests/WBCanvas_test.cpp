@@ -60,6 +60,16 @@ TEST_F(WBCanvasTest, FitSizeCentresTheWholePage) {
   EXPECT_EQ(m_canvas->DisplayRect(), QRect(8, 8, 400, 300));
   EXPECT_FALSE(m_canvas->HorzScrollShown());
   EXPECT_FALSE(m_canvas->VertScrollShown());
+  // The page, its frame and shadow on the background, each where it belongs.
+  const QImage shown = m_canvas->grab().toImage();
+  const QRgb back = TWBCanvas::kBackColor;
+  EXPECT_EQ(shown.pixel(2, 2), back);
+  EXPECT_EQ(shown.pixel(410, 8), back) << "above the shadow";
+  EXPECT_EQ(shown.pixel(7, 100), 0xFF000000u) << "the frame";
+  EXPECT_EQ(shown.pixel(410, 200), 0xFF000000u) << "the shadow";
+  EXPECT_EQ(shown.pixel(200, 310), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(412, 200), back);
+  EXPECT_EQ(shown.pixel(200, 150), 0xFFFFFFFFu) << "the blank page";
 }
 
 TEST_F(WBCanvasTest, FitWidthShowsTheVerticalBarOnlyWhenThePageIsTaller) {
@@ -526,18 +536,42 @@ TEST_F(WBCanvasTest, AnAppendReceivedWhileDrawingShowsAtTheNextRepaint) {
 }
 
 TEST_F(WBCanvasTest, AStrokeSentInBatchesPaintsLikeTheWholeStroke) {
-  for (const bool highlighter : {false, true}) {
-    SCOPED_TRACE(highlighter);
-    auto whole =
-        highlighter ? std::unique_ptr<TFreedomLineMeta>(New<THighlightLineMeta>()) : New<TFreedomLineMeta>();
+  // The pen, the highlighter, and an eraser over a black bar.
+  enum TKind { kPen, kHighlighter, kEraser };
+  int pageId = 10;
+  for (const TKind kind : {kPen, kHighlighter, kEraser}) {
+    SCOPED_TRACE(kind);
+    std::unique_ptr<TFreedomLineMeta> whole;
+    TDesignData& design = m_recall.DesignData();
+    if (kind == kHighlighter) {
+      whole = New<THighlightLineMeta>();
+      whole->Pen().Assign(&design.HighlightPen());
+    } else if (kind == kEraser) {
+      whole = New<TEraseLineMeta>();
+      whole->Pen().Assign(&design.ErasePen());
+      whole->Pen().SetWidth(12);
+    } else {
+      whole = New<TFreedomLineMeta>();
+      whole->Pen().Assign(&design.NormalPen());
+    }
     whole->ID = QStringLiteral("whole");
-    whole->Pen().Assign(highlighter ? &m_recall.DesignData().HighlightPen()
-                                    : &m_recall.DesignData().NormalPen());
     for (int i = 0; i < 95; ++i)
       whole->Points().AddPoint(static_cast<float>(40 + 6 * i),
                                static_cast<float>(200 + 60 * std::sin(i / 7.0)));
-    const int wholePage = highlighter ? 11 : 10;
-    const int batchedPage = highlighter ? 21 : 20;
+    const int wholePage = pageId++;
+    const int batchedPage = pageId++;
+    // With their caches built, so that every piece is drawn into them as it comes.
+    for (const int id : {wholePage, batchedPage}) m_canvas->GetOrAddPage(id)->EnsureBackground();
+    if (kind == kEraser) {
+      auto bar = New<TRectangleMeta>();
+      bar->ID = QStringLiteral("bar");
+      bar->Pen().SetColor(0xFF000000u);
+      bar->Pen().SetWidth(80);
+      bar->Points().AddPoint(60, 200);
+      bar->Points().AddPoint(560, 210);
+      Receive(wholePage, *bar, 0);
+      Receive(batchedPage, *bar, 0);
+    }
     Receive(wholePage, *whole, 1);
     for (int from = 0; from < whole->Points().GetCount(); from += 30) {
       auto batch = whole->CloneAs<TFreedomLineMeta>();
@@ -548,6 +582,7 @@ TEST_F(WBCanvasTest, AStrokeSentInBatchesPaintsLikeTheWholeStroke) {
     }
     const QImage& a = m_canvas->FindPage(wholePage)->Cache();
     const QImage& b = m_canvas->FindPage(batchedPage)->Cache();
+    ASSERT_FALSE(a.isNull());
     ASSERT_EQ(a.size(), b.size());
     int differing = 0;
     int worst = 0;
@@ -563,6 +598,11 @@ TEST_F(WBCanvasTest, AStrokeSentInBatchesPaintsLikeTheWholeStroke) {
     }
     // Antialiased edges where the batches meet may differ a little.
     EXPECT_LT(differing, 40) << "worst " << worst;
+    if (kind == kEraser) {
+      // The probe: the eraser cut the bar along its whole length.
+      auto white = [](QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; };
+      EXPECT_GT(CountPixels(b, QRect(60, 170, 500, 70), white), 3000);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "quarv/EraseLineMeta.h"
+#include "quarv/FreedomLineMeta.h"
 #include "quarv/HandMeta.h"
 #include "quarv/HighlightLineMeta.h"
 #include "quarv/LaserMeta.h"
@@ -24,6 +25,8 @@ void SetPageRenderHints(QPainter& g) {
 // A page picture needs more memory than Qt's image limit allows, or no
 // memory was left: the page stays blank.
 bool IsUsable(const QImage& image) { return !image.isNull(); }
+
+constexpr QImage::Format kCacheFormat = QImage::Format_ARGB32_Premultiplied;
 
 // Lasers and hands are painted above the cache, never into it.
 bool OutsideCache(const TBaseMeta* meta) {
@@ -167,10 +170,33 @@ void TWBPage::AppendMeta(const TBaseMeta& meta) {
       // A stroke without a region is drawn unclipped; its draw reports it.
     }
   }
+  std::unique_ptr<TFreedomLineMeta> piece = m_cachePainter ? NewStrokePiece(*found, meta) : nullptr;
   AppendPointCopies(found->Points(), meta.Points());
   if (auto* pathMeta = dynamic_cast<TBasePathMeta*>(found)) pathMeta->ClearPath();
-  if (m_cachePainter) DrawIntoCache(*found);
+  if (m_cachePainter) DrawIntoCache(piece ? *piece : *found);
   if (clipped) m_cachePainter->setClipping(false);
+}
+
+std::unique_ptr<TFreedomLineMeta> TWBPage::NewStrokePiece(const TBaseMeta& stroke, const TBaseMeta& next) {
+  const auto* line = dynamic_cast<const TFreedomLineMeta*>(&stroke);
+  if (!line || line->Points().GetCount() == 0 || next.Points().GetCount() == 0) return nullptr;
+  // Round caps and joins cover the joint the same either way; dashes,
+  // other caps and joins would show where the pieces meet.
+  const TQuarvPen& pen = line->Pen();
+  const bool eraser = dynamic_cast<const TEraseLineMeta*>(line) != nullptr;
+  if (!eraser && (pen.DashStyle() != DashStyleSolid || pen.StartCap() != lcdRound ||
+                  pen.EndCap() != lcdRound || pen.LineJoin() != LineJoinRound)) {
+    return nullptr;
+  }
+  auto piece = next.CloneAs<TFreedomLineMeta>();
+  piece->Pen().Assign(&pen);
+  piece->Points().Clear();
+  const TQuarvPointF* joint = line->Points().GetItem(-1);
+  piece->Points().AddPoint(joint->X(), joint->Y());
+  AppendPointCopies(piece->Points(), next.Points());
+  if (auto* erasePiece = dynamic_cast<TEraseLineMeta*>(piece.get()))
+    erasePiece->OnQueryErasePen = [this](TBaseMeta*, QPen*& erasePen) { erasePen = QueryErasePen(); };
+  return piece;
 }
 
 void TWBPage::ChangeMeta(const TBaseMeta& meta) {
@@ -253,16 +279,20 @@ void TWBPage::RebuildCache() {
     m_cache = QImage();
     return;
   }
-  if (m_cache.size() != size) m_cache = QImage(size, QImage::Format_ARGB32);
-  if (!IsUsable(m_cache)) return;
-  // The picture's transparent margins show nothing of an earlier cache.
-  m_cache.fill(m_background->IsEmpty() ? Qt::white : Qt::transparent);
+  // Premultiplied: the raster engine draws into it and scales it to the
+  // screen without converting every span.
+  if (m_background->IsEmpty()) {
+    if (m_cache.size() != size || m_cache.format() != kCacheFormat) m_cache = QImage(size, kCacheFormat);
+    if (!IsUsable(m_cache)) return;
+    m_cache.fill(Qt::white);
+  } else {
+    // The cache is the picture's size: its copy, transparent margins and all,
+    // is what drawing it onto a transparent cache gives.
+    m_cache = picture.convertToFormat(kCacheFormat);
+    if (!IsUsable(m_cache)) return;
+  }
   m_cachePainter = std::make_unique<QPainter>(&m_cache);
   QPainter& g = *m_cachePainter;
-  if (!m_background->IsEmpty()) {
-    g.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    g.drawImage(QRectF(m_cache.rect()), picture, QRectF(picture.rect()));
-  }
   SetPageRenderHints(g);
   m_metas->DrawTo(g, lfNoLasers, 1, false);
 }

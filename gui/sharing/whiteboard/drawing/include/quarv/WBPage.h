@@ -29,6 +29,7 @@ class QPainter;
 namespace quarv {
 
 class TDesignData;
+class TFreedomLineMeta;
 class TLaserMeta;
 
 class TWBPage : public TQuarvPersistent {
@@ -86,8 +87,9 @@ class TWBPage : public TQuarvPersistent {
   void AddMeta(std::unique_ptr<TBaseMeta> meta);
   // The next piece of a stroke drawn in pieces: its points join the object
   // of the same class and id (a copy of it is added when the page has
-  // none), and the whole object is drawn into the cache again; a
-  // highlighter only where it did not paint before.
+  // none), and the new part, from the stroke's last point on, is drawn
+  // into the cache (the whole object again for a pen whose pieces would
+  // show where they meet); a highlighter only where it did not paint before.
   void AppendMeta(const TBaseMeta& meta);
   // The object of the same class and id takes the given one's properties
   // (a copy is added when there is none); the cache is rebuilt unless it is
@@ -129,6 +131,9 @@ class TWBPage : public TQuarvPersistent {
  private:
   // Draws one object into the cache with the smoothing it needs.
   void DrawIntoCache(TBaseMeta& meta);
+  // The part of a stroke that the next piece adds, from the stroke's last
+  // point on, with the stroke's pen; null when the whole stroke must be drawn.
+  std::unique_ptr<TFreedomLineMeta> NewStrokePiece(const TBaseMeta& stroke, const TBaseMeta& next);
   void LoadBackground();
 
   int m_blankWidth;
