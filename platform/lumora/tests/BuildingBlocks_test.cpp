@@ -1,4 +1,4 @@
-// The engine's pieces that need no camera and no codec: reassembly of
+// The engine's building blocks that need no camera and no codec: reassembly of
 // frames from peer packets, the key-frame plan, the stamp of test-pattern
 // pictures, BMP snapshots and the UTF-16 names.
 
