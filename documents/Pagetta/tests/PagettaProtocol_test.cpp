@@ -12,6 +12,7 @@
 
 #include "DocFixtures.h"
 #include "PagettaTestSupport.h"
+#include "msgwin/ManualClock.h"
 #include "tolvex/TolvexBlock.h"
 
 using namespace pagetta_test;
@@ -112,22 +113,6 @@ const int kDriverRun = [] {
 
 std::string OwnProgram() { return fs::read_symlink("/proc/self/exe").string(); }
 
-class TestClock : public palvo::msgwin::Clock {
- public:
-  std::chrono::steady_clock::time_point Now() const override {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-  }
-  void Advance(std::chrono::seconds d) {
-    std::lock_guard lock(m_mutex);
-    m_now += d;
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::chrono::steady_clock::time_point m_now{};
-};
-
 class PagettaProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,7 +120,7 @@ class PagettaProtocol : public ::testing::Test {
     m_document = (m_dir / "document.pdf").string();
     palvo::docfixtures::WriteFile(m_document, palvo::docfixtures::PdfText(1));
     ::setenv("PALVO_TOLVEX_DRIVER", OwnProgram().c_str(), 1);
-    m_clock = std::make_shared<TestClock>();
+    m_clock = std::make_shared<palvo::msgwin::ManualClock>();
     palvo::pagetta::SetClock(m_clock);
   }
   void TearDown() override {
@@ -157,7 +142,7 @@ class PagettaProtocol : public ::testing::Test {
 
   fs::path m_dir;
   std::string m_document;
-  std::shared_ptr<TestClock> m_clock;
+  std::shared_ptr<palvo::msgwin::ManualClock> m_clock;
   NotifyWindow m_window;
 };
 

@@ -15,6 +15,7 @@
 #include "DocFixtures.h"
 #include "PptxChecks.h"
 #include "SlidexInternal.h"
+#include "msgwin/ManualClock.h"
 #include "util/Utility.h"
 
 using namespace palvo::slidex;
@@ -65,22 +66,6 @@ std::string RunCommand(const std::string& command) {
   }
   return out;
 }
-
-class TestClock : public palvo::msgwin::Clock {
- public:
-  std::chrono::steady_clock::time_point Now() const override {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-  }
-  void Advance(std::chrono::seconds d) {
-    std::lock_guard lock(m_mutex);
-    m_now += d;
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::chrono::steady_clock::time_point m_now{};
-};
 
 class SlidexTest : public ::testing::Test {
  protected:
@@ -194,7 +179,7 @@ TEST_F(SlidexChecks, RefusalsBeforeAnyExport) {
 }
 
 TEST_F(SlidexLibreOffice, SlidesExportedAndChecked) {
-  auto clock = std::make_shared<TestClock>();
+  auto clock = std::make_shared<palvo::msgwin::ManualClock>();
   palvo::slidex::SetClock(clock);
   const std::string a = Fixture("a.pptx", {});
   const std::string folder = m_dir.string() + "/a/";

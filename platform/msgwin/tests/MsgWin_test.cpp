@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "msgwin/ManualClock.h"
+
 using namespace palvo::msgwin;
 using namespace std::chrono_literals;
 
@@ -18,25 +20,6 @@ struct Counted : Payload {
   explicit Counted(std::atomic<int>& freed) : m_freed(freed) {}
   ~Counted() override { ++m_freed; }
   std::atomic<int>& m_freed;
-};
-
-class TestClock : public Clock {
- public:
-  std::chrono::steady_clock::time_point Now() const override {
-    std::lock_guard lock(m_mutex);
-    return m_now;
-  }
-  void Advance(std::chrono::milliseconds d) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_now += d;
-    }
-    ClockChanged();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::chrono::steady_clock::time_point m_now{};
 };
 
 }  // namespace
@@ -122,7 +105,7 @@ TEST(MsgWin, ProcedureRunsOnTheLoopThreadAndDestroyEndsTheLoop) {
 }
 
 TEST(MsgWin, TimersRunOnTheInjectedClock) {
-  auto clock = std::make_shared<TestClock>();
+  auto clock = std::make_shared<ManualClock>();
   SetClock(clock);
   const Handle w = CreateLoopWindow([](Message&) {});
   ASSERT_TRUE(SetTimer(w, 7, 1000ms));
