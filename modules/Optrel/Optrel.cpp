@@ -414,6 +414,17 @@ void COptrel::RunTask(VideoTask& task) {
     case optrel::kTaskStopDeviceVideo:
       StopDeviceVideo(task.text);
       return;
+    case optrel::kTaskGetDevSizeFormats:
+      CallGetDevSizeFormats(task.text);
+      return;
+    case optrel::kTaskSetCapParam:
+    case optrel::kTaskSetCapParamFromOther:
+      // The width travels as the window.
+      CallSetCapParam(task.text, static_cast<int>(task.window), task.num3, task.num4, task.num5);
+      return;
+    case optrel::kTaskSetPreprocessFilter:
+      SetPreprocessFilter(view, task.text, task.num1);
+      return;
     default:
       // The tasks of the features still to come arrive with their requests; a type
       // outside the table is dropped.

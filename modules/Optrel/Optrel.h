@@ -139,6 +139,11 @@ struct ListedFileSource {
 // "video" element per camera, and one for a playing media-file source.
 std::string BuildDeviceListXml(std::int64_t ownId, const std::vector<ListedDevice>& devices,
                                const ListedFileSource& file, const std::string& defaultCam);
+// The size list of event 20509: the root "xml" with "devid",
+// "selectedindex" (the last listed size equal to the stored one, else 0),
+// "fps" and "bps", and a "sizelist" of "size" elements in the list's order.
+std::string BuildSizeListXml(const std::string& deviceId, const std::vector<std::pair<int, int>>& sizes,
+                             const CaptureSettings& settings);
 // The default device's name: the stored one when it is there (or "9999"
 // while a file plays); else the first camera's when a default is set at
 // all; else empty.
@@ -216,11 +221,16 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int SetVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window, bool show);
   int CloseVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window);
 
-  // The requests of the features still to come: each logs once that it is
-  // not there yet (OptrelPending.cpp).
+  // Capture parameters and filters (OptrelParams.cpp; pool 0): the size
+  // list (task 9, answered by 20509), a new capture size and rate (task 10,
+  // waited for) and a filter on the channel a view shows (task 31).
   int GetDevSizeFormats(const char* deviceId);
   int SetCapParam(const char* deviceId, std::int32_t width, std::int32_t height, std::int32_t frameRate,
                   std::int32_t bitRate);
+  int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
+
+  // The requests of the features still to come: each logs once that it is
+  // not there yet (OptrelPending.cpp).
   int FileSrcStart(const char* path);
   int FileSrcPause();
   int FileSrcResume();
@@ -249,7 +259,6 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int CloseScreenCapture();
   int SetScreenCaptureLevel(std::int32_t level);
   int SetScreenCapturePID(std::int32_t processId);
-  int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
 
   // Video connections (OptrelRemote.cpp). 122, 123 and 126 run on their
   // sender's thread (pool 0). A 122 adds one use of the media id's
@@ -429,6 +438,17 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   bool OpenVideoChannel(const std::string& mediaId, const CONNECTIONINFO& info, bool countUse);
   // The sizes the camera offers (kMinListedWidth and wider), asked for once.
   const std::vector<std::pair<int, int>>& SizeList(const std::string& name);
+
+  // Capture parameters and filters (OptrelParams.cpp), on the video thread.
+  // CallSetCapParam (tasks 10 and 17) gives the device a new capture
+  // channel with the size and rate and moves the views and the sending of
+  // the old one to it; a failing engine step leaves the views hidden and
+  // the device without capture.
+  void CallGetDevSizeFormats(const std::string& deviceId);
+  void CallSetCapParam(const std::string& deviceId, int width, int height, int frameRate, int bitRate);
+  void SetPreprocessFilter(optrel::ViewId view, const std::string& filter, int value);
+  // The filters the settings have on for a camera, switched on for channel.
+  void ApplyStoredFilters(int channel, const optrel::CaptureSettings& settings);
 
   // Capture and sending (OptrelCapture.cpp), on the video thread.
   int StartCapture(const std::string& deviceId);

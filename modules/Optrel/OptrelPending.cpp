@@ -1,14 +1,10 @@
-// The requests of the video features still to come (capture parameters,
-// the media-file source, recording and live push, title banners, camera
-// controls and screen capture): registered with the rest of the table, each
-// logs once that it is not there yet.
+// The requests of the video features still to come (the media-file source,
+// recording and live push, title banners, camera controls and screen
+// capture): registered with the rest of the table, each logs once that it
+// is not there yet.
 
 #include "Optrel.h"
 
-int COptrel::GetDevSizeFormats(const char*) { return Pending("COptrel::GetDevSizeFormats"); }
-int COptrel::SetCapParam(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  return Pending("COptrel::SetCapParam");
-}
 int COptrel::FileSrcStart(const char*) { return Pending("COptrel::FileSrcStart"); }
 int COptrel::FileSrcPause() { return Pending("COptrel::FileSrcPause"); }
 int COptrel::FileSrcResume() { return Pending("COptrel::FileSrcResume"); }
@@ -46,6 +42,3 @@ int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
 int COptrel::CloseScreenCapture() { return Pending("COptrel::CloseScreenCapture"); }
 int COptrel::SetScreenCaptureLevel(std::int32_t) { return Pending("COptrel::SetScreenCaptureLevel"); }
 int COptrel::SetScreenCapturePID(std::int32_t) { return Pending("COptrel::SetScreenCapturePID"); }
-int COptrel::setPreprocess(std::int32_t, const char*, std::int32_t) {
-  return Pending("COptrel::setPreprocess");
-}

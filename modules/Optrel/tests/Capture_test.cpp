@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -117,6 +118,13 @@ class OptrelCapture : public optrel::test::LoggedSuite {
     }
     m_seen = messages.size();
     return lines;
+  }
+
+  std::vector<fundara_test::FakeCore::Message> Posted(int msgId) {
+    std::vector<fundara_test::FakeCore::Message> found;
+    for (const auto& m : core.Messages())
+      if (m.msgId == msgId) found.push_back(m);
+    return found;
   }
 
   // The capture entries: "<device> p<playouts> s<sends>[ sending]".
@@ -377,6 +385,200 @@ TEST_F(OptrelCapture, AMobileReceiverGetsTheStreamAt320x240) {
     EXPECT_EQ(LumoFormatHeight(static_cast<std::uint32_t>(header.fmt)), 240);
   }
   EXPECT_GT(optrel->Stats().SampleCount(6), 0u);
+}
+
+// ---- Capture parameters, size lists and filters ----
+
+TEST(OptrelSizeList, ListsTheOfferedSizesAndSelectsTheStoredOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> sizes;
+    int width, height;
+    std::string xml;
+  };
+  const std::string two = "<sizelist><size h='240' w='320'/><size h='480' w='640'/></sizelist>";
+  const Case cases[] = {
+      {"the stored size is the first listed",
+       {{320, 240}, {640, 480}},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'>" + two + "</xml>"},
+      {"the stored size is the second",
+       {{320, 240}, {640, 480}},
+       640,
+       480,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='1'>" + two + "</xml>"},
+      {"a stored size not offered",
+       {{320, 240}, {640, 480}},
+       800,
+       600,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'>" + two + "</xml>"},
+      {"the last of two equal sizes",
+       {{320, 240}, {320, 240}},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='1'><sizelist><size h='240' w='320'/>"
+       "<size h='240' w='320'/></sizelist></xml>"},
+      {"nothing offered",
+       {},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'><sizelist/></xml>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    optrel::CaptureSettings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    EXPECT_EQ(optrel::BuildSizeListXml(kDevice, c.sizes, settings), c.xml);
+  }
+}
+
+// The test-pattern camera offers 160 x 120 to 1280 x 720: 20509 lists the
+// sizes from 320 wide on, with the stored rate and bit rate.
+TEST_F(OptrelCapture, TheSizeListOfACameraLeavesOutNarrowSizes) {
+  optrel->Settings()->SaveCaptureSettings("A", 640, 480, 25, 512, 1);
+  EXPECT_EQ(optrel->GetDevSizeFormats(kDevice.c_str()), 0);
+  Flush();
+  const auto posted = Posted(msg::kOnVideoSizeFormats);
+  ASSERT_EQ(posted.size(), 1u);
+  const palvo::ParamXmlResult parsed = palvo::ParseParamXml(posted[0].params.c_str(), true);
+  ASSERT_EQ(parsed.args.items().size(), 1u);
+  EXPECT_EQ(std::string(parsed.args.items()[0].text),
+            "<xml bps='512' devid='1001:A' fps='25' selectedindex='1'><sizelist><size h='240' w='320'/>"
+            "<size h='480' w='640'/><size h='720' w='1280'/></sizelist></xml>");
+}
+
+// 10513 while two views show the camera and a receiver takes it: the views
+// and the sending move to a new channel of the new size, the receiver's
+// packets carry it, and each view hears of it before the device list.
+TEST_F(OptrelCapture, NewCaptureParametersMoveTheViewsAndTheSendingToANewChannel) {
+  optrel::test::FrameListener receiver;
+  const std::string mediaId = kDevice + "#9";
+  ASSERT_TRUE(optrel->createMediaChannelLocked(mediaId, "127.0.0.1", receiver.Port(), false, true));
+  optrel->Connections().AddMediaID(kDevice, mediaId);
+  ASSERT_TRUE(fundara_test::Eventually([&] {
+    CMediaProxy* proxy = nullptr;
+    std::unique_ptr<CMutexProxy> hold(optrel->LockMediaProxy(mediaId, proxy));
+    return proxy && proxy->IsConnected();
+  }));
+  Request("show 1");
+  Request("show 2");
+  Request("send #9");
+  Flush();
+  engine->Take();
+  TakeEvents();
+
+  // Width 0: logged, answered, nothing touched.
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 0, 480, 25, 512), 0);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
+  EXPECT_EQ(Entries(), "c1 1001:A p2 s1 sending");
+  EXPECT_NE(optrel::test::ReadLog().find("SetCapParam   Invalid w=0 h=480 for dev 1001:A"),
+            std::string::npos);
+
+  const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(
+      engine->Take(),
+      Join({{"StopSend c1", "RemoveLocalPlayoutWindow c1 s1", "RemoveLocalPlayoutWindow c1 s2",
+             "DestructLocalPlayout c1"},
+            kStop,
+            {"CreateLocalChannel c2", "SetVideoDevice c2 A", "ConstructDeviceCapturing c2 640x480@25",
+             "StartDeviceCapturing c2", "SetExternalTransport c2", "SetSendCodec c2 512k", "StartSend c2",
+             "ConstructLocalPlayout c2", "StartLocalPlayout c2 s1", "SetLocalWindowRect c2 s1 320x240",
+             "AddLocalPlayoutWindow c2 s2", "SetLocalWindowRect c2 s2 320x240"}}));
+  EXPECT_EQ(TakeEvents(),
+            (std::vector<std::string>{"20514 v1 0", "20525 v1 640 480", "20514 v2 0", "20525 v2 640 480"}));
+  Flush();
+  const auto messages = core.Messages();
+  const auto size = std::find_if(messages.rbegin(), messages.rend(),
+                                 [](const auto& m) { return m.msgId == msg::kOnVideoSizeReport; });
+  const auto list = std::find_if(messages.rbegin(), messages.rend(),
+                                 [](const auto& m) { return m.msgId == msg::kOnVideoEnumDevices; });
+  ASSERT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists + 1);
+  EXPECT_LT(list - messages.rbegin(), size - messages.rbegin()) << "20501 comes last";
+  EXPECT_NE(list->params.find("w=&apos;640&apos;"), std::string::npos);
+  EXPECT_EQ(Entries(), "c2 1001:A p2 s1 sending");
+  const optrel::CaptureSettings stored = optrel->Settings()->GetCaptureSettings("A");
+  EXPECT_EQ((std::vector<int>{stored.width, stored.height, stored.frameRate, stored.bitRate}),
+            (std::vector<int>{640, 480, 25, 512}));
+
+  // The receiver's packets from the new channel say 640 x 480.
+  const std::int64_t before = receiver.FrameCount();
+  hooks::AdvanceClock(std::chrono::seconds(1));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  ASSERT_TRUE(receiver.WaitFrames(before + 1));
+  const std::vector<std::string> frames = receiver.Frames();
+  const VideoPacket last = optrel::test::HeaderOf(frames.back());
+  EXPECT_EQ(LumoFormatWidth(static_cast<std::uint32_t>(last.fmt)), 640);
+  EXPECT_EQ(LumoFormatHeight(static_cast<std::uint32_t>(last.fmt)), 480);
+}
+
+// Each engine step of the new capture failing: the request still returns,
+// the views that showed the camera stay hidden without a capture, and
+// nothing is reported.
+TEST_F(OptrelCapture, AFailedNewCaptureLeavesTheViewsHidden) {
+  const char* operations[] = {"Lumo_CreateLocalChannel", "Lumo_ConstructDeviceCapturing",
+                              "Lumo_StartDeviceCapturing"};
+  for (const char* operation : operations) {
+    SCOPED_TRACE(operation);
+    ASSERT_TRUE(vidsurface::RegisterHost(1));
+    Request("show 1");
+    Flush();
+    const LumoWindow window = optrel->Renders().Window(1);
+    ASSERT_TRUE(vidsurface::IsVisible(window));
+    TakeEvents();
+    hooks::FailNextCall(operation);
+    const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+    EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+    Flush();
+    EXPECT_FALSE(vidsurface::IsVisible(window));
+    EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, -1);
+    EXPECT_EQ(Entries(), "");
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
+    EXPECT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists);
+    Request("hide 1");
+    Flush();
+    EXPECT_TRUE(vidsurface::UnregisterHost(1));
+    engine->Take();
+  }
+}
+
+// A camera nobody captures is not started by new parameters: they are
+// stored for its next capture.
+TEST_F(OptrelCapture, NewParametersOfAnIdleCameraWaitForItsNextCapture) {
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(Entries(), "");
+  Request("hold 3");
+  Flush();
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateLocalChannel c1", "SetVideoDevice c1 A",
+                                      "ConstructDeviceCapturing c1 640x480@25", "StartDeviceCapturing c1"}));
+}
+
+// 10542 switches a filter on the channel a view shows and stores it; a
+// name the engine does not know, or a view without a capture, changes
+// nothing (the store keeps them across restarts: the settings suite).
+TEST_F(OptrelCapture, FiltersAreSwitchedByNameAndStored) {
+  const auto filters = [&] {
+    std::string text;
+    for (const auto& [name, enable] : optrel->Settings()->GetCaptureSettings("A").filters)
+      text += name + "=" + std::to_string(enable) + ";";
+    return text;
+  };
+  const std::string fresh = filters();
+  Request("show 1");
+  Flush();
+  optrel->setPreprocess(1, "Mirror filter", 1);
+  optrel->setPreprocess(7, "Mirror Filter", 1);
+  Flush();
+  EXPECT_EQ(filters(), fresh) << "a name of another case and a view without a capture";
+  optrel->setPreprocess(1, "Mirror Filter", 1);
+  optrel->setPreprocess(1, "DeInterLaceSmooth Filter", 0);
+  Flush();
+  EXPECT_EQ(filters(), "DeInterLaceSmooth Filter=0;Mirror Filter=1;");
 }
 
 }  // namespace capturetest
