@@ -425,6 +425,14 @@ void COptrel::RunTask(VideoTask& task) {
     case optrel::kTaskSetPreprocessFilter:
       SetPreprocessFilter(view, task.text, task.num1);
       return;
+    case optrel::kTaskFileSrcStart:
+    case optrel::kTaskFileSrcPause:
+    case optrel::kTaskFileSrcResume:
+    case optrel::kTaskFileSrcStop:
+    case optrel::kTaskFileSrcSeek:
+    case optrel::kTaskFileSrcMicMix:
+      RunFileTask(task);
+      return;
     default:
       // The tasks of the features still to come arrive with their requests; a type
       // outside the table is dropped.

@@ -229,14 +229,17 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
                   std::int32_t bitRate);
   int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
 
-  // The requests of the features still to come: each logs once that it is
-  // not there yet (OptrelPending.cpp).
+  // The media-file source (OptrelFileSrc.cpp; pool 0): each waits until
+  // the video thread ran its task (11 to 16). A seek is in seconds.
   int FileSrcStart(const char* path);
   int FileSrcPause();
   int FileSrcResume();
   int FileSrcStop();
   int FileSrcSeek(std::int64_t position);
   int FileSrcMicMix(std::int32_t mix);
+
+  // The requests of the features still to come: each logs once that it is
+  // not there yet (OptrelPending.cpp).
   int EnableText(const char* deviceId, std::int32_t type, const char* text, const char* parameters);
   int DisableText(const char* deviceId, std::int32_t type);
   int GetTextDefaultSettings(const char* deviceId, std::int32_t type);
@@ -449,6 +452,14 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   void SetPreprocessFilter(optrel::ViewId view, const std::string& filter, int value);
   // The filters the settings have on for a camera, switched on for channel.
   void ApplyStoredFilters(int channel, const optrel::CaptureSettings& settings);
+
+  // The media-file source's tasks (OptrelFileSrc.cpp), on the video thread.
+  void RunFileTask(const optrel::VideoTask& task);
+  void CallFileSrcStart(const std::string& path);
+  void CallFileSrcStop();
+  // The views that show the channel leave it (their windows taken out of
+  // its playout, their entries without a capture); the ones that showed it.
+  std::vector<optrel::ViewId> DetachFileViews(int channel);
 
   // Capture and sending (OptrelCapture.cpp), on the video thread.
   int StartCapture(const std::string& deviceId);

@@ -1,16 +1,9 @@
-// The requests of the video features still to come (the media-file source,
-// recording and live push, title banners, camera controls and screen
-// capture): registered with the rest of the table, each logs once that it
-// is not there yet.
+// The requests of the video features still to come (recording and live
+// push, title banners, camera controls and screen capture): registered with the rest of the table, each logs
+// once that it is not there yet.
 
 #include "Optrel.h"
 
-int COptrel::FileSrcStart(const char*) { return Pending("COptrel::FileSrcStart"); }
-int COptrel::FileSrcPause() { return Pending("COptrel::FileSrcPause"); }
-int COptrel::FileSrcResume() { return Pending("COptrel::FileSrcResume"); }
-int COptrel::FileSrcStop() { return Pending("COptrel::FileSrcStop"); }
-int COptrel::FileSrcSeek(std::int64_t) { return Pending("COptrel::FileSrcSeek"); }
-int COptrel::FileSrcMicMix(std::int32_t) { return Pending("COptrel::FileSrcMicMix"); }
 int COptrel::EnableText(const char*, std::int32_t, const char*, const char*) {
   return Pending("COptrel::EnableText");
 }

@@ -162,6 +162,11 @@ std::optional<RenderEntry> RenderTable::Take(ViewId view) {
   return entry;
 }
 
+void RenderTable::SetCaptureChannel(ViewId view, int captureChannel) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (const auto it = m_entries.find(view); it != m_entries.end()) it->second.captureChannel = captureChannel;
+}
+
 std::vector<ViewId> RenderTable::ViewsOfCapture(int channel) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<ViewId> views;

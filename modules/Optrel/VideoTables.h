@@ -124,6 +124,8 @@ class RenderTable {
   int RemoteChannel(ViewId view) const;
   // Removes the view's entry and gives it.
   std::optional<RenderEntry> Take(ViewId view);
+  // The view's capture channel, when it has an entry.
+  void SetCaptureChannel(ViewId view, int captureChannel);
   // The views that show the channel's capture (in view order).
   std::vector<ViewId> ViewsOfCapture(int channel) const;
   // Every entry of the device id (exactly as named) gets the capture

@@ -581,4 +581,109 @@ TEST_F(OptrelCapture, FiltersAreSwitchedByNameAndStored) {
   EXPECT_EQ(filters(), "DeInterLaceSmooth Filter=0;Mirror Filter=1;");
 }
 
+// ---- The media-file source ----
+
+// A media file played as the device "9999": listed while it plays, its
+// duration on start and its position once a second, a seek in seconds, a
+// second file that takes over the preview, a file that does not open, and
+// a stop that detaches the views.
+TEST_F(OptrelCapture, AMediaFilePlaysAsACameraAndHandsItsPreviewToTheNext) {
+  const std::string first = s_dir->File("long.avi");
+  const std::string second = s_dir->File("short.avi");
+  ASSERT_EQ(mediolo::test::MakeNumberedFile(first, 160, 120, 120, 1, 440), "");
+  ASSERT_EQ(mediolo::test::MakeNumberedFile(second, 160, 120, 3, 5, 440), "");
+  const std::string fileDevice = "1001:9999";
+  const auto last = [&](int msgId) {
+    const auto posted = Posted(msgId);
+    return posted.empty() ? std::string() : posted.back().params;
+  };
+  const auto seconds = [&](int msgId) {
+    const auto posted = Posted(msgId);
+    if (posted.empty()) return std::int64_t{-1};
+    return palvo::ParseParamXml(posted.back().params.c_str(), true).args.items()[0].number;
+  };
+
+  EXPECT_EQ(optrel->FileSrcStart(first.c_str()), 0);
+  Flush();
+  EXPECT_EQ(seconds(msg::kOnFileSrcDuration), 120);
+  EXPECT_NE(last(msg::kOnVideoEnumDevices).find("id=&apos;" + fileDevice + "&apos;"), std::string::npos);
+  char one[1] = {'x'};
+  optrel->FileSrcGetName(hubrix::Bytes{reinterpret_cast<std::uint8_t*>(one), 1});
+  EXPECT_EQ(one[0], '\0') << "a 1-byte buffer gets the terminator only";
+  char whole[512] = {};
+  optrel->FileSrcGetName(hubrix::Bytes{reinterpret_cast<std::uint8_t*>(whole), sizeof whole});
+  EXPECT_EQ(std::string(whole), first);
+
+  optrel->SetVideoHwnd(kOwn, fileDevice.c_str(), 1, true);
+  Flush();
+  const int firstChannel = optrel->FileSource()->Channel();
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, firstChannel);
+  engine->Take();
+
+  // The position once a second, in seconds; a seek to 90 s.
+  const auto report = [&] {
+    const std::uint64_t reports = optrel->Thread().Reports();
+    clock.Advance(optrel::VideoThread::kReportPeriodMs + 1);
+    ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->Thread().Reports() > reports; }));
+  };
+  hooks::AdvanceClock(std::chrono::seconds(2));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  report();
+  EXPECT_GE(seconds(msg::kOnFileSrcPosition), 1);
+  EXPECT_LE(seconds(msg::kOnFileSrcPosition), 2);
+  EXPECT_EQ(optrel->FileSrcSeek(90), 0);
+  EXPECT_NE(optrel::test::ReadLog().find(" callFileSrcSeek 900000000"), std::string::npos);
+  hooks::AdvanceClock(std::chrono::seconds(1));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  report();
+  EXPECT_GE(seconds(msg::kOnFileSrcPosition), 90);
+  EXPECT_LE(seconds(msg::kOnFileSrcPosition), 91);
+  EXPECT_EQ(optrel->FileSrcPause(), 0);
+  EXPECT_EQ(optrel->FileSrcResume(), 0);
+  EXPECT_EQ(optrel->FileSrcMicMix(1), 0);
+
+  // A second file: the preview moves to it.
+  EXPECT_EQ(optrel->FileSrcStart(second.c_str()), 0);
+  Flush();
+  const int secondChannel = optrel->FileSource()->Channel();
+  ASSERT_GE(secondChannel, 0);
+  EXPECT_EQ(seconds(msg::kOnFileSrcDuration), 3);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, secondChannel);
+  const std::string surface = engine->Surface(optrel->Renders().Window(1));
+  const std::vector<std::string> calls = engine->Take();
+  const std::vector<std::string> moved = {
+      "ConstructLocalPlayout " + engine->Channel(secondChannel),
+      "StartLocalPlayout " + engine->Channel(secondChannel) + " " + surface};
+  EXPECT_TRUE(std::search(calls.begin(), calls.end(), moved.begin(), moved.end()) != calls.end())
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(Entries(), engine->Channel(secondChannel) + " " + fileDevice + " p1 s0 sending");
+
+  // A file that does not open: the old one stops, the list comes, no duration.
+  const std::size_t durations = Posted(msg::kOnFileSrcDuration).size();
+  const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+  EXPECT_EQ(optrel->FileSrcStart(s_dir->File("missing.avi").c_str()), 0);
+  Flush();
+  EXPECT_FALSE(optrel->FileSource()->IsRunning());
+  EXPECT_EQ(Posted(msg::kOnFileSrcDuration).size(), durations);
+  EXPECT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists + 1);
+  EXPECT_EQ(last(msg::kOnVideoEnumDevices).find(fileDevice), std::string::npos);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, -1);
+
+  // After a stop the views are detached from the channel that stopped.
+  EXPECT_EQ(optrel->FileSrcStart(second.c_str()), 0);
+  Flush();
+  optrel->SetVideoHwnd(kOwn, fileDevice.c_str(), 2, true);
+  Flush();
+  EXPECT_GE(optrel->Renders().Get(2)->captureChannel, 0);
+  EXPECT_EQ(optrel->FileSrcStop(), 0);
+  Flush();
+  EXPECT_FALSE(optrel->FileSource()->IsRunning());
+  EXPECT_EQ(optrel->Renders().Get(2)->captureChannel, -1);
+  EXPECT_EQ(Entries(), "");
+  EXPECT_EQ(last(msg::kOnVideoEnumDevices).find(fileDevice), std::string::npos);
+  optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 1);
+  optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 2);
+  Flush();
+}
+
 }  // namespace capturetest
