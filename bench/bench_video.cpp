@@ -12,7 +12,10 @@
 //    with the same flags;
 //  - capture: 300 pictures of a 640x480 test-pattern camera through the
 //    capture path, against the ffmpeg command line reading the same test
-//    source to raw pictures.
+//    source to raw pictures;
+//  - filters: 640x480 pictures through a channel with all six image
+//    filters on, against one libavfilter graph of the same operations
+//    (yadif, a 3x3 unsharp, vflip, hflip, negate, hue=s=0).
 // --tiny runs each at its smallest size with a few pictures.
 
 #include <cstdio>
@@ -28,6 +31,13 @@
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
 #include "palvo/FfmpegPtr.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+}
 
 namespace {
 
@@ -289,6 +299,76 @@ double CapturePeer(const Format& f, int count) {
   return status == 0 ? count / seconds : -1;
 }
 
+double FiltersOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
+  LumoPreProcess* filters = LumoPreProcess::GetInterface(e.engine);
+  bool ok = filters != nullptr;
+  for (int index = 0; ok && index < filters->NumberOfFilters(); ++index)
+    ok = filters->Lumo_EnableFilter(channel, index) == 0;
+  lumora::testhooks::SendCounters before;
+  ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, before);
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; ok && i < count; ++i)
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures], i) == 0;
+  });
+  lumora::testhooks::SendCounters after;
+  ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, after) &&
+       after.pictures - before.pictures == count;
+  if (filters) filters->Release();
+  return ok ? count / seconds : -1;
+}
+
+struct GraphFree {
+  void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+
+double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
+  const AVFrame& first = *pictures.front();
+  std::unique_ptr<AVFilterGraph, GraphFree> graph(avfilter_graph_alloc());
+  AVFilterContext* source = nullptr;
+  AVFilterContext* sink = nullptr;
+  const std::string arguments =
+      "video_size=" + std::to_string(first.width) + "x" + std::to_string(first.height) +
+      ":pix_fmt=" + std::to_string(AV_PIX_FMT_YUV420P) + ":time_base=1/15:pixel_aspect=1/1";
+  if (!graph ||
+      avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments.c_str(), nullptr,
+                                   graph.get()) < 0 ||
+      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                   graph.get()) < 0)
+    return -1;
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = sink;
+  const int parsed = avfilter_graph_parse_ptr(
+      graph.get(), "yadif,unsharp=3:3:1.0:3:3:0,vflip,hflip,negate,hue=s=0", &inputs, &outputs, nullptr);
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0) return -1;
+  FramePtr in(av_frame_alloc());
+  FramePtr out(av_frame_alloc());
+  int produced = 0;
+  const auto drain = [&] {
+    while (av_buffersink_get_frame(sink, out.get()) >= 0) {
+      ++produced;
+      av_frame_unref(out.get());
+    }
+  };
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; i < count; ++i) {
+      av_frame_ref(in.get(), pictures[i % kDistinctPictures].get());
+      in->pts = i;
+      if (av_buffersrc_add_frame(source, in.get()) < 0) return;
+      drain();
+    }
+    // yadif holds one picture back until the end.
+    if (av_buffersrc_add_frame(source, nullptr) < 0) return;
+    drain();
+  });
+  return produced == count ? count / seconds : -1;
+}
+
 std::string Name(const char* what, const Format& f) {
   return std::string("video: ") + what + " " + std::to_string(f.width) + "x" + std::to_string(f.height) +
          "@" + std::to_string(f.frameRate);
@@ -346,6 +426,17 @@ int main(int argc, char** argv) {
     table.Compare(
         Name("capture", f) + " test pattern", "ffmpeg CLI, lavfi to raw", "frames/s",
         [&] { return CaptureOurs(e, f, frames); }, [&] { return CapturePeer(f, frames); }, kGoal);
+  }
+  {
+    const Format f = options.tiny ? Format{160, 120, 15, 0} : Format{640, 480, 15, 0};
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    const int filtered = static_cast<int>(palvo::bench::Count(options, 300, 10));
+    table.Compare(
+        Name("six image filters", f), "one libavfilter graph", "frames/s",
+        [&] { return FiltersOurs(e, channel, pictures, filtered); },
+        [&] { return FiltersPeer(pictures, filtered); }, kGoal);
+    e.base->Lumo_DeleteChannel(channel);
   }
   lumora::testhooks::RemoveTestPatternCamera(kCamera);
   return table.Finish("bench_video");

@@ -318,8 +318,17 @@ int LocalChannel::Feed(const AVFrame& picture, std::int64_t time) {
   return kLumoErrorNone;
 }
 
-void LocalChannel::ProcessPicture(const AVFrame& picture, std::int64_t time, std::int64_t number) {
+void LocalChannel::ProcessPicture(const AVFrame& captured, std::int64_t time, std::int64_t number) {
   ++m_pictures;
+  FilterSet filters;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    filters = m_filters;
+  }
+  // What the filters make of the picture is what the views, the snapshot
+  // and the receivers get.
+  const palvo::ffmpeg::FramePtr filtered = ApplyFilters(captured, filters);
+  const AVFrame& picture = filtered ? *filtered : captured;
   {
     std::lock_guard<std::mutex> lock(m_pictureMutex);
     if (!m_latest) m_latest.reset(av_frame_alloc());

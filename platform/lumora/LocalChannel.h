@@ -29,18 +29,13 @@
 #include "Devices.h"
 #include "Encoder.h"
 #include "FileSource.h"
+#include "PreProcess.h"
 #include "Renderer.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
 #include "vidsurface/CallGate.h"
 
 namespace lumora {
-
-// The pre-processing filters, by index; their effects come later.
-inline constexpr const char* kFilterNames[] = {
-    "DeInterLaceSmooth Filter", "Sharpness Filter",      "UpDown Filter", "Mirror Filter",
-    "Colour Inversion",         "Black and White Filter"};
-inline constexpr int kFilterCount = static_cast<int>(std::size(kFilterNames));
 
 // The send's bit rate: what the video settings store for a new camera, and
 // the range a codec record may ask for.
@@ -170,8 +165,8 @@ class LocalChannel {
   vidsurface::CallGate m_renderGate;
   Renderer m_renderer;  // inside m_renderGate's calls only
 
-  std::mutex m_filterMutex;
-  std::bitset<kFilterCount> m_filters;
+  std::mutex m_filterMutex;  // guards m_filters
+  FilterSet m_filters;
 
   mutable std::mutex m_pictureMutex;  // guards the latest picture and the snapshot
   palvo::ffmpeg::FramePtr m_latest;

@@ -579,6 +579,24 @@ TEST_F(OptrelCapture, FiltersAreSwitchedByNameAndStored) {
   optrel->setPreprocess(1, "DeInterLaceSmooth Filter", 0);
   Flush();
   EXPECT_EQ(filters(), "DeInterLaceSmooth Filter=0;Mirror Filter=1;");
+
+  // On the running camera: the preview turns upside down and back.
+  const LumoWindow window = optrel->Renders().Window(1);
+  const auto stamped = [&] {
+    hooks::AdvanceClock(std::chrono::milliseconds(200));
+    EXPECT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+    const vidsurface::Frame frame = vidsurface::LatestFrame(window);
+    return frame.buffer && hooks::ReadStamp(*frame.buffer).has_value();
+  };
+  optrel->setPreprocess(1, "Mirror Filter", 0);
+  Flush();
+  EXPECT_TRUE(stamped());
+  optrel->setPreprocess(1, "UpDown Filter", 1);
+  Flush();
+  EXPECT_FALSE(stamped());
+  optrel->setPreprocess(1, "UpDown Filter", 0);
+  Flush();
+  EXPECT_TRUE(stamped());
 }
 
 // ---- The media-file source ----
