@@ -205,6 +205,7 @@ COptrel::~COptrel() { OnUninitialize(); }
 bool COptrel::RegisterMessages() {
   // The settings come first: the handlers read them from their first call.
   m_settings = std::make_unique<optrel::CVideoSettings>(m_core, m_documentsFolder);
+  m_titles = std::make_unique<optrel::TitleBannerParams>(m_core->GetWorkDir());
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
   m_handlers.Register(m_core, this, optrel::OptrelHandlers());

@@ -68,6 +68,7 @@
 #include "GlobalController.h"
 #include "HandlerTable.h"
 #include "P2PNetController.h"
+#include "TitleBannerParams.h"
 #include "TrafficStats.h"
 #include "VideoPacelo.h"
 #include "VideoSettings.h"
@@ -120,6 +121,11 @@ struct RemoteVideoSetting {
 // False with the reason for a text that is not XML or a value out of its
 // limits (setting then partly read).
 bool ReadRemoteVideoSetting(const char* xml, RemoteVideoSetting& setting, std::string& error);
+
+// Writes bytes to path through a temporary file in its folder, renamed
+// into place once whole: a reader never sees half a file, and a failure
+// leaves none.
+bool WriteWholeFile(const std::string& path, const unsigned char* data, int length);
 
 // Copies text into a caller's buffer (a bytes item): at most its size less
 // one bytes, and a terminating zero. Nothing for a buffer of no size.
@@ -238,12 +244,20 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int FileSrcSeek(std::int64_t position);
   int FileSrcMicMix(std::int32_t mix);
 
-  // The requests of the features still to come: each logs once that it is
-  // not there yet (OptrelPending.cpp).
+  // Title texts of the own cameras (OptrelTitles.cpp; pool 0): shown,
+  // hidden, reset to the default style and reported (20515); kept in
+  // VidText.cfg. Only a camera with a capture channel shows one.
   int EnableText(const char* deviceId, std::int32_t type, const char* text, const char* parameters);
   int DisableText(const char* deviceId, std::int32_t type);
   int GetTextDefaultSettings(const char* deviceId, std::int32_t type);
   int GetTextSettings(const char* deviceId, std::int32_t type);
+  // The video thread, after a camera's capture channel started: the stored
+  // overlay of the type shows again when it is enabled.
+  void ApplyStoredBanner(const std::string& deviceId, int type);
+  optrel::TitleBannerParams* Titles() { return m_titles.get(); }
+
+  // The requests of the features still to come: each logs once that it is
+  // not there yet (OptrelPending.cpp).
   int OnMixedPCM(hubrix::Bytes samples);
   int SetRecSetting(const char* settings);
   int GetRecSetting();
@@ -442,6 +456,12 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // The sizes the camera offers (kMinListedWidth and wider), asked for once.
   const std::vector<std::pair<int, int>>& SizeList(const std::string& name);
 
+  // Title texts (OptrelTitles.cpp): an overlay drawn on a capture channel
+  // (any thread), and the report 20515.
+  void ShowOverlay(int channel, int type, const optrel::TitleOverlay& overlay);
+  void PostTextSettings(const std::string& deviceId, int type, const std::string& text, bool enabled,
+                        const std::string& parametersXml);
+
   // Capture parameters and filters (OptrelParams.cpp), on the video thread.
   // CallSetCapParam (tasks 10 and 17) gives the device a new capture
   // channel with the size and rate and moves the views and the sending of
@@ -488,6 +508,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // In the order they depend on each other; OnUninitialize takes them down
   // in reverse.
   std::unique_ptr<optrel::CVideoSettings> m_settings;
+  std::unique_ptr<optrel::TitleBannerParams> m_titles;
   optrel::TrafficStats m_stats;
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

@@ -177,6 +177,9 @@ int COptrel::StartCapture(const std::string& deviceId) {
   }
   if (!m_captures.Add(channel, deviceId, width, height))
     PALVO_LOG_ERROR("channel=%d is in use,   devID=%s", channel, deviceId.c_str());
+  m_titles->SetHeight(name, height);
+  ApplyStoredBanner(deviceId, optrel::kBannerType);
+  ApplyStoredBanner(deviceId, optrel::kCaptionType);
   ApplyStoredFilters(channel, settings);
   PALVO_LOG_DETAIL(">>>StartCapture: devID=%s channel=%d (%u, %u) fps=%u", deviceId.c_str(), channel,
                    static_cast<unsigned>(width), static_cast<unsigned>(height),

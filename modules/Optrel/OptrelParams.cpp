@@ -152,6 +152,7 @@ void COptrel::CallSetCapParam(const std::string& deviceId, int width, int height
     PALVO_LOG_ERROR("Lumo_CreateLocalChannel Faill, Error code %d", m_base->GetEngineError());
     return;
   }
+  m_titles->SetHeight(name, height);
   m_device->Lumo_SetVideoDevice(fresh, wideName.c_str());
   if (m_base->Lumo_ConstructDeviceCapturing(fresh, width, height, frameRate, 0) == -1) {
     PALVO_LOG_ERROR("SetCapParam Lumo_ConstructDeviceCapturing Fail %d", m_base->GetEngineError());
@@ -207,6 +208,9 @@ void COptrel::CallSetCapParam(const std::string& deviceId, int width, int height
     PostVideoSize(view, width, height);
     LayoutRenderWindow(-1, fresh, view, window);
   }
+  // The stored title texts return on the new channel.
+  ApplyStoredBanner(deviceId, optrel::kBannerType);
+  ApplyStoredBanner(deviceId, optrel::kCaptionType);
   PushDeviceList();
 }
 

@@ -4,14 +4,6 @@
 
 #include "Optrel.h"
 
-int COptrel::EnableText(const char*, std::int32_t, const char*, const char*) {
-  return Pending("COptrel::EnableText");
-}
-int COptrel::DisableText(const char*, std::int32_t) { return Pending("COptrel::DisableText"); }
-int COptrel::GetTextDefaultSettings(const char*, std::int32_t) {
-  return Pending("COptrel::GetTextDefaultSettings");
-}
-int COptrel::GetTextSettings(const char*, std::int32_t) { return Pending("COptrel::GetTextSettings"); }
 // No recorder exists yet to take the mixed sound.
 int COptrel::OnMixedPCM(hubrix::Bytes) { return Pending("COptrel::OnMixedPCM"); }
 int COptrel::SetRecSetting(const char*) { return Pending("COptrel::SetRecSetting"); }

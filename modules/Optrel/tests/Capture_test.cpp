@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -44,6 +45,10 @@ class OptrelCapture : public optrel::test::LoggedSuite {
  protected:
   void SetUp() override {
     setenv("PALVO_SYNTHETIC_CAMERAS", "A", 1);
+    // A work folder of the test's own, without title texts.
+    core.workDir = s_dir->File("work") + "/";
+    std::filesystem::create_directories(core.workDir);
+    std::filesystem::remove(core.workDir + "VidText.cfg");
     hooks::UseManualClock();
     optrel->SetReportClockForTest(&clock);
     optrel->SetDocumentsFolderForTest(s_dir->File("documents"));
@@ -702,6 +707,68 @@ TEST_F(OptrelCapture, AMediaFilePlaysAsACameraAndHandsItsPreviewToTheNext) {
   optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 1);
   optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 2);
   Flush();
+}
+
+// ---- Title texts ----
+
+TEST_F(OptrelCapture, TitleTextRequestsStoreShowAndReport) {
+  const std::string file = core.workDir + "VidText.cfg";
+  const std::string captionXml = optrel::StyleToXml(optrel::DefaultStyle(1));
+  const auto reports = [&] {
+    std::vector<std::string> lines;
+    for (const auto& m : Posted(msg::kOnVideoTextSettingsReport)) {
+      const palvo::ParamXmlResult parsed = palvo::ParseParamXml(m.params.c_str(), true);
+      std::string line;
+      for (const hubrix::Arg& item : parsed.args.items())
+        line +=
+            (line.empty() ? "" : "|") +
+            (item.kind == hubrix::ItemKind::String ? std::string(item.text) : std::to_string(item.number));
+      lines.push_back(line);
+    }
+    return lines;
+  };
+
+  // Without a capture channel nothing is stored or shown.
+  optrel->EnableText(kDevice.c_str(), 1, "Hello", captionXml.c_str());
+  EXPECT_FALSE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 1).style));
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  Request("show 1");
+  Flush();
+  optrel->EnableText(kDevice.c_str(), 1, "Hello\r\nWorld", captionXml.c_str());
+  EXPECT_TRUE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 1).style));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  optrel->GetTextSettings(kDevice.c_str(), 1);
+  EXPECT_EQ(reports().back(), kDevice + "|1|Hello&#x0D;&#x0A;World|1|" + captionXml);
+
+  // A banner shown with its own style, then hidden: the style stays.
+  optrel->EnableText(kDevice.c_str(), 0, "News", "<xml y='50'/>");
+  optrel->DisableText(kDevice.c_str(), 0);
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+  EXPECT_FALSE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 0).style));
+
+  // 10524 of the enabled caption: reported, shown again in the default style.
+  optrel->EnableText(kDevice.c_str(), 1, "Hello\r\nWorld", "<xml y='70'/>");
+  optrel->GetTextDefaultSettings(kDevice.c_str(), 1);
+  EXPECT_EQ(reports().back(), kDevice + "|1|Hello\r\nWorld|1|" + captionXml);
+  optrel::OverlayStyle enabledDefault = optrel::DefaultStyle(1);
+  enabledDefault.enabled = "1";
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 1).style, enabledDefault);
+
+  // 10524 of the disabled banner without a capture channel only reports.
+  Request("hide 1");
+  Flush();
+  optrel->GetTextDefaultSettings(kDevice.c_str(), 0);
+  EXPECT_EQ(reports().back(), kDevice + "|0|News|0|" + optrel::StyleToXml(optrel::DefaultStyle(0)));
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+
+  // What was saved is there after a restart.
+  optrel->Uninitialize();
+  optrel = std::make_unique<COptrel>();
+  engine = std::make_unique<optrel::test::RecordingEngine>();
+  ASSERT_TRUE(optrel->Initialize(&core));
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 1).text, "Hello\r\nWorld");
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
 }
 
 }  // namespace capturetest
