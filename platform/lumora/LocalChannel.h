@@ -31,6 +31,7 @@
 #include "FileSource.h"
 #include "PreProcess.h"
 #include "Renderer.h"
+#include "TitleBand.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
 #include "vidsurface/CallGate.h"
@@ -90,6 +91,10 @@ class LocalChannel {
   int SetWindowRect(LumoWindow window, const LumoRect& rect);
 
   int SetFilter(int index, bool on);
+  // The caption (true) or the banner drawn into the pictures from now on,
+  // or no more.
+  int ShowTitle(bool caption, const TitleBannerInfo& info);
+  int HideTitle(bool caption);
   // The snapshot's bytes stay valid until the next snapshot or Delete.
   int Snapshot(const unsigned char*& data, int& length);
   int Feed(const AVFrame& picture, std::int64_t time);
@@ -167,6 +172,10 @@ class LocalChannel {
 
   std::mutex m_filterMutex;  // guards m_filters
   FilterSet m_filters;
+  // Held while a picture gets its title texts: the picture thread's.
+  std::mutex m_titleMutex;  // guards both below
+  std::unique_ptr<TitleBand> m_caption;
+  std::unique_ptr<TitleBand> m_banner;
 
   mutable std::mutex m_pictureMutex;  // guards the latest picture and the snapshot
   palvo::ffmpeg::FramePtr m_latest;

@@ -82,9 +82,8 @@ void Fill(const Plane& p, std::uint8_t value) {
 
 }  // namespace
 
-palvo::ffmpeg::FramePtr ApplyFilters(const AVFrame& source, FilterSet filters) {
-  if (filters.none() || source.format != AV_PIX_FMT_YUV420P || source.width <= 0 || source.height <= 0)
-    return nullptr;
+palvo::ffmpeg::FramePtr CopyPicture(const AVFrame& source) {
+  if (source.format != AV_PIX_FMT_YUV420P || source.width <= 0 || source.height <= 0) return nullptr;
   palvo::ffmpeg::FramePtr picture(av_frame_alloc());
   if (!picture) return nullptr;
   picture->format = source.format;
@@ -93,6 +92,13 @@ palvo::ffmpeg::FramePtr ApplyFilters(const AVFrame& source, FilterSet filters) {
   if (av_frame_get_buffer(picture.get(), 0) < 0 || av_frame_copy(picture.get(), &source) < 0 ||
       av_frame_copy_props(picture.get(), &source) < 0)
     return nullptr;
+  return picture;
+}
+
+palvo::ffmpeg::FramePtr ApplyFilters(const AVFrame& source, FilterSet filters) {
+  if (filters.none()) return nullptr;
+  palvo::ffmpeg::FramePtr picture = CopyPicture(source);
+  if (!picture) return nullptr;
   const int chromaWidth = (source.width + 1) / 2;
   const int chromaHeight = (source.height + 1) / 2;
   const Plane luma{picture->data[0], picture->linesize[0], source.width, source.height};

@@ -26,6 +26,10 @@ inline constexpr const char* kFilterNames[] = {
 inline constexpr int kFilterCount = static_cast<int>(std::size(kFilterNames));
 using FilterSet = std::bitset<kFilterCount>;
 
+// A writable copy of an 8-bit 4:2:0 picture (time and size too); null when
+// FFmpeg has no buffer for it or it is of another format.
+palvo::ffmpeg::FramePtr CopyPicture(const AVFrame& source);
+
 // The filtered picture (time and size of the source), or null when no
 // filter is on, the source is not 8-bit 4:2:0 or FFmpeg has no buffer for
 // it: the source is then used as it is.

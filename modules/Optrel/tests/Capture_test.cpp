@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@
 #include "lumora/LumoraTestHooks.h"
 #include "util/ParamXml.h"
 #include "vidsurface/VidSurface.h"
+
+// fontconfig keeps caches of its own until the process ends (the title
+// texts' face lookups). Not our leaks.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace capturetest {
 
@@ -769,6 +776,70 @@ TEST_F(OptrelCapture, TitleTextRequestsStoreShowAndReport) {
   ASSERT_TRUE(optrel->Initialize(&core));
   EXPECT_EQ(optrel->Titles()->GetOverlay("A", 1).text, "Hello\r\nWorld");
   EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+}
+
+// A caption on the test-pattern camera: drawn into the picture the view
+// shows (saved under <build>/screenshots/video/), shown again when the
+// capture starts anew or gets new parameters, while a banner that was
+// hidden stays hidden.
+TEST_F(OptrelCapture, AStoredCaptionReturnsWithEachNewCapture) {
+  // The caption's background 0x00d17b0a is RGB(10, 123, 209); the banner's
+  // 0x000000ff red. Colours come back through 4:2:0 within a few steps. A
+  // band fills most of its rows; the test pattern never has one colour
+  // across a whole row.
+  struct Colour {
+    int r, g, b;
+  };
+  constexpr Colour kCaptionColour{10, 123, 209};
+  constexpr Colour kBannerColour{255, 0, 0};
+  constexpr double kCaptionRow = 0.10;
+  constexpr double kBannerRow = 0.97;
+  const auto banded = [&](double row, Colour colour) {
+    hooks::AdvanceClock(std::chrono::milliseconds(200));
+    EXPECT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+    const vidsurface::Frame frame = vidsurface::LatestFrame(optrel->Renders().Window(1));
+    if (!frame.buffer) return false;
+    const int y = static_cast<int>(row * (frame.buffer->Height() - 1));
+    int matching = 0;
+    for (int x = 0; x < frame.buffer->Width(); ++x) {
+      const std::uint32_t rgb = frame.buffer->Pixels()[y * frame.buffer->Stride() / 4 + x];
+      matching += std::abs(static_cast<int>((rgb >> 16) & 0xff) - colour.r) < 12 &&
+                  std::abs(static_cast<int>((rgb >> 8) & 0xff) - colour.g) < 12 &&
+                  std::abs(static_cast<int>(rgb & 0xff) - colour.b) < 12;
+    }
+    return matching * 2 > frame.buffer->Width();
+  };
+  Request("show 1");
+  Flush();
+  EXPECT_FALSE(banded(kCaptionRow, kCaptionColour));
+  const std::string caption = optrel::StyleToXml(optrel::DefaultStyle(1));
+  const std::string banner = optrel::StyleToXml(optrel::DefaultStyle(0));
+  optrel->EnableText(kDevice.c_str(), 1, "Palvo\r\ncaption", caption.c_str());
+  optrel->EnableText(kDevice.c_str(), 0, "A banner", banner.c_str());
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_TRUE(banded(kBannerRow, kBannerColour));
+  const char* bin = std::getenv("PALVO_BIN_DIR");
+  const std::filesystem::path folder =
+      std::filesystem::path(bin ? bin : ".") / ".." / "screenshots" / "video";
+  std::filesystem::create_directories(folder);
+  optrel->WindowSnapshot(1, (folder / "optrel-caption.bmp").string().c_str());
+  EXPECT_TRUE(std::filesystem::exists(folder / "optrel-caption.bmp"));
+  optrel->DisableText(kDevice.c_str(), 0);
+  EXPECT_FALSE(banded(kBannerRow, kBannerColour));
+
+  // The capture stops and starts again.
+  Request("hide 1");
+  Request("show 1");
+  Flush();
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_FALSE(banded(kBannerRow, kBannerColour));
+  // New parameters build a new channel.
+  optrel->SetCapParam(kDevice.c_str(), 640, 480, 15, 256);
+  Flush();
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_EQ(optrel->Titles()->GetHeight("A"), 480);
+  Request("hide 1");
+  Flush();
 }
 
 }  // namespace capturetest
