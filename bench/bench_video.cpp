@@ -15,7 +15,11 @@
 //    source to raw pictures;
 //  - filters: 640x480 pictures through a channel with all six image
 //    filters on, against one libavfilter graph of the same operations
-//    (yadif, a 3x3 unsharp, vflip, hflip, negate, hue=s=0).
+//    (yadif, a 3x3 unsharp, vflip, hflip, negate, hue=s=0);
+//  - titles: 640x480 pictures through a channel showing a two-line caption
+//    and a scrolling banner, against libavfilter's drawtext drawing the same
+//    texts in the same face and sizes on boxes (goal 1.0: the kept
+//    rendering costs no more than drawing anew).
 // --tiny runs each at its smallest size with a few pictures.
 
 #include <cstdio>
@@ -30,6 +34,7 @@
 #include "VideoWire.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
+#include "lumora/TitleBanner.h"
 #include "palvo/FfmpegPtr.h"
 
 extern "C" {
@@ -53,6 +58,7 @@ constexpr int kKeyFrameInterval = 60;
 // The goals on time, as the rate ratios the table compares with.
 constexpr double kGoal = 1 / 1.10;
 constexpr double kScaleGoal = 1 / 1.05;
+constexpr double kTitleGoal = 1.0;
 
 struct Format {
   int width;
@@ -321,7 +327,9 @@ struct GraphFree {
   void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
 };
 
-double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
+// Runs the pictures through one libavfilter graph; pictures a second, or
+// -1 when the graph cannot be built or loses a picture.
+double RunGraph(const std::vector<FramePtr>& pictures, int count, const char* graphText) {
   const AVFrame& first = *pictures.front();
   std::unique_ptr<AVFilterGraph, GraphFree> graph(avfilter_graph_alloc());
   AVFilterContext* source = nullptr;
@@ -341,8 +349,7 @@ double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
   outputs->filter_ctx = source;
   inputs->name = av_strdup("out");
   inputs->filter_ctx = sink;
-  const int parsed = avfilter_graph_parse_ptr(
-      graph.get(), "yadif,unsharp=3:3:1.0:3:3:0,vflip,hflip,negate,hue=s=0", &inputs, &outputs, nullptr);
+  const int parsed = avfilter_graph_parse_ptr(graph.get(), graphText, &inputs, &outputs, nullptr);
   avfilter_inout_free(&inputs);
   avfilter_inout_free(&outputs);
   if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0) return -1;
@@ -367,6 +374,71 @@ double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
     drain();
   });
   return produced == count ? count / seconds : -1;
+}
+
+double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
+  return RunGraph(pictures, count, "yadif,unsharp=3:3:1.0:3:3:0,vflip,hflip,negate,hue=s=0");
+}
+
+constexpr const char16_t* kCaptionText = u"Palvo caption\r\nsecond line";
+constexpr const char* kCaptionDrawn = "Palvo caption\nsecond line";
+constexpr const char16_t* kBannerText = u"A scrolling banner";
+constexpr const char* kBannerDrawn = "A scrolling banner";
+// The face fontconfig gives "Arial" here.
+constexpr const char* kTitleFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+TitleBannerInfo TitleRecord(const char16_t* text, float fontHeight, int y, int height, bool roll) {
+  TitleBannerInfo info{};
+  info.alignment = 1;
+  info.roll = roll ? 1 : 0;
+  info.direction = 1;
+  info.speed = 11;
+  info.bgColor = 0xd17b0a;
+  info.height = height;
+  info.y = y;
+  info.fontHeight = fontHeight;
+  info.fontColor = 0xffffff;
+  const std::u16string_view face = u"Arial";
+  std::copy(face.begin(), face.end(), info.faceName);
+  const std::u16string_view body = text;
+  std::copy(body.begin(), body.end(), info.text);
+  return info;
+}
+
+double TitlesOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
+  LumoTitleBanner* titles = LumoTitleBanner::GetInterface(e.engine);
+  const TitleBannerInfo caption = TitleRecord(kCaptionText, 10.0f, 9, 9, false);
+  const TitleBannerInfo banner = TitleRecord(kBannerText, 13.125f, 100, 12, true);
+  bool ok =
+      titles && titles->ShowCaption(channel, &caption) == 0 && titles->ShowBanner(channel, &banner) == 0;
+  // The first picture finds the face and renders the texts, as the peer's
+  // graph loads its face before it is timed.
+  ok = ok && lumora::testhooks::FeedPicture(e.engine, channel, *pictures.front(), 0) == 0;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; ok && i < count; ++i)
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures],
+                                          static_cast<std::int64_t>(i) * 10'000'000 / 15) == 0;
+  });
+  if (titles) {
+    titles->HideCaption(channel);
+    titles->HideBanner(channel);
+    titles->Release();
+  }
+  return ok ? count / seconds : -1;
+}
+
+double TitlesPeer(const std::vector<FramePtr>& pictures, int count) {
+  const AVFrame& first = *pictures.front();
+  // The engine's sizes: the font height in 1/160 of the picture's height.
+  const int captionSize = static_cast<int>(10.0 * first.height / 160 + 0.5);
+  const int bannerSize = static_cast<int>(13.125 * first.height / 160 + 0.5);
+  const std::string face = std::string("fontfile=") + kTitleFace;
+  const std::string box = ":box=1:boxcolor=0x0a7bd1:fontcolor=white";
+  const std::string graphText =
+      "drawtext=" + face + ":text='" + kCaptionDrawn + "':fontsize=" + std::to_string(captionSize) +
+      ":x=4:y=h*9/100" + box + ",drawtext=" + face + ":text='" + kBannerDrawn +
+      "':fontsize=" + std::to_string(bannerSize) + ":x=w-mod(t*44\\,w+tw):y=h-th-4" + box;
+  return RunGraph(pictures, count, graphText.c_str());
 }
 
 std::string Name(const char* what, const Format& f) {
@@ -436,6 +508,17 @@ int main(int argc, char** argv) {
         Name("six image filters", f), "one libavfilter graph", "frames/s",
         [&] { return FiltersOurs(e, channel, pictures, filtered); },
         [&] { return FiltersPeer(pictures, filtered); }, kGoal);
+    e.base->Lumo_DeleteChannel(channel);
+  }
+  {
+    const Format f = options.tiny ? Format{160, 120, 15, 0} : Format{640, 480, 15, 0};
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    const int titled = static_cast<int>(palvo::bench::Count(options, 300, 10));
+    table.Compare(
+        Name("caption and scrolling banner", f), "libavfilter drawtext, same face", "frames/s",
+        [&] { return TitlesOurs(e, channel, pictures, titled); },
+        [&] { return TitlesPeer(pictures, titled); }, kTitleGoal);
     e.base->Lumo_DeleteChannel(channel);
   }
   lumora::testhooks::RemoveTestPatternCamera(kCamera);

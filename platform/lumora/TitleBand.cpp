@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -50,27 +49,31 @@ std::uint8_t Blend(std::uint8_t under, int over, int alpha) {
 }
 
 // The face's file for a family name: fontconfig's best match, which falls
-// back to its default sans face.
+// back to its default sans face. A configuration of its own for each
+// lookup, given back after it: the default one would stay (and leak) for
+// the process's life.
 bool FindFace(const std::string& family, std::string& file, int& index) {
-  static std::mutex mutex;  // fontconfig's configuration is shared
-  std::lock_guard<std::mutex> lock(mutex);
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return false;
   FcPattern* pattern =
       FcNameParse(reinterpret_cast<const FcChar8*>(family.empty() ? kFallbackFamily : family.c_str()));
   if (!pattern) pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFallbackFamily));
-  if (!pattern) return false;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return false;
-  FcChar8* path = nullptr;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-  if (found) {
-    file = reinterpret_cast<const char*>(path);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  bool found = false;
+  if (pattern) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    FcChar8* path = nullptr;
+    found = match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+    if (found) {
+      file = reinterpret_cast<const char*>(path);
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    }
+    if (match) FcPatternDestroy(match);
   }
-  FcPatternDestroy(match);
+  FcConfigDestroy(config);
   return found;
 }
 

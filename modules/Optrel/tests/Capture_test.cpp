@@ -32,12 +32,6 @@
 #include "util/ParamXml.h"
 #include "vidsurface/VidSurface.h"
 
-// fontconfig keeps caches of its own until the process ends (the title
-// texts' face lookups). Not our leaks.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace capturetest {
 
 namespace msg = hubrix::msg;

@@ -22,12 +22,6 @@
 #include "PreProcess.h"
 #include "lumora/LumoraTestHooks.h"
 
-// fontconfig keeps caches of its own until the process ends (the title
-// texts' face lookups). Not our leaks.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using palvo::ffmpeg::FramePtr;
