@@ -19,8 +19,8 @@
 # prints, and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
-# other's camera in a view, its counter advancing, and bob saves a snapshot
-# of alice's picture, converted to
+# other's camera in a view, its counter advancing, alice puts a caption on
+# her camera, and bob saves a snapshot of alice's picture with it, converted to
 # <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
@@ -44,7 +44,7 @@
 # announcement, bob got the invitation to alice's new conference, entered it,
 # printed alice's conference text and was told of its end and deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
-# camera advance in the video call and bob's snapshot is a picture, alice's voice message
+# camera advance in the video call and bob's snapshot is a picture with alice's caption, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
 # file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
@@ -558,8 +558,8 @@ await_picture() {
 
 # Alice calls bob with video; bob accepts. Each opens the other's camera in a
 # view: the pictures travel through the stand-in's video relay, and the
-# stamp's counter advances in the other's view. Bob saves his view as a
-# picture.
+# stamp's counter advances in the other's view. Alice puts a caption on her
+# camera; bob saves his view, caption and all, as a picture.
 echo "VideoSetDefaultDevice \"$alice:alice camera\"" >&3
 echo "VideoSetDefaultDevice \"$bob:bob camera\"" >&4
 echo "VideoInviteChat demo-video $bob \"$bob:bob camera\"" >&3
@@ -579,6 +579,12 @@ echo "in the video call (width, height, pictures, stamp counter, tag):"
 await_picture bob 4 "$bob_view" "$alice_tag"
 await_picture alice 3 "$alice_view" -
 echo "bob sees alice's camera (tag $alice_tag, as in her preview) and alice sees bob's, both advancing"
+# Alice puts a caption on her camera, at the foot of the picture (the stamp
+# in its top half stays readable); bob's view goes on with it.
+caption_xml="<xml align='0' bgclear='0' bgcolor='00d17b0a' direction='0' ftchset='0' ftcolor='00ffffff'"
+caption_xml+=" fth='16' ftita='0' ftname='Arial' ftstrik='0' ftunder='0' ftwei='700' h='9' roll='0' speed='1' y='100'/>"
+echo "VideoEnableText \"$alice:alice camera\" 1 \"Alice in the demo\" \"$caption_xml\"" >&3
+await_picture bob 4 "$bob_view" "$alice_tag"
 snapshot="$work/bob-snapshot.bmp"
 echo "VideoSnapshot 8 \"$snapshot\"" >&4
 for _ in $(seq 400); do
@@ -593,6 +599,16 @@ if [[ ! -s "$snapshot" ]] || ! convert "$snapshot" "$picture_file"; then
 fi
 echo "bob saved alice's picture: $(cd "$(dirname "$picture_file")" && pwd)/$(basename "$picture_file")" \
   "($(identify -format '%wx%h' "$picture_file"))"
+# The caption's band, blue (RGB 10, 123, 209) under white letters, fills
+# the foot of bob's picture.
+band=$(convert "$picture_file" -gravity south -crop 100%x3%+0+0 +repage -scale '1x1!' \
+  -format '%[fx:int(255*r)] %[fx:int(255*b)]' info:)
+if ! [[ "$band" =~ ^([0-9]+)\ ([0-9]+)$ ]] || ((BASH_REMATCH[2] < BASH_REMATCH[1] + 80)); then
+  echo "bob's picture shows no caption at its foot (red, blue: $band)" >&2
+  exit 1
+fi
+echo "bob's picture shows alice's caption at its foot (red, blue: $band)"
+echo "VideoDisableText \"$alice:alice camera\" 1" >&3
 echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
 await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
 show alice '^cb Video\.OnVideoChat'
