@@ -102,9 +102,11 @@ THZPYDict::THZPYDict(const QString& fileName) {
   if (!QFileInfo::exists(fileName)) return;
   if (!m_connection.Open(fileName, TSQLiteConnection::TOpenMode::ReadOnly)) return;
   try {
-    // Read through a mapping of the file: a character's look-up then
-    // costs no read call per page, which a dictionary not yet in the page
-    // cache would otherwise pay on every first keystroke.
+    // The dictionary is shipped data that nothing writes while Palvo runs:
+    // its shared lock is taken once and kept (in place of a lock and an
+    // unlock around every character's look-up) and the file is read
+    // through a mapping, so a look-up costs no system call.
+    m_connection.Execute(QStringLiteral("pragma locking_mode = exclusive"));
     m_connection.Execute(QStringLiteral("pragma mmap_size = 16777216"));
     m_lookup =
         std::make_unique<TDBQuery>(&m_connection, QStringLiteral("select PY from HZToPY where HZ = :HZ"));
