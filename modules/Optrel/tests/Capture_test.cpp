@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -600,6 +601,10 @@ TEST_F(OptrelCapture, FiltersAreSwitchedByNameAndStored) {
   optrel->setPreprocess(1, "UpDown Filter", 1);
   Flush();
   EXPECT_FALSE(stamped());
+  // New capture parameters keep the filters on.
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 15, 256), 0);
+  Flush();
+  EXPECT_FALSE(stamped());
   optrel->setPreprocess(1, "UpDown Filter", 0);
   Flush();
   EXPECT_TRUE(stamped());
@@ -655,6 +660,13 @@ TEST_F(OptrelCapture, AMediaFilePlaysAsACameraAndHandsItsPreviewToTheNext) {
   report();
   EXPECT_GE(seconds(msg::kOnFileSrcPosition), 1);
   EXPECT_LE(seconds(msg::kOnFileSrcPosition), 2);
+  // Capture parameters are a camera's: the file plays on as it is.
+  EXPECT_EQ(optrel->SetCapParam(fileDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(optrel->FileSource()->Channel(), firstChannel);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, firstChannel);
+  // A position beyond what the engine's units hold is the file's end.
+  EXPECT_EQ(optrel->FileSrcSeek(std::numeric_limits<std::int64_t>::max()), 0);
+  EXPECT_EQ(optrel->FileSrcSeek(-5), 0);
   EXPECT_EQ(optrel->FileSrcSeek(90), 0);
   EXPECT_NE(optrel::test::ReadLog().find(" callFileSrcSeek 900000000"), std::string::npos);
   hooks::AdvanceClock(std::chrono::seconds(1));
