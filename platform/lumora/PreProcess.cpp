@@ -38,25 +38,35 @@ void BlendLines(const Plane& p) {
 }
 
 // Unsharp on a 3 x 3 (1 2 1) blur, amount 1, in place with the two source
-// lines it still needs kept aside.
+// lines it still needs kept aside. The lines are widened by one sample at
+// each side (the edge repeated), so that the inner loop has no bounds to
+// check.
 void Sharpen(const Plane& p) {
   if (p.width < 3 || p.height < 3) return;
-  std::vector<std::uint8_t> above(p.Row(0), p.Row(0) + p.width);
-  std::vector<std::uint8_t> current(p.width);
+  const auto widen = [&](const std::uint8_t* row, std::vector<std::uint8_t>& out) {
+    out[0] = row[0];
+    std::copy(row, row + p.width, out.begin() + 1);
+    out[p.width + 1] = row[p.width - 1];
+  };
+  std::vector<std::uint8_t> above(p.width + 2);
+  std::vector<std::uint8_t> current(p.width + 2);
+  std::vector<std::uint8_t> below(p.width + 2);
+  widen(p.Row(0), above);
+  widen(p.Row(0), current);
   for (int y = 0; y < p.height; ++y) {
+    widen(p.Row(std::min(y + 1, p.height - 1)), below);
     std::uint8_t* row = p.Row(y);
-    const std::uint8_t* below = p.Row(std::min(y + 1, p.height - 1));
-    std::copy(row, row + p.width, current.begin());
+    const std::uint8_t* a = above.data();
+    const std::uint8_t* c = current.data();
+    const std::uint8_t* b = below.data();
     for (int x = 0; x < p.width; ++x) {
-      const int left = std::max(x - 1, 0);
-      const int right = std::min(x + 1, p.width - 1);
-      const int blur =
-          (above[left] + 2 * above[x] + above[right] + 2 * (current[left] + 2 * current[x] + current[right]) +
-           below[left] + 2 * below[x] + below[right] + 8) /
-          16;
-      row[x] = Clamp(2 * current[x] - blur);
+      const int blur = (a[x] + 2 * a[x + 1] + a[x + 2] + 2 * (c[x] + 2 * c[x + 1] + c[x + 2]) + b[x] +
+                        2 * b[x + 1] + b[x + 2] + 8) >>
+                       4;
+      row[x] = Clamp(2 * c[x + 1] - blur);
     }
     above.swap(current);
+    current.swap(below);
   }
 }
 
