@@ -238,8 +238,12 @@ bool TitleBannerParams::LoadText(const std::string& text) {
 }
 
 std::string TitleBannerParams::SaveText() const {
-  judo::Element root("xml");
   std::lock_guard<std::mutex> lock(m_mutex);
+  return FileText();
+}
+
+std::string TitleBannerParams::FileText() const {
+  judo::Element root("xml");
   for (const auto& [name, settings] : m_cameras) {
     judo::Element* cam = root.AddElement("Cam");
     cam->PutAttrib("CamName", name);
@@ -251,8 +255,10 @@ std::string TitleBannerParams::SaveText() const {
 }
 
 bool TitleBannerParams::Save() const {
-  const std::string text = SaveText();
+  // Built and written under one hold: a later save never loses to an
+  // earlier one.
   std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string text = FileText();
   return WriteWholeFile(m_path, reinterpret_cast<const unsigned char*>(text.data()),
                         static_cast<int>(text.size()));
 }

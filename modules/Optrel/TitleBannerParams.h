@@ -87,6 +87,8 @@ class TitleBannerParams {
   void DisableOverlay(const std::string& name, int type);
 
  private:
+  // Under m_mutex: the file's text.
+  std::string FileText() const;
   // Under m_mutex: the camera's entry, added with the defaults.
   CamTitleSettings& Entry(const std::string& name);
   static TitleOverlay& Of(CamTitleSettings& settings, int type) {
