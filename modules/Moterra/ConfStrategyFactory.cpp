@@ -3,6 +3,7 @@
 #include "AudioConfStrategy.h"
 #include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
+#include "FileConfStrategy.h"
 
 namespace moterra {
 
@@ -12,6 +13,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CAudioConfStrategy>();
     case ConfStrategyKind::kChat:
       return std::make_unique<CChatConfStrategy>();
+    case ConfStrategyKind::kFile:
+      return std::make_unique<CFileConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

@@ -16,7 +16,8 @@
 # passes each one's announcement to the other's channel) until alice leaves
 # it, lets alice create a conference inviting bob (bob prints the invitation
 # and enters, alice prints his entry), send a conference text that bob
-# prints, and delete it (bob prints that it
+# prints and share a file in it (both print it, bob downloads it and the
+# copies are compared), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, and bob saves a snapshot
@@ -42,7 +43,8 @@
 # delivered one reached her, bob's copy of her avatar equals her picture,
 # both entered the conference and each one's channel got the other's
 # announcement, bob got the invitation to alice's new conference, entered it,
-# printed alice's conference text and was told of its end and deletion,
+# printed alice's conference text, downloaded her conference file as an
+# equal copy and was told of its end and deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
@@ -472,6 +474,25 @@ echo "ChatSendTextMessage 4 $conference 0 conf-text-1 \"hello, conference\"" >&3
 await bob "^cb Chat.OnChatRecvTextMessage 20601 .*\"conf-text-1\".*hello, conference"
 show bob "^cb Chat\.OnChatRecvTextMessage 20601 .*conf-text-1"
 echo "alice's conference text reached bob on the conference's chat channel"
+# Alice shares a file in the conference: it goes up to the stand-in's file
+# store, the database records it and both print it (21018); bob downloads it
+# by its URL and the copy equals the original.
+conf_file="$work/agenda.txt"
+conf_copy="$work/bob-agenda.txt"
+seq 1 200 | sed 's/^/agenda item /' >"$conf_file"
+echo "FileTransUploadFile 4 $conference \"<file id='conf-file-1' name='$conf_file'/>\"" >&3
+await alice "^cb FileTrans.OnGroupFileAdded 21018 4 $conference \".*id='conf-file-1'"
+await bob "^cb FileTrans.OnGroupFileAdded 21018 4 $conference \".*id='conf-file-1'"
+show bob "^cb FileTrans\.OnGroupFileAdded 21018 4 $conference "
+url="$(grep -- "^cb FileTrans.OnGroupFileAdded 21018 4 $conference " "$work/bob.out" | head -1 |
+  grep -o "url='[^']*'" | cut -d"'" -f2)"
+echo "FileTransDownloadFile \"$url\" conf-file-1 \"$conf_copy\" 1" >&4
+await bob "^cb FileTrans.OnFileTransEnd 21106 \"conf-file-1\""
+if ! cmp -s "$conf_file" "$conf_copy"; then
+  echo "bob's copy of the conference file differs from alice's" >&2
+  exit 1
+fi
+echo "alice's conference file reached the store; bob downloaded it from $url and the copies are equal"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
