@@ -4,6 +4,8 @@
 #include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
 #include "FileConfStrategy.h"
+#include "VoteConfStrategy.h"
+#include "WBoardConfStrategy.h"
 
 namespace moterra {
 
@@ -15,6 +17,10 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CChatConfStrategy>();
     case ConfStrategyKind::kFile:
       return std::make_unique<CFileConfStrategy>();
+    case ConfStrategyKind::kVote:
+      return std::make_unique<CVoteConfStrategy>();
+    case ConfStrategyKind::kWBoard:
+      return std::make_unique<CWBoardConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

@@ -16,8 +16,10 @@
 # passes each one's announcement to the other's channel) until alice leaves
 # it, lets alice create a conference inviting bob (bob prints the invitation
 # and enters, alice prints his entry), send a conference text that bob
-# prints and share a file in it (both print it, bob downloads it and the
-# copies are compared), and delete it (bob prints that it
+# prints, share a file in it (both print it, bob downloads it and the
+# copies are compared), open a whiteboard (bob prints it, its page 1 and
+# alice's stroke) and start a vote (bob prints it and alice's answer), and
+# delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, and bob saves a snapshot
@@ -44,7 +46,8 @@
 # both entered the conference and each one's channel got the other's
 # announcement, bob got the invitation to alice's new conference, entered it,
 # printed alice's conference text, downloaded her conference file as an
-# equal copy and was told of its end and deletion,
+# equal copy, got her whiteboard with its stroke and her vote with its
+# answer, and was told of its end and deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
@@ -386,12 +389,6 @@ if [[ "$avatar_copy" != "$work/bob/"* ]] || ! cmp -s "$work/alice-avatar.png" "$
   exit 1
 fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
-# The vote between the clients needs the conference module's vote strategy
-# (which opens the vote channels); it shows here once that module exists.
-# Likewise the whiteboard (a blank one of alice's, its page 1 and a stroke
-# that bob receives) needs the conference module's whiteboard strategy,
-# which opens the whiteboards in the whiteboard module; the stand-in runs
-# the whiteboard role for it already.
 
 # await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
 # the stand-in has passed the user's conference channel a member operation of
@@ -493,6 +490,28 @@ if ! cmp -s "$conf_file" "$conf_copy"; then
   exit 1
 fi
 echo "alice's conference file reached the store; bob downloaded it from $url and the copies are equal"
+# Alice opens a blank whiteboard in the conference: bob's client opens it
+# too (21022), gets its page 1 and the replay's begin and end, and prints
+# the stroke alice appends (20202) with the same bytes.
+echo "WBoardCreateBlank 4 $conference 1" >&3
+await alice "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference \""
+board="$(grep -- "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference " "$work/alice.out" | head -1 | cut -d'"' -f2)"
+await bob "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference \"$board\" 1$"
+await bob "^cb WBoard.fnOnWBoard\\(PageListReport 20207\\|PageAdded 20205\\) \"$board\""
+await bob "^cb WBoard.fnOnWBoardDataEnd 20216 \"$board\""
+echo "WBoardAppendData $board 1 stroke-1 \"line 0 0 40 40\" false" >&3
+await bob "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" 1 \"stroke-1\" \"line 0 0 40 40\""
+show bob "^cb WBoard\.(OnWBoardBlankCreated 21022|fnOnWBoard(PageListReport 20207|PageAdded 20205|DataBegin 20215|DataEnd 20216|DataAppend 20202) \"$board\")"
+echo "alice's whiteboard opened at bob and her stroke reached him"
+# Alice starts a vote and answers it: bob's client opens the vote's channel
+# from her notice, shows the vote once its content came (21401) and gets
+# her answer (21406).
+echo "VoteCreate demo-vote Lunch 2 2 \"<questions><q id='1' type='single'><o>noodles</o><o>pizza</o></q></questions>\"" >&3
+await bob '^cb Vote.OnVoteCreated 21401 "demo-vote" "Lunch" 2 2 '
+echo "VoteSendAnswer demo-vote \"<answers><a q='1'>noodles</a></answers>\"" >&3
+await bob "^cb Vote.OnVoteRecvAnswer 21406 \"demo-vote\" $alice "
+show bob '^cb Vote\.OnVote(Created 21401|RecvAnswer 21406) "demo-vote"'
+echo "alice's vote reached bob with its questions, and so did her answer"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "

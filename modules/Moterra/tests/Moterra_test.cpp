@@ -199,14 +199,26 @@ const Row kFileRows[] = {
     {152, 0, "CFileConfStrategy::UploadCancelled"},
 };
 
+const Row kWBoardRows[] = {
+    {11021, 0, "CSkribo::GroupCreateWBoard"},
+    {11023, 0, "CSkribo::GroupCreateDocShare"},
+    {11024, 0, "CSkribo::GroupCreatePersonalSpaceDoc"},
+    {11022, 0, "COptrel::GroupDestroyWBoard"},
+    {10201, 1, "COptrel::CancelPrint"},
+};
+const Row kVoteRows[] = {
+    {11401, 0, "CBallox::CreateVote"},
+    {11402, 0, "CBallox::DestroyVote"},
+};
+
 // The built strategies with their rows; every other slot is a placeholder.
 struct BuiltStrategy {
   ConfStrategyKind kind;
   std::span<const Row> rows;
 };
 const BuiltStrategy kBuilt[] = {
-    {ConfStrategyKind::kAudio, kAudioRows},
-    {ConfStrategyKind::kChat, kChatRows},
+    {ConfStrategyKind::kAudio, kAudioRows}, {ConfStrategyKind::kWBoard, kWBoardRows},
+    {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kVote, kVoteRows},
     {ConfStrategyKind::kFile, kFileRows},
 };
 

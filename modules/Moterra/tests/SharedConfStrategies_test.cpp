@@ -1,0 +1,325 @@
+// The conference's vote and whiteboard strategies on a recording core: what
+// a request, a channel notice and leaving send, in order; and the board
+// folders, which take their names from the channel, on a folder of the
+// test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "StrategyCore.h"
+#include "VoteConfStrategy.h"
+#include "WBoardConfStrategy.h"
+#include "hubrix/MessageIds.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace msg = hubrix::msg;
+using moterra::test::Calls;
+using moterra::test::kConf;
+using moterra::test::Start;
+using moterra::test::StrategyCore;
+using moterra::test::View;
+
+// The calls, with each 118's channel message as its short text.
+std::vector<std::string> Sent(moterra::test::StrategyCore& core, std::initializer_list<int> ids) {
+  std::vector<std::string> out;
+  for (const auto& call : core.CallsOf(ids)) {
+    std::string line = (call.posted ? "P" : "S") + std::to_string(call.msgId);
+    for (std::size_t i = 0; i < call.items.size(); ++i) {
+      if (call.msgId == msg::kSendGroupMediaMsg && i == 1) {
+        MConfTransMessage message;
+        EXPECT_TRUE(palvo::proto::Parse(call.items[i], message));
+        line += " {" + message.ShortDebugString() + "}";
+      } else {
+        line += " " + call.items[i];
+      }
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+MConfTransMessage VoteNotice(EMGROPERTYPE oper, const std::string& id) {
+  MConfTransMessage notice;
+  notice.set_econftype(CONFMSGTYPE_NOTIFYVOTE);
+  notice.set_ngroupid(kConf);
+  notice.mutable_mvotenotifymsg()->set_emgropertype(oper);
+  notice.mutable_mvotenotifymsg()->set_smediaid(id);
+  return notice;
+}
+
+const std::initializer_list<int> kVoteIds = {msg::kCreateVoteChannel, msg::kInitVote,
+                                             msg::kCloseVoteChannel,  msg::kOnVoteCreated,
+                                             msg::kOnVoteDestroyed,   msg::kSendGroupMediaMsg};
+
+class VoteConfStrategyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Start(m_strategy, m_core, {EMEDIATYPE_VOTE});
+    m_strategy.SetConfInfo(kConf, 3);
+    m_core.Forget();
+  }
+  void TearDown() override { m_strategy.Uninitialize(); }
+
+  StrategyCore m_core;
+  CVoteConfStrategy m_strategy;
+};
+
+TEST_F(VoteConfStrategyTest, CreatingOpensTheChannelThenAnnouncesThenHandsOverTheContent) {
+  const std::string questions = "<questions/>";
+  m_strategy.CreateVote("v-1", "Lunch", 2, 5, View(questions));
+  m_strategy.CreateVote("v-1", "Again", 2, 5, View(questions));  // already open: nothing
+  const std::string create =
+      "{eConfType: CONFMSGTYPE_NOTIFYVOTE nGroupID: 3000000042 mVoteNotifyMsg { "
+      "eMgrOperType: EMGROPERTYPE_CREATE sMediaID: \"v-1\" }}";
+  EXPECT_EQ(
+      Sent(m_core, kVoteIds),
+      (std::vector<std::string>{"S193 v-1 127.0.0.1 6117", "S118 3000000042 " + create,
+                                "S195 v-1 2 Lunch 5 <questions/>", "P21401 v-1 Lunch 2 5 <questions/>"}));
+  m_core.Forget();
+  m_strategy.DestroyVote("v-1");
+  m_strategy.DestroyVote("v-9");  // never opened: still told and closed
+  const std::string destroy =
+      "{eConfType: CONFMSGTYPE_NOTIFYVOTE nGroupID: 3000000042 mVoteNotifyMsg { "
+      "eMgrOperType: EMGROPERTYPE_DESTROY sMediaID: \"v-";
+  EXPECT_EQ(Sent(m_core, kVoteIds),
+            (std::vector<std::string>{"P21402 v-1", "S118 3000000042 " + destroy + "1\" }}", "S194 v-1",
+                                      "P21402 v-9", "S118 3000000042 " + destroy + "9\" }}", "S194 v-9"}));
+  EXPECT_TRUE(m_strategy.VoteMediaIDs().empty());
+}
+
+TEST_F(VoteConfStrategyTest, AnnouncedVotesOpenTheirChannelWithoutAGuiEventAndLeavingClosesAll) {
+  m_strategy.OnRecvConfMediaMsg(VoteNotice(EMGROPERTYPE_CREATE, "v-1"));
+  m_strategy.OnRecvConfMediaMsg(VoteNotice(EMGROPERTYPE_CREATE, "v-1"));  // opened twice: once
+  m_strategy.OnRecvConfMediaMsg(VoteNotice(EMGROPERTYPE_CREATE, "v-2"));
+  m_strategy.CreateVote("v-3", "Mine", 1, 2, View(""));
+  m_strategy.OnRecvConfMediaMsg(VoteNotice(EMGROPERTYPE_DESTROY, "v-2"));
+  EXPECT_EQ(Sent(m_core, {msg::kCreateVoteChannel, msg::kCloseVoteChannel, msg::kOnVoteDestroyed}),
+            (std::vector<std::string>{"S193 v-1 127.0.0.1 6117", "S193 v-2 127.0.0.1 6117",
+                                      "S193 v-3 127.0.0.1 6117", "P21402 v-2", "S194 v-2"}));
+  EXPECT_EQ(m_core.Count(msg::kOnVoteCreated), 1u);  // v-3's alone
+  m_strategy.OnRecvConfMediaMsg(VoteNotice(EMGROPERTYPE_CREATE, "v-4"));
+  m_core.Forget();
+  m_strategy.onExitConf(kConf);
+  EXPECT_EQ(Sent(m_core, kVoteIds), (std::vector<std::string>{"S194 v-1", "S194 v-3", "S194 v-4"}));
+  EXPECT_TRUE(m_strategy.VoteMediaIDs().empty());
+}
+
+// ---- Whiteboards ----
+
+const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "palvo-boards-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  const fs::path& Path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+MConfTransMessage BoardNotice(EGROUPOPERTYPE type, EMGROPERTYPE oper, const std::string& id) {
+  MConfTransMessage notice;
+  notice.set_econftype(CONFMSGTYPE_GROUP);
+  notice.set_ngroupid(kConf);
+  MGroupOperMessage* group = notice.mutable_mgroupopermsg();
+  group->set_egroupopertype(type);
+  group->set_egrouptype(EGROUPTYPE_CONFGROUP);
+  if (type == EGROUPOPERTYPE_WB) {
+    group->mutable_mgroupwbmsg()->set_emgropertype(oper);
+    group->mutable_mgroupwbmsg()->set_smediaid(id);
+    group->mutable_mgroupwbmsg()->set_nwhiteindex(2);
+  } else {
+    group->mutable_mgroupdocmsg()->set_emgropertype(oper);
+    group->mutable_mgroupdocmsg()->set_smediaid(id);
+    group->mutable_mgroupdocmsg()->set_sfilename("plan.pdf");
+  }
+  return notice;
+}
+
+const std::initializer_list<int> kBoardIds = {msg::kOnWBoardBlankCreated,  msg::kOnWBoardDocShareCreated,
+                                              msg::kOnWBoardDestroyed,     msg::kCreateWBoardChannel,
+                                              msg::kCreateShareDocChannel, msg::kCloseWBoardChannel,
+                                              msg::kSendGroupMediaMsg};
+
+class WBoardConfStrategyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_core.workDir = m_work.Path().string() + "/";
+    Start(m_strategy, m_core, {EMEDIATYPE_WHITEBOARD, EMEDIATYPE_FILE});
+    m_strategy.SetConfInfo(kConf, 3);
+    m_core.Forget();
+  }
+  void TearDown() override { m_strategy.Uninitialize(); }
+
+  fs::path DocShare() const { return m_work.Path() / "Users" / "9" / std::to_string(kConf) / "DocShare"; }
+  std::string Folder(const std::string& id) const { return (DocShare() / id).string() + "/"; }
+  // The calls with every new board id as "M".
+  std::vector<std::string> Board(const std::string& id) {
+    std::vector<std::string> out;
+    for (std::string line : Sent(m_core, kBoardIds))
+      out.push_back(std::regex_replace(line, std::regex(id), "M"));
+    return out;
+  }
+
+  TempFolder m_work;
+  StrategyCore m_core;
+  CWBoardConfStrategy m_strategy;
+};
+
+TEST_F(WBoardConfStrategyTest, ABlankBoardIsShownOpenedThenAnnounced) {
+  m_strategy.GroupCreateWBoard(4, kConf, 2);
+  ASSERT_EQ(m_strategy.WBMediaIDs().size(), 1u);
+  const std::string id = m_strategy.WBMediaIDs()[0];
+  EXPECT_TRUE(std::regex_match(id, kUuid)) << id;
+  EXPECT_TRUE(fs::is_directory(DocShare() / id));
+  EXPECT_EQ(
+      Board(id),
+      (std::vector<std::string>{
+          "P21022 4 3000000042 M 2", "P154 1 " + Folder("M") + " M 127.0.0.1 6105 1",
+          "P118 3000000042 {eConfType: CONFMSGTYPE_GROUP nGroupID: 3000000042 mGroupOperMsg { "
+          "eGroupOperType: EGROUPOPERTYPE_WB eGroupType: EGROUPTYPE_CONFGROUP mGroupWBMsg { eMgrOperType: "
+          "EMGROPERTYPE_CREATE sMediaID: \"M\" nWhiteIndex: 2 } }}"}));
+  m_core.Forget();
+  m_strategy.GroupDestroyWBoard(4, kConf, id.c_str());
+  EXPECT_FALSE(fs::exists(DocShare() / id));
+  EXPECT_TRUE(m_strategy.WBMediaIDs().empty());
+  EXPECT_EQ(Board(id),
+            (std::vector<std::string>{
+                "P21023 4 3000000042 M", "P156 M",
+                "P118 3000000042 {eConfType: CONFMSGTYPE_GROUP nGroupID: 3000000042 mGroupOperMsg { "
+                "eGroupOperType: EGROUPOPERTYPE_WB eGroupType: EGROUPTYPE_CONFGROUP mGroupWBMsg { "
+                "eMgrOperType: EMGROPERTYPE_DESTROY sMediaID: \"M\" } }}"}));
+}
+
+TEST_F(WBoardConfStrategyTest, SharedDocumentsCarryTheirFileAndAnnounceItsNameAlone) {
+  const fs::path file = m_work.Path() / "plan.pdf";
+  std::ofstream(file) << "0123456789";
+  m_strategy.GroupCreateDocShare(4, kConf, file.string().c_str(), true);
+  ASSERT_EQ(m_strategy.WBMediaIDs().size(), 1u);
+  const std::string local = m_strategy.WBMediaIDs()[0];
+  auto calls = Board(local);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "P21024 4 3000000042 M " + file.string());
+  // A second UUID names the file.
+  EXPECT_TRUE(
+      std::regex_match(calls[1], std::regex("P155 " + Folder("M") + " M 127.0.0.1 6105 127.0.0.1 6103 1 " +
+                                            file.string() + " [0-9a-f-]{36} 0 10 1 ")))
+      << calls[1];
+  EXPECT_NE(calls[2].find(
+                "mGroupDocMsg { eMgrOperType: EMGROPERTYPE_CREATE sMediaID: \"M\" sFileName: \"plan.pdf\" }"),
+            std::string::npos)
+      << calls[2];
+
+  m_core.Forget();
+  m_strategy.GroupCreatePersonalSpaceDoc(4, kConf, "box-7", "C:\\docs\\minutes.doc", 4096, 3,
+                                         "http://h/box-7");
+  ASSERT_EQ(m_strategy.WBMediaIDs().size(), 2u);
+  calls = Board(m_strategy.WBMediaIDs()[1]);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "P21024 4 3000000042 M C:\\docs\\minutes.doc");
+  EXPECT_EQ(calls[1], "P155 " + Folder("M") +
+                          " M 127.0.0.1 6105  0 1 C:\\docs\\minutes.doc box-7 3 4096 0 http://h/box-7");
+  EXPECT_NE(calls[2].find("sFileName: \"minutes.doc\""), std::string::npos) << calls[2];
+}
+
+TEST_F(WBoardConfStrategyTest, AnnouncedBoardsOpenAsNotCreatorAndOnlyOnce) {
+  const std::string id = "1b4e28ba-2fa1-11d2-883f-0016d3cca427";
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_WB, EMGROPERTYPE_CREATE, id));
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_WB, EMGROPERTYPE_CREATE, id));
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_DOC, EMGROPERTYPE_CREATE, "doc-1"));
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_DOC, EMGROPERTYPE_CREATE, "doc-1"));
+  EXPECT_EQ(
+      Sent(m_core, kBoardIds),
+      (std::vector<std::string>{
+          "P21022 4 3000000042 " + id + " 2", "P154 1 " + Folder(id) + " " + id + " 127.0.0.1 6105 0",
+          "P21022 4 3000000042 " + id + " 2",  // the GUI hears it again
+          "P21024 4 3000000042 doc-1 plan.pdf", "P154 2 " + Folder("doc-1") + " doc-1 127.0.0.1 6105 0"}));
+  // A destruction by another member: no notice back; a board never opened
+  // is still closed.
+  m_core.Forget();
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_WB, EMGROPERTYPE_DESTROY, id));
+  m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_DOC, EMGROPERTYPE_DESTROY, "never"));
+  EXPECT_EQ(Sent(m_core, kBoardIds), (std::vector<std::string>{"P21023 4 3000000042 " + id, "P156 " + id,
+                                                               "P21023 4 3000000042 never", "P156 never"}));
+  EXPECT_FALSE(fs::exists(DocShare() / id));
+  // Leaving closes what is open, in order.
+  m_strategy.GroupCreateWBoard(4, kConf, 1);
+  const std::string own = m_strategy.WBMediaIDs().back();
+  m_core.Forget();
+  m_strategy.onExitConf(kConf);
+  EXPECT_EQ(Sent(m_core, kBoardIds), (std::vector<std::string>{"P156 doc-1", "P156 " + own}));
+  EXPECT_TRUE(m_strategy.WBMediaIDs().empty());
+  EXPECT_EQ(m_strategy.ConfGroupID(), 0);
+  EXPECT_TRUE(fs::is_directory(DocShare() / own));  // leaving deletes no folder
+}
+
+TEST_F(WBoardConfStrategyTest, OtherGroupTypesAreNotItsOwn) {
+  for (const int type : {0, 1, 2, 3, 5}) {
+    m_strategy.GroupCreateWBoard(type, kConf, 1);
+    m_strategy.GroupCreateDocShare(type, kConf, "/tmp/a.pdf", false);
+    m_strategy.GroupCreatePersonalSpaceDoc(type, kConf, "f", "a.pdf", 1, 1, "u");
+    m_strategy.GroupDestroyWBoard(type, kConf, "x");
+  }
+  EXPECT_TRUE(m_core.Calls().empty());
+  EXPECT_FALSE(fs::exists(m_work.Path() / "Users"));
+}
+
+// Board ids from the channel against the folders: which are made for 154,
+// which are deleted on destruction; nothing outside the conference's
+// DocShare is ever touched.
+TEST_F(WBoardConfStrategyTest, BoardFoldersStayInsideTheConferencesDocShare) {
+  fs::create_directories(DocShare());
+  const fs::path outside = m_work.Path() / "outside";
+  fs::create_directories(outside / "keep");
+  std::ofstream(outside / "keep" / "file") << "mine";
+  fs::create_directory_symlink(outside, DocShare() / "link-board");
+  struct Case {
+    std::string id;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../../../../outside", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {".hidden", false},
+      {"tab\there", false},
+      {"link-board", true},  // a plain name: opened, but its link is never followed to delete
+      {"1b4e28ba-2fa1-11d2-883f-0016d3cca427", true},
+  };
+  for (const Case& c : cases) {
+    m_core.Forget();
+    m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_WB, EMGROPERTYPE_CREATE, c.id));
+    EXPECT_EQ(m_core.Count(msg::kCreateWBoardChannel), c.opened ? 1u : 0u) << c.id;
+    EXPECT_EQ(m_core.Count(msg::kOnWBoardBlankCreated), c.opened ? 1u : 0u) << c.id;
+    m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_WB, EMGROPERTYPE_DESTROY, c.id));
+    m_strategy.OnRecvConfMediaMsg(BoardNotice(EGROUPOPERTYPE_DOC, EMGROPERTYPE_DESTROY, c.id));
+    EXPECT_TRUE(fs::exists(outside / "keep" / "file")) << c.id;
+    EXPECT_TRUE(fs::exists(DocShare())) << c.id;
+  }
+  EXPECT_TRUE(fs::is_symlink(DocShare() / "link-board"));
+  EXPECT_FALSE(fs::exists(DocShare() / "1b4e28ba-2fa1-11d2-883f-0016d3cca427"));
+  // Only the good id's folder was made and then deleted; nothing else is left.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(DocShare()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, (std::vector<std::string>{"link-board"}));
+}
+
+}  // namespace
