@@ -4,6 +4,7 @@
 #include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
 #include "FileConfStrategy.h"
+#include "PermissionStrategy.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
 
@@ -17,6 +18,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CChatConfStrategy>();
     case ConfStrategyKind::kFile:
       return std::make_unique<CFileConfStrategy>();
+    case ConfStrategyKind::kPermission:
+      return std::make_unique<CPermissionStrategy>();
     case ConfStrategyKind::kVote:
       return std::make_unique<CVoteConfStrategy>();
     case ConfStrategyKind::kWBoard:

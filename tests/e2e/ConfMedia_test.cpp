@@ -269,3 +269,56 @@ TEST_F(ConfFiles, AnUploadedFileIsSharedListedRenamedAndDeleted) {
 }
 
 }  // namespace confmedia
+
+namespace confmedia {
+
+// The chair's permissions: bob applies for the presenter role, alice (the
+// chair of 800) hears of it and grants it, bob hears of the grant from the
+// server and relays it on the conference channel, where alice hears of it;
+// alice's speak grant to bob sends the grant and then the control transfer,
+// and alice's speaker plays bob's tone.
+TEST_F(ConfMedia, TheChairGrantsThePresenterRoleAndTheSpeakRight) {
+  WriteTone(dir.File("alice.in"), kAliceHz);
+  WriteTone(dir.File("bob.in"), kBobHz);
+  auto alice = ReadyWithSound("alice", e2e::kAlice, dir.File("alice.in"), dir.File("alice.out"));
+  auto bob = ReadyWithSound("bob", e2e::kBob, dir.File("bob.in"), dir.File("bob.out"));
+  Enter(*alice);
+  Enter(*bob);
+  ASSERT_TRUE(alice->WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 " + kBobId)) << alice->Transcript();
+  ASSERT_TRUE(WaitNamed("audio", 2));
+
+  bob->Command("ConfApplyPermission 1");
+  EXPECT_TRUE(bob->WaitPrefix("cb Conf.OnConfPermissionApply 20106 " + kBobId + " 1")) << bob->Transcript();
+  ASSERT_TRUE(alice->WaitPrefix("cb Conf.OnConfPermissionApply 20106 " + kBobId + " 1"))
+      << alice->Transcript();
+  alice->Command("ConfGrantPermission " + kBobId + " 1 3");
+  const std::string presenter = "cb Conf.OnConfPermissionGranted 20107 " + kBobId + " 1 3";
+  EXPECT_TRUE(bob->WaitPrefix(presenter)) << bob->Transcript();
+  EXPECT_TRUE(alice->WaitPrefix(presenter)) << alice->Transcript();
+
+  alice->Command("ConfGrantPermission " + kBobId + " 3 3");
+  ASSERT_TRUE(bob->WaitPrefix("cb Conf.OnConfPermissionGranted 20107 " + kBobId + " 3 3"))
+      << bob->Transcript();
+  ASSERT_TRUE(alice->WaitPrefix("cb Conf.OnConfPermissionGranted 20107 " + kBobId + " 3 3"))
+      << alice->Transcript();
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (ToneBlocks(dir.File("alice.out"), kBobHz) < kHeardBlocks &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(ToneBlocks(dir.File("alice.out"), kBobHz), kHeardBlocks);
+
+  // The stand-in took the grant, then the transfer of the conference's sound.
+  std::vector<std::string> kinds;
+  const auto records = server.Command({{"cmd", "conf_records"}});
+  for (const auto& record : records["records"].Items())
+    if (record["user_id"].Int() == e2e::kAlice && record["target"].Int() == e2e::kBob)
+      kinds.push_back(record["kind"].Str() + (record["kind"].Str() == "permission"
+                                                  ? " " + std::to_string(record["type"].Int())
+                                                  : ""));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"permission 1", "permission 3", "ctrl"}));
+
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
+}
+
+}  // namespace confmedia

@@ -390,6 +390,20 @@ if [[ "$avatar_copy" != "$work/bob/"* ]] || ! cmp -s "$work/alice-avatar.png" "$
 fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
 
+# await_level <name> <peer>: waits up to 20 s for a speaker level of at
+# least 5 for the peer.
+await_level() {
+  for _ in $(seq 400); do
+    grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $2 " "$work/$1.out" 2>/dev/null |
+      awk '$NF >= 5 { found = 1 } END { exit !found }' && return 0
+    sleep 0.05
+  done
+  echo "$1 did not hear $2" >&2
+  echo "--- $1's output:" >&2
+  cat "$work/$1.out" >&2
+  exit 1
+}
+
 # await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
 # the stand-in has passed the user's conference channel a member operation of
 # another user (3/3 an entry, 3/5 an exit).
@@ -457,6 +471,10 @@ echo "the stand-in passed bob's announcement to alice's conference channel and a
 # the IM channel (21011) and enters, alice sees him come in (20102); alice
 # deletes it and bob is told it ended (20104 with 204) before it goes
 # (21007).
+# Both choose their sound devices before they enter it, so that the
+# conference's sound channel opens on them.
+echo "AudioSetDefaultDevice 0 0" >&3
+echo "AudioSetDefaultDevice 0 0" >&4
 echo "GroupCreate 4 \"<conf subject='Demo call' starttime='0' layout='1'/>\" \"<xml><user id='$bob' nickname='Bob'/></xml>\"" >&3
 await alice '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$'
 conference=$(grep -E '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$' "$work/alice.out" | tail -1 | cut -d' ' -f4)
@@ -512,6 +530,23 @@ echo "VoteSendAnswer demo-vote \"<answers><a q='1'>noodles</a></answers>\"" >&3
 await bob "^cb Vote.OnVoteRecvAnswer 21406 \"demo-vote\" $alice "
 show bob '^cb Vote\.OnVote(Created 21401|RecvAnswer 21406) "demo-vote"'
 echo "alice's vote reached bob with its questions, and so did her answer"
+# Alice, the chair, takes the speak right: her client sends her microphone
+# and tells the conference, and bob's speaker levels for her rise. Bob
+# applies for the presenter role; alice grants it and both print it (20107).
+echo "ConfApplyPermission 3" >&3
+await alice "^cb Conf.OnConfPermissionGranted 20107 $alice 3 3"
+await bob "^cb Conf.OnConfPermissionGranted 20107 $alice 3 3"
+await_level bob "$alice"
+echo "ConfReleasePermission 3" >&3
+await bob "^cb Conf.OnConfPermissionGranted 20107 $alice 3 1"
+echo "ConfApplyPermission 1" >&4
+await alice "^cb Conf.OnConfPermissionApply 20106 $bob 1"
+echo "ConfGrantPermission $bob 1 3" >&3
+await bob "^cb Conf.OnConfPermissionGranted 20107 $bob 1 3"
+await alice "^cb Conf.OnConfPermissionGranted 20107 $bob 1 3"
+show alice "^cb Conf\.OnConfPermission(Apply 20106 $bob|Granted 20107)"
+show bob "^cb Conf\.OnConfPermissionGranted 20107"
+echo "alice spoke in the conference and bob heard her; bob applied for the presenter role and alice granted it"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
@@ -521,18 +556,6 @@ grep -A1000 "^cb Conf.OnConfEnter 20101 $conference " "$work/bob.out" | grep -q 
   exit 1
 }
 echo "alice created conference $conference, bob was invited and came in, alice deleted it"
-
-# await_level <name> <peer>: waits up to 20 s for a speaker level of at
-# least 5 for the peer.
-await_level() {
-  for _ in $(seq 400); do
-    grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $2 " "$work/$1.out" 2>/dev/null |
-      awk '$NF >= 5 { found = 1 } END { exit !found }' && return 0
-    sleep 0.05
-  done
-  echo "$1 did not hear $2" >&2
-  exit 1
-}
 
 # Alice calls bob; bob accepts; alice's tone arrives at bob's speaker.
 echo "AudioSetDefaultDevice 0 0" >&3

@@ -206,6 +206,12 @@ const Row kWBoardRows[] = {
     {11022, 0, "COptrel::GroupDestroyWBoard"},
     {10201, 1, "COptrel::CancelPrint"},
 };
+const Row kPermissionRows[] = {
+    {10108, 0, "CPermissionStrategy::ApplyForControlPermission"},
+    {10110, 0, "CPermissionStrategy::GrantPermission"},
+    {10109, 0, "CPermissionStrategy::ReleaseControlPermission"},
+    {120, 0, "CPermissionStrategy::GetControlUser"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -218,8 +224,8 @@ struct BuiltStrategy {
 };
 const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kAudio, kAudioRows}, {ConfStrategyKind::kWBoard, kWBoardRows},
-    {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kVote, kVoteRows},
-    {ConfStrategyKind::kFile, kFileRows},
+    {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kPermission, kPermissionRows},
+    {ConfStrategyKind::kVote, kVoteRows},   {ConfStrategyKind::kFile, kFileRows},
 };
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {

@@ -1,7 +1,7 @@
-// The conference's vote and whiteboard strategies on a recording core: what
-// a request, a channel notice and leaving send, in order; and the board
-// folders, which take their names from the channel, on a folder of the
-// test's own.
+// The conference's vote, whiteboard and permission strategies on a
+// recording core: what a request, a server envelope, a channel notice and
+// leaving send, in order; and the board folders, which take their names
+// from the channel, on a folder of the test's own.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ConfUserDomainCache.h"
+#include "PermissionStrategy.h"
 #include "StrategyCore.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
@@ -320,6 +322,157 @@ TEST_F(WBoardConfStrategyTest, BoardFoldersStayInsideTheConferencesDocShare) {
   for (const auto& entry : fs::directory_iterator(DocShare()))
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, (std::vector<std::string>{"link-board"}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Permissions ----
+
+// The envelopes posted for the server (101), each as its short text.
+std::vector<std::string> EnvelopeTexts(StrategyCore& core) {
+  std::vector<std::string> out;
+  for (const QuarvMessage& envelope : core.Envelopes()) out.push_back(envelope.ShortDebugString());
+  return out;
+}
+
+QuarvMessage PermissionEnvelope(EDATAOPERTYPE oper, EDATAPERMISSIONTYPE type, EDATAPERMISSIONSTATUS status,
+                                std::int64_t user) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  MConferenceMessage* conf = envelope.mutable_mconferencemsg();
+  conf->set_econftype(CONFMSGTYPE_PERMISSION);
+  conf->mutable_mconfdescmsg()->set_ngroupid(kConf);
+  MDataPermissionOperMessage* p = conf->mutable_mdatapermissionopermsg();
+  p->set_edataopertype(oper);
+  p->set_edatapermissiontype(type);
+  p->set_edatapermissionstatus(status);
+  p->mutable_muserbasemsg()->set_nuserid(user);
+  return envelope;
+}
+
+MConfTransMessage PermissionNotice(EDATAPERMISSIONTYPE type, EDATAPERMISSIONSTATUS status,
+                                   std::int64_t user) {
+  MConfTransMessage notice;
+  notice.set_econftype(CONFMSGTYPE_PERMISSION);
+  notice.set_ngroupid(kConf);
+  *notice.mutable_mdatapermissionopermsg() =
+      PermissionEnvelope(DATA_GRANT, type, status, user).mconferencemsg().mdatapermissionopermsg();
+  return notice;
+}
+
+const std::initializer_list<int> kPermissionIds = {msg::kOnConfPermissionApply, msg::kOnConfPermissionGranted,
+                                                   msg::kConfSpeak, msg::kSendGroupMediaMsg};
+
+class PermissionStrategyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConfUserDomainCache::Module().ClearConfUserDomain();
+    ConfUserDomainCache::Module().SetConfUserDomain(21, 1, "12");
+    Start(m_strategy, m_core, {});
+    m_strategy.SetConfInfo(kConf, 3);
+    m_core.Forget();
+  }
+  void TearDown() override {
+    m_strategy.Uninitialize();
+    ConfUserDomainCache::Module().ClearConfUserDomain();
+  }
+  std::vector<std::int64_t> Control() {
+    moterra::ControlUserList users{99};
+    m_strategy.GetControlUser(&users);
+    return users;
+  }
+
+  StrategyCore m_core;
+  CPermissionStrategy m_strategy;
+};
+
+// A permission envelope's text (fields in the order of their numbers).
+std::string Expected(const char* oper, std::int64_t user, int server, const char* type, const char* status) {
+  return std::string(
+             "eType: EMESSAGETYPE_CONF mConferenceMsg { eConfType: CONFMSGTYPE_PERMISSION "
+             "mDataPermissionOperMsg { eDataOperType: ") +
+         oper + " mUserBaseMsg { nUserID: " + std::to_string(user) + " nServerID: " + std::to_string(server) +
+         " } eDataPermissionType: PERMISSIONTYPE_" + type + " eDataPermissionStatus: PERMISSIONSTATUS_" +
+         status + " } mConfDescMsg { nGroupID: 3000000042 nServerID: 3 } } eBusinessType: BT_CONF";
+}
+
+TEST_F(PermissionStrategyTest, ApplyingAndReleasing) {
+  m_strategy.ApplyForControlPermission(PERMISSIONTYPE_SPEAK);  // the audio strategy's, no envelope
+  m_strategy.ApplyForControlPermission(PERMISSIONTYPE_CONTROL);
+  m_strategy.ReleaseControlPermission(PERMISSIONTYPE_SPEAK);
+  m_strategy.ReleaseControlPermission(PERMISSIONTYPE_OPERATOR);
+  EXPECT_EQ(Sent(m_core, kPermissionIds), (std::vector<std::string>{"P20106 9 3", "S121 3000000042 1 1",
+                                                                    "P20106 9 1", "S121 3000000042 0 1"}));
+  EXPECT_EQ(EnvelopeTexts(m_core),
+            (std::vector<std::string>{Expected("DATA_APPLY", 9, 7, "CONTROL", "APPLYING"),
+                                      Expected("DATA_RELEASE", 9, 7, "OPERATOR", "NORMAL")}));
+}
+
+TEST_F(PermissionStrategyTest, GrantsGoOnlyToCachedMembersAndSpeakAlsoMovesTheSound) {
+  m_strategy.GrantPermission(404, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED);  // not cached: nothing
+  EXPECT_TRUE(m_core.Calls().empty());
+  m_strategy.GrantPermission(21, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED);
+  m_strategy.GrantPermission(21, PERMISSIONTYPE_SPEAK, PERMISSIONSTATUS_GRANTED);
+  m_strategy.GrantPermission(21, PERMISSIONTYPE_SPEAK, PERMISSIONSTATUS_NORMAL);
+  EXPECT_EQ(
+      EnvelopeTexts(m_core),
+      (std::vector<std::string>{Expected("DATA_GRANT", 21, 12, "CONTROL", "GRANTED"),
+                                Expected("DATA_GRANT", 21, 12, "SPEAK", "GRANTED"),
+                                "eType: EMESSAGETYPE_CTRLTRANS mCtrlTransMsg { eMediaType: EMEDIATYPE_AUDIO "
+                                "nUserID: 21 sMediaID: \"3000000042\" bTrans: true } eBusinessType: BT_CONF",
+                                Expected("DATA_GRANT", 21, 12, "SPEAK", "NORMAL")}));
+  // The GUI and the list wait for the server's answer.
+  EXPECT_TRUE(Sent(m_core, kPermissionIds).empty());
+  EXPECT_TRUE(Control().empty());
+}
+
+TEST_F(PermissionStrategyTest, ServerDecisionsAreRelayedAndExtendTheListChannelOnesReplaceIt) {
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 21));
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 22));
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 21));
+  EXPECT_EQ(Control(), (std::vector<std::int64_t>{21, 22, 21}));
+  // A withdrawal removes every entry of the user.
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_NORMAL, 21));
+  EXPECT_EQ(Control(), (std::vector<std::int64_t>{22}));
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_GRANT, PERMISSIONTYPE_SPEAK, PERMISSIONSTATUS_GRANTED, 22));
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_RELEASE, PERMISSIONTYPE_OPERATOR, PERMISSIONSTATUS_NORMAL, 23));
+  m_strategy.OnRecvMessage(
+      PermissionEnvelope(DATA_APPLY, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_APPLYING, 24));
+  const std::string relay =
+      "P118 3000000042 {eConfType: CONFMSGTYPE_PERMISSION nGroupID: 3000000042 "
+      "mDataPermissionOperMsg { eDataOperType: ";
+  auto sent = Sent(m_core, kPermissionIds);
+  ASSERT_EQ(sent.size(), 10u);
+  EXPECT_EQ(sent[0].substr(0, relay.size()), relay);
+  EXPECT_EQ(sent[1], "P20107 21 1 3");
+  EXPECT_EQ(sent[7], "P20107 21 1 1");
+  // The speak grant is the audio strategy's; the release is relayed.
+  EXPECT_NE(sent[8].find("eDataOperType: DATA_RELEASE"), std::string::npos) << sent[8];
+  EXPECT_EQ(sent[9], "P20106 24 1");
+  EXPECT_TRUE(EnvelopeTexts(m_core).empty());
+
+  // On the channel a presenter replaces the list; operate and remote
+  // control leave it; speak is the audio strategy's.
+  m_core.Forget();
+  m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 30));
+  EXPECT_EQ(Control(), (std::vector<std::int64_t>{30}));
+  m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_SHARVEX, PERMISSIONSTATUS_GRANTED, 31));
+  m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_SPEAK, PERMISSIONSTATUS_GRANTED, 32));
+  m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_NORMAL, 30));
+  EXPECT_EQ(Sent(m_core, kPermissionIds),
+            (std::vector<std::string>{"P20107 30 1 3", "P20107 31 4 3", "P20107 30 1 1"}));
+  EXPECT_TRUE(Control().empty());
+
+  m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 30));
+  m_strategy.onExitConf(kConf);
+  EXPECT_TRUE(Control().empty());
 }
 
 }  // namespace
