@@ -5,6 +5,7 @@
 #include "ConfStrategyPlaceholder.h"
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
+#include "SipConfStrategy.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
 
@@ -20,6 +21,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CFileConfStrategy>();
     case ConfStrategyKind::kPermission:
       return std::make_unique<CPermissionStrategy>();
+    case ConfStrategyKind::kSip:
+      return std::make_unique<CSipConfStrategy>();
     case ConfStrategyKind::kVote:
       return std::make_unique<CVoteConfStrategy>();
     case ConfStrategyKind::kWBoard:

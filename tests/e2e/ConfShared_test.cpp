@@ -3,7 +3,8 @@
 // and the real whiteboard and vote modules: alice's blank whiteboard opens
 // at bob, her stroke reaches him and her destruction closes it; alice's
 // vote opens its channel at bob, whose vote module shows it once its
-// content comes from the vote server, and the answers travel both ways.
+// content comes from the vote server, and the answers travel both ways;
+// alice's SIP call through the stand-in's gateway rings and connects.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,6 +94,28 @@ TEST_F(ConfShared, AVoteOpensAtTheOtherMemberAndItsAnswersTravel) {
   for (DriverProcess* d : {alice.get(), bob.get()})
     EXPECT_TRUE(d->WaitPrefix("cb Vote.OnVoteDestroyed 21402 \"demo-vote\"")) << d->Transcript();
   EXPECT_EQ(Count(*bob, "cb Vote.OnVoteCreated 21401 "), 1);
+}
+
+// Alice calls a SIP endpoint into the conference: the stand-in's gateway
+// reports it ringing, then connected; her hang-up names the endpoint.
+TEST_F(ConfShared, ASipCallRingsConnectsAndIsHungUp) {
+  alice->Command("SipH323GroupInvite 4 800 2 sip:room@example.org Room");
+  const std::string report = "cb Sip.OnSipH323Invite 21026 4 800 2 \"sip:room@example.org\" ";
+  const auto ringing = Got(*alice, report);
+  ASSERT_EQ(ringing.size(), 9u);
+  EXPECT_EQ(ringing[8], "1");
+  const std::string endpoint = ringing[7];
+  EXPECT_TRUE(alice->WaitPrefix(report + endpoint + " 3")) << alice->Transcript();
+  EXPECT_EQ(Count(*bob, "cb Sip.OnSipH323Invite 21026 "), 0);
+
+  alice->Command("SipH323GroupDestroy 4 800 2 sip:room@example.org " + endpoint);
+  EXPECT_TRUE(server.WaitConnections("signalling", [&](const auto&) {
+    const auto records = server.Command({{"cmd", "conf_records"}});
+    for (const auto& record : records["records"].Items())
+      if (record["kind"].Str() == "sip_hangup" && std::to_string(record["target"].Int()) == endpoint)
+        return true;
+    return false;
+  }));
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 # and enters, alice prints his entry), send a conference text that bob
 # prints, share a file in it (both print it, bob downloads it and the
 # copies are compared), open a whiteboard (bob prints it, its page 1 and
-# alice's stroke) and start a vote (bob prints it and alice's answer), and
-# delete it (bob prints that it
+# alice's stroke), start a vote (bob prints it and alice's answer), take
+# the speak right (bob's speaker levels for her rise), hand bob the
+# presenter role (both print it) and call a SIP address in (alice prints
+# the ringing and connected reports), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, and bob saves a snapshot
@@ -47,7 +49,9 @@
 # announcement, bob got the invitation to alice's new conference, entered it,
 # printed alice's conference text, downloaded her conference file as an
 # equal copy, got her whiteboard with its stroke and her vote with its
-# answer, and was told of its end and deletion,
+# answer, heard her speak and took the presenter role from her, alice's SIP
+# call rang and connected, and bob was told of the conference's end and
+# deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
@@ -547,6 +551,14 @@ await alice "^cb Conf.OnConfPermissionGranted 20107 $bob 1 3"
 show alice "^cb Conf\.OnConfPermission(Apply 20106 $bob|Granted 20107)"
 show bob "^cb Conf\.OnConfPermissionGranted 20107"
 echo "alice spoke in the conference and bob heard her; bob applied for the presenter role and alice granted it"
+# Alice calls a SIP room system into the conference: the stand-in's gateway
+# reports it ringing (1), then connected (3), and she hangs it up.
+echo "SipH323GroupInvite 4 $conference 2 sip:room@example.org Room" >&3
+await alice "^cb Sip.OnSipH323Invite 21026 4 $conference 2 \"sip:room@example.org\" [0-9]* 3$"
+show alice "^cb Sip\.OnSipH323Invite 21026 4 $conference "
+endpoint="$(grep -- "^cb Sip.OnSipH323Invite 21026 4 $conference " "$work/alice.out" | head -1 | cut -d' ' -f8)"
+echo "SipH323GroupDestroy 4 $conference 2 sip:room@example.org $endpoint" >&3
+echo "alice's SIP call into the conference rang and connected"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "

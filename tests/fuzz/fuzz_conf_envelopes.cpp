@@ -3,10 +3,10 @@
 // channel's own readers of the blocks it wrote and received), database
 // answers (190) and conference notices (119), on a real in-process bus, to
 // a logged-in CMoterra with its built strategies (audio, chat, files,
-// permissions, whiteboards, votes) and recording strategies in the other
-// slots. Its
-// media connections would go through an HTTP proxy on a closed loopback
-// port and fail at once: no input can make the target reach out.
+// permissions, whiteboards, votes, SIP/H.323 calls) and recording
+// strategies in the other slots. Its media connections would go through an
+// HTTP proxy on a closed loopback port and fail at once: no input can make
+// the target reach out.
 //
 // The input format is ConfEnvelopeSeeds.h's. The seed corpus holds whole
 // sessions (create, enter, the channel's route applies and notices, member

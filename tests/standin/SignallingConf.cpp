@@ -228,4 +228,44 @@ void SignallingRole::OnConfEnter(Server& server, Connection& c, const QuarvMessa
   server.SendLocked(c, 1, answer.SerializePartialAsString());
 }
 
+void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage& request) {
+  const MSipH323Message& sip = request.msiph323msg();
+  const MCallMessage& call = sip.mcallmsg();
+  const Conference* conference = m_directory->FindConference(sip.ngroupid());
+  if (!conference || conference->deleted || !conference->HasMember(c.userId) ||
+      call.muserbasemsg().nuserid() != c.userId)
+    return;
+  if (call.emediaopertype() == EMEDIAOPER_CLOSE) {
+    m_directory->RecordConf({{"role", "signalling"},
+                             {"kind", "sip_hangup"},
+                             {"group_id", conference->id},
+                             {"user_id", c.userId},
+                             {"target", call.msiph323userbasemsg().nuserid()}});
+    return;
+  }
+  if (call.emediaopertype() != EMEDIAOPER_INVITE) return;
+  const std::string& uri = call.msiph323userbasemsg().suri();
+  const std::int64_t endpoint = m_directory->NextId();
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "sip_call"},
+                           {"group_id", conference->id},
+                           {"user_id", c.userId},
+                           {"target", endpoint},
+                           {"uri", uri}});
+  // The gateway rings the endpoint, which answers at once.
+  for (const ECallStatus status : {ECALLSTATUS_RING, ECALLSTATUS_OK}) {
+    QuarvMessage report = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
+    MSipH323Message* out = report.mutable_msiph323msg();
+    out->set_esiph323calltype(sip.esiph323calltype());
+    out->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+    out->set_ngroupid(conference->id);
+    MCallMessage* answer = out->mutable_mcallmsg();
+    answer->set_emediaopertype(EMEDIAOPER_OPEN);
+    answer->mutable_msiph323userbasemsg()->set_suri(uri);
+    answer->mutable_msiph323userbasemsg()->set_nuserid(endpoint);
+    answer->set_ecallstatus(status);
+    server.SendLocked(c, 1, report.SerializePartialAsString());
+  }
+}
+
 }  // namespace standin

@@ -212,6 +212,11 @@ const Row kPermissionRows[] = {
     {10109, 0, "CPermissionStrategy::ReleaseControlPermission"},
     {120, 0, "CPermissionStrategy::GetControlUser"},
 };
+const Row kSipRows[] = {
+    {11026, 0, "CSipConfStrategy::groupInviteSipH323"},
+    {11027, 0, "CSipConfStrategy::groupDestroySipH323"},
+    {102, 1, "CSipConfStrategy::OnRecvMessage"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -225,7 +230,8 @@ struct BuiltStrategy {
 const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kAudio, kAudioRows}, {ConfStrategyKind::kWBoard, kWBoardRows},
     {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kPermission, kPermissionRows},
-    {ConfStrategyKind::kVote, kVoteRows},   {ConfStrategyKind::kFile, kFileRows},
+    {ConfStrategyKind::kSip, kSipRows},     {ConfStrategyKind::kVote, kVoteRows},
+    {ConfStrategyKind::kFile, kFileRows},
 };
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {

@@ -1,4 +1,4 @@
-// The conference's vote, whiteboard and permission strategies on a
+// The conference's vote, whiteboard, permission and SIP/H.323 strategies on a
 // recording core: what a request, a server envelope, a channel notice and
 // leaving send, in order; and the board folders, which take their names
 // from the channel, on a folder of the test's own.
@@ -13,6 +13,7 @@
 
 #include "ConfUserDomainCache.h"
 #include "PermissionStrategy.h"
+#include "SipConfStrategy.h"
 #include "StrategyCore.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
@@ -473,6 +474,70 @@ TEST_F(PermissionStrategyTest, ServerDecisionsAreRelayedAndExtendTheListChannelO
   m_strategy.OnRecvConfMediaMsg(PermissionNotice(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, 30));
   m_strategy.onExitConf(kConf);
   EXPECT_TRUE(Control().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- SIP/H.323 calls ----
+
+QuarvMessage CallReport(EMEDIAOPERTYPE oper, ECallStatus status) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
+  MSipH323Message* sip = envelope.mutable_msiph323msg();
+  sip->set_esiph323calltype(ESIPH323CALLTYPE_SIP);
+  sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+  sip->set_ngroupid(kConf);
+  MCallMessage* call = sip->mutable_mcallmsg();
+  call->set_emediaopertype(oper);
+  call->mutable_msiph323userbasemsg()->set_suri("sip:room@example.org");
+  call->mutable_msiph323userbasemsg()->set_nuserid(7001);
+  call->set_ecallstatus(status);
+  return envelope;
+}
+
+TEST(SipConfStrategy, CallsHangUpsAndTheirReports) {
+  StrategyCore core;
+  CSipConfStrategy strategy;
+  Start(strategy, core, {});
+  // Before a conference, and for a request naming none, nothing is sent.
+  strategy.groupInviteSipH323(4, kConf, ESIPH323CALLTYPE_SIP, "sip:room@example.org", "Room");
+  strategy.SetConfInfo(kConf, 3);
+  strategy.groupInviteSipH323(4, 0, ESIPH323CALLTYPE_SIP, "sip:room@example.org", "Room");
+  strategy.groupDestroySipH323(4, 0, ESIPH323CALLTYPE_SIP, "sip:room@example.org", 7001);
+  EXPECT_TRUE(EnvelopeTexts(core).empty());
+
+  strategy.groupInviteSipH323(4, kConf, ESIPH323CALLTYPE_H323, "h323:10.0.0.9", "Room");
+  strategy.groupDestroySipH323(4, kConf, ESIPH323CALLTYPE_SIP, "sip:ignored", 7001);
+  const std::string head =
+      "eType: EMESSAGETYPE_SIPH323 eBusinessType: BT_CONF mSipH323Msg { eSipH323CallType: ";
+  EXPECT_EQ(
+      EnvelopeTexts(core),
+      (std::vector<std::string>{
+          "eType: EMESSAGETYPE_SIPH323 mSipH323Msg { eSipH323CallType: ESIPH323CALLTYPE_H323 "
+          "eSipH323OperType: "
+          "ESIPH323OPERTYPE_CALL mCallMsg { eMediaOperType: EMEDIAOPER_INVITE mCallTypeMsgList { eMediaType: "
+          "EMEDIATYPE_AUDIO sMediaID: \"3000000042\" } mCallTypeMsgList { eMediaType: EMEDIATYPE_VIDEO "
+          "sMediaID: "
+          "\"h323:10.0.0.9\" } mUserBaseMsg { nUserID: 9 nServerID: 7 } mSipH323UserBaseMsg { sUri: "
+          "\"h323:10.0.0.9\" sNickName: \"Room\" } bInvite: true } nGroupID: 3000000042 } eBusinessType: "
+          "BT_CONF",
+          // The hang-up names the endpoint by its id, not its address.
+          "eType: EMESSAGETYPE_SIPH323 mSipH323Msg { eSipH323CallType: ESIPH323CALLTYPE_SIP "
+          "eSipH323OperType: "
+          "ESIPH323OPERTYPE_CALL mCallMsg { eMediaOperType: EMEDIAOPER_CLOSE mUserBaseMsg { nUserID: 9 "
+          "nServerID: 7 "
+          "} mSipH323UserBaseMsg { nUserID: 7001 } } nGroupID: 3000000042 } eBusinessType: BT_CONF"}));
+
+  core.Forget();
+  const QuarvMessage ringing = CallReport(EMEDIAOPER_OPEN, ECALLSTATUS_RING);
+  const QuarvMessage closing = CallReport(EMEDIAOPER_CLOSE, ECALLSTATUS_OK);
+  strategy.OnRecvSipMessage(&ringing);
+  strategy.OnRecvSipMessage(&closing);  // not a report
+  strategy.OnRecvSipMessage(nullptr);
+  EXPECT_EQ(Sent(core, {msg::kOnSipH323Invite}),
+            (std::vector<std::string>{"P21026 4 3000000042 2 sip:room@example.org 7001 1"}));
+  strategy.Uninitialize();
 }
 
 }  // namespace
