@@ -76,7 +76,8 @@ void CFileConfStrategy::Initialize(CoreInterface* core) {
       // An upload that ends without 153 still holds its record and channel.
       {msg::kOnFileTransFailure, MakeHandler<&CFileConfStrategy::UploadFailed>(pool),
        "CFileConfStrategy::UploadFailed", pool},
-      {msg::kSendCancelNotifyMsg, MakeHandler<&CFileConfStrategy::UploadCancelled>(pool),
+      // 152 is sent on whichever thread ended the transfer.
+      {msg::kSendCancelNotifyMsg, MakeHandler<&CFileConfStrategy::UploadCancelled>(),
        "CFileConfStrategy::UploadCancelled", pool},
   };
   m_handlers.Register(core, this, rows);

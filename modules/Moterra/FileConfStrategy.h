@@ -12,9 +12,9 @@
 // failed (21108) or cancelled (152) transfer frees it and closes its file
 // channel. Without a file server an upload is refused with 21108 (301).
 //
-// Threads: the requests, 153, 21108 and 152 on core pool 0; the database's
-// answers (190) on the DB relay's thread, which only posts. The upload
-// table guards itself.
+// Threads: the requests, 153 and 21108 on core pool 0; the database's
+// answers (190) on the DB relay's thread and 152 on the thread that ended
+// the transfer, both of which only post. The upload table guards itself.
 
 #include <cstdint>
 #include <string>
@@ -41,7 +41,8 @@ class CFileConfStrategy : public CGlobalController, public IConfStrategy {
 
   void OnRecvConfMediaMsg(const MConfTransMessage& message) override;
 
-  // Bus handlers: pool 0, but for OnRecvDBMediaMsg (any thread).
+  // Bus handlers: pool 0, but for OnRecvDBMediaMsg and UploadCancelled (any
+  // thread).
   int GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileXml);
   int UploadFinished(const char* sFileID, const char* sPath, std::int64_t nFileSize, std::int32_t nTransType,
                      const char* sUrl, std::int32_t nFileType, void* cookie);
