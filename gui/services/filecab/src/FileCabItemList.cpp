@@ -6,8 +6,9 @@
 #include "quarv/AllDataList.h"
 #include "quarv/FileCabFile.h"
 #include "quarv/FileCabFolder.h"
+#include "quarv/ModelContext.h"
+#include "quarv/ModelStore.h"
 #include "quarv/User.h"
-#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -79,8 +80,12 @@ int CompareTimes(TDateTime a, TDateTime b) {
   return std::abs(a - b) < kOneMillisecond ? 0 : a < b ? -1 : 1;
 }
 
+// A server's entry may name no user (id 0 or below): it sorts with an empty
+// name rather than making a user the registry cannot ask for.
 QString DisplayName(int64_t userId) {
-  return WindowCtx().AllUsers().GetOrCreateUser(userId)->GetDisplayName();
+  TAllUserList& users = ModelCtx().Store().AllUsers();
+  TUser* user = userId > 0 ? users.GetOrCreateUser(userId) : users.FindUser(userId);
+  return user != nullptr ? user->GetDisplayName() : QString();
 }
 
 int CompareWith(const QCollator& collator, const TFileCabItem& a, const TFileCabItem& b,

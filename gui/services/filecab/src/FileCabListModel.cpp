@@ -6,10 +6,11 @@
 #include "quarv/FileCabFile.h"
 #include "quarv/FileCabFolder.h"
 #include "quarv/IconsForm.h"
+#include "quarv/ModelContext.h"
+#include "quarv/ModelStore.h"
 #include "quarv/QuarvFilefn.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/User.h"
-#include "quarv/WindowContext.h"
 
 namespace quarv {
 
@@ -40,7 +41,8 @@ int TFileCabListModel::RowOf(const TFileCabItem* item) const {
 QString TFileCabListModel::UserText(TFileCabItem& item) {
   // The registry is not asked to make a user here: an unknown id shows none.
   if (item.UserName.isEmpty())
-    if (TUser* user = WindowCtx().AllUsers().FindUser(item.UserID)) item.UserName = user->GetDisplayName();
+    if (TUser* user = ModelCtx().Store().AllUsers().FindUser(item.UserID))
+      item.UserName = user->GetDisplayName();
   return item.UserName;
 }
 

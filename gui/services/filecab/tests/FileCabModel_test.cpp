@@ -93,6 +93,12 @@ TEST_F(FileCabModel, SortsFoldersFirstAndReversesTheWholeOrder) {
     root.ChildList.Sort(c.key, c.descending);
     EXPECT_EQ(Names(root), c.order) << static_cast<int>(c.key) << " " << c.descending;
   }
+  // An entry that names no user sorts first, as an empty name.
+  Load(root, {},
+       {{QStringLiteral("f1"), QStringLiteral("mine"), 1},
+        {QStringLiteral("f2"), QStringLiteral("nobody's"), 1, 0}});
+  root.ChildList.Sort(TFileCabSortKey::fskUser, false);
+  EXPECT_EQ(Names(root), (QStringList{QStringLiteral("nobody's"), QStringLiteral("mine")}));
 }
 
 TEST_F(FileCabModel, ChecksAndCollectsCheckedEntries) {
