@@ -226,6 +226,8 @@ TFileCabFileListFrame::TFileCabFileListFrame(QWidget* owner, bool selectMode, co
                                                              &TFileCabFileListFrame::OnBaseInfoModified);
   WindowCtx().Bus().AddListener<TFileCabFolderContentReportMsg>(
       this, &TFileCabFileListFrame::OnFolderContentReport);
+  WindowCtx().Bus().AddListener<TFileCabCreateFolderResultMsg>(this,
+                                                               &TFileCabFileListFrame::OnCreateFolderResult);
   WindowCtx().CmdSenders().FileCab().SubscribeBegin(FileCab->FileCabID);
   connect(&SkinObject(), &TSkinObject::SkinChanged, this, [this] {
     RepaintList();
@@ -957,6 +959,24 @@ void TFileCabFileListFrame::OnFolderContentReport(TFileCabFolderContentReportMsg
     RefreshList();
     UpdateCheckAll();
     RepaintCapacity();
+  }
+}
+
+// A folder made here or by another watcher of the cabinet; only a loaded
+// parent takes it (an unloaded one gets it with its content).
+void TFileCabFileListFrame::OnCreateFolderResult(TFileCabCreateFolderResultMsg& msg) {
+  if (msg.FileCabID != GetFileCabID() || msg.DoResult != 0) return;
+  TFileCabFolder* parent = RootFolder->FindFolder(msg.ParentFolderID);
+  if (parent == nullptr || !parent->Loaded) return;
+  auto folder = std::make_unique<TFileCabFolder>(parent);
+  if (!folder->LoadFromXml(msg.FolderXml) || folder->FolderID == kFileCabRootFolderID ||
+      RootFolder->FindFolder(folder->FolderID) != nullptr)
+    return;
+  parent->ChildList.Add(std::move(folder));
+  RebuildCrumbs();
+  if (parent == CurrentFolder) {
+    SortList();
+    UpdateCheckAll();
   }
 }
 

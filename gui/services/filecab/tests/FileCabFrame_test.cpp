@@ -349,6 +349,32 @@ TEST_F(FileCabFrame, ReportsForLoadedAndUnknownFoldersAreIgnored) {
   EXPECT_EQ(frame->lvFiles->model()->rowCount(), 5);
 }
 
+TEST_F(FileCabFrame, AFolderMadeElsewhereJoinsALoadedParentOnce) {
+  auto frame = NewFrame();
+  FillRoot();
+  auto push = [](int64_t cab, int64_t parent, int64_t id, int result = 0) {
+    TFileCabCreateFolderResultMsg msg;
+    msg.UserID = kBobId;
+    msg.FileCabID = cab;
+    msg.ParentFolderID = parent;
+    msg.FolderXml =
+        QStringLiteral("<folder id=\"%1\" name=\"New %1\" creator=\"9102\" createtime=\"1700000000\"/>")
+            .arg(id);
+    msg.DoResult = result;
+    WindowCtx().Bus().Send(msg);
+  };
+  push(kCabID, 0, 30);
+  push(kCabID, 0, 30);
+  push(kCabID, 0, 31, 1);
+  push(kCabID + 1, 0, 32);
+  push(kCabID, 1, 33);
+  EXPECT_EQ(frame->lvFiles->model()->rowCount(), 6);
+  ASSERT_NE(frame->RootFolder->FindFolder(30), nullptr);
+  EXPECT_EQ(frame->RootFolder->FindFolder(30)->ParentFolder, frame->RootFolder);
+  for (int64_t absent : {31, 32, 33}) EXPECT_EQ(frame->RootFolder->FindFolder(absent), nullptr) << absent;
+  EXPECT_EQ(frame->RowItem(1)->Name, QStringLiteral("New 30")) << "sorted among the folders";
+}
+
 TEST_F(FileCabFrame, KeyboardChecksOpensAndReachesTheCrumbs) {
   auto frame = NewFrame();
   FillRoot();

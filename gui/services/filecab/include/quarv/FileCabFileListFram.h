@@ -46,6 +46,7 @@ namespace quarv {
 
 class TFileCabBaseInfoModifiedMsg;
 class TFileCabBaseInfoReportMsg;
+class TFileCabCreateFolderResultMsg;
 class TFileCabFile;
 class TFileCabFolder;
 class TFileCabFolderContentReportMsg;
@@ -237,6 +238,7 @@ class TFileCabFileListFrame : public TBaseFrame {
   void OnBaseInfoReport(TFileCabBaseInfoReportMsg& msg);
   void OnBaseInfoModified(TFileCabBaseInfoModifiedMsg& msg);
   void OnFolderContentReport(TFileCabFolderContentReportMsg& msg);
+  void OnCreateFolderResult(TFileCabCreateFolderResultMsg& msg);
 
   // Owns the tree; the destructor detaches the rows from it first.
   std::unique_ptr<TFileCabFolder> m_root;
