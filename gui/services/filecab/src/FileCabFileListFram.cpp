@@ -249,6 +249,11 @@ TFileCabFileListFrame::~TFileCabFileListFrame() {
   WindowCtx().CmdSenders().FileCab().SubscribeEnd(FileCab->FileCabID);
   m_model->SetFolder(nullptr);
   m_model->Reload();
+  // The list goes while the frame is whole: its scroll bar and header still
+  // signal the frame as they are taken down.
+  QTreeView* list = lvFiles;
+  lvFiles = nullptr;
+  delete list;
 }
 
 void TFileCabFileListFrame::BuildActions() {
