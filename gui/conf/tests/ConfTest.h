@@ -31,6 +31,7 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/MyConfig.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
@@ -109,6 +110,7 @@ class ConfTest : public AppCoreTest {
 
   void TearDown() override {
     CloseAll();
+    ResetStringTables();
     SetSkin(TSkinObject::DefaultSkinName());
     AppCoreTest::TearDown();
   }

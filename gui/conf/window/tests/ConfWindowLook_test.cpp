@@ -35,6 +35,7 @@ TEST_F(ConfWindowLookTest, EveryTextIsTranslated) {
   EXPECT_EQ(palvotest::MissingLanguageKeys(form), QStringList());
   Free(form);
   palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+  ResetStringTables();
   form = Window(LayoutValue(cmleStandardFullScreen));
   EXPECT_EQ(palvotest::HanTexts(form), QStringList());
   EXPECT_EQ(form->acExitFullScreen->text(), QStringLiteral("Exit full screen"));
