@@ -643,6 +643,7 @@ bool TConfMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TConfMainForm::EnterDisconnectedState() {
   FDisconnected = true;
   if (FDisconnectFrame) return;
+  ++m_disconnections;
   TPalvoFormfn::ShowAndActivate(this);
   UpdateCaption();
   CloseAllVideoFrames();

@@ -97,11 +97,12 @@ struct TFullScreenPlacement {
 
 class TConfMainForm : public TBaseNoBorderForm {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "ConfID,MainLayout,FullScreen,Disconnected")
+  Q_CLASSINFO("ProbeProperties", "ConfID,MainLayout,FullScreen,Disconnected,Disconnections")
   Q_PROPERTY(qlonglong ConfID READ ConfID)
   Q_PROPERTY(int MainLayout READ MainLayout)
   Q_PROPERTY(bool FullScreen READ FullScreen)
   Q_PROPERTY(bool Disconnected READ Disconnected)
+  Q_PROPERTY(int Disconnections READ Disconnections)
 
  public:
   // Window messages of the conference window (the GUI's own block).
@@ -158,6 +159,9 @@ class TConfMainForm : public TBaseNoBorderForm {
   int MainLayout() const;
   bool FullScreen() const { return FFullScreen; }
   bool Disconnected() const { return FDisconnected; }
+  // How often the connection was lost while the window was open (a loss
+  // and its return may come between two looks of a watcher).
+  int Disconnections() const { return m_disconnections; }
 
   // ---- state tests read ----
   TConfDisconnectAlphaFrame* DisconnectFrame() const;
@@ -315,6 +319,7 @@ class TConfMainForm : public TBaseNoBorderForm {
   QBoxLayout* m_midColumn = nullptr;
   QBoxLayout* m_clientRow = nullptr;
   int m_pollingSteps = 0;
+  int m_disconnections = 0;
   // Bus messages handed to later work (kWmDeferred kind 3), by key.
   std::map<intptr_t, std::unique_ptr<TQMsg>> m_deferred;
   intptr_t m_nextDeferredKey = 1;
