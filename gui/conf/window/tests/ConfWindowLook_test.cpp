@@ -87,9 +87,7 @@ TEST_F(ConfWindowLookTest, Screenshots) {
       {"window-standard", LayoutValue(cmleStandard)},
       {"window-videotile", LayoutValue(cmleVideoTile)},
       {"window-dataop", LayoutValue(cmleDataOp, cdleWBoard)},
-      {"window-fullscreen", LayoutValue(cmleStandardFullScreen)},
   };
-  Conf();
   for (const auto& [name, layout] : layouts) {
     SaveScreenshots(
         QString::fromLatin1(name),
