@@ -1,6 +1,5 @@
 #include "ViewerProtocol.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,12 +116,6 @@ bool Channel::MakePair(Channel& host, Channel& viewer) {
   viewer.Close();
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return false;
-  // The viewer's end alone is inherited by the program started next.
-  if (::fcntl(fds[1], F_SETFD, 0) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
   host.m_fd = fds[0];
   viewer.m_fd = fds[1];
   return true;

@@ -104,9 +104,10 @@ class Channel {
   Channel(Channel&& other) noexcept;
   Channel& operator=(Channel&& other) noexcept;
 
-  // A new pair. The host's end is close-on-exec; the viewer's end is not, so
-  // that the started viewer inherits it (the host closes its copy after the
-  // start). False with both invalid when the system refuses.
+  // A new pair, both ends close-on-exec: the viewer's end reaches the viewer
+  // alone as a descriptor its starter keeps for it (office::Process), so no
+  // other child started meanwhile holds the channel open. False with both
+  // invalid when the system refuses.
   static bool MakePair(Channel& host, Channel& viewer);
 
   bool Valid() const { return m_fd >= 0; }

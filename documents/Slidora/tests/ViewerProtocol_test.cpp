@@ -70,9 +70,9 @@ TEST(SlidoraProtocol, BlocksWithoutAUsableAreaAreRefused) {
 TEST(SlidoraProtocol, ChannelDropsStrayPacketsAndEndsWithItsPeer) {
   Channel host, viewer;
   ASSERT_TRUE(Channel::MakePair(host, viewer));
-  // Only the viewer's end survives an exec.
+  // Neither end leaks into programs started meanwhile.
   EXPECT_NE(fcntl(host.Fd(), F_GETFD) & FD_CLOEXEC, 0);
-  EXPECT_EQ(fcntl(viewer.Fd(), F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(fcntl(viewer.Fd(), F_GETFD) & FD_CLOEXEC, 0);
 
   ShareBlock block;
   block.width = 640;
