@@ -246,8 +246,10 @@ void CPptData::EndViewer() {
     channel = std::move(m_channel);
     m_viewerEnded = true;
   }
-  if (process) process->Kill();
+  // The end of its channel ends the viewer in order (its LibreOffice and
+  // private profile go with it); one that does not end is killed.
   if (channel) channel->Shutdown();
+  if (process) process->Wait(kViewerExit);
   if (m_readerThread.joinable()) m_readerThread.join();
 }
 

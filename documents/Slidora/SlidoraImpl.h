@@ -52,6 +52,8 @@ inline constexpr milliseconds kReportWait{10000};
 inline constexpr milliseconds kOpenWait{5000};
 // The jump thread waits for the semaphore in slices of this.
 inline constexpr milliseconds kSemaphoreSlice{60000};
+// A viewer ends this long after its channel, or is killed.
+inline constexpr milliseconds kViewerExit{3000};
 // The default input-lock delay (SetNextPageDelayTime).
 inline constexpr int kDefaultLockDelay = 6;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -34,15 +35,19 @@ constexpr std::uint64_t kViewerWindow = 0x400001, kSlideWindow = 0x400002;
 // optionally ";quietafter:<n>" (answers nothing after n right clicks),
 // ";exitafter:<n>" (ends at right click n), ";placeonrepaint" (reports its
 // windows only when a repaint comes); or "die" (ends before its report) or
-// "close" (closes the channel and stays).
+// "close" (closes its side of the channel and waits for its end).
 int ScriptedViewer(int fd, const std::string& script) {
   Channel channel(fd);
   const auto block = channel.ReadBlock();
   if (!block) return 2;
   if (script == "die") return 1;
   if (script == "close") {
-    channel.Close();
-    for (;;) pause();
+    // Its side of the channel closed, it waits for Slidora to end it.
+    shutdown(fd, SHUT_WR);
+    Record r;
+    while (channel.Next(r) == Channel::Read::Record) {
+    }
+    return 0;
   }
   std::vector<int> effects;
   int quietAfter = -1, exitAfter = -1;
