@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "LibreOfficeShow.h"
 #include "ViewerLogic.h"
@@ -24,6 +25,8 @@ using namespace palvo;
 
 // Idle, the loop still looks at the focus this often.
 constexpr std::chrono::milliseconds kIdlePoll{250};
+// Starts of LibreOffice before Kronel gives up.
+constexpr int kStartAttempts = 2;
 
 int g_stopPipe[2] = {-1, -1};
 
@@ -41,12 +44,21 @@ int Run(int fd, const std::string& path) {
     ::poll(fds, 2, 0);
     return !(fds[0].revents & (POLLHUP | POLLERR)) && !(fds[1].revents & POLLIN);
   };
-  kronel::LibreOfficeShow show;
-  std::string why;
-  if (!show.Start(*block, path, stillThere, why)) {
-    std::fprintf(stderr, "Kronel: %s\n", why.c_str());
-    return 3;
+  // LibreOffice now and then ends during its first calls: a fresh one is
+  // started once more.
+  std::unique_ptr<kronel::LibreOfficeShow> started;
+  for (int attempt = 0; attempt < kStartAttempts && !started && stillThere(); ++attempt) {
+    auto candidate = std::make_unique<kronel::LibreOfficeShow>();
+    std::string why;
+    if (candidate->Start(*block, path, stillThere, why)) {
+      started = std::move(candidate);
+    } else {
+      std::fprintf(stderr, "Kronel: %s\n", why.c_str());
+      if (!candidate->Retryable()) return 3;
+    }
   }
+  if (!started) return 3;
+  kronel::LibreOfficeShow& show = *started;
   kronel::ViewerLogic logic(show, *block, [&](const viewer::Record& r) { channel.Send(r); });
   logic.ShowPlaced(show.ShowWindow(), show.ShowWindow());
   for (;;) {

@@ -142,6 +142,7 @@ struct LibreOfficeShow::State {
   Reference<presentation::XSlideShowController> controller;
   rtl::Reference<SlideEnds> ends;
   bool atEnd = false;  // past the last slide: the show's end screen
+  bool retryable = false;
   int slideWidth = 0;
   int slideHeight = 0;
 
@@ -169,6 +170,8 @@ LibreOfficeShow::LibreOfficeShow() : m_state(std::make_unique<State>()) {}
 LibreOfficeShow::~LibreOfficeShow() = default;
 
 std::uint64_t LibreOfficeShow::ShowWindow() const { return m_state->show; }
+
+bool LibreOfficeShow::Retryable() const { return m_state->retryable; }
 
 bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& path,
                             const std::function<bool()>& stillThere, std::string& why) {
@@ -232,6 +235,7 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
     return false;
   }
 
+  const char* stage = "connecting";
   try {
     ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + (program / "fundamentalrc").string()).c_str(), 1);
     Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
@@ -244,11 +248,13 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
       } catch (const connection::NoConnectException&) {
         if (std::chrono::steady_clock::now() > deadline || s.office.Poll() || !stillThere()) {
           why = "no connection to LibreOffice";
+          s.retryable = s.office.Poll().has_value();
           return false;
         }
         std::this_thread::sleep_for(kRetry);
       }
     }
+    stage = "making the show's window";
     s.desktop = frame::Desktop::create(s.context);
     Reference<awt::XToolkit2> toolkit = awt::Toolkit::create(s.context);
     Reference<awt::XSystemChildFactory> factory(toolkit, UNO_QUERY_THROW);
@@ -268,6 +274,7 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
     s.frame->setName("palvo_show");
     s.desktop->getFrames()->append(Reference<frame::XFrame>(s.frame, UNO_QUERY_THROW));
 
+    stage = "loading";
     uno::Sequence<beans::PropertyValue> args(2);
     args.getArray()[0].Name = "ReadOnly";
     args.getArray()[0].Value <<= true;
@@ -295,6 +302,7 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
       s.slideHeight = h;
     }
 
+    stage = "starting the show";
     Reference<presentation::XPresentationSupplier> supplier(s.document, UNO_QUERY_THROW);
     s.presentation.set(supplier->getPresentation(), UNO_QUERY_THROW);
     Reference<beans::XPropertySet> settings(s.presentation, UNO_QUERY_THROW);
@@ -324,7 +332,8 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
       if (!before.count(w)) s.show = w;
     }
   } catch (const uno::Exception& e) {
-    why = std::string("LibreOffice: ") + e.Message.toUtf8().getStr();
+    why = std::string("LibreOffice, ") + stage + ": " + e.Message.toUtf8().getStr();
+    s.retryable = true;
     return false;
   }
   if (!s.show) {

@@ -27,6 +27,8 @@ class LibreOfficeShow : public SlideShowController {
   // False, with why, when there is no show.
   bool Start(const viewer::ShareBlock& block, const std::string& path,
              const std::function<bool()>& stillThere, std::string& why);
+  // After a failed Start: LibreOffice itself went away (a new one may work).
+  bool Retryable() const;
   // The X11 window the show draws in.
   std::uint64_t ShowWindow() const;
 

@@ -63,7 +63,9 @@ void ViewerLogic::OnCommand(const Record& r, TimePoint now) {
       }
       return;
     default:
-      PALVO_LOG_ERROR("Kronel: unknown command %u dropped", r.message);
+      if (!m_loggedUnknown)
+        PALVO_LOG_ERROR("Kronel: unknown command %u dropped; later ones silently", r.message);
+      m_loggedUnknown = true;
   }
 }
 

@@ -84,6 +84,7 @@ class ViewerLogic {
   int m_prevPage = 0;
   int m_repeat[4] = {0, 0, 0, 0};
   std::string m_typed;
+  bool m_loggedUnknown = false;
 
   // The settle check.
   bool m_armed = false;

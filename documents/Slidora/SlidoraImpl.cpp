@@ -202,8 +202,8 @@ int CPptData::StartViewer(const std::string& program, const std::string& path, i
   m_readerThread = std::thread([this, channel, generation, program, path, process, &started,
                                 end = std::move(viewerEnd)]() mutable {
     std::string error;
-    const bool ok =
-        !program.empty() && process->Start({program, FdArgument(end.Fd()), path}, {}, {}, &error, {end.Fd()});
+    const bool ok = !program.empty() && process->Start({program, FdArgument(end.Fd()), path}, {},
+                                                       ViewerOutput(m_id, generation), &error, {end.Fd()});
     // Our copy of the viewer's end goes, so that the viewer's end is seen.
     end.Close();
     if (!ok) SLIDORA_TRACE("T:CreateProcess error=%s", error.empty() ? "no viewer program" : error.c_str());
@@ -775,6 +775,15 @@ std::string ViewerProgram() {
   if (!::dladdr(reinterpret_cast<void*>(&ViewerProgram), &info) || !info.dli_fname) return {};
   const std::filesystem::path library = std::filesystem::absolute(info.dli_fname);
   return office::FindProgram((library.parent_path() / "Kronel").string());
+}
+
+std::string ViewerOutput([[maybe_unused]] int id, [[maybe_unused]] unsigned generation) {
+#if PALVO_SLIDE_VIEWER_OVERRIDE
+  if (const char* log = std::getenv("PALVO_SLIDE_VIEWER_LOG"); log && *log == '/')
+    return std::string(log) + "." + std::to_string(::getpid()) + "." + std::to_string(id) + "." +
+           std::to_string(generation);
+#endif
+  return {};
 }
 
 int Open(int* id, msgwin::Handle host, int x, int y, int width, int height, const char16_t* fileName) {

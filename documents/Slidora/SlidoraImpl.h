@@ -229,6 +229,9 @@ void SetLockDelay(int delay);
 // The viewer program: PALVO_SLIDE_VIEWER in test builds when set, else
 // Kronel beside this library.
 std::string ViewerProgram();
+// Where the viewer's own output goes: in test builds a file per viewer named
+// after PALVO_SLIDE_VIEWER_LOG when it is set, else nowhere.
+std::string ViewerOutput(int id, unsigned generation);
 
 int Open(int* id, msgwin::Handle host, int x, int y, int width, int height, const char16_t* fileName);
 int Close(int id);
