@@ -271,3 +271,40 @@ TEST(SlidoraLibreOffice, LiveShowStepsInAQtHostAndEndsWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an X11 host window or display, Kronel ends before it reports a
+// window: OpenPptFile answers 4 and the GUI keeps its page pictures.
+TEST(SlidoraLibreOffice, WithoutX11TheAnswerIsFour) {
+  const char* bin = std::getenv("PALVO_BIN_DIR");
+  ASSERT_TRUE(bin);
+  setenv("PALVO_SLIDE_VIEWER", (fs::path(bin) / "Kronel").c_str(), 1);
+  const fs::path dir = fs::temp_directory_path() / ("palvo-nox-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string file = (dir / "show.pptx").string();
+  ASSERT_TRUE(palvo::docfixtures::WritePptx(file, palvo::docfixtures::PptxOptions{}));
+  const std::u16string path = QString::fromStdString(file).toStdU16String();
+  struct Case {
+    const char* what;
+    std::uint64_t nativeWindow;
+    const char* display;
+  } cases[] = {{"no native window", 0, ":0"}, {"no display", 0x2a00007, nullptr}};
+  for (const auto& c : cases) {
+    if (c.display) {
+      setenv("DISPLAY", c.display, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    const mw::Handle host = mw::CreateCallbackWindow([](mw::Message&) {});
+    mw::SetNativeWindow(host, c.nativeWindow);
+    int id = 0;
+    EXPECT_EQ(OpenPptFile(&id, host, 0, 0, 800, 600, path.c_str()), kSlidoraNoViewer) << c.what;
+    EXPECT_EQ(id, 0) << c.what;
+    mw::DestroyWindow(host);
+  }
+  unsetenv("DISPLAY");
+  fs::remove_all(dir);
+}
+
+}  // namespace
