@@ -154,6 +154,8 @@ void CPptData::MessageThread(std::promise<msgwin::Handle>* ready) {
 
 int CPptData::StartViewer(const std::string& program, const std::string& path, int x, int y, int width,
                           int height) {
+  std::lock_guard life(m_lifeMutex);
+  if (m_stop) return kSlidoraNoViewer;
   EndViewer();
   auto channel = std::make_shared<Channel>();
   Channel viewerEnd;
@@ -254,6 +256,7 @@ void CPptData::EndViewer() {
 }
 
 void CPptData::Stop() {
+  std::lock_guard life(m_lifeMutex);
   {
     std::lock_guard lock(m_mutex);
     if (m_stop.exchange(true)) return;

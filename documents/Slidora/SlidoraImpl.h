@@ -175,11 +175,14 @@ class CPptData {
   void OnPageReport(std::uint64_t wParam, std::int64_t lParam);
   void OnStepOver(std::uint64_t wParam, std::int64_t lParam);
   void OnViewerEnded(unsigned generation);
-  void EndViewer();
+  void EndViewer();  // m_lifeMutex held
 
   const int m_id;
   std::atomic<msgwin::Handle> m_host;
 
+  // One start or end of the viewer at a time (a reopen and a close of the
+  // same presentation from two threads); taken before m_mutex.
+  std::mutex m_lifeMutex;
   // Guards everything below up to the threads.
   std::mutex m_mutex;
   int m_currentPage = 1;
