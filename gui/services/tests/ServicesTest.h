@@ -81,6 +81,7 @@ class ServicesTest : public AppCoreTest {
     };
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    BeforeLogIn();
     LogIn(kMyId, kNow, 1, QStringLiteral("db1"));
     TUser* me = m_app->Me();
     me->BaseInfo().Nickname = QStringLiteral("Alice");
@@ -92,6 +93,9 @@ class ServicesTest : public AppCoreTest {
     carol = NewMobileUser(kCarolId, QStringLiteral("Carol"), kCarolMobile);
     SetSkin(TSkinObject::DefaultSkinName());
   }
+
+  // What a fixture installs before the login (the settings hook, say).
+  virtual void BeforeLogIn() {}
 
   void TearDown() override {
     while (TSMSMainForm* form = TQuarvVclfn::FindForm<TSMSMainForm>()) delete form;
