@@ -29,7 +29,7 @@ namespace quarv {
 
 namespace {
 // Around the client area's content.
-constexpr int kBorder = 14;
+constexpr int kContactBorder = 14;
 // The link colour of the GUI ($D79201 as 0x00BBGGRR: RGB 01 92 D7).
 constexpr char kLinkStyle[] = "QPushButton { color: #0192D7; border: none; text-align: left; padding: 0; }";
 const QString kPhonePicture = QStringLiteral("Phone/PhoneFriend.png");
@@ -42,8 +42,8 @@ TAddPhoneFriendForm::TAddPhoneFriendForm(QWidget* owner) : TBaseDialogForm(owner
   resize(kClientWidth, kClientHeight + kBarHeight);
 
   auto* layout = new QHBoxLayout(pnlBkClient);
-  layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder / 2);
-  layout->setSpacing(kBorder);
+  layout->setContentsMargins(kContactBorder, kContactBorder, kContactBorder, kContactBorder / 2);
+  layout->setSpacing(kContactBorder);
   auto* fields = new QGridLayout();
   fields->setHorizontalSpacing(6);
   fields->setVerticalSpacing(8);

@@ -55,14 +55,14 @@ namespace quarv {
 namespace {
 // A contact that is only a name and numbers.
 constexpr int kDialerPhoneContactType = 3;
-constexpr int kAvatarSide = 96;
-constexpr int kTabHeight = 32;
-constexpr int kVolumeIconSide = 22;
-const char* const kKeyCaptions[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
+constexpr int kDialerAvatarSide = 96;
+constexpr int kDialerTabHeight = 32;
+constexpr int kDialerVolumeIconSide = 22;
+const char* const kDialerKeyCaptions[12] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#"};
 
-TSipCmdSender& Sip() { return WindowCtx().CmdSenders().Sip(); }
+TSipCmdSender& DialerSip() { return WindowCtx().CmdSenders().Sip(); }
 
-QToolButton* BarButton(QWidget* parent, const char* name) {
+QToolButton* DialerBarButton(QWidget* parent, const char* name) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setAutoRaise(true);
@@ -179,7 +179,7 @@ TPhoneMainForm::TPhoneMainForm(QWidget* owner) : TBaseForm(owner) {
 TPhoneMainForm::~TPhoneMainForm() {
   WindowCtx().Bus().RemoveListener(this);
   // A call must not outlive its window.
-  if (m_state != TCallState::Idle && !m_callURI.isEmpty()) Sip().CloseChat(m_callURI);
+  if (m_state != TCallState::Idle && !m_callURI.isEmpty()) DialerSip().CloseChat(m_callURI);
   StopRing();
 }
 
@@ -188,7 +188,7 @@ TPhoneMainForm::~TPhoneMainForm() {
 void TPhoneMainForm::BuildTabs() {
   pnlTabs = new QWidget(this);
   pnlTabs->setObjectName(QStringLiteral("pnlTabs"));
-  pnlTabs->setFixedHeight(kTabHeight);
+  pnlTabs->setFixedHeight(kDialerTabHeight);
   pnlTabs->setAttribute(Qt::WA_StyledBackground);
   skinseam::Attach(pnlTabs, QStringLiteral("IMTABPAGEPANEL"));
   auto* row = new QHBoxLayout(pnlTabs);
@@ -201,7 +201,7 @@ void TPhoneMainForm::BuildTabs() {
   QFont small = font();
   small.setPointSize(10);
   for (int i = kDialedList; i <= kMissedList; ++i) {
-    QToolButton* button = BarButton(pnlTabs, names[i]);
+    QToolButton* button = DialerBarButton(pnlTabs, names[i]);
     button->setCheckable(true);
     button->setFont(small);
     skinseam::Attach(button, QStringLiteral("IMTABPAGEBTN"));
@@ -234,7 +234,7 @@ void TPhoneMainForm::BuildDialPad() {
   keys.setPointSize(14);
   for (int i = 0; i < 12; ++i) {
     auto* key = new QToolButton(pnlDial);
-    const QString caption = QLatin1String(kKeyCaptions[i]);
+    const QString caption = QLatin1String(kDialerKeyCaptions[i]);
     key->setObjectName(QStringLiteral("btnNumber%1")
                            .arg(i == 9    ? QStringLiteral("Star")
                                 : i == 11 ? QStringLiteral("Sharp")
@@ -259,7 +259,7 @@ void TPhoneMainForm::BuildCallView() {
   column->setSpacing(10);
   imgCallingAvatar = new QLabel(pnlCalling);
   imgCallingAvatar->setObjectName(QStringLiteral("imgCallingAvatar"));
-  imgCallingAvatar->setFixedSize(kAvatarSide, kAvatarSide);
+  imgCallingAvatar->setFixedSize(kDialerAvatarSide, kDialerAvatarSide);
   // White, 16 points; the name in bold.
   QFont big = QApplication::font();
   big.setPointSize(16);
@@ -287,7 +287,7 @@ void TPhoneMainForm::BuildCallView() {
     button = new QToolButton(pnlCalling);
     button->setObjectName(QLatin1String(buttonName));
     button->setAutoRaise(true);
-    button->setIconSize(QSize(kVolumeIconSide, kVolumeIconSide));
+    button->setIconSize(QSize(kDialerVolumeIconSide, kDialerVolumeIconSide));
     slider = new TVolumeTrackBar(pnlCalling);
     slider->setObjectName(QLatin1String(sliderName));
     slider->setRange(0, 100);
@@ -300,12 +300,12 @@ void TPhoneMainForm::BuildCallView() {
   volume(btnMicVolume, trbMicVolume, "btnMicVolume", "trbMicVolume");
   connect(btnSpkVolume, &QToolButton::clicked, this, [this] {
     m_speakerMuted = !m_speakerMuted;
-    Sip().MuteSpeaker(m_speakerMuted);
+    DialerSip().MuteSpeaker(m_speakerMuted);
     UpdateVolumeControls();
   });
   connect(btnMicVolume, &QToolButton::clicked, this, [this] {
     m_micMuted = !m_micMuted;
-    Sip().MuteMic(m_micMuted);
+    DialerSip().MuteMic(m_micMuted);
     UpdateVolumeControls();
   });
 }
@@ -317,13 +317,13 @@ void TPhoneMainForm::BuildBottomBar() {
   pnlBottom->setAttribute(Qt::WA_StyledBackground);
   skinseam::Attach(pnlBottom, QStringLiteral("STATUSBAR"));
   QFont small = QApplication::font();
-  btnDialPanel = BarButton(pnlBottom, "btnDialPanel");
+  btnDialPanel = DialerBarButton(pnlBottom, "btnDialPanel");
   btnDialPanel->setCheckable(true);
-  btnContacts = BarButton(pnlBottom, "btnContacts");
-  btnCall = BarButton(pnlBottom, "btnCall");
-  btnSendSMS = BarButton(pnlBottom, "btnSendSMS");
-  btnAddFriend = BarButton(pnlBottom, "btnAddFriend");
-  btnCloseChat = BarButton(pnlBottom, "btnCloseChat");
+  btnContacts = DialerBarButton(pnlBottom, "btnContacts");
+  btnCall = DialerBarButton(pnlBottom, "btnCall");
+  btnSendSMS = DialerBarButton(pnlBottom, "btnSendSMS");
+  btnAddFriend = DialerBarButton(pnlBottom, "btnAddFriend");
+  btnCloseChat = DialerBarButton(pnlBottom, "btnCloseChat");
   // Every shown button gets an equal share of the bar.
   auto* row = new QHBoxLayout(pnlBottom);
   row->setContentsMargins(0, 0, 0, 0);
@@ -545,13 +545,13 @@ void TPhoneMainForm::ShowCallView(const QString& stateText) {
   m_callName = name;
   const QImage avatar =
       user != nullptr ? user->GetBigAvatar().GetGPImage() : IconsForm().GetPhoneFriendAvatar().GetGPImage();
-  QImage round(kAvatarSide, kAvatarSide, QImage::Format_ARGB32);
+  QImage round(kDialerAvatarSide, kDialerAvatarSide, QImage::Format_ARGB32);
   round.fill(Qt::transparent);
   {
     QPainter g(&round);
     g.setRenderHint(QPainter::Antialiasing);
     g.setRenderHint(QPainter::SmoothPixmapTransform);
-    TPalvofn::DrawAvatar(g, avatar, QRectF(0, 0, kAvatarSide, kAvatarSide));
+    TPalvofn::DrawAvatar(g, avatar, QRectF(0, 0, kDialerAvatarSide, kDialerAvatarSide));
   }
   imgCallingAvatar->setPixmap(QPixmap::fromImage(round));
   lblCallingName->setText(name);
@@ -603,8 +603,8 @@ void TPhoneMainForm::UpdateVolumeControls() {
 void TPhoneMainForm::ResetMutes() {
   m_micMuted = false;
   m_speakerMuted = false;
-  Sip().MuteMic(false);
-  Sip().MuteSpeaker(false);
+  DialerSip().MuteMic(false);
+  DialerSip().MuteSpeaker(false);
 }
 
 // ---- the number box ----
@@ -621,7 +621,7 @@ void TPhoneMainForm::NumberTyped(const QString& text) {
       PlayDialerSound(sounds.PhoneKeySoundFile, false);
   }
   // While talking every character but backspace also goes to the other side.
-  if (m_state == TCallState::Talking && !text.isEmpty()) Sip().SecondDial(m_callURI, text);
+  if (m_state == TCallState::Talking && !text.isEmpty()) DialerSip().SecondDial(m_callURI, text);
 }
 
 // ---- calls ----
@@ -649,7 +649,7 @@ void TPhoneMainForm::Dial(const QString& number) {
   m_incoming = false;
   SetState(TCallState::Calling);
   m_callURI = number.trimmed();
-  Sip().InviteChat(m_callURI);
+  DialerSip().InviteChat(m_callURI);
   ResetMutes();
   ShowCallView(ResCallStateStarting.Text());
   btnCall->hide();
@@ -685,7 +685,7 @@ void TPhoneMainForm::OnSipInvite(TSipImChatInviteMsg& msg) {
 }
 
 void TPhoneMainForm::Answer() {
-  Sip().AcceptChat(m_callURI);
+  DialerSip().AcceptChat(m_callURI);
   StopRing();
   m_callTick = NowMs();
   TPhone* phone = AnsweredList->AddRecentPhone(m_callURI, m_callName, 0);
@@ -763,7 +763,7 @@ void TPhoneMainForm::OnFailure(TSipImChatFailureMsg& msg) {
 void TPhoneMainForm::btnCloseChatClick() {
   if (m_state == TCallState::Idle) return;
   m_hangingUp = true;
-  Sip().CloseChat(m_callURI);
+  DialerSip().CloseChat(m_callURI);
   StopRing();
   tmHangUp->Start();
 }
@@ -1044,11 +1044,22 @@ bool TPhoneMainForm::eventFilter(QObject* watched, QEvent* event) {
         this,
         [this, slider] {
           if (slider == trbMicVolume)
-            Sip().SetMicMaxVolume(slider->value());
+            DialerSip().SetMicMaxVolume(slider->value());
           else
-            Sip().SetSpeakerMaxVolume(slider->value());
+            DialerSip().SetSpeakerMaxVolume(slider->value());
         },
         Qt::QueuedConnection);
+  }
+  // The dial pad's keys typed on a list go to the number box, not to the
+  // list's type-ahead.
+  if (qobject_cast<TPhoneListBox*>(watched) != nullptr && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (key->modifiers() == Qt::NoModifier && text.size() == 1 &&
+        (text[0].isDigit() || text == QLatin1String("*") || text == QLatin1String("#"))) {
+      keyPressEvent(key);
+      return true;
+    }
   }
   if (auto* list = qobject_cast<TPhoneListBox*>(watched);
       list != nullptr && event->type() == QEvent::KeyPress &&

@@ -16,7 +16,7 @@ namespace quarv {
 namespace {
 // Registered users and phone contacts.
 constexpr unsigned kPickedAccountTypes = (1u << 1) | (1u << 3);
-constexpr int kBottomHeight = 56;
+constexpr int kChooserBottomHeight = 56;
 }  // namespace
 
 TPhoneSelectUserForm::TPhoneSelectUserForm(QWidget* owner) : TBaseDialogForm(owner) {
@@ -34,7 +34,7 @@ TPhoneSelectUserForm::TPhoneSelectUserForm(QWidget* owner) : TBaseDialogForm(own
   frmSelUsers->pnlSelUsers->hide();
   pnlBottom = new QWidget(pnlBkClient);
   pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-  pnlBottom->setFixedHeight(kBottomHeight);
+  pnlBottom->setFixedHeight(kChooserBottomHeight);
   rbNumber1 = new QRadioButton(pnlBottom);
   rbNumber1->setObjectName(QStringLiteral("rbNumber1"));
   rbNumber2 = new QRadioButton(pnlBottom);

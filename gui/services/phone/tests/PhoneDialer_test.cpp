@@ -13,11 +13,13 @@
 
 #include "PhoneTest.h"
 #include "RecordingSoundOutput.h"
+#include "quarv/AddPhoneFriendFrm.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MyConfig.h"
+#include "quarv/NormalUserListBox.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/Phone.h"
@@ -251,9 +253,10 @@ TEST_F(PhoneDialerTest, DigitsWhileTalkingGoToTheOtherSideOneEach) {
                                QStringLiteral("SipSecondDial(%1|#)").arg(kBobMobile),
                                QStringLiteral("SipSecondDial(%1|*)").arg(kBobMobile)}));
   EXPECT_EQ(sounds, (QStringList{kKey, kKey, kKey, kKey, kKey})) << "each key sounds, backspace too";
-  // Idle, the keys fill the box and send nothing.
+  // Idle, the keys fill the box and send nothing, typed on a list too.
   Closed(kBobMobile);
-  EXPECT_EQ(Requests([&] { QTest::keyClicks(form, QStringLiteral("0755")); }), QStringList());
+  form->DialedList->setFocus();
+  EXPECT_EQ(Requests([&] { QTest::keyClicks(form->DialedList, QStringLiteral("0755")); }), QStringList());
   EXPECT_EQ(form->edtNumber->text(), QStringLiteral("0755"));
   form->btnBkSp->click();
   EXPECT_EQ(form->edtNumber->text(), QStringLiteral("075"));
@@ -460,6 +463,43 @@ TEST_F(PhoneDialerTest, TheListsFollowTheContactsAndTheirMenuTheEntry) {
   bob->BaseInfo().Nickname = QStringLiteral("Bobby");
   m_app->Bus().Send(renamed);
   EXPECT_EQ(form->DialedList->Phones().GetItem(0)->UserName, QStringLiteral("Bobby"));
+}
+
+TEST_F(PhoneDialerTest, AnEntryBecomesANewContactOrANumberOfOne) {
+  TPhoneMainForm* form = Open();
+  form->edtNumber->setText(kStranger);
+  form->btnCall->click();
+  Closed(kStranger);
+  form->DialedList->DrawOptions().SetSelected(form->DialedList->Phones().GetItem(0));
+  form->ListMenu(form->DialedList);
+  // "加为好友": the contact dialog with the number as the mobile one.
+  InModalLoop([] {
+    auto* dialog = TQuarvVclfn::FindForm<TAddPhoneFriendForm>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->edtMobilePhone->text(), kStranger);
+    dialog->edtUsername->setText(QStringLiteral("Quinn"));
+    dialog->btnOk->click();
+  });
+  QStringList made = Requests([&] { form->acCreatePhoneFriend->trigger(); });
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(made[0].startsWith(QStringLiteral("ImCreatePhoneFriend("))) << made[0].toStdString();
+  EXPECT_TRUE(made[0].contains(QStringLiteral("mobilephone=\"%1\"").arg(kStranger))) << made[0].toStdString();
+  EXPECT_TRUE(made[0].contains(QStringLiteral("username=\"Quinn\""))) << made[0].toStdString();
+  // "添加到联系人": the number replaces Pat's mobile number.
+  form->ListMenu(form->DialedList);
+  InModalLoop([] {
+    auto* chooser = TQuarvVclfn::FindForm<TPhoneAddFriendToForm>();
+    ASSERT_NE(chooser, nullptr);
+    chooser->lbUsers->setFocus();
+    QTest::keyClick(chooser->lbUsers, Qt::Key_Down);
+    chooser->btnOk->click();
+  });
+  made = Requests([&] { form->acUpdatePhoneFriend->trigger(); });
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(made[0].startsWith(QStringLiteral("ImUpdatePhoneFriend(%1|").arg(kPatId)))
+      << made[0].toStdString();
+  EXPECT_EQ(pat->BaseInfo().Mobile, kStranger);
+  EXPECT_EQ(form->DialedList->Phones().GetItem(0)->UserName, QStringLiteral("Pat")) << "the lists follow";
 }
 
 TEST_F(PhoneDialerTest, TheOpenersReachOneWindow) {

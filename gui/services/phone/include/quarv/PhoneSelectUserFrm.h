@@ -22,6 +22,8 @@ class TUIOwnerComponentDestroyingMsg;
 
 class TPhoneSelectUserForm : public TBaseDialogForm {
   Q_OBJECT
+  Q_CLASSINFO("ProbeProperties", "ChosenNumber")
+  Q_PROPERTY(QString ChosenNumber READ ChosenNumber)
 
  public:
   static constexpr int kClientWidth = 300;
