@@ -50,6 +50,13 @@
 #                   the conversations page shows the bubble as sent;
 #   sms-received    the SMS server delivers alice an SMS from a third
 #                   number; the conversations page opens its conversation;
+#   phone-calling   alice opens the dialer from her main window's phone
+#                   button with the keyboard, chooses bob's number through
+#                   "选择联系人" and calls it: the call view shows "正在呼叫..."
+#                   with bob's name (call-phone.py);
+#   phone-dialled   she hangs up; no part of the system carries the call, so
+#                   the dialer returns to idle after its hang-up limit and
+#                   the dialled list shows the call;
 #   conference      alice enters the conference bob sits in from her
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
@@ -440,6 +447,15 @@ if [[ "$answer" != *'"ok":true'* ]]; then
 fi
 await_probe 60 "the received SMS in its conversation" '"objectName":"SMSHistoryListBox","rows":\["Running late'
 shot sms-received "the conversations page at the SMS delivered from 13700001111"
+
+stage phone-calling
+rm -f "$shots/phone-calling.png" "$shots/phone-dialled.png"
+if ! python3 "$here/call-phone.py" "$probe" "$palvo_pid" "Bob Wang" "$shots/phone-calling.png" \
+  "$shots/phone-dialled.png"; then
+  echo "alice could not call bob and hang up" >&2
+  exit 1
+fi
+echo "stage phone-dialled"
 
 stage conference
 # alice enters the conference bob sits in from her conferences tab.
