@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "palvo/Log.h"
+#include "util/ModuleFolder.h"
 #include "xml/BufferParser.h"
 #include "xml/Element.h"
 
@@ -133,6 +134,13 @@ std::optional<PtzCommand> ParseCommandText(std::string_view text) {
     return std::nullopt;
   }
   return command;
+}
+
+std::string ShippedDataFolder(const char* fileName) {
+  const std::string own = palvo::util::ModuleFolderOf(reinterpret_cast<const void*>(&ShippedDataFolder));
+  struct stat info {};
+  if (stat((own + fileName).c_str(), &info) == 0) return own;
+  return own + "../share/palvo/";
 }
 
 int CameraTypeOfName(std::string_view name) {

@@ -49,6 +49,10 @@ SerialConfig ParseSerialConfig(std::string_view text);
 // with more bytes than a port takes; nullopt for a text without bytes.
 std::optional<PtzCommand> ParseCommandText(std::string_view text);
 
+// The shipped-data folder that holds fileName: the module's own folder (the
+// build tree), else its "../share/palvo/" (an installation); with its "/".
+std::string ShippedDataFolder(const char* fileName);
+
 // 1 to 8 for the names of the supported models, 0 for any other.
 int CameraTypeOfName(std::string_view name);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OptrelTestLog.h"
+#include "PtyLine.h"
 #include "SerialPort.h"
 #include "TestMedia.h"
 
@@ -148,52 +149,25 @@ TEST_F(OptrelPtzFile, BrokenAndOddFilesKeepWhatTheyHold) {
   EXPECT_NE(log.find("CamPtz error: "), std::string::npos);
 }
 
-// A pseudo-terminal pair; COM1 is the slave side, through a link in a
-// folder of the test's.
+// The line is a pseudo-terminal pair.
 class OptrelPtzLine : public optrel::test::LoggedSuite {
  protected:
-  void SetUp() override {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(m_master, 0);
-    ASSERT_EQ(grantpt(m_master), 0);
-    ASSERT_EQ(unlockpt(m_master), 0);
-    m_folder = std::make_unique<mediolo::test::TempDir>();
-    std::filesystem::create_symlink(ptsname(m_master), m_folder->File("tty0"));
-  }
-  void TearDown() override {
-    if (m_master >= 0) close(m_master);
-  }
-  std::string Pattern() const { return m_folder->File("tty%d"); }
+  std::string Pattern() const { return m_line.Pattern(); }
   std::string WriteFile(const std::string& text) const {
-    std::ofstream(m_folder->File(optrel::kCamCtrlFileName)) << text;
-    return m_folder->Path() + "/";
+    std::ofstream(m_line.Folder().File(optrel::kCamCtrlFileName)) << text;
+    return m_line.Folder().Path() + "/";
   }
-
-  // The next count bytes the master side receives; fewer when none come
-  // within a long wait.
-  Bytes Read(std::size_t count) const {
-    Bytes bytes;
-    while (bytes.size() < count) {
-      pollfd in{m_master, POLLIN, 0};
-      if (poll(&in, 1, 10000) <= 0) break;
-      std::uint8_t buffer[512];
-      const ssize_t got = read(m_master, buffer, std::min(sizeof buffer, count - bytes.size()));
-      if (got <= 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return bytes;
-  }
+  Bytes Read(std::size_t count) const { return m_line.Read(count); }
 
   termios SlaveSettings() const {
-    const int slave = open(m_folder->File("tty0").c_str(), O_RDWR | O_NOCTTY);
+    const int slave = open(m_line.Folder().File("tty0").c_str(), O_RDWR | O_NOCTTY);
     termios settings{};
     EXPECT_EQ(tcgetattr(slave, &settings), 0);
     close(slave);
     return settings;
   }
 
-  int m_master = -1;
-  std::unique_ptr<mediolo::test::TempDir> m_folder;
+  optrel::test::PtyLine m_line;
 };
 
 TEST_F(OptrelPtzLine, ShippedCommandsReachTheLineByteForByte) {
@@ -285,7 +259,7 @@ TEST_F(OptrelPtzLine, TheLineSettingsOfTheModel) {
 }
 
 TEST_F(OptrelPtzLine, APortThatDoesNotExistOpensNothing) {
-  CSerialPort port(m_folder->File("none%d"));
+  CSerialPort port(m_line.Folder().File("none%d"));
   EXPECT_FALSE(port.InitPort(3, 9600, 'N', 8, 0, optrel::kEventRxChar, 512, 1000, 0, 1000, 0, 1000));
   EXPECT_FALSE(port.HasWorker());
   EXPECT_FALSE(port.IsOpen());
@@ -332,14 +306,14 @@ TEST_F(OptrelPtzLine, FreeingAnOpenPortEndsItsWorkerAndClosesTheLine) {
   ASSERT_TRUE(port->InitPort(1, 9600, 'N', 8, 0, optrel::kEventRxChar, 512, 1000, 0, 1000, 0, 1000));
   // What the camera answers is drained without being asked for.
   const std::uint8_t answer[] = {0x90, 0x41, 0xFF};
-  ASSERT_EQ(write(m_master, answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+  ASSERT_EQ(write(m_line.Master(), answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
   const std::uint8_t command[] = {0x81, 0x01, 0xFF};
   EXPECT_TRUE(port->Write(command, sizeof command));
   EXPECT_EQ(Read(3), (Bytes{0x81, 0x01, 0xFF}));
   port.reset();
   EXPECT_NE(optrel::test::ReadLog().find("COM1 Serial port thread ended"), std::string::npos);
   // The slave side is closed: the master sees the hang-up.
-  pollfd hangup{m_master, POLLIN, 0};
+  pollfd hangup{m_line.Master(), POLLIN, 0};
   ASSERT_EQ(poll(&hangup, 1, 10000), 1);
   EXPECT_NE(hangup.revents & POLLHUP, 0);
 }
