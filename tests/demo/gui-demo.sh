@@ -49,7 +49,10 @@
 #                   (send-sms.py); the SMS server accepts both numbers and
 #                   the conversations page shows the bubble as sent;
 #   sms-received    the SMS server delivers alice an SMS from a third
-#                   number; the conversations page opens its conversation.
+#                   number; the conversations page opens its conversation;
+#   chat            a double click on bob in the friends tab opens his chat
+#                   window with his offline welcome from the history
+#                   (open-chat.py).
 set -euo pipefail
 
 usage() {
@@ -218,6 +221,9 @@ What to look at:
   - the SMS button of the main window opens the SMS window: an SMS to
     carol's mobile number (13800000003) or any other number is accepted by
     the stand-in's SMS server, and its bubble shows as sent.
+  - a double click on bob in the friends tab opens his chat window: his
+    avatar, name and signature, his offline welcome from the history, and
+    his information at the side;
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
@@ -418,6 +424,14 @@ if [[ "$answer" != *'"ok":true'* ]]; then
 fi
 await_probe 60 "the received SMS in its conversation" '"objectName":"SMSHistoryListBox","rows":\["Running late'
 shot sms-received "the conversations page at the SMS delivered from 13700001111"
+
+stage chat
+rm -f "$shots/chat.png"
+if ! python3 "$here/open-chat.py" "$probe" "$palvo_pid" "$shots/chat.png" "Welcome to the Palvo demo!"; then
+  echo "a double click on bob did not open his chat with the welcome" >&2
+  exit 1
+fi
+echo "screenshot: $shots/chat.png (alice's chat window with bob, his welcome from the history)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -652,6 +652,8 @@ void TIMPrivateChatForm::LoadHistory() {
   TUserDB* db = WindowCtx().MyUserDB();
   // A department's talk is not kept: nothing to show.
   if (db == nullptr || !THistoriesTable::IsValidConversation(m_groupType, m_toUserId, m_groupId)) return;
+  // A message stored just now (the one this window was made for) is still queued.
+  db->Flush();
   THistoryRecordList list;
   db->HistoriesTable().LoadLatest(m_groupType, kHistoryRows, list, m_toUserId, m_groupId);
   for (int i = list.GetCount() - 1; i >= 0; --i) m_recvView->AddHistoryRecord(*list.GetItem(i));
