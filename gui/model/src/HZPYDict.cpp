@@ -1,6 +1,8 @@
 #include "quarv/HZPYDict.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "quarv/QuarvPaths.h"
@@ -16,32 +18,78 @@ bool HasWideCharacter(const QString& text) {
   return false;
 }
 
+// How many characters a and b have in common from their starts, at most n.
+inline qsizetype CommonPrefix(const QChar* a, const QChar* b, qsizetype n) {
+  qsizetype k = 0;
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
 // Whether the keyword occurs in some spelling made by choosing one entry per
-// node, entries lower-cased: the states are how much of the keyword a
-// spelling up to the current node ends with.
-bool WalkReadings(const std::vector<const QStringList*>& nodes, const QString& keyword) {
-  std::vector<char> matched(static_cast<size_t>(keyword.size()) + 1, 0);
-  for (const QStringList* entries : nodes) {
-    std::vector<char> next(matched.size(), 0);
-    for (const QString& raw : *entries) {
-      const QString entry = raw.toLower();
+// character, entries lower-cased. The state is the set of lengths d such
+// that a spelling up to the current character ends with the keyword's
+// first d characters; a keyword longer than the set's bits keeps it in a
+// list of flags instead.
+template <typename TStates>
+bool WalkReadings(const THZPYDict::TTextReadings& characters, bool initials, QStringView keyword,
+                  TStates matched, TStates next) {
+  const QChar* key = keyword.data();
+  const qsizetype length = keyword.size();
+  for (const THZPYDict::TCharEntry* character : characters) {
+    next.Clear();
+    for (const QString& entry : initials ? character->LoweredInitials : character->LoweredReadings) {
+      const QChar* e = entry.constData();
+      const qsizetype size = entry.size();
       // The keyword starts inside this entry.
-      for (qsizetype offset = 0; offset < entry.size(); ++offset) {
-        const QStringView rest = QStringView(entry).mid(offset);
-        if (rest.startsWith(keyword)) return true;
-        if (QStringView(keyword).startsWith(rest)) next[static_cast<size_t>(rest.size())] = 1;
+      for (qsizetype offset = 0; offset < size; ++offset) {
+        const qsizetype rest = size - offset;
+        const qsizetype common = CommonPrefix(e + offset, key, std::min(rest, length));
+        if (common == length) return true;
+        if (common == rest) next.Set(rest);
       }
-      // The keyword began in an earlier entry and goes on through this one.
-      for (qsizetype done = 1; done < keyword.size(); ++done) {
-        if (!matched[static_cast<size_t>(done)]) continue;
-        const QStringView remaining = QStringView(keyword).mid(done);
-        if (entry.startsWith(remaining)) return true;
-        if (remaining.startsWith(entry)) next[static_cast<size_t>(done + entry.size())] = 1;
+      // The keyword began at an earlier character and goes on through this one.
+      for (qsizetype done = matched.First(); done < length; done = matched.After(done)) {
+        const qsizetype remaining = length - done;
+        const qsizetype common = CommonPrefix(e, key + done, std::min(size, remaining));
+        if (common == remaining) return true;
+        if (common == size) next.Set(done + size);
       }
     }
-    matched.swap(next);
+    std::swap(matched, next);
   }
   return false;
+}
+
+// Lengths below 64 as the bits of one word.
+struct TBitStates {
+  quint64 Bits = 0;
+  void Clear() { Bits = 0; }
+  void Set(qsizetype d) { Bits |= quint64(1) << d; }
+  qsizetype First() const { return After(0); }
+  qsizetype After(qsizetype d) const {
+    const quint64 above = d >= 63 ? 0 : Bits & (~quint64(0) << (d + 1));
+    return above == 0 ? 64 : std::countr_zero(above);
+  }
+};
+
+// Any length, one flag each.
+struct TListStates {
+  explicit TListStates(qsizetype length) : Flags(length + 1, 0) {}
+  QVarLengthArray<char, 128> Flags;
+  void Clear() { std::fill(Flags.begin(), Flags.end(), 0); }
+  void Set(qsizetype d) { Flags[d] = 1; }
+  qsizetype First() const { return After(0); }
+  qsizetype After(qsizetype d) const {
+    for (++d; d < Flags.size(); ++d)
+      if (Flags[d]) return d;
+    return Flags.size();
+  }
+};
+
+bool WalkReadings(const THZPYDict::TTextReadings& characters, bool initials, QStringView keyword) {
+  if (keyword.size() < 64) return WalkReadings(characters, initials, keyword, TBitStates(), TBitStates());
+  return WalkReadings(characters, initials, keyword, TListStates(keyword.size()),
+                      TListStates(keyword.size()));
 }
 
 }  // namespace
@@ -49,9 +97,17 @@ bool WalkReadings(const std::vector<const QStringList*>& nodes, const QString& k
 THZPYDict::THZPYDict() : THZPYDict(paths::ShippedPath(QLatin1String(kFileName))) {}
 
 THZPYDict::THZPYDict(const QString& fileName) {
+  static quint64 made = 0;
+  m_serial = ++made;
   if (!QFileInfo::exists(fileName)) return;
   if (!m_connection.Open(fileName, TSQLiteConnection::TOpenMode::ReadOnly)) return;
   try {
+    // The dictionary is shipped data that nothing writes while Palvo runs:
+    // its shared lock is taken once and kept (in place of a lock and an
+    // unlock around every character's look-up) and the file is read
+    // through a mapping, so a look-up costs no system call.
+    m_connection.Execute(QStringLiteral("pragma locking_mode = exclusive"));
+    m_connection.Execute(QStringLiteral("pragma mmap_size = 16777216"));
     m_lookup =
         std::make_unique<TDBQuery>(&m_connection, QStringLiteral("select PY from HZToPY where HZ = :HZ"));
   } catch (const EQuarvError&) {
@@ -63,7 +119,7 @@ THZPYDict::~THZPYDict() { m_lookup.reset(); }
 
 const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
   auto it = m_chars.find(character);
-  if (it != m_chars.end()) return *it;
+  if (it != m_chars.end()) return it->second;
   TCharEntry entry;
   const QString hz = QString::fromUcs4(&character, 1);
   ++m_lookups;
@@ -83,7 +139,33 @@ const THZPYDict::TCharEntry& THZPYDict::LookUp(char32_t character) {
       entry.Initials.append(reading.left(1));
     }
   }
-  return *m_chars.insert(character, entry);
+  for (const QString& reading : entry.Readings) entry.LoweredReadings.append(reading.toLower());
+  for (const QString& initial : entry.Initials) entry.LoweredInitials.append(initial.toLower());
+  return m_chars.emplace(character, std::move(entry)).first->second;
+}
+
+bool THZPYDict::ReadText(const QString& text, TTextReadings& readings) {
+  readings.clear();
+  if (!HasWideCharacter(text) || !IsOpen()) return false;
+  const QStringView trimmed = QStringView(text).trimmed();
+  for (qsizetype i = 0; i < trimmed.size(); ++i) {
+    char32_t c = trimmed[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < trimmed.size() && trimmed[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(trimmed[i], trimmed[i + 1]);
+      ++i;
+    }
+    if (c == U' ') continue;
+    readings.append(&LookUp(c));
+  }
+  return true;
+}
+
+bool THZPYDict::ReadingsMatch(const TTextReadings& readings, QStringView key) {
+  if (key.isEmpty() || readings.isEmpty()) return false;
+  // A character without a reading leaves the text no spelling at all.
+  for (const TCharEntry* entry : readings)
+    if (entry->Readings.isEmpty()) return false;
+  return WalkReadings(readings, false, key) || WalkReadings(readings, true, key);
 }
 
 bool THZPYDict::GetCharPinyins(char32_t character, QStringList& readings, QStringList& initials) {
@@ -153,11 +235,10 @@ bool THZPYDict::ListSpellings(const QString& text, TSpellings& spellings) {
     characters.push_back(c);
     LookUp(c);
   }
-  // Looked up first: an entry added later may move the others.
   std::vector<const TCharEntry*> entries;
   uint64_t count = characters.empty() ? 0 : 1;
   for (const char32_t c : characters) {
-    const TCharEntry& entry = *m_chars.constFind(c);
+    const TCharEntry& entry = m_chars.find(c)->second;
     entries.push_back(&entry);
     const auto n = static_cast<uint64_t>(entry.Readings.size());
     count = n == 0 || count > static_cast<uint64_t>(kMaxSpellings) ? 0 : count * n;
@@ -201,15 +282,8 @@ bool THZPYDict::ListSpellings(const QString& text, TSpellings& spellings) {
 }
 
 bool THZPYDict::WalkMatches(const QString& text, const QString& key) {
-  const std::unique_ptr<THZPY> chain = BuildChain(text);
-  if (!chain || chain->GetCombinationCount() == 0) return false;
-  std::vector<const QStringList*> readings;
-  std::vector<const QStringList*> initials;
-  for (const THZPY* node = chain.get(); node; node = node->Next.get()) {
-    readings.push_back(&node->Readings);
-    initials.push_back(&node->Initials);
-  }
-  return WalkReadings(readings, key) || WalkReadings(initials, key);
+  TTextReadings readings;
+  return ReadText(text, readings) && ReadingsMatch(readings, key);
 }
 
 bool THZPYDict::MatchesPinyinLowered(const QString& text, const QString& key) {

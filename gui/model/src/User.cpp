@@ -252,28 +252,19 @@ const TUser::TDisplayName& TUser::DisplayNameIn(const ModelContext& ctx) const {
   if (b.AccountType == 2) result = QStringLiteral("<%1>").arg(result);
   d.Name = result;
   d.Match = TContactKeyword::Fold(result);
-  d.FullAt = d.InitialsAt = d.Match.size();
-  d.PinyinLooked = false;
+  d.PinyinSerial = 0;
   d.Made = true;
   ++d.Stamp;
   return d;
 }
 
-int TUser::PinyinOf(const TDisplayName& name, const ModelContext& ctx) const {
+bool TUser::ReadPinyin(const TDisplayName& name, THZPYDict& pinyin) const {
   TDisplayName& d = m_displayName;
-  THZPYDict* pinyin = ctx.Pinyin();
-  if (!name.PinyinLooked || name.Pinyin != pinyin) {
-    THZPYDict::TSpellings spellings;
-    d.PinyinKind = static_cast<int>(pinyin != nullptr ? pinyin->Spellings(name.Name, spellings)
-                                                      : THZPYDict::TPinyinKind::None);
-    d.Match.truncate(d.FullAt);
-    d.Match += spellings.Full;
-    d.InitialsAt = d.Match.size();
-    d.Match += spellings.Initials;
-    d.Pinyin = pinyin;
-    d.PinyinLooked = true;
+  if (name.PinyinSerial != pinyin.Serial()) {
+    d.PinyinReadable = pinyin.ReadText(name.Name, d.Readings);
+    d.PinyinSerial = pinyin.Serial();
   }
-  return d.PinyinKind;
+  return d.PinyinReadable;
 }
 
 quint32 TUser::DisplayNameStamp(const ModelContext& ctx) const { return DisplayNameIn(ctx).Stamp; }
@@ -383,23 +374,12 @@ bool TUser::PassesContactShowSet(TContactFilterSet filterSet, const ModelContext
 bool TUser::MatchesContactKeyword(const TContactKeyword& keyword, const ModelContext& ctx) const {
   if (keyword.IsEmpty()) return true;
   const TDisplayName& name = DisplayNameIn(ctx);
-  if (QStringView(name.Match).left(name.FullAt).contains(keyword.Folded())) return true;
-  // Looked up once per name: it may add the spellings to name.Match.
-  const auto kind = static_cast<THZPYDict::TPinyinKind>(PinyinOf(name, ctx));
-  const QStringView match(name.Match);
-  switch (kind) {
-    case THZPYDict::TPinyinKind::None:
-      return false;
-    case THZPYDict::TPinyinKind::Listed: {
-      const QStringView full = match.mid(name.FullAt, name.InitialsAt - name.FullAt);
-      const QStringView initials = match.mid(name.InitialsAt);
-      return !keyword.Lowered().isEmpty() &&
-             (full.contains(keyword.Lowered()) || initials.contains(keyword.Lowered()));
-    }
-    case THZPYDict::TPinyinKind::Walked:
-      return ctx.Pinyin()->MatchesPinyinLowered(name.Name, keyword.Lowered());
-  }
-  return false;
+  if (name.Match.contains(keyword.Folded())) return true;
+  // Read once per name and dictionary; each keystroke then walks the
+  // readings kept with the name.
+  THZPYDict* pinyin = ctx.Pinyin();
+  return pinyin != nullptr && ReadPinyin(name, *pinyin) &&
+         THZPYDict::ReadingsMatch(name.Readings, keyword.Lowered());
 }
 
 TRowHits TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {

@@ -104,6 +104,13 @@ TEST_F(HZPYDictTest, TextsBeyondTheBoundAreWalkedWithTheSameAnswers) {
   EXPECT_FALSE(dict.MatchesPinyin(forty, QString(41, QLatin1Char('k'))));
   EXPECT_FALSE(dict.MatchesPinyin(forty, QStringLiteral("kakk")));
   EXPECT_TRUE(dict.MatchesPinyin(QStringLiteral("张") + forty, QStringLiteral("zhangka")));
+  // Keywords of 64 characters and more are walked with a state per length.
+  const QString seventy(70, QChar(0x4E59));
+  EXPECT_TRUE(dict.MatchesPinyin(seventy, QString(70, QLatin1Char('k'))));
+  EXPECT_FALSE(dict.MatchesPinyin(seventy, QString(71, QLatin1Char('k'))));
+  EXPECT_TRUE(dict.MatchesPinyin(seventy, QStringLiteral("ka").repeated(35)));
+  EXPECT_TRUE(dict.MatchesPinyin(seventy, QStringLiteral("a") + QStringLiteral("kd").repeated(34)));
+  EXPECT_FALSE(dict.MatchesPinyin(seventy, QStringLiteral("ka").repeated(34) + QStringLiteral("kz")));
 }
 
 TEST_F(HZPYDictTest, GeneratedDictionaryHasTheCommonReadings) {

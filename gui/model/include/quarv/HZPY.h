@@ -6,10 +6,27 @@
 // GUI thread only.
 
 #include <QStringList>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
 
 namespace quarv {
+
+// One character as the pinyin dictionary reads it; it lives as long as the
+// dictionary and never moves.
+struct THZPYChar {
+  QStringList Readings;
+  QStringList Initials;
+  // The same, lower-cased: what a keyword is matched against.
+  QStringList LoweredReadings;
+  QStringList LoweredInitials;
+  bool Found = false;
+};
+
+// A text's characters, blanks left out, for a caller that keeps them with
+// the text and matches keyword after keyword: each match then walks the
+// readings without listing a spelling or looking anything up.
+using THZPYReadings = QVarLengthArray<const THZPYChar*, 4>;
 
 class THZPY {
  public:

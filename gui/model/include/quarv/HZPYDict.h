@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <unordered_map>
 
 #include "quarv/HZPY.h"
 #include "quarv/PalvoDBClasses.h"
@@ -67,12 +68,18 @@ class THZPYDict {
   // Dictionary look-ups made so far (each character once).
   int LookupCount() const { return m_lookups; }
 
+  using TCharEntry = THZPYChar;
+  using TTextReadings = THZPYReadings;
+  // False (and nothing read) when the text has no character above 255 or
+  // there is no dictionary: such a text never matches by pinyin.
+  bool ReadText(const QString& text, TTextReadings& readings);
+  // MatchesPinyinLowered for a text read by ReadText of this dictionary.
+  static bool ReadingsMatch(const TTextReadings& readings, QStringView key);
+  // Different for every dictionary made in the process: what a kept
+  // TTextReadings was read from.
+  quint64 Serial() const { return m_serial; }
+
  private:
-  struct TCharEntry {
-    QStringList Readings;
-    QStringList Initials;
-    bool Found = false;
-  };
   // The chain of the trimmed text's non-blank characters; null for no character.
   std::unique_ptr<THZPY> BuildChain(const QString& text);
   const TCharEntry& LookUp(char32_t character);
@@ -84,13 +91,15 @@ class THZPYDict {
   // The spellings GetTextPinyins lists, joined; false when it lists none.
   bool ListSpellings(const QString& text, TSpellings& spellings);
 
-  QHash<char32_t, TCharEntry> m_chars;
+  // Node-based: an entry stays where it is while others are added.
+  std::unordered_map<char32_t, TCharEntry> m_chars;
   // Every text listed so far, with its spellings: one look-up per text.
   QHash<QString, TSpellings> m_spellings;
   // Room reused while spellings are listed.
   QString m_spellingScratch;
   QString m_initialsScratch;
   int m_lookups = 0;
+  quint64 m_serial = 0;
 };
 
 // The program's dictionary, created on first use.

@@ -12,6 +12,7 @@
 #include "quarv/BaseAvatarObject.h"
 #include "quarv/ContactKeyword.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/HZPY.h"
 #include "quarv/ListUser.h"
 #include "quarv/UserInfo.h"
 
@@ -37,21 +38,19 @@ class TUser : public TBaseAvatarObject, public TListUser {
     // what, then what the keyword is looked for in.
     bool Made = false;
     bool MemoShown = false;
-    // The pinyin has been looked up, from that dictionary; kept while the
-    // name and the dictionary stay.
-    bool PinyinLooked = false;
+    // The name has been read by the dictionary with that serial (0: not
+    // yet); kept while the name and the dictionary stay.
+    bool PinyinReadable = false;
     int AccountType = 0;
-    int PinyinKind = 0;
     quint32 Stamp = 0;
-    const THZPYDict* Pinyin = nullptr;
+    quint64 PinyinSerial = 0;
     QString Nickname;
     QString AccountName;
     QString MemoName;
-    // The name's case folding, then its full and its initials spellings
-    // (when listed), each to the start of the next: one piece of memory.
+    // The name's case folding.
     QString Match;
-    qsizetype FullAt = 0;
-    qsizetype InitialsAt = 0;
+    // Its characters' readings, when it has a character above 255.
+    THZPYReadings Readings;
     QString Name;
   };
 
@@ -180,8 +179,9 @@ class TUser : public TBaseAvatarObject, public TListUser {
  private:
   // The display name as it is now, made again when it changed.
   const TDisplayName& DisplayNameIn(const ModelContext& ctx) const;
-  // Its pinyin kind (THZPYDict::TPinyinKind) for the context's dictionary.
-  int PinyinOf(const TDisplayName& name, const ModelContext& ctx) const;
+  // Whether the name can match by pinyin in the context's dictionary, its
+  // readings kept in it when it can.
+  bool ReadPinyin(const TDisplayName& name, THZPYDict& pinyin) const;
 
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceIn;
   std::unique_ptr<TFadexAudioInOut> m_audioDeviceOut;

@@ -72,12 +72,21 @@ TSMSHistoryRecord& TSMSRecentItem::HistoryRecord() const {
 
 bool TSMSRecentItem::MatchesFilter(const QString& filter) const {
   if (filter.isEmpty()) return true;
-  if (m_record.GetPhoneNumbers().contains(filter) || m_record.MsgContent.contains(filter)) return true;
-  const QLocale locale = QLocale::system();
-  const QString date = locale.toString(
-      DateTimeToQDateTime(m_record.MsgDate),
-      locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat));
-  return date.contains(filter);
+  // Every conversation is tested on every keystroke: one number (the usual
+  // case) is read where it is, and the date text is made once per date.
+  const QStringList& numbers = m_record.Numbers;
+  const bool inNumbers = numbers.size() == 1 ? numbers.first().trimmed().contains(filter)
+                                             : m_record.GetPhoneNumbers().contains(filter);
+  if (inNumbers || m_record.MsgContent.contains(filter)) return true;
+  if (!m_dateMade || m_dateOf != m_record.MsgDate) {
+    const QLocale locale = QLocale::system();
+    m_dateText = locale.toString(
+        DateTimeToQDateTime(m_record.MsgDate),
+        locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat));
+    m_dateOf = m_record.MsgDate;
+    m_dateMade = true;
+  }
+  return m_dateText.contains(filter);
 }
 
 void TSMSRecentItem::Assign(const TSMSRecentItem& source) {

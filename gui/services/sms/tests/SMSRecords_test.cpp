@@ -3,6 +3,7 @@
 // recipient list the module gets, and the SMS count of the memo.
 
 #include <QClipboard>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -129,6 +130,21 @@ TEST_F(SMSRecordsTest, TheFilterReadsTheNewestSMSWithItsLetterCase) {
   dinner->Checked = true;
   EXPECT_EQ(list.GetCheckedCount(QStringLiteral("Report")), 0);
   EXPECT_EQ(list.GetCheckedCount(QString()), 1);
+
+  // The date text follows the newest SMS's date, also after it changed;
+  // several numbers are read as one text.
+  const QLocale locale = QLocale::system();
+  const auto dateText = [&locale](TDateTime date) {
+    return locale.toString(DateTimeToQDateTime(date), locale.dateFormat(QLocale::ShortFormat));
+  };
+  TSMSHistoryRecord& newest = dinner->HistoryRecord();
+  const QString before = dateText(newest.MsgDate);
+  EXPECT_TRUE(dinner->MatchesFilter(before));
+  newest.MsgDate = QDateTimeToDateTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)));
+  EXPECT_TRUE(dinner->MatchesFilter(dateText(newest.MsgDate)));
+  EXPECT_FALSE(dinner->MatchesFilter(before));
+  newest.Numbers = {kCarolMobile, kDaveMobile};
+  EXPECT_TRUE(dinner->MatchesFilter(kDaveMobile));
 }
 
 TEST_F(SMSRecordsTest, NumbersAreShownByTheirUsersNamesElseThemselves) {

@@ -104,8 +104,10 @@ class TSMSRecentItem : public TBaseSMSItem {
   int64_t m_historyID = 0;
   mutable TSMSHistoryRecord m_record;
   mutable bool m_loaded = false;
-  // The filter's date text of the loaded record, made on first use.
+  // The filter's date text of the loaded record, made on first use, and
+  // the date it was made of.
   mutable QString m_dateText;
+  mutable TDateTime m_dateOf = 0;
   mutable bool m_dateMade = false;
 };
 
