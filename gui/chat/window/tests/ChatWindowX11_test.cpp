@@ -38,7 +38,7 @@ constexpr int64_t kMeId = 5999999999;
 constexpr int64_t kBobId = 5000000001;
 
 // How long one step of a drag waits for the program to see it.
-constexpr int kStepLimitMs = 5000;
+constexpr int kStepLimitMs = 5 * 1000;
 
 // Where the program last saw the pointer, and whether it saw a press.
 class TPointerWatch : public QObject {
