@@ -12,7 +12,14 @@
 //    with the same flags;
 //  - capture: 300 pictures of a 640x480 test-pattern camera through the
 //    capture path, against the ffmpeg command line reading the same test
-//    source to raw pictures.
+//    source to raw pictures;
+//  - filters: 640x480 pictures through a channel with all six image
+//    filters on, against one libavfilter graph of the same operations
+//    (yadif, a 3x3 unsharp, vflip, hflip, negate, hue=s=0);
+//  - titles: 640x480 pictures through a channel showing a two-line caption
+//    and a scrolling banner, against libavfilter's drawtext drawing the same
+//    texts in the same face and sizes on boxes (goal 1.0: the kept
+//    rendering costs no more than drawing anew).
 // --tiny runs each at its smallest size with a few pictures.
 
 #include <cstdio>
@@ -27,7 +34,15 @@
 #include "VideoWire.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
+#include "lumora/TitleBanner.h"
 #include "palvo/FfmpegPtr.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
+}
 
 namespace {
 
@@ -43,6 +58,7 @@ constexpr int kKeyFrameInterval = 60;
 // The goals on time, as the rate ratios the table compares with.
 constexpr double kGoal = 1 / 1.10;
 constexpr double kScaleGoal = 1 / 1.05;
+constexpr double kTitleGoal = 1.0;
 
 struct Format {
   int width;
@@ -289,6 +305,142 @@ double CapturePeer(const Format& f, int count) {
   return status == 0 ? count / seconds : -1;
 }
 
+double FiltersOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
+  LumoPreProcess* filters = LumoPreProcess::GetInterface(e.engine);
+  bool ok = filters != nullptr;
+  for (int index = 0; ok && index < filters->NumberOfFilters(); ++index)
+    ok = filters->Lumo_EnableFilter(channel, index) == 0;
+  lumora::testhooks::SendCounters before;
+  ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, before);
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; ok && i < count; ++i)
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures], i) == 0;
+  });
+  lumora::testhooks::SendCounters after;
+  ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, after) &&
+       after.pictures - before.pictures == count;
+  if (filters) filters->Release();
+  return ok ? count / seconds : -1;
+}
+
+struct GraphFree {
+  void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+
+// Runs the pictures through one libavfilter graph; pictures a second, or
+// -1 when the graph cannot be built or loses a picture.
+double RunGraph(const std::vector<FramePtr>& pictures, int count, const char* graphText) {
+  const AVFrame& first = *pictures.front();
+  std::unique_ptr<AVFilterGraph, GraphFree> graph(avfilter_graph_alloc());
+  AVFilterContext* source = nullptr;
+  AVFilterContext* sink = nullptr;
+  const std::string arguments =
+      "video_size=" + std::to_string(first.width) + "x" + std::to_string(first.height) +
+      ":pix_fmt=" + std::to_string(AV_PIX_FMT_YUV420P) + ":time_base=1/15:pixel_aspect=1/1";
+  if (!graph ||
+      avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", arguments.c_str(), nullptr,
+                                   graph.get()) < 0 ||
+      avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                   graph.get()) < 0)
+    return -1;
+  AVFilterInOut* outputs = avfilter_inout_alloc();
+  AVFilterInOut* inputs = avfilter_inout_alloc();
+  outputs->name = av_strdup("in");
+  outputs->filter_ctx = source;
+  inputs->name = av_strdup("out");
+  inputs->filter_ctx = sink;
+  const int parsed = avfilter_graph_parse_ptr(graph.get(), graphText, &inputs, &outputs, nullptr);
+  avfilter_inout_free(&inputs);
+  avfilter_inout_free(&outputs);
+  if (parsed < 0 || avfilter_graph_config(graph.get(), nullptr) < 0) return -1;
+  FramePtr in(av_frame_alloc());
+  FramePtr out(av_frame_alloc());
+  int produced = 0;
+  const auto drain = [&] {
+    while (av_buffersink_get_frame(sink, out.get()) >= 0) {
+      ++produced;
+      av_frame_unref(out.get());
+    }
+  };
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; i < count; ++i) {
+      av_frame_ref(in.get(), pictures[i % kDistinctPictures].get());
+      in->pts = i;
+      if (av_buffersrc_add_frame(source, in.get()) < 0) return;
+      drain();
+    }
+    // yadif holds one picture back until the end.
+    if (av_buffersrc_add_frame(source, nullptr) < 0) return;
+    drain();
+  });
+  return produced == count ? count / seconds : -1;
+}
+
+double FiltersPeer(const std::vector<FramePtr>& pictures, int count) {
+  return RunGraph(pictures, count, "yadif,unsharp=3:3:1.0:3:3:0,vflip,hflip,negate,hue=s=0");
+}
+
+constexpr const char16_t* kCaptionText = u"Palvo caption\r\nsecond line";
+constexpr const char* kCaptionDrawn = "Palvo caption\nsecond line";
+constexpr const char16_t* kBannerText = u"A scrolling banner";
+constexpr const char* kBannerDrawn = "A scrolling banner";
+// The face fontconfig gives "Arial" here.
+constexpr const char* kTitleFace = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+TitleBannerInfo TitleRecord(const char16_t* text, float fontHeight, int y, int height, bool roll) {
+  TitleBannerInfo info{};
+  info.alignment = 1;
+  info.roll = roll ? 1 : 0;
+  info.direction = 1;
+  info.speed = 11;
+  info.bgColor = 0xd17b0a;
+  info.height = height;
+  info.y = y;
+  info.fontHeight = fontHeight;
+  info.fontColor = 0xffffff;
+  const std::u16string_view face = u"Arial";
+  std::copy(face.begin(), face.end(), info.faceName);
+  const std::u16string_view body = text;
+  std::copy(body.begin(), body.end(), info.text);
+  return info;
+}
+
+double TitlesOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
+  LumoTitleBanner* titles = LumoTitleBanner::GetInterface(e.engine);
+  const TitleBannerInfo caption = TitleRecord(kCaptionText, 10.0f, 9, 9, false);
+  const TitleBannerInfo banner = TitleRecord(kBannerText, 13.125f, 100, 12, true);
+  bool ok =
+      titles && titles->ShowCaption(channel, &caption) == 0 && titles->ShowBanner(channel, &banner) == 0;
+  // The first picture finds the face and renders the texts, as the peer's
+  // graph loads its face before it is timed.
+  ok = ok && lumora::testhooks::FeedPicture(e.engine, channel, *pictures.front(), 0) == 0;
+  const double seconds = palvo::bench::Seconds([&] {
+    for (int i = 0; ok && i < count; ++i)
+      ok = lumora::testhooks::FeedPicture(e.engine, channel, *pictures[i % kDistinctPictures],
+                                          static_cast<std::int64_t>(i) * 10'000'000 / 15) == 0;
+  });
+  if (titles) {
+    titles->HideCaption(channel);
+    titles->HideBanner(channel);
+    titles->Release();
+  }
+  return ok ? count / seconds : -1;
+}
+
+double TitlesPeer(const std::vector<FramePtr>& pictures, int count) {
+  const AVFrame& first = *pictures.front();
+  // The engine's sizes: the font height in 1/160 of the picture's height.
+  const int captionSize = static_cast<int>(10.0 * first.height / 160 + 0.5);
+  const int bannerSize = static_cast<int>(13.125 * first.height / 160 + 0.5);
+  const std::string face = std::string("fontfile=") + kTitleFace;
+  const std::string box = ":box=1:boxcolor=0x0a7bd1:fontcolor=white";
+  const std::string graphText =
+      "drawtext=" + face + ":text='" + kCaptionDrawn + "':fontsize=" + std::to_string(captionSize) +
+      ":x=4:y=h*9/100" + box + ",drawtext=" + face + ":text='" + kBannerDrawn +
+      "':fontsize=" + std::to_string(bannerSize) + ":x=w-mod(t*44\\,w+tw):y=h-th-4" + box;
+  return RunGraph(pictures, count, graphText.c_str());
+}
+
 std::string Name(const char* what, const Format& f) {
   return std::string("video: ") + what + " " + std::to_string(f.width) + "x" + std::to_string(f.height) +
          "@" + std::to_string(f.frameRate);
@@ -346,6 +498,28 @@ int main(int argc, char** argv) {
     table.Compare(
         Name("capture", f) + " test pattern", "ffmpeg CLI, lavfi to raw", "frames/s",
         [&] { return CaptureOurs(e, f, frames); }, [&] { return CapturePeer(f, frames); }, kGoal);
+  }
+  {
+    const Format f = options.tiny ? Format{160, 120, 15, 0} : Format{640, 480, 15, 0};
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    const int filtered = static_cast<int>(palvo::bench::Count(options, 300, 10));
+    table.Compare(
+        Name("six image filters", f), "one libavfilter graph", "frames/s",
+        [&] { return FiltersOurs(e, channel, pictures, filtered); },
+        [&] { return FiltersPeer(pictures, filtered); }, kGoal);
+    e.base->Lumo_DeleteChannel(channel);
+  }
+  {
+    const Format f = options.tiny ? Format{160, 120, 15, 0} : Format{640, 480, 15, 0};
+    const std::vector<FramePtr> pictures = Pictures(f.width, f.height);
+    const int channel = e.Camera(kCamera, f.width, f.height, f.frameRate);
+    const int titled = static_cast<int>(palvo::bench::Count(options, 300, 10));
+    table.Compare(
+        Name("caption and scrolling banner", f), "libavfilter drawtext, same face", "frames/s",
+        [&] { return TitlesOurs(e, channel, pictures, titled); },
+        [&] { return TitlesPeer(pictures, titled); }, kTitleGoal);
+    e.base->Lumo_DeleteChannel(channel);
   }
   lumora::testhooks::RemoveTestPatternCamera(kCamera);
   return table.Finish("bench_video");

@@ -21,6 +21,11 @@ packages=(
   # the video engine's cameras: FFmpeg's V4L2 and test-source inputs, and
   # udev's news of cameras plugged in and out
   libavdevice-dev libudev-dev
+  # the video benchmark's filter graph beside the engine's image filters
+  libavfilter-dev
+  # the video engine's title texts: glyphs, faces, and a face that stands
+  # in for "Arial"
+  libfreetype-dev libfontconfig-dev fonts-liberation2
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev
   # the pinyin dictionary's source and its build tool
   unicode-data libbz2-dev

@@ -68,6 +68,10 @@ class FakeCore : public CoreInterface {
   }
   bool DeleteThreadPool(int) override { return true; }
 
+  // The work folder GetWorkDir answers: empty unless a test sets it.
+  std::string workDir;
+  std::string GetWorkDir() override { return workDir; }
+
   void Post(int msgId, const std::string& params, bool forcePool, int poolIndex) override {
     Post(msgId, params.c_str(), forcePool, poolIndex);
   }

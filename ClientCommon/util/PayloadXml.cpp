@@ -91,6 +91,18 @@ void FileDescMessageToXml(const MFileDescMessage& m, judo::Element& element) {
   if (m.has_nfilepage()) PutNumber(element, "page", m.nfilepage());
 }
 
+std::string FileXml(const MFileDescMessage& file) {
+  judo::Element element("file");
+  FileDescMessageToXml(file, element);
+  return element.ToString();
+}
+
+std::string FileListXml(const google::protobuf::RepeatedPtrField<MFileDescMessage>& files) {
+  judo::Element root("filelist");
+  for (const MFileDescMessage& file : files) FileDescMessageToXml(file, *root.AddElement("file"));
+  return root.ToString();
+}
+
 void GroupBaseMessageToXml(const MGroupBaseMessage& m, judo::Element& element) {
   if (m.has_sname()) element.PutAttrib("name", m.sname());
   if (m.has_ngroupid()) PutNumber(element, "id", m.ngroupid());

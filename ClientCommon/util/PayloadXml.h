@@ -18,6 +18,7 @@
 // Any thread; no state.
 
 #include <cstdint>
+#include <string>
 
 #include "def.pb.h"
 #include "mediamessage.pb.h"
@@ -35,6 +36,11 @@ void SetIdAttribute(judo::Element& element, int64_t id);
 
 // File form: id, name, size, url, uploader, time, encrypttype, page.
 void FileDescMessageToXml(const MFileDescMessage& message, judo::Element& element);
+
+// "<file .../>" in the file form, and "<filelist>" with one "file" child per
+// record in their order.
+std::string FileXml(const MFileDescMessage& file);
+std::string FileListXml(const google::protobuf::RepeatedPtrField<MFileDescMessage>& files);
 
 // Group form: name, id, and the creator's id and nickname.
 void GroupBaseMessageToXml(const MGroupBaseMessage& message, judo::Element& element);

@@ -58,10 +58,7 @@ void CGroupFile::SendDBRecord(const MDBMediaMessage& record) {
   m_core->Invoke(msg::kSendDBMediaMsg, list.ToString());
 }
 
-std::size_t CGroupFile::UploadCount() {
-  std::lock_guard<std::mutex> lock(m_uploadMutex);
-  return m_uploads.size();
-}
+std::size_t CGroupFile::UploadCount() { return m_uploads.Size(); }
 
 int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, const char* szFileXml) {
   if (nGroupType != GetGroupType()) return 0;
@@ -82,17 +79,12 @@ int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, 
   if (ip.empty() || port == 0) {
     // Without a file server the transfer ends at once, so the GUI does not wait.
     PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: no file server configured");
-    ParamXml failed;
-    failed.AddString(fileId).AddInt(clanvo::kNoFileServer).AddInt(clanvo::kUploadDirection);
-    PostParams(msg::kOnFileTransFailure, failed.ToString());
+    PostParams(msg::kOnFileTransFailure, palvo::util::NoFileServerFailure(fileId));
     return 0;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_uploadMutex);
-    if (m_uploads.count(fileId) != 0) {
-      PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: file id %s is already being uploaded", fileId.c_str());
-      return 0;
-    }
+  if (m_uploads.Contains(fileId)) {
+    PALVO_LOG_ERROR("CGroupFile::GroupUploadFile: file id %s is already being uploaded", fileId.c_str());
+    return 0;
   }
   PALVO_LOG_DETAIL("CreateFileChannel-sIP = %s, nPort = %d", ip.c_str(), port);
   {
@@ -102,13 +94,8 @@ int CGroupFile::GroupUploadFile(std::int32_t nGroupType, std::int64_t nGroupID, 
     // The file-transfer module owns the record once its handler ran.
     if (m_core->Invoke(msg::kCreateFileChannel, open.ToString()) != -1) (void)info.release();
   }
-  void* token = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_uploadMutex);
-    auto entry = std::make_unique<GroupToken>(GroupToken{nGroupID});
-    token = entry.get();
-    m_uploads[fileId] = std::move(entry);
-  }
+  void* token = m_uploads.Add(fileId, GroupToken{nGroupID});
+  if (token == nullptr) return 0;  // the same id again, from another request at once
   ParamXml send;
   send.AddString(fileId)
       .AddString(fileId)
@@ -125,15 +112,10 @@ int CGroupFile::UploadFinished(const char* sFileID, const char* sFileName, std::
                                std::int32_t, const char* sUrl, std::int32_t nFileType, void*) {
   if (nFileType != GetFileType()) return 0;
   const std::string fileId = Text(sFileID);
-  std::int64_t groupId = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_uploadMutex);
-    auto it = m_uploads.find(fileId);
-    // Not one of ours, or already failed.
-    if (it == m_uploads.end()) return 0;
-    groupId = it->second->groupId;
-    m_uploads.erase(it);
-  }
+  const std::optional<GroupToken> upload = m_uploads.Take(fileId);
+  // Not one of ours, or already failed.
+  if (!upload) return 0;
+  const std::int64_t groupId = upload->groupId;
   MDBMediaMessage record = clanvo::FileRecord(GetGroupType(), EMGROPERTYPE_ADD, groupId);
   MFileDescMessage* desc = record.mutable_mgroupopermsg()
                                ->mutable_mgroupfilemsg()
@@ -158,10 +140,7 @@ int CGroupFile::UploadFinished(const char* sFileID, const char* sFileName, std::
 
 int CGroupFile::UploadFailed(const char* sFileID, std::int32_t, std::int32_t) {
   const std::string fileId = Text(sFileID);
-  {
-    std::lock_guard<std::mutex> lock(m_uploadMutex);
-    if (m_uploads.erase(fileId) == 0) return 0;
-  }
+  if (!m_uploads.Take(fileId)) return 0;
   ParamXml close;
   close.AddString(fileId);
   PostParams(msg::kCloseFileChannel, close.ToString());

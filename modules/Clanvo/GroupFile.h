@@ -26,8 +26,8 @@
 //
 // Threads: requests, 153 and 21108 on core pool 0; OnFileAnswer on the DB
 // relay's thread; OnFileNotice on the network library's I/O thread.
-// m_uploadMutex guards the uploads, m_fileMutex the crowds' files; neither
-// is held while the other is, nor while anything is sent or posted.
+// m_uploads guards itself, m_fileMutex the crowds' files; the mutex is
+// not held while anything is sent or posted.
 
 #include <chrono>
 #include <cstdint>
@@ -41,6 +41,7 @@
 #include "HandlerTable.h"
 #include "mediamessage.pb.h"
 #include "util/RateLimitedLog.h"
+#include "util/UploadTable.h"
 
 class CBaseGroupOper;
 class CoreInterface;
@@ -48,9 +49,6 @@ class CoreInterface;
 namespace clanvo {
 
 inline constexpr int kFileMediaType = 3;  // EMEDIATYPE_FILE
-// 21108's code and direction when no file server is configured.
-inline constexpr int kNoFileServer = 301;
-inline constexpr int kUploadDirection = 1;
 
 }  // namespace clanvo
 
@@ -112,8 +110,7 @@ class CGroupFile : public CGlobalController {
 
   CoreInterface* m_core;
   CBaseGroupOper* m_owner;
-  std::mutex m_uploadMutex;
-  std::map<std::string, std::unique_ptr<GroupToken>> m_uploads;  // by file id
+  palvo::util::UploadTable<GroupToken> m_uploads;
   Fundara::HandlerTable m_handlers;
   std::mutex m_fileMutex;
   std::map<std::int64_t, CrowdFiles> m_files;  // by group id

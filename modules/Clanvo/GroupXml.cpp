@@ -87,16 +87,4 @@ std::string CrowdListXml(const google::protobuf::RepeatedPtrField<MCrowdGroupMes
   return root.ToString();
 }
 
-std::string FileXml(const MFileDescMessage& file) {
-  judo::Element element("file");
-  FileDescMessageToXml(file, element);
-  return element.ToString();
-}
-
-std::string FileListXml(const google::protobuf::RepeatedPtrField<MFileDescMessage>& files) {
-  judo::Element root("filelist");
-  for (const MFileDescMessage& file : files) FileDescMessageToXml(file, *root.AddElement("file"));
-  return root.ToString();
-}
-
 }  // namespace clanvo

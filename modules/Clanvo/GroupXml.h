@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mediamessage.pb.h"
+#include "util/PayloadXml.h"
 #include "xml/Element.h"
 
 namespace clanvo {
@@ -44,8 +45,8 @@ std::string UserIdXml(std::int64_t id);
 std::string UserXml(const MUserBaseMessage& user);
 // "<crowdlist>" with one "crowd" per record.
 std::string CrowdListXml(const google::protobuf::RepeatedPtrField<MCrowdGroupMessage>& crowds);
-// "<file .../>" and "<filelist>" with one "file" per record.
-std::string FileXml(const MFileDescMessage& file);
-std::string FileListXml(const google::protobuf::RepeatedPtrField<MFileDescMessage>& files);
+// "<file .../>" and "<filelist>" with one "file" per record (PayloadXml.h).
+using ::FileListXml;
+using ::FileXml;
 
 }  // namespace clanvo

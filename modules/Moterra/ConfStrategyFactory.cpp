@@ -3,6 +3,11 @@
 #include "AudioConfStrategy.h"
 #include "ChatConfStrategy.h"
 #include "ConfStrategyPlaceholder.h"
+#include "FileConfStrategy.h"
+#include "PermissionStrategy.h"
+#include "SipConfStrategy.h"
+#include "VoteConfStrategy.h"
+#include "WBoardConfStrategy.h"
 
 namespace moterra {
 
@@ -12,6 +17,16 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CAudioConfStrategy>();
     case ConfStrategyKind::kChat:
       return std::make_unique<CChatConfStrategy>();
+    case ConfStrategyKind::kFile:
+      return std::make_unique<CFileConfStrategy>();
+    case ConfStrategyKind::kPermission:
+      return std::make_unique<CPermissionStrategy>();
+    case ConfStrategyKind::kSip:
+      return std::make_unique<CSipConfStrategy>();
+    case ConfStrategyKind::kVote:
+      return std::make_unique<CVoteConfStrategy>();
+    case ConfStrategyKind::kWBoard:
+      return std::make_unique<CWBoardConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

@@ -205,6 +205,7 @@ COptrel::~COptrel() { OnUninitialize(); }
 bool COptrel::RegisterMessages() {
   // The settings come first: the handlers read them from their first call.
   m_settings = std::make_unique<optrel::CVideoSettings>(m_core, m_documentsFolder);
+  m_titles = std::make_unique<optrel::TitleBannerParams>(m_core->GetWorkDir());
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
   m_handlers.Register(m_core, this, optrel::OptrelHandlers());
@@ -413,6 +414,25 @@ void COptrel::RunTask(VideoTask& task) {
       return;
     case optrel::kTaskStopDeviceVideo:
       StopDeviceVideo(task.text);
+      return;
+    case optrel::kTaskGetDevSizeFormats:
+      CallGetDevSizeFormats(task.text);
+      return;
+    case optrel::kTaskSetCapParam:
+    case optrel::kTaskSetCapParamFromOther:
+      // The width travels as the window.
+      CallSetCapParam(task.text, static_cast<int>(task.window), task.num3, task.num4, task.num5);
+      return;
+    case optrel::kTaskSetPreprocessFilter:
+      SetPreprocessFilter(view, task.text, task.num1);
+      return;
+    case optrel::kTaskFileSrcStart:
+    case optrel::kTaskFileSrcPause:
+    case optrel::kTaskFileSrcResume:
+    case optrel::kTaskFileSrcStop:
+    case optrel::kTaskFileSrcSeek:
+    case optrel::kTaskFileSrcMicMix:
+      RunFileTask(task);
       return;
     default:
       // The tasks of the features still to come arrive with their requests; a type

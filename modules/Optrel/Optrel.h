@@ -68,6 +68,7 @@
 #include "GlobalController.h"
 #include "HandlerTable.h"
 #include "P2PNetController.h"
+#include "TitleBannerParams.h"
 #include "TrafficStats.h"
 #include "VideoPacelo.h"
 #include "VideoSettings.h"
@@ -121,6 +122,11 @@ struct RemoteVideoSetting {
 // limits (setting then partly read).
 bool ReadRemoteVideoSetting(const char* xml, RemoteVideoSetting& setting, std::string& error);
 
+// Writes bytes to path through a temporary file in its folder, renamed
+// into place once whole: a reader never sees half a file, and a failure
+// leaves none.
+bool WriteWholeFile(const std::string& path, const unsigned char* data, int length);
+
 // Copies text into a caller's buffer (a bytes item): at most its size less
 // one bytes, and a terminating zero. Nothing for a buffer of no size.
 void CopyToBuffer(const std::string& text, hubrix::Bytes buffer);
@@ -139,6 +145,11 @@ struct ListedFileSource {
 // "video" element per camera, and one for a playing media-file source.
 std::string BuildDeviceListXml(std::int64_t ownId, const std::vector<ListedDevice>& devices,
                                const ListedFileSource& file, const std::string& defaultCam);
+// The size list of event 20509: the root "xml" with "devid",
+// "selectedindex" (the last listed size equal to the stored one, else 0),
+// "fps" and "bps", and a "sizelist" of "size" elements in the list's order.
+std::string BuildSizeListXml(const std::string& deviceId, const std::vector<std::pair<int, int>>& sizes,
+                             const CaptureSettings& settings);
 // The default device's name: the stored one when it is there (or "9999"
 // while a file plays); else the first camera's when a default is set at
 // all; else empty.
@@ -216,21 +227,37 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int SetVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window, bool show);
   int CloseVideoHwnd(std::int64_t userId, const char* deviceId, std::int32_t window);
 
-  // The requests of the features still to come: each logs once that it is
-  // not there yet (OptrelPending.cpp).
+  // Capture parameters and filters (OptrelParams.cpp; pool 0): the size
+  // list (task 9, answered by 20509), a new capture size and rate (task 10,
+  // waited for) and a filter on the channel a view shows (task 31).
   int GetDevSizeFormats(const char* deviceId);
   int SetCapParam(const char* deviceId, std::int32_t width, std::int32_t height, std::int32_t frameRate,
                   std::int32_t bitRate);
+  int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
+
+  // The media-file source (OptrelFileSrc.cpp; pool 0): each waits until
+  // the video thread ran its task (11 to 16). A seek is in seconds.
   int FileSrcStart(const char* path);
   int FileSrcPause();
   int FileSrcResume();
   int FileSrcStop();
   int FileSrcSeek(std::int64_t position);
   int FileSrcMicMix(std::int32_t mix);
+
+  // Title texts of the own cameras (OptrelTitles.cpp; pool 0): shown,
+  // hidden, reset to the default style and reported (20515); kept in
+  // VidText.cfg. Only a camera with a capture channel shows one.
   int EnableText(const char* deviceId, std::int32_t type, const char* text, const char* parameters);
   int DisableText(const char* deviceId, std::int32_t type);
   int GetTextDefaultSettings(const char* deviceId, std::int32_t type);
   int GetTextSettings(const char* deviceId, std::int32_t type);
+  // The video thread, after a camera's capture channel started: the stored
+  // overlay of the type shows again when it is enabled.
+  void ApplyStoredBanner(const std::string& deviceId, int type);
+  optrel::TitleBannerParams* Titles() { return m_titles.get(); }
+
+  // The requests of the features still to come: each logs once that it is
+  // not there yet (OptrelPending.cpp).
   int OnMixedPCM(hubrix::Bytes samples);
   int SetRecSetting(const char* settings);
   int GetRecSetting();
@@ -249,7 +276,6 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int CloseScreenCapture();
   int SetScreenCaptureLevel(std::int32_t level);
   int SetScreenCapturePID(std::int32_t processId);
-  int setPreprocess(std::int32_t customData, const char* filter, std::int32_t value);
 
   // Video connections (OptrelRemote.cpp). 122, 123 and 126 run on their
   // sender's thread (pool 0). A 122 adds one use of the media id's
@@ -430,6 +456,31 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // The sizes the camera offers (kMinListedWidth and wider), asked for once.
   const std::vector<std::pair<int, int>>& SizeList(const std::string& name);
 
+  // Title texts (OptrelTitles.cpp): an overlay drawn on a capture channel
+  // (any thread), and the report 20515.
+  void ShowOverlay(int channel, int type, const optrel::TitleOverlay& overlay);
+  void PostTextSettings(const std::string& deviceId, int type, const std::string& text, bool enabled,
+                        const std::string& parametersXml);
+
+  // Capture parameters and filters (OptrelParams.cpp), on the video thread.
+  // CallSetCapParam (tasks 10 and 17) gives the device a new capture
+  // channel with the size and rate and moves the views and the sending of
+  // the old one to it; a failing engine step leaves the views hidden and
+  // the device without capture.
+  void CallGetDevSizeFormats(const std::string& deviceId);
+  void CallSetCapParam(const std::string& deviceId, int width, int height, int frameRate, int bitRate);
+  void SetPreprocessFilter(optrel::ViewId view, const std::string& filter, int value);
+  // The filters the settings have on for a camera, switched on for channel.
+  void ApplyStoredFilters(int channel, const optrel::CaptureSettings& settings);
+
+  // The media-file source's tasks (OptrelFileSrc.cpp), on the video thread.
+  void RunFileTask(const optrel::VideoTask& task);
+  void CallFileSrcStart(const std::string& path);
+  void CallFileSrcStop();
+  // The views that show the channel leave it (their windows taken out of
+  // its playout, their entries without a capture); the ones that showed it.
+  std::vector<optrel::ViewId> DetachFileViews(int channel);
+
   // Capture and sending (OptrelCapture.cpp), on the video thread.
   int StartCapture(const std::string& deviceId);
   void StopCapture(const std::string& deviceId, bool fileSource);
@@ -457,6 +508,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // In the order they depend on each other; OnUninitialize takes them down
   // in reverse.
   std::unique_ptr<optrel::CVideoSettings> m_settings;
+  std::unique_ptr<optrel::TitleBannerParams> m_titles;
   optrel::TrafficStats m_stats;
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

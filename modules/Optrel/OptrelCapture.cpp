@@ -177,9 +177,10 @@ int COptrel::StartCapture(const std::string& deviceId) {
   }
   if (!m_captures.Add(channel, deviceId, width, height))
     PALVO_LOG_ERROR("channel=%d is in use,   devID=%s", channel, deviceId.c_str());
-  for (const auto& [filter, enable] : settings.filters) {
-    if (enable != 0) m_preProcess->Lumo_EnableFilterByName(channel, Utf8ToWide(filter).c_str());
-  }
+  m_titles->SetHeight(name, height);
+  ApplyStoredBanner(deviceId, optrel::kBannerType);
+  ApplyStoredBanner(deviceId, optrel::kCaptionType);
+  ApplyStoredFilters(channel, settings);
   PALVO_LOG_DETAIL(">>>StartCapture: devID=%s channel=%d (%u, %u) fps=%u", deviceId.c_str(), channel,
                    static_cast<unsigned>(width), static_cast<unsigned>(height),
                    static_cast<unsigned>(settings.frameRate));

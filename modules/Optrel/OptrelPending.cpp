@@ -1,28 +1,9 @@
-// The requests of the video features still to come (capture parameters,
-// the media-file source, recording and live push, title banners, camera
-// controls and screen capture): registered with the rest of the table, each
-// logs once that it is not there yet.
+// The requests of the video features still to come (recording and live
+// push, title banners, camera controls and screen capture): registered with the rest of the table, each logs
+// once that it is not there yet.
 
 #include "Optrel.h"
 
-int COptrel::GetDevSizeFormats(const char*) { return Pending("COptrel::GetDevSizeFormats"); }
-int COptrel::SetCapParam(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  return Pending("COptrel::SetCapParam");
-}
-int COptrel::FileSrcStart(const char*) { return Pending("COptrel::FileSrcStart"); }
-int COptrel::FileSrcPause() { return Pending("COptrel::FileSrcPause"); }
-int COptrel::FileSrcResume() { return Pending("COptrel::FileSrcResume"); }
-int COptrel::FileSrcStop() { return Pending("COptrel::FileSrcStop"); }
-int COptrel::FileSrcSeek(std::int64_t) { return Pending("COptrel::FileSrcSeek"); }
-int COptrel::FileSrcMicMix(std::int32_t) { return Pending("COptrel::FileSrcMicMix"); }
-int COptrel::EnableText(const char*, std::int32_t, const char*, const char*) {
-  return Pending("COptrel::EnableText");
-}
-int COptrel::DisableText(const char*, std::int32_t) { return Pending("COptrel::DisableText"); }
-int COptrel::GetTextDefaultSettings(const char*, std::int32_t) {
-  return Pending("COptrel::GetTextDefaultSettings");
-}
-int COptrel::GetTextSettings(const char*, std::int32_t) { return Pending("COptrel::GetTextSettings"); }
 // No recorder exists yet to take the mixed sound.
 int COptrel::OnMixedPCM(hubrix::Bytes) { return Pending("COptrel::OnMixedPCM"); }
 int COptrel::SetRecSetting(const char*) { return Pending("COptrel::SetRecSetting"); }
@@ -46,6 +27,3 @@ int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
 int COptrel::CloseScreenCapture() { return Pending("COptrel::CloseScreenCapture"); }
 int COptrel::SetScreenCaptureLevel(std::int32_t) { return Pending("COptrel::SetScreenCaptureLevel"); }
 int COptrel::SetScreenCapturePID(std::int32_t) { return Pending("COptrel::SetScreenCapturePID"); }
-int COptrel::setPreprocess(std::int32_t, const char*, std::int32_t) {
-  return Pending("COptrel::setPreprocess");
-}

@@ -114,6 +114,24 @@ bool ReadRemoteVideoSetting(const char* xml, RemoteVideoSetting& setting, std::s
   return true;
 }
 
+bool WriteWholeFile(const std::string& path, const unsigned char* data, int length) {
+  const std::string part = path + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (int done = 0; ok && done < length;) {
+    const ssize_t wrote = ::write(fd, data + done, static_cast<std::size_t>(length - done));
+    if (wrote < 0 && errno == EINTR) continue;
+    ok = wrote > 0;
+    if (ok) done += static_cast<int>(wrote);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(part.c_str());
+  return ok;
+}
+
 }  // namespace optrel
 
 namespace {
@@ -137,27 +155,6 @@ void LogDrop(const char* what, int length) {
   if (DropLog().Allow(suppressed))
     PALVO_LOG_ERROR("COptrel: %s of %d bytes dropped (%d more since the last line)", what, length,
                     suppressed);
-}
-
-// Writes bytes to path through a temporary file in its folder, renamed
-// into place once whole: a reader never sees half a file, and a failure
-// leaves none.
-bool WriteWholeFile(const std::string& path, const unsigned char* data, int length) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (int done = 0; ok && done < length;) {
-    const ssize_t wrote = ::write(fd, data + done, static_cast<std::size_t>(length - done));
-    if (wrote < 0 && errno == EINTR) continue;
-    ok = wrote > 0;
-    if (ok) done += static_cast<int>(wrote);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(part.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -715,7 +712,7 @@ void COptrel::CallWindowSnapshot(ViewId view, const std::string& fileName) {
   // only this thread asks for.
   snapshot->Release();
   if (!ok || !data || length <= 0) return;
-  if (!WriteWholeFile(fileName, data, length))
+  if (!optrel::WriteWholeFile(fileName, data, length))
     PALVO_LOG_ERROR("callWindowSnapshot: %s cannot be written", fileName.c_str());
 }
 

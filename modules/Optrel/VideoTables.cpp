@@ -100,6 +100,11 @@ int CaptureChannelMap::IncSendRef(int channel) {
   return ChangeCount(m_entries, channel, [](CaptureEntry& e) { return ++e.sendRefs; });
 }
 
+int CaptureChannelMap::SetSendRef(int channel, int refs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return ChangeCount(m_entries, channel, [refs](CaptureEntry& e) { return e.sendRefs = refs; });
+}
+
 int CaptureChannelMap::DecSendRef(int channel) {
   std::lock_guard<std::mutex> lock(m_mutex);
   return ChangeCount(m_entries, channel, [](CaptureEntry& e) { return --e.sendRefs; });
@@ -157,6 +162,11 @@ std::optional<RenderEntry> RenderTable::Take(ViewId view) {
   return entry;
 }
 
+void RenderTable::SetCaptureChannel(ViewId view, int captureChannel) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (const auto it = m_entries.find(view); it != m_entries.end()) it->second.captureChannel = captureChannel;
+}
+
 std::vector<ViewId> RenderTable::ViewsOfCapture(int channel) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<ViewId> views;
@@ -164,6 +174,17 @@ std::vector<ViewId> RenderTable::ViewsOfCapture(int channel) const {
     if (entry.captureChannel == channel) views.push_back(view);
   }
   return views;
+}
+
+std::vector<ViewId> RenderTable::SetCaptureOfDevice(const std::string& deviceId, int captureChannel) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<ViewId> shown;
+  for (auto& [view, entry] : m_entries) {
+    if (entry.deviceId != deviceId) continue;
+    entry.captureChannel = captureChannel;
+    if (entry.shown != 0) shown.push_back(view);
+  }
+  return shown;
 }
 
 std::vector<ViewId> RenderTable::Views() const {

@@ -91,6 +91,8 @@ class CaptureChannelMap {
   int GetSendRef(int channel) const;
   int IncSendRef(int channel);
   int DecSendRef(int channel);
+  // Sets the channel's receivers (a capture that takes over another's).
+  int SetSendRef(int channel, int refs);
   // False for a channel without an entry, or a move the send machine refuses.
   bool SetSending(int channel, bool sending);
 
@@ -122,8 +124,13 @@ class RenderTable {
   int RemoteChannel(ViewId view) const;
   // Removes the view's entry and gives it.
   std::optional<RenderEntry> Take(ViewId view);
+  // The view's capture channel, when it has an entry.
+  void SetCaptureChannel(ViewId view, int captureChannel);
   // The views that show the channel's capture (in view order).
   std::vector<ViewId> ViewsOfCapture(int channel) const;
+  // Every entry of the device id (exactly as named) gets the capture
+  // channel; the views among them that show the preview (in view order).
+  std::vector<ViewId> SetCaptureOfDevice(const std::string& deviceId, int captureChannel);
   std::vector<ViewId> Views() const;
 
  private:

@@ -5,6 +5,7 @@
 #include "Failures.h"
 #include "Text.h"
 #include "Trace.h"
+#include "lumora/TitleBanner.h"
 #include "palvo/FfmpegLog.h"
 #include "palvo/Log.h"
 
@@ -451,10 +452,20 @@ int Engine::GetFilePosition(int channel, std::int64_t& position) {
 
 // Not offered yet.
 
-int Engine::ShowCaption(int, const TitleBannerInfo*) { return NotSupported("ShowCaption"); }
-int Engine::ShowBanner(int, const TitleBannerInfo*) { return NotSupported("ShowBanner"); }
-int Engine::HideCaption(int) { return NotSupported("HideCaption"); }
-int Engine::HideBanner(int) { return NotSupported("HideBanner"); }
+int Engine::ShowCaption(int channel, const TitleBannerInfo* info) {
+  return WithLocal("ShowCaption", channel,
+                   [&](LocalChannel& c) { return info ? c.ShowTitle(true, *info) : kLumoErrorBadArgument; });
+}
+int Engine::ShowBanner(int channel, const TitleBannerInfo* info) {
+  return WithLocal("ShowBanner", channel,
+                   [&](LocalChannel& c) { return info ? c.ShowTitle(false, *info) : kLumoErrorBadArgument; });
+}
+int Engine::HideCaption(int channel) {
+  return WithLocal("HideCaption", channel, [&](LocalChannel& c) { return c.HideTitle(true); });
+}
+int Engine::HideBanner(int channel) {
+  return WithLocal("HideBanner", channel, [&](LocalChannel& c) { return c.HideTitle(false); });
+}
 int Engine::ConfigureCapture(int, const ScreenCaptureParams*) { return NotSupported("ConfigureCapture"); }
 int Engine::EndCapture(int) { return NotSupported("EndCapture"); }
 int Engine::BeginCapture(int) { return NotSupported("BeginCapture"); }

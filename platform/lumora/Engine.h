@@ -118,12 +118,12 @@ class Engine final : public QuarvLumora,
   int SetFilePosition(int channel, std::int64_t percent) override;
   int GetFilePosition(int channel, std::int64_t& position) override;
 
-  // LumoTitleBanner, LumoScrnVideo, LumoRecorder, LumoHttpPush: not offered
-  // yet.
+  // LumoTitleBanner: the title texts of a local channel.
   int ShowCaption(int channel, const TitleBannerInfo* info) override;
   int ShowBanner(int channel, const TitleBannerInfo* info) override;
   int HideCaption(int channel) override;
   int HideBanner(int channel) override;
+  // LumoScrnVideo, LumoRecorder, LumoHttpPush: not offered yet.
   int ConfigureCapture(int channel, const ScreenCaptureParams* params) override;
   int EndCapture(int channel) override;
   int BeginCapture(int channel) override;

@@ -318,8 +318,27 @@ int LocalChannel::Feed(const AVFrame& picture, std::int64_t time) {
   return kLumoErrorNone;
 }
 
-void LocalChannel::ProcessPicture(const AVFrame& picture, std::int64_t time, std::int64_t number) {
+void LocalChannel::ProcessPicture(const AVFrame& captured, std::int64_t time, std::int64_t number) {
   ++m_pictures;
+  FilterSet filters;
+  {
+    std::lock_guard<std::mutex> lock(m_filterMutex);
+    filters = m_filters;
+  }
+  // What the filters make of the picture is what the views, the snapshot
+  // and the receivers get.
+  palvo::ffmpeg::FramePtr filtered = ApplyFilters(captured, filters);
+  {
+    // The title texts go on top, into a copy of their own when no filter
+    // made one.
+    std::lock_guard<std::mutex> lock(m_titleMutex);
+    if (m_caption || m_banner) {
+      if (!filtered) filtered = CopyPicture(captured);
+      if (filtered && m_banner) m_banner->Draw(*filtered, time);
+      if (filtered && m_caption) m_caption->Draw(*filtered, time);
+    }
+  }
+  const AVFrame& picture = filtered ? *filtered : captured;
   {
     std::lock_guard<std::mutex> lock(m_pictureMutex);
     if (!m_latest) m_latest.reset(av_frame_alloc());
@@ -559,6 +578,22 @@ int LocalChannel::SetFilter(int index, bool on) {
   if (index < 0 || index >= kFilterCount) return kLumoErrorBadArgument;
   std::lock_guard<std::mutex> lock(m_filterMutex);
   m_filters.set(static_cast<std::size_t>(index), on);
+  return kLumoErrorNone;
+}
+
+int LocalChannel::ShowTitle(bool caption, const TitleBannerInfo& info) {
+  std::lock_guard<std::mutex> lock(m_titleMutex);
+  std::unique_ptr<TitleBand>& band = caption ? m_caption : m_banner;
+  if (band)
+    band->Set(info);
+  else
+    band = std::make_unique<TitleBand>(info, -1);
+  return kLumoErrorNone;
+}
+
+int LocalChannel::HideTitle(bool caption) {
+  std::lock_guard<std::mutex> lock(m_titleMutex);
+  (caption ? m_caption : m_banner).reset();
   return kLumoErrorNone;
 }
 

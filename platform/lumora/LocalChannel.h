@@ -29,18 +29,14 @@
 #include "Devices.h"
 #include "Encoder.h"
 #include "FileSource.h"
+#include "PreProcess.h"
 #include "Renderer.h"
+#include "TitleBand.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
 #include "vidsurface/CallGate.h"
 
 namespace lumora {
-
-// The pre-processing filters, by index; their effects come later.
-inline constexpr const char* kFilterNames[] = {
-    "DeInterLaceSmooth Filter", "Sharpness Filter",      "UpDown Filter", "Mirror Filter",
-    "Colour Inversion",         "Black and White Filter"};
-inline constexpr int kFilterCount = static_cast<int>(std::size(kFilterNames));
 
 // The send's bit rate: what the video settings store for a new camera, and
 // the range a codec record may ask for.
@@ -95,6 +91,10 @@ class LocalChannel {
   int SetWindowRect(LumoWindow window, const LumoRect& rect);
 
   int SetFilter(int index, bool on);
+  // The caption (true) or the banner drawn into the pictures from now on,
+  // or no more.
+  int ShowTitle(bool caption, const TitleBannerInfo& info);
+  int HideTitle(bool caption);
   // The snapshot's bytes stay valid until the next snapshot or Delete.
   int Snapshot(const unsigned char*& data, int& length);
   int Feed(const AVFrame& picture, std::int64_t time);
@@ -170,8 +170,12 @@ class LocalChannel {
   vidsurface::CallGate m_renderGate;
   Renderer m_renderer;  // inside m_renderGate's calls only
 
-  std::mutex m_filterMutex;
-  std::bitset<kFilterCount> m_filters;
+  std::mutex m_filterMutex;  // guards m_filters
+  FilterSet m_filters;
+  // Held while a picture gets its title texts: the picture thread's.
+  std::mutex m_titleMutex;  // guards both below
+  std::unique_ptr<TitleBand> m_caption;
+  std::unique_ptr<TitleBand> m_banner;
 
   mutable std::mutex m_pictureMutex;  // guards the latest picture and the snapshot
   palvo::ffmpeg::FramePtr m_latest;

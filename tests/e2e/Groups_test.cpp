@@ -98,17 +98,6 @@ class Groups : public e2e::ImClients {
     }
     return n;
   }
-  static int Count(DriverProcess& driver, const std::string& prefix) {
-    int n = 0;
-    for (const std::string& line : driver.Lines()) n += line.rfind(prefix, 0) == 0;
-    return n;
-  }
-  // The fields of the first line with the prefix, empty when none came.
-  static std::vector<std::string> Got(DriverProcess& driver, const std::string& prefix) {
-    const auto line = driver.WaitPrefix(prefix);
-    EXPECT_TRUE(line) << prefix << "\n" << driver.Transcript();
-    return line ? Fields(*line) : std::vector<std::string>{};
-  }
   // Waits for the line at each driver.
   static void AtAll(const std::vector<DriverProcess*>& drivers, const std::string& prefix) {
     for (DriverProcess* driver : drivers)

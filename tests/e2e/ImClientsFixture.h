@@ -77,6 +77,19 @@ class ImClients : public ::testing::Test {
     return driver;
   }
 
+  // How many lines of the driver begin with the prefix so far.
+  static int Count(DriverProcess& driver, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : driver.Lines()) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // The fields of the first line with the prefix, empty when none came.
+  static std::vector<std::string> Got(DriverProcess& driver, const std::string& prefix) {
+    const auto line = driver.WaitPrefix(prefix);
+    EXPECT_TRUE(line) << prefix << "\n" << driver.Transcript();
+    return line ? Fields(*line) : std::vector<std::string>{};
+  }
+
   standin::StandinProcess server;
 };
 

@@ -16,11 +16,16 @@
 # passes each one's announcement to the other's channel) until alice leaves
 # it, lets alice create a conference inviting bob (bob prints the invitation
 # and enters, alice prints his entry), send a conference text that bob
-# prints, and delete it (bob prints that it
+# prints, share a file in it (both print it, bob downloads it and the
+# copies are compared), open a whiteboard (bob prints it, its page 1 and
+# alice's stroke), start a vote (bob prints it and alice's answer), take
+# the speak right (bob's speaker levels for her rise), hand bob the
+# presenter role (both print it) and call a SIP address in (alice prints
+# the ringing and connected reports), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
-# other's camera in a view, its counter advancing, and bob saves a snapshot
-# of alice's picture, converted to
+# other's camera in a view, its counter advancing, alice puts a caption on
+# her camera, and bob saves a snapshot of alice's picture with it, converted to
 # <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
@@ -42,9 +47,13 @@
 # delivered one reached her, bob's copy of her avatar equals her picture,
 # both entered the conference and each one's channel got the other's
 # announcement, bob got the invitation to alice's new conference, entered it,
-# printed alice's conference text and was told of its end and deletion,
+# printed alice's conference text, downloaded her conference file as an
+# equal copy, got her whiteboard with its stroke and her vote with its
+# answer, heard her speak and took the presenter role from her, alice's SIP
+# call rang and connected, and bob was told of the conference's end and
+# deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
-# camera advance in the video call and bob's snapshot is a picture, alice's voice message
+# camera advance in the video call and bob's snapshot is a picture with alice's caption, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
 # file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
@@ -384,12 +393,20 @@ if [[ "$avatar_copy" != "$work/bob/"* ]] || ! cmp -s "$work/alice-avatar.png" "$
   exit 1
 fi
 echo "bob's client shows alice's new avatar from its cache; the copy equals her picture ($(wc -c <"$avatar_copy") bytes)"
-# The vote between the clients needs the conference module's vote strategy
-# (which opens the vote channels); it shows here once that module exists.
-# Likewise the whiteboard (a blank one of alice's, its page 1 and a stroke
-# that bob receives) needs the conference module's whiteboard strategy,
-# which opens the whiteboards in the whiteboard module; the stand-in runs
-# the whiteboard role for it already.
+
+# await_level <name> <peer>: waits up to 20 s for a speaker level of at
+# least 5 for the peer.
+await_level() {
+  for _ in $(seq 400); do
+    grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $2 " "$work/$1.out" 2>/dev/null |
+      awk '$NF >= 5 { found = 1 } END { exit !found }' && return 0
+    sleep 0.05
+  done
+  echo "$1 did not hear $2" >&2
+  echo "--- $1's output:" >&2
+  cat "$work/$1.out" >&2
+  exit 1
+}
 
 # await_channel <user> <conf_type> <oper> <from user>: waits up to 20 s until
 # the stand-in has passed the user's conference channel a member operation of
@@ -458,6 +475,10 @@ echo "the stand-in passed bob's announcement to alice's conference channel and a
 # the IM channel (21011) and enters, alice sees him come in (20102); alice
 # deletes it and bob is told it ended (20104 with 204) before it goes
 # (21007).
+# Both choose their sound devices before they enter it, so that the
+# conference's sound channel opens on them.
+echo "AudioSetDefaultDevice 0 0" >&3
+echo "AudioSetDefaultDevice 0 0" >&4
 echo "GroupCreate 4 \"<conf subject='Demo call' starttime='0' layout='1'/>\" \"<xml><user id='$bob' nickname='Bob'/></xml>\"" >&3
 await alice '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$'
 conference=$(grep -E '^cb Conf.OnConfEnter 20101 [0-9]* [0-9]* ".*Demo call.*" 0$' "$work/alice.out" | tail -1 | cut -d' ' -f4)
@@ -472,6 +493,72 @@ echo "ChatSendTextMessage 4 $conference 0 conf-text-1 \"hello, conference\"" >&3
 await bob "^cb Chat.OnChatRecvTextMessage 20601 .*\"conf-text-1\".*hello, conference"
 show bob "^cb Chat\.OnChatRecvTextMessage 20601 .*conf-text-1"
 echo "alice's conference text reached bob on the conference's chat channel"
+# Alice shares a file in the conference: it goes up to the stand-in's file
+# store, the database records it and both print it (21018); bob downloads it
+# by its URL and the copy equals the original.
+conf_file="$work/agenda.txt"
+conf_copy="$work/bob-agenda.txt"
+seq 1 200 | sed 's/^/agenda item /' >"$conf_file"
+echo "FileTransUploadFile 4 $conference \"<file id='conf-file-1' name='$conf_file'/>\"" >&3
+await alice "^cb FileTrans.OnGroupFileAdded 21018 4 $conference \".*id='conf-file-1'"
+await bob "^cb FileTrans.OnGroupFileAdded 21018 4 $conference \".*id='conf-file-1'"
+show bob "^cb FileTrans\.OnGroupFileAdded 21018 4 $conference "
+url="$(grep -- "^cb FileTrans.OnGroupFileAdded 21018 4 $conference " "$work/bob.out" | head -1 |
+  grep -o "url='[^']*'" | cut -d"'" -f2)"
+echo "FileTransDownloadFile \"$url\" conf-file-1 \"$conf_copy\" 1" >&4
+await bob "^cb FileTrans.OnFileTransEnd 21106 \"conf-file-1\""
+if ! cmp -s "$conf_file" "$conf_copy"; then
+  echo "bob's copy of the conference file differs from alice's" >&2
+  exit 1
+fi
+echo "alice's conference file reached the store; bob downloaded it from $url and the copies are equal"
+# Alice opens a blank whiteboard in the conference: bob's client opens it
+# too (21022), gets its page 1 and the replay's begin and end, and prints
+# the stroke alice appends (20202) with the same bytes.
+echo "WBoardCreateBlank 4 $conference 1" >&3
+await alice "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference \""
+board="$(grep -- "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference " "$work/alice.out" | head -1 | cut -d'"' -f2)"
+await bob "^cb WBoard.OnWBoardBlankCreated 21022 4 $conference \"$board\" 1$"
+await bob "^cb WBoard.fnOnWBoard\\(PageListReport 20207\\|PageAdded 20205\\) \"$board\""
+await bob "^cb WBoard.fnOnWBoardDataEnd 20216 \"$board\""
+echo "WBoardAppendData $board 1 stroke-1 \"line 0 0 40 40\" false" >&3
+await bob "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" 1 \"stroke-1\" \"line 0 0 40 40\""
+show bob "^cb WBoard\.(OnWBoardBlankCreated 21022|fnOnWBoard(PageListReport 20207|PageAdded 20205|DataBegin 20215|DataEnd 20216|DataAppend 20202) \"$board\")"
+echo "alice's whiteboard opened at bob and her stroke reached him"
+# Alice starts a vote and answers it: bob's client opens the vote's channel
+# from her notice, shows the vote once its content came (21401) and gets
+# her answer (21406).
+echo "VoteCreate demo-vote Lunch 2 2 \"<questions><q id='1' type='single'><o>noodles</o><o>pizza</o></q></questions>\"" >&3
+await bob '^cb Vote.OnVoteCreated 21401 "demo-vote" "Lunch" 2 2 '
+echo "VoteSendAnswer demo-vote \"<answers><a q='1'>noodles</a></answers>\"" >&3
+await bob "^cb Vote.OnVoteRecvAnswer 21406 \"demo-vote\" $alice "
+show bob '^cb Vote\.OnVote(Created 21401|RecvAnswer 21406) "demo-vote"'
+echo "alice's vote reached bob with its questions, and so did her answer"
+# Alice, the chair, takes the speak right: her client sends her microphone
+# and tells the conference, and bob's speaker levels for her rise. Bob
+# applies for the presenter role; alice grants it and both print it (20107).
+echo "ConfApplyPermission 3" >&3
+await alice "^cb Conf.OnConfPermissionGranted 20107 $alice 3 3"
+await bob "^cb Conf.OnConfPermissionGranted 20107 $alice 3 3"
+await_level bob "$alice"
+echo "ConfReleasePermission 3" >&3
+await bob "^cb Conf.OnConfPermissionGranted 20107 $alice 3 1"
+echo "ConfApplyPermission 1" >&4
+await alice "^cb Conf.OnConfPermissionApply 20106 $bob 1"
+echo "ConfGrantPermission $bob 1 3" >&3
+await bob "^cb Conf.OnConfPermissionGranted 20107 $bob 1 3"
+await alice "^cb Conf.OnConfPermissionGranted 20107 $bob 1 3"
+show alice "^cb Conf\.OnConfPermission(Apply 20106 $bob|Granted 20107)"
+show bob "^cb Conf\.OnConfPermissionGranted 20107"
+echo "alice spoke in the conference and bob heard her; bob applied for the presenter role and alice granted it"
+# Alice calls a SIP room system into the conference: the stand-in's gateway
+# reports it ringing (1), then connected (3), and she hangs it up.
+echo "SipH323GroupInvite 4 $conference 2 sip:room@example.org Room" >&3
+await alice "^cb Sip.OnSipH323Invite 21026 4 $conference 2 \"sip:room@example.org\" [0-9]* 3$"
+show alice "^cb Sip\.OnSipH323Invite 21026 4 $conference "
+endpoint="$(grep -- "^cb Sip.OnSipH323Invite 21026 4 $conference " "$work/alice.out" | head -1 | cut -d' ' -f8)"
+echo "SipH323GroupDestroy 4 $conference 2 sip:room@example.org $endpoint" >&3
+echo "alice's SIP call into the conference rang and connected"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
@@ -481,18 +568,6 @@ grep -A1000 "^cb Conf.OnConfEnter 20101 $conference " "$work/bob.out" | grep -q 
   exit 1
 }
 echo "alice created conference $conference, bob was invited and came in, alice deleted it"
-
-# await_level <name> <peer>: waits up to 20 s for a speaker level of at
-# least 5 for the peer.
-await_level() {
-  for _ in $(seq 400); do
-    grep -- "^cb Audio.OnAudioSpeakerCurrentLevel 20407 $2 " "$work/$1.out" 2>/dev/null |
-      awk '$NF >= 5 { found = 1 } END { exit !found }' && return 0
-    sleep 0.05
-  done
-  echo "$1 did not hear $2" >&2
-  exit 1
-}
 
 # Alice calls bob; bob accepts; alice's tone arrives at bob's speaker.
 echo "AudioSetDefaultDevice 0 0" >&3
@@ -558,8 +633,8 @@ await_picture() {
 
 # Alice calls bob with video; bob accepts. Each opens the other's camera in a
 # view: the pictures travel through the stand-in's video relay, and the
-# stamp's counter advances in the other's view. Bob saves his view as a
-# picture.
+# stamp's counter advances in the other's view. Alice puts a caption on her
+# camera; bob saves his view, caption and all, as a picture.
 echo "VideoSetDefaultDevice \"$alice:alice camera\"" >&3
 echo "VideoSetDefaultDevice \"$bob:bob camera\"" >&4
 echo "VideoInviteChat demo-video $bob \"$bob:bob camera\"" >&3
@@ -579,6 +654,12 @@ echo "in the video call (width, height, pictures, stamp counter, tag):"
 await_picture bob 4 "$bob_view" "$alice_tag"
 await_picture alice 3 "$alice_view" -
 echo "bob sees alice's camera (tag $alice_tag, as in her preview) and alice sees bob's, both advancing"
+# Alice puts a caption on her camera, at the foot of the picture (the stamp
+# in its top half stays readable); bob's view goes on with it.
+caption_xml="<xml align='0' bgclear='0' bgcolor='00d17b0a' direction='0' ftchset='0' ftcolor='00ffffff'"
+caption_xml+=" fth='16' ftita='0' ftname='Arial' ftstrik='0' ftunder='0' ftwei='700' h='9' roll='0' speed='1' y='100'/>"
+echo "VideoEnableText \"$alice:alice camera\" 1 \"Alice in the demo\" \"$caption_xml\"" >&3
+await_picture bob 4 "$bob_view" "$alice_tag"
 snapshot="$work/bob-snapshot.bmp"
 echo "VideoSnapshot 8 \"$snapshot\"" >&4
 for _ in $(seq 400); do
@@ -593,6 +674,16 @@ if [[ ! -s "$snapshot" ]] || ! convert "$snapshot" "$picture_file"; then
 fi
 echo "bob saved alice's picture: $(cd "$(dirname "$picture_file")" && pwd)/$(basename "$picture_file")" \
   "($(identify -format '%wx%h' "$picture_file"))"
+# The caption's band, blue (RGB 10, 123, 209) under white letters, fills
+# the foot of bob's picture.
+band=$(convert "$picture_file" -gravity south -crop 100%x3%+0+0 +repage -scale '1x1!' \
+  -format '%[fx:int(255*r)] %[fx:int(255*b)]' info:)
+if ! [[ "$band" =~ ^([0-9]+)\ ([0-9]+)$ ]] || ((BASH_REMATCH[2] < BASH_REMATCH[1] + 80)); then
+  echo "bob's picture shows no caption at its foot (red, blue: $band)" >&2
+  exit 1
+fi
+echo "bob's picture shows alice's caption at its foot (red, blue: $band)"
+echo "VideoDisableText \"$alice:alice camera\" 1" >&3
 echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
 await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
 show alice '^cb Video\.OnVideoChat'

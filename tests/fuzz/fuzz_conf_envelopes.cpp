@@ -2,10 +2,11 @@
 // server envelopes (102), blocks of the conference channel (115, and the
 // channel's own readers of the blocks it wrote and received), database
 // answers (190) and conference notices (119), on a real in-process bus, to
-// a logged-in CMoterra with its audio and chat strategies and recording
-// strategies in the other slots. Its
-// media connections would go through an HTTP proxy on a closed loopback
-// port and fail at once: no input can make the target reach out.
+// a logged-in CMoterra with its built strategies (audio, chat, files,
+// permissions, whiteboards, votes, SIP/H.323 calls) and recording
+// strategies in the other slots. Its media connections would go through an
+// HTTP proxy on a closed loopback port and fail at once: no input can make
+// the target reach out.
 //
 // The input format is ConfEnvelopeSeeds.h's. The seed corpus holds whole
 // sessions (create, enter, the channel's route applies and notices, member
@@ -13,10 +14,18 @@
 // checks; make_conf_envelope_seeds writes it.
 //
 // Besides "no crash, no leak, no hang", it checks that every envelope (101),
-// channel message (118) and database message (189) the module sends parses.
+// channel message (118) and database message (189) the module sends parses,
+// and that the board folders, whose names come from the channel, stay
+// inside a conference's DocShare folder: nothing else is made in the work
+// folder and nothing outside those folders is removed.
+
+#include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ConfEnvelopeSeeds.h"
@@ -82,6 +91,67 @@ class Outbox {
   hubrix::HubrixImpl& m_bus;
 };
 
+namespace fs = std::filesystem;
+
+const std::set<moterra::ConfStrategyKind> kBuilt = {
+    moterra::ConfStrategyKind::kAudio, moterra::ConfStrategyKind::kChat,
+    moterra::ConfStrategyKind::kFile,  moterra::ConfStrategyKind::kPermission,
+    moterra::ConfStrategyKind::kVote,  moterra::ConfStrategyKind::kWBoard,
+};
+
+// The work folder of every input, with a file outside any board folder that
+// must survive it.
+const char kKeep[] = "Users/keep";
+class WorkFolderOwner {
+ public:
+  WorkFolderOwner() {
+    std::string pattern = (fs::temp_directory_path() / "palvo-fuzz-conf-XXXXXX").string();
+    Check(::mkdtemp(pattern.data()) != nullptr, "no work folder");
+    m_path = pattern;
+    fs::create_directories(fs::path(m_path) / "Users");
+    std::ofstream(fs::path(m_path) / kKeep) << "keep";
+  }
+  ~WorkFolderOwner() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+  }
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+};
+const std::string& WorkFolder() {
+  static const WorkFolderOwner folder;
+  return folder.Path();
+}
+
+// Whether the entry lies in a board folder or on the way to one:
+// Users/<user>/<conference>/DocShare/...
+bool OnBoardPath(const fs::path& relative) {
+  int depth = 0;
+  for (const fs::path& part : relative) {
+    ++depth;
+    if (depth == 1 && part != "Users") return false;
+    if (depth == 4) return part == "DocShare";
+  }
+  return true;
+}
+
+void CheckWorkFolder() {
+  const fs::path root = WorkFolder();
+  Check(fs::exists(root / kKeep), "a file outside the board folders was removed");
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path relative = fs::relative(it->path(), root);
+    if (relative == kKeep) continue;
+    Check(OnBoardPath(relative), "something outside a conference's DocShare folder was made");
+  }
+  fs::remove_all(root / "Users", ec);
+  fs::create_directories(root / "Users", ec);
+  std::ofstream(root / kKeep) << "keep";
+}
+
 // One logged-in client, new for every input.
 class Client {
  public:
@@ -92,10 +162,10 @@ class Client {
     ConfUserDomainCache::Module().ClearConfUserDomain();
     // The built strategies read what reaches them; the rest record.
     m_module.SetStrategyFactory([this](moterra::ConfStrategyKind kind) -> std::unique_ptr<IConfStrategy> {
-      if (kind == moterra::ConfStrategyKind::kAudio || kind == moterra::ConfStrategyKind::kChat)
-        return moterra::MakeConfStrategy(kind);
+      if (kBuilt.count(kind) != 0) return moterra::MakeConfStrategy(kind);
       return std::make_unique<moterra::test::RecordingStrategy>(kind, m_journal);
     });
+    m_bus.SetBaseDir(WorkFolder().c_str());
     Check(m_module.Initialize(&m_bus), "the conference module does not start");
     ParamXml proxy;
     proxy.AddInt(1).AddString("127.0.0.1").AddInt(kClosedPort).AddString("").AddString("").AddString("");
@@ -105,6 +175,7 @@ class Client {
   ~Client() {
     m_module.Uninitialize();
     m_bus.Uninit();
+    CheckWorkFolder();
   }
 
   void Deliver(const Record& record) {

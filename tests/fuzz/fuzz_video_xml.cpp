@@ -1,10 +1,14 @@
 // Fuzz target for the video module's readers of XML texts that other
 // members send: the input's first byte chooses the reader, the rest is the
-// text. 0: the capture setting of message 129 (ReadRemoteVideoSetting).
+// text. 0: the capture setting of message 129 (ReadRemoteVideoSetting);
+// 1: the title texts' file VidText.cfg (TitleBannerParams::LoadText); 2: a
+// title text's parameter XML (of 10522, TitleBannerParams::SetOverlay).
 // Readers of the later video features take the next values.
 //
 // Beyond "no crash, no leak": a setting read whole holds only values within
-// the limits, or the defaults it started with.
+// the limits, or the defaults it started with; a title file that was read
+// is written so that reading it again gives the same file; a parameter XML
+// that was read gives a style whose own XML reads back as that style.
 
 #include <cstdint>
 #include <string>
@@ -12,12 +16,16 @@
 #include "FuzzCheck.h"
 #include "FuzzLog.h"
 #include "Optrel.h"
+#include "TitleBannerParams.h"
 
 namespace {
 
 bool Within(int value, int high, int unchanged) {
   return value == unchanged || (value >= 1 && value <= high);
 }
+
+// A folder without a VidText.cfg: every store starts with the defaults.
+constexpr const char* kNoFolder = "/nonexistent-palvo-fuzz/";
 
 }  // namespace
 
@@ -28,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The reader takes a text up to its first NUL, as the bus delivers it.
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  constexpr int kReaders = 1;
+  constexpr int kReaders = 3;
   switch (data[0] % kReaders) {
     case 0: {
       optrel::RemoteVideoSetting setting{-1, -1, -1, -1};
@@ -43,6 +51,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else {
         Check(!error.empty(), "a refusal without its reason");
       }
+      break;
+    }
+    case 1: {
+      optrel::TitleBannerParams first(kNoFolder);
+      if (!first.LoadText(text.c_str())) break;
+      const std::string written = first.SaveText();
+      optrel::TitleBannerParams second(kNoFolder);
+      Check(second.LoadText(written), "a written title file does not parse");
+      Check(second.SaveText() == written, "a title file reads back otherwise than written");
+      break;
+    }
+    case 2: {
+      optrel::TitleBannerParams params(kNoFolder);
+      const int type = size > 1 ? data[1] % 2 : 0;
+      const optrel::TitleOverlay overlay = params.SetOverlay("cam", type, text.c_str(), "text", true);
+      if (overlay == optrel::TitleOverlay{}) {
+        Check(params.GetOverlay("cam", type).style == optrel::DefaultStyle(type),
+              "a refused XML changed a style");
+        break;
+      }
+      Check(overlay.text == "text" && optrel::IsEnabled(overlay.style), "the request's own values lost");
+      const optrel::TitleOverlay again =
+          params.SetOverlay("cam", type, optrel::StyleToXml(overlay.style), "text", true);
+      Check(again == overlay, "a style reads back otherwise than its XML");
+      TitleBannerInfo info;
+      optrel::ToEngineInfo(overlay.style, info);
+      Check(info.faceName[kTitleFaceUnits - 1] == 0, "a face name without its terminator");
       break;
     }
   }

@@ -252,8 +252,20 @@ void DbRole::AnswerGroupManager(Server& server, Connection& c, const MGroupOperM
 
 void DbRole::AnswerGroupFile(Server& server, Connection& c, const MGroupOperMessage& request) {
   const MGroupFileMessage& files = request.mgroupfilemsg();
-  TeamGroup* team = m_directory->FindTeam(EGROUPTYPE_CROWDGROUP, files.ngroupid());
-  if (!team || !team->HasMember(c.userId)) return;
+  // A crowd's or a conference's files, for its members only.
+  std::vector<MFileDescMessage>* kept = nullptr;
+  std::int64_t creator = 0;
+  if (request.egrouptype() == EGROUPTYPE_CONFGROUP) {
+    Conference* conf = m_directory->FindConference(files.ngroupid());
+    if (!conf || conf->deleted || !conf->HasMember(c.userId)) return;
+    kept = &conf->files;
+    creator = conf->creator;
+  } else {
+    TeamGroup* team = m_directory->FindTeam(EGROUPTYPE_CROWDGROUP, files.ngroupid());
+    if (!team || !team->HasMember(c.userId)) return;
+    kept = &team->files;
+    creator = team->creator;
+  }
   MDBMediaMessage answer = GroupAnswer(request);
   MGroupFileMessage& out = *answer.mutable_mgroupopermsg()->mutable_mgroupfilemsg();
   auto sameId = [](const std::string& id) {
@@ -266,24 +278,31 @@ void DbRole::AnswerGroupFile(Server& server, Connection& c, const MGroupOperMess
       // The server says who uploaded it, and when.
       file.set_nuploaduserid(c.userId);
       file.set_nuploadtime(static_cast<std::int64_t>(std::time(nullptr)));
-      auto& kept = team->files;
-      kept.erase(std::remove_if(kept.begin(), kept.end(), sameId(file.sfileid())), kept.end());
-      kept.push_back(file);
+      kept->erase(std::remove_if(kept->begin(), kept->end(), sameId(file.sfileid())), kept->end());
+      kept->push_back(file);
       *out.mutable_mgroupaddfilemsg()->mutable_mfiledescmsg() = file;
       break;
     }
     case EMGROPERTYPE_DEL: {
       const std::string& id = files.mgroupdelfilemsg().sfileid();
-      auto& kept = team->files;
-      auto it = std::find_if(kept.begin(), kept.end(), sameId(id));
-      if (it == kept.end() || (it->nuploaduserid() != c.userId && team->creator != c.userId)) return;
-      kept.erase(it);
+      auto it = std::find_if(kept->begin(), kept->end(), sameId(id));
+      if (it == kept->end() || (it->nuploaduserid() != c.userId && creator != c.userId)) return;
+      kept->erase(it);
+      break;
+    }
+    case EMGROPERTYPE_RENAME: {
+      const MGroupRenameFileMessage& rename = files.mgrouprenamefilemsg();
+      auto it = std::find_if(kept->begin(), kept->end(), sameId(rename.sfileid()));
+      if (it == kept->end() || rename.sfilename().empty() ||
+          (it->nuploaduserid() != c.userId && creator != c.userId))
+        return;
+      it->set_sfilename(rename.sfilename());
       break;
     }
     case EMGROPERTYPE_GET: {
       MGroupGetFileMessage* list = out.mutable_mgroupgetfilemsg();
       list->clear_mfiledescmsglist();
-      for (const MFileDescMessage& file : team->files) *list->add_mfiledescmsglist() = file;
+      for (const MFileDescMessage& file : *kept) *list->add_mfiledescmsglist() = file;
       break;
     }
     default:

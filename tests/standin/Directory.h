@@ -96,8 +96,9 @@ struct Conference {
   std::vector<std::int64_t> members;
   std::int64_t startTime = 0;
   std::int64_t delay = 0;
-  std::set<std::int64_t> present;  // entered and not exited
-  bool deleted = false;            // by its creator: listed and entered no more
+  std::set<std::int64_t> present;       // entered and not exited
+  bool deleted = false;                 // by its creator: listed and entered no more
+  std::vector<MFileDescMessage> files;  // the conference's shared files
 
   bool HasMember(std::int64_t user) const {
     return std::find(members.begin(), members.end(), user) != members.end();

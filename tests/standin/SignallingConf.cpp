@@ -42,8 +42,45 @@ MConfDescMessage SignallingRole::DescribeConference(const Conference& conference
   return desc;
 }
 
+void SignallingRole::OnConfPermission(Server& server, Connection& c, const QuarvMessage& request) {
+  const MConferenceMessage& asked = request.mconferencemsg();
+  const Conference* conference = m_directory->FindConference(asked.mconfdescmsg().ngroupid());
+  if (!conference || conference->deleted || !conference->HasMember(c.userId)) return;
+  const MDataPermissionOperMessage& oper = asked.mdatapermissionopermsg();
+  const std::int64_t target = oper.muserbasemsg().nuserid();
+  std::int64_t to = 0;
+  if (oper.edataopertype() == DATA_APPLY) {
+    // Nobody applies for another user; the chair decides.
+    if (target != c.userId) return;
+    to = conference->chair;
+  } else if (oper.edataopertype() == DATA_GRANT || oper.edataopertype() == DATA_RELEASE) {
+    // The chair grants and withdraws; a member may give back its own right.
+    const bool own = oper.edataopertype() == DATA_RELEASE && target == c.userId;
+    if (conference->chair != c.userId && !own) return;
+    if (!conference->HasMember(target)) return;
+    // The target alone: it relays the decision on the conference channel.
+    to = target;
+  } else {
+    return;
+  }
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "permission"},
+                           {"group_id", conference->id},
+                           {"user_id", c.userId},
+                           {"target", target},
+                           {"oper", static_cast<std::int64_t>(oper.edataopertype())},
+                           {"type", static_cast<std::int64_t>(oper.edatapermissiontype())},
+                           {"status", static_cast<std::int64_t>(oper.edatapermissionstatus())}});
+  if (Connection* session = SessionConnection(server, *m_directory, to))
+    server.SendLocked(*session, 1, request.SerializePartialAsString());
+}
+
 void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMessage& request) {
   const MConferenceMessage& conference = request.mconferencemsg();
+  if (conference.econftype() == CONFMSGTYPE_PERMISSION) {
+    OnConfPermission(server, c, request);
+    return;
+  }
   if (conference.econftype() == CONFMSGTYPE_DESC && conference.has_mconfdescmsg()) {
     // Subject and chair changes carry no sender: they are taken from the
     // chair.
@@ -189,6 +226,46 @@ void SignallingRole::OnConfEnter(Server& server, Connection& c, const QuarvMessa
   if (answer.eresult() == QUARV_SUCCESS && answer.has_eresult() && source == c.userId)
     conference->present.insert(c.userId);
   server.SendLocked(c, 1, answer.SerializePartialAsString());
+}
+
+void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage& request) {
+  const MSipH323Message& sip = request.msiph323msg();
+  const MCallMessage& call = sip.mcallmsg();
+  const Conference* conference = m_directory->FindConference(sip.ngroupid());
+  if (!conference || conference->deleted || !conference->HasMember(c.userId) ||
+      call.muserbasemsg().nuserid() != c.userId)
+    return;
+  if (call.emediaopertype() == EMEDIAOPER_CLOSE) {
+    m_directory->RecordConf({{"role", "signalling"},
+                             {"kind", "sip_hangup"},
+                             {"group_id", conference->id},
+                             {"user_id", c.userId},
+                             {"target", call.msiph323userbasemsg().nuserid()}});
+    return;
+  }
+  if (call.emediaopertype() != EMEDIAOPER_INVITE) return;
+  const std::string& uri = call.msiph323userbasemsg().suri();
+  const std::int64_t endpoint = m_directory->NextId();
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "sip_call"},
+                           {"group_id", conference->id},
+                           {"user_id", c.userId},
+                           {"target", endpoint},
+                           {"uri", uri}});
+  // The gateway rings the endpoint, which answers at once.
+  for (const ECallStatus status : {ECALLSTATUS_RING, ECALLSTATUS_OK}) {
+    QuarvMessage report = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
+    MSipH323Message* out = report.mutable_msiph323msg();
+    out->set_esiph323calltype(sip.esiph323calltype());
+    out->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+    out->set_ngroupid(conference->id);
+    MCallMessage* answer = out->mutable_mcallmsg();
+    answer->set_emediaopertype(EMEDIAOPER_OPEN);
+    answer->mutable_msiph323userbasemsg()->set_suri(uri);
+    answer->mutable_msiph323userbasemsg()->set_nuserid(endpoint);
+    answer->set_ecallstatus(status);
+    server.SendLocked(c, 1, report.SerializePartialAsString());
+  }
 }
 
 }  // namespace standin

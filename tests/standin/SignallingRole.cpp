@@ -58,6 +58,9 @@ void SignallingRole::OnData(Server& server, Connection& c, int kind, const char*
     case EMESSAGETYPE_CONF:
       if (c.state == 2) OnConference(server, c, request);
       break;
+    case EMESSAGETYPE_SIPH323:
+      if (c.state == 2 && request.has_msiph323msg()) OnSipH323(server, c, request);
+      break;
     case EMESSAGETYPE_CTRLTRANS:
       if (c.state == 2 && request.has_mctrltransmsg()) OnCtrlTrans(c, request.mctrltransmsg());
       break;

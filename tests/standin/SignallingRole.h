@@ -60,7 +60,14 @@
 // conference); subject and chair changes (description messages without
 // business type) and control transfers (type 13, the conference id as
 // media id) are taken from the chair and recorded (Directory::RecordConf);
-// none is answered.
+// none is answered. Permission envelopes (eConfType 6) of a member are
+// recorded and passed on as they came: an application for the sender's
+// own right to the conference's chair, a grant or withdrawal from the chair
+// (or a member giving back its own right) to the member it names, and to
+// nobody else (that member relays it on the conference channel). A
+// SIP/H.323 call (type 12) by a member into its conference is recorded and
+// answered to the caller with the call's reports for a new endpoint id:
+// ringing (status 1), then connected (3); a hang-up is recorded.
 //
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
@@ -117,6 +124,8 @@ class SignallingRole : public Role {
   void OnConfCreate(Server& server, Connection& c, const QuarvMessage& request);
   void OnConfEnter(Server& server, Connection& c, const QuarvMessage& request);
   void OnConfKick(Server& server, Connection& c, const MConfMemberMessage& asked);
+  void OnConfPermission(Server& server, Connection& c, const QuarvMessage& request);
+  void OnSipH323(Server& server, Connection& c, const QuarvMessage& request);
   void OnCtrlTrans(Connection& c, const MCtrlTransMessage& ctrl);
   // The description of a conference of the Directory.
   MConfDescMessage DescribeConference(const Conference& conference);

@@ -19,34 +19,13 @@
 namespace {
 
 using moterra::test::BytesCore;
+using moterra::test::Calls;
 using moterra::test::MediaConfig;
+using moterra::test::Start;
 using moterra::test::StrategyCore;
 namespace msg = hubrix::msg;
 
 using moterra::test::kConf;
-
-// "<S|P><id> <item> ..." of the calls of these ids.
-std::vector<std::string> Calls(StrategyCore& core, std::initializer_list<int> ids) {
-  std::vector<std::string> out;
-  for (const BytesCore::Call& call : core.CallsOf(ids)) {
-    std::string line = (call.posted ? "P" : "S") + std::to_string(call.msgId);
-    for (const std::string& item : call.items) line += " " + item;
-    out.push_back(line);
-  }
-  return out;
-}
-
-// A strategy logged in as user 9 on core with a media configuration of these
-// types.
-template <typename Strategy>
-void Start(Strategy& strategy, StrategyCore& core, std::initializer_list<EMEDIATYPE> types) {
-  strategy.Initialize(&core);
-  const QuarvMessage login = moterra::test::LoginAnswer();
-  strategy.OnRecvMessageLogin(&login);
-  const QuarvMessage config = MediaConfig(types);
-  strategy.OnRecvMessageGetMediaConfig(&config);
-  core.Forget();
-}
 
 class ChatConfStrategyTest : public ::testing::Test {
  protected:

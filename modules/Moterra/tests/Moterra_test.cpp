@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,11 +169,14 @@ TEST(MoterraRegistration, BasesThenTheModuleThenEachStrategyInCreationOrder) {
   EXPECT_TRUE(core.Registrations().empty());
 }
 
-// The shipped audio strategy: its own copy of the login data, then its rows.
-const Row kAudioRows[] = {
-    {102, 0, "CGlobalController::OnRecvMessageLogin"},
-    {102, 0, "CGlobalController::OnRecvMessageGetMediaConfig"},
+// Every shipped strategy registers its own copy of the login data, then its
+// rows.
+const Row kLoginRows[] = {
+    {102, 2, "CGlobalController::OnRecvMessageLogin"},
+    {102, 2, "CGlobalController::OnRecvMessageGetMediaConfig"},
     {20001, 0, "CGlobalController::SignalDisConnect"},
+};
+const Row kAudioRows[] = {
     {117, 0, "CAudioConfStrategy::NotifyConfUserStatus"},
     {10412, 0, "CAudioConfStrategy::MuteConfSpeakers"},
     {10407, 0, "CAudioConfStrategy::SetOutputVol"},
@@ -179,12 +184,54 @@ const Row kAudioRows[] = {
     {176, 0, "CAudioConfStrategy::OnVad"},
     {121, 0, "CAudioConfStrategy::ConfSpeak"},
 };
-// Then the chat strategy's.
 const Row kChatRows[] = {
-    {102, 0, "CGlobalController::OnRecvMessageLogin"},
-    {102, 0, "CGlobalController::OnRecvMessageGetMediaConfig"},
-    {20001, 0, "CGlobalController::SignalDisConnect"},
     {10601, 0, "CChatConfStrategy::SendTextMessage"},
+};
+const Row kFileRows[] = {
+    {11014, 0, "CFileConfStrategy::GroupUploadFile"},
+    {153, 0, "CFileConfStrategy::UploadFinished"},
+    {11016, 0, "CFileConfStrategy::DelGroupFile"},
+    {11018, 0, "CFileConfStrategy::RenameFile"},
+    {11017, 0, "CFileConfStrategy::GetGroupFileInfo"},
+    {11015, 0, "CFileConfStrategy::GroupUploadFileFromServer"},
+    {190, 0, "CFileConfStrategy::OnRecvDBMediaMsg"},
+    {21108, 0, "CFileConfStrategy::UploadFailed"},
+    {152, 0, "CFileConfStrategy::UploadCancelled"},
+};
+
+const Row kWBoardRows[] = {
+    {11021, 0, "CSkribo::GroupCreateWBoard"},
+    {11023, 0, "CSkribo::GroupCreateDocShare"},
+    {11024, 0, "CSkribo::GroupCreatePersonalSpaceDoc"},
+    {11022, 0, "COptrel::GroupDestroyWBoard"},
+    {10201, 1, "COptrel::CancelPrint"},
+};
+const Row kPermissionRows[] = {
+    {10108, 0, "CPermissionStrategy::ApplyForControlPermission"},
+    {10110, 0, "CPermissionStrategy::GrantPermission"},
+    {10109, 0, "CPermissionStrategy::ReleaseControlPermission"},
+    {120, 0, "CPermissionStrategy::GetControlUser"},
+};
+const Row kSipRows[] = {
+    {11026, 0, "CSipConfStrategy::groupInviteSipH323"},
+    {11027, 0, "CSipConfStrategy::groupDestroySipH323"},
+    {102, 1, "CSipConfStrategy::OnRecvMessage"},
+};
+const Row kVoteRows[] = {
+    {11401, 0, "CBallox::CreateVote"},
+    {11402, 0, "CBallox::DestroyVote"},
+};
+
+// The built strategies with their rows; every other slot is a placeholder.
+struct BuiltStrategy {
+  ConfStrategyKind kind;
+  std::span<const Row> rows;
+};
+const BuiltStrategy kBuilt[] = {
+    {ConfStrategyKind::kAudio, kAudioRows}, {ConfStrategyKind::kWBoard, kWBoardRows},
+    {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kPermission, kPermissionRows},
+    {ConfStrategyKind::kSip, kSipRows},     {ConfStrategyKind::kVote, kVoteRows},
+    {ConfStrategyKind::kFile, kFileRows},
 };
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {
@@ -192,34 +239,33 @@ TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTh
   CMoterra module;
   ASSERT_TRUE(module.Initialize(&core));
   const auto registrations = core.Registrations();
-  ASSERT_EQ(registrations.size(),
-            std::size(kBaseNames) + std::size(kModuleRows) + std::size(kAudioRows) + std::size(kChatRows));
-  auto* audio = dynamic_cast<CAudioConfStrategy*>(module.Strategy(ConfStrategyKind::kAudio));
-  ASSERT_NE(audio, nullptr);
   std::size_t at = std::size(kBaseNames) + std::size(kModuleRows);
-  for (const Row& row : kAudioRows) {
-    const auto& r = registrations[at++];
-    EXPECT_EQ(r.name, row.name);
-    EXPECT_EQ(r.msgId, row.id) << row.name;
-    EXPECT_EQ(r.poolIndex, 0) << row.name;
-    EXPECT_EQ(r.context, static_cast<void*>(audio)) << row.name;
+  // In creation order, each strategy's rows after the one before.
+  for (const ConfStrategyKind kind : moterra::kCreationOrder) {
+    const auto built = std::find_if(std::begin(kBuilt), std::end(kBuilt),
+                                    [kind](const BuiltStrategy& b) { return b.kind == kind; });
+    IConfStrategy* strategy = module.Strategy(kind);
+    ASSERT_NE(strategy, nullptr);
+    if (built == std::end(kBuilt)) {
+      auto* placeholder = dynamic_cast<ConfStrategyPlaceholder*>(strategy);
+      ASSERT_NE(placeholder, nullptr) << moterra::StrategyClassName(kind);
+      EXPECT_EQ(placeholder->Kind(), kind);
+      continue;
+    }
+    EXPECT_EQ(dynamic_cast<ConfStrategyPlaceholder*>(strategy), nullptr) << moterra::StrategyClassName(kind);
+    std::vector<Row> rows(std::begin(kLoginRows), std::end(kLoginRows));
+    rows.insert(rows.end(), built->rows.begin(), built->rows.end());
+    for (const Row& row : rows) {
+      ASSERT_LT(at, registrations.size()) << row.name;
+      const auto& r = registrations[at++];
+      EXPECT_EQ(r.name, row.name);
+      EXPECT_EQ(r.msgId, row.id) << row.name;
+      EXPECT_EQ(r.filter, row.filter) << row.name;
+      EXPECT_EQ(r.poolIndex, 0) << row.name;
+      EXPECT_EQ(r.context, dynamic_cast<void*>(strategy)) << row.name;
+    }
   }
-  auto* chat = dynamic_cast<CChatConfStrategy*>(module.Strategy(ConfStrategyKind::kChat));
-  ASSERT_NE(chat, nullptr);
-  for (const Row& row : kChatRows) {
-    const auto& r = registrations[at++];
-    EXPECT_EQ(r.name, row.name);
-    EXPECT_EQ(r.msgId, row.id) << row.name;
-    EXPECT_EQ(r.poolIndex, 0) << row.name;
-    EXPECT_EQ(r.context, static_cast<void*>(chat)) << row.name;
-  }
-  for (std::size_t slot = 0; slot < moterra::kConfStrategyCount; ++slot) {
-    const auto kind = static_cast<ConfStrategyKind>(slot);
-    if (kind == ConfStrategyKind::kAudio || kind == ConfStrategyKind::kChat) continue;
-    auto* placeholder = dynamic_cast<ConfStrategyPlaceholder*>(module.Strategy(kind));
-    ASSERT_NE(placeholder, nullptr);
-    EXPECT_EQ(placeholder->Kind(), kind);
-  }
+  EXPECT_EQ(at, registrations.size());
   // The interface's default entry only stores the conference.
   IConfStrategy& video = *module.Strategy(ConfStrategyKind::kVideo);
   video.SetConfInfo(3000000042LL, 12);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "AudioConfStrategy.h"
 #include "BytesCore.h"
@@ -63,6 +64,34 @@ inline QuarvMessage MediaConfig(std::initializer_list<EMEDIATYPE> types) {
     ip->set_eiptype(EIPTYPE_TCP);
   }
   return envelope;
+}
+
+// A bytes item over the text.
+inline hubrix::Bytes View(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::int32_t>(bytes.size())};
+}
+
+// "<S|P><id> <item> ..." of the calls of these ids.
+inline std::vector<std::string> Calls(StrategyCore& core, std::initializer_list<int> ids) {
+  std::vector<std::string> out;
+  for (const BytesCore::Call& call : core.CallsOf(ids)) {
+    std::string line = (call.posted ? "P" : "S") + std::to_string(call.msgId);
+    for (const std::string& item : call.items) line += " " + item;
+    out.push_back(line);
+  }
+  return out;
+}
+
+// A strategy logged in as user 9 on core with a media configuration of these
+// types, the calls so far forgotten.
+template <typename Strategy>
+void Start(Strategy& strategy, StrategyCore& core, std::initializer_list<EMEDIATYPE> types) {
+  strategy.Initialize(&core);
+  const QuarvMessage login = LoginAnswer();
+  strategy.OnRecvMessageLogin(&login);
+  const QuarvMessage config = MediaConfig(types);
+  strategy.OnRecvMessageGetMediaConfig(&config);
+  core.Forget();
 }
 
 }  // namespace moterra::test

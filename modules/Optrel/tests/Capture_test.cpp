@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -43,6 +47,10 @@ class OptrelCapture : public optrel::test::LoggedSuite {
  protected:
   void SetUp() override {
     setenv("PALVO_SYNTHETIC_CAMERAS", "A", 1);
+    // A work folder of the test's own, without title texts.
+    core.workDir = s_dir->File("work") + "/";
+    std::filesystem::create_directories(core.workDir);
+    std::filesystem::remove(core.workDir + "VidText.cfg");
     hooks::UseManualClock();
     optrel->SetReportClockForTest(&clock);
     optrel->SetDocumentsFolderForTest(s_dir->File("documents"));
@@ -117,6 +125,13 @@ class OptrelCapture : public optrel::test::LoggedSuite {
     }
     m_seen = messages.size();
     return lines;
+  }
+
+  std::vector<fundara_test::FakeCore::Message> Posted(int msgId) {
+    std::vector<fundara_test::FakeCore::Message> found;
+    for (const auto& m : core.Messages())
+      if (m.msgId == msgId) found.push_back(m);
+    return found;
   }
 
   // The capture entries: "<device> p<playouts> s<sends>[ sending]".
@@ -377,6 +392,460 @@ TEST_F(OptrelCapture, AMobileReceiverGetsTheStreamAt320x240) {
     EXPECT_EQ(LumoFormatHeight(static_cast<std::uint32_t>(header.fmt)), 240);
   }
   EXPECT_GT(optrel->Stats().SampleCount(6), 0u);
+}
+
+// ---- Capture parameters, size lists and filters ----
+
+TEST(OptrelSizeList, ListsTheOfferedSizesAndSelectsTheStoredOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> sizes;
+    int width, height;
+    std::string xml;
+  };
+  const std::string two = "<sizelist><size h='240' w='320'/><size h='480' w='640'/></sizelist>";
+  const Case cases[] = {
+      {"the stored size is the first listed",
+       {{320, 240}, {640, 480}},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'>" + two + "</xml>"},
+      {"the stored size is the second",
+       {{320, 240}, {640, 480}},
+       640,
+       480,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='1'>" + two + "</xml>"},
+      {"a stored size not offered",
+       {{320, 240}, {640, 480}},
+       800,
+       600,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'>" + two + "</xml>"},
+      {"the last of two equal sizes",
+       {{320, 240}, {320, 240}},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='1'><sizelist><size h='240' w='320'/>"
+       "<size h='240' w='320'/></sizelist></xml>"},
+      {"nothing offered",
+       {},
+       320,
+       240,
+       "<xml bps='256' devid='1001:A' fps='15' selectedindex='0'><sizelist/></xml>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    optrel::CaptureSettings settings;
+    settings.width = c.width;
+    settings.height = c.height;
+    EXPECT_EQ(optrel::BuildSizeListXml(kDevice, c.sizes, settings), c.xml);
+  }
+}
+
+// The test-pattern camera offers 160 x 120 to 1280 x 720: 20509 lists the
+// sizes from 320 wide on, with the stored rate and bit rate.
+TEST_F(OptrelCapture, TheSizeListOfACameraLeavesOutNarrowSizes) {
+  optrel->Settings()->SaveCaptureSettings("A", 640, 480, 25, 512, 1);
+  EXPECT_EQ(optrel->GetDevSizeFormats(kDevice.c_str()), 0);
+  Flush();
+  const auto posted = Posted(msg::kOnVideoSizeFormats);
+  ASSERT_EQ(posted.size(), 1u);
+  const palvo::ParamXmlResult parsed = palvo::ParseParamXml(posted[0].params.c_str(), true);
+  ASSERT_EQ(parsed.args.items().size(), 1u);
+  EXPECT_EQ(std::string(parsed.args.items()[0].text),
+            "<xml bps='512' devid='1001:A' fps='25' selectedindex='1'><sizelist><size h='240' w='320'/>"
+            "<size h='480' w='640'/><size h='720' w='1280'/></sizelist></xml>");
+}
+
+// 10513 while two views show the camera and a receiver takes it: the views
+// and the sending move to a new channel of the new size, the receiver's
+// packets carry it, and each view hears of it before the device list.
+TEST_F(OptrelCapture, NewCaptureParametersMoveTheViewsAndTheSendingToANewChannel) {
+  optrel::test::FrameListener receiver;
+  const std::string mediaId = kDevice + "#9";
+  ASSERT_TRUE(optrel->createMediaChannelLocked(mediaId, "127.0.0.1", receiver.Port(), false, true));
+  optrel->Connections().AddMediaID(kDevice, mediaId);
+  ASSERT_TRUE(fundara_test::Eventually([&] {
+    CMediaProxy* proxy = nullptr;
+    std::unique_ptr<CMutexProxy> hold(optrel->LockMediaProxy(mediaId, proxy));
+    return proxy && proxy->IsConnected();
+  }));
+  Request("show 1");
+  Request("show 2");
+  Request("send #9");
+  Flush();
+  engine->Take();
+  TakeEvents();
+
+  // Width 0: logged, answered, nothing touched.
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 0, 480, 25, 512), 0);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
+  EXPECT_EQ(Entries(), "c1 1001:A p2 s1 sending");
+  EXPECT_NE(optrel::test::ReadLog().find("SetCapParam   Invalid w=0 h=480 for dev 1001:A"),
+            std::string::npos);
+
+  const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(
+      engine->Take(),
+      Join({{"StopSend c1", "RemoveLocalPlayoutWindow c1 s1", "RemoveLocalPlayoutWindow c1 s2",
+             "DestructLocalPlayout c1"},
+            kStop,
+            {"CreateLocalChannel c2", "SetVideoDevice c2 A", "ConstructDeviceCapturing c2 640x480@25",
+             "StartDeviceCapturing c2", "SetExternalTransport c2", "SetSendCodec c2 512k", "StartSend c2",
+             "ConstructLocalPlayout c2", "StartLocalPlayout c2 s1", "SetLocalWindowRect c2 s1 320x240",
+             "AddLocalPlayoutWindow c2 s2", "SetLocalWindowRect c2 s2 320x240"}}));
+  EXPECT_EQ(TakeEvents(),
+            (std::vector<std::string>{"20514 v1 0", "20525 v1 640 480", "20514 v2 0", "20525 v2 640 480"}));
+  Flush();
+  const auto messages = core.Messages();
+  const auto size = std::find_if(messages.rbegin(), messages.rend(),
+                                 [](const auto& m) { return m.msgId == msg::kOnVideoSizeReport; });
+  const auto list = std::find_if(messages.rbegin(), messages.rend(),
+                                 [](const auto& m) { return m.msgId == msg::kOnVideoEnumDevices; });
+  ASSERT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists + 1);
+  EXPECT_LT(list - messages.rbegin(), size - messages.rbegin()) << "20501 comes last";
+  EXPECT_NE(list->params.find("w=&apos;640&apos;"), std::string::npos);
+  EXPECT_EQ(Entries(), "c2 1001:A p2 s1 sending");
+  const optrel::CaptureSettings stored = optrel->Settings()->GetCaptureSettings("A");
+  EXPECT_EQ((std::vector<int>{stored.width, stored.height, stored.frameRate, stored.bitRate}),
+            (std::vector<int>{640, 480, 25, 512}));
+
+  // The receiver's packets from the new channel say 640 x 480.
+  const std::int64_t before = receiver.FrameCount();
+  hooks::AdvanceClock(std::chrono::seconds(1));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  ASSERT_TRUE(receiver.WaitFrames(before + 1));
+  const std::vector<std::string> frames = receiver.Frames();
+  const VideoPacket last = optrel::test::HeaderOf(frames.back());
+  EXPECT_EQ(LumoFormatWidth(static_cast<std::uint32_t>(last.fmt)), 640);
+  EXPECT_EQ(LumoFormatHeight(static_cast<std::uint32_t>(last.fmt)), 480);
+}
+
+// Each engine step of the new capture failing: the request still returns,
+// the views that showed the camera stay hidden without a capture, and
+// nothing is reported.
+TEST_F(OptrelCapture, AFailedNewCaptureLeavesTheViewsHidden) {
+  const char* operations[] = {"Lumo_CreateLocalChannel", "Lumo_ConstructDeviceCapturing",
+                              "Lumo_StartDeviceCapturing"};
+  for (const char* operation : operations) {
+    SCOPED_TRACE(operation);
+    ASSERT_TRUE(vidsurface::RegisterHost(1));
+    Request("show 1");
+    Flush();
+    const LumoWindow window = optrel->Renders().Window(1);
+    ASSERT_TRUE(vidsurface::IsVisible(window));
+    TakeEvents();
+    hooks::FailNextCall(operation);
+    const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+    EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+    Flush();
+    EXPECT_FALSE(vidsurface::IsVisible(window));
+    EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, -1);
+    EXPECT_EQ(Entries(), "");
+    EXPECT_EQ(TakeEvents(), std::vector<std::string>{});
+    EXPECT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists);
+    Request("hide 1");
+    Flush();
+    EXPECT_TRUE(vidsurface::UnregisterHost(1));
+    engine->Take();
+  }
+}
+
+// A camera nobody captures is not started by new parameters: they are
+// stored for its next capture.
+TEST_F(OptrelCapture, NewParametersOfAnIdleCameraWaitForItsNextCapture) {
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(engine->Take(), std::vector<std::string>{});
+  EXPECT_EQ(Entries(), "");
+  Request("hold 3");
+  Flush();
+  EXPECT_EQ(engine->Take(),
+            (std::vector<std::string>{"CreateLocalChannel c1", "SetVideoDevice c1 A",
+                                      "ConstructDeviceCapturing c1 640x480@25", "StartDeviceCapturing c1"}));
+}
+
+// 10542 switches a filter on the channel a view shows and stores it; a
+// name the engine does not know, or a view without a capture, changes
+// nothing (the store keeps them across restarts: the settings suite).
+TEST_F(OptrelCapture, FiltersAreSwitchedByNameAndStored) {
+  const auto filters = [&] {
+    std::string text;
+    for (const auto& [name, enable] : optrel->Settings()->GetCaptureSettings("A").filters)
+      text += name + "=" + std::to_string(enable) + ";";
+    return text;
+  };
+  const std::string fresh = filters();
+  Request("show 1");
+  Flush();
+  optrel->setPreprocess(1, "Mirror filter", 1);
+  optrel->setPreprocess(7, "Mirror Filter", 1);
+  Flush();
+  EXPECT_EQ(filters(), fresh) << "a name of another case and a view without a capture";
+  optrel->setPreprocess(1, "Mirror Filter", 1);
+  optrel->setPreprocess(1, "DeInterLaceSmooth Filter", 0);
+  Flush();
+  EXPECT_EQ(filters(), "DeInterLaceSmooth Filter=0;Mirror Filter=1;");
+
+  // On the running camera: the preview turns upside down and back.
+  const LumoWindow window = optrel->Renders().Window(1);
+  const auto stamped = [&] {
+    hooks::AdvanceClock(std::chrono::milliseconds(200));
+    EXPECT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+    const vidsurface::Frame frame = vidsurface::LatestFrame(window);
+    return frame.buffer && hooks::ReadStamp(*frame.buffer).has_value();
+  };
+  optrel->setPreprocess(1, "Mirror Filter", 0);
+  Flush();
+  EXPECT_TRUE(stamped());
+  optrel->setPreprocess(1, "UpDown Filter", 1);
+  Flush();
+  EXPECT_FALSE(stamped());
+  // New capture parameters keep the filters on.
+  EXPECT_EQ(optrel->SetCapParam(kDevice.c_str(), 640, 480, 15, 256), 0);
+  Flush();
+  EXPECT_FALSE(stamped());
+  optrel->setPreprocess(1, "UpDown Filter", 0);
+  Flush();
+  EXPECT_TRUE(stamped());
+}
+
+// ---- The media-file source ----
+
+// A media file played as the device "9999": listed while it plays, its
+// duration on start and its position once a second, a seek in seconds, a
+// second file that takes over the preview, a file that does not open, and
+// a stop that detaches the views.
+TEST_F(OptrelCapture, AMediaFilePlaysAsACameraAndHandsItsPreviewToTheNext) {
+  const std::string first = s_dir->File("long.avi");
+  const std::string second = s_dir->File("short.avi");
+  ASSERT_EQ(mediolo::test::MakeNumberedFile(first, 160, 120, 120, 1, 440), "");
+  ASSERT_EQ(mediolo::test::MakeNumberedFile(second, 160, 120, 3, 5, 440), "");
+  const std::string fileDevice = "1001:9999";
+  const auto last = [&](int msgId) {
+    const auto posted = Posted(msgId);
+    return posted.empty() ? std::string() : posted.back().params;
+  };
+  const auto seconds = [&](int msgId) {
+    const auto posted = Posted(msgId);
+    if (posted.empty()) return std::int64_t{-1};
+    return palvo::ParseParamXml(posted.back().params.c_str(), true).args.items()[0].number;
+  };
+
+  EXPECT_EQ(optrel->FileSrcStart(first.c_str()), 0);
+  Flush();
+  EXPECT_EQ(seconds(msg::kOnFileSrcDuration), 120);
+  EXPECT_NE(last(msg::kOnVideoEnumDevices).find("id=&apos;" + fileDevice + "&apos;"), std::string::npos);
+  char one[1] = {'x'};
+  optrel->FileSrcGetName(hubrix::Bytes{reinterpret_cast<std::uint8_t*>(one), 1});
+  EXPECT_EQ(one[0], '\0') << "a 1-byte buffer gets the terminator only";
+  char whole[512] = {};
+  optrel->FileSrcGetName(hubrix::Bytes{reinterpret_cast<std::uint8_t*>(whole), sizeof whole});
+  EXPECT_EQ(std::string(whole), first);
+
+  optrel->SetVideoHwnd(kOwn, fileDevice.c_str(), 1, true);
+  Flush();
+  const int firstChannel = optrel->FileSource()->Channel();
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, firstChannel);
+  engine->Take();
+
+  // The position once a second, in seconds; a seek to 90 s.
+  const auto report = [&] {
+    const std::uint64_t reports = optrel->Thread().Reports();
+    clock.Advance(optrel::VideoThread::kReportPeriodMs + 1);
+    ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->Thread().Reports() > reports; }));
+  };
+  hooks::AdvanceClock(std::chrono::seconds(2));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  report();
+  EXPECT_GE(seconds(msg::kOnFileSrcPosition), 1);
+  EXPECT_LE(seconds(msg::kOnFileSrcPosition), 2);
+  // Capture parameters are a camera's: the file plays on as it is.
+  EXPECT_EQ(optrel->SetCapParam(fileDevice.c_str(), 640, 480, 25, 512), 0);
+  EXPECT_EQ(optrel->FileSource()->Channel(), firstChannel);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, firstChannel);
+  // A position beyond what the engine's units hold is the file's end.
+  EXPECT_EQ(optrel->FileSrcSeek(std::numeric_limits<std::int64_t>::max()), 0);
+  EXPECT_EQ(optrel->FileSrcSeek(-5), 0);
+  EXPECT_EQ(optrel->FileSrcSeek(90), 0);
+  EXPECT_NE(optrel::test::ReadLog().find(" callFileSrcSeek 900000000"), std::string::npos);
+  hooks::AdvanceClock(std::chrono::seconds(1));
+  ASSERT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+  report();
+  EXPECT_GE(seconds(msg::kOnFileSrcPosition), 90);
+  EXPECT_LE(seconds(msg::kOnFileSrcPosition), 91);
+  EXPECT_EQ(optrel->FileSrcPause(), 0);
+  EXPECT_EQ(optrel->FileSrcResume(), 0);
+  EXPECT_EQ(optrel->FileSrcMicMix(1), 0);
+
+  // A second file: the preview moves to it.
+  EXPECT_EQ(optrel->FileSrcStart(second.c_str()), 0);
+  Flush();
+  const int secondChannel = optrel->FileSource()->Channel();
+  ASSERT_GE(secondChannel, 0);
+  EXPECT_EQ(seconds(msg::kOnFileSrcDuration), 3);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, secondChannel);
+  const std::string surface = engine->Surface(optrel->Renders().Window(1));
+  const std::vector<std::string> calls = engine->Take();
+  const std::vector<std::string> moved = {
+      "ConstructLocalPlayout " + engine->Channel(secondChannel),
+      "StartLocalPlayout " + engine->Channel(secondChannel) + " " + surface};
+  EXPECT_TRUE(std::search(calls.begin(), calls.end(), moved.begin(), moved.end()) != calls.end())
+      << ::testing::PrintToString(calls);
+  EXPECT_EQ(Entries(), engine->Channel(secondChannel) + " " + fileDevice + " p1 s0 sending");
+
+  // A file that does not open: the old one stops, the list comes, no duration.
+  const std::size_t durations = Posted(msg::kOnFileSrcDuration).size();
+  const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+  EXPECT_EQ(optrel->FileSrcStart(s_dir->File("missing.avi").c_str()), 0);
+  Flush();
+  EXPECT_FALSE(optrel->FileSource()->IsRunning());
+  EXPECT_EQ(Posted(msg::kOnFileSrcDuration).size(), durations);
+  EXPECT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists + 1);
+  EXPECT_EQ(last(msg::kOnVideoEnumDevices).find(fileDevice), std::string::npos);
+  EXPECT_EQ(optrel->Renders().Get(1)->captureChannel, -1);
+
+  // After a stop the views are detached from the channel that stopped.
+  EXPECT_EQ(optrel->FileSrcStart(second.c_str()), 0);
+  Flush();
+  optrel->SetVideoHwnd(kOwn, fileDevice.c_str(), 2, true);
+  Flush();
+  EXPECT_GE(optrel->Renders().Get(2)->captureChannel, 0);
+  EXPECT_EQ(optrel->FileSrcStop(), 0);
+  Flush();
+  EXPECT_FALSE(optrel->FileSource()->IsRunning());
+  EXPECT_EQ(optrel->Renders().Get(2)->captureChannel, -1);
+  EXPECT_EQ(Entries(), "");
+  EXPECT_EQ(last(msg::kOnVideoEnumDevices).find(fileDevice), std::string::npos);
+  optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 1);
+  optrel->CloseVideoHwnd(kOwn, fileDevice.c_str(), 2);
+  Flush();
+}
+
+// ---- Title texts ----
+
+TEST_F(OptrelCapture, TitleTextRequestsStoreShowAndReport) {
+  const std::string file = core.workDir + "VidText.cfg";
+  const std::string captionXml = optrel::StyleToXml(optrel::DefaultStyle(1));
+  const auto reports = [&] {
+    std::vector<std::string> lines;
+    for (const auto& m : Posted(msg::kOnVideoTextSettingsReport)) {
+      const palvo::ParamXmlResult parsed = palvo::ParseParamXml(m.params.c_str(), true);
+      std::string line;
+      for (const hubrix::Arg& item : parsed.args.items())
+        line +=
+            (line.empty() ? "" : "|") +
+            (item.kind == hubrix::ItemKind::String ? std::string(item.text) : std::to_string(item.number));
+      lines.push_back(line);
+    }
+    return lines;
+  };
+
+  // Without a capture channel nothing is stored or shown.
+  optrel->EnableText(kDevice.c_str(), 1, "Hello", captionXml.c_str());
+  EXPECT_FALSE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 1).style));
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  Request("show 1");
+  Flush();
+  optrel->EnableText(kDevice.c_str(), 1, "Hello\r\nWorld", captionXml.c_str());
+  EXPECT_TRUE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 1).style));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  optrel->GetTextSettings(kDevice.c_str(), 1);
+  EXPECT_EQ(reports().back(), kDevice + "|1|Hello&#x0D;&#x0A;World|1|" + captionXml);
+
+  // A banner shown with its own style, then hidden: the style stays.
+  optrel->EnableText(kDevice.c_str(), 0, "News", "<xml y='50'/>");
+  optrel->DisableText(kDevice.c_str(), 0);
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+  EXPECT_FALSE(optrel::IsEnabled(optrel->Titles()->GetOverlay("A", 0).style));
+
+  // 10524 of the enabled caption: reported, shown again in the default style.
+  optrel->EnableText(kDevice.c_str(), 1, "Hello\r\nWorld", "<xml y='70'/>");
+  optrel->GetTextDefaultSettings(kDevice.c_str(), 1);
+  EXPECT_EQ(reports().back(), kDevice + "|1|Hello\r\nWorld|1|" + captionXml);
+  optrel::OverlayStyle enabledDefault = optrel::DefaultStyle(1);
+  enabledDefault.enabled = "1";
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 1).style, enabledDefault);
+
+  // 10524 of the disabled banner without a capture channel only reports.
+  Request("hide 1");
+  Flush();
+  optrel->GetTextDefaultSettings(kDevice.c_str(), 0);
+  EXPECT_EQ(reports().back(), kDevice + "|0|News|0|" + optrel::StyleToXml(optrel::DefaultStyle(0)));
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+
+  // What was saved is there after a restart.
+  optrel->Uninitialize();
+  optrel = std::make_unique<COptrel>();
+  engine = std::make_unique<optrel::test::RecordingEngine>();
+  ASSERT_TRUE(optrel->Initialize(&core));
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 1).text, "Hello\r\nWorld");
+  EXPECT_EQ(optrel->Titles()->GetOverlay("A", 0).style.y, "50");
+}
+
+// A caption on the test-pattern camera: drawn into the picture the view
+// shows (saved under <build>/screenshots/video/), shown again when the
+// capture starts anew or gets new parameters, while a banner that was
+// hidden stays hidden.
+TEST_F(OptrelCapture, AStoredCaptionReturnsWithEachNewCapture) {
+  // The caption's background 0x00d17b0a is RGB(10, 123, 209); the banner's
+  // 0x000000ff red. Colours come back through 4:2:0 within a few steps. A
+  // band fills most of its rows; the test pattern never has one colour
+  // across a whole row.
+  struct Colour {
+    int r, g, b;
+  };
+  constexpr Colour kCaptionColour{10, 123, 209};
+  constexpr Colour kBannerColour{255, 0, 0};
+  constexpr double kCaptionRow = 0.10;
+  constexpr double kBannerRow = 0.97;
+  const auto banded = [&](double row, Colour colour) {
+    hooks::AdvanceClock(std::chrono::milliseconds(200));
+    EXPECT_TRUE(hooks::WaitForCaptures(std::chrono::seconds(60)));
+    const vidsurface::Frame frame = vidsurface::LatestFrame(optrel->Renders().Window(1));
+    if (!frame.buffer) return false;
+    const int y = static_cast<int>(row * (frame.buffer->Height() - 1));
+    int matching = 0;
+    for (int x = 0; x < frame.buffer->Width(); ++x) {
+      const std::uint32_t rgb = frame.buffer->Pixels()[y * frame.buffer->Stride() / 4 + x];
+      matching += std::abs(static_cast<int>((rgb >> 16) & 0xff) - colour.r) < 12 &&
+                  std::abs(static_cast<int>((rgb >> 8) & 0xff) - colour.g) < 12 &&
+                  std::abs(static_cast<int>(rgb & 0xff) - colour.b) < 12;
+    }
+    return matching * 2 > frame.buffer->Width();
+  };
+  Request("show 1");
+  Flush();
+  EXPECT_FALSE(banded(kCaptionRow, kCaptionColour));
+  const std::string caption = optrel::StyleToXml(optrel::DefaultStyle(1));
+  const std::string banner = optrel::StyleToXml(optrel::DefaultStyle(0));
+  optrel->EnableText(kDevice.c_str(), 1, "Palvo\r\ncaption", caption.c_str());
+  optrel->EnableText(kDevice.c_str(), 0, "A banner", banner.c_str());
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_TRUE(banded(kBannerRow, kBannerColour));
+  const char* bin = std::getenv("PALVO_BIN_DIR");
+  const std::filesystem::path folder =
+      std::filesystem::path(bin ? bin : ".") / ".." / "screenshots" / "video";
+  std::filesystem::create_directories(folder);
+  optrel->WindowSnapshot(1, (folder / "optrel-caption.bmp").string().c_str());
+  EXPECT_TRUE(std::filesystem::exists(folder / "optrel-caption.bmp"));
+  optrel->DisableText(kDevice.c_str(), 0);
+  EXPECT_FALSE(banded(kBannerRow, kBannerColour));
+
+  // The capture stops and starts again.
+  Request("hide 1");
+  Request("show 1");
+  Flush();
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_FALSE(banded(kBannerRow, kBannerColour));
+  // New parameters build a new channel.
+  optrel->SetCapParam(kDevice.c_str(), 640, 480, 15, 256);
+  Flush();
+  EXPECT_TRUE(banded(kCaptionRow, kCaptionColour));
+  EXPECT_EQ(optrel->Titles()->GetHeight("A"), 480);
+  Request("hide 1");
+  Flush();
 }
 
 }  // namespace capturetest

@@ -19,6 +19,7 @@
 #include "LoadedBus.h"
 #include "Optrel.h"
 #include "OptrelTestLog.h"
+#include "PoolDrain.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "VideoNetSupport.h"
@@ -354,6 +355,40 @@ TEST_F(OptrelBus, ViewsComeAndGoWhileTheCameraIsSentAndAConnectionCloses) {
   optrel->Thread().PushAndWait(nothing);
   EXPECT_EQ(optrel->Renders().Views(), std::vector<optrel::ViewId>{});
   hooks::UseRealClock();
+}
+
+// The audio module's device test (the real Sonvex.so on SDL's dummy driver)
+// lets go of a playing media file and starts it again: 128 through one
+// bytes item, 10518 and 10515 sent synchronously from its handler while the
+// video thread asks the audio module for its term and its mixing.
+TEST(OptrelWithSonvex, TheAudioDeviceTestStopsAndRestartsAPlayingFile) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("PALVO_SYNTHETIC_CAMERAS");
+  testbus::LoadedBus bus({"Sonvex"}, "");
+  ASSERT_TRUE(bus.Start({}));
+  const std::string clip = (bus.BinDir() / "clip.avi").string();
+  ASSERT_EQ(mediolo::test::MakeNumberedFile(clip, 160, 120, 2, 5, 440), "");
+  auto optrel = std::make_unique<COptrel>();
+  optrel->SetDocumentsFolderForTest((bus.BinDir() / "documents").string());
+  ASSERT_TRUE(optrel->Initialize(&bus.Bus()));
+  testbus::PostReceivedEnvelope(bus.Bus(), testbus::SuccessfulLogin(kUser));
+  ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->GetUserID() == kUser; }));
+
+  // Each request on pool 0, where the GUI's and the audio module's reach it.
+  const auto post = [&](int id, const std::string& params) {
+    bus.Bus().Post(id, params, false, hubrix::pool::kCore);
+    testbus::Drain(bus.Bus(), hubrix::pool::kCore);
+  };
+  post(msg::kFileSrcStart, ParamXml().AddString(clip).ToString());
+  ASSERT_TRUE(optrel->FileSource()->IsRunning());
+  const int first = optrel->FileSource()->Channel();
+  post(msg::kAudioTestDevice, ParamXml().AddString("0").AddString("0").ToString());
+  EXPECT_TRUE(optrel->FileSource()->IsRunning());
+  EXPECT_EQ(optrel->FileSource()->FilePath(), clip);
+  EXPECT_NE(optrel->FileSource()->Channel(), first) << "a new start";
+  post(msg::kFileSrcStop, "");
+  EXPECT_FALSE(optrel->FileSource()->IsRunning());
+  optrel->Uninitialize();
 }
 
 }  // namespace

@@ -286,14 +286,14 @@ TEST_F(OptrelModule, RequestsStillToComeLogOnceAndTheNoEffectOnesChangeNothing) 
   EXPECT_EQ(optrel->TestVideoCamClose(1, 2), 0);
   EXPECT_EQ(optrel->SetScreenCapture(3), 0);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(optrel->SetCapParam("0:cam", 640, 480, 15, 256), 0);
+    EXPECT_EQ(optrel->StartRecord(), 0);
     // The connect record is the module's once its handler ran.
     EXPECT_EQ(optrel->CreateVideoChannel("0:cam#2", CreateConnectInfo("127.0.0.1", 1, 1)), 0);
   }
   EXPECT_EQ(core.Messages().size(), sent);
   EXPECT_EQ(optrel->Thread().TasksRun(), tasks);
   const std::string log = optrel::test::ReadLog();
-  const std::string line = "COptrel::SetCapParam: not there yet";
+  const std::string line = "COptrel::StartRecord: not there yet";
   const std::size_t first = log.find(line);
   EXPECT_NE(first, std::string::npos);
   EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";

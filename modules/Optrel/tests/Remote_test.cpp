@@ -587,6 +587,54 @@ TEST_F(OptrelRemote, AnotherMembersCaptureSettingIsCheckedBeforeItIsQueued) {
   }
 }
 
+// Another member's capture setting (129) on a camera that a viewer at the
+// relay takes: the packets carry the new size from a key frame on, and a
+// remote view that shows them changes its size.
+TEST_F(OptrelRemote, AnotherMembersCaptureSettingReachesTheViewersPictures) {
+  const std::string media = kOwnDevice + "#2002";
+  Open(media);
+  Member viewer(server.Port("video"), media, false);
+  ASSERT_TRUE(Joined(media));
+  bus->Bus().Invoke(msg::kStartSendVideoData, ParamXml().AddString(media).ToString());
+  ASSERT_TRUE(fundara_test::Eventually([&] {
+    const auto entry = optrel->Captures().Get(optrel->Captures().Find(kOwnDevice));
+    return entry && entry->send == optrel::kSending;
+  }));
+  Frames(2);
+  std::vector<std::string> before;
+  const std::int64_t sentBefore = AllSent(media);
+  for (std::int64_t i = 0; i < sentBefore; ++i) before.push_back(viewer.Next());
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(static_cast<std::uint32_t>(optrel::test::HeaderOf(before.back()).fmt), k320);
+
+  Request(msg::kSetCapParamFromOther, ParamXml().AddString(kOwnDevice).AddString("<xml w='640' h='480'/>"));
+  Flush();
+  Frames(2);
+  std::vector<std::string> after;
+  const std::int64_t sentAfter = AllSent(media);
+  for (std::int64_t i = sentBefore; i < sentAfter; ++i) after.push_back(viewer.Next());
+  ASSERT_FALSE(after.empty());
+  const VideoPacket first = optrel::test::HeaderOf(after.front());
+  EXPECT_EQ(static_cast<std::uint32_t>(first.fmt), k640);
+  EXPECT_EQ(static_cast<int>(first.gop), 0) << "the new channel starts with a key frame";
+  bus->Bus().Invoke(msg::kStopSendVideoData, ParamXml().AddString(media).ToString());
+
+  // The same packets shown in a remote view, as the viewer's client shows them.
+  Open(kPeerMedia);
+  Member sender(server.Port("video"), kPeerMedia, true);
+  ASSERT_TRUE(Joined(kPeerMedia));
+  Show(kPeer, kPeerDevice, 7);
+  ASSERT_TRUE(events.WaitFor("20508 " + kPeerDevice + " v7"));
+  std::uint8_t seq = 0;
+  for (const std::string& packet : before)
+    sender.Send(WithSeqAndFormat(packet, ++seq, optrel::test::HeaderOf(packet).fmt));
+  ASSERT_TRUE(events.WaitFor("20525 v7 320 240"));
+  for (const std::string& packet : after)
+    sender.Send(WithSeqAndFormat(packet, ++seq, optrel::test::HeaderOf(packet).fmt));
+  ASSERT_TRUE(events.WaitFor("20525 v7 640 480"));
+  Hide(kPeer, kPeerDevice, 7);
+}
+
 TEST_F(OptrelRemote, SnapshotsAreWholeBmpFilesOrNone) {
   const std::vector<std::string> stream = RecordCamera(3);
   ASSERT_FALSE(stream.empty());

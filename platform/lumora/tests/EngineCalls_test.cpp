@@ -120,7 +120,11 @@ TEST(LumoraEngineCalls, BadCallsAnswerMinusOneWithTheReason) {
        kLumoErrorBadState},
       {"a recording", [&] { return recorder->StartRecording(nullptr, 0, 0); }, kLumoErrorNotSupported},
       {"a screen capture", [&] { return screen->BeginCapture(channel); }, kLumoErrorNotSupported},
-      {"a title banner", [&] { return banner->HideBanner(channel); }, kLumoErrorNotSupported},
+      {"a title banner hidden that was never shown", [&] { return banner->HideBanner(channel); },
+       kLumoErrorNone},
+      {"a caption without its record", [&] { return banner->ShowCaption(channel, nullptr); },
+       kLumoErrorBadArgument},
+      {"a caption on no channel", [&] { return banner->HideCaption(remote + 100); }, kLumoErrorBadChannel},
       {"a live push", [&] { return push->StopPush(); }, kLumoErrorNotSupported},
       {"stops of what never ran",
        [&] {

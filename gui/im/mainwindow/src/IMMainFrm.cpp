@@ -198,6 +198,7 @@ TIMMainForm::TIMMainForm(QWidget* owner) : TBaseForm(owner) {
   TPalvoFormfn::SetUpdateCheck(AppInfo().CheckUpdateType == cutAutoUpdate ? 1 : 0);
   formfn::SetBold(lblNickname);
   if (TMyConfig* config = CurrentMyConfig()) config->EmailDetectInfo().ApplyDetect();
+  m_emailDetectAllowed = Me() != nullptr && Me()->PermissionInfo().CanEmailDetect;
   UpdateBigButtons();
   UpdateSignButton();
 }

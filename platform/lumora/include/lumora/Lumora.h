@@ -356,9 +356,9 @@ class LUMORA_EXPORT LumoFile {
   ~LumoFile() = default;
 };
 
-// The interfaces below are declared for their callers; their operations
-// answer -1 (kLumoErrorNotSupported) for now.
-
+// The title texts of a local channel (TitleBanner.h holds the record):
+// each shown over the captured pictures until it is hidden; a new record
+// replaces the one shown.
 class LUMORA_EXPORT LumoTitleBanner {
  public:
   static LumoTitleBanner* GetInterface(QuarvLumora* engine);
@@ -371,6 +371,9 @@ class LUMORA_EXPORT LumoTitleBanner {
  protected:
   ~LumoTitleBanner() = default;
 };
+
+// The interfaces below are declared for their callers; their operations
+// answer -1 (kLumoErrorNotSupported) for now.
 
 class LUMORA_EXPORT LumoScrnVideo {
  public:

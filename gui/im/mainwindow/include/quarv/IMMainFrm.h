@@ -312,6 +312,8 @@ class TIMMainForm : public TBaseForm {
   QPointer<TBaseIMMainFrame> m_searchFrame;
   int m_currentTab = 0;
   bool m_newMail = false;
+  // Whether my e-mail right was on when the detection was last applied.
+  bool m_emailDetectAllowed = false;
   int64_t m_groupListEndTime = 0;
   bool m_framesCreated = false;
   // Copies of bus messages that travel with posted window messages.
