@@ -12,6 +12,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/ChatWindows.h"
 #include "quarv/ConfWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());
   quarv::RegisterIMWindows(quarv::GuiServices());
+  quarv::RegisterChatWindows(quarv::GuiServices());
   quarv::RegisterOptionsWindows(quarv::GuiServices());
   quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::RegisterServiceWindows(quarv::GuiServices());

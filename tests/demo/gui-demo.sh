@@ -57,6 +57,9 @@
 #   phone-dialled   she hangs up; no part of the system carries the call, so
 #                   the dialer returns to idle after its hang-up limit and
 #                   the dialled list shows the call;
+#   chat            a double click on bob in the friends tab opens his chat
+#                   window with his offline welcome from the history
+#                   (open-chat.py);
 #   conference      alice enters the conference bob sits in from her
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
@@ -242,6 +245,9 @@ What to look at:
   - the SMS button of the main window opens the SMS window: an SMS to
     carol's mobile number (13800000003) or any other number is accepted by
     the stand-in's SMS server, and its bubble shows as sent.
+  - a double click on bob in the friends tab opens his chat window: his
+    avatar, name and signature, his offline welcome from the history, and
+    his information at the side;
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
@@ -456,6 +462,14 @@ if ! python3 "$here/call-phone.py" "$probe" "$palvo_pid" "Bob Wang" "$shots/phon
   exit 1
 fi
 echo "stage phone-dialled"
+
+stage chat
+rm -f "$shots/chat.png"
+if ! python3 "$here/open-chat.py" "$probe" "$palvo_pid" "$shots/chat.png" "Welcome to the Palvo demo!"; then
+  echo "a double click on bob did not open his chat with the welcome" >&2
+  exit 1
+fi
+echo "screenshot: $shots/chat.png (alice's chat window with bob, his welcome from the history)"
 
 stage conference
 # alice enters the conference bob sits in from her conferences tab.
