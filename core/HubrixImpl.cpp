@@ -19,6 +19,7 @@
 #include "hubrix/MessageIds.h"
 #include "message.pb.h"
 #include "palvo/Log.h"
+#include "util/ModuleFolder.h"
 #include "util/ParamXml.h"
 
 namespace hubrix {
@@ -40,13 +41,7 @@ bool IsPlainModuleName(const std::string& name) {
   return true;
 }
 
-std::string OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return "./";
-  std::string path = info.dli_fname;
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
+std::string OwnFolder() { return palvo::util::ModuleFolderOf(reinterpret_cast<const void*>(&OwnFolder)); }
 
 // Turns each envelope item of a list into a parsed QuarvMessage that the
 // list owns. False, and one log line, for an envelope that does not parse.

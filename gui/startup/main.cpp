@@ -12,6 +12,8 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/ChatWindows.h"
+#include "quarv/ConfWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
@@ -67,9 +69,11 @@ int main(int argc, char** argv) {
 
   quarv::InstallMyConfigFactory(quarv::GuiServices());
   quarv::RegisterIMWindows(quarv::GuiServices());
+  quarv::RegisterChatWindows(quarv::GuiServices());
   quarv::RegisterOptionsWindows(quarv::GuiServices());
   quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::RegisterServiceWindows(quarv::GuiServices());
+  quarv::RegisterConfWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

@@ -206,6 +206,9 @@ bool COptrel::RegisterMessages() {
   // The settings come first: the handlers read them from their first call.
   m_settings = std::make_unique<optrel::CVideoSettings>(m_core, m_documentsFolder);
   m_titles = std::make_unique<optrel::TitleBannerParams>(m_core->GetWorkDir());
+  m_camPtz = std::make_unique<optrel::CamPtz>(
+      m_camCtrlFolder.empty() ? optrel::ShippedDataFolder(optrel::kCamCtrlFileName) : m_camCtrlFolder,
+      m_portPattern.empty() ? m_settings->SerialPortPattern() : m_portPattern);
   CGlobalController::Initialize(m_core);
   CMediaController::Initialize(m_core);
   m_handlers.Register(m_core, this, optrel::OptrelHandlers());
@@ -271,6 +274,8 @@ void COptrel::OnUninitialize() {
   CloseAllP2PLinks();
   StopListen();
   CloseAllConnections();
+  // No remote command can come any more: the camera ports close.
+  m_camPtz.reset();
   // Every connection has ended: each released its controller.
   std::unique_lock<std::shared_mutex> hold(m_paceloMutex);
   m_pacelos.clear();

@@ -63,6 +63,7 @@
 
 #include "BaseController.h"
 #include "CMyTrans.h"
+#include "CamPtz.h"
 #include "ConnectionIDs.h"
 #include "FileSrcMgr.h"
 #include "GlobalController.h"
@@ -99,6 +100,18 @@ std::int64_t OwnerOf(const std::string& id);
 inline constexpr std::size_t kMaxMediaIdLength = 1023;
 // The media id of a device's video for a user: "<device>#<user>".
 std::string MakeMediaId(const std::string& deviceId, std::int64_t userId);
+
+// Another member's camera command (the XML of a control message of type 2).
+struct RemotePtzCommand {
+  int command = 0;
+  int parameter = 0;
+};
+std::string PtzCommandXml(int command, int parameter);
+// nullopt with the reason for a text that does not parse or lacks either
+// number: it is another member's input.
+std::optional<RemotePtzCommand> ReadPtzCommandXml(const std::string& xml, std::string& error);
+// The presets report (20519) of a device's settings.
+std::string PresetsXml(const CaptureSettings& settings);
 
 // The control messages the module sends on a device's connection to its
 // owner: a key-frame request (for a device or media id) and the
@@ -265,17 +278,27 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int StopRecord();
   int StartSendRTMP(const char* url);
   int StopSendRTMP();
+  int GetScreenCapDevName(hubrix::Bytes buffer);
+  int CreateScreenCapture(std::int32_t processId, std::int32_t display);
+  int CloseScreenCapture();
+  int SetScreenCaptureLevel(std::int32_t level);
+  int SetScreenCapturePID(std::int32_t processId);
+
+  // Camera controls (OptrelCamCtrl.cpp; pool 0): a PTZ camera model and
+  // serial port per own device (10530, answered by 20521), its presets and
+  // remote-control permission (10531, 10534, 10535, reported by 20519), the
+  // commands a model offers (10532, 20520), a command to an own camera or,
+  // as a control message of type 2, to another member's (10533). Another
+  // member's command (PtzCmdFromOther, network threads) moves an own camera
+  // only while its owner allows remote control.
   int SetCamCtrlType(const char* deviceId, std::int32_t camType, std::int32_t comm);
   int GetCamCtrl(const char* deviceId);
   int GetCamCtrlCmds(std::int32_t camType);
   int SendCamCmd(const char* deviceId, std::int32_t command, std::int32_t parameter);
   int SetCamPreset(const char* deviceId, std::int32_t number, const char* preset);
   int EnableRemotePtz(const char* deviceId, std::int32_t enable);
-  int GetScreenCapDevName(hubrix::Bytes buffer);
-  int CreateScreenCapture(std::int32_t processId, std::int32_t display);
-  int CloseScreenCapture();
-  int SetScreenCaptureLevel(std::int32_t level);
-  int SetScreenCapturePID(std::int32_t processId);
+  void PtzCmdFromOther(const std::string& deviceId, const std::string& xml);
+  optrel::CamPtz* CamControls() { return m_camPtz.get(); }
 
   // Video connections (OptrelRemote.cpp). 122, 123 and 126 run on their
   // sender's thread (pool 0). A 122 adds one use of the media id's
@@ -370,6 +393,12 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // (each forwards to the one it replaces, Release included).
   void SetReportClockForTest(optrel::ReportClock* clock) { m_reportClock = clock; }
   void SetDocumentsFolderForTest(std::string folder) { m_documentsFolder = std::move(folder); }
+  // Tests: the folder of CamCtrl.xml (with its "/") and the serial ports'
+  // device pattern, in place of the module's folder and the setting.
+  void SetCamCtrlForTest(std::string folder, std::string portPattern) {
+    m_camCtrlFolder = std::move(folder);
+    m_portPattern = std::move(portPattern);
+  }
   void SetEngineWrapForTest(std::function<void(EngineInterfaces&)> wrap) { m_engineWrap = std::move(wrap); }
   // Tests: sees every task the video thread runs, before it runs (on the
   // video thread); set before RegisterMessages.
@@ -509,6 +538,9 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // in reverse.
   std::unique_ptr<optrel::CVideoSettings> m_settings;
   std::unique_ptr<optrel::TitleBannerParams> m_titles;
+  std::string m_camCtrlFolder;
+  std::string m_portPattern;
+  std::unique_ptr<optrel::CamPtz> m_camPtz;
   optrel::TrafficStats m_stats;
   std::unique_ptr<Fundara::ThreadPool> m_pool;
   std::unique_ptr<Fundara::Timer> m_timer;

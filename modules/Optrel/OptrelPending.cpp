@@ -1,5 +1,5 @@
 // The requests of the video features still to come (recording and live
-// push, title banners, camera controls and screen capture): registered with the rest of the table, each logs
+// push, and screen capture): registered with the rest of the table, each logs
 // once that it is not there yet.
 
 #include "Optrel.h"
@@ -12,14 +12,6 @@ int COptrel::StartRecord() { return Pending("COptrel::StartRecord"); }
 int COptrel::StopRecord() { return Pending("COptrel::StopRecord"); }
 int COptrel::StartSendRTMP(const char*) { return Pending("COptrel::StartSendRTMP"); }
 int COptrel::StopSendRTMP() { return Pending("COptrel::StopSendRTMP"); }
-int COptrel::SetCamCtrlType(const char*, std::int32_t, std::int32_t) {
-  return Pending("COptrel::SetCamCtrlType");
-}
-int COptrel::GetCamCtrl(const char*) { return Pending("COptrel::GetCamCtrl"); }
-int COptrel::GetCamCtrlCmds(std::int32_t) { return Pending("COptrel::GetCamCtrlCmds"); }
-int COptrel::SendCamCmd(const char*, std::int32_t, std::int32_t) { return Pending("COptrel::SendCamCmd"); }
-int COptrel::SetCamPreset(const char*, std::int32_t, const char*) { return Pending("COptrel::SetCamPreset"); }
-int COptrel::EnableRemotePtz(const char*, std::int32_t) { return Pending("COptrel::EnableRemotePtz"); }
 int COptrel::GetScreenCapDevName(hubrix::Bytes) { return Pending("COptrel::GetScreenCapDevName"); }
 int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
   return Pending("COptrel::CreateScreenCapture");

@@ -439,8 +439,7 @@ void COptrel::OnCtrlMsg(const char* data, int length) {
       return;
     }
     case EVIDEOCTRLTYPE_PTZCMD_EXEC:
-      // The camera controls come with their own requests.
-      Pending("COptrel::PtzCmdFromOther");
+      PtzCmdFromOther(control.smediaid(), control.sptzxml());
       return;
     case EVIDEOCTRLTYPE_VIDEO_CTRLMSG:
       OnVideoControlData(control.smediaid(), control.sptzxml());

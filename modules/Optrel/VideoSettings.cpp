@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "SerialPort.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
@@ -79,6 +80,11 @@ std::string CVideoSettings::Read(const std::string& path, const char* attribute,
   params.AddString(path).AddString(attribute).AddBytes(buffer.data(), kReadBuffer);
   m_core->Invoke(msg::kGetProperty, params.ToString());
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+}
+
+std::string CVideoSettings::SerialPortPattern() const {
+  const std::string pattern = Read("VideoSettings/CamCtrl", "portpattern", kDefaultPortPattern);
+  return pattern.empty() ? std::string(kDefaultPortPattern) : pattern;
 }
 
 int CVideoSettings::Count(const std::string& path) const {

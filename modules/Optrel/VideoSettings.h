@@ -12,6 +12,7 @@
 //                                            camtype, comm, remoteptz
 //     .../Presets/Preset|<k>                 num (1-6), name
 //     .../Preprocesses/Preprocess|<k>        name, enable
+//   VideoSettings/CamCtrl                    portpattern
 //   VideoSettings/RecParams                  recpath, rtmpurl, rectype,
 //                                            recfps, recbps, recdisplay
 //
@@ -105,6 +106,10 @@ class CVideoSettings {
   bool IsCommInUse(int comm) const;
   void SetPresetName(const std::string& name, int number, const std::string& presetName);
   void SetRemotePtzAllowed(const std::string& name, int allowed);
+  // The device path pattern of the cameras' serial ports: COM<n> is the
+  // pattern with its "%d" replaced by n - 1 (VideoSettings/CamCtrl
+  // portpattern, "/dev/ttyS%d" when unset).
+  std::string SerialPortPattern() const;
   // False for an empty name; a filter the camera has not got is added.
   bool SetPreprocess(const std::string& name, const std::string& filter, int enable);
 

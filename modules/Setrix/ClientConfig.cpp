@@ -1,6 +1,5 @@
 #include "ClientConfig.h"
 
-#include <dlfcn.h>
 #include <openssl/crypto.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
+#include "util/ModuleFolder.h"
 #include "util/Utility.h"
 #include "xml/BufferParser.h"
 
@@ -74,13 +74,7 @@ std::optional<std::string> ReplaceLinkHost(const std::string& link, const std::s
   return result;
 }
 
-std::string OwnFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) return "./";
-  std::string path = info.dli_fname;
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
+std::string OwnFolder() { return palvo::util::ModuleFolderOf(reinterpret_cast<const void*>(&OwnFolder)); }
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 

@@ -902,13 +902,6 @@ TEST_F(UserCardHover, HoveringBobsAvatarOpensTheCardAndLeavingClosesIt) {
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
-// The probe's record of the calls of openers whose windows do not exist yet.
-bool OpenerCalled(const QJsonObject& probe, const QString& call) {
-  for (const QJsonValue& entry : probe[QStringLiteral("openerCalls")].toArray())
-    if (entry.toString() == call) return true;
-  return false;
-}
-
 // The friends tab: a double click on bob's row opens the private chat with him.
 TEST_F(FriendsTab, DoubleClickOnBobOpensThePrivateChat) {
   QJsonObject probe;
@@ -934,9 +927,7 @@ TEST_F(FriendsTab, DoubleClickOnBobOpensThePrivateChat) {
   ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(list[0].toInt() + 80),
                            std::to_string(list[1].toInt() + 30 + 8)}));
   ASSERT_TRUE(m_x.Xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
-  const auto chatOpened = [](const QJsonObject& p) {
-    return OpenerCalled(p, QStringLiteral("privateChat 5000000102"));
-  };
+  const auto chatOpened = [](const QJsonObject& p) { return !ChatWindow(p, 5000000102).isEmpty(); };
   probe = WaitProbe(chatOpened);
   EXPECT_TRUE(chatOpened(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
@@ -975,9 +966,7 @@ TEST_F(SearchBox, PinyinInitialsListLiWeiAndEnterOpensHisChat) {
   EXPECT_TRUE(Screenshot(window, "MainSearch-Pinyin"));
   ASSERT_TRUE(listed(probe)) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
-  const auto chatOpened = [](const QJsonObject& p) {
-    return OpenerCalled(p, QStringLiteral("privateChat 5000000108"));
-  };
+  const auto chatOpened = [](const QJsonObject& p) { return !ChatWindow(p, 5000000108).isEmpty(); };
   probe = WaitProbe(chatOpened);
   EXPECT_TRUE(chatOpened(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);

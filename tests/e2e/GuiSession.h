@@ -221,6 +221,20 @@ class GuiSession : public ::testing::Test {
     }
     return {};
   }
+  // The visible chat window of a one-to-one chat with the user, or of the
+  // group (group type and id); empty when none.
+  static QJsonObject ChatWindow(const QJsonObject& probe, int64_t toUserId, int groupType = 0,
+                                int64_t groupId = 0) {
+    for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray()) {
+      if (window[QStringLiteral("class")].toString() != QLatin1String("TIMPrivateChatForm")) continue;
+      const QJsonObject properties = window[QStringLiteral("properties")].toObject();
+      if (properties[QStringLiteral("GroupType")].toInt() == groupType &&
+          properties[QStringLiteral("GroupID")].toInteger() == groupId &&
+          properties[QStringLiteral("ToUserID")].toInteger() == toUserId)
+        return window.toObject();
+    }
+    return {};
+  }
   static bool HasChild(const QJsonObject& window, const QString& name) {
     return window[QStringLiteral("children")].toArray().contains(name);
   }

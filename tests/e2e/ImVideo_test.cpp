@@ -7,19 +7,26 @@
 // other's camera: through the stand-in's video relay, listed as TCP and as
 // UDX, without peer-to-peer addresses; and peer to peer on loopback, with
 // the addresses Duplet finds against a real STUN server. Through the relay
-// the picture comes back after the relay drops every connection.
+// the picture comes back after the relay drops every connection. And
+// through the relay, Bob steers Alice's pan/tilt/zoom camera, whose serial
+// line is a pseudo-terminal of the test, once Alice allows remote control.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "DriverProcess.h"
 #include "DupletTestSupport.h"
@@ -336,6 +343,102 @@ TEST_P(ImVideoCall, EachSeesTheOthersCamera) {
 INSTANTIATE_TEST_SUITE_P(Routes, ImVideoCall,
                          ::testing::Values(Route{"relay_tcp", 1, false}, Route{"relay_udx", kUdx, false},
                                            Route{"peer", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Alice's camera on a serial line that is a pseudo-terminal of the test:
+// her configuration names the line's folder as the ports' pattern.
+class ImVideoPtz : public ImVideoCall {
+ protected:
+  void SetUp() override {
+    ImVideoCall::SetUp();
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    std::string pattern = (std::filesystem::temp_directory_path() / "palvo-ptz-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    std::filesystem::create_symlink(ptsname(master), folder / "tty0");
+    std::filesystem::create_directories(folder / "alice");
+    // The working copy with the pattern, beside the shipped copy it came
+    // from, so that the configuration module keeps it.
+    std::ifstream in(standin::BinDir() + "/quarvplatform.cfg");
+    const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string working = shipped;
+    const std::size_t at = working.find("<VideoSettings>");
+    ASSERT_NE(at, std::string::npos);
+    working.insert(at + std::strlen("<VideoSettings>"),
+                   "<CamCtrl portpattern='" + (folder / "tty%d").string() + "'/>");
+    std::ofstream(folder / "alice" / "quarvplatform.cfg") << working;
+    std::ofstream(folder / "alice" / "quarvplatform.cfg.bak") << shipped;
+  }
+  void TearDown() override {
+    if (master >= 0) close(master);
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  // The next count bytes on the line; fewer when none come for long.
+  std::vector<unsigned char> Read(std::size_t count) const {
+    std::vector<unsigned char> bytes;
+    while (bytes.size() < count) {
+      pollfd in{master, POLLIN, 0};
+      if (poll(&in, 1, static_cast<int>(e2e::DriverProcess::kPatience.count())) <= 0) break;
+      unsigned char buffer[64];
+      const ssize_t got = read(master, buffer, std::min(sizeof buffer, count - bytes.size()));
+      if (got <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+  }
+
+  int master = -1;
+  std::filesystem::path folder;
+};
+
+TEST_P(ImVideoPtz, BobSteersAlicesCameraOnceSheAllowsIt) {
+  setenv("PALVO_SYNTHETIC_CAMERAS", "Alice camera", 1);
+  auto alice = std::make_unique<e2e::DriverProcess>("alice", folder / "alice");
+  unsetenv("PALVO_SYNTHETIC_CAMERAS");
+  ASSERT_TRUE(alice->Started()) << alice->Transcript();
+  alice->Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(server.Port("signalling")));
+  alice->Command("ImLogin alice alice-pw 1 1 ui-alice false");
+  ASSERT_TRUE(alice->WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << alice->Transcript();
+  alice->Command("VideoSetDefaultDevice \"" + kAliceCamera + "\"");
+  auto bob = WithCamera("bob", e2e::kBob, "Bob camera");
+  ASSERT_TRUE(alice->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kBobId + " 1 1 "))
+      << alice->Transcript();
+  ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 ")) << bob->Transcript();
+
+  // A Sony D70 on Alice's COM1.
+  alice->Command("VideoCamCtrlSetType \"" + kAliceCamera + "\" 2 1");
+  ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoCamCtrlSetTypeResult 20521 1 0")) << alice->Transcript();
+
+  alice->Command("VideoInviteChat v-1 " + kBobId + " \"" + kBobCamera + "\"");
+  ASSERT_TRUE(bob->WaitPrefix("cb Video.OnVideoChatInvite 20503 \"v-1\" " + kAliceId)) << bob->Transcript();
+  bob->Command("VideoAcceptChat v-1 " + kAliceId + " \"" + kAliceCamera + "\"");
+  ASSERT_TRUE(bob->WaitPrefix("cb Video.OnVideoChating 20506 \"v-1\" " + kAliceId)) << bob->Transcript();
+  const std::string atBob = OpenView(*bob, e2e::kAlice, kAliceCamera, 7, 0);
+  ASSERT_FALSE(atBob.empty()) << bob->Transcript();
+  SurfaceReader bobReader(*bob);
+  const long long aliceTag = lumora::testhooks::StampTag("Alice camera");
+  ASSERT_TRUE(bobReader.Until(atBob, [&](const Shown& s) { return s.tag == aliceTag; })) << bob->Transcript();
+
+  // Not allowed yet: "UpFast" is dropped. The control data after it on the
+  // same connection tell that Alice has had it.
+  bob->Command("VideoCamCtrlSendCommand \"" + kAliceCamera + "\" 6 0");
+  bob->Command("AppShareSendControlData \"" + kAliceCamera + "\" \"<mark/>\"");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareRecvControlData 20526 ")) << alice->Transcript();
+  alice->Command("VideoCamCtrlSetRemotePtz \"" + kAliceCamera + "\" 1");
+  ASSERT_TRUE(alice->WaitPrefix("cb Video.OnVideoCamCtrlPresetsReport 20519 ")) << alice->Transcript();
+  // Allowed: "LeftFast" is the first thing on the line.
+  bob->Command("VideoCamCtrlSendCommand \"" + kAliceCamera + "\" 8 0");
+  EXPECT_EQ(Read(9), (std::vector<unsigned char>{0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x01, 0x03, 0xFF}));
+
+  EXPECT_TRUE(bob->Quit()) << bob->Transcript();
+  EXPECT_TRUE(alice->Quit()) << alice->Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, ImVideoPtz, ::testing::Values(Route{"relay_tcp", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace imvideotest

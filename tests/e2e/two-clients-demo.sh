@@ -26,7 +26,9 @@
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, alice puts a caption on
 # her camera, and bob saves a snapshot of alice's picture with it, converted to
-# <build folder>/screenshots/demo/video-call-bob.png), lets alice record a
+# <build folder>/screenshots/demo/video-call-bob.png, and bob steers alice's
+# camera, whose serial line is a pseudo-terminal: the script prints the bytes
+# it got as hexadecimal), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
@@ -53,7 +55,8 @@
 # call rang and connected, and bob was told of the conference's end and
 # deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
-# camera advance in the video call and bob's snapshot is a picture with alice's caption, alice's voice message
+# camera advance in the video call and bob's snapshot is a picture with alice's caption, bob's
+# "UpFast" reached alice's camera line as the model's bytes, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
 # file (20013, 20014, two 20015 with 0, 20011 with its path), equal to the
@@ -187,6 +190,17 @@ if ! grep -q "<CAFile value=\"$ca\"/>" "$work/alice/quarvplatform.cfg"; then
 fi
 # alice's configuration also names nginx's /upd/ as the update server.
 point_updates_at "$bin/quarvplatform.cfg" "$work/alice" "$nginx_port"
+# Her camera's serial line is a pseudo-terminal pair of the demo's helper:
+# her configuration points the serial ports' pattern at its folder, so that
+# COM1 is the line; the helper prints what her camera is sent.
+sed -i "s#<VideoSettings>#<VideoSettings><CamCtrl portpattern=\"$work/ptz/tty%d\"/>#" "$work/alice/quarvplatform.cfg"
+python3 "$(dirname "$0")/../demo/pty-line.py" "$work/ptz" 9 >"$work/ptz.out" &
+ptz_pid=$!
+driver_pids+=($ptz_pid)
+for _ in $(seq 200); do
+  [[ -L "$work/ptz/tty0" ]] && break
+  sleep 0.05
+done
 
 start_driver alice 3
 echo "ImSetServerAddressAndPort 127.0.0.1 $signalling" >&3
@@ -684,6 +698,25 @@ if ! [[ "$band" =~ ^([0-9]+)\ ([0-9]+)$ ]] || ((BASH_REMATCH[2] < BASH_REMATCH[1
 fi
 echo "bob's picture shows alice's caption at its foot (red, blue: $band)"
 echo "VideoDisableText \"$alice:alice camera\" 1" >&3
+# Alice's camera is a Sony D70 on COM1, and she lets others steer it; bob
+# sends it "UpFast" (6) through the call's connection, and her camera's line
+# gets the model's nine bytes.
+echo "VideoCamCtrlSetType \"$alice:alice camera\" 2 1" >&3
+await alice '^cb Video.OnVideoCamCtrlSetTypeResult 20521 1 0'
+echo "VideoCamCtrlSetRemotePtz \"$alice:alice camera\" 1" >&3
+await alice '^cb Video.OnVideoCamCtrlPresetsReport 20519 '
+show alice '^cb Video\.OnVideoCamCtrl'
+echo "VideoCamCtrlSendCommand \"$alice:alice camera\" 6 0" >&4
+if ! wait "$ptz_pid"; then
+  echo "bob's command did not reach alice's camera line: $(cat "$work/ptz.out")" >&2
+  exit 1
+fi
+line_bytes="$(cat "$work/ptz.out")"
+if [[ "$line_bytes" != "81 01 06 01 18 17 03 01 FF" ]]; then
+  echo "alice's camera line got other bytes than \"UpFast\": $line_bytes" >&2
+  exit 1
+fi
+echo "bob's \"UpFast\" reached alice's camera line: $line_bytes"
 echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
 await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
 show alice '^cb Video\.OnVideoChat'

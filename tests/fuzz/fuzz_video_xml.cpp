@@ -2,17 +2,23 @@
 // members send: the input's first byte chooses the reader, the rest is the
 // text. 0: the capture setting of message 129 (ReadRemoteVideoSetting);
 // 1: the title texts' file VidText.cfg (TitleBannerParams::LoadText); 2: a
-// title text's parameter XML (of 10522, TitleBannerParams::SetOverlay).
-// Readers of the later video features take the next values.
+// title text's parameter XML (of 10522, TitleBannerParams::SetOverlay); 3:
+// the camera command file CamCtrl.xml with its command texts (CamPtz::Load);
+// 4: another member's camera command, the XML of a control message of type
+// 2 (ReadPtzCommandXml). Readers of the later video features take the next
+// values.
 //
 // Beyond "no crash, no leak": a setting read whole holds only values within
 // the limits, or the defaults it started with; a title file that was read
 // is written so that reading it again gives the same file; a parameter XML
-// that was read gives a style whose own XML reads back as that style.
+// that was read gives a style whose own XML reads back as that style; every
+// stored camera command fits a port's write buffer; a camera command that
+// was read is written so that it reads back the same.
 
 #include <cstdint>
 #include <string>
 
+#include "CamPtz.h"
 #include "FuzzCheck.h"
 #include "FuzzLog.h"
 #include "Optrel.h"
@@ -36,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The reader takes a text up to its first NUL, as the bus delivers it.
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  constexpr int kReaders = 3;
+  constexpr int kReaders = 5;
   switch (data[0] % kReaders) {
     case 0: {
       optrel::RemoteVideoSetting setting{-1, -1, -1, -1};
@@ -78,6 +84,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TitleBannerInfo info;
       optrel::ToEngineInfo(overlay.style, info);
       Check(info.faceName[kTitleFaceUnits - 1] == 0, "a face name without its terminator");
+      break;
+    }
+    case 3: {
+      optrel::CamPtz ptz(kNoFolder);
+      ptz.Load(text);
+      for (const int type : ptz.Types()) {
+        for (int command = 1; command <= 20; ++command) {
+          const optrel::PtzCommand* bytes = ptz.Table(type)->FindCommand(optrel::CommandName(command));
+          Check(!bytes || (!bytes->bytes.empty() && bytes->bytes.size() <= optrel::kCamWriteBufferSize),
+                "a stored command that no port takes");
+        }
+      }
+      break;
+    }
+    case 4: {
+      std::string error;
+      const std::optional<optrel::RemotePtzCommand> command = optrel::ReadPtzCommandXml(text, error);
+      if (!command) {
+        Check(!error.empty(), "a refusal without its reason");
+        break;
+      }
+      const std::optional<optrel::RemotePtzCommand> again =
+          optrel::ReadPtzCommandXml(optrel::PtzCommandXml(command->command, command->parameter), error);
+      Check(again && again->command == command->command && again->parameter == command->parameter,
+            "a camera command reads back otherwise than written");
       break;
     }
   }

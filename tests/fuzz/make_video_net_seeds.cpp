@@ -5,7 +5,9 @@
 // it: in order, with a packet lost, with the format changing midway, and
 // with malformed packets among them; fuzz_video_ctrl's from its key-frame
 // requests and control data; fuzz_video_xml's from capture settings as the
-// conference module writes them.
+// conference module writes them and from camera commands as the module
+// writes them (the camera command file's seeds are copies of the shipped
+// CamCtrl.xml).
 //
 //   make_video_net_seeds <corpus folder>   (holding video_packet, video_ctrl
 //                                          and video_xml)
@@ -121,5 +123,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < std::size(settings); ++i)
     ok = ok && Write(folder + "/video_xml/capture-setting-" + std::to_string(i) + ".bin",
                      std::string(1, '\0') + settings[i]);
+  const std::string ptzCommands[] = {optrel::PtzCommandXml(6, 0), optrel::PtzCommandXml(16, 3),
+                                     "<xml ptzcmd='6'/>", "<xml ptzcmd='6' param1='-1'/>"};
+  for (std::size_t i = 0; i < std::size(ptzCommands); ++i)
+    ok = ok && Write(folder + "/video_xml/ptz-command-" + std::to_string(i) + ".bin",
+                     std::string(1, '\4') + ptzCommands[i]);
   return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@
 #include "quarv/Graphic.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/MyConfig.h"
+#include "quarv/PalvoConsts.h"
 #include "quarv/SkinObject.h"
 #include "quarv/User.h"
 
@@ -169,6 +170,8 @@ class ChatTest : public AppCoreTest {
   }
 
   void SetSkin(const QString& name) {
+    // The skin object outlives the services object of the test that made it.
+    SkinObject().InstallSkinHooks();
     SkinObject().SetSkinName(name);
     m_app->SetSkinPath(SkinObject().GetSkinDirectory());
     QCoreApplication::processEvents();
@@ -192,6 +195,8 @@ class ChatTest : public AppCoreTest {
   void SaveScreenshots(const QString& name, const std::function<QWidget*()>& make) {
     for (const QString& language : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
       palvotest::TShippedLanguageScope scope(language);
+      // The shared texts of the lists follow the language in force.
+      ResetStringTables();
       for (const QString& skin :
            {TSkinObject::DefaultSkinName(), TSkinObject::LoginSkinName(), QStringLiteral("Dark")}) {
         SetSkin(skin);
@@ -203,6 +208,7 @@ class ChatTest : public AppCoreTest {
             << name.toStdString();
       }
     }
+    ResetStringTables();
     SetSkin(TSkinObject::DefaultSkinName());
   }
 

@@ -855,6 +855,39 @@ void DrawSections(const Palette& c) {
     Frame(p, QRectF(24, 0, 12, 12), 3, c.soft, c.accent.darker(110));
     Frame(p, QRectF(36, 0, 12, 12), 3, c.face, c.disabled);
   });
+  // The borderless windows' own caption buttons (FormMinBtn, FormMaxBtn,
+  // FormRestoreBtn, FormCloseBtn, FormOptionsBtn): normal, hot, down,
+  // disabled; closing turns red under the pointer.
+  for (const auto& [fileName, iconName] :
+       {std::pair{"FormMinBtn", "window-minimize"}, std::pair{"FormMaxBtn", "view-fullscreen"},
+        std::pair{"FormRestoreBtn", "window-restore"}, std::pair{"FormCloseBtn", ""},
+        std::pair{"FormOptionsBtn", "configure"}}) {
+    const QString icon = QLatin1String(iconName);
+    const bool close = QLatin1String(fileName) == QLatin1String("FormCloseBtn");
+    Save(dir + QLatin1String(fileName) + QStringLiteral(".png"), QSize(112, 24),
+         [&](QPainter& p, const QSizeF&) {
+           const QColor backs[] = {QColor(Qt::transparent), close ? QColor(0xE8, 0x4A, 0x4A) : c.soft,
+                                   close ? QColor(0xC6, 0x34, 0x34) : c.soft.darker(110),
+                                   QColor(Qt::transparent)};
+           const QColor glyphs[] = {c.text, close ? QColor(Qt::white) : c.accent,
+                                    close ? QColor(Qt::white) : c.accent, c.disabled};
+           for (int i = 0; i < 4; ++i) {
+             const QRectF cell(28 * i, 0, 28, 24);
+             p.setPen(Qt::NoPen);
+             p.setBrush(backs[i]);
+             p.drawRect(cell);
+             if (close) {
+               // A plain cross: the icon set's cancel sign reads as "forbidden".
+               const QRectF x(cell.center() - QPointF(4.5, 4.5), QSizeF(9, 9));
+               p.setPen(QPen(glyphs[i], 1.5, Qt::SolidLine, Qt::RoundCap));
+               p.drawLine(x.topLeft(), x.bottomRight());
+               p.drawLine(x.topRight(), x.bottomLeft());
+             } else {
+               DrawIcon(p, icon, QRectF(cell.center() - QPointF(8, 8), QSizeF(16, 16)), glyphs[i]);
+             }
+           }
+         });
+  }
   // LoginDeleteBtn: the saved-account row's delete cross, normal, hot and down.
   Save(dir + QStringLiteral("LoginDeleteBtn.png"), QSize(45, 15), [&](QPainter& p, const QSizeF&) {
     const QColor fills[] = {QColor(Qt::transparent), c.soft, c.accent};

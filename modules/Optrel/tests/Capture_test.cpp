@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "LoadedBus.h"
 #include "Optrel.h"
 #include "OptrelTestLog.h"
+#include "PtyLine.h"
 #include "RecordingEngine.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
@@ -42,6 +44,16 @@ using optrel::VideoTask;
 
 constexpr std::int64_t kOwn = 1001;
 const std::string kDevice = "1001:A";
+
+// The items of an event's parameters, strings and numbers, joined by "|".
+std::string JoinedItems(const std::string& params) {
+  const palvo::ParamXmlResult parsed = palvo::ParseParamXml(params.c_str(), true);
+  std::string line;
+  for (const hubrix::Arg& item : parsed.args.items())
+    line += (line.empty() ? "" : "|") +
+            (item.kind == hubrix::ItemKind::String ? std::string(item.text) : std::to_string(item.number));
+  return line;
+}
 
 class OptrelCapture : public optrel::test::LoggedSuite {
  protected:
@@ -729,15 +741,7 @@ TEST_F(OptrelCapture, TitleTextRequestsStoreShowAndReport) {
   const std::string captionXml = optrel::StyleToXml(optrel::DefaultStyle(1));
   const auto reports = [&] {
     std::vector<std::string> lines;
-    for (const auto& m : Posted(msg::kOnVideoTextSettingsReport)) {
-      const palvo::ParamXmlResult parsed = palvo::ParseParamXml(m.params.c_str(), true);
-      std::string line;
-      for (const hubrix::Arg& item : parsed.args.items())
-        line +=
-            (line.empty() ? "" : "|") +
-            (item.kind == hubrix::ItemKind::String ? std::string(item.text) : std::to_string(item.number));
-      lines.push_back(line);
-    }
+    for (const auto& m : Posted(msg::kOnVideoTextSettingsReport)) lines.push_back(JoinedItems(m.params));
     return lines;
   };
 
@@ -846,6 +850,125 @@ TEST_F(OptrelCapture, AStoredCaptionReturnsWithEachNewCapture) {
   EXPECT_EQ(optrel->Titles()->GetHeight("A"), 480);
   Request("hide 1");
   Flush();
+}
+
+// ---- Camera controls ----
+
+// The own camera A on a pseudo-terminal's COM1 with the shipped tables.
+class OptrelCamCtrl : public OptrelCapture {
+ protected:
+  void SetUp() override {
+    optrel->SetCamCtrlForTest(std::string(std::getenv("PALVO_SOURCE_DIR")) + "/data/", line.Pattern());
+    OptrelCapture::SetUp();
+  }
+  // The items of each post of msgId since the last call, joined by "|".
+  std::vector<std::string> Take(int msgId) {
+    std::vector<std::string> lines;
+    const auto posted = Posted(msgId);
+    for (std::size_t i = m_taken[msgId]; i < posted.size(); ++i)
+      lines.push_back(JoinedItems(posted[i].params));
+    m_taken[msgId] = posted.size();
+    return lines;
+  }
+  using Lines = std::vector<std::string>;
+  static constexpr int kResult = msg::kOnVideoCamCtrlSetTypeResult;
+  static constexpr int kPresets = msg::kOnVideoCamCtrlPresetsReport;
+
+  optrel::test::PtyLine line;
+  std::map<int, std::size_t> m_taken;
+};
+
+const std::vector<std::uint8_t> kD70UpFast = {0x81, 0x01, 0x06, 0x01, 0x18, 0x17, 0x03, 0x01, 0xFF};
+
+TEST_F(OptrelCamCtrl, AssignedCameraTakesCommandsAndPresets) {
+  const std::size_t lists = Posted(msg::kOnVideoEnumDevices).size();
+  optrel->SetCamCtrlType(kDevice.c_str(), 2, 1);
+  EXPECT_EQ(Take(kResult), Lines{"1|0"});
+  Flush();
+  ASSERT_EQ(Posted(msg::kOnVideoEnumDevices).size(), lists + 1);
+  const std::string list = Posted(msg::kOnVideoEnumDevices).back().params;
+  EXPECT_NE(list.find("camtype"), std::string::npos);
+
+  optrel->SendCamCmd(kDevice.c_str(), 6, 0);
+  EXPECT_EQ(line.Read(kD70UpFast.size()), kD70UpFast);
+  // A command the model has not got fails on the device's port.
+  optrel->SendCamCmd(kDevice.c_str(), 21, 0);
+  EXPECT_EQ(Take(kResult), Lines{"1|2"});
+
+  // A preset is named, stored by the camera and reported; one outside 1
+  // to 6 sends nothing and fails.
+  optrel->SetCamPreset(kDevice.c_str(), 2, "Door");
+  EXPECT_EQ(line.Read(7), (std::vector<std::uint8_t>{0x81, 0x01, 0x04, 0x3F, 0x01, 0x01, 0xFF}));
+  const Lines presets = Take(kPresets);
+  ASSERT_EQ(presets.size(), 1u);
+  EXPECT_NE(presets[0].find(kDevice + "|<xml><position name='' num='1'/><position name='Door' num='2'/>"),
+            std::string::npos)
+      << presets[0];
+  optrel->SetCamPreset(kDevice.c_str(), 7, "Far");
+  EXPECT_EQ(Take(kResult), Lines{"1|2"});
+  EXPECT_TRUE(Take(kPresets).empty());
+  optrel->SendCamCmd(kDevice.c_str(), 16, 0);
+  EXPECT_EQ(Take(kResult), Lines{"1|2"});
+  optrel->SendCamCmd(kDevice.c_str(), 6, 0);
+  EXPECT_EQ(line.Read(kD70UpFast.size()), kD70UpFast);
+  EXPECT_NE(optrel::test::ReadLog().find("Cam Preset Number error (7)"), std::string::npos);
+
+  optrel->GetCamCtrlCmds(2);
+  EXPECT_EQ(Take(msg::kOnVideoCamCtrlCommandsReport), Lines{"2|6,7,8,9,11,12,1,15,16"});
+}
+
+TEST_F(OptrelCamCtrl, AssignmentEdgeCases) {
+  optrel->SetCamCtrlType(kDevice.c_str(), 2, 1);
+  EXPECT_EQ(Take(kResult), Lines{"1|0"});
+  // Another model on the device's own port.
+  optrel->SetCamCtrlType(kDevice.c_str(), 3, 1);
+  EXPECT_EQ(Take(kResult), Lines{"1|0"});
+  // A port that another device holds: refused, the old port stays open.
+  optrel->Settings()->AssignCamera("B", 2, 2);
+  optrel->SetCamCtrlType(kDevice.c_str(), 2, 2);
+  EXPECT_EQ(Take(kResult), Lines{"2|1"});
+  EXPECT_EQ(optrel->Settings()->GetCaptureSettings("A").camType, 3);
+  EXPECT_EQ(optrel->Settings()->GetCaptureSettings("A").comm, 1);
+  EXPECT_TRUE(optrel->CamControls()->Table(3)->IsPortOpen(1));
+  // A port that does not open: the old assignment is back and open.
+  optrel->SetCamCtrlType(kDevice.c_str(), 2, 3);
+  EXPECT_EQ(Take(kResult), Lines{"3|2"});
+  EXPECT_EQ(optrel->Settings()->GetCaptureSettings("A").comm, 1);
+  EXPECT_TRUE(optrel->CamControls()->Table(3)->IsPortOpen(1));
+  // Type 0 and port 0 clear the assignment and close the port.
+  optrel->SetCamCtrlType(kDevice.c_str(), 0, 0);
+  EXPECT_EQ(Take(kResult), Lines{"0|0"});
+  EXPECT_FALSE(optrel->CamControls()->Table(3)->IsPortOpen(1));
+  EXPECT_EQ(optrel->Settings()->GetCaptureSettings("A").camType, 0);
+  EXPECT_NE(optrel::test::ReadLog().find("CommOpen failed   camType: 2, COM3"), std::string::npos);
+
+  // Presets: another member's device gives no report; a Pelco-D camera
+  // none of positions.
+  optrel->GetCamCtrl("2002:A");
+  EXPECT_TRUE(Take(kPresets).empty());
+  optrel->SetCamCtrlType(kDevice.c_str(), 4, 1);
+  optrel->GetCamCtrl(kDevice.c_str());
+  EXPECT_EQ(Take(kPresets), Lines{kDevice + "|<xml/>"});
+}
+
+TEST_F(OptrelCamCtrl, AnotherMembersCommandsNeedTheOwnersPermission) {
+  optrel->SetCamCtrlType(kDevice.c_str(), 2, 1);
+  const std::string upFast = optrel::PtzCommandXml(6, 0);
+  optrel->PtzCmdFromOther(kDevice, upFast);
+  // Commands that must not move it: a device of someone else, XML that
+  // does not parse or lacks a number.
+  optrel->EnableRemotePtz(kDevice.c_str(), 1);
+  EXPECT_EQ(Take(kPresets).size(), 1u);
+  optrel->PtzCmdFromOther("2002:A", upFast);
+  for (const char* bad : {"<xml ptzcmd='6'", "<xml ptzcmd='6'/>", "<xml ptzcmd='-6' param1='0'/>", "junk"})
+    optrel->PtzCmdFromOther(kDevice, bad);
+  optrel->PtzCmdFromOther(kDevice, upFast);
+  // The first bytes to arrive are those of the allowed command.
+  EXPECT_EQ(line.Read(kD70UpFast.size()), kD70UpFast);
+  const std::string log = optrel::test::ReadLog();
+  EXPECT_NE(log.find("PtzCmdFromOther   1001 gets other's DevID 2002:A"), std::string::npos);
+  EXPECT_NE(log.find("PtzCmdFromOther error: IncompleteParse"), std::string::npos);
+  EXPECT_EQ(optrel::PtzCommandXml(6, 3), "<xml param1='3' ptzcmd='6'/>");
 }
 
 }  // namespace capturetest

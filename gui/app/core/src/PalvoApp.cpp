@@ -299,14 +299,6 @@ void TPalvoApp::WhenStopping(QObject* receiver, std::function<void()> call) {
 
 int TPalvoApp::SendMsg(TQMsg& msg) { return m_bus->Send(msg); }
 
-void TPalvoApp::MarkUserOnline(TUser* user) {
-  if (user == nullptr) return;
-  const TUserStatusEnum status = user->IMUserInfo().StoredStatus();
-  if (status != usOffline && status != usOnline) return;
-  user->IMUserInfo().SetStatus(usOnline);
-  SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiStatus});
-}
-
 bool TPalvoApp::HasPrivateChatReminder(const TDrawObject* object) const {
   TUIQueryReminderCmd query;
   query.DestObject = dynamic_cast<const TRttiObject*>(object);

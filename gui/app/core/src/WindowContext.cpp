@@ -36,6 +36,14 @@ void WindowContext::SendNewMsg(const TClassInfo& msgClass) {
   Bus().Send(*msg);
 }
 
+void WindowContext::MarkUserOnline(TUser* user) {
+  if (user == nullptr) return;
+  const TUserStatusEnum status = user->IMUserInfo().StoredStatus();
+  if (status != usOffline && status != usOnline) return;
+  user->IMUserInfo().SetStatus(usOnline);
+  SendUserBaseInfoChanged(user->GetUserID(), TUserBaseInfoTypeSet{ubiStatus});
+}
+
 void WindowContext::SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes) {
   TUIIMUserBaseInfoChangedMsg msg;
   msg.UserID = userId;

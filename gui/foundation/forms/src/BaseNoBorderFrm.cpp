@@ -117,7 +117,7 @@ bool TBaseNoBorderForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   const bool resizable = !isMaximized() && !isFullScreen() && minimumSize() != maximumSize();
-  const Qt::Edges edges = resizable ? EdgesAt(size(), mapFromGlobal(global)) : Qt::Edges();
+  const Qt::Edges edges = resizable ? ResizeEdgesAt(mapFromGlobal(global)) : Qt::Edges();
   if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) ShowEdgeCursor(edges);
   if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges) {
     ShowEdgeCursor({});

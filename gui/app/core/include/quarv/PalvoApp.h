@@ -175,7 +175,6 @@ class TPalvoApp : public QObject,
   bool CreateGuestMutex() override;
   void CloseGuestMutex() override;
   bool HoldsGuestMutex() const { return m_guestLock.Held(); }
-  void MarkUserOnline(TUser* user);
   QStringList& GetCanceledPrintWBoards() override;
   bool HasCanceledPrint(const QString& wboardId) const;
   void UpdateLoginAccount();

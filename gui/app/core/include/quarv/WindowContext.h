@@ -146,6 +146,9 @@ class WindowContext : public ModelContext {
   // Sends a new message of the class (which must be registered).
   void SendNewMsg(const TClassInfo& msgClass);
   void SendUserBaseInfoChanged(int64_t userId, TUserBaseInfoTypeSet infoTypes);
+  // An invitation or a message came from the user: shown online unless a
+  // status of his own says otherwise.
+  void MarkUserOnline(TUser* user);
   void SendOwnerComponentDestroying(QObject* form);
 };
 

@@ -44,6 +44,11 @@ class TBaseIMChatFrame : public TBaseFrame {
   // (false when the peer went away). False keeps the frame.
   virtual bool CloseFrame(bool silent, bool byUser, TIMChatCloseReason reason);
   virtual int GetPreferredWidth() const { return kDefaultPreferredWidth; }
+  // The peer of a one-to-one chat went offline: a session frame ends its
+  // session without asking (CloseFrame(true, false, csrRemoteClose)), the
+  // file frame cancels its online files and keeps the offline ones. The
+  // frames without a session keep going.
+  virtual void PeerWentOffline() {}
 
  private:
   TQuarvPersistent* m_chatObject;

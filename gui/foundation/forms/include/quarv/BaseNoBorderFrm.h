@@ -35,6 +35,9 @@ class TBaseNoBorderForm : public TBaseForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The edges a press at a point of the window resizes; a window with a hit
+  // test of its own narrows the bands.
+  virtual Qt::Edges ResizeEdgesAt(const QPoint& pos) const { return EdgesAt(size(), pos); }
 
  private:
   void StartResize(Qt::Edges edges, const QPoint& cursor);

@@ -87,6 +87,10 @@ class TSkinObject : public QObject {
 
   TSkinManager* Manager() const { return m_manager.get(); }
 
+  // Gives the services object in force the skin's hooks (a test's fresh
+  // services object made after the skin object).
+  void InstallSkinHooks();
+
  Q_SIGNALS:
   void SkinChanged(const QString& skinName);
 
@@ -96,7 +100,6 @@ class TSkinObject : public QObject {
  private:
   template <class F>
   auto RunBox(bool stripCloseButton, F box);
-  void InstallSkinHooks();
   static bool IsPerformanceTest();
 
   std::unique_ptr<TSkinManager> m_manager;

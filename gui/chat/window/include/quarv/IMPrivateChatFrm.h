@@ -1,0 +1,379 @@
+#pragma once
+
+// TIMPrivateChatForm: the chat window of one conversation: a contact, a
+// public group (department), a crowd or a discussion. A borderless skinned
+// window: the header with the partner's avatar, name and second line and
+// the large action buttons, the receive area over the send editor, and at
+// the right the side panel with the permanent frame (the user information
+// of a one-to-one chat, the member list of a group chat) and the frames
+// that come and go under tabs.
+//
+// The window derives the conversation address from its partner (group
+// type, group id, to-user id) and shows the newest three rows of the
+// conversation's history when it is made. It sizes itself to what the side
+// panel holds (ArrangeSidePanel), moves by its caption and resizes by its
+// edges through the hit test below, and closes only when no side frame
+// refuses (CanCloseChat); a forced close (kWmClose with both parameters
+// 100) asks nothing.
+//
+// GUI thread only.
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+#include "quarv/BaseNoBorderFrm.h"
+#include "quarv/PublishedText.h"
+#include "quarv/UIType.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QToolButton;
+
+namespace quarv {
+
+class TBaseIMChatFrame;
+class TBorderPaintBox;
+class TChatAvatarButton;
+class TChatRecvView;
+class TChatSendEditor;
+class TClassInfo;
+class TDrawObject;
+class TGuiTimer;
+class TIconButton;
+class TIMChatUserInfoFrame;
+class TIMChatUserListFrame;
+class TImServerDisconnectedMsg;
+class TMvsPanel;
+class TQMsg;
+class TUIIMSysOptionsChangedMsg;
+class TUIIMUserBaseInfoChangedMsg;
+class TUIPrivateChatReminderMsg;
+class TUser;
+
+// Where a point of the window lies for moving and resizing it.
+enum class TChatHitArea {
+  Client,
+  Caption,
+  Left,
+  Right,
+  Top,
+  Bottom,
+  TopLeft,
+  TopRight,
+  BottomLeft,
+  BottomRight
+};
+
+// What decides the large buttons and the menus' actions.
+struct TChatActionInput {
+  TGroupType Kind = gtNone;
+  bool HasAudio = false;
+  bool HasVideo = false;
+  bool HasFileTrans = false;
+  // The peer's endpoint type (1 a PC client) and what it takes.
+  int PeerUEType = 0;
+  bool PeerVideoChat = false;
+  bool PeerAudioChat = false;
+  bool PeerSendFile = false;
+  bool PeerWindowShake = false;
+  bool PeerInOtherServer = false;
+  bool PeerIsFriend = false;
+  bool CrowdCreatedByMe = false;
+  bool CanConf = true;
+  // The side frames open now.
+  bool AudioFrame = false;
+  bool VideoFrame = false;
+  bool AppShareFrame = false;
+  bool FileTransFrame = false;
+  bool CrowdShareFrame = false;
+  bool AppSharing = false;
+  bool InConf = false;
+  bool Combined = false;
+};
+
+// Each action's visibility and whether it may run, as the rules give them.
+struct TChatActionState {
+  bool Visible = true;
+  bool Enabled = true;
+};
+
+struct TChatActionStates {
+  TChatActionState BigVideoChat, BigAudioChat, BigAppShareChat, BigSendFile, BigCrowdShare, BigCrowdSettings,
+      BigInviteUsers, BigAddFriend, BigCreateDiscussion, BigExitDiscussion, BigCreateConf, ToolDither,
+      CloseAfterSend, FileSendOfflineFile, CrowdViewInfo, CrowdModifyInfo, CrowdMemberMgr, CrowdDestroy,
+      CrowdLeave;
+};
+
+class TIMPrivateChatForm : public TBaseNoBorderForm {
+  Q_OBJECT
+  Q_CLASSINFO("ProbeProperties", "GroupType, GroupID, ToUserID")
+  Q_PROPERTY(int GroupType READ GroupTypeValue)
+  Q_PROPERTY(qlonglong GroupID READ GroupIdValue)
+  Q_PROPERTY(qlonglong ToUserID READ ToUserIdValue)
+
+  // First of the members: the application's event filter reaches the window
+  // while its parts are still being made.
+  bool m_built = false;
+
+ public:
+  // The layout's fixed sizes.
+  static constexpr int kBorderWidth = 2;
+  static constexpr int kHeaderHeight = 84;
+  static constexpr int kCaptionHeight = 30;
+  static constexpr int kHitBorder = 2;
+  static constexpr int kMinChatWidth = 383;
+  static constexpr int kTabsHeight = 27;
+  static constexpr int kSendButtonsHeight = 32;
+  static constexpr int kMinSendHeight = 100;
+  static constexpr int kUserWidth = 543;
+  static constexpr int kGroupWidth = 602;
+  static constexpr int kFormHeight = 510;
+  static constexpr int kMinWidth = 541;
+  static constexpr int kMinHeight = 510;
+  // The group avatar and where the group header's labels start.
+  static constexpr int kGroupAvatarSize = 44;
+  static constexpr int kGroupLabelsLeft = 50;
+  // A name ends this far before the form buttons (the second line before the header's edge).
+  static constexpr int kNameGap = 8;
+  // A later window opens this far right of and below the first one.
+  static constexpr int kCascadeStep = 20;
+  // History rows shown when the window is made.
+  static constexpr int kHistoryRows = 3;
+  static constexpr int kMaxMessages = 100;
+  // The prompt bar hides at the first step of this after it was shown that
+  // finds the pointer off it.
+  static constexpr int kPromptStepMs = 10000;
+  static constexpr int kRedrawDelayMs = 500;
+  // kWmClose with both parameters this closes without a question.
+  static constexpr int kForcedCloseParam = 100;
+  // An invitation arrived: the peer is online (the window's own message).
+  static constexpr int kWmMarkOnline = 2038;
+  static constexpr int kMaxRenameLength = 100;
+
+  // chatObject: a TUser, TPubGroup, TCrowd or TDiscussion (not owned).
+  explicit TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner = nullptr);
+  ~TIMPrivateChatForm() override;
+
+  void Translate() override;
+
+  TDrawObject* ChatObject() const { return m_chatObject; }
+  TGroupType GroupType() const { return m_groupType; }
+  int64_t GroupID() const { return m_groupId; }
+  int64_t ToUserID() const { return m_toUserId; }
+  TUser* PeerUser() const;
+
+  TChatRecvView* RecvView() const { return m_recvView; }
+  TChatSendEditor* SendEditor() const { return m_sendEditor; }
+  TIMChatUserInfoFrame* UserInfoFrame() const { return m_userInfoFrame; }
+  TIMChatUserListFrame* UserListFrame() const { return m_userListFrame; }
+
+  // Restores, shows, raises and activates the window.
+  void ShowChat();
+  // The side panel's width from its visible frames, and the window's width
+  // from it (fitChatArea: the chat area at its smallest); see the README.
+  void ArrangeSidePanel(bool fitChatArea);
+  // A tab for a side frame (one per frame): selects it, adds it when new.
+  void ShowTab(const QString& caption, TBaseIMChatFrame* frame, bool closable);
+  void RemoveTab(TBaseIMChatFrame* frame);
+  QList<TIconButton*> Tabs() const { return m_tabs; }
+  // A side frame the window owns from now on, in the side panel (hidden).
+  void AddSideFrame(TBaseIMChatFrame* frame);
+  // Whether the window may close now: asks the frames and the user.
+  bool CanCloseChat();
+  void ShowPrompt(const QString& text);
+  void UpdateActions();
+  void RefreshHeader();
+  void ToggleMaximize();
+
+  // An event that arrived before the window existed goes to the window's
+  // handler of its class; the parts that handle a class register it here.
+  using TEventHandler = std::function<void(TQMsg& event)>;
+  void SetEventHandler(const TClassInfo& msgClass, TEventHandler handler);
+  void HandEvent(TQMsg& event);
+
+  static TChatHitArea HitTest(const QSize& size, const QPoint& pos, bool maximized);
+  static Qt::CursorShape HitCursor(TChatHitArea area);
+  static TChatActionStates ActionStates(const TChatActionInput& input);
+  // Where a window of the width ends up on a monitor of the bounds.
+  static int FittedLeft(int left, int width, const QRect& monitor);
+  // The conversation address of a chat object; false for any other object.
+  static bool ConversationOf(const TDrawObject* chatObject, TGroupType& groupType, int64_t& groupId,
+                             int64_t& toUserId);
+
+  // ---- published texts ----
+  QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
+  QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
+  QUARV_PUBLISHED_TEXT(ResCrowdInfoTab, QStringLiteral("群信息"));
+  QUARV_PUBLISHED_TEXT(ResCrowdShareTab, QStringLiteral("群共享"));
+  QUARV_PUBLISHED_TEXT(ResFileTransTab, QStringLiteral("传送文件"));
+  QUARV_PUBLISHED_TEXT(ResVideoChatTab, QStringLiteral("视频"));
+  QUARV_PUBLISHED_TEXT(ResRemoteControlTab, QStringLiteral("远程协助"));
+  QUARV_PUBLISHED_TEXT(ResPressESCPrompt, QStringLiteral("您按下ESC键，确认关闭聊天窗口吗？"));
+  QUARV_PUBLISHED_TEXT(ResCloseBtnHint, QStringLiteral("关闭"));
+  QUARV_PUBLISHED_TEXT(ResFormRestoreBtnHint, QStringLiteral("恢复"));
+  QUARV_PUBLISHED_TEXT(ResFormMaxBtnHint, QStringLiteral("最大化"));
+  QUARV_PUBLISHED_TEXT(ResPromptCaption, QStringLiteral("提示"));
+  QUARV_PUBLISHED_TEXT(ResConfirmCloseWhenAudioRecording,
+                       QStringLiteral("正在录制语音留言，确认要停止录制并关闭聊天窗口吗？"));
+  QUARV_PUBLISHED_TEXT(ResAboveIsHistories, QStringLiteral("以上是历史消息"));
+
+  // ---- controls ----
+  QWidget* pnlFormClient = nullptr;
+  QWidget* pnlHeader = nullptr;
+  TChatAvatarButton* btnAvatar = nullptr;
+  QLabel* lblNickname = nullptr;
+  QLabel* lblSign = nullptr;
+  QWidget* pnlBigToolBar = nullptr;
+  QToolButton* btnBigVideoChat = nullptr;
+  QToolButton* btnBigAudioChat = nullptr;
+  QToolButton* btnBigSendFiles = nullptr;
+  QToolButton* btnBigAppShare = nullptr;
+  QToolButton* btnBigCrowdShare = nullptr;
+  QToolButton* btnBigCrowdSettings = nullptr;
+  QToolButton* btnBigAddFriend = nullptr;
+  QToolButton* btnBigInviteUsers = nullptr;
+  QToolButton* btnBigCreateConf = nullptr;
+  QToolButton* btnBigCreateDiscussion = nullptr;
+  QToolButton* btnBigExitDiscussion = nullptr;
+  QLineEdit* edtName = nullptr;
+  QWidget* pnlFormBtns = nullptr;
+  TIconButton* btnFormOptions = nullptr;
+  TIconButton* btnFormMin = nullptr;
+  TIconButton* btnFormMax = nullptr;
+  TIconButton* btnFormClose = nullptr;
+  QWidget* pnlIMChat = nullptr;
+  QSplitter* splitter = nullptr;
+  QWidget* pnlRecv = nullptr;
+  TMvsPanel* pnlPrompt = nullptr;
+  QLabel* imgPrompt = nullptr;
+  QLabel* lblPrompt = nullptr;
+  QToolButton* btnHidePrompt = nullptr;
+  QWidget* pnlSend = nullptr;
+  QWidget* pnlChatEdit = nullptr;
+  QToolButton* btnToolFont = nullptr;
+  QToolButton* btnToolFace = nullptr;
+  QToolButton* btnToolDither = nullptr;
+  QToolButton* btnToolSendPicture = nullptr;
+  QToolButton* btnToolSnapshot = nullptr;
+  QToolButton* btnStartRecordAudioMsg = nullptr;
+  QToolButton* btnToolMsgHistory = nullptr;
+  QWidget* pnlSendButtons = nullptr;
+  QToolButton* btnCloseChat = nullptr;
+  QToolButton* btnSendMessage = nullptr;
+  QToolButton* btnSendMenu = nullptr;
+  TBorderPaintBox* pbBorder = nullptr;
+  QWidget* pnlRightSide = nullptr;
+  QWidget* pnlTabs = nullptr;
+  QWidget* pnlFrames = nullptr;
+
+  // ---- actions and menus ----
+  QAction* acClose = nullptr;
+  QAction* acBigVideoChat = nullptr;
+  QAction* acBigAudioChat = nullptr;
+  QAction* acBigAppShareChat = nullptr;
+  QAction* acBigSendFile = nullptr;
+  QAction* acBigCrowdShare = nullptr;
+  QAction* acBigCrowdSettings = nullptr;
+  QAction* acBigInviteUsers = nullptr;
+  QAction* acBigAddFriend = nullptr;
+  QAction* acBigCreateDiscussion = nullptr;
+  QAction* acBigExitDiscussion = nullptr;
+  QAction* acBigCreateConf = nullptr;
+  QAction* acToolFont = nullptr;
+  QAction* acToolFace = nullptr;
+  QAction* acToolDither = nullptr;
+  QAction* acToolSendPicture = nullptr;
+  QAction* acToolSnapshot = nullptr;
+  QAction* acToolStartRecord = nullptr;
+  QAction* acSendChatMsg = nullptr;
+  QAction* acKeyModeEnter = nullptr;
+  QAction* acKeyModeCtrlEnter = nullptr;
+  QAction* acCloseAfterSend = nullptr;
+  QAction* acAudioSettings = nullptr;
+  QAction* acVideoSettings = nullptr;
+  QAction* acFileTransSettings = nullptr;
+  QAction* acFileSendOfflineFile = nullptr;
+  QAction* acCrowdViewInfo = nullptr;
+  QAction* acCrowdModifyInfo = nullptr;
+  QAction* acCrowdMemberMgr = nullptr;
+  QAction* acCrowdDestroy = nullptr;
+  QAction* acCrowdLeave = nullptr;
+  QMenu* ppSendMenu = nullptr;
+  QMenu* ppCrowdSettingsMenu = nullptr;
+
+ protected:
+  void WndMessage(TWindowMessageEvent& message) override;
+  void WMAfterShow() override;
+  void DoClose(TCloseAction& action) override;
+  Qt::Edges ResizeEdgesAt(const QPoint& pos) const override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  int GroupTypeValue() const { return m_groupType; }
+  qlonglong GroupIdValue() const { return m_groupId; }
+  qlonglong ToUserIdValue() const { return m_toUserId; }
+
+  void CreateHeader();
+  void CreateFormButtons();
+  void CreateChatArea();
+  void CreateSidePanel();
+  void CreateActions();
+  void LoadHistory();
+  void LayoutFormButtons();
+  void LayoutBigButtons();
+  void LayoutClient();
+  void LayoutTabs();
+  void LayoutSendButtons();
+  void PlaceFirstShow();
+  void ApplyRegion();
+  void UpdateMaxButton();
+  void PaintAvatar(QPainter& g, const QRect& rect);
+  void ShowDestinationInfo();
+  void CloseTab(TIconButton* tab);
+  TIconButton* TabOf(const TBaseIMChatFrame* frame) const;
+  TChatActionInput ActionInput() const;
+  void EscapePressed();
+  void ActivationChanged();
+  void HidePromptStep();
+
+  void OnServerDisconnected(TImServerDisconnectedMsg& msg);
+  void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
+  void OnSysOptionsChanged(TUIIMSysOptionsChangedMsg& msg);
+  void OnPrivateChatReminder(TUIPrivateChatReminderMsg& msg);
+
+  TDrawObject* m_chatObject;
+  TGroupType m_groupType = gtNone;
+  int64_t m_groupId = 0;
+  int64_t m_toUserId = 0;
+  TChatRecvView* m_recvView = nullptr;
+  TChatSendEditor* m_sendEditor = nullptr;
+  TIMChatUserInfoFrame* m_userInfoFrame = nullptr;
+  TIMChatUserListFrame* m_userListFrame = nullptr;
+  // The frames shown under tabs, owned by the side panel.
+  QList<TIconButton*> m_tabs;
+  QHash<const TClassInfo*, TEventHandler> m_eventHandlers;
+  TGuiTimer* tmPrompt = nullptr;
+  TGuiTimer* tmDelayRedraw = nullptr;
+  bool m_closeAfterSend = false;
+  bool m_firstShown = false;
+  bool m_historyLoaded = false;
+  bool m_destroying = false;
+  bool m_forcedClose = false;
+  bool m_pointerOverPrompt = false;
+  bool m_wasActive = false;
+};
+
+}  // namespace quarv

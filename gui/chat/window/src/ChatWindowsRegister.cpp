@@ -1,0 +1,34 @@
+#include "quarv/ChatWindows.h"
+#include "quarv/FormOpeners.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IMPrivateChatFrm.h"
+
+namespace quarv {
+
+void RegisterChatWindows(TGuiServices& services) {
+  TFormOpeners& openers = FormOpenersIn(services);
+  openers.CreatePrivateChatForm = [](TDrawObject* chatObject, bool visible) -> QWidget* {
+    TGroupType groupType;
+    int64_t groupId = 0;
+    int64_t toUserId = 0;
+    if (!TIMPrivateChatForm::ConversationOf(chatObject, groupType, groupId, toUserId)) return nullptr;
+    auto* form = CreateForm<TIMPrivateChatForm>(chatObject);
+    if (visible) form->ShowChat();
+    return form;
+  };
+  openers.PrivateChatObject = [](const QWidget* form) -> TDrawObject* {
+    const auto* chat = qobject_cast<const TIMPrivateChatForm*>(form);
+    return chat != nullptr ? chat->ChatObject() : nullptr;
+  };
+  openers.IsChatForm = [](const QWidget* form) {
+    return qobject_cast<const TIMPrivateChatForm*>(form) != nullptr;
+  };
+  openers.ShowPrivateChatForm = [](QWidget* form) {
+    if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->ShowChat();
+  };
+  openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
+    if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
+  };
+}
+
+}  // namespace quarv

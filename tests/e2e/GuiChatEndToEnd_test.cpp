@@ -1,0 +1,124 @@
+// The chat windows in the real program under Xvfb against the stand-in with
+// the demo directory: alice double-clicks bob in her friends tab and his
+// chat window shows bob's offline welcome from the history with his name
+// in the header, and Escape closes it; alice opens the demo crowd from the
+// crowds tab and its member list shows its four members, bob (a
+// palvo-driver) online among them.
+
+#include <QJsonArray>
+
+#include "GuiSession.h"
+
+namespace e2e {
+namespace {
+
+constexpr qint64 kBobId = 5000000102;
+constexpr qint64 kLunchClubId = 600;
+constexpr int kGroupTypeCrowd = 3;
+const QString kChatForm = QStringLiteral("TIMPrivateChatForm");
+const QString kWelcome = QStringLiteral("Welcome to the Palvo demo! \u6b22\u8fce!");
+
+class ChatWindows : public GuiSession {
+ protected:
+  // The texts of a chat window's receive area (both presentations publish them).
+  static QStringList ViewRows(const QJsonObject& window) {
+    QStringList rows = ListRows(window, QStringLiteral("ChatRecvRichView"));
+    rows << ListRows(window, QStringLiteral("ChatRecvBalloonView"));
+    return rows;
+  }
+  static QString Label(const QJsonObject& window, const QString& name) {
+    return window[QStringLiteral("labels")].toObject()[name].toString();
+  }
+
+  // Double-clicks a list of the main window at a height inside it, on a row's text.
+  bool DoubleClickRow(const QJsonObject& probe, const QString& list, pid_t pid, int rowTop) const {
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    const QJsonArray rect = main[QStringLiteral("rects")][list].toArray();
+    const std::string window = XWindowOf(main, pid);
+    if (rect.size() != 4 || window.empty()) return false;
+    if (!ActivateWindow(window, QStringLiteral("TIMMainForm"))) return false;
+    return m_x.Xdotool({"mousemove", "--sync", "--window", window, std::to_string(rect[0].toInt() + 80),
+                        std::to_string(rect[1].toInt() + rowTop)}) &&
+           m_x.Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+  }
+};
+
+TEST_F(ChatWindows, DoubleClickOnBobShowsHisWelcomeAndEscapeCloses) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const auto groupsListed = [](const QJsonObject& p) {
+    return MainListRows(p, QStringLiteral("lbFriends")).size() == 3;
+  };
+  probe = WaitProbe(groupsListed);
+  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+  const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
+  ASSERT_EQ(list.size(), 4) << Text(main);
+  const std::string mainWindow = XWindowOf(main, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
+  // The first group's row expands it; bob is the row below.
+  ASSERT_TRUE(m_x.Click(mainWindow, list[0].toInt() + 60, list[1].toInt() + 15));
+  const auto bobListed = [](const QJsonObject& p) {
+    const QStringList rows = MainListRows(p, QStringLiteral("lbFriends"));
+    return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
+  };
+  probe = WaitProbe(bobListed);
+  ASSERT_TRUE(bobListed(probe)) << Text(probe);
+  // Near the top of his row, which grows when selected: on his name.
+  ASSERT_TRUE(DoubleClickRow(probe, QStringLiteral("lbFriends"), palvo.Pid(), 30 + 8));
+
+  const auto welcomeShown = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, kBobId);
+    return !chat.isEmpty() && ViewRows(chat).join(QLatin1Char('\n')).contains(kWelcome) &&
+           Label(chat, QStringLiteral("lblNickname")).startsWith(QStringLiteral("Bobby"));
+  };
+  probe = WaitProbe(welcomeShown);
+  ASSERT_TRUE(welcomeShown(probe)) << Text(probe);
+  const QJsonObject chat = ChatWindow(probe, kBobId);
+  const std::string chatWindow = XWindowOf(chat, palvo.Pid());
+  ASSERT_FALSE(chatWindow.empty()) << Text(chat);
+  EXPECT_TRUE(Screenshot(chatWindow, "PrivateChat-Bob"));
+
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Escape"}));
+  const auto closed = [](const QJsonObject& p) { return ChatWindow(p, kBobId).isEmpty(); };
+  probe = WaitProbe(closed);
+  EXPECT_TRUE(closed(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatWindows, TheDemoCrowdListsItsFourMembersWithBobOnline) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")),
+                         QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
+  const auto crowdListed = [](const QJsonObject& p) {
+    return MainListRows(p, QStringLiteral("IMCrowdListBox")).size() == 1;
+  };
+  probe = WaitProbe(crowdListed);
+  ASSERT_TRUE(crowdListed(probe)) << Text(probe);
+  ASSERT_TRUE(DoubleClickRow(probe, QStringLiteral("IMCrowdListBox"), palvo.Pid(), 15));
+
+  // The title counts the online members: alice and bob of four.
+  const auto membersShown = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, 0, kGroupTypeCrowd, kLunchClubId);
+    return ListRows(chat, QStringLiteral("lbMembers")).size() == 4 &&
+           Label(chat, QStringLiteral("lblCaption")).endsWith(QStringLiteral("(2 / 4)"));
+  };
+  probe = WaitProbe(membersShown);
+  ASSERT_TRUE(membersShown(probe)) << Text(probe);
+  const QJsonObject chat = ChatWindow(probe, 0, kGroupTypeCrowd, kLunchClubId);
+  EXPECT_TRUE(Screenshot(XWindowOf(chat, palvo.Pid()), "PrivateChat-LunchClub"));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+}  // namespace
+}  // namespace e2e
