@@ -97,6 +97,7 @@ const std::set<moterra::ConfStrategyKind> kBuilt = {
     moterra::ConfStrategyKind::kAudio, moterra::ConfStrategyKind::kChat,
     moterra::ConfStrategyKind::kFile,  moterra::ConfStrategyKind::kPermission,
     moterra::ConfStrategyKind::kVote,  moterra::ConfStrategyKind::kWBoard,
+    moterra::ConfStrategyKind::kSip,
 };
 
 // The work folder of every input, with a file outside any board folder that

@@ -338,6 +338,207 @@ std::vector<Record> Kicks() {
           Answer(ECONFOPERTYPE_KICK, kPeer)};
 }
 
+// The media configuration with a loopback address for the conference's
+// audio, chat and files.
+Record MediaConfig() {
+  QuarvMessage config = palvo::proto::MakeEnvelope(EMESSAGETYPE_GETMEDIACONFIG, BT_IM);
+  config.set_eresult(QUARV_SUCCESS);
+  for (EMEDIATYPE type : {EMEDIATYPE_AUDIO, EMEDIATYPE_CHAT, EMEDIATYPE_FILE}) {
+    MMediaConfigMessage* entry = config.mutable_mgetmediaconfigmsg()->add_mmediaconfigmsglist();
+    entry->set_emediatype(type);
+    MIpAddrMessage* address = entry->add_mipaddrmsglist();
+    address->set_sip("127.0.0.1");
+    address->set_nport(3000 + type);
+    address->set_eiptype(EIPTYPE_TCP);
+  }
+  return {kEnvelope, config.SerializeAsString()};
+}
+
+// Entry with the chat server known, then exit: the chat channel opens and
+// closes for the conference.
+std::vector<Record> Chat() {
+  return {MediaConfig(),
+          Answer(ECONFOPERTYPE_ENTER, kOwn),
+          ChannelMember(ECONFOPERTYPE_ENTER, kPeer),
+          Answer(ECONFOPERTYPE_KICK, kOwn),
+          Answer(ECONFOPERTYPE_ENTER, kOwn),
+          ChannelMember(ECONFOPERTYPE_DEL, kOwn)};
+}
+
+MFileDescMessage FileDesc(const std::string& id, const std::string& name) {
+  MFileDescMessage desc;
+  desc.set_sfileid(id);
+  desc.set_sfilename(name);
+  desc.set_nfilesize(1234);
+  desc.set_sdownurl("http://127.0.0.1:3005/files/" + id);
+  desc.set_nuploadtime(1700000000);
+  desc.set_nuploaduserid(kPeer);
+  return desc;
+}
+
+// A file operation of the database service for a group.
+Record FileAnswer(EMGROPERTYPE operation, EGROUPTYPE groupType, std::vector<MFileDescMessage> files) {
+  MDBMediaMessage answer;
+  answer.set_edbmessagetype(EDBMSGTYPE_GROUPOPER);
+  MGroupOperMessage* group = answer.mutable_mgroupopermsg();
+  group->set_egroupopertype(EGROUPOPERTYPE_FILE);
+  group->set_egrouptype(groupType);
+  MGroupFileMessage* file = group->mutable_mgroupfilemsg();
+  file->set_emgropertype(operation);
+  file->set_ngroupid(kConf);
+  if (operation == EMGROPERTYPE_ADD && !files.empty())
+    *file->mutable_mgroupaddfilemsg()->mutable_mfiledescmsg() = files.front();
+  if (operation == EMGROPERTYPE_GET)
+    for (const MFileDescMessage& desc : files)
+      *file->mutable_mgroupgetfilemsg()->add_mfiledescmsglist() = desc;
+  return {kDatabase, answer.SerializePartialAsString()};
+}
+
+// Files recorded, listed (also empty), deleted and renamed, by the database
+// service and on the channel; a crowd's file answer that is not the
+// conference's.
+std::vector<Record> Files() {
+  MGroupFileMessage added;
+  added.set_emgropertype(EMGROPERTYPE_ADD);
+  added.set_ngroupid(kConf);
+  *added.mutable_mgroupaddfilemsg()->mutable_mfiledescmsg() = FileDesc("f2", "notes.txt");
+  MGroupFileMessage deleted;
+  deleted.set_emgropertype(EMGROPERTYPE_DEL);
+  deleted.set_ngroupid(kConf);
+  deleted.mutable_mgroupdelfilemsg()->set_sfileid("f1");
+  MGroupFileMessage renamed;
+  renamed.set_emgropertype(EMGROPERTYPE_RENAME);
+  renamed.set_ngroupid(kConf);
+  renamed.mutable_mgrouprenamefilemsg()->set_sfileid("f2");
+  renamed.mutable_mgrouprenamefilemsg()->set_sfilename("plan <v2>.txt");
+  std::string add;
+  std::string del;
+  std::string rename;
+  (void)ConfCmdSerializer::BuildGroupFileTransMsg(added, kConf, add);
+  (void)ConfCmdSerializer::BuildGroupFileTransMsg(deleted, kConf, del);
+  (void)ConfCmdSerializer::BuildGroupFileTransMsg(renamed, kConf, rename);
+  return {MediaConfig(),
+          Answer(ECONFOPERTYPE_ENTER, kOwn),
+          FileAnswer(EMGROPERTYPE_ADD, EGROUPTYPE_CONFGROUP, {FileDesc("f1", "report.pdf")}),
+          FileAnswer(EMGROPERTYPE_GET, EGROUPTYPE_CONFGROUP,
+                     {FileDesc("f1", "report.pdf"), FileDesc("f2", "a&b")}),
+          FileAnswer(EMGROPERTYPE_GET, EGROUPTYPE_CONFGROUP, {}),
+          Channel(add),
+          Channel(del),
+          Channel(rename),
+          FileAnswer(EMGROPERTYPE_ADD, EGROUPTYPE_CROWDGROUP, {FileDesc("f3", "crowd.txt")}),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
+// A permission operation of the server's for a member.
+Record ServerPermission(EDATAOPERTYPE operation, EDATAPERMISSIONTYPE type, EDATAPERMISSIONSTATUS status,
+                        std::int64_t user) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  envelope.mutable_mconferencemsg()->set_econftype(CONFMSGTYPE_PERMISSION);
+  envelope.mutable_mconferencemsg()->mutable_mconfdescmsg()->set_ngroupid(kConf);
+  MDataPermissionOperMessage* oper = envelope.mutable_mconferencemsg()->mutable_mdatapermissionopermsg();
+  oper->set_edataopertype(operation);
+  oper->set_edatapermissiontype(type);
+  oper->set_edatapermissionstatus(status);
+  oper->mutable_muserbasemsg()->set_nuserid(user);
+  oper->mutable_muserbasemsg()->set_nserverid(kServer);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+Record ChannelPermission(EDATAPERMISSIONTYPE type, EDATAPERMISSIONSTATUS status, std::int64_t user) {
+  MDataPermissionOperMessage oper;
+  oper.set_edataopertype(DATA_GRANT);
+  oper.set_edatapermissiontype(type);
+  oper.set_edatapermissionstatus(status);
+  oper.mutable_muserbasemsg()->set_nuserid(user);
+  std::string bytes;
+  (void)ConfCmdSerializer::BuildPermissionTransMsg(oper, kConf, bytes);
+  return Channel(bytes);
+}
+
+// Applications, grants and releases of every right by the server and on the
+// channel; control granted twice to one member and withdrawn.
+std::vector<Record> Permissions() {
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          ChannelMember(ECONFOPERTYPE_ENTER, kPeer),
+          ServerPermission(DATA_APPLY, PERMISSIONTYPE_OPERATOR, PERMISSIONSTATUS_APPLYING, kPeer),
+          ServerPermission(DATA_GRANT, PERMISSIONTYPE_OPERATOR, PERMISSIONSTATUS_GRANTED, kPeer),
+          ServerPermission(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, kPeer),
+          ServerPermission(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, kPeer),
+          ChannelPermission(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_GRANTED, kPeers[1]),
+          ChannelPermission(PERMISSIONTYPE_SHARVEX, PERMISSIONSTATUS_GRANTED, kPeer),
+          ChannelPermission(PERMISSIONTYPE_SPEAK, PERMISSIONSTATUS_GRANTED, kOwn),
+          ServerPermission(DATA_GRANT, PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_NORMAL, kPeer),
+          ChannelPermission(PERMISSIONTYPE_CONTROL, PERMISSIONSTATUS_NORMAL, kPeers[1]),
+          ServerPermission(DATA_RELEASE, PERMISSIONTYPE_OPERATOR, PERMISSIONSTATUS_NORMAL, kPeer),
+          ChannelMember(ECONFOPERTYPE_EXIT, kPeer),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
+// A call report of the gateway's for the conference.
+Record SipReport(EMEDIAOPERTYPE operation, ECallStatus status) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
+  MSipH323Message* sip = envelope.mutable_msiph323msg();
+  sip->set_esiph323calltype(ESIPH323CALLTYPE_SIP);
+  sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+  sip->set_ngroupid(kConf);
+  MCallMessage* call = sip->mutable_mcallmsg();
+  call->set_emediaopertype(operation);
+  call->set_ecallstatus(status);
+  call->mutable_msiph323userbasemsg()->set_suri("sip:room@127.0.0.1");
+  call->mutable_msiph323userbasemsg()->set_nuserid(70001);
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+// A SIP call into the conference: ringing, connected, hung up.
+std::vector<Record> Sip() {
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn), SipReport(EMEDIAOPER_OPEN, ECALLSTATUS_RING),
+          SipReport(EMEDIAOPER_OPEN, ECALLSTATUS_OK), SipReport(EMEDIAOPER_CLOSE, ECALLSTATUS_OK),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
+// Votes announced on the channel, one twice, one destroyed, one unknown
+// destroyed, and leaving with the others open.
+std::vector<Record> Votes() {
+  std::vector<Record> records = {Answer(ECONFOPERTYPE_ENTER, kOwn)};
+  for (const char* id : {"vote1", "vote1", "vote2", "vote3"}) {
+    std::string bytes;
+    ConfCmdSerializer::BuildCreateVoteTransMsg(id, kConf, bytes);
+    records.push_back(Channel(bytes));
+  }
+  for (const char* id : {"vote2", "vote9"}) {
+    std::string bytes;
+    ConfCmdSerializer::BuildDestroyVoteTransMsg(id, kConf, bytes);
+    records.push_back(Channel(bytes));
+  }
+  records.push_back(Answer(ECONFOPERTYPE_KICK, kOwn));
+  return records;
+}
+
+// Whiteboards and shared documents announced on the channel, good ids and
+// crafted ones, one added twice, then destroyed, crafted ids included.
+std::vector<Record> Boards() {
+  const std::string board = "6f1c2a9e-3b4d-4e5f-8a7b-9c0d1e2f3a4b";
+  const std::string doc = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
+  std::vector<Record> records = {Answer(ECONFOPERTYPE_ENTER, kOwn)};
+  for (const std::string& id : {board, board, std::string(".."), std::string("../../keep"), std::string(""),
+                                std::string(".hidden"), std::string("a\\b")}) {
+    std::string bytes;
+    (void)ConfCmdSerializer::BuildCreateWBoardTransMsg(id, EGROUPTYPE_CONFGROUP, kConf, 1, bytes);
+    records.push_back(Channel(bytes));
+  }
+  std::string shared;
+  (void)ConfCmdSerializer::BuildCreateDocTransMsg(doc, "slides.pptx", EGROUPTYPE_CONFGROUP, kConf, shared);
+  records.push_back(Channel(shared));
+  for (const std::string& id : {std::string(""), std::string(".."), std::string("../.."), board, doc}) {
+    std::string bytes;
+    ConfCmdSerializer::BuildDestroyWBoardTransMsg(id, kConf, bytes);
+    records.push_back(Channel(bytes));
+  }
+  records.push_back(Answer(ECONFOPERTYPE_KICK, kOwn));
+  return records;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,6 +556,12 @@ int main(int argc, char** argv) {
       {"lists", Lists()},
       {"kicks", Kicks()},
       {"speak", Speak()},
+      {"chat", Chat()},
+      {"files", Files()},
+      {"permissions", Permissions()},
+      {"sip", Sip()},
+      {"votes", Votes()},
+      {"boards", Boards()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {
