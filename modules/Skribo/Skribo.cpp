@@ -246,6 +246,7 @@ void CSkribo::OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   const auto it = m_WBObjMap.find(sMediaID);
   if (it == m_WBObjMap.end()) return;
   CWhiteBoardObj& object = *it->second;
+  if (!object.ClaimRegistration(pProxy)) return;
   const std::string key = ConnKey();
   if (sMediaID != key) {
     const std::string apply = skribo::records::RouteApply(GetUserID(), sMediaID);

@@ -226,8 +226,17 @@ void CWhiteBoardObj::ClearProxy() {
     RankHold rank(LockRank::kProxy);
     std::lock_guard<std::mutex> lock(m_proxyMutex);
     std::swap(old, m_pMediaProxy);
+    m_pRegisteredOn = nullptr;
   }
   // The last reference may go here, outside the lock.
+}
+
+bool CWhiteBoardObj::ClaimRegistration(const CMediaProxy* proxy) {
+  RankHold rank(LockRank::kProxy);
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  if (m_pRegisteredOn == proxy) return false;
+  m_pRegisteredOn = proxy;
+  return true;
 }
 
 bool CWhiteBoardObj::OpenOK() {

@@ -83,6 +83,10 @@ class CWhiteBoardObj {
   // The proxy of the open connection; sends what was queued, in order.
   void SetProxy(CMediaProxy* proxy);
   void ClearProxy();
+  // True for the first caller on this connection: the open of the
+  // whiteboard and the connection's open may both reach it, and the server
+  // must hear one registration. A cleared proxy ends the claim.
+  bool ClaimRegistration(const CMediaProxy* proxy);
   // The whiteboard is registered on an open connection; true when it had
   // been before (a reconnection: nothing is added again).
   bool OpenOK();
@@ -112,6 +116,8 @@ class CWhiteBoardObj {
 
   std::mutex m_proxyMutex;
   CMediaProxyRef m_pMediaProxy;
+  // Compared only, never used: the connection this whiteboard is registered on.
+  const CMediaProxy* m_pRegisteredOn = nullptr;
   // Without a proxy nothing is lost: records wait here, without a limit,
   // for as long as the object lives.
   std::vector<std::string> m_PendingMsgVec;

@@ -259,17 +259,16 @@ TEST_F(WhiteboardChannels, WhiteboardsShareOneConnectionUntilTheLastCloses) {
   const std::string key = start.Str(3);
   EXPECT_EQ(start.text, "184\ti:5\ti:10\ti:5\ts:" + key);
   EXPECT_EQ(key.rfind("127.0.0.1:" + std::to_string(server.Port("whiteboard")) + ":", 0), 0u) << key;
-  // Each whiteboard is registered on the connection. A whiteboard opened
-  // while the connection comes up can be registered twice (by its open and
-  // by the connection's), which the server takes as one.
-  std::set<std::string> applied;
+  // Each whiteboard is registered on the connection once, also the one
+  // opened while the connection comes up (by its open or the connection's).
+  std::multiset<std::string> applied;
   for (const standin::ReceivedFrame& frame : server.Received(server.Connections("whiteboard")[0].id)) {
     MWhiteBoardMessage record;
     ASSERT_TRUE(record.ParsePartialFromString(frame.data));
     if (record.has_mroutertablemsg())
       for (const std::string& id : record.mroutertablemsg().smediaidlist()) applied.insert(id);
   }
-  EXPECT_EQ(applied, (std::set<std::string>{"wb1", "wb2"}));
+  EXPECT_EQ(applied, (std::multiset<std::string>{"wb1", "wb2"}));
 
   Close("wb1");
   EXPECT_TRUE(server.Connections("whiteboard")[0].open);
