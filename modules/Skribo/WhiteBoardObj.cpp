@@ -1,11 +1,18 @@
 #include "WhiteBoardObj.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "LockRank.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "util/SafeName.h"
+#include "util/Utility.h"
 
 namespace {
 
@@ -13,6 +20,20 @@ namespace msg = hubrix::msg;
 using skribo::kUnforcedPool;
 using skribo::LockRank;
 using skribo::RankHold;
+
+constexpr std::string_view kFileIDHead = "WHITEBOARD";
+// 11110's encryption type: the pages are stored in the clear.
+constexpr int kPlainFile = 1;
+
+std::string_view LastSegment(std::string_view url) {
+  const std::size_t slash = url.rfind('/');
+  return slash == std::string_view::npos ? url : url.substr(slash + 1);
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
 
 MWhiteBoardMessage Record(const std::string& mediaId, EWHITEBOARDTYPE type) {
   MWhiteBoardMessage record;
@@ -22,6 +43,45 @@ MWhiteBoardMessage Record(const std::string& mediaId, EWHITEBOARDTYPE type) {
 }
 
 }  // namespace
+
+namespace skribo {
+
+std::optional<FileID> ParseFileID(std::string_view fileId) {
+  const std::size_t first = fileId.find('_');
+  if (first == std::string_view::npos || fileId.substr(0, first) != kFileIDHead) return std::nullopt;
+  FileID out;
+  const std::size_t next = fileId.find('_', first + 1);
+  out.mediaId =
+      std::string(fileId.substr(first + 1, next == std::string_view::npos ? next : next - first - 1));
+  const std::string last(fileId.substr(fileId.rfind('_') + 1));
+  char* end = nullptr;
+  const long page = std::strtol(last.c_str(), &end, 10);
+  if (!last.empty() && end && *end == '\0' && std::isdigit(static_cast<unsigned char>(last[0])) &&
+      page <= INT32_MAX)
+    out.pageId = static_cast<std::int32_t>(page);
+  return out;
+}
+
+std::string PageFileID(const std::string& mediaId, std::int32_t pageId) {
+  return std::string(kFileIDHead) + "_" + mediaId + "_" + std::to_string(pageId);
+}
+
+std::optional<std::string> DocFileName(std::string_view url) {
+  return palvo::util::SafeLocalFileName(LastSegment(url));
+}
+
+std::optional<std::string> PageFileName(std::string_view url, std::int32_t pageId) {
+  std::optional<std::string> name = DocFileName(url);
+  if (name && name->find('.') == std::string::npos) *name += "_" + std::to_string(pageId) + ".jpg";
+  return name;
+}
+
+bool IsPresentation(std::string_view pathOrUrl) {
+  const std::size_t dot = pathOrUrl.rfind('.');
+  return dot != std::string_view::npos && palvo::util::EqualsIgnoreCase(pathOrUrl.substr(dot + 1), "ppt");
+}
+
+}  // namespace skribo
 
 namespace skribo::records {
 
@@ -250,6 +310,153 @@ bool CWhiteBoardObj::OpenOK() {
   // The creator's first opening makes page 1, once.
   if (m_bCreator && !reconnection) LocalAddPage(true);
   return reconnection;
+}
+
+// Documents.
+
+bool CWhiteBoardObj::DealAddDoc(const std::string& sFileName, const std::string& sDownURL,
+                                const std::string& sFileID) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::DealAddDoc sMediaID = %s sFileName = %s sFileID = %s sDownURL = %s",
+                   m_sMediaID.c_str(), sFileName.c_str(), sFileID.c_str(), sDownURL.c_str());
+  if (skribo::IsPresentation(sDownURL)) return DealAddPPT(sDownURL, sFileID);
+  return DealAddJPG(sDownURL, sFileID);
+}
+
+bool CWhiteBoardObj::DealAddPPT(const std::string& sDownURL, const std::string& sFileID) {
+  const std::optional<std::string> name = skribo::DocFileName(sDownURL);
+  if (!name || m_sDocDir.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddPPT sMediaID = %s: no local name for '%s'", m_sMediaID.c_str(),
+                    sDownURL.c_str());
+    return true;
+  }
+  const std::string path = m_sDocDir + *name;
+  if (IsFile(path)) {
+    PostPresentation(path);
+    return true;
+  }
+  if (!MakeDocDir()) return true;
+  RecordDownAttempt(sFileID);
+  Download(sDownURL, sFileID, path);
+  return false;
+}
+
+bool CWhiteBoardObj::DealAddJPG(const std::string& sDownURL, const std::string& sFileID) {
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  if (sDownURL.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddJPG sMediaID = %s nPageID = %d: no URL", m_sMediaID.c_str(),
+                    page);
+    PageFailed(page, skribo::kMissingUrl);
+    return true;
+  }
+  const std::optional<std::string> name = skribo::PageFileName(sDownURL, page);
+  if (!name || m_sDocDir.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddJPG sMediaID = %s nPageID = %d: no local name for '%s'",
+                    m_sMediaID.c_str(), page, sDownURL.c_str());
+    PageFailed(page, skribo::kLocalFailure);
+    return true;
+  }
+  const std::string path = m_sDocDir + *name;
+  if (IsFile(path)) {
+    PostPage(page, path, 0);
+    return true;
+  }
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    m_PageUrlMap.emplace(page, sDownURL);
+  }
+  if (!MakeDocDir()) {
+    PageFailed(page, skribo::kLocalFailure);
+    return true;
+  }
+  RecordDownAttempt(sFileID);
+  Download(sDownURL, sFileID, path);
+  return false;
+}
+
+void CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
+  if (skribo::IsPresentation(sLocalPath)) {
+    PostPresentation(sLocalPath);
+    return;
+  }
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  ForgetDownAttempts(sFileID);
+  PostPage(page, sLocalPath, 0);
+}
+
+int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError) {
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  const int attempts = DownAttempts(sFileID);
+  if (attempts >= skribo::kDownloadAttempts) {
+    PageFailed(page, nError);
+    ForgetDownAttempts(sFileID);
+  }
+  return attempts;
+}
+
+void CWhiteBoardObj::DownLoadPageAgain(std::int32_t nPageID) {
+  std::string url;
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    const auto it = m_PageUrlMap.find(nPageID);
+    if (it == m_PageUrlMap.end()) return;
+    url = it->second;
+  }
+  const std::string fileId = skribo::PageFileID(m_sMediaID, nPageID);
+  const std::string path = m_sDocDir + fileId;
+  if (IsFile(path) || !MakeDocDir()) return;
+  RecordDownAttempt(fileId);
+  Download(url, fileId, path);
+}
+
+void CWhiteBoardObj::PageFailed(std::int32_t nPageID, int nResult) { PostPage(nPageID, "", nResult); }
+
+void CWhiteBoardObj::PostPage(std::int32_t nPageID, const std::string& sLocalPath, int nResult) {
+  PALVO_LOG_DETAIL(
+      "CLIENT-->UI MSG_UI_WB_DOC_DISPLAY_RESPONSE sMediaID = %s nPageID = %d sPath = %s nResult = %d",
+      m_sMediaID.c_str(), nPageID, sLocalPath.c_str(), nResult);
+  ParamXml event;
+  event.AddString(m_sMediaID).AddInt(nPageID).AddString(sLocalPath).AddInt(nResult);
+  Post(msg::kOnWBoardPageBackground, event.ToString());
+}
+
+void CWhiteBoardObj::PostPresentation(const std::string& sLocalPath) {
+  ParamXml event;
+  event.AddString(m_sMediaID).AddString(sLocalPath);
+  Post(msg::kOnWBoardDynPPTInfoReport, event.ToString());
+}
+
+bool CWhiteBoardObj::MakeDocDir() {
+  if (CreateDirectories(m_sDocDir)) return true;
+  PALVO_LOG_ERROR("CWhiteBoardObj::DealAddDoc CreateDir %s Failled!", m_sDocDir.c_str());
+  return false;
+}
+
+int CWhiteBoardObj::RecordDownAttempt(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  return ++m_DownCountMap[sFileID];
+}
+
+int CWhiteBoardObj::DownAttempts(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  const auto it = m_DownCountMap.find(sFileID);
+  return it == m_DownCountMap.end() ? 0 : it->second;
+}
+
+void CWhiteBoardObj::ForgetDownAttempts(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  m_DownCountMap.erase(sFileID);
+}
+
+void CWhiteBoardObj::Download(const std::string& sURL, const std::string& sFileID,
+                              const std::string& sLocalPath) {
+  ParamXml list;
+  list.AddString(sURL).AddString(sFileID).AddString(sLocalPath).AddInt(kPlainFile);
+  Post(msg::kFileTransDownloadFile, list.ToString());
 }
 
 std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {

@@ -13,7 +13,9 @@
 // LockRank.h.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,32 @@ inline constexpr int kUnforcedPool = 1;
 // Object types (eWBObjType).
 inline constexpr int kBlankWhiteBoard = 1;
 inline constexpr int kSharedDocument = 2;
+
+// A transfer's file id: "WHITEBOARD_<media id>_<page id>" for a page
+// picture, "WHITEBOARD_<media id>" for a presentation file. The media id
+// runs to the next "_"; the page id is the number after the last "_", 0
+// when that is no number. std::nullopt for another module's id.
+struct FileID {
+  std::string mediaId;
+  std::int32_t pageId = 0;
+};
+std::optional<FileID> ParseFileID(std::string_view fileId);
+std::string PageFileID(const std::string& mediaId, std::int32_t pageId);
+
+// The local names of downloads: the URL's last segment made safe. A page
+// whose segment has no "." is named "<segment>_<page id>.jpg". std::nullopt
+// for a name that cannot be a file of the document folder.
+std::optional<std::string> DocFileName(std::string_view url);
+std::optional<std::string> PageFileName(std::string_view url, std::int32_t pageId);
+// "ppt" after the last ".", without regard to case.
+bool IsPresentation(std::string_view pathOrUrl);
+
+// The results of a page given up before its download: a local failure (no
+// usable name, no document folder) and an announcement without a URL.
+inline constexpr int kLocalFailure = 400;
+inline constexpr int kMissingUrl = 404;
+// The third failure of one file is reported; the two before are retried.
+inline constexpr int kDownloadAttempts = 3;
 
 // The records a whiteboard sends, serialised; only the fields named are set.
 namespace records {
@@ -91,6 +119,18 @@ class CWhiteBoardObj {
   // been before (a reconnection: nothing is added again).
   bool OpenOK();
 
+  // Documents: pool 0 or, for a received announcement, the I/O thread.
+  // An announced file: true when the queue moves on (the file is on disk
+  // or was given up), false while its download runs.
+  bool DealAddDoc(const std::string& sFileName, const std::string& sDownURL, const std::string& sFileID);
+  // A download of this whiteboard ended.
+  void DownFinished(const std::string& sLocalPath, const std::string& sFileID);
+  // A download failed: the attempts made so far; on the last one the page
+  // is reported without a file.
+  int DownFail(const std::string& sFileID, int nError);
+  // 10210: a page picture fetched again from its first URL.
+  void DownLoadPageAgain(std::int32_t nPageID);
+
   // For tests: the page state and the queue as they are.
   std::vector<std::int32_t> PageIDs();
   std::int32_t LastPage();
@@ -99,6 +139,18 @@ class CWhiteBoardObj {
 
  private:
   void Post(int msgId, const std::string& params);
+  bool DealAddPPT(const std::string& sDownURL, const std::string& sFileID);
+  bool DealAddJPG(const std::string& sDownURL, const std::string& sFileID);
+  // A page given up: the GUI hears of it without a file.
+  void PageFailed(std::int32_t nPageID, int nResult);
+  void PostPage(std::int32_t nPageID, const std::string& sLocalPath, int nResult);
+  void PostPresentation(const std::string& sLocalPath);
+  // The document folder exists (made when missing).
+  bool MakeDocDir();
+  int RecordDownAttempt(const std::string& sFileID);
+  int DownAttempts(const std::string& sFileID);
+  void ForgetDownAttempts(const std::string& sFileID);
+  void Download(const std::string& sURL, const std::string& sFileID, const std::string& sLocalPath);
 
   CoreInterface* const m_core;
   const std::string m_sMediaID;
@@ -121,4 +173,9 @@ class CWhiteBoardObj {
   // Without a proxy nothing is lost: records wait here, without a limit,
   // for as long as the object lives.
   std::vector<std::string> m_PendingMsgVec;
+
+  // Download attempts per file id and the first URL of every page.
+  std::mutex m_docMutex;
+  std::map<std::string, int> m_DownCountMap;
+  std::map<std::int32_t, std::string> m_PageUrlMap;
 };
