@@ -2,15 +2,20 @@
 // role: the test opens and closes whiteboards with 154 and 156 as the
 // conference module's whiteboard strategy does, the timer module runs in
 // process on a manual clock, and bob is the test's own whiteboard
-// connection, logged in and registered for the media id.
+// connection, logged in and registered for the media id. Shared documents
+// come from nginx through the real file-transfer module.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChannelTestBus.h"
+#include "Nginx.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
 #include "StandinSocket.h"
@@ -320,3 +325,84 @@ TEST_F(WhiteboardChannels, LostSignallingClosesEveryWhiteboard) {
 }
 
 }  // namespace
+
+// A shared document of bob's reaches alice as page pictures: bob announces
+// the pages on the whiteboard, alice's module fetches them from nginx
+// through the real file-transfer module, one after another.
+class WhiteboardDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(server.Ready());
+    char pattern[] = "/tmp/skribo-docs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    std::filesystem::create_directories(root + "/www/wb1");
+    for (int page = 1; page <= 3; ++page)
+      std::ofstream(root + "/www/wb1/doc_" + std::to_string(page) + ".jpg") << "page " << page;
+    std::ofstream(root + "/www/wb1/slide") << "no dot";
+    nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{root + "/www", "", ""});
+    ASSERT_TRUE(nginx->Ready()) << nginx->ErrorLog();
+    client = std::make_unique<testbus::ChannelTestBus>(server, std::vector<std::string>{"Ferrix", "Skribo"},
+                                                       "OnWBoardPageBackground=sisi;HeartBeatStart=iiis",
+                                                       std::map<int, int>{{5, server.Port("whiteboard")}});
+    ASSERT_TRUE(client->Started());
+    ASSERT_TRUE(client->LogIn("alice", "alice-pw", kAlice));
+  }
+  void TearDown() override {
+    client.reset();
+    nginx.reset();
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+  void OpenDocument(const std::string& mediaId) {
+    ParamXml list;
+    list.AddInt(2)
+        .AddString(root + "/board/" + mediaId + "/")
+        .AddString(mediaId)
+        .AddString("127.0.0.1")
+        .AddInt(server.Port("whiteboard"))
+        .AddBool(false);
+    client->Post(msg::kCreateWBoardChannel, list);
+  }
+  static MWhiteBoardMessage AddDoc(const std::string& mediaId, int page, const std::string& url) {
+    MWhiteBoardMessage record;
+    record.set_smediaid(mediaId);
+    record.set_ewhiteboardtype(WHITEBOARDTYPE_ADDDOC);
+    MFileDescMessage* desc = record.mutable_mdocfiledescmsg();
+    desc->set_sfilename("doc.odt");
+    desc->set_sfileid("WHITEBOARD_" + mediaId + "_" + std::to_string(page));
+    desc->set_sdownurl(url);
+    return record;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  standin::StandinProcess server{{"signalling", "whiteboard"}};
+  std::string root;
+  std::unique_ptr<standin::NginxProcess> nginx;
+  std::unique_ptr<testbus::ChannelTestBus> client;
+};
+
+TEST_F(WhiteboardDocuments, AnnouncedPagesArriveInOrderAndAMissingOneIsGivenUp) {
+  Member bob(server, "bob", kBob);
+  bob.Join("wb1");
+  OpenDocument("wb1");
+  ASSERT_TRUE(server.WaitOpenMediaIds("whiteboard", {{"wb1"}, {"wb1"}}));
+  bob.Send(AddDoc("wb1", 1, nginx->Url("/wb1/doc_1.jpg")));
+  bob.Send(AddDoc("wb1", 2, nginx->Url("/wb1/missing.jpg")));
+  bob.Send(AddDoc("wb1", 3, nginx->Url("/wb1/doc_3.jpg")));
+  bob.Send(AddDoc("wb1", 4, nginx->Url("/wb1/slide")));
+  ASSERT_TRUE(client->Tap().WaitCount(msg::kOnWBoardPageBackground, 4));
+  const std::vector<testrec::Line> pages = client->Tap().Of(msg::kOnWBoardPageBackground);
+  const std::string dir = root + "/board/wb1/";
+  EXPECT_EQ(pages[0].text, "20208\ts:wb1\ti:1\ts:" + dir + "doc_1.jpg\ti:0");
+  EXPECT_EQ(pages[1].text, "20208\ts:wb1\ti:2\ts:\ti:404");
+  EXPECT_EQ(pages[2].text, "20208\ts:wb1\ti:3\ts:" + dir + "doc_3.jpg\ti:0");
+  EXPECT_EQ(pages[3].text, "20208\ts:wb1\ti:4\ts:" + dir + "slide_4.jpg\ti:0");
+  EXPECT_EQ(Read(dir + "doc_1.jpg"), "page 1");
+  EXPECT_EQ(Read(dir + "doc_3.jpg"), "page 3");
+  EXPECT_EQ(Read(dir + "slide_4.jpg"), "no dot");
+}
