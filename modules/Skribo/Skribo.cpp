@@ -203,12 +203,56 @@ int CSkribo::CreateWBoardChannel(std::int32_t eWBObjType, const char* sDocDir, c
   return 0;
 }
 
-int CSkribo::CreateShareDocChannel(const char*, const char* sMediaID, const char*, std::int32_t, const char*,
-                                   std::int32_t, bool, const char*, const char*, std::int32_t, std::int64_t,
-                                   bool, const char*) {
-  PALVO_LOG(2, "CSkribo::CreateShareDocChannel sMediaID = %s: shared documents are not handled yet",
-            Text(sMediaID).c_str());
+int CSkribo::CreateShareDocChannel(const char* sDocDir, const char* sMediaID, const char* sIP,
+                                   std::int32_t nPort, const char* sFileIP, std::int32_t nFilePort,
+                                   bool bCreator, const char* sFileName, const char* sFileID,
+                                   std::int32_t nPageCount, std::int64_t nFileSize, bool bStorePersonalSpace,
+                                   const char* sDownURL) {
+  const std::string mediaId = Text(sMediaID);
+  const std::string ip = Text(sIP);
+  const std::string fileIp = Text(sFileIP);
+  PALVO_LOG_DETAIL(
+      "CSkribo::CreateShareDocChannel sMediaID = %s sIP = %s nPort = %d sFileIP = %s nFilePort = %d "
+      "sFileName = %s "
+      "sFileID = %s nPageCount = %d bStorePersonalSpace = %d",
+      mediaId.c_str(), ip.c_str(), nPort, fileIp.c_str(), nFilePort, Text(sFileName).c_str(),
+      Text(sFileID).c_str(), nPageCount, bStorePersonalSpace ? 1 : 0);
+  if (m_bStopped) return 0;
+  if (mediaId.empty() || ip.empty() || nPort <= 0) {
+    PALVO_LOG_ERROR("CSkribo::CreateShareDocChannel refused: sMediaID = '%s' server %s:%d", mediaId.c_str(),
+                    ip.c_str(), nPort);
+    return 0;
+  }
+  skribo::ShareDocInfo info;
+  info.sFileName = Text(sFileName);
+  info.sFileID = Text(sFileID);
+  info.nFilePage = nPageCount;
+  info.nFileSize = nFileSize;
+  info.bStorePersonalSpace = bStorePersonalSpace;
+  info.sDownURL = Text(sDownURL);
+  {
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    const bool known = std::any_of(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                                   [&](const auto& entry) { return entry.first == mediaId; });
+    if (!known) m_ShareDocVec.emplace_back(mediaId, info);
+  }
+  AddWhiteBoardObj(skribo::kSharedDocument, mediaId, bCreator, Text(sDocDir));
+  if (!fileIp.empty() && nFilePort != 0) {
+    WithWhiteBoard(mediaId, [&](CWhiteBoardObj& board) { board.CreateTransFileChannel(fileIp, nFilePort); });
+  }
+  Connect(ip, nPort, mediaId);
+  if (bCreator) SetActiveMediaID(mediaId, skribo::kSharedDocument);
   return 0;
+}
+
+std::optional<skribo::ShareDocInfo> CSkribo::TakeShareDoc(const std::string& sMediaID) {
+  std::lock_guard<std::mutex> lock(m_shareMutex);
+  const auto it = std::find_if(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                               [&](const auto& entry) { return entry.first == sMediaID; });
+  if (it == m_ShareDocVec.end()) return std::nullopt;
+  skribo::ShareDocInfo info = std::move(it->second);
+  m_ShareDocVec.erase(it);
+  return info;
 }
 
 void CSkribo::Connect(const std::string& sIP, int nPort, const std::string& sMediaID) {
@@ -264,7 +308,15 @@ void CSkribo::OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
 
 void CSkribo::StartDocumentsOfFirstOpening(CWhiteBoardObj& object) {
   if (object.Type() != skribo::kSharedDocument) return;
-  PALVO_LOG_DETAIL("CSkribo::OnOpenOK sMediaID = %s: no document work yet", object.MediaID().c_str());
+  const std::optional<skribo::ShareDocInfo> doc = TakeShareDoc(object.MediaID());
+  if (!doc) return;
+  if (!doc->sDownURL.empty()) {
+    PALVO_LOG(2, "CSkribo::OnOpenOK sMediaID = %s: personal-space documents are not shared yet",
+              object.MediaID().c_str());
+    return;
+  }
+  // Only posts: fine on the network thread.
+  object.StartLocalDocument(doc->sFileName, doc->sFileID, doc->bStorePersonalSpace);
 }
 
 int CSkribo::CloseWBoardChannel(const char* sMediaID) {
@@ -288,6 +340,7 @@ void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
     empty = m_WBObjMap.empty();
   }
   gone.reset();
+  TakeShareDoc(sMediaID);
   ForgetDownDocs(sMediaID);
   if (!empty) return;
   const std::string key = ConnKey();
@@ -528,7 +581,13 @@ int CSkribo::EndTransFile(const char* sFileID, const char* sLocalPath, std::int6
   if (!id) return 0;
   PALVO_LOG_DETAIL("CSkribo::EndTransFile sFileID = %s nTransType = %d sLocation = %s nBusiness = %d",
                    fileId.c_str(), nTransType, Text(sLocation).c_str(), nBusiness);
-  if (nTransType != kDownload) return 0;
+  if (nTransType != kDownload) {
+    if (nBusiness != skribo::kUploadBusiness) return 0;
+    WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) {
+      board.UpLoadFinished(Text(sLocalPath), fileId, Text(sLocation));
+    });
+    return 0;
+  }
   if (ClaimQueueDownload(fileId, true)) RunDownQueue();
   WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) { board.DownFinished(Text(sLocalPath), fileId); });
   return 0;

@@ -13,8 +13,11 @@
 //   10202 AddPage   10203 ActivePage   10204/10205/10206 Add/Append/ChangeWBoardData
 //   10207 RemoveWBoardData   10211 ModifyPos   185/186 (filter 5) the heartbeat
 //   10210 DownLoadPageDoc   153 EndTransFile   21108 OnTransFail
-//   shared documents of this client and personal-space documents: 155,
-//   10208, 10209 and 190 are registered and do nothing yet
+//   155 CreateShareDocChannel: a document of this client; a picture is
+//   uploaded through the whiteboard's file channel (145, 147, 146) and
+//   announced; other documents are not converted yet (20212 with 100)
+//   personal-space documents: 10208, 10209 and 190 are registered and do
+//   nothing yet
 //
 // Announced documents (add-document and live-presentation records) wait in
 // one queue for every whiteboard and are downloaded one file at a time
@@ -43,8 +46,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseController.h"
@@ -167,6 +172,8 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   // The object's first opening: the shared-document steps hook in here.
   // Called on an I/O thread: document work is posted to pool 0 from it.
   void StartDocumentsOfFirstOpening(CWhiteBoardObj& object);
+  // The media id's entry of m_ShareDocVec, removed from it.
+  std::optional<skribo::ShareDocInfo> TakeShareDoc(const std::string& sMediaID);
   // A request's whiteboard: fn runs on it under the read lock; a media id
   // without one is logged and the request dropped.
   template <class Fn>
@@ -221,6 +228,10 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   std::string m_sDownFileID;
   std::string m_sDownMediaID;
   std::uint64_t m_nDownToken = 0;
+
+  std::mutex m_shareMutex;  // leaf
+  // Documents of this client announced by 155 and not yet started.
+  std::vector<std::pair<std::string, skribo::ShareDocInfo>> m_ShareDocVec;
 
   std::mutex m_activeMutex;  // leaf
   std::string m_sActiveMediaID;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "LockRank.h"
+#include "P2PNetController.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
@@ -76,6 +77,18 @@ std::optional<std::string> PageFileName(std::string_view url, std::int32_t pageI
   return name;
 }
 
+bool IsPicture(std::string_view path) {
+  static constexpr std::string_view kPictures[] = {"jpg", "bmp", "png", "jpeg", "gif",
+                                                   "tif", "wmf", "emf", "tiff"};
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  for (std::string_view ext : kPictures)
+    if (palvo::util::EqualsIgnoreCase(path.substr(dot + 1), ext)) return true;
+  return false;
+}
+
+std::string LocalFileName(std::string_view path) { return std::string(LastSegment(path)); }
+
 bool IsPresentation(std::string_view pathOrUrl) {
   const std::size_t dot = pathOrUrl.rfind('.');
   return dot != std::string_view::npos && palvo::util::EqualsIgnoreCase(pathOrUrl.substr(dot + 1), "ppt");
@@ -129,6 +142,16 @@ std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std
   return record.SerializeAsString();
 }
 
+std::string DocFile(const std::string& mediaId, int type, const std::string& fileName,
+                    const std::string& fileId, const std::string& url) {
+  MWhiteBoardMessage record = Record(mediaId, static_cast<EWHITEBOARDTYPE>(type));
+  MFileDescMessage* desc = record.mutable_mdocfiledescmsg();
+  desc->set_sfilename(fileName);
+  desc->set_sfileid(fileId);
+  desc->set_sdownurl(url);
+  return record.SerializeAsString();
+}
+
 }  // namespace skribo::records
 
 CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
@@ -136,6 +159,7 @@ CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
 
 CWhiteBoardObj::~CWhiteBoardObj() {
   PALVO_LOG_DETAIL("CWhiteBoardObj::~CWhiteBoardObj sMediaID = %s", m_sMediaID.c_str());
+  DestroyTransFileChannel();
 }
 
 void CWhiteBoardObj::Set(int eWBObjType, bool bCreator, const std::string& sDocDir, std::int64_t nUserID) {
@@ -457,6 +481,95 @@ void CWhiteBoardObj::Download(const std::string& sURL, const std::string& sFileI
   ParamXml list;
   list.AddString(sURL).AddString(sFileID).AddString(sLocalPath).AddInt(kPlainFile);
   Post(msg::kFileTransDownloadFile, list.ToString());
+}
+
+// Uploads.
+
+void CWhiteBoardObj::CreateTransFileChannel(const std::string& sIP, int nPort) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::CreateTransFileChannel sMediaID = %s %s:%d", m_sMediaID.c_str(),
+                   sIP.c_str(), nPort);
+  // The whiteboard's file server takes the reliable-UDP transport.
+  constexpr int kFileChannelIOType = 5;
+  HandOverConnectInfo(
+      m_core, msg::kCreateFileChannel, m_sMediaID,
+      std::unique_ptr<CONNECTIONINFO>(CreateConnectInfo(sIP.c_str(), nPort, kFileChannelIOType)));
+  m_bFileChannel = true;
+}
+
+void CWhiteBoardObj::DestroyTransFileChannel() {
+  if (!m_bFileChannel.exchange(false)) return;
+  ParamXml list;
+  list.AddString(m_sMediaID);
+  Post(msg::kCloseFileChannel, list.ToString());
+}
+
+void CWhiteBoardObj::UpLoadFile(const std::string& sFileID, const std::string& sLocalPath) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::UpLoadFile sMediaID = %s sFileID = %s sPath = %s", m_sMediaID.c_str(),
+                   sFileID.c_str(), sLocalPath.c_str());
+  ParamXml list;
+  list.AddString(m_sMediaID)
+      .AddString(sFileID)
+      .AddString(sLocalPath)
+      .AddInt(skribo::kUploadBusiness)
+      .AddLongLong(0)
+      .AddPointer(nullptr)
+      .AddPointer(nullptr);
+  Post(msg::kSendFile, list.ToString());
+}
+
+void CWhiteBoardObj::StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
+                                        bool bStorePersonalSpace) {
+  m_ShareDoc.sFileID = sFileID;
+  m_ShareDoc.sFileName = sLocalPath;
+  m_ShareDoc.bStorePersonalSpace = bStorePersonalSpace;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(sLocalPath, ec);
+  m_ShareDoc.nFileSize = ec ? -1 : static_cast<std::int64_t>(size);
+  if (!skribo::IsPicture(sLocalPath)) {
+    // Printed documents and presentations are not converted here: the
+    // sharer hears that the document cannot be shown.
+    PALVO_LOG_ERROR("CWhiteBoardObj::StartLocalDocument sMediaID = %s: %s is not converted",
+                    m_sMediaID.c_str(), sLocalPath.c_str());
+    ParamXml end;
+    end.AddString(m_sMediaID).AddInt(skribo::kConvertFailed);
+    Post(msg::kOnWBoardPrintEnd, end.ToString());
+    return;
+  }
+  m_DocType = skribo::kPictureDoc;
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_nTotalPages = 1;
+  }
+  UpLoadFile(skribo::PageFileID(m_sMediaID, 1), sLocalPath);
+  PostPage(1, sLocalPath, 0);
+}
+
+void CWhiteBoardObj::UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID,
+                                    const std::string& sURL) {
+  const std::string name = skribo::LocalFileName(sLocalPath);
+  if (skribo::IsPresentation(sLocalPath)) {
+    SendMediaData(skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_DYNAMIC, name, sFileID, sURL));
+    DestroyTransFileChannel();
+    return;
+  }
+  SendMediaData(skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_ADDDOC, name, sFileID, sURL));
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_ShareDoc.sDownURL = sURL;
+    ++m_nUpLoadCount;
+  }
+  CheckUploadsComplete(sURL, !m_bIsPPT);
+}
+
+void CWhiteBoardObj::CheckUploadsComplete(const std::string& sURL, bool bClose) {
+  std::lock_guard<std::mutex> lock(m_uploadMutex);
+  if (m_nUpLoadCount != m_nTotalPages) return;
+  if (m_ShareDoc.bStorePersonalSpace)
+    PALVO_LOG(2, "CWhiteBoardObj sMediaID = %s: %s is not kept in the personal space", m_sMediaID.c_str(),
+              sURL.c_str());
+  if (bClose) DestroyTransFileChannel();
+  m_nTotalPages = -1;
+  m_nUpLoadCount = 0;
 }
 
 std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {

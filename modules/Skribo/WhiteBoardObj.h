@@ -12,6 +12,7 @@
 // m_pageMutex, the proxy and the queue m_proxyMutex, taken in the order of
 // LockRank.h.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -60,6 +61,30 @@ inline constexpr int kMissingUrl = 404;
 // The third failure of one file is reported; the two before are retried.
 inline constexpr int kDownloadAttempts = 3;
 
+// One document announced by 155 (sFileName: for a document of this
+// client, its local path; sDownURL: empty unless it comes from the
+// personal space).
+struct ShareDocInfo {
+  std::string sFileID;
+  std::string sFileName;
+  std::int64_t nFileSize = 0;
+  std::int64_t nFilePage = 0;
+  std::string sDownURL;
+  bool bStorePersonalSpace = false;
+};
+
+// Document types (m_DocType).
+inline constexpr int kConvertedDoc = 1;
+inline constexpr int kPictureDoc = 2;
+// 147's business value of a whiteboard upload; it comes back in 153.
+inline constexpr int kUploadBusiness = 6;
+// 20212's result when a document cannot be converted.
+inline constexpr int kConvertFailed = 100;
+// A picture file, shared as its one page.
+bool IsPicture(std::string_view path);
+// The name a record carries for a local file: its last path component.
+std::string LocalFileName(std::string_view path);
+
 // The records a whiteboard sends, serialised; only the fields named are set.
 namespace records {
 std::string AddPage(const std::string& mediaId, std::int32_t addPage, std::int32_t currentPage);
@@ -70,6 +95,9 @@ std::string Data(const std::string& mediaId, int type, std::int32_t pageId, cons
                  std::string_view data, bool relayMe);
 std::string Remove(const std::string& mediaId, std::int32_t pageId, const std::string& dataId);
 std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std::string& place);
+// type: 10 add document, 14 live presentation.
+std::string DocFile(const std::string& mediaId, int type, const std::string& fileName,
+                    const std::string& fileId, const std::string& url);
 }  // namespace records
 
 }  // namespace skribo
@@ -131,6 +159,16 @@ class CWhiteBoardObj {
   // 10210: a page picture fetched again from its first URL.
   void DownLoadPageAgain(std::int32_t nPageID);
 
+  // Uploads of this client. Pool 0 (155): the file channel to the file
+  // server; closed by the last upload or with the object.
+  void CreateTransFileChannel(const std::string& sIP, int nPort);
+  // The first opening of a document of this client: a picture is its own
+  // one page, uploaded and shown at once. Any thread; it only posts.
+  void StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
+                          bool bStorePersonalSpace);
+  // 153 for an upload of this whiteboard: the file is announced.
+  void UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID, const std::string& sURL);
+
   // For tests: the page state and the queue as they are.
   std::vector<std::int32_t> PageIDs();
   std::int32_t LastPage();
@@ -151,6 +189,10 @@ class CWhiteBoardObj {
   int DownAttempts(const std::string& sFileID);
   void ForgetDownAttempts(const std::string& sFileID);
   void Download(const std::string& sURL, const std::string& sFileID, const std::string& sLocalPath);
+  void UpLoadFile(const std::string& sFileID, const std::string& sLocalPath);
+  void DestroyTransFileChannel();
+  // Under nothing: every page is uploaded once the count reaches the total.
+  void CheckUploadsComplete(const std::string& sURL, bool bClose);
 
   CoreInterface* const m_core;
   const std::string m_sMediaID;
@@ -173,6 +215,19 @@ class CWhiteBoardObj {
   // Without a proxy nothing is lost: records wait here, without a limit,
   // for as long as the object lives.
   std::vector<std::string> m_PendingMsgVec;
+
+  // The document this client shares; written on pool 0 before the first
+  // opening, read after it.
+  skribo::ShareDocInfo m_ShareDoc;
+  int m_DocType = 0;
+  bool m_bIsPPT = false;
+  std::atomic<bool> m_bFileChannel{false};
+
+  // The upload count and total: pages are produced on one thread and their
+  // uploads end on pool 0.
+  std::mutex m_uploadMutex;
+  std::int32_t m_nTotalPages = -1;
+  std::int32_t m_nUpLoadCount = 0;
 
   // Download attempts per file id and the first URL of every page.
   std::mutex m_docMutex;

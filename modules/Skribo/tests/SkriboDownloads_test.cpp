@@ -1,6 +1,7 @@
-// Announced documents on a recording core: the module's download queue,
-// the local names, the retries and the page fetched again. The test plays
-// the file-transfer module by calling the end and failure handlers.
+// Shared documents on a recording core: the module's download queue, the
+// local names, the retries and the page fetched again; a picture of this
+// client uploaded and announced. The test plays the file-transfer module
+// by calling the end and failure handlers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "P2PNetController.h"
+#include "ProtoUtil.h"
 #include "SkriboTestSupport.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
@@ -228,6 +231,74 @@ TEST_F(SkriboDownloads, ClosingTheDownloadingWhiteboardStartsTheNext) {
                                       Get("http://h/wb2/c.jpg", "WHITEBOARD_wb2_1", dir2 + "c.jpg")}));
   Finish("WHITEBOARD_wb2_1", dir2 + "c.jpg");
   EXPECT_EQ(Docs(mark).back(), Page("wb2", 1, dir2 + "c.jpg", 0));
+}
+
+// A picture of this client: its one page is uploaded over the whiteboard's
+// file channel and shown at once; the upload's end announces it and closes
+// the channel. Other documents are not converted: the sharer hears so.
+TEST_F(SkriboDownloads, ASharedPictureIsUploadedAnnouncedAndItsChannelClosed) {
+  const std::string picture = root + "/photo.PNG";
+  std::ofstream(picture) << "png";
+  const std::string dir = root + "/DocShare/wb1/";
+  const std::size_t mark = Mark();
+  skribo.CreateShareDocChannel(dir.c_str(), "wb1", "127.0.0.1", 9, "127.0.0.1", 7000, true, picture.c_str(),
+                               "conf-file-1", 0, 0, false, "");
+  skribo.OnOpenOK("wb1", proxy);
+  std::vector<std::string> calls;
+  for (const auto& message : core.Messages()) {
+    if (message.msgId == msg::kCreateFileChannel) {
+      // The file-transfer module owns the connection record it was given.
+      const std::string line = skribo_test::Short(message);
+      const std::string hex = line.substr(line.rfind(':') + 1);
+      auto* info = reinterpret_cast<CONNECTIONINFO*>(std::strtoull(hex.c_str(), nullptr, 16));
+      ASSERT_NE(info, nullptr);
+      EXPECT_EQ(info->sRelayIP, "127.0.0.1");
+      EXPECT_EQ(info->nRelayport, 7000);
+      EXPECT_EQ(info->nRole, 1);
+      EXPECT_EQ(info->nIOServiceType, 5);
+      delete info;
+    }
+  }
+  for (const std::string& line : Events(mark)) {
+    const int id = std::stoi(line.substr(0, line.find('\t')));
+    if (id == msg::kSendFile || id == msg::kCloseFileChannel || id == msg::kOnWBoardPageBackground ||
+        id == msg::kOnWBoardPrintEnd)
+      calls.push_back(line);
+  }
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("147\ts:wb1\ts:WHITEBOARD_wb1_1\ts:" + picture + "\ti:6\tl:0", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1], Page("wb1", 1, picture, 0));
+
+  // Another business's upload end is not this whiteboard's.
+  const std::size_t sent = proxy->Sent().size();
+  const std::size_t before = Mark();
+  skribo.EndTransFile("WHITEBOARD_wb1_1", picture.c_str(), 3, 1, "http://f/wb1/photo.PNG", 3, nullptr);
+  EXPECT_EQ(proxy->Sent().size(), sent);
+  skribo.EndTransFile("WHITEBOARD_wb1_1", picture.c_str(), 3, 1, "http://f/wb1/photo.PNG", 6, nullptr);
+  const std::vector<std::string> records = proxy->Sent();
+  ASSERT_EQ(records.size(), sent + 1);
+  MWhiteBoardMessage announced;
+  ASSERT_TRUE(announced.ParseFromString(records.back()));
+  EXPECT_EQ(announced.smediaid(), "wb1");
+  EXPECT_EQ(announced.ewhiteboardtype(), WHITEBOARDTYPE_ADDDOC);
+  EXPECT_EQ(announced.mdocfiledescmsg().sfilename(), "photo.PNG");
+  EXPECT_EQ(announced.mdocfiledescmsg().sfileid(), "WHITEBOARD_wb1_1");
+  EXPECT_EQ(announced.mdocfiledescmsg().sdownurl(), "http://f/wb1/photo.PNG");
+  EXPECT_EQ(Events(before), (std::vector<std::string>{"146\ts:wb1"}));
+  // The channel is closed once: the object's end closes nothing more.
+  EXPECT_EQ(skribo.CloseWBoardChannel("wb1"), 0);
+  for (const std::string& line : Events(before + 1)) EXPECT_NE(line, "146\ts:wb1");
+
+  const std::string text = root + "/notes.odt";
+  std::ofstream(text) << "text";
+  const std::size_t other = Mark();
+  skribo.CreateShareDocChannel((root + "/DocShare/wb2/").c_str(), "wb2", "127.0.0.1", 9, "", 0, true,
+                               text.c_str(), "conf-file-2", 0, 0, false, "");
+  skribo.OnOpenOK("wb2", proxy);
+  std::vector<std::string> ends;
+  for (const std::string& line : Events(other))
+    if (line.rfind("20212\t", 0) == 0 || line.rfind("147\t", 0) == 0) ends.push_back(line);
+  EXPECT_EQ(ends, (std::vector<std::string>{"20212\ts:wb2\ti:100"}));
 }
 
 }  // namespace
