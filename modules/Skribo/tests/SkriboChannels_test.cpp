@@ -343,6 +343,13 @@ class WhiteboardDocuments : public ::testing::Test {
     std::ofstream(root + "/www/wb1/slide") << "no dot";
     nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{root + "/www", "", ""});
     ASSERT_TRUE(nginx->Ready()) << nginx->ErrorLog();
+    // The file role stores uploads where nginx serves them.
+    ASSERT_TRUE(server
+                    .Command({{"cmd", "set"},
+                              {"role", "file"},
+                              {"store_dir", root + "/www"},
+                              {"url_base", "http://127.0.0.1:" + std::to_string(nginx->Port())}})["ok"]
+                    .Bool());
     client = std::make_unique<testbus::ChannelTestBus>(server, std::vector<std::string>{"Ferrix", "Skribo"},
                                                        "OnWBoardPageBackground=sisi;HeartBeatStart=iiis",
                                                        std::map<int, int>{{5, server.Port("whiteboard")}});
@@ -380,7 +387,7 @@ class WhiteboardDocuments : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  standin::StandinProcess server{{"signalling", "whiteboard"}};
+  standin::StandinProcess server{{"signalling", "whiteboard", "file"}};
   std::string root;
   std::unique_ptr<standin::NginxProcess> nginx;
   std::unique_ptr<testbus::ChannelTestBus> client;
@@ -405,4 +412,50 @@ TEST_F(WhiteboardDocuments, AnnouncedPagesArriveInOrderAndAMissingOneIsGivenUp) 
   EXPECT_EQ(Read(dir + "doc_1.jpg"), "page 1");
   EXPECT_EQ(Read(dir + "doc_3.jpg"), "page 3");
   EXPECT_EQ(Read(dir + "slide_4.jpg"), "no dot");
+}
+
+// Alice shares a picture: it goes up to the file role, bob hears the page
+// announced under the whiteboard's folder of the store, and the
+// announcement brings the same bytes back down from nginx.
+TEST_F(WhiteboardDocuments, ASharedPictureGoesUpIsAnnouncedAndComesBackDown) {
+  const std::string picture = root + "/photo.png";
+  std::ofstream(picture) << std::string(70000, 'p') << "end";
+  Member bob(server, "bob", kBob);
+  bob.Join("wb1");
+  ParamXml share;
+  share.AddString(root + "/board/wb1/")
+      .AddString("wb1")
+      .AddString("127.0.0.1")
+      .AddInt(server.Port("whiteboard"))
+      .AddString("127.0.0.1")
+      .AddInt(server.Port("file"))
+      .AddBool(true)
+      .AddString(picture)
+      .AddString("conf-file-1")
+      .AddInt(0)
+      .AddLongLong(0)
+      .AddBool(false)
+      .AddString("");
+  client->Post(msg::kCreateShareDocChannel, share);
+  const MWhiteBoardMessage announced = bob.NextOf(WHITEBOARDTYPE_ADDDOC);
+  EXPECT_EQ(announced.smediaid(), "wb1");
+  EXPECT_EQ(announced.mdocfiledescmsg().sfilename(), "photo.png");
+  EXPECT_EQ(announced.mdocfiledescmsg().sfileid(), "WHITEBOARD_wb1_1");
+  EXPECT_EQ(announced.mdocfiledescmsg().sdownurl(), nginx->Url("/wb1/photo.png"));
+  EXPECT_EQ(Read(root + "/www/wb1/photo.png"), Read(picture));
+  ASSERT_TRUE(client->Tap().WaitFor(msg::kOnWBoardPageBackground).has_value());
+  EXPECT_EQ(client->Tap().Of(msg::kOnWBoardPageBackground)[0].text,
+            "20208\ts:wb1\ti:1\ts:" + picture + "\ti:0");
+
+  OpenDocument("wb2");
+  bob.Join("wb2");
+  ASSERT_TRUE(server.WaitConnections("whiteboard", [](const auto& list) { return list.size() >= 2; }));
+  MWhiteBoardMessage again = announced;
+  again.set_smediaid("wb2");
+  again.mutable_mdocfiledescmsg()->set_sfileid("WHITEBOARD_wb2_1");
+  bob.Send(again);
+  ASSERT_TRUE(client->Tap().WaitCount(msg::kOnWBoardPageBackground, 2));
+  const std::string copy = root + "/board/wb2/photo.png";
+  EXPECT_EQ(client->Tap().Of(msg::kOnWBoardPageBackground)[1].text, "20208\ts:wb2\ti:1\ts:" + copy + "\ti:0");
+  EXPECT_EQ(Read(copy), Read(picture));
 }
