@@ -666,8 +666,10 @@ void CSkribo::vOnCloseConnect(CMediaProxy* pProxy) {
     PALVO_LOG_DETAIL("CSkribo::vOnCloseConnect %p with no whiteboard", static_cast<void*>(pProxy));
     return;
   }
-  InvokeKey(msg::kHeartBeatStop, ConnKey());
+  // The whiteboards queue first: whoever sees the heartbeat stop may send
+  // at once, and that must wait for the new connection.
   for (const auto& entry : m_WBObjMap) entry.second->ClearProxy();
+  InvokeKey(msg::kHeartBeatStop, ConnKey());
 }
 
 CMediaProxy* CSkribo::CreateMediaProxy(bool bUseFilter) {
@@ -688,7 +690,6 @@ int CSkribo::SendHeartBeat(const char* key) {
 
 int CSkribo::OnHeartBeatOverTime(const char* key) {
   const std::string connKey = Text(key);
-  InvokeKey(msg::kHeartBeatStop, connKey);
   PALVO_LOG(3, "CSkribo::OnHeartBeatOverTime %s: the connection is dropped and opened again",
             connKey.c_str());
   // A silent server would swallow every record sent from now on. The
@@ -698,6 +699,7 @@ int CSkribo::OnHeartBeatOverTime(const char* key) {
   std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
   m_bConnected = false;
   for (const auto& entry : m_WBObjMap) entry.second->ClearProxy();
+  InvokeKey(msg::kHeartBeatStop, connKey);
   RankHold mediaRank(LockRank::kMediaMap);
   CMediaProxy* proxy = nullptr;
   std::unique_ptr<CMutexProxy> hold(LockMediaProxy(connKey, proxy));

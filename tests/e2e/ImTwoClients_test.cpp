@@ -108,36 +108,38 @@ TEST_F(ImTwoClients, LoginThenTheInitialReportInOrder) {
   // organisation root and the empty "Work" group give no list.
   const std::pair<const char*, const char*> members[] = {
       {"1 110",
-       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' "
-       "smsid='7001' smsno='1' uetype='1'/>"
-       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' smsid='7002' "
-       "smsno='2' uetype='1'/></xml>"},
+       "<xml>"
+       "<user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' orgboxid='100' "
+       "smsid='7001' smsno='1' uetype='1' userboxid='5000000101'/>"
+       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' orgboxid='100' "
+       "smsid='7002' smsno='2' uetype='1' userboxid='5000000102'/></xml>"},
       {"1 111",
-       "<xml><user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' "
-       "uetype='1'/></xml>"},
+       "<xml>"
+       "<user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' orgboxid='100' "
+       "uetype='1' userboxid='5000000103'/></xml>"},
       {"1 120",
-       "<xml><user account='dave' accounttype='1' authtype='2' id='5000000104' nickname='Dave' "
-       "uetype='1'/></xml>"},
+       "<xml>"
+       "<user account='dave' accounttype='1' authtype='2' id='5000000104' nickname='Dave' orgboxid='100' "
+       "uetype='1' userboxid='5000000104'/></xml>"},
       {"2 201",
-       "<xml><user account='bob' accounttype='1' authtype='1' commentname='Bobby' id='5000000102' "
-       "nickname='Bob' "
-       "smsid='7002' smsno='2' uetype='1'/><user accounttype='3' id='9001' mobile='555-0199' "
-       "nickname='Plumber' "
-       "telephone='555-0101'/></xml>"},
+       "<xml>"
+       "<user account='bob' accounttype='1' authtype='1' commentname='Bobby' id='5000000102' nickname='Bob' "
+       "orgboxid='100' smsid='7002' smsno='2' uetype='1' userboxid='5000000102'/>"
+       "<user accounttype='3' id='9001' mobile='555-0199' nickname='Plumber' telephone='555-0101'/></xml>"},
       {"3 600",
-       "<xml><user account='alice' accounttype='1' authtype='1' crowdrole='1' id='5000000101' "
-       "nickname='Alice' "
-       "smsid='7001' smsno='1' uetype='1'/><user account='bob' accounttype='1' authtype='1' crowdrole='2' "
-       "id='5000000102' "
-       "nickname='Bob' "
-       "smsid='7002' smsno='2' uetype='1'/></xml>"},
+       "<xml>"
+       "<user account='alice' accounttype='1' authtype='1' crowdrole='1' id='5000000101' nickname='Alice' "
+       "orgboxid='100' smsid='7001' smsno='1' uetype='1' userboxid='5000000101'/>"
+       "<user account='bob' accounttype='1' authtype='1' crowdrole='2' id='5000000102' nickname='Bob' "
+       "orgboxid='100' smsid='7002' smsno='2' uetype='1' userboxid='5000000102'/></xml>"},
       {"5 700",
-       "<xml><user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' "
-       "smsid='7001' smsno='1' uetype='1'/>"
-       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' smsid='7002' "
-       "smsno='2' uetype='1'/>"
-       "<user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' "
-       "uetype='1'/></xml>"},
+       "<xml>"
+       "<user account='alice' accounttype='1' authtype='1' id='5000000101' nickname='Alice' orgboxid='100' "
+       "smsid='7001' smsno='1' uetype='1' userboxid='5000000101'/>"
+       "<user account='bob' accounttype='1' authtype='1' id='5000000102' nickname='Bob' orgboxid='100' "
+       "smsid='7002' smsno='2' uetype='1' userboxid='5000000102'/>"
+       "<user account='carol' accounttype='1' authtype='0' id='5000000103' nickname='Carol' orgboxid='100' "
+       "uetype='1' userboxid='5000000103'/></xml>"},
   };
   int memberLists = 0;
   for (const std::string& line : lines)

@@ -3,7 +3,9 @@
 // scratch set of registries as the handlers merge them. Besides "no crash,
 // no leak, no assertion": every registry stays sorted by unique non-zero
 // keys, every public-group tree stays a tree, and what the payloads write
-// parses again.
+// parses again. The same input is also a file cabinet's content report:
+// loaded into a folder, sorted by every key both ways and shown row by row,
+// where no file shows a name with a path separator.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,9 @@
 #include "quarv/FadexGroup.h"
 #include "quarv/FadexMisc.h"
 #include "quarv/FadexUser.h"
+#include "quarv/FileCabFile.h"
+#include "quarv/FileCabFolder.h"
+#include "quarv/FileCabListModel.h"
 #include "quarv/GuiServices.h"
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
@@ -55,6 +60,39 @@ bool Read(TQuarvBase& payload, const std::uint8_t* data, std::size_t size) {
   } catch (const EXmlException&) {
     return false;
   }
+}
+
+// The content report's two buffers (here both the input), as a cabinet view
+// loads and shows them.
+void CheckFileCabContent(const std::uint8_t* data, std::size_t size) {
+  const auto* bytes = reinterpret_cast<const char*>(data);
+  TFileCabFolder root;
+  if (!root.LoadContent(bytes, static_cast<qsizetype>(size), bytes, static_cast<qsizetype>(size))) {
+    Check(!root.Loaded && root.ChildList.GetCount() == 0, "a refused report changed the folder");
+    return;
+  }
+  TFileCabListModel rows(nullptr, false);
+  rows.SetFolder(&root);
+  for (TFileCabSortKey key : {TFileCabSortKey::fskName, TFileCabSortKey::fskUser, TFileCabSortKey::fskTime,
+                              TFileCabSortKey::fskSize}) {
+    for (bool descending : {false, true}) {
+      root.ChildList.Sort(key, descending);
+      rows.Reload();
+      bool filesBegun = false;
+      for (int row = 0; row < rows.rowCount(); ++row) {
+        const TFileCabItem* item = rows.Item(row);
+        Check(item->IsFolder() ? (descending || !filesBegun) : true, "a folder sorted after a file");
+        filesBegun = filesBegun || !item->IsFolder();
+        for (int column = 0; column < rows.columnCount(); ++column) rows.index(row, column).data();
+        if (item->IsFolder()) continue;
+        const QString shown = rows.index(row, TFileCabListModel::kName).data().toString();
+        Check(!shown.contains(QLatin1Char('/')) && !shown.contains(QLatin1Char('\\')) &&
+                  !shown.contains(QLatin1Char(':')),
+              "a file shows a path");
+      }
+    }
+  }
+  Check(root.FindFolder(0) == &root, "the root is not found by its id");
 }
 
 }  // namespace
@@ -116,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.AllFriendGroups().GetOrCreateFromXml(text);
   store.AllPubGroups().GetOrCreateFromXml(text);
   store.AllOrgServers().GetOrCreateFromXml(text);
+  CheckFileCabContent(data, size);
 
   CheckSorted(store.AllUsers(), [&](int i) { return store.AllUsers().GetItem(i)->GetUserID(); });
   CheckSorted(store.AllConfs(), [&](int i) { return store.AllConfs().GetItem(i)->ConfID; });

@@ -106,6 +106,14 @@ bool ReadPermissions(const Value& names, MPermissionMessage& out, std::string& e
   return true;
 }
 
+bool HoldsMember(const PubGroup& group, std::int64_t user) {
+  for (std::int64_t member : group.members)
+    if (member == user) return true;
+  for (const PubGroup& sub : group.groups)
+    if (HoldsMember(sub, user)) return true;
+  return false;
+}
+
 const PubGroup* FindIn(const std::vector<PubGroup>& groups, std::int64_t id) {
   for (const PubGroup& g : groups) {
     if (g.id == id) return &g;
@@ -171,6 +179,16 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
   for (const Value& in : dataset["public_groups"].Items()) {
     next.m_publicGroups.emplace_back();
     if (!ReadPubGroup(in, next.m_publicGroups.back(), error)) return false;
+  }
+  // The file boxes as the box store numbers them: the user's own by the
+  // user's id, the company's by the first top-level public group holding him.
+  for (Account& user : next.m_users) {
+    user.record.set_nuserboxid(user.record.nuserid());
+    for (const PubGroup& top : next.m_publicGroups) {
+      if (!HoldsMember(top, user.record.nuserid())) continue;
+      user.record.set_norgboxid(top.id);
+      break;
+    }
   }
   for (const auto& [key, list] : dataset["friend_groups"].Members()) {
     std::int64_t user = 0;

@@ -723,6 +723,12 @@ TEST_F(StandinIm, LoginAnswersInFull) {
     EXPECT_TRUE(connectIds.insert(login.suserconnectid()).second);
     EXPECT_GT(login.nservertime(), 0);
     EXPECT_EQ(login.sdbid(), c.dbid ? std::string(c.dbid) : "guest-" + std::to_string(user.nuserid()));
+    if (c.dbid != nullptr) {
+      // The boxes as the box store numbers them: own by user id, company by
+      // the top-level public group.
+      EXPECT_EQ(user.nuserboxid(), c.userId);
+      EXPECT_EQ(user.norgboxid(), 100);
+    }
     EXPECT_EQ(login.norgid(), 100);
     EXPECT_EQ(login.norgimnum(), 4);
     ASSERT_EQ(login.mgwipaddrmsglist_size(), 1);
