@@ -62,6 +62,8 @@ packages=(
   # authority file, Qt's X11 platform plugin, xdg-open (the file manager's
   # door), and Xlib for the selection query of the X session helper
   openbox trayer x11-utils imagemagick xauth qt6-qpa-plugins xdg-utils libx11-dev
+  # the LibreOffice SDK: the live presentation viewer's UNO headers (cppumaker) and libraries
+  libreoffice-dev
   # global hot keys: key grabs on X11 and the keyboard map
   libxcb1-dev libxcb-keysyms1-dev
   # document conversion: LibreOffice's word processor, spreadsheet and

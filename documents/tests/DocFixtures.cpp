@@ -62,6 +62,51 @@ std::string SpShape(int id, const std::string& name, const std::string& text) {
          text + "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
+// A box below the slide's title box, at row 1 or 2.
+std::string LowerBox(int id, int row) {
+  return "<p:sp><p:nvSpPr><p:cNvPr id=\"" + std::to_string(id) + "\" name=\"Step " + std::to_string(row) +
+         "\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr>"
+         "<p:spPr><a:xfrm><a:off x=\"" +
+         std::to_string(838200 + (row - 1) * 5400000) +
+         "\" y=\"4000000\"/><a:ext cx=\"5000000\" cy=\"2000000\"/></a:xfrm>"
+         "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val=\"" +
+         (row == 1 ? "C00000" : "00A050") + "\"/></a:solidFill></p:spPr></p:sp>";
+}
+
+// The click effects that make shapes 3 and 4 appear, one per click.
+std::string AppearTiming() {
+  std::string clicks;
+  int id = 3;
+  for (int shape : {3, 4}) {
+    const auto n = [&id] { return std::to_string(id++); };
+    clicks += "<p:par><p:cTn id=\"" + n() +
+              "\" fill=\"hold\"><p:stCondLst><p:cond delay=\"indefinite\"/></p:stCondLst><p:childTnLst>"
+              "<p:par><p:cTn id=\"" +
+              n() +
+              "\" fill=\"hold\"><p:stCondLst><p:cond delay=\"0\"/></p:stCondLst><p:childTnLst>"
+              "<p:par><p:cTn id=\"" +
+              n() +
+              "\" presetID=\"1\" presetClass=\"entr\" presetSubtype=\"0\" fill=\"hold\" "
+              "nodeType=\"clickEffect\"><p:stCondLst><p:cond delay=\"0\"/></p:stCondLst><p:childTnLst>"
+              "<p:set><p:cBhvr><p:cTn id=\"" +
+              n() +
+              "\" dur=\"1\" fill=\"hold\"><p:stCondLst><p:cond delay=\"0\"/></p:stCondLst></p:cTn>"
+              "<p:tgtEl><p:spTgt spid=\"" +
+              std::to_string(shape) +
+              "\"/></p:tgtEl><p:attrNameLst><p:attrName>style.visibility</p:attrName></p:attrNameLst>"
+              "</p:cBhvr><p:to><p:strVal val=\"visible\"/></p:to></p:set>"
+              "</p:childTnLst></p:cTn></p:par></p:childTnLst></p:cTn></p:par></p:childTnLst></p:cTn></p:par>";
+  }
+  return "<p:timing><p:tnLst><p:par><p:cTn id=\"1\" dur=\"indefinite\" restart=\"never\" "
+         "nodeType=\"tmRoot\"><p:childTnLst><p:seq concurrent=\"1\" nextAc=\"seek\"><p:cTn id=\"2\" "
+         "dur=\"indefinite\" nodeType=\"mainSeq\"><p:childTnLst>" +
+         clicks +
+         "</p:childTnLst></p:cTn><p:prevCondLst><p:cond evt=\"onPrev\" delay=\"0\"><p:tgtEl><p:sldTgt/>"
+         "</p:tgtEl></p:cond></p:prevCondLst><p:nextCondLst><p:cond evt=\"onNext\" delay=\"0\"><p:tgtEl>"
+         "<p:sldTgt/></p:tgtEl></p:cond></p:nextCondLst></p:seq></p:childTnLst></p:cTn></p:par></p:tnLst>"
+         "</p:timing>";
+}
+
 }  // namespace
 
 std::string PdfText(int pages) {
@@ -152,6 +197,7 @@ std::vector<std::pair<std::string, std::string>> PptxParts(const PptxOptions& o)
     presRels += Rel("rId" + std::to_string(10 + i), RelType("slide"), "slides/slide" + n + ".xml");
     sldIds += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"rId" + std::to_string(10 + i) + "\"/>";
     std::string shapes = SpShape(2, "Box " + n, "Slide " + n);
+    if (i == o.effectsSlide) shapes += LowerBox(3, 1) + LowerBox(4, 2);
     std::string slideRels =
         std::string(kRels) + Rel("rId1", RelType("slideLayout"), "../slideLayouts/slideLayout1.xml");
     if (i == o.soundSlide) {
@@ -169,7 +215,8 @@ std::vector<std::pair<std::string, std::string>> PptxParts(const PptxOptions& o)
              (i == o.hiddenSlide ? " show=\"0\"" : "") +
              "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/>"
              "</p:nvGrpSpPr><p:grpSpPr/>" +
-             shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr></p:sld>"});
+             shapes + "</p:spTree></p:cSld><p:clrMapOvr><a:masterClrMapping/></p:clrMapOvr>" +
+             (i == o.effectsSlide ? AppearTiming() : std::string()) + "</p:sld>"});
     slides.push_back({"ppt/slides/_rels/slide" + n + ".xml.rels", slideRels});
   }
   types += "</Types>";

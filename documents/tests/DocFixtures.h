@@ -18,9 +18,10 @@ bool WriteDocx(const std::string& path, int pages);
 
 struct PptxOptions {
   int slides = 3;
-  int hiddenSlide = 0;  // slide number with show="0", 0 for none
-  int soundSlide = 0;   // slide number with an audio file shape, 0 for none
-  bool loop = false;    // loop="1" on the show settings
+  int hiddenSlide = 0;   // slide number with show="0", 0 for none
+  int soundSlide = 0;    // slide number with an audio file shape, 0 for none
+  bool loop = false;     // loop="1" on the show settings
+  int effectsSlide = 0;  // slide number whose two boxes appear one click each, 0 for none
 };
 bool WritePptx(const std::string& path, const PptxOptions& options);
 // The parts of such a .pptx (name, text), for the fuzz seeds.

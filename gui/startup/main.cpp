@@ -12,6 +12,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/ConfWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   quarv::RegisterOptionsWindows(quarv::GuiServices());
   quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::RegisterServiceWindows(quarv::GuiServices());
+  quarv::RegisterConfWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

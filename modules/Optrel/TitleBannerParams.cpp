@@ -77,8 +77,28 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
+// The text with each line break (CR LF, or a lone CR or LF, which the
+// engine draws alike) as CR LF: only then does the file's CR CR LF read
+// back as the text that was written, a lone line feed beside a CR LF
+// included.
+std::string WithCrLfLineBreaks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    out += "\r\n";
+    if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+  }
+  return out;
+}
+
 // The text of an overlay element (its character data, line feed pairs
-// back to CR LF); nullopt when it has none.
+// back to CR LF, every other line break as CR LF); nullopt when it has
+// none.
 std::optional<std::string> TextOf(const judo::Element& element) {
   bool found = false;
   std::string text;
@@ -89,7 +109,7 @@ std::optional<std::string> TextOf(const judo::Element& element) {
   }
   if (!found) return std::nullopt;
   ReplaceAll(text, "\n\n", "\r\n");
-  return text;
+  return WithCrLfLineBreaks(text);
 }
 
 void ReadStyle(const judo::Element& element, OverlayStyle& style, bool withEnabled) {
@@ -287,7 +307,7 @@ TitleOverlay TitleBannerParams::SetOverlay(const std::string& name, int type,
   TitleOverlay& overlay = Of(Entry(name), type);
   ReadStyle(*root, overlay.style, true);
   overlay.style.enabled = enabled ? "1" : "0";
-  overlay.text = text;
+  overlay.text = WithCrLfLineBreaks(text);
   return overlay;
 }
 

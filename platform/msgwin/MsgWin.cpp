@@ -31,6 +31,7 @@ struct Loop {
 struct Window {
   std::shared_ptr<const Procedure> procedure;
   std::shared_ptr<Loop> loop;  // null for a callback window
+  std::uint64_t nativeId = 0;
 };
 
 struct Registry {
@@ -64,7 +65,7 @@ Handle Create(Procedure procedure, std::shared_ptr<Loop> loop) {
     std::lock_guard loopLock(loop->mutex);
     ++loop->windows;
   }
-  r.windows[handle] = Window{std::make_shared<const Procedure>(std::move(procedure)), std::move(loop)};
+  r.windows[handle] = Window{std::make_shared<const Procedure>(std::move(procedure)), std::move(loop), 0};
   return handle;
 }
 
@@ -112,6 +113,22 @@ bool IsWindow(Handle window) {
   auto& r = TheRegistry();
   std::lock_guard lock(r.mutex);
   return r.windows.count(window) != 0;
+}
+
+bool SetNativeWindow(Handle window, std::uint64_t nativeId) {
+  auto& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(window);
+  if (it == r.windows.end()) return false;
+  it->second.nativeId = nativeId;
+  return true;
+}
+
+std::uint64_t NativeWindow(Handle window) {
+  auto& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.windows.find(window);
+  return it == r.windows.end() ? 0 : it->second.nativeId;
 }
 
 bool DestroyWindow(Handle window) {

@@ -38,11 +38,11 @@ constexpr const char* kXcuHead =
     "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
 
-std::string FileUrl(const fs::path& path) {
-  // Our own folder names only (temporary folder, digits, letters): no escaping needed
-  // beyond what a path of the temporary folder might hold.
+}  // namespace
+
+std::string FileUrl(const std::string& path) {
   std::string url = "file://";
-  for (unsigned char c : path.string()) {
+  for (unsigned char c : path) {
     if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.') {
       url += static_cast<char>(c);
     } else {
@@ -53,6 +53,10 @@ std::string FileUrl(const fs::path& path) {
   }
   return url;
 }
+
+namespace {
+
+std::string FileUrl(const fs::path& path) { return palvo::office::FileUrl(path.string()); }
 
 bool WriteSecurity(const fs::path& profile) {
   const fs::path xcu = profile / "user" / "registrymodifications.xcu";
@@ -151,6 +155,16 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const fs::path abs = fs::absolute(path, ec);
   return ec ? std::string() : abs.lexically_normal().string();
+}
+
+std::string MakePrivateProfile(const std::string& soffice, const std::string& folder) {
+  const auto profileTemplate = TemplateProfile(soffice);
+  if (!profileTemplate) return {};
+  const fs::path profile = fs::path(folder) / "profile";
+  std::error_code ec;
+  fs::copy(*profileTemplate, profile, fs::copy_options::recursive, ec);
+  if (ec) return {};
+  return "-env:UserInstallation=" + FileUrl(profile);
 }
 
 OfficeResult Convert(const Conversion& c, Process* process) {

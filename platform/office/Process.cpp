@@ -53,7 +53,7 @@ Process::~Process() {
 }
 
 bool Process::Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                    const std::string& outputPath, std::string* error) {
+                    const std::string& outputPath, std::string* error, const std::vector<int>& keepFds) {
   const auto fail = [&](const std::string& what, int err) {
     if (error) *error = what + ": " + std::strerror(err);
     return false;
@@ -109,6 +109,9 @@ bool Process::Start(const std::vector<std::string>& argv, const std::vector<std:
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(out, 2);
+    for (int fd : keepFds) {
+      if (fd > 2) ::fcntl(fd, F_SETFD, 0);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -49,7 +49,19 @@
 #                   (send-sms.py); the SMS server accepts both numbers and
 #                   the conversations page shows the bubble as sent;
 #   sms-received    the SMS server delivers alice an SMS from a third
-#                   number; the conversations page opens its conversation.
+#                   number; the conversations page opens its conversation;
+#   phone-calling   alice opens the dialer from her main window's phone
+#                   button with the keyboard, chooses bob's number through
+#                   "选择联系人" and calls it: the call view shows "正在呼叫..."
+#                   with bob's name (call-phone.py);
+#   phone-dialled   she hangs up; no part of the system carries the call, so
+#                   the dialer returns to idle after its hang-up limit and
+#                   the dialled list shows the call;
+#   conference      alice enters the conference bob sits in from her
+#                   conferences tab with the keyboard (enter-conference.py),
+#                   her conference window opens in its standard layout with
+#                   the subject as its title, and bob's client reports her
+#                   entry (20102).
 set -euo pipefail
 
 usage() {
@@ -97,7 +109,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,sms \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -171,6 +183,18 @@ if ! grep -q "^cb Group.OnGroupReportAllEnd" "$work/bob.out"; then
   exit 1
 fi
 echo "bob is online (a headless palvo-driver)"
+# bob sits in the demo conference "Weekly review 周会" (800).
+echo "ConfEnter 800" >&3
+for _ in $(seq 400); do
+  grep -q "^cb Conf.OnConfEnter" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb Conf.OnConfEnter" "$work/bob.out"; then
+  echo "bob did not enter the demo conference:" >&2
+  cat "$work/bob.out" >&2
+  exit 1
+fi
+echo "bob is in the conference \"Weekly review 周会\""
 
 # A check runs on a bare X server (xvfb-run): a window manager and a tray
 # make the screenshot show what a desktop shows.
@@ -221,6 +245,11 @@ What to look at:
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
+  - bob sits in the conference "Weekly review 周会": a double click on it
+    in the conferences tab (and Yes) opens alice's conference window over
+    the screen in its standard layout; its frames (title bar, toolbar,
+    members, chat, videos) are empty panels so far. Alt+F4 asks whether to
+    leave it; bob's client prints her entry and her exit.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -418,6 +447,35 @@ if [[ "$answer" != *'"ok":true'* ]]; then
 fi
 await_probe 60 "the received SMS in its conversation" '"objectName":"SMSHistoryListBox","rows":\["Running late'
 shot sms-received "the conversations page at the SMS delivered from 13700001111"
+
+stage phone-calling
+rm -f "$shots/phone-calling.png" "$shots/phone-dialled.png"
+if ! python3 "$here/call-phone.py" "$probe" "$palvo_pid" "Bob Wang" "$shots/phone-calling.png" \
+  "$shots/phone-dialled.png"; then
+  echo "alice could not call bob and hang up" >&2
+  exit 1
+fi
+echo "stage phone-dialled"
+
+stage conference
+# alice enters the conference bob sits in from her conferences tab.
+rm -f "$shots/conference.png"
+if ! python3 "$here/show-conferences.py" "$probe" "$palvo_pid" "$shots/conference.png" "Weekly review 周会" ||
+  ! python3 "$here/enter-conference.py" "$probe" "$palvo_pid" "$shots/conference.png" 800 "Weekly review 周会"; then
+  echo "alice's conference window did not open" >&2
+  exit 1
+fi
+for _ in $(seq 400); do
+  grep -q "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out"; then
+  echo "bob did not hear of alice's entry within 20 s:" >&2
+  grep "^cb Conf" "$work/bob.out" >&2 || true
+  exit 1
+fi
+echo "bob sees alice enter: $(grep "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" | head -1 | cut -c1-60)"
+echo "screenshot: $shots/conference.png (alice's conference window in its standard layout)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

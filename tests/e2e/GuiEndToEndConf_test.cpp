@@ -1,10 +1,14 @@
 // The real program under Xvfb with alice's conferences: the conferences tab
 // lists the demo directory's two, alice enters one from its row's menu with
-// the keyboard, which bob (a palvo-driver already in it) sees, and a
+// the keyboard, which bob (a palvo-driver already in it) sees; her
+// conference window opens with the subject as its caption, is covered while
+// the conference's connection is lost and uncovered once she is back in,
+// and Alt+F4 with Enter leaves the conference, which bob sees too; a
 // conference she deletes from the tab leaves it, which bob hears of.
 
 #include <QJsonArray>
 
+#include "ConfChannelWords.h"
 #include "GuiSession.h"
 
 namespace e2e {
@@ -15,6 +19,18 @@ const QString kDesign = QStringLiteral("Design review");
 
 class ConfTab : public GuiSession {
  protected:
+  // The conference's sound comes with its entry.
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = GuiSession::ServerRoles();
+    roles.push_back("audio");
+    return roles;
+  }
+  static QJsonObject ConfWindow(const QJsonObject& probe) {
+    return Window(probe, QStringLiteral("TConfMainForm"));
+  }
+  static QJsonValue ConfProperty(const QJsonObject& probe, const char* name) {
+    return ConfWindow(probe)[QStringLiteral("properties")][QLatin1String(name)];
+  }
   static QStringList ConfRows(const QJsonObject& probe) {
     return MainListRows(probe, QStringLiteral("IMConfListBox"));
   }
@@ -63,6 +79,59 @@ TEST_F(ConfTab, ListsEntersAndDeletesAlicesConferences) {
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   EXPECT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // Her conference window, with the subject as its caption, and the
+  // no-disturb question over it, answered with Enter.
+  const auto opened = [](const QJsonObject& p) {
+    return ConfProperty(p, "ConfID").toInteger() == 800 &&
+           !Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+  };
+  probe = WaitProbe(opened);
+  ASSERT_TRUE(opened(probe)) << Text(probe);
+  EXPECT_EQ(ConfWindow(probe)[QStringLiteral("title")].toString(), kWeekly);
+  EXPECT_EQ(ConfProperty(probe, "MainLayout").toInt(), 0);
+  const std::string question =
+      XWindowOf(Window(probe, QStringLiteral("TConfConfirmNoDisturbForm")), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(question, QStringLiteral("TConfConfirmNoDisturbForm"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe(
+      [](const QJsonObject& p) { return Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty(); });
+  EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-Standard"));
+
+  // Her conference connection dropped (bob's stays): the overlay, until she is back in.
+  int channel = -1;
+  ASSERT_TRUE(m_server->WaitConnections("confstatus", [&](const auto&) {
+    return (channel = conf::ChannelOf(*m_server, 5000000101, 800)) >= 0;
+  }));
+  ASSERT_TRUE(m_server->Command({{"cmd", "close"}, {"id", channel}})["ok"].Bool());
+  // The overlay came (the probe may look only after she is back in) and went;
+  // bob sees her come in again.
+  const auto back = [](const QJsonObject& p) {
+    return ConfProperty(p, "ConfID").toInteger() == 800 && ConfProperty(p, "Disconnections").toInt() == 1 &&
+           !ConfProperty(p, "Disconnected").toBool();
+  };
+  probe = WaitProbe(back);
+  EXPECT_TRUE(back(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-BackIn"));
+  EXPECT_TRUE(bob.WaitNth("cb Conf.OnConfMemberEnter 20102 800 5000000101 ", 1)) << bob.Transcript();
+
+  // Alt+F4 asks whether to leave; Enter says yes: bob sees her go.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")))
+      << Text(probe);
+  const std::string exitPrefix = "cb Conf.OnConfMemberExit 20103 800 ";
+  int exits = 0;
+  for (int from = bob.Find(exitPrefix); from >= 0; from = bob.Find(exitPrefix, from + 1)) ++exits;
+  ASSERT_TRUE(m_x.Key({"alt+F4"}));
+  probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  ASSERT_FALSE(Window(probe, QStringLiteral("QMessageBox")).isEmpty()) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, QStringLiteral("QMessageBox")), palvo.Pid()),
+                             QStringLiteral("QMessageBox")));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfWindow(p).isEmpty(); });
+  EXPECT_TRUE(ConfWindow(probe).isEmpty()) << Text(probe);
+  const std::optional<std::string> exit = bob.WaitNth(exitPrefix, exits);
+  ASSERT_TRUE(exit.has_value()) << bob.Transcript();
+  EXPECT_EQ(exit->substr(exit->size() - 11), " 5000000101") << *exit;
 
   // 801 deleted from its row's menu: the row goes, and bob hears of it.
   probe =

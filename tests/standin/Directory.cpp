@@ -161,6 +161,7 @@ bool Directory::Load(const json::Value& dataset, std::string& error) {
     if (in["email"].IsString()) r.set_semail(in["email"].Str());
     if (in["sign"].IsString()) r.set_ssign(in["sign"].Str());
     if (in["mobile"].IsString()) r.set_smobile(in["mobile"].Str());
+    if (in["tel"].IsString()) r.set_stel(in["tel"].Str());
     if (in["sms_id"].IsNumber()) r.set_nsmsid(in["sms_id"].Int());
     if (in["sms_no"].IsNumber()) r.set_nsmsno(static_cast<std::int32_t>(in["sms_no"].Int()));
     if (in["permissions"].IsArray() &&

@@ -9,7 +9,7 @@
 // A dataset is loaded from JSON with the "dataset" command (ids are numbers,
 // user ids below 2^53):
 //   {"users": [{"account", "password", "id", "nickname", "authtype",
-//               "email", "sign", "mobile", "dbid", "sms_id", "sms_no",
+//               "email", "sign", "mobile", "tel", "dbid", "sms_id", "sms_no",
 //               "permissions": [names of MPermissionMessage's flags]}],
 //    "public_groups": [{"id", "name", "members": [ids], "groups": [...]}],
 //    "friend_groups": {"<user id>": [{"id", "name",

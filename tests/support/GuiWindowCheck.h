@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <map>
 #include <vector>
 
 #include "quarv/IniImage.h"
@@ -116,6 +117,16 @@ inline QString SourceLanguageFile(const QString& code) {
          QStringLiteral("/Palvo.lng");
 }
 
+// The shipped language file of a code, read once per program: the source
+// tree's files do not change while tests run, and reading both anew for
+// every window was most of a walk over every form.
+inline const quarv::TIniImage& ShippedLanguage(const QString& code) {
+  static std::map<QString, quarv::TIniImage> files;
+  const auto [at, added] = files.try_emplace(code);
+  if (added) at->second.LoadFromFile(SourceLanguageFile(code));
+  return at->second;
+}
+
 // "<code>: [<section>] <key>" of each recorded key of the window that a
 // shipped language file lacks; one entry "cannot record" when the scratch
 // file could not be written.
@@ -140,8 +151,7 @@ inline QStringList MissingLanguageKeys(QWidget* window) {
   if (!recorded.LoadFromFile(file)) return {QStringLiteral("cannot record")};
   QStringList missing;
   for (const QString& code : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
-    quarv::TIniImage shipped;
-    shipped.LoadFromFile(SourceLanguageFile(code));
+    const quarv::TIniImage& shipped = ShippedLanguage(code);
     for (const QString& section : recorded.Sections()) {
       if (section == QLatin1String("Language")) continue;
       for (const QString& key : recorded.Keys(section)) {

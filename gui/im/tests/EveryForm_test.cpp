@@ -65,9 +65,8 @@ TMadeForm MakeForm(const TFormClassEntry& entry) {
 
 // The Chinese language's own name, as the language chooser lists it.
 QString ChineseName() {
-  TIniImage file;
-  file.LoadFromFile(palvotest::SourceLanguageFile(QStringLiteral("zh_cn")));
-  return file.ReadString(QStringLiteral("Language"), QStringLiteral("Name"), QString());
+  return palvotest::ShippedLanguage(QStringLiteral("zh_cn"))
+      .ReadString(QStringLiteral("Language"), QStringLiteral("Name"), QString());
 }
 
 // The bases of the forms: a user meets only their subclasses, each with a

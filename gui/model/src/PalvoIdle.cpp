@@ -63,6 +63,8 @@ void TPalvoIdle::PlaySoundLoop(const QString& fileName) {
 }
 
 void TPalvoIdle::StopLoopSound() {
+  // A loop asked for but not started yet must not start after the stop.
+  m_soundLoop.clear();
   if (m_loopPlayer) m_loopPlayer->Stop();
 }
 

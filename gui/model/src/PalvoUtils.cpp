@@ -612,6 +612,17 @@ QString TPalvofn::MakeUserCardText(const QString& nickname, const QString& email
   return card + QLatin1Char(';');
 }
 
+QImage TPalvofn::WhiteMadeTransparent(const QImage& picture) {
+  QImage shown = picture.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < shown.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+    for (int x = 0; x < shown.width(); ++x) {
+      if ((line[x] & 0x00FFFFFFu) == 0x00FFFFFFu) line[x] = 0;
+    }
+  }
+  return shown;
+}
+
 // ---- windows ----
 
 void TPalvofn::FillDeviceComboBox(QComboBox* box, const TFadexDeviceList& devices, bool addDisabled,

@@ -219,6 +219,17 @@ TEST_F(PalvoIdleTest, SoundsOfOneEvent) {
             (std::vector<SoundEvent>{{QStringLiteral("start"), QStringLiteral("ring.wav"), true}}));
   m_idle->StopLoopSound();
   EXPECT_EQ(m_loopEvents.back().action, QStringLiteral("stop"));
+  // A ring stopped before its idle pass never starts.
+  const std::size_t loops = Starts(m_loopEvents).size();
+  bool stopped = false;
+  QTimer::singleShot(0, [&] {
+    m_idle->PlaySoundLoop(QStringLiteral("ring.wav"));
+    m_idle->StopLoopSound();
+    m_idle->PlaySoundOnce(QStringLiteral("c.wav"));
+    stopped = true;
+  });
+  ASSERT_TRUE(RunUntilIdleAnd([&] { return stopped && Starts(m_onceEvents).size() == 2; }));
+  EXPECT_EQ(Starts(m_loopEvents).size(), loops);
 }
 
 TEST(SoundPlayerTest, SecondPlayStopsTheFirstAndLoopsRunUntilStop) {

@@ -42,6 +42,19 @@ inline const QString kCarolMobile = QStringLiteral("13800000003");
 inline const QString kDaveMobile = QStringLiteral("13700000004");
 inline const QString kStranger = QStringLiteral("13511112222");
 
+// Every shipped language in every shipped skin, for the screenshots.
+struct TLook {
+  QString language;
+  QString skin;
+  QString Suffix() const { return language + QLatin1Char('-') + skin; }
+};
+inline std::vector<TLook> AllLooks() {
+  return {{QStringLiteral("en_us"), TSkinObject::DefaultSkinName()},
+          {QStringLiteral("zh_cn"), TSkinObject::DefaultSkinName()},
+          {QStringLiteral("en_us"), QStringLiteral("Dark")},
+          {QStringLiteral("zh_cn"), QStringLiteral("Dark")}};
+}
+
 class ServicesTest : public AppCoreTest {
  protected:
   static testrec::RecorderLog& Recorder() { return guicore::RecorderOnce("Babbro", guicore::RequestIds()); }
@@ -68,6 +81,7 @@ class ServicesTest : public AppCoreTest {
     };
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    BeforeLogIn();
     LogIn(kMyId, kNow, 1, QStringLiteral("db1"));
     TUser* me = m_app->Me();
     me->BaseInfo().Nickname = QStringLiteral("Alice");
@@ -79,6 +93,9 @@ class ServicesTest : public AppCoreTest {
     carol = NewMobileUser(kCarolId, QStringLiteral("Carol"), kCarolMobile);
     SetSkin(TSkinObject::DefaultSkinName());
   }
+
+  // What a fixture installs before the login (the settings hook, say).
+  virtual void BeforeLogIn() {}
 
   void TearDown() override {
     while (TSMSMainForm* form = TQuarvVclfn::FindForm<TSMSMainForm>()) delete form;

@@ -166,6 +166,33 @@ TEST_F(OptrelTitleParams, TextsAndStylesSurviveSaveAndLoad) {
   EXPECT_EQ(again.SaveText(), TitleBannerParams(Folder()).SaveText());
 }
 
+// Every line break of a text is kept as CR LF (the engine draws a lone CR
+// or LF alike), so that a text reads back as it was written whatever its
+// breaks (a lone line feed beside a CR LF read back as another text).
+TEST_F(OptrelTitleParams, EveryMixOfLineBreaksSurvivesSaveAndLoad) {
+  const struct {
+    const char* set;
+    const char* kept;
+  } cases[] = {{"a\n\nb", "a\r\n\r\nb"},
+               {"a\n\r\nb\n\n\n", "a\r\n\r\nb\r\n\r\n\r\n"},
+               {"\r\r\n", "\r\n\r\n"},
+               {"a\rb\r\n", "a\r\nb\r\n"},
+               {"one line", "one line"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set);
+    {
+      TitleBannerParams params(Folder());
+      ASSERT_EQ(params.SetOverlay("A", 1, "<xml/>", c.set, true).text, c.kept);
+      ASSERT_TRUE(params.Save());
+    }
+    TitleBannerParams again(Folder());
+    EXPECT_EQ(again.GetOverlay("A", 1).text, c.kept);
+    TitleBannerParams third(Folder());
+    ASSERT_TRUE(third.LoadText(again.SaveText()));
+    EXPECT_EQ(third.SaveText(), again.SaveText());
+  }
+}
+
 TEST_F(OptrelTitleParams, WhatDoesNotParseChangesNothing) {
   TitleBannerParams params(Folder());
   const optrel::TitleOverlay before = params.GetOverlay("A", 1);

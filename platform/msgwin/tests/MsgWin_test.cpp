@@ -159,3 +159,13 @@ TEST(MsgWin, CallbackWindowReceivesOnThePostingThread) {
   EXPECT_TRUE(DestroyWindow(w));
   EXPECT_FALSE(PostMessage(w, 1026, 0, 0));
 }
+
+TEST(MsgWin, NativeWindowIdLivesWithItsWindow) {
+  const Handle w = CreateCallbackWindow([](Message&) {});
+  EXPECT_EQ(NativeWindow(w), 0u);
+  EXPECT_TRUE(SetNativeWindow(w, 0x2a00007));
+  EXPECT_EQ(NativeWindow(w), 0x2a00007u);
+  EXPECT_TRUE(DestroyWindow(w));
+  EXPECT_EQ(NativeWindow(w), 0u);
+  EXPECT_FALSE(SetNativeWindow(w, 1));
+}

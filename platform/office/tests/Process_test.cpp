@@ -2,6 +2,7 @@
 // and the child is always reaped.
 #include "office/Process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -119,6 +120,27 @@ TEST(OfficeProcess, ExitCodesAndStartFailures) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "seen");
+}
+
+TEST(OfficeProcess, KeptDescriptorsReachTheChildAlone) {
+  int kept[2], other[2];
+  ASSERT_EQ(pipe2(kept, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(other, O_CLOEXEC), 0);
+  Family family;
+  const fs::path out = family.folder / "fds";
+  const std::string probe = "for fd in " + std::to_string(kept[1]) + " " + std::to_string(other[1]) +
+                            "; do if [ -e /proc/self/fd/$fd ]; then echo $fd; fi; done";
+  Process child;
+  ASSERT_TRUE(child.Start({"/bin/sh", "-c", probe}, {}, out, nullptr, {kept[1]}));
+  EXPECT_EQ(child.Wait(600s), Process::End::Exited);
+  std::ifstream in(out);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, std::to_string(kept[1]));
+  EXPECT_FALSE(std::getline(in, line));
+  // The parent's copy keeps its flag.
+  EXPECT_NE(fcntl(kept[1], F_GETFD) & FD_CLOEXEC, 0);
+  for (int fd : {kept[0], kept[1], other[0], other[1]}) close(fd);
 }
 
 TEST(OfficeProcess, FindProgramSearchesPathOnly) {

@@ -28,6 +28,7 @@
 #include "QtTestLoop.h"
 #include "hubrix/MessageIds.h"
 #include "quarv/AllDataList.h"
+#include "quarv/FriendGroup.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMyConfig.h"
 #include "quarv/IReminderManager.h"
@@ -122,6 +123,17 @@ inline TUser* NewRegisteredUser(TPalvoApp& app, int64_t id, const QString& nickn
   user->BaseInfo().Nickname = nickname;
   std::unique_ptr<TQuarvBase> base = std::move(user);
   return app.AllUsers().GetItem(app.AllUsers().Insert(base));
+}
+
+// A friend group of mine, as the server would report it.
+inline TFriendGroup* NewFriendGroup(TPalvoApp& app, int64_t id, const QString& name) {
+  auto group = New<TFriendGroup>();
+  group->ID = id;
+  group->Name = name;
+  std::unique_ptr<TQuarvBase> base = std::move(group);
+  auto* added = static_cast<TFriendGroup*>(app.AllFriendGroups().GetItem(app.AllFriendGroups().Insert(base)));
+  app.MyFriendGroups().Add(added);
+  return added;
 }
 
 // The widget as it paints in the login skin; the default skin is back after.

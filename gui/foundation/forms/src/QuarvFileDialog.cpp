@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "FileDialogIcons.h"
 #include "quarv/IconSet.h"
+#include "quarv/QuarvPaths.h"
 
 namespace quarv {
 
@@ -43,16 +45,24 @@ class TIconSetFileIcons : public QAbstractFileIconProvider {
   }
 
  private:
-  // Rendered once per name and set of colours: a folder lists many files.
+  // Looked up once per name, set of colours and data folder, a missing one
+  // too: a folder lists many files, and each look-up reads the icon folders.
   QIcon Named(const QString& name) const {
-    auto& [colors, icon] = m_icons[name];
-    if (icon.isNull() || !(colors == TIconSet::Colors())) {
-      colors = TIconSet::Colors();
-      icon = TIconSet::Icon(name);
+    TLookedUp& entry = m_icons[name];
+    const QString folder = paths::ShippedDataDir();
+    if (!entry.colors.has_value() || !(*entry.colors == TIconSet::Colors()) || entry.folder != folder) {
+      entry.colors = TIconSet::Colors();
+      entry.folder = folder;
+      entry.icon = TIconSet::Icon(name);
     }
-    return icon;
+    return entry.icon;
   }
-  mutable std::map<QString, std::pair<TIconColors, QIcon>> m_icons;
+  struct TLookedUp {
+    std::optional<TIconColors> colors;
+    QString folder;
+    QIcon icon;
+  };
+  mutable std::map<QString, TLookedUp> m_icons;
 };
 
 }  // namespace

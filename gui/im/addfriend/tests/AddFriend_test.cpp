@@ -121,16 +121,7 @@ class AddFriendTest : public AppCoreTest {
     std::unique_ptr<TQuarvBase> base = std::move(user);
     return m_app->AllUsers().GetItem(m_app->AllUsers().Insert(base));
   }
-  TFriendGroup* NewGroup(int64_t id, const QString& name) {
-    auto group = New<TFriendGroup>();
-    group->ID = id;
-    group->Name = name;
-    std::unique_ptr<TQuarvBase> base = std::move(group);
-    auto* added =
-        static_cast<TFriendGroup*>(m_app->AllFriendGroups().GetItem(m_app->AllFriendGroups().Insert(base)));
-    m_app->MyFriendGroups().Add(added);
-    return added;
-  }
+  TFriendGroup* NewGroup(int64_t id, const QString& name) { return NewFriendGroup(*m_app, id, name); }
 
   TAddFriendForm* Open(TUser* user) {
     m_openers->ShowAddFriend(user);

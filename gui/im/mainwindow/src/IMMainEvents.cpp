@@ -160,7 +160,17 @@ void TIMMainForm::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
       UpdateStatusHint();
       PaintAvatar();
     }
-    if (types.Contains(ubiPermission)) UpdateBigButtons();
+    if (types.Contains(ubiPermission)) {
+      UpdateBigButtons();
+      // The right comes with my information, after the main window started
+      // the detection: the reports of that start were dropped without it.
+      // A fresh start checks the mailbox now rather than an interval later.
+      const bool allowed = user->PermissionInfo().CanEmailDetect;
+      if (allowed && !m_emailDetectAllowed) {
+        if (TMyConfig* config = CurrentMyConfig()) config->EmailDetectInfo().ApplyDetect();
+      }
+      m_emailDetectAllowed = allowed;
+    }
     return;
   }
   if (!types.Contains(ubiStatus) || OnlineNoticesQuiet()) return;

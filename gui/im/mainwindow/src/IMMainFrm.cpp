@@ -35,6 +35,7 @@
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
+#include "quarv/InputQueryFrm.h"
 #include "quarv/MainForm.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
@@ -198,6 +199,7 @@ TIMMainForm::TIMMainForm(QWidget* owner) : TBaseForm(owner) {
   TPalvoFormfn::SetUpdateCheck(AppInfo().CheckUpdateType == cutAutoUpdate ? 1 : 0);
   formfn::SetBold(lblNickname);
   if (TMyConfig* config = CurrentMyConfig()) config->EmailDetectInfo().ApplyDetect();
+  m_emailDetectAllowed = Me() != nullptr && Me()->PermissionInfo().CanEmailDetect;
   UpdateBigButtons();
   UpdateSignButton();
 }
@@ -242,6 +244,9 @@ void TIMMainForm::BuildActions() {
   acLog = NewAction("acLog");
   acLogout = NewAction("acLogout");
   acExitApp = NewAction("acExitApp");
+  // A test aid: nothing makes it visible.
+  mmPhoneSipCreateVideoCall = NewAction("mmPhoneSipCreateVideoCall");
+  mmPhoneSipCreateVideoCall->setVisible(false);
   acSearchUser->setIcon(TIconSet::Icon(QStringLiteral("zoom-in")));
   acMediaSettings->setIcon(TIconSet::Icon(QStringLiteral("audio-headset")));
   acMsgMgr->setIcon(TIconSet::Icon(QStringLiteral("dialog-messages")));
@@ -457,6 +462,7 @@ void TIMMainForm::BuildMenus() {
   ppMain->addAction(acLogout);
   ppMain->addSeparator();
   ppMain->addAction(acExitApp);
+  ppMain->addAction(mmPhoneSipCreateVideoCall);
   for (QMenu* menu : {ppStatus, ppAvatar, ppMain})
     connect(menu, &QMenu::aboutToShow, this, &TIMMainForm::PrepareMenus);
 }
@@ -527,6 +533,7 @@ void TIMMainForm::WireActions() {
   connect(acLog, &QAction::triggered, this, &TIMMainForm::ShowLog);
   connect(acLogout, &QAction::triggered, this, &TIMMainForm::acLogoutExecute);
   connect(acExitApp, &QAction::triggered, this, [] { WindowCtx().Program().Stop(); });
+  connect(mmPhoneSipCreateVideoCall, &QAction::triggered, this, &TIMMainForm::mmPhoneSipCreateVideoCallClick);
 
   connect(btnCreateConf, &QToolButton::clicked, this, &TIMMainForm::btnCreateConfClick);
   connect(btnPhone, &QToolButton::clicked, this, &TIMMainForm::btnPhoneClick);
@@ -577,6 +584,7 @@ void TIMMainForm::Translate() {
   acLog->setText(QStringLiteral("日志"));
   acLogout->setText(QStringLiteral("注销登录"));
   acExitApp->setText(QStringLiteral("退出"));
+  mmPhoneSipCreateVideoCall->setText(QStringLiteral("Sip Test Create Video Call"));
   mmSystemOptions->setTitle(QStringLiteral("系统设置..."));
   mmHelp->setTitle(QStringLiteral("帮助"));
   // User data and texts made from it are not the language file's.
@@ -751,6 +759,18 @@ void TIMMainForm::UpdateActions() {
   acHomepage->setEnabled(false);
   acLogout->setVisible(true);
   acExitApp->setVisible(true);
+}
+
+void TIMMainForm::mmPhoneSipCreateVideoCallClick() {
+  // The longest URI the SIP requests carry.
+  constexpr int kMaxURILength = 255;
+  QString uri;
+  if (!TInputQueryForm::InputQuery(this, QStringLiteral("SIP Test Create Video Call"),
+                                   QStringLiteral("Input URI: "), kMaxURILength, ResURICannotBeEmpty.Text(),
+                                   uri))
+    return;
+  if (TFormOpeners* openers = Openers(); openers != nullptr && openers->ShowVideoCall)
+    openers->ShowVideoCall(uri);
 }
 
 void TIMMainForm::ShowTabArrowMenu(int index) {

@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "AppCoreTest.h"
 #include "GuiWindowCheck.h"
@@ -23,6 +25,7 @@
 #include "quarv/AudioMsgs.h"
 #include "quarv/BaseIMMainFrame.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfigClasses.h"
@@ -328,6 +331,40 @@ TEST_F(MainWindowTest, TabsHostTheRegisteredFramesAndFollowPermissions) {
   Me()->PermissionInfo().CanFileCab = true;
   m_app->Bus().Send(changed);
   EXPECT_EQ(form->btnPhone->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+// My rights come with my information, after the main window has started the
+// e-mail detection, whose reports are dropped without the right: the right
+// arriving starts it again, so that the mailbox is read now rather than an
+// interval later. Other rights changing leave it running.
+TEST_F(MainWindowTest, MyEmailRightArrivingStartsTheDetectionAgain) {
+  TEmailDetectInfo& mail = CurrentMyConfig()->EmailDetectInfo();
+  mail.Enabled = true;
+  mail.IMAPServer = QStringLiteral("127.0.0.1");
+  mail.IMAPPort = 1143;
+  mail.Email = QStringLiteral("alice");
+  Me()->PermissionInfo().CanEmailDetect = false;
+  const auto waitRequests = [&](int id, size_t n) {
+    for (int tries = 0; tries < 2000 && Requests(id) < n; ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return Requests(id);
+  };
+  Open();
+  EXPECT_EQ(waitRequests(hubrix::msg::kEmailStartDetect, 1), 1u);
+
+  TUIIMUserBaseInfoChangedMsg changed;
+  changed.UserID = kMyId;
+  changed.InfoTypes = TUserBaseInfoTypeSet{ubiPermission};
+  Me()->PermissionInfo().CanEmailDetect = true;
+  m_app->Bus().Send(changed);
+  EXPECT_EQ(waitRequests(hubrix::msg::kEmailStartDetect, 2), 2u);
+
+  // Another right: no further start. The stop goes after it on the same way.
+  Me()->PermissionInfo().CanConf = !Me()->PermissionInfo().CanConf;
+  m_app->Bus().Send(changed);
+  m_app->CmdSenders().Email().StopDetect();
+  EXPECT_EQ(waitRequests(hubrix::msg::kEmailStopDetect, 1), 1u);
+  EXPECT_EQ(Requests(hubrix::msg::kEmailStartDetect), 2u);
 }
 
 TEST_F(MainWindowTest, ActionsAreEnabledOnlyForRegisteredWindows) {

@@ -402,14 +402,7 @@ void TUserInfoBasicFrame::RedrawBarCode() {
     return;
   }
   // White shows the page through.
-  QImage shown = code.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < shown.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-    for (int x = 0; x < shown.width(); ++x) {
-      if ((line[x] & 0x00FFFFFFu) == 0x00FFFFFFu) line[x] = 0;
-    }
-  }
-  imgBarCode->setPixmap(QPixmap::fromImage(shown));
+  imgBarCode->setPixmap(QPixmap::fromImage(TPalvofn::WhiteMadeTransparent(code)));
 }
 
 // Tab leaves the date picker at once (its sections follow the arrow keys):

@@ -64,7 +64,7 @@ class TPalvoIdle : public QObject {
   // Remembered for the next idle pass; a second call before it replaces the first.
   void PlaySoundOnce(const QString& fileName);
   void PlaySoundLoop(const QString& fileName);
-  // Stops the ringing loop when there is one.
+  // Stops the ringing loop when there is one, and drops one not started yet.
   void StopLoopSound();
 
   // One idle pass: the sounds asked for, then at most one statement.

@@ -182,6 +182,8 @@ class TPalvofn {
   // backslashes escaped with a backslash), then ";".
   static QString MakeUserCardText(const QString& nickname, const QString& email, const QString& telephone,
                                   const QString& mobile, const QString& birthday);
+  // The picture with its white pixels transparent (a card code over a page).
+  static QImage WhiteMadeTransparent(const QImage& picture);
 
   // ---- windows ----
   // With the box's signals blocked: one entry per device (its display name,

@@ -2,6 +2,9 @@
 
 namespace quarv {
 
-void RegisterServiceWindows(TGuiServices& services) { RegisterSMSWindows(services); }
+void RegisterServiceWindows(TGuiServices& services) {
+  RegisterSMSWindows(services);
+  RegisterPhoneWindows(services);
+}
 
 }  // namespace quarv

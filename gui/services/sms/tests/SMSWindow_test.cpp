@@ -222,14 +222,7 @@ TEST_F(SMSWindowTest, EveryPageIsTranslatedSkinnedAndReachableByTab) {
   form->NewPage()->lblSaveDraftClick();
   form->SelectPage(TSMSMainForm::kNewPage);
 
-  const struct {
-    QString language;
-    QString skin;
-  } looks[] = {{QStringLiteral("en_us"), TSkinObject::DefaultSkinName()},
-               {QStringLiteral("zh_cn"), TSkinObject::DefaultSkinName()},
-               {QStringLiteral("en_us"), QStringLiteral("Dark")},
-               {QStringLiteral("zh_cn"), QStringLiteral("Dark")}};
-  for (const auto& look : looks) {
+  for (const TLook& look : AllLooks()) {
     SCOPED_TRACE((look.language + QLatin1Char(' ') + look.skin).toStdString());
     palvotest::TShippedLanguageScope language(look.language);
     ResetStringTables();
@@ -238,7 +231,7 @@ TEST_F(SMSWindowTest, EveryPageIsTranslatedSkinnedAndReachableByTab) {
     for (TBaseFrame* frame :
          std::initializer_list<TBaseFrame*>{form->NewPage(), form->HistoryPage(), form->DraftPage()})
       frame->Translate();
-    const QString suffix = look.language + QLatin1Char('-') + look.skin;
+    const QString suffix = look.Suffix();
     form->SelectPage(TSMSMainForm::kNewPage);
     QCoreApplication::processEvents();
     EXPECT_TRUE(palvotest::SaveWindowScreenshot(form, QStringLiteral("new-") + suffix));

@@ -70,6 +70,11 @@ Handle CreateLoopWindow(Procedure procedure);
 // A window whose procedure runs on each posting thread.
 Handle CreateCallbackWindow(Procedure procedure);
 bool IsWindow(Handle window);
+// A window may stand for a native window of the display (an X11 window id),
+// in which a child program places a window of its own. 0: none. False when
+// the handle is no window.
+bool SetNativeWindow(Handle window, std::uint64_t nativeId);
+std::uint64_t NativeWindow(Handle window);
 // Removes the window: its queued messages and their payloads are freed, its
 // timers stop, and no call of its procedure starts after this returns (a
 // callback running on another thread may still be finishing). When it was

@@ -45,6 +45,15 @@ struct Conversion {
 // another thread can Cancel it.
 OfficeResult Convert(const Conversion& conversion, Process* process = nullptr);
 
+// A private profile for one run of soffice: a copy of the user's template
+// profile (made at the first use, macros off) in folder, which must exist.
+// Its "-env:UserInstallation=" URL, or empty when it cannot be made.
+std::string MakePrivateProfile(const std::string& soffice, const std::string& folder);
+
+// A file URL of an absolute path, every byte outside [A-Za-z0-9/._-]
+// percent-escaped.
+std::string FileUrl(const std::string& path);
+
 // The absolute form of a path ("/" kept as is); empty for an empty path.
 std::string AbsolutePath(const std::string& path);
 

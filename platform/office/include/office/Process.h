@@ -42,9 +42,13 @@ class Process {
   // Starts argv[0] (a path) with argv. extraEnv entries ("NAME=value") are
   // added to the inherited environment. Standard output and error go to
   // outputPath when one is named, else to /dev/null; standard input is
-  // /dev/null. False, with error set, when the program cannot be started.
+  // /dev/null. keepFds are descriptors the child inherits under their own
+  // numbers (close-on-exec ones included: the flag is cleared in the child
+  // alone, so no other child started meanwhile gets them). False, with error
+  // set, when the program cannot be started.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
-             const std::string& outputPath = {}, std::string* error = nullptr);
+             const std::string& outputPath = {}, std::string* error = nullptr,
+             const std::vector<int>& keepFds = {});
   // Waits for the end, at most limit; kills the group at the limit or on
   // Cancel. Nothing when the child was not started.
   std::optional<End> Wait(std::chrono::milliseconds limit);

@@ -151,6 +151,8 @@ class TFormOpeners {
   std::function<QWidget*()> FindPhoneForm;
   std::function<QWidget*(TUser* user, const QString& number)> ShowPhone;
   std::function<void(QWidget* form, TQMsg& event)> HandPhoneEvent;
+  // The SIP video call window of a URI (an open one keeps its own).
+  std::function<QWidget*(const QString& uri)> ShowVideoCall;
   // The file cabinet on a monitor at a page (1 mine, 3 the company's).
   std::function<void(QScreen* monitor, int fileCabType)> ShowFileCab;
 

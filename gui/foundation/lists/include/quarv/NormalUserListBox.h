@@ -33,7 +33,8 @@ class TNormalUserListBox : public TBaseDrawListBox {
   QString FilterString() const { return m_filterString; }
   void SetFilterString(const QString& text);
   bool ShowAdminMark = false;
-  static constexpr TContactFilterSet FilterSet = cfeShowOfflineContact | cfeShowMe;
+  // Which users added to the list it shows: phone contacts only where asked.
+  TContactFilterSet FilterSet = cfeShowOfflineContact | cfeShowMe;
 
   const QList<TListUser*>& AllUsers() const { return m_allUsers; }
   const QList<TListUser*>& ShownUsers() const { return m_shownUsers; }

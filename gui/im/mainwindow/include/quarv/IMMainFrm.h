@@ -219,8 +219,10 @@ class TIMMainForm : public TBaseForm {
   QAction* acLog;
   QAction* acLogout;
   QAction* acExitApp;
+  QAction* mmPhoneSipCreateVideoCall;
 
   QUARV_PUBLISHED_TEXT(ResEditSignHint, QStringLiteral("编辑个性签名"));
+  QUARV_PUBLISHED_TEXT(ResURICannotBeEmpty, QStringLiteral("URI 不能为空。"));
   QUARV_PUBLISHED_TEXT(ResContactTab, QStringLiteral("联系人"));
   QUARV_PUBLISHED_TEXT(ResPubGroupTab, QStringLiteral("组织架构"));
   QUARV_PUBLISHED_TEXT(ResCrowdDiscussionTab, QStringLiteral("群和讨论组"));
@@ -278,6 +280,8 @@ class TIMMainForm : public TBaseForm {
   void acAddUserStatusInfoExecute();
   void acVodMgrExecute();
   void acLogoutExecute();
+  // The SIP video call window for a URI asked for in an input box.
+  void mmPhoneSipCreateVideoCallClick();
   void ShowLog();
 
   // ---- the bus (IMMainEvents.cpp) ----
@@ -312,6 +316,8 @@ class TIMMainForm : public TBaseForm {
   QPointer<TBaseIMMainFrame> m_searchFrame;
   int m_currentTab = 0;
   bool m_newMail = false;
+  // Whether my e-mail right was on when the detection was last applied.
+  bool m_emailDetectAllowed = false;
   int64_t m_groupListEndTime = 0;
   bool m_framesCreated = false;
   // Copies of bus messages that travel with posted window messages.

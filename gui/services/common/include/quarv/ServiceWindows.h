@@ -12,5 +12,6 @@ class TGuiServices;
 
 void RegisterServiceWindows(TGuiServices& services);
 void RegisterSMSWindows(TGuiServices& services);
+void RegisterPhoneWindows(TGuiServices& services);
 
 }  // namespace quarv

@@ -1,6 +1,6 @@
 #pragma once
 
-// A sound output for the IM windows' tests: it plays nothing and records
+// A sound output for the GUI windows' tests: it plays nothing and records
 // the file of every start.
 //
 // GUI thread only.
