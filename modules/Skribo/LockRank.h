@@ -6,17 +6,18 @@
 //   2 the media-map lock of the runtime (LockMediaProxy, LockMediaProxyMap)
 //   3 an object's page mutex (CWhiteBoardObj::m_pageMutex)
 //   4 an object's proxy lock (CWhiteBoardObj::m_proxyMutex)
+//   5 an object's download state (CWhiteBoardObj::m_docMutex)
 //
 // A thread takes a lock only when every lock it holds ranks lower; a lock is
 // never taken twice by one thread. The active-whiteboard and key mutexes of
-// CSkribo are leaves: nothing is taken while one is held. Events are posted,
+// CSkribo and its download queue's mutex are leaves: nothing is taken while one is held. Events are posted,
 // never sent, so no bus handler runs under these locks.
 
 #include "base/Assert.h"
 
 namespace skribo {
 
-enum class LockRank { kWBObjMap = 1, kMediaMap = 2, kPages = 3, kProxy = 4 };
+enum class LockRank { kWBObjMap = 1, kMediaMap = 2, kPages = 3, kProxy = 4, kDocs = 5 };
 
 #ifdef NDEBUG
 class RankHold {

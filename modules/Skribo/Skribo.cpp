@@ -1,5 +1,6 @@
 #include "Skribo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "DroppableProxy.h"
@@ -23,6 +24,8 @@ using skribo::RankHold;
 
 // The document and personal-space handlers answer to their own business.
 constexpr int kDocumentBusiness = 1;
+// 153's and 21108's transfer type of a download.
+constexpr int kDownload = 2;
 
 std::string Text(const char* text) { return text ? text : ""; }
 
@@ -200,12 +203,56 @@ int CSkribo::CreateWBoardChannel(std::int32_t eWBObjType, const char* sDocDir, c
   return 0;
 }
 
-int CSkribo::CreateShareDocChannel(const char*, const char* sMediaID, const char*, std::int32_t, const char*,
-                                   std::int32_t, bool, const char*, const char*, std::int32_t, std::int64_t,
-                                   bool, const char*) {
-  PALVO_LOG(2, "CSkribo::CreateShareDocChannel sMediaID = %s: shared documents are not handled yet",
-            Text(sMediaID).c_str());
+int CSkribo::CreateShareDocChannel(const char* sDocDir, const char* sMediaID, const char* sIP,
+                                   std::int32_t nPort, const char* sFileIP, std::int32_t nFilePort,
+                                   bool bCreator, const char* sFileName, const char* sFileID,
+                                   std::int32_t nPageCount, std::int64_t nFileSize, bool bStorePersonalSpace,
+                                   const char* sDownURL) {
+  const std::string mediaId = Text(sMediaID);
+  const std::string ip = Text(sIP);
+  const std::string fileIp = Text(sFileIP);
+  PALVO_LOG_DETAIL(
+      "CSkribo::CreateShareDocChannel sMediaID = %s sIP = %s nPort = %d sFileIP = %s nFilePort = %d "
+      "sFileName = %s "
+      "sFileID = %s nPageCount = %d bStorePersonalSpace = %d",
+      mediaId.c_str(), ip.c_str(), nPort, fileIp.c_str(), nFilePort, Text(sFileName).c_str(),
+      Text(sFileID).c_str(), nPageCount, bStorePersonalSpace ? 1 : 0);
+  if (m_bStopped) return 0;
+  if (mediaId.empty() || ip.empty() || nPort <= 0) {
+    PALVO_LOG_ERROR("CSkribo::CreateShareDocChannel refused: sMediaID = '%s' server %s:%d", mediaId.c_str(),
+                    ip.c_str(), nPort);
+    return 0;
+  }
+  skribo::ShareDocInfo info;
+  info.sFileName = Text(sFileName);
+  info.sFileID = Text(sFileID);
+  info.nFilePage = nPageCount;
+  info.nFileSize = nFileSize;
+  info.bStorePersonalSpace = bStorePersonalSpace;
+  info.sDownURL = Text(sDownURL);
+  {
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    const bool known = std::any_of(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                                   [&](const auto& entry) { return entry.first == mediaId; });
+    if (!known) m_ShareDocVec.emplace_back(mediaId, info);
+  }
+  AddWhiteBoardObj(skribo::kSharedDocument, mediaId, bCreator, Text(sDocDir));
+  if (!fileIp.empty() && nFilePort != 0) {
+    WithWhiteBoard(mediaId, [&](CWhiteBoardObj& board) { board.CreateTransFileChannel(fileIp, nFilePort); });
+  }
+  Connect(ip, nPort, mediaId);
+  if (bCreator) SetActiveMediaID(mediaId, skribo::kSharedDocument);
   return 0;
+}
+
+std::optional<skribo::ShareDocInfo> CSkribo::TakeShareDoc(const std::string& sMediaID) {
+  std::lock_guard<std::mutex> lock(m_shareMutex);
+  const auto it = std::find_if(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                               [&](const auto& entry) { return entry.first == sMediaID; });
+  if (it == m_ShareDocVec.end()) return std::nullopt;
+  skribo::ShareDocInfo info = std::move(it->second);
+  m_ShareDocVec.erase(it);
+  return info;
 }
 
 void CSkribo::Connect(const std::string& sIP, int nPort, const std::string& sMediaID) {
@@ -246,6 +293,7 @@ void CSkribo::OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
   const auto it = m_WBObjMap.find(sMediaID);
   if (it == m_WBObjMap.end()) return;
   CWhiteBoardObj& object = *it->second;
+  if (!object.ClaimRegistration(pProxy)) return;
   const std::string key = ConnKey();
   if (sMediaID != key) {
     const std::string apply = skribo::records::RouteApply(GetUserID(), sMediaID);
@@ -260,7 +308,15 @@ void CSkribo::OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
 
 void CSkribo::StartDocumentsOfFirstOpening(CWhiteBoardObj& object) {
   if (object.Type() != skribo::kSharedDocument) return;
-  PALVO_LOG_DETAIL("CSkribo::OnOpenOK sMediaID = %s: no document work yet", object.MediaID().c_str());
+  const std::optional<skribo::ShareDocInfo> doc = TakeShareDoc(object.MediaID());
+  if (!doc) return;
+  if (!doc->sDownURL.empty()) {
+    PALVO_LOG(2, "CSkribo::OnOpenOK sMediaID = %s: personal-space documents are not shared yet",
+              object.MediaID().c_str());
+    return;
+  }
+  // Only posts: fine on the network thread.
+  object.StartLocalDocument(doc->sFileName, doc->sFileID, doc->bStorePersonalSpace);
 }
 
 int CSkribo::CloseWBoardChannel(const char* sMediaID) {
@@ -284,6 +340,8 @@ void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
     empty = m_WBObjMap.empty();
   }
   gone.reset();
+  TakeShareDoc(sMediaID);
+  ForgetDownDocs(sMediaID);
   if (!empty) return;
   const std::string key = ConnKey();
   if (key.empty()) return;
@@ -409,23 +467,143 @@ void CSkribo::LogNoWhiteBoard(const char* request, const std::string& sMediaID) 
   PALVO_LOG_ERROR("CSkribo::%s pWhiteBoardObj == NULL sMediaID = %s", request, sMediaID.c_str());
 }
 
-// Documents and personal space: handled by the document steps, not yet.
+// Documents.
+
+void CSkribo::AddDownDoc(const std::string& sMediaID, std::string sFileName, std::string sFileID,
+                         std::string sDownURL) {
+  PALVO_LOG_DETAIL("CSkribo::AddDownDoc sMediaID = %s sFileID = %s sDownURL = %s", sMediaID.c_str(),
+                   sFileID.c_str(), sDownURL.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    if (std::find(m_DownDocQueue.begin(), m_DownDocQueue.end(), sMediaID) == m_DownDocQueue.end())
+      m_DownDocQueue.push_back(sMediaID);
+    m_DownDocMap[sMediaID].push_back(DownDesc{std::move(sFileName), std::move(sFileID), std::move(sDownURL)});
+    if (m_bDownLoading) return;
+    m_bDownLoading = true;
+  }
+  RunDownQueue();
+}
+
+void CSkribo::RunDownQueue() {
+  for (;;) {
+    std::string mediaId;
+    DownDesc desc;
+    std::uint64_t token = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_downMutex);
+      if (m_DownDocQueue.empty()) {
+        m_bDownLoading = false;
+        m_sDownFileID.clear();
+        m_sDownMediaID.clear();
+        return;
+      }
+      mediaId = m_DownDocQueue.front();
+      desc = m_DownDocMap[mediaId].front();
+      // Set before the download starts: its end may come before DealAddDoc returns.
+      m_sDownFileID = desc.sFileID;
+      m_sDownMediaID = mediaId;
+      token = ++m_nDownToken;
+    }
+    bool movesOn = true;
+    const bool found = WithWhiteBoard(mediaId, [&](CWhiteBoardObj& board) {
+      movesOn = board.DealAddDoc(desc.sFileName, desc.sDownURL, desc.sFileID);
+    });
+    if (found && !movesOn) return;
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    // The end of the download or the close of its whiteboard took the run over.
+    if (token != m_nDownToken) return;
+    if (found) {
+      PopDownQueueLocked();
+      continue;
+    }
+    // Announced for a whiteboard that is not open here: nothing to fetch it for.
+    PALVO_LOG_ERROR("CSkribo::RunDownQueue pWhiteBoardObj == NULL sMediaID = %s", mediaId.c_str());
+    EraseDownDocsLocked(mediaId);
+  }
+}
+
+void CSkribo::PopDownQueueLocked() {
+  if (m_DownDocQueue.empty()) return;
+  const std::string mediaId = m_DownDocQueue.front();
+  const auto it = m_DownDocMap.find(mediaId);
+  if (it == m_DownDocMap.end() || it->second.empty()) {
+    PALVO_LOG_ERROR("nCount == 0 sMediaID = %s", mediaId.c_str());
+    EraseDownDocsLocked(mediaId);
+    return;
+  }
+  it->second.pop_front();
+  if (!it->second.empty()) return;
+  m_DownDocMap.erase(it);
+  m_DownDocQueue.pop_front();
+}
+
+void CSkribo::EraseDownDocsLocked(const std::string& sMediaID) {
+  m_DownDocMap.erase(sMediaID);
+  m_DownDocQueue.erase(std::remove(m_DownDocQueue.begin(), m_DownDocQueue.end(), sMediaID),
+                       m_DownDocQueue.end());
+}
+
+bool CSkribo::ClaimQueueDownload(const std::string& sFileID, bool pop) {
+  std::lock_guard<std::mutex> lock(m_downMutex);
+  if (!m_bDownLoading || m_sDownFileID.empty() || m_sDownFileID != sFileID) return false;
+  ++m_nDownToken;
+  m_sDownFileID.clear();
+  m_sDownMediaID.clear();
+  if (pop) PopDownQueueLocked();
+  return true;
+}
+
+void CSkribo::ForgetDownDocs(const std::string& sMediaID) {
+  {
+    std::lock_guard<std::mutex> lock(m_downMutex);
+    EraseDownDocsLocked(sMediaID);
+    if (!m_bDownLoading || m_sDownMediaID != sMediaID) return;
+    // Its download's end is no longer the queue's: the next file starts now.
+    ++m_nDownToken;
+    m_sDownFileID.clear();
+    m_sDownMediaID.clear();
+  }
+  RunDownQueue();
+}
 
 int CSkribo::DownLoadPageDoc(const char* szMediaID, std::int32_t nPageID) {
-  PALVO_LOG(2, "CSkribo::DownLoadPageDoc sMediaID = %s nPageID = %d: documents are not handled yet",
-            Text(szMediaID).c_str(), nPageID);
+  const std::string mediaId = Text(szMediaID);
+  PALVO_LOG_DETAIL("UI-->CLIENT MSG_UI_WB_DOWNLOAD_PAGEDOC_REQUEST sMediaID = %s nPageID = %d",
+                   mediaId.c_str(), nPageID);
+  ForRequest("DownLoadPageDoc", mediaId, [&](CWhiteBoardObj& board) { board.DownLoadPageAgain(nPageID); });
   return 0;
 }
 
-int CSkribo::EndTransFile(const char* sFileID, const char*, std::int64_t, std::int32_t nTransType,
-                          const char*, std::int32_t, const char*) {
-  PALVO_LOG_DETAIL("CSkribo::EndTransFile sFileID = %s nTransType = %d", Text(sFileID).c_str(), nTransType);
+int CSkribo::EndTransFile(const char* sFileID, const char* sLocalPath, std::int64_t, std::int32_t nTransType,
+                          const char* sLocation, std::int32_t nBusiness, void*) {
+  const std::string fileId = Text(sFileID);
+  const std::optional<skribo::FileID> id = skribo::ParseFileID(fileId);
+  if (!id) return 0;
+  PALVO_LOG_DETAIL("CSkribo::EndTransFile sFileID = %s nTransType = %d sLocation = %s nBusiness = %d",
+                   fileId.c_str(), nTransType, Text(sLocation).c_str(), nBusiness);
+  if (nTransType != kDownload) {
+    if (nBusiness != skribo::kUploadBusiness) return 0;
+    WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) {
+      board.UpLoadFinished(Text(sLocalPath), fileId, Text(sLocation));
+    });
+    return 0;
+  }
+  if (ClaimQueueDownload(fileId, true)) RunDownQueue();
+  WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) { board.DownFinished(Text(sLocalPath), fileId); });
   return 0;
 }
 
 int CSkribo::OnTransFail(const char* sFileID, std::int32_t nError, std::int32_t nTransType) {
-  PALVO_LOG_DETAIL("CSkribo::OnTransFail sFileID = %s nError = %d nTransType = %d", Text(sFileID).c_str(),
-                   nError, nTransType);
+  const std::string fileId = Text(sFileID);
+  const std::optional<skribo::FileID> id = skribo::ParseFileID(fileId);
+  if (nTransType != kDownload || !id) return 0;
+  int attempts = 1;
+  const bool found =
+      WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) { attempts = board.DownFail(fileId, nError); });
+  if (found && attempts < skribo::kDownloadAttempts)
+    PALVO_LOG_ERROR("pWhiteBoardObj download file %s %d failed", fileId.c_str(), nError);
+  // The queue's head is fetched again until its last attempt.
+  if (ClaimQueueDownload(fileId, attempts >= skribo::kDownloadAttempts)) RunDownQueue();
   return 0;
 }
 
@@ -577,10 +755,11 @@ void CSkribo::Dispatch(const MWhiteBoardMessage& record) {
       return;
     }
     case WHITEBOARDTYPE_ADDDOC:
-    case WHITEBOARDTYPE_DYNAMIC:
-      PALVO_LOG_DETAIL("CSkribo::vOnRecvNetData sMediaID = %s: documents are not handled yet",
-                       mediaId.c_str());
+    case WHITEBOARDTYPE_DYNAMIC: {
+      const MFileDescMessage& desc = record.mdocfiledescmsg();
+      AddDownDoc(mediaId, desc.sfilename(), desc.sfileid(), desc.sdownurl());
       return;
+    }
     case WHITEBOARDTYPE_ADDDATA:
     case WHITEBOARDTYPE_APPENDDATA:
     case WHITEBOARDTYPE_CHANGEDATA:

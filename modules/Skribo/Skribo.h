@@ -12,8 +12,19 @@
 //   154 CreateWBoardChannel   155 CreateShareDocChannel   156 CloseWBoardChannel
 //   10202 AddPage   10203 ActivePage   10204/10205/10206 Add/Append/ChangeWBoardData
 //   10207 RemoveWBoardData   10211 ModifyPos   185/186 (filter 5) the heartbeat
-//   shared documents and personal-space documents: 155, 10208 to 10210, 153,
-//   21108 and 190 are registered and do nothing yet
+//   10210 DownLoadPageDoc   153 EndTransFile   21108 OnTransFail
+//   155 CreateShareDocChannel: a document of this client; a picture is
+//   uploaded through the whiteboard's file channel (145, 147, 146) and
+//   announced; other documents are not converted yet (20212 with 100)
+//   personal-space documents: 10208, 10209 and 190 are registered and do
+//   nothing yet
+//
+// Announced documents (add-document and live-presentation records) wait in
+// one queue for every whiteboard and are downloaded one file at a time
+// through the file-transfer module (11110); only the end of the download
+// the queue started moves it on. A file that cannot be fetched (no URL, no
+// usable name, no folder) is reported and passed over, so that one bad
+// announcement never stops the others.
 //
 // The connection runs a heartbeat of media type 5 under m_sConnKey. When it
 // times out (186) the connection is dropped as if the server had closed it:
@@ -31,11 +42,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BaseController.h"
@@ -100,7 +114,7 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   int RemoveWBoardData(const char* szMediaID, std::int32_t nPageID, const char* szDataID);
   int DownLoadPageDoc(const char* szMediaID, std::int32_t nPageID);
   int EndTransFile(const char* sFileID, const char* sLocalPath, std::int64_t nSize, std::int32_t nTransType,
-                   const char* sLocation, std::int32_t nBusiness, const char* sExtra);
+                   const char* sLocation, std::int32_t nBusiness, void* pCookie);
   int OnTransFail(const char* sFileID, std::int32_t nError, std::int32_t nTransType);
   int GetPersonalSpaceDocDesc();
   int DelPersonalSpaceDocDesc(const char* szDocID);
@@ -131,6 +145,10 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   // Pool 0 (154, 155, 10203).
   void SetActiveMediaID(const std::string& sMediaID, int eWBObjType);
 
+  // An announced file, from the network thread.
+  void AddDownDoc(const std::string& sMediaID, std::string sFileName, std::string sFileID,
+                  std::string sDownURL);
+
   // Any thread.
   std::string ConnKey();
   std::string ActiveMediaID();
@@ -154,6 +172,8 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   // The object's first opening: the shared-document steps hook in here.
   // Called on an I/O thread: document work is posted to pool 0 from it.
   void StartDocumentsOfFirstOpening(CWhiteBoardObj& object);
+  // The media id's entry of m_ShareDocVec, removed from it.
+  std::optional<skribo::ShareDocInfo> TakeShareDoc(const std::string& sMediaID);
   // A request's whiteboard: fn runs on it under the read lock; a media id
   // without one is logged and the request dropped.
   template <class Fn>
@@ -169,6 +189,20 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   void Dispatch(const MWhiteBoardMessage& record);
   // The active whiteboard as a received record sets it: no un-activate.
   void SetActiveDirectly(const std::string& sMediaID, int eWBObjType);
+  // The download queue. One party at a time runs it: the one that found it
+  // idle, or the one that took it over from the download it was waiting on
+  // (its end, or the close of its whiteboard); each takeover moves
+  // m_nDownToken on, so an earlier run stops.
+  void RunDownQueue();
+  // Under m_downMutex.
+  void PopDownQueueLocked();
+  void EraseDownDocsLocked(const std::string& sMediaID);
+  // True when the file id is that of the download the queue waits on: the
+  // caller then runs the queue, popped first when pop is set.
+  bool ClaimQueueDownload(const std::string& sFileID, bool pop);
+  // A closed whiteboard's files leave the queue; a download of it that was
+  // running no longer holds the others.
+  void ForgetDownDocs(const std::string& sMediaID);
   void InvokeKey(int msgId, const std::string& key);
   void PostEvent(int msgId, const std::string& params);
 
@@ -181,6 +215,23 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
 
   std::shared_mutex m_WBObjLock;
   std::map<std::string, std::unique_ptr<CWhiteBoardObj>> m_WBObjMap;
+
+  struct DownDesc {
+    std::string sFileName;
+    std::string sFileID;
+    std::string sDownURL;
+  };
+  std::mutex m_downMutex;  // leaf
+  std::deque<std::string> m_DownDocQueue;
+  std::map<std::string, std::deque<DownDesc>> m_DownDocMap;
+  bool m_bDownLoading = false;
+  std::string m_sDownFileID;
+  std::string m_sDownMediaID;
+  std::uint64_t m_nDownToken = 0;
+
+  std::mutex m_shareMutex;  // leaf
+  // Documents of this client announced by 155 and not yet started.
+  std::vector<std::pair<std::string, skribo::ShareDocInfo>> m_ShareDocVec;
 
   std::mutex m_activeMutex;  // leaf
   std::string m_sActiveMediaID;

@@ -1,11 +1,19 @@
 #include "WhiteBoardObj.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "LockRank.h"
+#include "P2PNetController.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "util/SafeName.h"
+#include "util/Utility.h"
 
 namespace {
 
@@ -13,6 +21,20 @@ namespace msg = hubrix::msg;
 using skribo::kUnforcedPool;
 using skribo::LockRank;
 using skribo::RankHold;
+
+constexpr std::string_view kFileIDHead = "WHITEBOARD";
+// 11110's encryption type: the pages are stored in the clear.
+constexpr int kPlainFile = 1;
+
+std::string_view LastSegment(std::string_view url) {
+  const std::size_t slash = url.rfind('/');
+  return slash == std::string_view::npos ? url : url.substr(slash + 1);
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
 
 MWhiteBoardMessage Record(const std::string& mediaId, EWHITEBOARDTYPE type) {
   MWhiteBoardMessage record;
@@ -22,6 +44,57 @@ MWhiteBoardMessage Record(const std::string& mediaId, EWHITEBOARDTYPE type) {
 }
 
 }  // namespace
+
+namespace skribo {
+
+std::optional<FileID> ParseFileID(std::string_view fileId) {
+  const std::size_t first = fileId.find('_');
+  if (first == std::string_view::npos || fileId.substr(0, first) != kFileIDHead) return std::nullopt;
+  FileID out;
+  const std::size_t next = fileId.find('_', first + 1);
+  out.mediaId =
+      std::string(fileId.substr(first + 1, next == std::string_view::npos ? next : next - first - 1));
+  const std::string last(fileId.substr(fileId.rfind('_') + 1));
+  char* end = nullptr;
+  const long page = std::strtol(last.c_str(), &end, 10);
+  if (!last.empty() && end && *end == '\0' && std::isdigit(static_cast<unsigned char>(last[0])) &&
+      page <= INT32_MAX)
+    out.pageId = static_cast<std::int32_t>(page);
+  return out;
+}
+
+std::string PageFileID(const std::string& mediaId, std::int32_t pageId) {
+  return std::string(kFileIDHead) + "_" + mediaId + "_" + std::to_string(pageId);
+}
+
+std::optional<std::string> DocFileName(std::string_view url) {
+  return palvo::util::SafeLocalFileName(LastSegment(url));
+}
+
+std::optional<std::string> PageFileName(std::string_view url, std::int32_t pageId) {
+  std::optional<std::string> name = DocFileName(url);
+  if (name && name->find('.') == std::string::npos) *name += "_" + std::to_string(pageId) + ".jpg";
+  return name;
+}
+
+bool IsPicture(std::string_view path) {
+  static constexpr std::string_view kPictures[] = {"jpg", "bmp", "png", "jpeg", "gif",
+                                                   "tif", "wmf", "emf", "tiff"};
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  for (std::string_view ext : kPictures)
+    if (palvo::util::EqualsIgnoreCase(path.substr(dot + 1), ext)) return true;
+  return false;
+}
+
+std::string LocalFileName(std::string_view path) { return std::string(LastSegment(path)); }
+
+bool IsPresentation(std::string_view pathOrUrl) {
+  const std::size_t dot = pathOrUrl.rfind('.');
+  return dot != std::string_view::npos && palvo::util::EqualsIgnoreCase(pathOrUrl.substr(dot + 1), "ppt");
+}
+
+}  // namespace skribo
 
 namespace skribo::records {
 
@@ -69,6 +142,16 @@ std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std
   return record.SerializeAsString();
 }
 
+std::string DocFile(const std::string& mediaId, int type, const std::string& fileName,
+                    const std::string& fileId, const std::string& url) {
+  MWhiteBoardMessage record = Record(mediaId, static_cast<EWHITEBOARDTYPE>(type));
+  MFileDescMessage* desc = record.mutable_mdocfiledescmsg();
+  desc->set_sfilename(fileName);
+  desc->set_sfileid(fileId);
+  desc->set_sdownurl(url);
+  return record.SerializeAsString();
+}
+
 }  // namespace skribo::records
 
 CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
@@ -76,6 +159,7 @@ CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
 
 CWhiteBoardObj::~CWhiteBoardObj() {
   PALVO_LOG_DETAIL("CWhiteBoardObj::~CWhiteBoardObj sMediaID = %s", m_sMediaID.c_str());
+  DestroyTransFileChannel();
 }
 
 void CWhiteBoardObj::Set(int eWBObjType, bool bCreator, const std::string& sDocDir, std::int64_t nUserID) {
@@ -226,8 +310,17 @@ void CWhiteBoardObj::ClearProxy() {
     RankHold rank(LockRank::kProxy);
     std::lock_guard<std::mutex> lock(m_proxyMutex);
     std::swap(old, m_pMediaProxy);
+    m_pRegisteredOn = nullptr;
   }
   // The last reference may go here, outside the lock.
+}
+
+bool CWhiteBoardObj::ClaimRegistration(const CMediaProxy* proxy) {
+  RankHold rank(LockRank::kProxy);
+  std::lock_guard<std::mutex> lock(m_proxyMutex);
+  if (m_pRegisteredOn == proxy) return false;
+  m_pRegisteredOn = proxy;
+  return true;
 }
 
 bool CWhiteBoardObj::OpenOK() {
@@ -241,6 +334,242 @@ bool CWhiteBoardObj::OpenOK() {
   // The creator's first opening makes page 1, once.
   if (m_bCreator && !reconnection) LocalAddPage(true);
   return reconnection;
+}
+
+// Documents.
+
+bool CWhiteBoardObj::DealAddDoc(const std::string& sFileName, const std::string& sDownURL,
+                                const std::string& sFileID) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::DealAddDoc sMediaID = %s sFileName = %s sFileID = %s sDownURL = %s",
+                   m_sMediaID.c_str(), sFileName.c_str(), sFileID.c_str(), sDownURL.c_str());
+  if (skribo::IsPresentation(sDownURL)) return DealAddPPT(sDownURL, sFileID);
+  return DealAddJPG(sDownURL, sFileID);
+}
+
+bool CWhiteBoardObj::DealAddPPT(const std::string& sDownURL, const std::string& sFileID) {
+  const std::optional<std::string> name = skribo::DocFileName(sDownURL);
+  if (!name || m_sDocDir.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddPPT sMediaID = %s: no local name for '%s'", m_sMediaID.c_str(),
+                    sDownURL.c_str());
+    return true;
+  }
+  const std::string path = m_sDocDir + *name;
+  if (IsFile(path)) {
+    PostPresentation(path);
+    return true;
+  }
+  if (!MakeDocDir()) return true;
+  RecordDownAttempt(sFileID);
+  Download(sDownURL, sFileID, path);
+  return false;
+}
+
+bool CWhiteBoardObj::DealAddJPG(const std::string& sDownURL, const std::string& sFileID) {
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  if (sDownURL.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddJPG sMediaID = %s nPageID = %d: no URL", m_sMediaID.c_str(),
+                    page);
+    PageFailed(page, skribo::kMissingUrl);
+    return true;
+  }
+  const std::optional<std::string> name = skribo::PageFileName(sDownURL, page);
+  if (!name || m_sDocDir.empty()) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DealAddJPG sMediaID = %s nPageID = %d: no local name for '%s'",
+                    m_sMediaID.c_str(), page, sDownURL.c_str());
+    PageFailed(page, skribo::kLocalFailure);
+    return true;
+  }
+  const std::string path = m_sDocDir + *name;
+  if (IsFile(path)) {
+    PostPage(page, path, 0);
+    return true;
+  }
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    m_PageUrlMap.emplace(page, sDownURL);
+  }
+  if (!MakeDocDir()) {
+    PageFailed(page, skribo::kLocalFailure);
+    return true;
+  }
+  RecordDownAttempt(sFileID);
+  Download(sDownURL, sFileID, path);
+  return false;
+}
+
+void CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
+  if (skribo::IsPresentation(sLocalPath)) {
+    PostPresentation(sLocalPath);
+    return;
+  }
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  ForgetDownAttempts(sFileID);
+  PostPage(page, sLocalPath, 0);
+}
+
+int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError) {
+  const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
+  const int attempts = DownAttempts(sFileID);
+  if (attempts >= skribo::kDownloadAttempts) {
+    PageFailed(page, nError);
+    ForgetDownAttempts(sFileID);
+  }
+  return attempts;
+}
+
+void CWhiteBoardObj::DownLoadPageAgain(std::int32_t nPageID) {
+  std::string url;
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    const auto it = m_PageUrlMap.find(nPageID);
+    if (it == m_PageUrlMap.end()) return;
+    url = it->second;
+  }
+  const std::string fileId = skribo::PageFileID(m_sMediaID, nPageID);
+  const std::string path = m_sDocDir + fileId;
+  if (IsFile(path) || !MakeDocDir()) return;
+  RecordDownAttempt(fileId);
+  Download(url, fileId, path);
+}
+
+void CWhiteBoardObj::PageFailed(std::int32_t nPageID, int nResult) { PostPage(nPageID, "", nResult); }
+
+void CWhiteBoardObj::PostPage(std::int32_t nPageID, const std::string& sLocalPath, int nResult) {
+  PALVO_LOG_DETAIL(
+      "CLIENT-->UI MSG_UI_WB_DOC_DISPLAY_RESPONSE sMediaID = %s nPageID = %d sPath = %s nResult = %d",
+      m_sMediaID.c_str(), nPageID, sLocalPath.c_str(), nResult);
+  ParamXml event;
+  event.AddString(m_sMediaID).AddInt(nPageID).AddString(sLocalPath).AddInt(nResult);
+  Post(msg::kOnWBoardPageBackground, event.ToString());
+}
+
+void CWhiteBoardObj::PostPresentation(const std::string& sLocalPath) {
+  ParamXml event;
+  event.AddString(m_sMediaID).AddString(sLocalPath);
+  Post(msg::kOnWBoardDynPPTInfoReport, event.ToString());
+}
+
+bool CWhiteBoardObj::MakeDocDir() {
+  if (CreateDirectories(m_sDocDir)) return true;
+  PALVO_LOG_ERROR("CWhiteBoardObj::DealAddDoc CreateDir %s Failled!", m_sDocDir.c_str());
+  return false;
+}
+
+int CWhiteBoardObj::RecordDownAttempt(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  return ++m_DownCountMap[sFileID];
+}
+
+int CWhiteBoardObj::DownAttempts(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  const auto it = m_DownCountMap.find(sFileID);
+  return it == m_DownCountMap.end() ? 0 : it->second;
+}
+
+void CWhiteBoardObj::ForgetDownAttempts(const std::string& sFileID) {
+  RankHold rank(LockRank::kDocs);
+  std::lock_guard<std::mutex> lock(m_docMutex);
+  m_DownCountMap.erase(sFileID);
+}
+
+void CWhiteBoardObj::Download(const std::string& sURL, const std::string& sFileID,
+                              const std::string& sLocalPath) {
+  ParamXml list;
+  list.AddString(sURL).AddString(sFileID).AddString(sLocalPath).AddInt(kPlainFile);
+  Post(msg::kFileTransDownloadFile, list.ToString());
+}
+
+// Uploads.
+
+void CWhiteBoardObj::CreateTransFileChannel(const std::string& sIP, int nPort) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::CreateTransFileChannel sMediaID = %s %s:%d", m_sMediaID.c_str(),
+                   sIP.c_str(), nPort);
+  // The whiteboard's file server takes the reliable-UDP transport.
+  constexpr int kFileChannelIOType = 5;
+  HandOverConnectInfo(
+      m_core, msg::kCreateFileChannel, m_sMediaID,
+      std::unique_ptr<CONNECTIONINFO>(CreateConnectInfo(sIP.c_str(), nPort, kFileChannelIOType)));
+  m_bFileChannel = true;
+}
+
+void CWhiteBoardObj::DestroyTransFileChannel() {
+  if (!m_bFileChannel.exchange(false)) return;
+  ParamXml list;
+  list.AddString(m_sMediaID);
+  Post(msg::kCloseFileChannel, list.ToString());
+}
+
+void CWhiteBoardObj::UpLoadFile(const std::string& sFileID, const std::string& sLocalPath) {
+  PALVO_LOG_DETAIL("CWhiteBoardObj::UpLoadFile sMediaID = %s sFileID = %s sPath = %s", m_sMediaID.c_str(),
+                   sFileID.c_str(), sLocalPath.c_str());
+  ParamXml list;
+  list.AddString(m_sMediaID)
+      .AddString(sFileID)
+      .AddString(sLocalPath)
+      .AddInt(skribo::kUploadBusiness)
+      .AddLongLong(0)
+      .AddPointer(nullptr)
+      .AddPointer(nullptr);
+  Post(msg::kSendFile, list.ToString());
+}
+
+void CWhiteBoardObj::StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
+                                        bool bStorePersonalSpace) {
+  m_ShareDoc.sFileID = sFileID;
+  m_ShareDoc.sFileName = sLocalPath;
+  m_ShareDoc.bStorePersonalSpace = bStorePersonalSpace;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(sLocalPath, ec);
+  m_ShareDoc.nFileSize = ec ? -1 : static_cast<std::int64_t>(size);
+  if (!skribo::IsPicture(sLocalPath)) {
+    // Printed documents and presentations are not converted here: the
+    // sharer hears that the document cannot be shown.
+    PALVO_LOG_ERROR("CWhiteBoardObj::StartLocalDocument sMediaID = %s: %s is not converted",
+                    m_sMediaID.c_str(), sLocalPath.c_str());
+    ParamXml end;
+    end.AddString(m_sMediaID).AddInt(skribo::kConvertFailed);
+    Post(msg::kOnWBoardPrintEnd, end.ToString());
+    return;
+  }
+  m_DocType = skribo::kPictureDoc;
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_nTotalPages = 1;
+  }
+  UpLoadFile(skribo::PageFileID(m_sMediaID, 1), sLocalPath);
+  PostPage(1, sLocalPath, 0);
+}
+
+void CWhiteBoardObj::UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID,
+                                    const std::string& sURL) {
+  const std::string name = skribo::LocalFileName(sLocalPath);
+  if (skribo::IsPresentation(sLocalPath)) {
+    SendMediaData(skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_DYNAMIC, name, sFileID, sURL));
+    DestroyTransFileChannel();
+    return;
+  }
+  SendMediaData(skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_ADDDOC, name, sFileID, sURL));
+  {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_ShareDoc.sDownURL = sURL;
+    ++m_nUpLoadCount;
+  }
+  CheckUploadsComplete(sURL, !m_bIsPPT);
+}
+
+void CWhiteBoardObj::CheckUploadsComplete(const std::string& sURL, bool bClose) {
+  std::lock_guard<std::mutex> lock(m_uploadMutex);
+  if (m_nUpLoadCount != m_nTotalPages) return;
+  if (m_ShareDoc.bStorePersonalSpace)
+    PALVO_LOG(2, "CWhiteBoardObj sMediaID = %s: %s is not kept in the personal space", m_sMediaID.c_str(),
+              sURL.c_str());
+  if (bClose) DestroyTransFileChannel();
+  m_nTotalPages = -1;
+  m_nUpLoadCount = 0;
 }
 
 std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {

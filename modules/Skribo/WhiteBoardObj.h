@@ -12,8 +12,11 @@
 // m_pageMutex, the proxy and the queue m_proxyMutex, taken in the order of
 // LockRank.h.
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,56 @@ inline constexpr int kUnforcedPool = 1;
 inline constexpr int kBlankWhiteBoard = 1;
 inline constexpr int kSharedDocument = 2;
 
+// A transfer's file id: "WHITEBOARD_<media id>_<page id>" for a page
+// picture, "WHITEBOARD_<media id>" for a presentation file. The media id
+// runs to the next "_"; the page id is the number after the last "_", 0
+// when that is no number. std::nullopt for another module's id.
+struct FileID {
+  std::string mediaId;
+  std::int32_t pageId = 0;
+};
+std::optional<FileID> ParseFileID(std::string_view fileId);
+std::string PageFileID(const std::string& mediaId, std::int32_t pageId);
+
+// The local names of downloads: the URL's last segment made safe. A page
+// whose segment has no "." is named "<segment>_<page id>.jpg". std::nullopt
+// for a name that cannot be a file of the document folder.
+std::optional<std::string> DocFileName(std::string_view url);
+std::optional<std::string> PageFileName(std::string_view url, std::int32_t pageId);
+// "ppt" after the last ".", without regard to case.
+bool IsPresentation(std::string_view pathOrUrl);
+
+// The results of a page given up before its download: a local failure (no
+// usable name, no document folder) and an announcement without a URL.
+inline constexpr int kLocalFailure = 400;
+inline constexpr int kMissingUrl = 404;
+// The third failure of one file is reported; the two before are retried.
+inline constexpr int kDownloadAttempts = 3;
+
+// One document announced by 155 (sFileName: for a document of this
+// client, its local path; sDownURL: empty unless it comes from the
+// personal space).
+struct ShareDocInfo {
+  std::string sFileID;
+  std::string sFileName;
+  std::int64_t nFileSize = 0;
+  std::int64_t nFilePage = 0;
+  std::string sDownURL;
+  bool bStorePersonalSpace = false;
+};
+
+// Document types (m_DocType).
+inline constexpr int kConvertedDoc = 1;
+inline constexpr int kPictureDoc = 2;
+// 147's business value of a whiteboard upload; it comes back in 153.
+inline constexpr int kUploadBusiness = 6;
+// 20212's result when a document cannot be converted.
+inline constexpr int kConvertFailed = 100;
+// A picture file, shared as its one page.
+bool IsPicture(std::string_view path);
+// The name a record carries for a local file: its last path component.
+std::string LocalFileName(std::string_view path);
+
 // The records a whiteboard sends, serialised; only the fields named are set.
 namespace records {
 std::string AddPage(const std::string& mediaId, std::int32_t addPage, std::int32_t currentPage);
@@ -42,6 +95,9 @@ std::string Data(const std::string& mediaId, int type, std::int32_t pageId, cons
                  std::string_view data, bool relayMe);
 std::string Remove(const std::string& mediaId, std::int32_t pageId, const std::string& dataId);
 std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std::string& place);
+// type: 10 add document, 14 live presentation.
+std::string DocFile(const std::string& mediaId, int type, const std::string& fileName,
+                    const std::string& fileId, const std::string& url);
 }  // namespace records
 
 }  // namespace skribo
@@ -83,9 +139,35 @@ class CWhiteBoardObj {
   // The proxy of the open connection; sends what was queued, in order.
   void SetProxy(CMediaProxy* proxy);
   void ClearProxy();
+  // True for the first caller on this connection: the open of the
+  // whiteboard and the connection's open may both reach it, and the server
+  // must hear one registration. A cleared proxy ends the claim.
+  bool ClaimRegistration(const CMediaProxy* proxy);
   // The whiteboard is registered on an open connection; true when it had
   // been before (a reconnection: nothing is added again).
   bool OpenOK();
+
+  // Documents: pool 0 or, for a received announcement, the I/O thread.
+  // An announced file: true when the queue moves on (the file is on disk
+  // or was given up), false while its download runs.
+  bool DealAddDoc(const std::string& sFileName, const std::string& sDownURL, const std::string& sFileID);
+  // A download of this whiteboard ended.
+  void DownFinished(const std::string& sLocalPath, const std::string& sFileID);
+  // A download failed: the attempts made so far; on the last one the page
+  // is reported without a file.
+  int DownFail(const std::string& sFileID, int nError);
+  // 10210: a page picture fetched again from its first URL.
+  void DownLoadPageAgain(std::int32_t nPageID);
+
+  // Uploads of this client. Pool 0 (155): the file channel to the file
+  // server; closed by the last upload or with the object.
+  void CreateTransFileChannel(const std::string& sIP, int nPort);
+  // The first opening of a document of this client: a picture is its own
+  // one page, uploaded and shown at once. Any thread; it only posts.
+  void StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
+                          bool bStorePersonalSpace);
+  // 153 for an upload of this whiteboard: the file is announced.
+  void UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID, const std::string& sURL);
 
   // For tests: the page state and the queue as they are.
   std::vector<std::int32_t> PageIDs();
@@ -95,6 +177,22 @@ class CWhiteBoardObj {
 
  private:
   void Post(int msgId, const std::string& params);
+  bool DealAddPPT(const std::string& sDownURL, const std::string& sFileID);
+  bool DealAddJPG(const std::string& sDownURL, const std::string& sFileID);
+  // A page given up: the GUI hears of it without a file.
+  void PageFailed(std::int32_t nPageID, int nResult);
+  void PostPage(std::int32_t nPageID, const std::string& sLocalPath, int nResult);
+  void PostPresentation(const std::string& sLocalPath);
+  // The document folder exists (made when missing).
+  bool MakeDocDir();
+  int RecordDownAttempt(const std::string& sFileID);
+  int DownAttempts(const std::string& sFileID);
+  void ForgetDownAttempts(const std::string& sFileID);
+  void Download(const std::string& sURL, const std::string& sFileID, const std::string& sLocalPath);
+  void UpLoadFile(const std::string& sFileID, const std::string& sLocalPath);
+  void DestroyTransFileChannel();
+  // Under nothing: every page is uploaded once the count reaches the total.
+  void CheckUploadsComplete(const std::string& sURL, bool bClose);
 
   CoreInterface* const m_core;
   const std::string m_sMediaID;
@@ -112,7 +210,27 @@ class CWhiteBoardObj {
 
   std::mutex m_proxyMutex;
   CMediaProxyRef m_pMediaProxy;
+  // Compared only, never used: the connection this whiteboard is registered on.
+  const CMediaProxy* m_pRegisteredOn = nullptr;
   // Without a proxy nothing is lost: records wait here, without a limit,
   // for as long as the object lives.
   std::vector<std::string> m_PendingMsgVec;
+
+  // The document this client shares; written on pool 0 before the first
+  // opening, read after it.
+  skribo::ShareDocInfo m_ShareDoc;
+  int m_DocType = 0;
+  bool m_bIsPPT = false;
+  std::atomic<bool> m_bFileChannel{false};
+
+  // The upload count and total: pages are produced on one thread and their
+  // uploads end on pool 0.
+  std::mutex m_uploadMutex;
+  std::int32_t m_nTotalPages = -1;
+  std::int32_t m_nUpLoadCount = 0;
+
+  // Download attempts per file id and the first URL of every page.
+  std::mutex m_docMutex;
+  std::map<std::string, int> m_DownCountMap;
+  std::map<std::int32_t, std::string> m_PageUrlMap;
 };

@@ -6,9 +6,14 @@
 // does not parse gives nothing, not even an acknowledgement; one that
 // parses is acknowledged (188) before anything else; an event of a data
 // record never carries more bytes than the record holds; and only the open
-// whiteboards report pages and data.
+// whiteboards report pages, page pictures and data. A record that names a
+// file is followed by the file-transfer module's end (odd nCurrentPage) or
+// failure (even) of that file id, so that its download names, the queue
+// and the transfer reports are read too; downloads go to a folder of the
+// run's own, and nothing is fetched.
 
 #include <cstdint>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -23,6 +28,7 @@
 #include "WbRecordSeeds.h"
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
+#include "util/Utility.h"
 
 namespace {
 
@@ -39,7 +45,23 @@ class QuietProxy : public CMediaProxy {
 bool NeedsBoard(int id) {
   return id == msg::kOnWBoardDataAdded || id == msg::kOnWBoardDataAppend || id == msg::kOnWBoardDataChanged ||
          id == msg::kOnWBoardDataDeleted || id == msg::kOnWBoardPageAdded || id == msg::kOnWBoardPageActive ||
-         id == msg::kOnWBoardPageListReport;
+         id == msg::kOnWBoardPageListReport || id == msg::kOnWBoardPageBackground ||
+         id == msg::kOnWBoardDynPPTInfoReport;
+}
+
+// The run's document folders, made once and removed at its end.
+struct DocFolder {
+  DocFolder() {
+    if (mkdtemp(path.data()) == nullptr) std::abort();
+    path += "/";
+  }
+  ~DocFolder() { DeleteDirectoryTree(path); }
+  std::string path = "/tmp/fuzz-wb-XXXXXX";
+};
+
+const std::string& DocRoot() {
+  static const DocFolder folder;
+  return folder.path;
 }
 
 class Client {
@@ -50,7 +72,8 @@ class Client {
     m_skribo.OnRecvMessageLogin(&login);
     m_proxy = new QuietProxy(&m_skribo);
     for (const char* board : wbseeds::kBoards) {
-      m_skribo.AddWhiteBoardObj(skribo::kBlankWhiteBoard, board, board == wbseeds::kBoards[0], "dir\\");
+      m_skribo.AddWhiteBoardObj(skribo::kBlankWhiteBoard, board, board == wbseeds::kBoards[0],
+                                DocRoot() + board + "/");
       m_skribo.OnOpenOK(board, m_proxy);
     }
   }
@@ -81,6 +104,17 @@ class Client {
         Check(std::stoull(found[1].str()) <= record.sdata().size(),
               "an event carried more bytes than the record");
     }
+    if (!record.has_mdocfiledescmsg()) return;
+    const MFileDescMessage& desc = record.mdocfiledescmsg();
+    const std::size_t reported = m_core.Messages().size();
+    if (record.ncurrentpage() % 2 != 0) {
+      const std::string path = DocRoot() + "ended.jpg";
+      m_skribo.EndTransFile(desc.sfileid().c_str(), path.c_str(), 1, 2, desc.sdownurl().c_str(), 0, nullptr);
+    } else {
+      m_skribo.OnTransFail(desc.sfileid().c_str(), 404, 2);
+    }
+    Check(skribo::ParseFileID(desc.sfileid()).has_value() || m_core.Messages().size() == reported,
+          "another module's transfer was taken");
   }
 
  private:

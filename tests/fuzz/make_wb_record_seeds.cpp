@@ -82,6 +82,25 @@ int main(int argc, char** argv) {
   MWhiteBoardMessage live = Typed(WHITEBOARDTYPE_DYNAMIC, wbseeds::kBoards[1]);
   live.mutable_mdocfiledescmsg()->set_sfilename("slides.ppt");
   seeds.emplace_back("dynamic", live);
+  // Announced files as a sharer sends them: a page, a page whose URL names
+  // no extension, a name that must be refused, a presentation file.
+  const std::pair<const char*, const char*> files[] = {
+      {"WHITEBOARD_wb2_1", "http://127.0.0.1:9/wb2/doc_1.jpg"},
+      {"WHITEBOARD_wb2_2", "http://127.0.0.1:9/wb2/page"},
+      {"WHITEBOARD_wb2_3", "http://127.0.0.1:9/wb2/.."},
+      {"WHITEBOARD_wb1", "http://127.0.0.1:9/wb1/deck.pptx.ppt"},
+  };
+  int n = 0;
+  for (const auto& [fileId, url] : files) {
+    MWhiteBoardMessage file = Typed(n == 3 ? WHITEBOARDTYPE_DYNAMIC : WHITEBOARDTYPE_ADDDOC,
+                                    n == 3 ? wbseeds::kBoards[0] : wbseeds::kBoards[1]);
+    file.mutable_mdocfiledescmsg()->set_sfilename("doc.odt");
+    file.mutable_mdocfiledescmsg()->set_sfileid(fileId);
+    file.mutable_mdocfiledescmsg()->set_sdownurl(url);
+    // The harness ends a download when the page is odd and fails it when even.
+    file.set_ncurrentpage(n);
+    seeds.emplace_back("doc-file-" + std::to_string(++n), file);
+  }
   std::string all;
   const std::string folder = argv[1];
   for (const auto& [name, record] : seeds) {

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "ProtoUtil.h"
 #include "Roles.h"
@@ -113,6 +116,19 @@ void FileRole::Deliver(Server& server, Connection& c, const std::string& mediaId
   }
 }
 
+// The media id of a whiteboard's file id ("WHITEBOARD_<media id>[_<page>]")
+// when it is a plain name.
+std::optional<std::string> FileRole::BoardFolder(const std::string& fileId) {
+  static const std::string kHead = "WHITEBOARD_";
+  if (fileId.rfind(kHead, 0) != 0) return std::nullopt;
+  const std::size_t end = fileId.find('_', kHead.size());
+  const std::string mediaId =
+      fileId.substr(kHead.size(), end == std::string::npos ? std::string::npos : end - kHead.size());
+  const auto safe = palvo::util::SafeLocalFileName(mediaId);
+  if (!safe || *safe != mediaId) return std::nullopt;
+  return mediaId;
+}
+
 bool FileRole::BeginStore(Server& server, Connection& c, const std::string& payload) {
   MFileTransMessage begin;
   palvo::proto::Parse(payload, begin);
@@ -124,7 +140,16 @@ bool FileRole::BeginStore(Server& server, Connection& c, const std::string& payl
   store = Store();
   if (!id || m_storeDir.empty()) return false;
   std::string name = *id;
-  if (offered) {
+  const std::optional<std::string> board = BoardFolder(*id);
+  if (board) {
+    // A whiteboard's files lie together under its media id, by their own
+    // names: a document's pages and its presentation file share one stem.
+    if (!offered) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(m_storeDir + "/" + *board, ec);
+    if (ec) return false;
+    name = *board + "/" + *offered;
+  } else if (offered) {
     const std::size_t dot = offered->rfind('.');
     if (dot != std::string::npos && dot > 0 && dot + 1 < offered->size()) name += offered->substr(dot);
   }

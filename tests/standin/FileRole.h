@@ -15,7 +15,9 @@
 // "store_dir", as the file id plus the extension of the offered name (both
 // through SafeLocalFileName); every block is answered RECVOK, the last one
 // SERVERRECVFINISH with mFileDescMsg.sDownURL = option "url_base" + "/" +
-// the stored name; a HEARTBEAT is answered with a HEARTBEAT. The last block
+// the stored name; a whiteboard's file (file id "WHITEBOARD_<media id>...")
+// is stored as "<media id>/<offered name>" instead, and its URL says so. A
+// HEARTBEAT is answered with a HEARTBEAT. The last block
 // of a plain file is the one that reaches the announced size; of an
 // encrypted file (whose frames the server does not open) the block
 // ceil(size / 65507), the sender's block size on this relay.
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -63,6 +66,7 @@ class FileRole : public Role {
   // Server lock held.
   void Forward(Server& server, Connection& c, int kind, const std::string& payload);
   void Deliver(Server& server, Connection& c, const std::string& mediaId);
+  static std::optional<std::string> BoardFolder(const std::string& fileId);
   bool BeginStore(Server& server, Connection& c, const std::string& payload);
   void StoreBlock(Server& server, Connection& c, Store& store, const std::string& data);
 

@@ -40,9 +40,13 @@ class ChannelTestBus {
  public:
   ChannelTestBus(standin::StandinProcess& server, const std::string& module, const std::string& taps,
                  std::map<int, int> mediaPorts)
+      : ChannelTestBus(server, std::vector<std::string>{module}, taps, std::move(mediaPorts)) {}
+  // The modules in load order, for a module that works with others.
+  ChannelTestBus(standin::StandinProcess& server, const std::vector<std::string>& modules,
+                 const std::string& taps, std::map<int, int> mediaPorts)
       : m_server(server), m_mediaPorts(std::move(mediaPorts)) {
     m_bus =
-        std::make_unique<LoadedBus>(std::vector<std::string>{module},
+        std::make_unique<LoadedBus>(modules,
                                     "<C2SProxy><ipv4 value=\"127.0.0.1\"/></C2SProxy><http><ip>127.0.0.1</ip>"
                                     "</http><Proxy><type>0</type></Proxy>\n");
     // Before the module: its posts are recorded in the order they were made.

@@ -2,15 +2,20 @@
 // role: the test opens and closes whiteboards with 154 and 156 as the
 // conference module's whiteboard strategy does, the timer module runs in
 // process on a manual clock, and bob is the test's own whiteboard
-// connection, logged in and registered for the media id.
+// connection, logged in and registered for the media id. Shared documents
+// come from nginx through the real file-transfer module.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ChannelTestBus.h"
+#include "Nginx.h"
 #include "ProtoUtil.h"
 #include "StandinClient.h"
 #include "StandinSocket.h"
@@ -259,17 +264,16 @@ TEST_F(WhiteboardChannels, WhiteboardsShareOneConnectionUntilTheLastCloses) {
   const std::string key = start.Str(3);
   EXPECT_EQ(start.text, "184\ti:5\ti:10\ti:5\ts:" + key);
   EXPECT_EQ(key.rfind("127.0.0.1:" + std::to_string(server.Port("whiteboard")) + ":", 0), 0u) << key;
-  // Each whiteboard is registered on the connection. A whiteboard opened
-  // while the connection comes up can be registered twice (by its open and
-  // by the connection's), which the server takes as one.
-  std::set<std::string> applied;
+  // Each whiteboard is registered on the connection once, also the one
+  // opened while the connection comes up (by its open or the connection's).
+  std::multiset<std::string> applied;
   for (const standin::ReceivedFrame& frame : server.Received(server.Connections("whiteboard")[0].id)) {
     MWhiteBoardMessage record;
     ASSERT_TRUE(record.ParsePartialFromString(frame.data));
     if (record.has_mroutertablemsg())
       for (const std::string& id : record.mroutertablemsg().smediaidlist()) applied.insert(id);
   }
-  EXPECT_EQ(applied, (std::set<std::string>{"wb1", "wb2"}));
+  EXPECT_EQ(applied, (std::multiset<std::string>{"wb1", "wb2"}));
 
   Close("wb1");
   EXPECT_TRUE(server.Connections("whiteboard")[0].open);
@@ -321,3 +325,137 @@ TEST_F(WhiteboardChannels, LostSignallingClosesEveryWhiteboard) {
 }
 
 }  // namespace
+
+// A shared document of bob's reaches alice as page pictures: bob announces
+// the pages on the whiteboard, alice's module fetches them from nginx
+// through the real file-transfer module, one after another.
+class WhiteboardDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(server.Ready());
+    char pattern[] = "/tmp/skribo-docs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    std::filesystem::create_directories(root + "/www/wb1");
+    for (int page = 1; page <= 3; ++page)
+      std::ofstream(root + "/www/wb1/doc_" + std::to_string(page) + ".jpg") << "page " << page;
+    std::ofstream(root + "/www/wb1/slide") << "no dot";
+    nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{root + "/www", "", ""});
+    ASSERT_TRUE(nginx->Ready()) << nginx->ErrorLog();
+    // The file role stores uploads where nginx serves them.
+    ASSERT_TRUE(server
+                    .Command({{"cmd", "set"},
+                              {"role", "file"},
+                              {"store_dir", root + "/www"},
+                              {"url_base", "http://127.0.0.1:" + std::to_string(nginx->Port())}})["ok"]
+                    .Bool());
+    client = std::make_unique<testbus::ChannelTestBus>(server, std::vector<std::string>{"Ferrix", "Skribo"},
+                                                       "OnWBoardPageBackground=sisi;HeartBeatStart=iiis",
+                                                       std::map<int, int>{{5, server.Port("whiteboard")}});
+    ASSERT_TRUE(client->Started());
+    ASSERT_TRUE(client->LogIn("alice", "alice-pw", kAlice));
+  }
+  void TearDown() override {
+    client.reset();
+    nginx.reset();
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+  }
+  void OpenDocument(const std::string& mediaId) {
+    ParamXml list;
+    list.AddInt(2)
+        .AddString(root + "/board/" + mediaId + "/")
+        .AddString(mediaId)
+        .AddString("127.0.0.1")
+        .AddInt(server.Port("whiteboard"))
+        .AddBool(false);
+    client->Post(msg::kCreateWBoardChannel, list);
+  }
+  static MWhiteBoardMessage AddDoc(const std::string& mediaId, int page, const std::string& url) {
+    MWhiteBoardMessage record;
+    record.set_smediaid(mediaId);
+    record.set_ewhiteboardtype(WHITEBOARDTYPE_ADDDOC);
+    MFileDescMessage* desc = record.mutable_mdocfiledescmsg();
+    desc->set_sfilename("doc.odt");
+    desc->set_sfileid("WHITEBOARD_" + mediaId + "_" + std::to_string(page));
+    desc->set_sdownurl(url);
+    return record;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  standin::StandinProcess server{{"signalling", "whiteboard", "file"}};
+  std::string root;
+  std::unique_ptr<standin::NginxProcess> nginx;
+  std::unique_ptr<testbus::ChannelTestBus> client;
+};
+
+TEST_F(WhiteboardDocuments, AnnouncedPagesArriveInOrderAndAMissingOneIsGivenUp) {
+  Member bob(server, "bob", kBob);
+  bob.Join("wb1");
+  OpenDocument("wb1");
+  ASSERT_TRUE(server.WaitOpenMediaIds("whiteboard", {{"wb1"}, {"wb1"}}));
+  bob.Send(AddDoc("wb1", 1, nginx->Url("/wb1/doc_1.jpg")));
+  bob.Send(AddDoc("wb1", 2, nginx->Url("/wb1/missing.jpg")));
+  bob.Send(AddDoc("wb1", 3, nginx->Url("/wb1/doc_3.jpg")));
+  bob.Send(AddDoc("wb1", 4, nginx->Url("/wb1/slide")));
+  ASSERT_TRUE(client->Tap().WaitCount(msg::kOnWBoardPageBackground, 4));
+  const std::vector<testrec::Line> pages = client->Tap().Of(msg::kOnWBoardPageBackground);
+  const std::string dir = root + "/board/wb1/";
+  EXPECT_EQ(pages[0].text, "20208\ts:wb1\ti:1\ts:" + dir + "doc_1.jpg\ti:0");
+  EXPECT_EQ(pages[1].text, "20208\ts:wb1\ti:2\ts:\ti:404");
+  EXPECT_EQ(pages[2].text, "20208\ts:wb1\ti:3\ts:" + dir + "doc_3.jpg\ti:0");
+  EXPECT_EQ(pages[3].text, "20208\ts:wb1\ti:4\ts:" + dir + "slide_4.jpg\ti:0");
+  EXPECT_EQ(Read(dir + "doc_1.jpg"), "page 1");
+  EXPECT_EQ(Read(dir + "doc_3.jpg"), "page 3");
+  EXPECT_EQ(Read(dir + "slide_4.jpg"), "no dot");
+}
+
+// Alice shares a picture: it goes up to the file role, bob hears the page
+// announced under the whiteboard's folder of the store, and the
+// announcement brings the same bytes back down from nginx.
+TEST_F(WhiteboardDocuments, ASharedPictureGoesUpIsAnnouncedAndComesBackDown) {
+  const std::string picture = root + "/photo.png";
+  std::ofstream(picture) << std::string(70000, 'p') << "end";
+  Member bob(server, "bob", kBob);
+  bob.Join("wb1");
+  ParamXml share;
+  share.AddString(root + "/board/wb1/")
+      .AddString("wb1")
+      .AddString("127.0.0.1")
+      .AddInt(server.Port("whiteboard"))
+      .AddString("127.0.0.1")
+      .AddInt(server.Port("file"))
+      .AddBool(true)
+      .AddString(picture)
+      .AddString("conf-file-1")
+      .AddInt(0)
+      .AddLongLong(0)
+      .AddBool(false)
+      .AddString("");
+  client->Post(msg::kCreateShareDocChannel, share);
+  const MWhiteBoardMessage announced = bob.NextOf(WHITEBOARDTYPE_ADDDOC);
+  EXPECT_EQ(announced.smediaid(), "wb1");
+  EXPECT_EQ(announced.mdocfiledescmsg().sfilename(), "photo.png");
+  EXPECT_EQ(announced.mdocfiledescmsg().sfileid(), "WHITEBOARD_wb1_1");
+  EXPECT_EQ(announced.mdocfiledescmsg().sdownurl(), nginx->Url("/wb1/photo.png"));
+  EXPECT_EQ(Read(root + "/www/wb1/photo.png"), Read(picture));
+  ASSERT_TRUE(client->Tap().WaitFor(msg::kOnWBoardPageBackground).has_value());
+  EXPECT_EQ(client->Tap().Of(msg::kOnWBoardPageBackground)[0].text,
+            "20208\ts:wb1\ti:1\ts:" + picture + "\ti:0");
+
+  OpenDocument("wb2");
+  bob.Join("wb2");
+  ASSERT_TRUE(server.WaitConnections("whiteboard", [](const auto& list) { return list.size() >= 2; }));
+  MWhiteBoardMessage again = announced;
+  again.set_smediaid("wb2");
+  again.mutable_mdocfiledescmsg()->set_sfileid("WHITEBOARD_wb2_1");
+  bob.Send(again);
+  ASSERT_TRUE(client->Tap().WaitCount(msg::kOnWBoardPageBackground, 2));
+  const std::string copy = root + "/board/wb2/photo.png";
+  EXPECT_EQ(client->Tap().Of(msg::kOnWBoardPageBackground)[1].text, "20208\ts:wb2\ti:1\ts:" + copy + "\ti:0");
+  EXPECT_EQ(Read(copy), Read(picture));
+}
