@@ -227,10 +227,14 @@ bool LibreOfficeShow::Start(const viewer::ShareBlock& block, const std::string& 
   }
   s.pipe = fs::path(s.folder).filename().string();
   const std::string& pipe = s.pipe;
+  // LibreOffice's own temporary files go into the private folder too: a
+  // LibreOffice that has to be killed cannot remove them, the folder can.
+  const std::string officeTmp = s.folder + "/tmp";
+  fs::create_directory(officeTmp, ec);
   std::string error;
   if (!s.office.Start({fs::exists(binary) ? binary : soffice, "--invisible", "--nologo", "--norestore",
                        "--nolockcheck", "--nodefault", profile, "--accept=pipe,name=" + pipe + ";urp;"},
-                      {"SAL_USE_VCLPLUGIN=gen"}, {}, &error)) {
+                      {"SAL_USE_VCLPLUGIN=gen", "TMPDIR=" + officeTmp}, {}, &error)) {
     why = "LibreOffice does not start: " + error;
     return false;
   }
