@@ -509,7 +509,7 @@ show bob "^cb Chat\.OnChatRecvTextMessage 20601 .*conf-text-1"
 echo "alice's conference text reached bob on the conference's chat channel"
 # Alice shares a file in the conference: it goes up to the stand-in's file
 # store, the database records it and both print it (21018); bob downloads it
-# by its URL and the copy equals the original.
+# by its URL, byte for byte what alice shared.
 conf_file="$work/agenda.txt"
 conf_copy="$work/bob-agenda.txt"
 seq 1 200 | sed 's/^/agenda item /' >"$conf_file"
