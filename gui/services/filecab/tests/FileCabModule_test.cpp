@@ -12,6 +12,7 @@
 #include "GuiCoreTest.h"
 #include "ImClientsFixture.h"
 #include "QtTestLoop.h"
+#include "ServicesModuleTest.h"
 #include "quarv/FileCabFolder.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
@@ -31,36 +32,13 @@ using palvotest::ProcessUntil;
 // The stand-in's company: its first top-level public group.
 constexpr int64_t kCompanyBox = 100;
 
-class FileCabModuleTest : public e2e::ImClients {
+class FileCabModuleTest : public servicestest::TServicesModuleTest {
  protected:
-  FileCabModuleTest() : e2e::ImClients(e2e::ImRolesWith({"filebox"})) {}
-
-  void SetUp() override {
-    e2e::ImClients::SetUp();
-    palvotest::EnsureQtApp();
-    ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
-    ASSERT_TRUE(m_home.isValid());
-    ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
-    paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
-    m_services->Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
-    RegisterServiceWindows(*m_services);
-    m_services->RunDialog = [](QDialog&) { return 0; };
-    m_app = std::make_unique<TPalvoApp>();
-    m_app->SetExitFunction([](int) {});
-    ASSERT_TRUE(m_app->Start());
-    TImApi::ImSetServerAddressAndPort(QStringLiteral("127.0.0.1"), server.Port("signalling"));
-    int reportEnds = 0;
-    m_app->Bus().AddListener<TGroupListReportEndMsg>(&m_listener,
-                                                     [&](TGroupListReportEndMsg&) { ++reportEnds; });
-    TImApi::ImLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"), 1, 1, QStringLiteral("ui-alice"),
-                    false);
-    ASSERT_TRUE(ProcessUntil([&] { return reportEnds > 0 && m_app->IsOnline(); }));
-  }
+  FileCabModuleTest() : TServicesModuleTest({"filebox"}) {}
 
   void TearDown() override {
     m_hosts.clear();
-    m_app.reset();
-    paths::SetShippedDataDir(QString());
+    TServicesModuleTest::TearDown();
   }
 
   TFileCabTestHost* Host(TFileCabKind kind, int64_t owner, int64_t cabId, const QString& rootName) {
@@ -75,11 +53,6 @@ class FileCabModuleTest : public e2e::ImClients {
     return names;
   }
 
-  TGuiServicesScope m_scope;
-  TGuiServices* m_services = &*m_scope;
-  QTemporaryDir m_home;
-  std::unique_ptr<TPalvoApp> m_app;
-  QObject m_listener;
   std::vector<std::unique_ptr<TFileCabTestHost>> m_hosts;
 };
 

@@ -11,6 +11,7 @@
 #include "GuiCoreTest.h"
 #include "ImClientsFixture.h"
 #include "QtTestLoop.h"
+#include "ServicesModuleTest.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiServices.h"
@@ -31,31 +32,13 @@ namespace {
 
 using palvotest::ProcessUntil;
 
-class SMSModuleTest : public e2e::ImClients {
+class SMSModuleTest : public servicestest::TServicesModuleTest {
  protected:
-  SMSModuleTest() : e2e::ImClients(e2e::ImRolesWith({"sms"})) {}
+  SMSModuleTest() : TServicesModuleTest({"sms"}) {}
 
   void SetUp() override {
-    e2e::ImClients::SetUp();
-    palvotest::EnsureQtApp();
-    ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
-    ASSERT_TRUE(m_home.isValid());
-    ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
-    paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
-    m_services->Provide<TFormOpeners>(std::make_shared<TFormOpeners>());
-    RegisterServiceWindows(*m_services);
-    // Message boxes answer at once.
-    m_services->RunDialog = [](QDialog&) { return 0; };
-    m_app = std::make_unique<TPalvoApp>();
-    m_app->SetExitFunction([](int) {});
-    ASSERT_TRUE(m_app->Start());
-    TImApi::ImSetServerAddressAndPort(QStringLiteral("127.0.0.1"), server.Port("signalling"));
-    int reportEnds = 0;
-    m_app->Bus().AddListener<TGroupListReportEndMsg>(&m_listener,
-                                                     [&](TGroupListReportEndMsg&) { ++reportEnds; });
-    TImApi::ImLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"), 1, 1, QStringLiteral("ui-alice"),
-                    false);
-    ASSERT_TRUE(ProcessUntil([&] { return reportEnds > 0 && m_app->IsOnline(); }));
+    TServicesModuleTest::SetUp();
+    if (HasFatalFailure()) return;
     // My own record names my SMS account; the module then opens its channel.
     ASSERT_TRUE(ProcessUntil([&] { return m_app->Me()->BaseInfo().SMSID != 0; }));
     ASSERT_TRUE(server.WaitConnections("sms", [](const std::vector<standin::ConnectionInfo>& c) {
@@ -65,8 +48,7 @@ class SMSModuleTest : public e2e::ImClients {
 
   void TearDown() override {
     while (TSMSMainForm* form = TQuarvVclfn::FindForm<TSMSMainForm>()) delete form;
-    m_app.reset();
-    paths::SetShippedDataDir(QString());
+    TServicesModuleTest::TearDown();
   }
 
   TSMSHistoryItem* SendFromNewPage(const QStringList& numbers, const QString& text) {
@@ -79,12 +61,6 @@ class SMSModuleTest : public e2e::ImClients {
     page->OpenConversation(numbers);
     return page->Bubbles()->Items().GetItem(page->Bubbles()->Items().GetCount() - 1);
   }
-
-  TGuiServicesScope m_scope;
-  TGuiServices* m_services = &*m_scope;
-  QTemporaryDir m_home;
-  std::unique_ptr<TPalvoApp> m_app;
-  QObject m_listener;
 };
 
 TEST_F(SMSModuleTest, ThreeNumbersSentAReceivedSMSAndRefusedNumbers) {
