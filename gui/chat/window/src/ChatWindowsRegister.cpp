@@ -1,6 +1,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMPrivateChatFrm.h"
 
 namespace quarv {
@@ -28,6 +29,11 @@ void RegisterChatWindows(TGuiServices& services) {
   };
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
+  };
+  openers.CreateChatHistoryPanel = [](QWidget* parent) -> IChatHistoryPanel* {
+    auto* frame = new TIMChatHistoryFrame(parent, gtNone, 0, 0);
+    frame->AfterConstruction();
+    return frame;
   };
 }
 

@@ -29,6 +29,7 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/HistoriesTable.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
 #include "quarv/IconButton.h"
@@ -592,7 +593,8 @@ void TIMPrivateChatForm::CreateChatArea() {
   // Voice messages come with the calls and files of the window, the history
   // with its panel: until then their controls show, disabled.
   acToolStartRecord->setEnabled(false);
-  btnToolMsgHistory->setEnabled(false);
+  btnToolMsgHistory->setCheckable(true);
+  connect(btnToolMsgHistory, &QToolButton::clicked, this, [this] { ToggleHistory(); });
   // A voice message needs the audio module: without it a recording would never end.
   btnStartRecordAudioMsg->setVisible(WindowCtx().Modules().HasAudio);
 
@@ -846,7 +848,38 @@ void TIMPrivateChatForm::CloseTab(TIconButton* tab) {
   RemoveTab(frame);
   frame->hide();
   frame->deleteLater();
+  if (frame == m_historyFrame) {
+    m_historyFrame = nullptr;
+    btnToolMsgHistory->setChecked(false);
+  }
   ArrangeSidePanel(false);
+}
+
+void TIMPrivateChatForm::ToggleHistory() {
+  if (m_togglingHistory) return;
+  m_togglingHistory = true;
+  if (m_historyFrame != nullptr) {
+    TIMChatHistoryFrame* frame = m_historyFrame;
+    m_historyFrame = nullptr;
+    frame->CloseFrame(true, true, csrOther);
+    RemoveTab(frame);
+    frame->hide();
+    frame->deleteLater();
+    ArrangeSidePanel(false);
+    btnToolMsgHistory->setChecked(false);
+  } else {
+    const int64_t remote = m_groupType == gtNone ? m_toUserId : 0;
+    auto* frame = new TIMChatHistoryFrame(pnlFrames, m_groupType, remote, m_groupId);
+    frame->AfterConstruction();
+    m_historyFrame = frame;
+    AddSideFrame(frame);
+    ShowTab(ResHistoryTab.Text(), frame, true);
+    ArrangeSidePanel(false);
+    frame->pnlBottom->show();
+    frame->Reload();
+    btnToolMsgHistory->setChecked(true);
+  }
+  m_togglingHistory = false;
 }
 
 // ---- header ----

@@ -55,6 +55,7 @@ class TClassInfo;
 class TDrawObject;
 class TGuiTimer;
 class TIconButton;
+class TIMChatHistoryFrame;
 class TIMChatUserInfoFrame;
 class TIMChatUserListFrame;
 class TImServerDisconnectedMsg;
@@ -200,6 +201,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   TChatSendEditor* SendEditor() const { return m_sendEditor; }
   TIMChatUserInfoFrame* UserInfoFrame() const { return m_userInfoFrame; }
   TIMChatUserListFrame* UserListFrame() const { return m_userListFrame; }
+  TIMChatHistoryFrame* HistoryFrame() const { return m_historyFrame; }
+  // The history side frame: opened for the conversation, or closed.
+  void ToggleHistory();
 
   // Restores, shows, raises and activates the window.
   void ShowChat();
@@ -469,6 +473,8 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   TChatSendEditor* m_sendEditor = nullptr;
   TIMChatUserInfoFrame* m_userInfoFrame = nullptr;
   TIMChatUserListFrame* m_userListFrame = nullptr;
+  TIMChatHistoryFrame* m_historyFrame = nullptr;
+  bool m_togglingHistory = false;
   // The frames shown under tabs, owned by the side panel.
   QList<TIconButton*> m_tabs;
   QHash<const TClassInfo*, TEventHandler> m_eventHandlers;
