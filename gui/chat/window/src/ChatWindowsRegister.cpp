@@ -3,6 +3,7 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMPrivateChatFrm.h"
+#include "quarv/SnapshotFrm.h"
 
 namespace quarv {
 
@@ -35,6 +36,10 @@ void RegisterChatWindows(TGuiServices& services) {
     frame->AfterConstruction();
     return frame;
   };
+  openers.RunSnapshot = [](QWidget* owner, QScreen* monitor, QImage& bitmap) {
+    return TSnapshotForm::Execute(owner, monitor, bitmap);
+  };
+  openers.IsSnapshotFormOpen = [] { return TSnapshotForm::IsOpen(); };
 }
 
 }  // namespace quarv

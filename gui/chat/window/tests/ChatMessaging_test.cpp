@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
@@ -804,6 +805,24 @@ TEST_F(ChatMessagingTest, FacePickerPlace) {
   EXPECT_EQ(TIMPrivateChatForm::FacePickerPos(100, 150, 176, 26, 26, picker, 0),
             QPoint(100 + 26 + 13 - 204, 176));
   EXPECT_EQ(TIMPrivateChatForm::FacePickerPos(100, 212, 238, 26, 26, picker, 0).y(), 0);
+}
+
+// A snapshot on the clipboard goes into the editor; the menu's entry keeps
+// whether the window hides while the picture is taken.
+TEST_F(ChatMessagingTest, SnapshotLandsInTheEditor) {
+  TIMPrivateChatForm* form = Form(m_bob);
+  QGuiApplication::clipboard()->setImage(BandImage(QSize(60, 40), Qt::white, Qt::blue));
+  QCoreApplication::postEvent(form, new QEvent(TPalvoFormfn::kPasteSnapshotEvent));
+  QCoreApplication::processEvents();
+  int text = 0;
+  int pictures = 0;
+  form->SendEditor()->GetTextCounts(text, pictures);
+  EXPECT_EQ(pictures, 1);
+  EXPECT_TRUE(form->SendEditor()->hasFocus() || !form->isActiveWindow());
+  const bool before = Config().SysHotkeyInfo().IMHideWhenSnapshot;
+  form->acHideWhenSnapshot->trigger();
+  EXPECT_EQ(Config().SysHotkeyInfo().IMHideWhenSnapshot, !before);
+  EXPECT_EQ(form->btnToolSnapshot->menu(), form->ppSnapshot);
 }
 
 TEST_F(ChatMessagingTest, Screenshots) {
