@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +35,7 @@
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
+#include "quarv/PalvoUtils.h"
 #include "quarv/QuarvStr.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvSystem.h"
@@ -548,6 +550,23 @@ TEST_F(ChatMessagingTest, ReceivingAsATable) {
   Receive(gtNone, 0, kBobId, QStringLiteral("quiet-2"), Xml(*TextMessage(QStringLiteral("quiet"))));
   RunIdle();
   EXPECT_TRUE(sounds.isEmpty());
+}
+
+// A received picture is watched for, and shows the waiting picture until
+// its binary arrives.
+TEST_F(ChatMessagingTest, ReceivedPictureIsWatchedFor) {
+  Form(m_bob);
+  TChatData chatData;
+  AddPicture(chatData, SolidGraphic(QSize(8, 8), Qt::red));
+  auto* item = static_cast<TPictureChatItem*>(chatData.ItemList()->GetItem(0));
+  item->GUID = QStringLiteral("0a1b2c3d-picture");
+  item->Width = 8;
+  item->Height = 8;
+  const QStringList requests =
+      Requests([&] { Receive(gtNone, 0, kBobId, chatData.MessageID, Xml(chatData)); });
+  EXPECT_EQ(requests.filter(QStringLiteral("ChatMonitorRecvBinary(2|0a1b2c3d-picture")).size(), 1)
+      << requests.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QFileInfo::exists(TPalvofn::GetLocalizedImageFile(QStringLiteral("Chat/PicMsgThumb.gif"))));
 }
 
 // A received shake with AcceptDither on and off: no sound either way, in
