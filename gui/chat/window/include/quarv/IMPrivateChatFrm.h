@@ -459,7 +459,6 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void StartShake();
   void ShakeStep();
   void ApplyFontChange(bool focusEditor);
-  void EditCommand(int message);
   void SavePictureAs();
   void OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg);
   void OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg);
