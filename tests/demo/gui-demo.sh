@@ -42,7 +42,8 @@
 #                   (show-conferences.py);
 #   video-settings  the audio and video settings opened on their video page
 #                   from the main menu with the keyboard
-#                   (open-video-settings.py), alice's camera listed;
+#                   (open-video-settings.py), alice's camera listed and
+#                   live in the preview;
 #   sms-sent        alice opens the SMS window from her main window's SMS
 #                   button with the keyboard, adds carol's mobile number and
 #                   a number nobody has, types a text and sends it
@@ -416,7 +417,7 @@ if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-
   echo "the audio and video settings did not open on their video page" >&2
   exit 1
 fi
-echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed and live)"
 
 stage sms-sent
 # Carol's mobile number (the demo directory's) and one nobody has.

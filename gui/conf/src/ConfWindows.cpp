@@ -1,10 +1,14 @@
 #include "quarv/ConfWindows.h"
 
+#include <memory>
+
 #include "quarv/ConfInviteReminderFrm.h"
 #include "quarv/ConfMainFrm.h"
 #include "quarv/ConfNotifyReminderFrm.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/MediaViewFactory.h"
+#include "quarv/VideoView.h"
 
 namespace quarv {
 
@@ -23,6 +27,17 @@ void RegisterConfWindows(TGuiServices& services) {
   };
   openers.ShowConfNotify = [](TUser* sender, const QString& subject, const QString& startTime) {
     TConfNotifyReminderForm::ShowNotify(sender, subject, startTime);
+  };
+  // The media settings and the camera photo show the module's picture.
+  TMediaViewFactory* views = services.Get<TMediaViewFactory>();
+  if (views == nullptr) {
+    auto made = std::make_shared<TMediaViewFactory>();
+    views = made.get();
+    services.Provide<TMediaViewFactory>(std::move(made));
+  }
+  views->CreateVideoView = [](QWidget* parent, int videoType, int64_t groupId,
+                              TGroupType groupType) -> TVideoViewIntf* {
+    return new TVideoView(parent, groupType, groupId, videoType);
   };
 }
 
