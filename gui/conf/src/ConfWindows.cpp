@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "quarv/CamCtrlFram.h"
 #include "quarv/ConfInviteReminderFrm.h"
 #include "quarv/ConfMainFrm.h"
 #include "quarv/ConfNotifyReminderFrm.h"
@@ -39,6 +40,7 @@ void RegisterConfWindows(TGuiServices& services) {
                               TGroupType groupType) -> TVideoViewIntf* {
     return new TVideoView(parent, groupType, groupId, videoType);
   };
+  views->CreateCamCtrlStrip = [](QWidget* parent) -> TCamCtrlStripIntf* { return new TCamCtrlFrame(parent); };
 }
 
 }  // namespace quarv

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "quarv/CamCtrlStripIntf.h"
+#include "quarv/CamCtrlFram.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
 #include "quarv/ConfObject.h"
@@ -20,7 +20,6 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
-#include "quarv/MediaViewFactory.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
@@ -104,11 +103,8 @@ TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(own
   m_view->installEventFilter(this);
   viewLayout->addWidget(m_view);
   // The strip sits at the bottom of the client area while it shows.
-  m_camCtrl = TMediaViewFactory::NewCamCtrlStrip(pnlVideoClient);
-  if (m_camCtrl != nullptr) {
-    m_camCtrl->hide();
-    clientLayout->addWidget(m_camCtrl);
-  }
+  m_camCtrl = new TCamCtrlFrame(pnlVideoClient);
+  clientLayout->addWidget(m_camCtrl);
 
   pnlVideoSuspendPopu = new TMvsPanel(pnlVideoClient);
   pnlVideoSuspendPopu->setObjectName(QStringLiteral("pnlVideoSuspendPopu"));
@@ -352,15 +348,13 @@ void TConfVideoFrame::AssignDevice(const TFadexVideoDevice& device, int64_t user
   m_userId = userId;
   m_deviceId = device.id;
   m_view->OpenVideo(device.id, device.videotype, userId);
-  if (m_camCtrl != nullptr) {
-    if (device.videotype == TVideoView::kMixedVideo) {
-      m_camCtrl->hide();
-    } else {
-      m_camCtrl->SetDeviceID(device.id);
-      m_camCtrl->SetUserID(userId);
-      m_camCtrl->SetCamType(device.camtype);
-      m_camCtrl->SetRemotePtz(device.remoteptz != 0);
-    }
+  if (device.videotype == TVideoView::kMixedVideo) {
+    m_camCtrl->hide();
+  } else if (m_camCtrl->DeviceID() != device.id) {
+    m_camCtrl->SetDeviceID(device.id);
+    m_camCtrl->SetUserID(userId);
+    m_camCtrl->SetCamType(device.camtype);
+    m_camCtrl->SetRemotePtz(device.remoteptz != 0);
   }
   if (device.videotype == TVideoView::kMixedVideo) {
     auto& mixed = const_cast<TFadexVideoDevice&>(device);
@@ -483,10 +477,8 @@ void TConfVideoFrame::UpdateActions() {
     acCamCtrlSettings->setVisible(settings && own);
     acStableShow->setVisible(QGuiApplication::screens().size() == 1 && !VoiceActivation());
     acStableShow->setChecked(m_view->RenderType() == 1);
-    const bool strip = m_camCtrl != nullptr && m_camCtrl->isVisibleTo(pnlVideoClient);
-    acEnableCamRemotePtz->setVisible(strip && own);
-    const TFadexVideoDevice* device = own ? DeviceOf(WindowCtx().Me(), m_deviceId) : nullptr;
-    acEnableCamRemotePtz->setChecked(device != nullptr && device->remoteptz != 0);
+    acEnableCamRemotePtz->setVisible(m_camCtrl->isVisibleTo(pnlVideoClient) && own);
+    acEnableCamRemotePtz->setChecked(m_camCtrl->RemotePtz());
     const TVideoFilterSet filters = m_view->Filters();
     const QList<QAction*> actions = FilterActions();
     for (int number = 0; number < actions.size(); ++number)
@@ -563,7 +555,7 @@ void TConfVideoFrame::acCamCtrlSettingsExecute() {
   if (openers->ExecuteCamCtrlSetType(window(), caption, port, camType, m_deviceId)) {
     device->camtype = camType;
     device->comm = port;
-    if (m_camCtrl != nullptr) m_camCtrl->SetCamType(camType);
+    m_camCtrl->SetCamType(camType);
   }
   if (m_fullScreen) m_view->setFocus();
 }
@@ -571,9 +563,9 @@ void TConfVideoFrame::acCamCtrlSettingsExecute() {
 void TConfVideoFrame::acEnableCamRemotePtzExecute() {
   TFadexVideoDevice* device = IsOwn() ? DeviceOf(WindowCtx().Me(), m_deviceId) : nullptr;
   if (device == nullptr) return;
-  const bool allowed = device->remoteptz == 0;
+  const bool allowed = !m_camCtrl->RemotePtz();
   WindowCtx().CmdSenders().Video().CamCtrlSetRemotePtz(m_deviceId, allowed ? 1 : 0);
-  if (m_camCtrl != nullptr) m_camCtrl->SetRemotePtz(allowed);
+  m_camCtrl->SetRemotePtz(allowed);
   device->remoteptz = allowed ? 1 : 0;
   UpdateActions();
 }

@@ -30,7 +30,7 @@
 
 namespace quarv {
 
-class TCamCtrlStripIntf;
+class TCamCtrlFrame;
 class TFadexVideoDevice;
 class TGuiTimer;
 class TVideoView;
@@ -108,7 +108,7 @@ class TConfVideoFrame : public TBaseFrame {
   void UpdateLayout();
 
   TVideoView* VideoView() const { return m_view; }
-  TCamCtrlStripIntf* CamCtrlFrame() const { return m_camCtrl; }
+  TCamCtrlFrame* CamCtrlFrame() const { return m_camCtrl; }
 
   // The published texts.
   QUARV_PUBLISHED_TEXT(ResSwitchHugeVideoHint, QStringLiteral("切换主视频"));
@@ -190,7 +190,7 @@ class TConfVideoFrame : public TBaseFrame {
   void acVideoSuspendPopuExecute();
 
   TVideoView* m_view = nullptr;
-  TCamCtrlStripIntf* m_camCtrl = nullptr;
+  TCamCtrlFrame* m_camCtrl = nullptr;
   TGuiTimer* m_titleTimer = nullptr;
   TGuiTimer* m_resumeTimer = nullptr;
   QString m_deviceId;
