@@ -8,10 +8,12 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "quarv/CamCtrlFram.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfFloatVideoFrm.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
@@ -174,6 +176,12 @@ TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(own
 
 TConfVideoFrame::~TConfVideoFrame() {
   TConfVideoFrameList::Instance().Remove(this);
+  // A floating window without its cell goes too.
+  if (TConfFloatVideoForm* window = FloatingWindow()) {
+    window->ForgetCell();
+    window->hide();
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+  }
   // The client area goes back into the cell, to go with it.
   if (m_fullScreen) {
     TQuarvVclfn::LeaveFullScreen(pnlVideoClient, m_fullScreenSave);
@@ -604,6 +612,7 @@ void TConfVideoFrame::EnterFullScreen() {
   m_fullScreen = true;
   pnlTitle->hide();
   UpdateLayout();
+  if (TConfFloatVideoForm* window = FloatingWindow()) window->hide();
   m_view->setFocus();
   UpdateActions();
 }
@@ -614,8 +623,14 @@ void TConfVideoFrame::LeaveFullScreen() {
   TQuarvVclfn::LeaveFullScreen(pnlVideoClient, m_fullScreenSave);
   WindowCtx().Conf().FullScreenControls.removeAll(pnlVideoClient);
   m_fullScreen = false;
+  m_reanchorAfterFullScreen = true;
   m_view->UpdateVideoWindow();
   UpdateLayout();
+  if (TConfFloatVideoForm* window = FloatingWindow()) {
+    m_view->hide();
+    window->show();
+    m_view->show();
+  }
   TUIConfLeaveFullScreenMsg left;
   WindowCtx().Bus().Send(left);
 }
@@ -624,8 +639,61 @@ void TConfVideoFrame::LeaveFullScreen() {
 
 void TConfVideoFrame::CloseFrame(TConfVideoFrame* frame) {
   if (frame == nullptr) return;
+  TConfFloatVideoForm* window = frame->FloatingWindow();
+  if (window != nullptr) window->hide();
   frame->hide();
   frame->deleteLater();
+  if (window != nullptr) {
+    window->ForgetCell();
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+TConfFloatVideoForm* TConfVideoFrame::FloatingWindow() const {
+  return m_floating ? qobject_cast<TConfFloatVideoForm*>(window()) : nullptr;
+}
+
+void TConfVideoFrame::MakeFloating(const QRect& rect) {
+  if (m_floating || !IsInVideoList()) return;
+  TConfFloatVideoForm::ShowFor(rect, this);
+  pnlFrameClient->layout()->setContentsMargins(0, 0, 0, 0);
+  m_floating = true;
+  TUIConfVideoFrameListUnlockedMsg unlocked;
+  WindowCtx().Bus().Send(unlocked);
+}
+
+void TConfVideoFrame::FloatAtRates(double xRate, double yRate, double widthRate, double heightRate) {
+  if (m_floating || !IsInVideoList()) return;
+  TConfFloatVideoForm* window = TConfFloatVideoForm::ShowFor(QRect(), this);
+  pnlFrameClient->layout()->setContentsMargins(0, 0, 0, 0);
+  m_floating = true;
+  const QRect monitor = TQuarvVclfn::MonitorOf(window)->geometry();
+  // Halves go to the even neighbour.
+  const auto round = [](double value) { return static_cast<int>(std::nearbyint(value)); };
+  window->setGeometry(round(monitor.left() + xRate * monitor.width() / 100),
+                      round(monitor.top() + yRate * monitor.height() / 100),
+                      round(widthRate * monitor.width() / 100), round(heightRate * monitor.height() / 100));
+}
+
+void TConfVideoFrame::Dock(QWidget* parent) {
+  if (!m_floating) return;
+  TConfFloatVideoForm* window = FloatingWindow();
+  setParent(parent);
+  if (parent != nullptr && parent->layout() != nullptr) parent->layout()->addWidget(this);
+  show();
+  pnlFrameClient->layout()->setContentsMargins(kDockedBorder, kDockedBorder, kDockedBorder, kDockedBorder);
+  m_floating = false;
+  if (window != nullptr) {
+    window->ForgetCell();
+    QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void TConfVideoFrame::DockToVideoList() {
+  TUIConfVideoWndDragListFrameCmd dock;
+  dock.UserID = m_userId;
+  dock.DeviceID = m_deviceId;
+  WindowCtx().Bus().Send(dock);
 }
 
 void TConfVideoFrame::SetPolling(bool value) {
@@ -720,7 +788,14 @@ void TConfVideoFrame::VideoDblClick() {
 
 void TConfVideoFrame::VideoMouseDown(QMouseEvent* event) {
   if (m_dblClickBusy || event->button() != Qt::LeftButton) return;
-  if (m_floating && !m_fullScreen) return;
+  if (m_floating && !m_fullScreen) {
+    // The press moves the floating window.
+    m_windowDragging = true;
+    m_windowOrigin = window()->pos();
+    m_windowAnchor = m_reanchorAfterFullScreen ? QCursor::pos() : event->globalPosition().toPoint();
+    m_reanchorAfterFullScreen = false;
+    return;
+  }
   TConfObject& conf = WindowCtx().Conf();
   if (conf.VideoTileMode == 1 || !IsInVideoList()) return;
   if (ManualSync() && !IAmChair()) return;
@@ -730,13 +805,40 @@ void TConfVideoFrame::VideoMouseDown(QMouseEvent* event) {
   if (m_view->Snapshot(picture)) drag.DragVideoPicture(m_view, this, QPixmap::fromImage(picture));
 }
 
-void TConfVideoFrame::VideoMouseMove(QMouseEvent*) {
-  if (m_dblClickBusy || m_hovered) return;
+namespace {
+
+// Whether the screen point lies over the conference window's video list.
+bool OverVideoList(const QPoint& screenPos) {
+  TUIConfQueryVideoListFrameByMousePosCmd query;
+  query.X = screenPos.x();
+  query.Y = screenPos.y();
+  WindowCtx().Bus().Send(query);
+  return query.Return == 1;
+}
+
+}  // namespace
+
+void TConfVideoFrame::VideoMouseMove(QMouseEvent* event) {
+  if (m_dblClickBusy) return;
+  if (m_windowDragging) {
+    const QPoint cursor = event->globalPosition().toPoint();
+    QScreen* monitor = QGuiApplication::screenAt(cursor);
+    if (monitor != nullptr && monitor->availableGeometry().contains(cursor) && (IAmChair() || SyncModeNone()))
+      window()->move(m_windowOrigin + (cursor - m_windowAnchor));
+    m_view->setCursor(OverVideoList(cursor) ? Qt::DragMoveCursor : Qt::ArrowCursor);
+    return;
+  }
+  if (m_hovered) return;
   m_hovered = true;
   if (!pnlTitle->isVisible()) m_titleTimer->Start();
 }
 
-void TConfVideoFrame::VideoMouseUp(QMouseEvent*) {}
+void TConfVideoFrame::VideoMouseUp(QMouseEvent* event) {
+  if (m_dblClickBusy || event->button() != Qt::LeftButton || !m_windowDragging) return;
+  m_windowDragging = false;
+  m_view->setCursor(Qt::ArrowCursor);
+  if (OverVideoList(event->globalPosition().toPoint())) DockToVideoList();
+}
 
 void TConfVideoFrame::FloatButtonMouse(QMouseEvent* event) {
   if (!m_fullScreen) return;

@@ -31,6 +31,7 @@
 namespace quarv {
 
 class TCamCtrlFrame;
+class TConfFloatVideoForm;
 class TFadexVideoDevice;
 class TGuiTimer;
 class TVideoView;
@@ -74,6 +75,17 @@ class TConfVideoFrame : public TBaseFrame {
 
   void EnterFullScreen();
   void LeaveFullScreen();
+  // Takes the cell out of the video list into a floating window at the
+  // screen rectangle; nothing when it floats already or is elsewhere.
+  void MakeFloating(const QRect& rect);
+  // The same at percentages of the window's monitor (a synchronised place).
+  void FloatAtRates(double xRate, double yRate, double widthRate, double heightRate);
+  // Back from the floating window into parent; nothing when not floating.
+  void Dock(QWidget* parent);
+  // Asks the video list to take the cell back.
+  void DockToVideoList();
+  // The floating window that holds the cell; null while docked.
+  TConfFloatVideoForm* FloatingWindow() const;
   // Hides and frees the cell (later, from the event loop: the close button
   // runs inside the cell).
   static void CloseFrame(TConfVideoFrame* frame);
@@ -203,6 +215,11 @@ class TConfVideoFrame : public TBaseFrame {
   bool m_syncToMobile = false;
   bool m_dblClickBusy = false;
   bool m_hovered = false;
+  // The floating window's move by the video.
+  bool m_windowDragging = false;
+  bool m_reanchorAfterFullScreen = false;
+  QPoint m_windowOrigin;
+  QPoint m_windowAnchor;
   // The floating button's drag.
   bool m_dragging = false;
   bool m_dragMoved = false;
