@@ -275,6 +275,10 @@ TEST_F(ConfFloatVideoTest, DockingPutsTheCellBackAndTheWindowGoes) {
 TEST_F(ConfFloatVideoTest, EveryTextIsTranslatedAndThePickerAndTheWindowAreDrawn) {
   Picker();
   EXPECT_EQ(palvotest::MissingLanguageKeys(m_picker.get()), QStringList());
+  TConfVideoFrame* cell = FloatingCell();
+  EXPECT_EQ(palvotest::MissingLanguageKeys(cell->FloatingWindow()), QStringList());
+  delete cell;
+  QCoreApplication::sendPostedEvents(nullptr, 0);
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
     ResetStringTables();
