@@ -147,6 +147,10 @@ TEST_F(VideoViewTest, AWindowReportWithoutAWindowDrawsTheErrorBandUnlessSwitched
   m_view->SetShowErrorMsg(false);
   EXPECT_NE(Grab().pixelColor(0, 399), band);
   m_view->SetShowErrorMsg(true);
+  // A report naming a surface that does not exist counts as no window.
+  ReportWindow(m_view->ViewID(), 987654321);
+  EXPECT_FALSE(m_view->HasVideoWindow());
+  EXPECT_EQ(Grab().pixelColor(0, 399), band);
   m_view->show();
   EXPECT_TRUE(palvotest::SaveWindowScreenshot(m_view.get(), QStringLiteral("videoview-errorband")));
 }
