@@ -1,3 +1,4 @@
+#include "quarv/ChatReminderWindows.h"
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
@@ -29,6 +30,7 @@ void RegisterChatWindows(TGuiServices& services) {
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
   };
+  services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
 }
 
 }  // namespace quarv
