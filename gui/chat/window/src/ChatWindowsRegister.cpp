@@ -2,6 +2,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
 
 namespace quarv {
@@ -29,6 +30,10 @@ void RegisterChatWindows(TGuiServices& services) {
   };
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
+  };
+  openers.OpenForwardFile = [](QWidget* owner, const QString& fileName) {
+    // The dialog is modal for its owner; the link that opens it always has one.
+    if (owner != nullptr) TIMForwardFileForm::Execute(owner, fileName);
   };
   services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
 }
