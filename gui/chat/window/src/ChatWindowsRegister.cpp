@@ -4,6 +4,8 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
+#include "quarv/IMSendGroupFileFrm.h"
+#include "quarv/PalvoFormfn.h"
 
 namespace quarv {
 
@@ -35,6 +37,13 @@ void RegisterChatWindows(TGuiServices& services) {
     // The dialog is modal for its owner; the link that opens it always has one.
     if (owner != nullptr) TIMForwardFileForm::Execute(owner, fileName);
   };
+  openers.ShowSendGroupFile = [](TGroupType groupType, const QString& groupName, int64_t groupId,
+                                 const QStringList& fileNames, const QList<TUser*>& users) {
+    TIMSendGroupFileForm* form = SendGroupFileForm();
+    form->AddFiles(groupType, groupName, fileNames, users, groupId);
+    TPalvoFormfn::ShowAndActivate(form);
+  };
+  openers.ShowGroupSendFileMgr = [] { TPalvoFormfn::ShowAndActivate(SendGroupFileForm()); };
   services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
 }
 
