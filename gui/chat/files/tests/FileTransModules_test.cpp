@@ -4,7 +4,9 @@
 // subscribed, bob a palvo-driver. A panel in the test host receives bob's
 // online offer and accepts it: the file arrives whole in the folder and
 // bob's client reports the begin and the end; the same name again lands as
-// "name(1).ext"; a refusal reaches bob.
+// "name(1).ext"; a refusal reaches bob. An offline file (line type 2),
+// uploaded by bob's client to the stand-in's file store, is downloaded
+// from nginx serving that store.
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "ChatPanelHost.h"
 #include "GuiCoreTest.h"
 #include "ImClientsFixture.h"
+#include "Nginx.h"
 #include "QtTestLoop.h"
 #include "quarv/ChatReminderWindows.h"
 #include "quarv/ConfigClasses.h"
@@ -144,6 +147,35 @@ TEST_F(FileTransModules, BobsOffersArriveInTheFolderNumberedAndARefusalReachesHi
   EXPECT_TRUE(m_bob->WaitPrefix("cb FileTrans.OnFileTransImFileRefused 21103 \"gm-3\""))
       << m_bob->Transcript();
   EXPECT_EQ(QDir(m_save.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(FileTransModules, AnOfflineFileIsDownloadedThroughNginx) {
+  ASSERT_TRUE(standin::NginxProcess::Available());
+  QTemporaryDir store;
+  ASSERT_TRUE(store.isValid());
+  standin::NginxProcess nginx({store.path().toStdString(), "", ""});
+  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
+  const std::string base = nginx.Url("");
+  ASSERT_TRUE(server
+                  .Command({{"cmd", "set"},
+                            {"role", "file"},
+                            {"store_dir", store.path().toStdString()},
+                            {"url_base", base.substr(0, base.size() - (base.back() == '/' ? 1 : 0))}})["ok"]
+                  .Bool());
+  std::string content;
+  for (int i = 0; i < 500; ++i) content += "report line " + std::to_string(i) + "\n";
+  m_bob->Command("FileTransInviteImFile " + std::to_string(e2e::kAlice) + " \"<file id='gm-off' name='" +
+                 BobsFile("report.txt", content) + "'/>\" 2");
+  TIMFile* row = WaitRow(QStringLiteral("gm-off"));
+  ASSERT_NE(row, nullptr) << m_bob->Transcript();
+  EXPECT_EQ(row->LineType, TIMFile::kOfflineLineType);
+  EXPECT_TRUE(row->DownloadURL.startsWith(QString::fromStdString(base))) << row->DownloadURL.toStdString();
+  m_host->FilePanel()->ListBox()->ClickLink(row, TFileTransBtnType::ftbtAccept);
+  ASSERT_TRUE(ProcessUntil([&] {
+    return m_host->events.contains(QStringLiteral("ended gm-off %1").arg(content.size()));
+  })) << m_host->events.join(QLatin1Char(',')).toStdString()
+      << nginx.ErrorLog();
+  EXPECT_EQ(Read(m_save.filePath(QStringLiteral("report.txt"))), QByteArray::fromStdString(content));
 }
 
 }  // namespace
