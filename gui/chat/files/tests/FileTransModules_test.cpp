@@ -6,7 +6,9 @@
 // bob's client reports the begin and the end; the same name again lands as
 // "name(1).ext"; a refusal reaches bob. An offline file (line type 2),
 // uploaded by bob's client to the stand-in's file store, is downloaded
-// from nginx serving that store.
+// from nginx serving that store. The group file window sends a file to
+// bob as an offline file; his receipt (a chat message with the
+// receive-result item, sent by his client) marks the record received.
 
 #include <QDir>
 #include <QFile>
@@ -19,16 +21,21 @@
 #include "ImClientsFixture.h"
 #include "Nginx.h"
 #include "QtTestLoop.h"
+#include "quarv/ChatData.h"
+#include "quarv/ChatItemList.h"
+#include "quarv/ChatItems.h"
 #include "quarv/ChatReminderWindows.h"
 #include "quarv/ConfigClasses.h"
 #include "quarv/GroupMsgs.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMSendGroupFileFrm.h"
 #include "quarv/ImApi.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
+#include "quarv/UserDBClasses.h"
 
 namespace quarv::chattest {
 namespace {
@@ -37,6 +44,9 @@ using palvotest::ProcessUntil;
 
 class FileTransModules : public e2e::ImClients {
  protected:
+  // The chat service carries bob's receipt.
+  FileTransModules() : e2e::ImClients(e2e::ImRolesWith({"chat"})) {}
+
   void SetUp() override {
     e2e::ImClients::SetUp();
     palvotest::EnsureQtApp();
@@ -68,6 +78,7 @@ class FileTransModules : public e2e::ImClients {
   }
 
   void TearDown() override {
+    FreeSendGroupFileForm();
     m_host.reset();
     MsgReminderMgr().Clear();
     if (m_bob) m_bob->Quit();
@@ -94,6 +105,36 @@ class FileTransModules : public e2e::ImClients {
       return row != nullptr;
     });
     return row;
+  }
+
+  // The file store served by nginx; false when it did not come up.
+  bool ServeStore(QTemporaryDir& store, std::unique_ptr<standin::NginxProcess>& nginx) {
+    if (!standin::NginxProcess::Available() || !store.isValid()) return false;
+    nginx = std::make_unique<standin::NginxProcess>(
+        standin::NginxProcess::Options{store.path().toStdString(), "", ""});
+    if (!nginx->Ready()) return false;
+    std::string base = nginx->Url("");
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    return server
+        .Command({{"cmd", "set"},
+                  {"role", "file"},
+                  {"store_dir", store.path().toStdString()},
+                  {"url_base", base}})["ok"]
+        .Bool();
+  }
+
+  // A driver argument: quoted, with its quotes and backslashes escaped.
+  static std::string Quoted(const QByteArray& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      if (c == '\n') {
+        out += "\\n";
+        continue;
+      }
+      out += c;
+    }
+    return out + "\"";
   }
 
   static QByteArray Read(const QString& path) {
@@ -150,18 +191,10 @@ TEST_F(FileTransModules, BobsOffersArriveInTheFolderNumberedAndARefusalReachesHi
 }
 
 TEST_F(FileTransModules, AnOfflineFileIsDownloadedThroughNginx) {
-  ASSERT_TRUE(standin::NginxProcess::Available());
   QTemporaryDir store;
-  ASSERT_TRUE(store.isValid());
-  standin::NginxProcess nginx({store.path().toStdString(), "", ""});
-  ASSERT_TRUE(nginx.Ready()) << nginx.ErrorLog();
-  const std::string base = nginx.Url("");
-  ASSERT_TRUE(server
-                  .Command({{"cmd", "set"},
-                            {"role", "file"},
-                            {"store_dir", store.path().toStdString()},
-                            {"url_base", base.substr(0, base.size() - (base.back() == '/' ? 1 : 0))}})["ok"]
-                  .Bool());
+  std::unique_ptr<standin::NginxProcess> nginx;
+  ASSERT_TRUE(ServeStore(store, nginx)) << (nginx ? nginx->ErrorLog() : std::string());
+  const std::string base = nginx->Url("");
   std::string content;
   for (int i = 0; i < 500; ++i) content += "report line " + std::to_string(i) + "\n";
   m_bob->Command("FileTransInviteImFile " + std::to_string(e2e::kAlice) + " \"<file id='gm-off' name='" +
@@ -174,8 +207,39 @@ TEST_F(FileTransModules, AnOfflineFileIsDownloadedThroughNginx) {
   ASSERT_TRUE(ProcessUntil([&] {
     return m_host->events.contains(QStringLiteral("ended gm-off %1").arg(content.size()));
   })) << m_host->events.join(QLatin1Char(',')).toStdString()
-      << nginx.ErrorLog();
+      << nginx->ErrorLog();
   EXPECT_EQ(Read(m_save.filePath(QStringLiteral("report.txt"))), QByteArray::fromStdString(content));
+}
+
+TEST_F(FileTransModules, TheGroupWindowSendsOfflineAndBobsReceiptMarksTheRecord) {
+  QTemporaryDir store;
+  std::unique_ptr<standin::NginxProcess> nginx;
+  ASSERT_TRUE(ServeStore(store, nginx)) << (nginx ? nginx->ErrorLog() : std::string());
+  const QString path = QString::fromStdString(BobsFile("minutes.txt", "minutes of the meeting\n"));
+  TIMSendGroupFileForm* form = SendGroupFileForm();
+  form->AddFiles(gtPubGroup, QStringLiteral("R&D"), {path}, {m_bobUser}, 110);
+  ASSERT_EQ(form->RowCount(), 1);
+  TGroupFileTransRecord* record = form->RecordAt(0);
+  const QString fileId = record->FileID;
+  // The window's timer starts it within a second; the upload then ends.
+  ASSERT_TRUE(ProcessUntil([&] { return record->TransState == gftsSent; })) << record->TransState;
+  EXPECT_EQ(form->StateText(*record), form->ResSendSuccess.Text());
+  const std::string invite = "cb FileTrans.OnFileTransImFileInvite 21101 " + std::to_string(e2e::kAlice) +
+                             " \"" + fileId.toStdString() + "\" \"minutes.txt\"";
+  ASSERT_TRUE(m_bob->WaitPrefix(invite)) << m_bob->Transcript();
+
+  // bob's client answers with the receive-result item.
+  TChatData receipt;
+  receipt.MessageID = QStringLiteral("receipt-1");
+  auto item = New<TFileRecvResultChatItem>();
+  item->FileID = fileId;
+  item->RecvResult = 0;
+  receipt.ItemList()->Add(std::move(item));
+  m_bob->Command("ChatSendTextMessage 0 0 " + std::to_string(e2e::kAlice) + " receipt-1 " +
+                 Quoted(receipt.SaveToXmlUtf8(true)));
+  ASSERT_TRUE(ProcessUntil([&] { return record->TransState == gftsRemoteReceived; }))
+      << record->TransState << m_bob->Transcript();
+  EXPECT_EQ(form->StateText(*record), QStringLiteral("对方已接收"));
 }
 
 }  // namespace
