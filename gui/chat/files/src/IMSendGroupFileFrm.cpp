@@ -283,7 +283,8 @@ QColor TIMSendGroupFileForm::StateColor(int64_t transState) {
     case gftsSending:
     case gftsPaused:
     case gftsSent:
-      return QColor(Qt::black);
+      // The skin's text colour.
+      return QColor();
     case gftsRemoteReceived:
       return QColor::fromRgb(kReceivedColor);
     default:
@@ -329,8 +330,10 @@ QVariant TIMSendGroupFileForm::CellData(int row, int column, int role) const {
       return QPixmap::fromImage(IconsForm().sil32.GetImage(IconIndexOf(*record)));
     case Qt::ToolTipRole:
       return column == gfcFileName ? record->FileName : QVariant();
-    case Qt::ForegroundRole:
-      return StateColor(record->TransState);
+    case Qt::ForegroundRole: {
+      const QColor colour = StateColor(record->TransState);
+      return colour.isValid() ? QVariant(colour) : QVariant();
+    }
     case Qt::FontRole: {
       QFont font = QApplication::font("QMenu");
       font.setBold(IsBoldState(record->TransState));

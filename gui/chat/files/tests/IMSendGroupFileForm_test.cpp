@@ -273,10 +273,10 @@ TEST_F(IMSendGroupFileFormTest, StateTextsColoursAndWeights) {
   };
   TIMSendGroupFileForm* form = Form();
   const QColor red(Qt::red);
-  const QColor black(Qt::black);
-  const Case cases[] = {{-3, QStringLiteral("等待发送"), black, false},
-                        {-1, QStringLiteral("已暂停"), black, true},
-                        {0, QStringLiteral("等待对方接收"), black, false},
+  const QColor skins;  // the skin's text colour
+  const Case cases[] = {{-3, QStringLiteral("等待发送"), skins, false},
+                        {-1, QStringLiteral("已暂停"), skins, true},
+                        {0, QStringLiteral("等待对方接收"), skins, false},
                         {-4, QStringLiteral("已取消"), red, false},
                         {-5, QStringLiteral("对方已接收"), QColor(1, 146, 215), false},
                         {-6, QStringLiteral("对方拒绝接收"), red, false},

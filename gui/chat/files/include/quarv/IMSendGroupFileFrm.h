@@ -84,7 +84,7 @@ class TIMSendGroupFileForm : public TBaseForm {
   // The bytes a sending record has sent (from the progress messages).
   int64_t BytesOf(const TGroupFileTransRecord& record) const;
   QString StateText(const TGroupFileTransRecord& record) const;
-  // The row's text colour by state.
+  // The row's text colour by state; invalid for the skin's own.
   static QColor StateColor(int64_t transState);
   static bool IsBoldState(int64_t transState);
   // Re-reads the records (after a login loaded another list).
