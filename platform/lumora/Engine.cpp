@@ -466,11 +466,33 @@ int Engine::HideCaption(int channel) {
 int Engine::HideBanner(int channel) {
   return WithLocal("HideBanner", channel, [&](LocalChannel& c) { return c.HideTitle(false); });
 }
-int Engine::ConfigureCapture(int, const ScreenCaptureParams*) { return NotSupported("ConfigureCapture"); }
-int Engine::EndCapture(int) { return NotSupported("EndCapture"); }
-int Engine::BeginCapture(int) { return NotSupported("BeginCapture"); }
-int Engine::HaltCapture(int) { return NotSupported("HaltCapture"); }
-int Engine::SetCaptureProcess(int, int) { return NotSupported("SetCaptureProcess"); }
+int Engine::ConfigureCapture(int channel, const ScreenCaptureParams* params) {
+  return WithLocal("ConfigureCapture", channel, [&](LocalChannel& c) {
+    if (!params) return static_cast<int>(kLumoErrorBadArgument);
+    return c.ConstructScreenCapture(*params);
+  });
+}
+
+int Engine::EndCapture(int channel) {
+  return WithLocal("EndCapture", channel,
+                   [&](LocalChannel& c) { return c.DestructCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::BeginCapture(int channel) {
+  return WithLocal("BeginCapture", channel,
+                   [&](LocalChannel& c) { return c.StartCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::HaltCapture(int channel) {
+  return WithLocal("HaltCapture", channel,
+                   [&](LocalChannel& c) { return c.StopCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::SetCaptureProcess(int channel, int processId) {
+  return WithLocal("SetCaptureProcess", channel,
+                   [&](LocalChannel& c) { return c.SetScreenProcess(processId); });
+}
+
 int Engine::InitRecorder(Lumo_RecorderObserver*) { return NotSupported("InitRecorder"); }
 int Engine::UninitRecorder(int) { return NotSupported("UninitRecorder"); }
 int Engine::SetRecordingDirectory(const char16_t*) { return NotSupported("SetRecordingDirectory"); }

@@ -123,12 +123,13 @@ class Engine final : public QuarvLumora,
   int ShowBanner(int channel, const TitleBannerInfo* info) override;
   int HideCaption(int channel) override;
   int HideBanner(int channel) override;
-  // LumoScrnVideo, LumoRecorder, LumoHttpPush: not offered yet.
+  // LumoScrnVideo: a local channel's capture of the X screen.
   int ConfigureCapture(int channel, const ScreenCaptureParams* params) override;
   int EndCapture(int channel) override;
   int BeginCapture(int channel) override;
   int HaltCapture(int channel) override;
   int SetCaptureProcess(int channel, int processId) override;
+  // LumoRecorder, LumoHttpPush: not offered yet.
   int InitRecorder(Lumo_RecorderObserver* observer) override;
   int UninitRecorder(int reserved) override;
   int SetRecordingDirectory(const char16_t* folder) override;

@@ -119,7 +119,7 @@ TEST(LumoraEngineCalls, BadCallsAnswerMinusOneWithTheReason) {
       {"a file's start without a file", [&] { return file->StartFileCapturing(channel); },
        kLumoErrorBadState},
       {"a recording", [&] { return recorder->StartRecording(nullptr, 0, 0); }, kLumoErrorNotSupported},
-      {"a screen capture", [&] { return screen->BeginCapture(channel); }, kLumoErrorNotSupported},
+      {"a screen capture not configured", [&] { return screen->BeginCapture(channel); }, kLumoErrorBadState},
       {"a title banner hidden that was never shown", [&] { return banner->HideBanner(channel); },
        kLumoErrorNone},
       {"a caption without its record", [&] { return banner->ShowCaption(channel, nullptr); },

@@ -19,6 +19,8 @@
 // (Lumo_ReceiveMediaSampleEx) and shows them in its remote playout.
 // Windows are render surfaces: a LumoWindow is a vidsurface::SurfaceId.
 //
+// The screen: LumoScrnVideo captures the X screen into a local channel.
+//
 // Cameras: V4L2 nodes that capture video, named by their card name, and the
 // test-pattern cameras that PALVO_SYNTHETIC_CAMERAS names (comma-separated;
 // none without it), which go through the same capture path on FFmpeg's
@@ -372,9 +374,16 @@ class LUMORA_EXPORT LumoTitleBanner {
   ~LumoTitleBanner() = default;
 };
 
-// The interfaces below are declared for their callers; their operations
-// answer -1 (kLumoErrorNotSupported) for now.
-
+// The X screen as a local channel's capture (an X desktop, XWayland or
+// Xvfb; DISPLAY names it): ConfigureCapture takes the record's rectangle of
+// its display (lumora/Displays.h: 0 the primary monitor, else the first
+// other one), cut to the monitor and to even sides of 16 to 4094, at its
+// frame rate (cut to 1 to 60); BeginCapture starts grabbing it, HaltCapture
+// stops, EndCapture frees it. With a process id (in the record or set
+// later) only the viewable top-level windows of that process (_NET_WM_PID)
+// keep their pixels, the rest is black. Pictures go through the channel's
+// capture path like a camera's; kLumoErrorDeviceFailed without an X display
+// or with a rectangle on no monitor.
 class LUMORA_EXPORT LumoScrnVideo {
  public:
   static LumoScrnVideo* GetInterface(QuarvLumora* engine);
@@ -388,6 +397,9 @@ class LUMORA_EXPORT LumoScrnVideo {
  protected:
   ~LumoScrnVideo() = default;
 };
+
+// The interfaces below are declared for their callers; their operations
+// answer -1 (kLumoErrorNotSupported) for now.
 
 class LUMORA_EXPORT LumoRecorder {
  public:
