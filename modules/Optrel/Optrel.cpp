@@ -301,6 +301,7 @@ void COptrel::ReleaseEngine() {
   m_window = nullptr;
   m_device = nullptr;
   m_base = nullptr;
+  m_screenSource.SetEngine(nullptr);
   if (m_engine) QuarvLumora::Delete(m_engine, false);
 }
 
@@ -341,6 +342,7 @@ void COptrel::SetUpEngine() {
   if (const int answer = m_device->Lumo_SetDevChangeNotify(m_devChange.get()); answer != 0)
     PALVO_LOG_ERROR("Lumo_SetDevChangeNotify returns %d (engine error %d)", answer, m_base->GetEngineError());
   m_fileSource = std::make_unique<optrel::FileSrcMgr>(m_engine, m_core);
+  m_screenSource.SetEngine(m_engine);
   std::unique_lock<std::shared_mutex> gate(m_receiveGate);
   m_receiveOpen = true;
 }
@@ -419,6 +421,9 @@ void COptrel::RunTask(VideoTask& task) {
       return;
     case optrel::kTaskStopDeviceVideo:
       StopDeviceVideo(task.text);
+      return;
+    case optrel::kTaskSetScreenCapLevel:
+      SetScreenCapLevel(task.num1);
       return;
     case optrel::kTaskGetDevSizeFormats:
       CallGetDevSizeFormats(task.text);

@@ -69,6 +69,7 @@
 #include "GlobalController.h"
 #include "HandlerTable.h"
 #include "P2PNetController.h"
+#include "ScreenVideoSource.h"
 #include "TitleBannerParams.h"
 #include "TrafficStats.h"
 #include "VideoPacelo.h"
@@ -278,11 +279,20 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int StopRecord();
   int StartSendRTMP(const char* url);
   int StopSendRTMP();
+
+  // Screen sharing (OptrelScreen.cpp; on the senders' threads): the screen
+  // device's id (139, at most the buffer's size less one characters), its
+  // region on a display (140: 0 the primary, else the first other monitor),
+  // its capture stopped (142), its sharing level (143, task 30) and the
+  // process whose windows it shares (144, while it captures).
   int GetScreenCapDevName(hubrix::Bytes buffer);
   int CreateScreenCapture(std::int32_t processId, std::int32_t display);
   int CloseScreenCapture();
   int SetScreenCaptureLevel(std::int32_t level);
   int SetScreenCapturePID(std::int32_t processId);
+  optrel::ScreenVideoSource& ScreenSource() { return m_screenSource; }
+  // My user id, ":" and "screencapture".
+  std::string ScreenDeviceId();
 
   // Camera controls (OptrelCamCtrl.cpp; pool 0): a PTZ camera model and
   // serial port per own device (10530, answered by 20521), its presets and
@@ -510,6 +520,11 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // its playout, their entries without a capture); the ones that showed it.
   std::vector<optrel::ViewId> DetachFileViews(int channel);
 
+  // Task 30 (OptrelScreen.cpp), on the video thread: the screen device gets
+  // a new capture channel at the level's rates, its views and its sending
+  // move there.
+  void SetScreenCapLevel(int level);
+
   // Capture and sending (OptrelCapture.cpp), on the video thread.
   int StartCapture(const std::string& deviceId);
   void StopCapture(const std::string& deviceId, bool fileSource);
@@ -561,6 +576,7 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   LumoDynamicAdjustment* m_adjustment = nullptr;
   std::vector<std::string> m_filterNames;  // the video thread's
   std::unique_ptr<optrel::FileSrcMgr> m_fileSource;
+  optrel::ScreenVideoSource m_screenSource;
 
   std::mutex m_deviceMutex;  // the device-name lock: guards m_deviceNames
   std::vector<std::string> m_deviceNames;

@@ -1,5 +1,5 @@
 // The requests of the video features still to come (recording and live
-// push, and screen capture): registered with the rest of the table, each logs
+// push): registered with the rest of the table, each logs
 // once that it is not there yet.
 
 #include "Optrel.h"
@@ -12,10 +12,3 @@ int COptrel::StartRecord() { return Pending("COptrel::StartRecord"); }
 int COptrel::StopRecord() { return Pending("COptrel::StopRecord"); }
 int COptrel::StartSendRTMP(const char*) { return Pending("COptrel::StartSendRTMP"); }
 int COptrel::StopSendRTMP() { return Pending("COptrel::StopSendRTMP"); }
-int COptrel::GetScreenCapDevName(hubrix::Bytes) { return Pending("COptrel::GetScreenCapDevName"); }
-int COptrel::CreateScreenCapture(std::int32_t, std::int32_t) {
-  return Pending("COptrel::CreateScreenCapture");
-}
-int COptrel::CloseScreenCapture() { return Pending("COptrel::CloseScreenCapture"); }
-int COptrel::SetScreenCaptureLevel(std::int32_t) { return Pending("COptrel::SetScreenCaptureLevel"); }
-int COptrel::SetScreenCapturePID(std::int32_t) { return Pending("COptrel::SetScreenCapturePID"); }
