@@ -22,6 +22,8 @@ constexpr int kMaxBitRateKbps = 20000;
 // Mediolo's kind of a picture; any other kind is PCM.
 constexpr int kPictureKind = 1;
 constexpr int kSoundKind = 2;
+// A live push without sound for this long gets silence in its place.
+constexpr std::int64_t kQuietMs = 250;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -64,6 +66,7 @@ int ScreenRecording::Start(const ScreenCaptureParams& params, const Options& opt
   m_stop = false;
   m_failed = false;
   m_open = true;
+  m_soundUntilMs = NowMs();
   const int frameRate = std::clamp(params.frameRate, 1, kMaxFrameRate);
   m_thread = std::thread([this, frameRate] { Loop(frameRate); });
   return kLumoErrorNone;
@@ -89,17 +92,36 @@ void ScreenRecording::Loop(int frameRate) {
       return;
     }
     m_screen->ToBottomUp(rows);
-    if (m_output->PushData(kPictureKind, rows.data(), static_cast<int>(rows.size()), NowMs()) != 0) {
+    const std::int64_t now = NowMs();
+    if (m_output->PushData(kPictureKind, rows.data(), static_cast<int>(rows.size()), now) != 0) {
       Fail("the output took no more pictures");
       return;
     }
+    if (m_options.live && m_options.withAudio) {
+      std::lock_guard<std::mutex> lock(m_soundMutex);
+      FillSilence(now);
+    }
+    if (m_failed) return;
   }
+}
+
+void ScreenRecording::FillSilence(std::int64_t nowMs) {
+  const std::int64_t gap = nowMs - m_soundUntilMs;
+  if (gap < kQuietMs) return;
+  const std::size_t samples =
+      static_cast<std::size_t>(gap * audioterm::kSampleRate / 1000) * audioterm::kChannels;
+  const std::vector<std::uint8_t> silence(samples * sizeof(std::int16_t), 0);
+  if (m_output->PushData(kSoundKind, silence.data(), static_cast<int>(silence.size()), m_soundUntilMs) != 0)
+    Fail("the output took no more sound");
+  m_soundUntilMs = nowMs;
 }
 
 int ScreenRecording::PushAudio(const void* samples, int bytes) {
   if (!m_open || !m_options.withAudio || m_failed || !samples || bytes <= 0) return -1;
-  if (m_output->PushData(kSoundKind, static_cast<const unsigned char*>(samples), bytes, NowMs()) == 0)
-    return 0;
+  std::lock_guard<std::mutex> lock(m_soundMutex);
+  const std::int64_t now = NowMs();
+  m_soundUntilMs = now;
+  if (m_output->PushData(kSoundKind, static_cast<const unsigned char*>(samples), bytes, now) == 0) return 0;
   Fail("the output took no more sound");
   return -1;
 }

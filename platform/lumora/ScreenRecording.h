@@ -5,13 +5,16 @@
 // handed to Mediolo's LumoFMS as bottom-up BGRA, the PCM blocks its owner
 // pushes handed over as they come, both timed in milliseconds of the
 // monotonic clock; written to an MP4 file or pushed live as FLV to an rtmp
-// URL. A failure while it runs (the screen gone, the file or the stream
+// URL. A live push with sound fills the gaps where no sound came with
+// silence, so that the stream's muxer never holds the pictures back
+// waiting for sound. A failure while it runs (the screen gone, the file or the stream
 // broken) stops the grabbing and is told to the observer once, with the
 // recording's failure code, on the recording thread; Finish then closes
 // the output. Any thread; the observer is not called once Finish returned.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +60,9 @@ class ScreenRecording {
  private:
   void Loop(int frameRate);
   void Fail(const char* why);
+  // Under m_soundMutex: the sound of time up to nowMs, silence since the
+  // last sound when none came for a while.
+  void FillSilence(std::int64_t nowMs);
 
   std::unique_ptr<ScreenGrabber> m_screen;
   MedioloEngine* m_mediolo = nullptr;
@@ -68,6 +74,8 @@ class ScreenRecording {
   bool m_stop = false;
   std::atomic<bool> m_failed{false};
   std::atomic<bool> m_open{false};
+  std::mutex m_soundMutex;  // guards m_soundUntilMs and the sound's pushes
+  std::int64_t m_soundUntilMs = 0;
 };
 
 }  // namespace lumora
