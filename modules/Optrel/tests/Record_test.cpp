@@ -18,6 +18,7 @@
 
 #include "FakeCore.h"
 #include "LoadedBus.h"
+#include "NginxRtmp.h"
 #include "Optrel.h"
 #include "OptrelTestLog.h"
 #include "TestMedia.h"
@@ -232,7 +233,7 @@ TEST_F(OptrelRecord, EngineStatusCodes) {
 }
 
 TEST_F(OptrelRecord, PushesToNginx) {
-  mt::NginxRtmp nginx;
+  standin::NginxRtmp nginx;
   ASSERT_EQ(nginx.Start(), "");
   optrel->StartSendRTMP(nullptr);
   Flush();
@@ -267,7 +268,7 @@ TEST_F(OptrelRecord, PushesToNginx) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/palvo-push-file.flv"));
 
   // The server goes during a push: the failure path, then a push again.
-  mt::NginxRtmp second;
+  standin::NginxRtmp second;
   ASSERT_EQ(second.Start(), "");
   const std::string gone = second.Url("gone");
   optrel->StartSendRTMP(gone.c_str());

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "LumoraTestSupport.h"
+#include "NginxRtmp.h"
 #include "TestMedia.h"
 #include "Text.h"
 #include "XSession.h"
@@ -126,7 +127,7 @@ TEST_F(ScreenRecording, AFileOfPictureAndSoundInTheFolder) {
 }
 
 TEST_F(ScreenRecording, PushesToNginxAndTheirFailures) {
-  mt::NginxRtmp nginx;
+  standin::NginxRtmp nginx;
   ASSERT_EQ(nginx.Start(), "");
   const ScreenCaptureParams record = Record(384, 8);
   EXPECT_EQ(m_push->StartPush(&record, 0, u"/tmp/palvo-push.flv", 0, 0, 0), -1);
@@ -147,7 +148,7 @@ TEST_F(ScreenRecording, PushesToNginxAndTheirFailures) {
   EXPECT_TRUE(m_observer.Codes().empty());
 
   // The server goes during a push: the observer hears it once.
-  mt::NginxRtmp second;
+  standin::NginxRtmp second;
   ASSERT_EQ(second.Start(), "");
   ASSERT_EQ(m_push->StartPush(&record, 0, lumora::ToUtf16(second.Url("gone")).c_str(), 0, 0, 0), 0);
   second.Kill();
