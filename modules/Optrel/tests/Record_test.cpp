@@ -16,11 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "AudioTestSupport.h"
 #include "FakeCore.h"
 #include "LoadedBus.h"
 #include "NginxRtmp.h"
 #include "Optrel.h"
 #include "OptrelTestLog.h"
+#include "PoolDrain.h"
 #include "TestMedia.h"
 #include "TestSupport.h"
 #include "XSession.h"
@@ -281,6 +283,89 @@ TEST_F(OptrelRecord, PushesToNginx) {
   }));
   EXPECT_EQ(Take(), (std::vector<std::string>{"167", "20518 1|" + gone, "20517 4", "20518 0|",
                                               "20524 " + gone + "|0", "168"}));
+}
+
+}  // namespace recordtest
+
+namespace recordtest {
+
+// A suite of its own: SDL keeps the first audio driver a process chose.
+// The real audio module on SDL's disk driver, whose microphone is a tone
+// file, plays it through the speakers in its device test; its mixed sound
+// reaches the recording through 131 from its own thread while recordings
+// start and stop: the MP4 holds H.264 and AAC of the length recorded (its
+// own time stamps), the sound is not silent, and the events come in order.
+TEST(OptrelRecordWithSonvex, RecordsTheScreenWithTheMixedSound) {
+  palvotest::XSession x(320, 240);
+  ASSERT_TRUE(x.Ready()) << x.Error();
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  mt::TempDir dir;
+  ASSERT_TRUE(audioterm::test::SoxTone(dir.File("mic.raw"), 30, 0.5));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  // No session bus: SDL would keep a connection to it for good.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  setenv("SDL_DISKAUDIOFILEIN", dir.File("mic.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", dir.File("speaker.raw").c_str(), 1);
+  unsetenv("PALVO_SYNTHETIC_CAMERAS");
+  testbus::LoadedBus bus({"Sonvex"}, "");
+  ASSERT_TRUE(bus.Start({{msg::kOnRecordStatusChanged, 'r'},
+                         {msg::kOnLocalRecordStopResult, 's'},
+                         {msg::kOnRecordError, 'i'}}));
+  auto optrel = std::make_unique<COptrel>();
+  optrel->SetDocumentsFolderForTest((bus.BinDir() / "documents").string());
+  ASSERT_TRUE(optrel->Initialize(&bus.Bus()));
+  testbus::PostReceivedEnvelope(bus.Bus(), testbus::SuccessfulLogin(kOwn));
+  ASSERT_TRUE(fundara_test::Eventually([&] { return optrel->GetUserID() == kOwn; }));
+  const auto post = [&](int id, const std::string& params) {
+    bus.Bus().Post(id, params, false, hubrix::pool::kCore);
+    testbus::Drain(bus.Bus(), hubrix::pool::kCore);
+    VideoTask nothing;
+    nothing.type = -1;
+    optrel->Thread().PushAndWait(nothing);
+  };
+  const std::string folder = dir.File("records");
+  std::filesystem::create_directories(folder);
+  post(msg::kRecordSetRecordSettings,
+       ParamXml().AddString("<xml recpath='" + folder + "' recfps='10' recbps='12'/>").ToString());
+
+  // Quick starts and stops while the sound arrives, then one of 3 s with
+  // the tone in the mix (the device test plays the microphone; a stop's
+  // 168 closes the device, so the test starts after the quick ones).
+  for (int i = 0; i < 3; ++i) {
+    post(msg::kRecordStartLocalRecord, "");
+    post(msg::kRecordStopLocalRecord, "");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+  post(msg::kAudioTestDevice, ParamXml().AddString("0").AddString("0").ToString());
+  post(msg::kRecordStartLocalRecord, "");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  post(msg::kRecordStopLocalRecord, "");
+  ASSERT_TRUE(bus.Events().WaitCount(msg::kOnLocalRecordStopResult, 4, std::chrono::seconds(60)));
+  std::vector<std::string> events;
+  for (const testbus::Event& e : bus.Events().Events())
+    events.push_back(std::to_string(e.id) + " " + std::to_string(e.value) + " " + e.bytes);
+  ASSERT_EQ(events.size(), 12u);
+  for (std::size_t i = 0; i < events.size(); i += 3) {
+    EXPECT_EQ(events[i], "20518 1 " + folder);
+    EXPECT_EQ(events[i + 1], "20518 0 " + folder);
+    EXPECT_EQ(events[i + 2], "20524 1 " + folder);
+  }
+  optrel->Uninitialize();
+
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 1u);
+  const auto probe = mt::Probe(files[0]);
+  EXPECT_EQ(probe.at("streams.stream.0.codec_name"), "h264");
+  EXPECT_EQ(probe.at("streams.stream.1.codec_name"), "aac");
+  EXPECT_NEAR(mt::ProbeNumber(probe, "format.duration"), 3.0, 0.5);
+  const mt::RunResult volume =
+      mt::Run({"ffmpeg", "-nostdin", "-i", files[0], "-af", "volumedetect", "-f", "null", "-"});
+  const std::size_t at = volume.err.find("mean_volume: ");
+  ASSERT_NE(at, std::string::npos) << volume.err;
+  EXPECT_GT(std::stod(volume.err.substr(at + 13)), -40.0) << "the tone is in the recording";
+  unsetenv("SDL_DISKAUDIOFILEIN");
+  unsetenv("SDL_DISKAUDIOFILE");
 }
 
 }  // namespace recordtest

@@ -53,6 +53,14 @@ class Observer : public Lumo_RecorderObserver {
   std::vector<int> m_codes;
 };
 
+// ffmpeg's mean volume of a file's sound in dB; -1000 without one.
+double MeanVolume(const std::string& path) {
+  const mt::RunResult run =
+      mt::Run({"ffmpeg", "-nostdin", "-i", path, "-af", "volumedetect", "-f", "null", "-"});
+  const std::size_t at = run.err.find("mean_volume: ");
+  return at == std::string::npos ? -1000.0 : std::stod(run.err.substr(at + 13));
+}
+
 class ScreenRecording : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +131,7 @@ TEST_F(ScreenRecording, AFileOfPictureAndSoundInTheFolder) {
   EXPECT_EQ(probe.at("streams.stream.1.codec_name"), "aac");
   EXPECT_EQ(mt::ProbeNumber(probe, "streams.stream.0.width"), kWidth);
   EXPECT_NEAR(mt::ProbeNumber(probe, "format.duration"), 1.5, 0.5);
+  EXPECT_GT(MeanVolume(files[0]), -30.0) << "the tone is in the recording";
   EXPECT_TRUE(m_observer.Codes().empty());
 }
 
