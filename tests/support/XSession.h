@@ -128,6 +128,7 @@ class XSession {
     close(fds[1]);
     if (pid <= 0) {
       close(fds[0]);
+      m_error = "cannot start palvo-xcolourwindow";
       return -1;
     }
     m_clients.push_back(pid);
@@ -262,13 +263,20 @@ class XSession {
     }
   }
 
-  // The selection query beside the test programs' shared libraries, else
-  // on PATH.
   static std::string XSelectionProgram() { return HelperProgram("palvo-xselection"); }
+  // A helper beside the test programs' shared libraries, else beside the
+  // running program, else on PATH.
   static std::string HelperProgram(const std::string& name) {
     const char* bin = std::getenv("PALVO_BIN_DIR");
     if (bin != nullptr) {
       const std::string path = std::string(bin) + "/" + name;
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      std::string path(self, static_cast<std::size_t>(length));
+      path = path.substr(0, path.rfind('/') + 1) + name;
       if (access(path.c_str(), X_OK) == 0) return path;
     }
     return name;
