@@ -1,0 +1,9 @@
+#include "quarv/ConfToolWindows.h"
+
+#include "quarv/GuiServices.h"
+
+namespace quarv {
+
+void RegisterConfToolWindows(TGuiServices&) {}
+
+}  // namespace quarv
