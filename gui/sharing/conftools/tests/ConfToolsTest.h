@@ -40,6 +40,9 @@ inline constexpr int64_t kBobId = 8202;
 inline constexpr int64_t kCarolId = 8203;
 inline constexpr int64_t kConfId = 880101;
 inline constexpr int64_t kNow = 1700000000;
+// A vote's questions as the presenter types them: a single-choice and a
+// multiple-choice question.
+inline const QString kMemoText = QStringLiteral("Q1\nyes\nno\n\nQ2 [&]\nred\ngreen\nblue");
 
 class ConfToolsTest : public AppCoreTest {
  protected:
