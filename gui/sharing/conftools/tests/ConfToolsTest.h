@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <functional>
@@ -43,6 +44,13 @@ inline constexpr int64_t kNow = 1700000000;
 // A vote's questions as the presenter types them: a single-choice and a
 // multiple-choice question.
 inline const QString kMemoText = QStringLiteral("Q1\nyes\nno\n\nQ2 [&]\nred\ngreen\nblue");
+
+// A golden file of the votes' tests.
+inline QString VoteGolden(const QString& name) {
+  QFile file(qEnvironmentVariable("PALVO_VOTE_GOLDEN") + QLatin1Char('/') + name);
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+  return QString::fromUtf8(file.readAll());
+}
 
 class ConfToolsTest : public AppCoreTest {
  protected:

@@ -16,12 +16,6 @@ namespace {
 
 class VoteTextsTest : public ::testing::Test {};
 
-QString Golden(const QString& name) {
-  QFile file(qEnvironmentVariable("PALVO_VOTE_GOLDEN") + QLatin1Char('/') + name);
-  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-  return QString::fromUtf8(file.readAll());
-}
-
 // xmllint's verdict on the text: empty when it is well-formed.
 QString XmlLintFaults(const QByteArray& utf8) {
   QProcess lint;
@@ -71,7 +65,7 @@ TEST_F(VoteTextsTest, TheMemoGivesTwoQuestionsAndItsTextsMatchTheGoldenFiles) {
   // A title with a tab and line breaks, and the XML specials, are escaped.
   questions.GetItem(0)->QuestionTitle = QStringLiteral("Q1\t<a & \"b\">\r\n'c'");
   const QByteArray questionText = questions.SaveToXmlUtf8(true);
-  EXPECT_EQ(QString::fromUtf8(questionText), Golden(QStringLiteral("questions.xml")));
+  EXPECT_EQ(QString::fromUtf8(questionText), VoteGolden(QStringLiteral("questions.xml")));
   EXPECT_EQ(XmlLintFaults(questionText), QString());
   TVoteQuestionList back;
   ASSERT_TRUE(TVoteTexts::LoadReceivedQuestions(back, questionText));
@@ -86,7 +80,7 @@ TEST_F(VoteTextsTest, TheMemoGivesTwoQuestionsAndItsTextsMatchTheGoldenFiles) {
     answer->AnswerChar = letters;
   }
   const QString answerText = TVoteTexts::AnswerText(answers);
-  EXPECT_EQ(answerText, Golden(QStringLiteral("answers.xml")));
+  EXPECT_EQ(answerText, VoteGolden(QStringLiteral("answers.xml")));
   EXPECT_EQ(XmlLintFaults(answerText.toUtf8()), QString());
 }
 
