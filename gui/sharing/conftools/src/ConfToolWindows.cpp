@@ -1,9 +1,14 @@
 #include "quarv/ConfToolWindows.h"
 
-#include "quarv/GuiServices.h"
+#include "quarv/ConfDataFrames.h"
+#include "quarv/ConfVoteFram.h"
 
 namespace quarv {
 
-void RegisterConfToolWindows(TGuiServices&) {}
+void RegisterConfToolWindows(TGuiServices& services) {
+  ConfDataFramesIn(services).Kind(cdleVote) = [](QWidget* owner) -> TBaseConfMainFrame* {
+    return CreateFrame<TConfVoteFrame>(owner);
+  };
+}
 
 }  // namespace quarv
