@@ -30,6 +30,7 @@ class TVoteReportGrid : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
+    m_panel->CountVoters();
     QPainter painter(this);
     const int widths[] = {TVoteReportPanel::ChoiceColumnWidth(width()), TVoteReportPanel::kPercentColumnWidth,
                           TVoteReportPanel::kCountColumnWidth};
@@ -104,6 +105,27 @@ int TVoteReportPanel::Percent(int count, int total) {
   return static_cast<int>(std::nearbyint(100.0 * count / total));
 }
 
+void TVoteReportPanel::CountVoters() {
+  m_choiceTexts.clear();
+  m_counts.clear();
+  m_total = 0;
+  const TVote* vote = WindowCtx().Conf().Votes().FindByVoteID(m_voteId);
+  const TVoteQuestion* question = FindQuestion(vote, m_questionId);
+  if (question == nullptr) return;
+  const TVoteChoiceList& choices = question->ChoiceList();
+  m_counts.assign(choices.GetCount(), 0);
+  for (int c = 0; c < choices.GetCount(); ++c) m_choiceTexts << choices.GetItem(c)->ChoiceText;
+  // One pass over the voters; a letter anywhere in the answer counts.
+  const TVoteUserAnswersList& voters = vote->UserAnswersList();
+  for (int v = 0; v < voters.GetCount(); ++v) {
+    const TVoteAnswer* answer = voters.GetItem(v)->AnswerList().FindByQuestionID(m_questionId);
+    if (answer == nullptr) continue;
+    for (int c = 0; c < choices.GetCount(); ++c)
+      if (answer->AnswerChar.contains(choices.GetItem(c)->ChoiceChar)) ++m_counts[c];
+  }
+  m_total = Attendance(*vote);
+}
+
 void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QRect& cell) const {
   // Neighbouring borders overlap: each cell starts one pixel left (and,
   // below the header, one pixel up).
@@ -116,26 +138,23 @@ void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QR
     painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, m_captions.value(column));
     return;
   }
-  const TVote* vote = WindowCtx().Conf().Votes().FindByVoteID(m_voteId);
-  const TVoteQuestion* question = FindQuestion(vote, m_questionId);
-  if (question == nullptr || row > question->ChoiceList().GetCount()) return;
-  const TVoteChoice* choice = question->ChoiceList().GetItem(row - 1);
-  const int count = vote->UserAnswersList().CountChoice(m_questionId, choice->ChoiceChar);
+  if (row > static_cast<int>(m_counts.size())) return;
+  const int count = m_counts[row - 1];
   painter.setPen(Qt::black);
   switch (column) {
     case 0: {
       const QRect text = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
-      painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       painter.fontMetrics().elidedText(choice->ChoiceText, Qt::ElideRight, text.width()));
+      painter.drawText(
+          text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+          painter.fontMetrics().elidedText(m_choiceTexts.at(row - 1), Qt::ElideRight, text.width()));
       break;
     }
     case 1: {
-      const int total = Attendance(*vote);
       const QRect inset = cell.adjusted(kBarInset, kBarInset, -kBarInset, -kBarInset);
-      const int bar = BarWidth(inset.width(), count, total);
+      const int bar = BarWidth(inset.width(), count, m_total);
       if (bar > 0) painter.fillRect(QRect(inset.left(), inset.top(), bar, inset.height()), kBar);
-      if (total > 0)
-        painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1%").arg(Percent(count, total)));
+      if (m_total > 0)
+        painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1%").arg(Percent(count, m_total)));
       painter.setPen(kHeaderBack);
       painter.setBrush(Qt::NoBrush);
       painter.drawRect(inset.adjusted(0, 0, -1, -1));

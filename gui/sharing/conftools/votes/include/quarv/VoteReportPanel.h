@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -54,6 +55,9 @@ class TVoteReportPanel : public QFrame {
   static int BarWidth(int insetWidth, int count, int total);
   static int Percent(int count, int total);
 
+  // Counts the voters of each choice and the attendance, once per paint of
+  // the grid; DrawCell then paints from them.
+  void CountVoters();
   // Paints one cell (column 0 to 2, row 0 the header).
   void DrawCell(QPainter& painter, int column, int row, const QRect& cell) const;
 
@@ -63,6 +67,10 @@ class TVoteReportPanel : public QFrame {
   QStringList m_captions;
   TVoteLabel* m_title;
   QWidget* m_grid;
+  // Of the last CountVoters: the choices' texts and voters, the attendance.
+  QStringList m_choiceTexts;
+  std::vector<int> m_counts;
+  int m_total = 0;
 };
 
 }  // namespace quarv
