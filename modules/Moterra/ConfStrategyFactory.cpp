@@ -6,6 +6,7 @@
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
 #include "SipConfStrategy.h"
+#include "VideoConfStrategy.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
 
@@ -27,6 +28,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CVoteConfStrategy>();
     case ConfStrategyKind::kWBoard:
       return std::make_unique<CWBoardConfStrategy>();
+    case ConfStrategyKind::kVideo:
+      return std::make_unique<CVideoConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }
