@@ -1697,6 +1697,76 @@ TEST(ChildPorts, StartOnFreePortWaitsForTheChildsOwnListener) {
   ::close(held);
 }
 
+// Conference video: a member's invitation for another member's device is
+// opened on both sides, a close reaches the owner alone, the mixer's
+// fields pass, and nobody asks for another user or another owner's device.
+TEST_F(StandinConferences, VideoInvitationsOpenOnBothSidesAndClosesReachTheOwner) {
+  auto video = [](EMEDIAOPERTYPE oper, std::int64_t viewer, std::int64_t owner, const std::string& device,
+                  std::int64_t conference = 800) {
+    QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+    MDataOperMessage* op = envelope.mutable_mdataopermsg();
+    op->set_emediaopertype(oper);
+    op->set_emediatype(EMEDIATYPE_VIDEO);
+    op->add_smediaidlist(device);
+    op->mutable_msrcusermediamsg()->set_nuserid(viewer);
+    op->mutable_msrcusermediamsg()->set_nserverid(7);
+    op->add_mdstusermediamsglist()->set_nuserid(owner);
+    op->set_ngroupid(conference);
+    return envelope;
+  };
+  FramedSocket& alice = *m_signalling[kAlice];
+  FramedSocket& bob = *m_signalling[kBob];
+  FramedSocket& carol = *m_signalling[kCarol];
+  const std::string cam = std::to_string(kAlice) + ":cam";
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kAlice, cam).SerializeAsString());
+  const QuarvMessage opened = video(EMEDIAOPER_OPEN, kBob, kAlice, cam);
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(), opened.ShortDebugString());
+  EXPECT_EQ(Next<QuarvMessage>(bob).ShortDebugString(), opened.ShortDebugString());
+
+  // A mixer's request keeps its fields.
+  QuarvMessage mixer = video(EMEDIAOPER_INVITE, kCarol, kAlice, cam);
+  mixer.mutable_mdataopermsg()->set_bvideomixer(true);
+  mixer.mutable_mdataopermsg()->set_svideomixermediaid("mix-1");
+  MExtendMessage* pos = mixer.mutable_mdataopermsg()->add_mextendlist();
+  pos->set_skey("pos");
+  pos->set_svalue("2");
+  carol.Send(mixer.SerializeAsString());
+  QuarvMessage mixed = mixer;
+  mixed.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(), mixed.ShortDebugString());
+  EXPECT_EQ(Next<QuarvMessage>(carol).ShortDebugString(), mixed.ShortDebugString());
+
+  bob.Send(video(EMEDIAOPER_CLOSE, kBob, kAlice, cam).SerializeAsString());
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(),
+            video(EMEDIAOPER_CLOSE, kBob, kAlice, cam).ShortDebugString());
+  ExpectQuiet(bob, SignallingBeat());
+
+  // Refused: for another user, another owner's device, an unknown
+  // conference, a server's open.
+  bob.Send(video(EMEDIAOPER_INVITE, kCarol, kAlice, cam).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kCarol, cam).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kAlice, cam, 999).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_OPEN, kBob, kAlice, cam).SerializeAsString());
+  // A route for a SIP/H.323 participant is only recorded.
+  QuarvMessage route = palvo::proto::MakeEnvelope(EMESSAGETYPE_UPDATETRANSROUTERTABLE, BT_CONF);
+  route.mutable_mupdatetransroutertablemsg()->set_emgropertype(EMGROPERTYPE_ADD);
+  route.mutable_mupdatetransroutertablemsg()->set_nuserid(77);
+  route.mutable_mupdatetransroutertablemsg()->set_smediaid("mix-1");
+  bob.Send(route.SerializeAsString());
+  for (FramedSocket* s : {&bob, &alice, &carol}) ExpectQuiet(*s, SignallingBeat());
+
+  std::vector<std::string> records;
+  const auto answer = m_server.Command({{"cmd", "conf_records"}});
+  for (const auto& record : answer["records"].Items())
+    records.push_back(record["kind"].Str() + " " + std::to_string(record["user_id"].Int()) + " " +
+                      std::to_string(record["target"].Int()));
+  const std::string a = std::to_string(kAlice);
+  EXPECT_EQ(records, (std::vector<std::string>{"video_open " + std::to_string(kBob) + " " + a,
+                                               "video_open " + std::to_string(kCarol) + " " + a,
+                                               "video_close " + std::to_string(kBob) + " " + a,
+                                               "route " + std::to_string(kBob) + " 77"}));
+}
+
 // The database's conferences beside the signalling role's and the
 // channels': lists, kept notices, records; kicks and deletions only from
 // the chair and the creator.
