@@ -7,6 +7,7 @@
 #include "PermissionStrategy.h"
 #include "SipConfStrategy.h"
 #include "VideoConfStrategy.h"
+#include "VideoMixerConfStrategy.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
 
@@ -30,6 +31,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CWBoardConfStrategy>();
     case ConfStrategyKind::kVideo:
       return std::make_unique<CVideoConfStrategy>();
+    case ConfStrategyKind::kVideoMixer:
+      return std::make_unique<CVideoMixerConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

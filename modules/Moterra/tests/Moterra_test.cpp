@@ -230,6 +230,17 @@ const Row kVideoRows[] = {
     {117, 0, "CVideoConfStrategy::NotifyConfUserStatus"},
     {20501, 0, "CVideoConfStrategy::onGetVideoMsg"},
 };
+const Row kVideoMixerRows[] = {
+    {11601, 1, "CVideoMixerConfStrategy::CreateVideoMixer"},
+    {11602, 1, "CVideoMixerConfStrategy::DestroyVideoMixer"},
+    {11603, 1, "CVideoMixerConfStrategy::AddVideoMixerDevID"},
+    {11604, 1, "CVideoMixerConfStrategy::DelVideoMixerDevID"},
+    {10502, 0, "CVideoMixerConfStrategy::OpenVideoDevice"},
+    {10503, 0, "CVideoMixerConfStrategy::CCloseVideoDevice"},
+    {11030, 1, "CVideoMixerConfStrategy::OpenMixerVideoToSipH323"},
+    {11031, 1, "CVideoMixerConfStrategy::CloseMixerVideoToSipH323"},
+    {20501, 0, "CVideoMixerConfStrategy::onGetVideoMsg"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -243,6 +254,7 @@ struct BuiltStrategy {
 const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kAudio, kAudioRows},
     {ConfStrategyKind::kVideo, kVideoRows},
+    {ConfStrategyKind::kVideoMixer, kVideoMixerRows},
     {ConfStrategyKind::kWBoard, kWBoardRows},
     {ConfStrategyKind::kChat, kChatRows},
     {ConfStrategyKind::kPermission, kPermissionRows},
