@@ -265,6 +265,12 @@ void CVideoConfStrategy::OnServerOpen(const MDataOperMessage& oper) {
       PALVO_LOG(5, "getOpenDeviceIDMap nID == 0 sMediaID = %s", device.c_str());
       return;
     }
+    // A repeated answer would take the channel a second time, and one close
+    // would never give it back.
+    if (it->second.channelOpen) {
+      PALVO_LOG_ERROR("CVideoConfStrategy: %s is open already, a repeated answer is dropped", device.c_str());
+      return;
+    }
     // The owner is the one the view asked for, whatever the answer names.
     const std::int64_t owner = it->second.owner;
     SendUser(msg::kSubscribeConfUserStatus, owner);
