@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -22,6 +24,7 @@
 #include "quarv/ChatItems.h"
 #include "quarv/ChatMessageInfo.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/ChatRecvRichView.h"
 #include "quarv/ChatSendEditor.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
@@ -31,9 +34,13 @@
 #include "quarv/ConfigClasses.h"
 #include "quarv/Face.h"
 #include "quarv/FacePopupFrm.h"
+#include "quarv/FadexFile.h"
+#include "quarv/FileTransMsgs.h"
 #include "quarv/Graphic.h"
+#include "quarv/GroupFile.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
+#include "quarv/IconsForm.h"
 #include "quarv/MovableCtrls.h"
 #include "quarv/MyConfig.h"
 #include "quarv/PalvoCmds.h"
@@ -42,10 +49,12 @@
 #include "quarv/PalvoLog.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvPersistent.h"
+#include "quarv/QuarvSavePictureDialog.h"
 #include "quarv/QuarvStrfn.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/QuarvVclfn.h"
+#include "quarv/QuarvWinfn.h"
 #include "quarv/RVStyleEx.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
@@ -207,6 +216,73 @@ void TConfChatFrame::BuildControls() {
   ppSnapshotMenu->addAction(acStartSnapshot);
   ppSnapshotMenu->addSeparator();
   ppSnapshotMenu->addAction(acHideWhenSnapshot);
+  // The edit actions act on the focused view or edit; the views' menu
+  // holds those that make sense there.
+  auto newAction = [this](const char* name, const QKeySequence& keys) {
+    auto* action = new QAction(this);
+    action->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty()) {
+      action->setShortcut(keys);
+      action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+      addAction(action);
+    }
+    return action;
+  };
+  acEditCut = newAction("acEditCut", QKeySequence::Cut);
+  acEditCopy = newAction("acEditCopy", QKeySequence::Copy);
+  acEditPaste = newAction("acEditPaste", QKeySequence::Paste);
+  acEditDelete = newAction("acEditDelete", QKeySequence());
+  acEditClear = newAction("acEditClear", QKeySequence());
+  acEditSelectAll = newAction("acEditSelectAll", QKeySequence::SelectAll);
+  acEditSavePictureAs = newAction("acEditSavePictureAs", QKeySequence());
+  ppRichView = new QMenu(this);
+  ppRichView->setObjectName(QStringLiteral("ppRichView"));
+  ppRichView->addAction(acEditSavePictureAs);
+  ppRichView->addAction(acEditCopy);
+  ppRichView->addAction(acEditSelectAll);
+  ppRichView->addAction(acEditClear);
+  connect(ppRichView, &QMenu::aboutToShow, this, &TConfChatFrame::UpdateEditActions);
+  m_sysView->SetPopupMenu(ppRichView);
+  m_publicView->SetPopupMenu(ppRichView);
+  connect(acEditCopy, &QAction::triggered, this, [this] {
+    if (m_activeView->ViewHandle()->hasFocus() || !qobject_cast<QTextEdit*>(QApplication::focusWidget())) {
+      if (auto* view = qobject_cast<QTextEdit*>(m_activeView->RichView())) view->copy();
+    } else if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget())) {
+      edit->copy();
+    }
+  });
+  connect(acEditCut, &QAction::triggered, this, [] {
+    if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget()); edit && !edit->isReadOnly())
+      edit->cut();
+  });
+  connect(acEditPaste, &QAction::triggered, this, [] {
+    if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget()); edit && !edit->isReadOnly())
+      edit->paste();
+  });
+  connect(acEditDelete, &QAction::triggered, this, [] {
+    if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget()); edit && !edit->isReadOnly())
+      edit->textCursor().removeSelectedText();
+  });
+  connect(acEditSelectAll, &QAction::triggered, this, [this] {
+    auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+    if (edit != nullptr && !m_activeView->isAncestorOf(edit)) {
+      edit->selectAll();
+    } else {
+      // The balloon presentation selects through its hidden rich view.
+      m_activeView->RichView()->selectAll();
+    }
+  });
+  connect(acEditClear, &QAction::triggered, this, [this] {
+    auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+    if (edit != nullptr && !edit->isReadOnly()) {
+      edit->selectAll();
+      edit->textCursor().removeSelectedText();
+    } else {
+      m_activeView->Clear();
+    }
+  });
+  connect(acEditSavePictureAs, &QAction::triggered, this, [this] { SavePictureAs(); });
+
   btnFont = NewChatButton(pnlSendToolbar, "btnFont", QString());
   btnFont->setDefaultAction(acFont);
   acFont->setIcon(TIconSet::Icon(QStringLiteral("font")));
@@ -283,6 +359,66 @@ void TConfChatFrame::BuildControls() {
   });
 }
 
+void TConfChatFrame::UpdateEditActions() {
+  bool cut = false, copy = false, paste = false, del = false, all = false, save = false, clear = false;
+  const bool inView =
+      m_activeView->ViewHandle()->hasFocus() || m_activeView->isAncestorOf(QApplication::focusWidget());
+  if (inView || qobject_cast<QTextEdit*>(QApplication::focusWidget()) == nullptr) {
+    save = !m_activeView->SelectedGraphic().isNull();
+    copy = m_activeView->CanCopy();
+    all = !m_activeView->IsEmpty();
+    clear = !m_activeView->IsEmpty();
+  } else {
+    bool undo = false;
+    TQuarvWinfn::GetEditStates(undo, cut, copy, paste, del, all);
+  }
+  const std::pair<QAction*, bool> states[] = {
+      {acEditCut, cut},     {acEditCopy, copy},     {acEditPaste, paste},       {acEditDelete, del},
+      {acEditClear, clear}, {acEditSelectAll, all}, {acEditSavePictureAs, save}};
+  // An action shows exactly when it can act (a hidden QAction also reads as
+  // disabled, so both are set from the state).
+  for (const auto& [action, enabled] : states) {
+    action->setVisible(enabled);
+    action->setEnabled(enabled);
+  }
+  if (TMyConfig* config = CurrentMyConfig())
+    acHideWhenSnapshot->setChecked(config->SysHotkeyInfo().ConfHideWhenSnapshot);
+}
+
+bool TConfChatFrame::SavePictureFile(const QImage& picture, const QString& fileName) {
+  if (picture.isNull() || fileName.isEmpty()) return false;
+  QString format = QFileInfo(fileName).suffix().toUpper();
+  if (format == QLatin1String("JPG")) format = QStringLiteral("JPEG");
+  if (format.isEmpty()) format = QStringLiteral("PNG");
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!picture.save(&file, format.toLatin1().constData())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+bool TConfChatFrame::SavePictureAs() {
+  if (m_activeView->SelectedGraphic().isNull()) return false;
+  TQuarvSavePictureDialog dialog;
+  dialog.Filter = AppStr().SavePictureDialogFilter;
+  dialog.DefaultExt = QStringLiteral("jpg");
+  if (!m_lastPictureFile.isEmpty() && QFileInfo::exists(m_lastPictureFile))
+    dialog.InitialDir = QFileInfo(m_lastPictureFile).absolutePath();
+  dialog.FileName.clear();
+  if (!dialog.Execute(this)) return false;
+  // The selection may have gone while the dialog was open.
+  const QImage picture = m_activeView->SelectedGraphic();
+  if (picture.isNull()) return false;
+  if (!SavePictureFile(picture, dialog.FileName)) {
+    SkinObject().ShowError(this, WideFormat(ResSavePictureFailedFmt.Text(), dialog.FileName));
+    return false;
+  }
+  m_lastPictureFile = dialog.FileName;
+  return true;
+}
+
 void TConfChatFrame::Translate() {
   btnSysInfo->setToolTip(QStringLiteral("系统信息"));
   btnPublicChat->setToolTip(QStringLiteral("公共聊天"));
@@ -293,6 +429,13 @@ void TConfChatFrame::Translate() {
   acFace->setText(QStringLiteral("表情"));
   acStartSnapshot->setText(QStringLiteral("屏幕截图"));
   acHideWhenSnapshot->setText(QStringLiteral("截图时隐藏当前窗口"));
+  acEditCut->setText(QStringLiteral("剪切"));
+  acEditCopy->setText(QStringLiteral("复制"));
+  acEditPaste->setText(QStringLiteral("粘贴"));
+  acEditDelete->setText(QStringLiteral("删除"));
+  acEditClear->setText(QStringLiteral("清空"));
+  acEditSelectAll->setText(QStringLiteral("全部选择"));
+  acEditSavePictureAs->setText(QStringLiteral("图片另存为..."));
   TBaseConfMainFrame::Translate();
   btnSysInfo->setAccessibleName(btnSysInfo->toolTip());
   btnPublicChat->setAccessibleName(btnPublicChat->toolTip());
@@ -371,6 +514,14 @@ void TConfChatFrame::UpdateCloseButton() {
   const TUser* me = WindowCtx().Me();
   const TConf* conf = WindowCtx().Conf().CurrentConf();
   btnClose->setEnabled((me != nullptr && me->IsConfChair()) || conf == nullptr || conf->SyncMode == smeNone);
+}
+
+QStringList TConfChatFrame::RowTexts() const {
+  QStringList rows;
+  for (const TConfChatRecvView* view : {m_sysView, m_publicView})
+    for (const QString& row : view->RichView()->RowTexts())
+      rows << view->objectName() + QStringLiteral(": ") + row;
+  return rows;
 }
 
 void TConfChatFrame::ClearChatViews() {
@@ -603,6 +754,7 @@ void TConfChatFrame::SubscribeBusMsgs() {
   bus.AddListener<TUIConfBaseInfoSyncModeReportMsg>(this, &TConfChatFrame::OnSyncModeReport);
   bus.AddListener<TConfAllSpeakMutedMsg>(this, &TConfChatFrame::OnAllSpeakMuted);
   bus.AddListener<TUIConfStartPublicChatCmd>(this, &TConfChatFrame::OnStartPublicChat);
+  bus.AddListener<TFileTransGroupFileAddedMsg>(this, &TConfChatFrame::OnGroupFileAdded);
 }
 
 void TConfChatFrame::OnPropsChanged(TUIConfObjectPropsChangedMsg&) { SyncWithProps(); }
@@ -695,6 +847,29 @@ void TConfChatFrame::OnSyncModeReport(TUIConfBaseInfoSyncModeReportMsg& msg) {
 
 void TConfChatFrame::OnAllSpeakMuted(TConfAllSpeakMutedMsg&) {
   WindowCtx().Conf().SendSysInfoLog(ResConfAllSpeakMuted.Text(), QString());
+}
+
+void TConfChatFrame::OnGroupFileAdded(TFileTransGroupFileAddedMsg& msg) {
+  WindowContext& app = WindowCtx();
+  if (msg.GroupType != gtConf || !IsCurrentConf(msg.GroupID)) return;
+  TFadexFile file;
+  try {
+    file.LoadFromXmlText(msg.FileXml);
+  } catch (const std::exception& e) {
+    PalvoLog().LogError(this, QStringLiteral("OnGroupFileAdded"), QString::fromUtf8(e.what()));
+    return;
+  }
+  const TUser* uploader = app.AllUsers().FindUser(file.uploader);
+  if (uploader == nullptr) return;
+  TGroupFile shared;
+  shared.AssignFromFadexFile(file);
+  TSystemImageList& icons = IconsForm().sil32;
+  const QImage icon = icons.GetImage(icons.GetFileIconIndex(shared.GetShortName()));
+  TUIConfOpenFileMgrFormMsg open;
+  TChatData chatData;
+  shared.AppendToChatData(chatData, icon, ObjectToXmlText(open, false), lteQMsgClass,
+                          WideFormat(ConfStr().UserUploadedFileFmt, uploader->GetDisplayName()));
+  AppendSysMessage(chatData, app.ServerNow());
 }
 
 void TConfChatFrame::OnStartPublicChat(TUIConfStartPublicChatCmd&) {

@@ -19,6 +19,7 @@
 #include "quarv/ConfChatRecvView.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/FaceList.h"
+#include "quarv/FileTransMsgs.h"
 #include "quarv/Graphic.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoFormfn.h"
@@ -255,6 +256,7 @@ TEST_F(ConfChatFrameTest, ReceivingPublicChat) {
   // The system view is shown: the public tab blinks and is unread.
   Receive(kBobId, QStringLiteral("Hello Alice"));
   EXPECT_EQ(PublicRows(), QStringList{QStringLiteral("Bob: Hello Alice")});
+  EXPECT_TRUE(frame->RowTexts().contains(QStringLiteral("PublicView: Bob: Hello Alice")));
   EXPECT_TRUE(frame->Blinking(1));
   EXPECT_TRUE(m_app->Conf().UnreadViews.Contains(crvtPublic));
   ShowPublic();
@@ -370,6 +372,120 @@ TEST_F(ConfChatFrameTest, PermissionRequestLinksForTheChair) {
   exit.TimeUTC = kNow - 100;
   m_app->Bus().Send(exit);
   EXPECT_EQ(LinkOf(frame->SysInfoView(), carolAgree), nullptr);
+}
+
+// An uploaded file's notice: its link opens the conference's file manager.
+TEST_F(ConfChatFrameTest, FileNoticeOpensTheFileManager) {
+  ASSERT_NE(Open(), nullptr);
+  TFileTransGroupFileAddedMsg added;
+  added.GroupType = gtConf;
+  added.GroupID = kConfId + 1;
+  added.FileXml = QStringLiteral("<file id='f1' name='report.pdf' uploader='%1' size='2048' time='%2'/>")
+                      .arg(kBobId)
+                      .arg(kNow);
+  m_app->Bus().Send(added);
+  const int before = static_cast<int>(SysRows().size());
+  added.GroupID = kConfId;
+  m_app->Bus().Send(added);
+  ASSERT_EQ(static_cast<int>(SysRows().size()), before + 1);
+  EXPECT_TRUE(SysRows().last().contains(QStringLiteral("report.pdf")));
+  EXPECT_TRUE(SysRows().last().contains(WideFormat(ConfStr().UserUploadedFileFmt, QStringLiteral("Bob"))));
+  TLinkInfoList& links = frame->SysInfoView()->RichView()->Links();
+  QString url;
+  for (int i = 0; i < links.Count(); ++i)
+    if (links.GetItem(i).LinkType == lteQMsgClass) url = links.GetItem(i).URL;
+  ASSERT_FALSE(url.isEmpty());
+  int opened = 0;
+  QObject counter;
+  m_app->Bus().AddListener<TUIConfOpenFileMgrFormMsg>(&counter,
+                                                      [&](TUIConfOpenFileMgrFormMsg&) { ++opened; });
+  TPalvoFormfn::ExecuteLink(lteQMsgClass, url, frame, TChatOrigin::Local);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(opened, 1);
+}
+
+// The edit actions follow the focus; a saved picture is written whole or not at all.
+TEST_F(ConfChatFrameTest, EditActionsAndSavingAPicture) {
+  ASSERT_NE(Open(), nullptr);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  ShowPublic();
+  frame->SendEditor()->setPlainText(QStringLiteral("draft"));
+  frame->SendEditor()->selectAll();
+  frame->SendEditor()->setFocus();
+  frame->UpdateEditActions();
+  EXPECT_TRUE(frame->acEditCut->isVisible());
+  EXPECT_TRUE(frame->acEditCopy->isEnabled());
+  EXPECT_FALSE(frame->acEditClear->isEnabled());
+  EXPECT_FALSE(frame->acEditSavePictureAs->isVisible());
+  // In the (empty) public view: nothing to copy, cut or clear.
+  frame->PublicView()->ViewHandle()->setFocus();
+  frame->UpdateEditActions();
+  EXPECT_FALSE(frame->acEditCut->isVisible());
+  EXPECT_FALSE(frame->acEditPaste->isEnabled());
+  EXPECT_FALSE(frame->acEditClear->isEnabled());
+  Receive(kBobId, QStringLiteral("something to clear"));
+  frame->UpdateEditActions();
+  EXPECT_TRUE(frame->acEditClear->isEnabled());
+  EXPECT_TRUE(frame->acEditSelectAll->isEnabled());
+  frame->acEditClear->trigger();
+  EXPECT_TRUE(frame->PublicView()->IsEmpty());
+  EXPECT_FALSE(frame->SavePictureAs());
+
+  const QString folder = m_home.path() + QStringLiteral("/saved");
+  QDir().mkpath(folder);
+  QImage picture = Picture(40);
+  EXPECT_TRUE(TConfChatFrame::SavePictureFile(picture, folder + QStringLiteral("/a.png")));
+  EXPECT_EQ(QImage(folder + QStringLiteral("/a.png")).size(), QSize(40, 40));
+  EXPECT_TRUE(TConfChatFrame::SavePictureFile(picture, folder + QStringLiteral("/b.jpg")));
+  EXPECT_EQ(QImage(folder + QStringLiteral("/b.jpg")).size(), QSize(40, 40));
+  // A format nobody writes leaves no file, and no temporary one behind.
+  EXPECT_FALSE(TConfChatFrame::SavePictureFile(picture, folder + QStringLiteral("/c.nosuchformat")));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{QStringLiteral("a.png"), QStringLiteral("b.jpg")}));
+}
+
+// The announcements other parts send, the chair's exit, and the tab's blinking.
+TEST_F(ConfChatFrameTest, AnnouncementsExitLineAndBlinking) {
+  ASSERT_NE(Open(), nullptr);
+  ShowPublic();
+  TUIConfBaseInfoSyncModeReportMsg sync;
+  sync.ConfID = kConfId;
+  sync.SyncMode = 1;
+  m_app->Bus().Send(sync);
+  TConfAllSpeakMutedMsg muted;
+  m_app->Bus().Send(muted);
+  TConfMemberExitMsg exit;
+  exit.ConfID = kConfId;
+  exit.UserID = kBobId;
+  exit.TimeUTC = kNow;
+  m_app->Bus().Send(exit);
+  const QStringList rows = SysRows();
+  ASSERT_GE(rows.size(), 3);
+  EXPECT_EQ(rows.mid(rows.size() - 3),
+            (QStringList{frame->ResChairOpenSyncContent.Text(), frame->ResConfAllSpeakMuted.Text(),
+                         WideFormat(ConfStr().ChairExitConfFmt, QStringLiteral("Bob"))}));
+  // In manual sync a member cannot close the chat.
+  EXPECT_FALSE(frame->btnClose->isEnabled());
+  // The system tab blinks every 500 ms until it is opened.
+  ASSERT_TRUE(frame->Blinking(0));
+  auto shown = [&] { return frame->btnSysInfo->icon().pixmap(50, 38).toImage(); };
+  m_clock.Advance(500);
+  const QImage idle = shown();
+  m_clock.Advance(500);
+  const QImage unread = shown();
+  m_clock.Advance(500);
+  EXPECT_NE(idle, unread);
+  EXPECT_EQ(shown(), idle);
+  frame->btnSysInfo->click();
+  EXPECT_FALSE(frame->Blinking(0));
+  EXPECT_EQ(frame->ActiveView(), frame->SysInfoView());
+  EXPECT_FALSE(frame->pnlBottom->isVisibleTo(frame));
+  // The window's command opens the public chat with the editor focused.
+  TUIConfStartPublicChatCmd start;
+  m_app->Bus().Send(start);
+  EXPECT_EQ(frame->ActiveView(), frame->PublicView());
+  EXPECT_TRUE(frame->pnlBottom->isVisibleTo(frame));
 }
 
 TEST_F(ConfChatFrameTest, ChairEnterLinesAsATable) {

@@ -19,6 +19,7 @@
 // GUI thread only.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "quarv/BaseConfMainFram.h"
@@ -59,6 +60,10 @@ class TUser;
 
 class TConfChatFrame : public TBaseConfMainFrame {
   Q_OBJECT
+  // The rows of both views, each after its view's name ("PublicView: Bob:
+  // hello"), for the GUI probe: it lists only what is visible, and one of
+  // the views is always hidden.
+  Q_PROPERTY(QStringList RowTexts READ RowTexts)
 
  public:
   static constexpr int kTitleHeight = 24;
@@ -101,6 +106,15 @@ class TConfChatFrame : public TBaseConfMainFrame {
   // An emoticon chosen in the picker.
   void FaceSelected(TFace* face);
 
+  // The edit actions' states from the focus (the active view or an edit).
+  void UpdateEditActions();
+  // The active view's selected picture into a file the user chooses; false
+  // when nothing was saved.
+  bool SavePictureAs();
+  // The picture written whole to the file (through a temporary file), in
+  // the format of the file's extension.
+  static bool SavePictureFile(const QImage& picture, const QString& fileName);
+
   // The link text of a pending request's agree (status 3) or refuse (1).
   static QString GrantLinkXml(int64_t userId, int type, int status);
   static QString PendingRequestKey(int64_t userId, int type);
@@ -109,6 +123,7 @@ class TConfChatFrame : public TBaseConfMainFrame {
   TConfChatRecvView* PublicView() const { return m_publicView; }
   TConfChatRecvView* ActiveView() const { return m_activeView; }
   TChatSendEditor* SendEditor() const { return m_editor; }
+  QStringList RowTexts() const;
   // The last prompt shown at the send button (empty message, too fast).
   QString LastPrompt() const { return m_lastPrompt; }
 
@@ -131,6 +146,14 @@ class TConfChatFrame : public TBaseConfMainFrame {
   QAction* acStartSnapshot = nullptr;
   QAction* acHideWhenSnapshot = nullptr;
   QMenu* ppSnapshotMenu = nullptr;
+  QMenu* ppRichView = nullptr;
+  QAction* acEditCut = nullptr;
+  QAction* acEditCopy = nullptr;
+  QAction* acEditPaste = nullptr;
+  QAction* acEditDelete = nullptr;
+  QAction* acEditClear = nullptr;
+  QAction* acEditSelectAll = nullptr;
+  QAction* acEditSavePictureAs = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResPromptCaption, QStringLiteral("提示"));
   QUARV_PUBLISHED_TEXT(ResCannotSendEmptyMsg, QStringLiteral("发送内容不能为空，请重新输入。"));
@@ -141,6 +164,7 @@ class TConfChatFrame : public TBaseConfMainFrame {
   QUARV_PUBLISHED_TEXT(ResApplyOperateFmt, QStringLiteral("%s 申请标注"));
   QUARV_PUBLISHED_TEXT(ResConfAllSpeakMuted,
                        QStringLiteral("主持人启用全场静音，只有主持人和主讲人可以发言。"));
+  QUARV_PUBLISHED_TEXT(ResSavePictureFailedFmt, QStringLiteral("图片保存失败：%s"));
   QUARV_PUBLISHED_TEXT(ResChairCancelSyncContent, QStringLiteral("主持人取消同步内容"));
   QUARV_PUBLISHED_TEXT(ResChairOpenSyncContent,
                        QStringLiteral("主持人启用同步内容，您的操作区和视频区将和主持人一致。"));
@@ -186,6 +210,8 @@ class TConfChatFrame : public TBaseConfMainFrame {
   int64_t m_lastSendTick = 0;
   bool m_sentOnce = false;
   QString m_lastPrompt;
+  // The file a picture was saved to last.
+  QString m_lastPictureFile;
 };
 
 }  // namespace quarv
