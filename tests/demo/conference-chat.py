@@ -7,7 +7,7 @@ window, and the stage saves a screenshot.
 
 With alice's conference window open (the conference stage) and bob's
 palvo-driver having sent the text and the request, the probe must list, in
-the window's chat frame (ConfChatFrame, rows "<view>: <row>"), the text in
+the window's chat frame (class TConfChatFrame, rows "<view>: <row>"), the text in
 the public view and the request in the system view. Exit status 0 with the
 screenshot saved, 1 when a step did not show within its time, 64 for a bad
 command line."""
@@ -34,7 +34,7 @@ steps.fail = fail
 def chat_rows(snapshot):
     w = steps.window(snapshot, "TConfMainForm") or {}
     for listed in w.get("lists", []):
-        if listed.get("objectName") == "ConfChatFrame":
+        if listed.get("class") == "TConfChatFrame":
             return listed.get("rows", [])
     return []
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "quarv/AllDataList.h"
 #include "quarv/ChatCmdSender.h"
@@ -350,6 +351,7 @@ void TConfChatFrame::BuildControls() {
   });
   connect(btnSendMsg, &QPushButton::clicked, this, &TConfChatFrame::SendMessage);
   connect(acFace, &QAction::triggered, this, &TConfChatFrame::ShowFacePopup);
+  connect(acFont, &QAction::triggered, this, &TConfChatFrame::ChooseFont);
   connect(acStartSnapshot, &QAction::triggered, this, [this] { TPalvoFormfn::TakeSnapshot(this); });
   connect(acHideWhenSnapshot, &QAction::triggered, this, [](bool checked) {
     if (TMyConfig* config = CurrentMyConfig()) {
@@ -610,6 +612,25 @@ void TConfChatFrame::SendMessage() {
   m_editor->ClearContent();
 }
 
+void TConfChatFrame::ChooseFont() {
+  QFont chosen = m_editor->CurrTextFont().Font;
+  if (!TQuarvVclfn::SelectFont(this, chosen)) return;
+  SetEditorFont(chosen);
+}
+
+void TConfChatFrame::SetEditorFont(const QFont& font) {
+  TVclFont editorFont = m_editor->CurrTextFont();
+  editorFont.Font = font;
+  const qreal points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pointSize();
+  editorFont.Font.setPointSizeF(std::clamp<qreal>(points, kMinFontSize, kMaxFontSize));
+  m_editor->SetCurrTextFont(editorFont);
+  m_editor->setFocus();
+  if (TMyConfig* config = CurrentMyConfig()) {
+    config->IMChatFormInfo().DefChatFont().Assign(editorFont);
+    config->Save();
+  }
+}
+
 void TConfChatFrame::ShowFacePopup() {
   TFacePopupForm& popup = FacePopupForm();
   connect(&popup, &TFacePopupForm::SelectFace, this, &TConfChatFrame::FaceSelected, Qt::UniqueConnection);
@@ -804,7 +825,8 @@ void TConfChatFrame::OnMemberEnter(TConfMemberEnterMsg& msg) {
   if (msg.TimeUTC < app.Conf().EnterTime || msg.TimeUTC + kLiveEventToleranceSeconds < app.GetServerTimeUtc())
     return;
   TUser* user = app.AllUsers().GetOrCreateFromXml(msg.UserXml);
-  if (user == nullptr || !user->IsConfChair()) return;
+  // My own entry as the chair was written when the frame was made.
+  if (user == nullptr || !user->IsConfChair() || user->UserID() == app.MyUserID()) return;
   AddSysInfo(WideFormat(ConfStr().ChairEnterConfFmt, user->GetDisplayName()), QString(),
              TQuarvSysfn::UtcUnixToLocal(msg.TimeUTC));
 }

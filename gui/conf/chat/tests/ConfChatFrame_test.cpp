@@ -445,6 +445,24 @@ TEST_F(ConfChatFrameTest, EditActionsAndSavingAPicture) {
             (QStringList{QStringLiteral("a.png"), QStringLiteral("b.jpg")}));
 }
 
+// The chosen font's size is kept within 8 to 22 points, for the editor and the saved setting.
+TEST_F(ConfChatFrameTest, EditorFontSizeIsClamped) {
+  ASSERT_NE(Open(), nullptr);
+  struct Case {
+    int asked;
+    int kept;
+  };
+  for (const Case c : {Case{5, 8}, Case{12, 12}, Case{40, 22}}) {
+    SCOPED_TRACE(c.asked);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(c.asked);
+    frame->SetEditorFont(font);
+    EXPECT_EQ(qRound(frame->SendEditor()->CurrTextFont().Font.pointSizeF()), c.kept);
+    if (TMyConfig* config = CurrentMyConfig())
+      EXPECT_EQ(qRound(config->IMChatFormInfo().DefChatFont().Size()), c.kept);
+  }
+}
+
 // The announcements other parts send, the chair's exit, and the tab's blinking.
 TEST_F(ConfChatFrameTest, AnnouncementsExitLineAndBlinking) {
   ASSERT_NE(Open(), nullptr);
@@ -516,6 +534,21 @@ TEST_F(ConfChatFrameTest, ChairEnterLinesAsATable) {
     EXPECT_EQ(static_cast<int>(SysRows().count(line)) - before, c.written ? 1 : 0)
         << SysRows().join(QLatin1Char('/')).toStdString();
   }
+}
+
+// As the chair, my own entry is written once, when the window opens, at the
+// entry time; the event of my own entry adds no second line.
+TEST_F(ConfChatFrameTest, MyOwnEntryAsChairIsWrittenOnce) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  const QString line = WideFormat(ConfStr().ChairEnterConfFmt, QStringLiteral("Alice"));
+  EXPECT_EQ(SysRows().count(line), 1);
+  TConfMemberEnterMsg enter;
+  enter.ConfID = kConfId;
+  enter.UserID = kMyId;
+  enter.TimeUTC = kNow;
+  enter.UserXml = QStringLiteral("<user id='%1' nickname='Alice'/>").arg(kMyId);
+  m_app->Bus().Send(enter);
+  EXPECT_EQ(SysRows().count(line), 1);
 }
 
 TEST_F(ConfChatFrameTest, TextsKeyboardAndScreenshots) {

@@ -28,6 +28,7 @@
 #include "quarv/UIQCmds.h"
 
 class QAction;
+class QFont;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -77,6 +78,9 @@ class TConfChatFrame : public TBaseConfMainFrame {
   static constexpr qint64 kMaxPictureBytes = 5242880;
   static constexpr int kQRCodeSize = 128;
   static constexpr int kMaxMessages = 1000;
+  // The sizes the editor's font may take.
+  static constexpr int kMinFontSize = 8;
+  static constexpr int kMaxFontSize = 22;
   // A chair's enter or exit stamped up to this many seconds after the
   // client's estimate of the server time still counts as live: the
   // estimate runs ahead of the server's whole-second stamp by the delay.
@@ -103,6 +107,10 @@ class TConfChatFrame : public TBaseConfMainFrame {
   void PasteIntoPublicChat();
   // The send button: the checks, then the message to the conference.
   void SendMessage();
+  // The font dialog on the editor's font; the choice, its size kept within
+  // kMinFontSize..kMaxFontSize, becomes the editor's and the saved chat font.
+  void ChooseFont();
+  void SetEditorFont(const QFont& font);
   // An emoticon chosen in the picker.
   void FaceSelected(TFace* face);
 
