@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -18,6 +19,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 #include "quarv/AllDataList.h"
 #include "quarv/ChatCmdSender.h"
@@ -105,6 +107,50 @@ QIcon TabIcon(const char* iconName, bool unread) {
   painter.end();
   return QIcon(QPixmap::fromImage(image));
 }
+
+// The strip above the send area: dragging it changes the send area's
+// height; the height is kept in the settings when the drag ends.
+class TSendAreaSplitter : public QWidget {
+ public:
+  TSendAreaSplitter(QWidget* parent, QWidget* bottom, std::function<void()> moved)
+      : QWidget(parent), m_bottom(bottom), m_moved(std::move(moved)) {
+    setObjectName(QStringLiteral("SplittChat"));
+    setFixedHeight(TConfChatFrame::kSplitterHeight);
+    setCursor(Qt::SplitVCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgb(TConfChatFrame::kSplitterColor));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton) return;
+    m_pressY = event->globalPosition().toPoint().y();
+    m_startHeight = m_bottom->height();
+    m_dragging = true;
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!m_dragging) return;
+    const int wanted = m_startHeight - (event->globalPosition().toPoint().y() - m_pressY);
+    // The views keep at least their own minimum above.
+    const int most = std::max(TConfChatFrame::kMinSendAreaHeight,
+                              parentWidget()->height() - TConfChatFrame::kMinViewsHeight);
+    m_bottom->setFixedHeight(std::clamp(wanted, TConfChatFrame::kMinSendAreaHeight, most));
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!m_dragging || event->button() != Qt::LeftButton) return;
+    m_dragging = false;
+    m_moved();
+  }
+
+ private:
+  QWidget* m_bottom;
+  std::function<void()> m_moved;
+  bool m_dragging = false;
+  int m_pressY = 0;
+  int m_startHeight = 0;
+};
 
 qint64 PictureBytes(const TPictureChatItem& item) {
   if (item.Picture() == nullptr) return 0;
@@ -194,7 +240,7 @@ void TConfChatFrame::BuildControls() {
   pnlBottom = NewChatPanel(pnlFrameClient, "pnlBottom", QStringLiteral("CONFCHATBOTTOM"));
   int editorHeight = 150;
   if (TMyConfig* config = CurrentMyConfig()) editorHeight = config->IMChatFormInfo().ConfChatEditorHeight;
-  pnlBottom->setFixedHeight(std::max(kSendToolbarHeight + 40, editorHeight));
+  pnlBottom->setFixedHeight(std::max(kMinSendAreaHeight, editorHeight));
   auto* bottom = new QVBoxLayout(pnlBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
   bottom->setSpacing(0);
@@ -327,6 +373,13 @@ void TConfChatFrame::BuildControls() {
   sendRow->addWidget(btnSendMsg);
   content->addLayout(sendRow);
   bottom->addWidget(pnlSendContent, 1);
+  SplittChat = new TSendAreaSplitter(pnlFrameClient, pnlBottom, [this] {
+    if (TMyConfig* config = CurrentMyConfig()) {
+      config->IMChatFormInfo().ConfChatEditorHeight = pnlBottom->height();
+      config->Save();
+    }
+  });
+  column->addWidget(SplittChat);
   column->addWidget(pnlBottom);
 
   // The editor keeps Tab for tab characters, so the send button comes
@@ -468,6 +521,7 @@ void TConfChatFrame::UpdateTabButtons() {
   btnSysInfo->setChecked(!publicChat);
   btnPublicChat->setChecked(publicChat);
   pnlBottom->setVisible(publicChat);
+  SplittChat->setVisible(publicChat);
   lblTitle->setText(publicChat ? btnPublicChat->toolTip() : btnSysInfo->toolTip());
 }
 

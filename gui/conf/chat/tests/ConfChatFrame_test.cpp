@@ -463,6 +463,34 @@ TEST_F(ConfChatFrameTest, EditorFontSizeIsClamped) {
   }
 }
 
+// Dragging the strip above the send area changes its height within its
+// limits and keeps it in the settings.
+TEST_F(ConfChatFrameTest, DraggingTheSplitterKeepsTheSendAreaHeight) {
+  ASSERT_NE(Open(), nullptr);
+  ShowPublic();
+  const int start = frame->pnlBottom->height();
+  QWidget* strip = frame->SplittChat;
+  ASSERT_TRUE(strip->isVisible());
+  auto drag = [&](int dy) {
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(10, 1));
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 1 + dy), strip->mapToGlobal(QPointF(10, 1 + dy)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(10, 1 + dy));
+  };
+  drag(-40);
+  EXPECT_EQ(frame->pnlBottom->height(), start + 40);
+  ASSERT_NE(CurrentMyConfig(), nullptr);
+  EXPECT_EQ(CurrentMyConfig()->IMChatFormInfo().ConfChatEditorHeight, start + 40);
+  drag(10000);
+  EXPECT_EQ(frame->pnlBottom->height(), TConfChatFrame::kMinSendAreaHeight);
+  drag(-10000);
+  EXPECT_EQ(frame->pnlBottom->height(), frame->pnlFrameClient->height() - TConfChatFrame::kMinViewsHeight);
+  // The system view has no send area and no strip.
+  frame->btnSysInfo->click();
+  EXPECT_FALSE(strip->isVisibleTo(frame));
+}
+
 // The announcements other parts send, the chair's exit, and the tab's blinking.
 TEST_F(ConfChatFrameTest, AnnouncementsExitLineAndBlinking) {
   ASSERT_NE(Open(), nullptr);

@@ -18,6 +18,7 @@
 //
 // GUI thread only.
 
+#include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -78,6 +79,12 @@ class TConfChatFrame : public TBaseConfMainFrame {
   static constexpr qint64 kMaxPictureBytes = 5242880;
   static constexpr int kQRCodeSize = 128;
   static constexpr int kMaxMessages = 1000;
+  // The strip above the send area, and the least the send area and the
+  // views above it keep when it is dragged.
+  static constexpr int kSplitterHeight = 2;
+  static constexpr QRgb kSplitterColor = 0xFFDBDBDBu;
+  static constexpr int kMinSendAreaHeight = 67;
+  static constexpr int kMinViewsHeight = 120;
   // The sizes the editor's font may take.
   static constexpr int kMinFontSize = 8;
   static constexpr int kMaxFontSize = 22;
@@ -142,6 +149,7 @@ class TConfChatFrame : public TBaseConfMainFrame {
   TMvsPanel* pnlTabs = nullptr;
   QToolButton* btnSysInfo = nullptr;
   QToolButton* btnPublicChat = nullptr;
+  QWidget* SplittChat = nullptr;
   TMvsPanel* pnlBottom = nullptr;
   TMvsPanel* pnlSendToolbar = nullptr;
   QToolButton* btnFont = nullptr;
