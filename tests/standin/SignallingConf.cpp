@@ -35,6 +35,7 @@ MConfDescMessage SignallingRole::DescribeConference(const Conference& conference
   desc.set_ssubject(conference.subject);
   desc.set_nstarttime(conference.startTime);
   desc.set_ndelaytime(conference.delay);
+  if (conference.layout != 0) desc.set_nlayout(static_cast<std::int32_t>(conference.layout));
   *desc.mutable_ncreateuserbasemsg() = ConfUserRecord(*m_directory, conference.creator);
   *desc.mutable_mchairuserbasemsg() = ConfUserRecord(*m_directory, conference.chair);
   for (std::int64_t member : conference.members)
