@@ -6,6 +6,9 @@
 //
 // GUI thread only.
 
+#include <QTimer>
+#include <functional>
+
 #include "ServicesTest.h"
 #include "quarv/FileBoxMsgs.h"
 #include "quarv/FileCabFile.h"
@@ -89,6 +92,16 @@ inline QStringList Names(const TFileCabFolder& folder) {
   QStringList names;
   for (int i = 0; i < folder.ChildList.GetCount(); ++i) names << folder.ChildList.GetItem(i)->Name;
   return names;
+}
+
+// Runs the step once the dialog of class T runs its modal loop.
+template <class T>
+void WhenOpen(std::function<void(T&)> step) {
+  QTimer::singleShot(0, [step] {
+    T* form = TQuarvVclfn::FindForm<T>();
+    ASSERT_NE(form, nullptr);
+    step(*form);
+  });
 }
 
 class FileCabTest : public ServicesTest {
