@@ -44,11 +44,7 @@ class FileCabOps : public FileCabTest {
     cab.DestObjectID = kCompanyGroup;
     cab.Capacity = 100 * kOpsMB;
     cab.UsedSpace = 60 * kOpsMB;
-    auto group = std::make_unique<TPubGroup>();
-    group->ID = kCompanyGroup;
-    group->Name = QStringLiteral("Kovela");
-    std::unique_ptr<TQuarvBase> base = std::move(group);
-    m_app->MyPubGroups().Add(m_app->AllPubGroups().GetItem(m_app->AllPubGroups().Insert(base)));
+    JoinCompany(kCompanyGroup);
   }
 
   void TearDown() override {

@@ -10,10 +10,12 @@
 #include <functional>
 
 #include "ServicesTest.h"
+#include "quarv/AllDataList.h"
 #include "quarv/FileBoxMsgs.h"
 #include "quarv/FileCabFile.h"
 #include "quarv/FileCabFolder.h"
 #include "quarv/FileCabObject.h"
+#include "quarv/PubGroup.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv::filecabtest {
@@ -107,6 +109,14 @@ void WhenOpen(std::function<void(T&)> step) {
 class FileCabTest : public ServicesTest {
  protected:
   TUser* bob = nullptr;
+  // My first top-level public group: the company.
+  void JoinCompany(int64_t groupId) {
+    auto group = std::make_unique<TPubGroup>();
+    group->ID = groupId;
+    group->Name = QStringLiteral("Kovela");
+    std::unique_ptr<TQuarvBase> base = std::move(group);
+    m_app->MyPubGroups().Add(m_app->AllPubGroups().GetItem(m_app->AllPubGroups().Insert(base)));
+  }
   void SetUp() override {
     ServicesTest::SetUp();
     bob = appcoretest::NewRegisteredUser(*m_app, kBobId, QStringLiteral("Bob"));
