@@ -8,7 +8,8 @@
 //  2. switching between two 1240 x 1754 JPEG pages with 300 objects each as
 //     the view frame does it (ReleasePicture, EnsureBackground,
 //     ActivatePage, the first paint), against QImageReader loading the JPEG
-//     and QPainter drawing the same 300 outlines and the scaled page;
+//     and QPainter drawing the same 300 outlines with their own pens and the
+//     scaled page;
 //  3. the stroke worker's latency from the 30th point of a batch to
 //     OnGenerateData, in milliseconds (no other program does this step).
 // --tiny uses 60 points and 10 objects.
@@ -191,12 +192,15 @@ int main(int argc, char** argv) {
     canvas.AddPage(1);
     canvas.AddPage(2);
     canvas.SetZoomMode(zmeAutoFitWidth);
-    std::vector<QPainterPath> peerPaths[2];
+    // The peer draws each object's outline with the object's own pen (width,
+    // round caps and joins), so that both sides draw the same strokes.
+    std::vector<std::pair<QPainterPath, QPen>> peerPaths[2];
     for (int p = 0; p < 2; ++p) {
       canvas.SetPageBackground(p + 1, files[p], true);
       for (int i = 0; i < objects; ++i) {
         std::unique_ptr<TBaseMeta> meta = PageObject(i, random);
-        peerPaths[p].push_back(dynamic_cast<TBasePenMeta&>(*meta).GetPath());
+        auto& shape = dynamic_cast<TBasePenMeta&>(*meta);
+        peerPaths[p].emplace_back(shape.GetPath(), shape.Pen().GetGPPen());
         canvas.ApplyData(p + 1, TMetaPayload::Write(*meta), 0);
       }
     }
@@ -228,8 +232,10 @@ int main(int argc, char** argv) {
               QImage page = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
               QPainter g(&page);
               g.setRenderHint(QPainter::Antialiasing);
-              g.setPen(QPen(Qt::red, 4));
-              for (const QPainterPath& path : peerPaths[next]) g.drawPath(path);
+              for (const auto& [path, pen] : peerPaths[next]) {
+                g.setPen(pen);
+                g.drawPath(path);
+              }
               g.end();
               peer.page = page;
               peer.render(&screen);

@@ -88,6 +88,7 @@ class TConfChatSplitter : public QWidget {
     setObjectName(QStringLiteral("splittChat"));
     setFixedWidth(TConfMainForm::kSplitterWidth);
     setCursor(Qt::SplitHCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     skinseam::Attach(this, QStringLiteral("SPLITTER"));
   }
 
@@ -221,6 +222,10 @@ TBaseConfMainFrame* TConfMainForm::DataFrame(int kind) const {
 void TConfMainForm::BuildPanels() {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  // The window keeps one minimum size: one taken from the panels would change
+  // with every layout and send the window manager new size hints each time.
+  outer->setSizeConstraint(QLayout::SetNoConstraint);
+  setMinimumSize(kToolBarWidth + kUserListWidth + 2, kTitleBarHeight + 2);
   pnlConfMainBg = NewPanel(this, "pnlConfMainBg", QStringLiteral("CONFMAINBG"));
   outer->addWidget(pnlConfMainBg);
   auto* column = new QVBoxLayout(pnlConfMainBg);

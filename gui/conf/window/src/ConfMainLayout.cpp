@@ -115,6 +115,8 @@ void TConfMainForm::DoEnterFullScreen(QWidget* control, TFullScreenPlacement& pl
   control->setGeometry(rect());
   control->show();
   control->raise();
+  if (!m_fullScreenControls.contains(control)) m_fullScreenControls.append(control);
+  HidePanelsUnderFullScreen();
 }
 
 void TConfMainForm::DoLeaveFullScreen(QWidget* control, const TFullScreenPlacement& placement) {
@@ -130,6 +132,13 @@ void TConfMainForm::DoLeaveFullScreen(QWidget* control, const TFullScreenPlaceme
   }
   control->show();
   control->update();
+  m_fullScreenControls.removeAll(control);
+  HidePanelsUnderFullScreen();
+}
+
+void TConfMainForm::HidePanelsUnderFullScreen() {
+  m_fullScreenControls.removeAll(nullptr);
+  pnlConfMainBg->setVisible(m_fullScreenControls.isEmpty());
 }
 
 void TConfMainForm::ApplyScreenMode(bool full) {
@@ -167,8 +176,9 @@ void TConfMainForm::ApplyLayout() {
   TConfObject& confObject = WindowCtx().Conf();
   TConf* conf = confObject.CurrentConf();
   if (conf == nullptr) return;
+  // No update lock and no immediate redraw here: Qt repaints from the event
+  // loop only what the changes below uncovered, once they are laid out.
   {
-    TUpdateLock lock(this);
     const TConfMainLayoutEnum mainLayout = conf->Layout().MainLayout;
     const bool full = IsFullScreenLayout(mainLayout);
     const bool doubleScreen = TPalvofn::IsDoubleScreenActive(this);
@@ -227,7 +237,6 @@ void TConfMainForm::ApplyLayout() {
     PlaceFloatButtons();
     ApplyDoubleScreen();
   }
-  TPalvofn::RedrawWindowNow(this);
   PostWindowMessage(FVideoListFrame, TConfVideoListFrame::kWmRepaintList);
 }
 
@@ -242,10 +251,12 @@ void TConfMainForm::PlaceFloatButtons() {
     if (AmChair() || conf->SyncMode == smeNone) {
       pnlExitFullScreen->show();
       pnlExitFullScreen->raise();
-      QPainterPath rounded;
-      rounded.addRoundedRect(QRectF(pnlExitFullScreen->rect()), kFloatButtonCorner / 2.0,
-                             kFloatButtonCorner / 2.0);
-      pnlExitFullScreen->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+      if (pnlExitFullScreen->mask().boundingRect().size() != pnlExitFullScreen->size()) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(pnlExitFullScreen->rect()), kFloatButtonCorner / 2.0,
+                               kFloatButtonCorner / 2.0);
+        pnlExitFullScreen->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+      }
     }
   } else {
     pnlExitFullScreen->hide();

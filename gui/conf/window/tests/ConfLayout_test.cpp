@@ -68,6 +68,7 @@ TEST_F(ConfLayoutTest, EachLayoutPlacesThePanels) {
   };
   // Alice is the chair: the member list shows where the layout asks for it.
   Conf()->ChairUserID = kMyId;
+  const QSize minimum = form->minimumSize();
   for (const Case& c : cases) {
     SetLayout(c.layout);
     const QString where = QStringLiteral("layout %1").arg(c.layout, 0, 16);
@@ -81,6 +82,11 @@ TEST_F(ConfLayoutTest, EachLayoutPlacesThePanels) {
     EXPECT_EQ(form->pnlVideoList->parentWidget(), form->pnlMid);
     EXPECT_EQ(form->DropTarget(), c.full ? static_cast<QWidget*>(form->pnlMid) : form);
     if (c.full) EXPECT_EQ(form->pnlMid->geometry(), form->rect());
+    // Under a full-screen middle area the window's own panels are hidden, so
+    // a repaint paints the middle area alone; the minimum size never moves
+    // (a new one is a new size hint for the window manager).
+    EXPECT_EQ(form->pnlConfMainBg->isVisibleTo(form), !c.full) << where.toStdString();
+    EXPECT_EQ(form->minimumSize(), minimum) << where.toStdString();
     if (c.shown.contains(QStringLiteral("list")) && !c.shown.contains(QStringLiteral("showlist")))
       EXPECT_EQ(form->pnlVideoList->height() == TConfMainForm::kStripHeight, !c.listClient)
           << where.toStdString();

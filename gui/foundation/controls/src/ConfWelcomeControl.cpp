@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleOptionButton>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -37,24 +38,45 @@ TConfWelcomeControl::TConfWelcomeControl(QWidget* parent) : TAlignedWidget(paren
   }
   const TQuarvBitmap& avatar = IconsForm().GetDefaultAvatar();
   if (!avatar.IsEmpty()) m_logo.LoadFromGPImage(LightGray(avatar.GetGPImage()));
+  // It fills every pixel itself, so Qt paints nothing under it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   if (parent) {
     SetAlign(TControlAlign::alClient);
     setVisible(true);
   }
 }
 
-void TConfWelcomeControl::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor::fromRgba(kBackColor));
+void TConfWelcomeControl::ComposeShown() {
   const int w = width();
   const int h = height();
-  if (!m_background.IsEmpty()) {
-    m_background.Draw(painter,
-                      QPointF((w - m_background.GetWidth()) / 2, (h - m_background.GetHeight()) / 2));
+  const QRect background(QPoint((w - m_background.GetWidth()) / 2, (h - m_background.GetHeight()) / 2),
+                         QSize(m_background.GetWidth(), m_background.GetHeight()));
+  const QRect logo(QPoint((w - m_logo.GetWidth()) / 2, (h - m_logo.GetHeight()) / 2 - kLogoRaise),
+                   QSize(m_logo.GetWidth(), m_logo.GetHeight()));
+  QRect area;
+  if (!m_background.IsEmpty()) area = background;
+  if (!m_logo.IsEmpty()) area = area.united(logo);
+  m_shownFor = size();
+  m_shownAt = area.topLeft();
+  if (area.isEmpty()) {
+    m_shown = QImage();
+    return;
   }
-  if (!m_logo.IsEmpty()) {
-    m_logo.Draw(painter, QPointF((w - m_logo.GetWidth()) / 2, (h - m_logo.GetHeight()) / 2 - kLogoRaise));
-  }
+  m_shown = QImage(area.size(), QImage::Format_RGB32);
+  m_shown.fill(QColor::fromRgba(kBackColor));
+  QPainter painter(&m_shown);
+  painter.translate(-area.topLeft());
+  if (!m_background.IsEmpty()) m_background.Draw(painter, background.topLeft());
+  if (!m_logo.IsEmpty()) m_logo.Draw(painter, logo.topLeft());
+}
+
+void TConfWelcomeControl::paintEvent(QPaintEvent*) {
+  if (m_shownFor != size()) ComposeShown();
+  QPainter painter(this);
+  const QRect shown(m_shownAt, m_shown.size());
+  for (const QRect& part : QRegion(rect()).subtracted(shown))
+    painter.fillRect(part, QColor::fromRgba(kBackColor));
+  if (!m_shown.isNull()) painter.drawImage(m_shownAt, m_shown);
 }
 
 }  // namespace quarv

@@ -20,6 +20,7 @@
 //
 // GUI thread only.
 
+#include <QList>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -310,6 +311,11 @@ class TConfMainForm : public TBaseNoBorderForm {
   bool FShown = false;
   bool FFullScreen = false;
   TFullScreenPlacement m_fullScreenPlacement;
+  // The controls laid over the whole window; while there is one, the
+  // window's own panels under it are hidden, so that a repaint paints the
+  // full-screen control alone.
+  QList<QPointer<QWidget>> m_fullScreenControls;
+  void HidePanelsUnderFullScreen();
   QPointer<QWidget> FHugeVideoFrame;
   QString FRecordErrorText;
   bool FExitBtnDragging = false;

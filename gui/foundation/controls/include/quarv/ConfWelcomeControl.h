@@ -5,7 +5,9 @@
 // GUI thread only.
 
 #include <QImage>
+#include <QPoint>
 #include <QRgb>
+#include <QSize>
 
 #include "quarv/AlignedWidget.h"
 #include "quarv/QuarvBitmap.h"
@@ -31,6 +33,14 @@ class TConfWelcomeControl : public TAlignedWidget {
  private:
   TQuarvBitmap m_background;
   TQuarvBitmap m_logo;
+  // The two pictures composed once over the back colour into one opaque
+  // picture, which the painter copies instead of blending: the window
+  // repaints the background on every layout change. Made again when the
+  // size changes (the centring rounds with the size).
+  void ComposeShown();
+  QImage m_shown;
+  QPoint m_shownAt;
+  QSize m_shownFor;
 };
 
 }  // namespace quarv

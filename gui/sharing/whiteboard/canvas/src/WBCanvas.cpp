@@ -778,6 +778,55 @@ void TWBCanvas::PrepareGraphics(QPainter& g) const {
   g.scale(m_zoom, m_zoom);
 }
 
+void TWBCanvas::UpdateScaledPage(const TWBPage& page, const QRect& display, const QRect& visible) {
+  const QImage& cache = page.Cache();
+  if (cache.isNull() || visible.isEmpty()) {
+    m_scaled = TScaledPage();
+    return;
+  }
+  std::vector<QRect> changed;
+  const bool kept = !m_scaled.Image.isNull() && m_scaled.PageSerial == page.Serial() &&
+                    m_scaled.Display == display && m_scaled.Visible == visible &&
+                    page.CacheChangesSince(m_scaled.Changes, changed);
+  std::vector<QRect> targets;
+  if (!kept) {
+    m_scaled.Image = QImage(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_scaled.Image.isNull()) {
+      m_scaled = TScaledPage();
+      return;
+    }
+    targets.push_back(visible);
+  } else {
+    // A changed cache pixel reaches the screen pixels it is scaled into and,
+    // through smoothing, their neighbours.
+    const double sx = static_cast<double>(display.width()) / cache.width();
+    const double sy = static_cast<double>(display.height()) / cache.height();
+    for (const QRect& area : changed) {
+      const QRectF mapped(display.left() + area.left() * sx, display.top() + area.top() * sy,
+                          area.width() * sx, area.height() * sy);
+      const QRect target = mapped.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(visible);
+      if (!target.isEmpty()) targets.push_back(target);
+    }
+  }
+  m_scaled.PageSerial = page.Serial();
+  m_scaled.Changes = page.CacheChangeCount();
+  m_scaled.Display = display;
+  m_scaled.Visible = visible;
+  if (targets.empty()) return;
+  QPainter p(&m_scaled.Image);
+  p.translate(-visible.topLeft());
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  for (const QRect& target : targets) {
+    // The whole picture scaled as the view shows it, kept to the target:
+    // each pixel comes out as a scaling of the whole page gives it.
+    p.setClipRect(target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(target, Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(QRectF(display), cache, QRectF(cache.rect()));
+  }
+}
+
 void TWBCanvas::paintEvent(QPaintEvent*) {
   QPainter g(this);
   const QColor back = QColor::fromRgba(kBackColor);
@@ -798,7 +847,9 @@ void TWBCanvas::paintEvent(QPaintEvent*) {
   }
   if (m_paintSuspended) return;
   if (showPage) {
-    g.fillRect(framed, Qt::white);
+    // White under a page picture with transparent parts; a blank page's own
+    // white covers the page.
+    if (!page->CacheIsOpaque()) g.fillRect(framed, Qt::white);
     g.setPen(QPen(Qt::black, 1));
     g.drawRect(framed.adjusted(0, 0, -1, -1));
     g.save();
@@ -806,7 +857,14 @@ void TWBCanvas::paintEvent(QPaintEvent*) {
     g.setRenderHint(QPainter::Antialiasing, true);
     g.setRenderHint(QPainter::SmoothPixmapTransform, true);
     g.setRenderHint(QPainter::TextAntialiasing, true);
-    page->PaintTo(g, QRectF(display), m_zoom);
+    page->EnsureBackground();
+    const QRect visible = display.intersected(rect());
+    UpdateScaledPage(*page, display, visible);
+    if (!m_scaled.Image.isNull())
+      g.drawImage(visible.topLeft(), m_scaled.Image);
+    else
+      g.fillRect(visible, Qt::white);
+    page->PaintOverlays(g, QRectF(display), m_zoom);
     g.restore();
     g.save();
     PrepareGraphics(g);

@@ -535,6 +535,82 @@ TEST_F(WBCanvasTest, AnAppendReceivedWhileDrawingShowsAtTheNextRepaint) {
   EXPECT_EQ(Page().MetaCount(), 2);
 }
 
+// The largest difference of one colour channel between two pictures of
+// one size (256 when the sizes differ).
+int Farthest(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return worst;
+}
+
+// The view keeps a scaled copy of the page and redraws only what each
+// change touched: after strokes in batches, an eraser and a shape, also
+// when scrolled, the view shows what it shows once it drew the page afresh
+// (after another page was shown). Scaling a part rounds a channel by one
+// level at most where scaling the whole does not.
+TEST_F(WBCanvasTest, TheViewShowsWhatItShowsAfreshAfterEachChange) {
+  QTemporaryDir dir;
+  m_canvas->SetPageBackground(kPageId, DocumentPage(dir), true);
+  m_canvas->AddPage(2);
+  m_canvas->SetZoomValue(0.9);
+  auto afresh = [this] {
+    const int scrolled = m_canvas->VertScrollBar()->value();
+    const QRect display = m_canvas->DisplayRect();
+    m_canvas->ActivatePage(2);
+    (void)m_canvas->grab();
+    m_canvas->ActivatePage(kPageId);
+    m_canvas->DoScroll(Qt::Vertical, scThumbPosition, scrolled);
+    EXPECT_EQ(m_canvas->DisplayRect(), display);
+    return m_canvas->grab().toImage();
+  };
+  int batches = 0;
+  auto strokeBatch = [&](int top) {
+    auto batch = New<TFreedomLineMeta>();
+    batch->ID = QStringLiteral("wave%1").arg(top);
+    batch->Pen().Assign(&m_recall.DesignData().NormalPen());
+    batch->Pen().SetWidth(6);
+    for (int i = batches * 30; i < batches * 30 + 30; ++i)
+      batch->Points().AddPoint(static_cast<float>(40 + 8 * (i % 90)),
+                               static_cast<float>(top + 90 * std::sin(i / 9.0)));
+    ++batches;
+    Receive(kPageId, *batch, 1);
+  };
+  for (const int scrolled : {0, 60}) {
+    SCOPED_TRACE(scrolled);
+    m_canvas->DoScroll(Qt::Vertical, scThumbPosition, scrolled);
+    ASSERT_EQ(m_canvas->VertScrollBar()->value(), scrolled);
+    (void)m_canvas->grab();
+    for (int i = 0; i < 3; ++i) {
+      strokeBatch(250 + scrolled);
+      (void)m_canvas->grab();
+    }
+    EXPECT_LE(Farthest(m_canvas->grab().toImage(), afresh()), 1);
+    auto eraser = New<TEraseLineMeta>();
+    eraser->ID = QStringLiteral("rub%1").arg(scrolled);
+    eraser->Pen().Assign(&m_recall.DesignData().ErasePen());
+    eraser->Pen().SetWidth(20);
+    eraser->Points().AddPoint(200, 100 + scrolled);
+    eraser->Points().AddPoint(260, 420 + scrolled);
+    Receive(kPageId, *eraser, 1);
+    (void)m_canvas->grab();
+    auto box = New<TRectangleMeta>();
+    box->ID = QStringLiteral("box%1").arg(scrolled);
+    box->Pen().SetWidth(4);
+    box->Points().AddPoint(500, 80 + scrolled);
+    box->Points().AddPoint(700, 200 + scrolled);
+    Receive(kPageId, *box, 0);
+    EXPECT_LE(Farthest(m_canvas->grab().toImage(), afresh()), 1);
+  }
+}
+
 TEST_F(WBCanvasTest, AStrokeSentInBatchesPaintsLikeTheWholeStroke) {
   // The pen, the highlighter, and an eraser over a black bar.
   enum TKind { kPen, kHighlighter, kEraser };

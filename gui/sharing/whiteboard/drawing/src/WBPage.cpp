@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include "quarv/EraseLineMeta.h"
 #include "quarv/FreedomLineMeta.h"
@@ -26,6 +29,14 @@ void SetPageRenderHints(QPainter& g) {
 // memory was left: the page stays blank.
 bool IsUsable(const QImage& image) { return !image.isNull(); }
 
+// Areas a page remembers before it counts its changes as one whole change.
+constexpr size_t kRememberedAreas = 256;
+
+uint64_t NextPageSerial() {
+  static std::atomic<uint64_t> serial{0};
+  return ++serial;
+}
+
 constexpr QImage::Format kCacheFormat = QImage::Format_ARGB32_Premultiplied;
 
 // Lasers and hands are painted above the cache, never into it.
@@ -48,7 +59,8 @@ TWBPage::TWBPage(int pageId, int blankWidth, int blankHeight)
       m_blankWidth(blankWidth),
       m_blankHeight(blankHeight),
       m_background(New<TPageBackground>()),
-      m_metas(New<TMetaList>()) {
+      m_metas(New<TMetaList>()),
+      m_serial(NextPageSerial()) {
   // The list belongs to the page: its strokes never ask a page that has gone.
   m_metas->OnQueryErasePen = [this](TBaseMeta*, QPen*& erasePen) { erasePen = QueryErasePen(); };
 }
@@ -63,6 +75,7 @@ void TWBPage::SetPageSize(int width, int height) {
 void TWBPage::ReleasePicture() {
   m_cachePainter.reset();
   m_cache = QImage();
+  CacheChangedWhole();
   m_background->Clear();
   m_erasePen.reset();
   m_needLoad = true;
@@ -133,7 +146,42 @@ TLaserMeta* TWBPage::FindUserLaser(int64_t userId) const {
   return nullptr;
 }
 
+void TWBPage::CacheChangedWhole() {
+  m_wholeChange = ++m_cacheChanges;
+  m_changedAreas.clear();
+}
+
+void TWBPage::CacheChanged(const QRect& area) {
+  if (m_changedAreas.size() >= kRememberedAreas) {
+    CacheChangedWhole();
+    return;
+  }
+  m_changedAreas.emplace_back(++m_cacheChanges, area);
+}
+
+bool TWBPage::CacheChangesSince(uint64_t count, std::vector<QRect>& areas) const {
+  areas.clear();
+  if (count < m_wholeChange || count > m_cacheChanges) return false;
+  for (const auto& [change, area] : m_changedAreas)
+    if (change > count) areas.push_back(area);
+  return true;
+}
+
 void TWBPage::DrawIntoCache(TBaseMeta& meta) {
+  // A stroke changes the pixels near its points; anything else counts as
+  // the whole page.
+  if (dynamic_cast<TFreedomLineMeta*>(&meta)) {
+    const double reach = 3.0 * std::max(0.0f, static_cast<TFreedomLineMeta&>(meta).Pen().Width()) + 2;
+    const QRectF bounds = meta.GetBounds().adjusted(-reach, -reach, reach, reach);
+    if (std::isfinite(bounds.left()) && std::isfinite(bounds.right()) && std::isfinite(bounds.top()) &&
+        std::isfinite(bounds.bottom())) {
+      CacheChanged(bounds.toAlignedRect().intersected(m_cache.rect()));
+    } else {
+      CacheChangedWhole();
+    }
+  } else {
+    CacheChangedWhole();
+  }
   QPainter& g = *m_cachePainter;
   const bool smooth = g.testRenderHint(QPainter::Antialiasing);
   // A translucent highlighter antialiased would darken where its edges meet.
@@ -273,6 +321,7 @@ void TWBPage::RebuildCache() {
   }
   m_cachePainter.reset();
   ++m_cacheRebuilds;
+  CacheChangedWhole();
   const QImage& picture = m_background->GetGPImage();
   const QSize size = m_background->IsEmpty() ? QSize(m_blankWidth, m_blankHeight) : picture.size();
   if (size.width() <= 0 || size.height() <= 0) {
@@ -300,6 +349,10 @@ void TWBPage::RebuildCache() {
 void TWBPage::PaintTo(QPainter& g, const QRectF& displayRect, double zoom) {
   EnsureBackground();
   if (!m_cache.isNull()) g.drawImage(displayRect, m_cache, QRectF(m_cache.rect()));
+  PaintOverlays(g, displayRect, zoom);
+}
+
+void TWBPage::PaintOverlays(QPainter& g, const QRectF& displayRect, double zoom) {
   if (!m_hasLaser && !m_hasHand) return;
   g.save();
   g.translate(displayRect.left(), displayRect.top());

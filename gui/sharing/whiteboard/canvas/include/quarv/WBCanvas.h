@@ -274,6 +274,10 @@ class TWBCanvas : public QWidget {
   // The live part of a stroke: the points not yet in the page's cache,
   // joined to its last point there.
   void PaintLiveStroke(QPainter& g);
+  // Brings the scaled copy of the page's cache up to date for the visible
+  // part of the page: only the areas the page changed since, or all of it
+  // when the page, its place on screen or its picture changed.
+  void UpdateScaledPage(const TWBPage& page, const QRect& display, const QRect& visible);
   // The screen rectangle of page points, widened by the pen.
   QRect ScreenRectOf(const QRectF& pageRect, double penWidth) const;
   void UpdateDrawing(const QRect& area);
@@ -286,6 +290,15 @@ class TWBCanvas : public QWidget {
 
   std::unique_ptr<TWBPageList> m_pages;
   int m_currPageIndex = 0;
+  // The visible part of the current page's cache at the zoom, which a
+  // paint copies instead of scaling the whole page picture again.
+  struct TScaledPage {
+    QImage Image;
+    uint64_t PageSerial = 0;
+    uint64_t Changes = 0;
+    QRect Display;
+    QRect Visible;
+  } m_scaled;
   int m_blankWidth;
   int m_blankHeight;
   TZoomModeEnum m_zoomMode = zmeCustom;

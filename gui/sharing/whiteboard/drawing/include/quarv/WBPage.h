@@ -15,10 +15,14 @@
 
 #include <QImage>
 #include <QPen>
+#include <QRect>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "quarv/Hook.h"
 #include "quarv/MetaList.h"
@@ -114,6 +118,9 @@ class TWBPage : public TQuarvPersistent {
   // The cache stretched into the rectangle, then the lasers and the hands
   // above them at their screen size.
   void PaintTo(QPainter& g, const QRectF& displayRect, double zoom);
+  // The lasers and the hands alone, for a view that keeps its own scaled
+  // copy of the cache.
+  void PaintOverlays(QPainter& g, const QRectF& displayRect, double zoom);
   // The page as a picture of its size: background, and every object but
   // the lasers at the zoom.
   void RenderTo(TQuarvBitmap& bitmap, double zoom);
@@ -125,6 +132,17 @@ class TWBPage : public TQuarvPersistent {
 
   // The cache picture (null while the page has no size).
   const QImage& Cache() const { return m_cache; }
+  // Whether the cache covers every pixel of its rectangle: a blank page's
+  // white, whose view then needs no white under it.
+  bool CacheIsOpaque() const { return !m_cache.isNull() && m_background->IsEmpty(); }
+  // Every change of the cache counts; a view that drew it at one count asks
+  // which areas (cache pixels) changed since. False when the whole cache
+  // changed, or when the changes go back further than the page remembers.
+  uint64_t CacheChangeCount() const { return m_cacheChanges; }
+  bool CacheChangesSince(uint64_t count, std::vector<QRect>& areas) const;
+  // Different for every page made, so that a view never takes a new page
+  // at an old one's address for the old one.
+  uint64_t Serial() const { return m_serial; }
   // How often the cache was rebuilt whole (tests).
   int CacheRebuildCount() const { return m_cacheRebuilds; }
 
@@ -135,6 +153,8 @@ class TWBPage : public TQuarvPersistent {
   // point on, with the stroke's pen; null when the whole stroke must be drawn.
   std::unique_ptr<TFreedomLineMeta> NewStrokePiece(const TBaseMeta& stroke, const TBaseMeta& next);
   void LoadBackground();
+  void CacheChangedWhole();
+  void CacheChanged(const QRect& area);
 
   int m_blankWidth;
   int m_blankHeight;
@@ -146,6 +166,10 @@ class TWBPage : public TQuarvPersistent {
   std::unique_ptr<TMetaList> m_metas;
   std::optional<QPen> m_erasePen;
   int m_cacheRebuilds = 0;
+  const uint64_t m_serial;
+  uint64_t m_cacheChanges = 0;
+  uint64_t m_wholeChange = 0;
+  std::vector<std::pair<uint64_t, QRect>> m_changedAreas;
   // The painter works on the cache: declared after it, so it ends first.
   QImage m_cache;
   std::unique_ptr<QPainter> m_cachePainter;
