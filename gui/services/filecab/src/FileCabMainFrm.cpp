@@ -11,6 +11,7 @@
 #include "quarv/AllDataList.h"
 #include "quarv/FileBoxMsgs.h"
 #include "quarv/FileCabFileListFram.h"
+#include "quarv/FileCabFolder.h"
 #include "quarv/FileCabObject.h"
 #include "quarv/FileCabTypes.h"
 #include "quarv/FormClassRegistry.h"
@@ -355,6 +356,18 @@ bool TFileCabMainForm::HasActiveTransfer() const {
   for (const TFileCabFileListFrame* frame : m_frames)
     if (frame->HasActiveTransfer()) return true;
   return false;
+}
+
+int TFileCabMainForm::ShownFileCabType() const {
+  return CurrentFrame != nullptr ? CurrentFrame->FileCab->FileCabType : 0;
+}
+
+QStringList TFileCabMainForm::ShownNames() const {
+  QStringList names;
+  if (CurrentFrame == nullptr || CurrentFrame->CurrentFolder == nullptr) return names;
+  for (int i = 0; i < CurrentFrame->CurrentFolder->ChildList.GetCount(); ++i)
+    names << CurrentFrame->CurrentFolder->ChildList.GetItem(i)->Name;
+  return names;
 }
 
 void TFileCabMainForm::OnBaseInfoReport(TFileCabBaseInfoReportMsg& msg) {

@@ -16,6 +16,7 @@
 //
 // GUI thread only.
 
+#include <QStringList>
 #include <vector>
 
 #include "quarv/BaseFrm.h"
@@ -39,6 +40,11 @@ class TUIIMUserBaseInfoChangedMsg;
 
 class TFileCabMainForm : public TBaseForm {
   Q_OBJECT
+  // What the GUI probe reports: the kind of the cabinet shown (0 while none
+  // is) and the names in the folder shown.
+  Q_CLASSINFO("ProbeProperties", "ShownFileCabType,ShownNames")
+  Q_PROPERTY(int ShownFileCabType READ ShownFileCabType)
+  Q_PROPERTY(QStringList ShownNames READ ShownNames)
 
  public:
   static constexpr int kMinWidth = 750;
@@ -83,6 +89,8 @@ class TFileCabMainForm : public TBaseForm {
   // A transfer runs or is paused in the root of any cabinet shown here.
   bool HasActiveTransfer() const;
   const std::vector<TFileCabFileListFrame*>& Frames() const { return m_frames; }
+  int ShownFileCabType() const;
+  QStringList ShownNames() const;
 
   QWidget* pnlTabs = nullptr;
   QToolButton* btnMyFileCab = nullptr;
