@@ -596,7 +596,10 @@ void TFileCabFileListFrame::OnUploadFileResult(TFileCabUploadFileResultMsg& msg)
   TFileCabFolder* folder = RootFolder->FindFolder(msg.FolderID);
   if (folder == nullptr || payload.id.isEmpty()) return;
   if (TFileCabFile* file = folder->ChildList.FindFile(payload.id)) {
+    // A server that gives no upload time leaves the one taken at the begin.
+    const TDateTime began = file->DateTime;
     file->AssignFromFadexFile(payload);
+    if (payload.time == 0) file->DateTime = began;
     file->DateText.clear();
     file->SizeText.clear();
   } else if (folder->Loaded) {

@@ -362,6 +362,11 @@ int TFileCabMainForm::ShownFileCabType() const {
   return CurrentFrame != nullptr ? CurrentFrame->FileCab->FileCabType : 0;
 }
 
+QString TFileCabMainForm::ShownFolder() const {
+  return CurrentFrame != nullptr && CurrentFrame->CurrentFolder != nullptr ? CurrentFrame->CurrentFolder->Name
+                                                                           : QString();
+}
+
 QStringList TFileCabMainForm::ShownNames() const {
   QStringList names;
   if (CurrentFrame == nullptr || CurrentFrame->CurrentFolder == nullptr) return names;

@@ -41,9 +41,10 @@ class TUIIMUserBaseInfoChangedMsg;
 class TFileCabMainForm : public TBaseForm {
   Q_OBJECT
   // What the GUI probe reports: the kind of the cabinet shown (0 while none
-  // is) and the names in the folder shown.
-  Q_CLASSINFO("ProbeProperties", "ShownFileCabType,ShownNames")
+  // is), the folder shown and the names in it.
+  Q_CLASSINFO("ProbeProperties", "ShownFileCabType,ShownFolder,ShownNames")
   Q_PROPERTY(int ShownFileCabType READ ShownFileCabType)
+  Q_PROPERTY(QString ShownFolder READ ShownFolder)
   Q_PROPERTY(QStringList ShownNames READ ShownNames)
 
  public:
@@ -90,6 +91,7 @@ class TFileCabMainForm : public TBaseForm {
   bool HasActiveTransfer() const;
   const std::vector<TFileCabFileListFrame*>& Frames() const { return m_frames; }
   int ShownFileCabType() const;
+  QString ShownFolder() const;
   QStringList ShownNames() const;
 
   QWidget* pnlTabs = nullptr;
