@@ -290,6 +290,18 @@ TEST_F(FileCabOps, UploadsAreCountedAcrossTheCabinetAndCheckedAloneAgainstTheSpa
     EXPECT_TRUE(sent[i].contains(QStringLiteral("name=\"%1\"").arg(three[i])));
     EXPECT_TRUE(sent[i].contains(QStringLiteral("encrypttype=\"2\"")));
   }
+  // The server's answer names the file by its base name; without a time it
+  // keeps the one taken here.
+  TFileCabFile* first = File(three[0]);
+  const TDateTime began = first->DateTime;
+  TFileCabUploadFileResultMsg done;
+  done.UserID = kMyId;
+  done.FileCabID = kCabID;
+  done.FileXml =
+      QStringLiteral("<file id=\"%1\" name=\"a.bin\" uploader=\"9101\" size=\"5\"/>").arg(first->FileID);
+  WindowCtx().Bus().Send(done);
+  EXPECT_EQ(first->Name, QStringLiteral("a.bin"));
+  EXPECT_EQ(first->DateTime, began);
   // A file bigger than the space left is refused, the rest of the dialog dropped.
   AnswerFiles({LocalFile(QStringLiteral("big.bin"), 41 * kOpsMB), LocalFile(QStringLiteral("small.bin"), 1)});
   EXPECT_EQ(Sent([&] { frame->DoUpload(1); }), QStringList());
