@@ -42,7 +42,8 @@
 #                   (show-conferences.py);
 #   video-settings  the audio and video settings opened on their video page
 #                   from the main menu with the keyboard
-#                   (open-video-settings.py), alice's camera listed;
+#                   (open-video-settings.py), alice's camera listed and
+#                   live in the preview;
 #   sms-sent        alice opens the SMS window from her main window's SMS
 #                   button with the keyboard, adds carol's mobile number and
 #                   a number nobody has, types a text and sends it
@@ -57,6 +58,11 @@
 #   phone-dialled   she hangs up; no part of the system carries the call, so
 #                   the dialer returns to idle after its hang-up limit and
 #                   the dialled list shows the call;
+#   file-toast      bob's client offers alice a file online; her toast shows
+#                   his name and the file's name alone (file-stages.py);
+#                   bob withdraws the offer and the toast closes;
+#   group-files     alice opens the group file window from the main menu
+#                   with the keyboard (file-stages.py);
 #   chat            a double click on bob in the friends tab opens his chat
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
@@ -116,7 +122,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,filebox,file \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,filebox \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -420,7 +426,7 @@ if ! python3 "$here/open-video-settings.py" "$probe" "$palvo_pid" "$shots/video-
   echo "the audio and video settings did not open on their video page" >&2
   exit 1
 fi
-echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed)"
+echo "screenshot: $shots/video-settings.png (the audio and video settings on the video page, alice's camera listed and live)"
 
 stage sms-sent
 # Carol's mobile number (the demo directory's) and one nobody has.
@@ -466,6 +472,32 @@ if ! python3 "$here/call-phone.py" "$probe" "$palvo_pid" "Bob Wang" "$shots/phon
   exit 1
 fi
 echo "stage phone-dialled"
+
+stage file-toast
+# bob offers a file online; the offer carries the name alone, never his path.
+mkdir -p "$work/bob-files"
+printf 'The plan for next week.\n' >"$work/bob-files/Project plan.txt"
+echo "FileTransInviteImFile 5000000101 \"<file id='demo-toast-1' name='$work/bob-files/Project plan.txt'/>\" 1" >&3
+rm -f "$shots/file-toast.png"
+if ! python3 "$here/file-stages.py" toast "$probe" "$palvo_pid" "$shots/file-toast.png" "Bobby" "Project plan.txt"; then
+  echo "bob's file offer did not show as a toast" >&2
+  exit 1
+fi
+echo "screenshot: $shots/file-toast.png (bob's file offer as a toast on alice's screen)"
+echo "FileTransCancelImFile demo-toast-1" >&3
+if ! python3 "$here/file-stages.py" closed "$probe" "$palvo_pid"; then
+  echo "the toast stayed after bob withdrew his offer" >&2
+  exit 1
+fi
+echo "bob withdrew his offer: the toast closed"
+
+stage group-files
+rm -f "$shots/group-files.png"
+if ! python3 "$here/file-stages.py" group "$probe" "$palvo_pid" "$shots/group-files.png"; then
+  echo "the main menu did not open the group file window" >&2
+  exit 1
+fi
+echo "screenshot: $shots/group-files.png (the group file window from the main menu)"
 
 stage chat
 rm -f "$shots/chat.png"

@@ -10,7 +10,8 @@ Right into it, Down to the chat options, Return opens the system options on
 that category; Tab to its page buttons, Down to the voice and video page,
 Tab to its video button, Space opens the media settings on the video page.
 Each step waits for the program's test probe (PALVO_GUI_PROBE) to show its
-effect. Exit status 0 with the screenshot saved, 1 when a step did not show
+effect. Then it waits until the page's preview shows alice's camera live
+(two pictures of the view differ). Exit status 0 with the screenshot saved, 1 when a step did not show
 within its time, 64 for a bad command line."""
 
 import json
@@ -199,6 +200,37 @@ def main():
     subprocess.run(["import", "-window", "root", shot], check=True)
     media = window(snapshot, "TMediaSettingsForm")
     print("the audio and video settings on the video page: " + ", ".join(media.get("children", [])[:8]))
+    preview_moves(path)
+
+
+def preview_area(path):
+    """The video view's place on the screen: x, y, width, height."""
+    snapshot = wait_for(path, lambda s: "VideoView" in (window(s, "TMediaSettingsForm") or {}).get("rects", {}),
+                        "the video view on the video page")
+    media = window(snapshot, "TMediaSettingsForm")
+    x, y, width, height = media["rects"]["VideoView"]
+    return media["x"] + x, media["y"] + y, width, height
+
+
+def preview_moves(path):
+    """Waits until two pictures of the preview differ: the test-pattern
+    camera's stamp counts its frames, so a live preview never shows the same
+    picture twice in a row."""
+    x, y, width, height = preview_area(path)
+    crop = "%dx%d+%d+%d" % (width, height, x, y)
+
+    def picture():
+        return subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "rgb:-"],
+                              capture_output=True, check=True).stdout
+
+    first = picture()
+    deadline = time.monotonic() + PATIENCE_S
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        if picture() != first:
+            print("the preview shows alice's camera live: its picture changes")
+            return
+    fail("the preview did not change: no live camera in the video view")
 
 
 if __name__ == "__main__":

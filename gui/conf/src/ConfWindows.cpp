@@ -1,10 +1,15 @@
 #include "quarv/ConfWindows.h"
 
+#include <memory>
+
+#include "quarv/CamCtrlFram.h"
 #include "quarv/ConfInviteReminderFrm.h"
 #include "quarv/ConfMainFrm.h"
 #include "quarv/ConfNotifyReminderFrm.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/MediaViewFactory.h"
+#include "quarv/VideoView.h"
 
 namespace quarv {
 
@@ -24,6 +29,18 @@ void RegisterConfWindows(TGuiServices& services) {
   openers.ShowConfNotify = [](TUser* sender, const QString& subject, const QString& startTime) {
     TConfNotifyReminderForm::ShowNotify(sender, subject, startTime);
   };
+  // The media settings and the camera photo show the module's picture.
+  TMediaViewFactory* views = services.Get<TMediaViewFactory>();
+  if (views == nullptr) {
+    auto made = std::make_shared<TMediaViewFactory>();
+    views = made.get();
+    services.Provide<TMediaViewFactory>(std::move(made));
+  }
+  views->CreateVideoView = [](QWidget* parent, int videoType, int64_t groupId,
+                              TGroupType groupType) -> TVideoViewIntf* {
+    return new TVideoView(parent, groupType, groupId, videoType);
+  };
+  views->CreateCamCtrlStrip = [](QWidget* parent) -> TCamCtrlStripIntf* { return new TCamCtrlFrame(parent); };
 }
 
 }  // namespace quarv

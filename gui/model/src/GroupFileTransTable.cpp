@@ -51,7 +51,8 @@ void TGroupFileTransTable::LoadAll(TGroupFileTransRecordList& list) {
   params.ParamByName(QStringLiteral("OwnerUserID"))->SetAsInt64(MyUserID());
   list.LoadFromSQL(
       Connection(),
-      QStringLiteral("select * from GroupFileTrans where OwnerUserID = :OwnerUserID order by SaveDate desc"),
+      QStringLiteral(
+          "select * from GroupFileTrans where OwnerUserID = :OwnerUserID order by SaveDate desc, ID desc"),
       &params);
 }
 

@@ -190,6 +190,18 @@ TEST_F(FileTrans, ListLookups) {
   EXPECT_EQ(list.GetItem(0)->FileIconIndex, -1);
 }
 
+TEST_F(FileTrans, BeginTimeKeepsTicksBeyondThirtyTwoBits) {
+  // Fifty days of uptime pass 2^32 milliseconds; the begin must survive a
+  // copy through the file's XML unchanged.
+  constexpr int64_t kLongUptimeMs = (int64_t{1} << 32) + 1234;
+  TIMFile file;
+  file.FileID = QStringLiteral("f1");
+  file.BeginTime = kLongUptimeMs;
+  TIMFile copy;
+  copy.LoadFromXmlText(ObjectToXmlText(file, false));
+  EXPECT_EQ(copy.BeginTime, kLongUptimeMs);
+}
+
 TEST_F(FileTrans, GroupFilesSortAndPayloads) {
   TFadexFile payload;
   payload.id = QStringLiteral("id1");

@@ -1,7 +1,11 @@
+#include "quarv/ChatReminderWindows.h"
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
+#include "quarv/IMSendGroupFileFrm.h"
+#include "quarv/PalvoFormfn.h"
 
 namespace quarv {
 
@@ -29,6 +33,18 @@ void RegisterChatWindows(TGuiServices& services) {
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
   };
+  openers.OpenForwardFile = [](QWidget* owner, const QString& fileName) {
+    // The dialog is modal for its owner; the link that opens it always has one.
+    if (owner != nullptr) TIMForwardFileForm::Execute(owner, fileName);
+  };
+  openers.ShowSendGroupFile = [](TGroupType groupType, const QString& groupName, int64_t groupId,
+                                 const QStringList& fileNames, const QList<TUser*>& users) {
+    TIMSendGroupFileForm* form = SendGroupFileForm();
+    form->AddFiles(groupType, groupName, fileNames, users, groupId);
+    TPalvoFormfn::ShowAndActivate(form);
+  };
+  openers.ShowGroupSendFileMgr = [] { TPalvoFormfn::ShowAndActivate(SendGroupFileForm()); };
+  services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
 }
 
 }  // namespace quarv

@@ -70,6 +70,8 @@ bool TranslatesItself(const QObject* object) {
       object->inherits("quarv::TBaseFrame") || object->inherits("quarv::TBaseForm")) {
     return true;
   }
+  // A control that is no frame but has a section of its own says so.
+  if (object->metaObject()->indexOfClassInfo("TranslatesItself") >= 0) return true;
   // Popup menus are windows of their own but belong to their form.
   const auto* widget = qobject_cast<const QWidget*>(object);
   return widget && widget->isWindow() && !qobject_cast<const QMenu*>(widget);

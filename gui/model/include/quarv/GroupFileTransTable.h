@@ -22,7 +22,7 @@ class TGroupFileTransTable : public TBaseUserTable {
   void SetTransState(int64_t id, int64_t transState);
   void SetSaveDate(int64_t id, int64_t saveDate);
   void Delete(int64_t id);
-  // My rows, newest first.
+  // My rows, newest first (of one second, the later row first).
   void LoadAll(TGroupFileTransRecordList& list);
   // My running (-1) and unfinished (-2) transfers become interrupted (2).
   void MarkInterrupted();

@@ -26,8 +26,9 @@ class TIMFile : public TBaseFile {
   // icon, its name and size, then "open", "open folder" and "forward".
   void AppendFinishedNotice(TChatData& data, const QImage& icon) const;
 
-  // The tick count when the transfer started.
-  uint32_t BeginTime = 0;
+  // When the transfer began, in milliseconds of the monotonic tick
+  // (ModelContext::TickMs); 64 bits, so a long uptime never wraps it.
+  int64_t BeginTime = 0;
   // The offer's line type (not published).
   int LineType = 0;
 };

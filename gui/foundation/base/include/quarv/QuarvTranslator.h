@@ -10,7 +10,8 @@
 //
 // Forms are walked through QMetaObject: a form's own properties and those of
 // every named object below it (keys are "<objectName>.<property>"; nested
-// forms and frames translate themselves), and the published texts of each
+// forms and frames translate themselves, and so does a control whose class
+// declares Q_CLASSINFO("TranslatesItself", "1")), and the published texts of each
 // (PublishedText.h, keyed by their names). Qt's caption properties go by the
 // names the language files use: "text" of labels, buttons and actions,
 // "title" of group boxes and menus and "windowTitle" of the form are

@@ -1,0 +1,254 @@
+// The video view at work: 16 views in a 4 x 4 grid on Qt's offscreen
+// platform, each attached to the local playout of its own test-pattern
+// camera (320 x 240 at 25 fps, engine and render surfaces in process, the
+// real clock). Measured over a run: the GUI thread's processor time
+// (CLOCK_THREAD_CPUTIME_ID) per frame painted. The peer is 16 plain
+// QWidgets painting the same surfaces' latest frames with
+// QPainter::drawImage, repainted from the same kind of queued frame-ready
+// callback; the two sides take turns on the same cameras (PairedBench.h).
+// Goal: at most 1.2 times the peer's processor time per frame (a ratio of
+// at least 0.83), and every view painting at least 24 frames a second; it
+// prints the GUI thread's share of one core. --tiny: 2 views for 1 s.
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineHandles.h"
+#include "PairedBench.h"
+#include "lumora/LumoraTestHooks.h"
+#include "quarv/GuiServices.h"
+#include "quarv/PalvoApp.h"
+#include "quarv/QuarvPaths.h"
+#include "quarv/VideoMsgs.h"
+#include "quarv/VideoView.h"
+#include "vidsurface/VidSurface.h"
+
+namespace {
+
+using palvo::bench::Goal;
+using palvo::bench::Options;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kFrameRate = 25;
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The peer: a widget that paints its surface's latest frame fitted into
+// itself, repainted once per burst of frames from a queued call.
+class TPlainView : public QWidget {
+ public:
+  explicit TPlainView(vidsurface::SurfaceId surface) : m_surface(surface) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  void Attach() {
+    vidsurface::SetFrameReady(m_surface, [this](vidsurface::SurfaceId, std::uint64_t) {
+      if (m_pending.exchange(true)) return;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            m_pending = false;
+            update();
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  void Detach() {
+    vidsurface::SetFrameReady(m_surface, nullptr);
+    m_pending = false;
+  }
+  std::uint64_t painted = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const vidsurface::Frame frame = vidsurface::LatestFrame(m_surface);
+    if (!frame.buffer) {
+      painter.fillRect(rect(), Qt::black);
+      return;
+    }
+    const vidsurface::FrameBuffer& buffer = *frame.buffer;
+    const QImage image(reinterpret_cast<const uchar*>(buffer.Pixels()), buffer.Width(), buffer.Height(),
+                       buffer.Stride(), QImage::Format_RGB32);
+    const QSize fitted = image.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    painter.fillRect(rect(), Qt::black);
+    painter.drawImage(target, image);
+    ++painted;
+  }
+
+ private:
+  vidsurface::SurfaceId m_surface;
+  std::atomic<bool> m_pending{false};
+};
+
+// What one run measured.
+struct Run {
+  double cpuPerFrame = 0;  // GUI-thread processor seconds per painted frame
+  double coreShare = 0;    // GUI-thread processor seconds per second
+  double slowestFps = 0;   // frames a second of the view that painted least
+  bool ok = false;
+};
+
+template <typename Painted>
+Run Measure(double seconds, int views, const Painted& painted) {
+  std::vector<std::uint64_t> before(static_cast<std::size_t>(views));
+  for (int i = 0; i < views; ++i) before[static_cast<std::size_t>(i)] = painted(i);
+  const double cpuStart = ThreadCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(seconds));
+  while (std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = ThreadCpuSeconds() - cpuStart;
+  std::uint64_t total = 0;
+  double slowest = 1e9;
+  for (int i = 0; i < views; ++i) {
+    const std::uint64_t frames = painted(i) - before[static_cast<std::size_t>(i)];
+    total += frames;
+    slowest = std::min(slowest, static_cast<double>(frames) / wall);
+  }
+  Run run;
+  run.ok = total > 0;
+  run.cpuPerFrame = total > 0 ? cpu / static_cast<double>(total) : 0;
+  run.coreShare = cpu / wall;
+  run.slowestFps = slowest;
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = palvo::bench::ParseOptions(argc, argv);
+  const int views = static_cast<int>(palvo::bench::Count(options, 16, 2));
+  const double seconds = options.tiny ? 1.0 : 10.0;
+  const int columns = views >= 16 ? 4 : views;
+
+  std::string cameras;
+  for (int i = 0; i < views; ++i)
+    cameras += (i ? "," : "") + std::string("bench camera ") + std::to_string(i);
+  setenv("PALVO_SYNTHETIC_CAMERAS", cameras.c_str(), 1);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  quarv::paths::SetShippedDataDir(QStringLiteral(PALVO_BENCH_BIN_DIR));
+  quarv::TGuiServicesScope services;
+  quarv::TPalvoApp app;
+
+  lumora::test::EngineHandles engine;
+  if (!engine.initialised) {
+    std::printf("bench_conf_video: the video engine did not start\n");
+    return 1;
+  }
+
+  // Our views and the peer's widgets, side by side in two windows.
+  QWidget oursWindow;
+  QWidget peerWindow;
+  auto* oursGrid = new QGridLayout(&oursWindow);
+  auto* peerGrid = new QGridLayout(&peerWindow);
+  for (QGridLayout* grid : {oursGrid, peerGrid}) {
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+  }
+  std::vector<quarv::TVideoView*> ours;
+  std::vector<TPlainView*> peers;
+  std::vector<vidsurface::SurfaceId> surfaces;
+  std::vector<int> channels;
+  for (int i = 0; i < views; ++i) {
+    auto* view = new quarv::TVideoView(&oursWindow, quarv::gtConf, 1, quarv::TVideoView::kCaptureDevice);
+    view->setMinimumSize(kWidth, kHeight);
+    oursGrid->addWidget(view, i / columns, i % columns);
+    ours.push_back(view);
+    const vidsurface::SurfaceId surface =
+        vidsurface::CreateSurface(static_cast<vidsurface::ViewId>(view->ViewID()));
+    vidsurface::SetVisible(surface, true);
+    surfaces.push_back(surface);
+    auto* peer = new TPlainView(surface);
+    peer->setMinimumSize(kWidth, kHeight);
+    peerGrid->addWidget(peer, i / columns, i % columns);
+    peers.push_back(peer);
+    const int channel = engine.Camera("bench camera " + std::to_string(i), kWidth, kHeight, kFrameRate);
+    if (channel < 0 || engine.base->Lumo_ConstructLocalPlayout(channel, false, 0) != 0 ||
+        engine.base->Lumo_StartLocalPlayout(channel, surface) != 0 ||
+        engine.base->Lumo_StartDeviceCapturing(channel) != 0) {
+      std::printf("bench_conf_video: camera %d did not start\n", i);
+      return 1;
+    }
+    channels.push_back(channel);
+  }
+  oursWindow.show();
+  peerWindow.show();
+  QCoreApplication::processEvents();
+
+  // The view takes its surface as the module's reports give it.
+  const auto attachOurs = [&] {
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      peers[i]->Detach();
+      quarv::TVideoCreateWindowEndMsg window;
+      window.CustomData = ours[i]->ViewID();
+      window.VideoWindow = static_cast<int32_t>(surfaces[i]);
+      app.Bus().Send(window);
+      quarv::TVideoRenderTypeReportMsg type;
+      type.CustomData = ours[i]->ViewID();
+      app.Bus().Send(type);
+      quarv::TVideoRenderSizeReportMsg size;
+      size.CustomData = ours[i]->ViewID();
+      size.VideoWidth = kWidth;
+      size.VideoHeight = kHeight;
+      app.Bus().Send(size);
+    }
+  };
+  const auto attachPeers = [&] {
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      // A window report without a window lets the view's surface go.
+      quarv::TVideoCreateWindowEndMsg none;
+      none.CustomData = ours[i]->ViewID();
+      app.Bus().Send(none);
+      peers[i]->Attach();
+    }
+  };
+
+  std::vector<double> shares, slowest;
+  palvo::bench::Table table(options);
+  const std::string what = std::to_string(views) + " views of " + std::to_string(kWidth) + "x" +
+                           std::to_string(kHeight) + " cameras at " + std::to_string(kFrameRate) + " fps";
+  table.Compare(
+      "GUI-thread processor time per frame, " + what, "plain QWidgets with QPainter::drawImage",
+      "frames/cpu-s",
+      [&]() -> double {
+        attachOurs();
+        const Run run = Measure(seconds, views,
+                                [&](int i) { return ours[static_cast<std::size_t>(i)]->PaintedFrames(); });
+        shares.push_back(run.coreShare);
+        slowest.push_back(run.slowestFps);
+        return run.ok ? 1 / run.cpuPerFrame : -1;
+      },
+      [&]() -> double {
+        attachPeers();
+        const Run run =
+            Measure(seconds, views, [&](int i) { return peers[static_cast<std::size_t>(i)]->painted; });
+        return run.ok ? 1 / run.cpuPerFrame : -1;
+      },
+      1 / 1.2);
+  table.Figure("frames a second of the slowest view", "fps", slowest, Goal::AtLeast, 24);
+  table.Figure("the GUI thread's share of one core", "share", shares, Goal::AtMost, 1);
+
+  attachPeers();
+  for (TPlainView* peer : peers) peer->Detach();
+  for (int channel : channels) engine.base->Lumo_DeleteChannel(channel);
+  for (vidsurface::SurfaceId surface : surfaces) vidsurface::DestroySurface(surface);
+  return table.Finish("bench_conf_video");
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// A stand-in for the private chat window's side panels in the chat area's
+// tests: a top-level window for one user that does what the chat window
+// does with its file panel (creates it on the user's first offer or file,
+// hands further files to it, writes one line per panel event and frees the
+// panel when its last row went), so that the panels, the toasts and the
+// form helpers find it as the user's chat window. Register() makes the
+// window openers find it.
+//
+// GUI thread only.
+
+#include <QPointer>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "quarv/DockLayout.h"
+#include "quarv/FileTransMsgs.h"
+#include "quarv/FormOpeners.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IMFileTransFram.h"
+#include "quarv/User.h"
+#include "quarv/WindowContext.h"
+
+namespace quarv::chattest {
+
+class TChatPanelHost : public QWidget {
+ public:
+  static constexpr int kSideWidth = TIMFileTransFrame::kPreferredWidth;
+  static constexpr int kHeight = 420;
+
+  explicit TChatPanelHost(TUser* user) : m_user(user) {
+    setObjectName(QStringLiteral("ChatPanelHost"));
+    setWindowTitle(user->GetDisplayName());
+    m_side = new QWidget(this);
+    new TDockLayout(m_side);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_side);
+    resize(kSideWidth, kHeight);
+    WindowCtx().Bus().AddListener<TFileTransIMFileInviteMsg>(this, [this](TFileTransIMFileInviteMsg& msg) {
+      if (msg.FromUserID != m_user->GetUserID() || m_files != nullptr) return;
+      EnsureFilePanel()->AddIncomingFile(msg);
+    });
+  }
+  ~TChatPanelHost() override { WindowCtx().Bus().RemoveListener(this); }
+
+  // The window openers find hosts as the users' chat windows.
+  static void Register(TGuiServices& services, QStringList& shown) {
+    TFormOpeners& openers = FormOpenersIn(services);
+    openers.PrivateChatObject = [](const QWidget* form) -> TDrawObject* {
+      const auto* host = dynamic_cast<const TChatPanelHost*>(form);
+      return host != nullptr ? host->m_user : nullptr;
+    };
+    openers.ShowPrivateChatForm = [&shown](QWidget* form) {
+      if (auto* host = dynamic_cast<TChatPanelHost*>(form))
+        shown << QStringLiteral("show ") + host->windowTitle();
+    };
+    openers.SendFiles = [](QWidget* form, const QStringList& files) {
+      if (auto* host = dynamic_cast<TChatPanelHost*>(form)) host->SendFiles(files, TIMFile::kOfflineLineType);
+    };
+  }
+
+  TUser* User() const { return m_user; }
+  TIMFileTransFrame* FilePanel() const { return m_files; }
+
+  void SendFiles(const QStringList& files, int lineType) {
+    for (const QString& file : files) EnsureFilePanel()->SendFile(file, lineType);
+  }
+
+  TIMFileTransFrame* EnsureFilePanel() {
+    if (m_files != nullptr) return m_files;
+    m_files = CreateFrame<TIMFileTransFrame>(m_side, m_user);
+    connect(m_files, &TIMFileTransFrame::FileTransCanceled, this, [this](TIMFile* file, bool self) {
+      events << QStringLiteral("canceled %1 %2")
+                    .arg(file->FileID, self ? QStringLiteral("self") : QStringLiteral("peer"));
+    });
+    connect(m_files, &TIMFileTransFrame::FileTransIMFileRefused, this, [this](TIMFile* file, bool self) {
+      events << QStringLiteral("refused %1 %2")
+                    .arg(file->FileID, self ? QStringLiteral("self") : QStringLiteral("peer"));
+    });
+    connect(m_files, &TIMFileTransFrame::FileTransEnded, this, [this](TIMFile* file) {
+      events << QStringLiteral("ended %1 %2").arg(file->FileID).arg(file->FileSize);
+    });
+    connect(m_files, &TIMFileTransFrame::FileTransTransFailure, this, [this](TIMFile* file, int code) {
+      events << QStringLiteral("failure %1 %2").arg(file->FileID).arg(code);
+    });
+    connect(m_files, &TIMFileTransFrame::FileDelete, this, [this] {
+      events << QStringLiteral("delete");
+      // The signal comes from the panel's own event: it goes once that returned.
+      if (m_files != nullptr && m_files->ListBox()->RowCount() == 0) {
+        m_files->deleteLater();
+        m_files = nullptr;
+      }
+    });
+    m_files->show();
+    return m_files;
+  }
+
+  // One line per panel event, in order.
+  QStringList events;
+
+ private:
+  TUser* m_user;
+  QWidget* m_side = nullptr;
+  QPointer<TIMFileTransFrame> m_files;
+};
+
+}  // namespace quarv::chattest

@@ -1,0 +1,439 @@
+// The video cell and its registry: captions, the actions' visibility, full
+// screen with its floating button, the double click and the drag of the
+// picture, freezing, closing, the look in every skin and language.
+
+#include <QMimeData>
+#include <cstring>
+#include <memory>
+
+#include "ConfTest.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
+#include "quarv/DragObject.h"
+#include "quarv/FadexDevice.h"
+#include "quarv/TestPatternView.h"
+#include "quarv/UIQCmds.h"
+#include "quarv/UIQMsgs.h"
+#include "quarv/VideoMsgs.h"
+#include "quarv/VideoView.h"
+#include "vidsurface/VidSurface.h"
+
+namespace quarv::conftest {
+namespace {
+
+class TCellDragRunner : public TDragRunner {
+ public:
+  bool WaitForDragStart(QWidget*, const QPoint&) override {
+    ++waits;
+    return true;
+  }
+  Qt::DropAction Run(QWidget*, std::unique_ptr<QMimeData>, const QPixmap& image) override {
+    ++runs;
+    imageSize = image.size();
+    return Qt::MoveAction;
+  }
+  int waits = 0;
+  int runs = 0;
+  QSize imageSize;
+};
+
+TFadexVideoDevice* AddDevice(TUser* user, const QString& id, const QString& desc, int videoType = 1) {
+  auto device = std::make_unique<TFadexVideoDevice>();
+  device->id = id;
+  device->desc = desc;
+  device->videotype = videoType;
+  return user->VideoDeviceIn().DeviceList().Add(std::move(device));
+}
+
+class ConfVideoFrameTest : public ConfTest {
+ protected:
+  void SetUp() override {
+    ConfTest::SetUp();
+    m_conf = std::make_unique<TConf>();
+    m_conf->ConfID = kConfId;
+    m_conf->ChairUserID = kBobId;
+    m_conf->Subject = kSubject;
+    m_app->Conf().SetConf(m_conf.get());
+    bob->BaseInfo().Nickname = QStringLiteral("Guest1");
+    bob->SetUEType(1);
+    m_app->Me()->SetUEType(1);
+    AddDevice(bob, QStringLiteral("bob-cam1"), QStringLiteral("Cam1"));
+    AddDevice(bob, QStringLiteral("bob-cam2"), QStringLiteral("Cam2____usb-0000"));
+    AddDevice(m_app->Me(), QStringLiteral("my-cam"), QStringLiteral("My camera"));
+    m_positionOwner = std::make_unique<QObject>();
+    m_app->Bus().AddListener<TUIConfQueryVideoPositionCmd>(m_positionOwner.get(),
+                                                           [this](TUIConfQueryVideoPositionCmd& query) {
+                                                             query.Return = m_position;
+                                                             query.Handled = true;
+                                                           });
+    m_app->Bus().AddListener<TUIConfVideoDblClickCmd>(m_positionOwner.get(),
+                                                      [this](TUIConfVideoDblClickCmd&) { ++m_swaps; });
+    m_app->Bus().AddListener<TUIConfLeaveFullScreenMsg>(m_positionOwner.get(),
+                                                        [this](TUIConfLeaveFullScreenMsg&) { ++m_leaves; });
+    auto runner = std::make_unique<TCellDragRunner>();
+    m_drag = runner.get();
+    m_app->DragObject().SetDragRunner(std::move(runner));
+  }
+
+  void TearDown() override {
+    ConfVideoFrames().CloseAll();
+    for (vidsurface::SurfaceId surface : m_surfaces) vidsurface::DestroySurface(surface);
+    m_positionOwner.reset();
+    m_app->Conf().SetConf(nullptr);
+    m_app->DragObject().SetDragRunner(nullptr);
+    ConfTest::TearDown();
+  }
+
+  TConfVideoFrame* NewCell(int videoType = 1) {
+    auto* cell = CreateFrame<TConfVideoFrame>(nullptr, videoType);
+    cell->resize(400, 300);
+    return cell;
+  }
+  TFadexVideoDevice* Device(TUser* user, const QString& id) {
+    return user->VideoDeviceIn().DeviceList().GetItem(user->VideoDeviceIn().DeviceList().IndexOfID(id));
+  }
+  void ReportBitRate(TVideoView* view, int kbps) {
+    TVideoBitRateReportMsg msg;
+    msg.CustomData = view->ViewID();
+    msg.Kbps = kbps;
+    m_app->Bus().Send(msg);
+  }
+  // The view shows a frame of the test pattern on a surface of its own.
+  void ShowPattern(TVideoView* view) {
+    const vidsurface::SurfaceId surface = vidsurface::CreateSurface(view->ViewID());
+    m_surfaces.push_back(surface);
+    vidsurface::SetVisible(surface, true);
+    const QImage bars = TTestPatternView::PatternFrame(320, 240, 3);
+    auto buffer = std::make_unique<vidsurface::FrameBuffer>(320, 240);
+    for (int y = 0; y < 240; ++y) std::memcpy(buffer->Pixels() + y * 320, bars.constScanLine(y), 320 * 4);
+    vidsurface::Publish(surface, vidsurface::FramePtr(std::move(buffer)));
+    TVideoCreateWindowEndMsg window;
+    window.CustomData = view->ViewID();
+    window.VideoWindow = static_cast<int32_t>(surface);
+    m_app->Bus().Send(window);
+    TVideoRenderTypeReportMsg type;
+    type.CustomData = view->ViewID();
+    m_app->Bus().Send(type);
+    TVideoRenderSizeReportMsg size;
+    size.CustomData = view->ViewID();
+    size.VideoWidth = 320;
+    size.VideoHeight = 240;
+    m_app->Bus().Send(size);
+  }
+  static void Mouse(QWidget* widget, QEvent::Type type, const QPoint& pos, Qt::MouseButton button,
+                    Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+  }
+
+  std::unique_ptr<TConf> m_conf;
+  std::unique_ptr<QObject> m_positionOwner;
+  int m_position = cvpVideoList;
+  int m_swaps = 0;
+  int m_leaves = 0;
+  TCellDragRunner* m_drag = nullptr;
+  std::vector<vidsurface::SurfaceId> m_surfaces;
+};
+
+TEST_F(ConfVideoFrameTest, TheCaptionNamesTheMemberTheDeviceAndTheBitRate) {
+  struct Case {
+    int videoType;
+    QString device;
+    QString caption;
+  };
+  const Case cases[] = {
+      {1, QStringLiteral("bob-cam2"), QStringLiteral("[Guest1_Cam2] - 256 kbps")},
+      {1, QStringLiteral("bob-cam1"), QStringLiteral("[Guest1] - 256 kbps")},
+      {1, QStringLiteral("unknown"), QString()},
+  };
+  for (const Case& c : cases) {
+    TConfVideoFrame* cell = NewCell(c.videoType);
+    TFadexVideoDevice unknown;
+    unknown.id = c.device;
+    unknown.videotype = 1;
+    const int index = bob->VideoDeviceIn().DeviceList().IndexOfID(c.device);
+    cell->AssignDevice(index >= 0 ? *Device(bob, c.device) : unknown, kBobId);
+    ReportBitRate(cell->VideoView(), 256);
+    EXPECT_EQ(cell->lblVideoCaption->text(), c.caption) << c.device.toStdString();
+    EXPECT_EQ(cell->VideoView()->accessibleName(), c.caption);
+  }
+  TConfVideoFrame* mixed = NewCell(TVideoView::kMixedVideo);
+  TFadexVideoDevice* mix =
+      AddDevice(bob, QStringLiteral("mix"), QStringLiteral("Mix"), TVideoView::kMixedVideo);
+  mix->MixerWidth = 1280;
+  mix->MixerHeight = 720;
+  mixed->AssignDevice(*mix, kBobId);
+  ReportBitRate(mixed->VideoView(), 800);
+  EXPECT_EQ(mixed->lblVideoCaption->text(), QStringLiteral("混合视频 (1280 x 720) - 800 kbps"));
+}
+
+TEST_F(ConfVideoFrameTest, ActionVisibilityFollowsTheRoleTheDeviceAndTheConference) {
+  struct Case {
+    const char* name;
+    bool chair;
+    bool own;
+    TSyncModeEnum sync;
+    bool voice;
+    bool polling;
+    int ueType;
+    // sync to PC/mobile, capture settings, banner and camera settings,
+    // stable show, the filters' submenu
+    bool syncs, capture, banner, stable, filters;
+  };
+  const Case cases[] = {
+      {"member, another's camera", false, false, smeNone, false, false, 1, false, false, false, true, false},
+      {"member, own camera", false, true, smeNone, false, false, 1, false, true, true, true, true},
+      {"member, own camera, manual sync", false, true, smeManualSync, false, false, 1, false, false, false,
+       true, true},
+      {"chair, another's camera, manual sync", true, false, smeManualSync, false, false, 1, true, true, false,
+       true, false},
+      {"chair, own camera, manual sync", true, true, smeManualSync, false, false, 1, true, true, true, true,
+       true},
+      {"chair, manual sync, voice activation", true, false, smeManualSync, true, false, 1, false, true, false,
+       false, false},
+      {"chair, manual sync, polling", true, false, smeManualSync, false, true, 1, false, true, false, true,
+       false},
+      {"chair, a mobile member", true, false, smeNone, false, false, 2, false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    m_conf->ChairUserID = c.chair ? kMyId : kBobId;
+    m_conf->SyncMode = c.sync;
+    m_conf->VoiceActivation = c.voice;
+    TUser* member = c.own ? m_app->Me() : bob;
+    member->SetUEType(c.ueType);
+    TConfVideoFrame* cell = NewCell();
+    cell->AssignDevice(*Device(member, c.own ? QStringLiteral("my-cam") : QStringLiteral("bob-cam1")),
+                       member->UserID());
+    cell->SetPolling(c.polling);
+    cell->UpdateActions();
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cell->acSyncVideoToPC->isVisible(), c.syncs);
+    EXPECT_EQ(cell->acSyncVideoToMobile->isVisible(), c.syncs);
+    EXPECT_EQ(cell->acSetCapParams->isVisible(), c.capture);
+    EXPECT_EQ(cell->acSetBannerParams->isVisible(), c.banner);
+    EXPECT_EQ(cell->acCamCtrlSettings->isVisible(), c.banner);
+    EXPECT_EQ(cell->acStableShow->isVisible(), c.stable);
+    EXPECT_EQ(cell->pmPreProcessor->menuAction()->isVisible(), c.filters);
+    for (QAction* hidden : {cell->acEnterFullScreen, cell->acLeaveFullScreen, cell->acShowSysInfo,
+                            cell->acVideoMixerAddDevice, cell->acEnableCamRemotePtz})
+      EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    TConfVideoFrame::CloseFrame(cell);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(ConfVideoFrameTest, AFilterActionTogglesTheViewsFilterAndItsCheck) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(m_app->Me(), QStringLiteral("my-cam")), kMyId);
+  cell->acFilterMirror->trigger();
+  EXPECT_TRUE(cell->acFilterMirror->isChecked());
+  EXPECT_TRUE(Device(m_app->Me(), QStringLiteral("my-cam"))->Filters.Contains(vfMirror));
+  cell->acFilterMirror->trigger();
+  EXPECT_FALSE(cell->acFilterMirror->isChecked());
+}
+
+TEST_F(ConfVideoFrameTest, FullScreenOnceAndBackOnce) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->show();
+  cell->LeaveFullScreen();
+  EXPECT_EQ(m_leaves, 0);
+  cell->EnterFullScreen();
+  cell->EnterFullScreen();
+  EXPECT_TRUE(cell->FullScreen());
+  EXPECT_EQ(m_app->Conf().FullScreenControls.size(), 1);
+  EXPECT_TRUE(cell->pnlVideoClient->isWindow());
+  EXPECT_TRUE(cell->pnlVideoSuspendPopu->isVisible());
+  EXPECT_FALSE(cell->pnlTitle->isVisible());
+  // Esc on the view leaves it.
+  QTest::keyClick(cell->VideoView(), Qt::Key_Escape);
+  EXPECT_FALSE(cell->FullScreen());
+  EXPECT_EQ(m_leaves, 1);
+  cell->LeaveFullScreen();
+  EXPECT_EQ(m_leaves, 1);
+  EXPECT_FALSE(cell->pnlVideoClient->isWindow());
+  EXPECT_EQ(cell->pnlVideoClient->parentWidget(), cell->pnlFrameClient);
+  EXPECT_TRUE(m_app->Conf().FullScreenControls.isEmpty());
+  // A cell that goes while full screen takes its client area with it.
+  cell->EnterFullScreen();
+  delete cell;
+  EXPECT_TRUE(m_app->Conf().FullScreenControls.isEmpty());
+}
+
+TEST_F(ConfVideoFrameTest, TheFloatingButtonStaysInsideTheViewAndKeepsItsPlace) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->show();
+  cell->EnterFullScreen();
+  QCoreApplication::processEvents();
+  QToolButton* button = cell->btnVideoSuspendPopu;
+  const QPoint start = cell->pnlVideoSuspendPopu->pos();
+  // A press and a release without a move: no menu, the button stays.
+  Mouse(button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  Mouse(button, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(menus.empty());
+  EXPECT_EQ(cell->pnlVideoSuspendPopu->pos(), start);
+  // Dragged far beyond the right edge: it stops at the view's width minus its own.
+  Mouse(button, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+  Mouse(button, QEvent::MouseMove, QPoint(5000, -5000), Qt::NoButton, Qt::LeftButton);
+  Mouse(button, QEvent::MouseButtonRelease, QPoint(5000, -5000), Qt::LeftButton, Qt::NoButton);
+  const QPoint clamped(cell->VideoView()->width() - cell->pnlVideoSuspendPopu->width(), 0);
+  EXPECT_EQ(cell->pnlVideoSuspendPopu->pos(), clamped);
+  EXPECT_TRUE(menus.empty());
+  EXPECT_TRUE(m_app->Conf().FloatButtonPosStored);
+  cell->LeaveFullScreen();
+  EXPECT_FALSE(cell->pnlVideoSuspendPopu->isVisible());
+  cell->EnterFullScreen();
+  EXPECT_EQ(cell->pnlVideoSuspendPopu->pos(), clamped);
+  cell->LeaveFullScreen();
+}
+
+TEST_F(ConfVideoFrameTest, DoubleClickAndDragDependOnWhereTheCellIs) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->show();
+  ShowPattern(cell->VideoView());
+  const QPoint middle(100, 100);
+  struct Case {
+    const char* name;
+    int position;
+    int tileMode;
+    int swaps;
+    int drags;
+  };
+  const Case cases[] = {
+      {"the huge area", cvpHuge, 0, 0, 0},
+      {"the video list in tiles", cvpVideoList, 1, 0, 0},
+      {"the video list strip", cvpVideoList, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    m_position = c.position;
+    m_app->Conf().VideoTileMode = c.tileMode;
+    m_swaps = 0;
+    m_drag->runs = 0;
+    QTest::mouseDClick(cell->VideoView(), Qt::LeftButton, Qt::NoModifier, middle);
+    Mouse(cell->VideoView(), QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    Mouse(cell->VideoView(), QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(m_swaps, c.swaps) << c.name;
+    EXPECT_GE(m_drag->runs, c.drags) << c.name;
+    if (c.drags == 0) EXPECT_EQ(m_drag->runs, 0) << c.name;
+  }
+  EXPECT_EQ(m_drag->imageSize, cell->VideoView()->size());
+  // A member in manual sync switches nothing.
+  m_conf->SyncMode = smeManualSync;
+  m_swaps = 0;
+  QTest::mouseDClick(cell->VideoView(), Qt::LeftButton, Qt::NoModifier, middle);
+  EXPECT_EQ(m_swaps, 0);
+}
+
+TEST_F(ConfVideoFrameTest, TheContextMenuKeyOpensTheMenuAndFreezingClosesTheVideo) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(m_app->Me(), QStringLiteral("my-cam")), kMyId);
+  cell->show();
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                        cell->VideoView()->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(cell->VideoView(), &key);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], cell->ppVideo);
+
+  EXPECT_TRUE(cell->VideoView()->Opened());
+  QStringList requests = appcoretest::RequestTexts(Recorder(), [&] { cell->SetVideoFrozen(true); },
+                                                   {"VideoOpenDevice", "VideoCloseDevice"});
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_TRUE(requests[0].startsWith(QStringLiteral("VideoCloseDevice(")));
+  EXPECT_TRUE(cell->VideoFrozen());
+  cell->SetVideoFrozen(false);
+  requests = appcoretest::RequestTexts(Recorder(), [&] { m_clock.Advance(TConfVideoFrame::kResumeVideoMs); },
+                                       {"VideoOpenDevice", "VideoCloseDevice"});
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_TRUE(requests[0].startsWith(QStringLiteral("VideoOpenDevice(")));
+  EXPECT_FALSE(cell->VideoFrozen());
+}
+
+TEST_F(ConfVideoFrameTest, TheRegistryFindsCellsAndClosingRemovesThem) {
+  TConfVideoFrame* first = NewCell();
+  first->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  TConfVideoFrame* second = NewCell();
+  second->AssignDevice(*Device(m_app->Me(), QStringLiteral("my-cam")), kMyId);
+  TConfVideoFrameList& list = ConfVideoFrames();
+  EXPECT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.FindByDeviceID(QStringLiteral("my-cam")), second);
+  EXPECT_EQ(list.FindByDeviceID(QStringLiteral("MY-CAM")), nullptr);
+  EXPECT_EQ(list.FindByUserID(kBobId), first);
+  EXPECT_EQ(list.FindChairVideo(), first);
+  EXPECT_EQ(list.FindByHandle(second->VideoView()), second);
+  QStringList ids;
+  list.GetDeviceIDs(ids);
+  EXPECT_EQ(ids, (QStringList{QStringLiteral("bob-cam1"), QStringLiteral("my-cam")}));
+  second->SetPolling(true);
+  list.MarkPollingVideos();
+  EXPECT_EQ(list.FindMarkedPolling(), second);
+  EXPECT_EQ(list.CountPolling(), 1);
+  list.MarkAllReusable();
+  EXPECT_EQ(list.FindReusable(), first);
+
+  int destroyed = 0;
+  QObject owner;
+  m_app->Bus().AddListener<TUIConfVideoFrameDestroyedMsg>(
+      &owner, [&](TUIConfVideoFrameDestroyedMsg&) { ++destroyed; });
+  first->show();
+  QTest::mouseClick(first->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(first->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(list.GetCount(), 1);
+  list.CloseAll();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_FALSE(m_app->Conf().IsVideoFrameListLocked());
+}
+
+TEST_F(ConfVideoFrameTest, EveryTextIsTranslatedAndTheCellIsDrawnInEverySkin) {
+  TConfVideoFrame* cell = NewCell();
+  EXPECT_EQ(palvotest::MissingLanguageKeys(cell), QStringList());
+  delete cell;
+  {
+    palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    ResetStringTables();
+    cell = NewCell();
+    cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+    EXPECT_EQ(cell->acStableShow->text(), QStringLiteral("Stable display"));
+    EXPECT_EQ(cell->btnClose->accessibleName(), QStringLiteral("Close"));
+    EXPECT_EQ(palvotest::HanTexts(cell), QStringList());
+    delete cell;
+  }
+  ResetStringTables();
+  SaveScreenshots(
+      QStringLiteral("cell-camera"),
+      [&]() -> QWidget* {
+        ResetStringTables();
+        cell = NewCell();
+        cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam2")), kBobId);
+        ReportBitRate(cell->VideoView(), 256);
+        cell->show();
+        ShowPattern(cell->VideoView());
+        // The pointer over the video shows the title bar.
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(cell->VideoView(), &enter);
+        m_clock.Advance(TConfVideoFrame::kTitleTimerMs);
+        EXPECT_TRUE(cell->pnlTitle->isVisible());
+        return cell;
+      },
+      [](QWidget* window) { delete window; });
+  SaveScreenshots(
+      QStringLiteral("cell-error"),
+      [&]() -> QWidget* {
+        ResetStringTables();
+        cell = NewCell();
+        cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+        cell->show();
+        TVideoCreateWindowEndMsg failed;
+        failed.CustomData = cell->VideoView()->ViewID();
+        m_app->Bus().Send(failed);
+        return cell;
+      },
+      [](QWidget* window) { delete window; });
+}
+
+}  // namespace
+}  // namespace quarv::conftest
