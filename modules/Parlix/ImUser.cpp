@@ -216,6 +216,13 @@ int ImUser::Login(const char* szUser, const char* szPassword, std::int32_t nOnli
 
 int ImUser::QuickLogin(const char* szAccount, std::int64_t nUserID, std::int32_t nUEType) {
   PALVO_LOG_DETAIL("ImUser::QuickLogin nUserID = %lld", static_cast<long long>(nUserID));
+  // Quick entries ask for a guest login each. One asked for while the guest
+  // session is up would log in again under a new guest id and lose the
+  // entry the first login already sent; the session serves it instead.
+  if (m_bAnonymous && m_bGuestSession && (nUserID == 0 || nUserID == GetUserID())) {
+    PALVO_LOG_DETAIL("ImUser::QuickLogin: the guest session is up, no second login");
+    return 0;
+  }
   m_sAccount = szAccount ? szAccount : "";
   m_sPassword.clear();
   {
@@ -371,10 +378,14 @@ MUserBaseMessage ImUser::GetOwnBaseRecord() const {
   return m_ownBaseRecord;
 }
 
-void ImUser::onLoginSuccess() { CMediaController::onLoginSuccess(); }
+void ImUser::onLoginSuccess() {
+  m_bGuestSession = m_bAnonymous;
+  CMediaController::onLoginSuccess();
+}
 
 void ImUser::onSignalDisConnect() {
   PALVO_LOG_DETAIL("ImUser::onSignalDisConnect() .....");
+  m_bGuestSession = false;
   m_friendBook.Clear();
   CloseAllMediaChannels();
 }

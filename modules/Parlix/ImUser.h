@@ -263,6 +263,9 @@ class ImUser : public BaseController, public CGlobalController, public CMediaCon
   std::string m_sAccount;
   std::string m_sPassword;
   bool m_bAnonymous = false;
+  // A guest login succeeded and its connection is up (set and cleared by
+  // the login and disconnection hooks, read by quick logins).
+  std::atomic<bool> m_bGuestSession{false};
 
   mutable std::mutex m_stateMutex;
   std::int32_t m_nOnlineStatus = 0;

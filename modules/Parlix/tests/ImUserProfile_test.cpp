@@ -52,6 +52,10 @@ struct Sinks : imtest::EventLog<Seen> {
     Add({hubrix::msg::kOnImLogin, userId, status, result, dbid ? dbid : ""});
     return 0;
   }
+  int OnConnect() {
+    Add({hubrix::msg::kConnectC2S, 0, 0, 0, {}});
+    return 0;
+  }
   int OnDB(hubrix::Bytes bytes) {
     Add({hubrix::msg::kSendDBMediaMsg, 0, 0, 0, imtest::Text(bytes)});
     return 0;
@@ -374,6 +378,28 @@ TEST_F(ImUserProfile, AnonymousLoginReportsALocalProfile) {
   EXPECT_EQ(seen[1].text, "<user accounttype='2' id='5000000002' nickname='guest'/>");
   EXPECT_EQ(OwnRecord().snickname(), "guest");
   EXPECT_EQ(m_bus.GetWorkDir(), m_bus.GetBaseDir() + "guests/");
+}
+
+// Each quick entry asks for a guest login; while the guest session is up a
+// further one starts no second login (it would come back under a new guest
+// id and lose what the first session sent); after a disconnection it does.
+TEST_F(ImUserProfile, AQuickLoginWhileTheGuestSessionIsUpStartsNoSecondLogin) {
+  m_bus.Register(hubrix::msg::kConnectC2S, hubrix::MakeHandler<&Sinks::OnConnect>(), &m_sinks, "sink",
+                 hubrix::pool::kGui);
+  auto connects = [this] {
+    int n = 0;
+    for (const Seen& seen : m_sinks.Wait(0)) n += seen.id == hubrix::msg::kConnectC2S;
+    return n;
+  };
+  m_user.QuickLogin("guest", 0, 1);
+  m_user.QuickLogin("guest", 0, 1);
+  EXPECT_EQ(connects(), 2);  // before the login answer, each asks
+  m_user.onLoginSuccess();
+  m_user.QuickLogin("guest", 0, 1);
+  EXPECT_EQ(connects(), 0);
+  m_user.onSignalDisConnect();
+  m_user.QuickLogin("guest", 0, 1);
+  EXPECT_EQ(connects(), 1);
 }
 
 // A quick login sends the given user id, an empty password and a guest
