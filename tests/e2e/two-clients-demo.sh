@@ -28,13 +28,21 @@
 # her camera, and bob saves a snapshot of alice's picture with it, converted to
 # <build folder>/screenshots/demo/video-call-bob.png, and bob steers alice's
 # camera, whose serial line is a pseudo-terminal: the script prints the bytes
-# it got as hexadecimal), lets alice record a
+# it got as hexadecimal), lets alice share her screen with bob through the
+# application-sharing invitation (bob saves a snapshot of it as
+# <build folder>/screenshots/demo/screen-share-bob.png), lets alice record
+# five seconds of her screen with the mixed sound into an MP4 file (the
+# script prints its streams as ffprobe reads them and saves its first
+# picture as <build folder>/screenshots/demo/local-recording.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
 # update (nginx serves a Version.xml announcing a newer version and its
 # setup file, which the client downloads into its update folder and never
 # runs), then quits cleanly.
+# The clients run on the X display that DISPLAY names, or on an Xvfb
+# display of the script's own (xvfb-run) when none is set: alice's screen is
+# what she shares and records.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
@@ -55,7 +63,8 @@
 # call rang and connected, and bob was told of the conference's end and
 # deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
-# camera advance in the video call and bob's snapshot is a picture with alice's caption, bob's
+# camera advance in the video call and bob's snapshot is a picture with alice's caption, bob saw
+# pictures of alice's shared screen, alice's recording holds H.264 and AAC, bob's
 # "UpFast" reached alice's camera line as the model's bytes, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
@@ -68,6 +77,10 @@ set -euo pipefail
 if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! -x "$1/bin/palvo-dovecot" ]]; then
   echo "usage: $0 <build folder with bin/PalvoStandin, bin/palvo-driver and bin/palvo-dovecot>" >&2
   exit 64
+fi
+# Without a display, on one of the script's own.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
 fi
 bin="$(cd "$1/bin" && pwd)"
 # shellcheck source=../support/demo-nginx.sh
@@ -721,6 +734,76 @@ echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
 await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
 show alice '^cb Video\.OnVideoChat'
 show bob '^cb Video\.OnVideoChat'
+
+# Alice shares her screen with bob: bob asks to see it, alice accepts, her
+# video module captures the screen as the device "<alice>:screencapture" and
+# bob opens it in a view like a camera; bob saves a snapshot of it.
+xsetroot -solid "#2a6fb0" 2>/dev/null || true
+echo "AppShareInviteChat demo-share $alice $alice 5" >&4
+await alice '^cb AppShare.OnAppShareChatInvite 20901 "demo-share" '
+echo "AppShareAcceptChat demo-share 0" >&3
+await bob "^cb AppShare.OnAppShareCreated 21028 0 0 $alice \"$alice:screencapture\""
+windows=$(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true)
+echo "view 9" >&4
+echo "VideoOpenDevice 1 0 0 $alice \"$alice:screencapture\" 9" >&4
+await_count bob '^cb Video.OnVideoWindowSet 20508 ' $((windows + 1))
+share_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+line=""
+for _ in $(seq 400); do
+  line="$(client_surface bob 4 "$share_view")"
+  [[ "$(echo "$line" | awk '{print $5}')" =~ ^[1-9][0-9]*$ ]] && break
+  line=""
+  sleep 0.05
+done
+if [[ -z "$line" ]]; then
+  echo "bob's view of alice's screen shows no picture" >&2
+  exit 1
+fi
+echo "bob sees alice's screen (surface, width, height, pictures): $(echo "$line" | awk '{print $2, $3, $4, $5}')"
+share_snapshot="$work/bob-screen.bmp"
+echo "VideoSnapshot 9 \"$share_snapshot\"" >&4
+for _ in $(seq 400); do
+  [[ -s "$share_snapshot" ]] && break
+  sleep 0.05
+done
+share_file="$1/screenshots/demo/screen-share-bob.png"
+if [[ ! -s "$share_snapshot" ]] || ! convert "$share_snapshot" "$share_file"; then
+  echo "bob's snapshot of alice's screen was not saved" >&2
+  exit 1
+fi
+echo "bob saved alice's screen: $(cd "$(dirname "$share_file")" && pwd)/$(basename "$share_file")" \
+  "($(identify -format '%wx%h' "$share_file"))"
+echo "VideoCloseDevice 1 0 0 $alice \"$alice:screencapture\" 9" >&4
+echo "AppShareCloseChat demo-share" >&4
+await alice '^cb AppShare.OnAppShareChatClosed 20904 "demo-share"'
+
+# Alice records five seconds of her screen with the mixed sound into her
+# recording folder; the file's streams as ffprobe reads them, and its first
+# picture.
+mkdir -p "$work/records"
+echo "RecordSetRecordSettings \"<xml recpath='$work/records' recfps='10' recbps='12'/>\"" >&3
+echo "RecordStartLocalRecord" >&3
+# (The GUI's callback of 20518 carries the state alone.)
+await alice "^cb Record.OnRecordStatusChanged 20518 1$"
+echo "sleep 5000" >&3
+echo "RecordStopLocalRecord" >&3
+await alice "^cb Record.OnLocalRecordStopResult 20524 \"$work/records\" 1$"
+show alice '^cb Record\.'
+recording="$(find "$work/records" -name '*.mp4' | head -1)"
+streams="$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate:format=duration \
+  -of compact=nokey=0:print_section=0 "$recording" 2>/dev/null | tr '\n' ' ')"
+echo "alice's recording as ffprobe reads it: $streams"
+if [[ "$streams" != *"codec_name=h264"* || "$streams" != *"codec_name=aac"* ]]; then
+  echo "alice's recording is not H.264 and AAC" >&2
+  exit 1
+fi
+recording_file="$1/screenshots/demo/local-recording.png"
+if ! ffmpeg -nostdin -loglevel error -y -i "$recording" -frames:v 1 "$recording_file"; then
+  echo "the recording's first picture was not saved" >&2
+  exit 1
+fi
+echo "its first picture: $(cd "$(dirname "$recording_file")" && pwd)/$(basename "$recording_file")" \
+  "($(identify -format '%wx%h' "$recording_file"))"
 
 # Alice records a one-second voice message from her tone and plays it back.
 echo "AudioStartRecord demo-voice-1" >&3

@@ -75,6 +75,41 @@ void SignallingRole::OnConfPermission(Server& server, Connection& c, const Quarv
     server.SendLocked(*session, 1, request.SerializePartialAsString());
 }
 
+json::Value SignallingRole::GrantPermission(Server& server, const json::Value& request) {
+  const std::int64_t groupId = request["conf_id"].Int();
+  const std::int64_t target = request["user_id"].Int();
+  const std::int64_t type = request["type"].Int();
+  const std::int64_t status = request["status"].Int();
+  const Conference* conference = m_directory->FindConference(groupId);
+  if (!conference || conference->deleted)
+    return json::Object{{"error", "no conference " + std::to_string(groupId)}};
+  if (!conference->HasMember(target))
+    return json::Object{{"error", "not a member: " + std::to_string(target)}};
+  if (!EDATAPERMISSIONTYPE_IsValid(static_cast<int>(type)) ||
+      !EDATAPERMISSIONSTATUS_IsValid(static_cast<int>(status)))
+    return json::Object{{"error", "unknown permission type or status"}};
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  MConferenceMessage* conf = envelope.mutable_mconferencemsg();
+  conf->set_econftype(CONFMSGTYPE_PERMISSION);
+  conf->mutable_mconfdescmsg()->set_ngroupid(groupId);
+  MDataPermissionOperMessage* oper = conf->mutable_mdatapermissionopermsg();
+  oper->set_edataopertype(DATA_GRANT);
+  oper->set_edatapermissiontype(static_cast<EDATAPERMISSIONTYPE>(type));
+  oper->set_edatapermissionstatus(static_cast<EDATAPERMISSIONSTATUS>(status));
+  oper->mutable_muserbasemsg()->set_nuserid(target);
+  Connection* session = SessionConnection(server, *m_directory, target);
+  if (session) server.SendLocked(*session, 1, envelope.SerializePartialAsString());
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "permission"},
+                           {"group_id", groupId},
+                           {"user_id", conference->chair},
+                           {"target", target},
+                           {"oper", static_cast<std::int64_t>(DATA_GRANT)},
+                           {"type", type},
+                           {"status", status}});
+  return json::Object{{"sent", session ? 1 : 0}};
+}
+
 void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMessage& request) {
   const MConferenceMessage& conference = request.mconferencemsg();
   if (conference.econftype() == CONFMSGTYPE_PERMISSION) {

@@ -107,6 +107,11 @@ class SignallingRole : public Role {
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   void OnClosed(Server& server, Connection& c) override;
   bool Configure(const json::Value& request, std::string& error) override;
+  // The control command grant_permission (conf_id, user_id, type, status):
+  // the envelope a chair's grant of that right brings, sent to the member's
+  // signalling connection (SignallingConf.cpp). Caller holds the server's
+  // lock.
+  json::Value GrantPermission(Server& server, const json::Value& request);
 
  private:
   void OnHandshake(Server& server, Connection& c, const MProtocolMessage& protocol);

@@ -29,6 +29,10 @@
 //   conf_records       what the signalling and db roles took of the
 //                      conferences' changes: "records" [{"role", "kind",
 //                      "group_id", "user_id", ...}] in order
+//   grant_permission conf_id user_id type status
+//                      the envelope a chair's grant of that right brings,
+//                      sent to the member's signalling connection (as the
+//                      signalling role relays a grant); answers "sent"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -196,6 +200,13 @@ int main(int argc, char** argv) {
                          [db](standin::Server& s, const standin::json::Value&) -> standin::json::Value {
                            return standin::json::Object{{"sent", db->ReleaseOfflineEnd(s)}};
                          });
+    }
+    if (auto* signalling = dynamic_cast<standin::SignallingRole*>(role.get())) {
+      server->AddCommand(
+          "grant_permission",
+          [signalling](standin::Server& s, const standin::json::Value& request) -> standin::json::Value {
+            return signalling->GrantPermission(s, request);
+          });
     }
     if (auto* conf = dynamic_cast<standin::ConfStatusRole*>(role.get())) {
       server->AddCommand(

@@ -1580,6 +1580,34 @@ TEST_F(StandinConferences, EntryAnswersDescribeTheConferenceAndRefuseTheUnknown)
 // exits from their own users, every message to the other members of its
 // conference only, the members present on request, and the server's
 // notices pushed by a test.
+// grant_permission gives a member a right without a chair's client: the
+// member's signalling connection gets the envelope a chair's grant brings;
+// a conference that is not known, or a user who is no member, gets none.
+TEST_F(StandinConferences, GrantPermissionSendsTheChairsGrantToTheMember) {
+  const auto grant = [&](std::int64_t conference, std::int64_t user) {
+    return m_server.Command({{"cmd", "grant_permission"},
+                             {"conf_id", static_cast<double>(conference)},
+                             {"user_id", static_cast<double>(user)},
+                             {"type", static_cast<double>(PERMISSIONTYPE_CONTROL)},
+                             {"status", static_cast<double>(PERMISSIONSTATUS_GRANTED)}});
+  };
+  const auto granted = grant(800, kBob);
+  ASSERT_TRUE(granted["ok"].Bool()) << granted["error"].Str();
+  EXPECT_EQ(granted["sent"].Int(), 1);
+  const QuarvMessage envelope = Next<QuarvMessage>(*m_signalling[kBob]);
+  EXPECT_EQ(envelope.etype(), EMESSAGETYPE_CONF);
+  const MConferenceMessage& conf = envelope.mconferencemsg();
+  EXPECT_EQ(conf.econftype(), CONFMSGTYPE_PERMISSION);
+  EXPECT_EQ(conf.mconfdescmsg().ngroupid(), 800);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edataopertype(), DATA_GRANT);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edatapermissiontype(), PERMISSIONTYPE_CONTROL);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edatapermissionstatus(), PERMISSIONSTATUS_GRANTED);
+  EXPECT_EQ(conf.mdatapermissionopermsg().muserbasemsg().nuserid(), kBob);
+  EXPECT_FALSE(grant(999, kBob)["ok"].Bool());
+  EXPECT_FALSE(grant(800, 4242)["ok"].Bool());
+  ExpectQuiet(*m_signalling[kBob], SignallingBeat());
+}
+
 TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConference) {
   const int port = m_server.Port("confstatus");
   FramedSocket dave(port);
