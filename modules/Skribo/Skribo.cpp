@@ -608,17 +608,45 @@ int CSkribo::OnTransFail(const char* sFileID, std::int32_t nError, std::int32_t 
 }
 
 int CSkribo::GetPersonalSpaceDocDesc() {
-  PALVO_LOG(2, "CSkribo::GetPersonalSpaceDocDesc: personal-space documents are not handled yet");
+  if (m_bStopped) return 0;
+  PALVO_LOG_DETAIL("CSkribo::GetPersonalSpaceDocDesc");
+  SendDBMediaMsg(skribo::records::PersonalSpaceList(GetUserID()));
   return 0;
 }
 
 int CSkribo::DelPersonalSpaceDocDesc(const char* szDocID) {
-  PALVO_LOG(2, "CSkribo::DelPersonalSpaceDocDesc szDocID = %s: personal-space documents are not handled yet",
-            Text(szDocID).c_str());
+  if (m_bStopped) return 0;
+  PALVO_LOG_DETAIL("CSkribo::DelPersonalSpaceDocDesc szDocID = %s", Text(szDocID).c_str());
+  SendDBMediaMsg(skribo::records::PersonalSpaceDelete(GetUserID(), Text(szDocID)));
   return 0;
 }
 
-int CSkribo::OnRecvDBMediaMsg(hubrix::Bytes) { return 0; }
+void CSkribo::SendDBMediaMsg(const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  m_core->Post(msg::kSendDBMediaMsg, list.ToString(), false, skribo::kUnforcedPool);
+}
+
+int CSkribo::OnRecvDBMediaMsg(hubrix::Bytes data) {
+  if (m_bStopped || data.size < 0) return 0;
+  MDBMediaMessage answer;
+  const palvo::proto::ParseResult parsed =
+      palvo::proto::Parse(data.data, static_cast<std::size_t>(data.size), answer);
+  if (!parsed) {
+    PALVO_LOG_ERROR("CSkribo::OnRecvDBMediaMsg: a DB answer of %d bytes that does not parse: %s", data.size,
+                    parsed.detail.c_str());
+    return 0;
+  }
+  // Only the list answer of the personal space is this module's.
+  if (answer.edbmessagetype() != EDBMSGTYPE_PERSONALSPACEDOC || !answer.has_mpersonalspacedocmsg() ||
+      answer.mpersonalspacedocmsg().emgropertype() != EMGROPERTYPE_GET)
+    return 0;
+  const MPersonalSpaceDocMessage& docs = answer.mpersonalspacedocmsg();
+  ParamXml list;
+  list.AddLongLong(docs.nuserid()).AddString(skribo::PersonalSpaceDocsText(docs));
+  m_core->Post(msg::kOnWBoardEnumServerDocs, list.ToString(), false, skribo::kUnforcedPool);
+  return 0;
+}
 
 // The connection.
 

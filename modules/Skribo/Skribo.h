@@ -16,8 +16,9 @@
 //   155 CreateShareDocChannel: a document of this client; a picture is
 //   uploaded through the whiteboard's file channel (145, 147, 146) and
 //   announced; other documents are not converted yet (20212 with 100)
-//   personal-space documents: 10208, 10209 and 190 are registered and do
-//   nothing yet
+//   10208 GetPersonalSpaceDocDesc and 10209 DelPersonalSpaceDocDesc: the
+//   personal-space list and delete through the DB relay (189); its list
+//   answer (190) is posted to the GUI (20214)
 //
 // Announced documents (add-document and live-presentation records) wait in
 // one queue for every whiteboard and are downloaded one file at a time
@@ -121,6 +122,8 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   int ModifyPos(const char* szMediaID, std::int32_t nPageID, const char* szPlaceXml);
   // 190: on the DB relay's network thread.
   int OnRecvDBMediaMsg(hubrix::Bytes data);
+  // 189: bytes of a serialised MDBMediaMessage to the DB relay.
+  void SendDBMediaMsg(const std::string& bytes);
   int SendHeartBeat(const char* key);
   int OnHeartBeatOverTime(const char* key);
 

@@ -12,8 +12,10 @@
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
+#include "util/PayloadXml.h"
 #include "util/SafeName.h"
 #include "util/Utility.h"
+#include "xml/Element.h"
 
 namespace {
 
@@ -152,7 +154,36 @@ std::string DocFile(const std::string& mediaId, int type, const std::string& fil
   return record.SerializeAsString();
 }
 
+namespace {
+
+MDBMediaMessage PersonalSpaceRequest(EMGROPERTYPE op, std::int64_t userId) {
+  MDBMediaMessage request;
+  request.set_edbmessagetype(EDBMSGTYPE_PERSONALSPACEDOC);
+  request.mutable_mpersonalspacedocmsg()->set_emgropertype(op);
+  request.mutable_mpersonalspacedocmsg()->set_nuserid(userId);
+  return request;
+}
+
+}  // namespace
+
+std::string PersonalSpaceList(std::int64_t userId) {
+  return PersonalSpaceRequest(EMGROPERTYPE_GET, userId).SerializeAsString();
+}
+
+std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId) {
+  MDBMediaMessage request = PersonalSpaceRequest(EMGROPERTYPE_DEL, userId);
+  request.mutable_mpersonalspacedocmsg()->add_mfiledescmsglist()->set_sfileid(fileId);
+  return request.SerializeAsString();
+}
+
 }  // namespace skribo::records
+
+std::string skribo::PersonalSpaceDocsText(const MPersonalSpaceDocMessage& answer) {
+  judo::Element root("xml");
+  for (const MFileDescMessage& doc : answer.mfiledescmsglist())
+    FileDescMessageToXml(doc, *root.AddElement("file"));
+  return root.ToString();
+}
 
 CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
     : m_core(core), m_sMediaID(std::move(mediaId)) {}

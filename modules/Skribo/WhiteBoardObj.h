@@ -24,6 +24,7 @@
 #include "MediaProxy.h"
 
 class CoreInterface;
+class MPersonalSpaceDocMessage;
 
 namespace skribo {
 
@@ -85,6 +86,10 @@ bool IsPicture(std::string_view path);
 // The name a record carries for a local file: its last path component.
 std::string LocalFileName(std::string_view path);
 
+// The personal-space documents text of 20214: an element "xml" with one
+// "file" child per document of the answer, in order, in the file form.
+std::string PersonalSpaceDocsText(const MPersonalSpaceDocMessage& answer);
+
 // The records a whiteboard sends, serialised; only the fields named are set.
 namespace records {
 std::string AddPage(const std::string& mediaId, std::int32_t addPage, std::int32_t currentPage);
@@ -98,6 +103,10 @@ std::string ModifyPos(const std::string& mediaId, std::int32_t pageId, const std
 // type: 10 add document, 14 live presentation.
 std::string DocFile(const std::string& mediaId, int type, const std::string& fileName,
                     const std::string& fileId, const std::string& url);
+// The personal-space requests to the database (189's bytes, a serialised
+// MDBMediaMessage): the user's list, and the delete of one document.
+std::string PersonalSpaceList(std::int64_t userId);
+std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId);
 }  // namespace records
 
 }  // namespace skribo

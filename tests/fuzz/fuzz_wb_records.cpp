@@ -10,7 +10,8 @@
 // file is followed by the file-transfer module's end (odd nCurrentPage) or
 // failure (even) of that file id, so that its download names, the queue
 // and the transfer reports are read too; downloads go to a folder of the
-// run's own, and nothing is fetched.
+// run's own, and nothing is fetched. Each record is also read as a DB
+// relay's answer (190), which gives the personal-space list or nothing.
 
 #include <cstdint>
 #include <cstdlib>
@@ -83,6 +84,7 @@ class Client {
   }
 
   void Run(const std::string& bytes) {
+    RunAsDbAnswer(bytes);
     const std::size_t before = m_core.Messages().size();
     m_skribo.vOnRecvNetData(m_proxy, bytes.data(), static_cast<int>(bytes.size()));
     const auto messages = m_core.Messages();
@@ -115,6 +117,22 @@ class Client {
     }
     Check(skribo::ParseFileID(desc.sfileid()).has_value() || m_core.Messages().size() == reported,
           "another module's transfer was taken");
+  }
+
+  // The same bytes as a DB relay's answer (190): only a personal-space list
+  // answer reaches the GUI, as one 20214.
+  void RunAsDbAnswer(const std::string& bytes) {
+    const std::size_t before = m_core.Messages().size();
+    m_skribo.OnRecvDBMediaMsg(hubrix::Bytes{reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            static_cast<std::int32_t>(bytes.size())});
+    const auto messages = m_core.Messages();
+    MDBMediaMessage answer;
+    const bool list =
+        palvo::proto::Parse(bytes, answer) && answer.edbmessagetype() == EDBMSGTYPE_PERSONALSPACEDOC &&
+        answer.has_mpersonalspacedocmsg() && answer.mpersonalspacedocmsg().emgropertype() == EMGROPERTYPE_GET;
+    Check(messages.size() == before + (list ? 1 : 0), "a DB answer gave other than one list or nothing");
+    if (list)
+      Check(messages[before].msgId == msg::kOnWBoardEnumServerDocs, "a list answer gave another event");
   }
 
  private:

@@ -108,6 +108,19 @@ int main(int argc, char** argv) {
     all += framed;
     std::ofstream(folder + "/" + name, std::ios::binary) << framed;
   }
+  // A DB relay's personal-space list answer, as the harness also reads each record.
+  MDBMediaMessage space;
+  space.set_edbmessagetype(EDBMSGTYPE_PERSONALSPACEDOC);
+  space.mutable_mpersonalspacedocmsg()->set_emgropertype(EMGROPERTYPE_GET);
+  space.mutable_mpersonalspacedocmsg()->set_nuserid(5000000101);
+  MFileDescMessage* stored = space.mutable_mpersonalspacedocmsg()->add_mfiledescmsglist();
+  stored->set_sfileid("d41d8cd98f00b204e9800998ecf8427e");
+  stored->set_sfilename("plan & <budget>.docx");
+  stored->set_nfilepage(3);
+  stored->set_sdownurl("http://127.0.0.1:9/wb2/plan");
+  const std::string framed = wbseeds::Framed(space.SerializePartialAsString());
+  all += framed;
+  std::ofstream(folder + "/personal-space-list", std::ios::binary) << framed;
   std::ofstream(folder + "/all", std::ios::binary) << all;
   return 0;
 }

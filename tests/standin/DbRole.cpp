@@ -187,6 +187,9 @@ bool DbRole::Answer(Server& server, Connection& c, const MDBMediaMessage& reques
       if (Account* self = m_directory->FindUser(c.userId))
         *self->record.mutable_mavatardescmsg() = request.mavatardescmsg();
       return true;
+    case EDBMSGTYPE_PERSONALSPACEDOC:
+      AnswerPersonalSpace(server, c, request.mpersonalspacedocmsg());
+      return true;
     case EDBMSGTYPE_FILEBOX: {
       MDBMediaMessage answer;
       answer.set_edbmessagetype(EDBMSGTYPE_FILEBOX);

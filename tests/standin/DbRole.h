@@ -60,6 +60,14 @@
 //                         it, DEL (by the uploader or the creator) forgets
 //                         it and is answered with the request, GET answers
 //                         the list
+//   PERSONALSPACEDOC      the user's personal-space documents
+//                         (DbRolePersonalSpace.cpp), each request for the
+//                         connection's own user only (another nUserID is
+//                         ignored): GET answers the user's list, ADD keeps
+//                         each document (the same file id replaced;
+//                         uploader the sender, time now when unset), DEL
+//                         forgets the documents of the file ids named; ADD
+//                         and DEL are not answered
 //   MANAGERGROUPS         create (a new id), modify, destroy and move on the
 //                         user's friend groups, answered with the request and
 //                         the group id ("fail_group_ops": with group id and
@@ -165,6 +173,9 @@ class DbRole : public Role {
   // To every applied DB connection of the user.
   void SendToUser(Server& server, std::int64_t user, const MDBMediaMessage& message);
 
+  // DbRolePersonalSpace.cpp.
+  void AnswerPersonalSpace(Server& server, Connection& c, const MPersonalSpaceDocMessage& request);
+
   std::shared_ptr<Directory> m_directory;
   bool m_answerHeartbeats = true;
   bool m_failGroupOps = false;
@@ -179,6 +190,7 @@ class DbRole : public Role {
   std::vector<std::string> m_groupReport;
   std::map<std::int64_t, std::vector<MOffLineFileMessage>> m_offlineFiles;  // by addressee
   std::map<std::int64_t, std::vector<std::string>> m_confNotices;           // by addressee, serialized
+  std::map<std::int64_t, std::vector<MFileDescMessage>> m_personalSpace;    // by user, in order added
   bool m_confServerPart = false;
 };
 

@@ -188,6 +188,10 @@ class LoadedBus {
       if (file.rfind("lib", 0) == 0 && lib.path().extension() == ".so")
         fs::create_symlink(lib.path(), bin / file);
     }
+    // The libraries and the printer driver a module loads by path from its own folder.
+    for (const char* file : {"Pagetta.so", "Slidex.so", "Pixoran.so", "TolvexDriver"}) {
+      if (fs::exists(from / file)) fs::create_symlink(from / file, bin / file);
+    }
     for (const std::string& entry : modules) {
       // "Alias=Source" loads a copy of Source.so under the name Alias.
       const auto eq = entry.find('=');

@@ -272,6 +272,69 @@ TEST_F(StandinSmall, TheDatabaseKeepsTheAvatarAndRelaysSms) {
       "\"10010\" sData: \"two\" nTime: 4 } }");
 }
 
+// Each user's personal space is its own: documents added are listed in
+// order, the same file id replaces its entry, a delete forgets it, and a
+// request naming another user is not heard.
+TEST_F(StandinSmall, ThePersonalSpaceKeepsEachUsersOwnDocuments) {
+  auto applied = [this](const std::string& account, std::int64_t id) {
+    LoggedIn(account);
+    auto db = Connect("db");
+    MDBMediaMessage apply;
+    apply.mutable_mroutertablemsg()->set_eroutertype(EROUTERTYPE_APPLY);
+    apply.mutable_mroutertablemsg()->set_nuserid(id);
+    apply.mutable_mroutertablemsg()->set_bserver(false);
+    apply.mutable_mroutertablemsg()->add_smediaidlist("db");
+    db->Send(Bytes(apply));
+    for (int list = 0; list < kReportLists; ++list) Next<MDBMediaMessage>(*db);
+    return db;
+  };
+  auto alice = applied("alice", kAlice);
+  auto bob = applied("bob", kBob);
+  auto request = [](EMGROPERTYPE op, std::int64_t user, std::vector<std::string> ids) {
+    MDBMediaMessage m;
+    m.set_edbmessagetype(EDBMSGTYPE_PERSONALSPACEDOC);
+    m.mutable_mpersonalspacedocmsg()->set_emgropertype(op);
+    m.mutable_mpersonalspacedocmsg()->set_nuserid(user);
+    for (const std::string& id : ids) {
+      MFileDescMessage* doc = m.mutable_mpersonalspacedocmsg()->add_mfiledescmsglist();
+      doc->set_sfileid(id);
+      doc->set_sfilename(id + ".docx");
+      doc->set_nfilepage(3);
+      doc->set_sdownurl("http://127.0.0.1/WHITEBOARD_" + id + "/" + id);
+      doc->set_nuploadtime(7);
+    }
+    return Bytes(m);
+  };
+  // The list as the user's own connection reads it: file ids and names.
+  auto list = [&](FramedSocket& db, std::int64_t user) {
+    db.Send(request(EMGROPERTYPE_GET, user, {}));
+    const MDBMediaMessage answer = Next<MDBMediaMessage>(db);
+    EXPECT_EQ(answer.edbmessagetype(), EDBMSGTYPE_PERSONALSPACEDOC);
+    EXPECT_EQ(answer.mpersonalspacedocmsg().emgropertype(), EMGROPERTYPE_GET);
+    EXPECT_EQ(answer.mpersonalspacedocmsg().nuserid(), user);
+    std::vector<std::string> docs;
+    for (const MFileDescMessage& doc : answer.mpersonalspacedocmsg().mfiledescmsglist()) {
+      EXPECT_EQ(doc.nuploaduserid(), user);
+      docs.push_back(doc.sfileid() + " " + doc.sfilename());
+    }
+    return docs;
+  };
+  using Docs = std::vector<std::string>;
+  EXPECT_EQ(list(*alice, kAlice), Docs{});
+  alice->Send(request(EMGROPERTYPE_ADD, kAlice, {"a1", "a2"}));
+  alice->Send(request(EMGROPERTYPE_ADD, kAlice, {"a1"}));
+  // Bob can neither add to, read nor delete from alice's space.
+  bob->Send(request(EMGROPERTYPE_ADD, kAlice, {"b1"}));
+  bob->Send(request(EMGROPERTYPE_DEL, kAlice, {"a1"}));
+  EXPECT_EQ(list(*bob, kBob), Docs{});
+  bob->Send(request(EMGROPERTYPE_GET, kAlice, {}));
+  bob->Send(request(EMGROPERTYPE_ADD, kBob, {"b1"}));
+  EXPECT_EQ(list(*bob, kBob), Docs{"b1 b1.docx"});
+  EXPECT_EQ(list(*alice, kAlice), (Docs{"a1 a1.docx", "a2 a2.docx"}));
+  alice->Send(request(EMGROPERTYPE_DEL, kAlice, {"a1", "none"}));
+  EXPECT_EQ(list(*alice, kAlice), Docs{"a2 a2.docx"});
+}
+
 TEST_F(StandinSmall, TheDatasetNamesPermissionsByTheirFlags) {
   const auto loaded = m_server.Command(
       {{"cmd", "dataset"},
