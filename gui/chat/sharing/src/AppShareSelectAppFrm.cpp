@@ -156,7 +156,8 @@ void TAppShareSelectAppForm::BuildAppList() {
   for (int i = 0; i < m_items.GetCount(); ++i) {
     TAppItem* item = m_items.GetItem(i);
     auto* row = new QListWidgetItem(item->RowIcon(), item->Caption, lvApps);
-    row->setToolTip(item->Caption);
+    // A title is another program's text: a tool tip would read tags in it.
+    row->setToolTip(QStringLiteral("<qt>%1</qt>").arg(item->Caption.toHtmlEscaped()));
   }
   if (lvApps->count() > 0) {
     lvApps->setCurrentRow(0);

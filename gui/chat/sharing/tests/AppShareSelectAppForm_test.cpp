@@ -127,6 +127,14 @@ TEST_F(AppShareSelectAppFormTest, TheDesktopIsFirstAndOnlyShareableWindowsFollow
   EXPECT_EQ(report->ImageIndex, IconsForm().sil32.GetFileIconIndex(QString()));
   EXPECT_EQ(report->Window, 12u);
   EXPECT_EQ(report->ProcessID, kNoProcess + 1);
+
+  // A title with tags is shown as the text it is, in the row and its tip.
+  m_desktop.windows.push_back(Window(19, QStringLiteral("<img src=\"/etc/x\"><b>bold</b>"), kNoProcess));
+  form.reset(CreateForm<TAppShareSelectAppForm>(m_owner));
+  QListWidgetItem* tagged = form->lvApps->item(form->lvApps->count() - 1);
+  EXPECT_EQ(tagged->text(), QStringLiteral("<img src=\"/etc/x\"><b>bold</b>"));
+  EXPECT_EQ(tagged->toolTip(),
+            QStringLiteral("<qt>&lt;img src=&quot;/etc/x&quot;&gt;&lt;b&gt;bold&lt;/b&gt;</qt>"));
 }
 
 TEST_F(AppShareSelectAppFormTest, AnswersOfTheDialog) {
