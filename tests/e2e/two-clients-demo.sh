@@ -20,8 +20,10 @@
 # copies are compared), open a whiteboard (bob prints it, its page 1 and
 # alice's stroke), start a vote (bob prints it and alice's answer), take
 # the speak right (bob's speaker levels for her rise), hand bob the
-# presenter role (both print it) and call a SIP address in (alice prints
-# the ringing and connected reports), and delete it (bob prints that it
+# presenter role (both print it), call a SIP address in (alice prints
+# the ringing and connected reports), let bob open her camera in the
+# conference (its counter advances in his view; once he closes it her
+# camera is sent no more), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, alice puts a caption on
@@ -60,7 +62,8 @@
 # printed alice's conference text, downloaded her conference file as an
 # equal copy, got her whiteboard with its stroke and her vote with its
 # answer, heard her speak and took the presenter role from her, alice's SIP
-# call rang and connected, and bob was told of the conference's end and
+# call rang and connected, bob saw her camera advance in the conference and
+# it stopped once he closed it, and bob was told of the conference's end and
 # deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture with alice's caption, bob saw
@@ -472,6 +475,48 @@ await_chat_channels() {
   exit 1
 }
 
+# client_surface <name> <fd> <surface>: asks the client what the surface
+# shows now; its answer.
+client_surface() {
+  local asked
+  asked=$(grep -c "^surface " "$work/$1.out" || true)
+  echo "surface $3" >&"$2"
+  for _ in $(seq 400); do
+    [[ $(grep -c "^surface " "$work/$1.out" || true) -gt $asked ]] && break
+    sleep 0.05
+  done
+  grep "^surface " "$work/$1.out" | tail -1
+}
+# await_picture <name> <fd> <surface> <tag>: waits up to 20 s for the surface to
+# show a stamp of the tag (any tag for "-"), then for its counter to go 15
+# pictures (a second) further; prints both lines.
+await_picture() {
+  local line="" first="" counter=""
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    first="$(echo "$line" | awk '{print $6}')"
+    [[ "$first" =~ ^[0-9]+$ && ("$4" == "-" || "$(echo "$line" | awk '{print $7}')" == "$4") ]] && break
+    first=""
+    sleep 0.05
+  done
+  if [[ -z "$first" ]]; then
+    echo "$1's view shows no picture of the other's camera: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view: $line"
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    counter="$(echo "$line" | awk '{print $6}')"
+    [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
+    sleep 0.05
+  done
+  if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
+    echo "$1's view of the other's camera did not advance: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view a second later: $line"
+}
+
 # Alice and bob enter the stand-in's conference 800 (alice's, she chairs it):
 # each prints it entered (20101 with its description and result 0) and is
 # announced on the conference's channel, which the stand-in passes to the
@@ -586,6 +631,34 @@ show alice "^cb Sip\.OnSipH323Invite 21026 4 $conference "
 endpoint="$(grep -- "^cb Sip.OnSipH323Invite 21026 4 $conference " "$work/alice.out" | head -1 | cut -d' ' -f8)"
 echo "SipH323GroupDestroy 4 $conference 2 sip:room@example.org $endpoint" >&3
 echo "alice's SIP call into the conference rang and connected"
+# sending_camera <user>: whether the stand-in's video relay has an open
+# connection on which the user sends a camera.
+sending_camera() {
+  control '{"cmd":"connections","role":"video"}'
+  echo "$answer" | grep -o '{[^{}]*}' | grep '"open":true' | grep '"state":1' | grep -q "\"user_id\":$1[,}]"
+}
+# Inside the conference bob opens alice's camera in a view: the signalling
+# role opens it for him, alice's client sends it through the video relay and
+# its counter advances in bob's view; bob closes the view, the last one of
+# it, and alice's camera is sent no more.
+echo "view 9" >&4
+echo "VideoOpenDevice 4 $conference 1 $alice \"$alice:alice camera\" 9" >&4
+await bob '^cb Video.OnVideoWindowSet 20508 '
+conf_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+echo "in the conference (width, height, pictures, stamp counter, tag):"
+await_picture bob 4 "$conf_view" "$alice_tag"
+echo "bob sees alice's camera in the conference, its counter advancing"
+echo "VideoCloseDevice 4 $conference 1 $alice \"$alice:alice camera\" 9" >&4
+stopped=""
+for _ in $(seq 400); do
+  sending_camera "$alice" || { stopped=1; break; }
+  sleep 0.05
+done
+if [[ -z "$stopped" ]]; then
+  echo "alice's camera was still sent after bob closed his view" >&2
+  exit 1
+fi
+echo "bob closed his view and alice's camera stopped: the video relay has no stream of hers"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
@@ -616,48 +689,6 @@ echo
 echo "bob's speaker file: $(wc -c <"$work/bob.speaker.raw") bytes," \
   "$(sox $raw "$work/bob.speaker.raw" -n stat 2>&1 | grep -i 'maximum amplitude' | tr -s ' ')"
 
-# client_surface <name> <fd> <surface>: asks the client what the surface
-# shows now; its answer.
-client_surface() {
-  local asked
-  asked=$(grep -c "^surface " "$work/$1.out" || true)
-  echo "surface $3" >&"$2"
-  for _ in $(seq 400); do
-    [[ $(grep -c "^surface " "$work/$1.out" || true) -gt $asked ]] && break
-    sleep 0.05
-  done
-  grep "^surface " "$work/$1.out" | tail -1
-}
-# await_picture <name> <fd> <surface> <tag>: waits up to 20 s for the surface to
-# show a stamp of the tag (any tag for "-"), then for its counter to go 15
-# pictures (a second) further; prints both lines.
-await_picture() {
-  local line="" first="" counter=""
-  for _ in $(seq 400); do
-    line="$(client_surface "$1" "$2" "$3")"
-    first="$(echo "$line" | awk '{print $6}')"
-    [[ "$first" =~ ^[0-9]+$ && ("$4" == "-" || "$(echo "$line" | awk '{print $7}')" == "$4") ]] && break
-    first=""
-    sleep 0.05
-  done
-  if [[ -z "$first" ]]; then
-    echo "$1's view shows no picture of the other's camera: $line" >&2
-    exit 1
-  fi
-  echo "  $1's view: $line"
-  for _ in $(seq 400); do
-    line="$(client_surface "$1" "$2" "$3")"
-    counter="$(echo "$line" | awk '{print $6}')"
-    [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
-    sleep 0.05
-  done
-  if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
-    echo "$1's view of the other's camera did not advance: $line" >&2
-    exit 1
-  fi
-  echo "  $1's view a second later: $line"
-}
-
 # Alice calls bob with video; bob accepts. Each opens the other's camera in a
 # view: the pictures travel through the stand-in's video relay, and the
 # stamp's counter advances in the other's view. Alice puts a caption on her
@@ -674,7 +705,7 @@ echo "view 8" >&4
 echo "VideoOpenDevice 1 0 0 $bob \"$bob:bob camera\" 8" >&3
 echo "VideoOpenDevice 1 0 0 $alice \"$alice:alice camera\" 8" >&4
 await_count alice '^cb Video.OnVideoWindowSet 20508 ' 3
-await bob '^cb Video.OnVideoWindowSet 20508 '
+await_count bob '^cb Video.OnVideoWindowSet 20508 ' 2
 alice_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | tail -1 | awk '{print $NF}')))
 bob_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
 echo "in the video call (width, height, pictures, stamp counter, tag):"

@@ -35,6 +35,7 @@ MConfDescMessage SignallingRole::DescribeConference(const Conference& conference
   desc.set_ssubject(conference.subject);
   desc.set_nstarttime(conference.startTime);
   desc.set_ndelaytime(conference.delay);
+  if (conference.layout != 0) desc.set_nlayout(static_cast<std::int32_t>(conference.layout));
   *desc.mutable_ncreateuserbasemsg() = ConfUserRecord(*m_directory, conference.creator);
   *desc.mutable_mchairuserbasemsg() = ConfUserRecord(*m_directory, conference.chair);
   for (std::int64_t member : conference.members)
@@ -301,6 +302,45 @@ void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage
     answer->set_ecallstatus(status);
     server.SendLocked(c, 1, report.SerializePartialAsString());
   }
+}
+
+void SignallingRole::OnConfVideo(Server& server, Connection& c, const QuarvMessage& request) {
+  const MDataOperMessage& op = request.mdataopermsg();
+  if (op.smediaidlist_size() == 0 || op.mdstusermediamsglist_size() == 0) return;
+  const std::int64_t viewer = op.msrcusermediamsg().nuserid();
+  const std::int64_t owner = op.mdstusermediamsglist(0).nuserid();
+  const std::string& device = op.smediaidlist(0);
+  const Conference* conference = m_directory->FindConference(op.ngroupid());
+  // Nobody opens for another user, and only a member's device of the same
+  // conference.
+  if (viewer != c.userId || !conference || conference->deleted || !conference->HasMember(viewer) ||
+      !conference->HasMember(owner) || device.rfind(std::to_string(owner) + ":", 0) != 0)
+    return;
+  const bool invite = op.emediaopertype() == EMEDIAOPER_INVITE && !op.has_binviteresult();
+  if (!invite && op.emediaopertype() != EMEDIAOPER_CLOSE) return;
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", invite ? "video_open" : "video_close"},
+                           {"group_id", conference->id},
+                           {"user_id", viewer},
+                           {"target", owner},
+                           {"device", device}});
+  QuarvMessage out = request;
+  MDataOperMessage* forward = out.mutable_mdataopermsg();
+  forward->clear_mdstusermediamsglist();
+  *forward->add_mdstusermediamsglist() = op.mdstusermediamsglist(0);
+  if (invite) forward->set_emediaopertype(EMEDIAOPER_OPEN);
+  const std::string bytes = out.SerializePartialAsString();
+  if (Connection* to = SessionConnection(server, *m_directory, owner)) server.SendLocked(*to, 1, bytes);
+  if (invite && owner != viewer) server.SendLocked(c, 1, bytes);
+}
+
+void SignallingRole::OnRouteUpdate(Connection& c, const MUpdateTransRouterTableMessage& update) {
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "route"},
+                           {"user_id", c.userId},
+                           {"oper", static_cast<std::int64_t>(update.emgropertype())},
+                           {"target", update.nuserid()},
+                           {"media_id", update.smediaid()}});
 }
 
 }  // namespace standin
