@@ -5,6 +5,7 @@
 #include "quarv/AllDataList.h"
 #include "quarv/ChatData.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfFileClasses.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexFile.h"
 #include "quarv/FadexUser.h"
@@ -251,6 +252,56 @@ TEST_F(FileTrans, GroupFilesSortAndPayloads) {
   list.GetItem(0)->Status = ftsUploadPaused;
   list.GetItem(1)->Status = ftsWaitFor;
   EXPECT_EQ(list.GetUploadingCount(), 2);
+}
+
+TEST_F(FileTrans, ConfFileTextsAreCachedUntilCleared) {
+  TConfFileList list;
+  auto add = [&](const char* id, const char* name, int64_t size, int64_t uploader) {
+    // The list makes its own kind of item.
+    auto* f = static_cast<TConfFile*>(list.Add(list.CreateItem(QString())));
+    f->FileID = QString::fromLatin1(id);
+    f->FileName = QString::fromLatin1(name);
+    f->FileSize = size;
+    f->FromUserID = uploader;
+    return f;
+  };
+  add("s1", "a/b\\c.txt", 1536, 7);
+  add("s2", "d.txt", 10, 8);
+  ASSERT_EQ(list.GetCount(), 2);
+  TConfFile* mine = list.FindByFileID(QStringLiteral("s1"));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(list.GetItem(1), list.FindByFileID(QStringLiteral("s2")));
+  EXPECT_EQ(list.FindByFileID(QStringLiteral("S1")), nullptr);
+  EXPECT_EQ(mine->GetShortName(), QStringLiteral("c.txt"));
+  EXPECT_EQ(mine->GetSizeText(), QStringLiteral("1.50 KB"));
+  mine->FileSize = 0;
+  EXPECT_EQ(mine->GetSizeText(), QStringLiteral("1.50 KB"));
+
+  // An uploader not in the registry stays unnamed and is not made up.
+  EXPECT_EQ(mine->GetUploaderText(), QString());
+  EXPECT_EQ(m_ctx->store.AllUsers().FindUser(7), nullptr);
+  TUser* zed = m_ctx->store.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='7' nickname='Zed'/>"));
+  m_ctx->store.AllUsers().GetOrCreateFromXml(QStringLiteral("<user id='8' nickname='Ann'/>"));
+  EXPECT_EQ(mine->GetUploaderText(), QStringLiteral("Zed"));
+  EXPECT_EQ(list.GetItem(1)->GetUploaderText(), QStringLiteral("Ann"));
+  zed->BaseInfo().Nickname = QStringLiteral("Zoe");
+  m_ctx->store.AllUsers().FindUser(8)->BaseInfo().Nickname = QStringLiteral("Bea");
+  EXPECT_EQ(mine->GetUploaderText(), QStringLiteral("Zed"));
+  list.ClearUploaderTexts(7);
+  EXPECT_EQ(mine->GetUploaderText(), QStringLiteral("Zoe"));
+  EXPECT_EQ(list.GetItem(1)->GetUploaderText(), QStringLiteral("Ann"));
+
+  // A waiting upload has no time yet; once the server has it, its date shows.
+  TConfFile* upload = add("u1", "/home/me/plan.pdf", 5, 42);
+  upload->UploadDate = TQuarvSysfn::UtcUnixToLocal(1700000000);
+  upload->Status = ftsWaitFor;
+  EXPECT_EQ(upload->GetUploadTimeText(), QString());
+  upload->Status = ftsUploading;
+  const QString shown =
+      QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  EXPECT_EQ(upload->GetUploadTimeText(), shown);
+  upload->UploadDate += 1;
+  EXPECT_EQ(upload->GetUploadTimeText(), shown);
 }
 
 class PalvofnContext : public ContextTest {};

@@ -18,7 +18,7 @@ int g_liveConfObjects = 0;
 
 TConfObject::TConfObject(CmdSenderContext& app)
     : m_app(app),
-      m_fileList(std::make_unique<TGroupFileList>()),
+      m_fileList(std::make_unique<TConfFileList>()),
       m_enteredMembers(std::make_unique<TRefUserList>()),
       m_members(std::make_unique<TRefUserList>()),
       m_hostInfo(std::make_unique<TConfHostInfo>()),

@@ -89,6 +89,7 @@ TEST_F(ConfStateTest, ClearLeavesNoTraceOfTheConference) {
   Conf().SetDataShareID2(4);
   Conf().LockVideoFrameList();
   Conf().Votes().Add(New<TVote>());
+  Conf().FileList().Add(Conf().FileList().CreateItem(QString()));
   Conf().HostInfo().WBoardID = QStringLiteral("wb");
   Conf().UIProps().SetFollowHost(false);
   Conf().Closing = Conf().Entering = Conf().DeviceSwitching = Conf().PollingActive = true;
@@ -113,7 +114,9 @@ TEST_F(ConfStateTest, ClearLeavesNoTraceOfTheConference) {
               std::vector<int>({1, 1, 1, 1, 0}));
     EXPECT_EQ(member->VideoDeviceIn().DeviceList().GetItem(0)->MixerDevices().GetCount(), 0);
   }
-  EXPECT_EQ(Conf().Members().GetCount() + Conf().EnteredMembers().GetCount() + Conf().Votes().GetCount(), 0);
+  EXPECT_EQ(Conf().Members().GetCount() + Conf().EnteredMembers().GetCount() + Conf().Votes().GetCount() +
+                Conf().FileList().GetCount(),
+            0);
   EXPECT_EQ(Conf().DataShareID1() + Conf().DataShareID2() + Conf().VideoFrameListLockCount(), 0);
   EXPECT_TRUE(Conf().HostInfo().WBoardID.isEmpty());
   EXPECT_TRUE(Conf().UIProps().GetFollowHost());

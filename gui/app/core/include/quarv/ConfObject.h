@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "quarv/ConfFileClasses.h"
 #include "quarv/ConfUIProps.h"
-#include "quarv/FileLists.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UserList.h"
 #include "quarv/Vote.h"
@@ -75,7 +75,7 @@ class TConfObject {
 
   // ---- owned parts ----
   // The conference's shared files.
-  TGroupFileList& FileList() { return *m_fileList; }
+  TConfFileList& FileList() { return *m_fileList; }
   TRefUserList& EnteredMembers() { return *m_enteredMembers; }
   TRefUserList& Members() { return *m_members; }
   TConfHostInfo& HostInfo() { return *m_hostInfo; }
@@ -118,7 +118,7 @@ class TConfObject {
   int m_dataShareID1 = 0;
   int m_dataShareID2 = 0;
   int m_videoFrameListLockCount = 0;
-  std::unique_ptr<TGroupFileList> m_fileList;
+  std::unique_ptr<TConfFileList> m_fileList;
   std::unique_ptr<TRefUserList> m_enteredMembers;
   std::unique_ptr<TRefUserList> m_members;
   std::unique_ptr<TConfHostInfo> m_hostInfo;
