@@ -59,7 +59,10 @@ class TConfToolBarFrame;
 class TConfUserListFrame;
 class TConfVideoFrame;
 class TConfVideoHugeFrame;
+class TConfSyncVideoPosToPCChangedMsg;
+class TConfSyncVideoToPCOpenedMsg;
 class TFadexVideoDevice;
+class TFadexVideoPosition;
 class TUIConfOpenUserVideoCmd;
 class TUIConfVideoDblClickCmd;
 class TConfVideoListFrame;
@@ -99,6 +102,11 @@ struct TFullScreenPlacement {
   int LayoutIndex = -1;
   int Stretch = 0;
 };
+
+// Reads the chair's synchronised position of a video: all zero for an empty
+// text, false for a text that is not a position or names an unknown kind;
+// the rates are clamped to 0 .. 100, since the text comes from another client.
+bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position);
 
 class TConfMainForm : public TBaseNoBorderForm {
   Q_OBJECT
@@ -262,6 +270,13 @@ class TConfMainForm : public TBaseNoBorderForm {
   void SubscribePlacementMsgs();
   void OnOpenUserVideo(TUIConfOpenUserVideoCmd& command);
   void OnVideoDblClick(TUIConfVideoDblClickCmd& command);
+  void OnSyncVideosOpened(TConfSyncVideoToPCOpenedMsg& msg);
+  void OnSyncVideoPosChanged(TConfSyncVideoPosToPCChangedMsg& msg);
+  // The chair's placement of a member's device (a synchronised list or position).
+  TConfVideoFrame* OpenSyncVideo(const TFadexVideoDevice& device, const TFadexVideoPosition& position,
+                                 int64_t userId);
+  // A floating window's place at the position's rates on the monitor it names.
+  QRect SyncFloatRect(const TFadexVideoPosition& position) const;
   // Moves a cell out of the huge area into the video list, hidden.
   void MoveHugeToList(TConfVideoFrame* cell);
   // Shows the huge area with its cell over the window's background.
