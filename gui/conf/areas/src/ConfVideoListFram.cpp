@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quarv/AllDataList.h"
+#include "quarv/AudioMsgs.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfCmdSender.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
@@ -122,6 +126,7 @@ TConfVideoListFrame::TConfVideoListFrame(QWidget* owner) : TBaseConfMainFrame(ow
                                                              TPalvofn::EndUpdate();
                                                              window()->repaint();
                                                            });
+  bus.AddListener<TAudioVoiceActivationDetectedMsg>(this, &TConfVideoListFrame::OnVoiceActivationDetected);
   bus.AddListener<TUIConfQueryVideoPositionCmd>(this, &TConfVideoListFrame::OnQueryVideoPosition);
   bus.AddListener<TUIConfVideoWndDragListFrameCmd>(this, &TConfVideoListFrame::OnDragListFrame);
 
@@ -423,6 +428,43 @@ void TConfVideoListFrame::OnDragListFrame(TUIConfVideoWndDragListFrameCmd& comma
   ConfVideoFrames().Add(cell);
   cell->setVisible(true);
   DoAdjustVideoPosition();
+}
+
+void TConfVideoListFrame::OnVoiceActivationDetected(TAudioVoiceActivationDetectedMsg& msg) {
+  WindowContext& app = WindowCtx();
+  const TConf* conf = app.Conf().CurrentConf();
+  const TUser* me = app.Me();
+  if (conf == nullptr || !conf->VoiceActivation || me == nullptr || !me->IsConfChair()) return;
+  TUser* speaker = app.AllUsers().FindUser(msg.UserID);
+  if (speaker == nullptr) return;
+  const TFadexVideoDevice* device = speaker->VideoDeviceIn().GetDefaultDevice();
+  const auto showsSpeaker = [&](const TConfVideoFrame* cell) {
+    return device != nullptr && cell->UserID() == msg.UserID && cell->DeviceID() == device->id;
+  };
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  // Closed cells leave the registry only when they are freed.
+  TConfVideoFrame* kept = nullptr;
+  for (int i = frames.GetCount() - 1; i >= 0; --i) {
+    TConfVideoFrame* cell = frames.GetItem(i);
+    if (showsSpeaker(cell)) {
+      kept = cell;
+      continue;
+    }
+    // The members stop showing it before the cell goes.
+    if (cell->VideoSyncToPC())
+      app.CmdSenders().Conf().CancelSyncVideo(conf->ConfID, cell->UserID(), cell->DeviceID());
+    if (cell->VideoSyncToMobile())
+      app.CmdSenders().Conf().CancelSyncVideoToMobile(conf->ConfID, cell->UserID(), cell->DeviceID());
+    TConfVideoFrame::CloseFrame(cell);
+  }
+  if (device != nullptr && kept == nullptr) {
+    TUIConfOpenUserVideoCmd open;
+    open.UserID = msg.UserID;
+    open.VideoDevice = device;
+    app.Bus().Send(open);
+    kept = frames.FindByDeviceID(device->id);
+  }
+  if (kept != nullptr && !kept->VideoSyncToPC()) kept->acSyncVideoToPC->trigger();
 }
 
 bool TConfVideoListFrame::eventFilter(QObject* watched, QEvent* event) {

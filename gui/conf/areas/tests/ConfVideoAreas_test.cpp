@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ConfTest.h"
+#include "quarv/AudioMsgs.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/ConfVideoHugeFram.h"
@@ -330,6 +331,70 @@ TEST_F(ConfVideoAreasTest, TheAreasAnswerWhereTheirCellsAreAndTheListDocks) {
   dock.DeviceID = QStringLiteral("nobody-cam");
   m_app->Bus().Send(dock);
   EXPECT_EQ(m_list->CollectCells(), order);
+}
+
+TEST_F(ConfVideoAreasTest, TheChairsVoiceActivationShowsTheSpeakerAlone) {
+  auto device = std::make_unique<TFadexVideoDevice>();
+  device->id = QStringLiteral("carol-cam");
+  device->videotype = 1;
+  TFadexVideoDevice* carolCam = carol->VideoDeviceIn().DeviceList().Add(std::move(device));
+  auto quiet = std::make_unique<TFadexVideoDevice>();
+  quiet->id = QStringLiteral("carol-cam-off");
+  quiet->inuse = 0;
+  TFadexVideoDevice* carolOff = carol->VideoDeviceIn().DeviceList().Add(std::move(quiet));
+  NewList(700, 150);
+  // The window opens what voice activation asks for; here the list does.
+  QObject owner;
+  QStringList opened;
+  m_app->Bus().AddListener<TUIConfOpenUserVideoCmd>(&owner, [&](TUIConfOpenUserVideoCmd& command) {
+    const auto* open = dynamic_cast<const TFadexVideoDevice*>(command.VideoDevice);
+    opened << open->id;
+    m_list->AddVideo(*open, false, command.UserID);
+  });
+  const auto speak = [&](int64_t userId) {
+    TAudioVoiceActivationDetectedMsg msg;
+    msg.UserID = userId;
+    QStringList requests;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), [&] { m_app->Bus().Send(msg); },
+                                   {"ConfCancelSyncVideo", "ConfCancelSyncVideoToMobile"}))
+      if (line.startsWith(QStringLiteral("ConfCancelSync"))) requests << line;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return requests;
+  };
+  const QList<TConfVideoFrame*> cells = AddVideos(2);
+  cells[0]->SetVideoSyncToPC(true);
+  TConfVideoFrame* carolOther = m_list->AddVideo(*carolOff, false, kCarolId);
+
+  // Not the chair, or no voice activation: nothing happens.
+  m_conf->VoiceActivation = true;
+  EXPECT_TRUE(speak(kCarolId).isEmpty());
+  EXPECT_EQ(ConfVideoFrames().GetCount(), 3);
+  m_conf->ChairUserID = kMyId;
+  m_conf->VoiceActivation = false;
+  EXPECT_TRUE(speak(kCarolId).isEmpty());
+  EXPECT_EQ(ConfVideoFrames().GetCount(), 3);
+
+  // The chair: the other cells close (the synchronised one withdrawn first,
+  // the last cell first), carol's camera opens and is synchronised.
+  m_conf->VoiceActivation = true;
+  const QStringList requests = speak(kCarolId);
+  EXPECT_EQ(requests.size(), 1) << requests.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(requests.value(0),
+            QStringLiteral("ConfCancelSyncVideo(%1|%2|bob-cam0)").arg(kConfId).arg(kBobId));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("carol-cam")});
+  EXPECT_EQ(ConfVideoFrames().GetCount(), 1);
+  TConfVideoFrame* speaker = ConfVideoFrames().FindByDeviceID(carolCam->id);
+  ASSERT_NE(speaker, nullptr);
+  EXPECT_TRUE(speaker->VideoSyncToPC());
+  EXPECT_NE(speaker, carolOther);
+
+  // The same speaker again keeps the cell; an unknown member changes nothing.
+  opened.clear();
+  EXPECT_TRUE(speak(kCarolId).isEmpty());
+  EXPECT_TRUE(speak(999999).isEmpty());
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(carolCam->id), speaker);
 }
 
 TEST_F(ConfVideoAreasTest, Screenshots) {

@@ -7,7 +7,8 @@
 // there, in registry order) and, last, NewVideoCell, the frame that opens a
 // new video. The list answers where its cells are, docks floating cells
 // back and pages the strip (the paging buttons, or Left and Right while the
-// list has the focus).
+// list has the focus). Under voice activation the chair's client shows the
+// speaker's camera alone and synchronises it to every member.
 //
 // Cells are moved only when their place changes, hidden while they move, so
 // that the render surfaces in their views never cross the screen; cells
@@ -27,6 +28,7 @@
 
 namespace quarv {
 
+class TAudioVoiceActivationDetectedMsg;
 class TConfVideoFrame;
 class TConfWelcomeControl;
 class TFadexVideoDevice;
@@ -105,6 +107,7 @@ class TConfVideoListFrame : public TBaseConfMainFrame {
   void PlaceButtons();
   void OnQueryVideoPosition(TUIConfQueryVideoPositionCmd& query);
   void OnDragListFrame(TUIConfVideoWndDragListFrameCmd& command);
+  void OnVoiceActivationDetected(TAudioVoiceActivationDetectedMsg& msg);
   void btnMinimizeClick();
 
   QPointer<QWidget> m_firstVisible;
