@@ -32,6 +32,7 @@
 #include "quarv/ConfTitleBarFram.h"
 #include "quarv/ConfToolBarFram.h"
 #include "quarv/ConfUserListFram.h"
+#include "quarv/ConfVideoFrameList.h"
 #include "quarv/ConfVideoHugeFram.h"
 #include "quarv/ConfVideoListFram.h"
 #include "quarv/ConfWelcomeControl.h"
@@ -409,6 +410,7 @@ void TConfMainForm::SubscribeBusMsgs() {
   bus.AddListener<TUIConfObjectPropsChangedMsg>(this, &TConfMainForm::OnPropsChanged);
   bus.AddListener<TConfServerConnectedMsg>(this, &TConfMainForm::OnConfServerConnected);
   bus.AddListener<TConfEnterConfEndMsg>(this, &TConfMainForm::OnEnterConfEnd);
+  SubscribePlacementMsgs();
   bus.AddListener<TGroupDestroyedMsg>(this, &TConfMainForm::OnGroupDestroyed);
   bus.AddListener<TUIConfMainFormFocusCmd>(this, &TConfMainForm::OnFocusCmd);
   bus.AddListener<TUIConfQueryVideoListFrameByMousePosCmd>(this, &TConfMainForm::OnQueryVideoListFrame);
@@ -704,10 +706,11 @@ void TConfMainForm::ResetMembers() {
   me->ConfUserInfo().Reset();
 }
 
-// No video cell exists until the video areas are built; they close theirs here.
-void TConfMainForm::CloseAllVideoFrames() { FHugeVideoFrame = nullptr; }
-
-void TConfMainForm::OpenMyVideo() {}
+void TConfMainForm::CloseAllVideoFrames() {
+  ConfVideoFrames().CloseAll();
+  FHugeVideoFrame = nullptr;
+  if (!WindowCtx().Conf().Closing) ShowHugeArea();
+}
 
 // ---- bus listeners ----
 

@@ -57,7 +57,14 @@ class TConfServerDisconnectedMsg;
 class TConfTitleBarFrame;
 class TConfToolBarFrame;
 class TConfUserListFrame;
+class TConfVideoFrame;
 class TConfVideoHugeFrame;
+class TConfSyncVideoPosToPCChangedMsg;
+class TConfSyncVideoToPCOpenedMsg;
+class TFadexVideoDevice;
+class TFadexVideoPosition;
+class TUIConfOpenUserVideoCmd;
+class TUIConfVideoDblClickCmd;
 class TConfVideoListFrame;
 class TConfWelcomeControl;
 class TGroupDestroyedMsg;
@@ -95,6 +102,11 @@ struct TFullScreenPlacement {
   int LayoutIndex = -1;
   int Stretch = 0;
 };
+
+// Reads the chair's synchronised position of a video: all zero for an empty
+// text, false for a text that is not a position or names an unknown kind;
+// the rates are clamped to 0 .. 100, since the text comes from another client.
+bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position);
 
 class TConfMainForm : public TBaseNoBorderForm {
   Q_OBJECT
@@ -149,6 +161,13 @@ class TConfMainForm : public TBaseNoBorderForm {
   void ApplyLayout();
   // The window's own hold of the conference-window lock.
   bool HoldsLock() const;
+  // Opens a member's device by hand: in the huge area when it is empty (the
+  // chair's video takes it from another member's), else in the video list;
+  // always in the list outside the standard layouts. Nothing when a cell
+  // shows the device already. Returns the device's cell.
+  TConfVideoFrame* OpenUserVideo(const TFadexVideoDevice& device, int64_t userId);
+  // The cell in the huge area, else null.
+  QWidget* HugeVideoFrame() const { return FHugeVideoFrame; }
 
   // Part of the full-screen switch: the control over the whole window,
   // the window over its whole monitor; and back.
@@ -243,8 +262,25 @@ class TConfMainForm : public TBaseNoBorderForm {
   void EnterDisconnectedState();
   void Reconnect();
   void CloseAllVideoFrames();
-  // The own video at the end of entering; the video placement's work.
+  // The own video at the end of entering: my default camera, opened as by
+  // hand, when the conference is not synchronised.
   void OpenMyVideo();
+
+  // Video placement (ConfMainPlacement.cpp).
+  void SubscribePlacementMsgs();
+  void OnOpenUserVideo(TUIConfOpenUserVideoCmd& command);
+  void OnVideoDblClick(TUIConfVideoDblClickCmd& command);
+  void OnSyncVideosOpened(TConfSyncVideoToPCOpenedMsg& msg);
+  void OnSyncVideoPosChanged(TConfSyncVideoPosToPCChangedMsg& msg);
+  // The chair's placement of a member's device (a synchronised list or position).
+  TConfVideoFrame* OpenSyncVideo(const TFadexVideoDevice& device, const TFadexVideoPosition& position,
+                                 int64_t userId);
+  // A floating window's place at the position's rates on the monitor it names.
+  QRect SyncFloatRect(const TFadexVideoPosition& position) const;
+  // Moves a cell out of the huge area into the video list, hidden.
+  void MoveHugeToList(TConfVideoFrame* cell);
+  // Shows the huge area with its cell over the window's background.
+  void ShowHugeArea();
 
   // Layout (ConfMainLayout.cpp).
   void EnterFullScreen();

@@ -1,0 +1,352 @@
+// Where the window puts a video: opened by hand as a table (the chair's
+// video takes the huge area, a member's takes an empty one, the others go to
+// the list, outside the standard layouts everything goes to the list), the
+// double-click swap, the own camera at the end of entering; the chair's
+// synchronised positions and lists as a table of cases, the position texts
+// as a table, the floating rates on a second monitor.
+
+#include <memory>
+
+#include "ConfTest.h"
+#include "quarv/ConfFloatVideoFrm.h"
+#include "quarv/ConfMsgs.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
+#include "quarv/ConfVideoHugeFram.h"
+#include "quarv/ConfVideoListFram.h"
+#include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
+#include "quarv/UIQCmds.h"
+#include "quarv/UIQMsgs.h"
+
+namespace quarv::conftest {
+namespace {
+
+class ConfPlacementTest : public ConfTest {
+ protected:
+  void SetUp() override {
+    ConfTest::SetUp();
+    AddDevice(bob, QStringLiteral("bob-cam1"));
+    AddDevice(bob, QStringLiteral("bob-cam2"));
+    AddDevice(carol, QStringLiteral("carol-cam"));
+    AddDevice(carol, QStringLiteral("carol-cam2"));
+    AddDevice(m_app->Me(), QStringLiteral("my-cam"));
+  }
+
+  static TFadexVideoDevice* AddDevice(TUser* user, const QString& id) {
+    auto device = std::make_unique<TFadexVideoDevice>();
+    device->id = id;
+    device->desc = id;
+    device->videotype = 1;
+    return user->VideoDeviceIn().DeviceList().Add(std::move(device));
+  }
+  TFadexVideoDevice& Device(const QString& id) {
+    TUser* user = nullptr;
+    TFadexVideoDevice* device = nullptr;
+    EXPECT_TRUE(m_app->AllUsers().FindVideoDevice(id, user, device)) << id.toStdString();
+    return *device;
+  }
+  int64_t Owner(const QString& id) {
+    TUser* user = nullptr;
+    TFadexVideoDevice* device = nullptr;
+    m_app->AllUsers().FindVideoDevice(id, user, device);
+    return user->GetUserID();
+  }
+  // Opens as the member list does, by the bus.
+  void Open(const QString& id) {
+    TUIConfOpenUserVideoCmd command;
+    command.UserID = Owner(id);
+    command.VideoDevice = &Device(id);
+    m_app->Bus().Send(command);
+  }
+  static QString Where(TConfMainForm* form, const QString& id) {
+    TConfVideoFrame* cell = ConfVideoFrames().FindByDeviceID(id);
+    if (cell == nullptr) return QStringLiteral("none");
+    if (form->VideoHugeFrame()->FindCell() == cell) return QStringLiteral("huge");
+    if (form->VideoListFrame()->ContainsCell(cell)) return QStringLiteral("list");
+    return QStringLiteral("elsewhere");
+  }
+};
+
+QString PosXml(int kind, int x = 0, int y = 0, int w = 0, int h = 0, bool inConfMonitor = true) {
+  TFadexVideoPosition position;
+  position.Position = kind;
+  position.XRate = x;
+  position.YRate = y;
+  position.WidthRate = w;
+  position.HeightRate = h;
+  position.InConfMonitor = inConfMonitor;
+  return position.SaveToXmlText(true);
+}
+
+TEST(ConfSyncPosition, TextsReadAsPositionsAndClamped) {
+  struct Case {
+    QString xml;
+    bool ok;
+    int kind;
+    int xRate;
+    int widthRate;
+  } cases[] = {
+      {QString(), true, 0, 0, 0},
+      {PosXml(1), true, 1, 0, 0},
+      {PosXml(5, 10, 20, 30, 40), true, 5, 10, 30},
+      {PosXml(5, -5, 0, 250, 10), true, 5, 0, 100},
+      {PosXml(7), false, 0, 0, 0},
+      {PosXml(-1), false, 0, 0, 0},
+      {QStringLiteral("<TFadexVideoPosition Position='x'/>"), false, 0, 0, 0},
+      {QStringLiteral("<other Position='1'/>"), false, 0, 0, 0},
+      {QStringLiteral("<TFadexVideoPosition Position='1'"), false, 0, 0, 0},
+      {QStringLiteral("not xml at all"), false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TFadexVideoPosition position;
+    EXPECT_EQ(ReadSyncPosition(c.xml, position), c.ok) << c.xml.toStdString();
+    if (!c.ok) continue;
+    EXPECT_EQ(position.Position, c.kind) << c.xml.toStdString();
+    EXPECT_EQ(position.XRate, c.xRate) << c.xml.toStdString();
+    EXPECT_EQ(position.WidthRate, c.widthRate) << c.xml.toStdString();
+  }
+}
+
+TEST_F(ConfPlacementTest, VideosOpenedByHandGoWhereTheirOwnerBelongs) {
+  struct Case {
+    const char* name;
+    int layout;
+    QStringList opened;
+    // Where each device ends, in the order opened.
+    QStringList where;
+  } cases[] = {
+      {"a member's video takes the empty huge area, a second goes to the list",
+       LayoutValue(cmleStandard),
+       {QStringLiteral("carol-cam"), QStringLiteral("my-cam")},
+       {QStringLiteral("huge"), QStringLiteral("list")}},
+      {"a second video of the chair goes to the list",
+       LayoutValue(cmleStandard),
+       {QStringLiteral("bob-cam1"), QStringLiteral("bob-cam2")},
+       {QStringLiteral("huge"), QStringLiteral("list")}},
+      {"the chair's video takes the huge area from a member's",
+       LayoutValue(cmleStandardFullScreen),
+       {QStringLiteral("carol-cam"), QStringLiteral("bob-cam1")},
+       {QStringLiteral("list"), QStringLiteral("huge")}},
+      {"a video opened twice stays where it is",
+       LayoutValue(cmleStandard),
+       {QStringLiteral("carol-cam"), QStringLiteral("carol-cam")},
+       {QStringLiteral("huge"), QStringLiteral("huge")}},
+      {"outside the standard layouts everything goes to the list",
+       LayoutValue(cmleVideoTile),
+       {QStringLiteral("bob-cam1"), QStringLiteral("carol-cam")},
+       {QStringLiteral("list"), QStringLiteral("list")}},
+      {"the data layout too",
+       LayoutValue(cmleDataOp),
+       {QStringLiteral("bob-cam1")},
+       {QStringLiteral("list")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConfMainForm* form = OpenWindow(c.layout);
+    ASSERT_NE(form, nullptr);
+    for (const QString& id : c.opened) Open(id);
+    QCoreApplication::processEvents();
+    QStringList where;
+    for (const QString& id : c.opened) where << Where(form, id);
+    EXPECT_EQ(where, c.where);
+    EXPECT_EQ(ConfVideoFrames().GetCount(),
+              static_cast<int>(QSet<QString>(c.opened.begin(), c.opened.end()).size()));
+    if (where.contains(QStringLiteral("huge"))) {
+      EXPECT_EQ(form->HugeVideoFrame(), form->VideoHugeFrame()->FindCell());
+      EXPECT_TRUE(form->VideoHugeFrame()->isVisible());
+      EXPECT_EQ(form->VideoHugeFrame()->FindCell()->geometry(), form->VideoHugeFrame()->pnlClient->rect());
+    }
+    // A cell moved into the list is placed and shown there.
+    for (const QString& id : c.opened) {
+      TConfVideoFrame* cell = ConfVideoFrames().FindByDeviceID(id);
+      EXPECT_TRUE(cell->isVisible()) << id.toStdString();
+    }
+    CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ConfVideoFrames().GetCount(), 0);
+  }
+}
+
+TEST_F(ConfPlacementTest, ADoubleClickSwapsAListVideoWithTheHugeOne) {
+  TConfMainForm* form = OpenWindow();
+  Open(QStringLiteral("carol-cam"));
+  Open(QStringLiteral("carol-cam2"));
+  Open(QStringLiteral("my-cam"));
+  ASSERT_EQ(Where(form, QStringLiteral("carol-cam")), QStringLiteral("huge"));
+  const auto click = [&](const QString& id) {
+    TUIConfVideoDblClickCmd command;
+    command.DeviceID = id;
+    command.UserID = Owner(id);
+    m_app->Bus().Send(command);
+    QCoreApplication::processEvents();
+  };
+  click(QStringLiteral("my-cam"));
+  EXPECT_EQ(Where(form, QStringLiteral("my-cam")), QStringLiteral("huge"));
+  EXPECT_EQ(Where(form, QStringLiteral("carol-cam")), QStringLiteral("list"));
+  TConfVideoFrame* carol = ConfVideoFrames().FindByDeviceID(QStringLiteral("carol-cam"));
+  EXPECT_TRUE(carol->acSwitchVideoOrEnterFullScreen->isEnabled());
+  // The list shows it where it gives it a place (the offscreen monitor's
+  // strip may page it out).
+  EXPECT_EQ(carol->isVisible(), !carol->TargetBounds.isEmpty());
+  if (carol->isVisible()) EXPECT_EQ(carol->geometry(), carol->TargetBounds);
+  // Paging to it shows it at a strip cell's size.
+  while (form->VideoListFrame()->FirstVisible() != carol && form->VideoListFrame()->pnlPrev->isVisible())
+    form->VideoListFrame()->PrevPage();
+  EXPECT_TRUE(carol->isVisible());
+  EXPECT_EQ(carol->geometry().size(),
+            QSize(TConfVideoListFrame::kCellWidth, TConfVideoListFrame::kCellHeight));
+  EXPECT_EQ(form->HugeVideoFrame(), ConfVideoFrames().FindByDeviceID(QStringLiteral("my-cam")));
+  EXPECT_EQ(carol->QueryPositionKind(), cvpVideoList);
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("my-cam"))->QueryPositionKind(), cvpHuge);
+
+  // A double click in the huge area does nothing.
+  click(QStringLiteral("my-cam"));
+  EXPECT_EQ(Where(form, QStringLiteral("my-cam")), QStringLiteral("huge"));
+  EXPECT_EQ(Where(form, QStringLiteral("carol-cam")), QStringLiteral("list"));
+
+  // Nor does one outside the standard layouts.
+  SetLayout(LayoutValue(cmleDataOp));
+  click(QStringLiteral("carol-cam2"));
+  EXPECT_EQ(Where(form, QStringLiteral("carol-cam2")), QStringLiteral("list"));
+}
+
+TEST_F(ConfPlacementTest, MyCameraOpensInTheHugeAreaWhenEnteringEnds) {
+  struct Case {
+    int syncMode;
+    bool camera;
+    QString where;
+  } cases[] = {
+      {0, true, QStringLiteral("huge")},
+      {1, true, QStringLiteral("none")},
+      {0, false, QStringLiteral("none")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.syncMode * 10 + int(c.camera));
+    Device(QStringLiteral("my-cam")).inuse = c.camera ? 1 : 0;
+    TConfMainForm* form = OpenWindow(LayoutValue(cmleStandard), kBobId, c.syncMode);
+    EXPECT_EQ(Where(form, QStringLiteral("my-cam")), QStringLiteral("none"));
+    TConfEnterConfEndMsg end;
+    end.ConfID = kConfId;
+    m_app->Bus().Send(end);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Where(form, QStringLiteral("my-cam")), c.where);
+    CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(ConfPlacementTest, TheChairsPositionsAndListsPlaceTheMembersVideos) {
+  // Bob is the chair; I am a member.
+  const auto position = [&](const QString& id, const QString& xml) {
+    TConfSyncVideoPosToPCChangedMsg msg;
+    msg.DstUserID = Owner(id);
+    msg.DeviceID = id;
+    msg.PositionXml = xml;
+    m_app->Bus().Send(msg);
+    QCoreApplication::processEvents();
+  };
+  const auto list = [&](const QList<std::pair<QString, QString>>& items) {
+    TFadexSyncVideoList videos;
+    for (const auto& [id, xml] : items) {
+      auto item = std::make_unique<TFadexSyncVideo>();
+      item->DstDeviceID = id;
+      item->DstUserID = Owner(id);
+      item->Pos = xml;
+      videos.Add(std::move(item));
+    }
+    TConfSyncVideoToPCOpenedMsg msg;
+    const QByteArray data = videos.SaveToXmlUtf8(true);
+    msg.SetData(data.constData(), data.size());
+    int after = 0;
+    QObject owner;
+    m_app->Bus().AddListener<TUIConfAfterSyncVideosMsg>(&owner, [&](TUIConfAfterSyncVideosMsg&) { ++after; });
+    m_app->Bus().Send(msg);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return after;
+  };
+  const QString carolCam = QStringLiteral("carol-cam");
+  const QString bobCam = QStringLiteral("bob-cam1");
+  TConfMainForm* form = OpenWindow(LayoutValue(cmleStandard), kBobId, 1);
+
+  // Not open: position 1 puts it into the huge area, marked synchronised.
+  position(carolCam, PosXml(cvpHuge));
+  EXPECT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+  TConfVideoFrame* carol = ConfVideoFrames().FindByDeviceID(carolCam);
+  EXPECT_TRUE(carol->VideoSyncToPC());
+  // The same position again moves nothing.
+  position(carolCam, PosXml(cvpHuge));
+  EXPECT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(carolCam), carol);
+  // Position 3 takes it to the list, 1 brings it back; 2 full screen, then 0 leaves full screen.
+  position(carolCam, PosXml(cvpVideoList));
+  EXPECT_EQ(Where(form, carolCam), QStringLiteral("list"));
+  EXPECT_EQ(form->HugeVideoFrame(), nullptr);
+  position(carolCam, PosXml(cvpHugeFullScreen));
+  EXPECT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+  EXPECT_TRUE(carol->FullScreen());
+  position(carolCam, PosXml(cvpNone));
+  EXPECT_FALSE(carol->FullScreen());
+  EXPECT_EQ(Where(form, carolCam), QStringLiteral("huge"));
+  // Position 0 for a video not open adds it to the list.
+  position(bobCam, PosXml(cvpNone));
+  EXPECT_EQ(Where(form, bobCam), QStringLiteral("list"));
+  // A text that is not a position leaves the video where it is.
+  position(bobCam, QStringLiteral("<TFadexVideoPosition Position='9'/>"));
+  EXPECT_EQ(Where(form, bobCam), QStringLiteral("list"));
+  // Floating at the rates, then the same kind again only moves the window.
+  position(bobCam, PosXml(cvpFloating, 10, 20, 50, 40));
+  TConfVideoFrame* bobCell = ConfVideoFrames().FindByDeviceID(bobCam);
+  ASSERT_TRUE(bobCell->Floating());
+  const QRect monitor = TQuarvVclfn::MonitorOf(form)->geometry();
+  const auto rated = [&](int x, int y, int w, int h) {
+    return QRect(monitor.left() + qRound(monitor.width() * x / 100.0),
+                 monitor.top() + qRound(monitor.height() * y / 100.0), qRound(monitor.width() * w / 100.0),
+                 qRound(monitor.height() * h / 100.0));
+  };
+  EXPECT_EQ(bobCell->FloatingWindow()->geometry(), rated(10, 20, 50, 40));
+  position(bobCam, PosXml(cvpFloating, 30, 30, 40, 40));
+  EXPECT_EQ(bobCell->FloatingWindow()->geometry(), rated(30, 30, 40, 40));
+  // Back to the list from floating.
+  position(bobCam, PosXml(cvpVideoList));
+  EXPECT_FALSE(bobCell->Floating());
+  EXPECT_EQ(Where(form, bobCam), QStringLiteral("list"));
+
+  // A list: carol's cell stays; carol's second camera is not open, so the
+  // first cell still carrying the reuse mark (bob's) is re-bound to it, and
+  // bob's camera, no longer named, has no cell left.
+  EXPECT_EQ(list({{carolCam, PosXml(cvpHuge)}, {QStringLiteral("carol-cam2"), PosXml(cvpVideoList)}}), 1);
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(bobCam), nullptr);
+  // The mark let bob's cell show carol's second camera instead of a new cell.
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("carol-cam2")), bobCell);
+  EXPECT_EQ(ConfVideoFrames().GetCount(), 2);
+  EXPECT_EQ(ConfVideoFrames().GetItem(0), carol);
+  EXPECT_FALSE(carol->ReuseMark);
+  // A list that no longer names a video closes it.
+  EXPECT_EQ(list({{QStringLiteral("carol-cam2"), PosXml(cvpVideoList)}}), 1);
+  EXPECT_EQ(ConfVideoFrames().FindByDeviceID(carolCam), nullptr);
+  EXPECT_EQ(ConfVideoFrames().GetCount(), 1);
+  EXPECT_EQ(form->HugeVideoFrame(), nullptr);
+  EXPECT_FALSE(m_app->Conf().IsVideoFrameListLocked());
+}
+
+TEST_F(ConfPlacementTest, TheChairIgnoresSynchronisedLists) {
+  TConfMainForm* form = OpenWindow(LayoutValue(cmleStandard), kMyId, 1);
+  Open(QStringLiteral("carol-cam"));
+  TFadexSyncVideoList videos;
+  auto item = std::make_unique<TFadexSyncVideo>();
+  item->DstDeviceID = QStringLiteral("bob-cam1");
+  item->Pos = PosXml(cvpHuge);
+  videos.Add(std::move(item));
+  TConfSyncVideoToPCOpenedMsg msg;
+  const QByteArray data = videos.SaveToXmlUtf8(true);
+  msg.SetData(data.constData(), data.size());
+  m_app->Bus().Send(msg);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(Where(form, QStringLiteral("carol-cam")), QStringLiteral("huge"));
+  EXPECT_EQ(Where(form, QStringLiteral("bob-cam1")), QStringLiteral("none"));
+}
+
+}  // namespace
+}  // namespace quarv::conftest
