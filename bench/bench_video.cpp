@@ -19,7 +19,12 @@
 //  - titles: 640x480 pictures through a channel showing a two-line caption
 //    and a scrolling banner, against libavfilter's drawtext drawing the same
 //    texts in the same face and sizes on boxes (goal 1.0: the kept
-//    rendering costs no more than drawing anew).
+//    rendering costs no more than drawing anew);
+//  - screen: 150 pictures of a 1920x1080 Xvfb screen of the benchmark's own
+//    grabbed through LumoScrnVideo into I420 pictures, against the ffmpeg
+//    command line grabbing the same display (x11grab to raw yuv420p); and
+//    only one process's window of it, against x11grab of that window (goal
+//    1.0 for both).
 // --tiny runs each at its smallest size with a few pictures.
 
 #include <cstdio>
@@ -32,6 +37,7 @@
 #include "MediaSettings.h"
 #include "PairedBench.h"
 #include "VideoWire.h"
+#include "XSession.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
 #include "lumora/TitleBanner.h"
@@ -59,6 +65,9 @@ constexpr int kKeyFrameInterval = 60;
 constexpr double kGoal = 1 / 1.10;
 constexpr double kScaleGoal = 1 / 1.05;
 constexpr double kTitleGoal = 1.0;
+constexpr double kScreenGoal = 1.0;
+// The screen grabs' rate, as the ffmpeg command line is asked for.
+constexpr int kScreenFrameRate = 30;
 
 struct Format {
   int width;
@@ -305,6 +314,41 @@ double CapturePeer(const Format& f, int count) {
   return status == 0 ? count / seconds : -1;
 }
 
+// Pictures per second of the screen through LumoScrnVideo's capture path,
+// on the manual clock, which lets it grab as fast as it can; with a process
+// id only its windows.
+double ScreenOurs(Engine& e, int width, int height, int processId, int count) {
+  LumoScrnVideo* screen = LumoScrnVideo::GetInterface(e.engine);
+  bool ok = screen != nullptr;
+  lumora::testhooks::SendCounters counters;
+  int channel = -1;
+  const ScreenCaptureParams params{0, width, 0, height, 0, kScreenFrameRate, 0, 0, width, height, processId};
+  const double seconds = palvo::bench::Seconds([&] {
+    ok = ok && e.base->Lumo_CreateLocalChannel(channel) == 0 &&
+         screen->ConfigureCapture(channel, &params) == 0 && screen->BeginCapture(channel) == 0;
+    lumora::testhooks::AdvanceClock(
+        std::chrono::microseconds(((count - 1) * 1000000LL + kScreenFrameRate - 1) / kScreenFrameRate));
+    ok = ok && lumora::testhooks::WaitForCaptures(std::chrono::seconds(120));
+    ok = ok && lumora::testhooks::GetSendCounters(e.engine, channel, counters);
+    e.base->Lumo_DeleteChannel(channel);
+  });
+  if (screen) screen->Release();
+  return ok && counters.pictures == count ? count / seconds : -1;
+}
+
+// The same through the ffmpeg command line; window: an X window id to grab
+// alone (empty: the whole screen).
+double ScreenPeer(const std::string& display, int width, int height, const std::string& window, int count) {
+  const std::string command =
+      "ffmpeg -hide_banner -loglevel error -f x11grab -video_size " + std::to_string(width) + "x" +
+      std::to_string(height) + " -framerate " + std::to_string(kScreenFrameRate) +
+      (window.empty() ? "" : " -window_id " + window) + " -i " + display + " -frames:v " +
+      std::to_string(count) + " -f rawvideo -pix_fmt yuv420p -y /dev/null";
+  int status = -1;
+  const double seconds = palvo::bench::Seconds([&] { status = std::system(command.c_str()); });
+  return status == 0 ? count / seconds : -1;
+}
+
 double FiltersOurs(Engine& e, int channel, const std::vector<FramePtr>& pictures, int count) {
   LumoPreProcess* filters = LumoPreProcess::GetInterface(e.engine);
   bool ok = filters != nullptr;
@@ -520,6 +564,35 @@ int main(int argc, char** argv) {
         [&] { return TitlesOurs(e, channel, pictures, titled); },
         [&] { return TitlesPeer(pictures, titled); }, kTitleGoal);
     e.base->Lumo_DeleteChannel(channel);
+  }
+  {
+    const int width = options.tiny ? 320 : 1920;
+    const int height = options.tiny ? 240 : 1080;
+    const int grabs = static_cast<int>(palvo::bench::Count(options, 150, 10));
+    const Format size{width, height, kScreenFrameRate, 0};
+    palvotest::XSession x(width, height);
+    if (!x.Ready()) {
+      std::fprintf(stderr, "no X server for the screen rows: %s\n", x.Error().c_str());
+      return 1;
+    }
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    table.Compare(
+        Name("screen grab", size), "ffmpeg CLI, x11grab to raw", "frames/s",
+        [&] { return ScreenOurs(e, width, height, 0, grabs); },
+        [&] { return ScreenPeer(x.Display(), width, height, "", grabs); }, kScreenGoal);
+    const int windowWidth = width / 2;
+    const int windowHeight = height / 2;
+    const pid_t owner = x.StartColourWindow(width / 4, height / 4, windowWidth, windowHeight, 0x3060c0);
+    const std::vector<std::string> windows = x.FindWindows("palvo colour window", owner);
+    if (owner <= 0 || windows.empty()) {
+      std::fprintf(stderr, "no window for the screen rows: %s\n", x.Error().c_str());
+      return 1;
+    }
+    table.Compare(
+        Name("screen grab, one process's window of", size), "ffmpeg CLI, x11grab of the window", "frames/s",
+        [&] { return ScreenOurs(e, width, height, owner, grabs); },
+        [&] { return ScreenPeer(x.Display(), windowWidth, windowHeight, windows.front(), grabs); },
+        kScreenGoal);
   }
   lumora::testhooks::RemoveTestPatternCamera(kCamera);
   return table.Finish("bench_video");

@@ -64,6 +64,9 @@ packages=(
   openbox trayer x11-utils imagemagick xauth qt6-qpa-plugins xdg-utils libx11-dev
   # the LibreOffice SDK: the live presentation viewer's UNO headers (cppumaker) and libraries
   libreoffice-dev
+  # the video engine's screen capture: X shared memory and the monitor list,
+  # and xrandr (with xsetroot) to split and paint a test screen
+  libxext-dev libxrandr-dev x11-xserver-utils
   # global hot keys: key grabs on X11 and the keyboard map
   libxcb1-dev libxcb-keysyms1-dev
   # document conversion: LibreOffice's word processor, spreadsheet and

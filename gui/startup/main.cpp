@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include "quarv/ChatWindows.h"
+#include "quarv/ConfToolWindows.h"
 #include "quarv/ConfWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   quarv::RegisterMediaWindows(quarv::GuiServices());
   quarv::RegisterServiceWindows(quarv::GuiServices());
   quarv::RegisterConfWindows(quarv::GuiServices());
+  quarv::RegisterConfToolWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

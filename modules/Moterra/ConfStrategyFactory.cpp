@@ -6,6 +6,8 @@
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
 #include "SipConfStrategy.h"
+#include "VideoConfStrategy.h"
+#include "VideoMixerConfStrategy.h"
 #include "VoteConfStrategy.h"
 #include "WBoardConfStrategy.h"
 
@@ -27,6 +29,10 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CVoteConfStrategy>();
     case ConfStrategyKind::kWBoard:
       return std::make_unique<CWBoardConfStrategy>();
+    case ConfStrategyKind::kVideo:
+      return std::make_unique<CVideoConfStrategy>();
+    case ConfStrategyKind::kVideoMixer:
+      return std::make_unique<CVideoMixerConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

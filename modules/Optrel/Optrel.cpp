@@ -259,6 +259,10 @@ void COptrel::OnUninitialize() {
     }
   }
   m_fileSource.reset();
+  {
+    std::unique_lock<std::shared_mutex> gate(m_recorderGate);
+    m_recorder.reset();
+  }
   ReleaseEngine();
   m_core->DeleteThreadPool(kRatePool);
   // Nothing draws any more: the render surfaces go.
@@ -301,6 +305,7 @@ void COptrel::ReleaseEngine() {
   m_window = nullptr;
   m_device = nullptr;
   m_base = nullptr;
+  m_screenSource.SetEngine(nullptr);
   if (m_engine) QuarvLumora::Delete(m_engine, false);
 }
 
@@ -341,6 +346,12 @@ void COptrel::SetUpEngine() {
   if (const int answer = m_device->Lumo_SetDevChangeNotify(m_devChange.get()); answer != 0)
     PALVO_LOG_ERROR("Lumo_SetDevChangeNotify returns %d (engine error %d)", answer, m_base->GetEngineError());
   m_fileSource = std::make_unique<optrel::FileSrcMgr>(m_engine, m_core);
+  m_screenSource.SetEngine(m_engine);
+  {
+    std::unique_lock<std::shared_mutex> gate(m_recorderGate);
+    m_recorder =
+        std::make_unique<optrel::Recorder>(m_engine, m_core, [this](bool push) { QueueRecorderStop(push); });
+  }
   std::unique_lock<std::shared_mutex> gate(m_receiveGate);
   m_receiveOpen = true;
 }
@@ -419,6 +430,21 @@ void COptrel::RunTask(VideoTask& task) {
       return;
     case optrel::kTaskStopDeviceVideo:
       StopDeviceVideo(task.text);
+      return;
+    case optrel::kTaskStartLocalRecord:
+      StartLocalRecord();
+      return;
+    case optrel::kTaskStopLocalRecord:
+      StopLocalRecord();
+      return;
+    case optrel::kTaskStartRtmpPush:
+      StartRtmpPush(task.text);
+      return;
+    case optrel::kTaskStopRtmpPush:
+      StopRtmpPush();
+      return;
+    case optrel::kTaskSetScreenCapLevel:
+      SetScreenCapLevel(task.num1);
       return;
     case optrel::kTaskGetDevSizeFormats:
       CallGetDevSizeFormats(task.text);

@@ -69,6 +69,8 @@
 #include "GlobalController.h"
 #include "HandlerTable.h"
 #include "P2PNetController.h"
+#include "Recorder.h"
+#include "ScreenVideoSource.h"
 #include "TitleBannerParams.h"
 #include "TrafficStats.h"
 #include "VideoPacelo.h"
@@ -143,6 +145,21 @@ bool WriteWholeFile(const std::string& path, const unsigned char* data, int leng
 // Copies text into a caller's buffer (a bytes item): at most its size less
 // one bytes, and a terminating zero. Nothing for a buffer of no size.
 void CopyToBuffer(const std::string& text, hubrix::Bytes buffer);
+
+// The recording settings: 20516's XML (the root "xml" with "recpath",
+// "rtmpurl", "rectype", "recfps", "recbps", "recdisplay") and 10527's
+// reader, which takes every value but "rectype" (always kRecTypeStored;
+// numbers left out count 0); nullopt with the reason for a text that does
+// not parse.
+inline constexpr int kRecTypeStored = 5;
+std::string RecSettingsXml(const RecParams& params);
+std::optional<RecParams> ReadRecSettingsXml(const char* xml, std::string& error);
+// The push's frame rate for the recording frame rate.
+int RtmpFrameRate(int recFps);
+// The screen records of a local recording and of a push: the whole chosen
+// display at the settings' rates (a push's bit rate in kbit/s, its size set).
+ScreenCaptureParams RecordingRecord(const RecParams& params, const ScreenDisplayChoice& display);
+ScreenCaptureParams PushRecord(const RecParams& params, const ScreenDisplayChoice& display);
 
 // One camera of the device list, as the event 20501 describes it.
 struct ListedDevice {
@@ -269,8 +286,11 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   void ApplyStoredBanner(const std::string& deviceId, int type);
   optrel::TitleBannerParams* Titles() { return m_titles.get(); }
 
-  // The requests of the features still to come: each logs once that it is
-  // not there yet (OptrelPending.cpp).
+  // Local recording and the RTMP push (OptrelRecord.cpp; pool 0): the
+  // recording settings reported (10526, 20516) and stored (10527), a local
+  // recording started and stopped (10528, 10529: tasks 21, 22) and a push
+  // (136 with its address, 137: tasks 26, 27); the audio module's mixed
+  // sound (131, on its thread) goes to the recorder.
   int OnMixedPCM(hubrix::Bytes samples);
   int SetRecSetting(const char* settings);
   int GetRecSetting();
@@ -278,11 +298,22 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   int StopRecord();
   int StartSendRTMP(const char* url);
   int StopSendRTMP();
+  // Null until the video thread set the engine up.
+  optrel::Recorder* RecorderForTest() { return m_recorder.get(); }
+
+  // Screen sharing (OptrelScreen.cpp; on the senders' threads): the screen
+  // device's id (139, at most the buffer's size less one characters), its
+  // region on a display (140: 0 the primary, else the first other monitor),
+  // its capture stopped (142), its sharing level (143, task 30) and the
+  // process whose windows it shares (144, while it captures).
   int GetScreenCapDevName(hubrix::Bytes buffer);
   int CreateScreenCapture(std::int32_t processId, std::int32_t display);
   int CloseScreenCapture();
   int SetScreenCaptureLevel(std::int32_t level);
   int SetScreenCapturePID(std::int32_t processId);
+  optrel::ScreenVideoSource& ScreenSource() { return m_screenSource; }
+  // My user id, ":" and "screencapture".
+  std::string ScreenDeviceId();
 
   // Camera controls (OptrelCamCtrl.cpp; pool 0): a PTZ camera model and
   // serial port per own device (10530, answered by 20521), its presets and
@@ -510,6 +541,26 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   // its playout, their entries without a capture); the ones that showed it.
   std::vector<optrel::ViewId> DetachFileViews(int channel);
 
+  // Tasks 21, 22, 26 and 27 (OptrelRecord.cpp), on the video thread: the
+  // display of the settings (the last other monitor, the primary for 0 or
+  // with one monitor), every playout at render type 1 and the audio
+  // module mixing while a recording or push runs; a refused start and every
+  // stop put both back.
+  void StartLocalRecord();
+  void StopLocalRecord();
+  void StartRtmpPush(const std::string& url);
+  void StopRtmpPush();
+  optrel::ScreenDisplayChoice RecordingDisplay(const optrel::RecParams& params);
+  void BeginMixing();
+  void EndMixing();
+  // Any thread: the recorder's failure is cleaned up by its stop task.
+  void QueueRecorderStop(bool push);
+
+  // Task 30 (OptrelScreen.cpp), on the video thread: the screen device gets
+  // a new capture channel at the level's rates, its views and its sending
+  // move there.
+  void SetScreenCapLevel(int level);
+
   // Capture and sending (OptrelCapture.cpp), on the video thread.
   int StartCapture(const std::string& deviceId);
   void StopCapture(const std::string& deviceId, bool fileSource);
@@ -561,6 +612,10 @@ class COptrel : public BaseController, public CP2PNetController, public CGlobalC
   LumoDynamicAdjustment* m_adjustment = nullptr;
   std::vector<std::string> m_filterNames;  // the video thread's
   std::unique_ptr<optrel::FileSrcMgr> m_fileSource;
+  optrel::ScreenVideoSource m_screenSource;
+  // Made with the engine, gone before it; 131 takes it shared.
+  std::shared_mutex m_recorderGate;
+  std::unique_ptr<optrel::Recorder> m_recorder;
 
   std::mutex m_deviceMutex;  // the device-name lock: guards m_deviceNames
   std::vector<std::string> m_deviceNames;

@@ -130,11 +130,21 @@ int COptrel::StartCapture(const std::string& deviceId) {
     return -1;
   }
   if (deviceId.find(optrel::kScreenCaptureName) != std::string::npos) {
-    // The screen capture comes with its own requests; until then it does
-    // not start, and the channel made for it goes again.
-    Pending("ScreenVideoSource::Start");
-    m_base->Lumo_DeleteChannel(channel);
-    return -1;
+    if (m_screenSource.Start(channel) != 0) {
+      // No X display, or a region on no monitor: reported as a camera that
+      // does not start, and the channel made for it goes again.
+      const int error = m_base->GetEngineError();
+      m_base->Lumo_DeleteChannel(channel);
+      PALVO_LOG_DETAIL("ScreenVideoSource::Start Faill, Error code %d", error);
+      PostCaptureError(deviceId, kErrorStartCapture);
+      return -1;
+    }
+    ScreenCaptureParams params{};
+    m_screenSource.GetParams(params);
+    if (!m_captures.Add(channel, deviceId, params.width, params.height))
+      PALVO_LOG_ERROR("channel=%d is in use,   devID=%s", channel, deviceId.c_str());
+    PALVO_LOG_DETAIL(">>>StartCapture: devID=%s channel=%d", deviceId.c_str(), channel);
+    return channel;
   }
 
   const std::string name = optrel::DeviceNameOf(deviceId);
@@ -194,6 +204,7 @@ void COptrel::StopCapture(const std::string& deviceId, bool fileSource) {
   if (channel < 0) return;
   PALVO_LOG_DETAIL("COptrel::StopCapture nChannel = %d", channel);
   if (deviceId.find(optrel::kScreenCaptureName) != std::string::npos) {
+    m_screenSource.Stop(channel);
     m_base->Lumo_DeleteChannel(channel);
   } else if (fileSource) {
     if (m_fileSource) m_fileSource->FileSrcStop();

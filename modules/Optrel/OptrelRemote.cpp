@@ -794,9 +794,8 @@ void COptrel::SetViewRenderType(ViewId view, int renderType) {
   if (!entry || (entry->captureChannel < 0 && entry->remoteChannel < 0) || !m_base) return;
   optrel::DeviceRenderTable::Entry& device =
       m_deviceRenders.Take(optrel::StripMediaSuffix(entry->deviceId), m_defaultRenderType.load());
-  // The recorder, when it records, draws every playout with type 1; it
-  // comes with its own requests.
-  const int effective = renderType;
+  // While the recorder records or pushes, every playout stays at type 1.
+  const int effective = m_recorder && (m_recorder->Recording() || m_recorder->Pushing()) ? 1 : renderType;
   if (entry->captureChannel < 0)
     RebuildRemotePlayout(view, *entry, effective);
   else

@@ -27,8 +27,8 @@ void ReleaseSurface(LumoWindow window) {
 }  // namespace
 
 int COptrel::EffectiveRenderType() const {
-  // Type 1 while the recorder records (the recorder comes with its own
-  // requests); the default otherwise.
+  // Type 1 while the recorder records or pushes; the default otherwise.
+  if (m_recorder && (m_recorder->Recording() || m_recorder->Pushing())) return 1;
   return m_defaultRenderType.load();
 }
 

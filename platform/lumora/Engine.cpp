@@ -1,6 +1,9 @@
 #include "Engine.h"
 
+#include <cctype>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "Failures.h"
 #include "Text.h"
@@ -113,6 +116,12 @@ int Engine::Shutdown() {
   for (const auto& [number, channel] : local) channel->Delete();
   for (const auto& [number, channel] : remote) channel->Delete();
   m_watcher.Stop();
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (m_recording) m_recording->Finish();
+  if (m_push) m_push->Finish();
+  m_recording.reset();
+  m_push.reset();
+  m_recordObserver = nullptr;
   return 0;
 }
 
@@ -466,25 +475,175 @@ int Engine::HideCaption(int channel) {
 int Engine::HideBanner(int channel) {
   return WithLocal("HideBanner", channel, [&](LocalChannel& c) { return c.HideTitle(false); });
 }
-int Engine::ConfigureCapture(int, const ScreenCaptureParams*) { return NotSupported("ConfigureCapture"); }
-int Engine::EndCapture(int) { return NotSupported("EndCapture"); }
-int Engine::BeginCapture(int) { return NotSupported("BeginCapture"); }
-int Engine::HaltCapture(int) { return NotSupported("HaltCapture"); }
-int Engine::SetCaptureProcess(int, int) { return NotSupported("SetCaptureProcess"); }
-int Engine::InitRecorder(Lumo_RecorderObserver*) { return NotSupported("InitRecorder"); }
-int Engine::UninitRecorder(int) { return NotSupported("UninitRecorder"); }
-int Engine::SetRecordingDirectory(const char16_t*) { return NotSupported("SetRecordingDirectory"); }
-int Engine::PushAudioSamples(const void*, int) { return NotSupported("PushAudioSamples"); }
-int Engine::StartRecording(const ScreenCaptureParams*, int, int) { return NotSupported("StartRecording"); }
-int Engine::FinishRecording() { return NotSupported("FinishRecording"); }
-int Engine::StartRecordingWithAudio(const ScreenCaptureParams*, int, int) {
-  return NotSupported("StartRecordingWithAudio");
+int Engine::ConfigureCapture(int channel, const ScreenCaptureParams* params) {
+  return WithLocal("ConfigureCapture", channel, [&](LocalChannel& c) {
+    if (!params) return static_cast<int>(kLumoErrorBadArgument);
+    return c.ConstructScreenCapture(*params);
+  });
 }
-int Engine::FinishRecordingWithAudio() { return NotSupported("FinishRecordingWithAudio"); }
-int Engine::StopPush() { return NotSupported("StopPush"); }
-int Engine::PushAudioSamples(const void*, int, int) { return NotSupported("PushAudioSamples"); }
-int Engine::StartPush(const ScreenCaptureParams*, int, const char16_t*, int, int, int) {
-  return NotSupported("StartPush");
+
+int Engine::EndCapture(int channel) {
+  return WithLocal("EndCapture", channel,
+                   [&](LocalChannel& c) { return c.DestructCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::BeginCapture(int channel) {
+  return WithLocal("BeginCapture", channel,
+                   [&](LocalChannel& c) { return c.StartCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::HaltCapture(int channel) {
+  return WithLocal("HaltCapture", channel,
+                   [&](LocalChannel& c) { return c.StopCapture(LocalChannel::SourceKind::Screen); });
+}
+
+int Engine::SetCaptureProcess(int channel, int processId) {
+  return WithLocal("SetCaptureProcess", channel,
+                   [&](LocalChannel& c) { return c.SetScreenProcess(processId); });
+}
+
+namespace {
+
+// A name for the recording in its folder: the local date and time, made
+// unique with a number.
+std::string RecordingName(const std::string& folder) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string path = folder + "/" + stamp + ".mp4";
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(path, error); ++n)
+    path = folder + "/" + stamp + "-" + std::to_string(n) + ".mp4";
+  return path;
+}
+
+bool IsRtmpUrl(const std::string& url) {
+  static constexpr char kScheme[] = "rtmp://";
+  constexpr std::size_t length = sizeof kScheme - 1;
+  if (url.size() <= length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Engine::InitRecorder(Lumo_RecorderObserver* observer) {
+  if (!Enter("InitRecorder")) return -1;
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  m_recordObserver = observer;
+  return Answer(kLumoErrorNone);
+}
+
+int Engine::UninitRecorder(int) {
+  if (!Enter("UninitRecorder")) return -1;
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  // A recording still open keeps the observer it started with.
+  if (!m_recording) m_recordObserver = nullptr;
+  return Answer(m_recording ? kLumoErrorBadState : kLumoErrorNone);
+}
+
+int Engine::SetRecordingDirectory(const char16_t* folder) {
+  if (!Enter("SetRecordingDirectory")) return -1;
+  if (!folder || !*folder) return Answer(kLumoErrorBadArgument);
+  const std::string path = ToUtf8(folder);
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return Answer(kLumoErrorFileFailed);
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  m_recordFolder = path;
+  return Answer(kLumoErrorNone);
+}
+
+int Engine::StartFileRecording(const ScreenCaptureParams* params, bool withAudio) {
+  if (!params) return Answer(kLumoErrorBadArgument);
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (m_recording) return Answer(kLumoErrorBadState);
+  if (m_recordFolder.empty()) return Answer(kLumoErrorFileFailed);
+  ScreenRecording::Options options;
+  options.name = RecordingName(m_recordFolder);
+  options.withAudio = withAudio;
+  // The recording's bit-rate setting counts 32 kbit/s steps.
+  options.bitRateKbps = params->bitRate * kLumoRecordingBitRateStep;
+  options.observer = m_recordObserver;
+  options.failureCode = kLumoRecordOutputFailed;
+  auto recording = std::make_unique<ScreenRecording>();
+  if (const int error = recording->Start(*params, options); error != kLumoErrorNone) return Answer(error);
+  m_recording = std::move(recording);
+  m_recordingWithAudio = withAudio;
+  return Answer(kLumoErrorNone);
+}
+
+int Engine::FinishFileRecording() {
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (!m_recording) return Answer(kLumoErrorBadState);
+  const int finished = m_recording->Finish();
+  m_recording.reset();
+  return Answer(finished == 0 ? kLumoErrorNone : kLumoErrorFileFailed);
+}
+
+int Engine::PushAudioSamples(const void* samples, int bytes) {
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (!m_recording) return -1;
+  return m_recording->PushAudio(samples, bytes);
+}
+
+int Engine::StartRecording(const ScreenCaptureParams* params, int, int) {
+  if (!Enter("StartRecording")) return -1;
+  return StartFileRecording(params, false);
+}
+
+int Engine::FinishRecording() {
+  if (!Enter("FinishRecording")) return -1;
+  return FinishFileRecording();
+}
+
+int Engine::StartRecordingWithAudio(const ScreenCaptureParams* params, int, int) {
+  if (!Enter("StartRecordingWithAudio")) return -1;
+  return StartFileRecording(params, true);
+}
+
+int Engine::FinishRecordingWithAudio() {
+  if (!Enter("FinishRecordingWithAudio")) return -1;
+  return FinishFileRecording();
+}
+
+int Engine::StopPush() {
+  if (!Enter("StopPush")) return -1;
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (!m_push) return Answer(kLumoErrorNone);
+  const int finished = m_push->Finish();
+  m_push.reset();
+  return Answer(finished == 0 ? kLumoErrorNone : kLumoErrorFileFailed);
+}
+
+int Engine::PushAudioSamples(const void* samples, int bytes, int) {
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (!m_push) return -1;
+  return m_push->PushAudio(samples, bytes);
+}
+
+int Engine::StartPush(const ScreenCaptureParams* params, int, const char16_t* url, int, int, int) {
+  if (!Enter("StartPush")) return -1;
+  if (!params || !url) return Answer(kLumoErrorBadArgument);
+  const std::string target = ToUtf8(url);
+  // Mediolo takes any other name for a file to write.
+  if (!IsRtmpUrl(target)) return Answer(kLumoErrorBadArgument);
+  std::lock_guard<std::mutex> lock(m_recordMutex);
+  if (m_push) return Answer(kLumoErrorBadState);
+  ScreenRecording::Options options;
+  options.name = target;
+  options.live = true;
+  options.withAudio = true;
+  options.bitRateKbps = params->bitRate;
+  options.observer = m_recordObserver;
+  options.failureCode = kLumoRecordPushBroken;
+  auto push = std::make_unique<ScreenRecording>();
+  if (const int error = push->Start(*params, options); error != kLumoErrorNone) return Answer(error);
+  m_push = std::move(push);
+  return Answer(kLumoErrorNone);
 }
 
 }  // namespace lumora

@@ -13,6 +13,7 @@
 #include "DeviceWatcher.h"
 #include "LocalChannel.h"
 #include "RemoteChannel.h"
+#include "ScreenRecording.h"
 #include "lumora/Lumora.h"
 
 namespace lumora {
@@ -123,12 +124,14 @@ class Engine final : public QuarvLumora,
   int ShowBanner(int channel, const TitleBannerInfo* info) override;
   int HideCaption(int channel) override;
   int HideBanner(int channel) override;
-  // LumoScrnVideo, LumoRecorder, LumoHttpPush: not offered yet.
+  // LumoScrnVideo: a local channel's capture of the X screen.
   int ConfigureCapture(int channel, const ScreenCaptureParams* params) override;
   int EndCapture(int channel) override;
   int BeginCapture(int channel) override;
   int HaltCapture(int channel) override;
   int SetCaptureProcess(int channel, int processId) override;
+  // LumoRecorder and LumoHttpPush: the screen with pushed sound into an MP4
+  // file of the recording folder, or live to an rtmp URL.
   int InitRecorder(Lumo_RecorderObserver* observer) override;
   int UninitRecorder(int reserved) override;
   int SetRecordingDirectory(const char16_t* folder) override;
@@ -153,6 +156,10 @@ class Engine final : public QuarvLumora,
   // The camera of a listed name, found in a fresh list.
   std::optional<Camera> FindCamera(const char16_t* name);
   int CreateChannel(int& channel, bool local);
+  // Under m_recordMutex: a recording of the screen into the folder, with
+  // sound or without.
+  int StartFileRecording(const ScreenCaptureParams* params, bool withAudio);
+  int FinishFileRecording();
   template <typename F>
   int WithLocal(const char* operation, int channel, F&& f);
   template <typename F>
@@ -169,6 +176,15 @@ class Engine final : public QuarvLumora,
 
   std::mutex m_devicesMutex;  // guards the list GetCaptureDevice reads
   std::vector<Camera> m_devices;
+
+  // The recorder's and the push's; the recording threads take none of the
+  // engine's locks, so Finish may wait for them under this one.
+  std::mutex m_recordMutex;  // guards the five below
+  Lumo_RecorderObserver* m_recordObserver = nullptr;
+  std::string m_recordFolder;
+  std::unique_ptr<ScreenRecording> m_recording;
+  bool m_recordingWithAudio = false;
+  std::unique_ptr<ScreenRecording> m_push;
 
   DeviceWatcher m_watcher;
 };

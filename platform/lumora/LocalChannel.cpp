@@ -128,8 +128,42 @@ int LocalChannel::ConstructFileCapture(const std::string& path, int width, int h
   return kLumoErrorNone;
 }
 
+int LocalChannel::ConstructScreenCapture(const ScreenCaptureParams& params) {
+  if (OnCaptureThread()) return kLumoErrorBadState;
+  std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (m_captureState != CaptureState::None) return kLumoErrorBadState;
+  auto screen = std::make_unique<ScreenGrabber>();
+  std::string error;
+  if (!screen->Open(params, error)) {
+    PALVO_LOG_ERROR("Lumora: channel %d: screen capture: %s", m_id, error.c_str());
+    return kLumoErrorDeviceFailed;
+  }
+  if (!SetCaptureState(CaptureState::Constructed)) return kLumoErrorBadState;
+  m_width = screen->Width();
+  m_height = screen->Height();
+  m_frameRate = std::clamp(params.frameRate, 1, kMaxFrameRate);
+  m_screenProcess = params.processId;
+  m_screen = std::move(screen);
+  return kLumoErrorNone;
+}
+
+int LocalChannel::SetScreenProcess(int processId) {
+  std::lock_guard<std::mutex> lock(m_captureMutex);
+  if (!m_screen) return kLumoErrorBadState;
+  m_screenProcess = processId;
+  return kLumoErrorNone;
+}
+
 bool LocalChannel::HasSource(SourceKind kind) const {
-  return kind == SourceKind::File ? m_file != nullptr : m_source != nullptr;
+  switch (kind) {
+    case SourceKind::File:
+      return m_file != nullptr;
+    case SourceKind::Screen:
+      return m_screen != nullptr;
+    case SourceKind::Camera:
+      break;
+  }
+  return m_source != nullptr;
 }
 
 int LocalChannel::DestructCapture(SourceKind kind) {
@@ -141,6 +175,7 @@ int LocalChannel::DestructCapture(SourceKind kind) {
   StopCaptureThread();
   m_source.reset();
   m_file.reset();
+  m_screen.reset();
   m_fileSound = nullptr;
   SetCaptureState(CaptureState::None);
   return kLumoErrorNone;
@@ -160,6 +195,11 @@ int LocalChannel::StartCapture(SourceKind kind) {
   if (kind == SourceKind::File) {
     TestClock::Instance().Register(this, start);
     m_thread = std::thread([this, frameRate = m_frameRate.load(), start] { FileLoop(frameRate, start); });
+    return kLumoErrorNone;
+  }
+  if (kind == SourceKind::Screen) {
+    TestClock::Instance().Register(this, start);
+    m_thread = std::thread([this, frameRate = m_frameRate.load(), start] { ScreenLoop(frameRate, start); });
     return kLumoErrorNone;
   }
   if (m_camera->kind == CameraKind::TestPattern) TestClock::Instance().Register(this, start);
@@ -258,6 +298,28 @@ void LocalChannel::FileLoop(int frameRate, std::int64_t start) {
       if (!m_seekTo) m_filePosition = duration > 0 ? std::min(fileTime, duration) : fileTime;
     }
     if (picture) ProcessPicture(*picture, due(frame), frame);
+    ++frame;
+    clock.Register(this, due(frame));
+  }
+  clock.Unregister(this);
+  m_captureThread = std::thread::id();
+}
+
+void LocalChannel::ScreenLoop(int frameRate, std::int64_t start) {
+  m_captureThread = std::this_thread::get_id();
+  ScreenGrabber* screen = m_screen.get();
+  TestClock& clock = TestClock::Instance();
+  const auto due = [&](std::int64_t frame) { return start + frame * kTicksPerSecond / frameRate; };
+  palvo::ffmpeg::FramePtr picture(av_frame_alloc());
+  std::int64_t frame = 0;
+  while (picture && !m_stop.load()) {
+    if (!clock.WaitUntil(due(frame), m_stop)) break;
+    if (!screen->Grab(m_screenProcess.load()) || !screen->ToPicture(*picture)) {
+      PALVO_LOG_ERROR("Lumora: channel %d: the X screen gave no picture; the screen capture stops", m_id);
+      break;
+    }
+    ProcessPicture(*picture, due(frame), frame);
+    av_frame_unref(picture.get());
     ++frame;
     clock.Register(this, due(frame));
   }
@@ -627,6 +689,7 @@ int LocalChannel::Delete() {
     StopCaptureThread();
     m_source.reset();
     m_file.reset();
+    m_screen.reset();
     m_fileSound = nullptr;
     SetCaptureState(CaptureState::Deleted);
   }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A local channel: one camera's capture (or a media file's, played as a
-// camera), its local playouts and its send.
+// camera, or a rectangle of the X screen's), its local playouts and its
+// send.
 // Three state machines, each changed only through its SetState, which
 // refuses to leave the final state Deleted:
 //   capture  None -> Constructed -> Running -> Constructed -> None
@@ -31,6 +32,7 @@
 #include "FileSource.h"
 #include "PreProcess.h"
 #include "Renderer.h"
+#include "ScreenGrabber.h"
 #include "TitleBand.h"
 #include "lumora/Lumora.h"
 #include "lumora/LumoraTestHooks.h"
@@ -55,9 +57,9 @@ class LocalChannel {
   LocalChannel(const LocalChannel&) = delete;
   LocalChannel& operator=(const LocalChannel&) = delete;
 
-  // What a capture reads: the channel's camera or a media file. Destruct,
-  // start and stop name the kind they mean and refuse the other.
-  enum class SourceKind { Camera, File };
+  // What a capture reads: the channel's camera, a media file or the screen.
+  // Destruct, start and stop name the kind they mean and refuse the others.
+  enum class SourceKind { Camera, File, Screen };
 
   int SetDevice(const Camera& camera);
   int ConstructCapture(int width, int height, int frameRate);
@@ -65,6 +67,13 @@ class LocalChannel {
   // to 4094 each); its last picture stays. sound (may be null) gets its sound.
   int ConstructFileCapture(const std::string& path, int width, int height, int frameRate,
                            Quarv_FileAuioOutputStream* sound);
+  // The screen's rectangle of the record, at its frame rate (cut to 1 to
+  // 60), paced by the engine's clock; kLumoErrorDeviceFailed without an X
+  // display or a rectangle on it.
+  int ConstructScreenCapture(const ScreenCaptureParams& params);
+  // From the next picture on only that process's windows (0: the whole
+  // rectangle); kLumoErrorBadState without a screen capture.
+  int SetScreenProcess(int processId);
   int DestructCapture(SourceKind kind);
   int StartCapture(SourceKind kind);
   int StopCapture(SourceKind kind);
@@ -117,6 +126,7 @@ class LocalChannel {
 
   void CaptureLoop(Camera camera, int frameRate, std::int64_t start);
   void FileLoop(int frameRate, std::int64_t start);
+  void ScreenLoop(int frameRate, std::int64_t start);
   // Under m_captureMutex: the capture is constructed from a source of kind.
   bool HasSource(SourceKind kind) const;
   // The work on one picture, on the thread that has it.
@@ -139,6 +149,8 @@ class LocalChannel {
   std::unique_ptr<CaptureSource> m_source;  // the capture thread's while running
   std::unique_ptr<FileSource> m_file;       // the same, for a media file
   Quarv_FileAuioOutputStream* m_fileSound = nullptr;
+  std::unique_ptr<ScreenGrabber> m_screen;  // the same, for the screen
+  std::atomic<int> m_screenProcess{0};
   std::thread m_thread;
   int m_feeding = 0;  // FeedPicture calls under way
   std::atomic<bool> m_stop{false};

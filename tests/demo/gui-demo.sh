@@ -70,7 +70,12 @@
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
 #                   the subject as its title, and bob's client reports her
-#                   entry (20102).
+#                   entry (20102);
+#   conference-chat bob's client writes into the conference's public chat
+#                   and applies for the presenter role; alice's conference
+#                   window lists the text in its public chat and the
+#                   request, with its agree and refuse links, in its system
+#                   information (conference-chat.py).
 set -euo pipefail
 
 usage() {
@@ -204,6 +209,8 @@ if ! grep -q "^cb Conf.OnConfEnter" "$work/bob.out"; then
   exit 1
 fi
 echo "bob is in the conference \"Weekly review 周会\""
+# What bob writes into the conference's public chat once alice is in.
+conf_chat_text="The slides are in the shared files"
 
 # A check runs on a bare X server (xvfb-run): a window manager and a tray
 # make the screenshot show what a desktop shows.
@@ -259,12 +266,27 @@ What to look at:
     client prints it (in $work/bob.out).
   - bob sits in the conference "Weekly review 周会": a double click on it
     in the conferences tab (and Yes) opens alice's conference window over
-    the screen in its standard layout; its frames (title bar, toolbar,
-    members, chat, videos) are empty panels so far. Alt+F4 asks whether to
-    leave it; bob's client prints her entry and her exit.
+    the screen in its standard layout. Once she is in, bob writes into the
+    conference's public chat (its tab blinks) and applies for the presenter
+    role: the system information shows his request with "同意" and "拒绝"
+    for alice, the chair. The other frames (toolbar, members, videos) are
+    empty panels so far. Alt+F4 asks whether to leave it; bob's client
+    prints her entry and her exit.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
+  # Once alice is in the conference, bob writes into its chat and applies
+  # for the presenter role.
+  (
+    for _ in $(seq 36000); do
+      grep -q "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" 2>/dev/null && break
+      sleep 0.1
+    done
+    sleep 2
+    echo "ChatSendTextMessage 4 800 0 demo-conf-text-1 \"$conf_chat_text\"" >&3
+    echo "ConfApplyPermission 1" >&3
+  ) &
+  pids+=($!)
   status=0
   wait "$palvo_pid" || status=$?
   palvo_pid=""
@@ -522,6 +544,18 @@ if ! grep -q "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out";
 fi
 echo "bob sees alice enter: $(grep "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" | head -1 | cut -c1-60)"
 echo "screenshot: $shots/conference.png (alice's conference window in its standard layout)"
+
+stage conference-chat
+# bob writes into the conference's public chat and applies for the
+# presenter role; alice, the chair, sees both in her conference window.
+rm -f "$shots/conference-chat.png"
+echo "ChatSendTextMessage 4 800 0 demo-conf-text-1 \"$conf_chat_text\"" >&3
+echo "ConfApplyPermission 1" >&3
+if ! python3 "$here/conference-chat.py" "$probe" "$palvo_pid" "$shots/conference-chat.png" "$conf_chat_text" "Bob"; then
+  echo "alice's conference window did not show bob's text and request" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his request in the system information)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -4,7 +4,10 @@
 // conference window opens with the subject as its caption, is covered while
 // the conference's connection is lost and uncovered once she is back in,
 // and Alt+F4 with Enter leaves the conference, which bob sees too; a
-// conference she deletes from the tab leaves it, which bob hears of.
+// conference she deletes from the tab leaves it, which bob hears of. In the
+// conference, bob's text reaches her public chat, her reply typed there
+// reaches bob, and bob's request for the presenter role shows in her system
+// information with its agree and refuse links (she is the chair).
 
 #include <QJsonArray>
 
@@ -30,6 +33,41 @@ class ConfTab : public GuiSession {
   }
   static QJsonValue ConfProperty(const QJsonObject& probe, const char* name) {
     return ConfWindow(probe)[QStringLiteral("properties")][QLatin1String(name)];
+  }
+  // The chat frame's rows of both views ("PublicView: ...", "SysInfoView: ...").
+  static QStringList ChatRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("class")].toString() != QLatin1String("TConfChatFrame")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static bool ChatShows(const QJsonObject& probe, const QString& view, const QString& text) {
+    for (const QString& row : ChatRows(probe))
+      if (row.startsWith(view + QStringLiteral(": ")) && row.contains(text)) return true;
+    return false;
+  }
+  // Enters the conference from its row's menu and answers the no-disturb question.
+  bool EnterFromTheTab(QJsonObject& probe, standin::ChildProcess& palvo, const QString& subject) {
+    if (!RightClickRow(probe, subject, palvo.Pid())) return false;
+    if (!HighlightMenuEntry(probe, QStringLiteral("ppConfList"), QStringLiteral("acEnterConf"))) return false;
+    if (!m_x.Key({"Return"})) return false;
+    probe = WaitProbe([](const QJsonObject& p) {
+      return ConfProperty(p, "ConfID").toInteger() == 800 &&
+             !Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+    });
+    const QJsonObject question = Window(probe, QStringLiteral("TConfConfirmNoDisturbForm"));
+    if (question.isEmpty() ||
+        !ActivateWindow(XWindowOf(question, palvo.Pid()), QStringLiteral("TConfConfirmNoDisturbForm")))
+      return false;
+    if (!m_x.Key({"Return"})) return false;
+    probe = WaitProbe([](const QJsonObject& p) {
+      return Window(p, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
+    });
+    return Window(probe, QStringLiteral("TConfConfirmNoDisturbForm")).isEmpty();
   }
   static QStringList ConfRows(const QJsonObject& probe) {
     return MainListRows(probe, QStringLiteral("IMConfListBox"));
@@ -153,6 +191,62 @@ TEST_F(ConfTab, ListsEntersAndDeletesAlicesConferences) {
   probe = WaitProbe(deleted);
   EXPECT_TRUE(deleted(probe)) << Text(probe);
   EXPECT_TRUE(bob.WaitPrefix("cb Group.OnGroupDestroyed 21007 4 801 ")) << bob.Transcript();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ConfTab, ConferenceChatBetweenBobAndAliceAndBobsRequest) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // Bob's text: her public view lists it.
+  bob.Command("ChatSendTextMessage 4 800 0 conf-chat-1 \"The slides are up\"");
+  const auto shown = [](const QJsonObject& p) {
+    return ChatShows(p, QStringLiteral("PublicView"), QStringLiteral("The slides are up"));
+  };
+  probe = WaitProbe(shown);
+  ASSERT_TRUE(shown(probe)) << Text(probe);
+
+  // Her reply: the public tab with the mouse, the text typed, Enter.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")));
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnPublicChat"), palvo.Pid())) << Text(probe);
+  probe = WaitProbe([](const QJsonObject& p) {
+    return ConfWindow(p)[QStringLiteral("focus")].toString() == QLatin1String("SendEditor");
+  });
+  ASSERT_EQ(ConfWindow(probe)[QStringLiteral("focus")].toString(), QStringLiteral("SendEditor"))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Type("thanks bob"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  EXPECT_TRUE(bob.WaitLine([](const std::string& line) {
+    return line.rfind("cb Chat.OnChatRecvTextMessage 20601 ", 0) == 0 &&
+           line.find("thanks bob") != std::string::npos;
+  })) << bob.Transcript();
+
+  // Bob applies for the presenter role: the request in her system view.
+  bob.Command("ConfApplyPermission 1");
+  const auto requested = [](const QJsonObject& p) {
+    for (const QString& row : ChatRows(p))
+      if (row.startsWith(QStringLiteral("SysInfoView: ")) && row.contains(QStringLiteral("Bob")) &&
+          (row.contains(QStringLiteral("同意")) || row.contains(QStringLiteral("Agree"))))
+        return true;
+    return false;
+  };
+  probe = WaitProbe(requested);
+  EXPECT_TRUE(requested(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-Chat"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

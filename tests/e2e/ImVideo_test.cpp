@@ -10,6 +10,8 @@
 // the picture comes back after the relay drops every connection. And
 // through the relay, Bob steers Alice's pan/tilt/zoom camera, whose serial
 // line is a pseudo-terminal of the test, once Alice allows remote control.
+// And Bob sees Alice's screen (an Xvfb server of the test's own) once she
+// accepts his application-sharing invitation.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@
 #include "DriverProcess.h"
 #include "DupletTestSupport.h"
 #include "ImClientsFixture.h"
+#include "XSession.h"
 #include "lumora/LumoraTestHooks.h"
 
 namespace imvideotest {
@@ -90,6 +93,7 @@ struct Shown {
   bool gone = false;
   int width = 0;
   int height = 0;
+  long long frames = 0;
   long long counter = -1;
   long long tag = -1;
 };
@@ -112,6 +116,7 @@ class SurfaceReader {
       if (!shown.gone && fields.size() == 7) {
         shown.width = std::stoi(fields[2]);
         shown.height = std::stoi(fields[3]);
+        shown.frames = std::stoll(fields[4]);
         if (fields[5] != "-") {
           shown.counter = std::stoll(fields[5]);
           shown.tag = std::stoll(fields[6]);
@@ -439,6 +444,48 @@ TEST_P(ImVideoPtz, BobSteersAlicesCameraOnceSheAllowsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Relay, ImVideoPtz, ::testing::Values(Route{"relay_tcp", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Alice's client on an X screen of its own; Bob asks to see it.
+class ImScreenShare : public ImVideoCall {};
+
+TEST_P(ImScreenShare, BobSeesAlicesScreenOnceSheAccepts) {
+  palvotest::XSession x(320, 240);
+  ASSERT_TRUE(x.Ready()) << x.Error();
+  ASSERT_EQ(x.Run({"xsetroot", "-solid", "#20a040"}), 0);
+  std::string oldDisplay;
+  if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
+  setenv("DISPLAY", x.Display().c_str(), 1);
+  auto alice = Ready("alice", e2e::kAlice);
+  if (oldDisplay.empty())
+    unsetenv("DISPLAY");
+  else
+    setenv("DISPLAY", oldDisplay.c_str(), 1);
+  auto bob = Ready("bob", e2e::kBob);
+  ASSERT_TRUE(bob->WaitPrefix("cb Im.OnImUserStatusReport 20007 " + kAliceId + " 1 1 ")) << bob->Transcript();
+
+  bob->Command("AppShareInviteChat s-1 " + kAliceId + " " + kAliceId + " 5");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatInvite 20901 \"s-1\" ")) << alice->Transcript();
+  alice->Command("AppShareAcceptChat s-1 0");
+  const std::string screen = kAliceId + ":screencapture";
+  ASSERT_TRUE(bob->WaitPrefix("cb AppShare.OnAppShareCreated 21028 0 0 " + kAliceId + " \"" + screen + "\""))
+      << bob->Transcript();
+  const std::string atBob = OpenView(*bob, e2e::kAlice, screen, 7, 0);
+  ASSERT_FALSE(atBob.empty()) << bob->Transcript();
+  SurfaceReader reader(*bob);
+  // Pictures keep coming (3 a second at the sharing's first level).
+  const auto first = reader.Until(atBob, [](const Shown& s) { return !s.gone && s.frames > 0; });
+  ASSERT_TRUE(first) << bob->Transcript() << alice->Transcript();
+  ASSERT_TRUE(reader.Until(atBob, [&](const Shown& s) { return s.frames > first->frames; }))
+      << bob->Transcript();
+
+  bob->Command("AppShareCloseChat s-1");
+  ASSERT_TRUE(alice->WaitPrefix("cb AppShare.OnAppShareChatClosed 20904 \"s-1\"")) << alice->Transcript();
+  EXPECT_TRUE(bob->Quit());
+  EXPECT_TRUE(alice->Quit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Relay, ImScreenShare, ::testing::Values(Route{"relay_tcp", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace imvideotest

@@ -20,21 +20,31 @@
 # copies are compared), open a whiteboard (bob prints it, its page 1 and
 # alice's stroke), start a vote (bob prints it and alice's answer), take
 # the speak right (bob's speaker levels for her rise), hand bob the
-# presenter role (both print it) and call a SIP address in (alice prints
-# the ringing and connected reports), and delete it (bob prints that it
+# presenter role (both print it), call a SIP address in (alice prints
+# the ringing and connected reports), let bob open her camera in the
+# conference (its counter advances in his view; once he closes it her
+# camera is sent no more), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, alice puts a caption on
 # her camera, and bob saves a snapshot of alice's picture with it, converted to
 # <build folder>/screenshots/demo/video-call-bob.png, and bob steers alice's
 # camera, whose serial line is a pseudo-terminal: the script prints the bytes
-# it got as hexadecimal), lets alice record a
+# it got as hexadecimal), lets alice share her screen with bob through the
+# application-sharing invitation (bob saves a snapshot of it as
+# <build folder>/screenshots/demo/screen-share-bob.png), lets alice record
+# five seconds of her screen with the mixed sound into an MP4 file (the
+# script prints its streams as ffprobe reads them and saves its first
+# picture as <build folder>/screenshots/demo/local-recording.png), lets alice record a
 # one-second voice message and play it back, lets alice's client check her
 # mailbox on a dovecot of its own (IMAP with STARTTLS, its certificate
 # verified against the dovecot's test CA), lets alice's client check for an
 # update (nginx serves a Version.xml announcing a newer version and its
 # setup file, which the client downloads into its update folder and never
 # runs), then quits cleanly.
+# The clients run on the X display that DISPLAY names, or on an Xvfb
+# display of the script's own (xvfb-run) when none is set: alice's screen is
+# what she shares and records.
 # Sound runs on SDL's disk driver, the same on any machine: alice's
 # microphone is a generated 1 kHz tone, bob's is silence, and each client's
 # speaker writes a file.
@@ -52,10 +62,12 @@
 # printed alice's conference text, downloaded her conference file as an
 # equal copy, got her whiteboard with its stroke and her vote with its
 # answer, heard her speak and took the presenter role from her, alice's SIP
-# call rang and connected, and bob was told of the conference's end and
+# call rang and connected, bob saw her camera advance in the conference and
+# it stopped once he closed it, and bob was told of the conference's end and
 # deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
-# camera advance in the video call and bob's snapshot is a picture with alice's caption, bob's
+# camera advance in the video call and bob's snapshot is a picture with alice's caption, bob saw
+# pictures of alice's shared screen, alice's recording holds H.264 and AAC, bob's
 # "UpFast" reached alice's camera line as the model's bytes, alice's voice message
 # is a 16 kHz mono MP3 that played to its end, alice's mail check reported
 # both headers of her inbox, alice's client downloaded the announced setup
@@ -68,6 +80,10 @@ set -euo pipefail
 if [[ $# -ne 1 || ! -x "$1/bin/PalvoStandin" || ! -x "$1/bin/palvo-driver" || ! -x "$1/bin/palvo-dovecot" ]]; then
   echo "usage: $0 <build folder with bin/PalvoStandin, bin/palvo-driver and bin/palvo-dovecot>" >&2
   exit 64
+fi
+# Without a display, on one of the script's own.
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
 fi
 bin="$(cd "$1/bin" && pwd)"
 # shellcheck source=../support/demo-nginx.sh
@@ -459,6 +475,48 @@ await_chat_channels() {
   exit 1
 }
 
+# client_surface <name> <fd> <surface>: asks the client what the surface
+# shows now; its answer.
+client_surface() {
+  local asked
+  asked=$(grep -c "^surface " "$work/$1.out" || true)
+  echo "surface $3" >&"$2"
+  for _ in $(seq 400); do
+    [[ $(grep -c "^surface " "$work/$1.out" || true) -gt $asked ]] && break
+    sleep 0.05
+  done
+  grep "^surface " "$work/$1.out" | tail -1
+}
+# await_picture <name> <fd> <surface> <tag>: waits up to 20 s for the surface to
+# show a stamp of the tag (any tag for "-"), then for its counter to go 15
+# pictures (a second) further; prints both lines.
+await_picture() {
+  local line="" first="" counter=""
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    first="$(echo "$line" | awk '{print $6}')"
+    [[ "$first" =~ ^[0-9]+$ && ("$4" == "-" || "$(echo "$line" | awk '{print $7}')" == "$4") ]] && break
+    first=""
+    sleep 0.05
+  done
+  if [[ -z "$first" ]]; then
+    echo "$1's view shows no picture of the other's camera: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view: $line"
+  for _ in $(seq 400); do
+    line="$(client_surface "$1" "$2" "$3")"
+    counter="$(echo "$line" | awk '{print $6}')"
+    [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
+    sleep 0.05
+  done
+  if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
+    echo "$1's view of the other's camera did not advance: $line" >&2
+    exit 1
+  fi
+  echo "  $1's view a second later: $line"
+}
+
 # Alice and bob enter the stand-in's conference 800 (alice's, she chairs it):
 # each prints it entered (20101 with its description and result 0) and is
 # announced on the conference's channel, which the stand-in passes to the
@@ -573,6 +631,34 @@ show alice "^cb Sip\.OnSipH323Invite 21026 4 $conference "
 endpoint="$(grep -- "^cb Sip.OnSipH323Invite 21026 4 $conference " "$work/alice.out" | head -1 | cut -d' ' -f8)"
 echo "SipH323GroupDestroy 4 $conference 2 sip:room@example.org $endpoint" >&3
 echo "alice's SIP call into the conference rang and connected"
+# sending_camera <user>: whether the stand-in's video relay has an open
+# connection on which the user sends a camera.
+sending_camera() {
+  control '{"cmd":"connections","role":"video"}'
+  echo "$answer" | grep -o '{[^{}]*}' | grep '"open":true' | grep '"state":1' | grep -q "\"user_id\":$1[,}]"
+}
+# Inside the conference bob opens alice's camera in a view: the signalling
+# role opens it for him, alice's client sends it through the video relay and
+# its counter advances in bob's view; bob closes the view, the last one of
+# it, and alice's camera is sent no more.
+echo "view 9" >&4
+echo "VideoOpenDevice 4 $conference 1 $alice \"$alice:alice camera\" 9" >&4
+await bob '^cb Video.OnVideoWindowSet 20508 '
+conf_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+echo "in the conference (width, height, pictures, stamp counter, tag):"
+await_picture bob 4 "$conf_view" "$alice_tag"
+echo "bob sees alice's camera in the conference, its counter advancing"
+echo "VideoCloseDevice 4 $conference 1 $alice \"$alice:alice camera\" 9" >&4
+stopped=""
+for _ in $(seq 400); do
+  sending_camera "$alice" || { stopped=1; break; }
+  sleep 0.05
+done
+if [[ -z "$stopped" ]]; then
+  echo "alice's camera was still sent after bob closed his view" >&2
+  exit 1
+fi
+echo "bob closed his view and alice's camera stopped: the video relay has no stream of hers"
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
@@ -603,48 +689,6 @@ echo
 echo "bob's speaker file: $(wc -c <"$work/bob.speaker.raw") bytes," \
   "$(sox $raw "$work/bob.speaker.raw" -n stat 2>&1 | grep -i 'maximum amplitude' | tr -s ' ')"
 
-# client_surface <name> <fd> <surface>: asks the client what the surface
-# shows now; its answer.
-client_surface() {
-  local asked
-  asked=$(grep -c "^surface " "$work/$1.out" || true)
-  echo "surface $3" >&"$2"
-  for _ in $(seq 400); do
-    [[ $(grep -c "^surface " "$work/$1.out" || true) -gt $asked ]] && break
-    sleep 0.05
-  done
-  grep "^surface " "$work/$1.out" | tail -1
-}
-# await_picture <name> <fd> <surface> <tag>: waits up to 20 s for the surface to
-# show a stamp of the tag (any tag for "-"), then for its counter to go 15
-# pictures (a second) further; prints both lines.
-await_picture() {
-  local line="" first="" counter=""
-  for _ in $(seq 400); do
-    line="$(client_surface "$1" "$2" "$3")"
-    first="$(echo "$line" | awk '{print $6}')"
-    [[ "$first" =~ ^[0-9]+$ && ("$4" == "-" || "$(echo "$line" | awk '{print $7}')" == "$4") ]] && break
-    first=""
-    sleep 0.05
-  done
-  if [[ -z "$first" ]]; then
-    echo "$1's view shows no picture of the other's camera: $line" >&2
-    exit 1
-  fi
-  echo "  $1's view: $line"
-  for _ in $(seq 400); do
-    line="$(client_surface "$1" "$2" "$3")"
-    counter="$(echo "$line" | awk '{print $6}')"
-    [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]] && break
-    sleep 0.05
-  done
-  if ! [[ "$counter" =~ ^[0-9]+$ && $counter -ge $((first + 15)) ]]; then
-    echo "$1's view of the other's camera did not advance: $line" >&2
-    exit 1
-  fi
-  echo "  $1's view a second later: $line"
-}
-
 # Alice calls bob with video; bob accepts. Each opens the other's camera in a
 # view: the pictures travel through the stand-in's video relay, and the
 # stamp's counter advances in the other's view. Alice puts a caption on her
@@ -661,7 +705,7 @@ echo "view 8" >&4
 echo "VideoOpenDevice 1 0 0 $bob \"$bob:bob camera\" 8" >&3
 echo "VideoOpenDevice 1 0 0 $alice \"$alice:alice camera\" 8" >&4
 await_count alice '^cb Video.OnVideoWindowSet 20508 ' 3
-await bob '^cb Video.OnVideoWindowSet 20508 '
+await_count bob '^cb Video.OnVideoWindowSet 20508 ' 2
 alice_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/alice.out" | tail -1 | awk '{print $NF}')))
 bob_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
 echo "in the video call (width, height, pictures, stamp counter, tag):"
@@ -721,6 +765,76 @@ echo "VideoCloseChat demo-video $bob \"$bob:bob camera\"" >&3
 await bob "^cb Video.OnVideoChatClosed 20507 \"demo-video\" $alice"
 show alice '^cb Video\.OnVideoChat'
 show bob '^cb Video\.OnVideoChat'
+
+# Alice shares her screen with bob: bob asks to see it, alice accepts, her
+# video module captures the screen as the device "<alice>:screencapture" and
+# bob opens it in a view like a camera; bob saves a snapshot of it.
+xsetroot -solid "#2a6fb0" 2>/dev/null || true
+echo "AppShareInviteChat demo-share $alice $alice 5" >&4
+await alice '^cb AppShare.OnAppShareChatInvite 20901 "demo-share" '
+echo "AppShareAcceptChat demo-share 0" >&3
+await bob "^cb AppShare.OnAppShareCreated 21028 0 0 $alice \"$alice:screencapture\""
+windows=$(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true)
+echo "view 9" >&4
+echo "VideoOpenDevice 1 0 0 $alice \"$alice:screencapture\" 9" >&4
+await_count bob '^cb Video.OnVideoWindowSet 20508 ' $((windows + 1))
+share_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+line=""
+for _ in $(seq 400); do
+  line="$(client_surface bob 4 "$share_view")"
+  [[ "$(echo "$line" | awk '{print $5}')" =~ ^[1-9][0-9]*$ ]] && break
+  line=""
+  sleep 0.05
+done
+if [[ -z "$line" ]]; then
+  echo "bob's view of alice's screen shows no picture" >&2
+  exit 1
+fi
+echo "bob sees alice's screen (surface, width, height, pictures): $(echo "$line" | awk '{print $2, $3, $4, $5}')"
+share_snapshot="$work/bob-screen.bmp"
+echo "VideoSnapshot 9 \"$share_snapshot\"" >&4
+for _ in $(seq 400); do
+  [[ -s "$share_snapshot" ]] && break
+  sleep 0.05
+done
+share_file="$1/screenshots/demo/screen-share-bob.png"
+if [[ ! -s "$share_snapshot" ]] || ! convert "$share_snapshot" "$share_file"; then
+  echo "bob's snapshot of alice's screen was not saved" >&2
+  exit 1
+fi
+echo "bob saved alice's screen: $(cd "$(dirname "$share_file")" && pwd)/$(basename "$share_file")" \
+  "($(identify -format '%wx%h' "$share_file"))"
+echo "VideoCloseDevice 1 0 0 $alice \"$alice:screencapture\" 9" >&4
+echo "AppShareCloseChat demo-share" >&4
+await alice '^cb AppShare.OnAppShareChatClosed 20904 "demo-share"'
+
+# Alice records five seconds of her screen with the mixed sound into her
+# recording folder; the file's streams as ffprobe reads them, and its first
+# picture.
+mkdir -p "$work/records"
+echo "RecordSetRecordSettings \"<xml recpath='$work/records' recfps='10' recbps='12'/>\"" >&3
+echo "RecordStartLocalRecord" >&3
+# (The GUI's callback of 20518 carries the state alone.)
+await alice "^cb Record.OnRecordStatusChanged 20518 1$"
+echo "sleep 5000" >&3
+echo "RecordStopLocalRecord" >&3
+await alice "^cb Record.OnLocalRecordStopResult 20524 \"$work/records\" 1$"
+show alice '^cb Record\.'
+recording="$(find "$work/records" -name '*.mp4' | head -1)"
+streams="$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate:format=duration \
+  -of compact=nokey=0:print_section=0 "$recording" 2>/dev/null | tr '\n' ' ')"
+echo "alice's recording as ffprobe reads it: $streams"
+if [[ "$streams" != *"codec_name=h264"* || "$streams" != *"codec_name=aac"* ]]; then
+  echo "alice's recording is not H.264 and AAC" >&2
+  exit 1
+fi
+recording_file="$1/screenshots/demo/local-recording.png"
+if ! ffmpeg -nostdin -loglevel error -y -i "$recording" -frames:v 1 "$recording_file"; then
+  echo "the recording's first picture was not saved" >&2
+  exit 1
+fi
+echo "its first picture: $(cd "$(dirname "$recording_file")" && pwd)/$(basename "$recording_file")" \
+  "($(identify -format '%wx%h' "$recording_file"))"
 
 # Alice records a one-second voice message from her tone and plays it back.
 echo "AudioStartRecord demo-voice-1" >&3

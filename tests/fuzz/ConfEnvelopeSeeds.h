@@ -3,7 +3,7 @@
 // The input of fuzz_conf_envelopes and the login it starts every run with;
 // shared with make_conf_envelope_seeds, which writes the seed corpus.
 //
-// An input is a row of records, each one byte of kind (taken modulo 6), a
+// An input is a row of records, each one byte of kind (taken modulo 7), a
 // 2-byte big-endian length and one serialised message of that kind:
 //   0 a server envelope (QuarvMessage), posted as 102
 //   1 a block of the conference channel (MConfTransMessage), posted as 115
@@ -12,6 +12,7 @@
 //   4 a block the conference channel wrote (MConfTransMessage), to the
 //     write-done hook
 //   5 a block the conference channel received, to the receive hook
+//   6 a device list of the video module (its XML text), posted as 20501
 
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +30,8 @@ using imseeds::LoginAnswer;
 inline constexpr std::int64_t kConf = 9000000042LL;
 using imseeds::kPeers;
 
-enum Kind : std::uint8_t { kEnvelope, kChannel, kDatabase, kNotice, kWritten, kReceived };
-inline constexpr int kKinds = 6;
+enum Kind : std::uint8_t { kEnvelope, kChannel, kDatabase, kNotice, kWritten, kReceived, kDevices };
+inline constexpr int kKinds = 7;
 
 struct Record {
   Kind kind;

@@ -94,9 +94,10 @@ class Outbox {
 namespace fs = std::filesystem;
 
 const std::set<moterra::ConfStrategyKind> kBuilt = {
-    moterra::ConfStrategyKind::kAudio, moterra::ConfStrategyKind::kChat,
-    moterra::ConfStrategyKind::kFile,  moterra::ConfStrategyKind::kPermission,
-    moterra::ConfStrategyKind::kVote,  moterra::ConfStrategyKind::kWBoard,
+    moterra::ConfStrategyKind::kAudio,      moterra::ConfStrategyKind::kVideo,
+    moterra::ConfStrategyKind::kVideoMixer, moterra::ConfStrategyKind::kChat,
+    moterra::ConfStrategyKind::kFile,       moterra::ConfStrategyKind::kPermission,
+    moterra::ConfStrategyKind::kVote,       moterra::ConfStrategyKind::kWBoard,
     moterra::ConfStrategyKind::kSip,
 };
 
@@ -206,6 +207,10 @@ class Client {
         break;
       case kReceived:
         m_module.vOnRecvNetData(nullptr, record.bytes.data(), size);
+        break;
+      case kDevices:
+        list.AddString(record.bytes).AddInt(0);
+        m_bus.Post(hubrix::msg::kOnVideoEnumDevices, list.ToString(), false, 0);
         break;
     }
     testbus::Drain(m_bus, hubrix::pool::kCore);

@@ -5,7 +5,12 @@
 // keys, every public-group tree stays a tree, and what the payloads write
 // parses again. The same input is also a file cabinet's content report:
 // loaded into a folder, sorted by every key both ways and shown row by row,
-// where no file shows a name with a path separator.
+// where no file shows a name with a path separator. And it is another
+// member's vote texts: a question text, loaded within the editor's limits
+// (at most 100 questions of at most 12 choices, lettered by place, writing
+// XML that parses), and an answer text checked against fixed questions (what
+// is stored holds only its question's letters, a single choice exactly
+// one, and no count exceeds the voters).
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +30,8 @@
 #include "quarv/ModelContext.h"
 #include "quarv/ModelStore.h"
 #include "quarv/User.h"
+#include "quarv/Vote.h"
+#include "quarv/VoteTexts.h"
 #include "quarv/XmlDocument.h"
 
 namespace quarv {
@@ -95,6 +102,60 @@ void CheckFileCabContent(const std::uint8_t* data, std::size_t size) {
   Check(root.FindFolder(0) == &root, "the root is not found by its id");
 }
 
+// A received question text.
+void CheckVoteQuestions(const std::uint8_t* data, std::size_t size) {
+  TVoteQuestionList questions;
+  TVoteTexts::LoadReceivedQuestions(
+      questions, QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+  Check(questions.GetCount() <= TVoteTexts::kMaxQuestions, "more questions than the editor allows were kept");
+  for (int q = 0; q < questions.GetCount(); ++q) {
+    const TVoteChoiceList& choices = questions.GetItem(q)->ChoiceList();
+    Check(choices.GetCount() <= TVoteTexts::kMaxChoices, "more choices than the editor allows were kept");
+    for (int c = 0; c < choices.GetCount(); ++c)
+      Check(choices.GetItem(c)->ChoiceChar == QString(QChar('A' + c)), "a choice not lettered by its place");
+  }
+  CheckWritten(questions);
+}
+
+// A received answer text against a single-choice question (A, B) and a
+// multiple-choice one (A to C), stored for two voters.
+void CheckVoteAnswers(const std::uint8_t* data, std::size_t size) {
+  TVote vote;
+  vote.QuestionList().LoadFromText({QStringLiteral("Q1"), QStringLiteral("yes"), QStringLiteral("no"),
+                                    QString(), QStringLiteral("Q2 [&]"), QStringLiteral("red"),
+                                    QStringLiteral("green"), QStringLiteral("blue")});
+  vote.QuestionList().GetItem(0)->QuestionID = QStringLiteral("Q1");
+  vote.QuestionList().GetItem(1)->QuestionID = QStringLiteral("Q2");
+  const QByteArray text =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  for (int64_t voter : {7, 8}) TVoteTexts::StoreReceivedAnswers(vote, voter, text);
+  const int voters = vote.UserAnswersList().GetCount();
+  for (int q = 0; q < vote.QuestionList().GetCount(); ++q) {
+    const TVoteQuestion* question = vote.QuestionList().GetItem(q);
+    const QString letters = q == 0 ? QStringLiteral("AB") : QStringLiteral("ABC");
+    for (int v = 0; v < voters; ++v) {
+      const TVoteAnswerList& answers = vote.UserAnswersList().GetItem(v)->AnswerList();
+      for (int a = 0; a < answers.GetCount(); ++a) {
+        const TVoteAnswer* answer = answers.GetItem(a);
+        Check(vote.QuestionList().GetCount() > 0, "an answer stored without questions");
+        if (answer->QuestionID != question->QuestionID) continue;
+        const QString& chosen = answer->AnswerChar;
+        Check(!chosen.isEmpty(), "an empty answer was stored");
+        Check(question->QuestionType != vqtSingleChoice || chosen.size() == 1,
+              "a single choice of many letters");
+        for (int i = 0; i < chosen.size(); ++i) {
+          Check(letters.contains(chosen.at(i)), "an answer holds another question's letter");
+          Check(chosen.indexOf(chosen.at(i)) == i, "an answer holds a letter twice");
+        }
+      }
+    }
+    for (int c = 0; c < question->ChoiceList().GetCount(); ++c)
+      Check(vote.UserAnswersList().CountChoice(question->QuestionID,
+                                               question->ChoiceList().GetItem(c)->ChoiceChar) <= voters,
+            "a choice counted more often than there are voters");
+  }
+}
+
 }  // namespace
 }  // namespace quarv
 
@@ -155,6 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.AllPubGroups().GetOrCreateFromXml(text);
   store.AllOrgServers().GetOrCreateFromXml(text);
   CheckFileCabContent(data, size);
+  CheckVoteQuestions(data, size);
+  CheckVoteAnswers(data, size);
 
   CheckSorted(store.AllUsers(), [&](int i) { return store.AllUsers().GetItem(i)->GetUserID(); });
   CheckSorted(store.AllConfs(), [&](int i) { return store.AllConfs().GetItem(i)->ConfID; });

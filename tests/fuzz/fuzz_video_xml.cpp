@@ -5,7 +5,8 @@
 // title text's parameter XML (of 10522, TitleBannerParams::SetOverlay); 3:
 // the camera command file CamCtrl.xml with its command texts (CamPtz::Load);
 // 4: another member's camera command, the XML of a control message of type
-// 2 (ReadPtzCommandXml). Readers of the later video features take the next
+// 2 (ReadPtzCommandXml); 5: the recording settings of 10527
+// (ReadRecSettingsXml). Readers of the later video features take the next
 // values.
 //
 // Beyond "no crash, no leak": a setting read whole holds only values within
@@ -13,7 +14,9 @@
 // is written so that reading it again gives the same file; a parameter XML
 // that was read gives a style whose own XML reads back as that style; every
 // stored camera command fits a port's write buffer; a camera command that
-// was read is written so that it reads back the same.
+// was read is written so that it reads back the same; recording settings
+// that were read have the stored type and read back the same from the
+// report 10526 writes.
 
 #include <cstdint>
 #include <string>
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // The reader takes a text up to its first NUL, as the bus delivers it.
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  constexpr int kReaders = 5;
+  constexpr int kReaders = 6;
   switch (data[0] % kReaders) {
     case 0: {
       optrel::RemoteVideoSetting setting{-1, -1, -1, -1};
@@ -109,6 +112,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           optrel::ReadPtzCommandXml(optrel::PtzCommandXml(command->command, command->parameter), error);
       Check(again && again->command == command->command && again->parameter == command->parameter,
             "a camera command reads back otherwise than written");
+      break;
+    }
+    case 5: {
+      std::string error;
+      const std::optional<optrel::RecParams> params = optrel::ReadRecSettingsXml(text.c_str(), error);
+      if (!params) {
+        Check(!error.empty(), "a refusal without its reason");
+        break;
+      }
+      Check(params->recType == optrel::kRecTypeStored, "a recording type other than the stored one");
+      const std::optional<optrel::RecParams> again =
+          optrel::ReadRecSettingsXml(optrel::RecSettingsXml(*params).c_str(), error);
+      Check(again && *again == *params, "recording settings read back otherwise than reported");
       break;
     }
   }

@@ -539,6 +539,99 @@ std::vector<Record> Boards() {
   return records;
 }
 
+// The video module's device list: the own camera in use and one disabled.
+Record Devices(bool withCamera) {
+  const std::string own = std::to_string(kOwn);
+  std::string xml = "<xml defaultid='" + own + ":cam0'>";
+  if (withCamera) xml += "<video id='" + own + ":cam0' desc='cam0' videotype='1' inuse='1'/>";
+  xml += "<video id='" + own + ":off' desc='off' videotype='1' inuse='0'/></xml>";
+  return {kDevices, xml};
+}
+
+// A conference video data operation of the server's.
+Record VideoOper(EMEDIAOPERTYPE operation, std::int64_t source, std::int64_t target,
+                 const std::string& device, const std::string& mixer = {}) {
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+  MDataOperMessage* oper = envelope.mutable_mdataopermsg();
+  oper->set_emediaopertype(operation);
+  oper->set_emediatype(EMEDIATYPE_VIDEO);
+  oper->add_smediaidlist(device);
+  oper->mutable_msrcusermediamsg()->set_nuserid(source);
+  oper->mutable_msrcusermediamsg()->set_nserverid(kServer);
+  oper->add_mdstusermediamsglist()->set_nuserid(target);
+  oper->set_ngroupid(kConf);
+  if (!mixer.empty()) {
+    oper->set_bvideomixer(true);
+    oper->set_svideomixermediaid(mixer);
+    MExtendMessage* pos = oper->add_mextendlist();
+    pos->set_skey("pos");
+    pos->set_svalue("2");
+  }
+  return {kEnvelope, envelope.SerializeAsString()};
+}
+
+// Members open the own cameras (one in use, one disabled, a mobile id, a
+// peer's), close them, one viewer leaves; synchronised videos come and go.
+std::vector<Record> Video() {
+  const std::string own = std::to_string(kOwn);
+  std::string open;
+  std::string cancel;
+  std::string move;
+  std::string mobile;
+  (void)ConfCmdSerializer::BuildSyncOpenVideoTransMsg(
+      CONFMSGTYPE_NOTIFYSYNCVIDEO,
+      "<xml><video DstUserID='" + own + "' DstDeviceID='" + own + ":cam0' Pos='<p/>'/></xml>", kConf, open);
+  (void)ConfCmdSerializer::BuildSyncCancelVideoTransMsg(CONFMSGTYPE_NOTIFYSYNCVIDEO, kConf, kOwn,
+                                                        own + ":cam0", cancel);
+  ConfCmdSerializer::BuildSyncVideoPosTransMsg(kConf, kOwn, own + ":cam0", "<p/>", move);
+  (void)ConfCmdSerializer::BuildSyncOpenVideoTransMsg(CONFMSGTYPE_SYNCVIDEOTOMOBILE, "<xml/>", kConf, mobile);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          Devices(true),
+          VideoOper(EMEDIAOPER_OPEN, kPeers[0], kOwn, own + ":cam0"),
+          VideoOper(EMEDIAOPER_OPEN, kPeers[1], kOwn, own + ":cam0"),
+          VideoOper(EMEDIAOPER_OPEN, kPeers[1], kOwn, own + ":off"),
+          VideoOper(EMEDIAOPER_OPEN, kPeers[1], kOwn, own + ":cam0[to_mobile]"),
+          VideoOper(EMEDIAOPER_OPEN, kPeers[1], kOwn, std::to_string(kPeers[0]) + ":cam0"),
+          VideoOper(EMEDIAOPER_OPEN, kOwn, kPeers[0], std::to_string(kPeers[0]) + ":cam0"),
+          VideoOper(EMEDIAOPER_CLOSE, kPeers[0], kOwn, own + ":cam0"),
+          ChannelMember(ECONFOPERTYPE_EXIT, kPeers[1]),
+          Channel(open),
+          Channel(cancel),
+          Channel(move),
+          Channel(mobile),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
+// A mixer announced, fed with the own camera and a peer's, viewed; the own
+// camera unplugged, the mixer destroyed.
+std::vector<Record> Mixer() {
+  const std::string own = std::to_string(kOwn);
+  const std::string peerCam = std::to_string(kPeer) + ":cam0";
+  std::string create;
+  std::string add;
+  std::string del;
+  std::string destroy;
+  (void)ConfCmdSerializer::BuildCreateMixerTransMsg("mix1", kServer, 4, 640, 480, 15, "127.0.0.1", 1, 1,
+                                                    kConf, create);
+  ConfCmdSerializer::BuildAddMixerDevTransMsg("mix1", kConf, kPeer, peerCam, 1, add);
+  ConfCmdSerializer::BuildDelMixerDevTransMsg("mix1", kConf, kPeer, peerCam, true, del);
+  ConfCmdSerializer::BuildDestroyMixerTransMsg("mix1", kConf, destroy);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          Devices(true),
+          Channel(create),
+          Channel(create),
+          Channel(add),
+          VideoOper(EMEDIAOPER_OPEN, kOwn, kPeer, peerCam, "mix1"),
+          VideoOper(EMEDIAOPER_OPEN, kOwn, kOwn, own + ":cam0", "mix1"),
+          VideoOper(EMEDIAOPER_OPEN, kPeer, kOwn, own + ":cam0", "mix2"),
+          VideoOper(EMEDIAOPER_OPEN, kPeer, kOwn, own + ":off", "mix2"),
+          Devices(false),
+          VideoOper(EMEDIAOPER_CLOSE, kPeer, kOwn, own + ":cam0", "mix2"),
+          Channel(del),
+          Channel(destroy),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -562,6 +655,8 @@ int main(int argc, char** argv) {
       {"sip", Sip()},
       {"votes", Votes()},
       {"boards", Boards()},
+      {"video", Video()},
+      {"mixer", Mixer()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {

@@ -6,8 +6,8 @@
 // with malformed packets among them; fuzz_video_ctrl's from its key-frame
 // requests and control data; fuzz_video_xml's from capture settings as the
 // conference module writes them and from camera commands as the module
-// writes them (the camera command file's seeds are copies of the shipped
-// CamCtrl.xml).
+// writes them and from recording settings as 10526 reports them (the
+// camera command file's seeds are copies of the shipped CamCtrl.xml).
 //
 //   make_video_net_seeds <corpus folder>   (holding video_packet, video_ctrl
 //                                          and video_xml)
@@ -128,5 +128,12 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < std::size(ptzCommands); ++i)
     ok = ok && Write(folder + "/video_xml/ptz-command-" + std::to_string(i) + ".bin",
                      std::string(1, '\4') + ptzCommands[i]);
+  const std::string recSettings[] = {optrel::RecSettingsXml(optrel::RecParams{}),
+                                     optrel::RecSettingsXml(optrel::RecParams{
+                                         25, 40, 5, "/home/u/Records & more", "rtmp://h:1935/live/s", 1}),
+                                     "<xml recfps='15'/>", "<xml recpath='/tmp'"};
+  for (std::size_t i = 0; i < std::size(recSettings); ++i)
+    ok = ok && Write(folder + "/video_xml/rec-settings-" + std::to_string(i) + ".bin",
+                     std::string(1, '\5') + recSettings[i]);
   return ok ? 0 : 1;
 }

@@ -73,6 +73,7 @@ bool ReadConferences(const Value& list, std::vector<Conference>& out, std::strin
     conference.chair = in["chair"].Int(conference.creator);
     conference.startTime = in["starttime"].Int();
     conference.delay = in["delay"].Int();
+    conference.layout = in["layout"].Int();
     if (!ReadIds(in["members"], conference.members, error)) return false;
     out.push_back(std::move(conference));
   }

@@ -96,6 +96,9 @@ struct Conference {
   std::vector<std::int64_t> members;
   std::int64_t startTime = 0;
   std::int64_t delay = 0;
+  // The window layout the members' clients start in (the GUI's packed
+  // value); 0 when the dataset names none.
+  std::int64_t layout = 0;
   std::set<std::int64_t> present;       // entered and not exited
   bool deleted = false;                 // by its creator: listed and entered no more
   std::vector<MFileDescMessage> files;  // the conference's shared files

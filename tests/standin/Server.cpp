@@ -34,7 +34,11 @@ class Server::RoleSink : public IOEvent {
       case IO_EVENT_READ2_OK:
         m_server.OnData(handle, 2, data, length);
         break;
+      case IO_EVENT_CLIENT_OPEN_OK:
+        m_server.OnConnected(handle);
+        break;
       case IO_EVENT_CLOSED:
+      case IO_EVENT_OPEN_FAILED:
         m_server.OnClosed(handle);
         break;
       default:
@@ -156,18 +160,43 @@ void Server::Run(const std::function<bool()>& stop) {
   }
 }
 
-void Server::OnAccept(RoleState& role, IOHandle* handle) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+Connection& Server::AddConnectionLocked(RoleState& role, IOHandle* handle) {
   auto connection = std::make_unique<Connection>();
   Connection& c = *connection;
   c.id = m_nextId++;
   c.role = role.role->Name();
   c.handle = handle;
-  c.peerPort = std::atoi(handle->GetInfo(IO_INFO_PEER_PORT).c_str());
   if (role.holdMs > 0)
     c.holdUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(role.holdMs);
   m_connections[c.id] = std::move(connection);
   m_open[handle] = &c;
+  return c;
+}
+
+Connection* Server::ConnectLocked(const std::string& role, const std::string& ip, int port) {
+  const auto state = m_roles.find(role);
+  if (state == m_roles.end()) return nullptr;
+  IOHandle* handle = OpenClientIOService(IO_SERVICE_TCP, "", 0, ip.c_str(), port, state->second->sink.get());
+  if (!handle) return nullptr;
+  Connection& c = AddConnectionLocked(*state->second, handle);
+  c.peerPort = port;
+  return &c;
+}
+
+void Server::OnConnected(IOHandle* handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_open.find(handle);
+  if (it == m_open.end()) return;
+  Connection& c = *it->second;
+  auto role = m_roles.find(c.role);
+  if (role != m_roles.end()) role->second->role->OnConnected(*this, c);
+  m_changed.notify_all();
+}
+
+void Server::OnAccept(RoleState& role, IOHandle* handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Connection& c = AddConnectionLocked(role, handle);
+  c.peerPort = std::atoi(handle->GetInfo(IO_INFO_PEER_PORT).c_str());
   if (!role.role->Framed()) handle->SetRawMode();
   handle->Attach(role.sink.get(), nullptr);
   role.role->OnAccepted(*this, c);

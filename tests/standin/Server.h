@@ -75,6 +75,8 @@ class Role {
   virtual void OnAccepted(Server&, Connection&) {}
   virtual void OnData(Server& server, Connection& c, int kind, const char* data, int length) = 0;
   virtual void OnClosed(Server&, Connection&) {}
+  // Server lock held: a connection of ConnectLocked is open.
+  virtual void OnConnected(Server&, Connection&) {}
   // Role options of the "set" command; false with an error text for a bad one.
   virtual bool Configure(const json::Value& request, std::string& error) = 0;
   // The frame of an "inject" command that gives no "hex", built from the
@@ -114,6 +116,10 @@ class Server {
   // Server lock held (role hooks).
   void SendLocked(Connection& c, int kind, std::string_view payload);
   void CloseLocked(Connection& c);
+  // A framed TCP connection from this server to ip:port, a connection of
+  // the role like an accepted one; OnConnected follows once it is open, and
+  // a failed attempt ends as a close. Null when the role does not run.
+  Connection* ConnectLocked(const std::string& role, const std::string& ip, int port);
   std::vector<Connection*> OpenConnectionsLocked(const std::string& role);
   // Runs work (with the lock held) after delay on the ticker thread.
   void LaterLocked(std::chrono::milliseconds delay, std::function<void()> work);
@@ -127,6 +133,8 @@ class Server {
   struct RoleState;
 
   void OnAccept(RoleState& role, IOHandle* handle);
+  void OnConnected(IOHandle* handle);
+  Connection& AddConnectionLocked(RoleState& role, IOHandle* handle);
   void OnData(IOHandle* handle, int kind, const char* data, int length);
   void OnClosed(IOHandle* handle);
   // The connection is closed, by either side: it leaves the open ones and

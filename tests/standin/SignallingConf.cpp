@@ -35,6 +35,7 @@ MConfDescMessage SignallingRole::DescribeConference(const Conference& conference
   desc.set_ssubject(conference.subject);
   desc.set_nstarttime(conference.startTime);
   desc.set_ndelaytime(conference.delay);
+  if (conference.layout != 0) desc.set_nlayout(static_cast<std::int32_t>(conference.layout));
   *desc.mutable_ncreateuserbasemsg() = ConfUserRecord(*m_directory, conference.creator);
   *desc.mutable_mchairuserbasemsg() = ConfUserRecord(*m_directory, conference.chair);
   for (std::int64_t member : conference.members)
@@ -73,6 +74,41 @@ void SignallingRole::OnConfPermission(Server& server, Connection& c, const Quarv
                            {"status", static_cast<std::int64_t>(oper.edatapermissionstatus())}});
   if (Connection* session = SessionConnection(server, *m_directory, to))
     server.SendLocked(*session, 1, request.SerializePartialAsString());
+}
+
+json::Value SignallingRole::GrantPermission(Server& server, const json::Value& request) {
+  const std::int64_t groupId = request["conf_id"].Int();
+  const std::int64_t target = request["user_id"].Int();
+  const std::int64_t type = request["type"].Int();
+  const std::int64_t status = request["status"].Int();
+  const Conference* conference = m_directory->FindConference(groupId);
+  if (!conference || conference->deleted)
+    return json::Object{{"error", "no conference " + std::to_string(groupId)}};
+  if (!conference->HasMember(target))
+    return json::Object{{"error", "not a member: " + std::to_string(target)}};
+  if (!EDATAPERMISSIONTYPE_IsValid(static_cast<int>(type)) ||
+      !EDATAPERMISSIONSTATUS_IsValid(static_cast<int>(status)))
+    return json::Object{{"error", "unknown permission type or status"}};
+  QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_CONF, BT_CONF);
+  MConferenceMessage* conf = envelope.mutable_mconferencemsg();
+  conf->set_econftype(CONFMSGTYPE_PERMISSION);
+  conf->mutable_mconfdescmsg()->set_ngroupid(groupId);
+  MDataPermissionOperMessage* oper = conf->mutable_mdatapermissionopermsg();
+  oper->set_edataopertype(DATA_GRANT);
+  oper->set_edatapermissiontype(static_cast<EDATAPERMISSIONTYPE>(type));
+  oper->set_edatapermissionstatus(static_cast<EDATAPERMISSIONSTATUS>(status));
+  oper->mutable_muserbasemsg()->set_nuserid(target);
+  Connection* session = SessionConnection(server, *m_directory, target);
+  if (session) server.SendLocked(*session, 1, envelope.SerializePartialAsString());
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "permission"},
+                           {"group_id", groupId},
+                           {"user_id", conference->chair},
+                           {"target", target},
+                           {"oper", static_cast<std::int64_t>(DATA_GRANT)},
+                           {"type", type},
+                           {"status", status}});
+  return json::Object{{"sent", session ? 1 : 0}};
 }
 
 void SignallingRole::OnConference(Server& server, Connection& c, const QuarvMessage& request) {
@@ -266,6 +302,45 @@ void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage
     answer->set_ecallstatus(status);
     server.SendLocked(c, 1, report.SerializePartialAsString());
   }
+}
+
+void SignallingRole::OnConfVideo(Server& server, Connection& c, const QuarvMessage& request) {
+  const MDataOperMessage& op = request.mdataopermsg();
+  if (op.smediaidlist_size() == 0 || op.mdstusermediamsglist_size() == 0) return;
+  const std::int64_t viewer = op.msrcusermediamsg().nuserid();
+  const std::int64_t owner = op.mdstusermediamsglist(0).nuserid();
+  const std::string& device = op.smediaidlist(0);
+  const Conference* conference = m_directory->FindConference(op.ngroupid());
+  // Nobody opens for another user, and only a member's device of the same
+  // conference.
+  if (viewer != c.userId || !conference || conference->deleted || !conference->HasMember(viewer) ||
+      !conference->HasMember(owner) || device.rfind(std::to_string(owner) + ":", 0) != 0)
+    return;
+  const bool invite = op.emediaopertype() == EMEDIAOPER_INVITE && !op.has_binviteresult();
+  if (!invite && op.emediaopertype() != EMEDIAOPER_CLOSE) return;
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", invite ? "video_open" : "video_close"},
+                           {"group_id", conference->id},
+                           {"user_id", viewer},
+                           {"target", owner},
+                           {"device", device}});
+  QuarvMessage out = request;
+  MDataOperMessage* forward = out.mutable_mdataopermsg();
+  forward->clear_mdstusermediamsglist();
+  *forward->add_mdstusermediamsglist() = op.mdstusermediamsglist(0);
+  if (invite) forward->set_emediaopertype(EMEDIAOPER_OPEN);
+  const std::string bytes = out.SerializePartialAsString();
+  if (Connection* to = SessionConnection(server, *m_directory, owner)) server.SendLocked(*to, 1, bytes);
+  if (invite && owner != viewer) server.SendLocked(c, 1, bytes);
+}
+
+void SignallingRole::OnRouteUpdate(Connection& c, const MUpdateTransRouterTableMessage& update) {
+  m_directory->RecordConf({{"role", "signalling"},
+                           {"kind", "route"},
+                           {"user_id", c.userId},
+                           {"oper", static_cast<std::int64_t>(update.emgropertype())},
+                           {"target", update.nuserid()},
+                           {"media_id", update.smediaid()}});
 }
 
 }  // namespace standin

@@ -64,6 +64,10 @@ void SignallingRole::OnData(Server& server, Connection& c, int kind, const char*
     case EMESSAGETYPE_CTRLTRANS:
       if (c.state == 2 && request.has_mctrltransmsg()) OnCtrlTrans(c, request.mctrltransmsg());
       break;
+    case EMESSAGETYPE_UPDATETRANSROUTERTABLE:
+      if (c.state == 2 && request.has_mupdatetransroutertablemsg())
+        OnRouteUpdate(c, request.mupdatetransroutertablemsg());
+      break;
     default:
       break;
   }
@@ -240,6 +244,10 @@ void SignallingRole::RelayFriends(Server& server, Connection& c, QuarvMessage en
 
 void SignallingRole::RelayDataOper(Server& server, Connection& c, QuarvMessage envelope) {
   const MDataOperMessage& op = envelope.mdataopermsg();
+  if (envelope.ebusinesstype() == BT_CONF && op.emediatype() == EMEDIATYPE_VIDEO) {
+    OnConfVideo(server, c, envelope);
+    return;
+  }
   // Nobody speaks for another user: a request comes from its source; an
   // answer from its one addressee, to an invitation of its source that
   // waits for that addressee.

@@ -69,6 +69,18 @@
 // answered to the caller with the call's reports for a new endpoint id:
 // ringing (status 1), then connected (3); a hang-up is recorded.
 //
+// Conference video (data operations of business type 1 and media type 1,
+// SignallingConf.cpp) from a member V of the conference nGroupID, as the
+// source: an invitation for device D (sMediaIDList[0]) of the member O its
+// first destination names, D's owner part being O, is answered with an open
+// (S = V, T = O, the same D) to O and the same open to V; a close goes to O
+// alone with T = O. bVideoMixer, sVideoMixerMediaID and mExtendList pass
+// unchanged; each is recorded (kind "video_open" or "video_close", with
+// target and device). Anything else of media type 1 and business type 1 is
+// dropped; the other business types keep the relay above. Route-table
+// updates (type 15) of a logged-in user are recorded (kind "route", with
+// oper, target and media id) and not answered.
+//
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
 // media_config [{"type":7,"port":N}, ...] (an entry's optional "io_type"
@@ -107,6 +119,11 @@ class SignallingRole : public Role {
   void OnData(Server& server, Connection& c, int kind, const char* data, int length) override;
   void OnClosed(Server& server, Connection& c) override;
   bool Configure(const json::Value& request, std::string& error) override;
+  // The control command grant_permission (conf_id, user_id, type, status):
+  // the envelope a chair's grant of that right brings, sent to the member's
+  // signalling connection (SignallingConf.cpp). Caller holds the server's
+  // lock.
+  json::Value GrantPermission(Server& server, const json::Value& request);
 
  private:
   void OnHandshake(Server& server, Connection& c, const MProtocolMessage& protocol);
@@ -127,6 +144,8 @@ class SignallingRole : public Role {
   void OnConfPermission(Server& server, Connection& c, const QuarvMessage& request);
   void OnSipH323(Server& server, Connection& c, const QuarvMessage& request);
   void OnCtrlTrans(Connection& c, const MCtrlTransMessage& ctrl);
+  void OnConfVideo(Server& server, Connection& c, const QuarvMessage& request);
+  void OnRouteUpdate(Connection& c, const MUpdateTransRouterTableMessage& update);
   // The description of a conference of the Directory.
   MConfDescMessage DescribeConference(const Conference& conference);
   // What names one data-operation invitation: inviter, invitee, media type

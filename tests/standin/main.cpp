@@ -1,6 +1,6 @@
 // The loopback stand-in server.
 // Usage: PalvoStandin [--roles media,raw,signalling,db,imstatus,webmgr,file,audio,chat,filebox,group,
-//                              vote,sms,confstatus,whiteboard,video]
+//                              vote,sms,confstatus,whiteboard,video,mixer]
 //                     [--dataset <file>] [--ports <role>=<port>,...]
 // Prints one JSON line with its ports on standard output, then serves until
 // a "quit" command, SIGTERM or SIGINT, or until its parent goes away.
@@ -9,7 +9,7 @@
 // roles that run: db as media type 7, imstatus as 8, webmgr as 20 and media
 // as 6 (chat; the chat role takes 6 instead when it runs), file as 3, audio
 // as 2, filebox as 16, group as 9 and 10, vote as 17, sms as 19,
-// confstatus as 11, whiteboard as 5 and video as 1, and the media role then relays
+// confstatus as 11, whiteboard as 5, video as 1 and mixer as 15, and the media role then relays
 // between the connections that share a media id, as a chat server does;
 // "set" with "media_config" or "mode" changes either. The Directory starts with its built-in dataset
 // (Directory.h), whatever roles run, or with the JSON of --dataset (the
@@ -29,6 +29,10 @@
 //   conf_records       what the signalling and db roles took of the
 //                      conferences' changes: "records" [{"role", "kind",
 //                      "group_id", "user_id", ...}] in order
+//   grant_permission conf_id user_id type status
+//                      the envelope a chair's grant of that right brings,
+//                      sent to the member's signalling connection (as the
+//                      signalling role relays a grant); answers "sent"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -47,6 +51,7 @@
 #include "ConfStatusRole.h"
 #include "FileBoxRole.h"
 #include "FileRole.h"
+#include "MixerRole.h"
 #include "Roles.h"
 #include "Server.h"
 #include "ServiceRoles.h"
@@ -74,6 +79,7 @@ std::unique_ptr<standin::Role> MakeRole(const std::string& name,
   if (name == "sms") return std::make_unique<standin::SmsRole>(directory);
   if (name == "confstatus") return std::make_unique<standin::ConfStatusRole>(directory);
   if (name == "whiteboard") return std::make_unique<standin::WhiteboardRole>(directory);
+  if (name == "mixer") return std::make_unique<standin::MixerRole>(directory);
   return nullptr;
 }
 
@@ -143,9 +149,9 @@ void ConfigureMediaTypes(standin::Server& server) {
   const standin::json::Value ports = server.Ports();
   if (!ports["signalling"].IsNumber()) return;
   const std::pair<const char*, int> types[] = {
-      {"db", 7},    {"imstatus", 8}, {"webmgr", 20},     {"chat", 6},       {"media", 6},
-      {"file", 3},  {"audio", 2},    {"filebox", 16},    {"group", 9},      {"group", 10},
-      {"vote", 17}, {"sms", 19},     {"confstatus", 11}, {"whiteboard", 5}, {"video", 1}};
+      {"db", 7},          {"imstatus", 8},   {"webmgr", 20}, {"chat", 6},   {"media", 6}, {"file", 3},
+      {"audio", 2},       {"filebox", 16},   {"group", 9},   {"group", 10}, {"vote", 17}, {"sms", 19},
+      {"confstatus", 11}, {"whiteboard", 5}, {"video", 1},   {"mixer", 15}};
   Array config;
   std::set<int> named;
   for (const auto& [role, type] : types)
@@ -196,6 +202,13 @@ int main(int argc, char** argv) {
                          [db](standin::Server& s, const standin::json::Value&) -> standin::json::Value {
                            return standin::json::Object{{"sent", db->ReleaseOfflineEnd(s)}};
                          });
+    }
+    if (auto* signalling = dynamic_cast<standin::SignallingRole*>(role.get())) {
+      server->AddCommand(
+          "grant_permission",
+          [signalling](standin::Server& s, const standin::json::Value& request) -> standin::json::Value {
+            return signalling->GrantPermission(s, request);
+          });
     }
     if (auto* conf = dynamic_cast<standin::ConfStatusRole*>(role.get())) {
       server->AddCommand(

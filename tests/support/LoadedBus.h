@@ -120,6 +120,10 @@ struct Sink {
     recorder->Add(Event{id, value, text ? text : "", 0});
     return 0;
   }
+  int OnIntText(std::int32_t value, const char* text) {
+    recorder->Add(Event{id, value, text ? text : "", 0});
+    return 0;
+  }
   // A heartbeat start (184): the media type, and "<period>/<misses>".
   int OnHeartBeatStart(std::int32_t type, std::int32_t period, std::int32_t misses, void*) {
     recorder->Add(Event{id, type, std::to_string(period) + "/" + std::to_string(misses), 0});
@@ -215,7 +219,8 @@ class LoadedBus {
 
   // Subscribes the recorder, then starts the core with its modules. Kinds:
   // 'i' int, 'n' none, 'b' bytes, 'e' envelope, 'p' proxy settings (107),
-  // 'h' heartbeat start (184), 's' a text and an int, anything else a key.
+  // 'h' heartbeat start (184), 's' a text and an int, 'r' an int and a text,
+  // anything else a key.
   bool Start(const std::vector<std::pair<int, char>>& subscriptions) {
     for (const auto& [id, kind] : subscriptions) {
       auto sink = std::make_unique<Sink>(Sink{&m_recorder, id});
@@ -241,6 +246,9 @@ class LoadedBus {
           break;
         case 's':
           handler = hubrix::MakeHandler<&Sink::OnTextInt>();
+          break;
+        case 'r':
+          handler = hubrix::MakeHandler<&Sink::OnIntText>();
           break;
         default:
           handler = hubrix::MakeHandler<&Sink::OnKey>();

@@ -15,6 +15,8 @@
 // selection ("WM_S0", "_NET_SYSTEM_TRAY_S0"), which the small program
 // palvo-xselection tells (the window manager also once it frames a probe
 // window); both end before the server.
+// A window of another process (StartColourWindow: one colour, its
+// _NET_WM_PID set) for the screen captures.
 // Input goes through xdotool (Xdotool, Type, Key, Click, Drag, Activate; windows
 // found with FindWindows), pictures through ImageMagick's import
 // (Screenshot). KillServer drops the display under its clients.
@@ -30,6 +32,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -107,6 +111,45 @@ class XSession {
   // Whether a client of this display owns the selection.
   bool SelectionOwned(const std::string& selection) const {
     return Run({XSelectionProgram(), m_display, selection}) == 0;
+  }
+
+  // A window of one colour (0xRRGGBB) at x, y in a process of its own, with
+  // its _NET_WM_PID, ready once the server mapped it; ends with the session.
+  // Its process id, or -1.
+  pid_t StartColourWindow(int x, int y, int width, int height, std::uint32_t colour,
+                          std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    int fds[2];
+    if (!Ready() || pipe2(fds, O_CLOEXEC) != 0) return -1;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", colour & 0xFFFFFFu);
+    const int pid = Spawn({HelperProgram("palvo-xcolourwindow"), m_display, std::to_string(x),
+                           std::to_string(y), std::to_string(width), std::to_string(height), hex},
+                          fds[1], false);
+    close(fds[1]);
+    if (pid <= 0) {
+      close(fds[0]);
+      m_error = "cannot start palvo-xcolourwindow";
+      return -1;
+    }
+    m_clients.push_back(pid);
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (said.find('\n') == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[16];
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (said != "ready\n") {
+      m_error = "the colour window did not come up";
+      return -1;
+    }
+    return pid;
   }
 
   // xdotool with the arguments; true when it ends with 0.
@@ -220,15 +263,23 @@ class XSession {
     }
   }
 
-  // The selection query beside the test programs' shared libraries, else
-  // on PATH.
-  static std::string XSelectionProgram() {
+  static std::string XSelectionProgram() { return HelperProgram("palvo-xselection"); }
+  // A helper beside the test programs' shared libraries, else beside the
+  // running program, else on PATH.
+  static std::string HelperProgram(const std::string& name) {
     const char* bin = std::getenv("PALVO_BIN_DIR");
     if (bin != nullptr) {
-      const std::string path = std::string(bin) + "/palvo-xselection";
+      const std::string path = std::string(bin) + "/" + name;
       if (access(path.c_str(), X_OK) == 0) return path;
     }
-    return "palvo-xselection";
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      std::string path(self, static_cast<std::size_t>(length));
+      path = path.substr(0, path.rfind('/') + 1) + name;
+      if (access(path.c_str(), X_OK) == 0) return path;
+    }
+    return name;
   }
 
   // Starts argv on this display with its output in the session's error

@@ -217,6 +217,30 @@ const Row kSipRows[] = {
     {11027, 0, "CSipConfStrategy::groupDestroySipH323"},
     {102, 1, "CSipConfStrategy::OnRecvMessage"},
 };
+const Row kVideoRows[] = {
+    {10502, 0, "CVideoConfStrategy::OpenVideoDevice"},
+    {10503, 0, "CVideoConfStrategy::CCloseVideoDevice"},
+    {10112, 0, "CVideoConfStrategy::SyncConfOpenVideo"},
+    {10113, 0, "CVideoConfStrategy::CancelSyncConfOpenVideo"},
+    {10115, 0, "CVideoConfStrategy::SyncConfOpenVideoToMobile"},
+    {10116, 0, "CVideoConfStrategy::CancelSyncConfOpenVideoToMobile"},
+    {10114, 0, "CVideoConfStrategy::ChangeSyncConfOpenVideoPos"},
+    {11028, 1, "CVideoConfStrategy::OpenVideoToSip"},
+    {11029, 1, "CVideoConfStrategy::CloseVideoToSip"},
+    {117, 0, "CVideoConfStrategy::NotifyConfUserStatus"},
+    {20501, 0, "CVideoConfStrategy::onGetVideoMsg"},
+};
+const Row kVideoMixerRows[] = {
+    {11601, 1, "CVideoMixerConfStrategy::CreateVideoMixer"},
+    {11602, 1, "CVideoMixerConfStrategy::DestroyVideoMixer"},
+    {11603, 1, "CVideoMixerConfStrategy::AddVideoMixerDevID"},
+    {11604, 1, "CVideoMixerConfStrategy::DelVideoMixerDevID"},
+    {10502, 0, "CVideoMixerConfStrategy::OpenVideoDevice"},
+    {10503, 0, "CVideoMixerConfStrategy::CCloseVideoDevice"},
+    {11030, 1, "CVideoMixerConfStrategy::OpenMixerVideoToSipH323"},
+    {11031, 1, "CVideoMixerConfStrategy::CloseMixerVideoToSipH323"},
+    {20501, 0, "CVideoMixerConfStrategy::onGetVideoMsg"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -228,9 +252,14 @@ struct BuiltStrategy {
   std::span<const Row> rows;
 };
 const BuiltStrategy kBuilt[] = {
-    {ConfStrategyKind::kAudio, kAudioRows}, {ConfStrategyKind::kWBoard, kWBoardRows},
-    {ConfStrategyKind::kChat, kChatRows},   {ConfStrategyKind::kPermission, kPermissionRows},
-    {ConfStrategyKind::kSip, kSipRows},     {ConfStrategyKind::kVote, kVoteRows},
+    {ConfStrategyKind::kAudio, kAudioRows},
+    {ConfStrategyKind::kVideo, kVideoRows},
+    {ConfStrategyKind::kVideoMixer, kVideoMixerRows},
+    {ConfStrategyKind::kWBoard, kWBoardRows},
+    {ConfStrategyKind::kChat, kChatRows},
+    {ConfStrategyKind::kPermission, kPermissionRows},
+    {ConfStrategyKind::kSip, kSipRows},
+    {ConfStrategyKind::kVote, kVoteRows},
     {ConfStrategyKind::kFile, kFileRows},
 };
 
@@ -267,10 +296,10 @@ TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTh
   }
   EXPECT_EQ(at, registrations.size());
   // The interface's default entry only stores the conference.
-  IConfStrategy& video = *module.Strategy(ConfStrategyKind::kVideo);
-  video.SetConfInfo(3000000042LL, 12);
-  EXPECT_EQ(video.ConfGroupID(), 3000000042LL);
-  EXPECT_EQ(video.ConfServerID(), 12);
+  IConfStrategy& share = *module.Strategy(ConfStrategyKind::kScreenCap);
+  share.SetConfInfo(3000000042LL, 12);
+  EXPECT_EQ(share.ConfGroupID(), 3000000042LL);
+  EXPECT_EQ(share.ConfServerID(), 12);
   module.Uninitialize();
   EXPECT_TRUE(core.Registrations().empty());
 }

@@ -279,24 +279,18 @@ TEST_F(OptrelModule, AnswersTheBuffersOfSynchronousRequests) {
   EXPECT_EQ(deviceId.substr(0, 2), "0:");
 }
 
-TEST_F(OptrelModule, RequestsStillToComeLogOnceAndTheNoEffectOnesChangeNothing) {
+TEST_F(OptrelModule, TheNoEffectRequestsChangeNothing) {
   const std::size_t sent = core.Messages().size();
   const std::uint64_t tasks = optrel->Thread().TasksRun();
   EXPECT_EQ(optrel->TestVideoCam(1, 2), 0);
   EXPECT_EQ(optrel->TestVideoCamClose(1, 2), 0);
   EXPECT_EQ(optrel->SetScreenCapture(3), 0);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(optrel->StartRecord(), 0);
     // The connect record is the module's once its handler ran.
     EXPECT_EQ(optrel->CreateVideoChannel("0:cam#2", CreateConnectInfo("127.0.0.1", 1, 1)), 0);
   }
   EXPECT_EQ(core.Messages().size(), sent);
   EXPECT_EQ(optrel->Thread().TasksRun(), tasks);
-  const std::string log = optrel::test::ReadLog();
-  const std::string line = "COptrel::StartRecord: not there yet";
-  const std::size_t first = log.find(line);
-  EXPECT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged once";
 }
 
 // The core holds the video thread in its post of a device list while more

@@ -21,6 +21,7 @@ TEST(LumoraEngineCalls, BadCallsAnswerMinusOneWithTheReason) {
   LumoTitleBanner* banner = LumoTitleBanner::GetInterface(e.engine);
   LumoHttpPush* push = LumoHttpPush::GetInterface(e.engine);
   LumoPreProcess* pre = LumoPreProcess::GetInterface(e.engine);
+  ScreenCaptureParams screenRecord{0, 320, 0, 240, 384, 5, 0, 0, 320, 240, 0};
   const vidsurface::SurfaceId surface = vidsurface::CreateSurface();
   int channel = -1;
   int remote = -1;
@@ -118,14 +119,16 @@ TEST(LumoraEngineCalls, BadCallsAnswerMinusOneWithTheReason) {
        kLumoErrorBadArgument},
       {"a file's start without a file", [&] { return file->StartFileCapturing(channel); },
        kLumoErrorBadState},
-      {"a recording", [&] { return recorder->StartRecording(nullptr, 0, 0); }, kLumoErrorNotSupported},
-      {"a screen capture", [&] { return screen->BeginCapture(channel); }, kLumoErrorNotSupported},
+      {"a recording without its record", [&] { return recorder->StartRecording(nullptr, 0, 0); },
+       kLumoErrorBadArgument},
+      {"a screen capture not configured", [&] { return screen->BeginCapture(channel); }, kLumoErrorBadState},
       {"a title banner hidden that was never shown", [&] { return banner->HideBanner(channel); },
        kLumoErrorNone},
       {"a caption without its record", [&] { return banner->ShowCaption(channel, nullptr); },
        kLumoErrorBadArgument},
       {"a caption on no channel", [&] { return banner->HideCaption(remote + 100); }, kLumoErrorBadChannel},
-      {"a live push", [&] { return push->StopPush(); }, kLumoErrorNotSupported},
+      {"a live push to a file name",
+       [&] { return push->StartPush(&screenRecord, 0, u"/tmp/x.flv", 0, 0, 0); }, kLumoErrorBadArgument},
       {"stops of what never ran",
        [&] {
          return e.base->Lumo_StopSend(channel, false) | e.base->Lumo_StopDeviceCapturing(channel) |

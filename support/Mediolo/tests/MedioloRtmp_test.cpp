@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CMedioloImpl.h"
+#include "NginxRtmp.h"
 #include "TestMedia.h"
 
 namespace mediolo::test {
@@ -12,7 +13,7 @@ namespace {
 constexpr double kDurationTolerance = 0.2;
 
 TEST(MedioloRtmp, LivePushIsRecordedByNginx) {
-  NginxRtmp nginx;
+  standin::NginxRtmp nginx;
   const std::string started = nginx.Start();
   ASSERT_EQ(started, "");
 
@@ -42,7 +43,7 @@ TEST(MedioloRtmp, LivePushIsRecordedByNginx) {
 }
 
 TEST(MedioloRtmp, ALostServerIsReportedNotHidden) {
-  NginxRtmp nginx;
+  standin::NginxRtmp nginx;
   ASSERT_EQ(nginx.Start(), "");
   CMedioloImpl engine(0);
   engine.SetVideoParams(320, 240, 500, 0);

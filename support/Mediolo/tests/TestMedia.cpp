@@ -26,34 +26,7 @@
 extern char** environ;
 
 namespace mediolo::test {
-namespace {
-
-constexpr const char* kNginx = "/usr/sbin/nginx";
-constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
-// nginx starts in well under a second; this covers a loaded CI machine.
-constexpr auto kNginxStartTimeout = std::chrono::seconds(10);
-constexpr auto kNginxStopTimeout = std::chrono::seconds(10);
-
-bool Connects(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  close(fd);
-  return ok;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "mediolo-XXXXXX").string();
@@ -280,102 +253,5 @@ int FreePort() {
   close(fd);
   return port;
 }
-
-NginxRtmp::NginxRtmp() = default;
-
-NginxRtmp::~NginxRtmp() { Stop(); }
-
-std::string NginxRtmp::Start() {
-  if (!FileExists(kNginx)) return std::string("nginx is not installed at ") + kNginx;
-  if (!FileExists(kRtmpModule))
-    return std::string("the nginx rtmp module is not installed at ") + kRtmpModule;
-  m_port = FreePort();
-  if (m_port == 0) return "no free port";
-  const std::string& dir = m_dir.Path();
-  {
-    std::ofstream conf(m_dir.File("nginx.conf"));
-    // One process, the one started here: stopping or killing it ends the server.
-    conf << "daemon off;\n"
-         << "master_process off;\n"
-         << "pid " << dir << "/nginx.pid;\n"
-         << "error_log " << dir << "/error.log info;\n"
-         << "load_module " << kRtmpModule << ";\n";
-    // As root the worker would switch to an account that cannot write here.
-    if (geteuid() == 0) conf << "user root;\n";
-    conf << "events { worker_connections 64; }\n"
-         << "rtmp {\n"
-         << "  server {\n"
-         << "    listen 127.0.0.1:" << m_port << ";\n"
-         << "    application live {\n"
-         << "      live on;\n"
-         << "      record all;\n"
-         << "      record_path " << dir << ";\n"
-         << "      record_unique off;\n"
-         << "    }\n"
-         << "  }\n"
-         << "}\n";
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, m_dir.File("stdout.log").c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const std::string prefix = dir + "/";
-  const std::string conf = m_dir.File("nginx.conf");
-  const std::string errorLog = m_dir.File("error.log");
-  std::vector<std::string> argv = {kNginx, "-p", prefix, "-c", conf, "-e", errorLog};
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  const int spawned = posix_spawn(&m_pid, kNginx, &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    m_pid = -1;
-    return "cannot start nginx";
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kNginxStartTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (Connects(m_port)) return {};
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-      m_pid = -1;
-      return "nginx ended at start: " + ErrorLog() + ReadFile(m_dir.File("stdout.log"));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return "nginx does not listen: " + ErrorLog();
-}
-
-void NginxRtmp::Stop() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGQUIT);
-  const auto deadline = std::chrono::steady_clock::now() + kNginxStopTimeout;
-  int status = 0;
-  while (waitpid(m_pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  m_pid = -1;
-}
-
-void NginxRtmp::Kill() {
-  if (m_pid <= 0) return;
-  kill(m_pid, SIGKILL);
-  int status = 0;
-  waitpid(m_pid, &status, 0);
-  m_pid = -1;
-}
-
-std::string NginxRtmp::Url(const std::string& stream) const {
-  return "rtmp://127.0.0.1:" + std::to_string(m_port) + "/live/" + stream;
-}
-
-std::string NginxRtmp::RecordedFile(const std::string& stream) const { return m_dir.File(stream + ".flv"); }
-
-std::string NginxRtmp::ErrorLog() const { return ReadFile(m_dir.File("error.log")); }
 
 }  // namespace mediolo::test

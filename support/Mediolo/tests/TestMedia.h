@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the recording tests and the video engine's and module's: a
-// temporary folder, synthetic media, child programs (ffprobe, ffmpeg, nginx),
+// temporary folder, synthetic media, child programs (ffprobe, ffmpeg),
 // a reading of ffprobe's answer and media files made by ffmpeg.
 
 #include <sys/types.h>
@@ -88,28 +88,5 @@ int PushClip(LumoFMS* fms, const Clip& clip, int64_t timeBaseMs);
 
 // A free TCP port on 127.0.0.1.
 int FreePort();
-
-// nginx with the rtmp module, on 127.0.0.1 with its own configuration in a
-// temporary folder; its application "live" records every stream to FLV there.
-class NginxRtmp {
- public:
-  NginxRtmp();
-  ~NginxRtmp();
-  // Empty when nginx runs and listens, else why not.
-  std::string Start();
-  // Graceful stop: nginx finishes its recordings.
-  void Stop();
-  // Abrupt end, as when the server goes away.
-  void Kill();
-  int Port() const { return m_port; }
-  std::string Url(const std::string& stream) const;
-  std::string RecordedFile(const std::string& stream) const;
-  std::string ErrorLog() const;
-
- private:
-  TempDir m_dir;
-  int m_port = 0;
-  pid_t m_pid = -1;
-};
 
 }  // namespace mediolo::test

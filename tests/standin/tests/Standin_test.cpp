@@ -1580,6 +1580,34 @@ TEST_F(StandinConferences, EntryAnswersDescribeTheConferenceAndRefuseTheUnknown)
 // exits from their own users, every message to the other members of its
 // conference only, the members present on request, and the server's
 // notices pushed by a test.
+// grant_permission gives a member a right without a chair's client: the
+// member's signalling connection gets the envelope a chair's grant brings;
+// a conference that is not known, or a user who is no member, gets none.
+TEST_F(StandinConferences, GrantPermissionSendsTheChairsGrantToTheMember) {
+  const auto grant = [&](std::int64_t conference, std::int64_t user) {
+    return m_server.Command({{"cmd", "grant_permission"},
+                             {"conf_id", static_cast<double>(conference)},
+                             {"user_id", static_cast<double>(user)},
+                             {"type", static_cast<double>(PERMISSIONTYPE_CONTROL)},
+                             {"status", static_cast<double>(PERMISSIONSTATUS_GRANTED)}});
+  };
+  const auto granted = grant(800, kBob);
+  ASSERT_TRUE(granted["ok"].Bool()) << granted["error"].Str();
+  EXPECT_EQ(granted["sent"].Int(), 1);
+  const QuarvMessage envelope = Next<QuarvMessage>(*m_signalling[kBob]);
+  EXPECT_EQ(envelope.etype(), EMESSAGETYPE_CONF);
+  const MConferenceMessage& conf = envelope.mconferencemsg();
+  EXPECT_EQ(conf.econftype(), CONFMSGTYPE_PERMISSION);
+  EXPECT_EQ(conf.mconfdescmsg().ngroupid(), 800);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edataopertype(), DATA_GRANT);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edatapermissiontype(), PERMISSIONTYPE_CONTROL);
+  EXPECT_EQ(conf.mdatapermissionopermsg().edatapermissionstatus(), PERMISSIONSTATUS_GRANTED);
+  EXPECT_EQ(conf.mdatapermissionopermsg().muserbasemsg().nuserid(), kBob);
+  EXPECT_FALSE(grant(999, kBob)["ok"].Bool());
+  EXPECT_FALSE(grant(800, 4242)["ok"].Bool());
+  ExpectQuiet(*m_signalling[kBob], SignallingBeat());
+}
+
 TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConference) {
   const int port = m_server.Port("confstatus");
   FramedSocket dave(port);
@@ -1695,6 +1723,172 @@ TEST(ChildPorts, StartOnFreePortWaitsForTheChildsOwnListener) {
   EXPECT_NE(port, taken);
   EXPECT_TRUE(standin::ListensOn(child->Pid(), port));
   ::close(held);
+}
+
+// Conference video: a member's invitation for another member's device is
+// opened on both sides, a close reaches the owner alone, the mixer's
+// fields pass, and nobody asks for another user or another owner's device.
+TEST_F(StandinConferences, VideoInvitationsOpenOnBothSidesAndClosesReachTheOwner) {
+  auto video = [](EMEDIAOPERTYPE oper, std::int64_t viewer, std::int64_t owner, const std::string& device,
+                  std::int64_t conference = 800) {
+    QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_DATAOPER, BT_CONF);
+    MDataOperMessage* op = envelope.mutable_mdataopermsg();
+    op->set_emediaopertype(oper);
+    op->set_emediatype(EMEDIATYPE_VIDEO);
+    op->add_smediaidlist(device);
+    op->mutable_msrcusermediamsg()->set_nuserid(viewer);
+    op->mutable_msrcusermediamsg()->set_nserverid(7);
+    op->add_mdstusermediamsglist()->set_nuserid(owner);
+    op->set_ngroupid(conference);
+    return envelope;
+  };
+  FramedSocket& alice = *m_signalling[kAlice];
+  FramedSocket& bob = *m_signalling[kBob];
+  FramedSocket& carol = *m_signalling[kCarol];
+  const std::string cam = std::to_string(kAlice) + ":cam";
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kAlice, cam).SerializeAsString());
+  const QuarvMessage opened = video(EMEDIAOPER_OPEN, kBob, kAlice, cam);
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(), opened.ShortDebugString());
+  EXPECT_EQ(Next<QuarvMessage>(bob).ShortDebugString(), opened.ShortDebugString());
+
+  // A mixer's request keeps its fields.
+  QuarvMessage mixer = video(EMEDIAOPER_INVITE, kCarol, kAlice, cam);
+  mixer.mutable_mdataopermsg()->set_bvideomixer(true);
+  mixer.mutable_mdataopermsg()->set_svideomixermediaid("mix-1");
+  MExtendMessage* pos = mixer.mutable_mdataopermsg()->add_mextendlist();
+  pos->set_skey("pos");
+  pos->set_svalue("2");
+  carol.Send(mixer.SerializeAsString());
+  QuarvMessage mixed = mixer;
+  mixed.mutable_mdataopermsg()->set_emediaopertype(EMEDIAOPER_OPEN);
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(), mixed.ShortDebugString());
+  EXPECT_EQ(Next<QuarvMessage>(carol).ShortDebugString(), mixed.ShortDebugString());
+
+  bob.Send(video(EMEDIAOPER_CLOSE, kBob, kAlice, cam).SerializeAsString());
+  EXPECT_EQ(Next<QuarvMessage>(alice).ShortDebugString(),
+            video(EMEDIAOPER_CLOSE, kBob, kAlice, cam).ShortDebugString());
+  ExpectQuiet(bob, SignallingBeat());
+
+  // Refused: for another user, another owner's device, an unknown
+  // conference, a server's open.
+  bob.Send(video(EMEDIAOPER_INVITE, kCarol, kAlice, cam).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kCarol, cam).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_INVITE, kBob, kAlice, cam, 999).SerializeAsString());
+  bob.Send(video(EMEDIAOPER_OPEN, kBob, kAlice, cam).SerializeAsString());
+  // A route for a SIP/H.323 participant is only recorded.
+  QuarvMessage route = palvo::proto::MakeEnvelope(EMESSAGETYPE_UPDATETRANSROUTERTABLE, BT_CONF);
+  route.mutable_mupdatetransroutertablemsg()->set_emgropertype(EMGROPERTYPE_ADD);
+  route.mutable_mupdatetransroutertablemsg()->set_nuserid(77);
+  route.mutable_mupdatetransroutertablemsg()->set_smediaid("mix-1");
+  bob.Send(route.SerializeAsString());
+  for (FramedSocket* s : {&bob, &alice, &carol}) ExpectQuiet(*s, SignallingBeat());
+
+  std::vector<std::string> records;
+  const auto answer = m_server.Command({{"cmd", "conf_records"}});
+  for (const auto& record : answer["records"].Items())
+    records.push_back(record["kind"].Str() + " " + std::to_string(record["user_id"].Int()) + " " +
+                      std::to_string(record["target"].Int()));
+  const std::string a = std::to_string(kAlice);
+  EXPECT_EQ(records, (std::vector<std::string>{"video_open " + std::to_string(kBob) + " " + a,
+                                               "video_open " + std::to_string(kCarol) + " " + a,
+                                               "video_close " + std::to_string(kBob) + " " + a,
+                                               "route " + std::to_string(kBob) + " 77"}));
+}
+
+// The mixer server: the creator's commands make a mixer and feed it from
+// the video relay through a down-channel of the role's own; viewers that
+// joined get the first device's packets and send it their control
+// messages; strangers' commands and connections change nothing.
+class StandinMixer : public ThreeLoggedIn {
+ protected:
+  StandinMixer() : ThreeLoggedIn({"signalling", "video", "mixer"}) {}
+  static std::string Command(const std::function<void(MMediaDataMessage&)>& fill) {
+    MMediaDataMessage command;
+    fill(command);
+    return command.SerializePartialAsString();
+  }
+  std::string Add(const std::string& mixer, const std::string& device) {
+    return Command([&](MMediaDataMessage& m) {
+      MAddVideoMixerMessage* add = m.mutable_maddvideomixermsg();
+      add->set_nserverid(7);
+      add->set_smediaid(mixer);
+      add->set_nuserid(kAlice);
+      add->set_sdevid(device);
+      add->set_npos(1);
+      add->mutable_mipaddrmsg()->set_sip("127.0.0.1");
+      add->mutable_mipaddrmsg()->set_nport(m_server.Port("video"));
+      add->mutable_mipaddrmsg()->set_eiptype(EIPTYPE_TCP);
+    });
+  }
+  std::size_t OpenVideoConnections() {
+    std::size_t open = 0;
+    for (const auto& c : m_server.Connections("video")) open += c.open;
+    return open;
+  }
+};
+
+TEST_F(StandinMixer, TheCreatorFeedsAMixerFromTheRelayAndViewersGetItsPicture) {
+  const std::string cam = std::to_string(kAlice) + ":cam";
+  FramedSocket up(m_server.Port("video"));
+  up.Send(VideoApply(cam, true, kAlice));
+  FramedSocket alice(m_server.Port("mixer")), bob(m_server.Port("mixer")), carol(m_server.Port("mixer"));
+  alice.Send(VideoApply("mix-1", false, kAlice));
+  bob.Send(VideoApply("mix-1", false, kBob));
+  carol.Send(VideoApply("mix-2", false, kCarol));
+  // Not logged in, or no apply first: closed.
+  FramedSocket dave(m_server.Port("mixer")), rude(m_server.Port("mixer"));
+  dave.Send(VideoApply("mix-1", false, kDave));
+  rude.Send(Add("mix-1", cam));
+  EXPECT_TRUE(dave.ClosedByPeer());
+  EXPECT_TRUE(rude.ClosedByPeer());
+
+  alice.Send(Command([](MMediaDataMessage& m) {
+    MCreateVideoMixerMessage* create = m.mutable_mcreatevideomixermsg();
+    create->set_smediaid("mix-1");
+    create->set_nserverid(7);
+    create->set_evideomixerlayout(EVIDEOMIXERLAYOUT_4);
+    create->set_nwidth(640);
+    create->set_nheight(480);
+    create->set_nframe(15);
+  }));
+  // The mixer is made before anybody joins it.
+  ASSERT_TRUE(m_server.WaitConnections("mixer", [](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [](const auto& c) { return c.frames == 2; });
+  }));
+  auto join = [](const std::string& mixer) {
+    return Command([&](MMediaDataMessage& m) {
+      m.mutable_mjoinvideomixermsg()->set_nserverid(7);
+      m.mutable_mjoinvideomixermsg()->set_smediaid(mixer);
+    });
+  };
+  bob.Send(join("mix-1"));
+  carol.Send(join("mix-1"));    // a mixer carol did not apply
+  bob.Send(Add("mix-1", cam));  // bob is no creator
+  bob.Send(SignallingBeat());
+  ASSERT_TRUE(m_server.WaitConnections("mixer", [](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [](const auto& c) { return c.frames >= 4; });
+  }));
+  EXPECT_EQ(OpenVideoConnections(), 1u);
+  alice.Send(Add("mix-1", cam));
+  alice.Send(Add("mix-1", cam));  // held already
+  ASSERT_TRUE(m_server.WaitConnections(
+      "video", [](const auto& list) { return list.size() == 2 && list[1].open && list[1].frames == 1; }));
+
+  up.Send("packet", 1);
+  EXPECT_EQ(bob.Read(11), FramedSocket::Frame("packet", 1));
+  bob.Send("key frame", 2);
+  EXPECT_EQ(up.Read(14), FramedSocket::Frame("key frame", 2));
+  for (FramedSocket* s : {&alice, &carol}) EXPECT_EQ(s->Read(1, 100), "");
+
+  // Deleting the device closes its down-channel: the picture stops.
+  alice.Send(Command([&](MMediaDataMessage& m) {
+    m.mutable_mdelvideomixermsg()->set_nserverid(7);
+    m.mutable_mdelvideomixermsg()->set_smediaid("mix-1");
+    m.mutable_mdelvideomixermsg()->set_sdevid(cam);
+  }));
+  ASSERT_TRUE(m_server.WaitConnections("video", [](const auto& list) { return !list[1].open; }));
+  up.Send("after", 1);
+  EXPECT_EQ(bob.Read(1, 100), "");
 }
 
 // The database's conferences beside the signalling role's and the

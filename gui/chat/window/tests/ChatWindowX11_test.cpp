@@ -172,7 +172,13 @@ TEST_F(ChatWindowX11Test, DraggingTheRightEdgeResizesTheWindow) {
     return now.width() >= start.width() + 100 && now.left() == start.left();
   })) << now.width()
       << " from " << start.width();
-  EXPECT_TRUE(ProcessUntil([&] { return m_form->width() == now.width(); })) << m_form->width();
+  // The drag may still be under way when the width first passes the mark:
+  // Qt's width is compared with where the X server has the window now.
+  EXPECT_TRUE(ProcessUntil([&] {
+    now = XRect();
+    return m_form->width() == now.width();
+  })) << m_form->width()
+      << " against " << now.width();
 }
 
 TEST_F(ChatWindowX11Test, MaximisedFillsTheWorkArea) {

@@ -125,6 +125,8 @@ class TVote : public TQuarvPersistent {
   // Status values exchanged with the server.
   static constexpr int kStatusNew = 1;
   static constexpr int kStatusVoting = 2;
+  // Voting ended; the results are not shown to the members.
+  static constexpr int kStatusStopped = 3;
   static constexpr int kStatusPublished = 4;
 
   TVote();

@@ -19,6 +19,10 @@
 // (Lumo_ReceiveMediaSampleEx) and shows them in its remote playout.
 // Windows are render surfaces: a LumoWindow is a vidsurface::SurfaceId.
 //
+// The screen: LumoScrnVideo captures the X screen into a local channel;
+// LumoRecorder records it into a file, LumoHttpPush pushes it to an RTMP
+// server.
+//
 // Cameras: V4L2 nodes that capture video, named by their card name, and the
 // test-pattern cameras that PALVO_SYNTHETIC_CAMERAS names (comma-separated;
 // none without it), which go through the same capture path on FFmpeg's
@@ -372,9 +376,16 @@ class LUMORA_EXPORT LumoTitleBanner {
   ~LumoTitleBanner() = default;
 };
 
-// The interfaces below are declared for their callers; their operations
-// answer -1 (kLumoErrorNotSupported) for now.
-
+// The X screen as a local channel's capture (an X desktop, XWayland or
+// Xvfb; DISPLAY names it): ConfigureCapture takes the record's rectangle of
+// its display (lumora/Displays.h: 0 the primary monitor, else the first
+// other one), cut to the monitor and to even sides of 16 to 4094, at its
+// frame rate (cut to 1 to 60); BeginCapture starts grabbing it, HaltCapture
+// stops, EndCapture frees it. With a process id (in the record or set
+// later) only the viewable top-level windows of that process (_NET_WM_PID)
+// keep their pixels, the rest is black. Pictures go through the channel's
+// capture path like a camera's; kLumoErrorDeviceFailed without an X display
+// or with a rectangle on no monitor.
 class LUMORA_EXPORT LumoScrnVideo {
  public:
   static LumoScrnVideo* GetInterface(QuarvLumora* engine);
@@ -389,6 +400,29 @@ class LUMORA_EXPORT LumoScrnVideo {
   ~LumoScrnVideo() = default;
 };
 
+// The recorder observer's codes: 1 and 2 tell progress (this engine sends
+// neither); the others are failures of a running recording or push, after
+// which it records nothing more until it is finished.
+enum LumoRecordStatus : int {
+  kLumoRecordStarted = 1,
+  kLumoRecordStopped = 2,
+  kLumoRecordOutputFailed = 5,  // the recording's file could not be written
+  kLumoRecordPushBroken = 6,    // the live push's connection broke
+};
+
+// The recording's bit-rate setting counts steps of this many kbit/s; a
+// push's bit rate is in kbit/s.
+inline constexpr int kLumoRecordingBitRateStep = 32;
+
+// A recording of the screen (the record's rectangle and frame rate, as
+// LumoScrnVideo takes them) with the sound pushed to it (PushAudioSamples:
+// 16-bit PCM in the format of audioterm/AudioFormat.h), H.264 and AAC
+// through Mediolo into an MP4 file that the engine names after the local
+// date and time (".mp4") in the folder SetRecordingDirectory set (an
+// existing folder). One recording at a time; Finish answers 0 when it ran
+// without a failure. The observer InitRecorder set (null: none) hears the
+// failures on the recording's own thread; it is not called once the
+// recording is finished or UninitRecorder returned.
 class LUMORA_EXPORT LumoRecorder {
  public:
   static LumoRecorder* GetInterface(QuarvLumora* engine);
@@ -406,6 +440,11 @@ class LUMORA_EXPORT LumoRecorder {
   ~LumoRecorder() = default;
 };
 
+// The same picture and sound pushed live as FLV to an "rtmp://" URL (any
+// other name is refused with kLumoErrorBadArgument), the record's bit rate
+// in kbit/s; StartPush answers -1 when the server does not take the
+// stream. One push at a time, beside a recording; its failures reach the
+// recorder's observer.
 class LUMORA_EXPORT LumoHttpPush {
  public:
   static LumoHttpPush* GetInterface(QuarvLumora* engine);

@@ -1,0 +1,15 @@
+#pragma once
+
+// The conference tools' entries in the services object: the vote frame of
+// the conference window's data area. The program calls it after
+// RegisterConfWindows.
+//
+// GUI thread only.
+
+namespace quarv {
+
+class TGuiServices;
+
+void RegisterConfToolWindows(TGuiServices& services);
+
+}  // namespace quarv

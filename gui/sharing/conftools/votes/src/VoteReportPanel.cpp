@@ -1,0 +1,169 @@
+#include "quarv/VoteReportPanel.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "quarv/ConfObject.h"
+#include "quarv/SkinHooks.h"
+#include "quarv/Vote.h"
+#include "quarv/VoteControls.h"
+#include "quarv/WindowContext.h"
+
+namespace quarv {
+
+namespace {
+
+const QColor kHeaderBack(0xC0, 0xC0, 0xC0);  // silver
+const QColor kGridLine(0x80, 0x80, 0x80);    // grey
+const QColor kHeaderText(0x00, 0x00, 0xFF);  // blue
+const QColor kBar(0x00, 0x80, 0x00);         // green
+
+// The grid the panel paints: it takes no input.
+class TVoteReportGrid : public QWidget {
+ public:
+  TVoteReportGrid(TVoteReportPanel* panel, int rows) : QWidget(panel), m_panel(panel), m_rows(rows) {
+    setFixedHeight(rows * TVoteReportPanel::kRowHeight);
+    setEnabled(false);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    m_panel->CountVoters();
+    QPainter painter(this);
+    const int widths[] = {TVoteReportPanel::ChoiceColumnWidth(width()), TVoteReportPanel::kPercentColumnWidth,
+                          TVoteReportPanel::kCountColumnWidth};
+    for (int row = 0; row < m_rows; ++row) {
+      int left = 0;
+      for (int column = 0; column < 3; ++column) {
+        const QRect cell(left, row * TVoteReportPanel::kRowHeight, widths[column],
+                         TVoteReportPanel::kRowHeight);
+        m_panel->DrawCell(painter, column, row, cell);
+        left += widths[column];
+      }
+    }
+  }
+
+ private:
+  TVoteReportPanel* m_panel;
+  int m_rows;
+};
+
+const TVoteQuestion* FindQuestion(const TVote* vote, const QString& questionId) {
+  for (int i = 0; vote != nullptr && i < vote->QuestionList().GetCount(); ++i)
+    if (vote->QuestionList().GetItem(i)->QuestionID == questionId) return vote->QuestionList().GetItem(i);
+  return nullptr;
+}
+
+}  // namespace
+
+TVoteReportPanel::TVoteReportPanel(QWidget* parent, const QString& voteId, const QString& questionId,
+                                   const QStringList& captions)
+    : QFrame(parent), m_voteId(voteId), m_questionId(questionId), m_captions(captions) {
+  setAttribute(Qt::WA_StyledBackground);
+  skinseam::Attach(this, QStringLiteral("CONFVOTEPANEL"));
+  const TVoteQuestion* question = FindQuestion(WindowCtx().Conf().Votes().FindByVoteID(voteId), questionId);
+
+  auto* inner = new QFrame(this);
+  inner->setFrameShape(QFrame::Box);
+  inner->setLineWidth(1);
+  auto* innerLayout = new QVBoxLayout(inner);
+  innerLayout->setContentsMargins(1, 1, 1, 1);
+  innerLayout->setSpacing(0);
+  m_title = new TVoteLabel(question != nullptr ? question->QuestionTitle : QString(), inner);
+  QFont bold = font();
+  bold.setBold(true);
+  m_title->setFont(bold);
+  m_title->setContentsMargins(kTitleBorder, kTitleBorder, kTitleBorder, kTitleBorder);
+  innerLayout->addWidget(m_title);
+  m_grid = new TVoteReportGrid(this, 1 + (question != nullptr ? question->ChoiceList().GetCount() : 0));
+  m_grid->setParent(inner);
+  innerLayout->addWidget(m_grid);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+  layout->addWidget(inner);
+}
+
+void TVoteReportPanel::RepaintGrid() { m_grid->update(); }
+
+int TVoteReportPanel::Attendance(const TVote& vote) {
+  const int voters = vote.UserAnswersList().GetCount();
+  const int present = vote.Status < TVote::kStatusStopped
+                          ? WindowCtx().Conf().EnteredMembers().GetPersonCount()
+                          : vote.TotalUserCount;
+  return std::max(voters, present);
+}
+
+int TVoteReportPanel::BarWidth(int insetWidth, int count, int total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::nearbyint(static_cast<double>(insetWidth) * count / total));
+}
+
+int TVoteReportPanel::Percent(int count, int total) {
+  if (total <= 0) return -1;
+  return static_cast<int>(std::nearbyint(100.0 * count / total));
+}
+
+void TVoteReportPanel::CountVoters() {
+  m_choiceTexts.clear();
+  m_counts.clear();
+  m_total = 0;
+  const TVote* vote = WindowCtx().Conf().Votes().FindByVoteID(m_voteId);
+  const TVoteQuestion* question = FindQuestion(vote, m_questionId);
+  if (question == nullptr) return;
+  const TVoteChoiceList& choices = question->ChoiceList();
+  m_counts.assign(choices.GetCount(), 0);
+  for (int c = 0; c < choices.GetCount(); ++c) m_choiceTexts << choices.GetItem(c)->ChoiceText;
+  // One pass over the voters; a letter anywhere in the answer counts.
+  const TVoteUserAnswersList& voters = vote->UserAnswersList();
+  for (int v = 0; v < voters.GetCount(); ++v) {
+    const TVoteAnswer* answer = voters.GetItem(v)->AnswerList().FindByQuestionID(m_questionId);
+    if (answer == nullptr) continue;
+    for (int c = 0; c < choices.GetCount(); ++c)
+      if (answer->AnswerChar.contains(choices.GetItem(c)->ChoiceChar)) ++m_counts[c];
+  }
+  m_total = Attendance(*vote);
+}
+
+void TVoteReportPanel::DrawCell(QPainter& painter, int column, int row, const QRect& cell) const {
+  // Neighbouring borders overlap: each cell starts one pixel left (and,
+  // below the header, one pixel up).
+  const QRect back = cell.adjusted(-1, row > 0 ? -1 : 0, 0, 0);
+  painter.setPen(kGridLine);
+  painter.setBrush(row == 0 ? kHeaderBack : QColor(Qt::white));
+  painter.drawRect(back.adjusted(0, 0, -1, -1));
+  if (row == 0) {
+    painter.setPen(kHeaderText);
+    painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, m_captions.value(column));
+    return;
+  }
+  if (row > static_cast<int>(m_counts.size())) return;
+  const int count = m_counts[row - 1];
+  painter.setPen(Qt::black);
+  switch (column) {
+    case 0: {
+      const QRect text = cell.adjusted(kTextMargin, 0, -kTextMargin, 0);
+      painter.drawText(
+          text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+          painter.fontMetrics().elidedText(m_choiceTexts.at(row - 1), Qt::ElideRight, text.width()));
+      break;
+    }
+    case 1: {
+      const QRect inset = cell.adjusted(kBarInset, kBarInset, -kBarInset, -kBarInset);
+      const int bar = BarWidth(inset.width(), count, m_total);
+      if (bar > 0) painter.fillRect(QRect(inset.left(), inset.top(), bar, inset.height()), kBar);
+      if (m_total > 0)
+        painter.drawText(cell, Qt::AlignCenter, QStringLiteral("%1%").arg(Percent(count, m_total)));
+      painter.setPen(kHeaderBack);
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(inset.adjusted(0, 0, -1, -1));
+      break;
+    }
+    default:
+      painter.drawText(cell, Qt::AlignCenter, QString::number(count));
+      break;
+  }
+}
+
+}  // namespace quarv

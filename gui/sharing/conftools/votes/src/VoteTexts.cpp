@@ -1,0 +1,116 @@
+#include "quarv/VoteTexts.h"
+
+#include <QLoggingCategory>
+
+#include "quarv/QuarvErrors.h"
+#include "quarv/Vote.h"
+
+Q_LOGGING_CATEGORY(lcVoteTexts, "palvo.gui.conftools.votes")
+
+namespace quarv {
+
+namespace {
+
+// A choice letter is this plus the choice's number ("A" for the first).
+constexpr int kChoiceCharBase = 64;
+
+// The letters of the answer that belong to the question, each once, in
+// choice order; for a single-choice question only an answer that is exactly
+// one letter.
+QString CheckedLetters(const TVoteQuestion& question, const QString& answer) {
+  const TVoteChoiceList& choices = question.ChoiceList();
+  if (question.QuestionType == vqtSingleChoice) {
+    for (int i = 0; i < choices.GetCount(); ++i)
+      if (choices.GetItem(i)->ChoiceChar == answer) return answer;
+    return {};
+  }
+  QString kept;
+  for (int i = 0; i < choices.GetCount(); ++i) {
+    const QString& letter = choices.GetItem(i)->ChoiceChar;
+    if (!letter.isEmpty() && answer.contains(letter)) kept += letter;
+  }
+  return kept;
+}
+
+int QuestionIndex(const TVoteQuestionList& questions, const QString& questionId) {
+  for (int i = 0; i < questions.GetCount(); ++i)
+    if (questions.GetItem(i)->QuestionID == questionId) return i;
+  return -1;
+}
+
+}  // namespace
+
+QString TVoteTexts::AnswerText(const TVoteAnswerList& answers) { return answers.SaveToXmlText(true); }
+
+bool TVoteTexts::LoadReceivedQuestions(TVoteQuestionList& questions, const QByteArray& text) {
+  questions.Clear();
+  if (text.size() > kMaxQuestionTextBytes) {
+    qCWarning(lcVoteTexts) << "question text of" << text.size() << "bytes dropped";
+    return false;
+  }
+  try {
+    questions.LoadFromXmlBuffer(text.constData(), text.size());
+  } catch (const EQuarvError& e) {
+    questions.Clear();
+    qCWarning(lcVoteTexts) << "question text dropped:" << e.what();
+    return false;
+  }
+  bool capped = false;
+  while (questions.GetCount() > kMaxQuestions) {
+    questions.Delete(questions.GetCount() - 1);
+    capped = true;
+  }
+  for (int q = 0; q < questions.GetCount(); ++q) {
+    TVoteChoiceList& choices = questions.GetItem(q)->ChoiceList();
+    while (choices.GetCount() > kMaxChoices) {
+      choices.Delete(choices.GetCount() - 1);
+      capped = true;
+    }
+    for (int i = 0; i < choices.GetCount(); ++i)
+      choices.GetItem(i)->ChoiceChar = QChar(kChoiceCharBase + i + 1);
+  }
+  if (capped)
+    qCWarning(lcVoteTexts) << "question text beyond" << kMaxQuestions << "questions or" << kMaxChoices
+                           << "choices: the rest ignored";
+  return true;
+}
+
+bool TVoteTexts::StoreReceivedAnswers(TVote& vote, int64_t userId, const QByteArray& text) {
+  TVoteAnswerList received;
+  try {
+    received.LoadFromXmlBuffer(text.constData(), text.size());
+  } catch (const EQuarvError& e) {
+    qCWarning(lcVoteTexts) << "answers of" << userId << "dropped:" << e.what();
+    return false;
+  }
+  const TVoteQuestionList& questions = vote.QuestionList();
+  TVoteAnswerList kept;
+  for (int i = 0; i < received.GetCount(); ++i) {
+    const TVoteAnswer* answer = received.GetItem(i);
+    const int index = QuestionIndex(questions, answer->QuestionID);
+    // One answer per question: a repeated one would count twice.
+    if (index < 0 || kept.FindByQuestionID(answer->QuestionID) != nullptr) continue;
+    const QString letters = CheckedLetters(*questions.GetItem(index), answer->AnswerChar);
+    if (letters.isEmpty()) continue;
+    TVoteAnswer* copy = kept.Add(New<TVoteAnswer>());
+    copy->QuestionID = answer->QuestionID;
+    copy->AnswerChar = letters;
+  }
+  if (kept.GetCount() == 0) {
+    qCWarning(lcVoteTexts) << "answers of" << userId << "hold no answer to the vote's questions: dropped";
+    return false;
+  }
+  if (kept.GetCount() != received.GetCount())
+    qCWarning(lcVoteTexts) << "answers of" << userId << ":" << received.GetCount() - kept.GetCount()
+                           << "not matching the questions dropped";
+  TVoteAnswerList& stored = vote.UserAnswersList().GetOrAdd(userId)->AnswerList();
+  stored.Clear();
+  for (int i = 0; i < kept.GetCount(); ++i) {
+    TVoteAnswer* answer = stored.Add(New<TVoteAnswer>());
+    answer->QuestionID = kept.GetItem(i)->QuestionID;
+    answer->AnswerChar = kept.GetItem(i)->AnswerChar;
+  }
+  return true;
+}
+
+}  // namespace quarv

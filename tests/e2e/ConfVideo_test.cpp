@@ -1,0 +1,221 @@
+// Video in a conference between three palvo-driver clients on the stand-in,
+// each with a test-pattern camera of its own (PALVO_SYNTHETIC_CAMERAS): the
+// real video module sends a member's camera through the stand-in's video
+// relay once the signalling role has opened it for a viewer, and stops it
+// when the last viewer closes; the chair's mixer is fed from the relay by
+// the stand-in's mixer role and viewed by another member; an unplugged
+// camera leaves the mixer for every member, and a disabled one is served to
+// nobody.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImClientsFixture.h"
+#include "lumora/LumoraTestHooks.h"
+
+namespace confvideo {
+
+using e2e::DriverProcess;
+using e2e::Fields;
+
+const std::string kAliceId = std::to_string(e2e::kAlice);
+const std::string kBobId = std::to_string(e2e::kBob);
+const std::string kCarolId = std::to_string(e2e::kCarol);
+const std::string kAliceCamera = kAliceId + ":Alice camera";
+const std::string kBobCamera = kBobId + ":Bob camera";
+constexpr char kConference[] = "800";
+constexpr char kMixer[] = "mix-1";
+
+// The stamp counter a surface shows, -1 without a stamp or picture; the tag.
+struct Stamp {
+  long long counter = -1;
+  long long tag = -1;
+};
+
+class ConfVideo : public e2e::ImClients {
+ protected:
+  ConfVideo() : e2e::ImClients(e2e::ImRolesWith({"chat", "video", "mixer"})) {}
+
+  // A client with its own test-pattern camera, in the conference, its
+  // device list known to its conference module.
+  std::unique_ptr<DriverProcess> InConference(const std::string& account, std::int64_t id,
+                                              const std::string& camera) {
+    setenv("PALVO_SYNTHETIC_CAMERAS", camera.c_str(), 1);
+    auto driver = Ready(account, id);
+    unsetenv("PALVO_SYNTHETIC_CAMERAS");
+    driver->Command(std::string("ConfEnter ") + kConference);
+    EXPECT_TRUE(driver->WaitPrefix("cb Conf.OnConfEnter 20101 ")) << driver->Transcript();
+    EXPECT_TRUE(driver->WaitPrefix("cb Conf.OnConfServerConnected 20118")) << driver->Transcript();
+    EXPECT_TRUE(driver->WaitPrefix("cb Video.OnVideoEnumDevices 20501 ")) << driver->Transcript();
+    return driver;
+  }
+  // Opens a device (video type 1) or a mixed video (4) of the conference in
+  // a new view; the view's render surface, empty when none came.
+  static std::string Open(DriverProcess& driver, int videoType, const std::string& owner,
+                          const std::string& device, int view) {
+    const int before = e2e::ImClients::Count(driver, "cb Video.OnVideoWindowSet 20508 ");
+    driver.Command("view " + std::to_string(view));
+    driver.Command("VideoOpenDevice 4 " + std::string(kConference) + " " + std::to_string(videoType) + " " +
+                   owner + " \"" + device + "\" " + std::to_string(view));
+    const auto set = driver.WaitNth("cb Video.OnVideoWindowSet 20508 ", before);
+    if (!set) return {};
+    const auto fields = Fields(*set);
+    return fields.size() == 6 ? fields[5] : std::string();
+  }
+  static void Close(DriverProcess& driver, int videoType, const std::string& owner, const std::string& device,
+                    int view) {
+    driver.Command("VideoCloseDevice 4 " + std::string(kConference) + " " + std::to_string(videoType) + " " +
+                   owner + " \"" + device + "\" " + std::to_string(view));
+  }
+  // What the surface shows once pred accepts it; nothing after the wait.
+  std::optional<Stamp> Until(DriverProcess& driver, const std::string& surface,
+                             const std::function<bool(const Stamp&)>& pred) {
+    int& asked = m_asked[&driver];
+    const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      driver.Command("surface " + surface);
+      const auto line = driver.WaitNth("surface ", asked++);
+      if (!line) return std::nullopt;
+      const auto fields = Fields(*line);
+      Stamp stamp;
+      if (fields.size() == 7 && fields[5] != "-") {
+        stamp.counter = std::stoll(fields[5]);
+        stamp.tag = std::stoll(fields[6]);
+      }
+      if (pred(stamp)) return stamp;
+      // A picture comes every 67 ms: ask again a little later.
+      driver.Command("sleep 20");
+    }
+    return std::nullopt;
+  }
+  // The surface shows the camera's stamp counting up.
+  bool Advancing(DriverProcess& driver, const std::string& surface, const std::string& camera) {
+    const long long tag = lumora::testhooks::StampTag(camera);
+    const auto first = Until(driver, surface, [&](const Stamp& s) { return s.tag == tag; });
+    if (!first) return false;
+    return Until(driver, surface,
+                 [&](const Stamp& s) { return s.tag == tag && s.counter > first->counter + 5; })
+        .has_value();
+  }
+  // The relay's open connections of the media id, as sender (state 1) or
+  // receiver (2).
+  int Relayed(const std::string& mediaId, int state) {
+    int count = 0;
+    for (const standin::ConnectionInfo& c : server.Connections("video")) {
+      if (!c.open || c.state != state) continue;
+      const auto ids = server.MediaIds(c.id);
+      count += std::count(ids.begin(), ids.end(), mediaId) > 0;
+    }
+    return count;
+  }
+  bool WaitRelayed(const std::string& mediaId, int senders, int receivers) {
+    return server.WaitConnections("video", [&](const auto&) {
+      return Relayed(mediaId, 1) == senders && Relayed(mediaId, 2) == receivers;
+    });
+  }
+
+  std::map<DriverProcess*, int> m_asked;
+};
+
+TEST_F(ConfVideo, MembersViewACameraThatRunsWhileAnybodyViewsIt) {
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto bob = InConference("bob", e2e::kBob, "Bob camera");
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+
+  const std::string atBob = Open(*bob, 1, kAliceId, kAliceCamera, 7);
+  ASSERT_FALSE(atBob.empty()) << bob->Transcript();
+  ASSERT_TRUE(Advancing(*bob, atBob, "Alice camera")) << bob->Transcript();
+  const std::string atCarol = Open(*carol, 1, kAliceId, kAliceCamera, 7);
+  ASSERT_FALSE(atCarol.empty()) << carol->Transcript();
+  ASSERT_TRUE(Advancing(*carol, atCarol, "Alice camera")) << carol->Transcript();
+  // One stream of the camera for both viewers.
+  EXPECT_TRUE(WaitRelayed(kAliceCamera, 1, 2));
+
+  // Bob closes: Alice keeps sending to Carol.
+  Close(*bob, 1, kAliceId, kAliceCamera, 7);
+  ASSERT_TRUE(WaitRelayed(kAliceCamera, 1, 1));
+  EXPECT_TRUE(Advancing(*carol, atCarol, "Alice camera")) << carol->Transcript();
+  // Carol closes too: Alice's camera stops being sent.
+  Close(*carol, 1, kAliceId, kAliceCamera, 7);
+  EXPECT_TRUE(WaitRelayed(kAliceCamera, 0, 0));
+  const auto records = server.Command({{"cmd", "conf_records"}});
+  int opens = 0;
+  for (const auto& record : records["records"].Items()) opens += record["kind"].Str() == "video_open";
+  EXPECT_EQ(opens, 2);
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+TEST_F(ConfVideo, TheChairsMixerShowsItsFirstCameraAndLosesAnUnpluggedOne) {
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto bob = InConference("bob", e2e::kBob, "Bob camera");
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+
+  alice->Command(std::string("VideoMixerCreate \"") + kMixer + "\" 4 320 240 15");
+  ASSERT_TRUE(
+      alice->WaitPrefix(std::string("cb VideoMixer.OnVideoMixerCreated 21601 \"") + kMixer + "\" 4 320 240"))
+      << alice->Transcript();
+  for (DriverProcess* d : {bob.get(), carol.get()})
+    ASSERT_TRUE(
+        d->WaitPrefix(std::string("cb VideoMixer.OnVideoMixerCreated 21601 \"") + kMixer + "\" 4 320 240"))
+        << d->Transcript();
+  alice->Command(std::string("VideoMixerAddDevice \"") + kMixer + "\" " + kAliceId + " \"" + kAliceCamera +
+                 "\" 1");
+  alice->Command(std::string("VideoMixerAddDevice \"") + kMixer + "\" " + kBobId + " \"" + kBobCamera +
+                 "\" 2");
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()})
+    ASSERT_TRUE(d->WaitPrefix(std::string("cb VideoMixer.OnVideoMixerDeviceAdded 21603 \"") + kMixer + "\" " +
+                              kBobId))
+        << d->Transcript();
+  // Each camera is sent once, to the mixer's own receiving channel.
+  ASSERT_TRUE(WaitRelayed(kAliceCamera, 1, 1));
+  ASSERT_TRUE(WaitRelayed(kBobCamera, 1, 1));
+
+  const std::string atCarol = Open(*carol, 4, "0", kMixer, 9);
+  ASSERT_FALSE(atCarol.empty()) << carol->Transcript();
+  ASSERT_TRUE(Advancing(*carol, atCarol, "Alice camera")) << carol->Transcript();
+
+  // Alice's camera goes: it leaves the mixer for everybody and is sent no
+  // more.
+  alice->Command("camera-unplug \"Alice camera\"");
+  ASSERT_TRUE(alice->WaitPrefix("ret camera-unplug 1")) << alice->Transcript();
+  const std::string removed =
+      std::string("cb VideoMixer.OnVideoMixerDeviceRemoved 21604 \"") + kMixer + "\" " + kAliceId;
+  for (DriverProcess* d : {bob.get(), carol.get()}) EXPECT_TRUE(d->WaitPrefix(removed)) << d->Transcript();
+  EXPECT_TRUE(WaitRelayed(kAliceCamera, 0, 1));
+  Close(*carol, 4, "0", kMixer, 9);
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+TEST_F(ConfVideo, ADisabledCameraIsServedToNobody) {
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+  // The list that names the new camera and the disabled one: its handler
+  // in the conference module was queued before the driver heard of it.
+  alice->Command("camera-plug Second");
+  alice->Command("VideoEnableDevice \"" + kAliceCamera + "\" 0");
+  ASSERT_TRUE(alice->WaitLine([](const std::string& l) {
+    return l.rfind("cb Video.OnVideoEnumDevices 20501 ", 0) == 0 &&
+           l.find("id='" + kAliceCamera + "' inuse='0'") != std::string::npos &&
+           l.find("id='" + kAliceId + ":Second' inuse='1'") != std::string::npos;
+  })) << alice->Transcript();
+
+  // Carol asks for the disabled camera, then for the other one: Alice's
+  // client takes the server's opens in that order.
+  const std::string disabled = Open(*carol, 1, kAliceId, kAliceCamera, 7);
+  const std::string second = Open(*carol, 1, kAliceId, kAliceId + ":Second", 8);
+  ASSERT_FALSE(second.empty()) << carol->Transcript();
+  ASSERT_TRUE(Advancing(*carol, second, "Second")) << carol->Transcript();
+  EXPECT_EQ(Relayed(kAliceCamera, 1), 0);
+  EXPECT_EQ(Relayed(kAliceCamera, 2), 1);
+  for (DriverProcess* d : {alice.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+}  // namespace confvideo

@@ -1,0 +1,52 @@
+/* palvo-xcolourwindow DISPLAY X Y WIDTH HEIGHT RRGGBB: maps a window of one
+ * colour at X, Y with its _NET_WM_PID set, prints "ready" once the server
+ * has mapped it and stays until it is ended (a window of another process
+ * for the screen-capture tests). Exit code 1 on bad arguments or without
+ * the display. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  if (argc != 7) return 1;
+  Display* display = XOpenDisplay(argv[1]);
+  if (!display) return 1;
+  const int x = atoi(argv[2]);
+  const int y = atoi(argv[3]);
+  const unsigned width = (unsigned)atoi(argv[4]);
+  const unsigned height = (unsigned)atoi(argv[5]);
+  const unsigned long colour = strtoul(argv[6], NULL, 16);
+  if (width == 0 || height == 0) return 1;
+  const Window root = DefaultRootWindow(display);
+  XSetWindowAttributes attributes;
+  attributes.background_pixel = colour;
+  attributes.event_mask = StructureNotifyMask | ExposureMask;
+  const Window window = XCreateWindow(display, root, x, y, width, height, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  /* Placed where asked, also under a window manager. */
+  XSizeHints hints;
+  hints.flags = USPosition | PPosition;
+  hints.x = x;
+  hints.y = y;
+  XSetWMNormalHints(display, window, &hints);
+  XStoreName(display, window, "palvo colour window");
+  const unsigned long pid = (unsigned long)getpid();
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, (const unsigned char*)&pid, 1);
+  XMapWindow(display, window);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == Expose) break;
+  }
+  XSync(display, False);
+  printf("ready\n");
+  fflush(stdout);
+  for (;;) {
+    XEvent event;
+    XNextEvent(display, &event);
+  }
+}
