@@ -288,7 +288,10 @@ void TIMAudioChatFrame::SetChatStatus(TRequestStatus status) {
 
 void TIMAudioChatFrame::CentreBars() {
   for (TMvsPanel* bar : {pnlRequestSent, pnlWaitForYesNo, pnlWaitForChat, pnlProcessing}) {
-    bar->adjustSize();
+    // Wrapped texts need the height for the bar's width, which adjustSize misses.
+    QLayout* layout = bar->layout();
+    bar->resize(kBarWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kBarWidth)
+                                                       : layout->totalSizeHint().height());
     QRect place(QPoint(), bar->size());
     place.moveCenter(pnlOpArea->rect().center());
     bar->move(place.topLeft());

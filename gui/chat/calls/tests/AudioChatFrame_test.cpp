@@ -317,6 +317,11 @@ TEST_F(AudioChatFrameTest, ThePeersAcceptShowsTheRemoteTextAndMarksHimOnline) {
   m_bob->IMUserInfo().SetStatus(usOffline);
   Send<TAudioImChatAcceptedMsg>(kBobId, kSession);
   EXPECT_EQ(panel->lblWaitForChat->text(), ImStr().RemoteAcceptAndWaitForCreateAudioChat);
+  // The wrapped text is whole inside its bar.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QLabel* label = panel->lblWaitForChat;
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  EXPECT_TRUE(panel->pnlWaitForChat->rect().contains(label->geometry()));
   Settle();
   EXPECT_EQ(m_bob->IMUserInfo().GetStatus(), usOnline);
   EXPECT_EQ(panel->ChatStartTick(), 0);
