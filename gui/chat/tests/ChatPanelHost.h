@@ -4,7 +4,9 @@
 // tests: a top-level window for one user that does what the chat window
 // does with its file panel (creates it on the user's first offer or file,
 // hands further files to it, writes one line per panel event and frees the
-// panel when its last row went), so that the panels, the toasts and the
+// panel when its last row went) and with its audio panel (creates it for my
+// call or on the user's invitation, writes its end as "audio closed
+// <reason>" and frees it then), so that the panels, the toasts and the
 // form helpers find it as the user's chat window. Register() makes the
 // window openers find it.
 //
@@ -15,11 +17,16 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "quarv/AudioCmdSender.h"
+#include "quarv/AudioMsgs.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/DockLayout.h"
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMAudioChatFram.h"
 #include "quarv/IMFileTransFram.h"
+#include "quarv/UIType.h"
 #include "quarv/User.h"
 #include "quarv/WindowContext.h"
 
@@ -33,6 +40,9 @@ class TChatPanelHost : public QWidget {
   explicit TChatPanelHost(TUser* user) : m_user(user) {
     setObjectName(QStringLiteral("ChatPanelHost"));
     setWindowTitle(user->GetDisplayName());
+    // Painted as a window of the skin in force, as the chat window is.
+    setProperty("SkinSection", QStringLiteral("FORM"));
+    setAttribute(Qt::WA_StyledBackground);
     m_side = new QWidget(this);
     new TDockLayout(m_side);
     auto* layout = new QVBoxLayout(this);
@@ -42,6 +52,10 @@ class TChatPanelHost : public QWidget {
     WindowCtx().Bus().AddListener<TFileTransIMFileInviteMsg>(this, [this](TFileTransIMFileInviteMsg& msg) {
       if (msg.FromUserID != m_user->GetUserID() || m_files != nullptr) return;
       EnsureFilePanel()->AddIncomingFile(msg);
+    });
+    WindowCtx().Bus().AddListener<TAudioImChatInviteMsg>(this, [this](TAudioImChatInviteMsg& msg) {
+      if (msg.FromUserID != m_user->GetUserID() || m_audio != nullptr) return;
+      NewAudioPanel(msg.SessionID)->SetChatStatus(TRequestStatus::rseWaitForYesNo);
     });
   }
   ~TChatPanelHost() override { WindowCtx().Bus().RemoveListener(this); }
@@ -64,6 +78,15 @@ class TChatPanelHost : public QWidget {
 
   TUser* User() const { return m_user; }
   TIMFileTransFrame* FilePanel() const { return m_files; }
+  TIMAudioChatFrame* AudioPanel() const { return m_audio; }
+
+  // My call: a new audio session and its invitation.
+  TIMAudioChatFrame* StartAudioChat() {
+    if (m_audio != nullptr) return m_audio;
+    TIMAudioChatFrame* panel = NewAudioPanel(MakeMediaSessionId(kMediaSessionAudio));
+    WindowCtx().CmdSenders().Audio().InviteChat(panel->AudioChatID(), m_user->GetUserID());
+    return panel;
+  }
 
   void SendFiles(const QStringList& files, int lineType) {
     for (const QString& file : files) EnsureFilePanel()->SendFile(file, lineType);
@@ -102,9 +125,25 @@ class TChatPanelHost : public QWidget {
   QStringList events;
 
  private:
+  TIMAudioChatFrame* NewAudioPanel(const QString& sessionId) {
+    m_audio = CreateFrame<TIMAudioChatFrame>(m_side, m_user);
+    m_audio->SetChatStatus(TRequestStatus::rseRequestSent);
+    m_audio->OnChatClose = [this](TBaseIMChatFrame* sender, TIMChatCloseReason reason) {
+      events << QStringLiteral("audio closed ") + QuarvEnumInfo(reason).Name(reason);
+      sender->deleteLater();
+      m_audio = nullptr;
+    };
+    m_audio->SetAudioChatID(sessionId);
+    resize(std::max(width(), m_audio->GetPreferredWidth()), height());
+    m_audio->show();
+    m_audio->raise();
+    return m_audio;
+  }
+
   TUser* m_user;
   QWidget* m_side = nullptr;
   QPointer<TIMFileTransFrame> m_files;
+  QPointer<TIMAudioChatFrame> m_audio;
 };
 
 }  // namespace quarv::chattest

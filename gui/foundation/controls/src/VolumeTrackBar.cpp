@@ -52,4 +52,20 @@ void TVolumeTrackBar::paintEvent(QPaintEvent* event) {
   painter.drawRoundedRect(bar, 2, 2);
 }
 
+bool TVolumeTrackBar::IsStepKey(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace quarv

@@ -53,22 +53,6 @@ TVolumeTrackBar* NewSlider(QWidget* parent, const char* name) {
   return slider;
 }
 
-bool IsSliderKey(int key) {
-  switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 TAudioSettingsFrame::TAudioSettingsFrame(QWidget* owner) : TBaseFrame(owner) {
@@ -303,7 +287,7 @@ bool TAudioSettingsFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat() && IsSliderKey(key->key())) SendSliderPosition(slider);
+      if (!key->isAutoRepeat() && TVolumeTrackBar::IsStepKey(key->key())) SendSliderPosition(slider);
     }
   }
   return TBaseFrame::eventFilter(watched, event);

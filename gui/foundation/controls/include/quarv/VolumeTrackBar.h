@@ -15,6 +15,9 @@ class TVolumeTrackBar : public QSlider {
   static constexpr QRgb kLevelColor = 0xFF008AFFu;
 
   explicit TVolumeTrackBar(QWidget* parent = nullptr);
+  // The keys that move a bar a step: their release sends a volume, as a
+  // mouse release does.
+  static bool IsStepKey(int key);
   int Level() const { return m_level; }
   void SetLevel(int value);
   // The level bar: from x 12, 7 pixels high, vertically centred; empty
