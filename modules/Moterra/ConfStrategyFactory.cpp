@@ -5,6 +5,7 @@
 #include "ConfStrategyPlaceholder.h"
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
+#include "ScreenCapConfStrategy.h"
 #include "SipConfStrategy.h"
 #include "VideoConfStrategy.h"
 #include "VideoMixerConfStrategy.h"
@@ -33,6 +34,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CVideoConfStrategy>();
     case ConfStrategyKind::kVideoMixer:
       return std::make_unique<CVideoMixerConfStrategy>();
+    case ConfStrategyKind::kScreenCap:
+      return std::make_unique<CScreenCapConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

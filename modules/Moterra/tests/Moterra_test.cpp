@@ -241,6 +241,14 @@ const Row kVideoMixerRows[] = {
     {11031, 1, "CVideoMixerConfStrategy::CloseMixerVideoToSipH323"},
     {20501, 0, "CVideoMixerConfStrategy::onGetVideoMsg"},
 };
+const Row kScreenCapRows[] = {
+    {11032, 0, "CScreenCapConfStrategy::CreateScreenCapture"},
+    {11034, 0, "CScreenCapConfStrategy::CloseScreenCapture"},
+    {11033, 0, "CScreenCapConfStrategy::SetScreenCaptureLevel"},
+    {11035, 0, "CScreenCapConfStrategy::ScreencapStartView"},
+    {11036, 0, "CScreenCapConfStrategy::SetScreenCapturePID"},
+    {117, 0, "CScreenCapConfStrategy::NotifyConfUserStatus"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -261,6 +269,7 @@ const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kSip, kSipRows},
     {ConfStrategyKind::kVote, kVoteRows},
     {ConfStrategyKind::kFile, kFileRows},
+    {ConfStrategyKind::kScreenCap, kScreenCapRows},
 };
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {
