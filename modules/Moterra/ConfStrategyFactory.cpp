@@ -6,6 +6,7 @@
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
 #include "ScreenCapConfStrategy.h"
+#include "ServerRecordController.h"
 #include "SipConfStrategy.h"
 #include "VideoConfStrategy.h"
 #include "VideoMixerConfStrategy.h"
@@ -34,6 +35,8 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CVideoConfStrategy>();
     case ConfStrategyKind::kVideoMixer:
       return std::make_unique<CVideoMixerConfStrategy>();
+    case ConfStrategyKind::kServerRecord:
+      return std::make_unique<CServerRecordController>();
     case ConfStrategyKind::kScreenCap:
       return std::make_unique<CScreenCapConfStrategy>();
     default:

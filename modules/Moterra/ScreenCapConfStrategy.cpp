@@ -16,7 +16,7 @@ namespace {
 
 namespace msg = hubrix::msg;
 
-std::string Text(const char* text) { return text ? text : ""; }
+std::string ShareText(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
@@ -123,8 +123,8 @@ void CScreenCapConfStrategy::StopOwnShare(const std::string& sDevID) {
 
 int CScreenCapConfStrategy::CloseScreenCapture(const char* szVideoDeviceID) {
   PALVO_LOG_DETAIL("UI-->CLIENT CScreenCapConfStrategy::CloseScreenCapture %s",
-                   Text(szVideoDeviceID).c_str());
-  StopOwnShare(Text(szVideoDeviceID));
+                   ShareText(szVideoDeviceID).c_str());
+  StopOwnShare(ShareText(szVideoDeviceID));
   return 0;
 }
 
@@ -147,7 +147,7 @@ int CScreenCapConfStrategy::ScreencapStartView(std::int32_t nGroupType, std::int
                                                std::int32_t nCustomData) {
   m_nCustomData = nCustomData;
   if (m_video == nullptr) return 0;
-  const std::string deviceId = Text(szVideoDeviceID);
+  const std::string deviceId = ShareText(szVideoDeviceID);
   m_video->OpenVideoDevice(nGroupType, nGroupID, moterra::kVideoTypeCamera, nHostUserID, deviceId.c_str(),
                            nCustomData);
   return 0;

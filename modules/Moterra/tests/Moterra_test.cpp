@@ -249,6 +249,18 @@ const Row kScreenCapRows[] = {
     {11036, 0, "CScreenCapConfStrategy::SetScreenCapturePID"},
     {117, 0, "CScreenCapConfStrategy::NotifyConfUserStatus"},
 };
+const Row kServerRecordRows[] = {
+    {11501, 0, "CServerRecordController::StartServerRecord"},
+    {11502, 0, "CServerRecordController::ServerRecord"},
+    {11503, 0, "CServerRecordController::DelServerRecord"},
+    {20116, 0, "CServerRecordController::GetConfVodListResponse"},
+    {11504, 0, "CServerRecordController::GetConfVodSnapshot"},
+    {11505, 0, "CServerRecordController::StartLive"},
+    {11506, 0, "CServerRecordController::StopLive"},
+    {183, 18, "CServerRecordController::NotifyOverTime"},
+    {153, 0, "CServerRecordController::OnTransSucc"},
+    {21108, 0, "CServerRecordController::OnTransFail"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -269,6 +281,7 @@ const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kSip, kSipRows},
     {ConfStrategyKind::kVote, kVoteRows},
     {ConfStrategyKind::kFile, kFileRows},
+    {ConfStrategyKind::kServerRecord, kServerRecordRows},
     {ConfStrategyKind::kScreenCap, kScreenCapRows},
 };
 
