@@ -66,6 +66,14 @@
 #   chat            a double click on bob in the friends tab opens his chat
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
+#   chat-messages   in that window, bob's headless client sends alice a
+#                   text, which her window shows; she types a reply and
+#                   sends it with Ctrl+Enter, and bob's client prints it
+#                   (chat-messages.py);
+#   filecab-own     alice opens "我的文件柜" from her main window's file
+#                   cabinet button with the keyboard, makes the folder
+#                   "Reports" with Ctrl+N and uploads a small file into it
+#                   through the file dialog (open-filecab.py);
 #   conference      alice enters the conference bob sits in from her
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
@@ -123,7 +131,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -260,7 +268,8 @@ What to look at:
     the stand-in's SMS server, and its bubble shows as sent.
   - a double click on bob in the friends tab opens his chat window: his
     avatar, name and signature, his offline welcome from the history, and
-    his information at the side;
+    his information at the side; what she sends there (Ctrl+Enter) reaches
+    bob, whose headless client prints it (in $work/bob.out);
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
@@ -524,6 +533,33 @@ if ! python3 "$here/open-chat.py" "$probe" "$palvo_pid" "$shots/chat.png" "Welco
   exit 1
 fi
 echo "screenshot: $shots/chat.png (alice's chat window with bob, his welcome from the history)"
+
+stage chat-messages
+rm -f "$shots/chat-messages.png"
+echo "ChatSendTextMessage 0 0 5000000101 bob-demo-1 \"Are we still going to the lake?\"" >&3
+if ! python3 "$here/chat-messages.py" "$probe" "$palvo_pid" "$work/bob.out" "$shots/chat-messages.png" \
+  "Are we still going to the lake?" "Yes, at six"; then
+  echo "bob's text or alice's reply did not arrive" >&2
+  exit 1
+fi
+grep "^cb Chat.OnChatRecvTextMessage" "$work/bob.out" | sed 's/^/bob received: /'
+echo "screenshot: $shots/chat-messages.png (bob's text and alice's reply in her chat window)"
+stage filecab-own
+# The file store of uploads (the file role keeps what the relay receives).
+# alice's cabinet window stays open for the later stages.
+mkdir -p "$work/filestore"
+control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1/box"}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's file store was not set: $answer" >&2
+  exit 1
+fi
+printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
+rm -f "$shots/filecab-own.png"
+if ! python3 "$here/open-filecab.py" "$probe" "$palvo_pid" "$work/q1-summary.txt" "$shots/filecab-own.png"; then
+  echo "alice could not make her folder and upload into it" >&2
+  exit 1
+fi
+echo "screenshot: $shots/filecab-own.png (alice's cabinet: the folder Reports with her upload)"
 
 stage conference
 # alice enters the conference bob sits in from her conferences tab.

@@ -3,7 +3,9 @@
 // chat window shows bob's offline welcome from the history with his name
 // in the header, and Escape closes it; alice opens the demo crowd from the
 // crowds tab and its member list shows its four members, bob (a
-// palvo-driver) online among them.
+// palvo-driver) online among them; with alice's window for bob open, bob's
+// text (from a palvo-driver) shows in it, and the reply alice types and
+// sends with Ctrl+Enter reaches bob's driver.
 
 #include <QJsonArray>
 
@@ -12,6 +14,7 @@
 namespace e2e {
 namespace {
 
+constexpr qint64 kAliceId = 5000000101;
 constexpr qint64 kBobId = 5000000102;
 constexpr qint64 kLunchClubId = 600;
 constexpr int kGroupTypeCrowd = 3;
@@ -28,6 +31,39 @@ class ChatWindows : public GuiSession {
   }
   static QString Label(const QJsonObject& window, const QString& name) {
     return window[QStringLiteral("labels")].toObject()[name].toString();
+  }
+
+  // From the friends tab: the first group opened, a double click on bob;
+  // his window shows his offline welcome and his name.
+  void OpenBobsWindow(QJsonObject& probe, standin::ChildProcess& palvo) {
+    const auto groupsListed = [](const QJsonObject& p) {
+      return MainListRows(p, QStringLiteral("lbFriends")).size() == 3;
+    };
+    probe = WaitProbe(groupsListed);
+    ASSERT_TRUE(groupsListed(probe)) << Text(probe);
+    const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
+    const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
+    ASSERT_EQ(list.size(), 4) << Text(main);
+    const std::string mainWindow = XWindowOf(main, palvo.Pid());
+    ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
+    // The first group's row expands it; bob is the row below.
+    ASSERT_TRUE(m_x.Click(mainWindow, list[0].toInt() + 60, list[1].toInt() + 15));
+    const auto bobListed = [](const QJsonObject& p) {
+      const QStringList rows = MainListRows(p, QStringLiteral("lbFriends"));
+      return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
+    };
+    probe = WaitProbe(bobListed);
+    ASSERT_TRUE(bobListed(probe)) << Text(probe);
+    // Near the top of his row, which grows when selected: on his name.
+    ASSERT_TRUE(DoubleClickRow(probe, QStringLiteral("lbFriends"), palvo.Pid(), 30 + 8));
+
+    const auto welcomeShown = [](const QJsonObject& p) {
+      const QJsonObject chat = ChatWindow(p, kBobId);
+      return !chat.isEmpty() && ViewRows(chat).join(QLatin1Char('\n')).contains(kWelcome) &&
+             Label(chat, QStringLiteral("lblNickname")).startsWith(QStringLiteral("Bobby"));
+    };
+    probe = WaitProbe(welcomeShown);
+    ASSERT_TRUE(welcomeShown(probe)) << Text(probe);
   }
 
   // Double-clicks a list of the main window at a height inside it, on a row's text.
@@ -47,34 +83,7 @@ TEST_F(ChatWindows, DoubleClickOnBobShowsHisWelcomeAndEscapeCloses) {
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
-  const auto groupsListed = [](const QJsonObject& p) {
-    return MainListRows(p, QStringLiteral("lbFriends")).size() == 3;
-  };
-  probe = WaitProbe(groupsListed);
-  ASSERT_TRUE(groupsListed(probe)) << Text(probe);
-  const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
-  const QJsonArray list = main[QStringLiteral("rects")][QStringLiteral("lbFriends")].toArray();
-  ASSERT_EQ(list.size(), 4) << Text(main);
-  const std::string mainWindow = XWindowOf(main, palvo.Pid());
-  ASSERT_TRUE(ActivateWindow(mainWindow, QStringLiteral("TIMMainForm"))) << Text(probe);
-  // The first group's row expands it; bob is the row below.
-  ASSERT_TRUE(m_x.Click(mainWindow, list[0].toInt() + 60, list[1].toInt() + 15));
-  const auto bobListed = [](const QJsonObject& p) {
-    const QStringList rows = MainListRows(p, QStringLiteral("lbFriends"));
-    return rows.size() == 4 && rows[1].startsWith(QStringLiteral("Bobby"));
-  };
-  probe = WaitProbe(bobListed);
-  ASSERT_TRUE(bobListed(probe)) << Text(probe);
-  // Near the top of his row, which grows when selected: on his name.
-  ASSERT_TRUE(DoubleClickRow(probe, QStringLiteral("lbFriends"), palvo.Pid(), 30 + 8));
-
-  const auto welcomeShown = [](const QJsonObject& p) {
-    const QJsonObject chat = ChatWindow(p, kBobId);
-    return !chat.isEmpty() && ViewRows(chat).join(QLatin1Char('\n')).contains(kWelcome) &&
-           Label(chat, QStringLiteral("lblNickname")).startsWith(QStringLiteral("Bobby"));
-  };
-  probe = WaitProbe(welcomeShown);
-  ASSERT_TRUE(welcomeShown(probe)) << Text(probe);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow(probe, palvo));
   const QJsonObject chat = ChatWindow(probe, kBobId);
   const std::string chatWindow = XWindowOf(chat, palvo.Pid());
   ASSERT_FALSE(chatWindow.empty()) << Text(chat);
@@ -85,6 +94,49 @@ TEST_F(ChatWindows, DoubleClickOnBobShowsHisWelcomeAndEscapeCloses) {
   const auto closed = [](const QJsonObject& p) { return ChatWindow(p, kBobId).isEmpty(); };
   probe = WaitProbe(closed);
   EXPECT_TRUE(closed(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+TEST_F(ChatWindows, BobsTextShowsInAlicesWindowAndHerReplyReachesHim) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow(probe, palvo));
+
+  // A plain text from bob's driver shows as a text in her open window.
+  const QString hello = QStringLiteral("Are we still going to the lake?");
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " bob-1 \"" + hello.toStdString() +
+              "\"");
+  const auto helloShown = [&hello](const QJsonObject& p) {
+    return ViewRows(ChatWindow(p, kBobId)).join(QLatin1Char('\n')).contains(hello);
+  };
+  probe = WaitProbe(helloShown);
+  ASSERT_TRUE(helloShown(probe)) << Text(probe) << bob.Transcript();
+
+  // Her reply, typed and sent by the send key (Ctrl+Enter by default).
+  const std::string chatWindow = XWindowOf(ChatWindow(probe, kBobId), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+  const std::string reply = "Yes, at six";
+  ASSERT_TRUE(m_x.Type(reply));
+  ASSERT_TRUE(m_x.Key({"ctrl+Return"}));
+  const auto got = bob.WaitLine([&reply](const std::string& line) {
+    return line.rfind("cb Chat.OnChatRecvTextMessage 20601 ", 0) == 0 &&
+           line.find(reply) != std::string::npos;
+  });
+  ASSERT_TRUE(got.has_value()) << bob.Transcript();
+  const auto replyShown = [&reply](const QJsonObject& p) {
+    return ViewRows(ChatWindow(p, kBobId)).join(QLatin1Char('\n')).contains(QString::fromStdString(reply));
+  };
+  probe = WaitProbe(replyShown);
+  EXPECT_TRUE(replyShown(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(chatWindow, "PrivateChat-Bob-Messages"));
+  bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -60,6 +60,19 @@ void Save(const QString& relative, const QSize& size, const Drawer& draw, bool t
     if (ratio == 2) file.insert(file.lastIndexOf(QLatin1Char('.')), QStringLiteral("@2x"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     image.setDevicePixelRatio(1);
+    // A GIF (which Qt only reads) through the program's own writer, once.
+    if (relative.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) {
+      quarv::TGraphic gif(quarv::TGraphicKind::Gif);
+      gif.SetImage(image);
+      QFile out(file);
+      if (out.open(QIODevice::WriteOnly)) {
+        gif.SaveToStream(out);
+      } else {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        ++g_failures;
+      }
+      break;
+    }
     if (!image.save(file, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
       ++g_failures;

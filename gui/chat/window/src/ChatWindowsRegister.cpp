@@ -2,10 +2,12 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/IMSendGroupFileFrm.h"
 #include "quarv/PalvoFormfn.h"
+#include "quarv/SnapshotFrm.h"
 
 namespace quarv {
 
@@ -33,6 +35,15 @@ void RegisterChatWindows(TGuiServices& services) {
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
   };
+  openers.CreateChatHistoryPanel = [](QWidget* parent) -> IChatHistoryPanel* {
+    auto* frame = new TIMChatHistoryFrame(parent, gtNone, 0, 0);
+    frame->AfterConstruction();
+    return frame;
+  };
+  openers.RunSnapshot = [](QWidget* owner, QScreen* monitor, QImage& bitmap) {
+    return TSnapshotForm::Execute(owner, monitor, bitmap);
+  };
+  openers.IsSnapshotFormOpen = [] { return TSnapshotForm::IsOpen(); };
   openers.OpenForwardFile = [](QWidget* owner, const QString& fileName) {
     // The dialog is modal for its owner; the link that opens it always has one.
     if (owner != nullptr) TIMForwardFileForm::Execute(owner, fileName);

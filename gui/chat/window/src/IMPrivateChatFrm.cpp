@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "quarv/BorderPaintBox.h"
+#include "quarv/ChatMsgs.h"
 #include "quarv/ChatRecvView.h"
 #include "quarv/ChatSendEditor.h"
 #include "quarv/ConfObject.h"
@@ -28,6 +29,7 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/HistoriesTable.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
 #include "quarv/IconButton.h"
@@ -223,6 +225,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateFormButtons();
   CreateChatArea();
   CreateSidePanel();
+  CreateMessaging();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -237,6 +240,13 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   bus.AddListener<TUIIMUserBaseInfoChangedMsg>(this, &TIMPrivateChatForm::OnUserBaseInfoChanged);
   bus.AddListener<TUIIMSysOptionsChangedMsg>(this, &TIMPrivateChatForm::OnSysOptionsChanged);
   bus.AddListener<TUIPrivateChatReminderMsg>(this, &TIMPrivateChatForm::OnPrivateChatReminder);
+  bus.AddListener<TChatRecvTextMessageMsg>(this, &TIMPrivateChatForm::OnChatRecvTextMessage);
+  bus.AddListener<TChatRecvBinaryMessageMsg>(this, &TIMPrivateChatForm::OnChatRecvBinaryMessage);
+  bus.AddListener<TChatSendTextMessageResultMsg>(this, &TIMPrivateChatForm::OnChatSendTextMessageResult);
+  // A message that made the main window create this one hidden.
+  SetEventHandler(TChatRecvTextMessageMsg::StaticClassInfo(), [this](TQMsg& event) {
+    if (auto* text = dynamic_cast<TChatRecvTextMessageMsg*>(&event)) OnChatRecvTextMessage(*text);
+  });
 
   // The permanent side frame.
   if (m_groupType == gtNone) {
@@ -291,11 +301,15 @@ TIMPrivateChatForm::~TIMPrivateChatForm() {
   m_userListFrame = nullptr;
 }
 
+QAction* TIMPrivateChatForm::NewAction(const char* name, const QString& caption, bool checkable) {
+  QAction* action = NewNamedAction(this, name, checkable);
+  action->setText(caption);
+  return action;
+}
+
 void TIMPrivateChatForm::CreateActions() {
   auto action = [this](const char* name, const QString& caption, bool checkable = false) {
-    QAction* a = NewNamedAction(this, name, checkable);
-    a->setText(caption);
-    return a;
+    return NewAction(name, caption, checkable);
   };
   acClose = action("acClose", QStringLiteral("关闭"));
   acClose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -576,13 +590,11 @@ void TIMPrivateChatForm::CreateChatArea() {
     skinseam::Attach(button, QStringLiteral("BUTTON"));
   sendLayout->addWidget(pnlSendButtons);
 
-  // Sending comes with the messaging part of the window: until then its
-  // controls show, disabled.
-  for (QAction* later : {acToolFont, acToolFace, acToolDither, acToolSendPicture, acToolSnapshot,
-                         acToolStartRecord, acSendChatMsg, acKeyModeEnter, acKeyModeCtrlEnter})
-    later->setEnabled(false);
-  btnSendMessage->setEnabled(false);
-  btnToolMsgHistory->setEnabled(false);
+  // Voice messages come with the calls and files of the window, the history
+  // with its panel: until then their controls show, disabled.
+  acToolStartRecord->setEnabled(false);
+  btnToolMsgHistory->setCheckable(true);
+  connect(btnToolMsgHistory, &QToolButton::clicked, this, [this] { ToggleHistory(); });
   // A voice message needs the audio module: without it a recording would never end.
   btnStartRecordAudioMsg->setVisible(WindowCtx().Modules().HasAudio);
 
@@ -635,6 +647,7 @@ void TIMPrivateChatForm::Translate() {
   btnSendMessage->setText(QStringLiteral("发送"));
   btnToolMsgHistory->setText(QStringLiteral("消息记录"));
   TBaseNoBorderForm::Translate();
+  TranslateMessaging();
   UpdateMaxButton();
   for (TIconButton* tab : m_tabs) tab->SetCloseButtonHint(ResCloseBtnHint.Text());
   if (TIconButton* tab = TabOf(m_userListFrame); tab != nullptr && m_groupType == gtCrowd)
@@ -656,7 +669,10 @@ void TIMPrivateChatForm::LoadHistory() {
   db->Flush();
   THistoryRecordList list;
   db->HistoriesTable().LoadLatest(m_groupType, kHistoryRows, list, m_toUserId, m_groupId);
-  for (int i = list.GetCount() - 1; i >= 0; --i) m_recvView->AddHistoryRecord(*list.GetItem(i));
+  for (int i = list.GetCount() - 1; i >= 0; --i) {
+    m_recvView->AddHistoryRecord(*list.GetItem(i));
+    m_shownMessages.insert(list.GetItem(i)->MsgID);
+  }
   if (list.GetCount() > 0) m_recvView->AddTextLine(ResAboveIsHistories.Text());
   m_recvView->ScrollToBottom();
 }
@@ -832,7 +848,38 @@ void TIMPrivateChatForm::CloseTab(TIconButton* tab) {
   RemoveTab(frame);
   frame->hide();
   frame->deleteLater();
+  if (frame == m_historyFrame) {
+    m_historyFrame = nullptr;
+    btnToolMsgHistory->setChecked(false);
+  }
   ArrangeSidePanel(false);
+}
+
+void TIMPrivateChatForm::ToggleHistory() {
+  if (m_togglingHistory) return;
+  m_togglingHistory = true;
+  if (m_historyFrame != nullptr) {
+    TIMChatHistoryFrame* frame = m_historyFrame;
+    m_historyFrame = nullptr;
+    frame->CloseFrame(true, true, csrOther);
+    RemoveTab(frame);
+    frame->hide();
+    frame->deleteLater();
+    ArrangeSidePanel(false);
+    btnToolMsgHistory->setChecked(false);
+  } else {
+    const int64_t remote = m_groupType == gtNone ? m_toUserId : 0;
+    auto* frame = new TIMChatHistoryFrame(pnlFrames, m_groupType, remote, m_groupId);
+    frame->AfterConstruction();
+    m_historyFrame = frame;
+    AddSideFrame(frame);
+    ShowTab(ResHistoryTab.Text(), frame, true);
+    ArrangeSidePanel(false);
+    frame->pnlBottom->show();
+    frame->Reload();
+    btnToolMsgHistory->setChecked(true);
+  }
+  m_togglingHistory = false;
 }
 
 // ---- header ----
@@ -949,6 +996,7 @@ void TIMPrivateChatForm::UpdateActions() {
   acBigCreateDiscussion->setVisible(s.BigCreateDiscussion.Visible);
   acBigCreateConf->setVisible(s.BigCreateConf.Visible);
   acToolDither->setVisible(s.ToolDither.Visible);
+  acToolDither->setEnabled(s.ToolDither.Enabled && !m_shaking);
   acCloseAfterSend->setVisible(s.CloseAfterSend.Visible);
   acFileSendOfflineFile->setVisible(s.FileSendOfflineFile.Visible);
   acCrowdViewInfo->setVisible(s.CrowdViewInfo.Visible);
@@ -1157,6 +1205,12 @@ void TIMPrivateChatForm::WndMessage(TWindowMessageEvent& message) {
 // ---- events ----
 
 bool TIMPrivateChatForm::event(QEvent* event) {
+  if (event->type() == TPalvoFormfn::kPasteSnapshotEvent) {
+    // The snapshot is on the clipboard: it goes into the editor.
+    m_sendEditor->setFocus();
+    m_sendEditor->paste();
+    return true;
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     // Escape reaches the form's own rules, not the focused editor's.
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1206,7 +1260,9 @@ void TIMPrivateChatForm::moveEvent(QMoveEvent* event) {
 bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   if (!m_built) return TBaseNoBorderForm::eventFilter(watched, event);
   const QEvent::Type type = event->type();
-  if (watched == pnlFormClient && type == QEvent::Resize) {
+  if (watched == m_sendEditor && type == QEvent::KeyPress) {
+    if (EditorKeyDown(static_cast<QKeyEvent*>(event))) return true;
+  } else if (watched == pnlFormClient && type == QEvent::Resize) {
     LayoutClient();
   } else if (watched == pnlTabs && type == QEvent::Resize) {
     LayoutTabs();

@@ -5,6 +5,7 @@ namespace quarv {
 void RegisterServiceWindows(TGuiServices& services) {
   RegisterSMSWindows(services);
   RegisterPhoneWindows(services);
+  RegisterFileCabWindows(services);
 }
 
 }  // namespace quarv

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "FileCabListText.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/FileBoxMsgs.h"
 #include "quarv/FileCabFile.h"
@@ -59,16 +60,6 @@ constexpr int kBarGapRight = 10;
 bool InRect(const QRect& r, const QPoint& p) {
   return !r.isEmpty() && p.x() >= r.x() && p.x() <= r.x() + r.width() && p.y() >= r.y() &&
          p.y() <= r.y() + r.height();
-}
-
-// A translated format that does not match its arguments shows as it stands.
-template <class... Args>
-QString Format(const QString& format, const Args&... args) {
-  try {
-    return WideFormat(format, args...);
-  } catch (const std::exception&) {
-    return format;
-  }
 }
 
 // Paints the list's own cells, then lets the frame draw what lies over them.
@@ -229,6 +220,21 @@ TFileCabFileListFrame::TFileCabFileListFrame(QWidget* owner, bool selectMode, co
       this, &TFileCabFileListFrame::OnFolderContentReport);
   WindowCtx().Bus().AddListener<TFileCabCreateFolderResultMsg>(this,
                                                                &TFileCabFileListFrame::OnCreateFolderResult);
+  if (!SelectMode) {
+    TQMsgMonitor& bus = WindowCtx().Bus();
+    bus.AddListener<TFileCabUploadFileResultMsg>(this, &TFileCabFileListFrame::OnUploadFileResult);
+    bus.AddListener<TFileCabDeleteFileResultMsg>(this, &TFileCabFileListFrame::OnDeleteFileResult);
+    bus.AddListener<TFileCabDeleteFolderResultMsg>(this, &TFileCabFileListFrame::OnDeleteFolderResult);
+    bus.AddListener<TFileCabRenameFileResultMsg>(this, &TFileCabFileListFrame::OnRenameFileResult);
+    bus.AddListener<TFileCabRenameFolderResultMsg>(this, &TFileCabFileListFrame::OnRenameFolderResult);
+    bus.AddListener<TFileCabMoveFileResultMsg>(this, &TFileCabFileListFrame::OnMoveFileResult);
+    bus.AddListener<TFileCabMoveFolderResultMsg>(this, &TFileCabFileListFrame::OnMoveFolderResult);
+    bus.AddListener<TFileTransBeginMsg>(this, &TFileCabFileListFrame::OnTransBegin);
+    bus.AddListener<TFileTransProgressMsg>(this, &TFileCabFileListFrame::OnTransProgress);
+    bus.AddListener<TFileTransEndMsg>(this, &TFileCabFileListFrame::OnTransEnd);
+    bus.AddListener<TFileTransCanceledMsg>(this, &TFileCabFileListFrame::OnTransCanceled);
+    bus.AddListener<TFileTransFailureMsg>(this, &TFileCabFileListFrame::OnTransFailure);
+  }
   WindowCtx().CmdSenders().FileCab().SubscribeBegin(FileCab->FileCabID);
   connect(&SkinObject(), &TSkinObject::SkinChanged, this, [this] {
     RepaintList();
@@ -269,36 +275,37 @@ void TFileCabFileListFrame::BuildActions() {
     addAction(action);
     return action;
   };
+  const bool ops = !SelectMode;
+  auto key = [ops](const QKeySequence& sequence) { return ops ? sequence : QKeySequence(); };
+  acOpenFolder = make("acOpenFolder", QKeySequence(), [this] { OpenSelectedFolder(); });
+  acCreateFolder =
+      make("acCreateFolder", key(QKeySequence(Qt::CTRL | Qt::Key_N)), [this] { DoCreateFolder(); });
+  acUploadFile = make("acUploadFile", key(QKeySequence(Qt::CTRL | Qt::Key_U)), [this] { DoUpload(1); });
+  acUploadEncryptFile = make("acUploadEncryptFile", key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)),
+                             [this] { DoUpload(2); });
+  acPauseUpload = make("acPauseUpload", QKeySequence(), [this] { DoPauseUpload(); });
+  acResumeUpload = make("acResumeUpload", QKeySequence(), [this] { DoResumeUpload(); });
+  acCancelUpload = make("acCancelUpload", QKeySequence(), [this] { DoCancelUpload(); });
+  acDelete = make("acDelete", QKeySequence(QKeySequence::Delete), [this] { acDeleteExecute(); });
+  acRename = make("acRename", QKeySequence(Qt::Key_F2), [this] { acRenameExecute(); });
+  acMoveToFolder = make("acMoveToFolder", key(QKeySequence(Qt::CTRL | Qt::Key_M)), [this] { DoMove(); });
+  acDownloadFile =
+      make("acDownloadFile", key(QKeySequence(Qt::CTRL | Qt::Key_D)), [this] { DoDownload(nullptr); });
+  acPauseDownload = make("acPauseDownload", QKeySequence(), [this] { DoPauseDownload(); });
+  acResumeDownload = make("acResumeDownload", QKeySequence(), [this] { DoResumeDownload(); });
+  acCancelDownload = make("acCancelDownload", QKeySequence(), [this] { DoCancelDownload(); });
+  acCheckAll = make("acCheckAll", QKeySequence(), [this] { CheckAll(); });
   acFolderBack = make("acFolderBack", QKeySequence(Qt::Key_Backspace), [this] { acFolderBackExecute(); });
   acFolderForward = make("acFolderForward", QKeySequence(), [this] { acFolderForwardExecute(); });
-  acOpenFolder = make("acOpenFolder", QKeySequence(), [this] { OpenSelectedFolder(); });
-  acCheckAll = make("acCheckAll", QKeySequence(), [this] { CheckAll(); });
-  acDownload = make("acDownload", QKeySequence(), [this] {
-    if (m_model && CurrentFolder) Q_EMIT OperationRequested(TFileCabOperation::focDownload, nullptr);
-  });
-  acRename = make("acRename", QKeySequence(Qt::Key_F2), [this] { DoRename(nullptr); });
-  acDelete = make("acDelete", QKeySequence(QKeySequence::Delete), [this] { DoDelete(); });
   connect(btnBack, &QToolButton::clicked, acFolderBack, &QAction::trigger);
   connect(btnForward, &QToolButton::clicked, acFolderForward, &QAction::trigger);
   ppFileCab = new QMenu(this);
   ppFileCab->setObjectName(QStringLiteral("ppFileCab"));
-  ppFileCab->addAction(acOpenFolder);
-  ppFileCab->addAction(acDownload);
-  ppFileCab->addSeparator();
-  ppFileCab->addAction(acRename);
-  ppFileCab->addAction(acDelete);
-}
-
-void TFileCabFileListFrame::UpdateActions() {
-  acFolderBack->setEnabled(History.CanBack());
-  acFolderForward->setEnabled(History.CanForward());
-  btnBack->setEnabled(History.CanBack());
-  btnForward->setEnabled(History.CanForward());
-  const int checked = CurrentFolder != nullptr ? CurrentFolder->ChildList.CheckedCount() : 0;
-  acOpenFolder->setEnabled(GetSelectedFolder() != nullptr);
-  acDownload->setEnabled(checked > 0);
-  acRename->setEnabled(checked == 1);
-  acDelete->setEnabled(checked > 0);
+  // Every action but back and forward, in this order.
+  for (QAction* action : {acOpenFolder, acCreateFolder, acUploadFile, acUploadEncryptFile, acPauseUpload,
+                          acResumeUpload, acCancelUpload, acDelete, acRename, acMoveToFolder, acDownloadFile,
+                          acPauseDownload, acResumeDownload, acCancelDownload, acCheckAll})
+    ppFileCab->addAction(action);
 }
 
 void TFileCabFileListFrame::Translate() {
@@ -310,13 +317,23 @@ void TFileCabFileListFrame::Translate() {
   lvFiles->setAccessibleName(QStringLiteral("文件列表"));
   cbCheckAll->setText(QStringLiteral("全选"));
   pbCapacity->setAccessibleName(QStringLiteral("文件柜容量"));
-  acFolderBack->setText(QStringLiteral("后退"));
-  acFolderForward->setText(QStringLiteral("前进"));
   acOpenFolder->setText(QStringLiteral("打开"));
-  acCheckAll->setText(QStringLiteral("全选"));
-  acDownload->setText(QStringLiteral("下载"));
-  acRename->setText(QStringLiteral("重命名"));
+  acCreateFolder->setText(QStringLiteral("新建文件夹..."));
+  acUploadFile->setText(QStringLiteral("上传文件..."));
+  acUploadEncryptFile->setText(QStringLiteral("上传加密文件..."));
+  acPauseUpload->setText(QStringLiteral("暂停上传"));
+  acResumeUpload->setText(QStringLiteral("继续上传"));
+  acCancelUpload->setText(QStringLiteral("取消上传"));
   acDelete->setText(QStringLiteral("删除"));
+  acRename->setText(QStringLiteral("重命名..."));
+  acMoveToFolder->setText(QStringLiteral("移动到..."));
+  acDownloadFile->setText(QStringLiteral("下载文件..."));
+  acPauseDownload->setText(QStringLiteral("暂停下载"));
+  acResumeDownload->setText(QStringLiteral("继续下载"));
+  acCancelDownload->setText(QStringLiteral("取消下载"));
+  acCheckAll->setText(QStringLiteral("全选"));
+  acFolderBack->setText(QStringLiteral("回退"));
+  acFolderForward->setText(QStringLiteral("前进"));
   const QStringList headers = {QStringLiteral("名称"), QStringLiteral("用户"), QStringLiteral("修改时间"),
                                QStringLiteral("大小"), QStringLiteral("操作")};
   for (int i = 0; i < m_model->columnCount(); ++i)
@@ -515,32 +532,6 @@ void TFileCabFileListFrame::cbCheckAllClick() {
     CurrentFolder->ChildList.GetItem(i)->Checked = cbCheckAll->isChecked();
   RepaintList();
   UpdateActions();
-}
-
-// ---- the operation entry points ----
-
-void TFileCabFileListFrame::DoDownload(TFileCabFile* file) {
-  Q_EMIT OperationRequested(TFileCabOperation::focDownload, file);
-}
-void TFileCabFileListFrame::DoRename(TFileCabItem* item) {
-  Q_EMIT OperationRequested(TFileCabOperation::focRename, item);
-}
-void TFileCabFileListFrame::DoDelete() { Q_EMIT OperationRequested(TFileCabOperation::focDelete, nullptr); }
-void TFileCabFileListFrame::DoPauseTransfer(TFileCabFile* file) {
-  Q_EMIT OperationRequested(file->TransState == TFileCabTransState::ftsUploading
-                                ? TFileCabOperation::focPauseUpload
-                                : TFileCabOperation::focPauseDownload,
-                            file);
-}
-void TFileCabFileListFrame::DoResumeTransfer(TFileCabFile* file) {
-  Q_EMIT OperationRequested(IsUploadState(file->TransState) ? TFileCabOperation::focResumeUpload
-                                                            : TFileCabOperation::focResumeDownload,
-                            file);
-}
-void TFileCabFileListFrame::DoCancelTransfer(TFileCabFile* file) {
-  Q_EMIT OperationRequested(IsUploadState(file->TransState) ? TFileCabOperation::focCancelUpload
-                                                            : TFileCabOperation::focCancelDownload,
-                            file);
 }
 
 // ---- breadcrumbs ----
@@ -784,14 +775,6 @@ void TFileCabFileListFrame::ListMousePress(QMouseEvent* event) {
   }
 }
 
-void TFileCabFileListFrame::ShowMenuAt(const QPoint& globalPos) {
-  UpdateActions();
-  if (GuiServices().RunPopupMenu)
-    GuiServices().RunPopupMenu(ppFileCab, globalPos);
-  else
-    ppFileCab->popup(globalPos);
-}
-
 void TFileCabFileListFrame::ListMouseRelease(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
@@ -969,20 +952,34 @@ void TFileCabFileListFrame::OnFolderContentReport(TFileCabFolderContentReportMsg
 }
 
 // A folder made here or by another watcher of the cabinet; only a loaded
-// parent takes it (an unloaded one gets it with its content).
+// parent takes it (an unloaded one gets it with its content). Mine is
+// selected; a failure of mine is named after the dispatch.
 void TFileCabFileListFrame::OnCreateFolderResult(TFileCabCreateFolderResultMsg& msg) {
-  if (msg.FileCabID != GetFileCabID() || msg.DoResult != 0) return;
+  if (msg.FileCabID != GetFileCabID()) return;
+  const bool mine = msg.UserID == WindowCtx().MyUserID();
+  if (msg.DoResult != 0) {
+    if (!mine || SelectMode) return;
+    TFileCabFolder named(nullptr);
+    named.LoadFromXml(msg.FolderXml);
+    ShowDeferredInfo(Format(ResCreateFolderErrorFmt.Text(), named.Name));
+    return;
+  }
   TFileCabFolder* parent = RootFolder->FindFolder(msg.ParentFolderID);
   if (parent == nullptr || !parent->Loaded) return;
   auto folder = std::make_unique<TFileCabFolder>(parent);
   if (!folder->LoadFromXml(msg.FolderXml) || folder->FolderID == kFileCabRootFolderID ||
       RootFolder->FindFolder(folder->FolderID) != nullptr)
     return;
-  parent->ChildList.Add(std::move(folder));
+  TFileCabItem* added = parent->ChildList.Add(std::move(folder));
   RebuildCrumbs();
   if (parent == CurrentFolder) {
     SortList();
+    if (mine && !SelectMode) {
+      const std::vector<TFileCabItem*> select = {added};
+      RefreshList(&select);
+    }
     UpdateCheckAll();
+    UpdateActions();
   }
 }
 

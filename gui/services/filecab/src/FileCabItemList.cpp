@@ -52,6 +52,16 @@ TFileCabFile* TFileCabItemList::FindFile(const QString& fileId) const {
   return index < 0 ? nullptr : static_cast<TFileCabFile*>(GetItem(index));
 }
 
+std::unique_ptr<TFileCabItem> TFileCabItemList::Extract(TFileCabItem* item) {
+  const int index = IndexOf(item);
+  if (index < 0) return nullptr;
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  Delete(index);
+  SetOwnsObjects(owns);
+  return std::unique_ptr<TFileCabItem>(owns ? item : nullptr);
+}
+
 int TFileCabItemList::IndexOfFolder(int64_t folderId) const {
   for (int i = 0; i < GetCount(); ++i)
     if (GetItem(i)->IsFolder() && static_cast<const TFileCabFolder*>(GetItem(i))->FolderID == folderId)

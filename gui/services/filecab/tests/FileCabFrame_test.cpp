@@ -203,6 +203,8 @@ TEST_F(FileCabFrame, LinksFollowOwnerSizeAndStateAndActOnlyWhenPressedAndRelease
   EXPECT_EQ(frame->CurrentFolder->ChildList.CheckedCount(), 1);
   EXPECT_TRUE(bobs->Checked);
   Paint(*frame);
+  // Answered No: the folder stays to be looked at.
+  confirmAnswer = QMessageBox::No;
   Click(*frame, Centre(frame->RowHits(Named(*frame, QStringLiteral("A")))->DeleteRect),
         Centre(frame->RowHits(Named(*frame, QStringLiteral("A")))->DeleteRect));
   ASSERT_EQ(operations.size(), 2u);

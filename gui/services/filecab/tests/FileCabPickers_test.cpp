@@ -36,16 +36,6 @@ class FileCabPickers : public FileCabTest {
     FileCabTest::TearDown();
   }
 
-  // Runs the step once the dialog of class T runs its modal loop.
-  template <class T>
-  static void WhenOpen(std::function<void(T&)> step) {
-    QTimer::singleShot(0, [step] {
-      T* form = TQuarvVclfn::FindForm<T>();
-      ASSERT_NE(form, nullptr);
-      step(*form);
-    });
-  }
-
   // The input box's answer, typed once it opens.
   static void AnswerInput(const QString& text) {
     WhenOpen<TInputQueryForm>([text](TInputQueryForm& box) {

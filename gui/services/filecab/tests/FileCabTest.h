@@ -6,11 +6,16 @@
 //
 // GUI thread only.
 
+#include <QTimer>
+#include <functional>
+
 #include "ServicesTest.h"
+#include "quarv/AllDataList.h"
 #include "quarv/FileBoxMsgs.h"
 #include "quarv/FileCabFile.h"
 #include "quarv/FileCabFolder.h"
 #include "quarv/FileCabObject.h"
+#include "quarv/PubGroup.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv::filecabtest {
@@ -91,9 +96,27 @@ inline QStringList Names(const TFileCabFolder& folder) {
   return names;
 }
 
+// Runs the step once the dialog of class T runs its modal loop.
+template <class T>
+void WhenOpen(std::function<void(T&)> step) {
+  QTimer::singleShot(0, [step] {
+    T* form = TQuarvVclfn::FindForm<T>();
+    ASSERT_NE(form, nullptr);
+    step(*form);
+  });
+}
+
 class FileCabTest : public ServicesTest {
  protected:
   TUser* bob = nullptr;
+  // My first top-level public group: the company.
+  void JoinCompany(int64_t groupId) {
+    auto group = std::make_unique<TPubGroup>();
+    group->ID = groupId;
+    group->Name = QStringLiteral("Kovela");
+    std::unique_ptr<TQuarvBase> base = std::move(group);
+    m_app->MyPubGroups().Add(m_app->AllPubGroups().GetItem(m_app->AllPubGroups().Insert(base)));
+  }
   void SetUp() override {
     ServicesTest::SetUp();
     bob = appcoretest::NewRegisteredUser(*m_app, kBobId, QStringLiteral("Bob"));

@@ -21,8 +21,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "quarv/BaseNoBorderFrm.h"
 #include "quarv/PublishedText.h"
@@ -30,6 +32,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -40,6 +43,11 @@ namespace quarv {
 
 class TBaseIMChatFrame;
 class TBorderPaintBox;
+class TChatData;
+class TChatRecvBinaryMessageMsg;
+class TChatRecvTextMessageMsg;
+class TChatSendTextMessageResultMsg;
+class TFace;
 class TChatAvatarButton;
 class TChatRecvView;
 class TChatSendEditor;
@@ -47,6 +55,7 @@ class TClassInfo;
 class TDrawObject;
 class TGuiTimer;
 class TIconButton;
+class TIMChatHistoryFrame;
 class TIMChatUserInfoFrame;
 class TIMChatUserListFrame;
 class TImServerDisconnectedMsg;
@@ -97,6 +106,9 @@ struct TChatActionInput {
   bool InConf = false;
   bool Combined = false;
 };
+
+// Why a message may not leave (the content check).
+enum class TChatContentCheck { Ok, TooManyPictures, TextTooLarge, PicturesTooLarge };
 
 // Each action's visibility and whether it may run, as the rules give them.
 struct TChatActionState {
@@ -156,6 +168,22 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // An invitation arrived: the peer is online (the window's own message).
   static constexpr int kWmMarkOnline = 2038;
   static constexpr int kMaxRenameLength = 100;
+  // The send rules: pictures, XML bytes and picture bytes of one message,
+  // and the least time between two messages and between two shakes.
+  static constexpr int kMaxMsgPictures = 10;
+  static constexpr int kMaxXmlBytes = 51200;
+  static constexpr int64_t kMaxPictureBytes = 5242880;
+  static constexpr int64_t kSendIntervalMs = 999;
+  static constexpr int64_t kDitherIntervalMs = 10000;
+  // A shake: rounds of four steps of this many pixels, one step each period.
+  static constexpr int kDitherRounds = 5;
+  static constexpr int kDitherOffset = 5;
+  static constexpr int kDitherStepMs = 30;
+  // The emoticon picker stands this far above the editor's tool bar.
+  static constexpr int kFacePickerGap = 8;
+  // The font bar's size choices.
+  static constexpr int kMinFontSize = 8;
+  static constexpr int kMaxFontSize = 22;
 
   // chatObject: a TUser, TPubGroup, TCrowd or TDiscussion (not owned).
   explicit TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner = nullptr);
@@ -173,6 +201,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   TChatSendEditor* SendEditor() const { return m_sendEditor; }
   TIMChatUserInfoFrame* UserInfoFrame() const { return m_userInfoFrame; }
   TIMChatUserListFrame* UserListFrame() const { return m_userListFrame; }
+  TIMChatHistoryFrame* HistoryFrame() const { return m_historyFrame; }
+  // The history side frame: opened for the conversation, or closed.
+  void ToggleHistory();
 
   // Restores, shows, raises and activates the window.
   void ShowChat();
@@ -197,6 +228,34 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   using TEventHandler = std::function<void(TQMsg& event)>;
   void SetEventHandler(const TClassInfo& msgClass, TEventHandler handler);
   void HandEvent(TQMsg& event);
+
+  // ---- messaging ----
+  // The one road out for the window's messages: the send gate and the
+  // content check (not for an automatic reply), the chat sender, the recent
+  // row, the view, the editor. False when refused (the editor keeps its content).
+  bool SendChatData(TChatData& chatData, bool show, bool save, bool keepEditor);
+  // The editor's content as a message, sent (Send, the send key, Alt+S).
+  void SendEditorContent();
+  // The fast-reply menu below the Send button, rebuilt each time.
+  void PopupFastReply();
+  void SendFastReply(const QString& text);
+  void SendDither();
+  bool IsShaking() const { return m_shaking; }
+  // The pictures chosen in the picture dialog, in order.
+  void InsertPictureFiles(const QStringList& fileNames);
+  void InsertFace(TFace* face);
+  void ShowFacePicker();
+  void ToggleFontBar();
+  void RefreshFontBar();
+  // The content check of a message: the picture count, its XML's size and
+  // its pictures' bytes.
+  static TChatContentCheck CheckContent(const TChatData& chatData);
+  // Where the emoticon picker of the size goes: centred on the face button
+  // (editLeft: the tool bar's left on screen, fontWidth and faceWidth the
+  // buttons' widths), kFacePickerGap above the tool bar at editTop, or at
+  // the tool bar's bottom when it would leave the screen at screenTop.
+  static QPoint FacePickerPos(int editLeft, int editTop, int editBottom, int fontWidth, int faceWidth,
+                              const QSize& picker, int screenTop);
 
   static TChatHitArea HitTest(const QSize& size, const QPoint& pos, bool maximized);
   static Qt::CursorShape HitCursor(TChatHitArea area);
@@ -223,6 +282,11 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResConfirmCloseWhenAudioRecording,
                        QStringLiteral("正在录制语音留言，确认要停止录制并关闭聊天窗口吗？"));
   QUARV_PUBLISHED_TEXT(ResAboveIsHistories, QStringLiteral("以上是历史消息"));
+  QUARV_PUBLISHED_TEXT(ResSendCrowdMsgFailure, QStringLiteral("您已不在该群中，无法发送消息。"));
+  QUARV_PUBLISHED_TEXT(ResSendMsgTooFast, QStringLiteral("您发送消息过快，请稍候再发。"));
+  QUARV_PUBLISHED_TEXT(ResCannotSendEmptyMsg, QStringLiteral("不能发送空消息。"));
+  QUARV_PUBLISHED_TEXT(ResSendDitherTooFast, QStringLiteral("您发送窗口抖动过于频繁，请稍候再试。"));
+  QUARV_PUBLISHED_TEXT(ResFastReplySettings, QStringLiteral("设置快捷回复..."));
 
   // ---- controls ----
   QWidget* pnlFormClient = nullptr;
@@ -268,6 +332,13 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QToolButton* btnCloseChat = nullptr;
   QToolButton* btnSendMessage = nullptr;
   QToolButton* btnSendMenu = nullptr;
+  QWidget* pnlFont = nullptr;
+  QComboBox* cbxFontName = nullptr;
+  QComboBox* cbxFontSize = nullptr;
+  QToolButton* btnFontBold = nullptr;
+  QToolButton* btnFontItalic = nullptr;
+  QToolButton* btnFontUnderline = nullptr;
+  QToolButton* btnFontColor = nullptr;
   TBorderPaintBox* pbBorder = nullptr;
   QWidget* pnlRightSide = nullptr;
   QWidget* pnlTabs = nullptr;
@@ -305,7 +376,23 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acCrowdMemberMgr = nullptr;
   QAction* acCrowdDestroy = nullptr;
   QAction* acCrowdLeave = nullptr;
+  QAction* acFastReplySettings = nullptr;
+  QAction* acHideWhenSnapshot = nullptr;
+  QAction* acFontBold = nullptr;
+  QAction* acFontItalic = nullptr;
+  QAction* acFontUnderline = nullptr;
+  QAction* acFontColor = nullptr;
+  QAction* acEditCut = nullptr;
+  QAction* acEditCopy = nullptr;
+  QAction* acEditPaste = nullptr;
+  QAction* acEditDelete = nullptr;
+  QAction* acEditSelectAll = nullptr;
+  QAction* acEditClear = nullptr;
+  QAction* acClearMsg = nullptr;
+  QAction* acEditSavePictureAs = nullptr;
   QMenu* ppSendMenu = nullptr;
+  QMenu* ppFastReply = nullptr;
+  QMenu* ppSnapshot = nullptr;
   QMenu* ppCrowdSettingsMenu = nullptr;
 
  protected:
@@ -331,6 +418,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void CreateChatArea();
   void CreateSidePanel();
   void CreateActions();
+  QAction* NewAction(const char* name, const QString& caption, bool checkable);
   void LoadHistory();
   void LayoutFormButtons();
   void LayoutBigButtons();
@@ -354,6 +442,28 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnSysOptionsChanged(TUIIMSysOptionsChangedMsg& msg);
   void OnPrivateChatReminder(TUIPrivateChatReminderMsg& msg);
 
+  // ---- messaging (IMPrivateChatSend.cpp, IMPrivateChatRecv.cpp) ----
+  void CreateMessaging();
+  void CreateFontBar();
+  void TranslateMessaging();
+  bool PassSendGate();
+  bool EditorKeyDown(QKeyEvent* key);
+  // Records the conversation's recent row and tells the bus.
+  void RecordRecent(const TChatData& chatData, int64_t timeUtc, bool read, int64_t fromUserId);
+  // False (and the prompt) when the editor holds the most pictures already.
+  bool EditorTakesPicture();
+  bool BelongsHere(int groupType, int64_t groupId, int64_t fromUserId) const;
+  bool ShowsPictures() const;
+  void PlayMessageSound();
+  void SendAutoReply();
+  void StartShake();
+  void ShakeStep();
+  void ApplyFontChange(bool focusEditor);
+  void SavePictureAs();
+  void OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg);
+  void OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg);
+  void OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg);
+
   TDrawObject* m_chatObject;
   TGroupType m_groupType = gtNone;
   int64_t m_groupId = 0;
@@ -362,12 +472,26 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   TChatSendEditor* m_sendEditor = nullptr;
   TIMChatUserInfoFrame* m_userInfoFrame = nullptr;
   TIMChatUserListFrame* m_userListFrame = nullptr;
+  TIMChatHistoryFrame* m_historyFrame = nullptr;
+  bool m_togglingHistory = false;
   // The frames shown under tabs, owned by the side panel.
   QList<TIconButton*> m_tabs;
   QHash<const TClassInfo*, TEventHandler> m_eventHandlers;
   TGuiTimer* tmPrompt = nullptr;
   TGuiTimer* tmDelayRedraw = nullptr;
   bool m_closeAfterSend = false;
+  // The ticks of the last message and the last shake sent; none at first,
+  // so a new window sends at once.
+  std::optional<int64_t> m_lastSendTick;
+  std::optional<int64_t> m_lastDitherTick;
+  bool m_shaking = false;
+  int m_shakeStep = 0;
+  QPoint m_shakeOrigin;
+  TGuiTimer* tmShake = nullptr;
+  bool m_updatingFontBar = false;
+  // The messages the view holds by id: a message stored before the window
+  // was made is shown once.
+  QSet<QString> m_shownMessages;
   bool m_firstShown = false;
   bool m_historyLoaded = false;
   bool m_destroying = false;

@@ -13,5 +13,6 @@ class TGuiServices;
 void RegisterServiceWindows(TGuiServices& services);
 void RegisterSMSWindows(TGuiServices& services);
 void RegisterPhoneWindows(TGuiServices& services);
+void RegisterFileCabWindows(TGuiServices& services);
 
 }  // namespace quarv

@@ -11,20 +11,22 @@
 // Where the links were drawn is this view's own state, one entry per
 // painted row, so two frames over one tree hit their own links. The
 // operations the links, keys and menu start go through the Do... entry
-// points, which announce them with OperationRequested.
+// points, which announce them with OperationRequested and carry them out.
 //
 // In select mode (the file picker) there is no operation column, no
 // capacity bar, no menu, and folders have no check box.
 //
 // Keyboard: arrows move, Enter opens a folder, Backspace goes back, Space
 // checks the selected rows, Ctrl+A checks all, Delete and F2 delete and
-// rename, the menu key opens the menu; the crumbs are in the Tab order and
+// rename, Ctrl+N a new folder, Ctrl+U and Ctrl+Shift+U upload, Ctrl+D
+// downloads, Ctrl+M moves, the menu key opens the menu; the crumbs are in the Tab order and
 // Alt+Down opens a crumb's list of sub-folders.
 //
 // GUI thread only.
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +49,19 @@ namespace quarv {
 class TFileCabBaseInfoModifiedMsg;
 class TFileCabBaseInfoReportMsg;
 class TFileCabCreateFolderResultMsg;
+class TFileCabDeleteFileResultMsg;
+class TFileCabDeleteFolderResultMsg;
+class TFileCabMoveFileResultMsg;
+class TFileCabMoveFolderResultMsg;
+class TFileCabRenameFileResultMsg;
+class TFileCabRenameFolderResultMsg;
+class TFileCabUploadFileResultMsg;
+class TFileTransBeginMsg;
+class TFileTransCmdSender;
+class TFileTransCanceledMsg;
+class TFileTransEndMsg;
+class TFileTransFailureMsg;
+class TFileTransProgressMsg;
 class TFileCabFile;
 class TFileCabFolder;
 class TFileCabFolderContentReportMsg;
@@ -138,14 +153,44 @@ class TFileCabFileListFrame : public TBaseFrame {
   void acFolderForwardExecute();
   void cbCheckAllClick();
 
-  // ---- the operation entry points: announced here, carried out by the
-  // cabinet window's operations ----
-  void DoDownload(TFileCabFile* file);
-  void DoRename(TFileCabItem* item);
+  // ---- operations on the checked entries of the folder shown ----
+  // Each announces itself with OperationRequested, then runs its dialogs
+  // and sends its requests; entries change when the answers come, except
+  // a new upload (added at once), deleted entries and cancelled uploads.
+  void DoCreateFolder();
+  // 1 plain, 2 encrypted.
+  void DoUpload(int encryptType);
+  // The link's file is checked alone before; null: the checked files.
+  void DoDownload(TFileCabFile* file = nullptr);
   void DoDelete();
+  void DoRename(TFileCabItem* item = nullptr);
+  void DoMove();
+  void DoPauseUpload();
+  void DoResumeUpload();
+  void DoCancelUpload();
+  void DoPauseDownload();
+  void DoResumeDownload();
+  void DoCancelDownload();
+  // A row's pause, resume and cancel buttons: the direction by its state.
   void DoPauseTransfer(TFileCabFile* file);
   void DoResumeTransfer(TFileCabFile* file);
   void DoCancelTransfer(TFileCabFile* file);
+
+  // Online, a folder shown, and then by the checked entries.
+  bool CanPauseUpload() const;
+  bool CanResumeUpload() const;
+  bool CanCancelUpload() const;
+  bool CanDownload() const;
+  bool CanPauseDownload() const;
+  bool CanResumeDownload() const;
+  bool CanCancelDownload() const;
+  bool CanDelete() const;
+  bool CanRename() const;
+  bool CanMove() const;
+  // The actions by the rules above and the history.
+  void UpdateActions();
+  // The context menu's entries by the number of checked entries, then the menu.
+  void ShowMenuAt(const QPoint& globalPos);
 
   // Paints the icon cell's overlay and the operation cell (the list's
   // delegate calls these after the row's own painting).
@@ -174,13 +219,23 @@ class TFileCabFileListFrame : public TBaseFrame {
   QWidget* pbCapacity = nullptr;
   QLabel* StatusBar = nullptr;
   QMenu* ppFileCab = nullptr;
+  QAction* acOpenFolder = nullptr;
+  QAction* acCreateFolder = nullptr;
+  QAction* acUploadFile = nullptr;
+  QAction* acUploadEncryptFile = nullptr;
+  QAction* acPauseUpload = nullptr;
+  QAction* acResumeUpload = nullptr;
+  QAction* acCancelUpload = nullptr;
+  QAction* acDelete = nullptr;
+  QAction* acRename = nullptr;
+  QAction* acMoveToFolder = nullptr;
+  QAction* acDownloadFile = nullptr;
+  QAction* acPauseDownload = nullptr;
+  QAction* acResumeDownload = nullptr;
+  QAction* acCancelDownload = nullptr;
+  QAction* acCheckAll = nullptr;
   QAction* acFolderBack = nullptr;
   QAction* acFolderForward = nullptr;
-  QAction* acOpenFolder = nullptr;
-  QAction* acCheckAll = nullptr;
-  QAction* acDownload = nullptr;
-  QAction* acRename = nullptr;
-  QAction* acDelete = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResInputFileNamePrompt, QStringLiteral("请输入新文件的名称："));
   QUARV_PUBLISHED_TEXT(ResInputFolderNamePrompt, QStringLiteral("请输入新文件夹的名称："));
@@ -226,8 +281,8 @@ class TFileCabFileListFrame : public TBaseFrame {
 
  private:
   void BuildActions();
-  void UpdateActions();
-  void ShowMenuAt(const QPoint& globalPos);
+  void acDeleteExecute();
+  void acRenameExecute();
   void ListMousePress(QMouseEvent* event);
   void ListMouseRelease(QMouseEvent* event);
   void ListMouseMove(QMouseEvent* event);
@@ -239,12 +294,48 @@ class TFileCabFileListFrame : public TBaseFrame {
   void OnBaseInfoModified(TFileCabBaseInfoModifiedMsg& msg);
   void OnFolderContentReport(TFileCabFolderContentReportMsg& msg);
   void OnCreateFolderResult(TFileCabCreateFolderResultMsg& msg);
+  void OnUploadFileResult(TFileCabUploadFileResultMsg& msg);
+  void OnDeleteFileResult(TFileCabDeleteFileResultMsg& msg);
+  void OnDeleteFolderResult(TFileCabDeleteFolderResultMsg& msg);
+  void OnRenameFileResult(TFileCabRenameFileResultMsg& msg);
+  void OnRenameFolderResult(TFileCabRenameFolderResultMsg& msg);
+  void OnMoveFileResult(TFileCabMoveFileResultMsg& msg);
+  void OnMoveFolderResult(TFileCabMoveFolderResultMsg& msg);
+  void OnTransBegin(TFileTransBeginMsg& msg);
+  void OnTransProgress(TFileTransProgressMsg& msg);
+  void OnTransEnd(TFileTransEndMsg& msg);
+  void OnTransCanceled(TFileTransCanceledMsg& msg);
+  void OnTransFailure(TFileTransFailureMsg& msg);
+  // The failure after the bus dispatch; nothing once the frame is gone.
+  void HandleTransFailure(const QString& fileId, int errorCode);
+  // An information box after the bus dispatch.
+  void ShowDeferredInfo(const QString& text);
+  void SendUploadNotice(const TFileCabFile& file);
+  // Each checked file in the state gets the request and the new state.
+  void StepTransfers(TFileCabTransState from, TFileCabTransState to, bool mineOnly,
+                     void (TFileTransCmdSender::*request)(const QString&));
+  // Any checked file of the folder shown that the test accepts.
+  bool AnyCheckedFile(bool mineOnly, const std::function<bool(const TFileCabFile&)>& test) const;
+  // The checked entries in list order.
+  std::vector<TFileCabItem*> CheckedItems() const;
+  // Takes a deleted entry of mine out of the tree until the server answers.
+  void KeepDeleted(TFileCabItem* item);
+  // The kept entry of a deletion answer, with the folder it came from.
+  std::unique_ptr<TFileCabItem> TakeDeleted(bool folder, const QString& fileId, int64_t folderId,
+                                            int64_t& fromFolderId);
 
   // Owns the tree; the destructor detaches the rows from it first.
   std::unique_ptr<TFileCabFolder> m_root;
   TFileCabListModel* m_model = nullptr;
   std::vector<TFolderCrumbBtn*> m_crumbs;
   std::unordered_map<const TFileCabItem*, TFileCabRowHits> m_hits;
+  // Deleted entries of mine while their answers are due, with the folder
+  // each came from.
+  struct TDeletedEntry {
+    int64_t FromFolderID = 0;
+    std::unique_ptr<TFileCabItem> Item;
+  };
+  std::vector<TDeletedEntry> m_deleted;
   QString m_hint;
 };
 

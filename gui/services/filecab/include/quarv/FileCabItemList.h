@@ -5,6 +5,8 @@
 //
 // GUI thread only.
 
+#include <memory>
+
 #include "quarv/FileCabItem.h"
 #include "quarv/FileCabTypes.h"
 
@@ -33,6 +35,9 @@ class TFileCabItemList : public TQuarvObjectList {
   // Files only; the ids compared exactly.
   int IndexOfFile(const QString& fileId) const;
   TFileCabFile* FindFile(const QString& fileId) const;
+  // Out of the list without being freed, handed to the caller by an owning
+  // list; null when not in it (or the list owns nothing).
+  std::unique_ptr<TFileCabItem> Extract(TFileCabItem* item);
   // Folders only.
   int IndexOfFolder(int64_t folderId) const;
   TFileCabFolder* FindFolder(int64_t folderId) const;

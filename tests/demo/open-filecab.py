@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The GUI demo's filecab-own stage, as a user would with the keyboard.
+
+    open-filecab.py <probe file> <Palvo's pid> <file to upload> <screenshot.png>
+
+alice opens "我的文件柜" from her main window's file cabinet button, makes
+the folder "Reports" with Ctrl+N, opens it with Enter and uploads the file
+into it through the file dialog (Ctrl+U).
+Each step waits for the program's test probe (PALVO_GUI_PROBE) to show its
+effect. Exit status 0 with the screenshot saved, 1 when a step did not
+show within its time, 64 for a bad command line."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+
+here = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("videosettings", os.path.join(here, "open-video-settings.py"))
+steps = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(steps)
+
+CAB = "TFileCabMainForm"
+
+
+def form(cls):
+    return lambda s: steps.window(s, cls) or {}
+
+
+def state_of(cls):
+    return lambda s: (form(cls)(s).get("focus"), tuple(form(cls)(s).get("children", [])))
+
+
+def focus_on(cls, name):
+    return lambda s: form(cls)(s).get("focus") == name
+
+
+def prop(s, name):
+    return form(CAB)(s).get("properties", {}).get(name)
+
+
+def own(path, pid, upload):
+    steps.activate(path, pid, "TIMMainForm")
+    if "btnFileCab" not in form("TIMMainForm")(steps.probe(path)).get("children", []):
+        steps.fail("the main window shows no file cabinet button")
+    # The main window's Tab chain is long (tabs, lists, buttons).
+    for _ in range(3 * steps.MAX_PRESSES):
+        snapshot = steps.probe(path)
+        if focus_on("TIMMainForm", "btnFileCab")(snapshot):
+            break
+        before = state_of("TIMMainForm")(snapshot)
+        sequence = snapshot.get("sequence", 0)
+        steps.key("Tab")
+        steps.wait_until(path, lambda s: state_of("TIMMainForm")(s) != before
+                         or s.get("sequence", 0) >= sequence + steps.FRESH_PROBES)
+    else:
+        steps.fail("the file cabinet button was not reached with Tab")
+    steps.key("space")
+    steps.wait_for(path, lambda s: prop(s, "ShownFileCabType") == 1, "my cabinet shown")
+    steps.activate(path, pid, CAB)
+    steps.key("ctrl+n")
+    steps.wait_for(path, lambda s: steps.window(s, "TInputQueryForm") is not None, "the folder name box")
+    steps.activate(path, pid, "TInputQueryForm")
+    steps.xdotool("type", "--delay", "20", "Reports")
+    steps.key("Return")
+    steps.wait_for(path, lambda s: "Reports" in (prop(s, "ShownNames") or []), "the folder Reports")
+    steps.activate(path, pid, CAB)
+    # The new folder of mine is selected: Enter in the list opens it.
+    steps.press_until(path, "Tab", state_of(CAB), focus_on(CAB, "lvFiles"), "the file list")
+    steps.key("Return")
+    steps.wait_for(path, lambda s: prop(s, "ShownFolder") == "Reports", "the folder Reports opened")
+    steps.key("ctrl+u")
+    steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
+    steps.activate(path, pid, "QFileDialog")
+    steps.xdotool("type", "--delay", "10", upload)
+    steps.key("Return")
+    name = os.path.basename(upload)
+    steps.wait_for(path, lambda s: name in (prop(s, "ShownNames") or []), "the uploaded " + name)
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        sys.exit(64)
+    path, pid, upload, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+    own(path, pid, upload)
+    return shot
+
+
+if __name__ == "__main__":
+    shot = main()
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    print("screenshot: " + shot)
