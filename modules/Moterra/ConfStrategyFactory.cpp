@@ -5,6 +5,8 @@
 #include "ConfStrategyPlaceholder.h"
 #include "FileConfStrategy.h"
 #include "PermissionStrategy.h"
+#include "ScreenCapConfStrategy.h"
+#include "ServerRecordController.h"
 #include "SipConfStrategy.h"
 #include "VideoConfStrategy.h"
 #include "VideoMixerConfStrategy.h"
@@ -33,6 +35,10 @@ std::unique_ptr<IConfStrategy> MakeConfStrategy(ConfStrategyKind kind) {
       return std::make_unique<CVideoConfStrategy>();
     case ConfStrategyKind::kVideoMixer:
       return std::make_unique<CVideoMixerConfStrategy>();
+    case ConfStrategyKind::kServerRecord:
+      return std::make_unique<CServerRecordController>();
+    case ConfStrategyKind::kScreenCap:
+      return std::make_unique<CScreenCapConfStrategy>();
     default:
       return std::make_unique<ConfStrategyPlaceholder>(kind);
   }

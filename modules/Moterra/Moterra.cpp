@@ -3,6 +3,8 @@
 #include "ConfCmdSerializer.h"
 #include "ConfEnvelopeRoute.h"
 #include "ConfUserDomainCache.h"
+#include "ScreenCapConfStrategy.h"
+#include "VideoConfStrategy.h"
 #include "hubrix/CoreInterface.h"
 #include "hubrix/MessageIds.h"
 #include "palvo/Log.h"
@@ -94,6 +96,10 @@ bool CMoterra::RegisterMessages() {
       PALVO_LOG_ERROR("CMoterra: no %s", moterra::StrategyClassName(kind));
       continue;
     }
+    // Viewing and serving a screen share go through the video strategy.
+    if (auto* screen = dynamic_cast<CScreenCapConfStrategy*>(strategy))
+      screen->SetVideoStrategy(
+          dynamic_cast<CVideoConfStrategy*>(m_strategies[moterra::SlotOf(ConfStrategyKind::kVideo)].get()));
     strategy->Initialize(m_core);
     m_slots[slot].store(strategy, std::memory_order_release);
   }

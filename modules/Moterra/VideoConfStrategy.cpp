@@ -280,7 +280,7 @@ void CVideoConfStrategy::OnServerOpen(const MDataOperMessage& oper) {
     return;
   }
   // Another member opens one of ours.
-  if (!m_ownDevices.MayServe(own, device)) {
+  if (!MayServe(device)) {
     PALVO_LOG_ERROR("CVideoConfStrategy: %lld asked for %s, which is not an own device in use: not sent",
                     static_cast<long long>(source), device.c_str());
     return;
@@ -292,6 +292,13 @@ void CVideoConfStrategy::OnServerOpen(const MDataOperMessage& oper) {
   PALVO_LOG(5, "nCount == 1 sMediaID = %s is First Be Open ", device.c_str());
   CreateChannel(device);
   SendMedia(msg::kStartSendVideoData, device);
+}
+
+bool CVideoConfStrategy::MayServe(const std::string& sDevID) const {
+  const std::int64_t own = GetUserID();
+  if (m_ownDevices.MayServe(own, sDevID)) return true;
+  return own != 0 && !m_sOwnScreenShare.empty() &&
+         moterra::DeviceWithoutMobileSuffix(sDevID) == m_sOwnScreenShare;
 }
 
 void CVideoConfStrategy::addBeOpenVideoUserIDMap(const std::string& sDevID, std::int64_t viewer) {

@@ -80,6 +80,10 @@ class CVideoConfStrategy : public CGlobalController, public IConfStrategy {
   int NotifyConfUserStatus(std::int64_t nUserID);
   int onGetVideoMsg(const char* szVideosXml, std::int32_t nCustomData);
 
+  // The device of the own screen share while it runs, else empty: served
+  // like an own camera in use.
+  void SetOwnScreenShare(const std::string& sDevID) { m_sOwnScreenShare = sDevID; }
+
   // Pool 0, for tests: the viewers of each own device.
   const std::map<std::string, std::vector<std::int64_t>>& Viewers() const { return m_beOpenVideoUserIDMap; }
 
@@ -96,6 +100,8 @@ class CVideoConfStrategy : public CGlobalController, public IConfStrategy {
 
   // Holds the capture of an own device unless it is held already.
   void HoldCapture(const std::string& sDevID);
+  // Whether another member may be sent this own device now.
+  bool MayServe(const std::string& sDevID) const;
   bool addOpenDeviceIDMap(const std::string& sDevID, std::int64_t owner, std::int32_t window);
   // The record's window value, removed; 0 without a record.
   std::int32_t delOpenDeviceIDMap(const std::string& sDevID);
@@ -124,5 +130,6 @@ class CVideoConfStrategy : public CGlobalController, public IConfStrategy {
   std::map<std::string, LocalDevice> m_LocalDeviceIDMap;
   std::int32_t m_nNextHold = moterra::kFirstCaptureHold;
   moterra::OwnVideoDevices m_ownDevices;
+  std::string m_sOwnScreenShare;
   Fundara::HandlerTable m_handlers;
 };

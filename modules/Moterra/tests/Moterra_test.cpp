@@ -241,6 +241,26 @@ const Row kVideoMixerRows[] = {
     {11031, 1, "CVideoMixerConfStrategy::CloseMixerVideoToSipH323"},
     {20501, 0, "CVideoMixerConfStrategy::onGetVideoMsg"},
 };
+const Row kScreenCapRows[] = {
+    {11032, 0, "CScreenCapConfStrategy::CreateScreenCapture"},
+    {11034, 0, "CScreenCapConfStrategy::CloseScreenCapture"},
+    {11033, 0, "CScreenCapConfStrategy::SetScreenCaptureLevel"},
+    {11035, 0, "CScreenCapConfStrategy::ScreencapStartView"},
+    {11036, 0, "CScreenCapConfStrategy::SetScreenCapturePID"},
+    {117, 0, "CScreenCapConfStrategy::NotifyConfUserStatus"},
+};
+const Row kServerRecordRows[] = {
+    {11501, 0, "CServerRecordController::StartServerRecord"},
+    {11502, 0, "CServerRecordController::ServerRecord"},
+    {11503, 0, "CServerRecordController::DelServerRecord"},
+    {20116, 0, "CServerRecordController::GetConfVodListResponse"},
+    {11504, 0, "CServerRecordController::GetConfVodSnapshot"},
+    {11505, 0, "CServerRecordController::StartLive"},
+    {11506, 0, "CServerRecordController::StopLive"},
+    {183, 18, "CServerRecordController::NotifyOverTime"},
+    {153, 0, "CServerRecordController::OnTransSucc"},
+    {21108, 0, "CServerRecordController::OnTransFail"},
+};
 const Row kVoteRows[] = {
     {11401, 0, "CBallox::CreateVote"},
     {11402, 0, "CBallox::DestroyVote"},
@@ -261,6 +281,8 @@ const BuiltStrategy kBuilt[] = {
     {ConfStrategyKind::kSip, kSipRows},
     {ConfStrategyKind::kVote, kVoteRows},
     {ConfStrategyKind::kFile, kFileRows},
+    {ConfStrategyKind::kServerRecord, kServerRecordRows},
+    {ConfStrategyKind::kScreenCap, kScreenCapRows},
 };
 
 TEST(MoterraRegistration, ShippedSlotsHoldTheBuiltStrategiesAndPlaceholdersForTheRest) {
