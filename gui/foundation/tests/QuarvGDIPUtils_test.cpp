@@ -182,6 +182,38 @@ TEST_F(DrawingTest, PixelOperations) {
   EXPECT_FALSE(bitmap.IsLocked());
 }
 
+// A bitmap keeps a copy made for drawing: every change shows at the next
+// draw, also one written through the locked rows.
+TEST_F(DrawingTest, ADrawnBitmapShowsEachChange) {
+  TQuarvBitmap bitmap;
+  bitmap.LoadFromGPImage(test::Filled(4, 4, kRed));
+  auto shown = [&bitmap] {
+    QImage canvas = Canvas(4, 4);
+    QPainter painter(&canvas);
+    bitmap.Draw(painter, QPointF(0, 0));
+    painter.end();
+    QImage grid = Canvas(4, 4);
+    QPainter gridPainter(&grid);
+    bitmap.DrawNineGrid(gridPainter, QRectF(0, 0, 4, 4), 1, 1, 1, 1);
+    gridPainter.end();
+    EXPECT_EQ(grid.pixel(2, 2), canvas.pixel(2, 2));
+    return canvas.pixel(2, 2);
+  };
+  EXPECT_EQ(shown(), kRed);
+  bitmap.ReplaceColor(kRed, 0xFF00FF00u);
+  EXPECT_EQ(shown(), 0xFF00FF00u);
+  bitmap.LockBits();
+  bitmap.GetScanLine(2)[2] = 0xFF0000FFu;
+  EXPECT_EQ(shown(), 0xFF0000FFu);
+  bitmap.GetScanLine(2)[2] = 0xFF123456u;
+  bitmap.UnlockBits();
+  EXPECT_EQ(shown(), 0xFF123456u);
+  bitmap.MakeGray(0);
+  EXPECT_EQ(qRed(shown()), qGreen(shown()));
+  bitmap.LoadFromGPImage(test::Filled(4, 4, kRed));
+  EXPECT_EQ(shown(), kRed);
+}
+
 TEST_F(DrawingTest, NineGridKeepsCornersAndStretchesTheRest) {
   // 9 x 9 source: 3 x 3 blocks of nine colours.
   const QRgb colours[3][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu},

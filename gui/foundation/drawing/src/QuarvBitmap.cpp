@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPolygonF>
 #include <QScreen>
+#include <QThread>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -321,13 +322,30 @@ void TQuarvBitmap::RotateFlip(int quarterTurns, bool flipHorizontal) {
   if (flipHorizontal) m_image = m_image.mirrored(true, false);
 }
 
+const QImage& TQuarvBitmap::Shown() const {
+  // Skin and interface pictures; a photo is drawn as it is rather than kept twice.
+  constexpr qsizetype kMaxShownPixels = 1024 * 1024;
+  if (m_locked || m_image.format() != QImage::Format_ARGB32 ||
+      static_cast<qsizetype>(m_image.width()) * m_image.height() > kMaxShownPixels || !qApp ||
+      QThread::currentThread() != qApp->thread()) {
+    return m_image;
+  }
+  // The key changes whenever the picture is written to or replaced.
+  if (m_shownKey != m_image.cacheKey() || m_shown.isNull()) {
+    m_shown = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_shownKey = m_image.cacheKey();
+  }
+  return m_shown;
+}
+
 void TQuarvBitmap::Draw(QPainter& painter, const QPointF& at) const {
-  if (!IsEmpty()) painter.drawImage(at, m_image);
+  if (!IsEmpty()) painter.drawImage(at, Shown());
 }
 
 void TQuarvBitmap::DrawNineGrid(QPainter& painter, const QRectF& rect, int left, int top, int right,
                                 int bottom) const {
   if (IsEmpty()) return;
+  const QImage& shown = Shown();
   const double W = m_image.width();
   const double H = m_image.height();
   const double x = rect.x();
@@ -336,7 +354,7 @@ void TQuarvBitmap::DrawNineGrid(QPainter& painter, const QRectF& rect, int left,
   const double h = rect.height();
   auto part = [&](double dx, double dy, double dw, double dh, double sx, double sy, double sw, double sh) {
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
-    painter.drawImage(QRectF(dx, dy, dw, dh), m_image, QRectF(sx, sy, sw, sh));
+    painter.drawImage(QRectF(dx, dy, dw, dh), shown, QRectF(sx, sy, sw, sh));
   };
   part(x, y, left, top, 0, 0, left, top);
   part(x + left, y, w - left - right, top, left, 0, W - left - right, top);
@@ -360,6 +378,9 @@ uchar* TQuarvBitmap::LockBits() {
 }
 
 void TQuarvBitmap::UnlockBits() {
+  // Written through the rows since: made again at the next draw.
+  m_shown = QImage();
+  m_shownKey = 0;
   m_locked = false;
   m_lockedWidth = 0;
   m_lockedHeight = 0;

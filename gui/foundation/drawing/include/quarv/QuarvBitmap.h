@@ -103,10 +103,17 @@ class TQuarvBitmap : public TQuarvPersistent {
  private:
   void CheckUnlocked() const;
 
+  // The picture as the painter blends it fastest (premultiplied), made at
+  // the first draw and again once the picture changed; the picture itself
+  // while it is locked, off the GUI thread, or when it is large.
+  const QImage& Shown() const;
+
   QImage m_image;
   bool m_locked = false;
   int m_lockedWidth = 0;
   int m_lockedHeight = 0;
+  mutable QImage m_shown;
+  mutable qint64 m_shownKey = 0;
 };
 
 }  // namespace quarv
