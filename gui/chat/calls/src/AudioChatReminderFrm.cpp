@@ -27,8 +27,8 @@ namespace quarv {
 
 namespace {
 
-constexpr int kToastPadding = 10;
-constexpr int kToastTextLeft = kToastPadding * 2 + TAudioChatReminderForm::kLogoSize;
+constexpr int kAudioToastPadding = 10;
+constexpr int kAudioToastTextLeft = kAudioToastPadding * 2 + TAudioChatReminderForm::kLogoSize;
 
 TMvsLabel* NewCallLink(QWidget* parent, const char* name, QObject* filter) {
   auto* link = new TMvsLabel(parent);
@@ -47,11 +47,12 @@ TAudioChatReminderForm::TAudioChatReminderForm(QWidget* owner) : TBaseReminderFo
   setObjectName(QStringLiteral("AudioChatReminderForm"));
   imgAudioChatLogo = new QLabel(this);
   imgAudioChatLogo->setObjectName(QStringLiteral("imgAudioChatLogo"));
-  imgAudioChatLogo->setGeometry(kToastPadding, kToastPadding, kLogoSize, kLogoSize);
+  imgAudioChatLogo->setGeometry(kAudioToastPadding, kAudioToastPadding, kLogoSize, kLogoSize);
   lblUser = new TMvsLabel(this);
   lblUser->setObjectName(QStringLiteral("lblUser"));
   lblUser->setWordWrap(true);
-  lblUser->setGeometry(kToastTextLeft, kToastPadding, kClientWidth - kToastTextLeft - kToastPadding, 40);
+  lblUser->setGeometry(kAudioToastTextLeft, kAudioToastPadding,
+                       kClientWidth - kAudioToastTextLeft - kAudioToastPadding, 40);
   lblAccept = NewCallLink(this, "lblAccept", this);
   lblRefuse = NewCallLink(this, "lblRefuse", this);
   connect(&lblAccept->Events, &TControlSignals::Click, this, &TAudioChatReminderForm::lblAcceptClick);
