@@ -35,6 +35,7 @@
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
+#include "quarv/ImCombineChatFrm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
 #include "quarv/MsgReminderMgr.h"
@@ -297,6 +298,7 @@ TIMPrivateChatForm::~TIMPrivateChatForm() {
   WindowCtx().Bus().RemoveListener(this);
   // The rename box loses its focus while the form goes: nothing is committed then.
   edtName->disconnect(this);
+  if (m_host != nullptr) m_host->RemoveChatForm(this);
   // The permanent frames listen to the bus: they go before the window's parts.
   delete m_userInfoFrame;
   m_userInfoFrame = nullptr;
@@ -986,7 +988,7 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   if (const TUser* me = app.Me()) in.CanConf = me->PermissionInfo().CanConf;
   in.AppSharing = app.IsAppSharing();
   in.InConf = app.Conf().CurrentConf() != nullptr;
-  in.Combined = false;
+  in.Combined = m_host != nullptr;
   return in;
 }
 
@@ -1134,6 +1136,11 @@ void TIMPrivateChatForm::WMAfterShow() {
 }
 
 void TIMPrivateChatForm::ShowChat() {
+  if (m_host != nullptr) {
+    m_host->SelectConversation(m_chatObject);
+    TPalvoFormfn::ShowAndActivate(m_host);
+    return;
+  }
   TPalvoFormfn::ShowAndActivate(this);
   m_recvView->Invalidate();
   ApplyRegion();
@@ -1203,6 +1210,12 @@ void TIMPrivateChatForm::WndMessage(TWindowMessageEvent& message) {
   if (m_destroying) return;
   switch (message.Message()) {
     case kWmClose:
+      // A hosted conversation closes through its host, which asks the same.
+      if (m_host != nullptr) {
+        m_host->CloseConversation(
+            m_chatObject, message.WParam() == kForcedCloseParam && message.LParam() == kForcedCloseParam);
+        return;
+      }
       m_forcedClose = message.WParam() == kForcedCloseParam && message.LParam() == kForcedCloseParam;
       close();
       m_forcedClose = false;

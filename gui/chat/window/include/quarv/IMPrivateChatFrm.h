@@ -69,6 +69,7 @@ class TIconButton;
 class TIMChatHistoryFrame;
 class TIMChatUserInfoFrame;
 class TIMChatUserListFrame;
+class TImCombineChatForm;
 class TImServerDisconnectedMsg;
 class TMvsPanel;
 class TQMsg;
@@ -293,6 +294,14 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool Renaming() const;
   // The conversation ceased to exist for me: closes without a question.
   void ForcedClose();
+
+  // ---- hosted in the combined chat window (gui/chat/combined) ----
+  // The combined window that shows this window's client panel, or null.
+  TImCombineChatForm* Host() const;
+  // Null moves the client panel back into this window.
+  void SetHost(TImCombineChatForm* host);
+  // The host's close of this conversation (forced: asks nothing); false when refused.
+  bool CloseHosted(bool forced);
 
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
@@ -554,6 +563,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool m_forcedClose = false;
   bool m_pointerOverPrompt = false;
   bool m_wasActive = false;
+  QPointer<TImCombineChatForm> m_host;
 };
 
 }  // namespace quarv
