@@ -276,7 +276,16 @@ void TImCombineChatForm::SetChatWidth(int width) {
 // ---- closing ----
 
 void TImCombineChatForm::DoClose(TCloseAction& action) {
-  action = caFree;
+  if (CloseConversations()) {
+    action = caFree;
+    WindowCtx().Bus().RemoveListener(this);
+  } else {
+    action = caNone;
+  }
+  TBaseNoBorderForm::DoClose(action);
+}
+
+bool TImCombineChatForm::CloseConversations() {
   const int count = ChatingItemListBox->Items().Count();
   if (count == 1 && m_current != nullptr) {
     CloseConversation(m_current->ChatObject());
@@ -285,10 +294,8 @@ void TImCombineChatForm::DoClose(TCloseAction& action) {
     if (config != nullptr && config->IMChatFormInfo().NeedAlertWhenCloseCombinForm) {
       bool closeAll = false;
       bool askAgain = true;
-      if (!TImConfirmCloseCombineChatForm::Execute(this, closeAll, askAgain)) {
-        action = caNone;
-        return;
-      }
+      // Dismissed without an answer: the window stays as it is.
+      if (!TImConfirmCloseCombineChatForm::Execute(this, closeAll, askAgain)) return false;
       config->IMChatFormInfo().NeedAlertWhenCloseCombinForm = askAgain;
       config->IMChatFormInfo().CloseCombineChatFormMode = closeAll ? ccmCloseAllChat : ccmloseCurrentChat;
       config->Save();
@@ -303,9 +310,7 @@ void TImCombineChatForm::DoClose(TCloseAction& action) {
       CloseConversation(m_current->ChatObject());
     }
   }
-  if (ChatingItemListBox->Items().Count() > 0) action = caNone;
-  TBaseNoBorderForm::DoClose(action);
-  if (action == caFree) WindowCtx().Bus().RemoveListener(this);
+  return ChatingItemListBox->Items().Count() == 0;
 }
 
 // ---- frame and events ----

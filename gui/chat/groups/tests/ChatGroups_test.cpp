@@ -587,6 +587,27 @@ TEST_F(ChatGroupsTest, RenameInPlace) {
   EXPECT_EQ(discussion->Subject, QStringLiteral("Gamma plan"));
 }
 
+// A conference from a group chat invites its members, never me; from a
+// department, the department; with the action's hint as the caption.
+TEST_F(ChatGroupsTest, CreateConferenceFromTheChat) {
+  QStringList made;
+  FormOpenersIn(*m_services).ShowCreateConf = [&made](TPubGroup* group, TConf*, const QList<TUser*>& users,
+                                                      const QString& caption) {
+    QStringList names;
+    for (TUser* user : users) names << user->BaseInfo().Nickname;
+    made << QStringLiteral("%1 [%2] %3")
+                .arg(group != nullptr ? group->Name : QString(), names.join(QLatin1Char(',')), caption);
+  };
+  for (TKind kind : {TKind::Discussion, TKind::Department, TKind::User}) {
+    TIMPrivateChatForm* form = ShownForm(Make(kind));
+    ASSERT_TRUE(form->acBigCreateConf->isEnabled());
+    form->acBigCreateConf->trigger();
+    delete form;
+  }
+  EXPECT_EQ(made, (QStringList{QStringLiteral(" [Bob,Carol] 创建会议"), QStringLiteral("Sales [] 创建会议"),
+                               QStringLiteral(" [Bob] 创建会议")}));
+}
+
 // The crowd's message settings: a choice already in force neither writes
 // nor notifies; the others store and notify; skipping pictures toggles.
 TEST_F(ChatGroupsTest, CrowdMessageSettings) {

@@ -94,6 +94,8 @@ class TImCombineChatForm : public TBaseNoBorderForm {
   bool event(QEvent* event) override;
 
  private:
+  // The window's close: true when no conversation is left.
+  bool CloseConversations();
   void OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg);
   void MarkUserUnread(int64_t userId);
   // The conversation after the object's in the list, or before it when it is last.
