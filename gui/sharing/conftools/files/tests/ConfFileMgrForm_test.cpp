@@ -262,6 +262,44 @@ TEST_F(ConfFileMgrView, SortingReversesAndKeepsChecksAndSelection) {
   EXPECT_EQ(form->lvFiles->SortColumn(), TConfFileMgrForm::kSize);
 }
 
+TEST_F(ConfFileMgrView, KeysReachEveryMenuAndCommandAndASkinChangeRepaints) {
+  OpenThree();
+  menus.clear();
+  QTest::keyClick(form->btnDownload, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(form->btnUpload, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[0], form->ppDownload);
+  EXPECT_EQ(menus[1], form->ppUpload);
+  // The menu key opens the list's menu on the selected row, checked alone.
+  form->lvFiles->setFocus();
+  form->lvFiles->setCurrentItem(form->lvFiles->topLevelItem(form->RowOf(File(QStringLiteral("r")))));
+  QTest::keyClick(form->lvFiles, Qt::Key_Menu);
+  EXPECT_EQ(menus.back(), form->ppConfFiles);
+  EXPECT_EQ(Files().GetCheckedCount(), 1);
+  EXPECT_TRUE(File(QStringLiteral("r"))->Checked);
+  EXPECT_TRUE(shownMenu.contains(QStringLiteral("acRename")));
+  // Delete and F2 delete and rename.
+  confirmAnswer = QMessageBox::No;
+  QTest::keyClick(form->lvFiles, Qt::Key_Delete);
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("您确定要删除选定的文件吗？")});
+  QString shown;
+  WhenOpen<TInputQueryForm>([&shown](TInputQueryForm& box) {
+    shown = box.edtValue->text();
+    box.btnCancelClick();
+  });
+  QTest::keyClick(form->lvFiles, Qt::Key_F2);
+  EXPECT_EQ(shown, QStringLiteral("report"));
+  // Every control is named for screen readers.
+  for (QWidget* control : std::initializer_list<QWidget*>{form->btnDownload, form->btnUpload, form->btnRename,
+                                                          form->btnDelete, form->lvFiles, form->cbCheckAll})
+    EXPECT_FALSE(control->accessibleName().isEmpty() && control->property("text").toString().isEmpty())
+        << control->objectName().toStdString();
+  // The other skin paints the tool bar anew.
+  const QRgb before = form->sPanel2->grab().toImage().pixel(2, 2);
+  SetSkin(QStringLiteral("Dark"));
+  EXPECT_NE(form->sPanel2->grab().toImage().pixel(2, 2), before);
+}
+
 TEST_F(ConfFileMgrView, IsTranslatedSkinnedAndLooksFinished) {
   auto make = [&](bool chair) -> QWidget* {
     ConfState().CurrentConf()->ChairUserID = chair ? kMyId : kCarolId;
