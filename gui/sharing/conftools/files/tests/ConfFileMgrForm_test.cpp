@@ -326,7 +326,8 @@ TEST_F(ConfFileMgrView, IsTranslatedSkinnedAndLooksFinished) {
         chair ? QStringLiteral("files/ConfFileMgrForm-chair")
               : QStringLiteral("files/ConfFileMgrForm-member"),
         [&] { return make(chair); }, [](QWidget* window) { delete window; });
-  // The download menu open over the window.
+  // The download menu open over the window, with the file cabinet right.
+  me->PermissionInfo().CanFileCab = true;
   Open({{QStringLiteral("i"), QStringLiteral("agenda.txt"), 2048}});
   CheckOnly({"i"});
   m_services->RunPopupMenu = [](QMenu* menu, const QPoint& at) {

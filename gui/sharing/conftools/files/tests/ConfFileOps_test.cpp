@@ -247,16 +247,27 @@ TEST_F(ConfFileOps, EventsKeepTheListCurrent) {
     if (Files().GetItem(i)->Status == ftsWaitFor) mine = Files().GetItem(i);
   ASSERT_NE(mine, nullptr);
   const QString id = mine->FileID;
+  // The files outlive the window; the opener makes a new one that keeps
+  // the tool bar's callback.
+  delete form;
+  EXPECT_FALSE(FormOpenersIn(*m_services).IsConfFileTransferring());
   int begun = 0;
-  form->Close();
-  form = TConfFileMgrForm::Show(owner.get(), nullptr);
+  TFormOpeners& openers = FormOpenersIn(*m_services);
+  form = static_cast<TConfFileMgrForm*>(openers.ShowConfFileMgr(owner.get(), [&](QWidget* manager) {
+    ++begun;
+    EXPECT_EQ(manager, form);
+  }));
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
   Begin(id, FILETRANSTYPE_UP, 100);
   Progress(id, 40);
+  EXPECT_EQ(begun, 1);
   // Hidden and shown again: the same window, the row and its progress kept.
   form->Close();
-  EXPECT_TRUE(FormOpenersIn(*m_services).IsConfFileTransferring());
-  QWidget* shown = FormOpenersIn(*m_services).ShowConfFileMgr(owner.get(), [&](QWidget*) { ++begun; });
-  EXPECT_EQ(shown, form);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(openers.IsConfFileTransferring());
+  EXPECT_EQ(openers.ShowConfFileMgr(owner.get(), nullptr), form);
+  EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(form->Files().contains(QStringLiteral("mine.txt|Alice|ftsUploading|40")));
   // The server's data arrives by the id.
   TFileTransGroupFileAddedMsg added;
