@@ -289,12 +289,13 @@ TEST_F(ConfFileOps, EventsKeepTheListCurrent) {
   nick.InfoTypes = TUserBaseInfoTypeSet{ubiNickname};
   m_app->Bus().Send(nick);
   EXPECT_TRUE(form->Files().contains(QStringLiteral("report.docx|Robert|ftsIdle|0")));
-  // A deletion by the server drops the row.
+  // A deletion by the server drops the row and ends its download.
+  File(QStringLiteral("s"))->Status = ftsDownloading;
   TFileTransGroupFileDeletedMsg deleted;
   deleted.GroupType = gtConf;
   deleted.GroupID = kConfId;
   deleted.FileID = QStringLiteral("s");
-  m_app->Bus().Send(deleted);
+  EXPECT_EQ(Sent([&] { m_app->Bus().Send(deleted); }), QStringList{"FileTransCloseRecvFile(s)"});
   EXPECT_EQ(File(QStringLiteral("s")), nullptr);
   EXPECT_EQ(form->lvFiles->topLevelItemCount(), 3);
 }
