@@ -183,6 +183,12 @@ bool TConfUserListBox::PassesFilter(const TUser* user) const {
 }
 
 void TConfUserListBox::Refresh() {
+  // A device report replaces the members' device objects: a pressed
+  // device that is gone is forgotten (compared, never read).
+  if (m_mouseDownDevice != nullptr &&
+      (m_mouseDownUser == nullptr ||
+       m_mouseDownUser->VideoDeviceIn().DeviceList().IndexOf(m_mouseDownDevice) < 0))
+    m_mouseDownDevice = nullptr;
   m_geometryDirty = true;
   viewport()->update();
 }

@@ -6,6 +6,7 @@
 //
 // GUI thread only.
 
+#include <functional>
 #include <memory>
 
 #include "ConfTest.h"
@@ -78,6 +79,24 @@ class MembersTest : public ConfTest {
     auto* cell = new TConfVideoFrame(nullptr, device.videotype);
     cell->AssignDevice(device, userId);
     return cell;
+  }
+
+  // The member list's requests an action made, by export name.
+  QStringList Sent(const std::function<void()>& action) {
+    static const char* const kNames[] = {
+        "ConfKickUser",           "ConfGrantPermission", "ConfChangeChair",
+        "VideoEnableDevice",      "VideoMixerDestroy",   "VideoMixerAddDevice",
+        "VideoMixerRemoveDevice", "GroupModify",         "SipH323GroupDestroy"};
+    QStringList made;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), action,
+                                   {"ConfKickUser", "ConfGrantPermission", "ConfChangeChair",
+                                    "VideoEnableDevice", "VideoMixerDestroy", "VideoMixerAddDevice",
+                                    "VideoMixerRemoveDevice", "GroupModify", "SipH323GroupDestroy"})) {
+      for (const char* name : kNames)
+        if (line.startsWith(QLatin1String(name) + QLatin1Char('('))) made << line;
+    }
+    return made;
   }
 
   std::unique_ptr<TConf> m_conf;
