@@ -82,7 +82,18 @@ void TConfUserListBox::Rebuild(bool sort) {
 void TConfUserListBox::AddUser(TUser* user) {
   if (user == nullptr) return;
   if (!m_loaded) {
-    if (!m_users.contains(user)) m_users.append(user);
+    if (m_users.contains(user)) return;
+    // Members arrive one by one while the entry runs: the row goes at the
+    // end, and the rows above it keep their tops.
+    const bool extend = !m_geometryDirty && m_tops.size() == static_cast<size_t>(m_users.size()) + 1;
+    m_users.append(user);
+    if (extend) {
+      if (HasEntered(user)) m_entered.insert(user);
+      m_tops.push_back(m_tops.back() + m_lineHeight * LineCount(*user));
+      SetRowCount(static_cast<int>(m_users.size()));
+      viewport()->update();
+      return;
+    }
   } else if (PassesFilter(user)) {
     if (!m_users.contains(user)) m_users.append(user);
     SortUsers();
@@ -321,7 +332,7 @@ TFadexVideoDevice* TConfUserListBox::MixerDevice() const {
 }
 
 int TConfUserListBox::MixerPosition(const TUser& user, int line) const {
-  TFadexVideoDevice* mixer = MixerDevice();
+  TFadexVideoDevice* mixer = m_paint.Active ? m_paint.Mixer : MixerDevice();
   const TFadexVideoDevice* device = UserDeviceOf(user, line);
   if (mixer == nullptr || device == nullptr) return 0;
   const TFadexMixerDeviceList& entries = mixer->MixerDevices();
@@ -330,7 +341,7 @@ int TConfUserListBox::MixerPosition(const TUser& user, int line) const {
 }
 
 int TConfUserListBox::NameWidth(int lineWidth) const {
-  const int columns = MixerDevice() != nullptr ? 4 : 3;
+  const int columns = (m_paint.Active ? m_paint.Mixer : MixerDevice()) != nullptr ? 4 : 3;
   return lineWidth - kUserListNameLeft - columns * kIconSize - kUserListRightGap;
 }
 
@@ -353,7 +364,50 @@ int TConfUserListBox::BackgroundState(const TUser& user, int row, int line) {
 void TConfUserListBox::paintEvent(QPaintEvent* event) {
   // Members enter, leave and change devices between paints.
   m_geometryDirty = true;
+  // What every row reads, once per paint.
+  m_paint.Mixer = MixerDevice();
+  m_paint.Active = true;
+  m_paint.Metrics.clear();
   TBaseDrawListBox::paintEvent(event);
+  m_paint.Active = false;
+}
+
+const QPixmap& TConfUserListBox::LineBackground(int state, const QSize& size) {
+  // The skin's picture stretched once per state and line size, not per line.
+  const TQuarvBitmap& picture = Pictures().Conf().ConfUserListBg().GetStateBitmap(state);
+  TBackground& cached = m_backgrounds[static_cast<size_t>(state)];
+  const qint64 key = picture.GetGPImage().cacheKey();
+  if (cached.Key != key || cached.Pixmap.size() != size) {
+    cached.Key = key;
+    cached.Pixmap = QPixmap(size);
+    cached.Pixmap.fill(Qt::transparent);
+    if (!picture.IsEmpty()) {
+      QPainter g(&cached.Pixmap);
+      picture.DrawNineGrid(g, QRectF(QPointF(0, 0), size), 0, 0, 0, 0);
+    }
+  }
+  return cached.Pixmap;
+}
+
+const QPixmap& TConfUserListBox::Icon(const TImageList& icons, int index) {
+  static const QPixmap kNone;
+  if (index < 0 || index >= static_cast<int>(m_icons.size())) return kNone;
+  // The list's own copies, drawn without a conversion; made again when the
+  // shared list was drawn anew (a skin's colours).
+  TBackground& cached = m_icons[static_cast<size_t>(index)];
+  const QImage image = icons.GetImage(index);
+  if (cached.Key != image.cacheKey()) {
+    cached.Key = image.cacheKey();
+    cached.Pixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+  }
+  return cached.Pixmap;
+}
+
+const QFontMetrics& TConfUserListBox::MetricsOf(const TQuarvFont& font) {
+  for (auto& [owner, metrics] : m_paint.Metrics)
+    if (owner == &font) return metrics;
+  m_paint.Metrics.emplace_back(&font, QFontMetrics(font.GetGPFont()));
+  return m_paint.Metrics.back().second;
 }
 
 void TConfUserListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
@@ -368,14 +422,14 @@ void TConfUserListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
 
 void TConfUserListBox::PaintMember(QPainter& g, TUser& user, bool entered, const QRect& rowRect) {
   TImageList& icons = IconsForm().pilConfUserIcons;
-  TState4Picture& background = Pictures().Conf().ConfUserListBg();
-  const bool hasMixer = MixerDevice() != nullptr;
+  const bool hasMixer = (m_paint.Active ? m_paint.Mixer : MixerDevice()) != nullptr;
   const int lines = entered ? std::max(1, UserDeviceCount(user)) : 1;
   const int w = icons.Width();
   const int h = icons.Height();
   auto drawIcon = [&](int index, int x, const QRect& line) {
-    if (index == kNoIcon || icons.GetImage(index).isNull()) return;
-    icons.Draw(g, QPointF(x, line.y() + (line.height() - h) / 2), index);
+    const QPixmap& icon = Icon(icons, index);
+    if (icon.isNull()) return;
+    g.drawPixmap(QPointF(x, line.y() + (line.height() - h) / 2), icon);
   };
   for (int i = 0; i < lines; ++i) {
     const QRect line(rowRect.x(), rowRect.y() + i * m_lineHeight, rowRect.width(), m_lineHeight);
@@ -383,14 +437,13 @@ void TConfUserListBox::PaintMember(QPainter& g, TUser& user, bool entered, const
     const bool opened = device != nullptr && QueryVideoOpen(device->id);
     int state = 0;
     if (entered) state = opened ? 2 : (m_mouseInside && line.contains(m_mousePos) ? 1 : 0);
-    const TQuarvBitmap& picture = background.GetStateBitmap(state);
-    if (!picture.IsEmpty()) picture.DrawNineGrid(g, line, 0, 0, 0, 0);
+    g.drawPixmap(line.topLeft(), LineBackground(state, line.size()));
     if (i == 0 && entered) {
       drawIcon(PermissionIcon(user), line.x() + line.width() - 3 * w - kUserListRightGap, line);
       drawIcon(SpeakIcon(user), line.x() + line.width() - 2 * w - kUserListRightGap, line);
     }
     const TQuarvFont& font = m_drawOptions->GetFont(&user, entered);
-    const QFontMetrics metrics(font.GetGPFont());
+    const QFontMetrics& metrics = MetricsOf(font);
     const int textHeight = metrics.height();
     const QRect textRect(line.x() + kUserListNameLeft, line.y() + (line.height() - textHeight) / 2,
                          std::max(0, NameWidth(line.width())), textHeight);

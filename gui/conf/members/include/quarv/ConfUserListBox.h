@@ -28,9 +28,12 @@
 
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QFontMetrics>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QSet>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +44,7 @@
 namespace quarv {
 
 class TFadexVideoDevice;
+class TImageList;
 class TUser;
 
 class TConfUserListBox : public TBaseDrawListBox {
@@ -181,7 +185,25 @@ class TConfUserListBox : public TBaseDrawListBox {
   void KeyboardPress();
   void KeyboardMenu();
 
+  const QPixmap& LineBackground(int state, const QSize& size);
+  const QFontMetrics& MetricsOf(const TQuarvFont& font);
+  const QPixmap& Icon(const TImageList& icons, int index);
+
+  // Kept while a paint runs.
+  struct TPaintState {
+    bool Active = false;
+    TFadexVideoDevice* Mixer = nullptr;
+    std::vector<std::pair<const TQuarvFont*, QFontMetrics>> Metrics;
+  };
+  struct TBackground {
+    qint64 Key = 0;
+    QPixmap Pixmap;
+  };
+
   TConfUserDrawOptions* m_drawOptions;
+  TPaintState m_paint;
+  std::array<TBackground, 4> m_backgrounds;
+  std::array<TBackground, 17> m_icons;
   QCollator m_collator;
   std::unordered_map<const TUser*, TNameKey> m_nameKeys;
   int m_lineHeight = kMinLineHeight;
