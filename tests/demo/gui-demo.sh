@@ -83,7 +83,10 @@
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
 #                   request, with its agree and refuse links, in its system
-#                   information (conference-chat.py).
+#                   information (conference-chat.py);
+#   conference-members alice's member list shows her (the chair) and bob
+#                   with his test-pattern camera; she clicks his camera line
+#                   and his video shows in the strip (conference-members.py).
 set -euo pipefail
 
 usage() {
@@ -131,7 +134,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,video \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -592,6 +595,16 @@ if ! python3 "$here/conference-chat.py" "$probe" "$palvo_pid" "$shots/conference
   exit 1
 fi
 echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his request in the system information)"
+
+stage conference-members
+# alice's member list shows bob with his camera; a click on its line opens
+# his video in the strip.
+rm -f "$shots/conference-members.png"
+if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
+  echo "alice's member list did not open bob's camera" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video in the strip)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?
