@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The GUI demo's conference-members stage: alice's member list shows her
 (the chair) and bob with his test-pattern camera; a click on bob's camera
-line opens his video in the strip, and the stage saves a screenshot.
+line opens his video in her window, and the stage saves a screenshot.
 
     conference-members.py <probe file> <Palvo's pid> <screenshot.png> <bob's name> <bob's camera>
 
@@ -9,8 +9,8 @@ With alice's conference window open (the conference stage), the probe must
 list the member list (objectName ConfUserListBox, rows "<name>  <device>...")
 with alice first and bob, with his camera, second. The click goes to the
 middle of bob's line (the list's second line, 24 pixels high) in the list's
-rectangle as the probe gives it; the strip then holds a video cell (a child
-named ConfVideoFrame<n>). Exit status 0 with the screenshot saved, 1 when a
+rectangle as the probe gives it; the window then holds a video cell (a child
+named TConfVideoFrame<n>; the first video takes the huge area). Exit status 0 with the screenshot saved, 1 when a
 step did not show within its time, 64 for a bad command line."""
 
 import importlib.util
@@ -45,7 +45,7 @@ def member_rows(snapshot):
 
 def has_cell(snapshot):
     w = steps.window(snapshot, "TConfMainForm") or {}
-    return any(name.startswith("ConfVideoFrame") for name in w.get("children", []))
+    return any(name.startswith("TConfVideoFrame") for name in w.get("children", []))
 
 
 def main():
@@ -64,7 +64,7 @@ def main():
         fail("no member list on the screen")
     steps.xdotool("mousemove", "--window", wid, str(rect[0] + 40), str(rect[1] + LINE_HEIGHT + LINE_HEIGHT // 2),
                   "click", "1")
-    shown = steps.wait_for(path, has_cell, "bob's video in the strip")
+    shown = steps.wait_for(path, has_cell, "bob's video in her window")
     after = shown.get("sequence", 0)
     steps.wait_for(path, lambda s: s.get("sequence", 0) > after, "a probe after the video was drawn")
     subprocess.run(["import", "-window", "root", shot], check=True)

@@ -86,7 +86,7 @@
 #                   information (conference-chat.py);
 #   conference-members alice's member list shows her (the chair) and bob
 #                   with his test-pattern camera; she clicks his camera line
-#                   and his video shows in the strip (conference-members.py).
+#                   and his video opens in her window (conference-members.py).
 set -euo pipefail
 
 usage() {
@@ -598,13 +598,22 @@ echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his
 
 stage conference-members
 # alice's member list shows bob with his camera; a click on its line opens
-# his video in the strip.
+# his video in her window.
 rm -f "$shots/conference-members.png"
+# bob comes in again after alice: his entry and his cameras reach her on
+# the conference's channel.
+enters=$(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true)
+echo "ConfExit 800" >&3
+echo "ConfEnter 800" >&3
+for _ in $(seq 400); do
+  [[ $(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true) -gt "$enters" ]] && break
+  sleep 0.05
+done
 if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
   echo "alice's member list did not open bob's camera" >&2
   exit 1
 fi
-echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video in the strip)"
+echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video open)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -10,7 +10,7 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in the strip.
+// camera line opens his video in her window.
 
 #include <QJsonArray>
 
@@ -274,12 +274,22 @@ class ConfMembers : public ConfTab {
   }
   static bool HasCell(const QJsonObject& probe) {
     for (const QJsonValue& child : ConfWindow(probe)[QStringLiteral("children")].toArray())
-      if (child.toString().startsWith(QStringLiteral("ConfVideoFrame"))) return true;
+      if (child.toString().startsWith(QStringLiteral("TConfVideoFrame"))) return true;
     return false;
   }
 };
 
 TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+
+  // Bob comes in after her, with his test-pattern camera: his entry and his
+  // cameras reach her on the conference's channel.
   setenv("PALVO_SYNTHETIC_CAMERAS", "Bob camera", 1);
   DriverProcess bob("bob");
   unsetenv("PALVO_SYNTHETIC_CAMERAS");
@@ -289,14 +299,6 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
   bob.Command("ConfEnter 800");
   ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
-
-  QJsonObject probe;
-  standin::ChildProcess& palvo = StartAlice(probe);
-  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
-  ASSERT_TRUE(
-      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
-  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
-  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
 
   // Her list: herself, the chair, and bob with his camera.
   const auto listed = [](const QJsonObject& p) {
@@ -324,14 +326,16 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(m_x.Key({"Down"}));
   ASSERT_TRUE(m_x.Key({"Down"}));
   ASSERT_TRUE(m_x.Key({"shift+F10"}));
-  probe = WaitProbe([](const QJsonObject& p) { return !MenuEntries(p, QStringLiteral("ppChair")).isEmpty(); });
+  probe =
+      WaitProbe([](const QJsonObject& p) { return !MenuEntries(p, QStringLiteral("ppChair")).isEmpty(); });
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppChair"), QStringLiteral("acChairGrantUserControl")))
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
   EXPECT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob.Transcript();
 
   // A click on his camera line (the second line of the list, 24 pixels each):
-  // his video in the strip.
+  // his video opens in a cell of her window (the first one takes the huge
+  // area).
   probe = WaitProbe([](const QJsonObject& p) { return MenuEntries(p, QStringLiteral("ppChair")).isEmpty(); });
   ASSERT_FALSE(HasCell(probe)) << Text(probe);
   constexpr int kLineHeight = 24;
