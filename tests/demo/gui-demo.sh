@@ -87,7 +87,10 @@
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
 #                   request, with its agree and refuse links, in its system
-#                   information (conference-chat.py).
+#                   information (conference-chat.py);
+#   conference-members alice's member list shows her (the chair) and bob
+#                   with his test-pattern camera; she clicks his camera line
+#                   and his video opens in her window (conference-members.py).
 set -euo pipefail
 
 usage() {
@@ -135,7 +138,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -617,6 +620,25 @@ if ! python3 "$here/conference-chat.py" "$probe" "$palvo_pid" "$shots/conference
   exit 1
 fi
 echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his request in the system information)"
+
+stage conference-members
+# alice's member list shows bob with his camera; a click on its line opens
+# his video in her window.
+rm -f "$shots/conference-members.png"
+# bob comes in again after alice: his entry and his cameras reach her on
+# the conference's channel.
+enters=$(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true)
+echo "ConfExit 800" >&3
+echo "ConfEnter 800" >&3
+for _ in $(seq 400); do
+  [[ $(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true) -gt "$enters" ]] && break
+  sleep 0.05
+done
+if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
+  echo "alice's member list did not open bob's camera" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video open)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -29,6 +29,7 @@
 #include "quarv/ConfKickedReminderFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfOpenNewVideoPopupFrm.h"
 #include "quarv/ConfTitleBarFram.h"
 #include "quarv/ConfToolBarFram.h"
 #include "quarv/ConfUserListFram.h"
@@ -865,7 +866,14 @@ void TConfMainForm::acShowSysInfoExecute() {
 }
 
 // The open-new-video popup comes with the member-video picker.
-void TConfMainForm::acOpenNewVideoExecute() {}
+void TConfMainForm::acOpenNewVideoExecute() {
+  if (!WindowCtx().IsOnline()) return;
+  QStringList shown;
+  ConfVideoFrames().GetDeviceIDs(shown);
+  const QPoint at = QCursor::pos();
+  ConfOpenNewVideoPopup().ShowPopup(at.x(), at.y(), TConfOpenNewVideoPopupForm::kModeOpen, shown, screen(),
+                                    this);
+}
 
 void TConfMainForm::acPollingPrevVideosExecute() {
   const TMyConfig* config = CurrentMyConfig();
