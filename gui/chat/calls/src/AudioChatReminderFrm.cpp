@@ -5,7 +5,6 @@
 #include "quarv/AudioMsgs.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/IMAudioChatFram.h"
-#include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
@@ -54,10 +53,7 @@ QString TAudioChatReminderForm::InviteText() const { return ImStr().RecvAudioCha
 QString TAudioChatReminderForm::CannotAnswerText() const { return AppStr().CannotAudioChatWhenMediaSettings; }
 
 QImage TAudioChatReminderForm::Logo() const {
-  const QImage logo = IconsForm().pil30x30.GetImage(1);
-  if (!logo.isNull() && logo.pixel(kLogoSize / 2, kLogoSize / 2) != 0) return logo;
-  return Pictures().Audio().ChatLogo().GetBitmap().GetGPImage().scaled(
-      kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return IconOr(1, Pictures().Audio().ChatLogo().GetBitmap().GetGPImage());
 }
 
 void TAudioChatReminderForm::OnClosed(TAudioImChatClosedMsg& msg) { CloseForUser(msg.FromUserID); }

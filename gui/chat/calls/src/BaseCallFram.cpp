@@ -18,13 +18,16 @@
 #include "quarv/FadexDevice.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMChatUserInfoFram.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/MovableCtrls.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/PalvoIdle.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/ReminderMsgs.h"
 #include "quarv/SkinObject.h"
+#include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/UserInfo.h"
 #include "quarv/VolumeTrackBar.h"
@@ -73,6 +76,7 @@ TBaseCallFrame::TBaseCallFrame(QWidget* owner, TQuarvPersistent* chatObject)
   bus.AddListener(this, &TBaseCallFrame::OnMicLevel);
   bus.AddListener(this, &TBaseCallFrame::OnSpkLevel);
   bus.AddListener(this, &TBaseCallFrame::OnEnumDevice);
+  bus.AddListener(this, &TBaseCallFrame::OnUserBaseInfoChanged);
 }
 
 TBaseCallFrame::~TBaseCallFrame() {
@@ -87,6 +91,29 @@ QPushButton* TBaseCallFrame::NewButton(QWidget* parent, const QString& name) {
   button->setFocusPolicy(Qt::StrongFocus);
   button->setAutoDefault(true);
   return button;
+}
+
+void TBaseCallFrame::NewAvatarPanels(QWidget* parent, int height,
+                                     std::function<void(QPainter& g, const QRect& rect)> paintRemote) {
+  auto make = [this, parent, height](const QString& panelName, const QString& buttonName,
+                                     TChatAvatarButton*& button) {
+    auto* panel = new TMvsPanel(parent);
+    panel->setObjectName(panelName);
+    panel->setFixedHeight(height);
+    panel->installEventFilter(this);
+    button = new TChatAvatarButton(panel);
+    button->setObjectName(buttonName);
+    button->resize(kAvatarButtonSize, kAvatarButtonSize);
+    button->setFocusPolicy(Qt::NoFocus);
+    return panel;
+  };
+  pnlRemoteAvatar =
+      make(QStringLiteral("pnlRemoteAvatar"), QStringLiteral("btnRemoteAvatar"), btnRemoteAvatar);
+  pnlLocalAvatar = make(QStringLiteral("pnlLocalAvatar"), QStringLiteral("btnLocalAvatar"), btnLocalAvatar);
+  btnRemoteAvatar->OnPaint = std::move(paintRemote);
+  btnLocalAvatar->OnPaint = [this](QPainter& g, const QRect& rect) {
+    if (Peer() != nullptr) DrawAvatar(g, rect, WindowCtx().Me());
+  };
 }
 
 QWidget* TBaseCallFrame::NewDeviceRow(QWidget* parent, bool microphone, bool stacked) {
@@ -168,6 +195,14 @@ void TBaseCallFrame::SetChatStatus(TRequestStatus status) {
 }
 
 bool TBaseCallFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched != nullptr &&
+      (watched == pnlRemoteAvatar || watched == pnlLocalAvatar)) {
+    auto* panel = static_cast<QWidget*>(watched);
+    QWidget* button = watched == pnlRemoteAvatar ? static_cast<QWidget*>(btnRemoteAvatar) : btnLocalAvatar;
+    QRect place(QPoint(), button->size());
+    place.moveCenter(panel->rect().center());
+    button->move(place.topLeft());
+  }
   if (watched != nullptr && (watched == trbMicMaxVolume || watched == trbSpkMaxVolume)) {
     const bool mouseUp = event->type() == QEvent::MouseButtonRelease &&
                          static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
@@ -412,6 +447,12 @@ void TBaseCallFrame::OnEnumDevice(TAudioEnumDeviceMsg&) {
   btnSpk->setEnabled(out);
   btnSpkUnmute->setEnabled(out);
   trbSpkMaxVolume->setEnabled(out);
+}
+
+void TBaseCallFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
+  if (!msg.InfoTypes.Contains(ubiAvatar) && !msg.InfoTypes.Contains(ubiStatus)) return;
+  if (msg.UserID == WindowCtx().MyUserID() && btnLocalAvatar != nullptr) btnLocalAvatar->update();
+  if (IsPeer(msg.UserID) && btnRemoteAvatar != nullptr) btnRemoteAvatar->update();
 }
 
 }  // namespace quarv

@@ -6,6 +6,7 @@
 #include "quarv/BaseCallFram.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IconsForm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MsgReminderMgr.h"
 #include "quarv/PalvoFormfn.h"
@@ -89,6 +90,12 @@ void TCallReminderForm::SetUser(TUser* user) {
   setAccessibleName(windowTitle());
   lblUser->setText(InviteText());
   imgLogo->setPixmap(QPixmap::fromImage(Logo()));
+}
+
+QImage TCallReminderForm::IconOr(int iconIndex, const QImage& picture) {
+  const QImage icon = IconsForm().pil30x30.GetImage(iconIndex);
+  if (!icon.isNull() && icon.pixel(kLogoSize / 2, kLogoSize / 2) != 0) return icon;
+  return picture.scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void TCallReminderForm::PlaceLinks() {

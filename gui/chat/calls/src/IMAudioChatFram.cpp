@@ -53,29 +53,10 @@ TIMAudioChatFrame::TIMAudioChatFrame(QWidget* owner, TQuarvPersistent* chatObjec
   clientLayout->addWidget(pnlAudioChat);
   auto* dock = new TDockLayout(pnlAudioChat);
 
-  auto makeAvatarPanel = [this, dock](const QString& name, TControlAlign align) {
-    auto* panel = new TMvsPanel(pnlAudioChat);
-    panel->setObjectName(name);
-    panel->setFixedHeight(kAvatarPanelHeight);
-    panel->installEventFilter(this);
-    dock->Dock(panel, align);
-    return panel;
-  };
-  pnlRemoteAvatar = makeAvatarPanel(QStringLiteral("pnlRemoteAvatar"), TControlAlign::alTop);
-  pnlLocalAvatar = makeAvatarPanel(QStringLiteral("pnlLocalAvatar"), TControlAlign::alBottom);
-  auto makeAvatar = [](TMvsPanel* panel, const QString& name) {
-    auto* button = new TChatAvatarButton(panel);
-    button->setObjectName(name);
-    button->resize(kAvatarButtonSize, kAvatarButtonSize);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-  };
-  btnRemoteAvatar = makeAvatar(pnlRemoteAvatar, QStringLiteral("btnRemoteAvatar"));
-  btnLocalAvatar = makeAvatar(pnlLocalAvatar, QStringLiteral("btnLocalAvatar"));
-  btnRemoteAvatar->OnPaint = [this](QPainter& g, const QRect& rect) { PaintRemoteAvatar(g, rect); };
-  btnLocalAvatar->OnPaint = [this](QPainter& g, const QRect& rect) {
-    if (Peer() != nullptr) DrawAvatar(g, rect, WindowCtx().Me());
-  };
+  NewAvatarPanels(pnlAudioChat, kAvatarPanelHeight,
+                  [this](QPainter& g, const QRect& rect) { PaintRemoteAvatar(g, rect); });
+  dock->Dock(pnlRemoteAvatar, TControlAlign::alTop);
+  dock->Dock(pnlLocalAvatar, TControlAlign::alBottom);
   pnlOpArea = new TMvsPanel(pnlAudioChat);
   pnlOpArea->setObjectName(QStringLiteral("pnlOpArea"));
   pnlOpArea->installEventFilter(this);
@@ -137,7 +118,6 @@ TIMAudioChatFrame::TIMAudioChatFrame(QWidget* owner, TQuarvPersistent* chatObjec
   bus.AddListener(this, &TIMAudioChatFrame::OnChating);
   bus.AddListener(this, &TIMAudioChatFrame::OnRefused);
   bus.AddListener(this, &TIMAudioChatFrame::OnClosed);
-  bus.AddListener(this, &TIMAudioChatFrame::OnUserBaseInfoChanged);
   SetSkinned(true);
 }
 
@@ -194,16 +174,7 @@ void TIMAudioChatFrame::CentreBars() {
 }
 
 bool TIMAudioChatFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == pnlOpArea) CentreBars();
-    auto centre = [](QWidget* panel, QWidget* button) {
-      QRect place(QPoint(), button->size());
-      place.moveCenter(panel->rect().center());
-      button->move(place.topLeft());
-    };
-    if (watched == pnlRemoteAvatar) centre(pnlRemoteAvatar, btnRemoteAvatar);
-    if (watched == pnlLocalAvatar) centre(pnlLocalAvatar, btnLocalAvatar);
-  }
+  if (event->type() == QEvent::Resize && watched == pnlOpArea) CentreBars();
   return TBaseCallFrame::eventFilter(watched, event);
 }
 
@@ -272,12 +243,6 @@ void TIMAudioChatFrame::OnRefused(TAudioImChatRefusedMsg& msg) {
 
 void TIMAudioChatFrame::OnClosed(TAudioImChatClosedMsg& msg) {
   if (IsPeer(msg.FromUserID)) DoChatClose(csrRemoteClose);
-}
-
-void TIMAudioChatFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg) {
-  if (!msg.InfoTypes.Contains(ubiAvatar) && !msg.InfoTypes.Contains(ubiStatus)) return;
-  if (msg.UserID == WindowCtx().MyUserID()) btnLocalAvatar->update();
-  if (IsPeer(msg.UserID)) btnRemoteAvatar->update();
 }
 
 }  // namespace quarv

@@ -40,8 +40,11 @@ class TAudioMicMuteChangedMsg;
 class TAudioSpkCurrentLevelReportMsg;
 class TAudioSpkMaxVolumeReportMsg;
 class TAudioSpkMuteChangedMsg;
+class TChatAvatarButton;
 class TClassInfo;
 class TImServerDisconnectedMsg;
+class TMvsPanel;
+class TUIIMUserBaseInfoChangedMsg;
 class TUser;
 class TVolumeTrackBar;
 
@@ -54,6 +57,7 @@ class TBaseCallFrame : public TBaseIMChatFrame {
   // The panel marks the peer online on this message to itself.
   static constexpr int kWmMarkOnline = 2038;
   static constexpr int kAvatarSize = 116;
+  static constexpr int kAvatarButtonSize = 134;
 
   // chatObject: the peer (a TUser; not owned).
   TBaseCallFrame(QWidget* owner, TQuarvPersistent* chatObject);
@@ -84,6 +88,11 @@ class TBaseCallFrame : public TBaseIMChatFrame {
   void btnCancelClick();
   void btnCloseClick();
 
+  // The peer's picture above, mine below (NewAvatarPanels).
+  TMvsPanel* pnlRemoteAvatar = nullptr;
+  TMvsPanel* pnlLocalAvatar = nullptr;
+  TChatAvatarButton* btnRemoteAvatar = nullptr;
+  TChatAvatarButton* btnLocalAvatar = nullptr;
   // Made by the panels in their own places.
   QPushButton* btnAccept = nullptr;
   QPushButton* btnRefuse = nullptr;
@@ -123,6 +132,10 @@ class TBaseCallFrame : public TBaseIMChatFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   static QPushButton* NewButton(QWidget* parent, const QString& name);
+  // The two avatar panels of the height, children of parent, each with its
+  // button centred; mine paints my avatar, the peer's paints with paintRemote.
+  void NewAvatarPanels(QWidget* parent, int height,
+                       std::function<void(QPainter& g, const QRect& rect)> paintRemote);
   // A device's mute button with its unmute twin and its volume bar, in a
   // row of their own: stacked (buttons over the bar) or side by side.
   QWidget* NewDeviceRow(QWidget* parent, bool microphone, bool stacked);
@@ -156,6 +169,7 @@ class TBaseCallFrame : public TBaseIMChatFrame {
   void OnMicLevel(TAudioMicCurrentLevelReportMsg& msg);
   void OnSpkLevel(TAudioSpkCurrentLevelReportMsg& msg);
   void OnEnumDevice(TAudioEnumDeviceMsg& msg);
+  void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
 
   TRequestStatus m_status = TRequestStatus::rseRequestSent;
   int64_t m_startTick = 0;

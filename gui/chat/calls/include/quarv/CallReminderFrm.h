@@ -82,6 +82,8 @@ class TCallReminderForm : public TBaseReminderForm {
   virtual QString CannotAnswerText() const = 0;
   // The logo from the icon set; the call's own picture stands in when the set has none.
   virtual QImage Logo() const = 0;
+  // Icon iconIndex of the 30 x 30 list; the picture, scaled, when the icon set has none.
+  static QImage IconOr(int iconIndex, const QImage& picture);
   // The caller withdrew or the call started.
   void CloseForUser(int64_t userId);
 

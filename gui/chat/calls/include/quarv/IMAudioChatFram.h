@@ -28,9 +28,7 @@ class TAudioImChatAcceptedMsg;
 class TAudioImChatClosedMsg;
 class TAudioImChatRefusedMsg;
 class TAudioImChatingMsg;
-class TChatAvatarButton;
 class TMvsPanel;
-class TUIIMUserBaseInfoChangedMsg;
 
 class TIMAudioChatFrame : public TBaseCallFrame {
   Q_OBJECT
@@ -40,7 +38,6 @@ class TIMAudioChatFrame : public TBaseCallFrame {
  public:
   static constexpr int kPreferredWidth = 153;
   static constexpr int kAvatarPanelHeight = 138;
-  static constexpr int kAvatarButtonSize = 134;
 
   // chatObject: the peer (a TUser; not owned).
   TIMAudioChatFrame(QWidget* owner, TQuarvPersistent* chatObject);
@@ -53,11 +50,7 @@ class TIMAudioChatFrame : public TBaseCallFrame {
   void Translate() override;
 
   TMvsPanel* pnlAudioChat = nullptr;
-  TMvsPanel* pnlRemoteAvatar = nullptr;
-  TMvsPanel* pnlLocalAvatar = nullptr;
   TMvsPanel* pnlOpArea = nullptr;
-  TChatAvatarButton* btnRemoteAvatar = nullptr;
-  TChatAvatarButton* btnLocalAvatar = nullptr;
   TMvsPanel* pnlRequestSent = nullptr;
   QLabel* lblInviting = nullptr;
   TMvsPanel* pnlWaitForYesNo = nullptr;
@@ -88,7 +81,6 @@ class TIMAudioChatFrame : public TBaseCallFrame {
   void OnChating(TAudioImChatingMsg& msg);
   void OnRefused(TAudioImChatRefusedMsg& msg);
   void OnClosed(TAudioImChatClosedMsg& msg);
-  void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
 
   QString m_sessionId;
 };
