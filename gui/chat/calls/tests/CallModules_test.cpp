@@ -4,7 +4,11 @@
 // host invites bob; he accepts, both reach the call, and bob's speaker
 // levels for my tone rise; hang-up ends the call at bob and its record has
 // its end date. Bob's invitation answered with Refuse reaches him as a
-// refusal.
+// refusal. With the video module (Optrel, a test-pattern camera each) and
+// the conference window's video view in the media view factory: my video
+// panel's call, accepted by bob, shows bob's camera in its remote view (two
+// grabs carry his camera's stamp with an advancing counter) and opens the
+// call's "ByVideo" sound session at bob.
 
 #include <QProcess>
 #include <QPushButton>
@@ -14,10 +18,15 @@
 
 #include "AudioTestSupport.h"
 #include "ChatModulesTest.h"
+#include "lumora/LumoraTestHooks.h"
 #include "quarv/AudioCmdSender.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/IMAudioChatFram.h"
+#include "quarv/IMVideoChatFram.h"
+#include "quarv/MediaViewFactory.h"
 #include "quarv/UserDB.h"
+#include "quarv/VideoCmdSender.h"
+#include "quarv/VideoView.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv::chattest {
@@ -129,6 +138,107 @@ TEST_F(CallModules, BobsInvitationRefusedReachesHimAsARefusal) {
   ASSERT_TRUE(palvotest::ProcessUntil([&] { return m_host->AudioPanel() == nullptr; }));
   EXPECT_EQ(m_host->events, QStringList{QStringLiteral("audio closed csrSelfRefuse")});
   EXPECT_TRUE(m_bob->WaitPrefix("cb Audio.OnAudioChatRefused 20403 \"b-1\" " + kAliceText))
+      << m_bob->Transcript();
+}
+
+const std::string kAliceCamera = kAliceText + ":Alice camera";
+const std::string kBobCamera = kBobText + ":Bob camera";
+
+class CallVideoModules : public ChatModulesTest {
+ protected:
+  CallVideoModules() : ChatModulesTest(e2e::ImRolesWith({"video"})) {}
+
+  // The relays of the media configuration, the video relay among them, and
+  // my test-pattern camera; my views are the conference window's.
+  void Prepare() override {
+    using standin::json::Array;
+    using standin::json::Object;
+    const std::pair<const char*, int> types[] = {{"db", 7},         {"imstatus", 8}, {"webmgr", 20},
+                                                 {"media", 6},      {"file", 3},     {"audio", 2},
+                                                 {"confstatus", 11}};
+    Array config;
+    for (const auto& [role, type] : types)
+      config.push_back(Object{{"type", type}, {"port", server.Port(role)}});
+    // Type 1: the video relay, over TCP.
+    config.push_back(Object{{"type", 1}, {"port", server.Port("video")}, {"io_type", 1}});
+    ASSERT_TRUE(
+        server.Command({{"cmd", "set"}, {"role", "signalling"}, {"media_config", std::move(config)}})["ok"]
+            .Bool());
+    ::setenv("PALVO_SYNTHETIC_CAMERAS", "Alice camera", 1);
+    auto views = std::make_shared<TMediaViewFactory>();
+    views->CreateVideoView = [](QWidget* parent, int videoType, int64_t groupId,
+                                TGroupType groupType) -> TVideoViewIntf* {
+      return new TVideoView(parent, groupType, groupId, videoType);
+    };
+    m_services->Provide<TMediaViewFactory>(views);
+  }
+
+  void LoggedIn() override {
+    WindowCtx().CmdSenders().Video().SetDefaultDevice(QString::fromStdString(kAliceCamera));
+  }
+
+  std::unique_ptr<e2e::DriverProcess> StartBob() override {
+    ::setenv("PALVO_SYNTHETIC_CAMERAS", "Bob camera", 1);
+    auto bob = Ready("bob", e2e::kBob);
+    ::unsetenv("PALVO_SYNTHETIC_CAMERAS");
+    bob->Command("VideoSetDefaultDevice \"" + kBobCamera + "\"");
+    return bob;
+  }
+
+  // The stamp of what the view shows now; none while it shows no stamped picture.
+  static std::optional<lumora::testhooks::Stamp> ShownStamp(QWidget& view) {
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return lumora::testhooks::ReadStamp(reinterpret_cast<const std::uint32_t*>(shot.constBits()),
+                                        shot.width(), shot.height(), static_cast<int>(shot.bytesPerLine()));
+  }
+};
+
+TEST_F(CallVideoModules, TheAcceptedCallShowsBobsCameraAndOpensItsSound) {
+  // Bob's default camera reaches me with his device report.
+  ASSERT_TRUE(palvotest::ProcessUntil([&] {
+    return m_bobUser->VideoDeviceIn().defaultid == QString::fromStdString(kBobCamera);
+  })) << m_bobUser->VideoDeviceIn().defaultid.toStdString();
+  m_host->show();
+  TIMVideoChatFrame* panel = m_host->StartVideoChat();
+  const std::string session = panel->VideoChatID().toStdString();
+  ASSERT_TRUE(m_bob->WaitPrefix("cb Video.OnVideoChatInvite 20503 \"" + session + "\" " + kAliceText))
+      << m_bob->Transcript();
+  m_bob->Command("VideoAcceptChat " + session + " " + kAliceText + " \"" + kAliceCamera + "\"");
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return !panel->AudioChatID().isEmpty(); }));
+  EXPECT_TRUE(m_bob->WaitPrefix(
+      "cb Audio.OnAudioChatInvite 20401 \"" + panel->AudioChatID().toStdString() + "\" " + kAliceText,
+      std::chrono::seconds(10)))
+      << m_bob->Transcript();
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return panel->RemoteVideoView() != nullptr; }))
+      << m_bob->Transcript();
+  EXPECT_EQ(panel->RemoteVideoView()->DeviceID(), QString::fromStdString(kBobCamera));
+  EXPECT_EQ(panel->LocalVideoView()->DeviceID(), QString::fromStdString(kAliceCamera));
+
+  // Two grabs of the remote view: bob's camera, its counter moving.
+  const uint16_t tag = lumora::testhooks::StampTag("Bob camera");
+  std::optional<lumora::testhooks::Stamp> first;
+  ASSERT_TRUE(palvotest::ProcessUntil([&] {
+    first = ShownStamp(*panel->RemoteVideoView());
+    return first && first->tag == tag;
+  })) << m_bob->Transcript();
+  std::optional<lumora::testhooks::Stamp> later;
+  ASSERT_TRUE(palvotest::ProcessUntil([&] {
+    later = ShownStamp(*panel->RemoteVideoView());
+    return later && later->tag == tag && later->counter > first->counter;
+  }));
+
+  // Full screen keeps the picture.
+  panel->EnterFullScreen();
+  // Bob's picture fills the monitor: its centre is no longer the black around it.
+  EXPECT_TRUE(palvotest::ProcessUntil([&] {
+    const QImage shot = panel->RemoteVideoView()->grab().toImage();
+    return qGray(shot.pixel(shot.width() / 2, shot.height() / 2)) > 0;
+  }));
+  panel->ExitFullScreen();
+
+  panel->btnClose->click();
+  ASSERT_TRUE(palvotest::ProcessUntil([&] { return m_host->VideoPanel() == nullptr; }));
+  EXPECT_TRUE(m_bob->WaitPrefix("cb Video.OnVideoChatClosed 20507 \"" + session + "\" " + kAliceText))
       << m_bob->Transcript();
 }
 
