@@ -8,6 +8,7 @@
 // draggable floating button, the drag of the video's picture into another
 // place of the window, freezing, and closing. Every cell is entered in the
 // registry TConfVideoFrameList (ConfVideoFrameList.h) while it lives.
+// Enter on the focused picture does what its double click does.
 //
 // The cell keeps its own hover, pressed and drag state; nothing of it is
 // written into the member or the device, which other views show too. The
