@@ -85,6 +85,10 @@ class TConfVideoFrame : public TBaseFrame {
   void Dock(QWidget* parent);
   // Asks the video list to take the cell back.
   void DockToVideoList();
+  // A member video (the drag object's user and device) dropped on this
+  // mixed video goes into the mixer's panel under the cursor; a cell without
+  // the mixer's panels takes nothing.
+  void DropUserVideo() {}
   // The floating window that holds the cell; null while docked.
   TConfFloatVideoForm* FloatingWindow() const;
   // Hides and frees the cell (later, from the event loop: the close button
