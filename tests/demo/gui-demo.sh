@@ -61,6 +61,9 @@
 #   file-toast      bob's client offers alice a file online; her toast shows
 #                   his name and the file's name alone (file-stages.py);
 #                   bob withdraws the offer and the toast closes;
+#   call-toast      bob's client invites alice to a video call; her toast
+#                   shows his name (call-stages.py); bob cancels the call
+#                   and the toast closes;
 #   group-files     alice opens the group file window from the main menu
 #                   with the keyboard (file-stages.py);
 #   chat            a double click on bob in the friends tab opens his chat
@@ -193,10 +196,18 @@ echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces ve
 # database id and user id).
 "$bin/palvo-demo-seed" alice alice-pw --mail db-5000000101/Users/5000000101 127.0.0.1 "$imap" alice alice-mail-pw
 
+# Sound on SDL's disk driver, the same on any machine: raw 16 kHz mono
+# 16-bit tones as the microphones (1 kHz alice's, 440 Hz bob's), each
+# speaker a file of its own.
+raw="-t raw -r 16000 -c 1 -b 16 -e signed-integer"
+sox -n $raw "$work/alice.mic.raw" synth 120 sine 1000 vol 0.25
+sox -n $raw "$work/bob.mic.raw" synth 120 sine 440 vol 0.25
+
 # bob, online without a GUI.
 mkdir -p "$work/bob"
 mkfifo "$work/bob.in"
 PALVO_SYNTHETIC_CAMERAS="bob camera" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/bob.mic.raw" SDL_DISKAUDIOFILE="$work/bob.speaker.raw" \
   "$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
 pids+=($!)
 exec 3>"$work/bob.in"
@@ -244,7 +255,9 @@ if [[ "$check" == 1 ]]; then
 fi
 
 probe="$work/probe.json"
-PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" "$bin/Palvo" &
+PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/alice.mic.raw" SDL_DISKAUDIOFILE="$work/alice.speaker.raw" \
+  "$bin/Palvo" &
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
@@ -531,6 +544,23 @@ if ! python3 "$here/file-stages.py" closed "$probe" "$palvo_pid"; then
   exit 1
 fi
 echo "bob withdrew his offer: the toast closed"
+
+stage call-toast
+# bob invites alice to a video call with his test-pattern camera; the
+# reminder manager shows the invitation as a toast.
+echo "VideoInviteChat demo-video-1 5000000101 \"5000000102:bob camera\"" >&3
+rm -f "$shots/call-toast.png"
+if ! python3 "$here/call-stages.py" toast "$probe" "$shots/call-toast.png" "Bobby"; then
+  echo "bob's video call invitation did not show as a toast" >&2
+  exit 1
+fi
+echo "screenshot: $shots/call-toast.png (bob's video call ringing as a toast on alice's screen)"
+echo "VideoCancelChat demo-video-1 5000000101 \"5000000102:bob camera\"" >&3
+if ! python3 "$here/call-stages.py" closed "$probe"; then
+  echo "the toast stayed after bob cancelled his call" >&2
+  exit 1
+fi
+echo "bob cancelled his call: the toast closed"
 
 stage group-files
 rm -f "$shots/group-files.png"

@@ -165,13 +165,15 @@ TConfMainForm::TConfMainForm(QWidget* owner, int64_t enterTimeUtc, const QString
   pnlUserList->setVisible(app.Me() != nullptr && app.Me()->IsConfChair());
   TQuarvVclfn::SetDoubleBuffered(this);
   FollowScreen(monitor != nullptr ? monitor : QGuiApplication::primaryScreen());
-  m_dropTarget = this;
-  setAcceptDrops(true);
+  SetDropTarget(this);
   PalvoLog().LogLeave(this, QStringLiteral("Create"));
 }
 
 TConfMainForm::~TConfMainForm() {
   PalvoLog().LogEnter(this, QStringLiteral("Destroy"));
+  // No drop reaches a window that is going.
+  delete m_dropFilter;
+  m_dropFilter = nullptr;
   TBasePopupForm::CloseCurrentPopupForm();
   WindowContext& app = WindowCtx();
   TConfObject& confObject = app.Conf();

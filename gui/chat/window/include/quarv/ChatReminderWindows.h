@@ -2,10 +2,10 @@
 
 // TChatReminderWindows: what the reminder queue asks of the chat windows,
 // answered by the chat area. The file kind opens and closes the file
-// offer's toast; the audio kind reads and closes the window's audio panel
-// and opens and closes the invitation's toast. The video and sharing kinds
-// have no frames in the chat window yet, so their requests are unknown and
-// their notices open nothing.
+// offer's toast; the audio and video kinds read and close the window's call
+// panel of their kind and open and close the invitation's toast. The
+// sharing kind has no frame in the chat window yet, so its notice opens
+// nothing.
 //
 // GUI thread only.
 
