@@ -71,6 +71,10 @@ bool TConfUIProps::CanStopRecording() const {
   return m_recording && ModelCtx().TickMs() - m_recordingStartMs > kMinRecordingMs;
 }
 
+int64_t TConfUIProps::RecordingMs() const {
+  return m_recording ? ModelCtx().TickMs() - m_recordingStartMs : 0;
+}
+
 void TConfUIProps::CheckFollowHost(const TConfLayout& current, const TConfLayout& host) {
   if (MainLayoutGroup(current.MainLayout) != MainLayoutGroup(host.MainLayout)) SetFollowHost(false);
   if (current.DataOpLayout != host.DataOpLayout) SetFollowHost(false);
