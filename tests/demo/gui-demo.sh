@@ -83,7 +83,11 @@
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
 #                   request, with its agree and refuse links, in its system
-#                   information (conference-chat.py).
+#                   information (conference-chat.py);
+#   conference-tiles alice opens the layout picker from her conference
+#                   window's toolbar with the keyboard and chooses the
+#                   video-tile layout; the window shows her camera as a tile
+#                   (conference-tiles.py).
 set -euo pipefail
 
 usage() {
@@ -592,6 +596,14 @@ if ! python3 "$here/conference-chat.py" "$probe" "$palvo_pid" "$shots/conference
   exit 1
 fi
 echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his request in the system information)"
+
+stage conference-tiles
+rm -f "$shots/conference-tiles.png"
+if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png"; then
+  echo "alice's conference window did not switch to the video-tile layout" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?
