@@ -86,7 +86,7 @@
 #                   information (conference-chat.py);
 #   conference-tiles alice opens the layout picker from her conference
 #                   window's toolbar with the keyboard and chooses the
-#                   video-tile layout; the window shows her camera as a tile
+#                   video-tile layout, which the window's probe reports
 #                   (conference-tiles.py).
 set -euo pipefail
 

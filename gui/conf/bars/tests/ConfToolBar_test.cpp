@@ -311,6 +311,21 @@ TEST_F(ConfToolBarTest, PanelButtonsToggleTheLayout) {
   EXPECT_TRUE(Conf()->Layout().ShowChat);
 }
 
+// A skin change repaints both bars in the other skin's colours.
+TEST_F(ConfToolBarTest, ASkinChangeRepaintsBothBars) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  QWidget* title = form->TitleBarFrame()->pnlClient;
+  auto colour = [](QWidget* widget) {
+    const QImage picture = widget->grab().toImage();
+    return picture.pixelColor(picture.width() / 2, picture.height() - 4);
+  };
+  const QColor lightTitle = colour(title);
+  const QColor lightHelp = colour(bar->pnlHelp);
+  SetSkin(QStringLiteral("Dark"));
+  EXPECT_LT(colour(title).lightness(), lightTitle.lightness());
+  EXPECT_LT(colour(bar->pnlHelp).lightness(), lightHelp.lightness());
+}
+
 TEST_F(ConfToolBarTest, TextsKeyboardAndScreenshots) {
   ASSERT_NE(Open(kMyId), nullptr);
   EXPECT_EQ(palvotest::MissingLanguageKeys(bar), QStringList());
