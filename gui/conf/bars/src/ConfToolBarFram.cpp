@@ -485,7 +485,7 @@ void TConfToolBarFrame::acFileMgrExecute() {
   TFormOpeners* openers = InstalledFormOpeners();
   if (openers == nullptr || !openers->ShowConfFileMgr) return;
   QPointer<TConfToolBarFrame> self(this);
-  openers->ShowConfFileMgr(window(), [self] {
+  openers->ShowConfFileMgr(window(), [self](QWidget*) {
     if (self != nullptr) self->StartFileTransAnimation();
   });
 }

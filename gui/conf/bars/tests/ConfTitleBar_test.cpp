@@ -535,7 +535,8 @@ TEST_F(ConfTitleBarTest, TextsKeyboardAndScreenshots) {
     ResetStringTables();
     Open(chair ? kMyId : kBobId);
     if (recording) bar->btnLocalRecord->click();
-    m_clock.Advance(65000);
+    // Past the stop delay: the stop button enabled, the time running.
+    m_clock.Advance(TConfUIProps::kMinRecordingMs + TConfTitleBarFrame::kCheckMs);
     if (menu) {
       bar->UpdateChairActions();
       bar->ppChair->adjustSize();

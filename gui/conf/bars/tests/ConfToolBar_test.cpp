@@ -258,13 +258,15 @@ TEST_F(ConfToolBarTest, ScreenShareStartsAfterTheChooser) {
 TEST_F(ConfToolBarTest, FileManagerAndTheTransferMark) {
   ASSERT_NE(Open(kBobId), nullptr);
   EXPECT_FALSE(bar->acFileMgr->isEnabled());
-  std::function<void()> started;
+  std::function<void(QWidget*)> started;
   int shown = 0;
   bool transferring = true;
-  m_openers->ShowConfFileMgr = [&](QWidget* owner, std::function<void()> transferStarted) {
+  m_openers->ShowConfFileMgr = [&](QWidget* owner,
+                                   std::function<void(QWidget*)> transferStarted) -> QWidget* {
     EXPECT_EQ(owner, form);
     ++shown;
     started = std::move(transferStarted);
+    return nullptr;
   };
   m_openers->IsConfFileTransferring = [&] { return transferring; };
   bar->UpdateActions();
@@ -273,7 +275,7 @@ TEST_F(ConfToolBarTest, FileManagerAndTheTransferMark) {
   m_app->Bus().Send(open);
   EXPECT_EQ(shown, 1);
   ASSERT_TRUE(static_cast<bool>(started));
-  started();
+  started(nullptr);
   EXPECT_EQ(bar->btnFileMgr->Tag, -1);
   QList<int> tags;
   for (int i = 0; i < 7; ++i) {

@@ -149,13 +149,6 @@ class TFormOpeners {
   // The document chooser of a shared document, modal; true when a document
   // was chosen and its share started.
   std::function<bool(QWidget* owner)> SelectDocShareFile;
-  // The conference file manager: the open one brought forward, else a new
-  // one owned by owner and shown; transferStarted runs when one of its
-  // transfers starts.
-  std::function<void(QWidget* owner, std::function<void()> transferStarted)> ShowConfFileMgr;
-  // Whether the open conference file manager has a transfer running (false
-  // when none is open).
-  std::function<bool()> IsConfFileTransferring;
   // The SIP and H.323 call form of the conference, owned by owner.
   std::function<void(QWidget* owner)> ShowConfSipCall;
   // The recording settings dialog, owned by owner.
