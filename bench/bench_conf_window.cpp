@@ -5,7 +5,9 @@
 // Qt's own box layouts (the floor); the goal is at most 1.5 times its time
 // (a ratio of at least 0.67). No other program opens such a window: the
 // opening and one switch are absolute figures against their goals (shown
-// within 300 ms, a switch within one 16 ms frame). Offscreen; --tiny uses
+// within 300 ms, a switch within one 16 ms frame). The title bar's
+// RefreshState, which runs five times a second, is an absolute figure too
+// (goal 1 ms in the conference of 1,000 members). Offscreen; --tiny uses
 // 10 members.
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfMainFrm.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfTitleBarFram.h"
 #include "quarv/GuiServices.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
@@ -32,6 +35,7 @@ using palvo::bench::Seconds;
 
 constexpr int64_t kConfId = 990001;
 constexpr int kSwitchesPerRun = 20;
+constexpr int kRefreshesPerRun = 200;
 const quarv::TConfMainLayoutEnum kLayouts[] = {quarv::cmleStandard,  quarv::cmleStandardFullScreen,
                                                quarv::cmleVideoTile, quarv::cmleVideoTileFullScreen,
                                                quarv::cmleDataOp,    quarv::cmleDataOpFullScreen};
@@ -200,6 +204,17 @@ int main(int argc, char** argv) {
       1 / 1.5);
   table.Figure("one layout switch", "ms", switches.ours > 0 ? 1000 / (switches.ours * 6) : 0, Goal::AtMost,
                16, switches.pairs, switches.ours <= 0);
+
+  // The title bar's check of every control, as its 200-ms timer runs it.
+  quarv::TConfTitleBarFrame* bar = form->TitleBarFrame();
+  std::vector<double> refreshes;
+  for (int run = 0; run < runs; ++run)
+    refreshes.push_back(1000 * Seconds([&] {
+                          for (int i = 0; i < kRefreshesPerRun; ++i) bar->RefreshState();
+                        }) /
+                        kRefreshesPerRun);
+  table.Figure("the title bar's RefreshState (" + std::to_string(members) + " members)", "ms", refreshes,
+               Goal::AtMost, 1);
   form.reset();
   return table.Finish("bench_conf_window");
 }

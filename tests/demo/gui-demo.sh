@@ -94,6 +94,10 @@
 #   conference-members alice's member list shows her (the chair) and bob
 #                   with his test-pattern camera; she clicks his camera line
 #                   and his video opens in her window (conference-members.py).
+#   conference-tiles alice opens the layout picker from her conference
+#                   window's toolbar with the keyboard and chooses the
+#                   video-tile layout, which the window's probe reports
+#                   (conference-tiles.py).
 set -euo pipefail
 
 usage() {
@@ -669,6 +673,14 @@ if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/confere
   exit 1
 fi
 echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video open)"
+
+stage conference-tiles
+rm -f "$shots/conference-tiles.png"
+if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png"; then
+  echo "alice's conference window did not switch to the video-tile layout" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -6,6 +6,7 @@
 #include "quarv/ConfInviteReminderFrm.h"
 #include "quarv/ConfMainFrm.h"
 #include "quarv/ConfNotifyReminderFrm.h"
+#include "quarv/CreateConfFrm.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/MediaViewFactory.h"
@@ -28,6 +29,10 @@ void RegisterConfWindows(TGuiServices& services) {
   };
   openers.ShowConfNotify = [](TUser* sender, const QString& subject, const QString& startTime) {
     TConfNotifyReminderForm::ShowNotify(sender, subject, startTime);
+  };
+  openers.ShowCreateConf = [](TPubGroup* group, TConf* pastConf, const QList<TUser*>& users,
+                              const QString& caption) {
+    TCreateConfForm::ShowCreateConf(group, pastConf, users, caption);
   };
   // The media settings and the camera photo show the module's picture.
   TMediaViewFactory* views = services.Get<TMediaViewFactory>();

@@ -28,7 +28,7 @@ int MainLayoutGroup(TConfMainLayoutEnum layout) {
 void TConfUIProps::Reset() {
   m_followHost = true;
   m_recording = false;
-  RecordingKind = 0;
+  m_recordingKind = 0;
   m_publicChatActive = false;
 }
 
@@ -70,6 +70,10 @@ void TConfUIProps::SetRecording(bool value) {
 
 bool TConfUIProps::CanStopRecording() const {
   return m_recording && ModelCtx().TickMs() - m_recordingStartMs > kMinRecordingMs;
+}
+
+int64_t TConfUIProps::RecordingMs() const {
+  return m_recording ? ModelCtx().TickMs() - m_recordingStartMs : 0;
 }
 
 void TConfUIProps::CheckFollowHost(const TConfLayout& current, const TConfLayout& host) {

@@ -602,11 +602,11 @@ void TConfUserListFrame::acChairSetUserAsChairExecute() {
   TConf* conf = app.Conf().CurrentConf();
   if (user == nullptr || conf == nullptr) return;
   TConfUIProps& props = app.Conf().UIProps();
-  if (props.Recording() && props.RecordingKind == kRecordingServer) {
+  if (props.Recording() && props.RecordingKind() == kRecordingServer) {
     SkinObject().ShowInfo(this, ResNeedStopServerRecordToChangeChair.Text());
     return;
   }
-  if (props.Recording() && props.RecordingKind == kRecordingLive) {
+  if (props.Recording() && props.RecordingKind() == kRecordingLive) {
     SkinObject().ShowInfo(this, ResNeedStopLiveBroadcastToChangeChair.Text());
     return;
   }

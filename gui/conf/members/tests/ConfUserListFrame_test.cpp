@@ -189,7 +189,7 @@ TEST_F(ConfUserListFrameTest, HandingOverTheChair) {
   // Refused while the server records or broadcasts.
   ConfObject().UIProps().SetRecording(true);
   for (int kind : {1, 2}) {
-    ConfObject().UIProps().RecordingKind = kind;
+    ConfObject().UIProps().SetRecordingKind(kind);
     boxes.clear();
     EXPECT_TRUE(Sent([&] { frame->acChairSetUserAsChair->trigger(); }).isEmpty());
     ASSERT_EQ(boxes.size(), 1);

@@ -41,7 +41,7 @@ TEST_F(ConfMainFormTest, OpensOverTheMonitorHoldingTheConferenceLock) {
   EXPECT_TRUE(form->HoldsLock());
   EXPECT_EQ(form->geometry(), QGuiApplication::primaryScreen()->availableGeometry());
   EXPECT_EQ(form->windowTitle(), kSubject);
-  EXPECT_EQ(form->TitleBarFrame()->lblConfSubject->text(), kSubject);
+  EXPECT_EQ(form->TitleBarFrame()->lblConfSubject->text(), QStringLiteral("会议主题：") + kSubject);
   EXPECT_EQ(TPalvoFormfn::FindConfMainForm(), form);
   EXPECT_EQ(Conf()->ConfID, kConfId);
   EXPECT_TRUE(m_app->Conf().Entering);

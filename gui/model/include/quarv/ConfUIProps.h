@@ -37,8 +37,12 @@ class TConfUIProps {
   // Turning it on remembers the start on the model context's clock.
   void SetRecording(bool value);
   bool CanStopRecording() const;
-  // What runs while Recording: 1 a server recording, 2 a live broadcast.
-  int RecordingKind = 0;
+  // What runs while Recording: 0 a local recording, 1 a server recording
+  // for video on demand, 2 a live broadcast.
+  int RecordingKind() const { return m_recordingKind; }
+  void SetRecordingKind(int value) { m_recordingKind = value; }
+  // Milliseconds since the recording started, on the model context's clock.
+  int64_t RecordingMs() const;
   // Stops following when the host's main layout group or data page differs.
   void CheckFollowHost(const TConfLayout& current, const TConfLayout& host);
 
@@ -48,6 +52,7 @@ class TConfUIProps {
   int m_updateCount = 0;
   bool m_recording = false;
   int64_t m_recordingStartMs = 0;
+  int m_recordingKind = 0;
   bool m_mainMenuShown = false;
 };
 

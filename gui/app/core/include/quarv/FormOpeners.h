@@ -145,6 +145,14 @@ class TFormOpeners {
   // or none) with its caption.
   std::function<void(TPubGroup* group, TConf* pastConf, const QList<TUser*>& users, const QString& caption)>
       ShowCreateConf;
+  // ---- the conference tools the conference bars open ----
+  // The document chooser of a shared document, modal; true when a document
+  // was chosen and its share started.
+  std::function<bool(QWidget* owner)> SelectDocShareFile;
+  // The SIP and H.323 call form of the conference, owned by owner.
+  std::function<void(QWidget* owner)> ShowConfSipCall;
+  // The recording settings dialog, owned by owner.
+  std::function<void(QWidget* owner)> ShowRecordSettings;
   // The video-on-demand manager; created answers whether it was made now.
   std::function<QWidget*(bool& created)> ShowVodMgr;
   // The SMS window: the open one, and one shown or created hidden at a page

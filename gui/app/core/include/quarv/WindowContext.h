@@ -37,6 +37,7 @@ class QObject;
 
 namespace quarv {
 
+class TAppShareObject;
 class TCmdSenders;
 class TConfObject;
 class TDragObject;
@@ -88,6 +89,8 @@ class WindowContext : public ModelContext {
   // ---- the application's parts ----
   virtual TCmdSenders& CmdSenders() = 0;
   virtual TConfObject& Conf() = 0;
+  // The application share of mine that runs now, if any.
+  virtual TAppShareObject& AppShare() = 0;
   virtual TDragObject& DragObject() = 0;
   // The current user's settings: the defaults until the first login.
   virtual IMyConfig& MyConfig() = 0;
