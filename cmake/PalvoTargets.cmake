@@ -3,6 +3,8 @@
 set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 # The measured cost of the slow tests, for ctest's order (see the file).
 set(PALVO_TEST_COSTS ${PROJECT_SOURCE_DIR}/tests/TestCosts.txt)
+# The resources some tests hold alone, such as a fixed port (see the file).
+set(PALVO_TEST_LOCKS ${PROJECT_SOURCE_DIR}/tests/TestLocks.txt)
 
 # Every CTest test is named <area>.<name>, so that `ctest -R '^im\.'` runs one
 # area and `ctest -R '^im\.FriendsTab$'` one suite. The area is the folder the
@@ -168,6 +170,7 @@ function(palvo_add_gtest_suites name area filter)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D WORKDIR=${PALVO_TEST_OUTPUT_DIR}
             "-DFILTER=${filter}" -D AREA=${area} -D OUT=${suites_file} -D COSTS=${PALVO_TEST_COSTS}
+            -D LOCKS=${PALVO_TEST_LOCKS}
             -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)
