@@ -45,6 +45,18 @@ function(palvo_test_cost test)
   endif()
 endfunction()
 
+# palvo_test_lock(<test>): the RESOURCE_LOCK of a test added by add_test in
+# this folder, from the locks table (GoogleTest suites get theirs when listed).
+function(palvo_test_lock test)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PALVO_TEST_LOCKS})
+  string(REPLACE "." "\\." pattern "${test}")
+  file(STRINGS ${PALVO_TEST_LOCKS} lines REGEX "^${pattern} +[A-Za-z0-9_]+$")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "[A-Za-z0-9_]+$" lock "${line}")
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK ${lock})
+  endforeach()
+endfunction()
+
 # palvo_add_command_test(<name> [AREA <area>] COMMAND <command> [<arg>...]
 #                        [PROPERTIES <property> <value>...])
 # A test that is a command rather than a GoogleTest suite (a script, a demo
@@ -58,6 +70,7 @@ function(palvo_add_command_test name)
     set_tests_properties(${area}.${name} PROPERTIES ${ARG_PROPERTIES})
   endif()
   palvo_test_cost(${area}.${name})
+  palvo_test_lock(${area}.${name})
 endfunction()
 
 # palvo_check_test_names(): fails the configuration on a test that add_test

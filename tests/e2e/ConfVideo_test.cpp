@@ -382,3 +382,73 @@ TEST_F(ConfRecording, TheChairRecordsAndTheVodReachesTheOthersWithItsSnapshot) {
 }
 
 }  // namespace confvideo
+
+namespace confvideo {
+
+// A presenter's screen under Xvfb reaches the other members as a video of
+// the conference: they hear of the share, view it (its surface takes
+// pictures) and hear when it ends.
+class ConfScreenShare : public ConfVideo {
+ protected:
+  void SetUp() override {
+    ConfVideo::SetUp();
+    ASSERT_TRUE(x.Ready()) << x.Error();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("DISPLAY"); }
+  // The surface's published pictures, -1 when it shows none.
+  static long long Frames(DriverProcess& driver, const std::string& surface, int& asked) {
+    driver.Command("surface " + surface);
+    const auto line = driver.WaitNth("surface ", asked++);
+    if (!line) return -1;
+    const auto fields = Fields(*line);
+    return fields.size() == 7 ? std::stoll(fields[4]) : -1;
+  }
+
+  palvotest::XSession x{320, 240};
+};
+
+TEST_F(ConfScreenShare, MembersWatchThePresentersScreenUntilTheShareEnds) {
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto bob = InConference("bob", e2e::kBob, "Bob camera");
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+  // A window of another program on the shared screen, so that there is a
+  // picture to see.
+  ASSERT_GT(x.StartColourWindow(0, 0, 200, 150, 0xff0000), 0) << x.Error();
+
+  alice->Command(std::string("AppShareCreate 4 ") + kConference + " 0 0");
+  const std::string created =
+      "cb AppShare.OnAppShareCreated 21028 4 " + std::string(kConference) + " " + kAliceId;
+  const auto own = alice->WaitPrefix(created);
+  ASSERT_TRUE(own) << alice->Transcript();
+  const std::string device = Fields(*own).back();
+  ASSERT_FALSE(device.empty());
+  for (DriverProcess* member : {bob.get(), carol.get()})
+    ASSERT_TRUE(member->WaitPrefix(created + " \"" + device + "\"")) << member->Transcript();
+
+  // Bob views it: his surface takes the screen's pictures one after another.
+  const int before = e2e::ImClients::Count(*bob, "cb Video.OnVideoWindowSet 20508 ");
+  bob->Command("view 9");
+  bob->Command(std::string("AppShareStartView 4 ") + kConference + " " + kAliceId + " \"" + device + "\" 9");
+  const auto set = bob->WaitNth("cb Video.OnVideoWindowSet 20508 ", before);
+  ASSERT_TRUE(set) << bob->Transcript();
+  const std::string surface = Fields(*set).back();
+  int asked = 0;
+  long long first = -1;
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (std::chrono::steady_clock::now() < deadline && (first = Frames(*bob, surface, asked)) <= 0)
+    bob->Command("sleep 50");
+  ASSERT_GT(first, 0) << bob->Transcript();
+  long long later = first;
+  while (std::chrono::steady_clock::now() < deadline && (later = Frames(*bob, surface, asked)) <= first)
+    bob->Command("sleep 50");
+  EXPECT_GT(later, first) << bob->Transcript();
+
+  alice->Command("AppShareDestroy \"" + device + "\"");
+  for (DriverProcess* member : {alice.get(), bob.get(), carol.get()})
+    EXPECT_TRUE(member->WaitPrefix("cb AppShare.OnAppShareDestroyed 21029 \"" + device + "\""))
+        << member->Transcript();
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+}  // namespace confvideo
