@@ -504,10 +504,21 @@ void TTextPicChatBalloon::Draw(QPainter& g, const QRect& row) {
     ArrowPicture(Side()).GetBitmap().Draw(g, geometry.arrow.topLeft());
   DrawContent(g);
   const int hotLink = m_hot != nullptr ? m_hot->LinkIndex : -1;
+  // Most runs share a font and a colour: the painter's state changes only
+  // between runs that differ.
+  int lastFont = -1;
+  QColor lastPen;
   for (const TRun& run : m_runs) {
     const TFont& font = m_fonts[static_cast<size_t>(run.font)];
-    g.setFont(font.font);
-    g.setPen(run.link >= 0 && run.link == hotLink ? kLinkHotColor : font.color);
+    if (run.font != lastFont) {
+      g.setFont(font.font);
+      lastFont = run.font;
+    }
+    const QColor& pen = run.link >= 0 && run.link == hotLink ? kLinkHotColor : font.color;
+    if (pen != lastPen || !lastPen.isValid()) {
+      g.setPen(pen);
+      lastPen = pen;
+    }
     g.drawStaticText(geometry.contentOrigin + run.at, run.text);
   }
   PlaceControls(geometry.contentOrigin);
