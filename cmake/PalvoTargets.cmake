@@ -3,6 +3,8 @@
 set(PALVO_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 # The measured cost of the slow tests, for ctest's order (see the file).
 set(PALVO_TEST_COSTS ${PROJECT_SOURCE_DIR}/tests/TestCosts.txt)
+# The resources some tests hold alone, such as a fixed port (see the file).
+set(PALVO_TEST_LOCKS ${PROJECT_SOURCE_DIR}/tests/TestLocks.txt)
 
 # Every CTest test is named <area>.<name>, so that `ctest -R '^im\.'` runs one
 # area and `ctest -R '^im\.FriendsTab$'` one suite. The area is the folder the
@@ -43,6 +45,18 @@ function(palvo_test_cost test)
   endif()
 endfunction()
 
+# palvo_test_lock(<test>): the RESOURCE_LOCK of a test added by add_test in
+# this folder, from the locks table (GoogleTest suites get theirs when listed).
+function(palvo_test_lock test)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PALVO_TEST_LOCKS})
+  string(REPLACE "." "\\." pattern "${test}")
+  file(STRINGS ${PALVO_TEST_LOCKS} lines REGEX "^${pattern} +[A-Za-z0-9_]+$")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "[A-Za-z0-9_]+$" lock "${line}")
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK ${lock})
+  endforeach()
+endfunction()
+
 # palvo_add_command_test(<name> [AREA <area>] COMMAND <command> [<arg>...]
 #                        [PROPERTIES <property> <value>...])
 # A test that is a command rather than a GoogleTest suite (a script, a demo
@@ -56,6 +70,7 @@ function(palvo_add_command_test name)
     set_tests_properties(${area}.${name} PROPERTIES ${ARG_PROPERTIES})
   endif()
   palvo_test_cost(${area}.${name})
+  palvo_test_lock(${area}.${name})
 endfunction()
 
 # palvo_check_test_names(): fails the configuration on a test that add_test
@@ -168,6 +183,7 @@ function(palvo_add_gtest_suites name area filter)
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D WORKDIR=${PALVO_TEST_OUTPUT_DIR}
             "-DFILTER=${filter}" -D AREA=${area} -D OUT=${suites_file} -D COSTS=${PALVO_TEST_COSTS}
+            -D LOCKS=${PALVO_TEST_LOCKS}
             -P ${PROJECT_SOURCE_DIR}/cmake/GtestSuites.cmake
     BYPRODUCTS ${suites_file}
     VERBATIM)

@@ -89,11 +89,15 @@ void CServerRecordController::Initialize(CoreInterface* core) {
        pool},
       {msg::kRecordStopLiveBroadcast, MakeHandler<&C::StopLive>(pool), "CServerRecordController::StopLive",
        pool},
+      // Tickora forces its timer ticks onto its own pool; the retry itself
+      // runs on pool 0 with the rest of the downloads.
       {msg::kTimerOverTime,
-       MakeHandler<&C::NotifyOverTime>(pool),
+       MakeHandler<&C::NotifyOverTime>(),
        "CServerRecordController::NotifyOverTime",
        pool,
        {moterra::kRecordTimerFilter}},
+      {msg::kRecordSnapshotRetryDue, MakeHandler<&C::RetrySnapshot>(pool),
+       "CServerRecordController::RetrySnapshot", pool},
       {msg::kEndTransFile, MakeHandler<&C::OnTransSucc>(pool), "CServerRecordController::OnTransSucc", pool},
       {msg::kOnFileTransFailure, MakeHandler<&C::OnTransFail>(pool), "CServerRecordController::OnTransFail",
        pool},
@@ -340,6 +344,13 @@ int CServerRecordController::OnTransFail(const char* szFileID, std::int32_t, std
 }
 
 int CServerRecordController::NotifyOverTime(const char* szKey, void*) {
+  ParamXml due;
+  due.AddString(RecordText(szKey));
+  Post(msg::kRecordSnapshotRetryDue, due.ToString());
+  return 0;
+}
+
+int CServerRecordController::RetrySnapshot(const char* szKey) {
   const auto it = m_DownloadRetryMap.find(RecordText(szKey));
   if (it == m_DownloadRetryMap.end()) return 0;
   if (++it->second.count > kMaxRetries) {

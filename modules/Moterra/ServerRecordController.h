@@ -64,7 +64,9 @@ class CServerRecordController : public CGlobalController, public IConfStrategy {
   int GetConfVodSnapshot(std::int64_t nGroupID, const char* szVodID, const char* szUrl);
   int StartLive(const char* szRecordID, const char* szRecordName);
   int StopLive();
+  // On the timer module's pool: hands the retry to pool 0.
   int NotifyOverTime(const char* szKey, void* context);
+  int RetrySnapshot(const char* szKey);
   int OnTransSucc(const char* szFileID, const char* szFileName, std::int64_t nFileSize,
                   std::int32_t nTransType, const char* szUrl, std::int32_t nFileType, void* context);
   int OnTransFail(const char* szFileID, std::int32_t nErrorCode, std::int32_t nTransType);

@@ -14,6 +14,7 @@ import importlib.util
 import os
 import subprocess
 import sys
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("videosettings", os.path.join(here, "open-video-settings.py"))
@@ -37,6 +38,20 @@ def focus_on(cls, name):
 
 def prop(s, name):
     return form(CAB)(s).get("properties", {}).get(name)
+
+
+# Returns pressed on the file dialog at most, and the wait after each.
+RETURN_TRIES = 3
+RETURN_WAIT_S = 5
+
+
+def closed_within(path, test, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if test(steps.probe(path)):
+            return True
+        time.sleep(0.1)
+    return False
 
 
 def own(path, pid, upload):
@@ -73,7 +88,16 @@ def own(path, pid, upload):
     steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
     steps.activate(path, pid, "QFileDialog")
     steps.xdotool("type", "--delay", "10", upload)
-    steps.key("Return")
+    # The name box's completion list may be up when Return comes (on a busy
+    # machine it shows late): then Return only closes the list, and the
+    # dialog needs another one.
+    for _ in range(RETURN_TRIES):
+        steps.key("Return")
+        if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
+            break
+        steps.activate(path, pid, "QFileDialog")
+    else:
+        steps.fail("the file dialog did not take the file name")
     name = os.path.basename(upload)
     steps.wait_for(path, lambda s: name in (prop(s, "ShownNames") or []), "the uploaded " + name)
 

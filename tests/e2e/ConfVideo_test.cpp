@@ -11,14 +11,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "AudioTestSupport.h"
 #include "ImClientsFixture.h"
+#include "Nginx.h"
+#include "NginxRtmp.h"
+#include "XSession.h"
 #include "lumora/LumoraTestHooks.h"
 
 namespace confvideo {
@@ -216,6 +226,229 @@ TEST_F(ConfVideo, ADisabledCameraIsServedToNobody) {
   EXPECT_EQ(Relayed(kAliceCamera, 1), 0);
   EXPECT_EQ(Relayed(kAliceCamera, 2), 1);
   for (DriverProcess* d : {alice.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+}  // namespace confvideo
+
+namespace confvideo {
+
+// Server recordings between palvo-driver clients: the chair records the
+// conference (her screen under Xvfb with the mixed sound) as an RTMP push to
+// real nginx-rtmp on 1935, since the record entry's RTMP base carries no
+// port; the stand-in's database keeps the VOD and the other member hears of
+// it; his snapshot download meets nginx's 404 until the picture is there.
+// CTest holds the lock "rtmp1935" for this suite (tests/TestLocks.txt).
+class ConfRecording : public ConfVideo {
+ protected:
+  static constexpr int kRtmpPort = 1935;
+
+  void SetUp() override {
+    ConfVideo::SetUp();
+    ASSERT_TRUE(standin::NginxRtmp::Available()) << "nginx with the rtmp module is not installed";
+    ASSERT_TRUE(x.Ready()) << x.Error();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(http.Ready()) << http.ErrorLog();
+  }
+  void TearDown() override {
+    unsetenv("DISPLAY");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  // nginx-rtmp on 1935; another test program of the machine may hold the
+  // port for a while (outside CTest's lock), so a taken port is waited for.
+  std::string StartRtmp() {
+    const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+    std::string why;
+    while (std::chrono::steady_clock::now() < deadline) {
+      why = rtmp.Start();
+      if (why.rfind("port ", 0) != 0) return why;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return why;
+  }
+  // The record entry with its URL bases, for the clients that log in after.
+  void AddRecordEntry() {
+    const std::string web = "http://127.0.0.1:" + std::to_string(http.Port());
+    const standin::json::Object entry{
+        {"type", 18},
+        {"port", kRtmpPort},
+        {"rtmp_url", "rtmp://127.0.0.1:" + std::to_string(kRtmpPort) + "/live/"},
+        {"vod_url", web + "/vod/play.html?file="},
+        {"live_url", web + "/live/"}};
+    ASSERT_TRUE(server
+                    .Command({{"cmd", "set"},
+                              {"role", "signalling"},
+                              {"media_config_add", standin::json::Array{entry}}})["ok"]
+                    .Bool());
+  }
+  // The stand-in's VOD records as "<oper> <vod id> <user id>".
+  std::vector<std::string> Vods() {
+    std::vector<std::string> out;
+    const auto answer = server.Command({{"cmd", "conf_records"}});
+    for (const auto& record : answer["records"].Items())
+      if (record["kind"].Str() == "vod")
+        out.push_back(record["oper"].Str() + " " + record["vod_id"].Str() + " " +
+                      std::to_string(record["user_id"].Int()));
+    return out;
+  }
+  // The codec names of a media file's streams, as ffprobe reads them.
+  static std::set<std::string> Codecs(const std::string& file) {
+    std::set<std::string> codecs;
+    const std::string command =
+        "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + file + "' 2>/dev/null";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, pipe)) {
+        std::string name(line);
+        while (!name.empty() && (name.back() == '\n' || name.back() == ',')) name.pop_back();
+        if (!name.empty()) codecs.insert(name);
+      }
+      ::pclose(pipe);
+    }
+    return codecs;
+  }
+  // How many requests for the path nginx has answered with the status.
+  int Answered(const std::string& path, int status) {
+    std::ifstream log(http.Dir() + "/access.log");
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+      n += line.find(path + " HTTP/") != std::string::npos &&
+           line.find("\" " + std::to_string(status) + " ") != std::string::npos;
+    return n;
+  }
+
+  palvotest::XSession x{320, 240};
+  audioterm::test::TempDir web;
+  standin::NginxProcess http{{web.File(""), "", ""}};
+  standin::NginxRtmp rtmp{kRtmpPort};
+};
+
+TEST_F(ConfRecording, TheChairRecordsAndTheVodReachesTheOthersWithItsSnapshot) {
+  ASSERT_EQ(StartRtmp(), "");
+  // Carol entered before any record entry was known: her start tells her
+  // GUI at once and pushes nothing.
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+  AddRecordEntry();
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto bob = InConference("bob", e2e::kBob, "Bob camera");
+  carol->Command("RecordStartServerRecord c1 \"Carol's\"");
+  EXPECT_TRUE(carol->WaitPrefix("cb Record.OnRecordError 20517 1")) << carol->Transcript();
+
+  // A stray stop stores nothing.
+  alice->Command("RecordStopServerRecord");
+  alice->Command("RecordStartServerRecord r1 Weekly");
+  ASSERT_TRUE(alice->WaitLine([](const std::string& l) {
+    return l.rfind("cb Record.OnRecordStatusChanged 20518 1", 0) == 0;
+  })) << alice->Transcript();
+  // A few seconds of the push reach the server's file.
+  const std::string recorded = rtmp.RecordedFile("r1");
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  std::error_code error;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (std::filesystem::file_size(recorded, error) < 8 * 1024 || error))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_GE(std::filesystem::file_size(recorded, error), 8u * 1024) << rtmp.ErrorLog();
+  alice->Command("RecordStopServerRecord");
+
+  const auto added =
+      bob->WaitLine([](const std::string& l) { return l.find(" 21501 ") != std::string::npos; });
+  ASSERT_TRUE(added) << bob->Transcript();
+  EXPECT_NE(added->find("vod"), std::string::npos) << *added;
+  EXPECT_NE(added->find("r1"), std::string::npos) << *added;
+  EXPECT_EQ(Vods(), std::vector<std::string>{"add r1 " + kAliceId});
+  rtmp.Stop();
+  EXPECT_EQ(Codecs(recorded), (std::set<std::string>{"h264", "aac"})) << recorded;
+
+  // Bob's snapshot: 404 first, the picture on a retry once it is there.
+  const std::string path = "/vod/r1/r1.jpg";
+  bob->Command("RecordGetVodSnapshot 800 r1 \"" + http.Url(path) + "\"");
+  const auto missed = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (std::chrono::steady_clock::now() < missed && Answered(path, 404) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_GT(Answered(path, 404), 0) << http.ErrorLog() << bob->Transcript();
+  // Put in place whole: a retry never reads half a picture.
+  const std::string picture = "\xFF\xD8\xFF\xE0 snapshot";
+  std::filesystem::create_directories(web.File("vod/r1"));
+  std::ofstream(web.File("vod/r1/.r1.jpg"), std::ios::binary) << picture;
+  std::filesystem::rename(web.File("vod/r1/.r1.jpg"), web.File("vod/r1/r1.jpg"));
+  const auto report =
+      bob->WaitLine([](const std::string& l) { return l.find(" 21503 \"r1\" ") != std::string::npos; });
+  ASSERT_TRUE(report) << bob->Transcript();
+  const std::string saved = Fields(*report).back();
+  EXPECT_NE(saved.find("/vod/800/r1.jpg"), std::string::npos) << saved;
+  std::ifstream in(saved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) EXPECT_TRUE(d->Quit());
+}
+
+}  // namespace confvideo
+
+namespace confvideo {
+
+// A presenter's screen under Xvfb reaches the other members as a video of
+// the conference: they hear of the share, view it (its surface takes
+// pictures) and hear when it ends.
+class ConfScreenShare : public ConfVideo {
+ protected:
+  void SetUp() override {
+    ConfVideo::SetUp();
+    ASSERT_TRUE(x.Ready()) << x.Error();
+    setenv("DISPLAY", x.Display().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("DISPLAY"); }
+  // The surface's published pictures, -1 when it shows none.
+  static long long Frames(DriverProcess& driver, const std::string& surface, int& asked) {
+    driver.Command("surface " + surface);
+    const auto line = driver.WaitNth("surface ", asked++);
+    if (!line) return -1;
+    const auto fields = Fields(*line);
+    return fields.size() == 7 ? std::stoll(fields[4]) : -1;
+  }
+
+  palvotest::XSession x{320, 240};
+};
+
+TEST_F(ConfScreenShare, MembersWatchThePresentersScreenUntilTheShareEnds) {
+  auto alice = InConference("alice", e2e::kAlice, "Alice camera");
+  auto bob = InConference("bob", e2e::kBob, "Bob camera");
+  auto carol = InConference("carol", e2e::kCarol, "Carol camera");
+  // A window of another program on the shared screen, so that there is a
+  // picture to see.
+  ASSERT_GT(x.StartColourWindow(0, 0, 200, 150, 0xff0000), 0) << x.Error();
+
+  alice->Command(std::string("AppShareCreate 4 ") + kConference + " 0 0");
+  const std::string created =
+      "cb AppShare.OnAppShareCreated 21028 4 " + std::string(kConference) + " " + kAliceId;
+  const auto own = alice->WaitPrefix(created);
+  ASSERT_TRUE(own) << alice->Transcript();
+  const std::string device = Fields(*own).back();
+  ASSERT_FALSE(device.empty());
+  for (DriverProcess* member : {bob.get(), carol.get()})
+    ASSERT_TRUE(member->WaitPrefix(created + " \"" + device + "\"")) << member->Transcript();
+
+  // Bob views it: his surface takes the screen's pictures one after another.
+  const int before = e2e::ImClients::Count(*bob, "cb Video.OnVideoWindowSet 20508 ");
+  bob->Command("view 9");
+  bob->Command(std::string("AppShareStartView 4 ") + kConference + " " + kAliceId + " \"" + device + "\" 9");
+  const auto set = bob->WaitNth("cb Video.OnVideoWindowSet 20508 ", before);
+  ASSERT_TRUE(set) << bob->Transcript();
+  const std::string surface = Fields(*set).back();
+  int asked = 0;
+  long long first = -1;
+  const auto deadline = std::chrono::steady_clock::now() + DriverProcess::kPatience;
+  while (std::chrono::steady_clock::now() < deadline && (first = Frames(*bob, surface, asked)) <= 0)
+    bob->Command("sleep 50");
+  ASSERT_GT(first, 0) << bob->Transcript();
+  long long later = first;
+  while (std::chrono::steady_clock::now() < deadline && (later = Frames(*bob, surface, asked)) <= first)
+    bob->Command("sleep 50");
+  EXPECT_GT(later, first) << bob->Transcript();
+
+  alice->Command("AppShareDestroy \"" + device + "\"");
+  for (DriverProcess* member : {alice.get(), bob.get(), carol.get()})
+    EXPECT_TRUE(member->WaitPrefix("cb AppShare.OnAppShareDestroyed 21029 \"" + device + "\""))
+        << member->Transcript();
+  for (DriverProcess* d : {alice.get(), bob.get(), carol.get()}) EXPECT_TRUE(d->Quit());
 }
 
 }  // namespace confvideo

@@ -23,7 +23,12 @@
 # presenter role (both print it), call a SIP address in (alice prints
 # the ringing and connected reports), let bob open her camera in the
 # conference (its counter advances in his view; once he closes it her
-# camera is sent no more), and delete it (bob prints that it
+# camera is sent no more), share her screen with the conference (bob
+# watches it and saves a snapshot as <build
+# folder>/screenshots/demo/conf-screen-share-bob.png), record the conference
+# on the server for three seconds (nginx-rtmp on 1935 takes the push; the
+# script prints the recorded FLV's streams as ffprobe reads them and bob
+# prints the VOD's announcement), and delete it (bob prints that it
 # ended and is gone), calls bob (sound through the stand-in's audio relay),
 # calls bob with video (through the stand-in's video relay: each sees the
 # other's camera in a view, its counter advancing, alice puts a caption on
@@ -63,7 +68,9 @@
 # equal copy, got her whiteboard with its stroke and her vote with its
 # answer, heard her speak and took the presenter role from her, alice's SIP
 # call rang and connected, bob saw her camera advance in the conference and
-# it stopped once he closed it, and bob was told of the conference's end and
+# it stopped once he closed it, bob saw pictures of her screen shared in the
+# conference, the server's recording holds H.264 and AAC and bob heard of
+# its VOD, and bob was told of the conference's end and
 # deletion,
 # bob's speaker levels for alice rose during the call, each saw the other's
 # camera advance in the video call and bob's snapshot is a picture with alice's caption, bob saw
@@ -93,12 +100,13 @@ source "$(dirname "$0")/../demo/start-dovecot.sh"
 work="$(mktemp -d "${TMPDIR:-/tmp}/palvo-demo-XXXXXX")"
 standin_pid=""
 nginx_pid=""
+rtmp_pid=""
 dovecot_pid=""
 driver_pids=()
 
 cleanup() {
   exec 3>&- 4>&- 2>/dev/null || true
-  for pid in "${driver_pids[@]}" $standin_pid $nginx_pid $dovecot_pid; do
+  for pid in "${driver_pids[@]}" $standin_pid $nginx_pid $rtmp_pid $dovecot_pid; do
     kill "$pid" 2>/dev/null || true
   done
   wait 2>/dev/null || true
@@ -142,6 +150,16 @@ if [[ "$answer" != *'"ok":true'* ]]; then
   exit 1
 fi
 echo "nginx: the file store on http://127.0.0.1:$nginx_port"
+# The conference's record server: nginx with the rtmp module on 1935 (the
+# record entry's RTMP base loses its port), named with the VOD and live
+# bases in the stand-in's media configuration before anybody logs in.
+start_rtmp "$work/rtmp" 1935 || exit 1
+control "{\"cmd\":\"set\",\"role\":\"signalling\",\"media_config_add\":[{\"type\":18,\"port\":1935,\"rtmp_url\":\"rtmp://127.0.0.1:1935/live/\",\"vod_url\":\"http://127.0.0.1:$nginx_port/vod/play.html?file=\",\"live_url\":\"http://127.0.0.1:$nginx_port/live/\"}]}"
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's record entry was not set: $answer" >&2
+  exit 1
+fi
+echo "nginx-rtmp: the record server on rtmp://127.0.0.1:1935/live/"
 
 # Raw 16 kHz mono 16-bit sound: 120 s of a 1 kHz tone for alice, silence for bob.
 raw="-t raw -r 16000 -c 1 -b 16 -e signed-integer"
@@ -659,6 +677,66 @@ if [[ -z "$stopped" ]]; then
   exit 1
 fi
 echo "bob closed his view and alice's camera stopped: the video relay has no stream of hers"
+# Alice shares her screen with the conference: bob hears of the share
+# (21028), views it like a camera and saves a snapshot of it; when she stops
+# he hears that too (21029).
+xsetroot -solid "#2a6fb0" 2>/dev/null || true
+echo "AppShareCreate 4 $conference 0 0" >&3
+await bob "^cb AppShare.OnAppShareCreated 21028 4 $conference $alice \""
+conf_share="$(grep -- "^cb AppShare.OnAppShareCreated 21028 4 $conference $alice " "$work/bob.out" | head -1 | cut -d'"' -f2)"
+windows=$(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true)
+echo "view 10" >&4
+echo "AppShareStartView 4 $conference $alice \"$conf_share\" 10" >&4
+await_count bob '^cb Video.OnVideoWindowSet 20508 ' $((windows + 1))
+conf_share_view=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+line=""
+for _ in $(seq 400); do
+  line="$(client_surface bob 4 "$conf_share_view")"
+  [[ "$(echo "$line" | awk '{print $5}')" =~ ^[1-9][0-9]*$ ]] && break
+  line=""
+  sleep 0.05
+done
+if [[ -z "$line" ]]; then
+  echo "bob's view of alice's shared screen in the conference shows no picture" >&2
+  exit 1
+fi
+conf_share_snapshot="$work/bob-conf-screen.bmp"
+echo "VideoSnapshot 10 \"$conf_share_snapshot\"" >&4
+for _ in $(seq 400); do
+  [[ -s "$conf_share_snapshot" ]] && break
+  sleep 0.05
+done
+mkdir -p "$1/screenshots/demo"
+conf_share_file="$1/screenshots/demo/conf-screen-share-bob.png"
+if [[ ! -s "$conf_share_snapshot" ]] || ! convert "$conf_share_snapshot" "$conf_share_file"; then
+  echo "bob's snapshot of alice's shared screen was not saved" >&2
+  exit 1
+fi
+echo "AppShareDestroy \"$conf_share\"" >&3
+await bob "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\""
+show bob "^cb AppShare\.OnAppShare(Created 21028 4|Destroyed 21029)"
+echo "bob watched alice's screen in the conference: $(cd "$(dirname "$conf_share_file")" && pwd)/$(basename "$conf_share_file")" \
+  "($(identify -format '%wx%h' "$conf_share_file"))"
+# Alice records the conference on the server for three seconds: her client
+# pushes her screen with the mixed sound to the record server, stores the
+# VOD at the database and announces it; bob prints the announcement (21501).
+pushes=$(grep -c '^cb Record.OnRecordStatusChanged 20518 1$' "$work/alice.out" || true)
+echo "RecordStartServerRecord demo-rec \"Weekly review\"" >&3
+await_count alice '^cb Record.OnRecordStatusChanged 20518 1$' $((pushes + 1))
+echo "sleep 3000" >&3
+echo "RecordStopServerRecord" >&3
+await bob "^cb Record.fnOnRecordVodAdded 21501 $conference \"<vod id='demo-rec'"
+show bob "^cb Record\.fnOnRecordVodAdded 21501 $conference "
+kill -QUIT "$rtmp_pid" 2>/dev/null || true
+wait "$rtmp_pid" 2>/dev/null || true
+rtmp_pid=""
+streams="$(ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate \
+  -of compact=nokey=0:print_section=0 "$work/rtmp/demo-rec.flv" 2>/dev/null | tr '\n' ' ')"
+echo "the server's recording as ffprobe reads it: $streams"
+if [[ "$streams" != *"codec_name=h264"* || "$streams" != *"codec_name=aac"* ]]; then
+  echo "the server's recording is not H.264 and AAC" >&2
+  exit 1
+fi
 echo "GroupDestroy 4 $conference" >&3
 await bob "^cb Group.OnGroupDestroyed 21007 4 $conference "
 show alice "^cb Conf\.OnConf(Enter 20101 $conference|MemberEnter 20102 $conference)|^cb Group\.OnGroupDestroyed 21007 4 $conference "
@@ -813,9 +891,10 @@ await alice '^cb AppShare.OnAppShareChatClosed 20904 "demo-share"'
 # picture.
 mkdir -p "$work/records"
 echo "RecordSetRecordSettings \"<xml recpath='$work/records' recfps='10' recbps='12'/>\"" >&3
+records=$(grep -c '^cb Record.OnRecordStatusChanged 20518 1$' "$work/alice.out" || true)
 echo "RecordStartLocalRecord" >&3
 # (The GUI's callback of 20518 carries the state alone.)
-await alice "^cb Record.OnRecordStatusChanged 20518 1$"
+await_count alice '^cb Record.OnRecordStatusChanged 20518 1$' $((records + 1))
 echo "sleep 5000" >&3
 echo "RecordStopLocalRecord" >&3
 await alice "^cb Record.OnLocalRecordStopResult 20524 \"$work/records\" 1$"

@@ -3,8 +3,8 @@
 // channel's own readers of the blocks it wrote and received), database
 // answers (190) and conference notices (119), on a real in-process bus, to
 // a logged-in CMoterra with its built strategies (audio, chat, files,
-// permissions, whiteboards, votes, SIP/H.323 calls) and recording
-// strategies in the other slots. Its media connections would go through an
+// permissions, whiteboards, votes, SIP/H.323 calls, screen sharing, server
+// recordings) and recording strategies in the other slots. Its media connections would go through an
 // HTTP proxy on a closed loopback port and fail at once: no input can make
 // the target reach out.
 //
@@ -16,8 +16,9 @@
 // Besides "no crash, no leak, no hang", it checks that every envelope (101),
 // channel message (118) and database message (189) the module sends parses,
 // and that the board folders, whose names come from the channel, stay
-// inside a conference's DocShare folder: nothing else is made in the work
-// folder and nothing outside those folders is removed.
+// inside a conference's DocShare folder and the recordings' snapshots inside
+// the own user's vod folder: nothing else is made in the work folder and
+// nothing outside those folders is removed.
 
 #include <stdlib.h>
 
@@ -94,11 +95,12 @@ class Outbox {
 namespace fs = std::filesystem;
 
 const std::set<moterra::ConfStrategyKind> kBuilt = {
-    moterra::ConfStrategyKind::kAudio,      moterra::ConfStrategyKind::kVideo,
-    moterra::ConfStrategyKind::kVideoMixer, moterra::ConfStrategyKind::kChat,
-    moterra::ConfStrategyKind::kFile,       moterra::ConfStrategyKind::kPermission,
-    moterra::ConfStrategyKind::kVote,       moterra::ConfStrategyKind::kWBoard,
-    moterra::ConfStrategyKind::kSip,
+    moterra::ConfStrategyKind::kAudio,        moterra::ConfStrategyKind::kVideo,
+    moterra::ConfStrategyKind::kVideoMixer,   moterra::ConfStrategyKind::kChat,
+    moterra::ConfStrategyKind::kFile,         moterra::ConfStrategyKind::kPermission,
+    moterra::ConfStrategyKind::kVote,         moterra::ConfStrategyKind::kWBoard,
+    moterra::ConfStrategyKind::kSip,          moterra::ConfStrategyKind::kScreenCap,
+    moterra::ConfStrategyKind::kServerRecord,
 };
 
 // The work folder of every input, with a file outside any board folder that
@@ -127,13 +129,14 @@ const std::string& WorkFolder() {
   return folder.Path();
 }
 
-// Whether the entry lies in a board folder or on the way to one:
-// Users/<user>/<conference>/DocShare/...
+// Whether the entry lies in a board folder or a snapshot folder, or on the
+// way to one: Users/<user>/<conference>/DocShare/... or Users/<user>/vod/...
 bool OnBoardPath(const fs::path& relative) {
   int depth = 0;
   for (const fs::path& part : relative) {
     ++depth;
     if (depth == 1 && part != "Users") return false;
+    if (depth == 3 && part == "vod") return true;
     if (depth == 4) return part == "DocShare";
   }
   return true;

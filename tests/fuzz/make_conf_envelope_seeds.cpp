@@ -632,6 +632,58 @@ std::vector<Record> Mixer() {
           Answer(ECONFOPERTYPE_KICK, kOwn)};
 }
 
+// A member shares the screen and stops; a share without a device and one
+// in the own user's name come too, and the sharer leaves.
+std::vector<Record> ScreenShare() {
+  const std::string peerScreen = std::to_string(kPeer) + ":screencapture";
+  std::string create;
+  std::string unnamed;
+  std::string spoofed;
+  std::string destroy;
+  (void)ConfCmdSerializer::BuildScreenCapTransMsg(peerScreen, kConf, kPeer, EMGROPERTYPE_CREATE, create);
+  (void)ConfCmdSerializer::BuildScreenCapTransMsg("", kConf, kPeer, EMGROPERTYPE_CREATE, unnamed);
+  (void)ConfCmdSerializer::BuildScreenCapTransMsg(std::to_string(kOwn) + ":screencapture", kConf, kOwn,
+                                                  EMGROPERTYPE_CREATE, spoofed);
+  (void)ConfCmdSerializer::BuildScreenCapTransMsg(peerScreen, kConf, kPeer, EMGROPERTYPE_DESTROY, destroy);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          Devices(true),
+          Channel(create),
+          Channel(unnamed),
+          Channel(spoofed),
+          Channel(destroy),
+          Channel(create),
+          ChannelMember(ECONFOPERTYPE_EXIT, kPeer),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
+// Server recordings announced on the channel: a VOD added and deleted, one
+// whose id names no plain file and whose snapshot is no web address, a
+// live broadcast started and stopped.
+std::vector<Record> Recording() {
+  const std::string web = "http://127.0.0.1:8080/vod/";
+  std::string added;
+  std::string hostile;
+  std::string deleted;
+  std::string live;
+  std::string stopped;
+  ConfCmdSerializer::BuildAddVodTransMsg(kPeer, "r1", "Weekly", web + "play.html?file=r1", web + "r1/r1.jpg",
+                                         42, kConf, added);
+  ConfCmdSerializer::BuildAddVodTransMsg(kPeer, "../r2", "Weekly", web + "play.html?file=../r2",
+                                         "file:///etc/passwd", -1, kConf, hostile);
+  ConfCmdSerializer::BuildDelVodTransMsg("r1", kConf, deleted);
+  ConfCmdSerializer::BuildLiveStartTransMsg(kPeer, "l1", "Town hall", "http://127.0.0.1:8080/live/l1", kConf,
+                                            live);
+  ConfCmdSerializer::BuildLiveStopTransMsg(kPeer, "l1", kConf, stopped);
+  return {Answer(ECONFOPERTYPE_ENTER, kOwn),
+          Channel(added),
+          Channel(hostile),
+          Channel(deleted),
+          Channel(live),
+          Channel(stopped),
+          Channel(stopped),
+          Answer(ECONFOPERTYPE_KICK, kOwn)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -657,6 +709,8 @@ int main(int argc, char** argv) {
       {"boards", Boards()},
       {"video", Video()},
       {"mixer", Mixer()},
+      {"screen-share", ScreenShare()},
+      {"recording", Recording()},
   };
   std::vector<Record> all;
   for (const auto& [name, records] : sessions) {

@@ -154,20 +154,27 @@ int FreeLoopbackPort() {
   return ntohs(address.sin_port);
 }
 
+std::unique_ptr<ChildProcess> StartOnPort(const std::function<std::vector<std::string>(int)>& prepare,
+                                          std::chrono::milliseconds limit, int port,
+                                          const std::string& stderrPath) {
+  auto child = std::make_unique<ChildProcess>(prepare(port), false, false, stderrPath);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // The child's own listener: if another process took the port first,
+  // the child fails to bind (nginx keeps trying for a while) and a
+  // connection would reach the other one.
+  while (child->Alive() && std::chrono::steady_clock::now() < deadline) {
+    if (ListensOn(child->Pid(), port)) return child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return nullptr;
+}
+
 std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<std::string>(int)>& prepare,
                                               std::chrono::milliseconds limit, int& port,
                                               const std::string& stderrPath) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port = FreeLoopbackPort();
-    auto child = std::make_unique<ChildProcess>(prepare(port), false, false, stderrPath);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    // The child's own listener: if another process took the port first,
-    // the child fails to bind (nginx keeps trying for a while) and a
-    // connection would reach the other one.
-    while (child->Alive() && std::chrono::steady_clock::now() < deadline) {
-      if (ListensOn(child->Pid(), port)) return child;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (auto child = StartOnPort(prepare, limit, port, stderrPath)) return child;
   }
   return nullptr;
 }

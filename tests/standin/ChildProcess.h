@@ -66,6 +66,11 @@ int FreeLoopbackPort();
 std::unique_ptr<ChildProcess> StartOnFreePort(const std::function<std::vector<std::string>(int)>& prepare,
                                               std::chrono::milliseconds limit, int& port,
                                               const std::string& stderrPath = {});
+// The same on the one port given: null when the child does not listen on
+// it within limit (the port is taken, or the child failed).
+std::unique_ptr<ChildProcess> StartOnPort(const std::function<std::vector<std::string>(int)>& prepare,
+                                          std::chrono::milliseconds limit, int port,
+                                          const std::string& stderrPath = {});
 // Whether something accepts TCP connections on 127.0.0.1:port.
 bool PortAccepts(int port);
 // Whether the process itself holds a socket listening on 127.0.0.1:port.

@@ -102,6 +102,9 @@
 //                         leave (by the leaver), delete (by the creator: the
 //                         conference is listed no more), create
 //   CHANGECHAIR, MODIFYSUBJECT, MODIFYLAYOUT  from the chair
+//   ADDRECORD, DELRECORD  a server recording (one VOD) kept with its
+//                         conference: added by a member in its own name,
+//                         deleted by its maker or the chair
 // each taken one recorded for the control command "conf_records".
 // Any other request gets no answer. A guest (a user the Directory does not
 // know) gets no group report; its requests are answered like anyone's. "group_report" (hex of MDBMediaMessage
@@ -160,6 +163,7 @@ class DbRole : public Role {
   void SendConfList(Server& server, Connection& c);
   void AnswerConfMembers(Server& server, Connection& c, const MGetConfGroupMemberMessage& request);
   void OnConfRecord(Server& server, Connection& c, const MConfDBMessage& record);
+  void KeepVodRecord(Connection& c, const MConfDBMessage& record);
   void KeepConfNotice(Server& server, Connection& c, const MConfNotifyMessage& notice);
   // The notices kept for the user, after its apply.
   void SendConfNotices(Server& server, Connection& c);

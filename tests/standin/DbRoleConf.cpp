@@ -1,6 +1,8 @@
 // The database's conferences: the conference list of the group report, the
 // member lists, the notices kept for offline users and the records of what
 // the clients changed.
+#include <algorithm>
+
 #include "DbRole.h"
 #include "ProtoUtil.h"
 
@@ -117,9 +119,42 @@ void DbRole::OnConfRecord(Server& server, Connection& c, const MConfDBMessage& r
       m_directory->RecordConf(std::move(kept));
       return;
     }
+    case ECONFDBTYPE_ADDRECORD:
+    case ECONFDBTYPE_DELRECORD:
+      KeepVodRecord(c, record);
+      return;
     default:
       return;
   }
+}
+
+void DbRole::KeepVodRecord(Connection& c, const MConfDBMessage& record) {
+  // A member stores the recordings of its own conference, in its own name;
+  // a recording is deleted only by the member who made it or the chair.
+  const MConfDescMessage& desc = record.mconfdescmsg();
+  Conference* conference = m_directory->FindConference(desc.ngroupid());
+  if (!conference || !conference->HasMember(c.userId) || desc.mvodmsglist_size() != 1) return;
+  const MVodMessage& vod = desc.mvodmsglist(0);
+  if (vod.svodid().empty()) return;
+  auto kept = std::find_if(conference->vods.begin(), conference->vods.end(),
+                           [&](const MVodMessage& v) { return v.svodid() == vod.svodid(); });
+  json::Object logged = RecordOf("vod", conference->id, c.userId);
+  logged["vod_id"] = vod.svodid();
+  if (record.econfdbtype() == ECONFDBTYPE_ADDRECORD) {
+    if (vod.nuserid() != c.userId || kept != conference->vods.end()) return;
+    conference->vods.push_back(vod);
+    logged["oper"] = "add";
+    logged["name"] = vod.svodname();
+    logged["url"] = vod.svodurl();
+    logged["snapshot_url"] = vod.svodsnapshoturl();
+    logged["seconds"] = vod.nvodtime();
+  } else {
+    if (kept == conference->vods.end() || (kept->nuserid() != c.userId && conference->chair != c.userId))
+      return;
+    conference->vods.erase(kept);
+    logged["oper"] = "delete";
+  }
+  m_directory->RecordConf(std::move(logged));
 }
 
 void DbRole::KeepConfNotice(Server& server, Connection& c, const MConfNotifyMessage& notice) {

@@ -102,6 +102,7 @@ struct Conference {
   std::set<std::int64_t> present;       // entered and not exited
   bool deleted = false;                 // by its creator: listed and entered no more
   std::vector<MFileDescMessage> files;  // the conference's shared files
+  std::vector<MVodMessage> vods;        // its server recordings
 
   bool HasMember(std::int64_t user) const {
     return std::find(members.begin(), members.end(), user) != members.end();

@@ -24,7 +24,7 @@ constexpr auto kRtmpStopLimit = std::chrono::seconds(10);
 
 bool NginxRtmp::Available() { return ::access(kProgram, X_OK) == 0 && ::access(kRtmpModule, R_OK) == 0; }
 
-NginxRtmp::NginxRtmp() {
+NginxRtmp::NginxRtmp(int fixedPort) : m_fixedPort(fixedPort) {
   std::string pattern = (std::filesystem::temp_directory_path() / "palvo-rtmp-XXXXXX").string();
   if (::mkdtemp(pattern.data())) m_dir = pattern;
 }
@@ -41,31 +41,36 @@ std::string NginxRtmp::Start() {
   if (::access(kRtmpModule, R_OK) != 0)
     return std::string("the nginx rtmp module is not installed at ") + kRtmpModule;
   const std::string conf = m_dir + "/nginx.conf";
-  m_child = StartOnFreePort(
-      [&](int port) {
-        std::ofstream out(conf);
-        out << "daemon off;\n"
-            << "master_process off;\n"
-            << "pid " << m_dir << "/nginx.pid;\n"
-            << "error_log " << m_dir << "/error.log info;\n"
-            << "load_module " << kRtmpModule << ";\n";
-        // As root the worker would switch to an account that cannot write here.
-        if (::geteuid() == 0) out << "user root;\n";
-        out << "events { worker_connections 64; }\n"
-            << "rtmp {\n"
-            << "  server {\n"
-            << "    listen 127.0.0.1:" << port << ";\n"
-            << "    application live {\n"
-            << "      live on;\n"
-            << "      record all;\n"
-            << "      record_path " << m_dir << ";\n"
-            << "      record_unique off;\n"
-            << "    }\n"
-            << "  }\n"
-            << "}\n";
-        return std::vector<std::string>{kProgram, "-p", m_dir + "/", "-c", conf, "-e", m_dir + "/error.log"};
-      },
-      kRtmpStartLimit, m_port, m_dir + "/stderr.log");
+  const auto prepare = [&](int port) {
+    std::ofstream out(conf);
+    out << "daemon off;\n"
+        << "master_process off;\n"
+        << "pid " << m_dir << "/nginx.pid;\n"
+        << "error_log " << m_dir << "/error.log info;\n"
+        << "load_module " << kRtmpModule << ";\n";
+    // As root the worker would switch to an account that cannot write here.
+    if (::geteuid() == 0) out << "user root;\n";
+    out << "events { worker_connections 64; }\n"
+        << "rtmp {\n"
+        << "  server {\n"
+        << "    listen 127.0.0.1:" << port << ";\n"
+        << "    application live {\n"
+        << "      live on;\n"
+        << "      record all;\n"
+        << "      record_path " << m_dir << ";\n"
+        << "      record_unique off;\n"
+        << "    }\n"
+        << "  }\n"
+        << "}\n";
+    return std::vector<std::string>{kProgram, "-p", m_dir + "/", "-c", conf, "-e", m_dir + "/error.log"};
+  };
+  if (m_fixedPort != 0) {
+    if (PortAccepts(m_fixedPort)) return "port " + std::to_string(m_fixedPort) + " is taken";
+    m_port = m_fixedPort;
+    m_child = StartOnPort(prepare, kRtmpStartLimit, m_port, m_dir + "/stderr.log");
+  } else {
+    m_child = StartOnFreePort(prepare, kRtmpStartLimit, m_port, m_dir + "/stderr.log");
+  }
   if (!m_child) return "nginx does not listen: " + ErrorLog();
   return {};
 }

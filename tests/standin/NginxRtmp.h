@@ -24,7 +24,9 @@ class NginxRtmp {
   static constexpr const char* kRtmpModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
   static bool Available();
 
-  NginxRtmp();
+  // fixedPort 0 listens on a free port; another on that port (the server
+  // recording's RTMP base has no port, so its tests need 1935).
+  explicit NginxRtmp(int fixedPort = 0);
   ~NginxRtmp();
   NginxRtmp(const NginxRtmp&) = delete;
   NginxRtmp& operator=(const NginxRtmp&) = delete;
@@ -43,6 +45,7 @@ class NginxRtmp {
 
  private:
   std::string m_dir;
+  int m_fixedPort = 0;
   int m_port = 0;
   std::unique_ptr<ChildProcess> m_child;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <set>
+#include <string_view>
 
 #include "ProtoUtil.h"
 #include "Roles.h"
@@ -204,6 +205,9 @@ void SignallingRole::SendMediaConfig(Server& server, Connection& c) {
     address->set_sip("127.0.0.1");
     address->set_nport(configured.port);
     address->set_eiptype(static_cast<EIPTYPE>(configured.ipType));
+    if (!configured.rtmpUrl.empty()) address->set_srtmpurl(configured.rtmpUrl);
+    if (!configured.vodUrl.empty()) address->set_svodurl(configured.vodUrl);
+    if (!configured.liveUrl.empty()) address->set_slivebroadcasturl(configured.liveUrl);
   }
   SendMessage(server, c, config);
 }
@@ -356,6 +360,38 @@ void SignallingRole::RelayGroup(Server& server, Connection& c, const QuarvMessag
   }
 }
 
+bool SignallingRole::ParseMediaConfig(const json::Value& entries, std::vector<MediaEntry>& config,
+                                      std::string& error) {
+  for (const json::Value& entry : entries.Items()) {
+    if (!entry["type"].IsNumber() || !entry["port"].IsNumber()) {
+      error = "media_config entries need type and port";
+      return false;
+    }
+    MediaEntry configured;
+    configured.type = static_cast<int>(entry["type"].Int());
+    configured.port = static_cast<int>(entry["port"].Int());
+    if (entry["io_type"].IsNumber()) {
+      configured.ipType = static_cast<int>(entry["io_type"].Int());
+      if (!EIPTYPE_IsValid(configured.ipType)) {
+        error = "media_config io_type must be an EIPTYPE";
+        return false;
+      }
+    }
+    for (auto [key, url] :
+         {std::pair{"rtmp_url", &configured.rtmpUrl}, std::pair{"vod_url", &configured.vodUrl},
+          std::pair{"live_url", &configured.liveUrl}}) {
+      if (entry[key].IsNull()) continue;
+      if (!entry[key].IsString()) {
+        error = std::string("media_config ") + key + " must be a string";
+        return false;
+      }
+      *url = entry[key].Str();
+    }
+    config.push_back(configured);
+  }
+  return true;
+}
+
 bool SignallingRole::Configure(const json::Value& request, std::string& error) {
   if (request["handshake_result"].IsNumber())
     m_handshakeResult = static_cast<int>(request["handshake_result"].Int());
@@ -369,24 +405,14 @@ bool SignallingRole::Configure(const json::Value& request, std::string& error) {
   if (request["conf_enter_result"].IsNumber())
     m_confEnterResult = static_cast<int>(request["conf_enter_result"].Int());
   if (request["conf_enter_source"].IsNumber()) m_confEnterSource = request["conf_enter_source"].Int();
-  if (request["media_config"].IsArray()) {
+  for (const char* key : {"media_config", "media_config_add"}) {
+    if (!request[key].IsArray()) continue;
     std::vector<MediaEntry> config;
-    for (const json::Value& entry : request["media_config"].Items()) {
-      if (!entry["type"].IsNumber() || !entry["port"].IsNumber()) {
-        error = "media_config entries need type and port";
-        return false;
-      }
-      MediaEntry configured{static_cast<int>(entry["type"].Int()), static_cast<int>(entry["port"].Int())};
-      if (entry["io_type"].IsNumber()) {
-        configured.ipType = static_cast<int>(entry["io_type"].Int());
-        if (!EIPTYPE_IsValid(configured.ipType)) {
-          error = "media_config io_type must be an EIPTYPE";
-          return false;
-        }
-      }
-      config.push_back(configured);
-    }
-    m_mediaConfig = std::move(config);
+    if (!ParseMediaConfig(request[key], config, error)) return false;
+    if (std::string_view(key) == "media_config")
+      m_mediaConfig = std::move(config);
+    else
+      m_mediaConfig.insert(m_mediaConfig.end(), config.begin(), config.end());
   }
   return true;
 }

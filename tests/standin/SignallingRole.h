@@ -84,7 +84,10 @@
 // Options: handshake_result, version, answer_heartbeats, login_result,
 // wrong_password_result, server_id, open_on_accept,
 // media_config [{"type":7,"port":N}, ...] (an entry's optional "io_type"
-// is its address's eIpType: 1 TCP, the default, or 3 UDX), and for the entry answers of
+// is its address's eIpType: 1 TCP, the default, or 3 UDX; its optional
+// "rtmp_url", "vod_url" and "live_url" are the address's sRtmpUrl, sVodUrl
+// and sLiveBroadcastUrl, as a record entry carries them), media_config_add
+// (entries of the same form added to those there), and for the entry answers of
 // known conferences conf_enter_result (its eResult; -1 leaves it out) and
 // conf_enter_source (a user id named as the answer's source instead of the
 // asker; 0 for the asker).
@@ -165,7 +168,13 @@ class SignallingRole : public Role {
     int type = 0;
     int port = 0;
     int ipType = EIPTYPE_TCP;
+    // The record entry's URL bases; empty ones are left out of the answer.
+    std::string rtmpUrl;
+    std::string vodUrl;
+    std::string liveUrl;
   };
+  static bool ParseMediaConfig(const json::Value& entries, std::vector<MediaEntry>& config,
+                               std::string& error);
   std::vector<MediaEntry> m_mediaConfig;
   int m_confEnterResult = QUARV_SUCCESS;
   std::int64_t m_confEnterSource = 0;

@@ -100,3 +100,50 @@ runs_from() {
   processes="$(ps -eo exe=,args=)"
   grep -F -- "$1" <<<"$processes"
 }
+
+#   start_rtmp <folder> <port>
+#
+# starts nginx with the rtmp module on 127.0.0.1:<port> (a server
+# recording's RTMP base has no port: 1935), its application "live"
+# recording every stream into <folder> as <stream>.flv. Sets rtmp_pid;
+# returns 1 with the reason on standard error when the module is missing,
+# the port is taken or nginx did not come up. The caller ends it with
+# SIGQUIT, which closes the recordings.
+start_rtmp() {
+  local dir=$1 port=$2 module=/usr/lib/nginx/modules/ngx_rtmp_module.so
+  rtmp_pid=""
+  if [[ ! -r "$module" ]]; then
+    echo "the nginx rtmp module is not installed at $module" >&2
+    return 1
+  fi
+  if (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "port $port is taken" >&2
+    return 1
+  fi
+  mkdir -p "$dir"
+  {
+    echo "daemon off;"
+    echo "master_process off;"
+    echo "pid $dir/nginx.pid;"
+    echo "error_log $dir/error.log info;"
+    echo "load_module $module;"
+    # As root the worker would switch to an account that cannot write here.
+    [[ $(id -u) -eq 0 ]] && echo "user root;"
+    echo "events { worker_connections 64; }"
+    echo "rtmp { server { listen 127.0.0.1:$port;"
+    echo "  application live { live on; record all; record_path $dir; record_unique off; } } }"
+  } >"$dir/nginx.conf"
+  /usr/sbin/nginx -c "$dir/nginx.conf" -p "$dir/" -e "$dir/error.log" 2>>"$dir/error.log" &
+  rtmp_pid=$!
+  for _ in $(seq 200); do
+    kill -0 "$rtmp_pid" 2>/dev/null || break
+    if [[ -s "$dir/nginx.pid" ]] && (exec 5<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "nginx-rtmp did not start on $port" >&2
+  cat "$dir/error.log" >&2 || true
+  rtmp_pid=""
+  return 1
+}

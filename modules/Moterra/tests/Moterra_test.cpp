@@ -258,6 +258,7 @@ const Row kServerRecordRows[] = {
     {11505, 0, "CServerRecordController::StartLive"},
     {11506, 0, "CServerRecordController::StopLive"},
     {183, 18, "CServerRecordController::NotifyOverTime"},
+    {hubrix::msg::kRecordSnapshotRetryDue, 0, "CServerRecordController::RetrySnapshot"},
     {153, 0, "CServerRecordController::OnTransSucc"},
     {21108, 0, "CServerRecordController::OnTransFail"},
 };

@@ -80,7 +80,8 @@ std::vector<std::string> Transcript(moterra::test::StrategyCore& core) {
                                           msg::kOnRecordLiveBroadcastStarted,
                                           msg::kOnRecordLiveBroadcastStoped,
                                           msg::kFileTransDownloadFile,
-                                          msg::kTimerStart};
+                                          msg::kTimerStart,
+                                          msg::kRecordSnapshotRetryDue};
   moterra::test::GoldenBatch batch;
   std::vector<std::pair<std::string, std::vector<std::string>>> lines;
   std::vector<std::vector<int>> rows;
@@ -297,7 +298,7 @@ TEST_F(ServerRecordControllerTest, SnapshotsDownloadedRetriedAndRefused) {
   auto fail = [](const char* id, int type) {
     return [=](Fixture& f) { f.record.OnTransFail(id, 404, type); };
   };
-  auto fire = [](const char* key) { return [=](Fixture& f) { f.record.NotifyOverTime(key, nullptr); }; };
+  auto fire = [](const char* key) { return [=](Fixture& f) { f.record.RetrySnapshot(key); }; };
   auto done = [](const char* id, const char* file, int type) {
     return [=](Fixture& f) { f.record.OnTransSucc(id, file, 10, type, "", 0, nullptr); };
   };
@@ -308,6 +309,10 @@ TEST_F(ServerRecordControllerTest, SnapshotsDownloadedRetriedAndRefused) {
        {snapshot("v1", url.c_str()), fail("v1", 2), fail("VOD_v1", 2), fire("VOD_v1"), fail("VOD_v1", 2),
         fire("VOD_v1"), fire("VOD_v1"), pending(1), fire("VOD_v1"), pending(0), fire("VOD_v1")},
        {download, "S181 18 VOD_v1 2 0", download, "S181 18 VOD_v1 2 0", download, download}},
+      {"the timer's tick hands the retry to pool 0",
+       true,
+       {[](Fixture& f) { f.record.NotifyOverTime("VOD_v1", nullptr); }},
+       {"P10124 VOD_v1"}},
       {"a downloaded snapshot is reported; other ids and directions are not",
        true,
        {snapshot("v1", url.c_str()), done("VODX_v1", "x", 2), done("VOD_v1", "up", 1),

@@ -632,6 +632,33 @@ TEST_F(StandinIm, DatasetAccountsLogInWithTheirOwnPasswordAndId) {
   const auto sessions = m_server.Command({{"cmd", "sessions"}})["sessions"].Items();
   ASSERT_EQ(sessions.size(), 1u);
   EXPECT_EQ(sessions[0]["user_id"].Int(), kAlice);
+  // A record entry added with its URL bases; a URL that is no text is refused.
+  const Object record{{"type", 18},
+                      {"port", 1935},
+                      {"rtmp_url", "rtmp://127.0.0.1:1935/live/"},
+                      {"vod_url", "http://127.0.0.1:8080/vod/play.html?file="},
+                      {"live_url", "http://127.0.0.1:8080/live/"}};
+  ASSERT_TRUE(m_server
+                  .Command({{"cmd", "set"},
+                            {"role", "signalling"},
+                            {"media_config_add", standin::json::Array{record}}})["ok"]
+                  .Bool());
+  EXPECT_FALSE(m_server
+                   .Command({{"cmd", "set"},
+                             {"role", "signalling"},
+                             {"media_config_add",
+                              standin::json::Array{Object{{"type", 18}, {"port", 1}, {"vod_url", 5}}}}})["ok"]
+                   .Bool());
+  FramedSocket second(m_server.Port("signalling"));
+  ASSERT_EQ(SendLogin(second, standin::LoginEnvelope("bob", "bob-pw")).eresult(), QUARV_SUCCESS);
+  const auto withRecord = Next<QuarvMessage>(second).mgetmediaconfigmsg();
+  ASSERT_EQ(withRecord.mmediaconfigmsglist_size(), 3);
+  const MIpAddrMessage& recordAddress = withRecord.mmediaconfigmsglist(2).mipaddrmsglist(0);
+  EXPECT_EQ(withRecord.mmediaconfigmsglist(2).emediatype(), EMEDIATYPE_RECORD);
+  EXPECT_EQ(recordAddress.srtmpurl(), "rtmp://127.0.0.1:1935/live/");
+  EXPECT_EQ(recordAddress.svodurl(), "http://127.0.0.1:8080/vod/play.html?file=");
+  EXPECT_EQ(recordAddress.slivebroadcasturl(), "http://127.0.0.1:8080/live/");
+  EXPECT_FALSE(withRecord.mmediaconfigmsglist(0).mipaddrmsglist(0).has_srtmpurl());
 
   // A dataset of the test's own replaces the built-in one; a bad one is refused.
   ASSERT_TRUE(
@@ -2023,6 +2050,57 @@ TEST_F(StandinConferenceDb, KicksComeFromTheChairAndDeletionsFromTheCreator) {
   EXPECT_EQ(Next<MConfTransMessage>(bobChannel).mconfmembermsg().econfopertype(), ECONFOPERTYPE_DEL);
   m_signalling[kBob]->Send(Operation(ECONFOPERTYPE_ENTER, kBob, 800).SerializeAsString());
   EXPECT_EQ(Next<QuarvMessage>(*m_signalling[kBob]).eresult(), ERESULTCODE_FAILURE_CONFNOTEXIST);
+}
+
+// Server recordings: a member stores one in its own name, once; the maker or
+// the chair (alice) deletes it.
+TEST_F(StandinConferenceDb, KeepsRecordingsOfTheirMakersAndDeletesThemForMakerOrChair) {
+  std::map<std::int64_t, std::unique_ptr<FramedSocket>> db;
+  for (std::int64_t user : {kAlice, kBob, kCarol}) db[user] = Db(user);
+  const auto vod = [](ECONFDBTYPE type, std::int64_t maker, const std::string& id) {
+    MDBMediaMessage record = ConfRecord(type, 800);
+    MVodMessage* v = record.mutable_mconfdbmsg()->mutable_mconfdescmsg()->add_mvodmsglist();
+    v->set_svodid(id);
+    if (type == ECONFDBTYPE_ADDRECORD) {
+      v->set_nuserid(maker);
+      v->set_svodname("Weekly");
+      v->set_svodurl("http://127.0.0.1:8080/vod/play.html?file=" + id);
+      v->set_nvodtime(42);
+    }
+    return record;
+  };
+  struct Step {
+    std::int64_t from;
+    MDBMediaMessage record;
+  };
+  const Step steps[] = {
+      {kBob, vod(ECONFDBTYPE_ADDRECORD, kAlice, "r1")},  // in another's name
+      {kBob, vod(ECONFDBTYPE_ADDRECORD, kBob, "")},      // no id
+      {kBob, vod(ECONFDBTYPE_ADDRECORD, kBob, "r1")},
+      {kBob, vod(ECONFDBTYPE_ADDRECORD, kBob, "r1")},  // twice
+      {kCarol, vod(ECONFDBTYPE_ADDRECORD, kCarol, "r2")},
+      {kCarol, vod(ECONFDBTYPE_DELRECORD, 0, "r1")},  // neither maker nor chair
+      {kAlice, vod(ECONFDBTYPE_DELRECORD, 0, "r9")},  // none such
+      {kAlice, vod(ECONFDBTYPE_DELRECORD, 0, "r1")},
+      {kCarol, vod(ECONFDBTYPE_DELRECORD, 0, "r2")},
+  };
+  // Each step's round trip before the next: the stand-in reads the
+  // connections apart.
+  for (const Step& step : steps) {
+    db[step.from]->Send(step.record.SerializeAsString());
+    ExpectQuiet(*db[step.from], DbBeat());
+  }
+  std::vector<std::string> kept;
+  const auto answer = m_server.Command({{"cmd", "conf_records"}});
+  for (const auto& record : answer["records"].Items()) {
+    if (record["kind"].Str() != "vod") continue;
+    kept.push_back(record["oper"].Str() + " " + record["vod_id"].Str() + " " +
+                   std::to_string(record["user_id"].Int()) +
+                   (record["oper"].Str() == "add" ? " " + std::to_string(record["seconds"].Int()) : ""));
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "add r1 " + std::to_string(kBob) + " 42", "add r2 " + std::to_string(kCarol) + " 42",
+                      "delete r1 " + std::to_string(kAlice), "delete r2 " + std::to_string(kCarol)}));
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ void TChatRecvBalloonView::LinkClicked(TTextPicChatBalloon* balloon, int linkInd
 // ---- painting ----
 
 void TChatRecvBalloonView::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
-  g.fillRect(clientRect, Qt::white);
+  // The list box has filled the client with the view's white already.
   TBaseDrawListBox::DoBeforePaintRows(g, clientRect);
 }
 

@@ -53,6 +53,19 @@ bool LineIsEmpty(const QString& text, qsizetype from) {
   return from == text.size() || text.at(from) == QLatin1Char('\n');
 }
 
+// Characters of scripts written without spaces (CJK and wider) may break
+// anywhere; other characters run together into words that wrap whole.
+bool BreaksAnywhere(char32_t code) { return code >= 0x2E80; }
+
+// True when a line may end between the two pieces.
+bool MayBreakBetween(const TBaseContent* before, const TBaseContent* piece) {
+  if (before == nullptr || before->Kind() != TContentKind::Char || piece->Kind() != TContentKind::Char)
+    return true;
+  const char32_t a = static_cast<const TCharContent*>(before)->Code;
+  const char32_t b = static_cast<const TCharContent*>(piece)->Code;
+  return a == U' ' || b == U' ' || a == U'-' || BreaksAnywhere(a) || BreaksAnywhere(b);
+}
+
 TState4Picture& ArrowPicture(uint8_t side) {
   return side == TBaseChatBalloon::kSideLeft ? Pictures().App().MsgBalloonLeftArrow()
                                              : Pictures().App().MsgBalloonRightArrow();
@@ -310,33 +323,65 @@ void TTextPicChatBalloon::FlowLayout(int width) {
   double x = 0;
   double y = 0;
   double lineHeight = 0;
-  double right = 0;
-  double bottom = 0;
+  // The first piece of the present line and of the word being placed.
+  size_t lineStart = 0;
+  size_t wordStart = 0;
+  const TBaseContent* before = nullptr;
   bool first = true;
-  for (const auto& content : m_contents) {
+  auto newLine = [&](size_t at) {
+    y += lineHeight;
+    x = 0;
+    lineHeight = 0;
+    lineStart = at;
+  };
+  for (size_t i = 0; i < m_contents.size(); ++i) {
+    TBaseContent* content = m_contents[i];
     if (content->Kind() == TContentKind::LineBreak) {
-      if (!first) {
-        y += lineHeight;
-        x = 0;
-        lineHeight = 0;
-      }
+      if (!first) newLine(i + 1);
+      lineStart = wordStart = i + 1;
       first = false;
+      before = nullptr;
       continue;
     }
     first = false;
     auto* piece = static_cast<TBaseRectContent*>(content);
-    // A piece that does not fit starts a new line, unless it is the line's first.
+    if (MayBreakBetween(before, piece)) wordStart = i;
+    before = content;
+    // A piece that does not fit starts a new line, unless it is the line's
+    // first; a word that began on this line moves down whole, and a word
+    // wider than the line breaks where it stops fitting.
     if (x > 0 && x + piece->Width >= width) {
-      y += lineHeight;
-      x = 0;
-      lineHeight = 0;
+      if (wordStart > lineStart) {
+        double kept = 0;
+        for (size_t k = lineStart; k < wordStart; ++k) {
+          if (m_contents[k]->IsRect())
+            kept = std::max(kept, static_cast<TBaseRectContent*>(m_contents[k])->Height);
+        }
+        lineHeight = kept;
+        newLine(wordStart);
+        for (size_t k = wordStart; k < i; ++k) {
+          auto* moved = static_cast<TBaseRectContent*>(m_contents[k]);
+          moved->X = x;
+          moved->Y = y;
+          lineHeight = std::max(lineHeight, moved->Height);
+          x += moved->Width;
+        }
+      }
+      if (x > 0 && x + piece->Width >= width) newLine(i);
+      wordStart = std::max(wordStart, lineStart);
     }
     piece->X = x;
     piece->Y = y;
     lineHeight = std::max(lineHeight, piece->Height);
     x += piece->Width;
-    right = std::max(right, x);
-    bottom = std::max(bottom, y + piece->Height);
+  }
+  double right = 0;
+  double bottom = 0;
+  for (const auto& content : m_contents) {
+    if (!content->IsRect()) continue;
+    const auto* piece = static_cast<const TBaseRectContent*>(content);
+    right = std::max(right, piece->X + piece->Width);
+    bottom = std::max(bottom, piece->Y + piece->Height);
   }
   m_contentWidth = static_cast<int>(std::lround(right));
   m_contentHeight = static_cast<int>(std::lround(bottom));
@@ -459,10 +504,21 @@ void TTextPicChatBalloon::Draw(QPainter& g, const QRect& row) {
     ArrowPicture(Side()).GetBitmap().Draw(g, geometry.arrow.topLeft());
   DrawContent(g);
   const int hotLink = m_hot != nullptr ? m_hot->LinkIndex : -1;
+  // Most runs share a font and a colour: the painter's state changes only
+  // between runs that differ.
+  int lastFont = -1;
+  QColor lastPen;
   for (const TRun& run : m_runs) {
     const TFont& font = m_fonts[static_cast<size_t>(run.font)];
-    g.setFont(font.font);
-    g.setPen(run.link >= 0 && run.link == hotLink ? kLinkHotColor : font.color);
+    if (run.font != lastFont) {
+      g.setFont(font.font);
+      lastFont = run.font;
+    }
+    const QColor& pen = run.link >= 0 && run.link == hotLink ? kLinkHotColor : font.color;
+    if (pen != lastPen || !lastPen.isValid()) {
+      g.setPen(pen);
+      lastPen = pen;
+    }
     g.drawStaticText(geometry.contentOrigin + run.at, run.text);
   }
   PlaceControls(geometry.contentOrigin);

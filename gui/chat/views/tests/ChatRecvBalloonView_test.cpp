@@ -301,6 +301,60 @@ TEST_F(ChatRecvBalloonViewTest, CharactersOfAPeersText) {
   }
 }
 
+// Words wrap whole; a word wider than the line, and text in scripts written
+// without spaces, break where the line ends.
+TEST_F(ChatRecvBalloonViewTest, WordsWrapWholeAndCjkBreaksAnywhere) {
+  TChatRecvBalloonView* view = NewView(500);
+  const auto lineOf = [&](const TCharContent* ch) { return static_cast<int>(std::lround(ch->Y / m_line)); };
+  const auto chars = [](TTextPicChatBalloon* balloon) {
+    std::vector<const TCharContent*> out;
+    for (const auto& content : balloon->Contents()) {
+      if (auto* ch = dynamic_cast<const TCharContent*>(content)) out.push_back(ch);
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    QString word;  // repeated, space-separated, until the text wraps
+    bool wholeWords;
+  };
+  const std::vector<Case> cases = {
+      {"English words", QStringLiteral("wrapping"), true},
+      {"words with a comma", QStringLiteral("one,two"), true},
+      {"Chinese text", QStringLiteral("午餐群的消息"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString text = c.word;
+    for (int i = 0; i < 20; ++i) text += (c.wholeWords ? QStringLiteral(" ") : QString()) + c.word;
+    TTextPicChatBalloon* balloon = Add(*view, TextMessage(text), m_bob);
+    const std::vector<const TCharContent*> pieces = chars(balloon);
+    ASSERT_EQ(pieces.size(), static_cast<size_t>(text.size()));
+    ASSERT_GT(lineOf(pieces.back()), 0);
+    EXPECT_LE(balloon->ContentWidth(), balloon->AvailableWidth());
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      if (lineOf(pieces[i]) == lineOf(pieces[i - 1])) continue;
+      // A new line: its first character sits at the left edge and, for
+      // words, is a word's first (or the space before it).
+      EXPECT_EQ(pieces[i]->X, 0);
+      if (c.wholeWords) {
+        EXPECT_TRUE(pieces[i]->Code == U' ' || pieces[i - 1]->Code == U' ') << i;
+      } else {
+        // The line was filled: the next character would not have fitted.
+        EXPECT_GE(pieces[i - 1]->X + pieces[i - 1]->Width + pieces[i]->Width, balloon->AvailableWidth());
+      }
+    }
+  }
+  // A word longer than the line starts a line of its own and breaks where it
+  // stops fitting.
+  TTextPicChatBalloon* longWord =
+      Add(*view, TextMessage(QStringLiteral("a ") + QString(80, QLatin1Char('x'))), m_bob);
+  const std::vector<const TCharContent*> pieces = chars(longWord);
+  EXPECT_EQ(lineOf(pieces[2]), 1);
+  EXPECT_EQ(pieces[2]->X, 0);
+  EXPECT_GE(lineOf(pieces.back()), 2);
+}
+
 // One time line per minute, a new one even one second into the next; the
 // line's format follows the server's date.
 TEST_F(ChatRecvBalloonViewTest, TimeLinesPerMinuteInThreeFormats) {

@@ -4,9 +4,9 @@
 // (and, with ShowName, the sender's name above), the body as a nine-grid
 // picture with its arrow, and the content: character pieces, tabs, line
 // breaks, pictures and emoticons (child controls), voice players, flowed
-// into the available width W. The layout is cached for the view width it
-// was made at: GetHeight lays out again only when the width changed, and
-// the characters are drawn as runs prepared at layout time.
+// into the available width W (words wrap whole, CJK text anywhere). The layout is cached for the view width
+// it was made at: GetHeight lays out again only when the width changed, and the characters are drawn as runs
+// prepared at layout time.
 //
 // Received content is bounded as in the rich view: characters are text,
 // control characters show as spaces, a lone surrogate as U+FFFD; a
