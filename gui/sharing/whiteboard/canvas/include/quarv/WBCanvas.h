@@ -20,6 +20,7 @@
 // GUI thread only, but for the two generated-data signals.
 
 #include <QByteArray>
+#include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -118,6 +119,9 @@ class TWBCanvas : public QWidget {
   void SetCurrDesignPenWidth(int value);
 
   // ---- pages ----
+  // The page ids of the whiteboard module's page-list XML, in order; none
+  // for a list that does not parse.
+  static QList<int> ReadPageIDs(const QByteArray& pageList);
   // The whiteboard module's page list ("pagelist" with "page" elements);
   // an unreadable list leaves no page.
   void LoadPageList(const QByteArray& pageList, int activePageId);
