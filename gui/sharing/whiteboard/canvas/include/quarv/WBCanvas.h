@@ -249,6 +249,11 @@ class TWBCanvas : public QWidget {
   void OnResize();
 
  protected:
+  // The page rectangle's size, for a view that shows its page itself.
+  void SetDisplaySize(int width, int height) {
+    m_dispWidth = width;
+    m_dispHeight = height;
+  }
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
