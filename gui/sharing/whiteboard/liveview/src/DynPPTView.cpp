@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <atomic>
+#include <vector>
 
 #include "Slidora.h"
 #include "ViewerProtocol.h"
@@ -23,10 +24,18 @@ namespace pv = palvo::viewer;
 
 // The host's procedure runs on Slidora's threads: it reaches the view only
 // through this relay, whose pointer the view clears (under the lock) before
-// it goes, and only with a queued call, which Qt drops for a destroyed view.
+// it goes. Reports wait here under the lock, and one queued call by name
+// (which Qt drops for a destroyed view) drains them on the GUI thread: no
+// data crosses in the call itself.
 struct TDynPPTView::THostRelay {
+  struct TReport {
+    std::uint32_t Message;
+    std::uintptr_t WParam;
+    std::intptr_t LParam;
+  };
   QMutex Lock;
   QPointer<TDynPPTView> View;
+  std::vector<TReport> Reports;
 };
 
 namespace {
@@ -69,12 +78,9 @@ TDynPPTView::TDynPPTView(QWidget* owner, int blankWidth, int blankHeight)
     if (!MessageName(m.message)) return;
     QMutexLocker locker(&relay->Lock);
     if (relay->View.isNull()) return;
-    QMetaObject::invokeMethod(
-        relay->View.data(),
-        [view = relay->View, message = m.message, wParam = m.wParam, lParam = m.lParam] {
-          if (view) view->HandleHostMessage(message, wParam, lParam);
-        },
-        Qt::QueuedConnection);
+    relay->Reports.push_back({m.message, m.wParam, m.lParam});
+    if (relay->Reports.size() == 1)
+      QMetaObject::invokeMethod(relay->View.data(), "DrainHostReports", Qt::QueuedConnection);
   });
   SetZoomMode(zmeCustom);
   SetZoomValue(1.0);
@@ -162,6 +168,16 @@ void TDynPPTView::RefreshPPT() {
   if (!IsOpen()) return;
   Log(QStringLiteral("TDynPPTView(%1).RefreshPPT").arg(m_instance));
   Refresh(m_pptHandle);
+}
+
+void TDynPPTView::DrainHostReports() {
+  std::vector<THostRelay::TReport> reports;
+  {
+    QMutexLocker locker(&m_relay->Lock);
+    reports.swap(m_relay->Reports);
+  }
+  for (const THostRelay::TReport& report : reports)
+    HandleHostMessage(report.Message, report.WParam, report.LParam);
 }
 
 void TDynPPTView::HandleHostMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -45,25 +45,34 @@ void TThumbThread::SetRenderHook(std::function<void(const QString&)> hook) {
 }
 
 void TThumbThread::Wake() {
-  QMutexLocker locker(&m_wakeLock);
+  std::lock_guard locker(m_wakeLock);
   m_woken = true;
-  m_wakeUp.wakeOne();
+  m_wakeUp.notify_one();
 }
 
 void TThumbThread::Stop() {
   {
-    QMutexLocker locker(&m_wakeLock);
+    std::unique_lock locker(m_wakeLock);
     m_stop = true;
-    m_wakeUp.wakeOne();
+    m_wakeUp.notify_one();
+    if (isRunning()) m_finishedChanged.wait(locker, [this] { return m_finished; });
   }
   wait();
 }
 
 void TThumbThread::run() {
+  struct TFinish {
+    TThumbThread& Thread;
+    ~TFinish() {
+      std::lock_guard locker(Thread.m_wakeLock);
+      Thread.m_finished = true;
+      Thread.m_finishedChanged.notify_all();
+    }
+  } finish{*this};
   for (;;) {
     {
-      QMutexLocker locker(&m_wakeLock);
-      while (!m_woken && !m_stop) m_wakeUp.wait(&m_wakeLock);
+      std::unique_lock locker(m_wakeLock);
+      m_wakeUp.wait(locker, [this] { return m_woken || m_stop; });
       if (m_stop) return;
       // Cleared before draining: a name pushed while the stack drains wakes
       // the next round instead of being lost.

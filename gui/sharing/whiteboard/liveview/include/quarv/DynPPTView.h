@@ -10,8 +10,8 @@
 // The viewer is placed in a hidden child widget with a native window of
 // its own (the host); its X11 id goes to Slidora with a message-window
 // handle whose reports (1226 page, 1229 slide area, 1231 step over) arrive
-// on Slidora's thread and are forwarded to the view with a queued call,
-// dropped once the view is gone. Off X11 the host has no window id to
+// on Slidora's threads, wait in a locked queue and are drained on the GUI
+// thread by a queued call, dropped once the view is gone. Off X11 the host has no window id to
 // give, the viewer ends at once and OpenPPT answers false: the canvas
 // keeps painting the page pictures.
 //
@@ -83,6 +83,8 @@ class TDynPPTView : public TWBCanvas {
   void OnPageSizeReport();
 
  protected:
+  // The reports the host received since the last drain, in order.
+  Q_INVOKABLE void DrainHostReports();
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

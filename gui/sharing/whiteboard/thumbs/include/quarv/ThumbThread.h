@@ -14,12 +14,12 @@
 // Wake, Stop and the destructor: GUI thread. RenderThumbnail: any thread.
 
 #include <QImage>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace quarv {
 
@@ -56,10 +56,16 @@ class TThumbThread : public QThread {
   void run() override;
 
  private:
+  // The standard library's primitives, not Qt's: a race checker sees the
+  // hand-overs through them (Qt's wait condition and join are out of its
+  // sight).
   TThreadSafeFileStack& m_stack;
-  QMutex m_wakeLock;
-  QWaitCondition m_wakeUp;
+  std::mutex m_wakeLock;
+  std::condition_variable m_wakeUp;
   bool m_woken = false;
+  // Set by run as its last step: what it did comes before Stop's return.
+  bool m_finished = false;
+  std::condition_variable m_finishedChanged;
   std::atomic<bool> m_stop{false};
 };
 
