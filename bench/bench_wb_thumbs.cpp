@@ -33,7 +33,8 @@ QString MakePage(const QTemporaryDir& dir, int number) {
   QPainter g(&picture);
   g.fillRect(picture.rect(), QColor(0xF8, 0xF8, 0xF4));
   g.setPen(QPen(QColor(0x40, 0x50, 0x60), 3));
-  for (int y = 160; y < kPageHeight - 120; y += 44) g.drawLine(100, y, kPageWidth - 100 - (y * number) % 300, y);
+  for (int y = 160; y < kPageHeight - 120; y += 44)
+    g.drawLine(100, y, kPageWidth - 100 - (y * number) % 300, y);
   g.setFont(QFont(QStringLiteral("DejaVu Sans"), 60));
   g.drawText(QRect(0, 20, kPageWidth, 120), Qt::AlignCenter, QString::number(number));
   g.end();
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
             constexpr int kWidth = TThumbThread::kThumbWidth;
             constexpr int kHeight = TThumbThread::kThumbHeight;
             const QSize fitSize = reader.size().scaled(kWidth, kHeight, Qt::KeepAspectRatio);
-            const QRect fit(QPoint((kWidth - fitSize.width()) / 2, (kHeight - fitSize.height()) / 2), fitSize);
+            const QRect fit(QPoint((kWidth - fitSize.width()) / 2, (kHeight - fitSize.height()) / 2),
+                            fitSize);
             reader.setScaledSize(fit.size());
             QImage picture;
             if (!reader.read(&picture)) continue;
