@@ -55,6 +55,7 @@ class TLiveViewLines {
     return count;
   }
   const QStringList& Lines() const { return m_lines; }
+  std::string Text() const { return m_lines.join(QLatin1Char('\n')).toStdString(); }
 
  private:
   static inline QStringList* s_lines = nullptr;
@@ -68,8 +69,6 @@ class DynPPTViewTest : public WhiteboardTest {
     ASSERT_EQ(kViewerRun, 0);
     ASSERT_TRUE(m_dir.isValid());
     ::setenv("PALVO_SLIDE_VIEWER", QCoreApplication::applicationFilePath().toLocal8Bit().constData(), 1);
-    // No input lock between steps: the scripted show settles at once.
-    SetNextPageDelayTime(0);
     m_file = m_dir.filePath(QStringLiteral("演示 show.pptx"));
     QFile file(m_file);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -121,13 +120,14 @@ TEST_F(DynPPTViewTest, TheFirstReportIsSwallowedAndAStepReportsItsPage) {
   m_view->PageDown();
   EXPECT_TRUE(m_view->PageActionPending());
   EXPECT_FALSE(m_view->CanPageDown());
-  ASSERT_TRUE(ProcessUntil([&] { return Completes() == 1 && changes.count() == 1; }));
+  ASSERT_TRUE(ProcessUntil([&] { return Completes() == 1 && changes.count() == 1; })) << m_lines.Text();
   EXPECT_FALSE(m_view->PageActionPending());
   EXPECT_EQ(m_view->ViewerPageIndex(), 0);
   EXPECT_EQ(m_view->ViewedSteps(), 1);
   EXPECT_TRUE(m_view->CanPageUp());
   m_view->PageDown();
-  ASSERT_TRUE(ProcessUntil([&] { return Completes() == 2 && m_view->ViewerPageIndex() == 1; }));
+  ASSERT_TRUE(ProcessUntil([&] { return Completes() == 2 && m_view->ViewerPageIndex() == 1; }))
+      << m_lines.Text();
   EXPECT_EQ(m_view->ViewedSteps(), 0);
   m_view->GotoPage(2, 0);
   ASSERT_TRUE(ProcessUntil([&] { return Completes() == 3 && m_view->ViewerPageIndex() == 2; }));
