@@ -240,8 +240,7 @@ TBaseDataViewFrame* TBaseConfDataOpFrame::AddDataView(const TDataViewFrameCreate
     TPalvofn::EndUpdate();
     return nullptr;
   }
-  view->setGeometry(pnlDataViews->rect());
-  m_dataViews.emplace_back(view);
+  m_dataViews.Add(view);
   CreateTabButton(create.WBoardID, create.Caption, create.Tag, create.ImageIndex, create.Images);
   UpdateButtonStates();
   if (activate) SelectTab(create.WBoardID);
@@ -253,9 +252,7 @@ TBaseDataViewFrame* TBaseConfDataOpFrame::AddDataView(const TDataViewFrameCreate
 }
 
 TBaseDataViewFrame* TBaseConfDataOpFrame::FindDataView(const QString& wBoardId) const {
-  for (const QPointer<TBaseDataViewFrame>& view : m_dataViews)
-    if (view != nullptr && view->WBoardID() == wBoardId) return view;
-  return nullptr;
+  return m_dataViews.FindByWBoardID(wBoardId);
 }
 
 TBaseDataViewFrame* TBaseConfDataOpFrame::GetActiveDataView() const {
@@ -267,8 +264,8 @@ TBaseDataViewFrame* TBaseConfDataOpFrame::GetActiveDataView() const {
 }
 
 void TBaseConfDataOpFrame::ClearDataViews() {
-  for (const QPointer<TBaseDataViewFrame>& view : m_dataViews) delete view.data();
-  m_dataViews.clear();
+  for (int i = 0; i < m_dataViews.Count(); ++i) delete m_dataViews.GetItem(i);
+  m_dataViews.Clear();
   while (m_tabButtons.Count() > 0) m_tabButtons.Delete(0);
   m_activeWBoardId.clear();
   m_firstVisibleTab = 0;
@@ -282,7 +279,7 @@ void TBaseConfDataOpFrame::ShowDataView(TBaseDataViewFrame* view) {
 }
 
 void TBaseConfDataOpFrame::ActivePage(const TBaseDataViewFrame& view, bool notify) {
-  WindowCtx().CmdSenders().WBoard().ActivePage(view.WBoardID(), view.CurrentPageID(), view.CurrentSubIndex(),
+  WindowCtx().CmdSenders().WBoard().ActivePage(view.WBoardID(), view.GetCurrPageID(), view.GetSubIndex(),
                                                WindowCtx().MyUserID(), notify);
 }
 
@@ -524,9 +521,8 @@ bool TBaseConfDataOpFrame::eventFilter(QObject* watched, QEvent* event) {
       LayoutTabs();
       UpdatePrevNext();
     } else if (watched == pnlDataViews) {
+      // The views follow the panel themselves.
       m_welcome->setGeometry(pnlDataViews->rect());
-      for (const QPointer<TBaseDataViewFrame>& view : m_dataViews)
-        if (view != nullptr) view->setGeometry(pnlDataViews->rect());
     }
   }
   if (watched == pnlFrameClient && m_fullScreen) {
@@ -585,8 +581,9 @@ void TBaseConfDataOpFrame::OnPageActived(TWBoardPageActivedMsg& msg) {
   view->BeforeShowPage();
   SelectTab(msg.WBoardID);
   view->setGeometry(pnlDataViews->rect());
-  for (const QPointer<TBaseDataViewFrame>& other : m_dataViews)
-    if (other != nullptr && other != view) other->setVisible(false);
+  for (int i = 0; i < m_dataViews.Count(); ++i)
+    if (TBaseDataViewFrame* other = m_dataViews.GetItem(i); other != nullptr && other != view)
+      other->setVisible(false);
   view->setVisible(true);
   view->raise();
   m_activeWBoardId = msg.WBoardID;
@@ -608,8 +605,7 @@ void TBaseConfDataOpFrame::OnWBoardDestroyed(TWBoardDestroyedMsg& msg) {
     }
   }
   RemoveTabButton(msg.WBoardID);
-  m_dataViews.erase(std::remove(m_dataViews.begin(), m_dataViews.end(), QPointer<TBaseDataViewFrame>(view)),
-                    m_dataViews.end());
+  m_dataViews.Remove(view);
   delete view;
   DataViewRemoved(msg.WBoardID);
   RedrawTop();

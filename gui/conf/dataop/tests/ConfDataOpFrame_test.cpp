@@ -4,6 +4,7 @@
 // texts, the keyboard and a screenshot with three tabs.
 
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <set>
 
@@ -22,7 +23,7 @@ namespace {
 // A view with the page and sub-index a test gives it.
 class TTestDataView : public TBaseDataViewFrame {
  public:
-  TTestDataView(QWidget* owner, const QString& id) : TBaseDataViewFrame(owner, id) {
+  TTestDataView(QObject* owner, const QString& id) : TBaseDataViewFrame(owner, id) {
     // Something to see in the screenshots.
     auto* label = new QLabel(id, pnlFrameClient);
     label->setAlignment(Qt::AlignCenter);
@@ -31,8 +32,8 @@ class TTestDataView : public TBaseDataViewFrame {
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(label);
   }
-  int CurrentSubIndex() const override { return subIndex; }
-  int CurrentPageID() const override { return pageId; }
+  int GetSubIndex() const override { return subIndex; }
+  int GetCurrPageID() const override { return pageId; }
   int pageId = 1;
   int subIndex = 0;
 };
@@ -50,7 +51,7 @@ class TTestDataOpFrame : public TBaseConfDataOpFrame {
 
   TTestDataView* Add(const QString& id, const QString& caption, int pageId = 1) {
     TDataViewFrameCreateStruct create;
-    create.ViewClass = [](QWidget* owner, const QString& wBoardId) {
+    create.ViewClass = [](QObject* owner, const QString& wBoardId) {
       return CreateFrame<TTestDataView>(owner, wBoardId);
     };
     create.WBoardID = id;
@@ -408,6 +409,90 @@ TEST_F(ConfDataOpFrameTest, TextsKeyboardAndScreenshots) {
         return host;
       },
       [&](QWidget*) { FreeFrame(); });
+}
+
+// The views' list answers exact ids only, and live views have names of
+// their own even before they are shown.
+TEST_F(ConfDataOpFrameTest, ViewsAreListedByExactIdAndNamedApart) {
+  TTestDataView* first = frame->Add(QStringLiteral("WbA"), QStringLiteral("A"));
+  TTestDataView* second = frame->Add(QStringLiteral("wbB"), QStringLiteral("B"));
+  const TDataViewFrameList& views = frame->DataViews();
+  ASSERT_EQ(views.Count(), 2);
+  EXPECT_EQ(views.GetItem(0), first);
+  EXPECT_EQ(views.GetItem(2), nullptr);
+  EXPECT_EQ(views.GetItem(-1), nullptr);
+  struct Case {
+    const char* id;
+    int index;
+  };
+  for (const Case& c : {Case{"WbA", 0}, Case{"wbB", 1}, Case{"wba", -1}, Case{"WBB", -1}, Case{"", -1}}) {
+    SCOPED_TRACE(c.id);
+    const QString id = QString::fromLatin1(c.id);
+    EXPECT_EQ(views.IndexOfWBoardID(id), c.index);
+    EXPECT_EQ(views.FindByWBoardID(id), views.GetItem(c.index));
+  }
+  EXPECT_FALSE(first->isVisibleTo(frame->pnlDataViews));
+  EXPECT_NE(first->objectName(), second->objectName());
+  // The class as Qt knows it (the test view declares no meta-object).
+  EXPECT_TRUE(first->objectName().startsWith(QStringLiteral("TBaseDataViewFrame")));
+
+  // A view destroyed behind the list's back is no longer found.
+  delete first;
+  EXPECT_EQ(views.IndexOfWBoardID(QStringLiteral("WbA")), -1);
+  EXPECT_EQ(views.FindByWBoardID(QStringLiteral("wbB")), second);
+}
+
+// On a widget a view is its child and fills it; on any other owner it
+// keeps its own bounds, has no parent and goes with the owner.
+TEST_F(ConfDataOpFrameTest, AViewFillsAWidgetOwnerOnly) {
+  QWidget panel;
+  panel.resize(300, 200);
+  panel.show();
+  auto* onPanel = CreateFrame<TTestDataView>(&panel, QStringLiteral("wb1"));
+  EXPECT_EQ(onPanel->parentWidget(), &panel);
+  EXPECT_EQ(onPanel->geometry(), panel.rect());
+  EXPECT_FALSE(onPanel->isVisibleTo(&panel));
+  panel.resize(420, 260);
+  EXPECT_EQ(onPanel->geometry(), QRect(0, 0, 420, 260));
+  EXPECT_EQ(onPanel->WBoardID(), QStringLiteral("wb1"));
+  EXPECT_EQ(onPanel->GetCurrPageID(), 1);
+
+  auto* owner = new QObject;
+  QPointer<TTestDataView> loose = CreateFrame<TTestDataView>(owner, QStringLiteral("wb2"));
+  loose->setGeometry(10, 20, 130, 90);
+  EXPECT_EQ(loose->parent(), nullptr);
+  EXPECT_EQ(loose->geometry(), QRect(10, 20, 130, 90));
+  delete owner;
+  EXPECT_TRUE(loose.isNull());
+}
+
+// AddDataView makes the view through the record's factory, with the
+// views' panel as its owner, and lists it.
+TEST_F(ConfDataOpFrameTest, AddDataViewMakesTheViewThroughItsFactory) {
+  QObject* givenOwner = nullptr;
+  QString givenId;
+  TDataViewFrameCreateStruct create;
+  create.ViewClass = [&](QObject* owner, const QString& wBoardId) -> TBaseDataViewFrame* {
+    givenOwner = owner;
+    givenId = wBoardId;
+    return CreateFrame<TTestDataView>(owner, wBoardId);
+  };
+  create.WBoardID = QStringLiteral("doc7");
+  create.Caption = QStringLiteral("Seven");
+  TBaseDataViewFrame* view = frame->AddDataView(create, true);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(givenOwner, frame->pnlDataViews);
+  EXPECT_EQ(givenId, QStringLiteral("doc7"));
+  EXPECT_EQ(frame->DataViews().FindByWBoardID(QStringLiteral("doc7")), view);
+  EXPECT_EQ(frame->GetActiveDataView(), view);
+  EXPECT_EQ(view->geometry(), frame->pnlDataViews->rect());
+
+  // A factory that makes nothing adds no tab.
+  create.ViewClass = [](QObject*, const QString&) -> TBaseDataViewFrame* { return nullptr; };
+  create.WBoardID = QStringLiteral("doc8");
+  EXPECT_EQ(frame->AddDataView(create, true), nullptr);
+  EXPECT_EQ(frame->DataViewCount(), 1);
+  EXPECT_EQ(frame->TabButtons().Count(), 1);
 }
 
 }  // namespace

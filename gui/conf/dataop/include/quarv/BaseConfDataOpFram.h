@@ -77,7 +77,8 @@ class TBaseConfDataOpFrame : public TBaseConfMainFrame {
   // The view of the first tab that is down; null when none.
   TBaseDataViewFrame* GetActiveDataView() const;
   TBaseDataViewFrame* FindDataView(const QString& wBoardId) const;
-  int DataViewCount() const { return static_cast<int>(m_dataViews.size()); }
+  int DataViewCount() const { return m_dataViews.Count(); }
+  const TDataViewFrameList& DataViews() const { return m_dataViews; }
   void ClearDataViews();
   void SelectTab(const QString& wBoardId);
   TConfWBoardTabButton* CreateTabButton(const QString& wBoardId, const QString& caption, int tag,
@@ -138,7 +139,7 @@ class TBaseConfDataOpFrame : public TBaseConfMainFrame {
   void RedrawTop();
 
   QString m_activeWBoardId;
-  std::vector<QPointer<TBaseDataViewFrame>> m_dataViews;
+  TDataViewFrameList m_dataViews;
   TFullScreenState m_fullScreenState;
   int m_firstVisibleTab = 0;
   TConfWelcomeControl* m_welcome = nullptr;

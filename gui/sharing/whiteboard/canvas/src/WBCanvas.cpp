@@ -304,8 +304,7 @@ TWBPage* TWBCanvas::NewPage(int pageId) {
   return made;
 }
 
-void TWBCanvas::LoadPageList(const QByteArray& pageList, int activePageId) {
-  m_pages->Clear();
+QList<int> TWBCanvas::ReadPageIDs(const QByteArray& pageList) {
   auto list = New<TFadexPageList>();
   try {
     TXmlDocument doc;
@@ -313,9 +312,16 @@ void TWBCanvas::LoadPageList(const QByteArray& pageList, int activePageId) {
     if (doc.Root() && doc.Root()->GetName() == QLatin1String("pagelist")) list->LoadFromXmlNode(doc.Root());
   } catch (const EQuarvError&) {
     // An unreadable list leaves no page.
-    list->Clear();
+    return {};
   }
-  for (int i = 0; i < list->GetCount(); ++i) NewPage(list->GetItem(i)->id);
+  QList<int> ids;
+  for (int i = 0; i < list->GetCount(); ++i) ids << list->GetItem(i)->id;
+  return ids;
+}
+
+void TWBCanvas::LoadPageList(const QByteArray& pageList, int activePageId) {
+  m_pages->Clear();
+  for (int id : ReadPageIDs(pageList)) NewPage(id);
   m_currPageIndex = m_pages->IndexOfID(activePageId);
   UpdateLayout();
 }

@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "WBCanvasTestSupport.h"
-#include "XSession.h"
+#include "WhiteboardXSession.h"
 
 // The X platform keeps fontconfig's caches and a D-Bus connection of its
 // own until the process ends. Not our leaks.
@@ -26,26 +26,11 @@ constexpr int kEventLimitMs = 60000;
 
 class WBCanvasX11Test : public ::testing::Test {
  protected:
-  // The X server comes before the application.
   static void SetUpTestSuite() {
-    s_session = std::make_unique<palvotest::XSession>(1024, 768);
-    palvotest::XSession* session = s_session.get();
-    ASSERT_TRUE(session->Ready()) << session->Error();
-    ASSERT_TRUE(session->StartWindowManager()) << session->Error();
-    setenv("DISPLAY", session->Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    palvotest::EnsureQtApp();
-    // Every pointer move reaches the canvas, as in the offscreen case (the
-    // X platform turns compression on as it starts).
-    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    static QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
+    std::string error;
+    s_session = WhiteboardXSession(&error);
+    ASSERT_NE(s_session, nullptr) << error;
   }
-
-  // The server and its window manager end with the suite; the application
-  // keeps its display until the process ends, which it then never uses.
-  static void TearDownTestSuite() { s_session.reset(); }
 
   void SetUp() override {
     ASSERT_NE(s_session, nullptr);
@@ -66,7 +51,7 @@ class WBCanvasX11Test : public ::testing::Test {
   }
   void TearDown() override { m_canvas.reset(); }
 
-  static std::unique_ptr<palvotest::XSession> s_session;
+  static palvotest::XSession* s_session;
   TGuiServicesScope m_services;
   QObject m_owner;
   TWBDataRecall m_recall;
@@ -75,7 +60,7 @@ class WBCanvasX11Test : public ::testing::Test {
   std::string m_window;
 };
 
-std::unique_ptr<palvotest::XSession> WBCanvasX11Test::s_session;
+palvotest::XSession* WBCanvasX11Test::s_session = nullptr;
 
 TEST_F(WBCanvasX11Test, ADraggedStrokeLeavesAsTheOffscreenStrokeDoes) {
   // At zoom 1 the page lies at the control's top-left: page and window points agree.

@@ -20,6 +20,7 @@
 // GUI thread only, but for the two generated-data signals.
 
 #include <QByteArray>
+#include <QList>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -118,6 +119,9 @@ class TWBCanvas : public QWidget {
   void SetCurrDesignPenWidth(int value);
 
   // ---- pages ----
+  // The page ids of the whiteboard module's page-list XML, in order; none
+  // for a list that does not parse.
+  static QList<int> ReadPageIDs(const QByteArray& pageList);
   // The whiteboard module's page list ("pagelist" with "page" elements);
   // an unreadable list leaves no page.
   void LoadPageList(const QByteArray& pageList, int activePageId);
@@ -245,6 +249,11 @@ class TWBCanvas : public QWidget {
   void OnResize();
 
  protected:
+  // The page rectangle's size, for a view that shows its page itself.
+  void SetDisplaySize(int width, int height) {
+    m_dispWidth = width;
+    m_dispHeight = height;
+  }
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
