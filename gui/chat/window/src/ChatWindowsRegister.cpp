@@ -1,3 +1,4 @@
+#include "quarv/AppShareReplay.h"
 #include "quarv/ChatReminderWindows.h"
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
@@ -56,6 +57,7 @@ void RegisterChatWindows(TGuiServices& services) {
   };
   openers.ShowGroupSendFileMgr = [] { TPalvoFormfn::ShowAndActivate(SendGroupFileForm()); };
   services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
+  services.Provide<IAppShareReplay>(std::make_shared<TAppShareReplay>());
 }
 
 }  // namespace quarv

@@ -37,6 +37,7 @@ class QObject;
 
 namespace quarv {
 
+class TAppShareObject;
 class TCmdSenders;
 class TConfObject;
 class TDragObject;
@@ -89,6 +90,8 @@ class WindowContext : public ModelContext {
   virtual TCmdSenders& CmdSenders() = 0;
   virtual TConfObject& Conf() = 0;
   virtual TDragObject& DragObject() = 0;
+  // The state of the user's own application sharing (one per process).
+  virtual TAppShareObject& AppShare() = 0;
   // The current user's settings: the defaults until the first login.
   virtual IMyConfig& MyConfig() = 0;
   // The user database; null before the first login and when it could not
