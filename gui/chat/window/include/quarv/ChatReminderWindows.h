@@ -3,9 +3,10 @@
 // TChatReminderWindows: what the reminder queue asks of the chat windows,
 // answered by the chat area. The file kind opens and closes the file
 // offer's toast; the audio kind reads and closes the window's audio panel
-// and opens and closes the invitation's toast. The video and sharing kinds
-// have no frames in the chat window yet, so their requests are unknown and
-// their notices open nothing.
+// and opens and closes the invitation's toast; the sharing kind opens and
+// closes the remote-assistance toast. The video kind has no frame in the
+// chat window yet, so its requests are unknown and its notices open
+// nothing.
 //
 // GUI thread only.
 
