@@ -56,6 +56,7 @@ constexpr int kShareDeferredPrompt = 3;
 // The partner's endpoint is the PC client.
 constexpr int kSharePcEndpoint = 1;
 constexpr int kSharePictureSide = 120;
+constexpr int kShareBarMinWidth = 90;
 
 void SetShareBarQuietly(TVolumeTrackBar* bar, int value) {
   const bool blocked = bar->blockSignals(true);
@@ -219,11 +220,10 @@ void TIMAppShareChatFrame::BuildInvitation() {
   lblWaitForAccept->setWordWrap(true);
   btnAccept = NewButton(pnlWaitForYesNo, QStringLiteral("btnAccept"));
   btnRefuse = NewButton(pnlWaitForYesNo, QStringLiteral("btnRefuse"));
-  auto* answers = new QHBoxLayout();
-  answers->addWidget(btnAccept);
-  answers->addWidget(btnRefuse);
+  // One above the other: the side column is narrow.
   wait->addWidget(lblWaitForAccept);
-  wait->addLayout(answers);
+  wait->addWidget(btnAccept, 0, Qt::AlignHCenter);
+  wait->addWidget(btnRefuse, 0, Qt::AlignHCenter);
   layout->addWidget(pnlWaitForYesNo);
 
   connect(btnAccept, &QPushButton::clicked, this, &TIMAppShareChatFrame::btnAcceptClick);
@@ -237,15 +237,25 @@ void TIMAppShareChatFrame::BuildHost() {
   auto* layout = new QVBoxLayout(pnlHostProcessing);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
+  // The box's text wraps in a label beside it: the side column is narrow.
+  auto* allow = new QHBoxLayout();
+  allow->setSpacing(4);
   cbAllowControl = new QCheckBox(pnlHostProcessing);
   cbAllowControl->setObjectName(QStringLiteral("cbAllowControl"));
   cbAllowControl->setChecked(true);
   cbAllowControl->setFocusPolicy(Qt::StrongFocus);
+  lblAllowControl = new QLabel(pnlHostProcessing);
+  lblAllowControl->setObjectName(QStringLiteral("lblAllowControl"));
+  lblAllowControl->setWordWrap(true);
+  lblAllowControl->setBuddy(cbAllowControl);
+  lblAllowControl->installEventFilter(this);
+  allow->addWidget(cbAllowControl, 0, Qt::AlignTop);
+  allow->addWidget(lblAllowControl, 1);
   lblControlHint = new QLabel(pnlHostProcessing);
   lblControlHint->setObjectName(QStringLiteral("lblControlHint"));
   lblControlHint->setWordWrap(true);
   btnCloseHost = NewButton(pnlHostProcessing, QStringLiteral("btnCloseHost"));
-  layout->addWidget(cbAllowControl);
+  layout->addLayout(allow);
   layout->addWidget(lblControlHint);
   layout->addStretch(1);
   layout->addWidget(btnCloseHost, 0, Qt::AlignHCenter);
@@ -261,8 +271,8 @@ void TIMAppShareChatFrame::BuildAudios() {
   auto* grid = new QGridLayout(pnlAudios);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(2);
-  auto addRow = [this, grid](int row, QToolButton*& mute, QToolButton*& unmute, TVolumeTrackBar*& bar,
-                             const QString& name, QAction* muteAction, QAction* unmuteAction) {
+  auto addRow = [this](QToolButton*& mute, QToolButton*& unmute, TVolumeTrackBar*& bar, const QString& name,
+                       QAction* muteAction, QAction* unmuteAction) {
     mute = NewToolButton(pnlAudios, QStringLiteral("btn") + name, muteAction);
     unmute = NewToolButton(pnlAudios, QStringLiteral("btn") + name + QStringLiteral("Unmute"), unmuteAction);
     TPalvofn::CopyButtonLayout(mute, unmute);
@@ -272,18 +282,40 @@ void TIMAppShareChatFrame::BuildAudios() {
     bar->setRange(0, 100);
     bar->setFocusPolicy(Qt::StrongFocus);
     bar->installEventFilter(this);
-    // The unmute twin over its button.
-    grid->addWidget(mute, row, 0);
-    grid->addWidget(unmute, row, 0);
-    grid->addWidget(bar, row, 1);
+    bar->setMinimumWidth(kShareBarMinWidth);
   };
-  addRow(0, btnMic, btnMicUnmute, trbMicMaxVolume, QStringLiteral("Mic"), acMicMute, acMicUnmute);
-  addRow(1, btnSpk, btnSpkUnmute, trbSpkMaxVolume, QStringLiteral("Spk"), acSpkMute, acSpkUnmute);
+  addRow(btnMic, btnMicUnmute, trbMicMaxVolume, QStringLiteral("Mic"), acMicMute, acMicUnmute);
+  addRow(btnSpk, btnSpkUnmute, trbSpkMaxVolume, QStringLiteral("Spk"), acSpkMute, acSpkUnmute);
   lblTime = new QLabel(pnlAudios);
   lblTime->setObjectName(QStringLiteral("lblTime"));
   lblTime->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  grid->addWidget(lblTime, 2, 0, 1, 2);
+  ArrangeAudios(false);
   static_cast<QVBoxLayout*>(pnlHostProcessing->layout())->insertWidget(2, pnlAudios);
+}
+
+void TIMAppShareChatFrame::ArrangeAudios(bool inRow) {
+  auto* grid = static_cast<QGridLayout*>(pnlAudios->layout());
+  for (QWidget* w : {static_cast<QWidget*>(btnMic), static_cast<QWidget*>(btnMicUnmute),
+                     static_cast<QWidget*>(trbMicMaxVolume), static_cast<QWidget*>(btnSpk),
+                     static_cast<QWidget*>(btnSpkUnmute), static_cast<QWidget*>(trbSpkMaxVolume),
+                     static_cast<QWidget*>(lblTime)})
+    grid->removeWidget(w);
+  // The unmute twins over their buttons; in the side column each bar under
+  // its button, in the viewer's tool bar all in one row.
+  const auto place = [&](int index, QWidget* button, QWidget* twin, QWidget* bar) {
+    const int row = inRow ? 0 : index * 2;
+    const int column = inRow ? index * 2 : 0;
+    grid->addWidget(button, row, column, Qt::AlignLeft);
+    grid->addWidget(twin, row, column, Qt::AlignLeft);
+    grid->addWidget(bar, inRow ? row : row + 1, inRow ? column + 1 : column);
+  };
+  place(0, btnMic, btnMicUnmute, trbMicMaxVolume);
+  place(1, btnSpk, btnSpkUnmute, trbSpkMaxVolume);
+  if (inRow) {
+    grid->addWidget(lblTime, 0, 4);
+  } else {
+    grid->addWidget(lblTime, 4, 0);
+  }
 }
 
 void TIMAppShareChatFrame::BuildViewer() {
@@ -295,8 +327,13 @@ void TIMAppShareChatFrame::BuildViewer() {
   layout->setSpacing(0);
   pnlProcessing = new TMvsPanel(pnlAppShareMain);
   pnlProcessing->setObjectName(QStringLiteral("pnlProcessing"));
-  auto* bar = new QHBoxLayout(pnlProcessing);
-  bar->setContentsMargins(4, 2, 4, 2);
+  auto* rows = new QVBoxLayout(pnlProcessing);
+  rows->setContentsMargins(4, 2, 4, 2);
+  rows->setSpacing(2);
+  auto* bar = new QHBoxLayout();
+  m_audioRow = new QHBoxLayout();
+  rows->addLayout(bar);
+  rows->addLayout(m_audioRow);
   lblControl = NewLink(pnlProcessing, QStringLiteral("lblControl"));
   lblQuality = NewLink(pnlProcessing, QStringLiteral("lblQuality"));
   btnEnterFullScreen = NewToolButton(pnlProcessing, QStringLiteral("btnEnterFullScreen"), acEnterFullScreen);
@@ -320,7 +357,8 @@ void TIMAppShareChatFrame::BuildViewer() {
   layout->addWidget(sbxAppShare, 1);
   ppQuality = new QMenu(this);
   ppQuality->setObjectName(QStringLiteral("ppQuality"));
-  for (int i = 0; i < 3; ++i) ppQuality->addAction(QString());
+  for (const char* name : {"acQualityLow", "acQualityStandard", "acQualityHigh"})
+    ppQuality->addAction(QString())->setObjectName(QLatin1String(name));
   connect(lblControl, &QPushButton::clicked, this, &TIMAppShareChatFrame::lblControlClick);
   connect(lblQuality, &QPushButton::clicked, this, [this] {
     // The levels are offered; the chat session applies none of them.
@@ -341,7 +379,7 @@ void TIMAppShareChatFrame::Translate() {
   btnRefuse->setText(QStringLiteral("拒绝"));
   btnCloseHost->setText(QStringLiteral("断开"));
   btnCloseView->setText(QStringLiteral("断开"));
-  cbAllowControl->setText(QStringLiteral("允许对方控制您的计算机"));
+  lblAllowControl->setText(QStringLiteral("允许对方控制您的计算机"));
   lblControlHint->setText(QStringLiteral("同时按下\"Shift\"键和\"ESC\"键可以停止受控"));
   lblQuality->setText(QStringLiteral("显示质量:标准"));
   acMicMute->setText(QStringLiteral("麦克风静音"));
@@ -359,6 +397,7 @@ void TIMAppShareChatFrame::Translate() {
   levels[1]->setText(QStringLiteral("标准画质(画质与响应速度均为中等,推荐使用)"));
   levels[2]->setText(QStringLiteral("高画质(要求高速网络连接)"));
   TBaseIMChatFrame::Translate();
+  cbAllowControl->setAccessibleName(lblAllowControl->text());
   ShowInvitation();
   if (m_view != nullptr) {
     lblControl->setText(m_view->RemoteControl() ? ResReleaseControl.Text() : ResApplyControl.Text());
@@ -465,6 +504,11 @@ bool TIMAppShareChatFrame::event(QEvent* event) {
 }
 
 bool TIMAppShareChatFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblAllowControl && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    cbAllowControl->click();
+    return true;
+  }
   if (event->type() == QEvent::Resize) {
     if (watched == sbxAppShare->viewport()) CentreView();
     if (watched == pnlAppShareMain && m_fullScreen) PlaceFullScreenBar();
@@ -623,8 +667,8 @@ void TIMAppShareChatFrame::StartViewer() {
   SetChatStatus(TRequestStatus::rseProcessing);
   pnlAppShareChat->hide();
   pnlAppShareMain->show();
-  auto* bar = static_cast<QHBoxLayout*>(pnlProcessing->layout());
-  bar->insertWidget(2, pnlAudios);
+  m_audioRow->addWidget(pnlAudios);
+  ArrangeAudios(true);
   pnlAudios->show();
   lblControl->setText(ResReleaseControl.Text());
   lblControl->setEnabled(true);

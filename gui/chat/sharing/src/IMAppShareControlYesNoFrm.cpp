@@ -43,6 +43,13 @@ void TIMAppShareControlYesNoForm::UpdatePrompt() {
   lblPrompt->setAccessibleName(lblPrompt->text());
 }
 
+void TIMAppShareControlYesNoForm::SetRequest(TUser* partner, const QString& sessionId, int64_t hostUserId) {
+  m_partner = partner;
+  m_sessionId = sessionId;
+  m_hostUserId = hostUserId;
+  UpdatePrompt();
+}
+
 TIMAppShareControlYesNoForm* TIMAppShareControlYesNoForm::FindFor(const TUser* partner) {
   if (partner == nullptr) return nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -56,10 +63,7 @@ bool TIMAppShareControlYesNoForm::Execute(QWidget* frame, const QString& session
                                           int64_t hostUserId) {
   if (frame == nullptr || partner == nullptr) return false;
   auto* form = CreateForm<TIMAppShareControlYesNoForm>(nullptr);
-  form->m_partner = partner;
-  form->m_sessionId = sessionId;
-  form->m_hostUserId = hostUserId;
-  form->UpdatePrompt();
+  form->SetRequest(partner, sessionId, hostUserId);
   const bool agreed = form->ShowModal() == mrOk;
   delete form;
   return agreed;

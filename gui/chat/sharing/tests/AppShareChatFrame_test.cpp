@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 
 #include "ChatPanelHost.h"
 #include "ChatTest.h"
@@ -18,6 +19,7 @@
 #include "quarv/AppShareReminderFrm.h"
 #include "quarv/AppShareView.h"
 #include "quarv/ChatReminderWindows.h"
+#include "quarv/CustomDataRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/IMAppShareChatFram.h"
 #include "quarv/IMAppShareControlYesNoFrm.h"
@@ -28,6 +30,7 @@
 #include "quarv/QuarvVclfn.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/VideoMsgs.h"
+#include "vidsurface/VidSurface.h"
 
 namespace quarv::chattest {
 namespace {
@@ -518,6 +521,130 @@ TEST_F(AppShareChatFrameTest, TheReminderManagerShowsTheToast) {
   ASSERT_FALSE(toast.isNull());
   EXPECT_EQ(toast->property("UserName").toString(), QStringLiteral("Bob"));
   EXPECT_EQ(toast->Text(), WideFormat(ImStr().AppShareMeAsHostReminderMsgFmt, QStringLiteral("Bob")));
+}
+
+// ---- translation, keyboard, skins, screenshots ----
+
+TEST_F(AppShareChatFrameTest, EnglishHasEveryTextOfTheFrameTheToastAndThePrompt) {
+  {
+    palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
+    ResetStringTables();
+    for (const bool hostMe : {true, false}) {
+      SCOPED_TRACE(hostMe ? "host" : "viewer");
+      TIMAppShareChatFrame* frame = Invited(hostMe);
+      TAppShareReminderForm* toast =
+          TAppShareReminderForm::ShowFor(m_bob, kShareSession, hostMe ? kMyId : kBobId);
+      ASSERT_NE(toast, nullptr);
+      EXPECT_EQ(palvotest::MissingLanguageKeys(frame), QStringList());
+      EXPECT_EQ(palvotest::HanTexts(frame), QStringList());
+      EXPECT_EQ(palvotest::MissingLanguageKeys(toast), QStringList());
+      EXPECT_EQ(palvotest::HanTexts(toast), QStringList());
+      frame->btnAcceptClick();
+      SendCreated(gtNone, hostMe ? kMyId : kBobId);
+      EXPECT_EQ(palvotest::HanTexts(frame), QStringList());
+      TIMAppShareControlYesNoForm prompt;
+      prompt.AfterConstruction();
+      EXPECT_EQ(palvotest::MissingLanguageKeys(&prompt), QStringList());
+      EXPECT_EQ(palvotest::HanTexts(&prompt), QStringList());
+      delete toast;
+      m_ownHost.reset();
+      m_host = nullptr;
+      Settle();
+    }
+  }
+  ResetStringTables();
+}
+
+TEST_F(AppShareChatFrameTest, TheFramesControlsWorkByKeyboardAndASkinChangeRepaints) {
+  TIMAppShareChatFrame* frame = Invited(true);
+  frame->btnAccept->setFocus();
+  EXPECT_EQ(Requests([&] { QTest::keyClick(frame->btnAccept, Qt::Key_Space); }),
+            QStringList{"AppShareAcceptChat(S|C)"});
+  SendCreated(gtNone, kMyId);
+  frame->cbAllowControl->setFocus();
+  EXPECT_EQ(Requests([&] { QTest::keyClick(frame->cbAllowControl, Qt::Key_Space); }),
+            QStringList{"AppShareRefuseControl(S)"});
+  frame->btnCloseHost->setFocus();
+  EXPECT_EQ(Requests([&] {
+              QTest::keyClick(frame->btnCloseHost, Qt::Key_Space);
+              Settle();
+            }),
+            (QStringList{"AppShareCloseChat(S)", "AudioCloseChat(V|7002)"}));
+
+  frame = Running(false);
+  const QImage before = m_host->grab().toImage();
+  SetSkin(QStringLiteral("Dark"));
+  EXPECT_NE(m_host->grab().toImage(), before);
+}
+
+TEST_F(AppShareChatFrameTest, Screenshots) {
+  struct Stage {
+    const char* name;
+    bool inviter;
+    bool hostMe;
+    bool running;
+  };
+  const Stage stages[] = {
+      {"appshare-inviter-host", true, true, false},  {"appshare-inviter-view", true, false, false},
+      {"appshare-invitee-host", false, true, false}, {"appshare-invitee-view", false, false, false},
+      {"appshare-host", false, true, true},          {"appshare-viewer", false, false, true},
+  };
+  for (const Stage& stage : stages) {
+    SaveScreenshots(QLatin1String(stage.name), [&]() -> QWidget* {
+      auto* host = new TChatPanelHost(m_bob);
+      host->resize(stage.running && !stage.hostMe ? TIMAppShareChatFrame::kViewerPreferredWidth
+                                                  : TIMAppShareChatFrame::kPreferredWidth,
+                   520);
+      TIMAppShareChatFrame* frame = nullptr;
+      if (stage.inviter) {
+        frame = host->StartAppShare(stage.hostMe);
+      } else {
+        TAppShareImChatInviteMsg msg;
+        msg.SessionID = kShareSession;
+        msg.FromUserID = kBobId;
+        msg.HostUserID = stage.hostMe ? kMyId : kBobId;
+        m_app->Bus().Send(msg);
+        frame = host->AppShareFrame();
+      }
+      frame->Translate();
+      if (stage.running) {
+        frame->btnAcceptClick();
+        m_clock.Advance(1000);
+        SendCreated(gtNone, stage.hostMe ? kMyId : kBobId);
+        m_clock.Advance(83000);
+        if (!stage.hostMe) {
+          // A picture on the view's surface.
+          const vidsurface::SurfaceId surface = vidsurface::CreateSurface();
+          auto pool = vidsurface::FramePool::Create();
+          std::unique_ptr<vidsurface::FrameBuffer> buffer = pool->Take(420, 300);
+          const QImage band = BandImage(QSize(420, 300), QColor(0x2f, 0x80, 0xed), Qt::white)
+                                  .convertToFormat(QImage::Format_RGB32);
+          for (int y = 0; y < 300; ++y)
+            std::memcpy(buffer->Pixels() + y * 420, band.constScanLine(y), 420 * 4);
+          vidsurface::Publish(surface, pool->Share(std::move(buffer)));
+          TVideoCreateWindowEndMsg window;
+          window.CustomData = CustomDataRegistry::Instance().IdOf(frame);
+          window.VideoWindow = static_cast<int32_t>(surface);
+          m_app->Bus().Send(window);
+          TVideoRenderSizeReportMsg size;
+          size.CustomData = window.CustomData;
+          size.VideoWidth = 420;
+          size.VideoHeight = 300;
+          m_app->Bus().Send(size);
+          QObject::connect(host, &QObject::destroyed, [surface] { vidsurface::DestroySurface(surface); });
+        }
+      }
+      return host;
+    });
+  }
+  SaveScreenshots(QStringLiteral("appshare-toast"),
+                  [&]() -> QWidget* { return TAppShareReminderForm::ShowFor(m_bob, kShareSession, kMyId); });
+  SaveScreenshots(QStringLiteral("appshare-control-prompt"), [&]() -> QWidget* {
+    auto* prompt = new TIMAppShareControlYesNoForm();
+    prompt->AfterConstruction();
+    prompt->SetRequest(m_bob, kShareSession, kMyId);
+    return prompt;
+  });
 }
 
 }  // namespace

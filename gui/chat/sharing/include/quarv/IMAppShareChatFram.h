@@ -39,6 +39,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -143,6 +144,7 @@ class TIMAppShareChatFrame : public TBaseIMChatFrame {
   // The host's panel.
   TMvsPanel* pnlHostProcessing = nullptr;
   QCheckBox* cbAllowControl = nullptr;
+  QLabel* lblAllowControl = nullptr;
   QLabel* lblControlHint = nullptr;
   QPushButton* btnCloseHost = nullptr;
   // The audio controls, on the host's panel or the viewer's tool bar.
@@ -185,6 +187,7 @@ class TIMAppShareChatFrame : public TBaseIMChatFrame {
   void BuildHost();
   void BuildAudios();
   void BuildViewer();
+  void ArrangeAudios(bool inRow);
   void ShowInvitation();
   void StartHost();
   void StartViewer();
@@ -225,6 +228,7 @@ class TIMAppShareChatFrame : public TBaseIMChatFrame {
   void OnEnumDevice(TAudioEnumDeviceMsg& msg);
   void OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg);
 
+  QHBoxLayout* m_audioRow = nullptr;  // the viewer's tool bar's second row
   const QString m_sessionId;
   const bool m_inviter;
   const int64_t m_hostUserId;

@@ -36,6 +36,9 @@ class TIMAppShareControlYesNoForm : public TBaseDialogForm {
   // The open prompt for the partner, or null.
   static TIMAppShareControlYesNoForm* FindFor(const TUser* partner);
 
+  // The request the prompt asks about; Execute sets it.
+  void SetRequest(TUser* partner, const QString& sessionId, int64_t hostUserId);
+
   void Translate() override;
   QString Prompt() const;
   TUser* Partner() const { return m_partner; }
