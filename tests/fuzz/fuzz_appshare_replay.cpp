@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QRect area = fake.DisplayArea(share.ScreenIndex);
   std::set<uint32_t> held;
   for (const FakeInputInjector::Event& e : fake.events) {
-    palvo::fuzz::Check(area.contains(e.point) || e.point == QPoint(), "every point in the captured area");
+    // Keys carry wherever the pointer last was; moves and buttons are the records' own points.
+    if (e.kind != FakeInputInjector::Event::Kind::Key)
+      palvo::fuzz::Check(area.contains(e.point), "every point in the captured area");
     if (e.kind == FakeInputInjector::Event::Kind::Motion) {
       palvo::fuzz::Check(area.contains(e.point), "every move in the captured area");
       if (share.ProcessID != 0)
