@@ -74,6 +74,10 @@
 #                   text, which her window shows; she types a reply and
 #                   sends it with Ctrl+Enter, and bob's client prints it
 #                   (chat-messages.py);
+#   crowd           a double click on the crowd "Lunch club 午餐群" in the
+#                   crowds tab opens alice's crowd window with its members;
+#                   bob's headless client sends a crowd text and the window
+#                   shows it (open-crowd.py);
 #   filecab-own     alice opens "我的文件柜" from her main window's file
 #                   cabinet button with the keyboard, makes the folder
 #                   "Reports" with Ctrl+N and uploads a small file into it
@@ -135,7 +139,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -274,6 +278,13 @@ What to look at:
     avatar, name and signature, his offline welcome from the history, and
     his information at the side; what she sends there (Ctrl+Enter) reaches
     bob, whose headless client prints it (in $work/bob.out);
+  - a double click on "Lunch club 午餐群" in the crowds tab opens alice's
+    crowd window with its members; its settings button (the gear) opens
+    the crowd's menu: its profile, the message settings, the members, and
+    dissolving it (alice created it); texts bob sends to the crowd show in
+    it. The discussion "Release plan" renames in place (a click on its
+    name, Enter); were bob, its creator, to remove her, its window would
+    close by itself;
   - her avatar's menu (right button) opens the avatar dialog: the avatar
     she chooses there is hers at once and goes to bob, whose headless
     client prints it (in $work/bob.out).
@@ -564,6 +575,20 @@ if ! python3 "$here/chat-messages.py" "$probe" "$palvo_pid" "$work/bob.out" "$sh
 fi
 grep "^cb Chat.OnChatRecvTextMessage" "$work/bob.out" | sed 's/^/bob received: /'
 echo "screenshot: $shots/chat-messages.png (bob's text and alice's reply in her chat window)"
+
+stage crowd
+rm -f "$shots/crowd.png"
+crowd_text="Noodles at noon? 中午吃面?"
+if ! python3 "$here/open-crowd.py" open "$probe" "$palvo_pid" 600 "Lunch club 午餐群" 4; then
+  echo "a double click on the crowd did not open its window with its members" >&2
+  exit 1
+fi
+echo "ChatSendTextMessage 3 600 0 bob-crowd-1 \"$crowd_text\"" >&3
+if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" "$shots/crowd.png"; then
+  echo "bob's crowd text did not show in alice's crowd window" >&2
+  exit 1
+fi
+echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
 stage filecab-own
 # The file store of uploads (the file role keeps what the relay receives).
 # alice's cabinet window stays open for the later stages.

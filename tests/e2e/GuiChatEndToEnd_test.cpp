@@ -5,7 +5,11 @@
 // crowds tab and its member list shows its four members, bob (a
 // palvo-driver) online among them; with alice's window for bob open, bob's
 // text (from a palvo-driver) shows in it, and the reply alice types and
-// sends with Ctrl+Enter reaches bob's driver.
+// sends with Ctrl+Enter reaches bob's driver; bob's crowd text shows in
+// alice's crowd window; alice renames the discussion "Release plan" in
+// place (a click on its name, the new subject, Enter) and bob's driver hears
+// the new subject; bob, its creator, removes her and her discussion window
+// closes by itself without a question.
 
 #include <QJsonArray>
 
@@ -17,12 +21,21 @@ namespace {
 constexpr qint64 kAliceId = 5000000101;
 constexpr qint64 kBobId = 5000000102;
 constexpr qint64 kLunchClubId = 600;
+constexpr qint64 kReleasePlanId = 700;
 constexpr int kGroupTypeCrowd = 3;
+constexpr int kGroupTypeDiscussion = 5;
 const QString kChatForm = QStringLiteral("TIMPrivateChatForm");
 const QString kWelcome = QStringLiteral("Welcome to the Palvo demo! \u6b22\u8fce!");
 
 class ChatWindows : public GuiSession {
  protected:
+  // The group channels carry the crowd's and the discussion's notices between the clients.
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = GuiSession::ServerRoles();
+    roles.emplace_back("group");
+    return roles;
+  }
+
   // The texts of a chat window's receive area (both presentations publish them).
   static QStringList ViewRows(const QJsonObject& window) {
     QStringList rows = ListRows(window, QStringLiteral("ChatRecvRichView"));
@@ -66,6 +79,14 @@ class ChatWindows : public GuiSession {
     ASSERT_TRUE(welcomeShown(probe)) << Text(probe);
   }
 
+  // bob's driver logged in, his groups reported.
+  void LogInBob(DriverProcess& bob) {
+    ASSERT_TRUE(bob.Started()) << bob.Transcript();
+    bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+    bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+    ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << bob.Transcript();
+  }
+
   // Double-clicks a list of the main window at a height inside it, on a row's text.
   bool DoubleClickRow(const QJsonObject& probe, const QString& list, pid_t pid, int rowTop) const {
     const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
@@ -99,10 +120,7 @@ TEST_F(ChatWindows, DoubleClickOnBobShowsHisWelcomeAndEscapeCloses) {
 
 TEST_F(ChatWindows, BobsTextShowsInAlicesWindowAndHerReplyReachesHim) {
   DriverProcess bob("bob");
-  ASSERT_TRUE(bob.Started()) << bob.Transcript();
-  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
-  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd 20006")) << bob.Transcript();
+  ASSERT_NO_FATAL_FAILURE(LogInBob(bob));
 
   QJsonObject probe;
   standin::ChildProcess& palvo = StartAlice(probe);
@@ -166,8 +184,86 @@ TEST_F(ChatWindows, TheDemoCrowdListsItsFourMembersWithBobOnline) {
   };
   probe = WaitProbe(membersShown);
   ASSERT_TRUE(membersShown(probe)) << Text(probe);
+
+  // bob's crowd text shows in her crowd window.
+  const QString text = QStringLiteral("Noodles at noon?");
+  bob.Command("ChatSendTextMessage 3 " + std::to_string(kLunchClubId) + " 0 bob-crowd-1 \"" +
+              text.toStdString() + "\"");
+  const auto textShown = [&text](const QJsonObject& p) {
+    return ViewRows(ChatWindow(p, 0, kGroupTypeCrowd, kLunchClubId)).join(QLatin1Char('\n')).contains(text);
+  };
+  probe = WaitProbe(textShown);
+  ASSERT_TRUE(textShown(probe)) << Text(probe) << bob.Transcript();
   const QJsonObject chat = ChatWindow(probe, 0, kGroupTypeCrowd, kLunchClubId);
   EXPECT_TRUE(Screenshot(XWindowOf(chat, palvo.Pid()), "PrivateChat-LunchClub"));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The discussion "Release plan": renamed in place by alice (bob hears the new
+// subject), then bob, its creator, removes her: her window closes by itself.
+TEST_F(ChatWindows, DiscussionRenamedInPlaceThenItsCreatorRemovesAlice) {
+  DriverProcess bob("bob");
+  ASSERT_NO_FATAL_FAILURE(LogInBob(bob));
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")),
+                         QStringLiteral("btnCrowdDiscussionTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) {
+    return HasChild(Window(p, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"));
+  });
+  ASSERT_TRUE(ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnMyDiscussion"),
+                         palvo.Pid()));
+  const auto discussionListed = [](const QJsonObject& p) {
+    return MainListRows(p, QStringLiteral("IMDiscussionListBox")) ==
+           QStringList{QStringLiteral("Release plan")};
+  };
+  probe = WaitProbe(discussionListed);
+  ASSERT_TRUE(discussionListed(probe)) << Text(probe);
+  ASSERT_TRUE(DoubleClickRow(probe, QStringLiteral("IMDiscussionListBox"), palvo.Pid(), 15));
+  const auto opened = [](const QJsonObject& p) {
+    return Label(ChatWindow(p, 0, kGroupTypeDiscussion, kReleasePlanId), QStringLiteral("lblNickname")) ==
+           QStringLiteral("Release plan");
+  };
+  probe = WaitProbe(opened);
+  ASSERT_TRUE(opened(probe)) << Text(probe);
+
+  // A click on the name opens the box over it with the name selected: typing replaces it.
+  QJsonObject chat = ChatWindow(probe, 0, kGroupTypeDiscussion, kReleasePlanId);
+  const std::string chatWindow = XWindowOf(chat, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+  ASSERT_TRUE(ClickChild(chat, QStringLiteral("lblNickname"), palvo.Pid()));
+  const auto editing = [](const QJsonObject& p) {
+    return HasChild(ChatWindow(p, 0, kGroupTypeDiscussion, kReleasePlanId), QStringLiteral("edtName"));
+  };
+  probe = WaitProbe(editing);
+  ASSERT_TRUE(editing(probe)) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Launch plan"));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto renamed = [](const QJsonObject& p) {
+    const QJsonObject window = ChatWindow(p, 0, kGroupTypeDiscussion, kReleasePlanId);
+    return Label(window, QStringLiteral("lblNickname")) == QStringLiteral("Launch plan") &&
+           !HasChild(window, QStringLiteral("edtName"));
+  };
+  probe = WaitProbe(renamed);
+  EXPECT_TRUE(renamed(probe)) << Text(probe);
+
+  const auto heard = bob.WaitLine([](const std::string& line) {
+    return line.rfind("cb Group.OnGroupBaseInfoReport 21008 5 700 ", 0) == 0 &&
+           line.find("Launch plan") != std::string::npos;
+  });
+  EXPECT_TRUE(heard.has_value()) << bob.Transcript();
+  // Removed by the creator: the window goes without a question.
+  bob.Command("GroupKickUser 5 " + std::to_string(kReleasePlanId) + " " + std::to_string(kAliceId));
+  const auto closed = [](const QJsonObject& p) {
+    return ChatWindow(p, 0, kGroupTypeDiscussion, kReleasePlanId).isEmpty();
+  };
+  probe = WaitProbe(closed);
+  EXPECT_TRUE(closed(probe)) << Text(probe) << bob.Transcript();
+  for (const QJsonValue& window : probe[QStringLiteral("windows")].toArray())
+    EXPECT_NE(window[QStringLiteral("class")].toString(), QStringLiteral("QMessageBox")) << Text(probe);
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }

@@ -143,17 +143,23 @@ QString TPalvofn::GetAvatarsFolder() { return ShippedFolder(QStringLiteral("Avat
 QString TPalvofn::GetLocalizedImageFile(const QString& name) { return quarv::GetLocalizedImageFile(name); }
 
 QString TPalvofn::GetUniqueFileName(const QString& folder, const QString& fileName) {
+  return GetUniqueFileName(folder, fileName, QSet<QString>());
+}
+
+QString TPalvofn::GetUniqueFileName(const QString& folder, const QString& fileName,
+                                    const QSet<QString>& taken) {
   QString dir = folder;
   if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   QDir().mkpath(dir);
+  auto used = [&taken](const QString& path) { return taken.contains(path) || QFileInfo::exists(path); };
   const QString name = QFileInfo(fileName).fileName();
-  if (!QFileInfo::exists(dir + name)) return dir + name;
+  if (!used(dir + name)) return dir + name;
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   const QString base = dot > 0 ? name.left(dot) : name;
   const QString extension = dot > 0 ? name.mid(dot) : QString();
   for (int i = 1;; ++i) {
     const QString candidate = dir + base + QStringLiteral("(%1)").arg(i) + extension;
-    if (!QFileInfo::exists(candidate)) return candidate;
+    if (!used(candidate)) return candidate;
   }
 }
 

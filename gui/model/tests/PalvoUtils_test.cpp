@@ -87,6 +87,12 @@ TEST_F(Palvofn, UniqueFileNames) {
             folder + QStringLiteral("/a(2).txt"));
   EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("noext")),
             folder + QStringLiteral("/noext(3)"));
+  // Names one command gave already count as taken.
+  const QSet<QString> given = {folder + QStringLiteral("/a(2).txt"), folder + QStringLiteral("/b.txt")};
+  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("a.txt"), given),
+            folder + QStringLiteral("/a(3).txt"));
+  EXPECT_EQ(TPalvofn::GetUniqueFileName(folder, QStringLiteral("b.txt"), given),
+            folder + QStringLiteral("/b(1).txt"));
   EXPECT_TRUE(TPalvofn::IsFolderWritable(Path(QStringLiteral("w/x"))));
   EXPECT_FALSE(TPalvofn::IsFolderWritable(QString()));
   EXPECT_EQ(QDir(Path(QStringLiteral("w/x"))).entryList(QDir::Files).size(), 0);

@@ -7,6 +7,7 @@
 #include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/IMSendGroupFileFrm.h"
+#include "quarv/ImCombineChatFrm.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/SnapshotFrm.h"
 
@@ -56,6 +57,8 @@ void RegisterChatWindows(TGuiServices& services) {
     TPalvoFormfn::ShowAndActivate(form);
   };
   openers.ShowGroupSendFileMgr = [] { TPalvoFormfn::ShowAndActivate(SendGroupFileForm()); };
+  // The options changed: hosted chat windows move out while the setting reads off.
+  openers.ApplyCombineChatMode = [] { TImCombineChatForm::ApplyCombineChatMode(); };
   services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
   services.Provide<IAppShareReplay>(std::make_shared<TAppShareReplay>());
 }

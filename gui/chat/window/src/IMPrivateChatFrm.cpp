@@ -35,6 +35,7 @@
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
+#include "quarv/ImCombineChatFrm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/MovableCtrls.h"
 #include "quarv/MsgReminderMgr.h"
@@ -226,6 +227,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateChatArea();
   CreateSidePanel();
   CreateMessaging();
+  CreateGroupParts();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -294,6 +296,9 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
 TIMPrivateChatForm::~TIMPrivateChatForm() {
   m_destroying = true;
   WindowCtx().Bus().RemoveListener(this);
+  // The rename box loses its focus while the form goes: nothing is committed then.
+  edtName->disconnect(this);
+  if (m_host != nullptr) m_host->RemoveChatForm(this);
   // The permanent frames listen to the bus: they go before the window's parts.
   delete m_userInfoFrame;
   m_userInfoFrame = nullptr;
@@ -351,7 +356,8 @@ void TIMPrivateChatForm::CreateActions() {
   // file and group actions come with the parts that send them.
   const TFormOpeners& openers = FormOpenersIn(GuiServices());
   connect(acBigAddFriend, &QAction::triggered, this, [this] {
-    if (TUser* peer = PeerUser(); peer != nullptr && FormOpenersIn(GuiServices()).ShowAddFriend)
+    if (TUser* peer = PeerUser(); peer != nullptr && peer->UserID() != WindowCtx().MyUserID() &&
+                                  FormOpenersIn(GuiServices()).ShowAddFriend)
       FormOpenersIn(GuiServices()).ShowAddFriend(peer);
   });
   connect(acBigCreateDiscussion, &QAction::triggered, this, [this] {
@@ -361,8 +367,18 @@ void TIMPrivateChatForm::CreateActions() {
   connect(acBigCreateConf, &QAction::triggered, this, [this] {
     const auto& show = FormOpenersIn(GuiServices()).ShowCreateConf;
     if (!show) return;
+    // The partner, or the crowd's or discussion's members; never me.
     QList<TUser*> users;
-    if (TUser* peer = PeerUser()) users << peer;
+    const TRefUserList* members = nullptr;
+    if (const auto* crowd = dynamic_cast<const TCrowd*>(m_chatObject)) members = &crowd->RefUserList();
+    if (const auto* discussion = dynamic_cast<const TDiscussion*>(m_chatObject))
+      members = &discussion->RefUserList();
+    if (members != nullptr) {
+      for (int i = 0; i < members->GetCount(); ++i)
+        if (members->GetItem(i)->UserID() != WindowCtx().MyUserID()) users << members->GetItem(i);
+    } else if (TUser* peer = PeerUser(); peer != nullptr && peer->UserID() != WindowCtx().MyUserID()) {
+      users << peer;
+    }
     show(dynamic_cast<TPubGroup*>(m_chatObject), nullptr, users, acBigCreateConf->text());
   });
   auto showCrowd = [this](TCrowdInfoPage page) {
@@ -389,8 +405,11 @@ void TIMPrivateChatForm::CreateActions() {
 
   ppSendMenu = NewNamedMenu(this, "ppSendMenu");
   ppSendMenu->addActions({acKeyModeEnter, acKeyModeCtrlEnter, acCloseAfterSend});
+  CreateGroupActions();
   ppCrowdSettingsMenu = NewNamedMenu(this, "ppCrowdSettingsMenu");
   ppCrowdSettingsMenu->addActions({acCrowdViewInfo, acCrowdModifyInfo});
+  ppCrowdSettingsMenu->addSeparator();
+  ppCrowdSettingsMenu->addMenu(ppCrowdMsgMenu);
   ppCrowdSettingsMenu->addSeparator();
   ppCrowdSettingsMenu->addActions({acCrowdMemberMgr, acCrowdDestroy, acCrowdLeave});
 }
@@ -969,17 +988,15 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   if (const TUser* me = app.Me()) in.CanConf = me->PermissionInfo().CanConf;
   in.AppSharing = app.IsAppSharing();
   in.InConf = app.Conf().CurrentConf() != nullptr;
-  in.Combined = false;
+  in.Combined = m_host != nullptr;
   return in;
 }
 
 void TIMPrivateChatForm::UpdateActions() {
   if (m_sendEditor == nullptr || m_recvView == nullptr) return;
   const TChatActionStates s = ActionStates(ActionInput());
-  // The calls, files, sharing and crowd files come with their side frames;
-  // the group actions that send requests with the group part of the window.
+  // The calls, files, sharing and crowd files come with their side frames.
   constexpr bool kFramesBuilt = false;
-  constexpr bool kGroupActionsBuilt = false;
   auto apply = [](QAction* action, const TChatActionState& state, bool built) {
     action->setVisible(state.Visible && built);
     if (built) action->setEnabled(state.Enabled);
@@ -990,8 +1007,8 @@ void TIMPrivateChatForm::UpdateActions() {
   apply(acBigSendFile, s.BigSendFile, kFramesBuilt);
   apply(acBigCrowdShare, s.BigCrowdShare, kFramesBuilt);
   apply(acBigCrowdSettings, s.BigCrowdSettings, true);
-  apply(acBigInviteUsers, s.BigInviteUsers, kGroupActionsBuilt);
-  apply(acBigExitDiscussion, s.BigExitDiscussion, kGroupActionsBuilt);
+  apply(acBigInviteUsers, s.BigInviteUsers, true);
+  apply(acBigExitDiscussion, s.BigExitDiscussion, true);
   acBigAddFriend->setVisible(s.BigAddFriend.Visible);
   acBigCreateDiscussion->setVisible(s.BigCreateDiscussion.Visible);
   acBigCreateConf->setVisible(s.BigCreateConf.Visible);
@@ -1002,13 +1019,14 @@ void TIMPrivateChatForm::UpdateActions() {
   acCrowdViewInfo->setVisible(s.CrowdViewInfo.Visible);
   acCrowdModifyInfo->setVisible(s.CrowdModifyInfo.Visible);
   acCrowdMemberMgr->setVisible(s.CrowdMemberMgr.Visible);
-  apply(acCrowdDestroy, s.CrowdDestroy, kGroupActionsBuilt);
-  apply(acCrowdLeave, s.CrowdLeave, kGroupActionsBuilt);
+  apply(acCrowdDestroy, s.CrowdDestroy, true);
+  apply(acCrowdLeave, s.CrowdLeave, true);
   acToolStartRecord->setVisible(true);
   // A tool button follows its action's visibility only by being told.
   for (QToolButton* button : pnlBigToolBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->setHidden(button->defaultAction() == nullptr || !button->defaultAction()->isVisible());
   btnToolDither->setHidden(!acToolDither->isVisible());
+  UpdateGroupActions();
   const bool anyCrowdItem = s.CrowdViewInfo.Visible || s.CrowdModifyInfo.Visible;
   acBigCrowdSettings->setEnabled(anyCrowdItem &&
                                  static_cast<bool>(FormOpenersIn(GuiServices()).ShowCrowdInfo));
@@ -1118,6 +1136,11 @@ void TIMPrivateChatForm::WMAfterShow() {
 }
 
 void TIMPrivateChatForm::ShowChat() {
+  if (m_host != nullptr) {
+    m_host->SelectConversation(m_chatObject);
+    TPalvoFormfn::ShowAndActivate(m_host);
+    return;
+  }
   TPalvoFormfn::ShowAndActivate(this);
   m_recvView->Invalidate();
   ApplyRegion();
@@ -1187,6 +1210,12 @@ void TIMPrivateChatForm::WndMessage(TWindowMessageEvent& message) {
   if (m_destroying) return;
   switch (message.Message()) {
     case kWmClose:
+      // A hosted conversation closes through its host, which asks the same.
+      if (m_host != nullptr) {
+        m_host->CloseConversation(
+            m_chatObject, message.WParam() == kForcedCloseParam && message.LParam() == kForcedCloseParam);
+        return;
+      }
       m_forcedClose = message.WParam() == kForcedCloseParam && message.LParam() == kForcedCloseParam;
       close();
       m_forcedClose = false;
@@ -1235,7 +1264,7 @@ void TIMPrivateChatForm::ActivationChanged() {
     if (auto* source = dynamic_cast<TRttiObject*>(m_chatObject))
       MsgReminderMgr().PopReminder(source, TUIPrivateChatReminderMsg::StaticClassInfo(), true);
   } else if (!active && m_wasActive) {
-    edtName->hide();
+    FinishRename();
   }
   m_wasActive = active;
   ApplyRegion();
@@ -1262,6 +1291,8 @@ bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == m_sendEditor && type == QEvent::KeyPress) {
     if (EditorKeyDown(static_cast<QKeyEvent*>(event))) return true;
+  } else if (watched == edtName && type == QEvent::KeyPress) {
+    if (RenameKeyDown(static_cast<QKeyEvent*>(event))) return true;
   } else if (watched == pnlFormClient && type == QEvent::Resize) {
     LayoutClient();
   } else if (watched == pnlTabs && type == QEvent::Resize) {
@@ -1275,7 +1306,7 @@ bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   } else if (watched == lblNickname && type == QEvent::MouseButtonRelease) {
     if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
       if (m_groupType == gtDiscussion) {
-        edtName->setText(dynamic_cast<TDiscussion*>(m_chatObject)->GetDisplayName());
+        StartRename();
       } else {
         ShowDestinationInfo();
       }

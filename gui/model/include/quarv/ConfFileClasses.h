@@ -23,6 +23,12 @@ class TConfFile : public TGroupFile {
   QString GetSizeText();
   // After the uploader's nickname or memo name changed.
   void ClearUploaderText() { m_uploaderText.clear(); }
+  // After the server's data replaced the file's.
+  void ClearTexts() {
+    m_uploaderText.clear();
+    m_uploadTimeText.clear();
+    m_sizeText.clear();
+  }
 
  private:
   QString m_uploaderText;

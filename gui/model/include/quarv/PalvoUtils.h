@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,10 @@ class TPalvofn {
   // The folder exists afterwards; folder + the name part of fileName when no
   // such file exists, else the first free "<base>(n)<extension>".
   static QString GetUniqueFileName(const QString& folder, const QString& fileName);
+  // The same, a path in taken counting as an existing file: the names one
+  // command gives its several downloads into one folder.
+  static QString GetUniqueFileName(const QString& folder, const QString& fileName,
+                                   const QSet<QString>& taken);
   // Creates the folder when missing and writes and deletes a scratch file in it.
   static bool IsFolderWritable(const QString& folder);
   // The graphic saves itself when its kind fits the extension, else through

@@ -65,17 +65,6 @@ QString LocalName(const QString& serverName) {
   return safe ? QString::fromStdString(*safe) : QStringLiteral("file");
 }
 
-// A free name in the folder that no other download of the same command took.
-QString UniqueDownloadName(const QString& folder, const QString& name, const QSet<QString>& taken) {
-  QString path = TPalvofn::GetUniqueFileName(folder, name);
-  const QFileInfo info(name);
-  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-  const QString base = info.suffix().isEmpty() ? name : name.left(name.size() - suffix.size());
-  for (int n = 1; taken.contains(path); ++n)
-    path = TPalvofn::GetUniqueFileName(folder, QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix));
-  return path;
-}
-
 }  // namespace
 
 // ---- preconditions ----
@@ -319,7 +308,7 @@ void TFileCabFileListFrame::DoDownload(TFileCabFile* file) {
   for (const QString& id : ids) {
     TFileCabFile* entry = stillThere(id);
     if (entry == nullptr || entry->TransState != TFileCabTransState::ftsIdle) continue;
-    const QString path = UniqueDownloadName(folder, LocalName(entry->Name), taken);
+    const QString path = TPalvofn::GetUniqueFileName(folder, LocalName(entry->Name), taken);
     taken.insert(path);
     ctx.CmdSenders().FileTrans().DownloadFile(entry->Url, entry->FileID, path, entry->EncryptType);
     entry->TransType = FILETRANSTYPE_DOWN;

@@ -1,13 +1,23 @@
 #include "quarv/ConfToolWindows.h"
 
 #include "quarv/ConfDataFrames.h"
+#include "quarv/ConfFileMgrFrm.h"
 #include "quarv/ConfVoteFram.h"
+#include "quarv/FormOpeners.h"
 
 namespace quarv {
 
 void RegisterConfToolWindows(TGuiServices& services) {
   ConfDataFramesIn(services).Kind(cdleVote) = [](QWidget* owner) -> TBaseConfMainFrame* {
     return CreateFrame<TConfVoteFrame>(owner);
+  };
+  TFormOpeners& openers = FormOpenersIn(services);
+  openers.ShowConfFileMgr = [](QWidget* owner, std::function<void(QWidget*)> onTransferBegin) -> QWidget* {
+    return TConfFileMgrForm::Show(owner, onTransferBegin);
+  };
+  openers.IsConfFileTransferring = [] {
+    const TConfFileMgrForm* form = TConfFileMgrForm::Find();
+    return form != nullptr && form->IsTransferring();
   };
 }
 

@@ -72,6 +72,13 @@ class TFormOpeners {
 
   // ---- the conference window ----
   std::function<QWidget*()> FindConfMainForm;
+  // The conference file manager: the open one brought up, or one made with
+  // the owner (the conference window) and the callback it runs, with
+  // itself, after each transfer of a listed file begins. And whether the
+  // manager exists and a listed file uploads, downloads or is paused.
+  std::function<QWidget*(QWidget* owner, std::function<void(QWidget* manager)> onTransferBegin)>
+      ShowConfFileMgr;
+  std::function<bool()> IsConfFileTransferring;
 
   // ---- the IM main window ----
   // Opens the IM main window after a login with my status: shown for a

@@ -32,6 +32,9 @@
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -46,6 +49,14 @@ class TBorderPaintBox;
 class TChatData;
 class TChatRecvBinaryMessageMsg;
 class TChatRecvTextMessageMsg;
+class TGroupBaseInfoReportMsg;
+class TGroupDestroyedMsg;
+class TGroupListReportMsg;
+class TGroupMeBeKickedMsg;
+class TGroupUserAddedMsg;
+class TGroupUserDeletedMsg;
+class TGroupUserListReportMsg;
+class TImUserDestroyedMsg;
 class TChatSendTextMessageResultMsg;
 class TFace;
 class TChatAvatarButton;
@@ -58,6 +69,7 @@ class TIconButton;
 class TIMChatHistoryFrame;
 class TIMChatUserInfoFrame;
 class TIMChatUserListFrame;
+class TImCombineChatForm;
 class TImServerDisconnectedMsg;
 class TMvsPanel;
 class TQMsg;
@@ -266,6 +278,31 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   static bool ConversationOf(const TDrawObject* chatObject, TGroupType& groupType, int64_t& groupId,
                              int64_t& toUserId);
 
+  // ---- group actions and membership events (gui/chat/groups) ----
+  // The picker's choice or the dragged users, less the members already in
+  // the group (and, for a drop, less the guests), invited into the crowd
+  // or discussion. False when nobody was left to invite.
+  bool InviteUsers(const QList<TUser*>& users, bool dropped);
+  // A drop of users dragged inside the program; anything else is refused.
+  bool DropUsers(const QMimeData* data);
+  // Whether users may be dropped here: a discussion or a crowd I created.
+  bool AcceptsUserDrop() const;
+  // The in-place rename of a discussion (a click on its name).
+  void StartRename();
+  void FinishRename();
+  void CancelRename();
+  bool Renaming() const;
+  // The conversation ceased to exist for me: closes without a question.
+  void ForcedClose();
+
+  // ---- hosted in the combined chat window (gui/chat/combined) ----
+  // The combined window that shows this window's client panel, or null.
+  TImCombineChatForm* Host() const;
+  // Null moves the client panel back into this window.
+  void SetHost(TImCombineChatForm* host);
+  // The host's close of this conversation (forced: asks nothing); false when refused.
+  bool CloseHosted(bool forced);
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -287,6 +324,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResCannotSendEmptyMsg, QStringLiteral("不能发送空消息。"));
   QUARV_PUBLISHED_TEXT(ResSendDitherTooFast, QStringLiteral("您发送窗口抖动过于频繁，请稍候再试。"));
   QUARV_PUBLISHED_TEXT(ResFastReplySettings, QStringLiteral("设置快捷回复..."));
+  QUARV_PUBLISHED_TEXT(ResCrowdInviteUserSent, QStringLiteral("邀请用户加群的消息已发送。"));
 
   // ---- controls ----
   QWidget* pnlFormClient = nullptr;
@@ -376,6 +414,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acCrowdMemberMgr = nullptr;
   QAction* acCrowdDestroy = nullptr;
   QAction* acCrowdLeave = nullptr;
+  QAction* acCrowdMsgAllow = nullptr;
+  QAction* acCrowdMsgSkipAll = nullptr;
+  QAction* acCrowdMsgSkipPicture = nullptr;
   QAction* acFastReplySettings = nullptr;
   QAction* acHideWhenSnapshot = nullptr;
   QAction* acFontBold = nullptr;
@@ -394,6 +435,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QMenu* ppFastReply = nullptr;
   QMenu* ppSnapshot = nullptr;
   QMenu* ppCrowdSettingsMenu = nullptr;
+  QMenu* ppCrowdMsgMenu = nullptr;
 
  protected:
   void WndMessage(TWindowMessageEvent& message) override;
@@ -406,6 +448,8 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -464,6 +508,27 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg);
   void OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg);
 
+  // ---- group actions and membership events (gui/chat/groups) ----
+  void CreateGroupActions();
+  // The bus's group events, the rename box, the drop target: once the parts exist.
+  void CreateGroupParts();
+  bool RenameKeyDown(QKeyEvent* key);
+  void UpdateGroupActions();
+  void ChooseUsersToInvite();
+  void SetCrowdMsgType(uint8_t msgType);
+  void ToggleCrowdSkipPictures();
+  // The group event names the window's own group (the kind and the id).
+  bool IsOwnGroup(int groupType, int64_t groupId) const;
+  bool DiscussionWithoutSubject() const;
+  void OnUserDestroyed(TImUserDestroyedMsg& msg);
+  void OnGroupUserAdded(TGroupUserAddedMsg& msg);
+  void OnGroupUserDeleted(TGroupUserDeletedMsg& msg);
+  void OnGroupListReport(TGroupListReportMsg& msg);
+  void OnGroupDestroyed(TGroupDestroyedMsg& msg);
+  void OnGroupBaseInfoReport(TGroupBaseInfoReportMsg& msg);
+  void OnGroupUserListReport(TGroupUserListReportMsg& msg);
+  void OnGroupMeBeKicked(TGroupMeBeKickedMsg& msg);
+
   TDrawObject* m_chatObject;
   TGroupType m_groupType = gtNone;
   int64_t m_groupId = 0;
@@ -498,6 +563,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool m_forcedClose = false;
   bool m_pointerOverPrompt = false;
   bool m_wasActive = false;
+  QPointer<TImCombineChatForm> m_host;
 };
 
 }  // namespace quarv

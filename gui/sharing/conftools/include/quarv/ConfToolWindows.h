@@ -1,7 +1,7 @@
 #pragma once
 
 // The conference tools' entries in the services object: the vote frame of
-// the conference window's data area. The program calls it after
+// the conference window's data area, the conference file manager's openers. The program calls it after
 // RegisterConfWindows.
 //
 // GUI thread only.
