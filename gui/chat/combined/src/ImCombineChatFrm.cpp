@@ -23,6 +23,7 @@
 #include "quarv/QMsg.h"
 #include "quarv/ReminderMsgs.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/WindowContext.h"
 
