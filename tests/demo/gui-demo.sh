@@ -61,6 +61,9 @@
 #   file-toast      bob's client offers alice a file online; her toast shows
 #                   his name and the file's name alone (file-stages.py);
 #                   bob withdraws the offer and the toast closes;
+#   call-toast      bob's client invites alice to a video call; her toast
+#                   shows his name (call-stages.py); bob cancels the call
+#                   and the toast closes;
 #   group-files     alice opens the group file window from the main menu
 #                   with the keyboard (file-stages.py);
 #   remote-assistance-toast
@@ -91,7 +94,10 @@
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
 #                   request, with its agree and refuse links, in its system
-#                   information (conference-chat.py).
+#                   information (conference-chat.py);
+#   conference-members alice's member list shows her (the chair) and bob
+#                   with his test-pattern camera; she clicks his camera line
+#                   and his video opens in her window (conference-members.py).
 set -euo pipefail
 
 usage() {
@@ -139,7 +145,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -194,10 +200,18 @@ echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces ve
 # database id and user id).
 "$bin/palvo-demo-seed" alice alice-pw --mail db-5000000101/Users/5000000101 127.0.0.1 "$imap" alice alice-mail-pw
 
+# Sound on SDL's disk driver, the same on any machine: raw 16 kHz mono
+# 16-bit tones as the microphones (1 kHz alice's, 440 Hz bob's), each
+# speaker a file of its own.
+raw="-t raw -r 16000 -c 1 -b 16 -e signed-integer"
+sox -n $raw "$work/alice.mic.raw" synth 120 sine 1000 vol 0.25
+sox -n $raw "$work/bob.mic.raw" synth 120 sine 440 vol 0.25
+
 # bob, online without a GUI.
 mkdir -p "$work/bob"
 mkfifo "$work/bob.in"
 PALVO_SYNTHETIC_CAMERAS="bob camera" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/bob.mic.raw" SDL_DISKAUDIOFILE="$work/bob.speaker.raw" \
   "$bin/palvo-driver" --data "$work/bob" <"$work/bob.in" >"$work/bob.out" 2>"$work/bob.err" &
 pids+=($!)
 exec 3>"$work/bob.in"
@@ -245,7 +259,9 @@ if [[ "$check" == 1 ]]; then
 fi
 
 probe="$work/probe.json"
-PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" "$bin/Palvo" &
+PALVO_GUI_PROBE="$probe" PALVO_SYNTHETIC_CAMERAS="alice camera" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN="$work/alice.mic.raw" SDL_DISKAUDIOFILE="$work/alice.speaker.raw" \
+  "$bin/Palvo" &
 palvo_pid=$!
 
 if [[ "$check" != 1 ]]; then
@@ -533,6 +549,23 @@ if ! python3 "$here/file-stages.py" closed "$probe" "$palvo_pid"; then
 fi
 echo "bob withdrew his offer: the toast closed"
 
+stage call-toast
+# bob invites alice to a video call with his test-pattern camera; the
+# reminder manager shows the invitation as a toast.
+echo "VideoInviteChat demo-video-1 5000000101 \"5000000102:bob camera\"" >&3
+rm -f "$shots/call-toast.png"
+if ! python3 "$here/call-stages.py" toast "$probe" "$shots/call-toast.png" "Bobby"; then
+  echo "bob's video call invitation did not show as a toast" >&2
+  exit 1
+fi
+echo "screenshot: $shots/call-toast.png (bob's video call ringing as a toast on alice's screen)"
+echo "VideoCancelChat demo-video-1 5000000101 \"5000000102:bob camera\"" >&3
+if ! python3 "$here/call-stages.py" closed "$probe"; then
+  echo "the toast stayed after bob cancelled his call" >&2
+  exit 1
+fi
+echo "bob cancelled his call: the toast closed"
+
 stage group-files
 rm -f "$shots/group-files.png"
 if ! python3 "$here/file-stages.py" group "$probe" "$palvo_pid" "$shots/group-files.png"; then
@@ -637,6 +670,25 @@ if ! python3 "$here/conference-chat.py" "$probe" "$palvo_pid" "$shots/conference
   exit 1
 fi
 echo "screenshot: $shots/conference-chat.png (bob's text in the public chat, his request in the system information)"
+
+stage conference-members
+# alice's member list shows bob with his camera; a click on its line opens
+# his video in her window.
+rm -f "$shots/conference-members.png"
+# bob comes in again after alice: his entry and his cameras reach her on
+# the conference's channel.
+enters=$(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true)
+echo "ConfExit 800" >&3
+echo "ConfEnter 800" >&3
+for _ in $(seq 400); do
+  [[ $(grep -c "^cb Conf.OnConfEnter 20101 800 " "$work/bob.out" || true) -gt "$enters" ]] && break
+  sleep 0.05
+done
+if ! python3 "$here/conference-members.py" "$probe" "$palvo_pid" "$shots/conference-members.png" "Bob" "bob camera"; then
+  echo "alice's member list did not open bob's camera" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-members.png (alice's member list with bob's camera, his video open)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -7,7 +7,10 @@
 // conference she deletes from the tab leaves it, which bob hears of. In the
 // conference, bob's text reaches her public chat, her reply typed there
 // reaches bob, and bob's request for the presenter role shows in her system
-// information with its agree and refuse links (she is the chair).
+// information with its agree and refuse links (she is the chair). Her
+// member list shows bob with his test-pattern camera; she grants him the
+// presenter role from his row's menu with the keyboard, and a click on his
+// camera line opens his video in her window.
 
 #include <QJsonArray>
 
@@ -247,6 +250,99 @@ TEST_F(ConfTab, ConferenceChatBetweenBobAndAliceAndBobsRequest) {
   probe = WaitProbe(requested);
   EXPECT_TRUE(requested(probe)) << Text(probe);
   EXPECT_TRUE(Screenshot(XWindowOf(ConfWindow(probe), palvo.Pid()), "ConfMainForm-Chat"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Bob's camera comes through the stand-in's video relay.
+class ConfMembers : public ConfTab {
+ protected:
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("video");
+    return roles;
+  }
+  // The member list's rows ("<name>  <device>...").
+  static QStringList MemberRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("objectName")].toString() != QLatin1String("ConfUserListBox")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static bool HasCell(const QJsonObject& probe) {
+    for (const QJsonValue& child : ConfWindow(probe)[QStringLiteral("children")].toArray())
+      if (child.toString().startsWith(QStringLiteral("TConfVideoFrame"))) return true;
+    return false;
+  }
+};
+
+TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+
+  // Bob comes in after her, with his test-pattern camera: his entry and his
+  // cameras reach her on the conference's channel.
+  setenv("PALVO_SYNTHETIC_CAMERAS", "Bob camera", 1);
+  DriverProcess bob("bob");
+  unsetenv("PALVO_SYNTHETIC_CAMERAS");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  // Her list: herself, the chair, and bob with his camera.
+  const auto listed = [](const QJsonObject& p) {
+    const QStringList rows = MemberRows(p);
+    return rows.size() == 2 && rows.at(0).startsWith(QStringLiteral("Alice")) &&
+           rows.at(1).startsWith(QStringLiteral("Bob")) && rows.at(1).contains(QStringLiteral("Bob camera"));
+  };
+  probe = WaitProbe(listed);
+  ASSERT_TRUE(listed(probe)) << Text(probe);
+
+  // Bob applies; with the keyboard she grants it from his row's menu.
+  bob.Command("ConfApplyPermission 1");
+  probe = WaitProbe([](const QJsonObject& p) {
+    for (const QString& row : ChatRows(p))
+      if (row.startsWith(QStringLiteral("SysInfoView: ")) && row.contains(QStringLiteral("Bob"))) return true;
+    return false;
+  });
+  const QJsonObject window = ConfWindow(probe);
+  const QJsonArray rect = window[QStringLiteral("rects")][QStringLiteral("ConfUserListBox")].toArray();
+  const std::string id = XWindowOf(window, palvo.Pid());
+  ASSERT_EQ(rect.size(), 4) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(id, QStringLiteral("TConfMainForm")));
+  // Below the rows: the list takes the focus, nothing is pressed.
+  ASSERT_TRUE(m_x.Click(id, rect[0].toInt() + 20, rect[1].toInt() + rect[3].toInt() - 6));
+  ASSERT_TRUE(m_x.Key({"Down"}));
+  ASSERT_TRUE(m_x.Key({"Down"}));
+  ASSERT_TRUE(m_x.Key({"shift+F10"}));
+  probe =
+      WaitProbe([](const QJsonObject& p) { return !MenuEntries(p, QStringLiteral("ppChair")).isEmpty(); });
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppChair"), QStringLiteral("acChairGrantUserControl")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  EXPECT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 1 3")) << bob.Transcript();
+
+  // A click on his camera line (the second line of the list, 24 pixels each):
+  // his video opens in a cell of her window (the first one takes the huge
+  // area).
+  probe = WaitProbe([](const QJsonObject& p) { return MenuEntries(p, QStringLiteral("ppChair")).isEmpty(); });
+  ASSERT_FALSE(HasCell(probe)) << Text(probe);
+  constexpr int kLineHeight = 24;
+  ASSERT_TRUE(m_x.Click(id, rect[0].toInt() + 40, rect[1].toInt() + kLineHeight + kLineHeight / 2));
+  probe = WaitProbe(HasCell);
+  EXPECT_TRUE(HasCell(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

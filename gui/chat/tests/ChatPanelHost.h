@@ -6,8 +6,11 @@
 // hands further files to it, writes one line per panel event and frees the
 // panel when its last row went) and with its audio panel (creates it for my
 // call or on the user's invitation, writes its end as "audio closed
-// <reason>" and frees it then) and with its remote-assistance frame (the
-// same for my invitation or the user's, "appshare closed <reason>"), so that the panels, the toasts and the
+// <reason>" and frees it then), with its video panel (likewise, "video
+// closed <reason>"; while it lives, the user's audio invitation is the
+// call's sound and is accepted at once) and with its remote-assistance
+// frame (the same for my invitation or the user's, "appshare closed
+// <reason>"), so that the panels, the toasts and the
 // form helpers find it as the user's chat window. Register() makes the
 // window openers find it.
 //
@@ -31,8 +34,12 @@
 #include "quarv/IMAppShareChatFram.h"
 #include "quarv/IMAudioChatFram.h"
 #include "quarv/IMFileTransFram.h"
+#include "quarv/IMVideoChatFram.h"
+#include "quarv/QuarvStrfn.h"
 #include "quarv/UIType.h"
 #include "quarv/User.h"
+#include "quarv/VideoCmdSender.h"
+#include "quarv/VideoMsgs.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv::chattest {
@@ -60,7 +67,15 @@ class TChatPanelHost : public QWidget {
     });
     WindowCtx().Bus().AddListener<TAudioImChatInviteMsg>(this, [this](TAudioImChatInviteMsg& msg) {
       if (msg.FromUserID != m_user->GetUserID() || m_audio != nullptr) return;
+      if (m_video != nullptr) {
+        WindowCtx().CmdSenders().Audio().AcceptChat(msg.SessionID, m_user->GetUserID());
+        return;
+      }
       NewAudioPanel(msg.SessionID)->SetChatStatus(TRequestStatus::rseWaitForYesNo);
+    });
+    WindowCtx().Bus().AddListener<TVideoImChatInviteMsg>(this, [this](TVideoImChatInviteMsg& msg) {
+      if (msg.FromUserID != m_user->GetUserID() || m_video != nullptr) return;
+      NewVideoPanel(msg.SessionID, TRequestStatus::rseWaitForYesNo, msg.DeviceID);
     });
     WindowCtx().Bus().AddListener<TAppShareImChatInviteMsg>(this, [this](TAppShareImChatInviteMsg& msg) {
       if (msg.FromUserID != m_user->GetUserID() || m_appShare != nullptr) return;
@@ -88,6 +103,7 @@ class TChatPanelHost : public QWidget {
   TUser* User() const { return m_user; }
   TIMFileTransFrame* FilePanel() const { return m_files; }
   TIMAudioChatFrame* AudioPanel() const { return m_audio; }
+  TIMVideoChatFrame* VideoPanel() const { return m_video; }
   TIMAppShareChatFrame* AppShareFrame() const { return m_appShare; }
 
   // My remote-assistance invitation: the user hosts (asking to control his
@@ -106,6 +122,16 @@ class TChatPanelHost : public QWidget {
     if (m_audio != nullptr) return m_audio;
     TIMAudioChatFrame* panel = NewAudioPanel(MakeMediaSessionId(kMediaSessionAudio));
     WindowCtx().CmdSenders().Audio().InviteChat(panel->AudioChatID(), m_user->GetUserID());
+    return panel;
+  }
+
+  // My video call: a new session to the user's default camera.
+  TIMVideoChatFrame* StartVideoChat() {
+    if (m_video != nullptr) return m_video;
+    const QString device = m_user->VideoDeviceIn().defaultid;
+    TIMVideoChatFrame* panel =
+        NewVideoPanel(TQuarvStrfn::NewGuidNoBraces(), TRequestStatus::rseRequestSent, device);
+    WindowCtx().CmdSenders().Video().InviteChat(panel->VideoChatID(), m_user->GetUserID(), device);
     return panel;
   }
 
@@ -176,10 +202,31 @@ class TChatPanelHost : public QWidget {
     return m_audio;
   }
 
+  TIMVideoChatFrame* NewVideoPanel(const QString& sessionId, TRequestStatus status, const QString& deviceId) {
+    m_video = CreateFrame<TIMVideoChatFrame>(m_side, m_user);
+    m_video->OnChatClose = [this](TBaseIMChatFrame* sender, TIMChatCloseReason reason) {
+      events << QStringLiteral("video closed ") + QuarvEnumInfo(reason).Name(reason);
+      sender->deleteLater();
+      m_video = nullptr;
+    };
+    m_video->OnStatusChange = [this](TBaseCallFrame* sender) { FitTo(sender); };
+    m_video->SetVideoChatID(sessionId);
+    m_video->SetChatStatus(status);
+    m_video->SetRemoteDeviceID(deviceId);
+    FitTo(m_video);
+    m_video->show();
+    m_video->raise();
+    return m_video;
+  }
+
+  // The side area takes the widest panel's preferred width.
+  void FitTo(TBaseIMChatFrame* panel) { resize(std::max(kSideWidth, panel->GetPreferredWidth()), height()); }
+
   TUser* m_user;
   QWidget* m_side = nullptr;
   QPointer<TIMFileTransFrame> m_files;
   QPointer<TIMAudioChatFrame> m_audio;
+  QPointer<TIMVideoChatFrame> m_video;
   QPointer<TIMAppShareChatFrame> m_appShare;
 };
 

@@ -28,6 +28,7 @@ int MainLayoutGroup(TConfMainLayoutEnum layout) {
 void TConfUIProps::Reset() {
   m_followHost = true;
   m_recording = false;
+  RecordingKind = 0;
   m_publicChatActive = false;
 }
 

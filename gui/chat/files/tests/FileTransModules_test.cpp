@@ -16,9 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ChatPanelHost.h"
-#include "GuiCoreTest.h"
-#include "ImClientsFixture.h"
+#include "ChatModulesTest.h"
 #include "Nginx.h"
 #include "QtTestLoop.h"
 #include "quarv/ChatData.h"
@@ -42,48 +40,21 @@ namespace {
 
 using palvotest::ProcessUntil;
 
-class FileTransModules : public e2e::ImClients {
+class FileTransModules : public ChatModulesTest {
  protected:
   // The chat service carries bob's receipt.
-  FileTransModules() : e2e::ImClients(e2e::ImRolesWith({"chat"})) {}
+  FileTransModules() : ChatModulesTest(e2e::ImRolesWith({"chat"})) {}
 
   void SetUp() override {
-    e2e::ImClients::SetUp();
-    palvotest::EnsureQtApp();
-    ::testing::AddGlobalTestEnvironment(new guicore::CoreShutdown);
-    ASSERT_TRUE(m_home.isValid() && m_files.isValid() && m_save.isValid());
-    ::setenv("XDG_DATA_HOME", m_home.path().toLocal8Bit().constData(), 1);
-    paths::SetShippedDataDir(qEnvironmentVariable("PALVO_BIN_DIR"));
-    InstallMyConfigFactory(*m_services);
-    m_services->Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
-    TChatPanelHost::Register(*m_services, m_shown);
-    m_app = std::make_unique<TPalvoApp>();
-    m_app->SetExitFunction([](int) {});
-    ASSERT_TRUE(m_app->Start());
-    MsgReminderMgr().EnsureSubscribed();
-    TImApi::ImSetServerAddressAndPort(QStringLiteral("127.0.0.1"), server.Port("signalling"));
-    int reportEnds = 0;
-    m_app->Bus().AddListener<TGroupListReportEndMsg>(&m_listener,
-                                                     [&](TGroupListReportEndMsg&) { ++reportEnds; });
-    TImApi::ImLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"), 1, 1, QStringLiteral("ui-alice"),
-                    false);
-    ASSERT_TRUE(ProcessUntil([&] { return reportEnds > 0 && m_app->IsOnline(); }));
-    m_app->Bus().RemoveListener(&m_listener);
-    ASSERT_NE(CurrentMyConfig(), nullptr);
-    CurrentMyConfig()->FileTransInfo().DefSavePath = m_save.path() + QLatin1Char('/');
-    m_bob = Ready("bob", e2e::kBob);
-    m_bobUser = m_app->AllUsers().FindUser(e2e::kBob);
-    ASSERT_NE(m_bobUser, nullptr);
-    m_host = std::make_unique<TChatPanelHost>(m_bobUser);
+    ASSERT_TRUE(m_files.isValid() && m_save.isValid());
+    ChatModulesTest::SetUp();
   }
 
-  void TearDown() override {
-    FreeSendGroupFileForm();
-    m_host.reset();
-    MsgReminderMgr().Clear();
-    if (m_bob) m_bob->Quit();
-    m_app.reset();
+  void LoggedIn() override {
+    CurrentMyConfig()->FileTransInfo().DefSavePath = m_save.path() + QLatin1Char('/');
   }
+
+  void Finish() override { FreeSendGroupFileForm(); }
 
   std::string BobsFile(const std::string& name, const std::string& content) {
     const std::filesystem::path path = std::filesystem::path(m_files.path().toStdString()) / name;
@@ -142,16 +113,8 @@ class FileTransModules : public e2e::ImClients {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  TGuiServicesScope m_services;
-  QTemporaryDir m_home;
   QTemporaryDir m_files;
   QTemporaryDir m_save;
-  QObject m_listener;
-  QStringList m_shown;
-  std::unique_ptr<TPalvoApp> m_app;
-  std::unique_ptr<e2e::DriverProcess> m_bob;
-  TUser* m_bobUser = nullptr;
-  std::unique_ptr<TChatPanelHost> m_host;
 };
 
 TEST_F(FileTransModules, BobsOffersArriveInTheFolderNumberedAndARefusalReachesHim) {

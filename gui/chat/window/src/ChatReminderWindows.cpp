@@ -8,36 +8,57 @@
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FileTransReminderFrm.h"
 #include "quarv/IMAudioChatFram.h"
+#include "quarv/IMVideoChatFram.h"
+#include "quarv/VideoChatReminderFrm.h"
 
 namespace quarv {
 
 namespace {
 
-TIMAudioChatFrame* AudioPanelIn(QWidget* chatForm) {
-  return chatForm != nullptr ? chatForm->findChild<TIMAudioChatFrame*>() : nullptr;
+template <class T>
+T* CallPanelIn(QWidget* chatForm) {
+  return chatForm != nullptr ? chatForm->findChild<T*>() : nullptr;
 }
 
-}  // namespace
-
-TRequestStatus TChatReminderWindows::AudioStatus(QWidget* chatForm) const {
-  const TIMAudioChatFrame* panel = AudioPanelIn(chatForm);
+template <class T>
+TRequestStatus CallStatusIn(QWidget* chatForm) {
+  const T* panel = CallPanelIn<T>(chatForm);
   return panel != nullptr ? panel->ChatStatus() : TRequestStatus::rseUnknown;
 }
 
-TRequestStatus TChatReminderWindows::VideoStatus(QWidget*) const { return TRequestStatus::rseUnknown; }
-
-bool TChatReminderWindows::CloseAudioChat(QWidget* chatForm) {
-  TIMAudioChatFrame* panel = AudioPanelIn(chatForm);
+template <class T>
+bool CloseCallIn(QWidget* chatForm) {
+  T* panel = CallPanelIn<T>(chatForm);
   if (panel == nullptr) return false;
   panel->CloseForConflict();
   return true;
 }
 
-bool TChatReminderWindows::CloseVideoChat(QWidget*) { return false; }
+}  // namespace
+
+TRequestStatus TChatReminderWindows::AudioStatus(QWidget* chatForm) const {
+  return CallStatusIn<TIMAudioChatFrame>(chatForm);
+}
+
+TRequestStatus TChatReminderWindows::VideoStatus(QWidget* chatForm) const {
+  return CallStatusIn<TIMVideoChatFrame>(chatForm);
+}
+
+bool TChatReminderWindows::CloseAudioChat(QWidget* chatForm) {
+  return CloseCallIn<TIMAudioChatFrame>(chatForm);
+}
+
+bool TChatReminderWindows::CloseVideoChat(QWidget* chatForm) {
+  return CloseCallIn<TIMVideoChatFrame>(chatForm);
+}
 
 void TChatReminderWindows::ShowInviteNotice(TInviteNoticeKind kind, TUser* user, const TQMsg& event) {
   if (kind == TInviteNoticeKind::Audio) {
     TAudioChatReminderForm::ShowReminder(user);
+    return;
+  }
+  if (kind == TInviteNoticeKind::Video) {
+    TVideoChatReminderForm::ShowReminder(user);
     return;
   }
   if (kind == TInviteNoticeKind::AppShare) {
@@ -53,6 +74,10 @@ void TChatReminderWindows::ShowInviteNotice(TInviteNoticeKind kind, TUser* user,
 void TChatReminderWindows::CloseInviteNotice(TInviteNoticeKind kind, TUser* user, const QString& fileId) {
   if (kind == TInviteNoticeKind::Audio) {
     if (TAudioChatReminderForm* toast = TAudioChatReminderForm::FindReminder(user)) toast->CloseSoon();
+    return;
+  }
+  if (kind == TInviteNoticeKind::Video) {
+    if (TVideoChatReminderForm* toast = TVideoChatReminderForm::FindReminder(user)) toast->CloseSoon();
     return;
   }
   if (kind == TInviteNoticeKind::AppShare) {

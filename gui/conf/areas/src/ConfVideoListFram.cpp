@@ -11,6 +11,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfCmdSender.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfOpenNewVideoFram.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/ConfWelcomeControl.h"
@@ -97,11 +98,8 @@ TConfVideoListFrame::TConfVideoListFrame(QWidget* owner) : TBaseConfMainFrame(ow
   btnMaximize->setToolTip(QStringLiteral("全屏显示"));
   pnlMaximize->setVisible(false);
 
-  // Stands in for the open-a-new-video frame until the member list brings it.
-  NewVideoCell = new QWidget(pnlVideos);
-  NewVideoCell->setObjectName(QStringLiteral("NewVideoCell"));
+  NewVideoCell = CreateFrame<TConfOpenNewVideoFrame>(pnlVideos);
   NewVideoCell->resize(kCellWidth, kCellHeight);
-  NewVideoCell->setAutoFillBackground(true);
 
   pnlVideos->installEventFilter(this);
 

@@ -9,6 +9,7 @@
 
 #include "ConfTest.h"
 #include "quarv/AudioMsgs.h"
+#include "quarv/ConfOpenNewVideoFram.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/ConfVideoHugeFram.h"

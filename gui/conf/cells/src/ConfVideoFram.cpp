@@ -766,12 +766,20 @@ bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
       ShowPopup(ppVideo, menu->globalPos());
       return true;
     }
-    case QEvent::KeyPress:
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_fullScreen) {
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && m_fullScreen) {
         acLeaveFullScreen->trigger();
         return true;
       }
+      // Enter on the focused picture does what its double click does.
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && watched == m_view) {
+        VideoDblClick();
+        return true;
+      }
       break;
+    }
     default:
       break;
   }

@@ -315,6 +315,11 @@ TEST_F(ConfVideoFrameTest, DoubleClickAndDragDependOnWhereTheCellIs) {
     Mouse(cell->VideoView(), QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
     Mouse(cell->VideoView(), QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(m_swaps, c.swaps) << c.name;
+    // Enter on the focused picture, also the keypad's, does what the double click does.
+    QTest::keyClick(cell->VideoView(), Qt::Key_Return);
+    QTest::keyClick(cell->VideoView(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(cell->VideoView(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(m_swaps, c.swaps * 3) << c.name;
     EXPECT_GE(m_drag->runs, c.drags) << c.name;
     if (c.drags == 0) EXPECT_EQ(m_drag->runs, 0) << c.name;
   }
@@ -323,6 +328,7 @@ TEST_F(ConfVideoFrameTest, DoubleClickAndDragDependOnWhereTheCellIs) {
   m_conf->SyncMode = smeManualSync;
   m_swaps = 0;
   QTest::mouseDClick(cell->VideoView(), Qt::LeftButton, Qt::NoModifier, middle);
+  QTest::keyClick(cell->VideoView(), Qt::Key_Return);
   EXPECT_EQ(m_swaps, 0);
 }
 

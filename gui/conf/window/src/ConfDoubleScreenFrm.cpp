@@ -1,6 +1,9 @@
 #include "quarv/ConfDoubleScreenFrm.h"
 
+#include <QDropEvent>
+
 #include "quarv/ConfDisconnectAlphaFram.h"
+#include "quarv/ConfMainFrm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/WindowContext.h"
 
@@ -13,6 +16,7 @@ TConfDoubleScreenForm::TConfDoubleScreenForm(QWidget* owner, const QRect& screen
   EscapeCloses = false;
   setWindowTitle(owner != nullptr ? owner->windowTitle() : QString());
   setGeometry(FScreenRect);
+  setAcceptDrops(true);
   TQMsgMonitor& bus = WindowCtx().Bus();
   bus.AddListener<TImServerDisconnectedMsg>(this, &TConfDoubleScreenForm::OnServerDisconnected);
   bus.AddListener<TImMeLoginResultMsg>(this, &TConfDoubleScreenForm::OnMeLoginResult);
@@ -36,6 +40,20 @@ void TConfDoubleScreenForm::Hold(QWidget* panel) {
   panel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   panel->setGeometry(rect());
   if (FDisconnectFrame) FDisconnectFrame->raise();
+}
+
+void TConfDoubleScreenForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (TConfMainForm::IsVideoDrag(event->mimeData())) event->acceptProposedAction();
+}
+
+void TConfDoubleScreenForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (TConfMainForm::IsVideoDrag(event->mimeData())) event->acceptProposedAction();
+}
+
+void TConfDoubleScreenForm::dropEvent(QDropEvent* event) {
+  if (!TConfMainForm::IsVideoDrag(event->mimeData())) return;
+  event->acceptProposedAction();
+  if (OnVideoDrop) OnVideoDrop(mapToGlobal(event->position().toPoint()));
 }
 
 void TConfDoubleScreenForm::DoShow() {

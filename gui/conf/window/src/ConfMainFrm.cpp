@@ -29,6 +29,7 @@
 #include "quarv/ConfKickedReminderFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfOpenNewVideoPopupFrm.h"
 #include "quarv/ConfTitleBarFram.h"
 #include "quarv/ConfToolBarFram.h"
 #include "quarv/ConfUserListFram.h"
@@ -164,13 +165,15 @@ TConfMainForm::TConfMainForm(QWidget* owner, int64_t enterTimeUtc, const QString
   pnlUserList->setVisible(app.Me() != nullptr && app.Me()->IsConfChair());
   TQuarvVclfn::SetDoubleBuffered(this);
   FollowScreen(monitor != nullptr ? monitor : QGuiApplication::primaryScreen());
-  m_dropTarget = this;
-  setAcceptDrops(true);
+  SetDropTarget(this);
   PalvoLog().LogLeave(this, QStringLiteral("Create"));
 }
 
 TConfMainForm::~TConfMainForm() {
   PalvoLog().LogEnter(this, QStringLiteral("Destroy"));
+  // No drop reaches a window that is going.
+  delete m_dropFilter;
+  m_dropFilter = nullptr;
   TBasePopupForm::CloseCurrentPopupForm();
   WindowContext& app = WindowCtx();
   TConfObject& confObject = app.Conf();
@@ -865,7 +868,14 @@ void TConfMainForm::acShowSysInfoExecute() {
 }
 
 // The open-new-video popup comes with the member-video picker.
-void TConfMainForm::acOpenNewVideoExecute() {}
+void TConfMainForm::acOpenNewVideoExecute() {
+  if (!WindowCtx().IsOnline()) return;
+  QStringList shown;
+  ConfVideoFrames().GetDeviceIDs(shown);
+  const QPoint at = QCursor::pos();
+  ConfOpenNewVideoPopup().ShowPopup(at.x(), at.y(), TConfOpenNewVideoPopupForm::kModeOpen, shown, screen(),
+                                    this);
+}
 
 void TConfMainForm::acPollingPrevVideosExecute() {
   const TMyConfig* config = CurrentMyConfig();

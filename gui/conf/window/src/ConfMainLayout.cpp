@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QToolButton>
+#include <functional>
 
 #include "quarv/Conf.h"
 #include "quarv/ConfDataFrames.h"
@@ -78,10 +79,38 @@ void TConfMainForm::PutInMid(QWidget* panel, bool client) {
   }
 }
 
+namespace {
+
+// Hands the drop target's drag events to the window, apart from the
+// window's own event filter, which its members' construction may reach.
+// The window frees it first when it goes.
+class TConfDropFilter : public QObject {
+ public:
+  TConfDropFilter(QObject* parent, std::function<bool(QEvent*)> handle)
+      : QObject(parent), m_handle(std::move(handle)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    return (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) && m_handle(event);
+  }
+
+ private:
+  std::function<bool(QEvent*)> m_handle;
+};
+
+}  // namespace
+
 void TConfMainForm::SetDropTarget(QWidget* target) {
-  if (m_dropTarget != nullptr && m_dropTarget != target) m_dropTarget->setAcceptDrops(false);
+  if (m_dropFilter == nullptr)
+    m_dropFilter = new TConfDropFilter(this, [this](QEvent* event) { return DropTargetEvent(event); });
+  if (m_dropTarget != nullptr && m_dropTarget != target) {
+    m_dropTarget->setAcceptDrops(false);
+    m_dropTarget->removeEventFilter(m_dropFilter);
+  }
   m_dropTarget = target;
   target->setAcceptDrops(true);
+  target->installEventFilter(m_dropFilter);
 }
 
 void TConfMainForm::EnterFullScreen() {
@@ -284,7 +313,10 @@ void TConfMainForm::ApplyDoubleScreen() {
   }
   QScreen* mainMonitor = layout.DoubleScreenPosition == dspMainAtLeft ? monitors.at(0) : monitors.at(1);
   QScreen* secondMonitor = layout.DoubleScreenPosition == dspMainAtLeft ? monitors.at(1) : monitors.at(0);
-  if (!FDoubleScreenForm) FDoubleScreenForm = new TConfDoubleScreenForm(this, secondMonitor->geometry());
+  if (!FDoubleScreenForm) {
+    FDoubleScreenForm = new TConfDoubleScreenForm(this, secondMonitor->geometry());
+    FDoubleScreenForm->OnVideoDrop = [this](const QPoint& at) { DropVideo(at); };
+  }
   if (FDoubleScreenForm->ScreenRect() != secondMonitor->geometry())
     FDoubleScreenForm->SetScreenRect(secondMonitor->geometry());
   FDoubleScreenForm->show();

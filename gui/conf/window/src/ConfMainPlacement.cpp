@@ -3,7 +3,10 @@
 // own camera at the end of entering.
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,7 @@
 #include "quarv/ConfVideoHugeFram.h"
 #include "quarv/ConfVideoListFram.h"
 #include "quarv/ConfWelcomeControl.h"
+#include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexMisc.h"
 #include "quarv/PalvoLog.h"
@@ -28,6 +32,7 @@
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
+#include "quarv/VideoView.h"
 #include "quarv/WindowContext.h"
 #include "quarv/XmlDocument.h"
 
@@ -340,6 +345,60 @@ void TConfMainForm::OnVideoDblClick(TUIConfVideoDblClickCmd& command) {
   if (previous != nullptr) previous->acSwitchVideoOrEnterFullScreen->setEnabled(true);
   cell->show();
   ShowHugeArea();
+}
+
+bool TConfMainForm::IsVideoDrag(const QMimeData* data) {
+  return data != nullptr && (data->hasFormat(TDragObject::kVideoPictureMimeType) ||
+                             data->hasFormat(TDragObject::kUserVideoMimeType));
+}
+
+bool TConfMainForm::DropTargetEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (!IsVideoDrag(drag->mimeData())) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!IsVideoDrag(drop->mimeData())) return false;
+      drop->acceptProposedAction();
+      DropVideo(m_dropTarget->mapToGlobal(drop->position().toPoint()));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+TConfVideoFrame* TConfMainForm::DropVideo(const QPoint& globalPos) {
+  if (FDestroyedMsgSent || WindowCtx().Conf().Closing) return nullptr;
+  // What was dragged comes from the drag object, never from the drop's data.
+  TDragObject& drag = WindowCtx().DragObject();
+  const QPoint corner = globalPos - QPoint(kDropCursorOffset, kDropCursorOffset);
+  if (auto* cell = qobject_cast<TConfVideoFrame*>(drag.DragData.data())) {
+    if (cell->Floating()) {
+      if (QWidget* window = cell->FloatingWindow()) window->move(corner);
+      return nullptr;
+    }
+    const QRect list(pnlVideoList->mapToGlobal(QPoint()), pnlVideoList->size());
+    if (pnlVideoList->isVisible() && list.contains(globalPos)) return nullptr;
+    cell->MakeFloating(QRect(corner, cell->size()));
+    FVideoListFrame->DoAdjustVideoPosition();
+    return nullptr;
+  }
+  if (drag.UserID == 0 || drag.DeviceID.isEmpty()) return nullptr;
+  for (QWidget* widget = QApplication::widgetAt(globalPos); widget != nullptr;
+       widget = widget->parentWidget()) {
+    auto* cell = qobject_cast<TConfVideoFrame*>(widget);
+    if (cell == nullptr) continue;
+    if (cell->VideoType() != TVideoView::kMixedVideo) return nullptr;
+    cell->DropUserVideo();
+    return cell;
+  }
+  return nullptr;
 }
 
 void TConfMainForm::OpenMyVideo() {

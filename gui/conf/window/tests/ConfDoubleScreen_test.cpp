@@ -1,12 +1,17 @@
 // Two monitors on Qt's offscreen platform: the second-screen window covers
 // the other monitor and holds the data area in the standard and tile
 // layouts and the tiled videos in the data-area layouts; it refuses to
-// close; a lost connection covers both windows.
+// close; a lost connection covers both windows; videos dropped on it go to
+// the conference window.
+
+#include <QDropEvent>
+#include <QMimeData>
 
 #include "ConfTest.h"
 #include "OffscreenScreens.h"
 #include "quarv/ConfDisconnectAlphaFram.h"
 #include "quarv/ConfDoubleScreenFrm.h"
+#include "quarv/DragObject.h"
 #include "quarv/ImMsgs.h"
 
 namespace quarv::conftest {
@@ -93,6 +98,20 @@ TEST_F(ConfDoubleScreenChild, TheSecondScreenHoldsWhatTheLayoutPutsThere) {
   EXPECT_EQ(form->pnlVideoList->parentWidget(), form->pnlMid);
   EXPECT_TRUE(form->pnlDataOp->isVisible());
   EXPECT_EQ(form->DoubleScreenForm(), second);
+
+  // A video dropped on it reaches the conference window at the screen point; other data does not.
+  ASSERT_TRUE(static_cast<bool>(second->OnVideoDrop));
+  QList<QPoint> dropped;
+  second->OnVideoDrop = [&](const QPoint& at) { dropped << at; };
+  for (const QString& format : {QStringLiteral("text/plain"), TDragObject::kVideoPictureMimeType}) {
+    QMimeData data;
+    data.setData(format, QByteArrayLiteral("picture"));
+    QDragEnterEvent enter(QPoint(50, 60), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(second, &enter);
+    QDropEvent drop(QPointF(50, 60), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(second, &drop);
+  }
+  EXPECT_EQ(dropped, QList<QPoint>{second->mapToGlobal(QPoint(50, 60))});
 }
 
 }  // namespace

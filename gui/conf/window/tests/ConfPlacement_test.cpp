@@ -3,8 +3,11 @@
 // the list, outside the standard layouts everything goes to the list), the
 // double-click swap, the own camera at the end of entering; the chair's
 // synchronised positions and lists as a table of cases, the position texts
-// as a table, the floating rates on a second monitor.
+// as a table, the floating rates on a second monitor; videos dropped on the
+// window through synthesised drop events.
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <memory>
 
 #include "ConfTest.h"
@@ -14,10 +17,12 @@
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/ConfVideoHugeFram.h"
 #include "quarv/ConfVideoListFram.h"
+#include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexMisc.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/VideoView.h"
 
 namespace quarv::conftest {
 namespace {
@@ -209,6 +214,83 @@ TEST_F(ConfPlacementTest, ADoubleClickSwapsAListVideoWithTheHugeOne) {
   SetLayout(LayoutValue(cmleDataOp));
   click(QStringLiteral("carol-cam2"));
   EXPECT_EQ(Where(form, QStringLiteral("carol-cam2")), QStringLiteral("list"));
+}
+
+TEST_F(ConfPlacementTest, ADroppedCellFloatsAtTheCursorAndAMemberVideoGoesToTheMixedVideo) {
+  TConfMainForm* form = OpenWindow();
+  Open(QStringLiteral("carol-cam"));
+  Open(QStringLiteral("carol-cam2"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Where(form, QStringLiteral("carol-cam2")), QStringLiteral("list"));
+  TConfVideoFrame* listed = ConfVideoFrames().FindByDeviceID(QStringLiteral("carol-cam2"));
+  QWidget* target = form->DropTarget();
+  // A drop of the data as a drag brings it; what was dragged is the drag object's.
+  const auto drop = [&](const QPoint& globalPos, const QString& format) {
+    QMimeData data;
+    data.setData(format, QByteArrayLiteral("picture"));
+    // The drop goes where the drag entered, as Qt delivers it.
+    const QPoint at = target->mapFromGlobal(globalPos);
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent event(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+    QCoreApplication::processEvents();
+    return event.isAccepted();
+  };
+  TDragObject& drag = m_app->DragObject();
+  drag.DragData = listed;
+  const QPoint offset(TConfMainForm::kDropCursorOffset, TConfMainForm::kDropCursorOffset);
+
+  // Inside the list it stays; other data is not taken.
+  EXPECT_TRUE(drop(form->pnlVideoList->mapToGlobal(form->pnlVideoList->rect().center()),
+                   TDragObject::kVideoPictureMimeType));
+  EXPECT_FALSE(listed->Floating());
+  const QPoint huge = form->VideoHugeFrame()->mapToGlobal(form->VideoHugeFrame()->rect().center());
+  EXPECT_FALSE(drop(huge, QStringLiteral("text/plain")));
+  EXPECT_FALSE(listed->Floating());
+
+  // Outside the list it floats at its size, its corner up and left of the cursor.
+  const QSize size = listed->size();
+  EXPECT_TRUE(drop(huge, TDragObject::kVideoPictureMimeType));
+  ASSERT_TRUE(listed->Floating());
+  ASSERT_NE(listed->FloatingWindow(), nullptr);
+  EXPECT_EQ(listed->FloatingWindow()->pos(), huge - offset);
+  EXPECT_EQ(listed->FloatingWindow()->size(), size);
+  EXPECT_FALSE(form->VideoListFrame()->ContainsCell(listed));
+  // Floating, it moves with the next drop.
+  EXPECT_TRUE(drop(huge + QPoint(40, 30), TDragObject::kVideoPictureMimeType));
+  EXPECT_EQ(listed->FloatingWindow()->pos(), huge + QPoint(40, 30) - offset);
+
+  // A member video goes to the mixed video under the cursor, to no other cell.
+  drag.DragData = nullptr;
+  drag.UserID = kCarolId;
+  drag.DeviceID = QStringLiteral("carol-cam");
+  TFadexVideoDevice* mixer = AddDevice(bob, QStringLiteral("bob-mix"));
+  mixer->videotype = TVideoView::kMixedVideo;
+  TConfVideoFrame* huger = form->VideoHugeFrame()->FindCell();
+  ASSERT_NE(huger, nullptr);
+  EXPECT_EQ(form->DropVideo(huge), nullptr);
+  Open(QStringLiteral("bob-mix"));
+  QCoreApplication::processEvents();
+  TConfVideoFrame* mixed = ConfVideoFrames().FindByDeviceID(QStringLiteral("bob-mix"));
+  ASSERT_NE(mixed, nullptr);
+  ASSERT_EQ(mixed->VideoType(), TVideoView::kMixedVideo);
+  // Into the huge area, where it shows whatever the list pages.
+  TUIConfVideoDblClickCmd swap;
+  swap.DeviceID = QStringLiteral("bob-mix");
+  swap.UserID = kBobId;
+  m_app->Bus().Send(swap);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(form->VideoHugeFrame()->FindCell(), mixed);
+  // Near its corner: carol's floating window covers its middle.
+  const QPoint onMixed = mixed->mapToGlobal(QPoint(10, 10));
+  EXPECT_EQ(form->DropVideo(onMixed), mixed);
+  EXPECT_TRUE(drop(onMixed, TDragObject::kUserVideoMimeType));
+  // Without a dragged device nothing is handed over.
+  drag.DeviceID.clear();
+  EXPECT_EQ(form->DropVideo(onMixed), nullptr);
+  drag.UserID = 0;
 }
 
 TEST_F(ConfPlacementTest, MyCameraOpensInTheHugeAreaWhenEnteringEnds) {

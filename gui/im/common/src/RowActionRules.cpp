@@ -57,6 +57,29 @@ void SetUserStates(TRowActionStates& states, const TUser& user, const TRowAction
   states.Set(TRowAction::UserAddFriend, !me && !isFriend && !user.InOtherServer, online);
 }
 
+void SetConfMemberStates(TRowActionStates& states, const TUser* user, const TRowActionEnv& env) {
+  const bool chair = env.ConfChair && user != nullptr && !user->IsMe();
+  const int type = user != nullptr ? user->AccountType() : 0;
+  const bool person = type == 1 || type == 2;
+  const bool speaks = person || type == 4 || type == 5;
+  const TConfUserInfo* info = user != nullptr ? &user->ConfUserInfo() : nullptr;
+  auto chairAction = [&](TRowAction action, bool offered) {
+    states.Set(action, chair && offered, env.Online);
+  };
+  chairAction(TRowAction::ConfChairGrantUserSpeak, speaks && info->SpeakState != 3);
+  chairAction(TRowAction::ConfChairCancelUserSpeak, speaks && info->SpeakState == 3);
+  chairAction(TRowAction::ConfChairGrantUserControl, person && info->ControlState == 2);
+  chairAction(TRowAction::ConfChairCancelUserControl, person && info->ControlState != 1);
+  chairAction(TRowAction::ConfChairGrantUserOperate, person && info->OperateState == 2);
+  chairAction(TRowAction::ConfChairCancelUserOperate, person && info->OperateState != 1);
+  chairAction(TRowAction::ConfChairSetUserAsChair, type == 1);
+  chairAction(TRowAction::ConfChairKickUser, type != 6);
+  chairAction(TRowAction::ConfChairDestroyMixer, env.CanVideoMixer && type == 6);
+  const bool mine = user != nullptr && user->IsMe() && env.DevicePressed && !env.DeviceSwitching;
+  states.Set(TRowAction::ConfMeEnableDevice, mine && !env.DeviceInUse, true);
+  states.Set(TRowAction::ConfMeDisableDevice, mine && env.DeviceInUse, true);
+}
+
 }  // namespace
 
 TRowActionStates RowActionStates(TRowKind kind, const TDrawObject* row, const TRowActionEnv& env) {
@@ -77,6 +100,9 @@ TRowActionStates RowActionStates(TRowKind kind, const TDrawObject* row, const TR
       states.Set(TRowAction::ConfEnter, selected, selected && env.Online);
       break;
     }
+    case TRowKind::ConfMember:
+      SetConfMemberStates(states, dynamic_cast<const TUser*>(row), env);
+      break;
   }
   return states;
 }

@@ -61,6 +61,17 @@ QAction* TUserRowActions::Action(TRowAction action) const {
     case TRowAction::CrowdChat:
     case TRowAction::CrowdSMSSendText:
     case TRowAction::ConfEnter:
+    case TRowAction::ConfChairGrantUserSpeak:
+    case TRowAction::ConfChairCancelUserSpeak:
+    case TRowAction::ConfChairGrantUserControl:
+    case TRowAction::ConfChairCancelUserControl:
+    case TRowAction::ConfChairGrantUserOperate:
+    case TRowAction::ConfChairCancelUserOperate:
+    case TRowAction::ConfChairKickUser:
+    case TRowAction::ConfChairDestroyMixer:
+    case TRowAction::ConfChairSetUserAsChair:
+    case TRowAction::ConfMeEnableDevice:
+    case TRowAction::ConfMeDisableDevice:
       break;
   }
   return nullptr;

@@ -37,6 +37,8 @@ class TConfUIProps {
   // Turning it on remembers the start on the model context's clock.
   void SetRecording(bool value);
   bool CanStopRecording() const;
+  // What runs while Recording: 1 a server recording, 2 a live broadcast.
+  int RecordingKind = 0;
   // Stops following when the host's main layout group or data page differs.
   void CheckFollowHost(const TConfLayout& current, const TConfLayout& host);
 

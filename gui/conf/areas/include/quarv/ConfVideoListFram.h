@@ -29,6 +29,7 @@
 namespace quarv {
 
 class TAudioVoiceActivationDetectedMsg;
+class TConfOpenNewVideoFrame;
 class TConfVideoFrame;
 class TConfWelcomeControl;
 class TFadexVideoDevice;
@@ -93,7 +94,7 @@ class TConfVideoListFrame : public TBaseConfMainFrame {
   QToolButton* btnMinimize = nullptr;
   QToolButton* btnMaximize = nullptr;
   // The open-a-new-video frame, always the last cell.
-  QWidget* NewVideoCell = nullptr;
+  TConfOpenNewVideoFrame* NewVideoCell = nullptr;
   TConfWelcomeControl* Welcome = nullptr;
 
  protected:

@@ -8,6 +8,7 @@
 // draggable floating button, the drag of the video's picture into another
 // place of the window, freezing, and closing. Every cell is entered in the
 // registry TConfVideoFrameList (ConfVideoFrameList.h) while it lives.
+// Enter on the focused picture does what its double click does.
 //
 // The cell keeps its own hover, pressed and drag state; nothing of it is
 // written into the member or the device, which other views show too. The
@@ -84,6 +85,10 @@ class TConfVideoFrame : public TBaseFrame {
   void Dock(QWidget* parent);
   // Asks the video list to take the cell back.
   void DockToVideoList();
+  // A member video (the drag object's user and device) dropped on this
+  // mixed video goes into the mixer's panel under the cursor; a cell without
+  // the mixer's panels takes nothing.
+  void DropUserVideo() {}
   // The floating window that holds the cell; null while docked.
   TConfFloatVideoForm* FloatingWindow() const;
   // Hides and frees the cell (later, from the event loop: the close button

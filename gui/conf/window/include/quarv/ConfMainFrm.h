@@ -35,6 +35,7 @@
 class QAction;
 class QBoxLayout;
 class QMenu;
+class QMimeData;
 class QScreen;
 class QToolButton;
 
@@ -193,6 +194,16 @@ class TConfMainForm : public TBaseNoBorderForm {
   QString RecordErrorText() const { return FRecordErrorText; }
   QWidget* DropTarget() const { return m_dropTarget; }
 
+  // A video dropped at the screen point (the drop target's drops and the
+  // second-screen form's): a dragged cell floats or its floating window
+  // moves, its corner kDropCursorOffset up and left of the cursor; a
+  // dragged member video goes to the mixed-video cell under the cursor.
+  // That cell, else null.
+  TConfVideoFrame* DropVideo(const QPoint& globalPos);
+  // The drags DropVideo takes: a cell's picture or a member's video.
+  static bool IsVideoDrag(const QMimeData* data);
+  static constexpr int kDropCursorOffset = 17;
+
   // ---- controls ----
   TMvsPanel* pnlConfMainBg = nullptr;
   TMvsPanel* pnlTitleBar = nullptr;
@@ -270,6 +281,8 @@ class TConfMainForm : public TBaseNoBorderForm {
   void SubscribePlacementMsgs();
   void OnOpenUserVideo(TUIConfOpenUserVideoCmd& command);
   void OnVideoDblClick(TUIConfVideoDblClickCmd& command);
+  // The drop target's drag events; true when taken.
+  bool DropTargetEvent(QEvent* event);
   void OnSyncVideosOpened(TConfSyncVideoToPCOpenedMsg& msg);
   void OnSyncVideoPosChanged(TConfSyncVideoPosToPCChangedMsg& msg);
   // The chair's placement of a member's device (a synchronised list or position).
@@ -358,6 +371,7 @@ class TConfMainForm : public TBaseNoBorderForm {
   QPoint FExitBtnPressPoint;
   QPoint FExitBtnPressPos;
   QWidget* m_dropTarget = nullptr;
+  QObject* m_dropFilter = nullptr;
   QBoxLayout* m_midColumn = nullptr;
   QBoxLayout* m_clientRow = nullptr;
   int m_pollingSteps = 0;

@@ -19,7 +19,7 @@ class TDrawObject;
 class WindowContext;
 
 // The kinds of row; each has its own actions.
-enum class TRowKind { User, Crowd, Conf };
+enum class TRowKind { User, Crowd, Conf, ConfMember };
 
 // Every row action, grouped by the kind of row that has it.
 enum class TRowAction : int {
@@ -39,8 +39,22 @@ enum class TRowAction : int {
   CrowdSMSSendText,
   // A conference's row.
   ConfEnter,
+  // A row of the conference member list: the chair's on a member, mine on
+  // my own device line.
+  ConfChairGrantUserSpeak,
+  ConfChairCancelUserSpeak,
+  ConfChairGrantUserControl,
+  ConfChairCancelUserControl,
+  ConfChairGrantUserOperate,
+  ConfChairCancelUserOperate,
+  ConfChairKickUser,
+  ConfChairDestroyMixer,
+  ConfChairSetUserAsChair,
+  ConfMeEnableDevice,
+  ConfMeDisableDevice,
 };
-inline constexpr int kRowActionCount = static_cast<int>(TRowAction::ConfEnter) + 1;
+inline constexpr int kRowActionCount = static_cast<int>(TRowAction::ConfMeDisableDevice) + 1;
+static_assert(kRowActionCount <= 32, "the states keep one bit per action");
 
 // What the rules read beside the row's object: the connection, my rights
 // and the modules present.
@@ -49,6 +63,14 @@ struct TRowActionEnv {
   bool CanSip = false;
   bool CanSMS = false;
   TModules Modules;
+  // The conference member list's: I chair the conference, I may mix
+  // videos, a device switch is pending; the pressed device line (none,
+  // or whether its device is in use).
+  bool ConfChair = false;
+  bool CanVideoMixer = false;
+  bool DeviceSwitching = false;
+  bool DevicePressed = false;
+  bool DeviceInUse = false;
 
   static TRowActionEnv Of(const WindowContext& app);
   // The running application's: the one place the rows' actions reach it.
@@ -85,6 +107,13 @@ class TRowActionStates {
 // A crowd or discussion: its chat and the SMS to its members are always
 // offered and run when one is selected, online (the SMS with my right).
 // A conference: entering it is offered for a conference and runs online.
+// A conference member (a TUser), for the chair and not for me: speaking
+// for persons and SIP and H.323 endpoints, granted or withdrawn by its
+// state; presenting and annotating for persons, granted while applied for,
+// withdrawn unless none; the chair for registered users; removal for all
+// but mixed videos, whose removal needs my mixing right. My own pressed
+// device line offers enabling or disabling it, never while a switch is
+// pending. The chair's actions run online.
 TRowActionStates RowActionStates(TRowKind kind, const TDrawObject* row, const TRowActionEnv& env);
 
 }  // namespace quarv
