@@ -69,6 +69,8 @@ packages=(
   libxext-dev libxrandr-dev x11-xserver-utils
   # global hot keys: key grabs on X11 and the keyboard map
   libxcb1-dev libxcb-keysyms1-dev
+  # remote control on the host: key, pointer and button injection (XTest)
+  libxtst-dev
   # document conversion: LibreOffice's word processor, spreadsheet and
   # presentation parts (not the -nogui variants, which conflict with
   # libreoffice-core, whose X11 plug-in the live viewer's slide show needs),

@@ -66,6 +66,10 @@
 #                   and the toast closes;
 #   group-files     alice opens the group file window from the main menu
 #                   with the keyboard (file-stages.py);
+#   remote-assistance-toast
+#                   bob's client asks to control alice's computer; her
+#                   toast shows his name and the request's text
+#                   (appshare-stages.py); bob cancels and the toast closes;
 #   chat            a double click on bob in the friends tab opens his chat
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
@@ -573,6 +577,22 @@ if ! python3 "$here/file-stages.py" group "$probe" "$palvo_pid" "$shots/group-fi
   exit 1
 fi
 echo "screenshot: $shots/group-files.png (the group file window from the main menu)"
+
+stage remote-assistance-toast
+# bob asks to control alice's computer: she is the host.
+echo "AppShareInviteChat {demo-share-1} 5000000101 5000000101 0" >&3
+rm -f "$shots/remote-assistance-toast.png"
+if ! python3 "$here/appshare-stages.py" toast "$probe" "$palvo_pid" "$shots/remote-assistance-toast.png" "Bobby"; then
+  echo "bob's request to control alice's computer did not show as a toast" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance-toast.png (bob's request to control alice's computer as a toast)"
+echo "AppShareCancelChat {demo-share-1}" >&3
+if ! python3 "$here/appshare-stages.py" closed "$probe" "$palvo_pid"; then
+  echo "the toast stayed after bob cancelled his request" >&2
+  exit 1
+fi
+echo "bob cancelled his request: the toast closed"
 
 stage chat
 rm -f "$shots/chat.png"

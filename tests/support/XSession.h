@@ -16,7 +16,8 @@
 // palvo-xselection tells (the window manager also once it frames a probe
 // window); both end before the server.
 // A window of another process (StartColourWindow: one colour, its
-// _NET_WM_PID set) for the screen captures.
+// _NET_WM_PID set) for the screen captures; StartEventWindow's prints the
+// input it gets.
 // Input goes through xdotool (Xdotool, Type, Key, Click, Drag, Activate; windows
 // found with FindWindows), pictures through ImageMagick's import
 // (Screenshot). KillServer drops the display under its clients.
@@ -40,6 +41,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -150,6 +152,49 @@ class XSession {
       return -1;
     }
     return pid;
+  }
+
+  // A colour window that prints its input events (palvo-xcolourwindow's
+  // "events" lines), ready once mapped; ends with the session. Its process
+  // id and the read end of its output (for ReadLine), or -1 for both.
+  std::pair<pid_t, int> StartEventWindow(int x, int y, int width, int height, std::uint32_t colour,
+                                         std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    int fds[2];
+    if (!Ready() || pipe2(fds, O_CLOEXEC) != 0) return {-1, -1};
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", colour & 0xFFFFFFu);
+    const int pid = Spawn({HelperProgram("palvo-xcolourwindow"), m_display, std::to_string(x),
+                           std::to_string(y), std::to_string(width), std::to_string(height), hex, "events"},
+                          fds[1], false);
+    close(fds[1]);
+    if (pid <= 0) {
+      close(fds[0]);
+      return {-1, -1};
+    }
+    m_clients.push_back(pid);
+    if (ReadLine(fds[0], limit) != "ready") {
+      close(fds[0]);
+      m_error = "the event window did not come up";
+      return {-1, -1};
+    }
+    return {pid, fds[0]};
+  }
+  // The next line of a helper's output without its line break; empty when
+  // none came within the limit. Reads byte by byte, so nothing of the next
+  // line is taken.
+  static std::string ReadLine(int fd, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+      char c = 0;
+      if (read(fd, &c, 1) != 1) return {};
+      if (c == '\n') return line;
+      line.push_back(c);
+    }
   }
 
   // xdotool with the arguments; true when it ends with 0.

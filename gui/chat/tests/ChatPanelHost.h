@@ -6,9 +6,11 @@
 // hands further files to it, writes one line per panel event and frees the
 // panel when its last row went) and with its audio panel (creates it for my
 // call or on the user's invitation, writes its end as "audio closed
-// <reason>" and frees it then) and with its video panel (likewise, "video
+// <reason>" and frees it then), with its video panel (likewise, "video
 // closed <reason>"; while it lives, the user's audio invitation is the
-// call's sound and is accepted at once), so that the panels, the toasts and the
+// call's sound and is accepted at once) and with its remote-assistance
+// frame (the same for my invitation or the user's, "appshare closed
+// <reason>"), so that the panels, the toasts and the
 // form helpers find it as the user's chat window. Register() makes the
 // window openers find it.
 //
@@ -16,9 +18,12 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "quarv/AppShareCmdSender.h"
+#include "quarv/AppShareMsgs.h"
 #include "quarv/AudioCmdSender.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/CmdSenders.h"
@@ -26,6 +31,7 @@
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
+#include "quarv/IMAppShareChatFram.h"
 #include "quarv/IMAudioChatFram.h"
 #include "quarv/IMFileTransFram.h"
 #include "quarv/IMVideoChatFram.h"
@@ -71,6 +77,10 @@ class TChatPanelHost : public QWidget {
       if (msg.FromUserID != m_user->GetUserID() || m_video != nullptr) return;
       NewVideoPanel(msg.SessionID, TRequestStatus::rseWaitForYesNo, msg.DeviceID);
     });
+    WindowCtx().Bus().AddListener<TAppShareImChatInviteMsg>(this, [this](TAppShareImChatInviteMsg& msg) {
+      if (msg.FromUserID != m_user->GetUserID() || m_appShare != nullptr) return;
+      NewAppShareFrame(msg.SessionID, false, msg.HostUserID)->SetChatStatus(TRequestStatus::rseWaitForYesNo);
+    });
   }
   ~TChatPanelHost() override { WindowCtx().Bus().RemoveListener(this); }
 
@@ -94,6 +104,18 @@ class TChatPanelHost : public QWidget {
   TIMFileTransFrame* FilePanel() const { return m_files; }
   TIMAudioChatFrame* AudioPanel() const { return m_audio; }
   TIMVideoChatFrame* VideoPanel() const { return m_video; }
+  TIMAppShareChatFrame* AppShareFrame() const { return m_appShare; }
+
+  // My remote-assistance invitation: the user hosts (asking to control his
+  // computer) or I host (inviting him to watch mine).
+  TIMAppShareChatFrame* StartAppShare(bool iHost) {
+    if (m_appShare != nullptr) return m_appShare;
+    const int64_t host = iHost ? WindowCtx().MyUserID() : m_user->GetUserID();
+    TIMAppShareChatFrame* frame = NewAppShareFrame(QUuid::createUuid().toString(), true, host);
+    frame->SetChatStatus(TRequestStatus::rseRequestSent);
+    WindowCtx().CmdSenders().AppShare().InviteChat(frame->SessionID(), m_user->GetUserID(), host, frame);
+    return frame;
+  }
 
   // My call: a new audio session and its invitation.
   TIMAudioChatFrame* StartAudioChat() {
@@ -150,6 +172,21 @@ class TChatPanelHost : public QWidget {
   QStringList events;
 
  private:
+  TIMAppShareChatFrame* NewAppShareFrame(const QString& sessionId, bool inviter, int64_t host) {
+    m_appShare = CreateFrame<TIMAppShareChatFrame>(m_side, m_user, sessionId, inviter, host);
+    m_appShare->OnChatClose = [this](TBaseIMChatFrame* sender, TIMChatCloseReason reason) {
+      events << QStringLiteral("appshare closed ") + QuarvEnumInfo(reason).Name(reason);
+      sender->deleteLater();
+      m_appShare = nullptr;
+    };
+    m_appShare->OnStatusChange = [this] {
+      if (m_appShare != nullptr) resize(std::max(width(), m_appShare->GetPreferredWidth()), height());
+    };
+    m_appShare->show();
+    m_appShare->raise();
+    return m_appShare;
+  }
+
   TIMAudioChatFrame* NewAudioPanel(const QString& sessionId) {
     m_audio = CreateFrame<TIMAudioChatFrame>(m_side, m_user);
     m_audio->SetChatStatus(TRequestStatus::rseRequestSent);
@@ -190,6 +227,7 @@ class TChatPanelHost : public QWidget {
   QPointer<TIMFileTransFrame> m_files;
   QPointer<TIMAudioChatFrame> m_audio;
   QPointer<TIMVideoChatFrame> m_video;
+  QPointer<TIMAppShareChatFrame> m_appShare;
 };
 
 }  // namespace quarv::chattest

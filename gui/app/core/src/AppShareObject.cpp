@@ -1,12 +1,14 @@
 #include "quarv/AppShareObject.h"
 
 #include "quarv/CmdSenderContext.h"
+#include "quarv/GuiServices.h"
+#include "quarv/IAppShareReplay.h"
 #include "quarv/UIQMsgs.h"
 
 namespace quarv {
 
 void TAppShareObject::SetSharing(bool value) {
-  if (!value) m_controlGranted = false;
+  if (!value) EndControl();
   if (value == m_sharing) return;
   m_sharing = value;
   TUIConfDataShareChangedMsg msg;
@@ -14,8 +16,22 @@ void TAppShareObject::SetSharing(bool value) {
 }
 
 void TAppShareObject::SetDeviceID(const QString& id) {
-  if (id != m_deviceID) m_controlGranted = false;
+  if (id != m_deviceID) EndControl();
   m_deviceID = id;
+}
+
+void TAppShareObject::SetControlGranted(bool value) {
+  if (!value) {
+    EndControl();
+    return;
+  }
+  m_controlGranted = true;
+}
+
+void TAppShareObject::EndControl() {
+  if (!m_controlGranted) return;
+  m_controlGranted = false;
+  if (auto* replay = GuiServices().Get<IAppShareReplay>()) replay->ControlEnded();
 }
 
 bool TAppShareObject::AcceptsControlData(const QString& deviceId) const {

@@ -8,6 +8,7 @@
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoFormfn.h"
 #include "quarv/PalvoPictures.h"
+#include "quarv/User.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/WindowContext.h"
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "quarv/AppShareMsgs.h"
+#include "quarv/AppShareReminderFrm.h"
 #include "quarv/AudioChatReminderFrm.h"
 #include "quarv/FileTransMsgs.h"
 #include "quarv/FileTransReminderFrm.h"
@@ -59,6 +61,11 @@ void TChatReminderWindows::ShowInviteNotice(TInviteNoticeKind kind, TUser* user,
     TVideoChatReminderForm::ShowReminder(user);
     return;
   }
+  if (kind == TInviteNoticeKind::AppShare) {
+    if (const auto* invite = dynamic_cast<const TAppShareImChatInviteMsg*>(&event))
+      TAppShareReminderForm::ShowFor(user, invite->SessionID, invite->HostUserID);
+    return;
+  }
   if (kind != TInviteNoticeKind::File) return;
   if (const auto* offer = dynamic_cast<const TFileTransIMFileInviteMsg*>(&event))
     TFileTransReminderForm::ShowReminder(user, offer->FileName, offer->FileID);
@@ -71,6 +78,10 @@ void TChatReminderWindows::CloseInviteNotice(TInviteNoticeKind kind, TUser* user
   }
   if (kind == TInviteNoticeKind::Video) {
     if (TVideoChatReminderForm* toast = TVideoChatReminderForm::FindReminder(user)) toast->CloseSoon();
+    return;
+  }
+  if (kind == TInviteNoticeKind::AppShare) {
+    if (TAppShareReminderForm* toast = TAppShareReminderForm::FindFor(user)) toast->CloseSoon();
     return;
   }
   if (kind == TInviteNoticeKind::File) TFileTransReminderForm::CloseFor(fileId);

@@ -1,3 +1,4 @@
+#include "quarv/AppShareReplay.h"
 #include "quarv/ChatReminderWindows.h"
 #include "quarv/ChatWindows.h"
 #include "quarv/FormOpeners.h"
@@ -59,6 +60,7 @@ void RegisterChatWindows(TGuiServices& services) {
   // The options changed: hosted chat windows move out while the setting reads off.
   openers.ApplyCombineChatMode = [] { TImCombineChatForm::ApplyCombineChatMode(); };
   services.Provide<IReminderChatWindows>(std::make_shared<TChatReminderWindows>());
+  services.Provide<IAppShareReplay>(std::make_shared<TAppShareReplay>());
 }
 
 }  // namespace quarv

@@ -37,7 +37,7 @@ class TAppShareObject {
 
   // A peer may control the shared application now.
   bool ControlGranted() const { return m_controlGranted; }
-  void SetControlGranted(bool value) { m_controlGranted = value; }
+  void SetControlGranted(bool value);
   // Whether remote-control input for the device may be replayed: it is the
   // device shared now, and control is granted.
   bool AcceptsControlData(const QString& deviceId) const;
@@ -57,6 +57,9 @@ class TAppShareObject {
   QString LocalDocShareWBoardID;
 
  private:
+  // Takes control back; the replay lets go of what it holds.
+  void EndControl();
+
   CmdSenderContext& m_app;
   bool m_sharing = false;
   QString m_deviceID;

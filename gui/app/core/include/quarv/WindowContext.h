@@ -92,6 +92,8 @@ class WindowContext : public ModelContext {
   // The application share of mine that runs now, if any.
   virtual TAppShareObject& AppShare() = 0;
   virtual TDragObject& DragObject() = 0;
+  // The state of the user's own application sharing (one per process).
+  virtual TAppShareObject& AppShare() = 0;
   // The current user's settings: the defaults until the first login.
   virtual IMyConfig& MyConfig() = 0;
   // The user database; null before the first login and when it could not

@@ -3,9 +3,8 @@
 // TChatReminderWindows: what the reminder queue asks of the chat windows,
 // answered by the chat area. The file kind opens and closes the file
 // offer's toast; the audio and video kinds read and close the window's call
-// panel of their kind and open and close the invitation's toast. The
-// sharing kind has no frame in the chat window yet, so its notice opens
-// nothing.
+// panel of their kind and open and close the invitation's toast; the
+// sharing kind opens and closes the remote-assistance toast.
 //
 // GUI thread only.
 
