@@ -364,7 +364,32 @@ void TQuarvBitmap::DrawNineGrid(QPainter& painter, const QRectF& rect, int left,
   part(x + left, y + h - bottom, w - left - right, bottom, left, H - bottom, W - left - right, bottom);
   part(x, y + h - bottom, left, bottom, 0, H - bottom, left, bottom);
   part(x, y + top, left, h - top - bottom, 0, top, left, H - top - bottom);
+  // A balloon or frame is mostly its centre: one colour is filled, far
+  // cheaper than stretching it.
+  const TSolidCentre& centre = SolidCentre(left, top, right, bottom);
+  if (centre.solid && w - left - right > 0 && h - top - bottom > 0) {
+    painter.fillRect(QRectF(x + left, y + top, w - left - right, h - top - bottom), QColor(centre.colour));
+    return;
+  }
   part(x + left, y + top, w - left - right, h - top - bottom, left, top, W - left - right, H - top - bottom);
+}
+
+const TQuarvBitmap::TSolidCentre& TQuarvBitmap::SolidCentre(int left, int top, int right, int bottom) const {
+  if (m_centre.key == m_image.cacheKey() && m_centre.left == left && m_centre.top == top &&
+      m_centre.right == right && m_centre.bottom == bottom)
+    return m_centre;
+  m_centre = TSolidCentre{m_image.cacheKey(), left, top, right, bottom, false, 0};
+  const int x1 = m_image.width() - right;
+  const int y1 = m_image.height() - bottom;
+  if (m_locked || left < 0 || top < 0 || x1 <= left || y1 <= top) return m_centre;
+  const QRgb first = m_image.pixel(left, top);
+  if (qAlpha(first) != 255) return m_centre;
+  for (int row = top; row < y1; ++row)
+    for (int column = left; column < x1; ++column)
+      if (m_image.pixel(column, row) != first) return m_centre;
+  m_centre.solid = true;
+  m_centre.colour = first;
+  return m_centre;
 }
 
 uchar* TQuarvBitmap::LockBits() {
@@ -381,6 +406,7 @@ void TQuarvBitmap::UnlockBits() {
   // Written through the rows since: made again at the next draw.
   m_shown = QImage();
   m_shownKey = 0;
+  m_centre = TSolidCentre();
   m_locked = false;
   m_lockedWidth = 0;
   m_lockedHeight = 0;

@@ -114,6 +114,17 @@ class TQuarvBitmap : public TQuarvPersistent {
   int m_lockedHeight = 0;
   mutable QImage m_shown;
   mutable qint64 m_shownKey = 0;
+  // Whether the centre of a nine-grid with these margins is one opaque
+  // colour, which is then filled rather than stretched; made again when the
+  // picture or the margins change.
+  struct TSolidCentre {
+    qint64 key = 0;
+    int left = -1, top = -1, right = -1, bottom = -1;
+    bool solid = false;
+    QRgb colour = 0;
+  };
+  mutable TSolidCentre m_centre;
+  const TSolidCentre& SolidCentre(int left, int top, int right, int bottom) const;
 };
 
 }  // namespace quarv
