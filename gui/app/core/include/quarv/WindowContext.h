@@ -89,8 +89,6 @@ class WindowContext : public ModelContext {
   // ---- the application's parts ----
   virtual TCmdSenders& CmdSenders() = 0;
   virtual TConfObject& Conf() = 0;
-  // The application share of mine that runs now, if any.
-  virtual TAppShareObject& AppShare() = 0;
   virtual TDragObject& DragObject() = 0;
   // The state of the user's own application sharing (one per process).
   virtual TAppShareObject& AppShare() = 0;
