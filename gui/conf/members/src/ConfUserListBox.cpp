@@ -410,6 +410,29 @@ const QFontMetrics& TConfUserListBox::MetricsOf(const TQuarvFont& font) {
   return m_paint.Metrics.back().second;
 }
 
+const QStaticText& TConfUserListBox::FittedText(const QString& text, const TQuarvFont& font,
+                                                const QFontMetrics& metrics, int width) {
+  // A thousand members with a few lines each; past that it starts again.
+  constexpr qsizetype kMaxFitted = 8192;
+  if (width != m_fittedWidth || m_fitted.size() >= kMaxFitted) {
+    m_fitted.clear();
+    m_fittedWidth = width;
+  }
+  const QFont& face = font.GetGPFont();
+  QString key = face.key();
+  key += QChar(0x1F);
+  key += text;
+  auto found = m_fitted.find(key);
+  if (found == m_fitted.end()) {
+    QStaticText fitted(metrics.elidedText(text, Qt::ElideRight, width));
+    fitted.setTextFormat(Qt::PlainText);
+    fitted.setPerformanceHint(QStaticText::AggressiveCaching);
+    fitted.prepare(QTransform(), face);
+    found = m_fitted.insert(key, fitted);
+  }
+  return found.value();
+}
+
 void TConfUserListBox::DoBeforePaintRows(QPainter& g, const QRect& clientRect) {
   g.fillRect(clientRect, palette().color(QPalette::Base));
 }
@@ -449,8 +472,9 @@ void TConfUserListBox::PaintMember(QPainter& g, TUser& user, bool entered, const
                          std::max(0, NameWidth(line.width())), textHeight);
     g.setFont(font.GetGPFont());
     g.setPen(font.GetBrush().color());
-    g.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               metrics.elidedText(LineText(user, i), Qt::ElideRight, textRect.width()));
+    const QStaticText& fitted = FittedText(LineText(user, i), font, metrics, textRect.width());
+    g.drawStaticText(QPointF(textRect.x(), textRect.y() + (textRect.height() - fitted.size().height()) / 2),
+                     fitted);
     if (!entered) continue;
     drawIcon(DeviceIcon(user, i), line.x() + line.width() - w - kUserListRightGap, line);
     if (hasMixer && device != nullptr) {

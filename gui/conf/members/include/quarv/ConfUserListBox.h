@@ -29,10 +29,12 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QFontMetrics>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
 #include <QSet>
+#include <QStaticText>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -202,6 +204,12 @@ class TConfUserListBox : public TBaseDrawListBox {
 
   TConfUserDrawOptions* m_drawOptions;
   TPaintState m_paint;
+  // A line's text as it fits, laid out once: keyed by the font and the
+  // text, for the name column's width.
+  const QStaticText& FittedText(const QString& text, const TQuarvFont& font, const QFontMetrics& metrics,
+                                int width);
+  QHash<QString, QStaticText> m_fitted;
+  int m_fittedWidth = -1;
   std::array<TBackground, 4> m_backgrounds;
   std::array<TBackground, 17> m_icons;
   QCollator m_collator;
