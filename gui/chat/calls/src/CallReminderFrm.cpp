@@ -98,11 +98,7 @@ QImage TCallReminderForm::IconOr(int iconIndex, const QImage& picture) {
   return picture.scaled(kLogoSize, kLogoSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-void TCallReminderForm::PlaceLinks() {
-  const int gap = (width() - lblAccept->width() - lblRefuse->width()) / 3;
-  lblAccept->move(gap, kLinksTop);
-  lblRefuse->move(lblAccept->x() + lblAccept->width() + gap, kLinksTop);
-}
+void TCallReminderForm::PlaceLinks() { SpreadLinks({lblAccept, lblRefuse}, kLinksTop); }
 
 void TCallReminderForm::resizeEvent(QResizeEvent* event) {
   TBaseReminderForm::resizeEvent(event);
@@ -110,14 +106,13 @@ void TCallReminderForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TCallReminderForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lblAccept || watched == lblRefuse) && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (watched == lblAccept) {
-        lblAcceptClick();
-      } else {
-        lblRefuseClick();
-      }
+  if (IsLinkKey(event)) {
+    if (watched == lblAccept) {
+      lblAcceptClick();
+      return true;
+    }
+    if (watched == lblRefuse) {
+      lblRefuseClick();
       return true;
     }
   }

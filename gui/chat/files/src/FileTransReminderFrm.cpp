@@ -141,12 +141,7 @@ void TFileTransReminderForm::SetFile(TUser* user, const QString& fileName, const
   imgFileIcon->setPixmap(QPixmap::fromImage(icons.GetImage(icons.GetFileIconIndex(shown))));
 }
 
-void TFileTransReminderForm::PlaceLinks() {
-  const int gap = (width() - lblAccept->width() - lblSaveAs->width() - lblRefuse->width()) / 4;
-  lblAccept->move(gap, kLinksTop);
-  lblSaveAs->move(lblAccept->x() + lblAccept->width() + gap, kLinksTop);
-  lblRefuse->move(lblSaveAs->x() + lblSaveAs->width() + gap, kLinksTop);
-}
+void TFileTransReminderForm::PlaceLinks() { SpreadLinks({lblAccept, lblSaveAs, lblRefuse}, kLinksTop); }
 
 void TFileTransReminderForm::resizeEvent(QResizeEvent* event) {
   TBaseReminderForm::resizeEvent(event);
@@ -154,17 +149,17 @@ void TFileTransReminderForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFileTransReminderForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lblAccept || watched == lblSaveAs || watched == lblRefuse) &&
-      event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (watched == lblAccept) {
-        lblAcceptClick();
-      } else if (watched == lblSaveAs) {
-        lblSaveAsClick();
-      } else {
-        lblRefuseClick();
-      }
+  if (IsLinkKey(event)) {
+    if (watched == lblAccept) {
+      lblAcceptClick();
+      return true;
+    }
+    if (watched == lblSaveAs) {
+      lblSaveAsClick();
+      return true;
+    }
+    if (watched == lblRefuse) {
+      lblRefuseClick();
       return true;
     }
   }

@@ -125,11 +125,7 @@ void TAppShareReminderForm::SetInvitation(TUser* user, const QString& sessionId,
   imgVideoChatLogo->setPixmap(QPixmap::fromImage(IconsForm().pil30x30.GetImage(kLogoImageIndex)));
 }
 
-void TAppShareReminderForm::PlaceLinks() {
-  const int gap = (width() - lblAccept->width() - lblRefuse->width()) / 3;
-  lblAccept->move(gap, kLinksTop);
-  lblRefuse->move(lblAccept->x() + lblAccept->width() + gap, kLinksTop);
-}
+void TAppShareReminderForm::PlaceLinks() { SpreadLinks({lblAccept, lblRefuse}, kLinksTop); }
 
 void TAppShareReminderForm::resizeEvent(QResizeEvent* event) {
   TBaseReminderForm::resizeEvent(event);
@@ -137,14 +133,13 @@ void TAppShareReminderForm::resizeEvent(QResizeEvent* event) {
 }
 
 bool TAppShareReminderForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lblAccept || watched == lblRefuse) && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (watched == lblAccept) {
-        lblAcceptClick();
-      } else {
-        lblRefuseClick();
-      }
+  if (IsLinkKey(event)) {
+    if (watched == lblAccept) {
+      lblAcceptClick();
+      return true;
+    }
+    if (watched == lblRefuse) {
+      lblRefuseClick();
       return true;
     }
   }

@@ -1,6 +1,7 @@
 #include "quarv/BaseReminderFrm.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -85,6 +86,23 @@ void TBaseReminderForm::mousePressEvent(QMouseEvent* event) {
     return;
   }
   TBaseForm::mousePressEvent(event);
+}
+
+void TBaseReminderForm::SpreadLinks(std::initializer_list<QWidget*> links, int top) {
+  int taken = 0;
+  for (const QWidget* link : links) taken += link->width();
+  const int gap = (width() - taken) / static_cast<int>(links.size() + 1);
+  int x = gap;
+  for (QWidget* link : links) {
+    link->move(x, top);
+    x += link->width() + gap;
+  }
+}
+
+bool TBaseReminderForm::IsLinkKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace quarv

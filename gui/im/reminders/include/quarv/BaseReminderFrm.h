@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QRect>
+#include <initializer_list>
 
 #include "quarv/BaseFrm.h"
 #include "quarv/CornerStack.h"
@@ -44,6 +45,11 @@ class TBaseReminderForm : public TBaseForm {
   void PlaceAtCorner();
 
  protected:
+  // The answer links in one row at top, the gaps between and beside them equal.
+  void SpreadLinks(std::initializer_list<QWidget*> links, int top);
+  // Space, Return or Enter pressed: a focused link follows it.
+  static bool IsLinkKey(const QEvent* event);
+
   void DoShow() override;
   void DoClose(TCloseAction& action) override;
   void WndMessage(TWindowMessageEvent& message) override;
