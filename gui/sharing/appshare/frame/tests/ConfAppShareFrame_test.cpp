@@ -82,8 +82,14 @@ TEST_F(ConfAppShareFrame, ReportsSetTheStatesOfHostAndViewer) {
     EXPECT_EQ(frame->imgAppShare->isVisible(), c.state == TConfAppShareFrame::ssHosting) << c.why;
     EXPECT_EQ(frame->pnlViewToolBar->isVisible(), c.view) << c.why;
 
-    SendDestroyed();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The share is over already: the closing tool bar asks for nothing.
+    EXPECT_TRUE(RequestsOf(QStringLiteral("AppShareDestroy"),
+                           [&] {
+                             SendDestroyed();
+                             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                           })
+                    .isEmpty())
+        << c.why;
     EXPECT_EQ(frame->ShareState(), TConfAppShareFrame::ssNone) << c.why;
     EXPECT_EQ(frame->View(), nullptr) << c.why;
     EXPECT_EQ(TAppShareToolBarForm::Find(), nullptr) << c.why;

@@ -203,7 +203,8 @@ TAppShareToolBarForm::TAppShareToolBarForm(QWidget* owner) : TBaseForm(owner) {
   bus.AddListener(this, &TAppShareToolBarForm::OnConfMainFormDestroyed);
   bus.AddListener(this, &TAppShareToolBarForm::OnDocShareCreated);
   bus.AddListener(this, &TAppShareToolBarForm::OnPageBackground);
-  SetLevel(0);
+  btnLevels->setText(acLevelClear->text());
+  UpdateActions();
   Layout();
 }
 
@@ -215,7 +216,9 @@ TAppShareToolBarForm::~TAppShareToolBarForm() {
     app.CmdSenders().WBoard().DestroyWBoard(gtConf, m_canvas->WBoardID(), conf->ConfID);
   // Nobody controls a share that ends.
   app.AppShare().SetControlGranted(false);
-  if (conf != nullptr) app.CmdSenders().AppShare().DestroyShare(app.AppShare().DeviceID());
+  // A share the conference already ended has no device left to destroy.
+  const QString device = app.AppShare().DeviceID();
+  if (conf != nullptr && !device.isEmpty()) app.CmdSenders().AppShare().DestroyShare(device);
   DeleteSnapshotFiles();
   delete m_canvas;
   m_canvas = nullptr;

@@ -173,7 +173,9 @@ TEST(AppShareToolBarScreens, SecondMonitor) {
 }
 
 TEST_F(AppShareToolBar, LevelsSendTheLevelAndCaptionTheButton) {
-  TAppShareToolBarForm* bar = Show();
+  TAppShareToolBarForm* bar = nullptr;
+  EXPECT_TRUE(RequestsOf(QStringLiteral("AppShareSetLevel"), [&] { bar = Show(); }).isEmpty())
+      << "clear at first";
   EXPECT_EQ(bar->btnLevels->text(), QStringLiteral("清晰"));
   EXPECT_EQ(Requests([&] { bar->acLevelFluent->trigger(); }),
             QStringList{QStringLiteral("AppShareSetLevel(%1|1)").arg(kDevice)});
