@@ -74,7 +74,7 @@ TConfAppShareFrame::TConfAppShareFrame(QWidget* owner) : TBaseConfMainFrame(owne
   pnlFrameClient->installEventFilter(this);
 
   m_welcome = new TConfWelcomeControl(pnlFrameClient);
-  m_welcome->setObjectName(QStringLiteral("ConfWelcome"));
+  m_welcome->setObjectName(QStringLiteral("AppShareWelcome"));
 
   imgAppShare = new QLabel(pnlFrameClient);
   imgAppShare->setObjectName(QStringLiteral("imgAppShare"));

@@ -611,21 +611,28 @@ void TAppShareToolBarForm::OnApplyPermission(TConfApplyPermissionMsg& msg) {
 void TAppShareToolBarForm::PopupRemoteControl() {
   ppRemoteControl->clear();
   const int64_t me = WindowCtx().MyUserID();
+  // Each entry named, so that a menu walk finds it.
+  auto add = [this](const QString& text, const QString& name, std::function<void()> run) {
+    QAction* action = ppRemoteControl->addAction(text);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, std::move(run));
+  };
   bool added = false;
   if (m_controllerId != 0 && m_controllerId != me) {
-    ppRemoteControl->addAction(ResCancelRemoteControl.Text(), this,
-                               &TAppShareToolBarForm::CancelRemoteControl);
+    add(ResCancelRemoteControl.Text(), QStringLiteral("acCancelRemoteControl"),
+        [this] { CancelRemoteControl(); });
     added = true;
   } else if (!m_applicants.isEmpty()) {
-    ppRemoteControl->addAction(ResRefuseAllRemoteControlApply.Text(), this,
-                               &TAppShareToolBarForm::CancelRemoteControl);
+    add(ResRefuseAllRemoteControlApply.Text(), QStringLiteral("acRefuseAllRemoteControl"),
+        [this] { CancelRemoteControl(); });
     added = true;
   }
   if (added) ppRemoteControl->addSeparator();
   for (int64_t applicant : m_applicants) {
     if (applicant == me) continue;
-    ppRemoteControl->addAction(WideFormat(ResAcceptUserRemoteControlFmt.Text(), NameOf(applicant)), this,
-                               [this, applicant] { AcceptUserRemoteControl(applicant); });
+    add(WideFormat(ResAcceptUserRemoteControlFmt.Text(), NameOf(applicant)),
+        QStringLiteral("acAcceptUser%1").arg(applicant),
+        [this, applicant] { AcceptUserRemoteControl(applicant); });
   }
   if (!ppRemoteControl->actions().isEmpty()) RunMenu(ppRemoteControl, btnRemoteControl);
 }
