@@ -11,7 +11,6 @@
 
 #include <QColor>
 #include <QString>
-#include <cstdint>
 #include <functional>
 
 #include "quarv/WBDataRecall.h"
@@ -25,7 +24,7 @@ class IAnnotationCanvas {
   virtual ~IAnnotationCanvas() = default;
   virtual QWidget* Widget() = 0;
   // The whiteboard of the local document share the canvas draws on.
-  virtual int64_t WBoardID() const = 0;
+  virtual QString WBoardID() const = 0;
 
   // Zoom mode 1 fits the page into the widget; the margin is in pixels.
   virtual void SetZoomMode(int mode) = 0;

@@ -246,7 +246,7 @@ class TFormOpeners {
   // ---- the application share's annotation ----
   // The canvas over a frozen monitor of that size for the local document
   // share's whiteboard, made as a child of parent (which owns it), hidden.
-  std::function<IAnnotationCanvas*(QWidget* parent, int64_t wBoardId, const QSize& size)>
+  std::function<IAnnotationCanvas*(QWidget* parent, const QString& wBoardId, const QSize& size)>
       CreateAnnotationCanvas;
 };
 
