@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSlider>
+#include <iterator>
 
 #include "quarv/AllDataList.h"
 #include "quarv/AnnotationCanvas.h"
@@ -53,14 +54,20 @@ QPointer<TAppShareToolBarForm> g_toolBar;
 
 constexpr int kLogoSize = 32;
 
-QToolButton* NewBarButton(QWidget* parent, const char* name, QAction* action, const QString& icon) {
+// The icons of pilAppShare, in TPicture order.
+constexpr const char* kPictureNames[] = {"window-duplicate",    "draw-freehand", "input-mouse",
+                                         "media-playback-stop", "draw-freehand", "draw-highlight",
+                                         "draw-brush",          "draw-eraser",   "tool-pointer",
+                                         "color-picker",        "document-save"};
+static_assert(std::size(kPictureNames) == TAppShareToolBarForm::piCount);
+
+QToolButton* NewBarButton(QWidget* parent, const char* name, QAction* action) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setDefaultAction(action);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::StrongFocus);
-  button->setIconSize(QSize(20, 20));
-  if (!icon.isEmpty()) action->setIcon(TIconSet::Icon(icon));
+  button->setIconSize(QSize(TAppShareToolBarForm::kPictureSize, TAppShareToolBarForm::kPictureSize));
   return button;
 }
 
@@ -177,6 +184,18 @@ TAppShareToolBarForm::TAppShareToolBarForm(QWidget* owner) : TBaseForm(owner) {
     if (m_canvas != nullptr) m_canvas->SavePicture();
   });
 
+  for (const char* picture : kPictureNames)
+    pilAppShare.Add(TIconSet::Render(QLatin1String(picture), QSize(kPictureSize, kPictureSize)));
+  TPalvofn::LoadFormImageLists(QStringLiteral("TAppShareToolBarForm"),
+                               {TFormImageList{QStringLiteral("pilAppShare"), &pilAppShare}});
+  const std::pair<QAction*, TPicture> pictures[] = {
+      {acChangeApp, piChangeApp},       {acDrawMark, piDrawMark},
+      {acStopAppShare, piStopAppShare}, {acNormalPen, piNormalPen},
+      {acAlphaPen, piAlphaPen},         {acLaserPen, piLaserPen},
+      {acErasePen, piErasePen},         {acNone, piNone},
+      {acColorMore, piColorMore},       {acSave, piSave}};
+  for (const auto& [action, picture] : pictures) action->setIcon(pilAppShare.GetIcon(picture));
+
   BuildToolBar();
   BuildMarkBar();
 
@@ -242,14 +261,14 @@ void TAppShareToolBarForm::BuildToolBar() {
   lblAppShare = new QLabel(pnlToolBar);
   lblAppShare->setObjectName(QStringLiteral("lblAppShare"));
   lblAppShare->setMinimumWidth(120);
-  btnChangeApp = NewBarButton(pnlToolBar, "btnChangeApp", acChangeApp, QStringLiteral("window-duplicate"));
-  btnDrawMark = NewBarButton(pnlToolBar, "btnDrawMark", acDrawMark, QStringLiteral("draw-freehand"));
+  btnChangeApp = NewBarButton(pnlToolBar, "btnChangeApp", acChangeApp);
+  btnDrawMark = NewBarButton(pnlToolBar, "btnDrawMark", acDrawMark);
   btnRemoteControl = new TAppShareRemoteButton(pnlToolBar);
   btnRemoteControl->setObjectName(QStringLiteral("btnRemoteControl"));
   btnRemoteControl->setAutoRaise(true);
   btnRemoteControl->setFocusPolicy(Qt::StrongFocus);
-  btnRemoteControl->setIconSize(QSize(20, 20));
-  btnRemoteControl->setIcon(TIconSet::Icon(QStringLiteral("input-mouse")));
+  btnRemoteControl->setIconSize(QSize(kPictureSize, kPictureSize));
+  btnRemoteControl->setIcon(pilAppShare.GetIcon(piRemoteControl));
   btnRemoteControl->setEnabled(false);
   connect(btnRemoteControl, &QToolButton::clicked, this, &TAppShareToolBarForm::PopupRemoteControl);
   btnLevels = new QToolButton(pnlToolBar);
@@ -258,8 +277,7 @@ void TAppShareToolBarForm::BuildToolBar() {
   btnLevels->setFocusPolicy(Qt::StrongFocus);
   btnLevels->setToolButtonStyle(Qt::ToolButtonTextOnly);
   connect(btnLevels, &QToolButton::clicked, this, &TAppShareToolBarForm::PopupLevels);
-  btnStopAppShare =
-      NewBarButton(pnlToolBar, "btnStopAppShare", acStopAppShare, QStringLiteral("media-playback-stop"));
+  btnStopAppShare = NewBarButton(pnlToolBar, "btnStopAppShare", acStopAppShare);
   for (QToolButton* button : {btnChangeApp, btnDrawMark, btnStopAppShare})
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   row->addWidget(pbLogo);
@@ -298,14 +316,13 @@ void TAppShareToolBarForm::BuildMarkBar() {
   pnlPenWidthBar = newPart("pnlPenWidthBar");
   pnlColorBar = newPart("pnlColorBar");
   pnlSaveBar = newPart("pnlSaveBar");
-  const std::tuple<const char*, QAction*, const char*> tools[] = {
-      {"btnNormalPen", acNormalPen, "draw-freehand"},
-      {"btnAlphaPen", acAlphaPen, "draw-highlight"},
-      {"btnLaserPen", acLaserPen, "draw-brush"},
-      {"btnErase", acErasePen, "draw-eraser"},
-      {"btnNone", acNone, "tool-pointer"}};
-  for (const auto& [name, action, icon] : tools)
-    pnlToolsBar->layout()->addWidget(NewBarButton(pnlToolsBar, name, action, QLatin1String(icon)));
+  const std::pair<const char*, QAction*> tools[] = {{"btnNormalPen", acNormalPen},
+                                                    {"btnAlphaPen", acAlphaPen},
+                                                    {"btnLaserPen", acLaserPen},
+                                                    {"btnErase", acErasePen},
+                                                    {"btnNone", acNone}};
+  for (const auto& [name, action] : tools)
+    pnlToolsBar->layout()->addWidget(NewBarButton(pnlToolsBar, name, action));
   trbPenWidth = new QSlider(Qt::Horizontal, pnlPenWidthBar);
   trbPenWidth->setObjectName(QStringLiteral("trbPenWidth"));
   trbPenWidth->setRange(0, 50);
@@ -323,12 +340,10 @@ void TAppShareToolBarForm::BuildMarkBar() {
     QPixmap swatch(16, 16);
     swatch.fill(colour);
     action->setIcon(QIcon(swatch));
-    pnlColorBar->layout()->addWidget(NewBarButton(pnlColorBar, name, action, QString()));
+    pnlColorBar->layout()->addWidget(NewBarButton(pnlColorBar, name, action));
   }
-  pnlColorBar->layout()->addWidget(
-      NewBarButton(pnlColorBar, "btnColorMore", acColorMore, QStringLiteral("color-picker")));
-  pnlSaveBar->layout()->addWidget(
-      NewBarButton(pnlSaveBar, "btnSave", acSave, QStringLiteral("document-save")));
+  pnlColorBar->layout()->addWidget(NewBarButton(pnlColorBar, "btnColorMore", acColorMore));
+  pnlSaveBar->layout()->addWidget(NewBarButton(pnlSaveBar, "btnSave", acSave));
   pnlMarkBar->hide();
 }
 

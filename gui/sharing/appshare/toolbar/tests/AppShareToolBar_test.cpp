@@ -73,6 +73,11 @@ TEST_F(AppShareToolBar, AFramelessStayOnTopToolWindowAtTheTopOfItsMonitor) {
   EXPECT_EQ(bar->y(), area.top());
   EXPECT_EQ(bar->x(), area.left() + (area.width() - bar->width()) / 2);
   EXPECT_EQ(TAppShareToolBarForm::ShowToolBar(true), bar) << "one bar";
+  // Its pictures, one per button.
+  EXPECT_EQ(bar->pilAppShare.Count(), TAppShareToolBarForm::piCount);
+  for (QToolButton* button : {bar->btnChangeApp, bar->btnDrawMark,
+                              static_cast<QToolButton*>(bar->btnRemoteControl), bar->btnStopAppShare})
+    EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
 }
 
 TEST_F(AppShareToolBar, SlideStepsKeepThreePixelsOnTheMonitor) {

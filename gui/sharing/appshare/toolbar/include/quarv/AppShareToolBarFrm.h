@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "quarv/BaseFrm.h"
+#include "quarv/ImageList.h"
 #include "quarv/PublishedText.h"
 #include "quarv/WBDataRecall.h"
 
@@ -174,6 +175,24 @@ class TAppShareToolBarForm : public TBaseForm {
   QAction* acColorYellow = nullptr;
   QAction* acColorMore = nullptr;
   QAction* acSave = nullptr;
+  // The bar's pictures, replaceable by the strip file
+  // "ImageList/TAppShareToolBarForm_pilAppShare.png".
+  enum TPicture {
+    piChangeApp,
+    piDrawMark,
+    piRemoteControl,
+    piStopAppShare,
+    piNormalPen,
+    piAlphaPen,
+    piLaserPen,
+    piErasePen,
+    piNone,
+    piColorMore,
+    piSave,
+    piCount
+  };
+  static constexpr int kPictureSize = 20;
+  TImageList pilAppShare{kPictureSize, kPictureSize};
   TGuiTimer* tmHide = nullptr;
   TGuiTimer* tmCheck = nullptr;
   TGuiTimer* tmDelayActive = nullptr;
