@@ -336,6 +336,18 @@ class GuiSession : public ::testing::Test {
     }
     return Window(probe, className)[QStringLiteral("focus")].toString() == child;
   }
+  // The tray icon as the probe reads it, and whether it flashes a notice.
+  static QJsonObject Tray(const QJsonObject& probe) { return probe[QStringLiteral("tray")].toObject(); }
+  // The main window's quiet time after the login's lists is over.
+  static bool LoginBurstOver(const QJsonObject& probe) {
+    const QJsonValue quiet = Window(
+        probe,
+        QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
+    return quiet.isBool() && !quiet.toBool();
+  }
+  static bool TrayFlashing(const QJsonObject& probe) {
+    return Tray(probe)[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  }
   // The IM main window with alice's name.
   static bool MainWindowShown(const QJsonObject& probe) {
     const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
