@@ -4,10 +4,12 @@
 // receipts, shakes, hidden windows, sounds, automatic replies), send
 // results, shakes on the test clock, the font bar, pictures and emoticons.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -776,6 +778,61 @@ TEST_F(ChatMessagingTest, FontBarByKeyboardAndSettings) {
   EXPECT_TRUE(saved.Font.italic());
   form->acToolFont->trigger();
   EXPECT_FALSE(form->pnlFont->isVisible());
+}
+
+// The receive area's and the editor's menus show the edit actions that the
+// control under the click can run; the editor's font entry shows the font bar.
+TEST_F(ChatMessagingTest, EditMenusFollowTheControl) {
+  TIMPrivateChatForm* form = Form(m_bob);
+  const auto shown = [](QMenu* menu) {
+    QStringList names;
+    for (QAction* action : menu->actions())
+      if (action->isVisible() && !action->isSeparator()) names << action->objectName();
+    return names;
+  };
+  const auto rightClick = [](QWidget* control) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(control);
+    QWidget* target = area != nullptr ? area->viewport() : control;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(target, &event);
+  };
+
+  // An empty receive area offers nothing.
+  rightClick(form->RecvView()->ViewHandle());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], form->ppRVMenu);
+  EXPECT_EQ(shown(menus[0]), QStringList());
+  // With a message.
+  TChatMessageInfo info;
+  auto incoming = TextMessage(QStringLiteral("Are we still going to the lake?"));
+  info.ChatData = incoming.get();
+  info.Sender = m_bob;
+  info.Time = TQuarvSysfn::UtcUnixToLocal(kNow);
+  form->RecvView()->AddMessage(info, 0, true, true);
+  menus.clear();
+  rightClick(form->RecvView()->ViewHandle());
+  ASSERT_EQ(menus.size(), 1u);
+  // The balloons have no select-all; a message can be cleared.
+  EXPECT_EQ(shown(menus[0]), QStringList{QStringLiteral("acEditClear")});
+
+  // The editor: text selected, the clipboard holding text.
+  QApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+  Type(form, QStringLiteral("Bring the boat"));
+  form->SendEditor()->selectAll();
+  menus.clear();
+  rightClick(form->SendEditor());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], form->ppRVEMenu);
+  EXPECT_EQ(shown(menus[0]), (QStringList{QStringLiteral("acEditCut"), QStringLiteral("acEditCopy"),
+                                          QStringLiteral("acEditPaste"), QStringLiteral("acEditDelete"),
+                                          QStringLiteral("acEditSelectAll"), QStringLiteral("acEditClear"),
+                                          QStringLiteral("miFont")}));
+  EXPECT_EQ(form->acEditCut->shortcut(), QKeySequence(QKeySequence::Cut));
+  // Its font entry toggles the font bar as the tool button does.
+  EXPECT_FALSE(form->pnlFont->isVisible());
+  form->miFont->trigger();
+  EXPECT_TRUE(form->pnlFont->isVisible());
+  EXPECT_TRUE(form->acToolFont->isChecked());
 }
 
 // Pictures from files: the eleventh refused, a file over 5 MiB refused, an

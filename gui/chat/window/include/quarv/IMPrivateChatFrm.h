@@ -232,6 +232,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool CanCloseChat();
   void ShowPrompt(const QString& text);
   void UpdateActions();
+  // The edit actions shown and enabled by what the control can do (the
+  // receive area, the send editor, or another focused control).
+  void UpdateEditActions(QWidget* control);
   void RefreshHeader();
   void ToggleMaximize();
 
@@ -431,7 +434,12 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acEditClear = nullptr;
   QAction* acClearMsg = nullptr;
   QAction* acEditSavePictureAs = nullptr;
+  // The editor menu's entry for the font bar.
+  QAction* miFont = nullptr;
   QMenu* ppSendMenu = nullptr;
+  // The receive area's and the send editor's menus.
+  QMenu* ppRVMenu = nullptr;
+  QMenu* ppRVEMenu = nullptr;
   QMenu* ppFastReply = nullptr;
   QMenu* ppSnapshot = nullptr;
   QMenu* ppCrowdSettingsMenu = nullptr;
