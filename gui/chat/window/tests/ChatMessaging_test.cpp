@@ -557,7 +557,7 @@ TEST_F(ChatMessagingTest, ReceivingAsATable) {
 // A received picture is watched for, and shows the waiting picture until
 // its binary arrives.
 TEST_F(ChatMessagingTest, ReceivedPictureIsWatchedFor) {
-  Form(m_bob);
+  TIMPrivateChatForm* form = Form(m_bob);
   TChatData chatData;
   AddPicture(chatData, SolidGraphic(QSize(8, 8), Qt::red));
   auto* item = static_cast<TPictureChatItem*>(chatData.ItemList()->GetItem(0));
@@ -569,6 +569,15 @@ TEST_F(ChatMessagingTest, ReceivedPictureIsWatchedFor) {
   EXPECT_EQ(requests.filter(QStringLiteral("ChatMonitorRecvBinary(2|0a1b2c3d-picture")).size(), 1)
       << requests.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(QFileInfo::exists(TPalvofn::GetLocalizedImageFile(QStringLiteral("Chat/PicMsgThumb.gif"))));
+  // The waiting picture until the file arrives; then the file's picture,
+  // as the probe reads it.
+  const QStringList waiting = form->property("Pictures").toStringList();
+  ASSERT_EQ(waiting.size(), 1);
+  EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("0a1b2c3d-picture "))) << waiting[0].toStdString();
+  const QString file = m_files.filePath(QStringLiteral("arrived.png"));
+  ASSERT_TRUE(SolidGraphic(QSize(30, 20), Qt::blue)->Image().save(file));
+  form->RecvView()->PictureArrived(QStringLiteral("0a1b2c3d-picture"), file);
+  EXPECT_EQ(form->property("Pictures").toStringList(), QStringList{QStringLiteral("0a1b2c3d-picture 30x20")});
 }
 
 // A received shake with AcceptDither on and off: no sound either way, in
@@ -707,8 +716,10 @@ TEST_F(ChatMessagingTest, SendResultMarksTheMessage) {
   };
   result(QStringLiteral("someone-else"), 3);
   EXPECT_EQ(state(), 0);
+  EXPECT_TRUE(form->property("MarkedMessages").toStringList().isEmpty());
   result(id, 3);
   EXPECT_EQ(state(), 3);
+  EXPECT_EQ(form->property("MarkedMessages").toStringList(), QStringList{id});
 }
 
 // Shakes: refused to an offline or hidden user and within 10 s; the window
