@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <optional>
 
 #include "GuiSession.h"
 
@@ -269,6 +270,64 @@ TEST_F(ChatPictures, BobsPictureReplacesTheWaitingOneAndAlicesReplyLeavesNoMark)
       [&](const QJsonObject& p) { return p[QStringLiteral("sequence")].toInteger() >= sequence + 4; });
   EXPECT_TRUE(Property(ChatWindow(probe, kBobId), QStringLiteral("MarkedMessages")).isEmpty())
       << Text(ChatWindow(probe, kBobId));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The snapshot hot key (Ctrl+Alt+A, the default) over alice's chat window
+// with bob: a drag with the pointer takes that rectangle of the screen into
+// her editor, the send key sends it, and the picture bob's client downloads
+// has the rectangle's size.
+TEST_F(ChatPictures, ASnapshotByTheHotKeyReachesBobAtTheDraggedSize) {
+  if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+  ASSERT_TRUE(ServeFileStore());
+  DriverProcess bob("bob");
+  ASSERT_NO_FATAL_FAILURE(LogInBob(bob));
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow(probe, palvo));
+  const std::string chatWindow = XWindowOf(ChatWindow(probe, kBobId), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+
+  ASSERT_TRUE(m_x.Key({"ctrl+alt+a"}));
+  const auto toolShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TSnapshotForm")).isEmpty();
+  };
+  probe = WaitProbe(toolShown);
+  ASSERT_TRUE(toolShown(probe)) << Text(probe);
+  // A drag from (200, 150) to (360, 270) of the screen: 160 x 120. From
+  // elsewhere first, so that the start is a motion the tool sees.
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "10", "10"}));
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "200", "150"}));
+  ASSERT_TRUE(m_x.Xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 4; ++step)
+    ASSERT_TRUE(m_x.Xdotool(
+        {"mousemove", "--sync", std::to_string(200 + 40 * step), std::to_string(150 + 30 * step)}));
+  ASSERT_TRUE(m_x.Xdotool({"mouseup", "1"}));
+  const auto toolGone = [](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TSnapshotForm")).isEmpty();
+  };
+  probe = WaitProbe(toolGone);
+  ASSERT_TRUE(toolGone(probe)) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(Probe());
+  // The paste runs after the tool closed; the send key then sends it (a
+  // key before the paste would find the editor empty and only prompt).
+  const std::string prefix = "cb Chat.OnChatRecvBinaryMessage 20602 0 0 " + std::to_string(kAliceId) + " " +
+                             std::to_string(kBobId) + " ";
+  std::optional<std::string> got;
+  for (int attempt = 0; attempt < 5 && !got; ++attempt) {
+    ASSERT_TRUE(m_x.Key({"ctrl+Return"}));
+    got = bob.WaitLine([&](const std::string& line) { return line.rfind(prefix, 0) == 0; },
+                       std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(got.has_value()) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*got);
+  ASSERT_EQ(fields.size(), 11u) << *got;
+  EXPECT_EQ(fields[8], "2") << *got;  // a picture
+  std::string size;
+  EXPECT_EQ(m_x.Output({"identify", "-format", "%wx%h", fields[10]}, &size), 0) << fields[10];
+  EXPECT_EQ(size, "160x120") << fields[10];
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }
