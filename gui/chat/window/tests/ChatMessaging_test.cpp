@@ -33,6 +33,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/Crowd.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoConsts.h"
@@ -933,6 +934,32 @@ TEST_F(ChatMessagingTest, Screenshots) {
     Type(form, QStringLiteral("Bring the boat"));
     return form;
   });
+  // The window with its history panel beside the conversation.
+  SaveScreenshots(QStringLiteral("chat-messaging-history"), [this] {
+    auto* form = CreateForm<TIMPrivateChatForm>(m_bob);
+    form->show();
+    form->ToggleHistory();
+    while (form->HistoryFrame() != nullptr && form->HistoryFrame()->Loading())
+      QCoreApplication::processEvents();
+    return form;
+  });
+  // The fast-reply menu of the send button with an empty editor, in both
+  // languages.
+  for (const QString& language : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+    palvotest::TShippedLanguageScope scope(language);
+    ResetStringTables();
+    std::unique_ptr<TIMPrivateChatForm> form(CreateForm<TIMPrivateChatForm>(m_bob));
+    form->show();
+    menus.clear();
+    form->btnSendMessage->click();
+    ASSERT_FALSE(menus.empty());
+    menus.back()->popup(form->btnSendMessage->mapToGlobal(QPoint(0, form->btnSendMessage->height())));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(menus.back(),
+                                                QStringLiteral("chat-messaging-fast-replies-") + language));
+    menus.back()->hide();
+  }
+  ResetStringTables();
 }
 
 }  // namespace
