@@ -108,6 +108,15 @@
 #                   window's toolbar with the keyboard and chooses the
 #                   video-tile layout, which the window's probe reports
 #                   (conference-tiles.py).
+#   conf-share      the chair makes alice the presenter; from her conference
+#                   toolbar she shares her desktop with the keyboard (Space
+#                   on the share button, Return on the picker's desktop) and
+#                   the sharing tool bar shows at the top of her screen
+#                   (conf-share.py);
+#   conf-share-bob  bob's client hears of the share (21028), views it
+#                   (AppShareStartView with group type 4) and saves its
+#                   picture; alice ends the share from her tool bar with the
+#                   keyboard and bob's client prints its end (21029).
 set -euo pipefail
 
 usage() {
@@ -748,6 +757,86 @@ if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conferenc
   exit 1
 fi
 echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
+
+stage conf-share
+# The chair makes alice the presenter; from her conference toolbar she
+# shares her desktop with the keyboard, and the sharing tool bar shows at
+# the top of her screen.
+rm -f "$shots/conf-share.png" "$shots/conf-share-bob.png"
+control '{"cmd":"grant_permission","conf_id":800,"user_id":5000000101,"type":1,"status":3}'
+if [[ "$answer" != *'"sent":1'* ]]; then
+  echo "the presenter role did not reach alice: $answer" >&2
+  exit 1
+fi
+await_probe 20 "alice's presenter notice" 'SysInfoView: [^"]*(您现在成为主讲人|You are now the presenter)'
+if ! python3 "$here/conf-share.py" start "$probe" "$palvo_pid" "$shots/conf-share.png"; then
+  echo "alice could not share her desktop from the conference toolbar" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conf-share.png (alice's screen with the sharing tool bar at its top)"
+
+stage conf-share-bob
+# bob hears of the share (21028), views it and saves its picture.
+for _ in $(seq 400); do
+  grep -q "^cb AppShare.OnAppShareCreated 21028 4 800 5000000101 \"" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+conf_share="$(grep -- "^cb AppShare.OnAppShareCreated 21028 4 800 5000000101 " "$work/bob.out" | tail -1 | cut -d'"' -f2)"
+if [[ -z "$conf_share" ]]; then
+  echo "bob did not hear of alice's share within 20 s" >&2
+  exit 1
+fi
+windows=$(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true)
+echo "view 21" >&3
+echo "AppShareStartView 4 800 5000000101 \"$conf_share\" 21" >&3
+for _ in $(seq 400); do
+  [[ $(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true) -gt "$windows" ]] && break
+  sleep 0.05
+done
+share_surface=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+share_line=""
+for _ in $(seq 400); do
+  asked=$(grep -c "^surface " "$work/bob.out" || true)
+  echo "surface $share_surface" >&3
+  for _ in $(seq 100); do
+    [[ $(grep -c "^surface " "$work/bob.out" || true) -gt $asked ]] && break
+    sleep 0.02
+  done
+  share_line="$(grep "^surface " "$work/bob.out" | tail -1)"
+  [[ "$(echo "$share_line" | awk '{print $5}')" =~ ^[1-9][0-9]*$ ]] && break
+  share_line=""
+  sleep 0.05
+done
+if [[ -z "$share_line" ]]; then
+  echo "bob's view of alice's shared desktop shows no picture" >&2
+  exit 1
+fi
+echo "bob's view of the share: $share_line"
+share_snapshot="$work/bob-conf-share.bmp"
+echo "VideoSnapshot 21 \"$share_snapshot\"" >&3
+for _ in $(seq 400); do
+  [[ -s "$share_snapshot" ]] && break
+  sleep 0.05
+done
+if [[ ! -s "$share_snapshot" ]] || ! convert "$share_snapshot" "$shots/conf-share-bob.png"; then
+  echo "bob's picture of alice's shared desktop was not saved" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conf-share-bob.png (alice's desktop as bob's client receives it, $(identify -format '%wx%h' "$shots/conf-share-bob.png"))"
+# alice ends the share from her tool bar; bob hears that it ended (21029).
+if ! python3 "$here/conf-share.py" stop "$probe" "$palvo_pid"; then
+  echo "alice could not end the share from her tool bar" >&2
+  exit 1
+fi
+for _ in $(seq 400); do
+  grep -q "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\"" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\"" "$work/bob.out"; then
+  echo "bob did not hear that alice's share ended" >&2
+  exit 1
+fi
+echo "bob hears the share end: $(grep "^cb AppShare.OnAppShareDestroyed 21029 " "$work/bob.out" | tail -1)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?
