@@ -104,11 +104,6 @@ struct TFullScreenPlacement {
   int Stretch = 0;
 };
 
-// Reads the chair's synchronised position of a video: all zero for an empty
-// text, false for a text that is not a position or names an unknown kind;
-// the rates are clamped to 0 .. 100, since the text comes from another client.
-bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position);
-
 class TConfMainForm : public TBaseNoBorderForm {
   Q_OBJECT
   Q_CLASSINFO("ProbeProperties", "ConfID,MainLayout,FullScreen,Disconnected,Disconnections")
