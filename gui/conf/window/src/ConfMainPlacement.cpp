@@ -376,6 +376,16 @@ TConfVideoFrame* TConfMainForm::DropVideo(const QPoint& globalPos) {
   return nullptr;
 }
 
+QString TConfMainForm::HugeVideoDevice() const {
+  const auto* cell = qobject_cast<const TConfVideoFrame*>(FHugeVideoFrame.data());
+  return cell != nullptr ? cell->DeviceID() : QString();
+}
+
+qulonglong TConfMainForm::HugeVideoFrames() const {
+  const auto* cell = qobject_cast<const TConfVideoFrame*>(FHugeVideoFrame.data());
+  return cell != nullptr && cell->VideoView() != nullptr ? cell->VideoView()->PaintedFrames() : 0;
+}
+
 void TConfMainForm::OpenMyVideo() {
   WindowContext& app = WindowCtx();
   const TConf* conf = app.Conf().CurrentConf();
