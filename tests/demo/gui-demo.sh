@@ -96,6 +96,9 @@
 #                   her conference window opens in its standard layout with
 #                   the subject as its title, and bob's client reports her
 #                   entry (20102);
+#   conference-own-video
+#                   once her entry is complete her own camera opens in the
+#                   huge area, its view painting (conference-own-video.py);
 #   conference-chat bob's client writes into the conference's public chat
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
