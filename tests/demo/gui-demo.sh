@@ -96,6 +96,9 @@
 #                   her conference window opens in its standard layout with
 #                   the subject as its title, and bob's client reports her
 #                   entry (20102);
+#   conference-own-video
+#                   once her entry is complete her own camera opens in the
+#                   huge area, its view painting (conference-own-video.py);
 #   conference-chat bob's client writes into the conference's public chat
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
@@ -718,6 +721,15 @@ if ! grep -q "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out";
 fi
 echo "bob sees alice enter: $(grep "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" | head -1 | cut -c1-60)"
 echo "screenshot: $shots/conference.png (alice's conference window in its standard layout)"
+
+stage conference-own-video
+# Her own camera opens in the huge area once her entry has ended.
+rm -f "$shots/conference-own-video.png"
+if ! python3 "$here/conference-own-video.py" "$probe" "$shots/conference-own-video.png"; then
+  echo "alice's own camera did not show in the huge area of her conference window" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-own-video.png (alice's own camera in the huge area)"
 
 stage conference-chat
 # bob writes into the conference's public chat and applies for the
