@@ -15,6 +15,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/ConfToolWindows.h"
 #include "quarv/ConfWindows.h"
+#include "quarv/DataAreaWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   quarv::RegisterServiceWindows(quarv::GuiServices());
   quarv::RegisterConfWindows(quarv::GuiServices());
   quarv::RegisterConfToolWindows(quarv::GuiServices());
+  quarv::RegisterDataAreaWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

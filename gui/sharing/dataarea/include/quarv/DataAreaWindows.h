@@ -1,0 +1,15 @@
+#pragma once
+
+// The data area's entries in the services object: the whiteboard and
+// document-share frames of the conference window's data area. The program
+// calls it after RegisterConfWindows.
+//
+// GUI thread only.
+
+namespace quarv {
+
+class TGuiServices;
+
+void RegisterDataAreaWindows(TGuiServices& services);
+
+}  // namespace quarv

@@ -1,0 +1,19 @@
+#include "quarv/DataAreaWindows.h"
+
+#include "quarv/ConfDataFrames.h"
+#include "quarv/ConfDocShareFram.h"
+#include "quarv/ConfWBoardFram.h"
+
+namespace quarv {
+
+void RegisterDataAreaWindows(TGuiServices& services) {
+  TConfDataFrames& frames = ConfDataFramesIn(services);
+  frames.Kind(cdleWBoard) = [](QWidget* owner) -> TBaseConfMainFrame* {
+    return CreateFrame<TConfWBoardFrame>(owner);
+  };
+  frames.Kind(cdleDocShare) = [](QWidget* owner) -> TBaseConfMainFrame* {
+    return CreateFrame<TConfDocShareFrame>(owner);
+  };
+}
+
+}  // namespace quarv
