@@ -3,6 +3,8 @@
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfDocShareFram.h"
 #include "quarv/ConfWBoardFram.h"
+#include "quarv/FormOpeners.h"
+#include "quarv/SelectDocShareFileFrm.h"
 
 namespace quarv {
 
@@ -13,6 +15,9 @@ void RegisterDataAreaWindows(TGuiServices& services) {
   };
   frames.Kind(cdleDocShare) = [](QWidget* owner) -> TBaseConfMainFrame* {
     return CreateFrame<TConfDocShareFrame>(owner);
+  };
+  FormOpenersIn(services).SelectDocShareFile = [](QWidget* owner) {
+    return TSelectDocShareFileForm::Execute(owner);
   };
 }
 

@@ -62,7 +62,7 @@ class DataAreaTest : public AppCoreTest {
         boxes << box->text();
         return static_cast<int>(QMessageBox::Ok);
       }
-      dialogs.push_back(&dialog);
+      dialogs << QString::fromLatin1(dialog.metaObject()->className());
       return answer ? answer(dialog) : static_cast<int>(QDialog::Rejected);
     };
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
@@ -151,7 +151,8 @@ class DataAreaTest : public AppCoreTest {
 
   std::shared_ptr<TFormOpeners> m_openers = std::make_shared<TFormOpeners>();
   std::function<int(QDialog&)> answer;
-  std::vector<QDialog*> dialogs;
+  // The class names of the dialogs run, in order.
+  QStringList dialogs;
   QStringList boxes;
   std::vector<QMenu*> menus;
   TUser* me = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The data area's entries in the services object: the whiteboard and
-// document-share frames of the conference window's data area. The program
+// document-share frames of the conference window's data area and the
+// document chooser's opener (SelectDocShareFile). The program
 // calls it after RegisterConfWindows.
 //
 // GUI thread only.
