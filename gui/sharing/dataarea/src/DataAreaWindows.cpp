@@ -1,5 +1,6 @@
 #include "quarv/DataAreaWindows.h"
 
+#include "quarv/AnnotationCanvasFrame.h"
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfDocShareFram.h"
 #include "quarv/ConfWBoardFram.h"
@@ -16,8 +17,10 @@ void RegisterDataAreaWindows(TGuiServices& services) {
   frames.Kind(cdleDocShare) = [](QWidget* owner) -> TBaseConfMainFrame* {
     return CreateFrame<TConfDocShareFrame>(owner);
   };
-  FormOpenersIn(services).SelectDocShareFile = [](QWidget* owner) {
-    return TSelectDocShareFileForm::Execute(owner);
+  TFormOpeners& openers = FormOpenersIn(services);
+  openers.SelectDocShareFile = [](QWidget* owner) { return TSelectDocShareFileForm::Execute(owner); };
+  openers.CreateAnnotationCanvas = [](QWidget* parent, const QString& wBoardId, const QSize& size) {
+    return TAnnotationCanvasFrame::Create(parent, wBoardId, size);
   };
 }
 

@@ -92,7 +92,9 @@ TEST_F(SelectDocShareFileFormTest, GuestSharesAtOnceWithoutTheCloud) {
   const QString path = WriteFile(QStringLiteral("notes.txt"), "hello");
   ChooseFile(path);
   bool ok = false;
-  const QStringList made = Requests([&] { ok = TSelectDocShareFileForm::Execute(owner.get()); });
+  // Through the opener the conference tool bar calls.
+  ASSERT_TRUE(m_openers->SelectDocShareFile);
+  const QStringList made = Requests([&] { ok = m_openers->SelectDocShareFile(owner.get()); });
   EXPECT_TRUE(ok);
   EXPECT_EQ(made.filter(QStringLiteral("WBoard")),
             QStringList{QStringLiteral("WBoardCreateDocShare(4|880201|%1|0)").arg(path)});

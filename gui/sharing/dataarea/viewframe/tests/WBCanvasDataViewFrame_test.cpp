@@ -14,8 +14,10 @@
 #include <QToolButton>
 
 #include "DataAreaTest.h"
+#include "quarv/AnnotationCanvas.h"
 #include "quarv/DynPPTView.h"
 #include "quarv/FileTransMsgs.h"
+#include "quarv/FormOpeners.h"
 #include "quarv/MovableCtrls.h"
 #include "quarv/WBCanvasDataViewFram.h"
 #include "quarv/WBPageThumbListFrame.h"
@@ -504,6 +506,52 @@ TEST_F(WBCanvasDataViewFrameTest, DestroyingAPrintingFrameCancelsThePrint) {
   m_app->Bus().Send(begin);
   EXPECT_EQ(Requests([&] { delete frame; }), QStringList{QStringLiteral("WBoardCancelPrint(WB-1)")});
   EXPECT_TRUE(ConfState().PrintingWBoardID.isEmpty());
+}
+
+// ---- the application share's annotation canvas ----
+
+TEST_F(WBCanvasDataViewFrameTest, AnnotationCanvasForTheSharer) {
+  // No conference rights at all: the one sharing annotates his own picture.
+  m_app->Conf().SetConf(nullptr);
+  QWidget parent;
+  parent.resize(640, 400);
+  TFormOpeners& openers = FormOpenersIn(*m_services);
+  ASSERT_TRUE(openers.CreateAnnotationCanvas);
+  IAnnotationCanvas* canvas =
+      openers.CreateAnnotationCanvas(&parent, QStringLiteral("LOCAL-1"), QSize(1280, 720));
+  ASSERT_NE(canvas, nullptr);
+  QWidget* widget = canvas->Widget();
+  EXPECT_EQ(widget->parentWidget(), &parent);
+  EXPECT_TRUE(widget->isHidden());
+  EXPECT_EQ(canvas->WBoardID(), QStringLiteral("LOCAL-1"));
+  auto* view = qobject_cast<TWBCanvasDataViewFrame*>(widget);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->pnlButtons->isHidden());
+  EXPECT_EQ(view->Thumbs(), nullptr);
+  // Its own recall until the tool bar gives one.
+  EXPECT_EQ(canvas->Tool(), cteNormalPen);
+  TWBDataRecall shared;
+  shared.CmdType = cteRectangle;
+  canvas->SetDataRecallQuery([&shared] { return &shared; });
+  EXPECT_EQ(canvas->Tool(), cteRectangle);
+  canvas->SetTool(cteAlphaPen);
+  EXPECT_EQ(shared.CmdType, cteAlphaPen);
+  canvas->SetPenColor(QColor(0, 0, 255));
+  EXPECT_EQ(canvas->PenColor(), QColor(0, 0, 255));
+  canvas->SetPenWidth(70);
+  EXPECT_EQ(canvas->PenWidth(), TWBCanvasDataViewFrame::kMaxPenWidth);
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(QStringLiteral("monitor.png"));
+  QImage frozen(1280, 720, QImage::Format_RGB32);
+  frozen.fill(QColor(0x2E, 0x86, 0xC1));
+  ASSERT_TRUE(frozen.save(picture));
+  canvas->ApplyPageBackground(picture);
+  EXPECT_EQ(view->Canvas()->PageCount(), 1);
+  EXPECT_EQ(view->Canvas()->CurrPage()->BackgroundFile(), picture);
+  canvas->SetZoomMode(zmeAutoFitSize);
+  EXPECT_EQ(view->Canvas()->ZoomMode(), zmeAutoFitSize);
+  canvas->CloseDialogs();
+  m_app->Conf().SetConf(conf);
 }
 
 // ---- texts and looks ----

@@ -149,7 +149,9 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   void CloseDialogs();
   void UpdateToolBars();
   void UpdateActions(bool onlyWhenVisible);
-  bool MayAnnotate() const;
+  // The conference's rule; the annotation canvas of an application share
+  // answers yes.
+  virtual bool MayAnnotate() const;
 
   // ---- pages ----
   int GetSubIndex() const override;
