@@ -175,6 +175,8 @@ TWBCanvasDataViewFrame::TWBCanvasDataViewFrame(QObject* owner, const TWBCanvasCr
     if (!(modifiers & Qt::ControlModifier)) return;
     if (key == Qt::Key_PageUp) acPageUp->trigger();
     if (key == Qt::Key_PageDown) acPageDown->trigger();
+    if (key == Qt::Key_Plus || key == Qt::Key_Equal) acZoomIn->trigger();
+    if (key == Qt::Key_Minus) acZoomOut->trigger();
   });
 
   m_thumbsEnabled = m_isDocument;
@@ -410,6 +412,7 @@ void TWBCanvasDataViewFrame::BuildControls(bool showButtons) {
   skinseam::Attach(pnlButtons, QStringLiteral("WBCANVASBUTTONS"));
   pnlButtons->setFixedHeight(kButtonsHeight);
   pnlButtons->setVisible(showButtons);
+  pnlButtons->installEventFilter(this);
   column->addWidget(pnlButtons);
 
   auto* body = new QWidget(pnlFrameClient);
@@ -863,6 +866,7 @@ void TWBCanvasDataViewFrame::showEvent(QShowEvent* event) {
 
 bool TWBCanvasDataViewFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == pnlWBoardView && event->type() == QEvent::Resize) PlaceArrows();
+  if (watched == pnlButtons && event->type() == QEvent::Resize) UpdateToolBars();
   return TBaseDataViewFrame::eventFilter(watched, event);
 }
 

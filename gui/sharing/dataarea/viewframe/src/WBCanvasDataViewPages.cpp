@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -368,6 +369,17 @@ void TWBCanvasDataViewFrame::OpenLive(const QString& pictureFile) {
 void TWBCanvasDataViewFrame::UploadDisplay(const TUploadingFile& file, int percent) {
   const QString text = FormatText(ResUploadingPageFmt.Text(), {file.PageID, percent});
   ShowLabel(text, true);
+  ShowProgressText(text);
+}
+
+void TWBCanvasDataViewFrame::ShowProgressText(const QString& text) {
+  // The text's size, but never wider than the page shows.
+  QFont font = m_canvas->ProgressFont();
+  font.setPointSize(kProgressFontSize);
+  const int room = m_canvas->width() * 9 / 10;
+  while (font.pointSize() > kMinProgressFontSize && QFontMetrics(font).horizontalAdvance(text) > room)
+    font.setPointSize(font.pointSize() - 2);
+  m_canvas->SetProgressFont(font);
   m_canvas->SetProgressText(text);
   m_canvas->SetProgressVisible(true);
 }
@@ -393,8 +405,7 @@ void TWBCanvasDataViewFrame::OnPrintBegin(TWBoardPrintBeginMsg& msg) {
 
 void TWBCanvasDataViewFrame::OnPrintNewPage(TWBoardPrintNewPageMsg& msg) {
   if (msg.WBoardID != WBoardID()) return;
-  m_canvas->SetProgressText(FormatText(ResPrintingPageFmt.Text(), {msg.PageID}));
-  m_canvas->SetProgressVisible(true);
+  ShowProgressText(FormatText(ResPrintingPageFmt.Text(), {msg.PageID}));
   WindowCtx().Conf().PrintingWBoardID = WBoardID();
   m_uploadingFiles.Add(New<TUploadingFile>(msg.FileID, msg.PageID, 0));
 }

@@ -21,6 +21,7 @@
 #include "quarv/MovableCtrls.h"
 #include "quarv/WBCanvasDataViewFram.h"
 #include "quarv/WBPageThumbListFrame.h"
+#include "quarv/WBPlace.h"
 #include "quarv/WBoardMsgs.h"
 
 namespace quarv::dataareatest {
@@ -390,6 +391,61 @@ TEST_F(WBCanvasDataViewFrameTest, PlaceSentOnlyWhenItChanged) {
   EXPECT_EQ(made.size(), 1);
 }
 
+TEST_F(WBCanvasDataViewFrameTest, PlaceFollowedByTheRule) {
+  Make(QStringLiteral("doc.pdf"), true);
+  SendPageList(2, 101);
+  conf->Layout().DataOpLayout = cdleDocShare;
+  const auto sendPlace = [this](double zoom) {
+    TWBPlace place;
+    place.WBoardID = kBoard;
+    place.PageID = 101;
+    place.ZoomMode = zmeCustom;
+    place.ZoomValue = zoom;
+    TWBoardPlaceChangedMsg msg;
+    msg.WBoardID = kBoard;
+    msg.PageID = 101;
+    msg.PlaceXml = place.SaveToXmlText(true);
+    m_app->Bus().Send(msg);
+  };
+  struct Case {
+    const char* name;
+    bool follows;
+    bool hostHere;
+    double zoom;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"following the host", true, false, 2.0, true},
+      {"not following, the host elsewhere", false, false, 3.0, false},
+      {"not following, the host on this page", false, true, 1.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConfState().UIProps().SetFollowHost(c.follows);
+    ConfState().HostInfo().DocWBoardID = c.hostHere ? kBoard : QStringLiteral("WB-OTHER");
+    ConfState().HostInfo().DocPageID = 101;
+    const double before = frame->Canvas()->ZoomValue();
+    sendPlace(c.zoom);
+    EXPECT_TRUE(frame->Canvas()->PlaceShown());
+    EXPECT_DOUBLE_EQ(frame->Canvas()->ZoomValue(), c.followed ? c.zoom : before);
+  }
+  // The presenter frames nobody's place.
+  SetPresenter(true);
+  sendPlace(1.0);
+  EXPECT_FALSE(frame->Canvas()->PlaceShown());
+}
+
+TEST_F(WBCanvasDataViewFrameTest, ZoomByKeys) {
+  Make();
+  SendPageList(1, 101);
+  frame->Canvas()->SetZoomValue(1.0);
+  QTest::keyClick(frame->Canvas(), Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(frame->Canvas()->ZoomValue(), 1.5);
+  QTest::keyClick(frame->Canvas(), Qt::Key_Minus, Qt::ControlModifier);
+  QTest::keyClick(frame->Canvas(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(frame->Canvas()->ZoomValue(), 0.66);
+}
+
 TEST_F(WBCanvasDataViewFrameTest, ReceivedDrawingReachesTheCanvas) {
   Make();
   SendPageList(2, 101);
@@ -563,6 +619,40 @@ TEST_F(WBCanvasDataViewFrameTest, TranslatedAndDrawn) {
     Make(QStringLiteral("doc.pdf"), true);
     EXPECT_EQ(palvotest::MissingLanguageKeys(frame), QStringList());
     EXPECT_EQ(palvotest::HanTexts(frame), QStringList());
+    delete frame;
+    delete host;
+    host = nullptr;
+  }
+  SaveScreenshots(
+      QStringLiteral("document-upload"),
+      [this]() -> QWidget* {
+        Make(QStringLiteral("/home/alice/plan.doc"), true);
+        SendPageList(3, 101);
+        frame->acPageList->trigger();
+        TWBoardPrintNewPageMsg page;
+        page.WBoardID = kBoard;
+        page.FileID = QStringLiteral("F2");
+        page.PageID = 2;
+        m_app->Bus().Send(page);
+        SendFile<TFileTransBeginMsg>(QStringLiteral("F2"), [](TFileTransBeginMsg& m) { m.FileSize = 1000; });
+        SendFile<TFileTransProgressMsg>(QStringLiteral("F2"),
+                                        [](TFileTransProgressMsg& m) { m.BytesTransed = 500; });
+        return host;
+      },
+      [this](QWidget*) {
+        delete frame;
+        delete host;
+        host = nullptr;
+      });
+  {
+    Make();
+    SendPageList(1, 101);
+    frame->SetZoomMode(zmeAutoFitSize);
+    frame->ppZoom->popup(frame->btnZooms->mapToGlobal(QPoint(0, frame->btnZooms->height())));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->acZoomFitSize->isChecked());
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(frame->ppZoom, QStringLiteral("zoom-menu")));
+    frame->ppZoom->hide();
     delete frame;
     delete host;
     host = nullptr;

@@ -109,6 +109,8 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   // A label that is not busy goes this long after it was last started.
   static constexpr int kLabelMs = 5000;
   static constexpr int kProgressFontSize = 48;
+  // A long progress text shrinks to fit the page, down to this size.
+  static constexpr int kMinProgressFontSize = 12;
   static constexpr int kProgressAlpha = 128;
   // The colours of the four colour buttons (0x00BBGGRR).
   static constexpr TColor kColorRed = 0x0000FF;
@@ -283,6 +285,7 @@ class TWBCanvasDataViewFrame : public TBaseDataViewFrame {
   void ZoomChosen(QAction* action);
   void OpenLive(const QString& pictureFile);
   void UploadDisplay(const TUploadingFile& file, int percent);
+  void ShowProgressText(const QString& text);
   void UploadEnded(const QString& fileId);
   bool AmPresenter() const;
   void StopFollowingUnlessPresenter();
