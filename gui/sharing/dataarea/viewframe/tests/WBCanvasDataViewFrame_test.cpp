@@ -498,6 +498,30 @@ TEST_F(WBCanvasDataViewFrameTest, StrokeLeavesInOrderFromTheWorker) {
       << made.last().toStdString();
 }
 
+// The worker still hands strokes over while the tab closes: the frame
+// stops it first, and nothing reaches a frame that is gone (the
+// ThreadSanitizer build runs this too).
+TEST_F(WBCanvasDataViewFrameTest, DrawingWhileTheTabCloses) {
+  SetPresenter(true);
+  for (int round = 0; round < 3; ++round) {
+    Make();
+    SendPageList(1, 101);
+    TWBCanvas* canvas = frame->Canvas();
+    const QPoint from = canvas->DisplayRect().topLeft() + QPoint(20, 20);
+    auto mouse = [canvas](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(at), canvas->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(canvas, &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 200; ++i)
+      mouse(QEvent::MouseMove, from + QPoint(i, (i * 7) % 40), Qt::NoButton, Qt::LeftButton);
+    delete frame;
+    delete host;
+    host = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
 // ---- printing and uploading ----
 
 TEST_F(WBCanvasDataViewFrameTest, UploadProgressAndTheLabel) {
