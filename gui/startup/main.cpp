@@ -16,6 +16,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/ConfToolWindows.h"
 #include "quarv/ConfWindows.h"
+#include "quarv/DataAreaWindows.h"
 #include "quarv/DisplayLoss.h"
 #include "quarv/GuiProbe.h"
 #include "quarv/GuiServices.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   quarv::RegisterConfWindows(quarv::GuiServices());
   quarv::RegisterConfToolWindows(quarv::GuiServices());
   quarv::RegisterAppShareWindows(quarv::GuiServices());
+  quarv::RegisterDataAreaWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

@@ -167,7 +167,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -849,6 +849,41 @@ if ! grep -q "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\"" "$work/bob
   exit 1
 fi
 echo "bob hears the share end: $(grep "^cb AppShare.OnAppShareDestroyed 21029 " "$work/bob.out" | tail -1)"
+
+stage whiteboard
+# bob's driver creates a whiteboard, turns it to its first page for
+# everybody and draws on it; alice's whiteboard area shows it, and the
+# stroke she drags over her canvas reaches bob.
+rm -f "$shots/whiteboard.png"
+echo "WBoardCreateBlank 4 800 1" >&3
+board=""
+for _ in $(seq 400); do
+  board="$(grep -m1 "^cb WBoard.OnWBoardBlankCreated 21022 4 800 " "$work/bob.out" 2>/dev/null | awk '{print $6}' | tr -d '"' || true)"
+  [[ -n "$board" ]] && break
+  sleep 0.05
+done
+if [[ -z "$board" ]]; then
+  echo "bob's whiteboard was not created within 20 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" >&2 || true
+  exit 1
+fi
+echo "WBoardActivePage 5000000102 $board 1 0 true" >&3
+echo "WBoardAppendData $board 1 demo-bob-1 \"<TFreedomLineMeta ID='demo-bob-1'><Points>60 60 220 180 380 80 540 200</Points><Pen Color='-16776961' Width='6'/></TFreedomLineMeta>\" false" >&3
+if ! python3 "$here/whiteboard.py" "$probe" "$palvo_pid" "$shots/whiteboard.png" "$board"; then
+  echo "alice's whiteboard did not show bob's stroke and take hers" >&2
+  exit 1
+fi
+for _ in $(seq 400); do
+  grep -q "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" .*TFreedomLineMeta" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" .*TFreedomLineMeta" "$work/bob.out"; then
+  echo "bob did not receive alice's stroke within 20 s:" >&2
+  grep "^cb WBoard" "$work/bob.out" | cut -c1-200 >&2 || true
+  exit 1
+fi
+echo "bob received alice's stroke: $(grep -m1 "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\"" "$work/bob.out" | cut -c1-90)"
+echo "screenshot: $shots/whiteboard.png (bob's whiteboard in alice's conference window with both strokes)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

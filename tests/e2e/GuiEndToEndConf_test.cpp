@@ -12,6 +12,8 @@
 // presenter role from his row's menu with the keyboard, and a click on his
 // camera line opens his video in her window. As the presenter she shares her
 // desktop, grants and withdraws bob's remote control and ends the share.
+// Bob's whiteboard shows on her canvas with his stroke, and the stroke she
+// drags there reaches him.
 
 #include <QJsonArray>
 #include <algorithm>
@@ -504,6 +506,93 @@ TEST_F(ConfShare, AlicePresentsGrantsAndWithdrawsControlAndStops) {
   };
   probe = WaitProbe(welcome);
   EXPECT_TRUE(welcome(probe)) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// A whiteboard of the conference between alice's window and bob's driver
+// over the real whiteboard module and the stand-in's whiteboard role.
+class ConfWhiteboard : public ConfTab {
+ protected:
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("file");
+    roles.push_back("whiteboard");
+    return roles;
+  }
+  // The whiteboard view inside her conference window, by its whiteboard id.
+  static QJsonObject BoardFrame(const QJsonObject& probe, const QString& board) {
+    for (const QJsonValue& frame : ConfWindow(probe)[QStringLiteral("frames")].toArray()) {
+      const QJsonObject view = frame.toObject();
+      if (view[QStringLiteral("class")].toString() == QLatin1String("TWBCanvasDataViewFrame") &&
+          view[QStringLiteral("properties")][QStringLiteral("WBoardID")].toString() == board)
+        return view;
+    }
+    return {};
+  }
+};
+
+TEST_F(ConfWhiteboard, BobsBoardOnAlicesCanvasAndHerStrokeAtBob) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfServerConnected 20118")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // Bob's new whiteboard, turned to its first page for everybody: her tab shows it.
+  bob.Command("WBoardCreateBlank 4 800 1");
+  const auto created = bob.WaitPrefix("cb WBoard.OnWBoardBlankCreated 21022 4 800 ");
+  ASSERT_TRUE(created) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_EQ(fields.size(), 7u) << *created;
+  const QString board = QString::fromStdString(fields[5]);
+  bob.Command("WBoardActivePage 5000000102 " + fields[5] + " 1 0 true");
+  // Her tool bar's whiteboard button shows the whiteboard area.
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")));
+  ASSERT_TRUE(ClickChild(ConfWindow(probe), QStringLiteral("btnWBoard"), palvo.Pid())) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return !BoardFrame(p, board).isEmpty(); });
+  ASSERT_FALSE(BoardFrame(probe, board).isEmpty()) << Text(probe);
+
+  // Bob's stroke reaches her canvas.
+  bob.Command("WBoardAppendData " + fields[5] +
+              " 1 B1 \"<TFreedomLineMeta ID='B1'><Points>40 40 200 160 360 60</Points>"
+              "<Pen Color='-16776961' Width='6'/></TFreedomLineMeta>\" false");
+  const auto drawn = [&](const QJsonObject& p) {
+    return BoardFrame(p, board)[QStringLiteral("properties")][QStringLiteral("MetaCount")].toInt() >= 1;
+  };
+  probe = WaitProbe(drawn);
+  ASSERT_TRUE(drawn(probe)) << Text(probe);
+
+  // She draws over her canvas with the mouse: bob prints her stroke.
+  const QJsonObject window = ConfWindow(probe);
+  const QJsonArray canvas = window[QStringLiteral("rects")][QStringLiteral("WBCanvas")].toArray();
+  ASSERT_EQ(canvas.size(), 4) << Text(probe);
+  const std::string id = XWindowOf(window, palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(id, QStringLiteral("TConfMainForm")));
+  std::vector<std::pair<int, int>> path;
+  const int x0 = canvas[0].toInt() + canvas[2].toInt() / 4;
+  const int y0 = canvas[1].toInt() + canvas[3].toInt() / 3;
+  for (int i = 0; i <= 40; ++i) path.emplace_back(x0 + i * 4, y0 + (i % 10) * 3);
+  ASSERT_TRUE(m_x.Drag(id, path));
+  EXPECT_TRUE(bob.WaitLine([&](const std::string& line) {
+    return line.rfind("cb WBoard.fnOnWBoardDataAppend 20202 \"" + fields[5] + "\"", 0) == 0 &&
+           line.find("TFreedomLineMeta") != std::string::npos;
+  })) << bob.Transcript();
+  probe = WaitProbe([&](const QJsonObject& p) {
+    return BoardFrame(p, board)[QStringLiteral("properties")][QStringLiteral("MetaCount")].toInt() >= 2;
+  });
+  EXPECT_TRUE(Screenshot(id, "ConfMainForm-Whiteboard"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -101,6 +101,9 @@ QJsonObject ProbePropertiesJson(const QWidget* window) {
 
 QJsonObject WindowJson(QWidget* window) {
   QJsonArray children;
+  // The named frames inside the window whose class names properties for
+  // the probe (a whiteboard view in the conference window).
+  QJsonArray frames;
   QJsonObject rects;
   QJsonArray lists;
   QJsonObject labels;
@@ -113,6 +116,11 @@ QJsonObject WindowJson(QWidget* window) {
       rects.insert(name, QJsonArray{rect.x(), rect.y(), rect.width(), rect.height()});
       // What a named label says (a name, a status line).
       if (auto* label = qobject_cast<QLabel*>(child)) labels.insert(name, label->text());
+      const QJsonObject properties = ProbePropertiesJson(child);
+      if (!properties.isEmpty())
+        frames.append(QJsonObject{{QStringLiteral("objectName"), name},
+                                  {QStringLiteral("class"), ShortClassName(child)},
+                                  {QStringLiteral("properties"), properties}});
     }
     if (auto* list = qobject_cast<TBaseDrawListBox*>(child)) lists.append(ListJson(list, list->RowTexts()));
     if (auto* tree = qobject_cast<TBaseDrawTreeView*>(child)) lists.append(ListJson(tree, tree->NodeTexts()));
@@ -149,6 +157,7 @@ QJsonObject WindowJson(QWidget* window) {
     json.insert(QStringLiteral("entries"), MenuEntriesJson(menu));
   const QJsonObject properties = ProbePropertiesJson(window);
   if (!properties.isEmpty()) json.insert(QStringLiteral("properties"), properties);
+  if (!frames.isEmpty()) json.insert(QStringLiteral("frames"), frames);
   return json;
 }
 

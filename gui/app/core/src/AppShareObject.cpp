@@ -38,4 +38,14 @@ bool TAppShareObject::AcceptsControlData(const QString& deviceId) const {
   return m_controlGranted && !m_deviceID.isEmpty() && deviceId == m_deviceID;
 }
 
+QString TAppShareObject::LocalDocShareWBoardID() const {
+  const std::lock_guard<std::mutex> lock(m_localDocShareLock);
+  return m_localDocShareWBoardID;
+}
+
+void TAppShareObject::SetLocalDocShareWBoardID(const QString& id) {
+  const std::lock_guard<std::mutex> lock(m_localDocShareLock);
+  m_localDocShareWBoardID = id;
+}
+
 }  // namespace quarv

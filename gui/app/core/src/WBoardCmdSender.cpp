@@ -20,7 +20,7 @@ constexpr int kServerDocShareType = 1;
 }  // namespace
 
 bool TWBoardCmdSender::IsLocal(const QString& wBoardId) const {
-  const QString& local = App().AppShare().LocalDocShareWBoardID;
+  const QString local = App().AppShare().LocalDocShareWBoardID();
   return !local.isEmpty() && wBoardId == local;
 }
 
@@ -133,7 +133,7 @@ void TWBoardCmdSender::CreateDocShare(TGroupType groupType, const QString& fileN
   }
   if (docShareType != kLocalDocShareType) return;
   const QString id = TQuarvStrfn::NewGuidNoBraces();
-  App().AppShare().LocalDocShareWBoardID = id;
+  App().AppShare().SetLocalDocShareWBoardID(id);
   auto created = std::make_unique<TWBoardDocShareCreatedMsg>();
   created->GroupType = groupType;
   created->GroupID = groupId;

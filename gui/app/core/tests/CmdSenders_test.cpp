@@ -628,7 +628,7 @@ TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
   TWBoardCmdSender& wb = Senders().WBoard();
   ExpectRequests("type 2", [&] { wb.CreateDocShare(gtConf, QStringLiteral("/tmp/deck.png"), true, 2, 77); },
                  {});
-  const QString local = m_app->AppShare().LocalDocShareWBoardID;
+  const QString local = m_app->AppShare().LocalDocShareWBoardID();
   ASSERT_FALSE(local.isEmpty());
   ASSERT_EQ(m_app->posted.size(), 4u);
   for (const auto& msg : m_app->posted) {
@@ -687,7 +687,7 @@ TEST_F(CmdSendersTest, LocalDocumentShareAnsweredOnTheBus) {
                   {"WBoardDestroy", {"i:4", "l:77", "s:" + other.toStdString()}},
                   {"WBoardCreateDocShare", {"i:4", "l:77", "s:/tmp/a.doc", "i:0"}}});
   EXPECT_TRUE(m_app->posted.empty());
-  EXPECT_EQ(m_app->AppShare().LocalDocShareWBoardID, local);
+  EXPECT_EQ(m_app->AppShare().LocalDocShareWBoardID(), local);
 }
 
 // A canceled print is remembered once, whatever the letter case.

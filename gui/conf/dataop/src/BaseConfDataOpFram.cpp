@@ -558,10 +558,10 @@ void TBaseConfDataOpFrame::OnLayoutChanged(TUIConfLayoutChangedMsg&) { UpdateBut
 
 void TBaseConfDataOpFrame::OnPageActived(TWBoardPageActivedMsg& msg) {
   WindowContext& app = WindowCtx();
-  if (const TAppShareObject* share = AppShareOf(app); share != nullptr &&
-                                                      !share->LocalDocShareWBoardID.isEmpty() &&
-                                                      msg.WBoardID == share->LocalDocShareWBoardID)
-    return;
+  if (const TAppShareObject* share = AppShareOf(app); share != nullptr) {
+    const QString local = share->LocalDocShareWBoardID();
+    if (!local.isEmpty() && msg.WBoardID == local) return;
+  }
   const bool fromMe = msg.FromUserID == app.MyUserID();
   TBaseDataViewFrame* view = FindDataView(msg.WBoardID);
   if (!fromMe && !AmPresenter() && view != nullptr) {

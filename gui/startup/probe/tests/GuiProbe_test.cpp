@@ -209,6 +209,35 @@ TEST(GuiProbe, ReportsTheNamedPropertiesOfAWindowAsTheyAreNow) {
       << QJsonDocument(snapshot).toJson().toStdString();
 }
 
+// Named frames inside a window that name properties, as the whiteboard
+// view inside the conference window; hidden or unnamed ones are left out.
+TEST(GuiProbe, ReportsTheNamedFramesInsideAWindow) {
+  App();
+  QWidget window;
+  window.setObjectName(QStringLiteral("HostForm"));
+  auto* frame = new TStatefulForm;
+  frame->setParent(&window);
+  frame->setObjectName(QStringLiteral("Board1"));
+  frame->count = 3;
+  auto* hidden = new TStatefulForm;
+  hidden->setParent(&window);
+  hidden->setObjectName(QStringLiteral("Board2"));
+  hidden->hide();
+  auto* unnamed = new TStatefulForm;
+  unnamed->setParent(&window);
+  window.show();
+  QCoreApplication::processEvents();
+  const QJsonObject snapshot = Snapshot();
+  const QJsonArray frames =
+      WindowNamed(snapshot, QStringLiteral("HostForm"))[QStringLiteral("frames")].toArray();
+  ASSERT_EQ(frames.size(), 1) << QJsonDocument(snapshot).toJson().toStdString();
+  const QJsonObject first = frames.first().toObject();
+  EXPECT_EQ(first[QStringLiteral("objectName")].toString(), QStringLiteral("Board1"));
+  EXPECT_EQ(first[QStringLiteral("class")].toString(), QStringLiteral("TStatefulForm"));
+  EXPECT_EQ(first[QStringLiteral("properties")].toObject(),
+            (QJsonObject{{QStringLiteral("Quiet"), true}, {QStringLiteral("Count"), 3}}));
+}
+
 // The file is replaced whole, at once and then again each period.
 TEST(GuiProbe, WritesItsFileAtOnceAndAgain) {
   App();

@@ -9,11 +9,12 @@
 // remote-control permission; a release, a refusal, a new device and the end
 // of the share take it back.
 //
-// GUI thread only.
+// GUI thread only, but for the local document share's id.
 
 #include <QIcon>
 #include <QString>
 #include <cstdint>
+#include <mutex>
 
 namespace quarv {
 
@@ -53,8 +54,10 @@ class TAppShareObject {
   int ScreenIndex = 0;
   int64_t HostUserID = 0;
   // The whiteboard of a document shared locally, without the server: the
-  // whiteboard sender answers its operations inside the GUI. Empty when none.
-  QString LocalDocShareWBoardID;
+  // whiteboard sender answers its operations inside the GUI. Empty when
+  // none. Any thread: the sender reads it on the canvases' stroke workers.
+  QString LocalDocShareWBoardID() const;
+  void SetLocalDocShareWBoardID(const QString& id);
 
  private:
   // Takes control back; the replay lets go of what it holds.
@@ -64,6 +67,8 @@ class TAppShareObject {
   bool m_sharing = false;
   QString m_deviceID;
   bool m_controlGranted = false;
+  mutable std::mutex m_localDocShareLock;
+  QString m_localDocShareWBoardID;
 };
 
 }  // namespace quarv

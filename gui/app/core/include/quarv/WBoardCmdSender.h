@@ -4,6 +4,9 @@
 // shared locally (document-share type 2) has a whiteboard of its own that
 // the server never sees: operations on it post the events the facade would
 // have raised instead of calling it, so the views treat it like any other.
+//
+// SendData and DeleteData take calls from any thread (a canvas's stroke
+// worker calls them directly); the rest is GUI thread only.
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +29,9 @@ class TWBoardCmdSender : public TBaseCoreCmdSender {
   void ActivePage(const QString& wBoardId, int pageId, int subIndex, int64_t userId, bool notifyRemote);
   void ChangePlace(const QString& wBoardId, int pageId, const QString& placeXml);
   void DestroyWBoard(TGroupType groupType, const QString& wBoardId, int64_t groupId);
+  // Any thread.
   void DeleteData(const QString& wBoardId, int pageId, const QStringList& dataIds);
+  // Any thread.
   void SendData(const QString& wBoardId, int pageId, bool needReturn, int operation, const QByteArray& data,
                 const QString& dataId);
   // Remembers the id among the canceled prints first.

@@ -25,7 +25,10 @@
 //                              "enabled": true, "menu": "",
 //                              "active": false}, ...] (menus only),
 //                 "properties": {"OnlineNoticesQuiet": false} (where the
-//                               window's class names some)}]}
+//                               window's class names some),
+//                 "frames": [{"objectName": "...", "class": "...",
+//                             "properties": {...}}, ...] (the visible named
+//                             widgets inside whose class names some)}]}
 //
 // "capturedAt" is when the object was taken and "exposedAt" when the window
 // was first exposed (0: not yet), both in milliseconds of the monotonic
