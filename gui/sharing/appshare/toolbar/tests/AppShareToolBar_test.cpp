@@ -377,7 +377,7 @@ TEST_F(AppShareToolBar, MarkingFreezesTheMonitorOnACanvasAndTheFilesGoWithTheBar
   ASSERT_NE(canvas, nullptr);
   EXPECT_EQ(bar->Canvas(), canvas);
   EXPECT_EQ(canvasSize, bar->Monitor()->geometry().size());
-  EXPECT_EQ(canvas->WBoardID(), m_app->AppShare().LocalDocShareWBoardID);
+  EXPECT_EQ(canvas->WBoardID(), m_app->AppShare().LocalDocShareWBoardID());
   EXPECT_EQ(canvas->zoomMode, 1);
   EXPECT_EQ(canvas->margin, 0);
   ASSERT_TRUE(canvas->recall);
