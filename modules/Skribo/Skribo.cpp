@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Conversion.h"
 #include "DroppableProxy.h"
 #include "LockRank.h"
 #include "ProtoUtil.h"
@@ -147,8 +148,15 @@ void CSkribo::OnUninitialize() {
   m_bStopped = true;
   // Once this returns no connection calls back into this object.
   CloseAllConnections();
-  std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
-  m_WBObjMap.clear();
+  std::map<std::string, std::shared_ptr<CWhiteBoardObj>> gone;
+  {
+    std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
+    gone.swap(m_WBObjMap);
+  }
+  for (auto& entry : gone) entry.second->ReleaseWhiteBoardObjResource();
+  gone.clear();
+  // A cancelled conversion ends through its page window; none outlives the module.
+  skribo::JoinConversionThreads();
 }
 
 void CSkribo::InvokeKey(int msgId, const std::string& key) {
@@ -177,9 +185,9 @@ void CSkribo::AddWhiteBoardObj(int eWBObjType, const std::string& sMediaID, bool
                                const std::string& sDocDir) {
   RankHold rank(LockRank::kWBObjMap);
   std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
-  std::unique_ptr<CWhiteBoardObj>& object = m_WBObjMap[sMediaID];
+  std::shared_ptr<CWhiteBoardObj>& object = m_WBObjMap[sMediaID];
   // A known whiteboard keeps its pages and data; its identity is the new one.
-  if (!object) object = std::make_unique<CWhiteBoardObj>(m_core, sMediaID);
+  if (!object) object = std::make_shared<CWhiteBoardObj>(m_core, sMediaID);
   object->Set(eWBObjType, bCreator, sDocDir, GetUserID());
 }
 
@@ -315,7 +323,7 @@ void CSkribo::StartDocumentsOfFirstOpening(CWhiteBoardObj& object) {
               object.MediaID().c_str());
     return;
   }
-  // Only posts: fine on the network thread.
+  // Loads the libraries and starts the conversion thread: nothing waits here.
   object.StartLocalDocument(doc->sFileName, doc->sFileID, doc->bStorePersonalSpace);
 }
 
@@ -327,7 +335,7 @@ int CSkribo::CloseWBoardChannel(const char* sMediaID) {
 }
 
 void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
-  std::unique_ptr<CWhiteBoardObj> gone;
+  std::shared_ptr<CWhiteBoardObj> gone;
   bool empty = false;
   {
     RankHold rank(LockRank::kWBObjMap);
@@ -339,6 +347,8 @@ void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
     }
     empty = m_WBObjMap.empty();
   }
+  // A conversion still running holds the object until its thread ends.
+  if (gone) gone->ReleaseWhiteBoardObjResource();
   gone.reset();
   TakeShareDoc(sMediaID);
   ForgetDownDocs(sMediaID);

@@ -15,7 +15,10 @@
 //   10210 DownLoadPageDoc   153 EndTransFile   21108 OnTransFail
 //   155 CreateShareDocChannel: a document of this client; a picture is
 //   uploaded through the whiteboard's file channel (145, 147, 146) and
-//   announced; other documents are not converted yet (20212 with 100)
+//   announced; a presentation is exported through Slidex and any other
+//   document printed through Pagetta on a conversion thread with its page
+//   window (20210 to 20213), each page made a JPEG by Pixoran, uploaded and
+//   announced
 //   10208 GetPersonalSpaceDocDesc and 10209 DelPersonalSpaceDocDesc: the
 //   personal-space list and delete through the DB relay (189); its list
 //   answer (190) is posted to the GUI (20214)
@@ -217,7 +220,8 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   std::string m_sConnKey;
 
   std::shared_mutex m_WBObjLock;
-  std::map<std::string, std::unique_ptr<CWhiteBoardObj>> m_WBObjMap;
+  // Shared with a conversion thread while one runs (CWhiteBoardObj).
+  std::map<std::string, std::shared_ptr<CWhiteBoardObj>> m_WBObjMap;
 
   struct DownDesc {
     std::string sFileName;

@@ -15,13 +15,16 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Conversion.h"
 #include "MediaProxy.h"
+#include "msgwin/MsgWin.h"
 
 class CoreInterface;
 class MPersonalSpaceDocMessage;
@@ -79,10 +82,27 @@ inline constexpr int kConvertedDoc = 1;
 inline constexpr int kPictureDoc = 2;
 // 147's business value of a whiteboard upload; it comes back in 153.
 inline constexpr int kUploadBusiness = 6;
-// 20212's result when a document cannot be converted.
+// 20212's results: the document cannot be converted, or the printer ran
+// out of memory or disk (its codes 8 and 112).
 inline constexpr int kConvertFailed = 100;
+inline constexpr int kConvertNoResources = 120;
 // A picture file, shared as its one page.
 bool IsPicture(std::string_view path);
+// ".ppt" or ".pptx", without regard to case: exported through Slidex.
+bool IsSlidexDocument(std::string_view path);
+
+// Conversion states (m_DocCtrl): END is final.
+enum class DocCtrl { kIdle = 0, kBegin = 1, kRunning = 2, kEnd = 3 };
+
+// The page window's messages.
+inline constexpr std::uint32_t kNewPageMsg = 1026;
+inline constexpr std::uint32_t kEndPageMsg = 1027;
+inline constexpr std::uint32_t kPrintErrMsg = 1028;
+inline constexpr std::uint32_t kCancelPrintMsg = 1029;
+inline constexpr std::uint32_t kEndPptMsg = 1030;
+// The JPEG pages: at most an A4 page at 150 dpi wide, quality 90.
+inline constexpr int kPageMaxWidth = 1240;
+inline constexpr int kPageQuality = 90;
 // The name a record carries for a local file: its last path component.
 std::string LocalFileName(std::string_view path);
 
@@ -111,7 +131,9 @@ std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId);
 
 }  // namespace skribo
 
-class CWhiteBoardObj {
+// Shared: the controller's map holds it and, while it converts a document,
+// its conversion thread, so whichever lets go last deletes it.
+class CWhiteBoardObj : public std::enable_shared_from_this<CWhiteBoardObj> {
  public:
   CWhiteBoardObj(CoreInterface* core, std::string mediaId);
   virtual ~CWhiteBoardObj();
@@ -172,9 +194,18 @@ class CWhiteBoardObj {
   // server; closed by the last upload or with the object.
   void CreateTransFileChannel(const std::string& sIP, int nPort);
   // The first opening of a document of this client: a picture is its own
-  // one page, uploaded and shown at once. Any thread; it only posts.
+  // one page, uploaded and shown at once; a presentation is exported
+  // through Slidex, any other document printed through Pagetta, each on a
+  // conversion thread of its own. Any thread: it loads the libraries and
+  // starts the thread, nothing waits. The object must be held by a
+  // shared_ptr.
   void StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
                           bool bStorePersonalSpace);
+  // 156: a running conversion is cancelled; the object is deleted once the
+  // map and its conversion thread have let it go. Pool 0; once.
+  void ReleaseWhiteBoardObjResource();
+  // Slidex's export callback for this object's job, under the job table's lock.
+  void OnSlidexReport(int code, const char16_t* text, int number);
   // 153 for an upload of this whiteboard: the file is announced.
   void UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID, const std::string& sURL);
 
@@ -183,8 +214,29 @@ class CWhiteBoardObj {
   std::int32_t LastPage();
   std::int32_t CurrentPage();
   std::size_t PendingCount();
+  skribo::DocCtrl DocCtrlState();
+  palvo::msgwin::Handle PageWindow() const { return m_hWnd.load(); }
+  int CtrlID() const { return m_nCtrlID; }
 
  private:
+  // The conversion thread.
+  void MessageLoop();
+  void DocumentStart();
+  void PresentationStart();
+  // The page window of this thread, the converter then RUNNING; false,
+  // 20212 posted, without one.
+  bool CreateHideWindow();
+  void MessageProc(palvo::msgwin::Message& message);
+  void NewPage(std::int32_t nPageID, std::intptr_t lParam, const std::string& sPageFile);
+  void EndOfPages(std::intptr_t lParam);
+  void PresentationStep();
+  void DestroyPageWindow();
+  // The state moves on unless it is END; false when it was.
+  bool SetState(skribo::DocCtrl state);
+  void PostPrintEnd(int nResult);
+  void PostPrintCancel();
+  // A conversion that cannot start: the sharer hears of it.
+  void ConversionNotStarted(const char* why);
   void Post(int msgId, const std::string& params);
   bool DealAddPPT(const std::string& sDownURL, const std::string& sFileID);
   bool DealAddJPG(const std::string& sDownURL, const std::string& sFileID);
@@ -237,6 +289,20 @@ class CWhiteBoardObj {
   std::mutex m_uploadMutex;
   std::int32_t m_nTotalPages = -1;
   std::int32_t m_nUpLoadCount = 0;
+
+  // The conversion. m_DocCtrl under m_cancelMutex; m_IsCancel is only ever
+  // set. The rest is written before the thread starts, or on it.
+  std::mutex m_cancelMutex;  // leaf
+  skribo::DocCtrl m_DocCtrl = skribo::DocCtrl::kIdle;
+  std::atomic<bool> m_IsCancel{false};
+  int m_nCtrlID = 0;
+  std::atomic<palvo::msgwin::Handle> m_hWnd{palvo::msgwin::kNoWindow};
+  std::unique_ptr<skribo::PagettaTable> m_Pagetta;
+  palvo::pixoran::ConvertBmpToJpgFn m_fnConvertBmpToJpg = nullptr;
+  std::string m_sImgDir;
+  std::string m_sPageGuid;
+  std::string m_sPptFile;
+  int m_nPptJobID = 0;
 
   // Download attempts per file id and the first URL of every page.
   std::mutex m_docMutex;

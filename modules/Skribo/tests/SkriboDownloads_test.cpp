@@ -235,7 +235,7 @@ TEST_F(SkriboDownloads, ClosingTheDownloadingWhiteboardStartsTheNext) {
 
 // A picture of this client: its one page is uploaded over the whiteboard's
 // file channel and shown at once; the upload's end announces it and closes
-// the channel. Other documents are not converted: the sharer hears so.
+// the channel.
 TEST_F(SkriboDownloads, ASharedPictureIsUploadedAnnouncedAndItsChannelClosed) {
   const std::string picture = root + "/photo.PNG";
   std::ofstream(picture) << "png";
@@ -288,17 +288,6 @@ TEST_F(SkriboDownloads, ASharedPictureIsUploadedAnnouncedAndItsChannelClosed) {
   // The channel is closed once: the object's end closes nothing more.
   EXPECT_EQ(skribo.CloseWBoardChannel("wb1"), 0);
   for (const std::string& line : Events(before + 1)) EXPECT_NE(line, "146\ts:wb1");
-
-  const std::string text = root + "/notes.odt";
-  std::ofstream(text) << "text";
-  const std::size_t other = Mark();
-  skribo.CreateShareDocChannel((root + "/DocShare/wb2/").c_str(), "wb2", "127.0.0.1", 9, "", 0, true,
-                               text.c_str(), "conf-file-2", 0, 0, false, "");
-  skribo.OnOpenOK("wb2", proxy);
-  std::vector<std::string> ends;
-  for (const std::string& line : Events(other))
-    if (line.rfind("20212\t", 0) == 0 || line.rfind("147\t", 0) == 0) ends.push_back(line);
-  EXPECT_EQ(ends, (std::vector<std::string>{"20212\ts:wb2\ti:100"}));
 }
 
 }  // namespace
