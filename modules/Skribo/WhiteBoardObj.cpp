@@ -184,7 +184,41 @@ std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId) 
   return request.SerializeAsString();
 }
 
+std::string PersonalSpaceAdd(std::int64_t userId, const MFileDescMessage& doc) {
+  MDBMediaMessage request = PersonalSpaceRequest(EMGROPERTYPE_ADD, userId);
+  *request.mutable_mpersonalspacedocmsg()->add_mfiledescmsglist() = doc;
+  return request.SerializeAsString();
+}
+
 }  // namespace skribo::records
+
+void skribo::PostDBMediaMsg(CoreInterface* core, const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  core->Post(msg::kSendDBMediaMsg, list.ToString(), false, kUnforcedPool);
+}
+
+std::string skribo::PersonalSpaceLocation(int docType, const std::string& lastUrl) {
+  if (docType == kPictureDoc) return lastUrl;
+  if (docType != kConvertedDoc) return {};
+  const std::size_t cut = lastUrl.rfind('_');
+  return cut == std::string::npos ? lastUrl : lastUrl.substr(0, cut);
+}
+
+std::string skribo::PersonalSpacePageUrl(const std::string& location, std::int32_t page) {
+  if (LastSegment(location).find('.') != std::string_view::npos) return location;
+  return location + "_" + std::to_string(page) + ".jpg";
+}
+
+std::string skribo::PersonalSpacePresentationUrl(const std::string& location, const std::string& fileName) {
+  std::string name = fileName;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos &&
+      palvo::util::EqualsIgnoreCase(std::string_view(name).substr(dot + 1), "pptx"))
+    name += ".ppt";
+  const std::size_t slash = location.rfind('/');
+  return (slash == std::string::npos ? std::string() : location.substr(0, slash + 1)) + name;
+}
 
 std::string skribo::PersonalSpaceDocsText(const MPersonalSpaceDocMessage& answer) {
   judo::Element root("xml");
@@ -438,22 +472,46 @@ bool CWhiteBoardObj::DealAddJPG(const std::string& sDownURL, const std::string& 
   return false;
 }
 
-void CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
+bool CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
   if (skribo::IsPresentation(sLocalPath)) {
+    ForgetDownAttempts(sFileID);
     PostPresentation(sLocalPath);
-    return;
+    return m_DocType == skribo::kPersonalSpaceDoc;
   }
   const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
   ForgetDownAttempts(sFileID);
   PostPage(page, sLocalPath, 0);
+  return m_DocType == skribo::kPersonalSpaceDoc && PersonalSpacePageDone(page);
 }
 
-int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError) {
+int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError, bool& complete) {
+  complete = false;
   const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
   const int attempts = DownAttempts(sFileID);
+  const bool personal = m_DocType == skribo::kPersonalSpaceDoc;
+  const bool presentation = personal && sFileID == std::string(kFileIDHead) + "_" + m_sMediaID;
   if (attempts >= skribo::kDownloadAttempts) {
-    PageFailed(page, nError);
     ForgetDownAttempts(sFileID);
+    if (presentation) {
+      PALVO_LOG_ERROR("CWhiteBoardObj::DownFail sMediaID = %s the presentation file is given up: %d",
+                      m_sMediaID.c_str(), nError);
+      complete = true;
+      return attempts;
+    }
+    PageFailed(page, nError);
+    if (personal) complete = PersonalSpacePageDone(page);
+    return attempts;
+  }
+  if (presentation) {
+    DownAndDisPlayPPT();
+  } else if (personal) {
+    bool current = false;
+    {
+      RankHold rank(LockRank::kDocs);
+      std::lock_guard<std::mutex> lock(m_docMutex);
+      current = page == m_nPersonalPage;
+    }
+    if (current) StartPersonalSpacePage(page);
   }
   return attempts;
 }
@@ -907,12 +965,117 @@ void CWhiteBoardObj::UpLoadFinished(const std::string& sLocalPath, const std::st
 void CWhiteBoardObj::CheckUploadsComplete(const std::string& sURL, bool bClose) {
   std::lock_guard<std::mutex> lock(m_uploadMutex);
   if (m_nUpLoadCount != m_nTotalPages) return;
-  if (m_ShareDoc.bStorePersonalSpace)
-    PALVO_LOG(2, "CWhiteBoardObj sMediaID = %s: %s is not kept in the personal space", m_sMediaID.c_str(),
-              sURL.c_str());
+  if (m_ShareDoc.bStorePersonalSpace) AddToPersonalSpace(sURL, m_nTotalPages);
   if (bClose) DestroyTransFileChannel();
   m_nTotalPages = -1;
   m_nUpLoadCount = 0;
+}
+
+// The personal space.
+
+bool CWhiteBoardObj::PersonalSpaceDoc(const std::string& sFileName, const std::string& sLocation,
+                                      std::int64_t nFileSize, std::int64_t nPageCount) {
+  PALVO_LOG_DETAIL(
+      "CWhiteBoardObj::PersonalSpaceDoc sMediaID = %s sFileName = %s sLocation = %s nPages = %lld",
+      m_sMediaID.c_str(), sFileName.c_str(), sLocation.c_str(), static_cast<long long>(nPageCount));
+  m_DocType = skribo::kPersonalSpaceDoc;
+  m_ShareDoc.sFileName = sFileName;
+  m_ShareDoc.nFileSize = nFileSize;
+  m_ShareDoc.sDownURL = sLocation;
+  m_ShareDoc.nFilePage = nPageCount;
+  m_bIsPPT = skribo::IsSlidexDocument(sFileName);
+  if (m_sDocDir.empty() || !CreateDirectories(m_sDocDir)) {
+    PALVO_LOG_ERROR("create_dir %s Failled...", m_sDocDir.c_str());
+    return false;
+  }
+  StartPersonalSpacePage(1);
+  return true;
+}
+
+void CWhiteBoardObj::StartPersonalSpacePage(std::int32_t nPageID) {
+  if (m_IsCancel) return;
+  const std::string fileId = skribo::PageFileID(m_sMediaID, nPageID);
+  const bool first = RecordDownAttempt(fileId) == 1;
+  if (nPageID > 1 && first) LocalAddPage(false);
+  if (nPageID == m_ShareDoc.nFilePage) {
+    ParamXml active;
+    active.AddLongLong(m_nUserID).AddString(m_sMediaID).AddInt(1).AddInt(0);
+    Post(msg::kOnWBoardPageActive, active.ToString());
+  }
+  const std::string url = skribo::PersonalSpacePageUrl(m_ShareDoc.sDownURL, nPageID);
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    m_nPersonalPage = nPageID;
+    m_PageUrlMap.emplace(nPageID, url);
+  }
+  const std::optional<std::string> name = skribo::DocFileName(url);
+  if (!name) {
+    // Given up at once: the following pages are still fetched.
+    PALVO_LOG_ERROR(
+        "CWhiteBoardObj::StartPersonalSpacePage sMediaID = %s nPageID = %d: no local name for '%s'",
+        m_sMediaID.c_str(), nPageID, url.c_str());
+    ForgetDownAttempts(fileId);
+    PageFailed(nPageID, skribo::kLocalFailure);
+    PersonalSpacePageDone(nPageID);
+    return;
+  }
+  Download(url, fileId, m_sDocDir + *name);
+  if (first)
+    SendMediaData(
+        skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_ADDDOC, m_ShareDoc.sFileName, fileId, url));
+}
+
+bool CWhiteBoardObj::PersonalSpacePageDone(std::int32_t nPageID) {
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    // A page fetched again (10210) moves nothing on.
+    if (nPageID != m_nPersonalPage) return false;
+  }
+  if (nPageID < m_ShareDoc.nFilePage) {
+    StartPersonalSpacePage(nPageID + 1);
+    return false;
+  }
+  if (!m_bIsPPT) return true;
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    if (m_bDownPPT) return true;
+    m_bDownPPT = true;
+    m_nPersonalPage = 0;
+  }
+  DownAndDisPlayPPT();
+  return false;
+}
+
+void CWhiteBoardObj::DownAndDisPlayPPT() {
+  if (m_IsCancel) return;
+  const std::string url = skribo::PersonalSpacePresentationUrl(m_ShareDoc.sDownURL, m_ShareDoc.sFileName);
+  const std::string fileId = std::string(kFileIDHead) + "_" + m_sMediaID;
+  const std::optional<std::string> name = skribo::DocFileName(url);
+  if (!name) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DownAndDisPlayPPT sMediaID = %s: no local name for '%s'",
+                    m_sMediaID.c_str(), url.c_str());
+    return;
+  }
+  const bool first = RecordDownAttempt(fileId) == 1;
+  Download(url, fileId, m_sDocDir + *name);
+  if (first)
+    SendMediaData(
+        skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_DYNAMIC, m_ShareDoc.sFileName, fileId, url));
+}
+
+void CWhiteBoardObj::AddToPersonalSpace(const std::string& sURL, std::int32_t nPages) {
+  MFileDescMessage doc;
+  doc.set_sfileid(m_ShareDoc.sFileID);
+  doc.set_sfilename(skribo::LocalFileName(m_ShareDoc.sFileName));
+  doc.set_nfilesize(m_ShareDoc.nFileSize);
+  doc.set_nfilepage(nPages);
+  doc.set_sdownurl(skribo::PersonalSpaceLocation(m_DocType, sURL));
+  PALVO_LOG_DETAIL("CWhiteBoardObj::AddToPersonalSpace sMediaID = %s sFileID = %s sDownURL = %s",
+                   m_sMediaID.c_str(), doc.sfileid().c_str(), doc.sdownurl().c_str());
+  skribo::PostDBMediaMsg(m_core, skribo::records::PersonalSpaceAdd(m_nUserID, doc));
 }
 
 std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {

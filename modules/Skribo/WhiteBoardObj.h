@@ -27,6 +27,7 @@
 #include "msgwin/MsgWin.h"
 
 class CoreInterface;
+class MFileDescMessage;
 class MPersonalSpaceDocMessage;
 
 namespace skribo {
@@ -80,6 +81,7 @@ struct ShareDocInfo {
 // Document types (m_DocType).
 inline constexpr int kConvertedDoc = 1;
 inline constexpr int kPictureDoc = 2;
+inline constexpr int kPersonalSpaceDoc = 3;
 // 147's business value of a whiteboard upload; it comes back in 153.
 inline constexpr int kUploadBusiness = 6;
 // 20212's results: the document cannot be converted, or the printer ran
@@ -127,7 +129,23 @@ std::string DocFile(const std::string& mediaId, int type, const std::string& fil
 // MDBMediaMessage): the user's list, and the delete of one document.
 std::string PersonalSpaceList(std::int64_t userId);
 std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId);
+// The add of one document: only its fields that are given are set.
+std::string PersonalSpaceAdd(std::int64_t userId, const MFileDescMessage& doc);
 }  // namespace records
+
+// 189: the serialised MDBMediaMessage to the DB relay.
+void PostDBMediaMsg(CoreInterface* core, const std::string& bytes);
+
+// The personal-space entry of a document this client uploaded: the URL
+// itself for a picture, the stem of the page URLs (up to their last "_")
+// for a converted document, nothing otherwise.
+std::string PersonalSpaceLocation(int docType, const std::string& lastUrl);
+// A stored document's page n: the location + "_<n>.jpg" when the
+// location's last segment has no dot, else the location itself.
+std::string PersonalSpacePageUrl(const std::string& location, std::int32_t page);
+// The presentation file of a stored presentation beside its pages: the
+// name, with ".ppt" after a pptx name, in the location's folder.
+std::string PersonalSpacePresentationUrl(const std::string& location, const std::string& fileName);
 
 }  // namespace skribo
 
@@ -182,11 +200,18 @@ class CWhiteBoardObj : public std::enable_shared_from_this<CWhiteBoardObj> {
   // An announced file: true when the queue moves on (the file is on disk
   // or was given up), false while its download runs.
   bool DealAddDoc(const std::string& sFileName, const std::string& sDownURL, const std::string& sFileID);
-  // A download of this whiteboard ended.
-  void DownFinished(const std::string& sLocalPath, const std::string& sFileID);
+  // A download of this whiteboard ended; true when it completes a share
+  // from the personal space (its last page and presentation file).
+  bool DownFinished(const std::string& sLocalPath, const std::string& sFileID);
   // A download failed: the attempts made so far; on the last one the page
-  // is reported without a file.
-  int DownFail(const std::string& sFileID, int nError);
+  // is reported without a file. complete: as for DownFinished.
+  int DownFail(const std::string& sFileID, int nError, bool& complete);
+
+  // A share from the personal space: its pages are fetched one after the
+  // other, each announced to the other members. False when the document
+  // folder cannot be made: nothing is fetched.
+  bool PersonalSpaceDoc(const std::string& sFileName, const std::string& sLocation, std::int64_t nFileSize,
+                        std::int64_t nPageCount);
   // 10210: a page picture fetched again from its first URL.
   void DownLoadPageAgain(std::int32_t nPageID);
 
@@ -254,6 +279,13 @@ class CWhiteBoardObj : public std::enable_shared_from_this<CWhiteBoardObj> {
   void DestroyTransFileChannel();
   // Under nothing: every page is uploaded once the count reaches the total.
   void CheckUploadsComplete(const std::string& sURL, bool bClose);
+  void AddToPersonalSpace(const std::string& sURL, std::int32_t nPages);
+  // The personal space's page n is fetched (again after a failure).
+  void StartPersonalSpacePage(std::int32_t nPageID);
+  // The page in progress ended or was given up: the next page, the
+  // presentation file, or the share's end (true).
+  bool PersonalSpacePageDone(std::int32_t nPageID);
+  void DownAndDisPlayPPT();
 
   CoreInterface* const m_core;
   const std::string m_sMediaID;
@@ -308,4 +340,8 @@ class CWhiteBoardObj : public std::enable_shared_from_this<CWhiteBoardObj> {
   std::mutex m_docMutex;
   std::map<std::string, int> m_DownCountMap;
   std::map<std::int32_t, std::string> m_PageUrlMap;
+  // A share from the personal space: the page being fetched, and whether
+  // its presentation file was asked for.
+  std::int32_t m_nPersonalPage = 0;
+  bool m_bDownPPT = false;
 };

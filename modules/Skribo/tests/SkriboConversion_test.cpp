@@ -133,12 +133,13 @@ class SkriboConversion : public SkriboOnFakeCore {
 
 // Printed page by page: pages 2 and 3 are added, each page is announced
 // to the GUI, made a JPEG, uploaded and shown; the end makes page 1
-// current; the uploads' ends announce the pages and close the channel once.
+// current; the uploads' ends announce the pages, add the document to the
+// personal space and close the channel, once.
 TEST_F(SkriboConversion, APrintedDocumentBecomesUploadedJpegPages) {
   const std::string path = Document("report.odt");
   ::setenv(palvo::docfixtures::kScriptedTolvexFlag, "pages:3", 1);
   const std::size_t mark = Mark();
-  Share("wb1", path);
+  Share("wb1", path, true);
   skribo::JoinConversionThreads();
   const std::string own = std::to_string(skribo_test::kOwn);
   std::vector<std::string> expected = {"20205\ts:wb1\ti:1", "20206\tl:" + own + "\ts:wb1\ti:1\ti:0",
@@ -168,6 +169,9 @@ TEST_F(SkriboConversion, APrintedDocumentBecomesUploadedJpegPages) {
     EXPECT_EQ(announced.mdocfiledescmsg().sfileid(), skribo::PageFileID("wb1", page));
   }
   EXPECT_EQ(Conversion(uploaded), (std::vector<std::string>{"146\ts:wb1"}));
+  std::size_t adds = 0;
+  for (const std::string& line : Events(uploaded)) adds += line.rfind("189\t", 0) == 0;
+  EXPECT_EQ(adds, 1u);
 }
 
 // The printer's errors end the job: its codes 8 and 112 are 120, others
