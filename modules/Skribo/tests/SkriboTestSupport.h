@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -70,27 +67,6 @@ inline std::string Short(const fundara_test::FakeCore::Message& message) {
   return out;
 }
 
-// A recording core that wakes whoever waits for a message: posts of a
-// conversion thread come while the test waits.
-class WaitingCore : public fundara_test::FakeCore {
- public:
-  void Dispatch(int msgId, int filter, const char* params, bool forcePool, int poolIndex) override {
-    FakeCore::Dispatch(msgId, filter, params, forcePool, poolIndex);
-    std::lock_guard<std::mutex> lock(m_waitMutex);
-    m_changed.notify_all();
-  }
-  // True once done(messages) holds; false after the time limit.
-  bool WaitFor(const std::function<bool(const std::vector<Message>&)>& done,
-               std::chrono::seconds limit = std::chrono::seconds(60)) {
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    return m_changed.wait_for(lock, limit, [&] { return done(Messages()); });
-  }
-
- private:
-  std::mutex m_waitMutex;
-  std::condition_variable m_changed;
-};
-
 class SkriboOnFakeCore : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,7 +98,7 @@ class SkriboOnFakeCore : public ::testing::Test {
     skribo.vOnRecvNetData(proxy, bytes.data(), static_cast<int>(bytes.size()));
   }
 
-  WaitingCore core;
+  fundara_test::FakeCore core;
   CSkribo skribo;
   RecordingProxy* proxy = nullptr;
 };
