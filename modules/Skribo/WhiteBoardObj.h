@@ -8,9 +8,11 @@
 // Threads: requests on core pool 0, received records on the network
 // library's I/O threads, both while CSkribo holds its map's read lock, so
 // the object is not deleted under them; its identity (type, creator,
-// folder) is written only under the map's write lock. The page state has
-// m_pageMutex, the proxy and the queue m_proxyMutex, taken in the order of
-// LockRank.h.
+// folder) is written only under the map's write lock. A document this
+// client shares is converted on a thread of its own, which holds the
+// object through its shared_ptr instead, and runs the page window's
+// messages. The page state has m_pageMutex, the proxy and the queue
+// m_proxyMutex, taken in the order of LockRank.h.
 
 #include <atomic>
 #include <cstdint>
