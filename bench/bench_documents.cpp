@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DocFixtures.h"
+#include "DocumentBench.h"
 #include "Pagetta.h"
 #include "PagettaImpl.h"
 #include "PairedBench.h"
@@ -25,35 +26,11 @@
 
 namespace fs = std::filesystem;
 namespace fx = palvo::docfixtures;
-using palvo::office::Process;
 
 namespace {
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/palvo-bench-documents-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
-
-// Runs a command line from its argument vector; true when it exited with 0.
-bool Command(const std::vector<std::string>& argv, const std::string& output = {}) {
-  Process p;
-  return p.Start(argv, {}, output) && p.Wait(std::chrono::minutes(10)) == Process::End::Exited &&
-         p.ExitCode() == 0;
-}
-
-size_t FilesIn(const std::string& folder, const std::string& extension) {
-  size_t n = 0;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) n += e.path().extension() == extension;
-  return n;
-}
+using palvo::bench::Command;
+using palvo::bench::FilesIn;
 
 // The peer: soffice to PDF with a profile of its own (made in the warm-up),
 // then pdftoppm at dpi; pages per second, negative when pages are missing.
@@ -141,7 +118,7 @@ int main(int argc, char** argv) {
   palvo::bench::Table table(options);
   const int pages = static_cast<int>(palvo::bench::Count(options, 10, 1));
   const std::string soffice = palvo::office::FindProgram("soffice");
-  TempFolder dir;
+  palvo::bench::TempFolder dir("documents");
   if (dir.path.empty() || soffice.empty()) {
     std::printf("bench_documents: no temporary folder or no soffice\n");
     return 1;

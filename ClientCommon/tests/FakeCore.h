@@ -4,6 +4,9 @@
 // code that registers, invokes and posts. Any thread.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -40,6 +43,13 @@ class FakeCore : public CoreInterface {
   std::vector<Message> Messages() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_messages;
+  }
+  // True once done(messages) holds, rechecked at each new message; false
+  // after the limit. For what other threads post.
+  bool WaitFor(const std::function<bool(const std::vector<Message>&)>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_recorded.wait_for(lock, limit, [&] { return done(m_messages); });
   }
   bool Received(int msgId) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -110,9 +120,11 @@ class FakeCore : public CoreInterface {
   void Record(int msgId, const char* params, bool posted, bool forcePool = false, int poolIndex = -1) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_messages.push_back(Message{msgId, params ? params : "", posted, forcePool, poolIndex});
+    m_recorded.notify_all();
   }
 
   std::mutex m_mutex;
+  std::condition_variable m_recorded;
   std::vector<Registration> m_registrations;
   std::vector<Message> m_messages;
   std::vector<std::pair<int, int>> m_pools;

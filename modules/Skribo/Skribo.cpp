@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "Conversion.h"
 #include "DroppableProxy.h"
 #include "LockRank.h"
 #include "ProtoUtil.h"
@@ -147,8 +148,15 @@ void CSkribo::OnUninitialize() {
   m_bStopped = true;
   // Once this returns no connection calls back into this object.
   CloseAllConnections();
-  std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
-  m_WBObjMap.clear();
+  std::map<std::string, std::shared_ptr<CWhiteBoardObj>> gone;
+  {
+    std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
+    gone.swap(m_WBObjMap);
+  }
+  for (auto& entry : gone) entry.second->ReleaseWhiteBoardObjResource();
+  gone.clear();
+  // A cancelled conversion ends through its page window; none outlives the module.
+  skribo::JoinConversionThreads();
 }
 
 void CSkribo::InvokeKey(int msgId, const std::string& key) {
@@ -177,9 +185,9 @@ void CSkribo::AddWhiteBoardObj(int eWBObjType, const std::string& sMediaID, bool
                                const std::string& sDocDir) {
   RankHold rank(LockRank::kWBObjMap);
   std::unique_lock<std::shared_mutex> lock(m_WBObjLock);
-  std::unique_ptr<CWhiteBoardObj>& object = m_WBObjMap[sMediaID];
+  std::shared_ptr<CWhiteBoardObj>& object = m_WBObjMap[sMediaID];
   // A known whiteboard keeps its pages and data; its identity is the new one.
-  if (!object) object = std::make_unique<CWhiteBoardObj>(m_core, sMediaID);
+  if (!object) object = std::make_shared<CWhiteBoardObj>(m_core, sMediaID);
   object->Set(eWBObjType, bCreator, sDocDir, GetUserID());
 }
 
@@ -235,6 +243,7 @@ int CSkribo::CreateShareDocChannel(const char* sDocDir, const char* sMediaID, co
     const bool known = std::any_of(m_ShareDocVec.begin(), m_ShareDocVec.end(),
                                    [&](const auto& entry) { return entry.first == mediaId; });
     if (!known) m_ShareDocVec.emplace_back(mediaId, info);
+    if (!info.sDownURL.empty()) m_PersonalSpaceDocVec.push_back(mediaId);
   }
   AddWhiteBoardObj(skribo::kSharedDocument, mediaId, bCreator, Text(sDocDir));
   if (!fileIp.empty() && nFilePort != 0) {
@@ -308,15 +317,72 @@ void CSkribo::OnOpenOK(const std::string& sMediaID, CMediaProxy* pProxy) {
 
 void CSkribo::StartDocumentsOfFirstOpening(CWhiteBoardObj& object) {
   if (object.Type() != skribo::kSharedDocument) return;
-  const std::optional<skribo::ShareDocInfo> doc = TakeShareDoc(object.MediaID());
-  if (!doc) return;
-  if (!doc->sDownURL.empty()) {
-    PALVO_LOG(2, "CSkribo::OnOpenOK sMediaID = %s: personal-space documents are not shared yet",
-              object.MediaID().c_str());
+  const std::string& mediaId = object.MediaID();
+  std::optional<skribo::ShareDocInfo> doc;
+  {
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    const auto it = std::find_if(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                                 [&](const auto& entry) { return entry.first == mediaId; });
+    if (it == m_ShareDocVec.end()) return;
+    if (!it->second.sDownURL.empty()) {
+      // Another share from the personal space runs: this one waits its turn.
+      if (m_bPersonalSpaceBusy) return;
+      m_bPersonalSpaceBusy = true;
+      m_sCurPersonalSpaceDoc = mediaId;
+      std::erase(m_PersonalSpaceDocVec, mediaId);
+    }
+    doc = std::move(it->second);
+    m_ShareDocVec.erase(it);
+  }
+  // Either only loads libraries, starts a thread or posts: nothing waits here.
+  if (doc->sDownURL.empty()) {
+    object.StartLocalDocument(doc->sFileName, doc->sFileID, doc->bStorePersonalSpace);
     return;
   }
-  // Only posts: fine on the network thread.
-  object.StartLocalDocument(doc->sFileName, doc->sFileID, doc->bStorePersonalSpace);
+  if (!object.PersonalSpaceDoc(doc->sFileName, doc->sDownURL, doc->nFileSize, doc->nFilePage))
+    NextPersonalSpaceDocLocked();
+}
+
+void CSkribo::NextPersonalSpaceDoc() {
+  RankHold rank(LockRank::kWBObjMap);
+  std::shared_lock<std::shared_mutex> lock(m_WBObjLock);
+  NextPersonalSpaceDocLocked();
+}
+
+void CSkribo::NextPersonalSpaceDocLocked() {
+  for (;;) {
+    std::string mediaId;
+    std::optional<skribo::ShareDocInfo> doc;
+    {
+      std::lock_guard<std::mutex> lock(m_shareMutex);
+      if (m_PersonalSpaceDocVec.empty()) {
+        m_bPersonalSpaceBusy = false;
+        m_sCurPersonalSpaceDoc.clear();
+        return;
+      }
+      mediaId = m_PersonalSpaceDocVec.front();
+      m_PersonalSpaceDocVec.pop_front();
+      const auto it = std::find_if(m_ShareDocVec.begin(), m_ShareDocVec.end(),
+                                   [&](const auto& entry) { return entry.first == mediaId; });
+      if (it != m_ShareDocVec.end() && m_WBObjMap.count(mediaId) != 0) {
+        doc = std::move(it->second);
+        m_ShareDocVec.erase(it);
+        m_sCurPersonalSpaceDoc = mediaId;
+      }
+    }
+    // A share that cannot start lets the next one start at once.
+    if (doc && m_WBObjMap.at(mediaId)->PersonalSpaceDoc(doc->sFileName, doc->sDownURL, doc->nFileSize,
+                                                        doc->nFilePage))
+      return;
+  }
+}
+
+void CSkribo::PersonalSpaceDocDone(const std::string& sMediaID) {
+  {
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    if (m_sCurPersonalSpaceDoc != sMediaID) return;
+  }
+  NextPersonalSpaceDoc();
 }
 
 int CSkribo::CloseWBoardChannel(const char* sMediaID) {
@@ -327,7 +393,7 @@ int CSkribo::CloseWBoardChannel(const char* sMediaID) {
 }
 
 void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
-  std::unique_ptr<CWhiteBoardObj> gone;
+  std::shared_ptr<CWhiteBoardObj> gone;
   bool empty = false;
   {
     RankHold rank(LockRank::kWBObjMap);
@@ -339,8 +405,17 @@ void CSkribo::CloseWhiteBoard(const std::string& sMediaID) {
     }
     empty = m_WBObjMap.empty();
   }
+  // A conversion still running holds the object until its thread ends.
+  if (gone) gone->ReleaseWhiteBoardObjResource();
   gone.reset();
   TakeShareDoc(sMediaID);
+  bool current = false;
+  {
+    std::lock_guard<std::mutex> lock(m_shareMutex);
+    std::erase(m_PersonalSpaceDocVec, sMediaID);
+    current = m_sCurPersonalSpaceDoc == sMediaID;
+  }
+  if (current) NextPersonalSpaceDoc();
   ForgetDownDocs(sMediaID);
   if (!empty) return;
   const std::string key = ConnKey();
@@ -589,7 +664,10 @@ int CSkribo::EndTransFile(const char* sFileID, const char* sLocalPath, std::int6
     return 0;
   }
   if (ClaimQueueDownload(fileId, true)) RunDownQueue();
-  WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) { board.DownFinished(Text(sLocalPath), fileId); });
+  bool complete = false;
+  WithWhiteBoard(id->mediaId,
+                 [&](CWhiteBoardObj& board) { complete = board.DownFinished(Text(sLocalPath), fileId); });
+  if (complete) PersonalSpaceDocDone(id->mediaId);
   return 0;
 }
 
@@ -598,12 +676,14 @@ int CSkribo::OnTransFail(const char* sFileID, std::int32_t nError, std::int32_t 
   const std::optional<skribo::FileID> id = skribo::ParseFileID(fileId);
   if (nTransType != kDownload || !id) return 0;
   int attempts = 1;
-  const bool found =
-      WithWhiteBoard(id->mediaId, [&](CWhiteBoardObj& board) { attempts = board.DownFail(fileId, nError); });
-  if (found && attempts < skribo::kDownloadAttempts)
+  bool complete = false;
+  const bool found = WithWhiteBoard(
+      id->mediaId, [&](CWhiteBoardObj& board) { attempts = board.DownFail(fileId, nError, complete); });
+  if (found && !complete)
     PALVO_LOG_ERROR("pWhiteBoardObj download file %s %d failed", fileId.c_str(), nError);
   // The queue's head is fetched again until its last attempt.
   if (ClaimQueueDownload(fileId, attempts >= skribo::kDownloadAttempts)) RunDownQueue();
+  if (complete) PersonalSpaceDocDone(id->mediaId);
   return 0;
 }
 
@@ -621,11 +701,7 @@ int CSkribo::DelPersonalSpaceDocDesc(const char* szDocID) {
   return 0;
 }
 
-void CSkribo::SendDBMediaMsg(const std::string& bytes) {
-  ParamXml list;
-  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
-  m_core->Post(msg::kSendDBMediaMsg, list.ToString(), false, skribo::kUnforcedPool);
-}
+void CSkribo::SendDBMediaMsg(const std::string& bytes) { skribo::PostDBMediaMsg(m_core, bytes); }
 
 int CSkribo::OnRecvDBMediaMsg(hubrix::Bytes data) {
   if (m_bStopped || data.size < 0) return 0;

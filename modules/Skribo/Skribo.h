@@ -15,10 +15,17 @@
 //   10210 DownLoadPageDoc   153 EndTransFile   21108 OnTransFail
 //   155 CreateShareDocChannel: a document of this client; a picture is
 //   uploaded through the whiteboard's file channel (145, 147, 146) and
-//   announced; other documents are not converted yet (20212 with 100)
+//   announced; a presentation is exported through Slidex and any other
+//   document printed through Pagetta on a conversion thread with its page
+//   window (20210 to 20213), each page made a JPEG by Pixoran, uploaded and
+//   announced
 //   10208 GetPersonalSpaceDocDesc and 10209 DelPersonalSpaceDocDesc: the
 //   personal-space list and delete through the DB relay (189); its list
-//   answer (190) is posted to the GUI (20214)
+//   answer (190) is posted to the GUI (20214); a converted document shared
+//   with "store" is added to it once every page is uploaded; 155 with a
+//   URL shares a stored document: its pages are fetched one at a time
+//   from the server and announced to the other members, one share after
+//   the other
 //
 // Announced documents (add-document and live-presentation records) wait in
 // one queue for every whiteboard and are downloaded one file at a time
@@ -177,6 +184,14 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   void StartDocumentsOfFirstOpening(CWhiteBoardObj& object);
   // The media id's entry of m_ShareDocVec, removed from it.
   std::optional<skribo::ShareDocInfo> TakeShareDoc(const std::string& sMediaID);
+  // The next personal-space share starts, or none is busy any more; one
+  // whose folder cannot be made or whose whiteboard is gone is passed
+  // over. Locked: the caller holds the map's read lock.
+  void NextPersonalSpaceDoc();
+  void NextPersonalSpaceDocLocked();
+  // A share's last download ended: the next one starts when it was the
+  // one in progress.
+  void PersonalSpaceDocDone(const std::string& sMediaID);
   // A request's whiteboard: fn runs on it under the read lock; a media id
   // without one is logged and the request dropped.
   template <class Fn>
@@ -217,7 +232,8 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   std::string m_sConnKey;
 
   std::shared_mutex m_WBObjLock;
-  std::map<std::string, std::unique_ptr<CWhiteBoardObj>> m_WBObjMap;
+  // Shared with a conversion thread while one runs (CWhiteBoardObj).
+  std::map<std::string, std::shared_ptr<CWhiteBoardObj>> m_WBObjMap;
 
   struct DownDesc {
     std::string sFileName;
@@ -235,6 +251,11 @@ class CSkribo : public BaseController, public CGlobalController, public CMediaCo
   std::mutex m_shareMutex;  // leaf
   // Documents of this client announced by 155 and not yet started.
   std::vector<std::pair<std::string, skribo::ShareDocInfo>> m_ShareDocVec;
+  // Shares from the personal space run one at a time: those waiting, in
+  // the order of their 155, and the one in progress.
+  std::deque<std::string> m_PersonalSpaceDocVec;
+  std::string m_sCurPersonalSpaceDoc;
+  bool m_bPersonalSpaceBusy = false;
 
   std::mutex m_activeMutex;  // leaf
   std::string m_sActiveMediaID;

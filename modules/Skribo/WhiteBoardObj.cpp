@@ -11,6 +11,7 @@
 #include "hubrix/MessageIds.h"
 #include "mediamessage.pb.h"
 #include "palvo/Log.h"
+#include "utf/Utf.h"
 #include "util/ParamXml.h"
 #include "util/PayloadXml.h"
 #include "util/SafeName.h"
@@ -87,6 +88,13 @@ bool IsPicture(std::string_view path) {
   for (std::string_view ext : kPictures)
     if (palvo::util::EqualsIgnoreCase(path.substr(dot + 1), ext)) return true;
   return false;
+}
+
+bool IsSlidexDocument(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = path.substr(dot + 1);
+  return palvo::util::EqualsIgnoreCase(ext, "ppt") || palvo::util::EqualsIgnoreCase(ext, "pptx");
 }
 
 std::string LocalFileName(std::string_view path) { return std::string(LastSegment(path)); }
@@ -176,7 +184,41 @@ std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId) 
   return request.SerializeAsString();
 }
 
+std::string PersonalSpaceAdd(std::int64_t userId, const MFileDescMessage& doc) {
+  MDBMediaMessage request = PersonalSpaceRequest(EMGROPERTYPE_ADD, userId);
+  *request.mutable_mpersonalspacedocmsg()->add_mfiledescmsglist() = doc;
+  return request.SerializeAsString();
+}
+
 }  // namespace skribo::records
+
+void skribo::PostDBMediaMsg(CoreInterface* core, const std::string& bytes) {
+  ParamXml list;
+  list.AddBytes(bytes.data(), static_cast<int>(bytes.size()));
+  core->Post(msg::kSendDBMediaMsg, list.ToString(), false, kUnforcedPool);
+}
+
+std::string skribo::PersonalSpaceLocation(int docType, const std::string& lastUrl) {
+  if (docType == kPictureDoc) return lastUrl;
+  if (docType != kConvertedDoc) return {};
+  const std::size_t cut = lastUrl.rfind('_');
+  return cut == std::string::npos ? lastUrl : lastUrl.substr(0, cut);
+}
+
+std::string skribo::PersonalSpacePageUrl(const std::string& location, std::int32_t page) {
+  if (LastSegment(location).find('.') != std::string_view::npos) return location;
+  return location + "_" + std::to_string(page) + ".jpg";
+}
+
+std::string skribo::PersonalSpacePresentationUrl(const std::string& location, const std::string& fileName) {
+  std::string name = fileName;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos &&
+      palvo::util::EqualsIgnoreCase(std::string_view(name).substr(dot + 1), "pptx"))
+    name += ".ppt";
+  const std::size_t slash = location.rfind('/');
+  return (slash == std::string::npos ? std::string() : location.substr(0, slash + 1)) + name;
+}
 
 std::string skribo::PersonalSpaceDocsText(const MPersonalSpaceDocMessage& answer) {
   judo::Element root("xml");
@@ -191,6 +233,7 @@ CWhiteBoardObj::CWhiteBoardObj(CoreInterface* core, std::string mediaId)
 CWhiteBoardObj::~CWhiteBoardObj() {
   PALVO_LOG_DETAIL("CWhiteBoardObj::~CWhiteBoardObj sMediaID = %s", m_sMediaID.c_str());
   DestroyTransFileChannel();
+  if (m_nPptJobID != 0) skribo::LeaveSlidexJob(m_nPptJobID);
 }
 
 void CWhiteBoardObj::Set(int eWBObjType, bool bCreator, const std::string& sDocDir, std::int64_t nUserID) {
@@ -429,22 +472,46 @@ bool CWhiteBoardObj::DealAddJPG(const std::string& sDownURL, const std::string& 
   return false;
 }
 
-void CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
+bool CWhiteBoardObj::DownFinished(const std::string& sLocalPath, const std::string& sFileID) {
   if (skribo::IsPresentation(sLocalPath)) {
+    ForgetDownAttempts(sFileID);
     PostPresentation(sLocalPath);
-    return;
+    return m_DocType == skribo::kPersonalSpaceDoc;
   }
   const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
   ForgetDownAttempts(sFileID);
   PostPage(page, sLocalPath, 0);
+  return m_DocType == skribo::kPersonalSpaceDoc && PersonalSpacePageDone(page);
 }
 
-int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError) {
+int CWhiteBoardObj::DownFail(const std::string& sFileID, int nError, bool& complete) {
+  complete = false;
   const std::int32_t page = skribo::ParseFileID(sFileID).value_or(skribo::FileID{}).pageId;
   const int attempts = DownAttempts(sFileID);
+  const bool personal = m_DocType == skribo::kPersonalSpaceDoc;
+  const bool presentation = personal && sFileID == std::string(kFileIDHead) + "_" + m_sMediaID;
   if (attempts >= skribo::kDownloadAttempts) {
-    PageFailed(page, nError);
     ForgetDownAttempts(sFileID);
+    if (presentation) {
+      PALVO_LOG_ERROR("CWhiteBoardObj::DownFail sMediaID = %s the presentation file is given up: %d",
+                      m_sMediaID.c_str(), nError);
+      complete = true;
+      return attempts;
+    }
+    PageFailed(page, nError);
+    if (personal) complete = PersonalSpacePageDone(page);
+    return attempts;
+  }
+  if (presentation) {
+    DownAndDisPlayPPT();
+  } else if (personal) {
+    bool current = false;
+    {
+      RankHold rank(LockRank::kDocs);
+      std::lock_guard<std::mutex> lock(m_docMutex);
+      current = page == m_nPersonalPage;
+    }
+    if (current) StartPersonalSpacePage(page);
   }
   return attempts;
 }
@@ -556,23 +623,326 @@ void CWhiteBoardObj::StartLocalDocument(const std::string& sLocalPath, const std
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(sLocalPath, ec);
   m_ShareDoc.nFileSize = ec ? -1 : static_cast<std::int64_t>(size);
-  if (!skribo::IsPicture(sLocalPath)) {
-    // Printed documents and presentations are not converted here: the
-    // sharer hears that the document cannot be shown.
-    PALVO_LOG_ERROR("CWhiteBoardObj::StartLocalDocument sMediaID = %s: %s is not converted",
-                    m_sMediaID.c_str(), sLocalPath.c_str());
-    ParamXml end;
-    end.AddString(m_sMediaID).AddInt(skribo::kConvertFailed);
-    Post(msg::kOnWBoardPrintEnd, end.ToString());
+  if (skribo::IsPicture(sLocalPath)) {
+    m_DocType = skribo::kPictureDoc;
+    {
+      std::lock_guard<std::mutex> lock(m_uploadMutex);
+      m_nTotalPages = 1;
+    }
+    UpLoadFile(skribo::PageFileID(m_sMediaID, 1), sLocalPath);
+    PostPage(1, sLocalPath, 0);
     return;
   }
-  m_DocType = skribo::kPictureDoc;
+  m_DocType = skribo::kConvertedDoc;
+  if (skribo::IsSlidexDocument(sLocalPath)) {
+    m_bIsPPT = true;
+    m_nPptJobID = skribo::EnterSlidexJob(this);
+    if (m_nPptJobID == 0) return ConversionNotStarted("Slidex cannot be loaded");
+    m_sPptFile = sLocalPath;
+  } else {
+    if (!m_Pagetta) m_Pagetta = std::make_unique<skribo::PagettaTable>();
+    if (!skribo::LoadPagettaLib(*m_Pagetta)) {
+      m_Pagetta.reset();
+      return ConversionNotStarted("LoadPagettaLib failed");
+    }
+  }
+  m_fnConvertBmpToJpg = skribo::LoadPixoran();
+  if (!m_fnConvertBmpToJpg) return ConversionNotStarted("fnConvertBmpToJpg cannot be loaded");
+  m_sImgDir = m_sDocDir + "~TEMP/";
+  if (m_sDocDir.empty() || !CreateDirectories(m_sImgDir))
+    return ConversionNotStarted("Create ~TEMP  Dir: bRetVal == false...");
+  skribo::StartConversionThread([self = shared_from_this()] { self->MessageLoop(); });
+}
+
+void CWhiteBoardObj::ConversionNotStarted(const char* why) {
+  PALVO_LOG_ERROR("CWhiteBoardObj::StartLocalDocument sMediaID = %s %s: %s", m_sMediaID.c_str(),
+                  m_ShareDoc.sFileName.c_str(), why);
+  PostPrintEnd(skribo::kConvertFailed);
+}
+
+bool CWhiteBoardObj::SetState(skribo::DocCtrl state) {
+  std::lock_guard<std::mutex> lock(m_cancelMutex);
+  if (m_DocCtrl == skribo::DocCtrl::kEnd) return false;
+  m_DocCtrl = state;
+  return true;
+}
+
+skribo::DocCtrl CWhiteBoardObj::DocCtrlState() {
+  std::lock_guard<std::mutex> lock(m_cancelMutex);
+  return m_DocCtrl;
+}
+
+void CWhiteBoardObj::PostPrintEnd(int nResult) {
+  SetState(skribo::DocCtrl::kEnd);
+  PALVO_LOG_DETAIL("CLIENT-->UI MSG_UI_WB_PRINTEND_RESPONSE sMediaID = %s nResult = %d", m_sMediaID.c_str(),
+                   nResult);
+  ParamXml end;
+  end.AddString(m_sMediaID).AddInt(nResult);
+  Post(msg::kOnWBoardPrintEnd, end.ToString());
+}
+
+void CWhiteBoardObj::PostPrintCancel() {
+  SetState(skribo::DocCtrl::kEnd);
+  ParamXml cancel;
+  cancel.AddString(m_sMediaID);
+  Post(msg::kOnWBoardPrintCanceled, cancel.ToString());
+}
+
+void CWhiteBoardObj::ReleaseWhiteBoardObjResource() {
+  if (m_IsCancel.exchange(true)) return;
+  if (!m_bCreator || m_DocType != skribo::kConvertedDoc) return;
+  std::lock_guard<std::mutex> lock(m_cancelMutex);
+  if (m_DocCtrl != skribo::DocCtrl::kRunning) return;
+  if (m_Pagetta && m_Pagetta->Cancel) {
+    const int cancelled = m_Pagetta->Cancel();
+    PALVO_LOG_DETAIL("CWhiteBoardObj::ReleaseWhiteBoardObjResource sMediaID = %s Pnt_Cancel = %d",
+                     m_sMediaID.c_str(), cancelled);
+  }
+  // The job ends through the page window; the thread lets the object go.
+  m_DocCtrl = skribo::DocCtrl::kEnd;
+}
+
+void CWhiteBoardObj::MessageLoop() {
+  ParamXml begin;
+  begin.AddString(m_sMediaID).AddString(m_ShareDoc.sFileName);
+  Post(msg::kOnWBoardPrintBegin, begin.ToString());
+  SetState(skribo::DocCtrl::kBegin);
+  m_nCtrlID = skribo::NextCtrlID();
+  if (m_bIsPPT)
+    PresentationStart();
+  else
+    DocumentStart();
+  if (palvo::msgwin::IsWindow(m_hWnd.load())) palvo::msgwin::RunMessageLoop();
+  PALVO_LOG_DETAIL("CWhiteBoardObj::MessageLoop sMediaID = %s ended", m_sMediaID.c_str());
+}
+
+namespace {
+
+std::u16string Wide(const std::string& text) { return utf::Utf8ToUtf16(text); }
+
+}  // namespace
+
+void CWhiteBoardObj::DocumentStart() {
+  const skribo::PagettaTable& pagetta = *m_Pagetta;
+  if (!pagetta.Create(Wide(m_ShareDoc.sFileName).c_str(), Wide(m_sImgDir).c_str(), m_nCtrlID)) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DocumentStart sMediaID = %s Pnt_Create failed", m_sMediaID.c_str());
+    PostPrintEnd(skribo::kConvertFailed);
+    return;
+  }
+  if (m_IsCancel) {
+    PALVO_LOG_DETAIL("CWhiteBoardObj::DocumentStart sMediaID = %s cancelled", m_sMediaID.c_str());
+    PostPrintCancel();
+    return;
+  }
+  if (!CreateHideWindow()) return;
+  if (!pagetta.Begin(m_hWnd.load(), u"bmp", 0)) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DocumentStart sMediaID = %s Pnt_Begin failed", m_sMediaID.c_str());
+    PostPrintEnd(skribo::kConvertFailed);
+    DestroyPageWindow();
+    return;
+  }
+  if (m_IsCancel) {
+    PALVO_LOG_DETAIL("CWhiteBoardObj::DocumentStart sMediaID = %s cancelled while beginning",
+                     m_sMediaID.c_str());
+    pagetta.Cancel();
+    PostPrintCancel();
+    DestroyPageWindow();
+  }
+}
+
+bool CWhiteBoardObj::CreateHideWindow() {
+  // The procedure runs on this thread only, which holds the object.
+  m_hWnd = palvo::msgwin::CreateLoopWindow([this](palvo::msgwin::Message& message) { MessageProc(message); });
+  if (m_hWnd.load() == palvo::msgwin::kNoWindow) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::CreateHideWindow sMediaID = %s no page window", m_sMediaID.c_str());
+    PostPrintEnd(skribo::kConvertFailed);
+    return false;
+  }
+  SetState(skribo::DocCtrl::kRunning);
+  return true;
+}
+
+void CWhiteBoardObj::PresentationStart() {
+  if (!CreateHideWindow()) return;
+  const skribo::SlidexFunctions slidex = skribo::SlidexOf(m_nPptJobID);
+  constexpr int kBmpSlides = 19;
+  char16_t name[260] = {};
+  int slides = 0;
+  const int result = slidex.ChangePptFile(
+      m_nPptJobID, Wide(m_sPptFile).c_str(), Wide(m_sImgDir).c_str(), name, kBmpSlides,
+      [](int jobId, int code, const char16_t* text, int number) {
+        skribo::WithSlidexJob(jobId,
+                              [&](CWhiteBoardObj& object) { object.OnSlidexReport(code, text, number); });
+      },
+      &slides);
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_nTotalPages = slides;
+    return;
+  }
+  PALVO_LOG_ERROR("CWhiteBoardObj::ConvertPptxToBmp sMediaID = %s failed: %d", m_sMediaID.c_str(), result);
+  PostPrintEnd(result);
+  DestroyPageWindow();
+}
+
+void CWhiteBoardObj::OnSlidexReport(int code, const char16_t* text, int number) {
+  switch (code) {
+    case 0: {
+      ParamXml begin;
+      begin.AddString(m_sMediaID).AddString(m_ShareDoc.sFileName);
+      Post(msg::kOnWBoardPrintBegin, begin.ToString());
+      SetState(skribo::DocCtrl::kBegin);
+      return;
+    }
+    case 2:
+      SetState(skribo::DocCtrl::kRunning);
+      if (m_IsCancel) return;
+      // The page's file name travels as the message's own payload.
+      palvo::msgwin::PostMessage(
+          m_hWnd.load(), skribo::kNewPageMsg, static_cast<std::uintptr_t>(number), 0,
+          std::make_unique<palvo::msgwin::ValuePayload<std::string>>(text ? utf::Utf16ToUtf8(text) : ""));
+      return;
+    case 3:
+      palvo::msgwin::PostMessage(m_hWnd.load(), skribo::kEndPptMsg, 0, 0);
+      return;
+    default:
+      return;
+  }
+}
+
+void CWhiteBoardObj::DestroyPageWindow() { palvo::msgwin::DestroyWindow(m_hWnd.load()); }
+
+void CWhiteBoardObj::MessageProc(palvo::msgwin::Message& message) {
+  switch (message.message) {
+    case skribo::kNewPageMsg: {
+      if (m_IsCancel) return;
+      std::string pageFile;
+      if (auto* name = dynamic_cast<palvo::msgwin::ValuePayload<std::string>*>(message.payload.get()))
+        pageFile = name->value;
+      NewPage(static_cast<std::int32_t>(message.wParam), message.lParam, pageFile);
+      return;
+    }
+    case skribo::kEndPageMsg:
+    case skribo::kEndPptMsg:
+      EndOfPages(message.lParam);
+      PostPrintEnd(0);
+      DestroyPageWindow();
+      return;
+    case skribo::kPrintErrMsg: {
+      PALVO_LOG_ERROR("WM_PRINTERR wParam = %d", static_cast<int>(message.wParam));
+      if (m_Pagetta) m_Pagetta->Cancel();
+      constexpr std::uintptr_t kOutOfMemory = 8;
+      constexpr std::uintptr_t kDiskFull = 112;
+      PostPrintEnd(message.wParam == kOutOfMemory || message.wParam == kDiskFull ? skribo::kConvertNoResources
+                                                                                 : skribo::kConvertFailed);
+      // With the driver's code the cancelled job still ends with 1029.
+      if (message.wParam == 0) DestroyPageWindow();
+      return;
+    }
+    case skribo::kCancelPrintMsg:
+      PostPrintCancel();
+      DestroyPageWindow();
+      return;
+    default:
+      return;
+  }
+}
+
+void CWhiteBoardObj::NewPage(std::int32_t nPageID, std::intptr_t lParam, const std::string& sPageFile) {
+  if (DocCtrlState() == skribo::DocCtrl::kEnd) {
+    PALVO_LOG_DETAIL("CWhiteBoardObj::NewPage sMediaID = %s nPageID = %d after the end", m_sMediaID.c_str(),
+                     nPageID);
+    return;
+  }
+  if (!m_bIsPPT && lParam != m_nCtrlID) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::NewPage sMediaID = %s cookie %ld is not the job's %d",
+                    m_sMediaID.c_str(), static_cast<long>(lParam), m_nCtrlID);
+    return;
+  }
+  // Page 1 is the one the creator's first opening made.
+  if (nPageID != 1) LocalAddPage(false);
+  const std::string fileId = skribo::PageFileID(m_sMediaID, nPageID);
+  ParamXml added;
+  added.AddString(m_sMediaID).AddString(fileId).AddInt(nPageID);
+  Post(msg::kOnWBoardPrintNewPage, added.ToString());
+  std::string bmpPath;
+  std::string jpegPath;
+  if (m_bIsPPT) {
+    if (m_sPageGuid.empty()) m_sPageGuid = CreateUUIDString();
+    std::string stem = skribo::LocalFileName(m_sPptFile);
+    stem = stem.substr(0, stem.rfind('.'));
+    bmpPath = m_sImgDir + stem + "/" + sPageFile;
+    jpegPath = m_sDocDir + m_sPageGuid + "_" + std::to_string(nPageID) + ".jpg";
+  } else {
+    char16_t name[256] = {};
+    if (!m_Pagetta->GetPageName(static_cast<std::uint32_t>(nPageID - 1), name, 256)) {
+      PALVO_LOG_ERROR("CWhiteBoardObj::NewPage sMediaID = %s Pnt_GetPageName %d failed", m_sMediaID.c_str(),
+                      nPageID);
+      return;
+    }
+    const std::string page = utf::Utf16ToUtf8(name);
+    bmpPath = m_sImgDir + page;
+    jpegPath = m_sDocDir + page.substr(0, page.rfind('.')) + ".jpg";
+  }
+  if (!m_fnConvertBmpToJpg(Wide(bmpPath).c_str(), Wide(jpegPath).c_str(), skribo::kPageMaxWidth,
+                           skribo::kPageQuality)) {
+    PALVO_LOG_ERROR("fnConvertBmpToJpg failed ... %s -> %s", bmpPath.c_str(), jpegPath.c_str());
+    return;
+  }
+  UpLoadFile(fileId, jpegPath);
+  PostPage(nPageID, jpegPath, 0);
+}
+
+void CWhiteBoardObj::EndOfPages(std::intptr_t lParam) {
+  if (DocCtrlState() == skribo::DocCtrl::kEnd || (!m_bIsPPT && lParam != m_nCtrlID)) {
+    PALVO_LOG_DETAIL("CWhiteBoardObj::EndOfPages sMediaID = %s passed over", m_sMediaID.c_str());
+    return;
+  }
+  ParamXml active;
+  active.AddLongLong(m_nUserID).AddString(m_sMediaID).AddInt(1).AddInt(0);
+  Post(msg::kOnWBoardPageActive, active.ToString());
+  DeleteDirectoryTree(m_sImgDir);
+  if (m_bIsPPT) {
+    PresentationStep();
+  } else {
+    std::lock_guard<std::mutex> lock(m_uploadMutex);
+    m_nTotalPages = m_Pagetta->TotalPages();
+  }
+  std::string url;
   {
     std::lock_guard<std::mutex> lock(m_uploadMutex);
-    m_nTotalPages = 1;
+    url = m_ShareDoc.sDownURL;
   }
-  UpLoadFile(skribo::PageFileID(m_sMediaID, 1), sLocalPath);
-  PostPage(1, sLocalPath, 0);
+  // A presentation's channel stays open for its presentation file.
+  CheckUploadsComplete(url, !m_bIsPPT);
+}
+
+void CWhiteBoardObj::PresentationStep() {
+  std::string path = m_sPptFile;
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos &&
+      palvo::util::EqualsIgnoreCase(std::string_view(path).substr(dot + 1), "pptx")) {
+    if (!CreateDirectories(m_sDocDir)) {
+      PALVO_LOG_ERROR("Create   Dir: bRetVal == false... %s", m_sDocDir.c_str());
+      PostPrintEnd(skribo::kConvertFailed);
+      return;
+    }
+    constexpr int kSlideShow = 0;
+    char16_t name[260] = {};
+    int slides = 0;
+    const skribo::SlidexFunctions slidex = skribo::SlidexOf(m_nPptJobID);
+    const int result = slidex.ChangePptFile(m_nPptJobID * 10, Wide(path).c_str(), Wide(m_sDocDir).c_str(),
+                                            name, kSlideShow, nullptr, &slides);
+    if (result != 0) {
+      PALVO_LOG_ERROR("ConvertPptxToPpt failded... sMediaID = %s result = %d", m_sMediaID.c_str(), result);
+      PostPrintEnd(result);
+      return;
+    }
+    path = m_sDocDir + utf::Utf16ToUtf8(name);
+  }
+  if (m_IsCancel) return;
+  PostPresentation(path);
+  UpLoadFile(std::string(kFileIDHead) + "_" + m_sMediaID, path);
 }
 
 void CWhiteBoardObj::UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID,
@@ -595,12 +965,117 @@ void CWhiteBoardObj::UpLoadFinished(const std::string& sLocalPath, const std::st
 void CWhiteBoardObj::CheckUploadsComplete(const std::string& sURL, bool bClose) {
   std::lock_guard<std::mutex> lock(m_uploadMutex);
   if (m_nUpLoadCount != m_nTotalPages) return;
-  if (m_ShareDoc.bStorePersonalSpace)
-    PALVO_LOG(2, "CWhiteBoardObj sMediaID = %s: %s is not kept in the personal space", m_sMediaID.c_str(),
-              sURL.c_str());
+  if (m_ShareDoc.bStorePersonalSpace) AddToPersonalSpace(sURL, m_nTotalPages);
   if (bClose) DestroyTransFileChannel();
   m_nTotalPages = -1;
   m_nUpLoadCount = 0;
+}
+
+// The personal space.
+
+bool CWhiteBoardObj::PersonalSpaceDoc(const std::string& sFileName, const std::string& sLocation,
+                                      std::int64_t nFileSize, std::int64_t nPageCount) {
+  PALVO_LOG_DETAIL(
+      "CWhiteBoardObj::PersonalSpaceDoc sMediaID = %s sFileName = %s sLocation = %s nPages = %lld",
+      m_sMediaID.c_str(), sFileName.c_str(), sLocation.c_str(), static_cast<long long>(nPageCount));
+  m_DocType = skribo::kPersonalSpaceDoc;
+  m_ShareDoc.sFileName = sFileName;
+  m_ShareDoc.nFileSize = nFileSize;
+  m_ShareDoc.sDownURL = sLocation;
+  m_ShareDoc.nFilePage = nPageCount;
+  m_bIsPPT = skribo::IsSlidexDocument(sFileName);
+  if (m_sDocDir.empty() || !CreateDirectories(m_sDocDir)) {
+    PALVO_LOG_ERROR("create_dir %s Failled...", m_sDocDir.c_str());
+    return false;
+  }
+  StartPersonalSpacePage(1);
+  return true;
+}
+
+void CWhiteBoardObj::StartPersonalSpacePage(std::int32_t nPageID) {
+  if (m_IsCancel) return;
+  const std::string fileId = skribo::PageFileID(m_sMediaID, nPageID);
+  const bool first = RecordDownAttempt(fileId) == 1;
+  if (nPageID > 1 && first) LocalAddPage(false);
+  if (nPageID == m_ShareDoc.nFilePage) {
+    ParamXml active;
+    active.AddLongLong(m_nUserID).AddString(m_sMediaID).AddInt(1).AddInt(0);
+    Post(msg::kOnWBoardPageActive, active.ToString());
+  }
+  const std::string url = skribo::PersonalSpacePageUrl(m_ShareDoc.sDownURL, nPageID);
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    m_nPersonalPage = nPageID;
+    m_PageUrlMap.emplace(nPageID, url);
+  }
+  const std::optional<std::string> name = skribo::DocFileName(url);
+  if (!name) {
+    // Given up at once: the following pages are still fetched.
+    PALVO_LOG_ERROR(
+        "CWhiteBoardObj::StartPersonalSpacePage sMediaID = %s nPageID = %d: no local name for '%s'",
+        m_sMediaID.c_str(), nPageID, url.c_str());
+    ForgetDownAttempts(fileId);
+    PageFailed(nPageID, skribo::kLocalFailure);
+    PersonalSpacePageDone(nPageID);
+    return;
+  }
+  Download(url, fileId, m_sDocDir + *name);
+  if (first)
+    SendMediaData(
+        skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_ADDDOC, m_ShareDoc.sFileName, fileId, url));
+}
+
+bool CWhiteBoardObj::PersonalSpacePageDone(std::int32_t nPageID) {
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    // A page fetched again (10210) moves nothing on.
+    if (nPageID != m_nPersonalPage) return false;
+  }
+  if (nPageID < m_ShareDoc.nFilePage) {
+    StartPersonalSpacePage(nPageID + 1);
+    return false;
+  }
+  if (!m_bIsPPT) return true;
+  {
+    RankHold rank(LockRank::kDocs);
+    std::lock_guard<std::mutex> lock(m_docMutex);
+    if (m_bDownPPT) return true;
+    m_bDownPPT = true;
+    m_nPersonalPage = 0;
+  }
+  DownAndDisPlayPPT();
+  return false;
+}
+
+void CWhiteBoardObj::DownAndDisPlayPPT() {
+  if (m_IsCancel) return;
+  const std::string url = skribo::PersonalSpacePresentationUrl(m_ShareDoc.sDownURL, m_ShareDoc.sFileName);
+  const std::string fileId = std::string(kFileIDHead) + "_" + m_sMediaID;
+  const std::optional<std::string> name = skribo::DocFileName(url);
+  if (!name) {
+    PALVO_LOG_ERROR("CWhiteBoardObj::DownAndDisPlayPPT sMediaID = %s: no local name for '%s'",
+                    m_sMediaID.c_str(), url.c_str());
+    return;
+  }
+  const bool first = RecordDownAttempt(fileId) == 1;
+  Download(url, fileId, m_sDocDir + *name);
+  if (first)
+    SendMediaData(
+        skribo::records::DocFile(m_sMediaID, WHITEBOARDTYPE_DYNAMIC, m_ShareDoc.sFileName, fileId, url));
+}
+
+void CWhiteBoardObj::AddToPersonalSpace(const std::string& sURL, std::int32_t nPages) {
+  MFileDescMessage doc;
+  doc.set_sfileid(m_ShareDoc.sFileID);
+  doc.set_sfilename(skribo::LocalFileName(m_ShareDoc.sFileName));
+  doc.set_nfilesize(m_ShareDoc.nFileSize);
+  doc.set_nfilepage(nPages);
+  doc.set_sdownurl(skribo::PersonalSpaceLocation(m_DocType, sURL));
+  PALVO_LOG_DETAIL("CWhiteBoardObj::AddToPersonalSpace sMediaID = %s sFileID = %s sDownURL = %s",
+                   m_sMediaID.c_str(), doc.sfileid().c_str(), doc.sdownurl().c_str());
+  skribo::PostDBMediaMsg(m_core, skribo::records::PersonalSpaceAdd(m_nUserID, doc));
 }
 
 std::vector<std::int32_t> CWhiteBoardObj::PageIDs() {

@@ -8,22 +8,28 @@
 // Threads: requests on core pool 0, received records on the network
 // library's I/O threads, both while CSkribo holds its map's read lock, so
 // the object is not deleted under them; its identity (type, creator,
-// folder) is written only under the map's write lock. The page state has
-// m_pageMutex, the proxy and the queue m_proxyMutex, taken in the order of
-// LockRank.h.
+// folder) is written only under the map's write lock. A document this
+// client shares is converted on a thread of its own, which holds the
+// object through its shared_ptr instead, and runs the page window's
+// messages. The page state has m_pageMutex, the proxy and the queue
+// m_proxyMutex, taken in the order of LockRank.h.
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Conversion.h"
 #include "MediaProxy.h"
+#include "msgwin/MsgWin.h"
 
 class CoreInterface;
+class MFileDescMessage;
 class MPersonalSpaceDocMessage;
 
 namespace skribo {
@@ -77,12 +83,30 @@ struct ShareDocInfo {
 // Document types (m_DocType).
 inline constexpr int kConvertedDoc = 1;
 inline constexpr int kPictureDoc = 2;
+inline constexpr int kPersonalSpaceDoc = 3;
 // 147's business value of a whiteboard upload; it comes back in 153.
 inline constexpr int kUploadBusiness = 6;
-// 20212's result when a document cannot be converted.
+// 20212's results: the document cannot be converted, or the printer ran
+// out of memory or disk (its codes 8 and 112).
 inline constexpr int kConvertFailed = 100;
+inline constexpr int kConvertNoResources = 120;
 // A picture file, shared as its one page.
 bool IsPicture(std::string_view path);
+// ".ppt" or ".pptx", without regard to case: exported through Slidex.
+bool IsSlidexDocument(std::string_view path);
+
+// Conversion states (m_DocCtrl): END is final.
+enum class DocCtrl { kIdle = 0, kBegin = 1, kRunning = 2, kEnd = 3 };
+
+// The page window's messages.
+inline constexpr std::uint32_t kNewPageMsg = 1026;
+inline constexpr std::uint32_t kEndPageMsg = 1027;
+inline constexpr std::uint32_t kPrintErrMsg = 1028;
+inline constexpr std::uint32_t kCancelPrintMsg = 1029;
+inline constexpr std::uint32_t kEndPptMsg = 1030;
+// The JPEG pages: at most an A4 page at 150 dpi wide, quality 90.
+inline constexpr int kPageMaxWidth = 1240;
+inline constexpr int kPageQuality = 90;
 // The name a record carries for a local file: its last path component.
 std::string LocalFileName(std::string_view path);
 
@@ -107,11 +131,29 @@ std::string DocFile(const std::string& mediaId, int type, const std::string& fil
 // MDBMediaMessage): the user's list, and the delete of one document.
 std::string PersonalSpaceList(std::int64_t userId);
 std::string PersonalSpaceDelete(std::int64_t userId, const std::string& fileId);
+// The add of one document: only its fields that are given are set.
+std::string PersonalSpaceAdd(std::int64_t userId, const MFileDescMessage& doc);
 }  // namespace records
+
+// 189: the serialised MDBMediaMessage to the DB relay.
+void PostDBMediaMsg(CoreInterface* core, const std::string& bytes);
+
+// The personal-space entry of a document this client uploaded: the URL
+// itself for a picture, the stem of the page URLs (up to their last "_")
+// for a converted document, nothing otherwise.
+std::string PersonalSpaceLocation(int docType, const std::string& lastUrl);
+// A stored document's page n: the location + "_<n>.jpg" when the
+// location's last segment has no dot, else the location itself.
+std::string PersonalSpacePageUrl(const std::string& location, std::int32_t page);
+// The presentation file of a stored presentation beside its pages: the
+// name, with ".ppt" after a pptx name, in the location's folder.
+std::string PersonalSpacePresentationUrl(const std::string& location, const std::string& fileName);
 
 }  // namespace skribo
 
-class CWhiteBoardObj {
+// Shared: the controller's map holds it and, while it converts a document,
+// its conversion thread, so whichever lets go last deletes it.
+class CWhiteBoardObj : public std::enable_shared_from_this<CWhiteBoardObj> {
  public:
   CWhiteBoardObj(CoreInterface* core, std::string mediaId);
   virtual ~CWhiteBoardObj();
@@ -160,11 +202,18 @@ class CWhiteBoardObj {
   // An announced file: true when the queue moves on (the file is on disk
   // or was given up), false while its download runs.
   bool DealAddDoc(const std::string& sFileName, const std::string& sDownURL, const std::string& sFileID);
-  // A download of this whiteboard ended.
-  void DownFinished(const std::string& sLocalPath, const std::string& sFileID);
+  // A download of this whiteboard ended; true when it completes a share
+  // from the personal space (its last page and presentation file).
+  bool DownFinished(const std::string& sLocalPath, const std::string& sFileID);
   // A download failed: the attempts made so far; on the last one the page
-  // is reported without a file.
-  int DownFail(const std::string& sFileID, int nError);
+  // is reported without a file. complete: as for DownFinished.
+  int DownFail(const std::string& sFileID, int nError, bool& complete);
+
+  // A share from the personal space: its pages are fetched one after the
+  // other, each announced to the other members. False when the document
+  // folder cannot be made: nothing is fetched.
+  bool PersonalSpaceDoc(const std::string& sFileName, const std::string& sLocation, std::int64_t nFileSize,
+                        std::int64_t nPageCount);
   // 10210: a page picture fetched again from its first URL.
   void DownLoadPageAgain(std::int32_t nPageID);
 
@@ -172,9 +221,18 @@ class CWhiteBoardObj {
   // server; closed by the last upload or with the object.
   void CreateTransFileChannel(const std::string& sIP, int nPort);
   // The first opening of a document of this client: a picture is its own
-  // one page, uploaded and shown at once. Any thread; it only posts.
+  // one page, uploaded and shown at once; a presentation is exported
+  // through Slidex, any other document printed through Pagetta, each on a
+  // conversion thread of its own. Any thread: it loads the libraries and
+  // starts the thread, nothing waits. The object must be held by a
+  // shared_ptr.
   void StartLocalDocument(const std::string& sLocalPath, const std::string& sFileID,
                           bool bStorePersonalSpace);
+  // 156: a running conversion is cancelled; the object is deleted once the
+  // map and its conversion thread have let it go. Pool 0; once.
+  void ReleaseWhiteBoardObjResource();
+  // Slidex's export callback for this object's job, under the job table's lock.
+  void OnSlidexReport(int code, const char16_t* text, int number);
   // 153 for an upload of this whiteboard: the file is announced.
   void UpLoadFinished(const std::string& sLocalPath, const std::string& sFileID, const std::string& sURL);
 
@@ -183,8 +241,29 @@ class CWhiteBoardObj {
   std::int32_t LastPage();
   std::int32_t CurrentPage();
   std::size_t PendingCount();
+  skribo::DocCtrl DocCtrlState();
+  palvo::msgwin::Handle PageWindow() const { return m_hWnd.load(); }
+  int CtrlID() const { return m_nCtrlID; }
 
  private:
+  // The conversion thread.
+  void MessageLoop();
+  void DocumentStart();
+  void PresentationStart();
+  // The page window of this thread, the converter then RUNNING; false,
+  // 20212 posted, without one.
+  bool CreateHideWindow();
+  void MessageProc(palvo::msgwin::Message& message);
+  void NewPage(std::int32_t nPageID, std::intptr_t lParam, const std::string& sPageFile);
+  void EndOfPages(std::intptr_t lParam);
+  void PresentationStep();
+  void DestroyPageWindow();
+  // The state moves on unless it is END; false when it was.
+  bool SetState(skribo::DocCtrl state);
+  void PostPrintEnd(int nResult);
+  void PostPrintCancel();
+  // A conversion that cannot start: the sharer hears of it.
+  void ConversionNotStarted(const char* why);
   void Post(int msgId, const std::string& params);
   bool DealAddPPT(const std::string& sDownURL, const std::string& sFileID);
   bool DealAddJPG(const std::string& sDownURL, const std::string& sFileID);
@@ -202,6 +281,13 @@ class CWhiteBoardObj {
   void DestroyTransFileChannel();
   // Under nothing: every page is uploaded once the count reaches the total.
   void CheckUploadsComplete(const std::string& sURL, bool bClose);
+  void AddToPersonalSpace(const std::string& sURL, std::int32_t nPages);
+  // The personal space's page n is fetched (again after a failure).
+  void StartPersonalSpacePage(std::int32_t nPageID);
+  // The page in progress ended or was given up: the next page, the
+  // presentation file, or the share's end (true).
+  bool PersonalSpacePageDone(std::int32_t nPageID);
+  void DownAndDisPlayPPT();
 
   CoreInterface* const m_core;
   const std::string m_sMediaID;
@@ -238,8 +324,26 @@ class CWhiteBoardObj {
   std::int32_t m_nTotalPages = -1;
   std::int32_t m_nUpLoadCount = 0;
 
+  // The conversion. m_DocCtrl under m_cancelMutex; m_IsCancel is only ever
+  // set. The rest is written before the thread starts, or on it.
+  std::mutex m_cancelMutex;  // leaf
+  skribo::DocCtrl m_DocCtrl = skribo::DocCtrl::kIdle;
+  std::atomic<bool> m_IsCancel{false};
+  int m_nCtrlID = 0;
+  std::atomic<palvo::msgwin::Handle> m_hWnd{palvo::msgwin::kNoWindow};
+  std::unique_ptr<skribo::PagettaTable> m_Pagetta;
+  palvo::pixoran::ConvertBmpToJpgFn m_fnConvertBmpToJpg = nullptr;
+  std::string m_sImgDir;
+  std::string m_sPageGuid;
+  std::string m_sPptFile;
+  int m_nPptJobID = 0;
+
   // Download attempts per file id and the first URL of every page.
   std::mutex m_docMutex;
   std::map<std::string, int> m_DownCountMap;
   std::map<std::int32_t, std::string> m_PageUrlMap;
+  // A share from the personal space: the page being fetched, and whether
+  // its presentation file was asked for.
+  std::int32_t m_nPersonalPage = 0;
+  bool m_bDownPPT = false;
 };

@@ -18,7 +18,9 @@
 # and enters, alice prints his entry), send a conference text that bob
 # prints, share a file in it (both print it, bob downloads it and the
 # copies are compared), open a whiteboard (bob prints it, its page 1 and
-# alice's stroke), start a vote (bob prints it and alice's answer), take
+# alice's stroke), share a three-page document (bob prints its page
+# pictures, compared with alice's; alice's personal space then lists it),
+# start a vote (bob prints it and alice's answer), take
 # the speak right (bob's speaker levels for her rise), hand bob the
 # presenter role (both print it), call a SIP address in (alice prints
 # the ringing and connected reports), let bob open her camera in the
@@ -615,6 +617,52 @@ echo "WBoardAppendData $board 1 stroke-1 \"line 0 0 40 40\" false" >&3
 await bob "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" 1 \"stroke-1\" \"line 0 0 40 40\""
 show bob "^cb WBoard\.(OnWBoardBlankCreated 21022|fnOnWBoard(PageListReport 20207|PageAdded 20205|DataBegin 20215|DataEnd 20216|DataAppend 20202) \"$board\")"
 echo "alice's whiteboard opened at bob and her stroke reached him"
+# Alice shares a three-page text document with save-to-server: her client
+# prints it to page pictures, uploads and announces them; bob's client
+# opens the share (21024) and fetches the three pages (20208), whose sizes
+# the script prints and compares with alice's. Alice then lists her
+# personal space, which now holds the document (20214).
+cat >"$work/three-pages.fodt" <<'DOC'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:style style:name="P1" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style></office:automatic-styles>
+<office:body><office:text><text:p>Page one</text:p><text:p text:style-name="P1">Page two</text:p><text:p text:style-name="P1">Page three</text:p></office:text></office:body>
+</office:document>
+DOC
+echo "WBoardCreateDocShare 4 $conference $work/three-pages.fodt true" >&3
+await bob "^cb WBoard.OnWBoardDocShareCreated 21024 4 $conference \"[^\"]*\" \"three-pages.fodt\""
+doc_board="$(grep -- "^cb WBoard.OnWBoardDocShareCreated 21024 4 $conference " "$work/bob.out" | head -1 | cut -d'"' -f2)"
+for page in 1 2 3; do
+  await alice "^cb WBoard.fnOnWBoardPageBackground 20208 \"$doc_board\" $page \"[^\"]\+\" 0$"
+  await bob "^cb WBoard.fnOnWBoardPageBackground 20208 \"$doc_board\" $page \"[^\"]\+\" 0$"
+done
+show bob "^cb WBoard\.(OnWBoardDocShareCreated 21024|fnOnWBoardPageBackground 20208 \"$doc_board\")"
+for page in 1 2 3; do
+  ours="$(grep -- "^cb WBoard.fnOnWBoardPageBackground 20208 \"$doc_board\" $page " "$work/alice.out" | head -1 | cut -d'"' -f4)"
+  theirs="$(grep -- "^cb WBoard.fnOnWBoardPageBackground 20208 \"$doc_board\" $page " "$work/bob.out" | head -1 | cut -d'"' -f4)"
+  echo "  page $page: $(identify -format '%wx%h %m' "$theirs")"
+  if ! cmp -s "$ours" "$theirs"; then
+    echo "bob's page $page differs from alice's" >&2
+    exit 1
+  fi
+done
+await alice "^cb WBoard.fnOnWBoardPrintEnd 20212 \"$doc_board\" 0$"
+listed=""
+for _ in $(seq 100); do
+  echo "WBoardEnumServerDocs" >&3
+  await alice "^cb WBoard.fnOnWBoardEnumServerDocs 20214 "
+  if grep -- "^cb WBoard.fnOnWBoardEnumServerDocs 20214 " "$work/alice.out" | grep -q "three-pages.fodt"; then
+    listed=yes
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$listed" ]; then
+  echo "alice's personal space does not hold the shared document" >&2
+  exit 1
+fi
+show alice "^cb WBoard\.fnOnWBoardEnumServerDocs 20214 .*three-pages"
+echo "alice's document reached bob as three page pictures equal to hers, and her personal space keeps it"
 # Alice starts a vote and answers it: bob's client opens the vote's channel
 # from her notice, shows the vote once its content came (21401) and gets
 # her answer (21406).

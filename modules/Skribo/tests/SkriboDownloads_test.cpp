@@ -235,7 +235,7 @@ TEST_F(SkriboDownloads, ClosingTheDownloadingWhiteboardStartsTheNext) {
 
 // A picture of this client: its one page is uploaded over the whiteboard's
 // file channel and shown at once; the upload's end announces it and closes
-// the channel. Other documents are not converted: the sharer hears so.
+// the channel.
 TEST_F(SkriboDownloads, ASharedPictureIsUploadedAnnouncedAndItsChannelClosed) {
   const std::string picture = root + "/photo.PNG";
   std::ofstream(picture) << "png";
@@ -288,17 +288,150 @@ TEST_F(SkriboDownloads, ASharedPictureIsUploadedAnnouncedAndItsChannelClosed) {
   // The channel is closed once: the object's end closes nothing more.
   EXPECT_EQ(skribo.CloseWBoardChannel("wb1"), 0);
   for (const std::string& line : Events(before + 1)) EXPECT_NE(line, "146\ts:wb1");
+}
 
-  const std::string text = root + "/notes.odt";
-  std::ofstream(text) << "text";
-  const std::size_t other = Mark();
-  skribo.CreateShareDocChannel((root + "/DocShare/wb2/").c_str(), "wb2", "127.0.0.1", 9, "", 0, true,
-                               text.c_str(), "conf-file-2", 0, 0, false, "");
-  skribo.OnOpenOK("wb2", proxy);
-  std::vector<std::string> ends;
-  for (const std::string& line : Events(other))
-    if (line.rfind("20212\t", 0) == 0 || line.rfind("147\t", 0) == 0) ends.push_back(line);
-  EXPECT_EQ(ends, (std::vector<std::string>{"20212\ts:wb2\ti:100"}));
+TEST(SkriboPersonalSpaceUrls, StoredDocumentsAreFoundByTheirPageStem) {
+  EXPECT_EQ(skribo::PersonalSpacePageUrl("http://h/m/abc", 2), "http://h/m/abc_2.jpg");
+  EXPECT_EQ(skribo::PersonalSpacePageUrl("http://h/m/one.jpg", 2), "http://h/m/one.jpg");
+  EXPECT_EQ(skribo::PersonalSpacePageUrl("http://h.x/m/abc", 1), "http://h.x/m/abc_1.jpg");
+  EXPECT_EQ(skribo::PersonalSpacePresentationUrl("http://h/m/abc", "deck.PPTX"), "http://h/m/deck.PPTX.ppt");
+  EXPECT_EQ(skribo::PersonalSpacePresentationUrl("http://h/m/abc", "old.ppt"), "http://h/m/old.ppt");
+  // The add's location by document type: a picture itself, a converted
+  // document's page stem, nothing for anything else.
+  struct Case {
+    int docType;
+    const char* url;
+    const char* location;
+  };
+  const Case cases[] = {
+      {skribo::kPictureDoc, "http://f/m/photo_x.png", "http://f/m/photo_x.png"},
+      {skribo::kConvertedDoc, "http://f/m/1b2c_3.jpg", "http://f/m/1b2c"},
+      {skribo::kConvertedDoc, "http://f/m/plain", "http://f/m/plain"},
+      {skribo::kPersonalSpaceDoc, "http://f/m/1b2c_3.jpg", ""},
+      {0, "http://f/m/1b2c_3.jpg", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(skribo::PersonalSpaceLocation(c.docType, c.url), c.location) << c.docType << " " << c.url;
+}
+
+// Shares of stored documents: fetched page by page from their location,
+// each page announced once to the other members.
+class SkriboPersonalShares : public SkriboDownloads {
+ protected:
+  std::string Share(const std::string& mediaId, const std::string& name, int pages,
+                    const std::string& location, bool open = true) {
+    const std::string dir = (fs::path(root) / "DocShare" / mediaId).string() + "/";
+    skribo.CreateShareDocChannel(dir.c_str(), mediaId.c_str(), "127.0.0.1", 9, "", 0, true, name.c_str(),
+                                 ("stored-" + mediaId).c_str(), pages, 1234, false, location.c_str());
+    if (open) skribo.OnOpenOK(mediaId, proxy);
+    return dir;
+  }
+  // The downloads, pages and page events from `from` on.
+  std::vector<std::string> Steps(std::size_t from) {
+    std::vector<std::string> out;
+    for (const std::string& line : Events(from)) {
+      const int id = std::stoi(line.substr(0, line.find('\t')));
+      if (id == msg::kFileTransDownloadFile || id == msg::kOnWBoardPageBackground ||
+          id == msg::kOnWBoardDynPPTInfoReport || id == msg::kOnWBoardPageAdded ||
+          id == msg::kOnWBoardPageActive)
+        out.push_back(line);
+    }
+    return out;
+  }
+  // The document records sent from `from` on, as "type fileId url".
+  std::vector<std::string> Records(std::size_t from) {
+    std::vector<std::string> out;
+    const std::vector<std::string> sent = proxy->Sent();
+    for (std::size_t i = from; i < sent.size(); ++i) {
+      MWhiteBoardMessage record;
+      if (!record.ParseFromString(sent[i]) || !record.has_mdocfiledescmsg()) continue;
+      out.push_back(std::to_string(record.ewhiteboardtype()) + " " + record.mdocfiledescmsg().sfileid() +
+                    " " + record.mdocfiledescmsg().sdownurl());
+    }
+    return out;
+  }
+};
+
+// Three stored pages fetched in turn; pages 2 and 3 added; page 1 made
+// current when page 3 starts; one record per page, none for a retry.
+TEST_F(SkriboPersonalShares, AStoredDocumentIsFetchedPageByPageAndAnnounced) {
+  const std::size_t mark = Mark();
+  const std::size_t sent = proxy->Sent().size();
+  const std::string dir = Share("ps1", "report.docx", 3, "http://h/ps1/abc");
+  const std::string own = std::to_string(skribo_test::kOwn);
+  const std::string page1 = "20206\tl:" + own + "\ts:ps1\ti:1\ti:0";
+  Finish("WHITEBOARD_ps1_1", dir + "abc_1.jpg");
+  Fail("WHITEBOARD_ps1_2", 404);
+  Finish("WHITEBOARD_ps1_2", dir + "abc_2.jpg");
+  Finish("WHITEBOARD_ps1_3", dir + "abc_3.jpg");
+  EXPECT_EQ(Steps(mark), (std::vector<std::string>{
+                             "20205\ts:ps1\ti:1",
+                             page1,
+                             Get("http://h/ps1/abc_1.jpg", "WHITEBOARD_ps1_1", dir + "abc_1.jpg"),
+                             Page("ps1", 1, dir + "abc_1.jpg", 0),
+                             "20205\ts:ps1\ti:2",
+                             Get("http://h/ps1/abc_2.jpg", "WHITEBOARD_ps1_2", dir + "abc_2.jpg"),
+                             Get("http://h/ps1/abc_2.jpg", "WHITEBOARD_ps1_2", dir + "abc_2.jpg"),
+                             Page("ps1", 2, dir + "abc_2.jpg", 0),
+                             "20205\ts:ps1\ti:3",
+                             page1,
+                             Get("http://h/ps1/abc_3.jpg", "WHITEBOARD_ps1_3", dir + "abc_3.jpg"),
+                             Page("ps1", 3, dir + "abc_3.jpg", 0),
+                         }));
+  EXPECT_EQ(Records(sent), (std::vector<std::string>{"10 WHITEBOARD_ps1_1 http://h/ps1/abc_1.jpg",
+                                                     "10 WHITEBOARD_ps1_2 http://h/ps1/abc_2.jpg",
+                                                     "10 WHITEBOARD_ps1_3 http://h/ps1/abc_3.jpg"}));
+}
+
+// A stored pptx: after its last page its slide show is fetched beside the
+// pages under its name with ".ppt", announced and shown.
+TEST_F(SkriboPersonalShares, AStoredPresentationAlsoFetchesItsSlideShow) {
+  const std::size_t sent = proxy->Sent().size();
+  const std::string dir = Share("ps1", "deck.pptx", 1, "http://h/ps1/guid");
+  const std::size_t mark = Mark();
+  Finish("WHITEBOARD_ps1_1", dir + "guid_1.jpg");
+  Finish("WHITEBOARD_ps1", dir + "deck.pptx.ppt");
+  EXPECT_EQ(Steps(mark), (std::vector<std::string>{
+                             Page("ps1", 1, dir + "guid_1.jpg", 0),
+                             Get("http://h/ps1/deck.pptx.ppt", "WHITEBOARD_ps1", dir + "deck.pptx.ppt"),
+                             "20209\ts:ps1\ts:" + dir + "deck.pptx.ppt",
+                         }));
+  EXPECT_EQ(Records(sent), (std::vector<std::string>{"10 WHITEBOARD_ps1_1 http://h/ps1/guid_1.jpg",
+                                                     "14 WHITEBOARD_ps1 http://h/ps1/deck.pptx.ppt"}));
+}
+
+// Shares opened together run one after the other; one whose folder cannot
+// be made, or whose page is given up, lets the next one go on.
+TEST_F(SkriboPersonalShares, SharesRunOneAfterTheOther) {
+  fs::create_directories(fs::path(root) / "DocShare");
+  std::ofstream(root + "/DocShare/bad") << "a file where the folder's parent would be";
+  const std::size_t mark = Mark();
+  const std::string dir1 = Share("ps1", "a.docx", 1, "http://h/ps1/a");
+  Share("bad/x", "b.docx", 1, "http://h/bad/b");
+  const std::string dir3 = Share("ps3", "c.docx", 1, "http://h/ps3/c");
+  const std::string dir4 = Share("ps4", "d.docx", 1, "http://h/ps4/d.jpg", false);
+  const std::string get1 = Get("http://h/ps1/a_1.jpg", "WHITEBOARD_ps1_1", dir1 + "a_1.jpg");
+  const std::string get3 = Get("http://h/ps3/c_1.jpg", "WHITEBOARD_ps3_1", dir3 + "c_1.jpg");
+  const auto downloads = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : Steps(mark))
+      if (line.rfind("11110\t", 0) == 0) out.push_back(line);
+    return out;
+  };
+  EXPECT_EQ(downloads(), (std::vector<std::string>{get1}));
+  Finish("WHITEBOARD_ps1_1", dir1 + "a_1.jpg");
+  EXPECT_EQ(downloads(), (std::vector<std::string>{get1, get3}));
+  for (int i = 0; i < 3; ++i) Fail("WHITEBOARD_ps3_1", 404);
+  // The last one, not yet open, starts at once; its location names its one picture.
+  const std::string get4 = Get("http://h/ps4/d.jpg", "WHITEBOARD_ps4_1", dir4 + "d.jpg");
+  const std::vector<std::string> all = downloads();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all.back(), get4);
+  // Its close ends the run: a later share starts at once.
+  EXPECT_EQ(skribo.CloseWBoardChannel("ps4"), 0);
+  Share("ps5", "e.docx", 1, "http://h/ps5/e");
+  EXPECT_EQ(downloads().back(), Get("http://h/ps5/e_1.jpg", "WHITEBOARD_ps5_1",
+                                    (fs::path(root) / "DocShare" / "ps5").string() + "/e_1.jpg"));
 }
 
 }  // namespace
