@@ -4,6 +4,7 @@
 #include "quarv/ConfFileMgrFrm.h"
 #include "quarv/ConfVoteFram.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/VideoRecordSettingsFrm.h"
 
 namespace quarv {
 
@@ -19,6 +20,7 @@ void RegisterConfToolWindows(TGuiServices& services) {
     const TConfFileMgrForm* form = TConfFileMgrForm::Find();
     return form != nullptr && form->IsTransferring();
   };
+  openers.ShowRecordSettings = [](QWidget* owner) { TVideoRecordSettingsForm::Execute(owner); };
 }
 
 }  // namespace quarv

@@ -1,7 +1,8 @@
 #pragma once
 
 // The conference tools' entries in the services object: the vote frame of
-// the conference window's data area, the conference file manager's openers. The program calls it after
+// the conference window's data area, the openers of the conference file
+// manager and of the recording settings dialog. The program calls it after
 // RegisterConfWindows.
 //
 // GUI thread only.
