@@ -2,6 +2,7 @@
 
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfFileMgrFrm.h"
+#include "quarv/ConfSipCallFrm.h"
 #include "quarv/ConfVoteFram.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/VideoRecordSettingsFrm.h"
@@ -21,6 +22,7 @@ void RegisterConfToolWindows(TGuiServices& services) {
     return form != nullptr && form->IsTransferring();
   };
   openers.ShowRecordSettings = [](QWidget* owner) { TVideoRecordSettingsForm::Execute(owner); };
+  openers.ShowConfSipCall = [](QWidget* owner) { TConfSipCallForm::ShowForm(owner); };
 }
 
 }  // namespace quarv

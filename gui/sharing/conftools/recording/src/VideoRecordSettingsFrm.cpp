@@ -31,10 +31,10 @@ namespace quarv {
 
 namespace {
 
-constexpr int kClientWidth = 400;
-constexpr int kClientHeight = 300;
+constexpr int kRecordSettingsWidth = 400;
+constexpr int kRecordSettingsHeight = 300;
 
-QSlider* NewSlider(QWidget* parent, const char* name) {
+QSlider* NewRecordSlider(QWidget* parent, const char* name) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setObjectName(QString::fromLatin1(name));
   slider->setRange(0, TVideoRecordSettingsForm::kPositions - 1);
@@ -45,14 +45,14 @@ QSlider* NewSlider(QWidget* parent, const char* name) {
   return slider;
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name) {
+QLabel* NewRecordLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
   return label;
 }
 
 // The position whose table value is value; -1 when none is.
-int PositionOf(const int (&values)[TVideoRecordSettingsForm::kPositions], int value) {
+int RecordPositionOf(const int (&values)[TVideoRecordSettingsForm::kPositions], int value) {
   for (int i = 0; i < TVideoRecordSettingsForm::kPositions; ++i)
     if (values[i] == value) return i;
   return -1;
@@ -64,15 +64,15 @@ TVideoRecordSettingsForm::TVideoRecordSettingsForm(QWidget* owner)
     : TBaseDialogForm(owner), m_settings(std::make_unique<TFadexVideoRecordParam>()) {
   setObjectName(QStringLiteral("VideoRecordSettingsForm"));
   SetBorderStyle(bsDialog);
-  lblFPS = NewLabel(pnlBkClient, "lblFPS");
-  lblFPSLow = NewLabel(pnlBkClient, "lblFPSLow");
-  lblFPSHigh = NewLabel(pnlBkClient, "lblFPSHigh");
-  trbFPS = NewSlider(pnlBkClient, "trbFPS");
+  lblFPS = NewRecordLabel(pnlBkClient, "lblFPS");
+  lblFPSLow = NewRecordLabel(pnlBkClient, "lblFPSLow");
+  lblFPSHigh = NewRecordLabel(pnlBkClient, "lblFPSHigh");
+  trbFPS = NewRecordSlider(pnlBkClient, "trbFPS");
   lblFPS->setBuddy(trbFPS);
-  lblBPS = NewLabel(pnlBkClient, "lblBPS");
-  lblBPSLow = NewLabel(pnlBkClient, "lblBPSLow");
-  lblBPSHigh = NewLabel(pnlBkClient, "lblBPSHigh");
-  trbBPS = NewSlider(pnlBkClient, "trbBPS");
+  lblBPS = NewRecordLabel(pnlBkClient, "lblBPS");
+  lblBPSLow = NewRecordLabel(pnlBkClient, "lblBPSLow");
+  lblBPSHigh = NewRecordLabel(pnlBkClient, "lblBPSHigh");
+  trbBPS = NewRecordSlider(pnlBkClient, "trbBPS");
   lblBPS->setBuddy(trbBPS);
   auto* quality = new QGridLayout;
   quality->setHorizontalSpacing(8);
@@ -101,7 +101,7 @@ TVideoRecordSettingsForm::TVideoRecordSettingsForm(QWidget* owner)
 
   grpSavePath = new QGroupBox(pnlBkClient);
   grpSavePath->setObjectName(QStringLiteral("grpSavePath"));
-  lblSavePath = NewLabel(grpSavePath, "lblSavePath");
+  lblSavePath = NewRecordLabel(grpSavePath, "lblSavePath");
   edtSavePath = new QLineEdit(grpSavePath);
   edtSavePath->setObjectName(QStringLiteral("edtSavePath"));
   lblSavePath->setBuddy(edtSavePath);
@@ -129,12 +129,13 @@ TVideoRecordSettingsForm::TVideoRecordSettingsForm(QWidget* owner)
   setTabOrder(btnSavePath, btnOk);
   setTabOrder(btnOk, btnCancel);
   btnOk->setDefault(true);
-  resize(kClientWidth, kClientHeight + kBarHeight);
+  resize(kRecordSettingsWidth, kRecordSettingsHeight + kBarHeight);
 
   // The click opens the browser from the event loop, after the button's own
   // handling has finished.
-  connect(btnSavePath, &QPushButton::clicked, this,
-          [this] { QMetaObject::invokeMethod(this, &TVideoRecordSettingsForm::BrowseFolder, Qt::QueuedConnection); });
+  connect(btnSavePath, &QPushButton::clicked, this, [this] {
+    QMetaObject::invokeMethod(this, &TVideoRecordSettingsForm::BrowseFolder, Qt::QueuedConnection);
+  });
   WindowContext& app = WindowCtx();
   app.Bus().AddListener(this, &TVideoRecordSettingsForm::OnSettingsReport);
   app.Bus().AddListener(this, &TVideoRecordSettingsForm::OnConfMainFormDestroyed);
@@ -194,8 +195,8 @@ void TVideoRecordSettingsForm::OnSettingsReport(TRecordSettingsReportMsg& msg) {
   }
   m_settings = std::move(settings);
   edtSavePath->setText(m_settings->recpath);
-  if (const int fps = PositionOf(kFpsValues, m_settings->recfps); fps >= 0) trbFPS->setValue(fps);
-  if (const int bps = PositionOf(kBpsValues, m_settings->recbps); bps >= 0) trbBPS->setValue(bps);
+  if (const int fps = RecordPositionOf(kFpsValues, m_settings->recfps); fps >= 0) trbFPS->setValue(fps);
+  if (const int bps = RecordPositionOf(kBpsValues, m_settings->recbps); bps >= 0) trbBPS->setValue(bps);
   if (rbDisplay->isEnabled()) {
     if (m_settings->recdisplay == rdeExtendedDisplay) {
       rbExtendedDisplay->setChecked(true);

@@ -58,7 +58,8 @@ class VideoRecordSettings : public ConfToolsTest {
   }
 
   QStringList Sent(const std::function<void()>& action) {
-    return appcoretest::RequestTexts(Recorder(), action, {"RecordGetRecordSettings", "RecordSetRecordSettings"});
+    return appcoretest::RequestTexts(Recorder(), action,
+                                     {"RecordGetRecordSettings", "RecordSetRecordSettings"});
   }
 
   // The dialog open, shown without its modal loop; it asked for the settings.
