@@ -3,6 +3,7 @@
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfFileMgrFrm.h"
 #include "quarv/ConfSipCallFrm.h"
+#include "quarv/ConfVodMgrFrm.h"
 #include "quarv/ConfVoteFram.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/VideoRecordSettingsFrm.h"
@@ -23,6 +24,7 @@ void RegisterConfToolWindows(TGuiServices& services) {
   };
   openers.ShowRecordSettings = [](QWidget* owner) { TVideoRecordSettingsForm::Execute(owner); };
   openers.ShowConfSipCall = [](QWidget* owner) { TConfSipCallForm::ShowForm(owner); };
+  openers.ShowVodMgr = [](bool& created) -> QWidget* { return TConfVodMgrForm::ShowForm(created); };
 }
 
 }  // namespace quarv
