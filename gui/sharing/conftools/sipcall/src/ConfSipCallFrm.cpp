@@ -19,6 +19,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfSipCallEdit.h"
+#include "quarv/ConfSipCallSelectUserFrm.h"
 #include "quarv/FormClassRegistry.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/IconSet.h"
@@ -181,7 +182,6 @@ TConfSipCallForm::TConfSipCallForm(QWidget* owner) : TBaseForm(owner) {
   btnDialPanel->setCheckable(true);
   btnDialPanel->setChecked(true);
   btnContacts = NewSipBarButton(pnlBottom, "btnContacts", QStringLiteral("view-pim-contacts"));
-  btnContacts->setVisible(false);
   btnStartCall = NewSipBarButton(pnlBottom, "btnStartCall", QStringLiteral("call-start"));
   btnStopCall = NewSipBarButton(pnlBottom, "btnStopCall", QStringLiteral("process-stop"));
   btnStopCall->setVisible(false);
@@ -197,6 +197,7 @@ TConfSipCallForm::TConfSipCallForm(QWidget* owner) : TBaseForm(owner) {
   bottom->addWidget(btnStopCall);
   connect(btnDialPanel, &QToolButton::toggled, this, &TConfSipCallForm::SetDialPadShown);
   connect(btnStartCall, &QToolButton::clicked, this, &TConfSipCallForm::btnStartCallClick);
+  connect(btnContacts, &QToolButton::clicked, this, &TConfSipCallForm::btnContactsClick);
   connect(btnStopCall, &QToolButton::clicked, this, &TConfSipCallForm::btnStopCallClick);
 
   auto* layout = new QVBoxLayout(this);
@@ -497,6 +498,25 @@ bool TConfSipCallForm::AddTypedNumber(bool loud) {
 }
 
 void TConfSipCallForm::btnAddClick() { AddTypedNumber(true); }
+
+void TConfSipCallForm::btnContactsClick() {
+  const QPointer<TConfSipCallForm> alive = this;
+  TSipPhoneList picked;
+  const bool ok = TConfSipCallSelectUserForm::Execute(this, picked);
+  if (!alive) return;
+  if (ok) {
+    for (int i = 0; i < picked.Count(); ++i) {
+      const TSipPhone& source = *picked.Item(i);
+      if (m_phones.FindByPhoneNumber(source.PhoneNumber()) != nullptr) continue;
+      auto phone = std::make_unique<TSipPhone>(&WindowCtx().AllUsers());
+      phone->SetPhoneNumber(source.PhoneNumber());
+      phone->SetDisplayName(source.DisplayName());
+      phone->SipCallType = source.SipCallType;
+      m_phones.Add(std::move(phone));
+    }
+  }
+  RefreshList();
+}
 
 void TConfSipCallForm::btnStartCallClick() {
   AddTypedNumber(false);

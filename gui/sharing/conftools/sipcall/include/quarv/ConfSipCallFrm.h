@@ -78,6 +78,8 @@ class TConfSipCallForm : public TBaseForm {
   void btnAddClick();
   void btnStartCallClick();
   void btnStopCallClick();
+  // Numbers picked from contacts and the history join the list.
+  void btnContactsClick();
   void SetDialPadShown(bool shown);
   bool DialPadShown() const;
   // Types a dial-pad key's character into the number box.
