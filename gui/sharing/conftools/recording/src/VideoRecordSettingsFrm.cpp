@@ -145,7 +145,8 @@ TVideoRecordSettingsForm::TVideoRecordSettingsForm(QWidget* owner)
 TVideoRecordSettingsForm::~TVideoRecordSettingsForm() { WindowCtx().Bus().RemoveListener(this); }
 
 bool TVideoRecordSettingsForm::Execute(QWidget* owner) {
-  TVideoRecordSettingsForm* form = CreateForm<TVideoRecordSettingsForm>(owner);
+  // Owned by the owner's window: the title bar's own style stays on the bar.
+  TVideoRecordSettingsForm* form = CreateForm<TVideoRecordSettingsForm>(owner ? owner->window() : nullptr);
   const QPointer<TVideoRecordSettingsForm> alive = form;
   form->trbFPS->setFocus();
   const bool ok = form->ShowModal() == mrOk;

@@ -88,7 +88,6 @@ void PlayPhoneKey(const QString& fileName) {
 TConfSipCallForm::TConfSipCallForm(QWidget* owner) : TBaseForm(owner) {
   setObjectName(QStringLiteral("ConfSipCallForm"));
   SetBorderStyle(bsDialog);
-  setAttribute(Qt::WA_DeleteOnClose, false);
 
   lvPhones = new TTntListViewFix(this);
   lvPhones->setObjectName(QStringLiteral("lvPhones"));
@@ -229,7 +228,9 @@ TConfSipCallForm* TConfSipCallForm::ShowForm(QWidget* owner) {
     TPalvoFormfn::ShowAndActivate(open);
     return open;
   }
-  auto* form = CreateForm<TConfSipCallForm>(owner);
+  // Owned by the owner's window (it goes with the conference window); the
+  // title bar's own style stays on the bar.
+  auto* form = CreateForm<TConfSipCallForm>(owner ? owner->window() : nullptr);
   TPalvoFormfn::CenterForm(form);
   form->show();
   form->activateWindow();

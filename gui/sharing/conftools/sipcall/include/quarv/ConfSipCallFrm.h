@@ -61,7 +61,7 @@ class TConfSipCallForm : public TBaseForm {
   ~TConfSipCallForm() override;
 
   // The open or hidden window brought forward, else a new one owned by the
-  // owner, centred on the screen.
+  // owner's window, centred on the screen.
   static TConfSipCallForm* ShowForm(QWidget* owner);
 
   void Translate() override;
