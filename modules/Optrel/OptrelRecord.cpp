@@ -11,6 +11,7 @@
 #include "Optrel.h"
 #include "base/Assert.h"
 #include "hubrix/MessageIds.h"
+#include "palvo/AttributeMask.h"
 #include "palvo/Log.h"
 #include "util/ParamXml.h"
 #include "util/Utility.h"
@@ -98,7 +99,10 @@ int COptrel::SetRecSetting(const char* settings) {
   std::string error;
   const std::optional<optrel::RecParams> params = optrel::ReadRecSettingsXml(settings, error);
   if (!params) {
-    PALVO_LOG_ERROR("SetRecSetting error: %s", error.c_str());
+    // The text did not parse, so its push address (which may hold the
+    // stream key) is found in the text itself.
+    const std::string shown = palvo::log::MaskAttribute(settings, "rtmpurl", "***");
+    PALVO_LOG_ERROR("SetRecSetting error: %s in %s", error.c_str(), shown.c_str());
     return 0;
   }
   m_settings->SetRecParams(params->recPath, params->rtmpUrl, params->recType, params->recFps, params->recBps,

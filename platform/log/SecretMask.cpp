@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "palvo/AttributeMask.h"
 #include "palvo/Log.h"
 
 namespace palvo::log {
@@ -168,6 +169,47 @@ std::string MaskSecrets(const std::string& input) {
 
     out += c;
     ++i;
+  }
+  return out;
+}
+
+std::string MaskAttribute(std::string_view text, std::string_view name, std::string_view mask) {
+  std::string out;
+  out.reserve(text.size());
+  const std::string lowerName = Lower(name);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const bool nameHere = !name.empty() && i + name.size() <= text.size() &&
+                          (i == 0 || !IsKeyChar(text[i - 1])) &&
+                          Lower(text.substr(i, name.size())) == lowerName;
+    if (nameHere) {
+      std::size_t j = i + name.size();
+      while (j < text.size() && IsSpace(text[j])) ++j;
+      if (j < text.size() && text[j] == '=') {
+        ++j;
+        while (j < text.size() && IsSpace(text[j])) ++j;
+        if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
+          const char quote = text[j];
+          const std::size_t close = text.find(quote, j + 1);
+          out.append(text.substr(i, j + 1 - i));
+          out += mask;
+          if (close == std::string_view::npos) return out;
+          out += quote;
+          i = close + 1;
+          continue;
+        }
+        // Unquoted (the text did not parse anyway): up to a blank or the tag's end.
+        std::size_t end = j;
+        while (end < text.size() && !IsSpace(text[end]) && text[end] != '>') ++end;
+        if (end > j) {
+          out.append(text.substr(i, j - i));
+          out += mask;
+          i = end;
+          continue;
+        }
+      }
+    }
+    out += text[i++];
   }
   return out;
 }

@@ -119,7 +119,15 @@
 #   conf-share-bob  bob's client hears of the share (21028), views it
 #                   (AppShareStartView with group type 4) and saves its
 #                   picture; alice ends the share from her tool bar with the
-#                   keyboard and bob's client prints its end (21029).
+#                   keyboard and bob's client prints its end (21029);
+#   conference-record-settings alice opens "录制设置..." from the title
+#                   bar's settings menu with the keyboard; the recording
+#                   settings dialog shows the video module's settings
+#                   (conference-tools.py);
+#   conference-sip-call alice opens "电话呼叫..." from her chair menu, types
+#                   a number and a name and starts the call, which the
+#                   stand-in leaves ringing ("正在呼叫......"), then hangs
+#                   up all (conference-tools.py).
 set -euo pipefail
 
 usage() {
@@ -884,6 +892,31 @@ if ! grep -q "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\" .*TFreedomLineMet
 fi
 echo "bob received alice's stroke: $(grep -m1 "^cb WBoard.fnOnWBoardDataAppend 20202 \"$board\"" "$work/bob.out" | cut -c1-90)"
 echo "screenshot: $shots/whiteboard.png (bob's whiteboard in alice's conference window with both strokes)"
+
+stage conference-record-settings
+rm -f "$shots/conference-record-settings.png"
+if ! python3 "$here/conference-tools.py" record-settings "$probe" "$palvo_pid" "$shots/conference-record-settings.png"; then
+  echo "alice's recording settings did not open from the title bar" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-record-settings.png (the recording settings with the video module's settings)"
+
+stage conference-sip-call
+# The stand-in's gateway leaves the call ringing; no telephone is dialled.
+control '{"cmd":"set","role":"signalling","sip_result":"ring"}'
+rm -f "$shots/conference-sip-call.png"
+if ! python3 "$here/conference-tools.py" sip-call "$probe" "$palvo_pid" "$shots/conference-sip-call.png" \
+  13900001234 "Front desk"; then
+  echo "alice's call-out did not ring" >&2
+  exit 1
+fi
+control '{"cmd":"conf_records"}'
+if [[ "$answer" != *'"kind":"sip_call"'*'"uri":"13900001234"'* || "$answer" != *'"kind":"sip_hangup"'* ]]; then
+  echo "the stand-in did not take alice's call and its hang-up: $answer" >&2
+  exit 1
+fi
+echo "the conference service took the call to 13900001234 and its hang-up"
+echo "screenshot: $shots/conference-sip-call.png (the call-out window with the call ringing)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

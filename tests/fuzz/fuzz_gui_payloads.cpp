@@ -221,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& single : std::initializer_list<std::function<std::unique_ptr<TQuarvBase>()>>{
            [] { return New<TFadexVideoIn>(); }, [] { return New<TFadexAudioDevices>(); },
-           [] { return New<TFadexVideoTextParam>(); }, [] { return New<TFadexAppShareControlData>(); }}) {
+           [] { return New<TFadexVideoTextParam>(); }, [] { return New<TFadexAppShareControlData>(); },
+           [] { return New<TFadexVideoRecordParam>(); }, [] { return New<TFadexVod>(); }}) {
     std::unique_ptr<TQuarvBase> payload = single();
     if (Read(*payload, data, size)) CheckWritten(*payload);
   }

@@ -104,7 +104,9 @@
 //   CHANGECHAIR, MODIFYSUBJECT, MODIFYLAYOUT  from the chair
 //   ADDRECORD, DELRECORD  a server recording (one VOD) kept with its
 //                         conference: added by a member in its own name,
-//                         deleted by its maker or the chair
+//                         deleted by its maker or the chair; the
+//                         conference list carries the kept ones
+//                         (mVodMsgList), as does the "add_vod" command's
 // each taken one recorded for the control command "conf_records".
 // Any other request gets no answer. A guest (a user the Directory does not
 // know) gets no group report; its requests are answered like anyone's. "group_report" (hex of MDBMediaMessage

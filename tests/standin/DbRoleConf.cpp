@@ -36,6 +36,8 @@ void DbRole::SendConfList(Server& server, Connection& c) {
     desc->set_ndelaytime(conference.delay);
     *desc->mutable_ncreateuserbasemsg() = Record(conference.creator);
     *desc->mutable_mchairuserbasemsg() = Record(conference.chair);
+    // The recordings it keeps, as the conference module lists them.
+    for (const MVodMessage& vod : conference.vods) *desc->add_mvodmsglist() = vod;
   }
   if (m_confServerPart) {
     MServerToServerMessage* relay = answer.mutable_mservertoservermsg();

@@ -272,11 +272,28 @@ void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage
       call.muserbasemsg().nuserid() != c.userId)
     return;
   if (call.emediaopertype() == EMEDIAOPER_CLOSE) {
+    // A hang-up ends a ringing call of that conference and number (the
+    // caller may not know the endpoint's id yet).
+    const std::int64_t target = call.msiph323userbasemsg().nuserid();
+    const std::string& hungUri = call.msiph323userbasemsg().suri();
+    bool ended = false;
+    for (auto it = m_ringingCalls.begin(); it != m_ringingCalls.end();) {
+      const bool match = it->second.groupId == conference->id && it->second.caller == c.userId &&
+                         (it->first == target || (target == 0 && it->second.uri == hungUri));
+      if (match) {
+        it = m_ringingCalls.erase(it);
+        ended = true;
+      } else {
+        ++it;
+      }
+    }
     m_directory->RecordConf({{"role", "signalling"},
                              {"kind", "sip_hangup"},
                              {"group_id", conference->id},
                              {"user_id", c.userId},
-                             {"target", call.msiph323userbasemsg().nuserid()}});
+                             {"target", target},
+                             {"uri", hungUri},
+                             {"ended", ended}});
     return;
   }
   if (call.emediaopertype() != EMEDIAOPER_INVITE) return;
@@ -287,9 +304,15 @@ void SignallingRole::OnSipH323(Server& server, Connection& c, const QuarvMessage
                            {"group_id", conference->id},
                            {"user_id", c.userId},
                            {"target", endpoint},
-                           {"uri", uri}});
-  // The gateway rings the endpoint, which answers at once.
-  for (const ECallStatus status : {ECALLSTATUS_RING, ECALLSTATUS_OK}) {
+                           {"uri", uri},
+                           {"name", call.msiph323userbasemsg().snickname()}});
+  // The gateway rings the endpoint; by "sip_result" it then answers at
+  // once, keeps ringing until hung up, or fails.
+  std::vector<ECallStatus> statuses{ECALLSTATUS_RING};
+  if (m_sipResult == "connect") statuses.push_back(ECALLSTATUS_OK);
+  if (m_sipResult == "fail") statuses.push_back(ECALLSTATUS_FAILURE);
+  if (m_sipResult == "ring") m_ringingCalls[endpoint] = RingingCall{conference->id, c.userId, uri};
+  for (const ECallStatus status : statuses) {
     QuarvMessage report = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
     MSipH323Message* out = report.mutable_msiph323msg();
     out->set_esiph323calltype(sip.esiph323calltype());

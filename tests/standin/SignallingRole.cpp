@@ -405,6 +405,14 @@ bool SignallingRole::Configure(const json::Value& request, std::string& error) {
   if (request["conf_enter_result"].IsNumber())
     m_confEnterResult = static_cast<int>(request["conf_enter_result"].Int());
   if (request["conf_enter_source"].IsNumber()) m_confEnterSource = request["conf_enter_source"].Int();
+  if (request["sip_result"].IsString()) {
+    const std::string result = request["sip_result"].Str();
+    if (result != "connect" && result != "ring" && result != "fail") {
+      error = "sip_result is connect, ring or fail";
+      return false;
+    }
+    m_sipResult = result;
+  }
   for (const char* key : {"media_config", "media_config_add"}) {
     if (!request[key].IsArray()) continue;
     std::vector<MediaEntry> config;

@@ -67,7 +67,9 @@
 // nobody else (that member relays it on the conference channel). A
 // SIP/H.323 call (type 12) by a member into its conference is recorded and
 // answered to the caller with the call's reports for a new endpoint id:
-// ringing (status 1), then connected (3); a hang-up is recorded.
+// ringing (status 1), then by sip_result connected (3, "connect", the
+// default), nothing more ("ring": it rings until hung up) or failed (4,
+// "fail"); a hang-up is recorded and ends a ringing call of that endpoint.
 //
 // Conference video (data operations of business type 1 and media type 1,
 // SignallingConf.cpp) from a member V of the conference nGroupID, as the
@@ -90,7 +92,7 @@
 // (entries of the same form added to those there), and for the entry answers of
 // known conferences conf_enter_result (its eResult; -1 leaves it out) and
 // conf_enter_source (a user id named as the answer's source instead of the
-// asker; 0 for the asker).
+// asker; 0 for the asker), and sip_result ("connect", "ring" or "fail").
 //
 // Connection::state: 0 waiting for the handshake, 1 handshake done, 2 logged
 // in (Connection::userId then holds the user).
@@ -178,10 +180,19 @@ class SignallingRole : public Role {
   std::vector<MediaEntry> m_mediaConfig;
   int m_confEnterResult = QUARV_SUCCESS;
   std::int64_t m_confEnterSource = 0;
-  std::map<std::string, int> m_sessions;     // registered account -> connection id
-  std::set<std::string> m_identifies;        // every handshake identify seen
-  int m_nextSession = 1;                     // numbers the sessions' connect ids
-  std::multiset<InviteId> m_pendingInvites;  // relayed, not answered yet
+  // How the gateway answers a call-out: "connect" (ringing, then connected),
+  // "ring" (ringing until hung up) or "fail" (ringing, then failed).
+  std::string m_sipResult = "connect";
+  struct RingingCall {
+    std::int64_t groupId = 0;
+    std::int64_t caller = 0;
+    std::string uri;
+  };
+  std::map<std::int64_t, RingingCall> m_ringingCalls;  // endpoint id -> call
+  std::map<std::string, int> m_sessions;               // registered account -> connection id
+  std::set<std::string> m_identifies;                  // every handshake identify seen
+  int m_nextSession = 1;                               // numbers the sessions' connect ids
+  std::multiset<InviteId> m_pendingInvites;            // relayed, not answered yet
   std::multiset<std::pair<std::int64_t, std::int64_t>> m_pendingFriends;  // inviter, invitee
 };
 

@@ -21,6 +21,9 @@
 //   dataset [data]     replaces the Directory's dataset with data (the JSON
 //                      of Directory.h), or with the built-in one
 //   sessions           the logged-in users: [{"user_id", "connection"}]
+//   add_vod group_id vod_id [name url snapshot_url seconds user_id]
+//                      keeps a recording of the conference as a member's
+//                      record add would (its conference list carries it)
 //   offline_end        the db role's withheld offline-end markers go out
 //                      ("hold_offline_end"); answers "sent"
 //   conf_delivered id  what the confstatus role forwarded to connection id:
@@ -96,6 +99,33 @@ void AddDirectoryCommands(standin::Server& server, const std::shared_ptr<standin
   });
   server.AddCommand("conf_records", [directory](standin::Server&, const Value&) -> Value {
     return Object{{"records", directory->ConfRecords()}};
+  });
+  server.AddCommand("add_vod", [directory](standin::Server&, const Value& request) -> Value {
+    standin::Conference* conference = directory->FindConference(request["group_id"].Int());
+    const std::string id = request["vod_id"].Str();
+    if (!conference || conference->deleted) return Object{{"error", "no conference"}};
+    if (id.empty()) return Object{{"error", "add_vod needs a vod_id"}};
+    for (const MVodMessage& kept : conference->vods)
+      if (kept.svodid() == id) return Object{{"error", "vod " + id + " is kept already"}};
+    MVodMessage vod;
+    vod.set_nuserid(request["user_id"].Int());
+    vod.set_svodid(id);
+    vod.set_svodname(request["name"].Str());
+    vod.set_svodurl(request["url"].Str());
+    vod.set_svodsnapshoturl(request["snapshot_url"].Str());
+    vod.set_nvodtime(request["seconds"].Int());
+    conference->vods.push_back(vod);
+    directory->RecordConf(Object{{"role", "db"},
+                                 {"kind", "vod"},
+                                 {"group_id", conference->id},
+                                 {"user_id", vod.nuserid()},
+                                 {"vod_id", id},
+                                 {"oper", "add"},
+                                 {"name", vod.svodname()},
+                                 {"url", vod.svodurl()},
+                                 {"snapshot_url", vod.svodsnapshoturl()},
+                                 {"seconds", vod.nvodtime()}});
+    return Object{};
   });
   server.AddCommand("sessions", [directory](standin::Server&, const Value&) -> Value {
     Array sessions;

@@ -4,6 +4,7 @@
 
 #include "ApiLogText.h"
 #include "facadex/Facadex.h"
+#include "palvo/AttributeMask.h"
 #include "quarv/QMsgMonitor.h"
 #include "quarv/RecordMsgs.h"
 
@@ -144,7 +145,10 @@ void TRecordApi::RecordGetRecordSettings() {
 }
 
 void TRecordApi::RecordSetRecordSettings(const QString& settingsXml) {
-  MsgMonitor().LogSend(TApiLogText("RecordSetRecordSettings").Str("szSettingsXml", settingsXml).Text());
+  // The push address may carry its stream key.
+  const QString shown = QString::fromStdString(
+      palvo::log::MaskAttribute(settingsXml.toStdString(), "rtmpurl", apilog::kMask.toStdString()));
+  MsgMonitor().LogSend(TApiLogText("RecordSetRecordSettings").Str("szSettingsXml", shown).Text());
   ::RecordSetRecordSettings(ApiWideToUtf8(settingsXml).constData());
 }
 

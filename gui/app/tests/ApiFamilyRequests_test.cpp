@@ -277,6 +277,20 @@ TEST_F(ApiFamilyRequests, EmailLogLinesNeverShowThePassword) {
   }
 }
 
+// A push address may carry its stream key: logged masked, sent whole.
+TEST_F(ApiFamilyRequests, RecordSettingsLogLineMasksThePushAddress) {
+  const QString settings = QStringLiteral(
+      "<TFadexVideoRecordParam recbps=\"3\" recfps=\"5\" recpath=\"/r\" "
+      "rtmpurl=\"rtmp://127.0.0.1/live/key\" recdisplay=\"0\"/>");
+  auto [logged, items] =
+      CallOnce("RecordSetRecordSettings", [&] { TRecordApi::RecordSetRecordSettings(settings); });
+  EXPECT_EQ(items, std::vector<std::string>{"s:" + settings.toStdString()});
+  EXPECT_EQ(logged.text,
+            QStringLiteral("Facadex.RecordSetRecordSettings(szSettingsXml=<TFadexVideoRecordParam "
+                           "recbps=\"3\" recfps=\"5\" recpath=\"/r\" rtmpurl=\"***\" "
+                           "recdisplay=\"0\"/>)"));
+}
+
 TEST_F(ApiFamilyRequests, LiveBroadcastPassesTheIdBeforeTheName) {
   auto [logged, items] = CallOnce("RecordStartLiveBroadcast", [] {
     TRecordApi::RecordStartLiveBroadcast(QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF"),

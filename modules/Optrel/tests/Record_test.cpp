@@ -163,6 +163,17 @@ TEST_F(OptrelRecord, SettingsAreStoredAndReported) {
       "<xml recpath='/tmp/palvo-rec' rtmpurl='rtmp://h/live' rectype='3' recfps='15' "
       "recbps='12' recdisplay='1'/>");
   optrel->SetRecSetting("<xml recpath='/elsewhere'");
+  // Refused texts are logged with their push address masked: it may carry
+  // the stream key.
+  const std::string before = optrel::test::ReadLog();
+  optrel->SetRecSetting("<xml rtmpurl=\"rtmp://127.0.0.1/live/key\" recfps='5'");
+  optrel->SetRecSetting("<xml rtmpurl=\"rtmp://127.0.0.1/live/key\"><a></xml>");
+  const std::string logged = optrel::test::ReadLog().substr(before.size());
+  EXPECT_NE(logged.find("SetRecSetting error: IncompleteParse in <xml rtmpurl=\"***\" recfps='5'"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("SetRecSetting error: mismatched tag"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("key"), std::string::npos) << logged;
   optrel->SetRecSetting(nullptr);
   optrel->GetRecSetting();
   EXPECT_EQ(Take(),

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "palvo/AttributeMask.h"
 #include "palvo/Log.h"
 
 namespace {
@@ -67,6 +68,24 @@ TEST(MaskSecrets, LongTextStaysLinear) {
   std::string text(1 << 20, '>');
   text += "password=s3cr3t";
   EXPECT_EQ(MaskSecrets(text).substr(text.size() - 15), "password=******");
+}
+
+TEST(MaskAttribute, Table) {
+  const MaskCase cases[] = {
+      {R"(<x recpath="/r" rtmpurl="rtmp://h/live/key" recfps="5"/>)",
+       R"(<x recpath="/r" rtmpurl="***" recfps="5"/>)"},
+      {"<x RtmpUrl = 'rtmp://h/key'/>", "<x RtmpUrl = '***'/>"},
+      // Unparsed texts: a missing closing quote masks to the end.
+      {R"(<x rtmpurl="rtmp://h/key)", R"(<x rtmpurl="***)"},
+      {R"(<x rtmpurl="a" rtmpurl='b')", R"(<x rtmpurl="***" rtmpurl='***')"},
+      {"<x rtmpurl=rtmp://h/key recfps=5>", "<x rtmpurl=*** recfps=5>"},
+      // Another name ending in it, no value: unchanged.
+      {R"(<x myrtmpurl="rtmp://h/key"/>)", R"(<x myrtmpurl="rtmp://h/key"/>)"},
+      {"rtmpurl", "rtmpurl"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(palvo::log::MaskAttribute(c.text, "rtmpurl", "***"), c.masked) << c.text;
 }
 
 }  // namespace

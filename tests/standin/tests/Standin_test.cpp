@@ -1527,6 +1527,64 @@ class StandinConferences : public ThreeLoggedIn {
   }
 };
 
+// The gateway answers a member's call-out by "sip_result": connected after
+// ringing, ringing until hung up, or failed after ringing.
+TEST_F(StandinConferences, CallOutsAreAnsweredBySipResult) {
+  ASSERT_EQ(Enter(kAlice, 800).eresult(), QUARV_SUCCESS);
+  const auto call = [](EMEDIAOPERTYPE oper, const std::string& uri, std::int64_t endpoint) {
+    QuarvMessage envelope = palvo::proto::MakeEnvelope(EMESSAGETYPE_SIPH323, BT_CONF);
+    MSipH323Message* sip = envelope.mutable_msiph323msg();
+    sip->set_esiph323calltype(ESIPH323CALLTYPE_H323);
+    sip->set_esiph323opertype(ESIPH323OPERTYPE_CALL);
+    sip->set_ngroupid(800);
+    MCallMessage* c = sip->mutable_mcallmsg();
+    c->set_emediaopertype(oper);
+    c->mutable_muserbasemsg()->set_nuserid(kAlice);
+    c->mutable_msiph323userbasemsg()->set_suri(uri);
+    c->mutable_msiph323userbasemsg()->set_snickname("Desk");
+    if (endpoint != 0) c->mutable_msiph323userbasemsg()->set_nuserid(endpoint);
+    return envelope.SerializeAsString();
+  };
+  FramedSocket& alice = *m_signalling[kAlice];
+  // The reports up to the heartbeat's answer: "<uri> <status>".
+  const auto reports = [&](std::int64_t* endpoint = nullptr) {
+    alice.Send(SignallingBeat());
+    std::vector<std::string> seen;
+    for (QuarvMessage m = Next<QuarvMessage>(alice); m.etype() != EMESSAGETYPE_HEARTBEAT;
+         m = Next<QuarvMessage>(alice)) {
+      const MCallMessage& answer = m.msiph323msg().mcallmsg();
+      seen.push_back(answer.msiph323userbasemsg().suri() + " " + std::to_string(answer.ecallstatus()));
+      if (endpoint) *endpoint = answer.msiph323userbasemsg().nuserid();
+    }
+    return seen;
+  };
+  alice.Send(call(EMEDIAOPER_INVITE, "555", 0));
+  EXPECT_EQ(reports(), (std::vector<std::string>{"555 1", "555 3"}));
+  Set({{"sip_result", "fail"}});
+  alice.Send(call(EMEDIAOPER_INVITE, "556", 0));
+  EXPECT_EQ(reports(), (std::vector<std::string>{"556 1", "556 4"}));
+  Set({{"sip_result", "ring"}});
+  alice.Send(call(EMEDIAOPER_INVITE, "557", 0));
+  std::int64_t endpoint = 0;
+  EXPECT_EQ(reports(&endpoint), std::vector<std::string>{"557 1"});
+  // Hanging up ends the ringing call once.
+  alice.Send(call(EMEDIAOPER_CLOSE, "557", endpoint));
+  alice.Send(call(EMEDIAOPER_CLOSE, "557", endpoint));
+  EXPECT_EQ(reports(), std::vector<std::string>{});
+  std::vector<std::string> kept;
+  const auto records = m_server.Command({{"cmd", "conf_records"}});
+  for (const auto& record : records["records"].Items()) {
+    if (record["kind"].Str() == "sip_call")
+      kept.push_back("call " + record["uri"].Str() + " " + record["name"].Str());
+    if (record["kind"].Str() == "sip_hangup")
+      kept.push_back(std::string("hangup ") + (record["ended"].Bool() ? "ended" : "none"));
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"call 555 Desk", "call 556 Desk", "call 557 Desk", "hangup ended",
+                                            "hangup none"}));
+  EXPECT_FALSE(
+      m_server.Command({{"cmd", "set"}, {"role", "signalling"}, {"sip_result", "busy"}})["ok"].Bool());
+}
+
 // Entering answers what the server knows of the conference; what the
 // answer says is the server's, whatever the request asked.
 TEST_F(StandinConferences, EntryAnswersDescribeTheConferenceAndRefuseTheUnknown) {
@@ -2052,6 +2110,36 @@ TEST_F(StandinConferenceDb, KicksComeFromTheChairAndDeletionsFromTheCreator) {
   EXPECT_EQ(Next<MConfTransMessage>(bobChannel).mconfmembermsg().econfopertype(), ECONFOPERTYPE_DEL);
   m_signalling[kBob]->Send(Operation(ECONFOPERTYPE_ENTER, kBob, 800).SerializeAsString());
   EXPECT_EQ(Next<QuarvMessage>(*m_signalling[kBob]).eresult(), ERESULTCODE_FAILURE_CONFNOTEXIST);
+}
+
+// A recording kept by the control command is listed with its conference.
+TEST_F(StandinConferenceDb, AddVodKeepsARecordingInTheConferenceList) {
+  EXPECT_TRUE(m_server
+                  .Command({{"cmd", "add_vod"},
+                            {"group_id", 800},
+                            {"vod_id", "v1"},
+                            {"name", "Demo"},
+                            {"url", "http://127.0.0.1:1/v1.mp4"},
+                            {"snapshot_url", "http://127.0.0.1:1/v1.jpg"},
+                            {"seconds", 75},
+                            {"user_id", kAlice}})["ok"]
+                  .Bool());
+  EXPECT_FALSE(m_server.Command({{"cmd", "add_vod"}, {"group_id", 800}, {"vod_id", "v1"}})["ok"].Bool());
+  EXPECT_FALSE(m_server.Command({{"cmd", "add_vod"}, {"group_id", 999}, {"vod_id", "v2"}})["ok"].Bool());
+  EXPECT_FALSE(m_server.Command({{"cmd", "add_vod"}, {"group_id", 800}})["ok"].Bool());
+  std::vector<MDBMediaMessage> report;
+  auto bob = Db(kBob, &report);
+  const MGetGroupListMessage& list = report.at(3).mgroupopermsg().mgetgroupmsg().mgetgrouplistmsg();
+  ASSERT_GT(list.mconfdescmsglist_size(), 0);
+  const MConfDescMessage* weekly = nullptr;
+  for (const MConfDescMessage& desc : list.mconfdescmsglist())
+    if (desc.ngroupid() == 800) weekly = &desc;
+  ASSERT_NE(weekly, nullptr);
+  ASSERT_EQ(weekly->mvodmsglist_size(), 1);
+  EXPECT_EQ(weekly->mvodmsglist(0).svodid(), "v1");
+  EXPECT_EQ(weekly->mvodmsglist(0).svodsnapshoturl(), "http://127.0.0.1:1/v1.jpg");
+  EXPECT_EQ(weekly->mvodmsglist(0).nvodtime(), 75);
+  EXPECT_EQ(weekly->mvodmsglist(0).nuserid(), kAlice);
 }
 
 // Server recordings: a member stores one in its own name, once; the maker or

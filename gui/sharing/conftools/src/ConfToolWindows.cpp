@@ -2,8 +2,11 @@
 
 #include "quarv/ConfDataFrames.h"
 #include "quarv/ConfFileMgrFrm.h"
+#include "quarv/ConfSipCallFrm.h"
+#include "quarv/ConfVodMgrFrm.h"
 #include "quarv/ConfVoteFram.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/VideoRecordSettingsFrm.h"
 
 namespace quarv {
 
@@ -19,6 +22,9 @@ void RegisterConfToolWindows(TGuiServices& services) {
     const TConfFileMgrForm* form = TConfFileMgrForm::Find();
     return form != nullptr && form->IsTransferring();
   };
+  openers.ShowRecordSettings = [](QWidget* owner) { TVideoRecordSettingsForm::Execute(owner); };
+  openers.ShowConfSipCall = [](QWidget* owner) { TConfSipCallForm::ShowForm(owner); };
+  openers.ShowVodMgr = [](bool& created) -> QWidget* { return TConfVodMgrForm::ShowForm(created); };
 }
 
 }  // namespace quarv

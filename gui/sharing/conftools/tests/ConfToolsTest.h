@@ -72,6 +72,7 @@ class ConfToolsTest : public AppCoreTest {
     };
     m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    BeforeLogIn();
     LogIn(kMyId, kNow, 1, QStringLiteral("db1"));
     me = m_app->Me();
     me->BaseInfo().Nickname = QStringLiteral("Alice");
@@ -94,6 +95,9 @@ class ConfToolsTest : public AppCoreTest {
     SetSkin(TSkinObject::DefaultSkinName());
     AppCoreTest::TearDown();
   }
+
+  // What a feature's fixture sets up before the login (the settings' factory).
+  virtual void BeforeLogIn() {}
 
   TConfObject& ConfState() { return m_app->Conf(); }
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The GUI demo's conference-tools stages, in alice's conference window.
+
+    conference-tools.py record-settings <probe file> <Palvo's pid> <screenshot.png>
+    conference-tools.py sip-call <probe file> <Palvo's pid> <screenshot.png> <number> <name>
+
+record-settings: Tab until the title bar's settings button (btnSettings) has
+the focus, Space opens its menu, Down to "录制设置..." (acRecordSettings) and
+Return opens the recording settings dialog; once the probe shows it with
+the video module's settings loaded (SettingsLoaded), the screenshot is
+saved and Escape closes it.
+
+sip-call: Tab to the chair menu's button (btnChairMenu), Space, Down to
+"电话呼叫..." (acConfSipCall) and Return opens the call-out window with the
+focus in its number box; the number and, after a Tab, the name are typed,
+Tab reaches the start button (btnStartCall) and Space starts the call; once
+the probe shows its row ringing ("Calling......", "正在呼叫......"), the
+screenshot is saved,
+Space on the hang-up-all button (btnStopCall, which has the focus then)
+and Return on the question hang the call up and close the window.
+
+Exit status 0 with the screenshot saved, 1 when
+a step did not show within its time, 64 for a bad command line."""
+
+import importlib.util
+import os
+import subprocess
+import sys
+
+_here = os.path.dirname(os.path.abspath(__file__))
+
+
+def _load(name, file):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(_here, file))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+steps = _load("video_settings_stage", "open-video-settings.py")
+tiles = _load("conference_tiles_stage", "conference-tiles.py")
+
+
+# A ringing row's status in the shipped languages.
+RINGING = ("|Calling......", "|正在呼叫......")
+
+
+def fail(message):
+    print("conference-tools stage: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+steps.fail = fail
+tiles.fail = fail
+
+
+def shown_after(path, snapshot):
+    """Waits for two more probes, so that the picture shows what the probe saw."""
+    after = snapshot.get("sequence", 0)
+    steps.wait_for(path, lambda s: s.get("sequence", 0) > after + 1, "a probe after the window was drawn")
+
+
+def open_menu_entry(path, pid, button, menu, entry):
+    steps.activate(path, pid, "TConfMainForm")
+    if not tiles.tab_to(path, button, steps.MAX_PRESSES):
+        fail("the title bar's " + button + " did not take the focus")
+    steps.key("space")
+    steps.highlight(path, menu, entry)
+    steps.key("Return")
+
+
+def record_settings(path, pid, shot):
+    open_menu_entry(path, pid, "btnSettings", "ppSettings", "acRecordSettings")
+
+    def dialog(s):
+        return steps.window(s, "TVideoRecordSettingsForm") or {}
+
+    loaded = steps.wait_for(path, lambda s: dialog(s).get("properties", {}).get("SettingsLoaded") is True,
+                            "the recording settings dialog with the video module's settings")
+    shown_after(path, loaded)
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    steps.activate(path, pid, "TVideoRecordSettingsForm")
+    steps.key("Escape")
+    steps.wait_for(path, lambda s: steps.window(s, "TVideoRecordSettingsForm") is None,
+                   "the recording settings dialog closed")
+
+
+def tab_in(path, cls, name):
+    """Tab until the window's named control has the focus."""
+    steps.press_until(path, "Tab", lambda s: (steps.window(s, cls) or {}).get("focus"),
+                      lambda s: (steps.window(s, cls) or {}).get("focus") == name, name)
+
+
+def sip_call(path, pid, shot, number, name):
+    open_menu_entry(path, pid, "btnChairMenu", "ppChair", "acConfSipCall")
+
+    def phones(s):
+        return (steps.window(s, "TConfSipCallForm") or {}).get("properties", {}).get("Phones") or []
+
+    steps.wait_for(path, lambda s: steps.window(s, "TConfSipCallForm") is not None, "the call-out window")
+    steps.activate(path, pid, "TConfSipCallForm")
+    tab_in(path, "TConfSipCallForm", "edtPhoneNumber")
+    steps.xdotool("type", "--delay", "50", number)
+    tab_in(path, "TConfSipCallForm", "edtDisplayName")
+    steps.xdotool("type", "--delay", "50", name)
+    tab_in(path, "TConfSipCallForm", "btnStartCall")
+    steps.key("space")
+    ringing = steps.wait_for(path, lambda s: any(number in p and p.endswith(RINGING) for p in phones(s)),
+                             "the call's row ringing")
+    shown_after(path, ringing)
+    subprocess.run(["import", "-window", "root", shot], check=True)
+    tab_in(path, "TConfSipCallForm", "btnStopCall")
+    steps.key("space")
+    steps.wait_for(path, lambda s: steps.window(s, "QMessageBox") is not None,
+                   "the question whether to hang up all calls")
+    steps.activate(path, pid, "QMessageBox")
+    steps.key("Return")
+    steps.wait_for(path, lambda s: steps.window(s, "TConfSipCallForm") is None or
+                   not steps.window(s, "TConfSipCallForm").get("visible", True), "the call-out window closed")
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "record-settings":
+        record_settings(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    elif len(sys.argv) == 7 and sys.argv[1] == "sip-call":
+        sip_call(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6])
+    else:
+        print(__doc__, file=sys.stderr)
+        sys.exit(64)
+
+
+if __name__ == "__main__":
+    main()
