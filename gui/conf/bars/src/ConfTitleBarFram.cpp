@@ -20,6 +20,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfSelectMixerVideoFrm.h"
 #include "quarv/FadexFile.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
@@ -336,6 +337,7 @@ void TConfTitleBarFrame::BuildControls() {
     TFormOpeners* openers = InstalledFormOpeners();
     if (openers != nullptr && openers->ShowConfSipCall) openers->ShowConfSipCall(this);
   });
+  connect(acConfCreateMixerVideo, &QAction::triggered, this, &TConfTitleBarFrame::CreateMixerVideo);
   connect(acConfStartServerRecord, &QAction::triggered, this, [this] { StartRecording(kServerRecord); });
   connect(acConfStartLiveBroadcast, &QAction::triggered, this, [this] { StartRecording(kLiveBroadcast); });
   connect(acStopPollingVideos, &QAction::triggered, this, [] { WindowCtx().Conf().PollingActive = false; });
@@ -789,8 +791,8 @@ void TConfTitleBarFrame::UpdateChairActions() {
   acConfSipCall->setVisible(rights.CanSip);
   acConfSipCall->setEnabled(openers != nullptr && static_cast<bool>(openers->ShowConfSipCall));
   acConfCreateMixerVideo->setVisible(rights.CanVideoMixer && !conf->VoiceActivation);
-  // The mixer selection dialog does not exist yet.
-  acConfCreateMixerVideo->setEnabled(false);
+  // One mixed video per conference: its mixer sits among the members.
+  acConfCreateMixerVideo->setEnabled(rights.CanVideoMixer && confObject.Members().FindMixerUser() == nullptr);
   acConfStartServerRecord->setVisible(rights.CanVod);
   acConfStartServerRecord->setEnabled(!recording);
   acConfStartLiveBroadcast->setVisible(rights.CanLiveBroadcast);
@@ -816,6 +818,16 @@ void TConfTitleBarFrame::ToggleVoiceActivation() {
   }
   app.CmdSenders().Conf().SetVoiceActivation(!conf->VoiceActivation, conf->ConfID);
   UpdateChairActions();
+}
+
+void TConfTitleBarFrame::CreateMixerVideo() {
+  int layout = 0;
+  int width = 0;
+  int height = 0;
+  int frameRate = 0;
+  if (!TConfSelectMixerVideoForm::Execute(this, layout, width, height, frameRate)) return;
+  WindowCtx().CmdSenders().Mixer().CreateMixer(TQuarvStrfn::NewGuidNoBraces(), layout, width, height,
+                                               frameRate);
 }
 
 void TConfTitleBarFrame::ToggleSyncMode() {

@@ -111,6 +111,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   // The text quick invite puts on the clipboard.
   QString QuickInviteText() const;
   void UpdateChairActions();
+  // The mixer selection dialog; on OK the mixer is created under a new id.
+  void CreateMixerVideo();
   // Part of synchronisation (asks the server to switch the sync mode) and
   // following the host (takes the host's layout).
   void ToggleSyncMode();
