@@ -13,16 +13,21 @@
 #include "quarv/CamCtrlFram.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfCmdSender.h"
 #include "quarv/ConfFloatVideoFrm.h"
+#include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
+#include "quarv/QuarvSystem.h"
 #include "quarv/SkinHooks.h"
+#include "quarv/SkinObject.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
@@ -69,7 +74,8 @@ TFadexVideoDevice* DeviceOf(TUser* user, const QString& deviceId, int* index = n
 
 }  // namespace
 
-TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(owner) {
+TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType)
+    : TBaseFrame(owner), m_syncPosition(New<TFadexVideoPosition>()) {
   setObjectName(QStringLiteral("ConfVideoFrame%1").arg(++g_cellNumber));
   setAutoFillBackground(true);
   QPalette black = palette();
@@ -171,10 +177,16 @@ TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(own
   setMinimumSize(80, 60);
   UpdateLayout();
   UpdateActions();
+  WindowCtx().Bus().AddListener<TConfSyncVideoToPCCanceledMsg>(this,
+                                                               &TConfVideoFrame::OnSyncVideoToPCCanceled);
   TConfVideoFrameList::Instance().Add(this);
 }
 
 TConfVideoFrame::~TConfVideoFrame() {
+  WindowCtx().Bus().RemoveListener(this);
+  // The members stop showing a video the chair no longer has, unless the
+  // whole window goes with the conference.
+  if (IAmChair() && !WindowCtx().Conf().Closing) CancelSyncs();
   TConfVideoFrameList::Instance().Remove(this);
   // A floating window without its cell goes too.
   if (TConfFloatVideoForm* window = FloatingWindow()) {
@@ -204,10 +216,10 @@ void TConfVideoFrame::BuildActions() {
           &TConfVideoFrame::acSwitchVideoOrEnterFullScreenExecute);
   acSyncVideoToPC = NewAction(this, "acSyncVideoToPC");
   acSyncVideoToPC->setCheckable(true);
-  connect(acSyncVideoToPC, &QAction::triggered, this, [this] { SetVideoSyncToPC(!m_syncToPC); });
+  connect(acSyncVideoToPC, &QAction::triggered, this, &TConfVideoFrame::acSyncVideoToPCExecute);
   acSyncVideoToMobile = NewAction(this, "acSyncVideoToMobile");
   acSyncVideoToMobile->setCheckable(true);
-  connect(acSyncVideoToMobile, &QAction::triggered, this, [this] { SetVideoSyncToMobile(!m_syncToMobile); });
+  connect(acSyncVideoToMobile, &QAction::triggered, this, &TConfVideoFrame::acSyncVideoToMobileExecute);
   acShowSysInfo = NewAction(this, "acShowSysInfo");
   connect(acShowSysInfo, &QAction::triggered, this, &TConfVideoFrame::acShowSysInfoExecute);
   acSetCapParams = NewAction(this, "acSetCapParams");
@@ -463,6 +475,7 @@ void TConfVideoFrame::leaveEvent(QEvent* event) {
 void TConfVideoFrame::resizeEvent(QResizeEvent* event) {
   TBaseFrame::resizeEvent(event);
   UpdateLayout();
+  ReportSyncPosition();
 }
 
 // ---- the actions ----
@@ -615,6 +628,7 @@ void TConfVideoFrame::EnterFullScreen() {
   if (TConfFloatVideoForm* window = FloatingWindow()) window->hide();
   m_view->setFocus();
   UpdateActions();
+  if (IAmChair()) ResendSyncs();
 }
 
 void TConfVideoFrame::LeaveFullScreen() {
@@ -633,6 +647,7 @@ void TConfVideoFrame::LeaveFullScreen() {
   }
   TUIConfLeaveFullScreenMsg left;
   WindowCtx().Bus().Send(left);
+  if (IAmChair()) ResendSyncs();
 }
 
 // ---- closing, freezing, the marks ----
@@ -660,6 +675,7 @@ void TConfVideoFrame::MakeFloating(const QRect& rect) {
   m_floating = true;
   TUIConfVideoFrameListUnlockedMsg unlocked;
   WindowCtx().Bus().Send(unlocked);
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::FloatAtRates(double xRate, double yRate, double widthRate, double heightRate) {
@@ -673,6 +689,7 @@ void TConfVideoFrame::FloatAtRates(double xRate, double yRate, double widthRate,
   window->setGeometry(round(monitor.left() + xRate * monitor.width() / 100),
                       round(monitor.top() + yRate * monitor.height() / 100),
                       round(widthRate * monitor.width() / 100), round(heightRate * monitor.height() / 100));
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::Dock(QWidget* parent) {
@@ -687,6 +704,7 @@ void TConfVideoFrame::Dock(QWidget* parent) {
     window->ForgetCell();
     QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
   }
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::DockToVideoList() {
@@ -713,6 +731,116 @@ void TConfVideoFrame::SetVideoSyncToMobile(bool value) {
   if (value == m_syncToMobile) return;
   m_syncToMobile = value;
   UpdateLayout();
+}
+
+// ---- synchronisation ----
+
+const TFadexVideoPosition& TConfVideoFrame::GetSyncPosition() {
+  TFadexVideoPosition& position = *m_syncPosition;
+  position.Position = QueryPositionKind();
+  position.XRate = position.YRate = position.WidthRate = position.HeightRate = 0;
+  position.InConfMonitor = true;
+  if (m_floating) {
+    const QWidget* floating = window();
+    const QScreen* monitor = TQuarvVclfn::MonitorOf(floating);
+    const QRect m = monitor != nullptr ? monitor->geometry() : QRect();
+    const QRect w = floating->geometry();
+    if (m.width() > 0 && m.height() > 0) {
+      // Halves go to the even neighbour.
+      const auto percent = [](int part, int whole) {
+        return static_cast<int>(std::nearbyint(100.0 * part / whole));
+      };
+      position.XRate = percent(w.left() - m.left(), m.width());
+      position.YRate = percent(w.top() - m.top(), m.height());
+      position.WidthRate = percent(w.width(), m.width());
+      position.HeightRate = percent(w.height(), m.height());
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->inherits("quarv::TConfMainForm") && TQuarvVclfn::MonitorOf(top) != monitor) {
+        position.InConfMonitor = false;
+        break;
+      }
+    }
+  }
+  position.Polling = m_syncToPC && m_polling;
+  return position;
+}
+
+void TConfVideoFrame::ReportSyncPosition() {
+  if (!m_syncToPC || !IAmChair() || !ManualSync()) return;
+  WindowCtx().CmdSenders().Conf().ChangeSyncVideoPosition(m_deviceId, GetSyncPosition(), m_userId);
+}
+
+void TConfVideoFrame::ResendSyncs() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  TFadexSyncVideoList list;
+  if (m_syncToPC) {
+    ConfVideoFrames().BuildSyncVideoList(list, svlToPC);
+    if (list.GetCount() > 0) sender.OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
+  }
+  if (m_syncToMobile) {
+    ConfVideoFrames().BuildSyncVideoList(list, svlToMobile);
+    if (list.GetCount() > 0) sender.OpenSyncVideoToMobile(conf->ConfID, list.SaveToXmlText(false));
+  }
+  UpdateLayout();
+}
+
+void TConfVideoFrame::CancelSyncs() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToPC) {
+    sender.CancelSyncVideo(conf->ConfID, m_userId, m_deviceId);
+    m_syncToPC = false;
+  }
+  if (m_syncToMobile) {
+    sender.CancelSyncVideoToMobile(conf->ConfID, m_userId, m_deviceId);
+    m_syncToMobile = false;
+  }
+  UpdateLayout();
+}
+
+void TConfVideoFrame::acSyncVideoToPCExecute() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr || !IAmChair()) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToPC) {
+    SetVideoSyncToPC(false);
+    sender.CancelSyncVideo(conf->ConfID, m_userId, m_deviceId);
+  } else {
+    // The whole list goes every time, this cell in it.
+    SetVideoSyncToPC(true);
+    TFadexSyncVideoList list;
+    ConfVideoFrames().BuildSyncVideoList(list, svlToPC);
+    sender.OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
+  }
+  UpdateActions();
+}
+
+void TConfVideoFrame::acSyncVideoToMobileExecute() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr || !IAmChair()) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToMobile) {
+    SetVideoSyncToMobile(false);
+    sender.CancelSyncVideoToMobile(conf->ConfID, m_userId, m_deviceId);
+  } else if (ConfVideoFrames().CountSyncToMobile() < kMaxSyncToMobile) {
+    SetVideoSyncToMobile(true);
+    TFadexSyncVideoList list;
+    ConfVideoFrames().BuildSyncVideoList(list, svlToMobile);
+    sender.OpenSyncVideoToMobile(conf->ConfID, list.SaveToXmlText(false));
+  } else {
+    SkinObject().ShowInfo(this, WideFormat(ResSyncToMobileMaxCountFmt.Text(), kMaxSyncToMobile));
+  }
+  UpdateActions();
+}
+
+void TConfVideoFrame::OnSyncVideoToPCCanceled(TConfSyncVideoToPCCanceledMsg& msg) {
+  if (msg.DeviceID != m_deviceId || IAmChair()) return;
+  SetVideoSyncToPC(false);
+  CloseFrame(this);
 }
 
 void TConfVideoFrame::SetVideoFrozen(bool frozen) {
@@ -845,7 +973,10 @@ void TConfVideoFrame::VideoMouseUp(QMouseEvent* event) {
   if (m_dblClickBusy || event->button() != Qt::LeftButton || !m_windowDragging) return;
   m_windowDragging = false;
   m_view->setCursor(Qt::ArrowCursor);
-  if (OverVideoList(event->globalPosition().toPoint())) DockToVideoList();
+  if (OverVideoList(event->globalPosition().toPoint()))
+    DockToVideoList();
+  else
+    ReportSyncPosition();
 }
 
 void TConfVideoFrame::FloatButtonMouse(QMouseEvent* event) {

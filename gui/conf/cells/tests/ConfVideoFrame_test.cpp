@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "ConfTest.h"
+#include "quarv/ConfMsgs.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/TestPatternView.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
@@ -439,6 +441,133 @@ TEST_F(ConfVideoFrameTest, EveryTextIsTranslatedAndTheCellIsDrawnInEverySkin) {
         return cell;
       },
       [](QWidget* window) { delete window; });
+}
+
+// The chair's synchronisation of cells: the whole list on each new one, only
+// the cancel on a withdrawal, the limit of mobile endpoints.
+TEST_F(ConfVideoFrameTest, SynchronisingSendsTheWholeListAndCancellingOnlyTheCancel) {
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+  TConfVideoFrame* first = NewCell();
+  first->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  TConfVideoFrame* second = NewCell();
+  second->AssignDevice(*Device(bob, QStringLiteral("bob-cam2")), kBobId);
+  const auto sync = [&](const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), action,
+                                   {"ConfOpenSyncVideo", "ConfCancelSyncVideo", "ConfOpenSyncVideoToMobile",
+                                    "ConfCancelSyncVideoToMobile", "ConfChangeSyncVideoPosition"}))
+      if (line.startsWith(QStringLiteral("Conf"))) made << line;
+    return made;
+  };
+  // The text other clients read: the list without a declaration, each
+  // position as XML text with one.
+  const QString one = QStringLiteral(
+      "<xml>\r\n    <video DstDeviceID=\"bob-cam1\" DstUserID=\"8102\" Pos=\"&lt;?xml "
+      "version=&quot;1.0&quot; "
+      "encoding=&quot;utf-8&quot;?&gt;&#x0D;&#x0A;&lt;TFadexVideoPosition HeightRate=&quot;0&quot; "
+      "InConfMonitor=&quot;True&quot; Polling=&quot;False&quot; Position=&quot;3&quot; "
+      "WidthRate=&quot;0&quot; "
+      "XRate=&quot;0&quot; YRate=&quot;0&quot;/&gt;&#x0D;&#x0A;\"/>\r\n</xml>\r\n");
+  EXPECT_EQ(sync([&] { first->acSyncVideoToPC->trigger(); }),
+            QStringList{QStringLiteral("ConfOpenSyncVideo(%1|%2)").arg(kConfId).arg(one)});
+  const QStringList two = sync([&] { second->acSyncVideoToPC->trigger(); });
+  ASSERT_EQ(two.size(), 1);
+  TFadexSyncVideoList sent;
+  sent.LoadFromXmlText(two[0].section(QLatin1Char('|'), 1));
+  ASSERT_EQ(sent.GetCount(), 2);
+  EXPECT_EQ(sent.GetItem(1)->DstDeviceID, QStringLiteral("bob-cam2"));
+  EXPECT_TRUE(second->VideoSyncToPC());
+  EXPECT_FALSE(second->imgSyncVideo->isHidden());
+  EXPECT_EQ(sync([&] { first->acSyncVideoToPC->trigger(); }),
+            QStringList{QStringLiteral("ConfCancelSyncVideo(%1|%2|bob-cam1)").arg(kConfId).arg(kBobId)});
+  EXPECT_FALSE(first->VideoSyncToPC());
+
+  // A synchronised cell reports its new place: only the chair, only in manual sync.
+  first->show();
+  second->show();
+  QCoreApplication::processEvents();
+  struct Report {
+    int64_t chair;
+    TSyncModeEnum mode;
+    int reports;
+  };
+  for (const Report& r :
+       {Report{kMyId, smeManualSync, 1}, Report{kBobId, smeManualSync, 0}, Report{kMyId, smeNone, 0}}) {
+    m_conf->ChairUserID = r.chair;
+    m_conf->SyncMode = r.mode;
+    EXPECT_EQ(sync([&] { second->resize(second->width() + 10, 300); }).size(), r.reports) << r.chair;
+    EXPECT_EQ(sync([&] { first->resize(first->width() + 10, 300); }).size(), 0);
+  }
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+
+  // Four cells on mobile endpoints at most: the fifth is refused with the text for 4.
+  std::vector<TConfVideoFrame*> cells{first, second};
+  for (int i = 0; i < 3; ++i) {
+    TConfVideoFrame* cell = NewCell();
+    cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+    cells.push_back(cell);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const QStringList made = sync([&] { cells[static_cast<size_t>(i)]->acSyncVideoToMobile->trigger(); });
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0].startsWith(QStringLiteral("ConfOpenSyncVideoToMobile(")));
+    TFadexSyncVideoList mobile;
+    mobile.LoadFromXmlText(made[0].section(QLatin1Char('|'), 1));
+    EXPECT_EQ(mobile.GetCount(), i + 1);
+  }
+  boxes.clear();
+  EXPECT_EQ(sync([&] { cells[4]->acSyncVideoToMobile->trigger(); }), QStringList());
+  EXPECT_FALSE(cells[4]->VideoSyncToMobile());
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("最多能同步 4 路视频到移动端。")});
+  EXPECT_EQ(
+      sync([&] { cells[0]->acSyncVideoToMobile->trigger(); }),
+      QStringList{QStringLiteral("ConfCancelSyncVideoToMobile(%1|%2|bob-cam1)").arg(kConfId).arg(kBobId)});
+
+  // A cell the chair closes withdraws what it synchronised.
+  EXPECT_EQ(
+      sync([&] { delete second; }),
+      (QStringList{QStringLiteral("ConfCancelSyncVideo(%1|%2|bob-cam2)").arg(kConfId).arg(kBobId),
+                   QStringLiteral("ConfCancelSyncVideoToMobile(%1|%2|bob-cam2)").arg(kConfId).arg(kBobId)}));
+}
+
+TEST_F(ConfVideoFrameTest, AFloatingWindowReportsItsPlaceInPercentOfItsMonitor) {
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+  QScreen* monitor = QGuiApplication::primaryScreen();
+  const QRect m = monitor->geometry();
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->MakeFloating(QRect(m.left(), m.top(), m.width() / 2, m.height()));
+  ASSERT_TRUE(cell->Floating());
+  cell->window()->setGeometry(m.left(), m.top(), m.width() / 2, m.height());
+  const TFadexVideoPosition& position = cell->GetSyncPosition();
+  EXPECT_EQ(position.Position, cvpFloating);
+  EXPECT_EQ((std::array{position.XRate, position.YRate, position.WidthRate, position.HeightRate}),
+            (std::array{0, 0, 50, 100}))
+      << m.width() << " x " << m.height();
+  EXPECT_TRUE(position.InConfMonitor);
+  EXPECT_FALSE(position.Polling);
+}
+
+// On a member's client the chair's withdrawal closes the synchronised cell.
+TEST_F(ConfVideoFrameTest, AMemberClosesTheCellWhoseSynchronisationTheChairWithdrew) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->SetVideoSyncToPC(true);
+  QPointer<TConfVideoFrame> alive(cell);
+  TConfSyncVideoToPCCanceledMsg other;
+  other.DeviceID = QStringLiteral("bob-cam2");
+  m_app->Bus().Send(other);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(alive.isNull());
+  TConfSyncVideoToPCCanceledMsg canceled;
+  canceled.DeviceID = QStringLiteral("bob-cam1");
+  m_app->Bus().Send(canceled);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 // Enter on the focused picture does what its double click does.
 //
 // The cell keeps its own hover, pressed and drag state; nothing of it is
-// written into the member or the device, which other views show too. The
-// synchronisation of videos to other members, the SIP assignment and the
-// panels of a mixed video come with their own work: their actions stay
-// hidden and their entry points do nothing yet.
+// written into the member or the device, which other views show too.
+//
+// The chair synchronises chosen cells to the members' PC clients and to
+// mobile endpoints (at most kMaxSyncToMobile): each change sends the whole
+// list of synchronised cells with their places, a withdrawal only its
+// cancel; a synchronised cell reports its new place while the sync mode is
+// manual.
 //
 // GUI thread only.
 
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
+#include <memory>
 
 #include "quarv/BaseFram.h"
 #include "quarv/MovableCtrls.h"
@@ -33,7 +37,9 @@ namespace quarv {
 
 class TCamCtrlFrame;
 class TConfFloatVideoForm;
+class TConfSyncVideoToPCCanceledMsg;
 class TFadexVideoDevice;
+class TFadexVideoPosition;
 class TGuiTimer;
 class TVideoView;
 
@@ -65,6 +71,8 @@ class TConfVideoFrame : public TBaseFrame {
   static constexpr int kResumeVideoMs = 500;
   // The docked border.
   static constexpr int kDockedBorder = 2;
+  // Mobile endpoints show at most this many synchronised videos.
+  static constexpr int kMaxSyncToMobile = 4;
 
   TConfVideoFrame(QWidget* owner, int videoType);
   ~TConfVideoFrame() override;
@@ -118,6 +126,17 @@ class TConfVideoFrame : public TBaseFrame {
   void SetVideoSyncToMobile(bool value);
   // The bounds the video list computed for the cell.
   QRect TargetBounds;
+
+  // The cell's place as the synchronised list carries it: its position kind
+  // and, while floating, its window in percent of its monitor.
+  const TFadexVideoPosition& GetSyncPosition();
+  // Sends the place when the chair synchronised the cell to PCs in manual sync.
+  void ReportSyncPosition();
+  // Sends the synchronised lists the cell is in again (the chair, after full
+  // screen changed its position kind).
+  void ResendSyncs();
+  // Withdraws the cell's synchronisations.
+  void CancelSyncs();
 
   // Refreshes every action's visibility and checks.
   void UpdateActions();
@@ -205,6 +224,9 @@ class TConfVideoFrame : public TBaseFrame {
   void acEnableCamRemotePtzExecute();
   void acShowSysInfoExecute();
   void acVideoSuspendPopuExecute();
+  void acSyncVideoToPCExecute();
+  void acSyncVideoToMobileExecute();
+  void OnSyncVideoToPCCanceled(TConfSyncVideoToPCCanceledMsg& msg);
 
   TVideoView* m_view = nullptr;
   TCamCtrlFrame* m_camCtrl = nullptr;
@@ -231,6 +253,7 @@ class TConfVideoFrame : public TBaseFrame {
   QPoint m_dragOrigin;
   QPoint m_dragPress;
   TFullScreenState m_fullScreenSave;
+  std::unique_ptr<TFadexVideoPosition> m_syncPosition;
 };
 
 }  // namespace quarv
