@@ -17,6 +17,7 @@
 #include "quarv/ConfFloatVideoFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfOpenNewVideoPopupFrm.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
@@ -25,6 +26,10 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
+#include "quarv/MixerCmdSender.h"
+#include "quarv/MixerVideoTemplateList.h"
+#include "quarv/PalvoLog.h"
+#include "quarv/QuarvMathfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
@@ -32,6 +37,8 @@
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/VideoCmdSender.h"
+#include "quarv/VideoMixerMsgs.h"
+#include "quarv/VideoMixerPanelList.h"
 #include "quarv/VideoView.h"
 #include "quarv/WindowContext.h"
 
@@ -75,7 +82,9 @@ TFadexVideoDevice* DeviceOf(TUser* user, const QString& deviceId, int* index = n
 }  // namespace
 
 TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType)
-    : TBaseFrame(owner), m_syncPosition(New<TFadexVideoPosition>()) {
+    : TBaseFrame(owner),
+      m_syncPosition(New<TFadexVideoPosition>()),
+      m_mixerPanels(New<TVideoMixerPanelList>()) {
   setObjectName(QStringLiteral("ConfVideoFrame%1").arg(++g_cellNumber));
   setAutoFillBackground(true);
   QPalette black = palette();
@@ -177,8 +186,12 @@ TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType)
   setMinimumSize(80, 60);
   UpdateLayout();
   UpdateActions();
-  WindowCtx().Bus().AddListener<TConfSyncVideoToPCCanceledMsg>(this,
-                                                               &TConfVideoFrame::OnSyncVideoToPCCanceled);
+  pnlVideoClient->installEventFilter(this);
+  TQMsgMonitor& bus = WindowCtx().Bus();
+  bus.AddListener<TConfSyncVideoToPCCanceledMsg>(this, &TConfVideoFrame::OnSyncVideoToPCCanceled);
+  bus.AddListener<TMixerVideoDeviceAddResultMsg>(this, &TConfVideoFrame::OnMixerDeviceAdded);
+  bus.AddListener<TMixerVideoDeviceRemoveResultMsg>(this, &TConfVideoFrame::OnMixerDeviceRemoved);
+  bus.AddListener<TUIConfLayoutChangedMsg>(this, [this](TUIConfLayoutChangedMsg&) { UpdateMixerLogo(); });
   TConfVideoFrameList::Instance().Add(this);
 }
 
@@ -199,6 +212,8 @@ TConfVideoFrame::~TConfVideoFrame() {
     TQuarvVclfn::LeaveFullScreen(pnlVideoClient, m_fullScreenSave);
     WindowCtx().Conf().FullScreenControls.removeAll(pnlVideoClient);
   }
+  // The panels' controls live on the client area, which goes with the cell.
+  m_mixerPanels->Clear();
   m_view->CloseVideo();
   const TFormOpeners* openers = InstalledFormOpeners();
   if (openers != nullptr && openers->CloseVideoCapParam) openers->CloseVideoCapParam();
@@ -248,7 +263,10 @@ void TConfVideoFrame::BuildActions() {
     *filters[number] = action;
   }
   acVideoMixerAddDevice = NewAction(this, "acVideoMixerAddDevice");
+  connect(acVideoMixerAddDevice, &QAction::triggered, this, &TConfVideoFrame::acVideoMixerAddDeviceExecute);
   acVideoMixerRemoveDevice = NewAction(this, "acVideoMixerRemoveDevice");
+  connect(acVideoMixerRemoveDevice, &QAction::triggered, this,
+          &TConfVideoFrame::acVideoMixerRemoveDeviceExecute);
   acVideoMixerStartPolling = NewAction(this, "acVideoMixerStartPolling");
   acVideoMixerStopPolling = NewAction(this, "acVideoMixerStopPolling");
   for (QAction* hidden : {acEnterFullScreen, acLeaveFullScreen, acShowSysInfo, acVideoMixerAddDevice,
@@ -272,6 +290,10 @@ void TConfVideoFrame::BuildMenus() {
         acEnableCamRemotePtz, acCamCtrlSettings, acSetCapParams, acSetBannerParams, acVideoMixerAddDevice,
         acVideoMixerRemoveDevice, acVideoMixerStartPolling, acVideoMixerStopPolling})
     ppVideo->addAction(action);
+  pmVideoMixerMoveDevice = new QMenu(ppVideo);
+  pmVideoMixerMoveDevice->setObjectName(QStringLiteral("pmVideoMixerMoveDevice"));
+  ppVideo->addMenu(pmVideoMixerMoveDevice);
+  pmVideoMixerMoveDevice->menuAction()->setVisible(false);
   ppConfVideoSuspend = new QMenu(this);
   ppConfVideoSuspend->setObjectName(QStringLiteral("ppConfVideoSuspend"));
   ppConfVideoSuspend->addAction(acShowSysInfo);
@@ -312,6 +334,7 @@ void TConfVideoFrame::Translate() {
   acVideoMixerStartPolling->setText(QStringLiteral("开始混合视频内轮循..."));
   acVideoMixerStopPolling->setText(QStringLiteral("停止混合视频内轮循"));
   pmPreProcessor->setTitle(QStringLiteral("视频处理"));
+  pmVideoMixerMoveDevice->setTitle(QStringLiteral("移动视频到"));
   btnClose->setToolTip(QStringLiteral("关闭"));
   TBaseFrame::Translate();
   btnClose->setAccessibleName(btnClose->toolTip());
@@ -377,9 +400,11 @@ void TConfVideoFrame::AssignDevice(const TFadexVideoDevice& device, int64_t user
     m_camCtrl->SetRemotePtz(device.remoteptz != 0);
   }
   if (device.videotype == TVideoView::kMixedVideo) {
-    auto& mixed = const_cast<TFadexVideoDevice&>(device);
-    m_view->SetVideoWidth(mixed.MixerWidth);
-    m_view->SetVideoHeight(mixed.MixerHeight);
+    m_view->SetVideoWidth(device.MixerWidth);
+    m_view->SetVideoHeight(device.MixerHeight);
+    BuildMixerPanels(device.MixerLayout);
+  } else {
+    m_mixerPanels->Clear();
   }
   m_frozen = false;
   m_resumeTimer->Stop();
@@ -430,6 +455,7 @@ void TConfVideoFrame::UpdateLayout() {
   }
   pnlTitle->setGeometry(kDockedBorder, 1, pnlVideoClient->width(), kTitleHeight);
   btnClose->raise();
+  ArrangeMixerPanels();
 }
 
 void TConfVideoFrame::PlaceFloatButton() {
@@ -512,7 +538,16 @@ void TConfVideoFrame::UpdateActions() {
          {acSetCapParams, acSetBannerParams, acStableShow, acEnableCamRemotePtz, acCamCtrlSettings})
       action->setVisible(false);
     for (QAction* filter : FilterActions()) filter->setChecked(false);
+    const bool mixing = MayMix() && !IsMixerPolling();
+    const bool underCursor = m_mixerPanels->FindByPosition(m_mixerPanelPos) != nullptr;
+    const bool occupied = IsPanelOccupied(m_mixerPanelPos);
+    acVideoMixerAddDevice->setVisible(mixing && underCursor && !occupied);
+    acVideoMixerRemoveDevice->setVisible(mixing && occupied);
+    // Polling inside a mixed video is not offered yet.
+    acVideoMixerStartPolling->setVisible(false);
+    acVideoMixerStopPolling->setVisible(false);
   }
+  UpdateMoveMenu();
   pmPreProcessor->menuAction()->setVisible(type == TVideoView::kCaptureDevice && own);
   UpdateFullScreenButton();
 }
@@ -861,6 +896,224 @@ void TConfVideoFrame::ResumeVideo() {
   m_frozen = false;
 }
 
+// ---- a mixed video's panels ----
+
+bool TConfVideoFrame::IsMixedVideo() const { return m_view->VideoType() == TVideoView::kMixedVideo; }
+
+bool TConfVideoFrame::MayMix() const {
+  const TUser* me = WindowCtx().Me();
+  return me != nullptr && me->IsConfChair() && me->PermissionInfo().CanVideoMixer && IsMixedVideo();
+}
+
+void TConfVideoFrame::BuildMixerPanels(int layout) {
+  m_mixerPanels->Clear();
+  m_mixerPanelPos = -1;
+  m_mixerPanels->RowCount = m_mixerPanels->ColCount = 0;
+  const TMixerVideoTemplate* found = MixerVideoTemplates().FindByLayout(layout);
+  if (found == nullptr) {
+    // The layout comes with another member's announcement: shown without panels.
+    PalvoLog().Log(this, QStringLiteral("BuildMixerPanels"), lmtWarning,
+                   QStringLiteral("no template for mixer layout %1").arg(layout));
+    return;
+  }
+  const QFont cellFont = font();
+  m_mixerPanels->Build(*found, pnlVideoClient, &cellFont);
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i) {
+    TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    connect(panel, &TVideoMixerPanel::MouseDown, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseDown(event); });
+    connect(panel, &TVideoMixerPanel::MouseMove, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseMove(event); });
+    connect(panel, &TVideoMixerPanel::MouseUp, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseUp(event); });
+    connect(panel, &TVideoMixerPanel::DblClick, this, [this](QWidget*) { VideoDblClick(); });
+    panel->SetPopupMenu(ppVideo);
+    connect(panel, &TVideoMixerPanel::PopupMenu, this, [this](QMenu* menu, const QPoint& globalPos) {
+      UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(globalPos));
+      UpdateActions();
+      ShowPopup(menu, globalPos);
+    });
+  }
+  UpdateMixerLogo();
+  ArrangeMixerPanels();
+}
+
+void TConfVideoFrame::ArrangeMixerPanels() {
+  if (!IsMixedVideo() || m_mixerPanels->ColCount <= 0 || m_mixerPanels->RowCount <= 0) return;
+  const QRect picture = TQuarvMathfn::CenterFitRect(QRect(0, 0, m_view->VideoWidth(), m_view->VideoHeight()),
+                                                    pnlVideoClient->rect());
+  m_mixerPanels->PlaceIn(picture);
+}
+
+void TConfVideoFrame::UpdateMixerLogo() {
+  if (!IsMixedVideo()) return;
+  m_mixerPanels->SetCanShowLogo(WindowCtx().Conf().VideoTileMode == 1 || QueryPositionKind() != cvpVideoList);
+}
+
+void TConfVideoFrame::UpdateMixerPanelUnderCursor(const QPoint& clientPos) {
+  m_mixerPanelPos = -1;
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i) {
+    const TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    if (panel->BoundsRect().contains(clientPos)) {
+      m_mixerPanelPos = panel->Position();
+      return;
+    }
+  }
+}
+
+bool TConfVideoFrame::IsPanelOccupied(int position) const {
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  return panel != nullptr && panel->UserID() != 0 && !panel->DeviceID().isEmpty();
+}
+
+void TConfVideoFrame::ClearPanel(int position) {
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  if (panel == nullptr) return;
+  panel->SetUserID(0);
+  panel->SetDeviceID(QString());
+  panel->SetVisible(false);
+}
+
+void TConfVideoFrame::OnMixerDeviceAdded(TMixerVideoDeviceAddResultMsg& msg) {
+  if (!IsMixedVideo() || msg.MixerDeviceID != m_deviceId) return;
+  UpdateMixerLogo();
+  if (m_mixerPanels->IndexOfDevice(msg.VideoDeviceID, msg.DstUserID) >= 0) return;
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(msg.Position);
+  if (panel == nullptr) {
+    // Another member's mixer may name a cell our template lacks.
+    PalvoLog().Log(this, QStringLiteral("OnMixerDeviceAdded"), lmtWarning,
+                   QStringLiteral("mixer %1 has no position %2").arg(m_deviceId).arg(msg.Position));
+    return;
+  }
+  panel->SetUserID(msg.DstUserID);
+  panel->SetDeviceID(msg.VideoDeviceID);
+  panel->SetVisible(true);
+}
+
+void TConfVideoFrame::OnMixerDeviceRemoved(TMixerVideoDeviceRemoveResultMsg& msg) {
+  if (!IsMixedVideo() || msg.MixerDeviceID != m_deviceId) return;
+  const int index = m_mixerPanels->IndexOfDevice(msg.VideoDeviceID, msg.DstUserID);
+  if (index >= 0) ClearPanel(m_mixerPanels->GetItem(index)->Position());
+  UpdateLayout();
+}
+
+void TConfVideoFrame::acVideoMixerAddDeviceExecute() {
+  if (!MayMix() || IsPanelOccupied(m_mixerPanelPos) ||
+      m_mixerPanels->FindByPosition(m_mixerPanelPos) == nullptr)
+    return;
+  // Neither what the panels show nor the mixed videos themselves.
+  QStringList excluded;
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i)
+    if (!m_mixerPanels->GetItem(i)->DeviceID().isEmpty()) excluded << m_mixerPanels->GetItem(i)->DeviceID();
+  const TRefUserList& entered = WindowCtx().Conf().EnteredMembers();
+  for (int i = 0; i < entered.GetCount(); ++i) {
+    const TUser* member = entered.GetItem(i);
+    if (member->BaseInfo().AccountType != 6) continue;
+    const TFadexVideoDeviceList& devices = member->VideoDeviceIn().DeviceList();
+    for (int d = 0; d < devices.GetCount(); ++d) excluded << devices.GetItem(d)->id;
+  }
+  TConfOpenNewVideoPopupForm& picker = ConfOpenNewVideoPopup();
+  picker.MixerDeviceID = m_deviceId;
+  picker.MixerPosition = m_mixerPanelPos;
+  const QPoint at = QCursor::pos();
+  picker.ShowPopup(at.x(), at.y(), TConfOpenNewVideoPopupForm::kModeAddToMixer, excluded, screen(), this);
+}
+
+void TConfVideoFrame::acVideoMixerRemoveDeviceExecute() {
+  if (!MayMix() || !IsPanelOccupied(m_mixerPanelPos)) return;
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  WindowCtx().CmdSenders().Mixer().RemoveDevice(m_deviceId, panel->UserID(), panel->DeviceID());
+  ClearPanel(m_mixerPanelPos);
+  UpdateActions();
+}
+
+void TConfVideoFrame::UpdateMoveMenu() {
+  pmVideoMixerMoveDevice->clear();
+  const bool shown = MayMix() && !IsMixerPolling() && IsPanelOccupied(m_mixerPanelPos);
+  pmVideoMixerMoveDevice->menuAction()->setVisible(shown);
+  if (!shown) return;
+  for (int number = 1; number <= m_mixerPanels->GetCount(); ++number) {
+    QAction* item = pmVideoMixerMoveDevice->addAction(WideFormat(ResMixerVideoMoveToPosFmt.Text(), number));
+    item->setEnabled(number != m_mixerPanelPos);
+    connect(item, &QAction::triggered, this, [this, number] { MovePanelDevice(number); });
+  }
+}
+
+void TConfVideoFrame::MovePanelDevice(int position) {
+  const TVideoMixerPanel* source = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  if (!MayMix() || source == nullptr || !IsPanelOccupied(m_mixerPanelPos) || position == m_mixerPanelPos)
+    return;
+  TMixerCmdSender& mixer = WindowCtx().CmdSenders().Mixer();
+  const int64_t sourceUser = source->UserID();
+  const QString sourceDevice = source->DeviceID();
+  const TVideoMixerPanel* target = m_mixerPanels->FindByPosition(position);
+  const bool swap = IsPanelOccupied(position);
+  const int64_t targetUser = swap ? target->UserID() : 0;
+  const QString targetDevice = swap ? target->DeviceID() : QString();
+  mixer.RemoveDevice(m_deviceId, sourceUser, sourceDevice);
+  if (swap) mixer.RemoveDevice(m_deviceId, targetUser, targetDevice);
+  mixer.AddDevice(m_deviceId, sourceUser, sourceDevice, position);
+  if (swap) mixer.AddDevice(m_deviceId, targetUser, targetDevice, m_mixerPanelPos);
+}
+
+bool TConfVideoFrame::StartPanelDrag(const QPoint& clientPos) {
+  if (!IAmChair() || !IsPanelOccupied(m_mixerPanelPos)) return false;
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  TUser* user = WindowCtx().AllUsers().FindUser(panel->UserID());
+  const TFadexVideoDevice* device = DeviceOf(user, panel->DeviceID());
+  if (device == nullptr) return false;
+  return WindowCtx().DragObject().DragUserVideo(m_view, m_view->mapFrom(pnlVideoClient, clientPos), device,
+                                                user);
+}
+
+void TConfVideoFrame::DropUserVideo() {
+  const TUser* me = WindowCtx().Me();
+  if (!IsMixedVideo() || me == nullptr || !me->PermissionInfo().CanVideoMixer || IsMixerPolling()) return;
+  const TDragObject& drag = WindowCtx().DragObject();
+  const int64_t userId = drag.UserID;
+  const QString deviceId = drag.DeviceID;
+  if (userId == 0 || deviceId.isEmpty() || userId == m_userId || deviceId == m_deviceId) return;
+  UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(QCursor::pos()));
+  const int ownIndex = m_mixerPanels->IndexOfDevice(deviceId, userId);
+  TVideoMixerPanel* own = ownIndex >= 0 ? m_mixerPanels->GetItem(ownIndex) : nullptr;
+  TVideoMixerPanel* target = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  if (target == own) return;
+  const int64_t targetUser = target != nullptr ? target->UserID() : 0;
+  const QString targetDevice = target != nullptr ? target->DeviceID() : QString();
+  TMixerCmdSender& mixer = WindowCtx().CmdSenders().Mixer();
+  const auto put = [&](TVideoMixerPanel* panel, int64_t user, const QString& device) {
+    mixer.AddDevice(m_deviceId, user, device, panel->Position());
+    panel->SetUserID(user);
+    panel->SetDeviceID(device);
+    panel->SetVisible(true);
+    UpdateMixerLogo();
+  };
+  if (own != nullptr) {
+    mixer.RemoveDevice(m_deviceId, userId, deviceId);
+    ClearPanel(own->Position());
+  }
+  if (target != nullptr && targetUser != 0 && !targetDevice.isEmpty()) {
+    mixer.RemoveDevice(m_deviceId, targetUser, targetDevice);
+    ClearPanel(target->Position());
+    if (own != nullptr) put(own, targetUser, targetDevice);
+  }
+  if (target != nullptr) put(target, userId, deviceId);
+}
+
+void TConfVideoFrame::ClearGonePanelDevices() {
+  for (int i = m_mixerPanels->GetCount() - 1; i >= 0; --i) {
+    const TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    if (panel->UserID() == 0 && panel->DeviceID().isEmpty()) continue;
+    TUser* user = WindowCtx().AllUsers().FindUser(panel->UserID());
+    if (DeviceOf(user, panel->DeviceID()) == nullptr) ClearPanel(panel->Position());
+  }
+}
+
+void TConfVideoFrame::ClearUserPanels(int64_t userId) {
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i)
+    if (m_mixerPanels->GetItem(i)->UserID() == userId) ClearPanel(m_mixerPanels->GetItem(i)->Position());
+}
+
 // ---- the mouse and the keyboard ----
 
 bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -868,6 +1121,10 @@ bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
         event->type() == QEvent::MouseButtonRelease)
       FloatButtonMouse(static_cast<QMouseEvent*>(event));
+    return TBaseFrame::eventFilter(watched, event);
+  }
+  if (watched == pnlVideoClient) {
+    if (event->type() == QEvent::Resize) ArrangeMixerPanels();
     return TBaseFrame::eventFilter(watched, event);
   }
   if (watched != m_view && watched != lblVideoCaption) return TBaseFrame::eventFilter(watched, event);
@@ -889,8 +1146,10 @@ bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
       if (watched == lblVideoCaption) VideoDblClick();
       break;
     case QEvent::ContextMenu: {
-      UpdateActions();
       auto* menu = static_cast<QContextMenuEvent*>(event);
+      if (IsMixedVideo() && menu->reason() == QContextMenuEvent::Mouse)
+        UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(menu->globalPos()));
+      UpdateActions();
       ShowPopup(ppVideo, menu->globalPos());
       return true;
     }
@@ -923,6 +1182,11 @@ void TConfVideoFrame::VideoDblClick() {
 }
 
 void TConfVideoFrame::VideoMouseDown(QMouseEvent* event) {
+  if (IsMixedVideo()) {
+    const QPoint client = pnlVideoClient->mapFromGlobal(event->globalPosition().toPoint());
+    UpdateMixerPanelUnderCursor(client);
+    if (!m_dblClickBusy && event->button() == Qt::LeftButton && StartPanelDrag(client)) return;
+  }
   if (m_dblClickBusy || event->button() != Qt::LeftButton) return;
   if (m_floating && !m_fullScreen) {
     // The press moves the floating window.

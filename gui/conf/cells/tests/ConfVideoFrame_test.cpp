@@ -16,6 +16,8 @@
 #include "quarv/TestPatternView.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/VideoMixerMsgs.h"
+#include "quarv/VideoMixerPanelList.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoView.h"
 #include "vidsurface/VidSurface.h"
@@ -568,6 +570,231 @@ TEST_F(ConfVideoFrameTest, AMemberClosesTheCellWhoseSynchronisationTheChairWithd
   m_app->Bus().Send(canceled);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
+}
+
+// A mixed video of layout 4 shown to the chair with the mixer right, its
+// panels filled by the mixer's results.
+class ConfMixedVideoCellTest : public ConfVideoFrameTest {
+ protected:
+  static constexpr int64_t kMixerId = 8199;
+  void SetUp() override {
+    ConfVideoFrameTest::SetUp();
+    m_conf->ChairUserID = kMyId;
+    m_app->Me()->PermissionInfo().CanVideoMixer = true;
+    mixer = appcoretest::NewRegisteredUser(*m_app, kMixerId, QStringLiteral("Mixer"));
+    mixer->BaseInfo().AccountType = 6;
+    TFadexVideoDevice* device = AddDevice(mixer, QStringLiteral("mixer-1"), QStringLiteral("Mixed"), 4);
+    device->MixerLayout = 4;
+    device->MixerWidth = 640;
+    device->MixerHeight = 480;
+  }
+  TConfVideoFrame* MixedCell(int layout = 4) {
+    Device(mixer, QStringLiteral("mixer-1"))->MixerLayout = layout;
+    TConfVideoFrame* cell = NewCell(4);
+    cell->AssignDevice(*Device(mixer, QStringLiteral("mixer-1")), kMixerId);
+    cell->show();
+    QCoreApplication::processEvents();
+    return cell;
+  }
+  void Added(int64_t user, const QString& device, int position) {
+    TMixerVideoDeviceAddResultMsg msg;
+    msg.MixerDeviceID = QStringLiteral("mixer-1");
+    msg.DstUserID = user;
+    msg.VideoDeviceID = device;
+    msg.Position = position;
+    m_app->Bus().Send(msg);
+  }
+  // "position:user/device" of the occupied panels.
+  static QStringList Shown(TConfVideoFrame* cell) {
+    QStringList shown;
+    for (int i = 0; i < cell->MixerPanels().GetCount(); ++i) {
+      const TVideoMixerPanel* panel = cell->MixerPanels().GetItem(i);
+      if (panel->Visible())
+        shown
+            << QStringLiteral("%1:%2/%3").arg(panel->Position()).arg(panel->UserID()).arg(panel->DeviceID());
+    }
+    return shown;
+  }
+  QStringList Mixing(const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), action, {"VideoMixerAddDevice", "VideoMixerRemoveDevice"}))
+      if (line.startsWith(QStringLiteral("VideoMixer"))) made << line;
+    return made;
+  }
+  // The pointer over a panel, and the press that makes it the one under the cursor.
+  static QPoint OverPanel(TConfVideoFrame* cell, int position) {
+    const QPoint at = cell->pnlVideoClient->mapToGlobal(
+        cell->MixerPanels().FindByPosition(position)->BoundsRect().center());
+    QCursor::setPos(at);
+    return at;
+  }
+  static void PressPanel(TConfVideoFrame* cell, int position) {
+    const QPoint at = OverPanel(cell, position);
+    cell->UpdateMixerPanelUnderCursor(cell->pnlVideoClient->mapFromGlobal(at));
+    cell->UpdateActions();
+  }
+  TUser* mixer = nullptr;
+};
+
+TEST_F(ConfMixedVideoCellTest, TheMixersResultsFillAndEmptyThePanels) {
+  TConfVideoFrame* cell = MixedCell();
+  ASSERT_EQ(cell->MixerPanels().GetCount(), 4);
+  EXPECT_EQ(cell->MixerPanels().RowCount, 2);
+  // The picture (640 x 480) fitted into the client area, split into 2 x 2.
+  const QRect client = cell->pnlVideoClient->rect();
+  const QRect first = cell->MixerPanels().GetItem(0)->BoundsRect();
+  EXPECT_EQ(first.top(), 0);
+  EXPECT_EQ(first.height(), client.height() / 2);
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->Cover()->isVisible());
+
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kBobId, QStringLiteral("bob-cam1"), 3);     // shown already: ignored
+  Added(kCarolId, QStringLiteral("carol-cam"), 7);  // no such position: ignored
+  TMixerVideoDeviceAddResultMsg other;
+  other.MixerDeviceID = QStringLiteral("another-mixer");
+  other.DstUserID = kCarolId;
+  other.VideoDeviceID = QStringLiteral("carol-cam");
+  other.Position = 2;
+  m_app->Bus().Send(other);
+  EXPECT_EQ(Shown(cell), QStringList{QStringLiteral("1:8102/bob-cam1")});
+  m_clock.Advance(2000);
+  // Outside tile mode, in the video list, the names stay hidden.
+  EXPECT_FALSE(cell->MixerPanels().GetItem(0)->NameLabel()->isVisible());
+  m_app->Conf().VideoTileMode = 1;
+  cell->UpdateMixerLogo();
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->NameLabel()->isVisible());
+  EXPECT_EQ(cell->MixerPanels().GetItem(0)->NameLabel()->text(), QStringLiteral("Guest1 - Cam1"));
+  m_app->Conf().VideoTileMode = 0;
+
+  TMixerVideoDeviceRemoveResultMsg removed;
+  removed.MixerDeviceID = QStringLiteral("mixer-1");
+  removed.DstUserID = kBobId;
+  removed.VideoDeviceID = QStringLiteral("bob-cam1");
+  m_app->Bus().Send(removed);
+  EXPECT_EQ(Shown(cell), QStringList());
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->Cover()->isVisible());
+
+  // Gone devices and members empty their panels.
+  Added(kBobId, QStringLiteral("bob-cam2"), 2);
+  Added(kBobId, QStringLiteral("bob-gone"), 3);
+  Added(kCarolId, QStringLiteral("carol-cam"), 4);
+  cell->ClearGonePanelDevices();
+  EXPECT_EQ(Shown(cell), QStringList{QStringLiteral("2:8102/bob-cam2")});
+  cell->ClearUserPanels(kBobId);
+  EXPECT_EQ(Shown(cell), QStringList());
+
+  // A layout without a template (another member's announcement) shows no panels.
+  for (int layout : {102, 132}) {
+    TConfVideoFrame* bare = MixedCell(layout);
+    EXPECT_EQ(bare->MixerPanels().GetCount(), 0) << layout;
+    Added(kBobId, QStringLiteral("bob-cam1"), 1);
+    EXPECT_EQ(Shown(bare), QStringList());
+    delete bare;
+  }
+}
+
+TEST_F(ConfMixedVideoCellTest, TheChairMovesRemovesAndDropsMemberVideos) {
+  TConfVideoFrame* cell = MixedCell();
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kBobId, QStringLiteral("bob-cam2"), 2);
+  PressPanel(cell, 1);
+  ASSERT_EQ(cell->MixerPanelPos(), 1);
+  EXPECT_TRUE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->acVideoMixerAddDevice->isVisible());
+  // The move-to submenu: four positions, the current one disabled.
+  ASSERT_TRUE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+  QStringList items;
+  QList<bool> enabled;
+  for (QAction* item : cell->pmVideoMixerMoveDevice->actions()) {
+    items << item->text();
+    enabled << item->isEnabled();
+  }
+  EXPECT_EQ(items, (QStringList{"位置 1", "位置 2", "位置 3", "位置 4"}));
+  EXPECT_EQ(enabled, (QList<bool>{false, true, true, true}));
+  // To an occupied position: a swap; to a free one: a move.
+  EXPECT_EQ(
+      Mixing([&] { cell->pmVideoMixerMoveDevice->actions()[1]->trigger(); }),
+      (QStringList{
+          "VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)", "VideoMixerRemoveDevice(mixer-1|8102|bob-cam2)",
+          "VideoMixerAddDevice(mixer-1|8102|bob-cam1|2)", "VideoMixerAddDevice(mixer-1|8102|bob-cam2|1)"}));
+  EXPECT_EQ(Mixing([&] { cell->MovePanelDevice(4); }),
+            (QStringList{"VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)",
+                         "VideoMixerAddDevice(mixer-1|8102|bob-cam1|4)"}));
+  // The panels follow the results only.
+  EXPECT_EQ(Shown(cell), (QStringList{"1:8102/bob-cam1", "2:8102/bob-cam2"}));
+
+  // A free panel offers the add action, no move.
+  PressPanel(cell, 3);
+  EXPECT_TRUE(cell->acVideoMixerAddDevice->isVisible());
+  EXPECT_FALSE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+
+  // Drops as a table: the dragged member video onto a panel under the pointer.
+  struct Drop {
+    const char* what;
+    const char* device;
+    int onto;
+    QStringList made;
+    QStringList shown;
+  };
+  const Drop drops[] = {
+      {"onto the panel that shows it", "bob-cam1", 1, {}, {"1:8102/bob-cam1", "2:8102/bob-cam2"}},
+      {"onto another occupied panel: a swap",
+       "bob-cam1",
+       2,
+       {"VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)", "VideoMixerRemoveDevice(mixer-1|8102|bob-cam2)",
+        "VideoMixerAddDevice(mixer-1|8102|bob-cam2|1)", "VideoMixerAddDevice(mixer-1|8102|bob-cam1|2)"},
+       {"1:8102/bob-cam2", "2:8102/bob-cam1"}},
+      {"a new video onto a free panel",
+       "bob-new",
+       4,
+       {"VideoMixerAddDevice(mixer-1|8102|bob-new|4)"},
+       {"1:8102/bob-cam2", "2:8102/bob-cam1", "4:8102/bob-new"}},
+      {"the mixed video itself", "mixer-1", 3, {}, {"1:8102/bob-cam2", "2:8102/bob-cam1", "4:8102/bob-new"}},
+  };
+  TDragObject& drag = m_app->DragObject();
+  for (const Drop& d : drops) {
+    SCOPED_TRACE(d.what);
+    drag.UserID = kBobId;
+    drag.DeviceID = QString::fromLatin1(d.device);
+    OverPanel(cell, d.onto);
+    EXPECT_EQ(Mixing([&] { cell->DropUserVideo(); }), d.made);
+    EXPECT_EQ(Shown(cell), d.shown);
+  }
+  drag.UserID = 0;
+  drag.DeviceID.clear();
+
+  // Remove: the request, and the panel empties at once.
+  PressPanel(cell, 4);
+  EXPECT_EQ(Mixing([&] { cell->acVideoMixerRemoveDevice->trigger(); }),
+            QStringList{"VideoMixerRemoveDevice(mixer-1|8102|bob-new)"});
+  EXPECT_EQ(Shown(cell), (QStringList{"1:8102/bob-cam2", "2:8102/bob-cam1"}));
+
+  // Without the mixer right nothing of it is offered or sent.
+  m_app->Me()->PermissionInfo().CanVideoMixer = false;
+  PressPanel(cell, 1);
+  EXPECT_FALSE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+  drag.UserID = kBobId;
+  drag.DeviceID = QStringLiteral("bob-new");
+  EXPECT_EQ(Mixing([&] { cell->DropUserVideo(); }), QStringList());
+  drag.UserID = 0;
+  drag.DeviceID.clear();
+}
+
+TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupiedOnes) {
+  m_app->Conf().VideoTileMode = 1;
+  TConfVideoFrame* cell = MixedCell(6);
+  cell->resize(480, 360);
+  QCoreApplication::processEvents();
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kMyId, QStringLiteral("my-cam"), 5);
+  m_clock.Advance(TVideoMixerPanel::kShowNameDelayMs);
+  EXPECT_EQ(cell->MixerPanels().FindByPosition(5)->NameLabel()->text(), QStringLiteral("Alice"));
+  EXPECT_TRUE(cell->MixerPanels().FindByPosition(2)->Cover()->isVisible());
+  EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer")));
+  m_app->Conf().VideoTileMode = 0;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "quarv/VideoMixerPanel.h"
 
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <cmath>
 
@@ -51,10 +53,8 @@ TVideoMixerPanel::TVideoMixerPanel(QWidget* parent, int32_t position, int32_t le
   m_name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_name->setMargin(kLabelBorder);
   m_name->setAutoFillBackground(true);
-  QPalette palette = m_name->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  palette.setColor(QPalette::WindowText, Qt::white);
-  m_name->setPalette(palette);
+  // White on black over the picture in every skin.
+  m_name->setStyleSheet(QStringLiteral("QLabel { background-color: black; color: white; }"));
   m_name->hide();
   m_left = NewLine("pnlMixerLeftLine");
   m_top = NewLine("pnlMixerTopLine");
@@ -181,17 +181,7 @@ void TVideoMixerPanel::Layout() {
   place(m_bottom, QRect(left, top + height, width, 1), top + height < client.height() - 4);
 }
 
-void TVideoMixerPanel::SetPopupMenu(QMenu* menu) {
-  for (QWidget* child :
-       {static_cast<QWidget*>(m_name), m_right.data(), m_bottom.data(), static_cast<QWidget*>(m_cover)}) {
-    if (child == nullptr) continue;
-    child->setContextMenuPolicy(menu != nullptr ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
-    disconnect(child, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    if (menu != nullptr)
-      connect(child, &QWidget::customContextMenuRequested, menu,
-              [menu, child](const QPoint& pos) { menu->popup(child->mapToGlobal(pos)); });
-  }
-}
+void TVideoMixerPanel::SetPopupMenu(QMenu* menu) { m_menu = menu; }
 
 void TVideoMixerPanel::RepaintAll() {
   for (QWidget* child : {static_cast<QWidget*>(m_cover), static_cast<QWidget*>(m_name), m_left.data(),
@@ -216,6 +206,16 @@ bool TVideoMixerPanel::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       Q_EMIT DblClick(child);
       break;
+    case QEvent::ContextMenu: {
+      // The left and top lines keep no menu.
+      if (!m_menu || child == m_left || child == m_top) break;
+      const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+      if (isSignalConnected(QMetaMethod::fromSignal(&TVideoMixerPanel::PopupMenu)))
+        Q_EMIT PopupMenu(m_menu, at);
+      else
+        m_menu->popup(at);
+      return true;
+    }
     default:
       break;
   }

@@ -38,6 +38,10 @@ namespace quarv {
 class TCamCtrlFrame;
 class TConfFloatVideoForm;
 class TConfSyncVideoToPCCanceledMsg;
+class TMixerVideoDeviceAddResultMsg;
+class TMixerVideoDeviceRemoveResultMsg;
+class TUIConfLayoutChangedMsg;
+class TVideoMixerPanelList;
 class TFadexVideoDevice;
 class TFadexVideoPosition;
 class TGuiTimer;
@@ -94,9 +98,10 @@ class TConfVideoFrame : public TBaseFrame {
   // Asks the video list to take the cell back.
   void DockToVideoList();
   // A member video (the drag object's user and device) dropped on this
-  // mixed video goes into the mixer's panel under the cursor; a cell without
-  // the mixer's panels takes nothing.
-  void DropUserVideo() {}
+  // mixed video goes into the mixer's panel under the cursor (swapping with
+  // the panel that showed it); a cell without the mixer's panels takes
+  // nothing.
+  void DropUserVideo();
   // The floating window that holds the cell; null while docked.
   TConfFloatVideoForm* FloatingWindow() const;
   // Hides and frees the cell (later, from the event loop: the close button
@@ -138,6 +143,28 @@ class TConfVideoFrame : public TBaseFrame {
   // Withdraws the cell's synchronisations.
   void CancelSyncs();
 
+  // ---- a mixed video's panels ----
+  // One panel per cell of the layout's template over the picture; a layout
+  // without a template (an announcement from another member) is logged and
+  // shows no panels.
+  void BuildMixerPanels(int layout);
+  void ArrangeMixerPanels();
+  // Names show in tile mode and outside the video list.
+  void UpdateMixerLogo();
+  // The panel under the point of pnlVideoClient becomes MixerPanelPos.
+  void UpdateMixerPanelUnderCursor(const QPoint& clientPos);
+  bool IsPanelOccupied(int position) const;
+  // No polling runs inside a mixed video yet.
+  bool IsMixerPolling() const { return false; }
+  // Moves the member video of MixerPanelPos to the position, swapping with
+  // what shows there; the panels follow the mixer's results.
+  void MovePanelDevice(int position);
+  // Panels whose member is unknown or no longer has the device are emptied.
+  void ClearGonePanelDevices();
+  void ClearUserPanels(int64_t userId);
+  TVideoMixerPanelList& MixerPanels() const { return *m_mixerPanels; }
+  int MixerPanelPos() const { return m_mixerPanelPos; }
+
   // Refreshes every action's visibility and checks.
   void UpdateActions();
   void UpdateCaption();
@@ -165,6 +192,7 @@ class TConfVideoFrame : public TBaseFrame {
   QMenu* ppVideo = nullptr;
   QMenu* ppConfVideoSuspend = nullptr;
   QMenu* pmPreProcessor = nullptr;
+  QMenu* pmVideoMixerMoveDevice = nullptr;
 
   QAction* acEnterFullScreen = nullptr;
   QAction* acLeaveFullScreen = nullptr;
@@ -227,6 +255,17 @@ class TConfVideoFrame : public TBaseFrame {
   void acSyncVideoToPCExecute();
   void acSyncVideoToMobileExecute();
   void OnSyncVideoToPCCanceled(TConfSyncVideoToPCCanceledMsg& msg);
+  void OnMixerDeviceAdded(TMixerVideoDeviceAddResultMsg& msg);
+  void OnMixerDeviceRemoved(TMixerVideoDeviceRemoveResultMsg& msg);
+  bool IsMixedVideo() const;
+  bool MayMix() const;
+  void acVideoMixerAddDeviceExecute();
+  void acVideoMixerRemoveDeviceExecute();
+  void UpdateMoveMenu();
+  // Empties the panel at the position at once (a local remove).
+  void ClearPanel(int position);
+  // Starts the drag of the pressed panel's member video; true when one ran.
+  bool StartPanelDrag(const QPoint& clientPos);
 
   TVideoView* m_view = nullptr;
   TCamCtrlFrame* m_camCtrl = nullptr;
@@ -254,6 +293,8 @@ class TConfVideoFrame : public TBaseFrame {
   QPoint m_dragPress;
   TFullScreenState m_fullScreenSave;
   std::unique_ptr<TFadexVideoPosition> m_syncPosition;
+  std::unique_ptr<TVideoMixerPanelList> m_mixerPanels;
+  int m_mixerPanelPos = -1;
 };
 
 }  // namespace quarv

@@ -18,13 +18,13 @@
 #include <QPointer>
 #include <QRect>
 
+#include "quarv/CoverPanel.h"
 #include "quarv/QuarvPersistent.h"
 
 class QMenu;
 
 namespace quarv {
 
-class TCoverPanel;
 class TGuiTimer;
 
 class TVideoMixerPanel : public QObject, public TQuarvPersistent {
@@ -60,6 +60,8 @@ class TVideoMixerPanel : public QObject, public TQuarvPersistent {
   // Lays the panel out over the picture rect with the unit sizes; each
   // product is rounded to the nearest integer, halves to even.
   void PlaceIn(const QRect& rect, double unitHeight, double unitWidth);
+  // The menu of the name label, the right and bottom lines and the cover:
+  // shown by the panel itself unless PopupMenu is connected.
   void SetPopupMenu(QMenu* menu);
   void RepaintAll();
 
@@ -80,6 +82,8 @@ class TVideoMixerPanel : public QObject, public TQuarvPersistent {
   void MouseMove(QWidget* sender, QMouseEvent* event, const QPoint& parentPos);
   void MouseUp(QWidget* sender, QMouseEvent* event, const QPoint& parentPos);
   void DblClick(QWidget* sender);
+  // The popup menu is wanted at the screen point.
+  void PopupMenu(QMenu* menu, const QPoint& globalPos);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -117,6 +121,7 @@ class TVideoMixerPanel : public QObject, public TQuarvPersistent {
   QPointer<QWidget> m_right;
   QPointer<QWidget> m_bottom;
   TGuiTimer* m_timer = nullptr;
+  QPointer<QMenu> m_menu;
 };
 
 }  // namespace quarv
