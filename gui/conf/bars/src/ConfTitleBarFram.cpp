@@ -18,10 +18,14 @@
 #include "quarv/ChatSendEditor.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfCmdSender.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfSelectMixerVideoFrm.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
 #include "quarv/FadexFile.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
@@ -832,10 +836,40 @@ void TConfTitleBarFrame::CreateMixerVideo() {
 
 void TConfTitleBarFrame::ToggleSyncMode() {
   WindowContext& app = WindowCtx();
-  const TConf* conf = app.Conf().CurrentConf();
+  TConfObject& confObject = app.Conf();
+  const TConf* conf = confObject.CurrentConf();
   const TUser* me = app.Me();
   if (conf == nullptr || me == nullptr || !me->IsConfChair()) return;
-  app.CmdSenders().Conf().SetSyncDesktop(conf->SyncMode == smeNone, conf->ConfID);
+  TConfCmdSender& sender = app.CmdSenders().Conf();
+  const bool switchingOn = conf->SyncMode == smeNone;
+  sender.SetSyncDesktop(switchingOn, conf->ConfID);
+  if (switchingOn) {
+    // The members take my layout, then my videos with their places.
+    sender.SetLayout(conf->Layout().GetLayoutValue(), conf->ConfID);
+    SendSyncVideoList(!FSyncAllVideos);
+    return;
+  }
+  if (conf->VoiceActivation) sender.SetVoiceActivation(false, conf->ConfID);
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = 0; i < frames.GetCount(); ++i) {
+    TConfVideoFrame* frame = frames.GetItem(i);
+    frame->SetVideoSyncToPC(false);
+    frame->SetVideoSyncToMobile(false);
+    frame->SetPolling(false);
+  }
+  confObject.PollingActive = false;
+}
+
+void TConfTitleBarFrame::SendSyncVideoList(bool onlySynced) {
+  WindowContext& app = WindowCtx();
+  const TConf* conf = app.Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = 0; i < frames.GetCount(); ++i)
+    if (!onlySynced) frames.GetItem(i)->SetVideoSyncToPC(true);
+  TFadexSyncVideoList list;
+  frames.BuildSyncVideoList(list, svlToPC);
+  if (list.GetCount() > 0) app.CmdSenders().Conf().OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
 }
 
 void TConfTitleBarFrame::FollowHost() {

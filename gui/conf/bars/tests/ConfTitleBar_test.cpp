@@ -15,7 +15,10 @@
 #include "quarv/ChatMsgs.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfTitleBarFram.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/RecordMsgs.h"
@@ -490,6 +493,56 @@ TEST_F(ConfTitleBarTest, ChairActionsAsATable) {
   EXPECT_TRUE(bar->acConfSipCall->isEnabled());
   bar->acConfSipCall->trigger();
   EXPECT_EQ(sipCalls, 1);
+}
+
+// Switching sync on sends my layout and every video with its place;
+// switching it off ends voice activation and polling and clears the marks
+// without withdrawing anything one by one.
+TEST_F(ConfTitleBarTest, SyncSwitchSendsMyLayoutAndEveryVideoAndOffClearsTheMarks) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  for (const char* id : {"bob-cam1", "bob-cam2"}) {
+    auto device = std::make_unique<TFadexVideoDevice>();
+    device->id = QString::fromLatin1(id);
+    device->videotype = 1;
+    auto* cell = CreateFrame<TConfVideoFrame>(nullptr, 1);
+    cell->AssignDevice(*bob->VideoDeviceIn().DeviceList().Add(std::move(device)), kBobId);
+  }
+  const auto sent = [&](const std::function<void()>& action) {
+    return appcoretest::RequestTexts(
+        Recorder(), action,
+        {"GroupModify", "ConfOpenSyncVideo", "ConfCancelSyncVideo", "ConfCancelSyncVideoToMobile"});
+  };
+  QStringList made = sent([&] { QTest::keyClick(bar->btnSyncMode, Qt::Key_Space); });
+  ASSERT_EQ(Named(made), (QStringList{"GroupModify", "GroupModify", "ConfOpenSyncVideo"}));
+  EXPECT_TRUE(made[0].contains(QStringLiteral("syncdesktop=\"1\"")) ||
+              made[0].contains(QStringLiteral("syncdesktop='1'")))
+      << made[0].toStdString();
+  EXPECT_TRUE(made[1].contains(QString::number(Conf()->Layout().GetLayoutValue()))) << made[1].toStdString();
+  TFadexSyncVideoList list;
+  list.LoadFromXmlText(made[2].section(QLatin1Char('|'), 1));
+  ASSERT_EQ(list.GetCount(), ConfVideoFrames().GetCount());
+  EXPECT_NE(list.FindByDstDeviceID(QStringLiteral("bob-cam2")), nullptr);
+  for (int i = 0; i < ConfVideoFrames().GetCount(); ++i)
+    EXPECT_TRUE(ConfVideoFrames().GetItem(i)->VideoSyncToPC());
+
+  // The server reported sync on, with voice activation and polling running.
+  Conf()->SyncMode = smeManualSync;
+  Conf()->VoiceActivation = true;
+  m_app->Conf().PollingActive = true;
+  ConfVideoFrames().GetItem(0)->SetVideoSyncToMobile(true);
+  ConfVideoFrames().GetItem(0)->SetPolling(true);
+  made = sent([&] { bar->ToggleSyncMode(); });
+  ASSERT_EQ(Named(made), (QStringList{"GroupModify", "GroupModify"}));
+  EXPECT_TRUE(made[1].contains(QStringLiteral("voiceactivation"))) << made[1].toStdString();
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  for (int i = 0; i < ConfVideoFrames().GetCount(); ++i) {
+    const TConfVideoFrame* frame = ConfVideoFrames().GetItem(i);
+    EXPECT_FALSE(frame->VideoSyncToPC() || frame->VideoSyncToMobile() || frame->Polling());
+  }
+  // Only the chair switches it.
+  Conf()->ChairUserID = kBobId;
+  EXPECT_EQ(sent([&] { bar->ToggleSyncMode(); }), QStringList());
+  ConfVideoFrames().CloseAll();
 }
 
 TEST_F(ConfTitleBarTest, MainMenuButtonShowsTheToolbar) {

@@ -113,9 +113,14 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   void UpdateChairActions();
   // The mixer selection dialog; on OK the mixer is created under a new id.
   void CreateMixerVideo();
-  // Part of synchronisation (asks the server to switch the sync mode) and
-  // following the host (takes the host's layout).
+  // Asks the server to switch the sync mode. Switching on sends my layout
+  // and my videos with their places; switching off also ends voice
+  // activation and polling and clears every cell's synchronisation marks.
   void ToggleSyncMode();
+  // The synchronised-video list to the members: every cell, marked as
+  // synchronised, or only the cells marked already.
+  void SendSyncVideoList(bool onlySynced);
+  // Following the host (takes the host's layout).
   void FollowHost();
 
   QString SubjectText() const;
@@ -246,6 +251,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   QPointer<TVolumeBarPopupForm> FMicVolumePopup;
   QWidget* FLeftBorderLine = nullptr;
   bool FPopupShowing = false;
+  // Switching sync on sends every cell; polling sends only its own.
+  bool FSyncAllVideos = true;
   QString m_subject;
 };
 
