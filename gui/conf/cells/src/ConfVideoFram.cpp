@@ -31,6 +31,7 @@
 #include "quarv/PalvoLog.h"
 #include "quarv/QuarvMathfn.h"
 #include "quarv/QuarvSystem.h"
+#include "quarv/SipCmdSender.h"
 #include "quarv/SkinHooks.h"
 #include "quarv/SkinObject.h"
 #include "quarv/UIQCmds.h"
@@ -294,6 +295,10 @@ void TConfVideoFrame::BuildMenus() {
   pmVideoMixerMoveDevice->setObjectName(QStringLiteral("pmVideoMixerMoveDevice"));
   ppVideo->addMenu(pmVideoMixerMoveDevice);
   pmVideoMixerMoveDevice->menuAction()->setVisible(false);
+  pmSetVideoToSipUser = new QMenu(ppVideo);
+  pmSetVideoToSipUser->setObjectName(QStringLiteral("pmSetVideoToSipUser"));
+  ppVideo->addMenu(pmSetVideoToSipUser);
+  pmSetVideoToSipUser->menuAction()->setVisible(false);
   ppConfVideoSuspend = new QMenu(this);
   ppConfVideoSuspend->setObjectName(QStringLiteral("ppConfVideoSuspend"));
   ppConfVideoSuspend->addAction(acShowSysInfo);
@@ -335,6 +340,7 @@ void TConfVideoFrame::Translate() {
   acVideoMixerStopPolling->setText(QStringLiteral("停止混合视频内轮循"));
   pmPreProcessor->setTitle(QStringLiteral("视频处理"));
   pmVideoMixerMoveDevice->setTitle(QStringLiteral("移动视频到"));
+  pmSetVideoToSipUser->setTitle(QStringLiteral("指派给 SIP 或 H323 用户"));
   btnClose->setToolTip(QStringLiteral("关闭"));
   TBaseFrame::Translate();
   btnClose->setAccessibleName(btnClose->toolTip());
@@ -548,6 +554,7 @@ void TConfVideoFrame::UpdateActions() {
     acVideoMixerStopPolling->setVisible(false);
   }
   UpdateMoveMenu();
+  UpdateSipMenu();
   pmPreProcessor->menuAction()->setVisible(type == TVideoView::kCaptureDevice && own);
   UpdateFullScreenButton();
 }
@@ -1037,6 +1044,54 @@ void TConfVideoFrame::UpdateMoveMenu() {
     item->setEnabled(number != m_mixerPanelPos);
     connect(item, &QAction::triggered, this, [this, number] { MovePanelDevice(number); });
   }
+}
+
+namespace {
+
+// Telephone and room-system accounts.
+bool IsSipAccount(const TUser* user) {
+  return user != nullptr && (user->BaseInfo().AccountType == 4 || user->BaseInfo().AccountType == 5);
+}
+
+}  // namespace
+
+void TConfVideoFrame::UpdateSipMenu() {
+  pmSetVideoToSipUser->clear();
+  const TUser* owner = WindowCtx().AllUsers().FindUser(m_userId);
+  if (owner != nullptr && !IsSipAccount(owner)) {
+    const TRefUserList& members = WindowCtx().Conf().Members();
+    for (int i = 0; i < members.GetCount(); ++i) {
+      const TUser* member = members.GetItem(i);
+      if (!IsSipAccount(member)) continue;
+      const int64_t id = member->GetUserID();
+      QAction* item = pmSetVideoToSipUser->addAction(member->GetDisplayName());
+      item->setCheckable(true);
+      item->setChecked(m_sipUsers.contains(id));
+      connect(item, &QAction::triggered, this, [this, id] { ToggleSipUser(id); });
+    }
+  }
+  pmSetVideoToSipUser->menuAction()->setVisible(!pmSetVideoToSipUser->isEmpty());
+}
+
+void TConfVideoFrame::ToggleSipUser(int64_t sipUserId) {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TCmdSenders& senders = WindowCtx().CmdSenders();
+  const bool open = !m_sipUsers.contains(sipUserId);
+  if (IsMixedVideo()) {
+    if (open)
+      senders.Mixer().OpenMixerVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_deviceId);
+    else
+      senders.Mixer().CloseMixerVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_deviceId);
+  } else if (open) {
+    senders.Sip().H323GroupOpenVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_userId, m_deviceId);
+  } else {
+    senders.Sip().H323GroupCloseVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_userId, m_deviceId);
+  }
+  if (open)
+    m_sipUsers.append(sipUserId);
+  else
+    m_sipUsers.removeAll(sipUserId);
 }
 
 void TConfVideoFrame::MovePanelDevice(int position) {

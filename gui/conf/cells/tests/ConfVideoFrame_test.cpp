@@ -797,5 +797,59 @@ TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupie
   m_app->Conf().VideoTileMode = 0;
 }
 
+// The SIP and H.323 submenu: one item per such member of the conference,
+// toggling the assignment of this video (the mixer's request for a mixed
+// video); none on a SIP member's own video.
+TEST_F(ConfMixedVideoCellTest, TheSipSubmenuAssignsTheVideoToSipMembers) {
+  carol->BaseInfo().AccountType = 4;
+  TUser* room = appcoretest::NewRegisteredUser(*m_app, 8150, QStringLiteral("Room"));
+  room->BaseInfo().AccountType = 5;
+  AddDevice(room, QStringLiteral("room-cam"), QStringLiteral("Room camera"));
+  TRefUserList& members = m_app->Conf().Members();
+  for (TUser* member : {m_app->Me(), carol, bob, room}) members.Add(member);
+  const auto assign = [&](const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line : appcoretest::RequestTexts(
+             Recorder(), action,
+             {"SipH323GroupOpenVideoToSipH323", "SipH323GroupCloseVideoToSipH323",
+              "SipH323GroupOpenMixerVideoToSipH323", "SipH323GroupCloseMixerVideoToSipH323"}))
+      if (line.startsWith(QStringLiteral("SipH323"))) made << line;
+    return made;
+  };
+  const auto items = [](TConfVideoFrame* cell) {
+    QStringList texts;
+    for (QAction* item : cell->pmSetVideoToSipUser->actions())
+      texts << item->text() + (item->isChecked() ? QStringLiteral(" [x]") : QString());
+    return texts;
+  };
+  TConfVideoFrame* camera = NewCell();
+  camera->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  camera->UpdateActions();
+  ASSERT_TRUE(camera->pmSetVideoToSipUser->menuAction()->isVisible());
+  EXPECT_EQ(items(camera), (QStringList{"Carol", "Room"}));
+  EXPECT_EQ(
+      assign([&] { camera->pmSetVideoToSipUser->actions()[1]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupOpenVideoToSipH323(4|%1|8150|8102|bob-cam1)").arg(kConfId)});
+  camera->UpdateActions();
+  EXPECT_EQ(items(camera), (QStringList{"Carol", "Room [x]"}));
+  EXPECT_EQ(
+      assign([&] { camera->pmSetVideoToSipUser->actions()[1]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupCloseVideoToSipH323(4|%1|8150|8102|bob-cam1)").arg(kConfId)});
+  EXPECT_TRUE(camera->SipUsers().isEmpty());
+
+  TConfVideoFrame* mixed = MixedCell();
+  mixed->UpdateActions();
+  EXPECT_EQ(
+      assign([&] { mixed->pmSetVideoToSipUser->actions()[0]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupOpenMixerVideoToSipH323(4|%1|8103|mixer-1)").arg(kConfId)});
+
+  // A SIP member's own video, or one of a member nobody knows: no submenu.
+  TConfVideoFrame* roomCell = NewCell();
+  roomCell->AssignDevice(*Device(room, QStringLiteral("room-cam")), 8150);
+  roomCell->UpdateActions();
+  EXPECT_FALSE(roomCell->pmSetVideoToSipUser->menuAction()->isVisible());
+  for (TUser* member : {m_app->Me(), carol, bob, room}) members.Remove(member);
+}
+
 }  // namespace
 }  // namespace quarv::conftest

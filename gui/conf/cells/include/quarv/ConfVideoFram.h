@@ -163,6 +163,8 @@ class TConfVideoFrame : public TBaseFrame {
   void ClearGonePanelDevices();
   void ClearUserPanels(int64_t userId);
   TVideoMixerPanelList& MixerPanels() const { return *m_mixerPanels; }
+  // The SIP and H.323 members this video is assigned to, in order.
+  const QList<int64_t>& SipUsers() const { return m_sipUsers; }
   int MixerPanelPos() const { return m_mixerPanelPos; }
 
   // Refreshes every action's visibility and checks.
@@ -193,6 +195,7 @@ class TConfVideoFrame : public TBaseFrame {
   QMenu* ppConfVideoSuspend = nullptr;
   QMenu* pmPreProcessor = nullptr;
   QMenu* pmVideoMixerMoveDevice = nullptr;
+  QMenu* pmSetVideoToSipUser = nullptr;
 
   QAction* acEnterFullScreen = nullptr;
   QAction* acLeaveFullScreen = nullptr;
@@ -262,6 +265,8 @@ class TConfVideoFrame : public TBaseFrame {
   void acVideoMixerAddDeviceExecute();
   void acVideoMixerRemoveDeviceExecute();
   void UpdateMoveMenu();
+  void UpdateSipMenu();
+  void ToggleSipUser(int64_t sipUserId);
   // Empties the panel at the position at once (a local remove).
   void ClearPanel(int position);
   // Starts the drag of the pressed panel's member video; true when one ran.
@@ -295,6 +300,7 @@ class TConfVideoFrame : public TBaseFrame {
   std::unique_ptr<TFadexVideoPosition> m_syncPosition;
   std::unique_ptr<TVideoMixerPanelList> m_mixerPanels;
   int m_mixerPanelPos = -1;
+  QList<int64_t> m_sipUsers;
 };
 
 }  // namespace quarv
