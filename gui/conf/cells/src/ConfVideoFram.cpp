@@ -27,8 +27,11 @@
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
 #include "quarv/MixerCmdSender.h"
+#include "quarv/MixerVideoPolling.h"
+#include "quarv/MixerVideoPollingList.h"
 #include "quarv/MixerVideoTemplateList.h"
 #include "quarv/PalvoLog.h"
+#include "quarv/PollingSettingsFrm.h"
 #include "quarv/QuarvMathfn.h"
 #include "quarv/QuarvSystem.h"
 #include "quarv/SipCmdSender.h"
@@ -269,7 +272,19 @@ void TConfVideoFrame::BuildActions() {
   connect(acVideoMixerRemoveDevice, &QAction::triggered, this,
           &TConfVideoFrame::acVideoMixerRemoveDeviceExecute);
   acVideoMixerStartPolling = NewAction(this, "acVideoMixerStartPolling");
+  connect(acVideoMixerStartPolling, &QAction::triggered, this, [this] {
+    if (!MayMix() || IsMixerPolling()) return;
+    // Automatic turns only, at most one video per panel, no mixed videos in the list.
+    TMixerVideoPolling* polling = MixerVideoPollings().GetOrCreate(m_deviceId);
+    if (ShowPollingSettings(this, polling->Info(), true, false, m_mixerPanels->GetCount()))
+      polling->Start(*m_mixerPanels);
+    UpdateActions();
+  });
   acVideoMixerStopPolling = NewAction(this, "acVideoMixerStopPolling");
+  connect(acVideoMixerStopPolling, &QAction::triggered, this, [this] {
+    if (TMixerVideoPolling* polling = MixerVideoPollings().Find(m_deviceId)) polling->Stop();
+    UpdateActions();
+  });
   for (QAction* hidden : {acEnterFullScreen, acLeaveFullScreen, acShowSysInfo, acVideoMixerAddDevice,
                           acVideoMixerRemoveDevice, acVideoMixerStartPolling, acVideoMixerStopPolling})
     hidden->setVisible(false);
@@ -549,9 +564,8 @@ void TConfVideoFrame::UpdateActions() {
     const bool occupied = IsPanelOccupied(m_mixerPanelPos);
     acVideoMixerAddDevice->setVisible(mixing && underCursor && !occupied);
     acVideoMixerRemoveDevice->setVisible(mixing && occupied);
-    // Polling inside a mixed video is not offered yet.
-    acVideoMixerStartPolling->setVisible(false);
-    acVideoMixerStopPolling->setVisible(false);
+    acVideoMixerStartPolling->setVisible(MayMix() && !IsMixerPolling());
+    acVideoMixerStopPolling->setVisible(MayMix() && IsMixerPolling());
   }
   UpdateMoveMenu();
   UpdateSipMenu();
@@ -971,6 +985,24 @@ void TConfVideoFrame::UpdateMixerPanelUnderCursor(const QPoint& clientPos) {
 bool TConfVideoFrame::IsPanelOccupied(int position) const {
   const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
   return panel != nullptr && panel->UserID() != 0 && !panel->DeviceID().isEmpty();
+}
+
+bool TConfVideoFrame::IsMixerPolling() const {
+  const TMixerVideoPolling* polling = MixerVideoPollings().Find(m_deviceId);
+  return IsMixedVideo() && polling != nullptr && polling->Active();
+}
+
+void TConfVideoFrame::ShowPanelVideo(int position, int64_t userId, const QString& deviceId) {
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  if (panel == nullptr) return;
+  panel->SetUserID(userId);
+  panel->SetDeviceID(deviceId);
+  panel->SetVisible(true);
+}
+
+void TConfVideoFrame::ClearPanelVideo(int64_t userId, const QString& deviceId) {
+  const int index = m_mixerPanels->IndexOfDevice(deviceId, userId);
+  if (index >= 0) ClearPanel(m_mixerPanels->GetItem(index)->Position());
 }
 
 void TConfVideoFrame::ClearPanel(int position) {

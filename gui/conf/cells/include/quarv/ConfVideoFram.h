@@ -154,8 +154,12 @@ class TConfVideoFrame : public TBaseFrame {
   // The panel under the point of pnlVideoClient becomes MixerPanelPos.
   void UpdateMixerPanelUnderCursor(const QPoint& clientPos);
   bool IsPanelOccupied(int position) const;
-  // No polling runs inside a mixed video yet.
-  bool IsMixerPolling() const { return false; }
+  // A polling of this mixed video runs (its manual operations are refused).
+  bool IsMixerPolling() const;
+  // The panel of the position shows the member video; a member video leaves
+  // its panel (the polling's local changes).
+  void ShowPanelVideo(int position, int64_t userId, const QString& deviceId);
+  void ClearPanelVideo(int64_t userId, const QString& deviceId);
   // Moves the member video of MixerPanelPos to the position, swapping with
   // what shows there; the panels follow the mixer's results.
   void MovePanelDevice(int position);
