@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ConfTest.h"
@@ -20,7 +21,9 @@
 #include "quarv/FadexDevice.h"
 #include "quarv/FadexMisc.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/PollingSettingsFrm.h"
 #include "quarv/RecordMsgs.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
@@ -542,6 +545,86 @@ TEST_F(ConfTitleBarTest, SyncSwitchSendsMyLayoutAndEveryVideoAndOffClearsTheMark
   // Only the chair switches it.
   Conf()->ChairUserID = kBobId;
   EXPECT_EQ(sent([&] { bar->ToggleSyncMode(); }), QStringList());
+  ConfVideoFrames().CloseAll();
+}
+
+// The chair's polling: turns of two over five cameras wrap round, backward
+// turns walk the members and cameras in reverse, a hand-opened video never
+// takes part, and stopping closes the polled cells and switches sync off.
+TEST_F(ConfTitleBarTest, PollingTurnsWrapRoundAndStoppingClosesThePolledCells) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  TUser* dan = appcoretest::NewRegisteredUser(*m_app, 8104, QStringLiteral("Dan"));
+  for (auto [user, id] : {std::pair{bob, "1"}, std::pair{bob, "2"}, std::pair{carol, "3"},
+                          std::pair{dan, "4"}, std::pair{dan, "5"}, std::pair{m_app->Me(), "mine"}}) {
+    auto device = std::make_unique<TFadexVideoDevice>();
+    device->id = QString::fromLatin1(id);
+    device->videotype = 1;
+    user->VideoDeviceIn().DeviceList().Add(std::move(device));
+  }
+  TRefUserList& entered = m_app->Conf().EnteredMembers();
+  for (TUser* user : {bob, carol, dan})
+    if (entered.IndexOf(user) < 0) entered.Add(user);
+  TVideoPollingInfo& info = CurrentMyConfig()->VideoPollingInfo();
+  info.PollingCount = 2;
+  info.IncludeLocal = false;
+  info.PollingAll = true;
+  info.PollingMode = vpmAuto;
+  info.AutoInterval = 30;
+  const auto polled = [] {
+    QStringList ids;
+    for (int i = 0; i < ConfVideoFrames().GetCount(); ++i)
+      if (ConfVideoFrames().GetItem(i)->Polling()) ids << ConfVideoFrames().GetItem(i)->DeviceID();
+    ids.sort();
+    return ids;
+  };
+  // Voice activation refuses it.
+  Conf()->VoiceActivation = true;
+  boxes.clear();
+  bar->StartVideoPolling();
+  EXPECT_EQ(boxes, QStringList{bar->ResNeedCloseVAToStartVideoPolling.Text()});
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  Conf()->VoiceActivation = false;
+
+  QTimer::singleShot(0, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TPollingSettingsForm*>(widget); dialog && dialog->isVisible())
+        dialog->btnOk->click();
+  });
+  const QStringList made = appcoretest::RequestTexts(
+      Recorder(), [&] { bar->acStartPollingVideos->trigger(); }, {"GroupModify", "ConfOpenSyncVideo"});
+  ASSERT_TRUE(m_app->Conf().PollingActive);
+  EXPECT_EQ(polled(), (QStringList{"1", "2"}));
+  EXPECT_TRUE(made.last().startsWith(QStringLiteral("ConfOpenSyncVideo(")));
+  m_clock.Advance(30000);
+  EXPECT_EQ(polled(), (QStringList{"3", "4"}));
+  m_clock.Advance(30000);
+  EXPECT_EQ(polled(), (QStringList{"1", "5"}));
+  bar->PollVideos(true);
+  EXPECT_EQ(polled(), (QStringList{"2", "3"}));
+  // Backward: Dan's cameras last to first, then Carol's.
+  bar->PollVideos(false);
+  EXPECT_EQ(polled(), (QStringList{"4", "5"}));
+
+  // Stopping closes the polled cells and switches synchronisation off.
+  Conf()->SyncMode = smeManualSync;
+  const QStringList stop =
+      appcoretest::RequestTexts(Recorder(), [&] { bar->acStopPollingVideos->trigger(); }, {"GroupModify"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  EXPECT_EQ(polled(), QStringList());
+  EXPECT_FALSE(stop.isEmpty());
+  Conf()->SyncMode = smeNone;
+
+  // A hand-opened video never takes part.
+  TUIConfOpenUserVideoCmd open;
+  open.UserID = kBobId;
+  open.VideoDevice = bob->VideoDeviceIn().DeviceList().FindByID(QStringLiteral("1"));
+  m_app->Bus().Send(open);
+  ASSERT_NE(ConfVideoFrames().FindByDeviceID(QStringLiteral("1")), nullptr);
+  m_app->Conf().PollingActive = true;
+  bar->PollVideos(true);
+  EXPECT_EQ(polled().contains(QStringLiteral("1")), false);
+  m_app->Conf().PollingActive = false;
   ConfVideoFrames().CloseAll();
 }
 

@@ -120,6 +120,14 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   // The synchronised-video list to the members: every cell, marked as
   // synchronised, or only the cells marked already.
   void SendSyncVideoList(bool onlySynced);
+  // The conference's polling: the settings dialog, then the first turn and
+  // automatic turns on tmPollingVideos; stopping closes the polled cells.
+  void StartVideoPolling();
+  void StopVideoPolling();
+  // One turn: the next PollingCount cameras of the entered members (the
+  // reverse order backwards), shown in the polled cells and synchronised.
+  void PollVideos(bool forward);
+  const QStringList& PolledDeviceIDs() const { return FPolledDeviceIDs; }
   // Following the host (takes the host's layout).
   void FollowHost();
 
@@ -174,6 +182,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   QMenu* ppChair = nullptr;
   QMenu* ppSettings = nullptr;
   TGuiTimer* tmCheck = nullptr;
+  // The automatic polling's turns.
+  TGuiTimer* tmPollingVideos = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResConfSubjectFmt, QStringLiteral("会议主题：%s"));
   QUARV_PUBLISHED_TEXT(ResConfIDFmt, QStringLiteral("会议号：%s"));
@@ -253,6 +263,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   bool FPopupShowing = false;
   // Switching sync on sends every cell; polling sends only its own.
   bool FSyncAllVideos = true;
+  // The cameras shown in the current polling cycle.
+  QStringList FPolledDeviceIDs;
   QString m_subject;
 };
 
