@@ -822,11 +822,55 @@ void TConfTitleBarFrame::ToggleVoiceActivation() {
   const TConf* conf = confObject.CurrentConf();
   const TUser* me = app.Me();
   if (app.LoginState() != 1 || conf == nullptr || me == nullptr || !me->IsConfChair()) return;
-  if (!conf->VoiceActivation && confObject.PollingActive) {
+  if (conf->VoiceActivation) {
+    // Switching sync off ends voice activation too.
+    if (conf->SyncMode != smeNone) {
+      ToggleSyncMode();
+      RefreshState();
+    } else {
+      app.CmdSenders().Conf().SetVoiceActivation(false, conf->ConfID);
+    }
+    UpdateChairActions();
+    return;
+  }
+  if (confObject.PollingActive) {
     SkinObject().ShowInfo(this, ResNeedStopVideoPollingToStartVA.Text());
     return;
   }
-  app.CmdSenders().Conf().SetVoiceActivation(!conf->VoiceActivation, conf->ConfID);
+  app.CmdSenders().Conf().SetVoiceActivation(true, conf->ConfID);
+  // The server shows whoever speaks: only my own camera stays, and only
+  // with a microphone.
+  TFadexVideoDevice* mine = me->VideoDeviceIn().GetDefaultDevice();
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  TConfVideoFrame* own = nullptr;
+  for (int i = frames.GetCount() - 1; i >= 0; --i) {
+    TConfVideoFrame* frame = frames.GetItem(i);
+    if (mine != nullptr && frame->DeviceID() == mine->id && frame->UserID() == me->GetUserID())
+      own = frame;
+    else
+      TConfVideoFrame::CloseFrame(frame);
+  }
+  if (me->HasAudioInDevice()) {
+    if (!me->HasSpeakPermission()) app.CmdSenders().Conf().ApplyPermission(kSpeakPermission);
+    if (mine != nullptr && own == nullptr) {
+      TUIConfOpenUserVideoCmd open;
+      open.UserID = me->GetUserID();
+      open.VideoDevice = mine;
+      app.Bus().Send(open);
+    } else if (own != nullptr && conf->SyncMode != smeNone && !own->VideoSyncToMobile()) {
+      own->acSyncVideoToMobile->trigger();
+    }
+  } else if (own != nullptr) {
+    if (own->VideoSyncToMobile()) own->acSyncVideoToMobile->trigger();
+    TConfVideoFrame::CloseFrame(own);
+  }
+  conf->Layout().MainLayout = cmleVideoTile;
+  confObject.HostInfo().Layout().MainLayout = cmleVideoTile;
+  confObject.LayoutChanged(true);
+  if (conf->SyncMode == smeNone) {
+    ToggleSyncMode();
+    RefreshState();
+  }
   UpdateChairActions();
 }
 

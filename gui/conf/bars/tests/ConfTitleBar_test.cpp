@@ -628,6 +628,58 @@ TEST_F(ConfTitleBarTest, PollingTurnsWrapRoundAndStoppingClosesThePolledCells) {
   ConfVideoFrames().CloseAll();
 }
 
+// Voice activation: the server shows whoever speaks, so the other cells
+// close; my own camera stays only with a microphone; the layout becomes the
+// video tiles and synchronisation comes on. Switching it off in sync mode
+// switches sync off, which ends it.
+TEST_F(ConfTitleBarTest, VoiceActivationKeepsOnlyMyCameraAndOnlyWithAMicrophone) {
+  // Without a microphone first: the devices given stay with me.
+  for (const bool microphone : {false, true}) {
+    SCOPED_TRACE(microphone ? "with a microphone" : "without a microphone");
+    if (microphone) GiveMeDevices(true, true);
+    ASSERT_NE(Open(kMyId), nullptr);
+    TUser* me = m_app->Me();
+    auto camera = std::make_unique<TFadexVideoDevice>();
+    camera->id = QStringLiteral("my-cam");
+    camera->videotype = 1;
+    TFadexVideoDevice* mine = me->VideoDeviceIn().DeviceList().Add(std::move(camera));
+    me->VideoDeviceIn().defaultid = mine->id;
+    auto other = std::make_unique<TFadexVideoDevice>();
+    other->id = QStringLiteral("bob-cam");
+    other->videotype = 1;
+    TFadexVideoDevice* bobs = bob->VideoDeviceIn().DeviceList().Add(std::move(other));
+    for (auto [user, device] : {std::pair{me, mine}, std::pair{bob, bobs}}) {
+      TUIConfOpenUserVideoCmd open;
+      open.UserID = user->GetUserID();
+      open.VideoDevice = device;
+      m_app->Bus().Send(open);
+    }
+    ASSERT_NE(ConfVideoFrames().FindByDeviceID(QStringLiteral("bob-cam")), nullptr);
+    const QStringList made = appcoretest::RequestTexts(
+        Recorder(), [&] { bar->acConfVoiceActivation->trigger(); }, {"GroupModify", "ConfApplyPermission"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.first().contains(QStringLiteral("voiceactivation"))) << made.first().toStdString();
+    EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("bob-cam")), nullptr);
+    EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("my-cam")) != nullptr, microphone);
+    EXPECT_EQ(made.filter(QStringLiteral("ConfApplyPermission(3)")).size(), microphone ? 1 : 0);
+    EXPECT_EQ(Conf()->Layout().MainLayout, cmleVideoTile);
+    EXPECT_TRUE(made.filter(QStringLiteral("syncdesktop")).size() >= 1)
+        << made.join(QLatin1Char('\n')).toStdString();
+    // On, in sync mode: switching it off switches sync off, ending it with it.
+    Conf()->VoiceActivation = true;
+    Conf()->SyncMode = smeManualSync;
+    const QStringList off = appcoretest::RequestTexts(
+        Recorder(), [&] { bar->acConfVoiceActivation->trigger(); }, {"GroupModify"});
+    EXPECT_EQ(off.size(), 2);
+    Conf()->VoiceActivation = false;
+    Conf()->SyncMode = smeNone;
+    ConfVideoFrames().CloseAll();
+    me->VideoDeviceIn().DeviceList().Clear();
+    bob->VideoDeviceIn().DeviceList().Clear();
+    CloseWindow();
+  }
+}
+
 TEST_F(ConfTitleBarTest, MainMenuButtonShowsTheToolbar) {
   ASSERT_NE(Open(kBobId), nullptr);
   const bool before = m_app->Conf().UIProps().MainMenuShown();
