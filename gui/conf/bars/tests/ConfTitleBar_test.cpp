@@ -14,6 +14,7 @@
 #include "GuiWindowCheck.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/ConfMainFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfTitleBarFram.h"
 #include "quarv/ConfVideoFram.h"
@@ -604,6 +605,11 @@ TEST_F(ConfTitleBarTest, PollingTurnsWrapRoundAndStoppingClosesThePolledCells) {
   // Backward: Dan's cameras last to first, then Carol's.
   bar->PollVideos(false);
   EXPECT_EQ(polled(), (QStringList{"4", "5"}));
+  // Manual turns: Ctrl+Down in the window, the cycle ending and wrapping round.
+  info.PollingMode = vpmManual;
+  form->acPollingNextVideos->trigger();
+  EXPECT_EQ(polled(), (QStringList{"1", "2"}));
+  info.PollingMode = vpmAuto;
 
   // Stopping closes the polled cells and switches synchronisation off.
   Conf()->SyncMode = smeManualSync;
