@@ -18,16 +18,25 @@
 #include "quarv/ChatSendEditor.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfCmdSender.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfSelectMixerVideoFrm.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
+#include "quarv/ConfigClasses.h"
+#include "quarv/FadexDevice.h"
 #include "quarv/FadexFile.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
 #include "quarv/MovableCtrls.h"
+#include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
 #include "quarv/PalvoUtils.h"
+#include "quarv/PollingSettingsFrm.h"
 #include "quarv/QuarvStrfn.h"
 #include "quarv/QuarvSysfn.h"
 #include "quarv/QuarvSystem.h"
@@ -116,6 +125,8 @@ TConfTitleBarFrame::TConfTitleBarFrame(QWidget* owner) : TBaseConfMainFrame(owne
   tmCheck->SetInterval(kCheckMs);
   connect(tmCheck, &TGuiTimer::Timeout, this, &TConfTitleBarFrame::RefreshState);
   tmCheck->Start();
+  tmPollingVideos = new TGuiTimer(this);
+  connect(tmPollingVideos, &TGuiTimer::Timeout, this, [this] { PollVideos(true); });
 }
 
 TConfTitleBarFrame::~TConfTitleBarFrame() {
@@ -336,9 +347,11 @@ void TConfTitleBarFrame::BuildControls() {
     TFormOpeners* openers = InstalledFormOpeners();
     if (openers != nullptr && openers->ShowConfSipCall) openers->ShowConfSipCall(this);
   });
+  connect(acConfCreateMixerVideo, &QAction::triggered, this, &TConfTitleBarFrame::CreateMixerVideo);
   connect(acConfStartServerRecord, &QAction::triggered, this, [this] { StartRecording(kServerRecord); });
   connect(acConfStartLiveBroadcast, &QAction::triggered, this, [this] { StartRecording(kLiveBroadcast); });
-  connect(acStopPollingVideos, &QAction::triggered, this, [] { WindowCtx().Conf().PollingActive = false; });
+  connect(acStartPollingVideos, &QAction::triggered, this, &TConfTitleBarFrame::StartVideoPolling);
+  connect(acStopPollingVideos, &QAction::triggered, this, &TConfTitleBarFrame::StopVideoPolling);
   connect(acMediaSettings, &QAction::triggered, this, [this] {
     TFormOpeners* openers = InstalledFormOpeners();
     if (openers != nullptr && openers->ShowMediaSettings) openers->ShowMediaSettings(window(), false);
@@ -789,15 +802,14 @@ void TConfTitleBarFrame::UpdateChairActions() {
   acConfSipCall->setVisible(rights.CanSip);
   acConfSipCall->setEnabled(openers != nullptr && static_cast<bool>(openers->ShowConfSipCall));
   acConfCreateMixerVideo->setVisible(rights.CanVideoMixer && !conf->VoiceActivation);
-  // The mixer selection dialog does not exist yet.
-  acConfCreateMixerVideo->setEnabled(false);
+  // One mixed video per conference: its mixer sits among the members.
+  acConfCreateMixerVideo->setEnabled(rights.CanVideoMixer && confObject.Members().FindMixerUser() == nullptr);
   acConfStartServerRecord->setVisible(rights.CanVod);
   acConfStartServerRecord->setEnabled(!recording);
   acConfStartLiveBroadcast->setVisible(rights.CanLiveBroadcast);
   acConfStartLiveBroadcast->setEnabled(!recording);
   acStartPollingVideos->setVisible(!confObject.PollingActive);
-  // The polling settings dialog does not exist yet.
-  acStartPollingVideos->setEnabled(false);
+  acStartPollingVideos->setEnabled(true);
   acStopPollingVideos->setVisible(confObject.PollingActive);
   acMediaSettings->setEnabled(openers != nullptr && static_cast<bool>(openers->ShowMediaSettings));
   acRecordSettings->setEnabled(!recording && openers != nullptr &&
@@ -810,20 +822,215 @@ void TConfTitleBarFrame::ToggleVoiceActivation() {
   const TConf* conf = confObject.CurrentConf();
   const TUser* me = app.Me();
   if (app.LoginState() != 1 || conf == nullptr || me == nullptr || !me->IsConfChair()) return;
-  if (!conf->VoiceActivation && confObject.PollingActive) {
+  if (conf->VoiceActivation) {
+    // Switching sync off ends voice activation too.
+    if (conf->SyncMode != smeNone) {
+      ToggleSyncMode();
+      RefreshState();
+    } else {
+      app.CmdSenders().Conf().SetVoiceActivation(false, conf->ConfID);
+    }
+    UpdateChairActions();
+    return;
+  }
+  if (confObject.PollingActive) {
     SkinObject().ShowInfo(this, ResNeedStopVideoPollingToStartVA.Text());
     return;
   }
-  app.CmdSenders().Conf().SetVoiceActivation(!conf->VoiceActivation, conf->ConfID);
+  app.CmdSenders().Conf().SetVoiceActivation(true, conf->ConfID);
+  // The server shows whoever speaks: only my own camera stays, and only
+  // with a microphone.
+  TFadexVideoDevice* mine = me->VideoDeviceIn().GetDefaultDevice();
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  TConfVideoFrame* own = nullptr;
+  for (int i = frames.GetCount() - 1; i >= 0; --i) {
+    TConfVideoFrame* frame = frames.GetItem(i);
+    if (mine != nullptr && frame->DeviceID() == mine->id && frame->UserID() == me->GetUserID())
+      own = frame;
+    else
+      TConfVideoFrame::CloseFrame(frame);
+  }
+  if (me->HasAudioInDevice()) {
+    if (!me->HasSpeakPermission()) app.CmdSenders().Conf().ApplyPermission(kSpeakPermission);
+    if (mine != nullptr && own == nullptr) {
+      TUIConfOpenUserVideoCmd open;
+      open.UserID = me->GetUserID();
+      open.VideoDevice = mine;
+      app.Bus().Send(open);
+    } else if (own != nullptr && conf->SyncMode != smeNone && !own->VideoSyncToMobile()) {
+      own->acSyncVideoToMobile->trigger();
+    }
+  } else if (own != nullptr) {
+    if (own->VideoSyncToMobile()) own->acSyncVideoToMobile->trigger();
+    TConfVideoFrame::CloseFrame(own);
+  }
+  conf->Layout().MainLayout = cmleVideoTile;
+  confObject.HostInfo().Layout().MainLayout = cmleVideoTile;
+  confObject.LayoutChanged(true);
+  if (conf->SyncMode == smeNone) {
+    ToggleSyncMode();
+    RefreshState();
+  }
   UpdateChairActions();
+}
+
+void TConfTitleBarFrame::CreateMixerVideo() {
+  int layout = 0;
+  int width = 0;
+  int height = 0;
+  int frameRate = 0;
+  if (!TConfSelectMixerVideoForm::Execute(this, layout, width, height, frameRate)) return;
+  WindowCtx().CmdSenders().Mixer().CreateMixer(TQuarvStrfn::NewGuidNoBraces(), layout, width, height,
+                                               frameRate);
 }
 
 void TConfTitleBarFrame::ToggleSyncMode() {
   WindowContext& app = WindowCtx();
-  const TConf* conf = app.Conf().CurrentConf();
+  TConfObject& confObject = app.Conf();
+  const TConf* conf = confObject.CurrentConf();
   const TUser* me = app.Me();
   if (conf == nullptr || me == nullptr || !me->IsConfChair()) return;
-  app.CmdSenders().Conf().SetSyncDesktop(conf->SyncMode == smeNone, conf->ConfID);
+  TConfCmdSender& sender = app.CmdSenders().Conf();
+  const bool switchingOn = conf->SyncMode == smeNone;
+  sender.SetSyncDesktop(switchingOn, conf->ConfID);
+  if (switchingOn) {
+    // The members take my layout, then my videos with their places.
+    sender.SetLayout(conf->Layout().GetLayoutValue(), conf->ConfID);
+    SendSyncVideoList(!FSyncAllVideos);
+    return;
+  }
+  if (conf->VoiceActivation) sender.SetVoiceActivation(false, conf->ConfID);
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = 0; i < frames.GetCount(); ++i) {
+    TConfVideoFrame* frame = frames.GetItem(i);
+    frame->SetVideoSyncToPC(false);
+    frame->SetVideoSyncToMobile(false);
+    frame->SetPolling(false);
+  }
+  confObject.PollingActive = false;
+}
+
+void TConfTitleBarFrame::StartVideoPolling() {
+  WindowContext& app = WindowCtx();
+  TConfObject& confObject = app.Conf();
+  const TConf* conf = confObject.CurrentConf();
+  const TUser* me = app.Me();
+  TMyConfig* config = CurrentMyConfig();
+  if (conf == nullptr || me == nullptr || !me->IsConfChair() || config == nullptr || confObject.PollingActive)
+    return;
+  if (conf->VoiceActivation) {
+    SkinObject().ShowInfo(this, ResNeedCloseVAToStartVideoPolling.Text());
+    return;
+  }
+  TVideoPollingInfo& info = config->VideoPollingInfo();
+  if (!ShowPollingSettings(this, info, false, true, 0)) return;
+  app.MyConfig().Save();
+  confObject.PollingActive = true;
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = 0; i < frames.GetCount(); ++i) frames.GetItem(i)->SetPolling(false);
+  if (conf->SyncMode == smeNone) {
+    // Synchronisation on with only what is marked already; the turns add theirs.
+    FSyncAllVideos = false;
+    ToggleSyncMode();
+    RefreshState();
+    FSyncAllVideos = true;
+  }
+  FPolledDeviceIDs.clear();
+  PollVideos(true);
+  if (info.PollingMode == vpmAuto) {
+    tmPollingVideos->SetInterval(info.AutoInterval * 1000);
+    tmPollingVideos->Start();
+  }
+}
+
+void TConfTitleBarFrame::StopVideoPolling() {
+  TConfObject& confObject = WindowCtx().Conf();
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = frames.GetCount() - 1; i >= 0; --i)
+    if (frames.GetItem(i)->Polling()) TConfVideoFrame::CloseFrame(frames.GetItem(i));
+  const TConf* conf = confObject.CurrentConf();
+  if (confObject.PollingActive && conf != nullptr && conf->SyncMode != smeNone) {
+    ToggleSyncMode();
+    RefreshState();
+  }
+  confObject.PollingActive = false;
+  tmPollingVideos->Stop();
+}
+
+void TConfTitleBarFrame::PollVideos(bool forward) {
+  WindowContext& app = WindowCtx();
+  TConfObject& confObject = app.Conf();
+  const TMyConfig* config = CurrentMyConfig();
+  if (!confObject.PollingActive || config == nullptr) return;
+  const TVideoPollingInfo& info = config->VideoPollingInfo();
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  // Candidates: cameras in use that no hand-opened cell shows.
+  QStringList candidates;
+  const TRefUserList& entered = confObject.EnteredMembers();
+  for (int i = 0; i < entered.GetCount(); ++i) {
+    const TUser* member = entered.GetItem(forward ? i : entered.GetCount() - 1 - i);
+    if (member->IsMe() && !info.IncludeLocal) continue;
+    const TFadexVideoDeviceList& devices = member->VideoDeviceIn().DeviceList();
+    for (int d = 0; d < devices.GetCount(); ++d) {
+      const TFadexVideoDevice* device = devices.GetItem(forward ? d : devices.GetCount() - 1 - d);
+      if (device->inuse == 0) continue;
+      const TConfVideoFrame* open = frames.FindByDeviceID(device->id);
+      if (open != nullptr && !open->Polling()) continue;
+      if (info.PollingAll || info.PolledUsers.contains(device->id)) candidates << device->id;
+    }
+  }
+  QStringList selection;
+  for (const QString& id : candidates) {
+    if (selection.size() >= info.PollingCount) break;
+    if (FPolledDeviceIDs.contains(id)) continue;
+    selection << id;
+    FPolledDeviceIDs << id;
+  }
+  if (selection.size() < info.PollingCount) {
+    // The cycle wraps round with what this turn still lacks.
+    FPolledDeviceIDs.clear();
+    for (const QString& id : candidates) {
+      if (selection.size() >= info.PollingCount) break;
+      if (selection.contains(id)) continue;
+      selection << id;
+      FPolledDeviceIDs << id;
+    }
+  }
+  frames.MarkPollingVideos();
+  for (const QString& id : selection) {
+    TUser* owner = nullptr;
+    TFadexVideoDevice* device = nullptr;
+    if (!app.AllUsers().FindVideoDevice(id, owner, device) || owner == nullptr) continue;
+    TConfVideoFrame* frame = frames.FindMarkedPolling();
+    if (frame != nullptr) {
+      frame->AssignDevice(*device, owner->GetUserID());
+    } else {
+      TUIConfOpenUserVideoCmd open;
+      open.UserID = owner->GetUserID();
+      open.VideoDevice = device;
+      app.Bus().Send(open);
+      frame = frames.FindByDeviceID(id);
+      if (frame == nullptr) continue;
+    }
+    frame->SetVideoSyncToPC(true);
+    frame->SetPolling(true);
+    frame->PollingMark = false;
+  }
+  SendSyncVideoList(true);
+  TUIConfAfterSyncVideosMsg after;
+  app.Bus().Send(after);
+}
+
+void TConfTitleBarFrame::SendSyncVideoList(bool onlySynced) {
+  WindowContext& app = WindowCtx();
+  const TConf* conf = app.Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfVideoFrameList& frames = ConfVideoFrames();
+  for (int i = 0; i < frames.GetCount(); ++i)
+    if (!onlySynced) frames.GetItem(i)->SetVideoSyncToPC(true);
+  TFadexSyncVideoList list;
+  frames.BuildSyncVideoList(list, svlToPC);
+  if (list.GetCount() > 0) app.CmdSenders().Conf().OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
 }
 
 void TConfTitleBarFrame::FollowHost() {
@@ -1004,6 +1211,6 @@ void TConfTitleBarFrame::OnUserBaseInfoChanged(TUIIMUserBaseInfoChangedMsg& msg)
   }
 }
 
-void TConfTitleBarFrame::OnStopVideoPolling(TUIConfStopVideoPollingCmd&) { acStopPollingVideos->trigger(); }
+void TConfTitleBarFrame::OnStopVideoPolling(TUIConfStopVideoPollingCmd&) { StopVideoPolling(); }
 
 }  // namespace quarv

@@ -7,17 +7,24 @@
 
 #include <QClipboard>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 #include "ConfTest.h"
 #include "GuiWindowCheck.h"
 #include "quarv/AudioMsgs.h"
 #include "quarv/ChatMsgs.h"
+#include "quarv/ConfMainFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfTitleBarFram.h"
+#include "quarv/ConfVideoFram.h"
+#include "quarv/ConfVideoFrameList.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/ImMsgs.h"
+#include "quarv/MyConfig.h"
 #include "quarv/PalvoConsts.h"
+#include "quarv/PollingSettingsFrm.h"
 #include "quarv/RecordMsgs.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
@@ -490,6 +497,193 @@ TEST_F(ConfTitleBarTest, ChairActionsAsATable) {
   EXPECT_TRUE(bar->acConfSipCall->isEnabled());
   bar->acConfSipCall->trigger();
   EXPECT_EQ(sipCalls, 1);
+}
+
+// Switching sync on sends my layout and every video with its place;
+// switching it off ends voice activation and polling and clears the marks
+// without withdrawing anything one by one.
+TEST_F(ConfTitleBarTest, SyncSwitchSendsMyLayoutAndEveryVideoAndOffClearsTheMarks) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  for (const char* id : {"bob-cam1", "bob-cam2"}) {
+    auto device = std::make_unique<TFadexVideoDevice>();
+    device->id = QString::fromLatin1(id);
+    device->videotype = 1;
+    auto* cell = CreateFrame<TConfVideoFrame>(nullptr, 1);
+    cell->AssignDevice(*bob->VideoDeviceIn().DeviceList().Add(std::move(device)), kBobId);
+  }
+  const auto sent = [&](const std::function<void()>& action) {
+    return appcoretest::RequestTexts(
+        Recorder(), action,
+        {"GroupModify", "ConfOpenSyncVideo", "ConfCancelSyncVideo", "ConfCancelSyncVideoToMobile"});
+  };
+  QStringList made = sent([&] { QTest::keyClick(bar->btnSyncMode, Qt::Key_Space); });
+  ASSERT_EQ(Named(made), (QStringList{"GroupModify", "GroupModify", "ConfOpenSyncVideo"}));
+  EXPECT_TRUE(made[0].contains(QStringLiteral("syncdesktop=\"1\"")) ||
+              made[0].contains(QStringLiteral("syncdesktop='1'")))
+      << made[0].toStdString();
+  EXPECT_TRUE(made[1].contains(QString::number(Conf()->Layout().GetLayoutValue()))) << made[1].toStdString();
+  TFadexSyncVideoList list;
+  list.LoadFromXmlText(made[2].section(QLatin1Char('|'), 1));
+  ASSERT_EQ(list.GetCount(), ConfVideoFrames().GetCount());
+  EXPECT_NE(list.FindByDstDeviceID(QStringLiteral("bob-cam2")), nullptr);
+  for (int i = 0; i < ConfVideoFrames().GetCount(); ++i)
+    EXPECT_TRUE(ConfVideoFrames().GetItem(i)->VideoSyncToPC());
+
+  // The server reported sync on, with voice activation and polling running.
+  Conf()->SyncMode = smeManualSync;
+  Conf()->VoiceActivation = true;
+  m_app->Conf().PollingActive = true;
+  ConfVideoFrames().GetItem(0)->SetVideoSyncToMobile(true);
+  ConfVideoFrames().GetItem(0)->SetPolling(true);
+  made = sent([&] { bar->ToggleSyncMode(); });
+  ASSERT_EQ(Named(made), (QStringList{"GroupModify", "GroupModify"}));
+  EXPECT_TRUE(made[1].contains(QStringLiteral("voiceactivation"))) << made[1].toStdString();
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  for (int i = 0; i < ConfVideoFrames().GetCount(); ++i) {
+    const TConfVideoFrame* frame = ConfVideoFrames().GetItem(i);
+    EXPECT_FALSE(frame->VideoSyncToPC() || frame->VideoSyncToMobile() || frame->Polling());
+  }
+  // Only the chair switches it.
+  Conf()->ChairUserID = kBobId;
+  EXPECT_EQ(sent([&] { bar->ToggleSyncMode(); }), QStringList());
+  ConfVideoFrames().CloseAll();
+}
+
+// The chair's polling: turns of two over five cameras wrap round, backward
+// turns walk the members and cameras in reverse, a hand-opened video never
+// takes part, and stopping closes the polled cells and switches sync off.
+TEST_F(ConfTitleBarTest, PollingTurnsWrapRoundAndStoppingClosesThePolledCells) {
+  ASSERT_NE(Open(kMyId), nullptr);
+  TUser* dan = appcoretest::NewRegisteredUser(*m_app, 8104, QStringLiteral("Dan"));
+  for (auto [user, id] : {std::pair{bob, "1"}, std::pair{bob, "2"}, std::pair{carol, "3"},
+                          std::pair{dan, "4"}, std::pair{dan, "5"}, std::pair{m_app->Me(), "mine"}}) {
+    auto device = std::make_unique<TFadexVideoDevice>();
+    device->id = QString::fromLatin1(id);
+    device->videotype = 1;
+    user->VideoDeviceIn().DeviceList().Add(std::move(device));
+  }
+  TRefUserList& entered = m_app->Conf().EnteredMembers();
+  for (TUser* user : {bob, carol, dan})
+    if (entered.IndexOf(user) < 0) entered.Add(user);
+  TVideoPollingInfo& info = CurrentMyConfig()->VideoPollingInfo();
+  info.PollingCount = 2;
+  info.IncludeLocal = false;
+  info.PollingAll = true;
+  info.PollingMode = vpmAuto;
+  info.AutoInterval = 30;
+  const auto polled = [] {
+    QStringList ids;
+    for (int i = 0; i < ConfVideoFrames().GetCount(); ++i)
+      if (ConfVideoFrames().GetItem(i)->Polling()) ids << ConfVideoFrames().GetItem(i)->DeviceID();
+    ids.sort();
+    return ids;
+  };
+  // Voice activation refuses it.
+  Conf()->VoiceActivation = true;
+  boxes.clear();
+  bar->StartVideoPolling();
+  EXPECT_EQ(boxes, QStringList{bar->ResNeedCloseVAToStartVideoPolling.Text()});
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  Conf()->VoiceActivation = false;
+
+  QTimer::singleShot(0, [] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TPollingSettingsForm*>(widget); dialog && dialog->isVisible())
+        dialog->btnOk->click();
+  });
+  const QStringList made = appcoretest::RequestTexts(
+      Recorder(), [&] { bar->acStartPollingVideos->trigger(); }, {"GroupModify", "ConfOpenSyncVideo"});
+  ASSERT_TRUE(m_app->Conf().PollingActive);
+  EXPECT_EQ(polled(), (QStringList{"1", "2"}));
+  EXPECT_TRUE(made.last().startsWith(QStringLiteral("ConfOpenSyncVideo(")));
+  m_clock.Advance(30000);
+  EXPECT_EQ(polled(), (QStringList{"3", "4"}));
+  m_clock.Advance(30000);
+  EXPECT_EQ(polled(), (QStringList{"1", "5"}));
+  bar->PollVideos(true);
+  EXPECT_EQ(polled(), (QStringList{"2", "3"}));
+  // Backward: Dan's cameras last to first, then Carol's.
+  bar->PollVideos(false);
+  EXPECT_EQ(polled(), (QStringList{"4", "5"}));
+  // Manual turns: Ctrl+Down in the window, the cycle ending and wrapping round.
+  info.PollingMode = vpmManual;
+  form->acPollingNextVideos->trigger();
+  EXPECT_EQ(polled(), (QStringList{"1", "2"}));
+  info.PollingMode = vpmAuto;
+
+  // Stopping closes the polled cells and switches synchronisation off.
+  Conf()->SyncMode = smeManualSync;
+  const QStringList stop =
+      appcoretest::RequestTexts(Recorder(), [&] { bar->acStopPollingVideos->trigger(); }, {"GroupModify"});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(m_app->Conf().PollingActive);
+  EXPECT_EQ(polled(), QStringList());
+  EXPECT_FALSE(stop.isEmpty());
+  Conf()->SyncMode = smeNone;
+
+  // A hand-opened video never takes part.
+  TUIConfOpenUserVideoCmd open;
+  open.UserID = kBobId;
+  open.VideoDevice = bob->VideoDeviceIn().DeviceList().FindByID(QStringLiteral("1"));
+  m_app->Bus().Send(open);
+  ASSERT_NE(ConfVideoFrames().FindByDeviceID(QStringLiteral("1")), nullptr);
+  m_app->Conf().PollingActive = true;
+  bar->PollVideos(true);
+  EXPECT_EQ(polled().contains(QStringLiteral("1")), false);
+  m_app->Conf().PollingActive = false;
+  ConfVideoFrames().CloseAll();
+}
+
+// Voice activation: the server shows whoever speaks, so the other cells
+// close; my own camera stays only with a microphone; the layout becomes the
+// video tiles and synchronisation comes on. Switching it off in sync mode
+// switches sync off, which ends it.
+TEST_F(ConfTitleBarTest, VoiceActivationKeepsOnlyMyCameraAndOnlyWithAMicrophone) {
+  // Without a microphone first: the devices given stay with me.
+  for (const bool microphone : {false, true}) {
+    SCOPED_TRACE(microphone ? "with a microphone" : "without a microphone");
+    if (microphone) GiveMeDevices(true, true);
+    ASSERT_NE(Open(kMyId), nullptr);
+    TUser* me = m_app->Me();
+    auto camera = std::make_unique<TFadexVideoDevice>();
+    camera->id = QStringLiteral("my-cam");
+    camera->videotype = 1;
+    TFadexVideoDevice* mine = me->VideoDeviceIn().DeviceList().Add(std::move(camera));
+    me->VideoDeviceIn().defaultid = mine->id;
+    auto other = std::make_unique<TFadexVideoDevice>();
+    other->id = QStringLiteral("bob-cam");
+    other->videotype = 1;
+    TFadexVideoDevice* bobs = bob->VideoDeviceIn().DeviceList().Add(std::move(other));
+    for (auto [user, device] : {std::pair{me, mine}, std::pair{bob, bobs}}) {
+      TUIConfOpenUserVideoCmd open;
+      open.UserID = user->GetUserID();
+      open.VideoDevice = device;
+      m_app->Bus().Send(open);
+    }
+    ASSERT_NE(ConfVideoFrames().FindByDeviceID(QStringLiteral("bob-cam")), nullptr);
+    const QStringList made = appcoretest::RequestTexts(
+        Recorder(), [&] { bar->acConfVoiceActivation->trigger(); }, {"GroupModify", "ConfApplyPermission"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(made.first().contains(QStringLiteral("voiceactivation"))) << made.first().toStdString();
+    EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("bob-cam")), nullptr);
+    EXPECT_EQ(ConfVideoFrames().FindByDeviceID(QStringLiteral("my-cam")) != nullptr, microphone);
+    EXPECT_EQ(made.filter(QStringLiteral("ConfApplyPermission(3)")).size(), microphone ? 1 : 0);
+    EXPECT_EQ(Conf()->Layout().MainLayout, cmleVideoTile);
+    EXPECT_TRUE(made.filter(QStringLiteral("syncdesktop")).size() >= 1)
+        << made.join(QLatin1Char('\n')).toStdString();
+    // On, in sync mode: switching it off switches sync off, ending it with it.
+    Conf()->VoiceActivation = true;
+    Conf()->SyncMode = smeManualSync;
+    const QStringList off = appcoretest::RequestTexts(
+        Recorder(), [&] { bar->acConfVoiceActivation->trigger(); }, {"GroupModify"});
+    EXPECT_EQ(off.size(), 2);
+    Conf()->VoiceActivation = false;
+    Conf()->SyncMode = smeNone;
+    ConfVideoFrames().CloseAll();
+    me->VideoDeviceIn().DeviceList().Clear();
+    bob->VideoDeviceIn().DeviceList().Clear();
+    CloseWindow();
+  }
 }
 
 TEST_F(ConfTitleBarTest, MainMenuButtonShowsTheToolbar) {

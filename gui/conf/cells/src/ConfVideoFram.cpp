@@ -13,20 +13,36 @@
 #include "quarv/CamCtrlFram.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/Conf.h"
+#include "quarv/ConfCmdSender.h"
 #include "quarv/ConfFloatVideoFrm.h"
+#include "quarv/ConfMsgs.h"
 #include "quarv/ConfObject.h"
+#include "quarv/ConfOpenNewVideoPopupFrm.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/IconSet.h"
+#include "quarv/MixerCmdSender.h"
+#include "quarv/MixerVideoPolling.h"
+#include "quarv/MixerVideoPollingList.h"
+#include "quarv/MixerVideoTemplateList.h"
+#include "quarv/PalvoLog.h"
+#include "quarv/PollingSettingsFrm.h"
+#include "quarv/QuarvMathfn.h"
+#include "quarv/QuarvSystem.h"
+#include "quarv/SipCmdSender.h"
 #include "quarv/SkinHooks.h"
+#include "quarv/SkinObject.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/User.h"
 #include "quarv/VideoCmdSender.h"
+#include "quarv/VideoMixerMsgs.h"
+#include "quarv/VideoMixerPanelList.h"
 #include "quarv/VideoView.h"
 #include "quarv/WindowContext.h"
 
@@ -69,7 +85,10 @@ TFadexVideoDevice* DeviceOf(TUser* user, const QString& deviceId, int* index = n
 
 }  // namespace
 
-TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(owner) {
+TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType)
+    : TBaseFrame(owner),
+      m_syncPosition(New<TFadexVideoPosition>()),
+      m_mixerPanels(New<TVideoMixerPanelList>()) {
   setObjectName(QStringLiteral("ConfVideoFrame%1").arg(++g_cellNumber));
   setAutoFillBackground(true);
   QPalette black = palette();
@@ -171,10 +190,20 @@ TConfVideoFrame::TConfVideoFrame(QWidget* owner, int videoType) : TBaseFrame(own
   setMinimumSize(80, 60);
   UpdateLayout();
   UpdateActions();
+  pnlVideoClient->installEventFilter(this);
+  TQMsgMonitor& bus = WindowCtx().Bus();
+  bus.AddListener<TConfSyncVideoToPCCanceledMsg>(this, &TConfVideoFrame::OnSyncVideoToPCCanceled);
+  bus.AddListener<TMixerVideoDeviceAddResultMsg>(this, &TConfVideoFrame::OnMixerDeviceAdded);
+  bus.AddListener<TMixerVideoDeviceRemoveResultMsg>(this, &TConfVideoFrame::OnMixerDeviceRemoved);
+  bus.AddListener<TUIConfLayoutChangedMsg>(this, [this](TUIConfLayoutChangedMsg&) { UpdateMixerLogo(); });
   TConfVideoFrameList::Instance().Add(this);
 }
 
 TConfVideoFrame::~TConfVideoFrame() {
+  WindowCtx().Bus().RemoveListener(this);
+  // The members stop showing a video the chair no longer has, unless the
+  // whole window goes with the conference.
+  if (IAmChair() && !WindowCtx().Conf().Closing) CancelSyncs();
   TConfVideoFrameList::Instance().Remove(this);
   // A floating window without its cell goes too.
   if (TConfFloatVideoForm* window = FloatingWindow()) {
@@ -187,6 +216,8 @@ TConfVideoFrame::~TConfVideoFrame() {
     TQuarvVclfn::LeaveFullScreen(pnlVideoClient, m_fullScreenSave);
     WindowCtx().Conf().FullScreenControls.removeAll(pnlVideoClient);
   }
+  // The panels' controls live on the client area, which goes with the cell.
+  m_mixerPanels->Clear();
   m_view->CloseVideo();
   const TFormOpeners* openers = InstalledFormOpeners();
   if (openers != nullptr && openers->CloseVideoCapParam) openers->CloseVideoCapParam();
@@ -204,10 +235,10 @@ void TConfVideoFrame::BuildActions() {
           &TConfVideoFrame::acSwitchVideoOrEnterFullScreenExecute);
   acSyncVideoToPC = NewAction(this, "acSyncVideoToPC");
   acSyncVideoToPC->setCheckable(true);
-  connect(acSyncVideoToPC, &QAction::triggered, this, [this] { SetVideoSyncToPC(!m_syncToPC); });
+  connect(acSyncVideoToPC, &QAction::triggered, this, &TConfVideoFrame::acSyncVideoToPCExecute);
   acSyncVideoToMobile = NewAction(this, "acSyncVideoToMobile");
   acSyncVideoToMobile->setCheckable(true);
-  connect(acSyncVideoToMobile, &QAction::triggered, this, [this] { SetVideoSyncToMobile(!m_syncToMobile); });
+  connect(acSyncVideoToMobile, &QAction::triggered, this, &TConfVideoFrame::acSyncVideoToMobileExecute);
   acShowSysInfo = NewAction(this, "acShowSysInfo");
   connect(acShowSysInfo, &QAction::triggered, this, &TConfVideoFrame::acShowSysInfoExecute);
   acSetCapParams = NewAction(this, "acSetCapParams");
@@ -236,9 +267,24 @@ void TConfVideoFrame::BuildActions() {
     *filters[number] = action;
   }
   acVideoMixerAddDevice = NewAction(this, "acVideoMixerAddDevice");
+  connect(acVideoMixerAddDevice, &QAction::triggered, this, &TConfVideoFrame::acVideoMixerAddDeviceExecute);
   acVideoMixerRemoveDevice = NewAction(this, "acVideoMixerRemoveDevice");
+  connect(acVideoMixerRemoveDevice, &QAction::triggered, this,
+          &TConfVideoFrame::acVideoMixerRemoveDeviceExecute);
   acVideoMixerStartPolling = NewAction(this, "acVideoMixerStartPolling");
+  connect(acVideoMixerStartPolling, &QAction::triggered, this, [this] {
+    if (!MayMix() || IsMixerPolling()) return;
+    // Automatic turns only, at most one video per panel, no mixed videos in the list.
+    TMixerVideoPolling* polling = MixerVideoPollings().GetOrCreate(m_deviceId);
+    if (ShowPollingSettings(this, polling->Info(), true, false, m_mixerPanels->GetCount()))
+      polling->Start(*m_mixerPanels);
+    UpdateActions();
+  });
   acVideoMixerStopPolling = NewAction(this, "acVideoMixerStopPolling");
+  connect(acVideoMixerStopPolling, &QAction::triggered, this, [this] {
+    if (TMixerVideoPolling* polling = MixerVideoPollings().Find(m_deviceId)) polling->Stop();
+    UpdateActions();
+  });
   for (QAction* hidden : {acEnterFullScreen, acLeaveFullScreen, acShowSysInfo, acVideoMixerAddDevice,
                           acVideoMixerRemoveDevice, acVideoMixerStartPolling, acVideoMixerStopPolling})
     hidden->setVisible(false);
@@ -260,6 +306,14 @@ void TConfVideoFrame::BuildMenus() {
         acEnableCamRemotePtz, acCamCtrlSettings, acSetCapParams, acSetBannerParams, acVideoMixerAddDevice,
         acVideoMixerRemoveDevice, acVideoMixerStartPolling, acVideoMixerStopPolling})
     ppVideo->addAction(action);
+  pmVideoMixerMoveDevice = new QMenu(ppVideo);
+  pmVideoMixerMoveDevice->setObjectName(QStringLiteral("pmVideoMixerMoveDevice"));
+  ppVideo->addMenu(pmVideoMixerMoveDevice);
+  pmVideoMixerMoveDevice->menuAction()->setVisible(false);
+  pmSetVideoToSipUser = new QMenu(ppVideo);
+  pmSetVideoToSipUser->setObjectName(QStringLiteral("pmSetVideoToSipUser"));
+  ppVideo->addMenu(pmSetVideoToSipUser);
+  pmSetVideoToSipUser->menuAction()->setVisible(false);
   ppConfVideoSuspend = new QMenu(this);
   ppConfVideoSuspend->setObjectName(QStringLiteral("ppConfVideoSuspend"));
   ppConfVideoSuspend->addAction(acShowSysInfo);
@@ -300,6 +354,8 @@ void TConfVideoFrame::Translate() {
   acVideoMixerStartPolling->setText(QStringLiteral("开始混合视频内轮循..."));
   acVideoMixerStopPolling->setText(QStringLiteral("停止混合视频内轮循"));
   pmPreProcessor->setTitle(QStringLiteral("视频处理"));
+  pmVideoMixerMoveDevice->setTitle(QStringLiteral("移动视频到"));
+  pmSetVideoToSipUser->setTitle(QStringLiteral("指派给 SIP 或 H323 用户"));
   btnClose->setToolTip(QStringLiteral("关闭"));
   TBaseFrame::Translate();
   btnClose->setAccessibleName(btnClose->toolTip());
@@ -365,9 +421,11 @@ void TConfVideoFrame::AssignDevice(const TFadexVideoDevice& device, int64_t user
     m_camCtrl->SetRemotePtz(device.remoteptz != 0);
   }
   if (device.videotype == TVideoView::kMixedVideo) {
-    auto& mixed = const_cast<TFadexVideoDevice&>(device);
-    m_view->SetVideoWidth(mixed.MixerWidth);
-    m_view->SetVideoHeight(mixed.MixerHeight);
+    m_view->SetVideoWidth(device.MixerWidth);
+    m_view->SetVideoHeight(device.MixerHeight);
+    BuildMixerPanels(device.MixerLayout);
+  } else {
+    m_mixerPanels->Clear();
   }
   m_frozen = false;
   m_resumeTimer->Stop();
@@ -418,6 +476,7 @@ void TConfVideoFrame::UpdateLayout() {
   }
   pnlTitle->setGeometry(kDockedBorder, 1, pnlVideoClient->width(), kTitleHeight);
   btnClose->raise();
+  ArrangeMixerPanels();
 }
 
 void TConfVideoFrame::PlaceFloatButton() {
@@ -463,6 +522,7 @@ void TConfVideoFrame::leaveEvent(QEvent* event) {
 void TConfVideoFrame::resizeEvent(QResizeEvent* event) {
   TBaseFrame::resizeEvent(event);
   UpdateLayout();
+  ReportSyncPosition();
 }
 
 // ---- the actions ----
@@ -499,7 +559,16 @@ void TConfVideoFrame::UpdateActions() {
          {acSetCapParams, acSetBannerParams, acStableShow, acEnableCamRemotePtz, acCamCtrlSettings})
       action->setVisible(false);
     for (QAction* filter : FilterActions()) filter->setChecked(false);
+    const bool mixing = MayMix() && !IsMixerPolling();
+    const bool underCursor = m_mixerPanels->FindByPosition(m_mixerPanelPos) != nullptr;
+    const bool occupied = IsPanelOccupied(m_mixerPanelPos);
+    acVideoMixerAddDevice->setVisible(mixing && underCursor && !occupied);
+    acVideoMixerRemoveDevice->setVisible(mixing && occupied);
+    acVideoMixerStartPolling->setVisible(MayMix() && !IsMixerPolling());
+    acVideoMixerStopPolling->setVisible(MayMix() && IsMixerPolling());
   }
+  UpdateMoveMenu();
+  UpdateSipMenu();
   pmPreProcessor->menuAction()->setVisible(type == TVideoView::kCaptureDevice && own);
   UpdateFullScreenButton();
 }
@@ -615,6 +684,7 @@ void TConfVideoFrame::EnterFullScreen() {
   if (TConfFloatVideoForm* window = FloatingWindow()) window->hide();
   m_view->setFocus();
   UpdateActions();
+  if (IAmChair()) ResendSyncs();
 }
 
 void TConfVideoFrame::LeaveFullScreen() {
@@ -633,6 +703,7 @@ void TConfVideoFrame::LeaveFullScreen() {
   }
   TUIConfLeaveFullScreenMsg left;
   WindowCtx().Bus().Send(left);
+  if (IAmChair()) ResendSyncs();
 }
 
 // ---- closing, freezing, the marks ----
@@ -660,6 +731,7 @@ void TConfVideoFrame::MakeFloating(const QRect& rect) {
   m_floating = true;
   TUIConfVideoFrameListUnlockedMsg unlocked;
   WindowCtx().Bus().Send(unlocked);
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::FloatAtRates(double xRate, double yRate, double widthRate, double heightRate) {
@@ -673,6 +745,7 @@ void TConfVideoFrame::FloatAtRates(double xRate, double yRate, double widthRate,
   window->setGeometry(round(monitor.left() + xRate * monitor.width() / 100),
                       round(monitor.top() + yRate * monitor.height() / 100),
                       round(widthRate * monitor.width() / 100), round(heightRate * monitor.height() / 100));
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::Dock(QWidget* parent) {
@@ -687,6 +760,7 @@ void TConfVideoFrame::Dock(QWidget* parent) {
     window->ForgetCell();
     QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
   }
+  ReportSyncPosition();
 }
 
 void TConfVideoFrame::DockToVideoList() {
@@ -715,6 +789,116 @@ void TConfVideoFrame::SetVideoSyncToMobile(bool value) {
   UpdateLayout();
 }
 
+// ---- synchronisation ----
+
+const TFadexVideoPosition& TConfVideoFrame::GetSyncPosition() {
+  TFadexVideoPosition& position = *m_syncPosition;
+  position.Position = QueryPositionKind();
+  position.XRate = position.YRate = position.WidthRate = position.HeightRate = 0;
+  position.InConfMonitor = true;
+  if (m_floating) {
+    const QWidget* floating = window();
+    const QScreen* monitor = TQuarvVclfn::MonitorOf(floating);
+    const QRect m = monitor != nullptr ? monitor->geometry() : QRect();
+    const QRect w = floating->geometry();
+    if (m.width() > 0 && m.height() > 0) {
+      // Halves go to the even neighbour.
+      const auto percent = [](int part, int whole) {
+        return static_cast<int>(std::nearbyint(100.0 * part / whole));
+      };
+      position.XRate = percent(w.left() - m.left(), m.width());
+      position.YRate = percent(w.top() - m.top(), m.height());
+      position.WidthRate = percent(w.width(), m.width());
+      position.HeightRate = percent(w.height(), m.height());
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->inherits("quarv::TConfMainForm") && TQuarvVclfn::MonitorOf(top) != monitor) {
+        position.InConfMonitor = false;
+        break;
+      }
+    }
+  }
+  position.Polling = m_syncToPC && m_polling;
+  return position;
+}
+
+void TConfVideoFrame::ReportSyncPosition() {
+  if (!m_syncToPC || !IAmChair() || !ManualSync()) return;
+  WindowCtx().CmdSenders().Conf().ChangeSyncVideoPosition(m_deviceId, GetSyncPosition(), m_userId);
+}
+
+void TConfVideoFrame::ResendSyncs() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  TFadexSyncVideoList list;
+  if (m_syncToPC) {
+    ConfVideoFrames().BuildSyncVideoList(list, svlToPC);
+    if (list.GetCount() > 0) sender.OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
+  }
+  if (m_syncToMobile) {
+    ConfVideoFrames().BuildSyncVideoList(list, svlToMobile);
+    if (list.GetCount() > 0) sender.OpenSyncVideoToMobile(conf->ConfID, list.SaveToXmlText(false));
+  }
+  UpdateLayout();
+}
+
+void TConfVideoFrame::CancelSyncs() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToPC) {
+    sender.CancelSyncVideo(conf->ConfID, m_userId, m_deviceId);
+    m_syncToPC = false;
+  }
+  if (m_syncToMobile) {
+    sender.CancelSyncVideoToMobile(conf->ConfID, m_userId, m_deviceId);
+    m_syncToMobile = false;
+  }
+  UpdateLayout();
+}
+
+void TConfVideoFrame::acSyncVideoToPCExecute() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr || !IAmChair()) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToPC) {
+    SetVideoSyncToPC(false);
+    sender.CancelSyncVideo(conf->ConfID, m_userId, m_deviceId);
+  } else {
+    // The whole list goes every time, this cell in it.
+    SetVideoSyncToPC(true);
+    TFadexSyncVideoList list;
+    ConfVideoFrames().BuildSyncVideoList(list, svlToPC);
+    sender.OpenSyncVideo(conf->ConfID, list.SaveToXmlText(false));
+  }
+  UpdateActions();
+}
+
+void TConfVideoFrame::acSyncVideoToMobileExecute() {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr || !IAmChair()) return;
+  TConfCmdSender& sender = WindowCtx().CmdSenders().Conf();
+  if (m_syncToMobile) {
+    SetVideoSyncToMobile(false);
+    sender.CancelSyncVideoToMobile(conf->ConfID, m_userId, m_deviceId);
+  } else if (ConfVideoFrames().CountSyncToMobile() < kMaxSyncToMobile) {
+    SetVideoSyncToMobile(true);
+    TFadexSyncVideoList list;
+    ConfVideoFrames().BuildSyncVideoList(list, svlToMobile);
+    sender.OpenSyncVideoToMobile(conf->ConfID, list.SaveToXmlText(false));
+  } else {
+    SkinObject().ShowInfo(this, WideFormat(ResSyncToMobileMaxCountFmt.Text(), kMaxSyncToMobile));
+  }
+  UpdateActions();
+}
+
+void TConfVideoFrame::OnSyncVideoToPCCanceled(TConfSyncVideoToPCCanceledMsg& msg) {
+  if (msg.DeviceID != m_deviceId || IAmChair()) return;
+  SetVideoSyncToPC(false);
+  CloseFrame(this);
+}
+
 void TConfVideoFrame::SetVideoFrozen(bool frozen) {
   if (frozen) {
     if (m_view->VideoType() == TVideoView::kMixedVideo || m_frozen) return;
@@ -733,6 +917,290 @@ void TConfVideoFrame::ResumeVideo() {
   m_frozen = false;
 }
 
+// ---- a mixed video's panels ----
+
+bool TConfVideoFrame::IsMixedVideo() const { return m_view->VideoType() == TVideoView::kMixedVideo; }
+
+bool TConfVideoFrame::MayMix() const {
+  const TUser* me = WindowCtx().Me();
+  return me != nullptr && me->IsConfChair() && me->PermissionInfo().CanVideoMixer && IsMixedVideo();
+}
+
+void TConfVideoFrame::BuildMixerPanels(int layout) {
+  m_mixerPanels->Clear();
+  m_mixerPanelPos = -1;
+  m_mixerPanels->RowCount = m_mixerPanels->ColCount = 0;
+  const TMixerVideoTemplate* found = MixerVideoTemplates().FindByLayout(layout);
+  if (found == nullptr) {
+    // The layout comes with another member's announcement: shown without panels.
+    PalvoLog().Log(this, QStringLiteral("BuildMixerPanels"), lmtWarning,
+                   QStringLiteral("no template for mixer layout %1").arg(layout));
+    return;
+  }
+  const QFont cellFont = font();
+  m_mixerPanels->Build(*found, pnlVideoClient, &cellFont);
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i) {
+    TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    connect(panel, &TVideoMixerPanel::MouseDown, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseDown(event); });
+    connect(panel, &TVideoMixerPanel::MouseMove, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseMove(event); });
+    connect(panel, &TVideoMixerPanel::MouseUp, this,
+            [this](QWidget*, QMouseEvent* event, const QPoint&) { VideoMouseUp(event); });
+    connect(panel, &TVideoMixerPanel::DblClick, this, [this](QWidget*) { VideoDblClick(); });
+    panel->SetPopupMenu(ppVideo);
+    connect(panel, &TVideoMixerPanel::PopupMenu, this, [this](QMenu* menu, const QPoint& globalPos) {
+      UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(globalPos));
+      UpdateActions();
+      ShowPopup(menu, globalPos);
+    });
+  }
+  UpdateMixerLogo();
+  ArrangeMixerPanels();
+}
+
+void TConfVideoFrame::ArrangeMixerPanels() {
+  if (!IsMixedVideo() || m_mixerPanels->ColCount <= 0 || m_mixerPanels->RowCount <= 0) return;
+  const QRect picture = TQuarvMathfn::CenterFitRect(QRect(0, 0, m_view->VideoWidth(), m_view->VideoHeight()),
+                                                    pnlVideoClient->rect());
+  m_mixerPanels->PlaceIn(picture);
+}
+
+void TConfVideoFrame::UpdateMixerLogo() {
+  if (!IsMixedVideo()) return;
+  m_mixerPanels->SetCanShowLogo(WindowCtx().Conf().VideoTileMode == 1 || QueryPositionKind() != cvpVideoList);
+}
+
+void TConfVideoFrame::UpdateMixerPanelUnderCursor(const QPoint& clientPos) {
+  m_mixerPanelPos = -1;
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i) {
+    const TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    if (panel->BoundsRect().contains(clientPos)) {
+      m_mixerPanelPos = panel->Position();
+      return;
+    }
+  }
+}
+
+bool TConfVideoFrame::IsPanelOccupied(int position) const {
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  return panel != nullptr && panel->UserID() != 0 && !panel->DeviceID().isEmpty();
+}
+
+bool TConfVideoFrame::IsMixerPolling() const {
+  const TMixerVideoPolling* polling = MixerVideoPollings().Find(m_deviceId);
+  return IsMixedVideo() && polling != nullptr && polling->Active();
+}
+
+void TConfVideoFrame::ShowPanelVideo(int position, int64_t userId, const QString& deviceId) {
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  if (panel == nullptr) return;
+  panel->SetUserID(userId);
+  panel->SetDeviceID(deviceId);
+  panel->SetVisible(true);
+}
+
+void TConfVideoFrame::ClearPanelVideo(int64_t userId, const QString& deviceId) {
+  const int index = m_mixerPanels->IndexOfDevice(deviceId, userId);
+  if (index >= 0) ClearPanel(m_mixerPanels->GetItem(index)->Position());
+}
+
+void TConfVideoFrame::ClearPanel(int position) {
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(position);
+  if (panel == nullptr) return;
+  panel->SetUserID(0);
+  panel->SetDeviceID(QString());
+  panel->SetVisible(false);
+}
+
+void TConfVideoFrame::OnMixerDeviceAdded(TMixerVideoDeviceAddResultMsg& msg) {
+  if (!IsMixedVideo() || msg.MixerDeviceID != m_deviceId) return;
+  UpdateMixerLogo();
+  if (m_mixerPanels->IndexOfDevice(msg.VideoDeviceID, msg.DstUserID) >= 0) return;
+  TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(msg.Position);
+  if (panel == nullptr) {
+    // Another member's mixer may name a cell our template lacks.
+    PalvoLog().Log(this, QStringLiteral("OnMixerDeviceAdded"), lmtWarning,
+                   QStringLiteral("mixer %1 has no position %2").arg(m_deviceId).arg(msg.Position));
+    return;
+  }
+  panel->SetUserID(msg.DstUserID);
+  panel->SetDeviceID(msg.VideoDeviceID);
+  panel->SetVisible(true);
+}
+
+void TConfVideoFrame::OnMixerDeviceRemoved(TMixerVideoDeviceRemoveResultMsg& msg) {
+  if (!IsMixedVideo() || msg.MixerDeviceID != m_deviceId) return;
+  const int index = m_mixerPanels->IndexOfDevice(msg.VideoDeviceID, msg.DstUserID);
+  if (index >= 0) ClearPanel(m_mixerPanels->GetItem(index)->Position());
+  UpdateLayout();
+}
+
+void TConfVideoFrame::acVideoMixerAddDeviceExecute() {
+  if (!MayMix() || IsPanelOccupied(m_mixerPanelPos) ||
+      m_mixerPanels->FindByPosition(m_mixerPanelPos) == nullptr)
+    return;
+  // Neither what the panels show nor the mixed videos themselves.
+  QStringList excluded;
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i)
+    if (!m_mixerPanels->GetItem(i)->DeviceID().isEmpty()) excluded << m_mixerPanels->GetItem(i)->DeviceID();
+  const TRefUserList& entered = WindowCtx().Conf().EnteredMembers();
+  for (int i = 0; i < entered.GetCount(); ++i) {
+    const TUser* member = entered.GetItem(i);
+    if (member->BaseInfo().AccountType != 6) continue;
+    const TFadexVideoDeviceList& devices = member->VideoDeviceIn().DeviceList();
+    for (int d = 0; d < devices.GetCount(); ++d) excluded << devices.GetItem(d)->id;
+  }
+  TConfOpenNewVideoPopupForm& picker = ConfOpenNewVideoPopup();
+  picker.MixerDeviceID = m_deviceId;
+  picker.MixerPosition = m_mixerPanelPos;
+  const QPoint at = QCursor::pos();
+  picker.ShowPopup(at.x(), at.y(), TConfOpenNewVideoPopupForm::kModeAddToMixer, excluded, screen(), this);
+}
+
+void TConfVideoFrame::acVideoMixerRemoveDeviceExecute() {
+  if (!MayMix() || !IsPanelOccupied(m_mixerPanelPos)) return;
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  WindowCtx().CmdSenders().Mixer().RemoveDevice(m_deviceId, panel->UserID(), panel->DeviceID());
+  ClearPanel(m_mixerPanelPos);
+  UpdateActions();
+}
+
+void TConfVideoFrame::UpdateMoveMenu() {
+  pmVideoMixerMoveDevice->clear();
+  const bool shown = MayMix() && !IsMixerPolling() && IsPanelOccupied(m_mixerPanelPos);
+  pmVideoMixerMoveDevice->menuAction()->setVisible(shown);
+  if (!shown) return;
+  for (int number = 1; number <= m_mixerPanels->GetCount(); ++number) {
+    QAction* item = pmVideoMixerMoveDevice->addAction(WideFormat(ResMixerVideoMoveToPosFmt.Text(), number));
+    item->setEnabled(number != m_mixerPanelPos);
+    connect(item, &QAction::triggered, this, [this, number] { MovePanelDevice(number); });
+  }
+}
+
+namespace {
+
+// Telephone and room-system accounts.
+bool IsSipAccount(const TUser* user) {
+  return user != nullptr && (user->BaseInfo().AccountType == 4 || user->BaseInfo().AccountType == 5);
+}
+
+}  // namespace
+
+void TConfVideoFrame::UpdateSipMenu() {
+  pmSetVideoToSipUser->clear();
+  const TUser* owner = WindowCtx().AllUsers().FindUser(m_userId);
+  if (owner != nullptr && !IsSipAccount(owner)) {
+    const TRefUserList& members = WindowCtx().Conf().Members();
+    for (int i = 0; i < members.GetCount(); ++i) {
+      const TUser* member = members.GetItem(i);
+      if (!IsSipAccount(member)) continue;
+      const int64_t id = member->GetUserID();
+      QAction* item = pmSetVideoToSipUser->addAction(member->GetDisplayName());
+      item->setCheckable(true);
+      item->setChecked(m_sipUsers.contains(id));
+      connect(item, &QAction::triggered, this, [this, id] { ToggleSipUser(id); });
+    }
+  }
+  pmSetVideoToSipUser->menuAction()->setVisible(!pmSetVideoToSipUser->isEmpty());
+}
+
+void TConfVideoFrame::ToggleSipUser(int64_t sipUserId) {
+  const TConf* conf = WindowCtx().Conf().CurrentConf();
+  if (conf == nullptr) return;
+  TCmdSenders& senders = WindowCtx().CmdSenders();
+  const bool open = !m_sipUsers.contains(sipUserId);
+  if (IsMixedVideo()) {
+    if (open)
+      senders.Mixer().OpenMixerVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_deviceId);
+    else
+      senders.Mixer().CloseMixerVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_deviceId);
+  } else if (open) {
+    senders.Sip().H323GroupOpenVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_userId, m_deviceId);
+  } else {
+    senders.Sip().H323GroupCloseVideoToSipH323(gtConf, conf->ConfID, sipUserId, m_userId, m_deviceId);
+  }
+  if (open)
+    m_sipUsers.append(sipUserId);
+  else
+    m_sipUsers.removeAll(sipUserId);
+}
+
+void TConfVideoFrame::MovePanelDevice(int position) {
+  const TVideoMixerPanel* source = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  if (!MayMix() || source == nullptr || !IsPanelOccupied(m_mixerPanelPos) || position == m_mixerPanelPos)
+    return;
+  TMixerCmdSender& mixer = WindowCtx().CmdSenders().Mixer();
+  const int64_t sourceUser = source->UserID();
+  const QString sourceDevice = source->DeviceID();
+  const TVideoMixerPanel* target = m_mixerPanels->FindByPosition(position);
+  const bool swap = IsPanelOccupied(position);
+  const int64_t targetUser = swap ? target->UserID() : 0;
+  const QString targetDevice = swap ? target->DeviceID() : QString();
+  mixer.RemoveDevice(m_deviceId, sourceUser, sourceDevice);
+  if (swap) mixer.RemoveDevice(m_deviceId, targetUser, targetDevice);
+  mixer.AddDevice(m_deviceId, sourceUser, sourceDevice, position);
+  if (swap) mixer.AddDevice(m_deviceId, targetUser, targetDevice, m_mixerPanelPos);
+}
+
+bool TConfVideoFrame::StartPanelDrag(const QPoint& clientPos) {
+  if (!IAmChair() || !IsPanelOccupied(m_mixerPanelPos)) return false;
+  const TVideoMixerPanel* panel = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  TUser* user = WindowCtx().AllUsers().FindUser(panel->UserID());
+  const TFadexVideoDevice* device = DeviceOf(user, panel->DeviceID());
+  if (device == nullptr) return false;
+  return WindowCtx().DragObject().DragUserVideo(m_view, m_view->mapFrom(pnlVideoClient, clientPos), device,
+                                                user);
+}
+
+void TConfVideoFrame::DropUserVideo() {
+  const TUser* me = WindowCtx().Me();
+  if (!IsMixedVideo() || me == nullptr || !me->PermissionInfo().CanVideoMixer || IsMixerPolling()) return;
+  const TDragObject& drag = WindowCtx().DragObject();
+  const int64_t userId = drag.UserID;
+  const QString deviceId = drag.DeviceID;
+  if (userId == 0 || deviceId.isEmpty() || userId == m_userId || deviceId == m_deviceId) return;
+  UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(QCursor::pos()));
+  const int ownIndex = m_mixerPanels->IndexOfDevice(deviceId, userId);
+  TVideoMixerPanel* own = ownIndex >= 0 ? m_mixerPanels->GetItem(ownIndex) : nullptr;
+  TVideoMixerPanel* target = m_mixerPanels->FindByPosition(m_mixerPanelPos);
+  if (target == own) return;
+  const int64_t targetUser = target != nullptr ? target->UserID() : 0;
+  const QString targetDevice = target != nullptr ? target->DeviceID() : QString();
+  TMixerCmdSender& mixer = WindowCtx().CmdSenders().Mixer();
+  const auto put = [&](TVideoMixerPanel* panel, int64_t user, const QString& device) {
+    mixer.AddDevice(m_deviceId, user, device, panel->Position());
+    panel->SetUserID(user);
+    panel->SetDeviceID(device);
+    panel->SetVisible(true);
+    UpdateMixerLogo();
+  };
+  if (own != nullptr) {
+    mixer.RemoveDevice(m_deviceId, userId, deviceId);
+    ClearPanel(own->Position());
+  }
+  if (target != nullptr && targetUser != 0 && !targetDevice.isEmpty()) {
+    mixer.RemoveDevice(m_deviceId, targetUser, targetDevice);
+    ClearPanel(target->Position());
+    if (own != nullptr) put(own, targetUser, targetDevice);
+  }
+  if (target != nullptr) put(target, userId, deviceId);
+}
+
+void TConfVideoFrame::ClearGonePanelDevices() {
+  for (int i = m_mixerPanels->GetCount() - 1; i >= 0; --i) {
+    const TVideoMixerPanel* panel = m_mixerPanels->GetItem(i);
+    if (panel->UserID() == 0 && panel->DeviceID().isEmpty()) continue;
+    TUser* user = WindowCtx().AllUsers().FindUser(panel->UserID());
+    if (DeviceOf(user, panel->DeviceID()) == nullptr) ClearPanel(panel->Position());
+  }
+}
+
+void TConfVideoFrame::ClearUserPanels(int64_t userId) {
+  for (int i = 0; i < m_mixerPanels->GetCount(); ++i)
+    if (m_mixerPanels->GetItem(i)->UserID() == userId) ClearPanel(m_mixerPanels->GetItem(i)->Position());
+}
+
 // ---- the mouse and the keyboard ----
 
 bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -740,6 +1208,10 @@ bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
         event->type() == QEvent::MouseButtonRelease)
       FloatButtonMouse(static_cast<QMouseEvent*>(event));
+    return TBaseFrame::eventFilter(watched, event);
+  }
+  if (watched == pnlVideoClient) {
+    if (event->type() == QEvent::Resize) ArrangeMixerPanels();
     return TBaseFrame::eventFilter(watched, event);
   }
   if (watched != m_view && watched != lblVideoCaption) return TBaseFrame::eventFilter(watched, event);
@@ -761,8 +1233,10 @@ bool TConfVideoFrame::eventFilter(QObject* watched, QEvent* event) {
       if (watched == lblVideoCaption) VideoDblClick();
       break;
     case QEvent::ContextMenu: {
-      UpdateActions();
       auto* menu = static_cast<QContextMenuEvent*>(event);
+      if (IsMixedVideo() && menu->reason() == QContextMenuEvent::Mouse)
+        UpdateMixerPanelUnderCursor(pnlVideoClient->mapFromGlobal(menu->globalPos()));
+      UpdateActions();
       ShowPopup(ppVideo, menu->globalPos());
       return true;
     }
@@ -795,6 +1269,11 @@ void TConfVideoFrame::VideoDblClick() {
 }
 
 void TConfVideoFrame::VideoMouseDown(QMouseEvent* event) {
+  if (IsMixedVideo()) {
+    const QPoint client = pnlVideoClient->mapFromGlobal(event->globalPosition().toPoint());
+    UpdateMixerPanelUnderCursor(client);
+    if (!m_dblClickBusy && event->button() == Qt::LeftButton && StartPanelDrag(client)) return;
+  }
   if (m_dblClickBusy || event->button() != Qt::LeftButton) return;
   if (m_floating && !m_fullScreen) {
     // The press moves the floating window.
@@ -845,7 +1324,10 @@ void TConfVideoFrame::VideoMouseUp(QMouseEvent* event) {
   if (m_dblClickBusy || event->button() != Qt::LeftButton || !m_windowDragging) return;
   m_windowDragging = false;
   m_view->setCursor(Qt::ArrowCursor);
-  if (OverVideoList(event->globalPosition().toPoint())) DockToVideoList();
+  if (OverVideoList(event->globalPosition().toPoint()))
+    DockToVideoList();
+  else
+    ReportSyncPosition();
 }
 
 void TConfVideoFrame::FloatButtonMouse(QMouseEvent* event) {

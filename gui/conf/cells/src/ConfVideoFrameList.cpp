@@ -3,6 +3,7 @@
 #include "quarv/Conf.h"
 #include "quarv/ConfObject.h"
 #include "quarv/ConfVideoFram.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/WindowContext.h"
 
 namespace quarv {
@@ -91,6 +92,19 @@ int TConfVideoFrameList::CountSyncToMobile() const {
   int count = 0;
   for (const TConfVideoFrame* frame : m_frames) count += frame->VideoSyncToMobile() ? 1 : 0;
   return count;
+}
+
+void TConfVideoFrameList::BuildSyncVideoList(TFadexSyncVideoList& list, TSyncVideoListKind kind) const {
+  list.Clear();
+  for (TConfVideoFrame* frame : m_frames) {
+    if ((kind == svlToPC && !frame->VideoSyncToPC()) || (kind == svlToMobile && !frame->VideoSyncToMobile()))
+      continue;
+    auto item = New<TFadexSyncVideo>();
+    item->DstUserID = frame->UserID();
+    item->DstDeviceID = frame->DeviceID();
+    item->Pos = frame->GetSyncPosition().SaveToXmlText(true);
+    list.Add(std::move(item));
+  }
 }
 
 void TConfVideoFrameList::GetDeviceIDs(QStringList& ids) const {

@@ -7,13 +7,17 @@
 #include <memory>
 
 #include "ConfTest.h"
+#include "quarv/ConfMsgs.h"
 #include "quarv/ConfVideoFram.h"
 #include "quarv/ConfVideoFrameList.h"
 #include "quarv/DragObject.h"
 #include "quarv/FadexDevice.h"
+#include "quarv/FadexMisc.h"
 #include "quarv/TestPatternView.h"
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
+#include "quarv/VideoMixerMsgs.h"
+#include "quarv/VideoMixerPanelList.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoView.h"
 #include "vidsurface/VidSurface.h"
@@ -439,6 +443,412 @@ TEST_F(ConfVideoFrameTest, EveryTextIsTranslatedAndTheCellIsDrawnInEverySkin) {
         return cell;
       },
       [](QWidget* window) { delete window; });
+}
+
+// The chair's synchronisation of cells: the whole list on each new one, only
+// the cancel on a withdrawal, the limit of mobile endpoints.
+TEST_F(ConfVideoFrameTest, SynchronisingSendsTheWholeListAndCancellingOnlyTheCancel) {
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+  TConfVideoFrame* first = NewCell();
+  first->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  TConfVideoFrame* second = NewCell();
+  second->AssignDevice(*Device(bob, QStringLiteral("bob-cam2")), kBobId);
+  const auto sync = [&](const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), action,
+                                   {"ConfOpenSyncVideo", "ConfCancelSyncVideo", "ConfOpenSyncVideoToMobile",
+                                    "ConfCancelSyncVideoToMobile", "ConfChangeSyncVideoPosition"}))
+      if (line.startsWith(QStringLiteral("Conf"))) made << line;
+    return made;
+  };
+  // The text other clients read: the list without a declaration, each
+  // position as XML text with one.
+  const QString one = QStringLiteral(
+      "<xml>\r\n    <video DstDeviceID=\"bob-cam1\" DstUserID=\"8102\" Pos=\"&lt;?xml "
+      "version=&quot;1.0&quot; "
+      "encoding=&quot;utf-8&quot;?&gt;&#x0D;&#x0A;&lt;TFadexVideoPosition HeightRate=&quot;0&quot; "
+      "InConfMonitor=&quot;True&quot; Polling=&quot;False&quot; Position=&quot;3&quot; "
+      "WidthRate=&quot;0&quot; "
+      "XRate=&quot;0&quot; YRate=&quot;0&quot;/&gt;&#x0D;&#x0A;\"/>\r\n</xml>\r\n");
+  EXPECT_EQ(sync([&] { first->acSyncVideoToPC->trigger(); }),
+            QStringList{QStringLiteral("ConfOpenSyncVideo(%1|%2)").arg(kConfId).arg(one)});
+  const QStringList two = sync([&] { second->acSyncVideoToPC->trigger(); });
+  ASSERT_EQ(two.size(), 1);
+  TFadexSyncVideoList sent;
+  sent.LoadFromXmlText(two[0].section(QLatin1Char('|'), 1));
+  ASSERT_EQ(sent.GetCount(), 2);
+  EXPECT_EQ(sent.GetItem(1)->DstDeviceID, QStringLiteral("bob-cam2"));
+  EXPECT_TRUE(second->VideoSyncToPC());
+  EXPECT_FALSE(second->imgSyncVideo->isHidden());
+  EXPECT_EQ(sync([&] { first->acSyncVideoToPC->trigger(); }),
+            QStringList{QStringLiteral("ConfCancelSyncVideo(%1|%2|bob-cam1)").arg(kConfId).arg(kBobId)});
+  EXPECT_FALSE(first->VideoSyncToPC());
+
+  // A synchronised cell reports its new place: only the chair, only in manual sync.
+  first->show();
+  second->show();
+  QCoreApplication::processEvents();
+  struct Report {
+    int64_t chair;
+    TSyncModeEnum mode;
+    int reports;
+  };
+  for (const Report& r :
+       {Report{kMyId, smeManualSync, 1}, Report{kBobId, smeManualSync, 0}, Report{kMyId, smeNone, 0}}) {
+    m_conf->ChairUserID = r.chair;
+    m_conf->SyncMode = r.mode;
+    EXPECT_EQ(sync([&] { second->resize(second->width() + 10, 300); }).size(), r.reports) << r.chair;
+    EXPECT_EQ(sync([&] { first->resize(first->width() + 10, 300); }).size(), 0);
+  }
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+
+  // Four cells on mobile endpoints at most: the fifth is refused with the text for 4.
+  std::vector<TConfVideoFrame*> cells{first, second};
+  for (int i = 0; i < 3; ++i) {
+    TConfVideoFrame* cell = NewCell();
+    cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+    cells.push_back(cell);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const QStringList made = sync([&] { cells[static_cast<size_t>(i)]->acSyncVideoToMobile->trigger(); });
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0].startsWith(QStringLiteral("ConfOpenSyncVideoToMobile(")));
+    TFadexSyncVideoList mobile;
+    mobile.LoadFromXmlText(made[0].section(QLatin1Char('|'), 1));
+    EXPECT_EQ(mobile.GetCount(), i + 1);
+  }
+  boxes.clear();
+  EXPECT_EQ(sync([&] { cells[4]->acSyncVideoToMobile->trigger(); }), QStringList());
+  EXPECT_FALSE(cells[4]->VideoSyncToMobile());
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("最多能同步 4 路视频到移动端。")});
+  EXPECT_EQ(
+      sync([&] { cells[0]->acSyncVideoToMobile->trigger(); }),
+      QStringList{QStringLiteral("ConfCancelSyncVideoToMobile(%1|%2|bob-cam1)").arg(kConfId).arg(kBobId)});
+
+  // A cell the chair closes withdraws what it synchronised.
+  EXPECT_EQ(
+      sync([&] { delete second; }),
+      (QStringList{QStringLiteral("ConfCancelSyncVideo(%1|%2|bob-cam2)").arg(kConfId).arg(kBobId),
+                   QStringLiteral("ConfCancelSyncVideoToMobile(%1|%2|bob-cam2)").arg(kConfId).arg(kBobId)}));
+}
+
+TEST_F(ConfVideoFrameTest, AFloatingWindowReportsItsPlaceInPercentOfItsMonitor) {
+  m_conf->ChairUserID = kMyId;
+  m_conf->SyncMode = smeManualSync;
+  QScreen* monitor = QGuiApplication::primaryScreen();
+  const QRect m = monitor->geometry();
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->MakeFloating(QRect(m.left(), m.top(), m.width() / 2, m.height()));
+  ASSERT_TRUE(cell->Floating());
+  cell->window()->setGeometry(m.left(), m.top(), m.width() / 2, m.height());
+  const TFadexVideoPosition& position = cell->GetSyncPosition();
+  EXPECT_EQ(position.Position, cvpFloating);
+  EXPECT_EQ((std::array{position.XRate, position.YRate, position.WidthRate, position.HeightRate}),
+            (std::array{0, 0, 50, 100}))
+      << m.width() << " x " << m.height();
+  EXPECT_TRUE(position.InConfMonitor);
+  EXPECT_FALSE(position.Polling);
+}
+
+// On a member's client the chair's withdrawal closes the synchronised cell.
+TEST_F(ConfVideoFrameTest, AMemberClosesTheCellWhoseSynchronisationTheChairWithdrew) {
+  TConfVideoFrame* cell = NewCell();
+  cell->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  cell->SetVideoSyncToPC(true);
+  QPointer<TConfVideoFrame> alive(cell);
+  TConfSyncVideoToPCCanceledMsg other;
+  other.DeviceID = QStringLiteral("bob-cam2");
+  m_app->Bus().Send(other);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(alive.isNull());
+  TConfSyncVideoToPCCanceledMsg canceled;
+  canceled.DeviceID = QStringLiteral("bob-cam1");
+  m_app->Bus().Send(canceled);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+}
+
+// A mixed video of layout 4 shown to the chair with the mixer right, its
+// panels filled by the mixer's results.
+class ConfMixedVideoCellTest : public ConfVideoFrameTest {
+ protected:
+  static constexpr int64_t kMixerId = 8199;
+  void SetUp() override {
+    ConfVideoFrameTest::SetUp();
+    m_conf->ChairUserID = kMyId;
+    m_app->Me()->PermissionInfo().CanVideoMixer = true;
+    mixer = appcoretest::NewRegisteredUser(*m_app, kMixerId, QStringLiteral("Mixer"));
+    mixer->BaseInfo().AccountType = 6;
+    TFadexVideoDevice* device = AddDevice(mixer, QStringLiteral("mixer-1"), QStringLiteral("Mixed"), 4);
+    device->MixerLayout = 4;
+    device->MixerWidth = 640;
+    device->MixerHeight = 480;
+  }
+  TConfVideoFrame* MixedCell(int layout = 4) {
+    Device(mixer, QStringLiteral("mixer-1"))->MixerLayout = layout;
+    TConfVideoFrame* cell = NewCell(4);
+    cell->AssignDevice(*Device(mixer, QStringLiteral("mixer-1")), kMixerId);
+    cell->show();
+    QCoreApplication::processEvents();
+    return cell;
+  }
+  void Added(int64_t user, const QString& device, int position) {
+    TMixerVideoDeviceAddResultMsg msg;
+    msg.MixerDeviceID = QStringLiteral("mixer-1");
+    msg.DstUserID = user;
+    msg.VideoDeviceID = device;
+    msg.Position = position;
+    m_app->Bus().Send(msg);
+  }
+  // "position:user/device" of the occupied panels.
+  static QStringList Shown(TConfVideoFrame* cell) {
+    QStringList shown;
+    for (int i = 0; i < cell->MixerPanels().GetCount(); ++i) {
+      const TVideoMixerPanel* panel = cell->MixerPanels().GetItem(i);
+      if (panel->Visible())
+        shown
+            << QStringLiteral("%1:%2/%3").arg(panel->Position()).arg(panel->UserID()).arg(panel->DeviceID());
+    }
+    return shown;
+  }
+  QStringList Mixing(const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line :
+         appcoretest::RequestTexts(Recorder(), action, {"VideoMixerAddDevice", "VideoMixerRemoveDevice"}))
+      if (line.startsWith(QStringLiteral("VideoMixer"))) made << line;
+    return made;
+  }
+  // The pointer over a panel, and the press that makes it the one under the cursor.
+  static QPoint OverPanel(TConfVideoFrame* cell, int position) {
+    const QPoint at = cell->pnlVideoClient->mapToGlobal(
+        cell->MixerPanels().FindByPosition(position)->BoundsRect().center());
+    QCursor::setPos(at);
+    return at;
+  }
+  static void PressPanel(TConfVideoFrame* cell, int position) {
+    const QPoint at = OverPanel(cell, position);
+    cell->UpdateMixerPanelUnderCursor(cell->pnlVideoClient->mapFromGlobal(at));
+    cell->UpdateActions();
+  }
+  TUser* mixer = nullptr;
+};
+
+TEST_F(ConfMixedVideoCellTest, TheMixersResultsFillAndEmptyThePanels) {
+  TConfVideoFrame* cell = MixedCell();
+  ASSERT_EQ(cell->MixerPanels().GetCount(), 4);
+  EXPECT_EQ(cell->MixerPanels().RowCount, 2);
+  // The picture (640 x 480) fitted into the client area, split into 2 x 2.
+  const QRect client = cell->pnlVideoClient->rect();
+  const QRect first = cell->MixerPanels().GetItem(0)->BoundsRect();
+  EXPECT_EQ(first.top(), 0);
+  EXPECT_EQ(first.height(), client.height() / 2);
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->Cover()->isVisible());
+
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kBobId, QStringLiteral("bob-cam1"), 3);     // shown already: ignored
+  Added(kCarolId, QStringLiteral("carol-cam"), 7);  // no such position: ignored
+  TMixerVideoDeviceAddResultMsg other;
+  other.MixerDeviceID = QStringLiteral("another-mixer");
+  other.DstUserID = kCarolId;
+  other.VideoDeviceID = QStringLiteral("carol-cam");
+  other.Position = 2;
+  m_app->Bus().Send(other);
+  EXPECT_EQ(Shown(cell), QStringList{QStringLiteral("1:8102/bob-cam1")});
+  m_clock.Advance(2000);
+  // Outside tile mode, in the video list, the names stay hidden.
+  EXPECT_FALSE(cell->MixerPanels().GetItem(0)->NameLabel()->isVisible());
+  m_app->Conf().VideoTileMode = 1;
+  cell->UpdateMixerLogo();
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->NameLabel()->isVisible());
+  EXPECT_EQ(cell->MixerPanels().GetItem(0)->NameLabel()->text(), QStringLiteral("Guest1 - Cam1"));
+  m_app->Conf().VideoTileMode = 0;
+
+  TMixerVideoDeviceRemoveResultMsg removed;
+  removed.MixerDeviceID = QStringLiteral("mixer-1");
+  removed.DstUserID = kBobId;
+  removed.VideoDeviceID = QStringLiteral("bob-cam1");
+  m_app->Bus().Send(removed);
+  EXPECT_EQ(Shown(cell), QStringList());
+  EXPECT_TRUE(cell->MixerPanels().GetItem(0)->Cover()->isVisible());
+
+  // Gone devices and members empty their panels.
+  Added(kBobId, QStringLiteral("bob-cam2"), 2);
+  Added(kBobId, QStringLiteral("bob-gone"), 3);
+  Added(kCarolId, QStringLiteral("carol-cam"), 4);
+  cell->ClearGonePanelDevices();
+  EXPECT_EQ(Shown(cell), QStringList{QStringLiteral("2:8102/bob-cam2")});
+  cell->ClearUserPanels(kBobId);
+  EXPECT_EQ(Shown(cell), QStringList());
+
+  // A layout without a template (another member's announcement) shows no panels.
+  for (int layout : {102, 132}) {
+    TConfVideoFrame* bare = MixedCell(layout);
+    EXPECT_EQ(bare->MixerPanels().GetCount(), 0) << layout;
+    Added(kBobId, QStringLiteral("bob-cam1"), 1);
+    EXPECT_EQ(Shown(bare), QStringList());
+    delete bare;
+  }
+}
+
+TEST_F(ConfMixedVideoCellTest, TheChairMovesRemovesAndDropsMemberVideos) {
+  TConfVideoFrame* cell = MixedCell();
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kBobId, QStringLiteral("bob-cam2"), 2);
+  PressPanel(cell, 1);
+  ASSERT_EQ(cell->MixerPanelPos(), 1);
+  EXPECT_TRUE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->acVideoMixerAddDevice->isVisible());
+  // The move-to submenu: four positions, the current one disabled.
+  ASSERT_TRUE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+  QStringList items;
+  QList<bool> enabled;
+  for (QAction* item : cell->pmVideoMixerMoveDevice->actions()) {
+    items << item->text();
+    enabled << item->isEnabled();
+  }
+  EXPECT_EQ(items, (QStringList{"位置 1", "位置 2", "位置 3", "位置 4"}));
+  EXPECT_EQ(enabled, (QList<bool>{false, true, true, true}));
+  // To an occupied position: a swap; to a free one: a move.
+  EXPECT_EQ(
+      Mixing([&] { cell->pmVideoMixerMoveDevice->actions()[1]->trigger(); }),
+      (QStringList{
+          "VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)", "VideoMixerRemoveDevice(mixer-1|8102|bob-cam2)",
+          "VideoMixerAddDevice(mixer-1|8102|bob-cam1|2)", "VideoMixerAddDevice(mixer-1|8102|bob-cam2|1)"}));
+  EXPECT_EQ(Mixing([&] { cell->MovePanelDevice(4); }),
+            (QStringList{"VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)",
+                         "VideoMixerAddDevice(mixer-1|8102|bob-cam1|4)"}));
+  // The panels follow the results only.
+  EXPECT_EQ(Shown(cell), (QStringList{"1:8102/bob-cam1", "2:8102/bob-cam2"}));
+
+  // A free panel offers the add action, no move.
+  PressPanel(cell, 3);
+  EXPECT_TRUE(cell->acVideoMixerAddDevice->isVisible());
+  EXPECT_FALSE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+
+  // Drops as a table: the dragged member video onto a panel under the pointer.
+  struct Drop {
+    const char* what;
+    const char* device;
+    int onto;
+    QStringList made;
+    QStringList shown;
+  };
+  const Drop drops[] = {
+      {"onto the panel that shows it", "bob-cam1", 1, {}, {"1:8102/bob-cam1", "2:8102/bob-cam2"}},
+      {"onto another occupied panel: a swap",
+       "bob-cam1",
+       2,
+       {"VideoMixerRemoveDevice(mixer-1|8102|bob-cam1)", "VideoMixerRemoveDevice(mixer-1|8102|bob-cam2)",
+        "VideoMixerAddDevice(mixer-1|8102|bob-cam2|1)", "VideoMixerAddDevice(mixer-1|8102|bob-cam1|2)"},
+       {"1:8102/bob-cam2", "2:8102/bob-cam1"}},
+      {"a new video onto a free panel",
+       "bob-new",
+       4,
+       {"VideoMixerAddDevice(mixer-1|8102|bob-new|4)"},
+       {"1:8102/bob-cam2", "2:8102/bob-cam1", "4:8102/bob-new"}},
+      {"the mixed video itself", "mixer-1", 3, {}, {"1:8102/bob-cam2", "2:8102/bob-cam1", "4:8102/bob-new"}},
+  };
+  TDragObject& drag = m_app->DragObject();
+  for (const Drop& d : drops) {
+    SCOPED_TRACE(d.what);
+    drag.UserID = kBobId;
+    drag.DeviceID = QString::fromLatin1(d.device);
+    OverPanel(cell, d.onto);
+    EXPECT_EQ(Mixing([&] { cell->DropUserVideo(); }), d.made);
+    EXPECT_EQ(Shown(cell), d.shown);
+  }
+  drag.UserID = 0;
+  drag.DeviceID.clear();
+
+  // Remove: the request, and the panel empties at once.
+  PressPanel(cell, 4);
+  EXPECT_EQ(Mixing([&] { cell->acVideoMixerRemoveDevice->trigger(); }),
+            QStringList{"VideoMixerRemoveDevice(mixer-1|8102|bob-new)"});
+  EXPECT_EQ(Shown(cell), (QStringList{"1:8102/bob-cam2", "2:8102/bob-cam1"}));
+
+  // Without the mixer right nothing of it is offered or sent.
+  m_app->Me()->PermissionInfo().CanVideoMixer = false;
+  PressPanel(cell, 1);
+  EXPECT_FALSE(cell->acVideoMixerRemoveDevice->isVisible());
+  EXPECT_FALSE(cell->pmVideoMixerMoveDevice->menuAction()->isVisible());
+  drag.UserID = kBobId;
+  drag.DeviceID = QStringLiteral("bob-new");
+  EXPECT_EQ(Mixing([&] { cell->DropUserVideo(); }), QStringList());
+  drag.UserID = 0;
+  drag.DeviceID.clear();
+}
+
+TEST_F(ConfMixedVideoCellTest, AMixedVideoShowsNumberedEmptyCellsAndNamedOccupiedOnes) {
+  m_app->Conf().VideoTileMode = 1;
+  TConfVideoFrame* cell = MixedCell(6);
+  cell->resize(480, 360);
+  QCoreApplication::processEvents();
+  Added(kBobId, QStringLiteral("bob-cam1"), 1);
+  Added(kMyId, QStringLiteral("my-cam"), 5);
+  m_clock.Advance(TVideoMixerPanel::kShowNameDelayMs);
+  EXPECT_EQ(cell->MixerPanels().FindByPosition(5)->NameLabel()->text(), QStringLiteral("Alice"));
+  EXPECT_TRUE(cell->MixerPanels().FindByPosition(2)->Cover()->isVisible());
+  EXPECT_TRUE(palvotest::SaveWindowScreenshot(cell, QStringLiteral("cell-mixer")));
+  m_app->Conf().VideoTileMode = 0;
+}
+
+// The SIP and H.323 submenu: one item per such member of the conference,
+// toggling the assignment of this video (the mixer's request for a mixed
+// video); none on a SIP member's own video.
+TEST_F(ConfMixedVideoCellTest, TheSipSubmenuAssignsTheVideoToSipMembers) {
+  carol->BaseInfo().AccountType = 4;
+  TUser* room = appcoretest::NewRegisteredUser(*m_app, 8150, QStringLiteral("Room"));
+  room->BaseInfo().AccountType = 5;
+  AddDevice(room, QStringLiteral("room-cam"), QStringLiteral("Room camera"));
+  TRefUserList& members = m_app->Conf().Members();
+  for (TUser* member : {m_app->Me(), carol, bob, room}) members.Add(member);
+  const auto assign = [&](const std::function<void()>& action) {
+    QStringList made;
+    for (const QString& line : appcoretest::RequestTexts(
+             Recorder(), action,
+             {"SipH323GroupOpenVideoToSipH323", "SipH323GroupCloseVideoToSipH323",
+              "SipH323GroupOpenMixerVideoToSipH323", "SipH323GroupCloseMixerVideoToSipH323"}))
+      if (line.startsWith(QStringLiteral("SipH323"))) made << line;
+    return made;
+  };
+  const auto items = [](TConfVideoFrame* cell) {
+    QStringList texts;
+    for (QAction* item : cell->pmSetVideoToSipUser->actions())
+      texts << item->text() + (item->isChecked() ? QStringLiteral(" [x]") : QString());
+    return texts;
+  };
+  TConfVideoFrame* camera = NewCell();
+  camera->AssignDevice(*Device(bob, QStringLiteral("bob-cam1")), kBobId);
+  camera->UpdateActions();
+  ASSERT_TRUE(camera->pmSetVideoToSipUser->menuAction()->isVisible());
+  EXPECT_EQ(items(camera), (QStringList{"Carol", "Room"}));
+  EXPECT_EQ(
+      assign([&] { camera->pmSetVideoToSipUser->actions()[1]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupOpenVideoToSipH323(4|%1|8150|8102|bob-cam1)").arg(kConfId)});
+  camera->UpdateActions();
+  EXPECT_EQ(items(camera), (QStringList{"Carol", "Room [x]"}));
+  EXPECT_EQ(
+      assign([&] { camera->pmSetVideoToSipUser->actions()[1]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupCloseVideoToSipH323(4|%1|8150|8102|bob-cam1)").arg(kConfId)});
+  EXPECT_TRUE(camera->SipUsers().isEmpty());
+
+  TConfVideoFrame* mixed = MixedCell();
+  mixed->UpdateActions();
+  EXPECT_EQ(
+      assign([&] { mixed->pmSetVideoToSipUser->actions()[0]->trigger(); }),
+      QStringList{QStringLiteral("SipH323GroupOpenMixerVideoToSipH323(4|%1|8103|mixer-1)").arg(kConfId)});
+
+  // A SIP member's own video, or one of a member nobody knows: no submenu.
+  TConfVideoFrame* roomCell = NewCell();
+  roomCell->AssignDevice(*Device(room, QStringLiteral("room-cam")), 8150);
+  roomCell->UpdateActions();
+  EXPECT_FALSE(roomCell->pmSetVideoToSipUser->menuAction()->isVisible());
+  for (TUser* member : {m_app->Me(), carol, bob, room}) members.Remove(member);
 }
 
 }  // namespace

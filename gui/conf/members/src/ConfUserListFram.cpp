@@ -506,6 +506,8 @@ void TConfUserListFrame::CloseUserVideos(int64_t userId) {
   TConfVideoFrameList& frames = ConfVideoFrames();
   for (int i = frames.GetCount() - 1; i >= 0; --i) {
     TConfVideoFrame* frame = frames.GetItem(i);
+    // A mixed video only loses the member's panels.
+    if (frame->VideoType() == 4) frame->ClearUserPanels(userId);
     if (frame->UserID() == userId) TConfVideoFrame::CloseFrame(frame);
   }
 }
@@ -550,7 +552,10 @@ void TConfUserListFrame::RefreshDevices() {
   TConfVideoFrameList& frames = ConfVideoFrames();
   for (int i = frames.GetCount() - 1; i >= 0; --i) {
     TConfVideoFrame* frame = frames.GetItem(i);
-    if (frame->VideoType() == 4) continue;
+    if (frame->VideoType() == 4) {
+      frame->ClearGonePanelDevices();
+      continue;
+    }
     const TUser* owner = app.AllUsers().FindUser(frame->UserID());
     if (owner == nullptr || owner->VideoDeviceIn().DeviceList().IndexOfID(frame->DeviceID()) < 0)
       TConfVideoFrame::CloseFrame(frame);

@@ -16,6 +16,7 @@
 #include "quarv/UIQCmds.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/VideoMixerMsgs.h"
+#include "quarv/VideoMixerPanelList.h"
 #include "quarv/VideoMsgs.h"
 
 namespace quarv::conftest {
@@ -364,6 +365,50 @@ TEST_F(ConfUserListFrameTest, MixedVideosFollowTheMixerEvents) {
   EXPECT_EQ(ConfObject().Members().IndexOf(mixer), -1);
   EXPECT_EQ(m_app->AllUsers().FindUser(mixer->GetUserID()), mixer);
   EXPECT_EQ(sysInfo.last(), WideFormat(frame->ResMixerVIdeoDestroyedFmt.Text(), mixer->GetDisplayName()));
+}
+
+// A member who leaves, or whose device goes, leaves the mixed video's
+// panels; the mixed video itself stays open.
+TEST_F(ConfUserListFrameTest, LeavingMembersAndGoneDevicesEmptyTheMixedVideosPanels) {
+  TFadexVideoDevice* cam = AddCamera(bob, QStringLiteral("Front"));
+  TFadexVideoDevice* side = AddCamera(carol, QStringLiteral("Side"));
+  ConfObject().Entering = true;
+  TMixerCreateResultMsg created;
+  created.MixerDeviceID = QStringLiteral("mixer-a");
+  created.MixerLayout = 4;
+  created.MixerWidth = 640;
+  created.MixerHeight = 480;
+  m_app->Bus().Send(created);
+  ConfObject().Entering = false;
+  TUser* mixer = nullptr;
+  TFadexVideoDevice* mixed = nullptr;
+  ASSERT_TRUE(m_app->AllUsers().FindVideoDevice(QStringLiteral("mixer-a"), mixer, mixed));
+  QPointer<TConfVideoFrame> cell = CreateFrame<TConfVideoFrame>(nullptr, 4);
+  cell->AssignDevice(*mixed, mixer->GetUserID());
+  ASSERT_EQ(cell->MixerPanels().GetCount(), 4);
+  int position = 1;
+  for (auto [user, device] : {std::pair{bob, cam}, std::pair{carol, side}}) {
+    TMixerVideoDeviceAddResultMsg added;
+    added.MixerDeviceID = QStringLiteral("mixer-a");
+    added.DstUserID = user->GetUserID();
+    added.VideoDeviceID = device->id;
+    added.Position = position++;
+    m_app->Bus().Send(added);
+  }
+  ASSERT_TRUE(cell->MixerPanels().FindByPosition(2)->Visible());
+  TConfMemberExitMsg exit;
+  exit.ConfID = kConfId;
+  exit.UserID = kBobId;
+  m_app->Bus().Send(exit);
+  EXPECT_FALSE(Gone(cell));
+  EXPECT_FALSE(cell->MixerPanels().FindByPosition(1)->Visible());
+  EXPECT_TRUE(cell->MixerPanels().FindByPosition(2)->Visible());
+  // Carol's camera goes from her device list.
+  carol->VideoDeviceIn().DeviceList().Delete(carol->VideoDeviceIn().DeviceList().IndexOf(side));
+  frame->RefreshDevices();
+  EXPECT_FALSE(Gone(cell));
+  EXPECT_FALSE(cell->MixerPanels().FindByPosition(2)->Visible());
+  delete cell.data();
 }
 
 TEST_F(ConfUserListFrameTest, LevelsAndPermissionEventsRedrawAndResort) {

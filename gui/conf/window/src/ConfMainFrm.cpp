@@ -882,6 +882,7 @@ void TConfMainForm::acPollingPrevVideosExecute() {
   if (config == nullptr || config->VideoPollingInfo().PollingMode != vpmManual) return;
   if (!WindowCtx().Conf().PollingActive) return;
   --m_pollingSteps;
+  if (TConfTitleBarFrame* bar = TitleBarFrame()) bar->PollVideos(false);
 }
 
 void TConfMainForm::acPollingNextVideosExecute() {
@@ -889,6 +890,7 @@ void TConfMainForm::acPollingNextVideosExecute() {
   if (config == nullptr || config->VideoPollingInfo().PollingMode != vpmManual) return;
   if (!WindowCtx().Conf().PollingActive) return;
   ++m_pollingSteps;
+  if (TConfTitleBarFrame* bar = TitleBarFrame()) bar->PollVideos(true);
 }
 
 void TConfMainForm::btnShowVideoListClick() {

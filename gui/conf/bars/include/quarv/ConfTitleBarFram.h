@@ -111,9 +111,24 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   // The text quick invite puts on the clipboard.
   QString QuickInviteText() const;
   void UpdateChairActions();
-  // Part of synchronisation (asks the server to switch the sync mode) and
-  // following the host (takes the host's layout).
+  // The mixer selection dialog; on OK the mixer is created under a new id.
+  void CreateMixerVideo();
+  // Asks the server to switch the sync mode. Switching on sends my layout
+  // and my videos with their places; switching off also ends voice
+  // activation and polling and clears every cell's synchronisation marks.
   void ToggleSyncMode();
+  // The synchronised-video list to the members: every cell, marked as
+  // synchronised, or only the cells marked already.
+  void SendSyncVideoList(bool onlySynced);
+  // The conference's polling: the settings dialog, then the first turn and
+  // automatic turns on tmPollingVideos; stopping closes the polled cells.
+  void StartVideoPolling();
+  void StopVideoPolling();
+  // One turn: the next PollingCount cameras of the entered members (the
+  // reverse order backwards), shown in the polled cells and synchronised.
+  void PollVideos(bool forward);
+  const QStringList& PolledDeviceIDs() const { return FPolledDeviceIDs; }
+  // Following the host (takes the host's layout).
   void FollowHost();
 
   QString SubjectText() const;
@@ -167,6 +182,8 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   QMenu* ppChair = nullptr;
   QMenu* ppSettings = nullptr;
   TGuiTimer* tmCheck = nullptr;
+  // The automatic polling's turns.
+  TGuiTimer* tmPollingVideos = nullptr;
 
   QUARV_PUBLISHED_TEXT(ResConfSubjectFmt, QStringLiteral("会议主题：%s"));
   QUARV_PUBLISHED_TEXT(ResConfIDFmt, QStringLiteral("会议号：%s"));
@@ -244,6 +261,10 @@ class TConfTitleBarFrame : public TBaseConfMainFrame {
   QPointer<TVolumeBarPopupForm> FMicVolumePopup;
   QWidget* FLeftBorderLine = nullptr;
   bool FPopupShowing = false;
+  // Switching sync on sends every cell; polling sends only its own.
+  bool FSyncAllVideos = true;
+  // The cameras shown in the current polling cycle.
+  QStringList FPolledDeviceIDs;
   QString m_subject;
 };
 

@@ -11,10 +11,13 @@
 // Enter on the focused picture does what its double click does.
 //
 // The cell keeps its own hover, pressed and drag state; nothing of it is
-// written into the member or the device, which other views show too. The
-// synchronisation of videos to other members, the SIP assignment and the
-// panels of a mixed video come with their own work: their actions stay
-// hidden and their entry points do nothing yet.
+// written into the member or the device, which other views show too.
+//
+// The chair synchronises chosen cells to the members' PC clients and to
+// mobile endpoints (at most kMaxSyncToMobile): each change sends the whole
+// list of synchronised cells with their places, a withdrawal only its
+// cancel; a synchronised cell reports its new place while the sync mode is
+// manual.
 //
 // GUI thread only.
 
@@ -23,6 +26,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
+#include <memory>
 
 #include "quarv/BaseFram.h"
 #include "quarv/MovableCtrls.h"
@@ -33,7 +37,13 @@ namespace quarv {
 
 class TCamCtrlFrame;
 class TConfFloatVideoForm;
+class TConfSyncVideoToPCCanceledMsg;
+class TMixerVideoDeviceAddResultMsg;
+class TMixerVideoDeviceRemoveResultMsg;
+class TUIConfLayoutChangedMsg;
+class TVideoMixerPanelList;
 class TFadexVideoDevice;
+class TFadexVideoPosition;
 class TGuiTimer;
 class TVideoView;
 
@@ -65,6 +75,8 @@ class TConfVideoFrame : public TBaseFrame {
   static constexpr int kResumeVideoMs = 500;
   // The docked border.
   static constexpr int kDockedBorder = 2;
+  // Mobile endpoints show at most this many synchronised videos.
+  static constexpr int kMaxSyncToMobile = 4;
 
   TConfVideoFrame(QWidget* owner, int videoType);
   ~TConfVideoFrame() override;
@@ -86,9 +98,10 @@ class TConfVideoFrame : public TBaseFrame {
   // Asks the video list to take the cell back.
   void DockToVideoList();
   // A member video (the drag object's user and device) dropped on this
-  // mixed video goes into the mixer's panel under the cursor; a cell without
-  // the mixer's panels takes nothing.
-  void DropUserVideo() {}
+  // mixed video goes into the mixer's panel under the cursor (swapping with
+  // the panel that showed it); a cell without the mixer's panels takes
+  // nothing.
+  void DropUserVideo();
   // The floating window that holds the cell; null while docked.
   TConfFloatVideoForm* FloatingWindow() const;
   // Hides and frees the cell (later, from the event loop: the close button
@@ -119,6 +132,45 @@ class TConfVideoFrame : public TBaseFrame {
   // The bounds the video list computed for the cell.
   QRect TargetBounds;
 
+  // The cell's place as the synchronised list carries it: its position kind
+  // and, while floating, its window in percent of its monitor.
+  const TFadexVideoPosition& GetSyncPosition();
+  // Sends the place when the chair synchronised the cell to PCs in manual sync.
+  void ReportSyncPosition();
+  // Sends the synchronised lists the cell is in again (the chair, after full
+  // screen changed its position kind).
+  void ResendSyncs();
+  // Withdraws the cell's synchronisations.
+  void CancelSyncs();
+
+  // ---- a mixed video's panels ----
+  // One panel per cell of the layout's template over the picture; a layout
+  // without a template (an announcement from another member) is logged and
+  // shows no panels.
+  void BuildMixerPanels(int layout);
+  void ArrangeMixerPanels();
+  // Names show in tile mode and outside the video list.
+  void UpdateMixerLogo();
+  // The panel under the point of pnlVideoClient becomes MixerPanelPos.
+  void UpdateMixerPanelUnderCursor(const QPoint& clientPos);
+  bool IsPanelOccupied(int position) const;
+  // A polling of this mixed video runs (its manual operations are refused).
+  bool IsMixerPolling() const;
+  // The panel of the position shows the member video; a member video leaves
+  // its panel (the polling's local changes).
+  void ShowPanelVideo(int position, int64_t userId, const QString& deviceId);
+  void ClearPanelVideo(int64_t userId, const QString& deviceId);
+  // Moves the member video of MixerPanelPos to the position, swapping with
+  // what shows there; the panels follow the mixer's results.
+  void MovePanelDevice(int position);
+  // Panels whose member is unknown or no longer has the device are emptied.
+  void ClearGonePanelDevices();
+  void ClearUserPanels(int64_t userId);
+  TVideoMixerPanelList& MixerPanels() const { return *m_mixerPanels; }
+  // The SIP and H.323 members this video is assigned to, in order.
+  const QList<int64_t>& SipUsers() const { return m_sipUsers; }
+  int MixerPanelPos() const { return m_mixerPanelPos; }
+
   // Refreshes every action's visibility and checks.
   void UpdateActions();
   void UpdateCaption();
@@ -146,6 +198,8 @@ class TConfVideoFrame : public TBaseFrame {
   QMenu* ppVideo = nullptr;
   QMenu* ppConfVideoSuspend = nullptr;
   QMenu* pmPreProcessor = nullptr;
+  QMenu* pmVideoMixerMoveDevice = nullptr;
+  QMenu* pmSetVideoToSipUser = nullptr;
 
   QAction* acEnterFullScreen = nullptr;
   QAction* acLeaveFullScreen = nullptr;
@@ -205,6 +259,22 @@ class TConfVideoFrame : public TBaseFrame {
   void acEnableCamRemotePtzExecute();
   void acShowSysInfoExecute();
   void acVideoSuspendPopuExecute();
+  void acSyncVideoToPCExecute();
+  void acSyncVideoToMobileExecute();
+  void OnSyncVideoToPCCanceled(TConfSyncVideoToPCCanceledMsg& msg);
+  void OnMixerDeviceAdded(TMixerVideoDeviceAddResultMsg& msg);
+  void OnMixerDeviceRemoved(TMixerVideoDeviceRemoveResultMsg& msg);
+  bool IsMixedVideo() const;
+  bool MayMix() const;
+  void acVideoMixerAddDeviceExecute();
+  void acVideoMixerRemoveDeviceExecute();
+  void UpdateMoveMenu();
+  void UpdateSipMenu();
+  void ToggleSipUser(int64_t sipUserId);
+  // Empties the panel at the position at once (a local remove).
+  void ClearPanel(int position);
+  // Starts the drag of the pressed panel's member video; true when one ran.
+  bool StartPanelDrag(const QPoint& clientPos);
 
   TVideoView* m_view = nullptr;
   TCamCtrlFrame* m_camCtrl = nullptr;
@@ -231,6 +301,10 @@ class TConfVideoFrame : public TBaseFrame {
   QPoint m_dragOrigin;
   QPoint m_dragPress;
   TFullScreenState m_fullScreenSave;
+  std::unique_ptr<TFadexVideoPosition> m_syncPosition;
+  std::unique_ptr<TVideoMixerPanelList> m_mixerPanels;
+  int m_mixerPanelPos = -1;
+  QList<int64_t> m_sipUsers;
 };
 
 }  // namespace quarv

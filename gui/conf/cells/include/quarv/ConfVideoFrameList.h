@@ -18,6 +18,14 @@ class QWidget;
 namespace quarv {
 
 class TConfVideoFrame;
+class TFadexSyncVideoList;
+
+// Which cells a synchronised-video list holds.
+enum TSyncVideoListKind : int {
+  svlToPC = 0,
+  svlToMobile = 1,
+  svlEvery = 2,
+};
 
 class TConfVideoFrameList {
  public:
@@ -45,6 +53,9 @@ class TConfVideoFrameList {
   void MarkAllReusable();
   int CountPolling() const;
   int CountSyncToMobile() const;
+  // Clears the list and adds one item per cell of the kind, in registry
+  // order: member, device and position (XML with its declaration).
+  void BuildSyncVideoList(TFadexSyncVideoList& list, TSyncVideoListKind kind) const;
   // Every cell's device id in registry order.
   void GetDeviceIDs(QStringList& ids) const;
   // Every cell closed, the last first, while the conference's video-frame
