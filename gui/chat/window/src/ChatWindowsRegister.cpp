@@ -34,6 +34,9 @@ void RegisterChatWindows(TGuiServices& services) {
   openers.ShowPrivateChatForm = [](QWidget* form) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->ShowChat();
   };
+  openers.ExecutePrivateChatAction = [](QWidget* form, TPrivateChatAction action) {
+    if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->ExecuteChatAction(action);
+  };
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);
   };

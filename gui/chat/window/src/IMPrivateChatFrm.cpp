@@ -29,9 +29,12 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/HistoriesTable.h"
+#include "quarv/IMAppShareChatFram.h"
+#include "quarv/IMAudioChatFram.h"
 #include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
+#include "quarv/IMVideoChatFram.h"
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
@@ -228,6 +231,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateSidePanel();
   CreateMessaging();
   CreateGroupParts();
+  CreateSessions();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -989,21 +993,24 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   in.AppSharing = app.IsAppSharing();
   in.InConf = app.Conf().CurrentConf() != nullptr;
   in.Combined = m_host != nullptr;
+  in.AudioFrame = m_audioFrame != nullptr;
+  in.VideoFrame = m_videoFrame != nullptr;
+  in.AppShareFrame = m_appShareFrame != nullptr;
   return in;
 }
 
 void TIMPrivateChatForm::UpdateActions() {
   if (m_sendEditor == nullptr || m_recvView == nullptr) return;
   const TChatActionStates s = ActionStates(ActionInput());
-  // The calls, files, sharing and crowd files come with their side frames.
+  // The files and crowd files come with their side frames.
   constexpr bool kFramesBuilt = false;
   auto apply = [](QAction* action, const TChatActionState& state, bool built) {
     action->setVisible(state.Visible && built);
     if (built) action->setEnabled(state.Enabled);
   };
-  apply(acBigVideoChat, s.BigVideoChat, kFramesBuilt);
-  apply(acBigAudioChat, s.BigAudioChat, kFramesBuilt);
-  apply(acBigAppShareChat, s.BigAppShareChat, kFramesBuilt);
+  apply(acBigVideoChat, s.BigVideoChat, true);
+  apply(acBigAudioChat, s.BigAudioChat, true);
+  apply(acBigAppShareChat, s.BigAppShareChat, true);
   apply(acBigSendFile, s.BigSendFile, kFramesBuilt);
   apply(acBigCrowdShare, s.BigCrowdShare, kFramesBuilt);
   apply(acBigCrowdSettings, s.BigCrowdSettings, true);

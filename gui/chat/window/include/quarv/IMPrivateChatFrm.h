@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "quarv/BaseIMChatFram.h"
 #include "quarv/BaseNoBorderFrm.h"
 #include "quarv/PublishedText.h"
 #include "quarv/UIType.h"
@@ -44,8 +45,17 @@ class QToolButton;
 
 namespace quarv {
 
+class TAppShareImChatInviteMsg;
+class TAppShareImControlAcceptedMsg;
+class TAppShareImControlRefusedMsg;
+class TAppShareImControlReleasedMsg;
+class TAudioImChatInviteMsg;
 class TBaseIMChatFrame;
 class TBorderPaintBox;
+class TIMAppShareChatFrame;
+class TIMAudioChatFrame;
+class TIMVideoChatFrame;
+class TVideoImChatInviteMsg;
 class TChatData;
 class TChatRecvBinaryMessageMsg;
 class TChatRecvTextMessageMsg;
@@ -77,6 +87,12 @@ class TUIIMSysOptionsChangedMsg;
 class TUIIMUserBaseInfoChangedMsg;
 class TUIPrivateChatReminderMsg;
 class TUser;
+enum class TPrivateChatAction;
+
+// The sessions a chat window starts, in the order of the start checks' table.
+enum class TChatSessionStart { AudioChat, VideoChat, ApplyControl, InviteControlMe };
+// The session frames whose end the window tells.
+enum class TChatSessionKind { Audio, Video, AppShare };
 
 // Where a point of the window lies for moving and resizing it.
 enum class TChatHitArea {
@@ -303,6 +319,27 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // The host's close of this conversation (forced: asks nothing); false when refused.
   bool CloseHosted(bool forced);
 
+  // ---- sessions (IMPrivateChatSessions.cpp) ----
+  // A call or remote assistance of the kind after the start checks (the
+  // first failing one prompts its text); false when nothing started.
+  bool StartSession(TChatSessionStart kind);
+  // The text of the first start check that fails; empty when all pass.
+  // An open audio or video frame refuses a call silently (blocked set).
+  QString StartCheckText(TChatSessionStart kind, bool& blocked) const;
+  // The form helpers' actions (the contact tabs' calls and file sending).
+  void ExecuteChatAction(TPrivateChatAction action);
+  TIMAudioChatFrame* AudioFrame() const;
+  TIMVideoChatFrame* VideoFrame() const;
+  TIMAppShareChatFrame* AppShareFrame() const;
+  bool MediaConflict() const { return m_mediaConflict; }
+  // What the end of a session says (empty: nothing); conflict is the
+  // window's flag, set by a conflict and consumed by the next remote close.
+  QString SessionEndText(TChatSessionKind kind, TIMChatCloseReason reason, bool started, int64_t elapsedMs,
+                         bool& conflict) const;
+  // A recent-conversation row holding the text, from and to the users given
+  // (not in the history, not in the view).
+  void AddRecentNotice(const QString& text, int64_t fromUserId, int64_t toUserId);
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -325,6 +362,22 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResSendDitherTooFast, QStringLiteral("您发送窗口抖动过于频繁，请稍候再试。"));
   QUARV_PUBLISHED_TEXT(ResFastReplySettings, QStringLiteral("设置快捷回复..."));
   QUARV_PUBLISHED_TEXT(ResCrowdInviteUserSent, QStringLiteral("邀请用户加群的消息已发送。"));
+  QUARV_PUBLISHED_TEXT(ResYouCancelAudioChat, QStringLiteral("您已经取消了语音会话。"));
+  QUARV_PUBLISHED_TEXT(ResHeCancelAudioChat, QStringLiteral("对方取消了语音会话。"));
+  QUARV_PUBLISHED_TEXT(ResMediaChatConflict, QStringLiteral("语音或视频请求发生冲突，请稍候再试。"));
+  QUARV_PUBLISHED_TEXT(ResYouCancelVideoChat, QStringLiteral("您已经取消了视频会话。"));
+  QUARV_PUBLISHED_TEXT(ResHeCancelVideoChat, QStringLiteral("对方取消了视频会话。"));
+  QUARV_PUBLISHED_TEXT(ResNetErrorSessionStop, QStringLiteral("网络故障，会话终止"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouCancelChat, QStringLiteral("您取消了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouCloseChat, QStringLiteral("您关闭了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouRefuseChat, QStringLiteral("您拒绝了对方的远程桌面请求"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXRefuseChat, QStringLiteral("对方拒绝了您的远程桌面请求"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXCloseChat, QStringLiteral("对方关闭了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouAcceptControlFmt, QStringLiteral("您同意了 %s 对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouRefuseControlFmt, QStringLiteral("您停止了 %s 对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXReleaseControlFmt, QStringLiteral("%s 停止了对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXAcceptControlFmt, QStringLiteral("%s 已同意您控制其计算机。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXRefuseControlFmt, QStringLiteral("%s 已拒绝您控制其计算机。"));
 
   // ---- controls ----
   QWidget* pnlFormClient = nullptr;
@@ -431,6 +484,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acEditClear = nullptr;
   QAction* acClearMsg = nullptr;
   QAction* acEditSavePictureAs = nullptr;
+  QAction* aAppShareApplyControlHim = nullptr;
+  QAction* acAppShareInviteControlMe = nullptr;
+  QMenu* ppAppShare = nullptr;
   QMenu* ppSendMenu = nullptr;
   QMenu* ppFastReply = nullptr;
   QMenu* ppSnapshot = nullptr;
@@ -508,6 +564,27 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg);
   void OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg);
 
+  // ---- sessions (IMPrivateChatSessions.cpp) ----
+  void CreateSessions();
+  void StartAudioChat();
+  void StartVideoChat();
+  void StartAppShare(bool iHost);
+  TIMAudioChatFrame* ShowAudioFrame(const QString& sessionId);
+  TIMVideoChatFrame* ShowVideoFrame(const QString& sessionId);
+  TIMAppShareChatFrame* ShowAppShareFrame(const QString& sessionId, bool inviter, int64_t hostUserId);
+  // The end of a session frame: its text, its tab and the frame go.
+  void SessionEnded(TChatSessionKind kind, TBaseIMChatFrame* frame, TIMChatCloseReason reason);
+  void PlayMediaInviteSound();
+  // An invitation arrived: the window comes up only when the setting says so.
+  void AutoShow();
+  QString PeerDisplayName() const;
+  void OnAudioInvite(TAudioImChatInviteMsg& msg);
+  void OnVideoInvite(TVideoImChatInviteMsg& msg);
+  void OnAppShareInvite(TAppShareImChatInviteMsg& msg);
+  void OnControlAccepted(TAppShareImControlAcceptedMsg& msg);
+  void OnControlRefused(TAppShareImControlRefusedMsg& msg);
+  void OnControlReleased(TAppShareImControlReleasedMsg& msg);
+
   // ---- group actions and membership events (gui/chat/groups) ----
   void CreateGroupActions();
   // The bus's group events, the rename box, the drop target: once the parts exist.
@@ -564,6 +641,11 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool m_pointerOverPrompt = false;
   bool m_wasActive = false;
   QPointer<TImCombineChatForm> m_host;
+  // The session frames, one of each kind at most.
+  QPointer<TIMAudioChatFrame> m_audioFrame;
+  QPointer<TIMVideoChatFrame> m_videoFrame;
+  QPointer<TIMAppShareChatFrame> m_appShareFrame;
+  bool m_mediaConflict = false;
 };
 
 }  // namespace quarv
