@@ -17,10 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "quarv/AudioCmdSender.h"
 #include "quarv/BorderPaintBox.h"
 #include "quarv/ChatMsgs.h"
 #include "quarv/ChatRecvView.h"
 #include "quarv/ChatSendEditor.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/ConfObject.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
@@ -232,6 +234,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateMessaging();
   CreateGroupParts();
   CreateSessions();
+  CreateVoiceMessages();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -300,6 +303,11 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
 TIMPrivateChatForm::~TIMPrivateChatForm() {
   m_destroying = true;
   WindowCtx().Bus().RemoveListener(this);
+  // A forced close ends a recording too: another window may record then.
+  if (!m_recordId.isEmpty()) {
+    WindowCtx().CmdSenders().Audio().StopRecord(m_recordId);
+    WindowCtx().SetVoiceMsgRecording(false);
+  }
   // The rename box loses its focus while the form goes: nothing is committed then.
   edtName->disconnect(this);
   if (m_host != nullptr) m_host->RemoveChatForm(this);
@@ -613,9 +621,6 @@ void TIMPrivateChatForm::CreateChatArea() {
     skinseam::Attach(button, QStringLiteral("BUTTON"));
   sendLayout->addWidget(pnlSendButtons);
 
-  // Voice messages come with the calls and files of the window, the history
-  // with its panel: until then their controls show, disabled.
-  acToolStartRecord->setEnabled(false);
   btnToolMsgHistory->setCheckable(true);
   connect(btnToolMsgHistory, &QToolButton::clicked, this, [this] { ToggleHistory(); });
   // A voice message needs the audio module: without it a recording would never end.
@@ -669,12 +674,14 @@ void TIMPrivateChatForm::Translate() {
   btnFormOptions->setAccessibleName(QStringLiteral("设置"));
   btnSendMessage->setText(QStringLiteral("发送"));
   btnToolMsgHistory->setText(QStringLiteral("消息记录"));
+  TranslateVoiceMessages();
   TBaseNoBorderForm::Translate();
   TranslateMessaging();
   UpdateMaxButton();
   for (TIconButton* tab : m_tabs) tab->SetCloseButtonHint(ResCloseBtnHint.Text());
   if (TIconButton* tab = TabOf(m_userListFrame); tab != nullptr && m_groupType == gtCrowd)
     tab->setText(ResCrowdInfoTab.Text());
+  TranslateSessionTabs();
   // The history's notice line is one of the texts: the rows come once they are known.
   if (!m_historyLoaded) {
     m_historyLoaded = true;
@@ -1029,6 +1036,8 @@ void TIMPrivateChatForm::UpdateActions() {
   apply(acCrowdDestroy, s.CrowdDestroy, true);
   apply(acCrowdLeave, s.CrowdLeave, true);
   acToolStartRecord->setVisible(true);
+  // One voice message in the program at a time.
+  acToolStartRecord->setEnabled(!WindowCtx().VoiceMsgRecording() && m_recordId.isEmpty());
   // A tool button follows its action's visibility only by being told.
   for (QToolButton* button : pnlBigToolBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->setHidden(button->defaultAction() == nullptr || !button->defaultAction()->isVisible());
@@ -1172,6 +1181,12 @@ void TIMPrivateChatForm::HidePromptStep() {
 
 bool TIMPrivateChatForm::CanCloseChat() {
   if (m_forcedClose) return true;
+  if (!m_recordId.isEmpty()) {
+    if (TQuarvWinfn::MessageBox(this, ResConfirmCloseWhenAudioRecording.Text(), mbYesNo | mbIconQuestion,
+                                ResPromptCaption.Text()) != idYes)
+      return false;
+    btnStopRecordAudioMsg->click();
+  }
   for (QObject* child : pnlFrames->children()) {
     auto* frame = qobject_cast<TBaseIMChatFrame*>(child);
     if (frame != nullptr && frame->IsBusy()) return false;

@@ -23,6 +23,7 @@
 #include "quarv/IMAudioChatFram.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/IMVideoChatFram.h"
+#include "quarv/IconButton.h"
 #include "quarv/MyConfig.h"
 #include "quarv/NamedActions.h"
 #include "quarv/PalvoConsts.h"
@@ -82,6 +83,14 @@ void TIMPrivateChatForm::CreateSessions() {
   SetEventHandler(TAppShareImChatInviteMsg::StaticClassInfo(), [this](TQMsg& event) {
     if (auto* invite = dynamic_cast<TAppShareImChatInviteMsg*>(&event)) OnAppShareInvite(*invite);
   });
+}
+
+void TIMPrivateChatForm::TranslateSessionTabs() {
+  const std::pair<TBaseIMChatFrame*, QString> captions[] = {{m_audioFrame, ResAudioChatTab.Text()},
+                                                            {m_videoFrame, ResVideoChatTab.Text()},
+                                                            {m_appShareFrame, ResRemoteControlTab.Text()}};
+  for (const auto& [frame, caption] : captions)
+    if (TIconButton* tab = frame != nullptr ? TabOf(frame) : nullptr) tab->setText(caption);
 }
 
 TIMAudioChatFrame* TIMPrivateChatForm::AudioFrame() const { return m_audioFrame; }

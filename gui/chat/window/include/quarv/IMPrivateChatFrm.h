@@ -40,6 +40,8 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
+class QPushButton;
 class QSplitter;
 class QToolButton;
 
@@ -50,6 +52,9 @@ class TAppShareImControlAcceptedMsg;
 class TAppShareImControlRefusedMsg;
 class TAppShareImControlReleasedMsg;
 class TAudioImChatInviteMsg;
+class TAudioMicCurrentLevelReportMsg;
+class TAudioRecordStartResultMsg;
+class TAudioRecordStopResultMsg;
 class TBaseIMChatFrame;
 class TBorderPaintBox;
 class TIMAppShareChatFrame;
@@ -340,6 +345,23 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // (not in the history, not in the view).
   void AddRecentNotice(const QString& text, int64_t fromUserId, int64_t toUserId);
 
+  // ---- voice messages (IMPrivateChatVoice.cpp) ----
+  // The longest voice message; it goes out by itself then.
+  static constexpr int kMaxRecordSeconds = 60;
+  static constexpr int kRecordBarHeight = 30;
+  static constexpr int kRecordTimerMs = 100;
+  // Asks the audio module for a recording (the checks first).
+  void StartRecord();
+  // The bar's Send and Cancel.
+  void SendAudioMsg();
+  void CancelAudioMsg();
+  // The record id while a recording is asked for or runs; empty otherwise.
+  const QString& RecordID() const { return m_recordId; }
+  bool RecordBarShown() const;
+  // The progress rectangle of the elapsed time in a bar of the width.
+  static QRect RecordProgressRect(int64_t elapsedMs, const QRect& bar);
+  void PaintRecordProgress(QPainter& g, const QRect& bar) const;
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -362,6 +384,8 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResSendDitherTooFast, QStringLiteral("您发送窗口抖动过于频繁，请稍候再试。"));
   QUARV_PUBLISHED_TEXT(ResFastReplySettings, QStringLiteral("设置快捷回复..."));
   QUARV_PUBLISHED_TEXT(ResCrowdInviteUserSent, QStringLiteral("邀请用户加群的消息已发送。"));
+  QUARV_PUBLISHED_TEXT(ResAudioRecordStart,
+                       QStringLiteral("开始录音，最多可以录制60秒。点击“发送”结束录音。"));
   QUARV_PUBLISHED_TEXT(ResYouCancelAudioChat, QStringLiteral("您已经取消了语音会话。"));
   QUARV_PUBLISHED_TEXT(ResHeCancelAudioChat, QStringLiteral("对方取消了语音会话。"));
   QUARV_PUBLISHED_TEXT(ResMediaChatConflict, QStringLiteral("语音或视频请求发生冲突，请稍候再试。"));
@@ -411,6 +435,13 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QLabel* lblPrompt = nullptr;
   QToolButton* btnHidePrompt = nullptr;
   QWidget* pnlSend = nullptr;
+  QWidget* pnlAudioRecord = nullptr;
+  QWidget* pbAudioRecordProgress = nullptr;
+  QLabel* imgAudioRecording = nullptr;
+  QLabel* lblRecordingAudioMsg = nullptr;
+  QLabel* lblRecordTime = nullptr;
+  QPushButton* btnSendAudioMsg = nullptr;
+  QPushButton* btnStopRecordAudioMsg = nullptr;
   QWidget* pnlChatEdit = nullptr;
   QToolButton* btnToolFont = nullptr;
   QToolButton* btnToolFace = nullptr;
@@ -547,6 +578,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void CreateFontBar();
   void TranslateMessaging();
   bool PassSendGate();
+  // The message out through the chat sender, into the recent row (saved)
+  // and the view (shown): no gate, no check.
+  void DeliverChatData(TChatData& chatData, bool show, bool save, bool combine);
   bool EditorKeyDown(QKeyEvent* key);
   // Records the conversation's recent row and tells the bus.
   void RecordRecent(const TChatData& chatData, int64_t timeUtc, bool read, int64_t fromUserId);
@@ -566,6 +600,8 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
 
   // ---- sessions (IMPrivateChatSessions.cpp) ----
   void CreateSessions();
+  // The session tabs' captions in the language in force.
+  void TranslateSessionTabs();
   void StartAudioChat();
   void StartVideoChat();
   void StartAppShare(bool iHost);
@@ -584,6 +620,18 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnControlAccepted(TAppShareImControlAcceptedMsg& msg);
   void OnControlRefused(TAppShareImControlRefusedMsg& msg);
   void OnControlReleased(TAppShareImControlReleasedMsg& msg);
+
+  // ---- voice messages (IMPrivateChatVoice.cpp) ----
+  void CreateVoiceMessages();
+  void TranslateVoiceMessages();
+  void RecordTimerTick();
+  int64_t RecordElapsedMs() const;
+  void ShowRecordBar(bool show);
+  // Sends the recorded file as a voice message (it is moved to its place first).
+  void SendVoiceMessage(const QString& recordId, const QString& fileName, int seconds);
+  void OnRecordStartResult(TAudioRecordStartResultMsg& msg);
+  void OnRecordStopResult(TAudioRecordStopResultMsg& msg);
+  void OnMicLevel(TAudioMicCurrentLevelReportMsg& msg);
 
   // ---- group actions and membership events (gui/chat/groups) ----
   void CreateGroupActions();
@@ -646,6 +694,13 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QPointer<TIMVideoChatFrame> m_videoFrame;
   QPointer<TIMAppShareChatFrame> m_appShareFrame;
   bool m_mediaConflict = false;
+  // The voice message: its id (empty when none), when it started, whether
+  // the stop sends it, the microphone's last level (pixels of the strip).
+  QString m_recordId;
+  int64_t m_recordStartTick = 0;
+  bool m_sendAfterStop = false;
+  int m_micLevel = 0;
+  TGuiTimer* tmAudioRecord = nullptr;
 };
 
 }  // namespace quarv
