@@ -36,6 +36,7 @@
 #include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
+#include "quarv/IMFileTransFram.h"
 #include "quarv/IMVideoChatFram.h"
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
@@ -235,6 +236,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateGroupParts();
   CreateSessions();
   CreateVoiceMessages();
+  CreateFileSending();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -1003,13 +1005,14 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   in.AudioFrame = m_audioFrame != nullptr;
   in.VideoFrame = m_videoFrame != nullptr;
   in.AppShareFrame = m_appShareFrame != nullptr;
+  in.FileTransFrame = m_fileTransFrame != nullptr;
   return in;
 }
 
 void TIMPrivateChatForm::UpdateActions() {
   if (m_sendEditor == nullptr || m_recvView == nullptr) return;
   const TChatActionStates s = ActionStates(ActionInput());
-  // The files and crowd files come with their side frames.
+  // The crowd files come with their side frame.
   constexpr bool kFramesBuilt = false;
   auto apply = [](QAction* action, const TChatActionState& state, bool built) {
     action->setVisible(state.Visible && built);
@@ -1018,7 +1021,7 @@ void TIMPrivateChatForm::UpdateActions() {
   apply(acBigVideoChat, s.BigVideoChat, true);
   apply(acBigAudioChat, s.BigAudioChat, true);
   apply(acBigAppShareChat, s.BigAppShareChat, true);
-  apply(acBigSendFile, s.BigSendFile, kFramesBuilt);
+  apply(acBigSendFile, s.BigSendFile, true);
   apply(acBigCrowdShare, s.BigCrowdShare, kFramesBuilt);
   apply(acBigCrowdSettings, s.BigCrowdSettings, true);
   apply(acBigInviteUsers, s.BigInviteUsers, true);

@@ -203,7 +203,7 @@ void TIMPrivateChatForm::ExecuteChatAction(TPrivateChatAction action) {
       StartSession(TChatSessionStart::VideoChat);
       return;
     case TPrivateChatAction::SendFile:
-      if (acBigSendFile->isVisible() && acBigSendFile->isEnabled()) acBigSendFile->trigger();
+      ChooseFilesToSend(1);
       return;
   }
 }

@@ -59,6 +59,9 @@ class TBaseIMChatFrame;
 class TBorderPaintBox;
 class TIMAppShareChatFrame;
 class TIMAudioChatFrame;
+class TIMFile;
+class TIMFileTransFrame;
+class TFileTransIMFileInviteMsg;
 class TIMVideoChatFrame;
 class TVideoImChatInviteMsg;
 class TChatData;
@@ -362,6 +365,22 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   static QRect RecordProgressRect(int64_t elapsedMs, const QRect& bar);
   void PaintRecordProgress(QPainter& g, const QRect& bar) const;
 
+  // ---- files (IMPrivateChatFiles.cpp) ----
+  // The file panel takes this many files at once.
+  static constexpr int kMaxSendFiles = 10;
+  // Files to the user (line type 1 online, 2 offline), each through the
+  // file check; the panel is made when missing.
+  void SendFiles(const QStringList& fileNames, int lineType);
+  // Whether a path may be sent: a folder or an empty file sets its prompt,
+  // a missing path fails without one. The crowd's shared files use it too.
+  static bool CheckSendFile(const QString& fileName, QString& prompt);
+  // The file dialog of the send actions, in the folder of the last choice.
+  void ChooseFilesToSend(int lineType);
+  // Files pasted into the editor (asked first) and dropped on it.
+  void PasteFiles(const QStringList& fileNames);
+  void DropFiles(const QStringList& fileNames);
+  TIMFileTransFrame* FileTransFrame() const;
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -386,6 +405,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResCrowdInviteUserSent, QStringLiteral("邀请用户加群的消息已发送。"));
   QUARV_PUBLISHED_TEXT(ResAudioRecordStart,
                        QStringLiteral("开始录音，最多可以录制60秒。点击“发送”结束录音。"));
+  QUARV_PUBLISHED_TEXT(ResOnlineSendFileInfo, QStringLiteral("如果对方长时间未接收，建议您发送离线文件。"));
+  QUARV_PUBLISHED_TEXT(ResRecvOfflineFileOkFmt, QStringLiteral("已收到文件 “%s”"));
+  QUARV_PUBLISHED_TEXT(ResSendFileRefusedFmt, QStringLiteral("已拒绝文件 “%s”"));
   QUARV_PUBLISHED_TEXT(ResYouCancelAudioChat, QStringLiteral("您已经取消了语音会话。"));
   QUARV_PUBLISHED_TEXT(ResHeCancelAudioChat, QStringLiteral("对方取消了语音会话。"));
   QUARV_PUBLISHED_TEXT(ResMediaChatConflict, QStringLiteral("语音或视频请求发生冲突，请稍候再试。"));
@@ -621,6 +643,21 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnControlRefused(TAppShareImControlRefusedMsg& msg);
   void OnControlReleased(TAppShareImControlReleasedMsg& msg);
 
+  // ---- files (IMPrivateChatFiles.cpp) ----
+  void CreateFileSending();
+  TIMFileTransFrame* EnsureFileTransFrame();
+  // A notice of the program in the view (no sender), at the server's time.
+  void AddNotice(TChatData& chatData, bool isMe);
+  // Tells the sender of an offline file I downloaded that it arrived (0) or was refused (1).
+  void SendOfflineFileReceipt(const TIMFile& file, int result);
+  void StoreNotice(const TChatData& chatData, bool fromPeer);
+  void OnFileInvite(TFileTransIMFileInviteMsg& msg);
+  void FileCanceled(TIMFile* file, bool byMe);
+  void FileFailed(TIMFile* file, int errorCode);
+  void FileEnded(TIMFile* file);
+  void FileRefused(TIMFile* file, bool byMe);
+  void FileDeleted();
+
   // ---- voice messages (IMPrivateChatVoice.cpp) ----
   void CreateVoiceMessages();
   void TranslateVoiceMessages();
@@ -693,6 +730,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QPointer<TIMAudioChatFrame> m_audioFrame;
   QPointer<TIMVideoChatFrame> m_videoFrame;
   QPointer<TIMAppShareChatFrame> m_appShareFrame;
+  QPointer<TIMFileTransFrame> m_fileTransFrame;
   bool m_mediaConflict = false;
   // The voice message: its id (empty when none), when it started, whether
   // the stop sends it, the microphone's last level (pixels of the strip).
