@@ -876,7 +876,8 @@ void TIMPrivateChatForm::RemoveTab(TBaseIMChatFrame* frame) {
 void TIMPrivateChatForm::CloseTab(TIconButton* tab) {
   auto* frame = qobject_cast<TBaseIMChatFrame*>(tab->property("frame").value<QObject*>());
   if (frame == nullptr || frame->IsBusy()) return;
-  if (!frame->CloseFrame(false, true, csrOther)) return;
+  // A session's frame ends with the reason its state gives and tells its end itself.
+  if (!frame->CloseFrame(false, true, TabCloseReason(frame))) return;
   RemoveTab(frame);
   frame->hide();
   frame->deleteLater();

@@ -269,6 +269,26 @@ TIMAppShareChatFrame* TIMPrivateChatForm::ShowAppShareFrame(const QString& sessi
 
 // ---- the end ----
 
+TIMChatCloseReason TIMPrivateChatForm::TabCloseReason(const TBaseIMChatFrame* frame) const {
+  TRequestStatus status = TRequestStatus::rseUnknown;
+  if (const auto* call = qobject_cast<const TBaseCallFrame*>(frame);
+      call != nullptr && (frame == m_audioFrame || frame == m_videoFrame))
+    status = call->ChatStatus();
+  else if (frame != nullptr && frame == m_appShareFrame)
+    status = m_appShareFrame->ChatStatus();
+  switch (status) {
+    case TRequestStatus::rseRequestSent:
+    case TRequestStatus::rseWaitForChat:
+      return csrSelfCancel;
+    case TRequestStatus::rseWaitForYesNo:
+      return csrSelfRefuse;
+    case TRequestStatus::rseProcessing:
+      return csrSelfClose;
+    default:
+      return csrOther;
+  }
+}
+
 QString TIMPrivateChatForm::SessionEndText(TChatSessionKind kind, TIMChatCloseReason reason, bool started,
                                            int64_t elapsedMs, bool& conflict) const {
   const bool audio = kind == TChatSessionKind::Audio;

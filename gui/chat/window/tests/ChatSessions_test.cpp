@@ -497,6 +497,34 @@ TEST_F(ChatSessionsTest, EndedCallsTellTheirEndFreeTheFrameAndConflictOnce) {
   EXPECT_FALSE(form->MediaConflict());
 }
 
+// The tab's close button ends a session by its state: my waiting call is
+// cancelled, a waiting invitation refused.
+TEST_F(ChatSessionsTest, ClosingASessionTabEndsItByItsState) {
+  m_services->RunDialog = [](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+    return static_cast<int>(QDialog::Accepted);
+  };
+  TIMPrivateChatForm* form = Form();
+  ASSERT_TRUE(form->StartSession(TChatSessionStart::AudioChat));
+  ASSERT_EQ(form->Tabs().size(), 1);
+  Q_EMIT form->Tabs().constFirst()->CloseButtonClick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(PromptText(form), ImStr().AudioChatSelfCancel);
+  EXPECT_EQ(form->AudioFrame(), nullptr);
+  EXPECT_TRUE(form->Tabs().isEmpty());
+
+  TVideoImChatInviteMsg video;
+  video.FromUserID = kBobId;
+  video.SessionID = kVideoSession;
+  Send(video);
+  ASSERT_EQ(form->Tabs().size(), 1);
+  Q_EMIT form->Tabs().constFirst()->CloseButtonClick();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(PromptText(form), ImStr().VideoChatSelfRefuse);
+  EXPECT_EQ(form->VideoFrame(), nullptr);
+}
+
 TEST_F(ChatSessionsTest, SidePanelWidensWhenAVideoCallIsAccepted) {
   TIMPrivateChatForm* form = Form();
   TVideoImChatInviteMsg video;

@@ -633,6 +633,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // The end of a session frame: its text, its tab and the frame go.
   void SessionEnded(TChatSessionKind kind, TBaseIMChatFrame* frame, TIMChatCloseReason reason);
   void PlayMediaInviteSound();
+  // Closing a session's tab: waiting for the other cancels, waiting for me
+  // refuses, a running session closes; csrOther for any other frame.
+  TIMChatCloseReason TabCloseReason(const TBaseIMChatFrame* frame) const;
   // An invitation arrived: the window comes up only when the setting says so.
   void AutoShow();
   QString PeerDisplayName() const;
