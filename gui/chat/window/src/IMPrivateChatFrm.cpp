@@ -36,6 +36,7 @@
 #include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
+#include "quarv/IMCrowdShareFram.h"
 #include "quarv/IMFileTransFram.h"
 #include "quarv/IMVideoChatFram.h"
 #include "quarv/IconButton.h"
@@ -237,6 +238,7 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateSessions();
   CreateVoiceMessages();
   CreateFileSending();
+  CreateCrowdShare();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -881,6 +883,9 @@ void TIMPrivateChatForm::CloseTab(TIconButton* tab) {
   RemoveTab(frame);
   frame->hide();
   frame->deleteLater();
+  if (frame == m_fileTransFrame) m_fileTransFrame = nullptr;
+  if (frame == m_crowdShareFrame) m_crowdShareFrame = nullptr;
+  UpdateActions();
   if (frame == m_historyFrame) {
     m_historyFrame = nullptr;
     btnToolMsgHistory->setChecked(false);
@@ -1007,14 +1012,13 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   in.VideoFrame = m_videoFrame != nullptr;
   in.AppShareFrame = m_appShareFrame != nullptr;
   in.FileTransFrame = m_fileTransFrame != nullptr;
+  in.CrowdShareFrame = m_crowdShareFrame != nullptr;
   return in;
 }
 
 void TIMPrivateChatForm::UpdateActions() {
   if (m_sendEditor == nullptr || m_recvView == nullptr) return;
   const TChatActionStates s = ActionStates(ActionInput());
-  // The crowd files come with their side frame.
-  constexpr bool kFramesBuilt = false;
   auto apply = [](QAction* action, const TChatActionState& state, bool built) {
     action->setVisible(state.Visible && built);
     if (built) action->setEnabled(state.Enabled);
@@ -1023,7 +1027,7 @@ void TIMPrivateChatForm::UpdateActions() {
   apply(acBigAudioChat, s.BigAudioChat, true);
   apply(acBigAppShareChat, s.BigAppShareChat, true);
   apply(acBigSendFile, s.BigSendFile, true);
-  apply(acBigCrowdShare, s.BigCrowdShare, kFramesBuilt);
+  apply(acBigCrowdShare, s.BigCrowdShare, true);
   apply(acBigCrowdSettings, s.BigCrowdSettings, true);
   apply(acBigInviteUsers, s.BigInviteUsers, true);
   apply(acBigExitDiscussion, s.BigExitDiscussion, true);

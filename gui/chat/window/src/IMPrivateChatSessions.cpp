@@ -21,6 +21,8 @@
 #include "quarv/GuiServices.h"
 #include "quarv/IMAppShareChatFram.h"
 #include "quarv/IMAudioChatFram.h"
+#include "quarv/IMCrowdShareFram.h"
+#include "quarv/IMFileTransFram.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/IMVideoChatFram.h"
 #include "quarv/IconButton.h"
@@ -88,7 +90,9 @@ void TIMPrivateChatForm::CreateSessions() {
 void TIMPrivateChatForm::TranslateSessionTabs() {
   const std::pair<TBaseIMChatFrame*, QString> captions[] = {{m_audioFrame, ResAudioChatTab.Text()},
                                                             {m_videoFrame, ResVideoChatTab.Text()},
-                                                            {m_appShareFrame, ResRemoteControlTab.Text()}};
+                                                            {m_appShareFrame, ResRemoteControlTab.Text()},
+                                                            {m_fileTransFrame, ResFileTransTab.Text()},
+                                                            {m_crowdShareFrame, ResCrowdShareTab.Text()}};
   for (const auto& [frame, caption] : captions)
     if (TIconButton* tab = frame != nullptr ? TabOf(frame) : nullptr) tab->setText(caption);
 }

@@ -59,7 +59,9 @@ class TBaseIMChatFrame;
 class TBorderPaintBox;
 class TIMAppShareChatFrame;
 class TIMAudioChatFrame;
+class TIMCrowdShareFrame;
 class TIMFile;
+class TUIIMOpenCrowdShareFrameMsg;
 class TIMFileTransFrame;
 class TFileTransIMFileInviteMsg;
 class TIMVideoChatFrame;
@@ -381,6 +383,12 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void DropFiles(const QStringList& fileNames);
   TIMFileTransFrame* FileTransFrame() const;
 
+  // ---- the crowd's shared files (gui/chat/crowdshare) ----
+  // Opens the frame under its tab (made once, with the file check for its
+  // uploads); upload: then the frame's upload dialog.
+  void ShowCrowdShare(bool upload);
+  TIMCrowdShareFrame* CrowdShareFrame() const;
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -540,6 +548,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* aAppShareApplyControlHim = nullptr;
   QAction* acAppShareInviteControlMe = nullptr;
   QMenu* ppAppShare = nullptr;
+  QAction* acCrowdShareOpen = nullptr;
+  QAction* acCrowdShareUploadFile = nullptr;
+  QMenu* ppCrowdShareMenu = nullptr;
   QMenu* ppSendMenu = nullptr;
   QMenu* ppFastReply = nullptr;
   QMenu* ppSnapshot = nullptr;
@@ -661,6 +672,10 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void FileRefused(TIMFile* file, bool byMe);
   void FileDeleted();
 
+  // ---- the crowd's shared files (gui/chat/crowdshare) ----
+  void CreateCrowdShare();
+  void OnOpenCrowdShare(TUIIMOpenCrowdShareFrameMsg& msg);
+
   // ---- voice messages (IMPrivateChatVoice.cpp) ----
   void CreateVoiceMessages();
   void TranslateVoiceMessages();
@@ -734,6 +749,7 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QPointer<TIMVideoChatFrame> m_videoFrame;
   QPointer<TIMAppShareChatFrame> m_appShareFrame;
   QPointer<TIMFileTransFrame> m_fileTransFrame;
+  QPointer<TIMCrowdShareFrame> m_crowdShareFrame;
   bool m_mediaConflict = false;
   // The voice message: its id (empty when none), when it started, whether
   // the stop sends it, the microphone's last level (pixels of the strip).
