@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -322,15 +323,20 @@ void TIMCrowdShareFrame::OnFilesReport(TFileTransGroupFilesReportMsg& msg) {
   }
   // What transfers stays with its progress; the rest is the server's again.
   TCrowdFileList& files = m_listBox->Files();
+  QSet<QString> listed;
   for (int i = files.GetCount() - 1; i >= 0; --i) {
     TCrowdFile* file = files.GetItem(i);
-    if (file->IsTransferring()) continue;
+    if (file->IsTransferring()) {
+      listed.insert(file->FileID);
+      continue;
+    }
     if (m_current == file) m_current = nullptr;
-    m_listBox->RemoveFile(file);
+    m_listBox->RemoveFileAt(i);
   }
   for (int i = 0; i < payload.GetCount(); ++i) {
     const TFadexCrowdFile* record = payload.GetItem(i);
-    if (record->id.isEmpty() || files.FindByFileID(record->id) != nullptr) continue;
+    if (record->id.isEmpty() || listed.contains(record->id)) continue;
+    listed.insert(record->id);
     auto file = std::make_unique<TCrowdFile>();
     file->AssignFromPayload(*record);
     files.Add(std::move(file));

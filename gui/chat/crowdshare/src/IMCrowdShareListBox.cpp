@@ -108,6 +108,15 @@ void TIMCrowdShareListBox::RemoveFile(TCrowdFile* file) {
   UpdateRowCount();
 }
 
+void TIMCrowdShareListBox::RemoveFileAt(int row) {
+  TCrowdFile* file = FileAt(row);
+  if (file == nullptr) return;
+  if (m_hot == file) m_hot = nullptr;
+  if (m_selected == file) m_selected = nullptr;
+  m_buttons.remove(file);
+  m_files.Delete(row);
+}
+
 void TIMCrowdShareListBox::UpdateRowCount() {
   SetRowCount(m_files.GetCount());
   viewport()->update();

@@ -44,6 +44,8 @@ class TIMCrowdShareListBox : public TBaseDrawListBox {
   TCrowdFile* AddFile(std::unique_ptr<TCrowdFile> file);
   // Frees the file; the hot and selected rows forget it.
   void RemoveFile(TCrowdFile* file);
+  // The same by row, leaving the row count to the caller (a refresh removes many).
+  void RemoveFileAt(int row);
   void UpdateRowCount();
   TCrowdFile* FileAt(int row) const;
   TCrowdFile* SelectedFile() const { return m_selected; }
