@@ -85,6 +85,11 @@
 #                   cabinet button with the keyboard, makes the folder
 #                   "Reports" with Ctrl+N and uploads a small file into it
 #                   through the file dialog (open-filecab.py);
+#   filecab-company her cabinet window goes to the company tab; a file bob's
+#                   headless client uploads into the company cabinet arrives
+#                   as a push, she uploads one there herself, and bob's
+#                   client prints the upload notice it receives in the
+#                   company's chat, a link of type 8 (open-filecab.py);
 #   conference      alice enters the conference bob sits in from her
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
@@ -642,6 +647,36 @@ if ! python3 "$here/open-filecab.py" "$probe" "$palvo_pid" "$work/q1-summary.txt
   exit 1
 fi
 echo "screenshot: $shots/filecab-own.png (alice's cabinet: the folder Reports with her upload)"
+
+stage filecab-company
+rm -f "$shots/filecab-company.png"
+if ! python3 "$here/open-filecab.py" company-tab "$probe" "$palvo_pid"; then
+  echo "alice's cabinet window did not show the company tab" >&2
+  exit 1
+fi
+printf 'The company handbook.\n' >"$work/handbook.txt"
+printf 'Minutes of the weekly review.\n' >"$work/minutes.txt"
+echo "FileBoxSubscribeBegin 100" >&3
+echo "FileBoxUploadFile 100 0 \"<file id='bob-handbook' name='$work/handbook.txt'/>\"" >&3
+if ! python3 "$here/open-filecab.py" company "$probe" "$palvo_pid" handbook.txt "$work/minutes.txt" \
+  "$shots/filecab-company.png"; then
+  echo "bob's upload did not arrive on the company tab, or alice's own upload there failed" >&2
+  exit 1
+fi
+notice=""
+for _ in $(seq 400); do
+  notice=$(grep "^cb Chat.OnChatRecvTextMessage 20601 1 100 5000000101 " "$work/bob.out" | grep "minutes.txt" | head -1)
+  [[ -n "$notice" ]] && break
+  sleep 0.05
+done
+# Link type 8, written by its name.
+link_type=$(grep -o 'LinkType=\\"[A-Za-z]*' <<<"$notice" | sed 's/.*"//' | head -1)
+if [[ "$link_type" != lteQMsgClass ]]; then
+  echo "bob's client did not receive alice's upload notice as a link of type 8 within 20 s: ${notice:0:400}" >&2
+  exit 1
+fi
+echo "bob received the company chat's upload notice from alice, a link of type 8 ($link_type): ${notice:0:72}"
+echo "screenshot: $shots/filecab-company.png (the company cabinet: bob's pushed file and alice's upload)"
 
 stage conference
 # alice enters the conference bob sits in from her conferences tab.

@@ -48,6 +48,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -310,6 +311,30 @@ class GuiSession : public ::testing::Test {
       if (MenuEntries(probe, menu).isEmpty() || ActiveEntry(probe, menu) == before) return false;
     }
     return wanted(probe);
+  }
+  // Presses the key until the window's focus is on that child, each press
+  // waiting until the probe shows the focus or the window's children change,
+  // or the probe has been written a few times since (a key that changed
+  // nothing it shows). True once it is; probe is the last snapshot read.
+  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
+                       const std::string& key = "Tab") const {
+    constexpr int kMaxPresses = 120;  // the main window's Tab chain is long
+    constexpr int kFreshProbes = 4;
+    const auto state = [&](const QJsonObject& p) {
+      const QJsonObject window = Window(p, className);
+      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
+    };
+    probe = Probe();
+    for (int i = 0; i < kMaxPresses; ++i) {
+      if (Window(probe, className)[QStringLiteral("focus")].toString() == child) return true;
+      const auto before = state(probe);
+      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
+      if (!m_x.Key({key})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) {
+        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
+      });
+    }
+    return Window(probe, className)[QStringLiteral("focus")].toString() == child;
   }
   // The IM main window with alice's name.
   static bool MainWindowShown(const QJsonObject& probe) {
