@@ -12,6 +12,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include "quarv/AppShareWindows.h"
 #include "quarv/ChatWindows.h"
 #include "quarv/ConfToolWindows.h"
 #include "quarv/ConfWindows.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   quarv::RegisterServiceWindows(quarv::GuiServices());
   quarv::RegisterConfWindows(quarv::GuiServices());
   quarv::RegisterConfToolWindows(quarv::GuiServices());
+  quarv::RegisterAppShareWindows(quarv::GuiServices());
   quarv::TPalvoApp& palvo = quarv::PalvoApp();
   if (!palvo.Start()) return 0;
   quarv::probe::RecordMissingOpeners(quarv::GuiServices());

@@ -74,7 +74,8 @@
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
 #   chat-messages   in that window, bob's headless client sends alice a
-#                   text, which her window shows; she types a reply and
+#                   text and a picture, which her window shows (the picture
+#                   downloaded from the file store); she types a reply and
 #                   sends it with Ctrl+Enter, and bob's client prints it
 #                   (chat-messages.py);
 #   crowd           a double click on the crowd "Lunch club 午餐群" in the
@@ -95,6 +96,9 @@
 #                   her conference window opens in its standard layout with
 #                   the subject as its title, and bob's client reports her
 #                   entry (20102);
+#   conference-own-video
+#                   once her entry is complete her own camera opens in the
+#                   huge area, its view painting (conference-own-video.py);
 #   conference-chat bob's client writes into the conference's public chat
 #                   and applies for the presenter role; alice's conference
 #                   window lists the text in its public chat and the
@@ -107,6 +111,15 @@
 #                   window's toolbar with the keyboard and chooses the
 #                   video-tile layout, which the window's probe reports
 #                   (conference-tiles.py).
+#   conf-share      the chair makes alice the presenter; from her conference
+#                   toolbar she shares her desktop with the keyboard (Space
+#                   on the share button, Return on the picker's desktop) and
+#                   the sharing tool bar shows at the top of her screen
+#                   (conf-share.py);
+#   conf-share-bob  bob's client hears of the share (21028), views it
+#                   (AppShareStartView with group type 4) and saves its
+#                   picture; alice ends the share from her tool bar with the
+#                   keyboard and bob's client prints its end (21029).
 set -euo pipefail
 
 usage() {
@@ -199,10 +212,21 @@ echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
 # version above the program's and its setup file (a script that would leave
 # a mark if anything ran it); the data folder's configuration names it.
 write_update_site "$build" "$work/update-site" "$work/setup-was-run"
-start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; }" || exit 1
+# It serves the file store too, at /box/: the stand-in's file role keeps
+# there what the file relay receives (pictures, cabinet uploads), and
+# clients download it from there.
+mkdir -p "$work/filestore"
+start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; } location /box/ { alias $work/filestore/; }" ||
+  exit 1
 pids+=("$nginx_pid")
 point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
 echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
+control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1:'"$nginx_port"'/box"}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's file store was not set: $answer" >&2
+  exit 1
+fi
+echo "nginx: the file store on http://127.0.0.1:$nginx_port/box/"
 
 # alice's saved login, with automatic login, and her e-mail detection on
 # for that inbox (her settings file in her user folder: the directory's
@@ -610,13 +634,20 @@ echo "screenshot: $shots/chat.png (alice's chat window with bob, his welcome fro
 stage chat-messages
 rm -f "$shots/chat-messages.png"
 echo "ChatSendTextMessage 0 0 5000000101 bob-demo-1 \"Are we still going to the lake?\"" >&3
+# Then a picture of the lake: the message names it, the file follows
+# through the file relay, and alice's window downloads it from nginx.
+lake_guid=7C1D5A2E-3B4F-4A6C-8D9E-0F1A2B3C4D5E
+convert -size 64x48 xc:teal "$work/lake.png"
+lake_xml="<TChatData IsAutoReply='False' MessageID='bob-demo-2'><FontList><TChatFont Color='0' Name='Sans' Size='9' Style=''/></FontList><ItemList><TPictureChatItem NewLine='True' AutoResize='True' FileExt='.png' GUID='$lake_guid' Height='48' ShowHint='True' Width='64'/></ItemList></TChatData>"
+echo "ChatSendTextMessage 0 0 5000000101 bob-demo-2 \"$lake_xml\"" >&3
+echo "ChatSendBinaryMessage 0 0 5000000101 2 $lake_guid \"$work/lake.png\"" >&3
 if ! python3 "$here/chat-messages.py" "$probe" "$palvo_pid" "$work/bob.out" "$shots/chat-messages.png" \
-  "Are we still going to the lake?" "Yes, at six"; then
-  echo "bob's text or alice's reply did not arrive" >&2
+  "Are we still going to the lake?" "Yes, at six" "$lake_guid 64x48"; then
+  echo "bob's text and picture or alice's reply did not arrive" >&2
   exit 1
 fi
 grep "^cb Chat.OnChatRecvTextMessage" "$work/bob.out" | sed 's/^/bob received: /'
-echo "screenshot: $shots/chat-messages.png (bob's text and alice's reply in her chat window)"
+echo "screenshot: $shots/chat-messages.png (bob's text and picture and alice's reply in her chat window)"
 
 stage file
 # bob offers a file once alice closed her chat window with him; she accepts
@@ -657,14 +688,7 @@ if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" 
 fi
 echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
 stage filecab-own
-# The file store of uploads (the file role keeps what the relay receives).
 # alice's cabinet window stays open for the later stages.
-mkdir -p "$work/filestore"
-control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1/box"}'
-if [[ "$answer" != *'"ok":true'* ]]; then
-  echo "the stand-in's file store was not set: $answer" >&2
-  exit 1
-fi
 printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
 rm -f "$shots/filecab-own.png"
 if ! python3 "$here/open-filecab.py" "$probe" "$palvo_pid" "$work/q1-summary.txt" "$shots/filecab-own.png"; then
@@ -723,6 +747,15 @@ fi
 echo "bob sees alice enter: $(grep "^cb Conf.OnConfMemberEnter 20102 800 5000000101 " "$work/bob.out" | head -1 | cut -c1-60)"
 echo "screenshot: $shots/conference.png (alice's conference window in its standard layout)"
 
+stage conference-own-video
+# Her own camera opens in the huge area once her entry has ended.
+rm -f "$shots/conference-own-video.png"
+if ! python3 "$here/conference-own-video.py" "$probe" "$shots/conference-own-video.png"; then
+  echo "alice's own camera did not show in the huge area of her conference window" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-own-video.png (alice's own camera in the huge area)"
+
 stage conference-chat
 # bob writes into the conference's public chat and applies for the
 # presenter role; alice, the chair, sees both in her conference window.
@@ -761,6 +794,86 @@ if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conferenc
   exit 1
 fi
 echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
+
+stage conf-share
+# The chair makes alice the presenter; from her conference toolbar she
+# shares her desktop with the keyboard, and the sharing tool bar shows at
+# the top of her screen.
+rm -f "$shots/conf-share.png" "$shots/conf-share-bob.png"
+control '{"cmd":"grant_permission","conf_id":800,"user_id":5000000101,"type":1,"status":3}'
+if [[ "$answer" != *'"sent":1'* ]]; then
+  echo "the presenter role did not reach alice: $answer" >&2
+  exit 1
+fi
+await_probe 20 "alice's presenter notice" 'SysInfoView: [^"]*(您现在成为主讲人|You are now the presenter)'
+if ! python3 "$here/conf-share.py" start "$probe" "$palvo_pid" "$shots/conf-share.png"; then
+  echo "alice could not share her desktop from the conference toolbar" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conf-share.png (alice's screen with the sharing tool bar at its top)"
+
+stage conf-share-bob
+# bob hears of the share (21028), views it and saves its picture.
+for _ in $(seq 400); do
+  grep -q "^cb AppShare.OnAppShareCreated 21028 4 800 5000000101 \"" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+conf_share="$(grep -- "^cb AppShare.OnAppShareCreated 21028 4 800 5000000101 " "$work/bob.out" | tail -1 | cut -d'"' -f2)"
+if [[ -z "$conf_share" ]]; then
+  echo "bob did not hear of alice's share within 20 s" >&2
+  exit 1
+fi
+windows=$(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true)
+echo "view 21" >&3
+echo "AppShareStartView 4 800 5000000101 \"$conf_share\" 21" >&3
+for _ in $(seq 400); do
+  [[ $(grep -c '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" || true) -gt "$windows" ]] && break
+  sleep 0.05
+done
+share_surface=$(($(grep '^cb Video.OnVideoWindowSet 20508 ' "$work/bob.out" | tail -1 | awk '{print $NF}')))
+share_line=""
+for _ in $(seq 400); do
+  asked=$(grep -c "^surface " "$work/bob.out" || true)
+  echo "surface $share_surface" >&3
+  for _ in $(seq 100); do
+    [[ $(grep -c "^surface " "$work/bob.out" || true) -gt $asked ]] && break
+    sleep 0.02
+  done
+  share_line="$(grep "^surface " "$work/bob.out" | tail -1)"
+  [[ "$(echo "$share_line" | awk '{print $5}')" =~ ^[1-9][0-9]*$ ]] && break
+  share_line=""
+  sleep 0.05
+done
+if [[ -z "$share_line" ]]; then
+  echo "bob's view of alice's shared desktop shows no picture" >&2
+  exit 1
+fi
+echo "bob's view of the share: $share_line"
+share_snapshot="$work/bob-conf-share.bmp"
+echo "VideoSnapshot 21 \"$share_snapshot\"" >&3
+for _ in $(seq 400); do
+  [[ -s "$share_snapshot" ]] && break
+  sleep 0.05
+done
+if [[ ! -s "$share_snapshot" ]] || ! convert "$share_snapshot" "$shots/conf-share-bob.png"; then
+  echo "bob's picture of alice's shared desktop was not saved" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conf-share-bob.png (alice's desktop as bob's client receives it, $(identify -format '%wx%h' "$shots/conf-share-bob.png"))"
+# alice ends the share from her tool bar; bob hears that it ended (21029).
+if ! python3 "$here/conf-share.py" stop "$probe" "$palvo_pid"; then
+  echo "alice could not end the share from her tool bar" >&2
+  exit 1
+fi
+for _ in $(seq 400); do
+  grep -q "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\"" "$work/bob.out" 2>/dev/null && break
+  sleep 0.05
+done
+if ! grep -q "^cb AppShare.OnAppShareDestroyed 21029 \"$conf_share\"" "$work/bob.out"; then
+  echo "bob did not hear that alice's share ended" >&2
+  exit 1
+fi
+echo "bob hears the share end: $(grep "^cb AppShare.OnAppShareDestroyed 21029 " "$work/bob.out" | tail -1)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -1,7 +1,8 @@
 // The call toasts in the real program under Xvfb against the stand-in with
 // the demo directory and bob a palvo-driver: bob's audio and his video
 // invitations each show alice one toast with his name; his cancels close
-// them, the audio one first.
+// them, the audio one first. His remote-assistance requests show their
+// toast with the host's or the viewer's text.
 
 #include <QJsonArray>
 
@@ -73,6 +74,58 @@ TEST_F(CallToasts, BobsAudioAndVideoInvitationsShowOneToastEachAndHisCancelsClos
   const auto videoClosed = [](const QJsonObject& p) { return Window(p, kVideoToast).isEmpty(); };
   probe = WaitProbe(videoClosed);
   EXPECT_TRUE(videoClosed(probe)) << Text(probe) << bob.Transcript();
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Remote assistance: bob asking to control alice's computer shows the host's
+// text in the toast, his invitation to watch his computer the viewer's; each
+// cancel closes its toast.
+class RemoteAssistanceToasts : public CallToasts {};
+
+TEST_F(RemoteAssistanceToasts, HostAndViewerTextsAndBobsCancelClosesEach) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Im.OnImUserStatusReport 20007 " + std::to_string(kAliceId) + " "))
+      << bob.Transcript();
+
+  const QString toastClass = QStringLiteral("TAppShareReminderForm");
+  const std::string alice = std::to_string(kAliceId);
+  struct Case {
+    const char* session;
+    qint64 host;
+    const char* text;
+    const char* screenshot;
+  } cases[] = {
+      {"{e2e-share-host}", kAliceId, "asks to connect to your computer and control it",
+       "AppShareReminder-Host"},
+      {"{e2e-share-view}", kBobId, "invites you to connect to their computer", "AppShareReminder-View"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    bob.Command("AppShareInviteChat " + std::string(c.session) + " " + alice + " " + std::to_string(c.host) +
+                " 0");
+    const auto shown = [&](const QJsonObject& p) {
+      const QJsonObject toast = Window(p, toastClass);
+      const QJsonObject properties = toast[QStringLiteral("properties")].toObject();
+      return properties[QStringLiteral("UserName")].toString().startsWith(QStringLiteral("Bobby")) &&
+             properties[QStringLiteral("Text")].toString().contains(QString::fromLatin1(c.text));
+    };
+    probe = WaitProbe(shown);
+    ASSERT_TRUE(shown(probe)) << Text(probe) << bob.Transcript();
+    EXPECT_EQ(Toasts(probe, toastClass), 1) << Text(probe);
+    EXPECT_TRUE(Screenshot(XWindowOf(Window(probe, toastClass), palvo.Pid()), c.screenshot));
+    bob.Command("AppShareCancelChat " + std::string(c.session));
+    const auto closed = [&](const QJsonObject& p) { return Window(p, toastClass).isEmpty(); };
+    probe = WaitProbe(closed);
+    ASSERT_TRUE(closed(probe)) << Text(probe) << bob.Transcript();
+  }
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }

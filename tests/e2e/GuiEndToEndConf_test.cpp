@@ -10,9 +10,12 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in her window.
+// camera line opens his video in her window. As the presenter she shares her
+// desktop, grants and withdraws bob's remote control and ends the share.
 
 #include <QJsonArray>
+#include <algorithm>
+#include <thread>
 
 #include "ConfChannelWords.h"
 #include "GuiSession.h"
@@ -343,6 +346,164 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   probe = WaitProbe(HasCell);
   EXPECT_TRUE(HasCell(probe)) << Text(probe);
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Alice, the presenter, shares her desktop from the toolbar with the
+// keyboard; bob's driver views it at the screen's size. Bob applies for
+// remote control, she grants it from the sharing tool bar's menu, and his
+// click reaches a test window on her display; she withdraws it and his next
+// click does not arrive. She ends the share from the tool bar, bob hears of
+// it, and her share area shows its welcome picture again.
+class ConfShare : public ConfMembers {
+ protected:
+  static QJsonObject Bar(const QJsonObject& p) { return Window(p, QStringLiteral("TAppShareToolBarForm")); }
+  static QString Focus(const QJsonObject& p, const QString& cls) {
+    return Window(p, cls)[QStringLiteral("focus")].toString();
+  }
+  // Tab in the window of that class until the named control has the focus.
+  bool TabTo(const QString& cls, const QString& name) const {
+    for (int i = 0; i < 40; ++i) {
+      const QJsonObject probe = Probe();
+      if (Focus(probe, cls) == name) return true;
+      const QString before = Focus(probe, cls);
+      if (!m_x.Key({"Tab"})) return false;
+      WaitProbe([&](const QJsonObject& p) { return Focus(p, cls) != before; },
+                std::chrono::milliseconds(1500));
+    }
+    return Focus(Probe(), cls) == name;
+  }
+  // The driver's record of a left click at a screen point.
+  static std::string ClickRecord(const std::string& device, int msg, int x, int y) {
+    return "AppShareSendControlData \"" + device + "\" \"<TFadexAppShareControlData Msg='" +
+           std::to_string(msg) + "' WParam='1' LParam='" + std::to_string((y << 16) | x) + "'/>\"";
+  }
+  // Opens the tool bar's remote-control menu with a click and chooses the entry.
+  bool ChooseRemoteControlEntry(QJsonObject& probe, pid_t pid, const QString& entry) {
+    probe = WaitProbe([](const QJsonObject& p) {
+      return Bar(p)[QStringLiteral("rects")][QStringLiteral("btnRemoteControl")].isArray();
+    });
+    if (!ClickChild(Bar(probe), QStringLiteral("btnRemoteControl"), pid)) return false;
+    if (!HighlightMenuEntry(probe, QStringLiteral("ppRemoteControl"), entry)) return false;
+    return m_x.Key({"Return"});
+  }
+};
+
+TEST_F(ConfShare, AlicePresentsGrantsAndWithdrawsControlAndStops) {
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  // The chair's grant makes her the presenter; she shares from the toolbar.
+  ASSERT_EQ(m_server
+                ->Command({{"cmd", "grant_permission"},
+                           {"conf_id", 800},
+                           {"user_id", static_cast<std::int64_t>(5000000101)},
+                           {"type", 1},
+                           {"status", 3}})["sent"]
+                .Int(),
+            1);
+  probe = WaitProbe([](const QJsonObject& p) {
+    return ChatShows(p, QStringLiteral("SysInfoView"), QStringLiteral("您现在成为主讲人")) ||
+           ChatShows(p, QStringLiteral("SysInfoView"), QStringLiteral("You are now the presenter"));
+  });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(ConfWindow(probe), palvo.Pid()), QStringLiteral("TConfMainForm")));
+  ASSERT_TRUE(TabTo(QStringLiteral("TConfMainForm"), QStringLiteral("btnAppShare"))) << Text(Probe());
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe(
+      [](const QJsonObject& p) { return !Window(p, QStringLiteral("TAppShareSelectAppForm")).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, QStringLiteral("TAppShareSelectAppForm")), palvo.Pid()),
+                             QStringLiteral("TAppShareSelectAppForm")));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto barShown = [](const QJsonObject& p) {
+    return !Bar(p).isEmpty() && Bar(p)[QStringLiteral("y")].toInt() == 0;
+  };
+  probe = WaitProbe(barShown);
+  ASSERT_TRUE(barShown(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "AppShare-Presenting"));
+
+  // Bob views it: his surface has the screen's size.
+  const std::optional<std::string> created =
+      bob.WaitPrefix("cb AppShare.OnAppShareCreated 21028 4 800 5000000101 \"");
+  ASSERT_TRUE(created.has_value()) << bob.Transcript();
+  const std::string device =
+      created->substr(created->find('"') + 1, created->rfind('"') - created->find('"') - 1);
+  bob.Command("view 21");
+  bob.Command("AppShareStartView 4 800 5000000101 \"" + device + "\" 21");
+  const std::optional<std::string> window = bob.WaitPrefix("cb Video.OnVideoWindowSet 20508 ");
+  ASSERT_TRUE(window.has_value()) << bob.Transcript();
+  const std::string surface = std::to_string(std::stoull(window->substr(window->rfind(' ') + 1), nullptr, 0));
+  const std::string answer = "surface " + surface + " ";
+  std::optional<std::string> line;
+  for (int i = 0; i < 200; ++i) {
+    const auto asked = std::count_if(bob.Lines().begin(), bob.Lines().end(),
+                                     [&](const std::string& l) { return l.rfind(answer, 0) == 0; });
+    bob.Command("surface " + surface);
+    line = bob.WaitNth(answer, static_cast<int>(asked));
+    if (line && line->rfind(answer + "1280 1024 ", 0) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(line && line->rfind(answer + "1280 1024 ", 0) == 0) << bob.Transcript();
+
+  // Remote control: bob applies, she grants it from the tool bar's menu.
+  const auto [eventPid, events] = m_x.StartEventWindow(100, 300, 300, 200, 0x3366cc);
+  ASSERT_GT(eventPid, 0) << m_x.Error();
+  bob.Command("ConfApplyPermission 4");
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Bar(p)[QStringLiteral("labels")][QStringLiteral("lblAppShare")].toString().contains(
+        QStringLiteral("Bob"));
+  });
+  ASSERT_TRUE(ChooseRemoteControlEntry(probe, palvo.Pid(), QStringLiteral("acAcceptUser5000000102")))
+      << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 4 3")) << bob.Transcript();
+  bob.Command(ClickRecord(device, 513, 250, 400));
+  bob.Command(ClickRecord(device, 514, 250, 400));
+  std::string input;
+  do {
+    input = palvotest::XSession::ReadLine(events);
+  } while (input.rfind("motion", 0) == 0);
+  EXPECT_EQ(input.rfind("press 1 ", 0), 0u) << input;
+
+  // Withdrawn: his next click does not arrive.
+  probe = Probe();
+  ASSERT_TRUE(ChooseRemoteControlEntry(probe, palvo.Pid(), QStringLiteral("acCancelRemoteControl")))
+      << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfPermissionGranted 20107 5000000102 4 1")) << bob.Transcript();
+  bob.Command(ClickRecord(device, 513, 260, 420));
+  bob.Command(ClickRecord(device, 514, 260, 420));
+  for (input = palvotest::XSession::ReadLine(events, std::chrono::seconds(3)); !input.empty();
+       input = palvotest::XSession::ReadLine(events, std::chrono::seconds(3)))
+    EXPECT_NE(input.rfind("press", 0), 0u) << input;
+  close(events);
+
+  // She ends the share from the tool bar; bob hears of it.
+  probe = Probe();
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Bar(probe), palvo.Pid()), QStringLiteral("TAppShareToolBarForm")));
+  ASSERT_TRUE(TabTo(QStringLiteral("TAppShareToolBarForm"), QStringLiteral("btnStopAppShare")))
+      << Text(Probe());
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, QStringLiteral("QMessageBox")), palvo.Pid()),
+                             QStringLiteral("QMessageBox")));
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  EXPECT_TRUE(bob.WaitPrefix("cb AppShare.OnAppShareDestroyed 21029 \"" + device + "\"")) << bob.Transcript();
+  const auto welcome = [](const QJsonObject& p) {
+    return Bar(p).isEmpty() &&
+           ConfWindow(p)[QStringLiteral("children")].toArray().contains(QStringLiteral("AppShareWelcome"));
+  };
+  probe = WaitProbe(welcome);
+  EXPECT_TRUE(welcome(probe)) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -53,6 +53,7 @@
 
 #include "ChildProcess.h"
 #include "DriverProcess.h"
+#include "Nginx.h"
 #include "StandinClient.h"
 #include "XSession.h"
 
@@ -108,6 +109,7 @@ class GuiSession : public ::testing::Test {
     m_programs.clear();
     if (!m_root.empty()) ExpectNoRaceReports();
     LetHeldPortsGo();
+    m_nginx.reset();
     m_server.reset();
     for (const auto& [name, value] : m_saved) {
       if (value.has_value())
@@ -121,6 +123,24 @@ class GuiSession : public ::testing::Test {
 
   // The stand-in's roles; a fixture that needs another adds it.
   virtual std::vector<std::string> ServerRoles() const { return kServerRoles; }
+
+  // The stand-in's `file` role (the fixture lists it) keeps what the relay
+  // receives in a folder of the test that an nginx serves, so that pictures
+  // and files move between the program and palvo-driver peers as between
+  // real clients. False when nginx is missing or does not start.
+  bool ServeFileStore() {
+    if (!standin::NginxProcess::Available()) return false;
+    const std::filesystem::path store = m_root / "filestore";
+    std::filesystem::create_directories(store);
+    m_nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{store.string(), "", ""});
+    if (!m_nginx->Ready()) return false;
+    return m_server
+        ->Command({{"cmd", "set"},
+                   {"role", "file"},
+                   {"store_dir", store.string()},
+                   {"url_base", "http://127.0.0.1:" + std::to_string(m_nginx->Port())}})["ok"]
+        .Bool();
+  }
 
   // The stand-in with the demo directory; extraArgs follow on its command
   // line.
@@ -336,6 +356,18 @@ class GuiSession : public ::testing::Test {
     }
     return Window(probe, className)[QStringLiteral("focus")].toString() == child;
   }
+  // The tray icon as the probe reads it, and whether it flashes a notice.
+  static QJsonObject Tray(const QJsonObject& probe) { return probe[QStringLiteral("tray")].toObject(); }
+  // The main window's quiet time after the login's lists is over.
+  static bool LoginBurstOver(const QJsonObject& probe) {
+    const QJsonValue quiet = Window(
+        probe,
+        QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
+    return quiet.isBool() && !quiet.toBool();
+  }
+  static bool TrayFlashing(const QJsonObject& probe) {
+    return Tray(probe)[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  }
   // The IM main window with alice's name.
   static bool MainWindowShown(const QJsonObject& probe) {
     const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
@@ -452,6 +484,7 @@ class GuiSession : public ::testing::Test {
   }
 
   palvotest::XSession m_x;
+  std::unique_ptr<standin::NginxProcess> m_nginx;
   std::unique_ptr<standin::StandinProcess> m_server;
 
   // Sets the variable for this test and the programs it starts; the

@@ -199,6 +199,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<TQuarvObjectList> payload = list();
     if (Read(*payload, data, size)) CheckWritten(*payload);
   }
+  // The chair's synchronised list: each video's position text read and
+  // clamped as the members read it.
+  auto syncVideos = New<TFadexSyncVideoList>();
+  if (Read(*syncVideos, data, size)) {
+    for (int i = 0; i < syncVideos->GetCount(); ++i) {
+      TFadexVideoPosition position;
+      if (!ReadSyncPosition(syncVideos->GetItem(i)->Pos, position)) continue;
+      Check(position.Position >= 0 && position.Position <= TFadexVideoPosition::kLastPosition,
+            "a position of an unknown kind was taken");
+      for (const int rate : {position.XRate, position.YRate, position.WidthRate, position.HeightRate})
+        Check(rate >= 0 && rate <= 100, "a rate outside 0 to 100 was taken");
+    }
+  }
+  // A position text alone, as the position message (20111) carries it.
+  {
+    TFadexVideoPosition position;
+    if (ReadSyncPosition(text, position))
+      for (const int rate : {position.XRate, position.YRate, position.WidthRate, position.HeightRate})
+        Check(rate >= 0 && rate <= 100, "a rate outside 0 to 100 was taken");
+  }
   for (const auto& single : std::initializer_list<std::function<std::unique_ptr<TQuarvBase>()>>{
            [] { return New<TFadexVideoIn>(); }, [] { return New<TFadexAudioDevices>(); },
            [] { return New<TFadexVideoTextParam>(); }, [] { return New<TFadexAppShareControlData>(); }}) {

@@ -53,6 +53,16 @@ void ConfStatusRole::OnData(Server& server, Connection& c, int kind, const char*
     }
     if (operation == ECONFOPERTYPE_ENTER) m_present[{mediaId, c.id}] = std::string(payload);
     if (operation == ECONFOPERTYPE_EXIT || operation == ECONFOPERTYPE_LEAVE) m_present.erase({mediaId, c.id});
+    if (operation == ECONFOPERTYPE_ENTER) {
+      Forward(server, c, message, payload);
+      // The member's entry is complete once the others heard it (20115 on
+      // the client, which then opens its own camera).
+      MConfTransMessage end;
+      end.set_econftype(CONFMSGTYPE_NOTIFYEND);
+      end.set_ngroupid(message.ngroupid());
+      server.SendLocked(c, 1, end.SerializeAsString());
+      return;
+    }
   }
   Forward(server, c, message, payload);
 }

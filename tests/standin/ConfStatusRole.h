@@ -15,7 +15,8 @@
 // on the other connections. Every other message of a conference the
 // connection applied goes to the other connections that applied it, never
 // back to the sender; a member operation (entry, exit, leave) only from its
-// own source user, which also keeps the announcement of who is present; a
+// own source user, which also keeps the announcement of who is present (an
+// entry is then answered with CONFMSGTYPE_NOTIFYEND, which completes it); a
 // deletion only from the conference's creator, which marks it deleted in
 // the Directory.
 // Anything before the first apply, and about a conference the connection

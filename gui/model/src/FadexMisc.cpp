@@ -1,5 +1,10 @@
 #include "quarv/FadexMisc.h"
 
+#include <algorithm>
+
+#include "quarv/QuarvErrors.h"
+#include "quarv/XmlDocument.h"
+
 namespace quarv {
 
 #define PALVO_MISC_INFO(Class, Parent)         \
@@ -100,5 +105,33 @@ PALVO_MISC_FIELD(TFadexAppShareControlData, Msg)
 PALVO_MISC_FIELD(TFadexAppShareControlData, WParam)
 PALVO_MISC_FIELD(TFadexAppShareControlData, LParam)
 PALVO_MISC_END
+
+bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position) {
+  position.Position = 0;
+  position.XRate = position.YRate = position.WidthRate = position.HeightRate = 0;
+  position.InConfMonitor = false;
+  position.Polling = false;
+  if (xml.trimmed().isEmpty()) return true;
+  try {
+    TXmlDocument doc;
+    doc.LoadFromText(xml);
+    if (doc.Root() == nullptr || doc.Root()->GetName() != QStringLiteral("TFadexVideoPosition")) return false;
+    // The model reads a number it cannot parse as 0, which would be a place.
+    for (const char* name : {"Position", "XRate", "YRate", "WidthRate", "HeightRate"}) {
+      const TXmlAttribute* attribute = doc.Root()->FindAttribute(QLatin1String(name));
+      bool number = true;
+      if (attribute != nullptr) attribute->GetValue().trimmed().toInt(&number);
+      if (!number) return false;
+    }
+    position.LoadFromXmlNode(doc.Root());
+  } catch (const EQuarvError&) {
+    return false;
+  }
+  if (position.Position < 0 || position.Position > TFadexVideoPosition::kLastPosition) return false;
+  // The list comes from the chair's client: a window never leaves its monitor.
+  for (int* rate : {&position.XRate, &position.YRate, &position.WidthRate, &position.HeightRate})
+    *rate = std::clamp(*rate, 0, 100);
+  return true;
+}
 
 }  // namespace quarv

@@ -1659,6 +1659,8 @@ TEST_F(StandinConferences, ChannelsCarryEachMessageToTheOtherMembersOfItsConfere
   // another conference; one for somebody else reaches nobody.
   alice.Send(ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
   EXPECT_EQ(ReadFrame(bob), ChannelMember(ECONFOPERTYPE_ENTER, kAlice, 800));
+  // Her entry is complete once the others heard it.
+  EXPECT_EQ(ReadFrame(alice), ChannelOfType(CONFMSGTYPE_NOTIFYEND, 800));
   bob.Send(ChannelMember(ECONFOPERTYPE_ENTER, kCarol, 800));
   carol.Send(ChannelOfType(CONFMSGTYPE_DESC, 800));
   for (FramedSocket* s : {&alice, &bob, &carol}) ExpectQuiet(*s, ChannelBeat());

@@ -46,33 +46,8 @@ bool IsStandardLayout(TConfMainLayoutEnum layout) {
 
 }  // namespace
 
-bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position) {
-  position.Position = 0;
-  position.XRate = position.YRate = position.WidthRate = position.HeightRate = 0;
-  position.InConfMonitor = false;
-  position.Polling = false;
-  if (xml.trimmed().isEmpty()) return true;
-  try {
-    TXmlDocument doc;
-    doc.LoadFromText(xml);
-    if (doc.Root() == nullptr || doc.Root()->GetName() != QStringLiteral("TFadexVideoPosition")) return false;
-    // The model reads a number it cannot parse as 0, which would be a place.
-    for (const char* name : {"Position", "XRate", "YRate", "WidthRate", "HeightRate"}) {
-      const TXmlAttribute* attribute = doc.Root()->FindAttribute(QLatin1String(name));
-      bool number = true;
-      if (attribute != nullptr) attribute->GetValue().trimmed().toInt(&number);
-      if (!number) return false;
-    }
-    position.LoadFromXmlNode(doc.Root());
-  } catch (const EQuarvError&) {
-    return false;
-  }
-  if (position.Position < cvpNone || position.Position > cvpFloatingFullScreen) return false;
-  // The list comes from the chair's client: a window never leaves its monitor.
-  for (int* rate : {&position.XRate, &position.YRate, &position.WidthRate, &position.HeightRate})
-    *rate = std::clamp(*rate, 0, 100);
-  return true;
-}
+static_assert(cvpFloatingFullScreen == TFadexVideoPosition::kLastPosition,
+              "the synchronised positions name the cells' places");
 
 QRect TConfMainForm::SyncFloatRect(const TFadexVideoPosition& position) const {
   QScreen* own = TQuarvVclfn::MonitorOf(this);
@@ -399,6 +374,16 @@ TConfVideoFrame* TConfMainForm::DropVideo(const QPoint& globalPos) {
     return cell;
   }
   return nullptr;
+}
+
+QString TConfMainForm::HugeVideoDevice() const {
+  const auto* cell = qobject_cast<const TConfVideoFrame*>(FHugeVideoFrame.data());
+  return cell != nullptr ? cell->DeviceID() : QString();
+}
+
+qulonglong TConfMainForm::HugeVideoFrames() const {
+  const auto* cell = qobject_cast<const TConfVideoFrame*>(FHugeVideoFrame.data());
+  return cell != nullptr && cell->VideoView() != nullptr ? cell->VideoView()->PaintedFrames() : 0;
 }
 
 void TConfMainForm::OpenMyVideo() {

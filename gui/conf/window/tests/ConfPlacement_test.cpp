@@ -8,9 +8,11 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScreen>
 #include <memory>
 
 #include "ConfTest.h"
+#include "OffscreenScreens.h"
 #include "quarv/ConfFloatVideoFrm.h"
 #include "quarv/ConfMsgs.h"
 #include "quarv/ConfVideoFram.h"
@@ -411,6 +413,65 @@ TEST_F(ConfPlacementTest, TheChairsPositionsAndListsPlaceTheMembersVideos) {
   EXPECT_EQ(ConfVideoFrames().GetCount(), 1);
   EXPECT_EQ(form->HugeVideoFrame(), nullptr);
   EXPECT_FALSE(m_app->Conf().IsVideoFrameListLocked());
+}
+
+// The chair's floating rates on two monitors (Qt's offscreen platform): a
+// position that names the other monitor floats the video there at its rates,
+// one that names the conference's monitor on the window's own, and rates
+// that would leave the monitor keep the window inside it.
+TEST(ConfPlacementScreens, FloatingRatesOnTheMonitorThePositionNames) {
+  palvotest::EnsureQtApp();
+  EXPECT_EQ(
+      palvotest::RunOnOffscreenScreens(
+          R"([{"name": "left", "x": 0, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1},
+              {"name": "right", "x": 1024, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96, "dpr": 1}])",
+          QStringLiteral("PALVO_CONF_PLACEMENT_SCREENS_CHILD"),
+          QStringLiteral("ConfPlacementScreensChild.*")),
+      "");
+}
+
+// The child of the test above; skipped unless started by it.
+class ConfPlacementScreensChild : public ConfPlacementTest {};
+
+TEST_F(ConfPlacementScreensChild, FloatsAtTheRatesOfTheNamedMonitor) {
+  if (qEnvironmentVariableIsEmpty("PALVO_CONF_PLACEMENT_SCREENS_CHILD"))
+    GTEST_SKIP() << "started by FloatingRatesOnTheMonitorThePositionNames only";
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2);
+  const QString bobCam = QStringLiteral("bob-cam1");
+  TConfMainForm* form = OpenWindow(LayoutValue(cmleStandard), kBobId, 1);
+  ASSERT_EQ(TQuarvVclfn::MonitorOf(form), screens.at(0));
+  const auto position = [&](const QString& xml) {
+    TConfSyncVideoPosToPCChangedMsg msg;
+    msg.DstUserID = Owner(bobCam);
+    msg.DeviceID = bobCam;
+    msg.PositionXml = xml;
+    m_app->Bus().Send(msg);
+    QCoreApplication::processEvents();
+  };
+  const auto rated = [](const QRect& monitor, int x, int y, int w, int h) {
+    return QRect(monitor.left() + qRound(monitor.width() * x / 100.0),
+                 monitor.top() + qRound(monitor.height() * y / 100.0), qRound(monitor.width() * w / 100.0),
+                 qRound(monitor.height() * h / 100.0));
+  };
+  struct Case {
+    bool inConfMonitor;
+    int x, y, w, h;
+    QRect expected;
+  } cases[] = {
+      {false, 10, 20, 50, 40, rated(screens.at(1)->geometry(), 10, 20, 50, 40)},
+      {true, 10, 20, 50, 40, rated(screens.at(0)->geometry(), 10, 20, 50, 40)},
+      // 90 % across with half the width: kept inside the right monitor.
+      {false, 90, 80, 50, 40, QRect(1024 + 1280 - 640, 800 - 320, 640, 320)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x * 10 + int(c.inConfMonitor));
+    position(PosXml(cvpFloating, c.x, c.y, c.w, c.h, c.inConfMonitor));
+    TConfVideoFrame* cell = ConfVideoFrames().FindByDeviceID(bobCam);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->Floating());
+    EXPECT_EQ(cell->FloatingWindow()->geometry(), c.expected);
+  }
 }
 
 TEST_F(ConfPlacementTest, TheChairIgnoresSynchronisedLists) {

@@ -117,6 +117,9 @@ class TFadexVideoPosition : public TQuarvPersistent {
   QUARV_RTTI_CLASS()
 
  public:
+  // The place kinds a position names: 0 (none) to 6 (floating full screen).
+  static constexpr int kLastPosition = 6;
+
   int HeightRate = 0;
   bool InConfMonitor = false;
   bool Polling = false;
@@ -125,6 +128,11 @@ class TFadexVideoPosition : public TQuarvPersistent {
   int XRate = 0;
   int YRate = 0;
 };
+
+// Reads the chair's synchronised position of a video: all zero for an empty
+// text, false for a text that is not a position or names an unknown kind;
+// the rates are clamped to 0 .. 100, since the text comes from another client.
+bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position);
 
 class TFadexAppShareControlData : public TQuarvPersistent {
   QUARV_RTTI_CLASS()

@@ -104,15 +104,15 @@ struct TFullScreenPlacement {
   int Stretch = 0;
 };
 
-// Reads the chair's synchronised position of a video: all zero for an empty
-// text, false for a text that is not a position or names an unknown kind;
-// the rates are clamped to 0 .. 100, since the text comes from another client.
-bool ReadSyncPosition(const QString& xml, TFadexVideoPosition& position);
-
 class TConfMainForm : public TBaseNoBorderForm {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "ConfID,MainLayout,FullScreen,Disconnected,Disconnections")
+  Q_CLASSINFO("ProbeProperties",
+              "ConfID,MainLayout,FullScreen,Disconnected,Disconnections,HugeVideo,HugeVideoFrames")
   Q_PROPERTY(qlonglong ConfID READ ConfID)
+  // The device the huge area shows ("" for none) and how many frames its
+  // view has painted.
+  Q_PROPERTY(QString HugeVideo READ HugeVideoDevice)
+  Q_PROPERTY(qulonglong HugeVideoFrames READ HugeVideoFrames)
   Q_PROPERTY(int MainLayout READ MainLayout)
   Q_PROPERTY(bool FullScreen READ FullScreen)
   Q_PROPERTY(bool Disconnected READ Disconnected)
@@ -183,6 +183,8 @@ class TConfMainForm : public TBaseNoBorderForm {
   // How often the connection was lost while the window was open (a loss
   // and its return may come between two looks of a watcher).
   int Disconnections() const { return m_disconnections; }
+  QString HugeVideoDevice() const;
+  qulonglong HugeVideoFrames() const;
 
   // ---- state tests read ----
   TConfDisconnectAlphaFrame* DisconnectFrame() const;
