@@ -4,7 +4,10 @@
 //    QProgressBar item widgets follow the same messages;
 //  - the group file window with 2,000 records under 10,000 progress and
 //    state changes, beside a QTableView on a QStandardItemModel updated the
-//    same way, each followed by a repaint.
+//    same way, each followed by a repaint;
+//  - the crowd's shared files: a report of 5,000 files merged into a panel
+//    holding ten running transfers and painted, beside the same report
+//    parsed and put into a QTableView on a QStandardItemModel and painted.
 // Goal: each ours at most 1.5 times the peer's time (a rate ratio of at
 // least 1 / 1.5). Offscreen; the figures belong to a Release build.
 
@@ -19,8 +22,13 @@
 #include <vector>
 
 #include "PairedBench.h"
+#include "quarv/Crowd.h"
+#include "quarv/CrowdFile.h"
+#include "quarv/FadexFile.h"
 #include "quarv/FileTransListBox.h"
 #include "quarv/FileTransMsgs.h"
+#include "quarv/IMCrowdShareFram.h"
+#include "quarv/IMCrowdShareListBox.h"
 #include "quarv/IMFileTransFram.h"
 #include "quarv/IMSendGroupFileFrm.h"
 #include "quarv/PalvoApp.h"
@@ -207,6 +215,83 @@ double GroupPeerRate(const std::vector<TStep>& steps, int records) {
   return static_cast<double>(steps.size()) / seconds;
 }
 
+// The server's report of the crowd's files.
+QByteArray CrowdReport(int files) {
+  quarv::TFadexCrowdFileList list;
+  for (int i = 0; i < files; ++i) {
+    auto file = std::make_unique<quarv::TFadexCrowdFile>();
+    file->id = QStringLiteral("crowd-file-%1").arg(i);
+    file->name = QStringLiteral("shared %1.docx").arg(i);
+    file->encrypttype = 1;
+    file->uploader = 7002;
+    file->time = 1700000000 + i;
+    file->size = 1024 * (i + 1);
+    file->url = QStringLiteral("http://127.0.0.1/g/") + file->id;
+    list.Add(std::move(file));
+  }
+  return list.SaveToXmlText(true).toUtf8();
+}
+
+double CrowdRate(quarv::TCrowd& crowd, const QByteArray& report, long reports) {
+  QWidget side;
+  side.resize(quarv::TIMCrowdShareFrame::kPreferredWidth, 600);
+  auto* panel = new quarv::TIMCrowdShareFrame(&side, &crowd);
+  panel->resize(side.size());
+  quarv::TIMCrowdShareListBox* list = panel->ListBox();
+  for (int i = 0; i < kPanelRows; ++i) {
+    auto file = std::make_unique<quarv::TCrowdFile>();
+    file->FileID = RowId(i);
+    file->FileName = QStringLiteral("running %1.bin").arg(i);
+    file->FileSize = kFileBytes;
+    file->BytesTransed = kFileBytes / 3;
+    file->TransType = quarv::FILETRANSTYPE_DOWN;
+    file->Status = quarv::ftsDownloading;
+    list->AddFile(std::move(file));
+  }
+  side.show();
+  QCoreApplication::processEvents();
+  quarv::TQMsgMonitor& bus = quarv::WindowCtx().Bus();
+  const double seconds = Seconds([&] {
+    for (long i = 0; i < reports; ++i) {
+      quarv::TFileTransGroupFilesReportMsg msg;
+      msg.GroupType = quarv::gtCrowd;
+      msg.GroupID = crowd.GetCrowdID();
+      msg.SetData(report.constData(), report.size());
+      bus.Send(msg);
+      list->viewport()->repaint();
+    }
+  });
+  return static_cast<double>(reports) / seconds;
+}
+
+double CrowdPeerRate(const QByteArray& report, long reports) {
+  QStandardItemModel model;
+  QTableView view;
+  view.setModel(&model);
+  view.resize(quarv::TIMCrowdShareFrame::kPreferredWidth, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  const double seconds = Seconds([&] {
+    for (long i = 0; i < reports; ++i) {
+      quarv::TFadexCrowdFileList parsed;
+      parsed.LoadFromXmlBuffer(report.constData(), report.size());
+      model.clear();
+      model.setRowCount(parsed.GetCount() + kPanelRows);
+      model.setColumnCount(3);
+      for (int row = 0; row < kPanelRows; ++row)
+        model.setItem(row, 0, new QStandardItem(QStringLiteral("running %1.bin").arg(row)));
+      for (int row = 0; row < parsed.GetCount(); ++row) {
+        const quarv::TFadexCrowdFile* file = parsed.GetItem(row);
+        model.setItem(kPanelRows + row, 0, new QStandardItem(file->name));
+        model.setItem(kPanelRows + row, 1, new QStandardItem(QString::number(file->uploader)));
+        model.setItem(kPanelRows + row, 2, new QStandardItem(QString::number(file->size)));
+      }
+      view.viewport()->repaint();
+    }
+  });
+  return static_cast<double>(reports) / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +315,15 @@ int main(int argc, char** argv) {
       "group file window: 2,000 records, 10,000 progress and state changes",
       "QTableView on a QStandardItemModel", "changes/s", [&] { return GroupRate(groupSteps, records); },
       [&] { return GroupPeerRate(groupSteps, records); }, 1 / 1.5);
+  quarv::TCrowd crowd;
+  crowd.SetCrowdID(9301);
+  const QByteArray report = CrowdReport(static_cast<int>(palvo::bench::Count(options, 5000, 100)));
+  const long reports = palvo::bench::Count(options, 20, 2);
+  table.Compare(
+      "crowd shared files: a report of 5,000 files merged beside 10 running transfers, painted",
+      "the report parsed into a QTableView on a QStandardItemModel", "reports/s",
+      [&] { return CrowdRate(crowd, report, reports); }, [&] { return CrowdPeerRate(report, reports); },
+      1 / 1.5);
   quarv::WindowCtx().GroupFileTransRecords().Clear();
   return table.Finish("bench_chat_files");
 }

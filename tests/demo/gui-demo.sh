@@ -657,6 +657,31 @@ fi
 grep "^cb Chat.OnChatRecvTextMessage" "$work/bob.out" | sed 's/^/bob received: /'
 echo "screenshot: $shots/chat-messages.png (bob's text and picture and alice's reply in her chat window)"
 
+stage file
+# bob offers a file once alice closed her chat window with him; she accepts
+# in the toast, the finished notice shows in her chat with bob and her copy
+# under "FileRecv/" equals his.
+printf 'Meet at the north shore, bring the map.\n' >"$work/bob-files/Lake trip.txt"
+rm -f "$shots/file.png"
+python3 "$here/file-stages.py" front "$probe" "$palvo_pid" || exit 1
+echo "FileTransInviteImFile 5000000101 \"<file id='demo-file-1' name='$work/bob-files/Lake trip.txt'/>\" 1" >&3
+if ! python3 "$here/file-stages.py" accept "$probe" "$palvo_pid" "$shots/file.png" "Bobby" "Lake trip.txt"; then
+  echo "alice could not accept bob's file in the toast" >&2
+  exit 1
+fi
+received=""
+for _ in $(seq 300); do
+  received="$(find "$XDG_DATA_HOME/Palvo" -path '*/FileRecv/Lake trip.txt' -print -quit 2>/dev/null)"
+  [[ -n "$received" ]] && cmp -s "$received" "$work/bob-files/Lake trip.txt" && break
+  sleep 0.1
+done
+if [[ -z "$received" ]] || ! cmp -s "$received" "$work/bob-files/Lake trip.txt"; then
+  echo "alice's copy of bob's file is missing or differs from his (${received:-none})" >&2
+  exit 1
+fi
+echo "alice's copy ${received#"$XDG_DATA_HOME/Palvo/"} equals bob's file"
+echo "screenshot: $shots/file.png (bob's file received in alice's chat window)"
+
 stage crowd
 rm -f "$shots/crowd.png"
 crowd_text="Noodles at noon? 中午吃面?"

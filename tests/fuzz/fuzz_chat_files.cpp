@@ -5,7 +5,10 @@
 // the download URL after it) added to a panel, painted at 120 and at 500
 // pixels, and accepted into a temporary folder that already holds a few
 // names. Besides "no crash, no leak": every save path lies directly inside
-// the folder and names an entry that did not exist.
+// the folder and names an entry that did not exist. Entry 1 is the crowd's
+// shared files: the rest is a file-list report handed to a panel holding a
+// running upload and a running download, laid out and painted at 120 and
+// at 500 pixels; the running transfers are never dropped.
 
 #include <QApplication>
 #include <QDir>
@@ -14,18 +17,24 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "FuzzCheck.h"
+#include "quarv/Crowd.h"
+#include "quarv/CrowdFile.h"
 #include "quarv/FileTransListBox.h"
 #include "quarv/FileTransMsgs.h"
+#include "quarv/IMCrowdShareFram.h"
+#include "quarv/IMCrowdShareListBox.h"
 #include "quarv/IMFileTransFram.h"
 #include "quarv/PalvoApp.h"
 #include "quarv/QuarvPaths.h"
 #include "quarv/User.h"
+#include "quarv/WindowContext.h"
 
 namespace {
 
-enum class Entry : std::uint8_t { FilePanel = 0, Count };
+enum class Entry : std::uint8_t { FilePanel = 0, CrowdPanel = 1, Count };
 
 // The names the folder holds before each accept.
 const char* const kExisting[] = {"x.txt", "file", "_profile", "a", "b.txt"};
@@ -98,6 +107,50 @@ void FilePanel(const std::uint8_t* data, std::size_t size) {
   panel.ListBox()->viewport()->grab();
 }
 
+quarv::TCrowd& FuzzCrowd() {
+  static quarv::TCrowd* const crowd = [] {
+    auto* made = new quarv::TCrowd();
+    made->SetCrowdID(9301);
+    return made;
+  }();
+  return *crowd;
+}
+
+void CrowdPanel(const std::uint8_t* data, std::size_t size) {
+  QWidget side;
+  side.resize(500, 400);
+  quarv::TIMCrowdShareFrame panel(&side, &FuzzCrowd());
+  quarv::TIMCrowdShareListBox* list = panel.ListBox();
+  // Two transfers that run while the report comes.
+  for (const auto& [id, type] :
+       {std::pair{"run-up", quarv::FILETRANSTYPE_UP}, std::pair{"run-down", quarv::FILETRANSTYPE_DOWN}}) {
+    auto file = std::make_unique<quarv::TCrowdFile>();
+    file->FileID = QLatin1String(id);
+    file->FileName = QLatin1String(id);
+    file->FileSize = 1000;
+    file->BytesTransed = 400;
+    file->TransType = type;
+    file->Status = type == quarv::FILETRANSTYPE_UP ? quarv::ftsUploading : quarv::ftsDownloading;
+    list->AddFile(std::move(file));
+  }
+  quarv::TFileTransGroupFilesReportMsg report;
+  report.GroupType = quarv::gtCrowd;
+  report.GroupID = FuzzCrowd().GetCrowdID();
+  report.SetData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  quarv::WindowCtx().Bus().Send(report);
+  for (const char* id : {"run-up", "run-down"}) {
+    const quarv::TCrowdFile* file = list->Files().FindByFileID(QLatin1String(id));
+    palvo::fuzz::Check(file != nullptr && file->IsBusy() && file->BytesTransed == 400,
+                       "a running transfer survives a report");
+  }
+  for (const int width : {120, 500}) {
+    panel.resize(width, 300);
+    list->resize(width, 300);
+    list->SelectOnly(list->FileAt(list->RowCount() - 1));
+    list->viewport()->grab();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,6 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (static_cast<Entry>(data[0] % static_cast<std::uint8_t>(Entry::Count))) {
     case Entry::FilePanel:
       FilePanel(data + 1, size - 1);
+      break;
+    case Entry::CrowdPanel:
+      CrowdPanel(data + 1, size - 1);
       break;
     case Entry::Count:
       break;

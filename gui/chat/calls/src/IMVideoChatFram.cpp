@@ -32,6 +32,7 @@
 #include "quarv/VideoCmdSender.h"
 #include "quarv/VideoMsgs.h"
 #include "quarv/VideoViewIntf.h"
+#include "quarv/VolumeTrackBar.h"
 #include "quarv/WindowContext.h"
 #include "quarv/WindowMessage.h"
 

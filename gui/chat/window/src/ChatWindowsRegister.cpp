@@ -4,6 +4,7 @@
 #include "quarv/FormOpeners.h"
 #include "quarv/GuiServices.h"
 #include "quarv/IMChatHistoryFram.h"
+#include "quarv/IMFile.h"
 #include "quarv/IMForwardFileFrm.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/IMSendGroupFileFrm.h"
@@ -33,6 +34,14 @@ void RegisterChatWindows(TGuiServices& services) {
   };
   openers.ShowPrivateChatForm = [](QWidget* form) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->ShowChat();
+  };
+  openers.ExecutePrivateChatAction = [](QWidget* form, TPrivateChatAction action) {
+    if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->ExecuteChatAction(action);
+  };
+  // Files sent to a contact from outside the window go offline.
+  openers.SendFiles = [](QWidget* form, const QStringList& fileNames) {
+    if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form))
+      chat->SendFiles(fileNames, TIMFile::kOfflineLineType);
   };
   openers.HandChatEvent = [](QWidget* form, TQMsg& event) {
     if (auto* chat = qobject_cast<TIMPrivateChatForm*>(form)) chat->HandEvent(event);

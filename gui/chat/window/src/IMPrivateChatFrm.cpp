@@ -17,10 +17,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "quarv/AudioCmdSender.h"
 #include "quarv/BorderPaintBox.h"
 #include "quarv/ChatMsgs.h"
 #include "quarv/ChatRecvView.h"
 #include "quarv/ChatSendEditor.h"
+#include "quarv/CmdSenders.h"
 #include "quarv/ConfObject.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
@@ -29,9 +31,14 @@
 #include "quarv/GuiServices.h"
 #include "quarv/GuiTimer.h"
 #include "quarv/HistoriesTable.h"
+#include "quarv/IMAppShareChatFram.h"
+#include "quarv/IMAudioChatFram.h"
 #include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMChatUserInfoFram.h"
 #include "quarv/IMChatUserListFram.h"
+#include "quarv/IMCrowdShareFram.h"
+#include "quarv/IMFileTransFram.h"
+#include "quarv/IMVideoChatFram.h"
 #include "quarv/IconButton.h"
 #include "quarv/IconSet.h"
 #include "quarv/IconsForm.h"
@@ -228,6 +235,10 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateSidePanel();
   CreateMessaging();
   CreateGroupParts();
+  CreateSessions();
+  CreateVoiceMessages();
+  CreateFileSending();
+  CreateCrowdShare();
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -296,6 +307,11 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
 TIMPrivateChatForm::~TIMPrivateChatForm() {
   m_destroying = true;
   WindowCtx().Bus().RemoveListener(this);
+  // A forced close ends a recording too: another window may record then.
+  if (!m_recordId.isEmpty()) {
+    WindowCtx().CmdSenders().Audio().StopRecord(m_recordId);
+    WindowCtx().SetVoiceMsgRecording(false);
+  }
   // The rename box loses its focus while the form goes: nothing is committed then.
   edtName->disconnect(this);
   if (m_host != nullptr) m_host->RemoveChatForm(this);
@@ -609,9 +625,6 @@ void TIMPrivateChatForm::CreateChatArea() {
     skinseam::Attach(button, QStringLiteral("BUTTON"));
   sendLayout->addWidget(pnlSendButtons);
 
-  // Voice messages come with the calls and files of the window, the history
-  // with its panel: until then their controls show, disabled.
-  acToolStartRecord->setEnabled(false);
   btnToolMsgHistory->setCheckable(true);
   connect(btnToolMsgHistory, &QToolButton::clicked, this, [this] { ToggleHistory(); });
   // A voice message needs the audio module: without it a recording would never end.
@@ -665,12 +678,14 @@ void TIMPrivateChatForm::Translate() {
   btnFormOptions->setAccessibleName(QStringLiteral("设置"));
   btnSendMessage->setText(QStringLiteral("发送"));
   btnToolMsgHistory->setText(QStringLiteral("消息记录"));
+  TranslateVoiceMessages();
   TBaseNoBorderForm::Translate();
   TranslateMessaging();
   UpdateMaxButton();
   for (TIconButton* tab : m_tabs) tab->SetCloseButtonHint(ResCloseBtnHint.Text());
   if (TIconButton* tab = TabOf(m_userListFrame); tab != nullptr && m_groupType == gtCrowd)
     tab->setText(ResCrowdInfoTab.Text());
+  TranslateSessionTabs();
   // The history's notice line is one of the texts: the rows come once they are known.
   if (!m_historyLoaded) {
     m_historyLoaded = true;
@@ -865,10 +880,14 @@ void TIMPrivateChatForm::RemoveTab(TBaseIMChatFrame* frame) {
 void TIMPrivateChatForm::CloseTab(TIconButton* tab) {
   auto* frame = qobject_cast<TBaseIMChatFrame*>(tab->property("frame").value<QObject*>());
   if (frame == nullptr || frame->IsBusy()) return;
-  if (!frame->CloseFrame(false, true, csrOther)) return;
+  // A session's frame ends with the reason its state gives and tells its end itself.
+  if (!frame->CloseFrame(false, true, TabCloseReason(frame))) return;
   RemoveTab(frame);
   frame->hide();
   frame->deleteLater();
+  if (frame == m_fileTransFrame) m_fileTransFrame = nullptr;
+  if (frame == m_crowdShareFrame) m_crowdShareFrame = nullptr;
+  UpdateActions();
   if (frame == m_historyFrame) {
     m_historyFrame = nullptr;
     btnToolMsgHistory->setChecked(false);
@@ -991,23 +1010,26 @@ TChatActionInput TIMPrivateChatForm::ActionInput() const {
   in.AppSharing = app.IsAppSharing();
   in.InConf = app.Conf().CurrentConf() != nullptr;
   in.Combined = m_host != nullptr;
+  in.AudioFrame = m_audioFrame != nullptr;
+  in.VideoFrame = m_videoFrame != nullptr;
+  in.AppShareFrame = m_appShareFrame != nullptr;
+  in.FileTransFrame = m_fileTransFrame != nullptr;
+  in.CrowdShareFrame = m_crowdShareFrame != nullptr;
   return in;
 }
 
 void TIMPrivateChatForm::UpdateActions() {
   if (m_sendEditor == nullptr || m_recvView == nullptr) return;
   const TChatActionStates s = ActionStates(ActionInput());
-  // The calls, files, sharing and crowd files come with their side frames.
-  constexpr bool kFramesBuilt = false;
   auto apply = [](QAction* action, const TChatActionState& state, bool built) {
     action->setVisible(state.Visible && built);
     if (built) action->setEnabled(state.Enabled);
   };
-  apply(acBigVideoChat, s.BigVideoChat, kFramesBuilt);
-  apply(acBigAudioChat, s.BigAudioChat, kFramesBuilt);
-  apply(acBigAppShareChat, s.BigAppShareChat, kFramesBuilt);
-  apply(acBigSendFile, s.BigSendFile, kFramesBuilt);
-  apply(acBigCrowdShare, s.BigCrowdShare, kFramesBuilt);
+  apply(acBigVideoChat, s.BigVideoChat, true);
+  apply(acBigAudioChat, s.BigAudioChat, true);
+  apply(acBigAppShareChat, s.BigAppShareChat, true);
+  apply(acBigSendFile, s.BigSendFile, true);
+  apply(acBigCrowdShare, s.BigCrowdShare, true);
   apply(acBigCrowdSettings, s.BigCrowdSettings, true);
   apply(acBigInviteUsers, s.BigInviteUsers, true);
   apply(acBigExitDiscussion, s.BigExitDiscussion, true);
@@ -1024,6 +1046,8 @@ void TIMPrivateChatForm::UpdateActions() {
   apply(acCrowdDestroy, s.CrowdDestroy, true);
   apply(acCrowdLeave, s.CrowdLeave, true);
   acToolStartRecord->setVisible(true);
+  // One voice message in the program at a time.
+  acToolStartRecord->setEnabled(!WindowCtx().VoiceMsgRecording() && m_recordId.isEmpty());
   // A tool button follows its action's visibility only by being told.
   for (QToolButton* button : pnlBigToolBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
     button->setHidden(button->defaultAction() == nullptr || !button->defaultAction()->isVisible());
@@ -1167,6 +1191,12 @@ void TIMPrivateChatForm::HidePromptStep() {
 
 bool TIMPrivateChatForm::CanCloseChat() {
   if (m_forcedClose) return true;
+  if (!m_recordId.isEmpty()) {
+    if (TQuarvWinfn::MessageBox(this, ResConfirmCloseWhenAudioRecording.Text(), mbYesNo | mbIconQuestion,
+                                ResPromptCaption.Text()) != idYes)
+      return false;
+    btnStopRecordAudioMsg->click();
+  }
   for (QObject* child : pnlFrames->children()) {
     auto* frame = qobject_cast<TBaseIMChatFrame*>(child);
     if (frame != nullptr && frame->IsBusy()) return false;

@@ -435,22 +435,8 @@ bool TIMPrivateChatForm::SendChatData(TChatData& chatData, bool show, bool save,
         break;
     }
   }
-  WindowContext& app = WindowCtx();
-  const TDateTime now = app.ServerNow();
-  app.CmdSenders().Chat().SendChatData(m_groupType, chatData, save, m_toUserId, m_groupId);
-  if (save) RecordRecent(chatData, app.GetServerTimeUtc(), true, app.MyUserID());
-  if (show) {
-    TChatMessageInfo info;
-    info.ChatData = &chatData;
-    const TMyConfig* config = CurrentMyConfig();
-    info.Combine = config != nullptr && config->IMChatFormInfo().ChatCombineMsgMode;
-    info.Time = now;
-    info.Sender = app.Me();
-    info.IsMe = true;
-    info.FormatNow = true;
-    m_recvView->AddMessage(info, 0, true, true);
-    m_shownMessages.insert(chatData.MessageID);
-  }
+  const TMyConfig* config = CurrentMyConfig();
+  DeliverChatData(chatData, show, save, config != nullptr && config->IMChatFormInfo().ChatCombineMsgMode);
   if (!keepEditor && !chatData.IsAutoReply) {
     m_sendEditor->ClearContent();
     if (acCloseAfterSend->isVisible() && m_closeAfterSend) {
@@ -460,6 +446,24 @@ bool TIMPrivateChatForm::SendChatData(TChatData& chatData, bool show, bool save,
     }
   }
   return true;
+}
+
+void TIMPrivateChatForm::DeliverChatData(TChatData& chatData, bool show, bool save, bool combine) {
+  WindowContext& app = WindowCtx();
+  const TDateTime now = app.ServerNow();
+  app.CmdSenders().Chat().SendChatData(m_groupType, chatData, save, m_toUserId, m_groupId);
+  if (save) RecordRecent(chatData, app.GetServerTimeUtc(), true, app.MyUserID());
+  if (show) {
+    TChatMessageInfo info;
+    info.ChatData = &chatData;
+    info.Combine = combine;
+    info.Time = now;
+    info.Sender = app.Me();
+    info.IsMe = true;
+    info.FormatNow = true;
+    m_recvView->AddMessage(info, 0, true, true);
+    m_shownMessages.insert(chatData.MessageID);
+  }
 }
 
 void TIMPrivateChatForm::SendEditorContent() {

@@ -150,6 +150,8 @@ void TIconButton::KeepFixedSize(const QSize& size) {
 }
 
 bool TIconButton::event(QEvent* event) {
+  // A deferred delete frees the button inside the base's handler: nothing may follow it.
+  if (event->type() == QEvent::DeferredDelete) return QPushButton::event(event);
   const bool result = QPushButton::event(event);
   // The style sheet sets its minimum size on each polish.
   if (m_keptSize.isValid() && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) &&

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+#include "quarv/BaseIMChatFram.h"
 #include "quarv/BaseNoBorderFrm.h"
 #include "quarv/PublishedText.h"
 #include "quarv/UIType.h"
@@ -39,13 +40,32 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPainter;
+class QPushButton;
 class QSplitter;
 class QToolButton;
 
 namespace quarv {
 
+class TAppShareImChatInviteMsg;
+class TAppShareImControlAcceptedMsg;
+class TAppShareImControlRefusedMsg;
+class TAppShareImControlReleasedMsg;
+class TAudioImChatInviteMsg;
+class TAudioMicCurrentLevelReportMsg;
+class TAudioRecordStartResultMsg;
+class TAudioRecordStopResultMsg;
 class TBaseIMChatFrame;
 class TBorderPaintBox;
+class TIMAppShareChatFrame;
+class TIMAudioChatFrame;
+class TIMCrowdShareFrame;
+class TIMFile;
+class TUIIMOpenCrowdShareFrameMsg;
+class TIMFileTransFrame;
+class TFileTransIMFileInviteMsg;
+class TIMVideoChatFrame;
+class TVideoImChatInviteMsg;
 class TChatData;
 class TChatRecvBinaryMessageMsg;
 class TChatRecvTextMessageMsg;
@@ -77,6 +97,12 @@ class TUIIMSysOptionsChangedMsg;
 class TUIIMUserBaseInfoChangedMsg;
 class TUIPrivateChatReminderMsg;
 class TUser;
+enum class TPrivateChatAction;
+
+// The sessions a chat window starts, in the order of the start checks' table.
+enum class TChatSessionStart { AudioChat, VideoChat, ApplyControl, InviteControlMe };
+// The session frames whose end the window tells.
+enum class TChatSessionKind { Audio, Video, AppShare };
 
 // Where a point of the window lies for moving and resizing it.
 enum class TChatHitArea {
@@ -310,6 +336,66 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   // The host's close of this conversation (forced: asks nothing); false when refused.
   bool CloseHosted(bool forced);
 
+  // ---- sessions (IMPrivateChatSessions.cpp) ----
+  // A call or remote assistance of the kind after the start checks (the
+  // first failing one prompts its text); false when nothing started.
+  bool StartSession(TChatSessionStart kind);
+  // The text of the first start check that fails; empty when all pass.
+  // An open audio or video frame refuses a call silently (blocked set).
+  QString StartCheckText(TChatSessionStart kind, bool& blocked) const;
+  // The form helpers' actions (the contact tabs' calls and file sending).
+  void ExecuteChatAction(TPrivateChatAction action);
+  TIMAudioChatFrame* AudioFrame() const;
+  TIMVideoChatFrame* VideoFrame() const;
+  TIMAppShareChatFrame* AppShareFrame() const;
+  bool MediaConflict() const { return m_mediaConflict; }
+  // What the end of a session says (empty: nothing); conflict is the
+  // window's flag, set by a conflict and consumed by the next remote close.
+  QString SessionEndText(TChatSessionKind kind, TIMChatCloseReason reason, bool started, int64_t elapsedMs,
+                         bool& conflict) const;
+  // A recent-conversation row holding the text, from and to the users given
+  // (not in the history, not in the view).
+  void AddRecentNotice(const QString& text, int64_t fromUserId, int64_t toUserId);
+
+  // ---- voice messages (IMPrivateChatVoice.cpp) ----
+  // The longest voice message; it goes out by itself then.
+  static constexpr int kMaxRecordSeconds = 60;
+  static constexpr int kRecordBarHeight = 30;
+  static constexpr int kRecordTimerMs = 100;
+  // Asks the audio module for a recording (the checks first).
+  void StartRecord();
+  // The bar's Send and Cancel.
+  void SendAudioMsg();
+  void CancelAudioMsg();
+  // The record id while a recording is asked for or runs; empty otherwise.
+  const QString& RecordID() const { return m_recordId; }
+  bool RecordBarShown() const;
+  // The progress rectangle of the elapsed time in a bar of the width.
+  static QRect RecordProgressRect(int64_t elapsedMs, const QRect& bar);
+  void PaintRecordProgress(QPainter& g, const QRect& bar) const;
+
+  // ---- files (IMPrivateChatFiles.cpp) ----
+  // The file panel takes this many files at once.
+  static constexpr int kMaxSendFiles = 10;
+  // Files to the user (line type 1 online, 2 offline), each through the
+  // file check; the panel is made when missing.
+  void SendFiles(const QStringList& fileNames, int lineType);
+  // Whether a path may be sent: a folder or an empty file sets its prompt,
+  // a missing path fails without one. The crowd's shared files use it too.
+  static bool CheckSendFile(const QString& fileName, QString& prompt);
+  // The file dialog of the send actions, in the folder of the last choice.
+  void ChooseFilesToSend(int lineType);
+  // Files pasted into the editor (asked first) and dropped on it.
+  void PasteFiles(const QStringList& fileNames);
+  void DropFiles(const QStringList& fileNames);
+  TIMFileTransFrame* FileTransFrame() const;
+
+  // ---- the crowd's shared files (gui/chat/crowdshare) ----
+  // Opens the frame under its tab (made once, with the file check for its
+  // uploads); upload: then the frame's upload dialog.
+  void ShowCrowdShare(bool upload);
+  TIMCrowdShareFrame* CrowdShareFrame() const;
+
   // ---- published texts ----
   QUARV_PUBLISHED_TEXT(ResAudioChatTab, QStringLiteral("语音"));
   QUARV_PUBLISHED_TEXT(ResHistoryTab, QStringLiteral("消息记录"));
@@ -332,6 +418,27 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QUARV_PUBLISHED_TEXT(ResSendDitherTooFast, QStringLiteral("您发送窗口抖动过于频繁，请稍候再试。"));
   QUARV_PUBLISHED_TEXT(ResFastReplySettings, QStringLiteral("设置快捷回复..."));
   QUARV_PUBLISHED_TEXT(ResCrowdInviteUserSent, QStringLiteral("邀请用户加群的消息已发送。"));
+  QUARV_PUBLISHED_TEXT(ResAudioRecordStart,
+                       QStringLiteral("开始录音，最多可以录制60秒。点击“发送”结束录音。"));
+  QUARV_PUBLISHED_TEXT(ResOnlineSendFileInfo, QStringLiteral("如果对方长时间未接收，建议您发送离线文件。"));
+  QUARV_PUBLISHED_TEXT(ResRecvOfflineFileOkFmt, QStringLiteral("已收到文件 “%s”"));
+  QUARV_PUBLISHED_TEXT(ResSendFileRefusedFmt, QStringLiteral("已拒绝文件 “%s”"));
+  QUARV_PUBLISHED_TEXT(ResYouCancelAudioChat, QStringLiteral("您已经取消了语音会话。"));
+  QUARV_PUBLISHED_TEXT(ResHeCancelAudioChat, QStringLiteral("对方取消了语音会话。"));
+  QUARV_PUBLISHED_TEXT(ResMediaChatConflict, QStringLiteral("语音或视频请求发生冲突，请稍候再试。"));
+  QUARV_PUBLISHED_TEXT(ResYouCancelVideoChat, QStringLiteral("您已经取消了视频会话。"));
+  QUARV_PUBLISHED_TEXT(ResHeCancelVideoChat, QStringLiteral("对方取消了视频会话。"));
+  QUARV_PUBLISHED_TEXT(ResNetErrorSessionStop, QStringLiteral("网络故障，会话终止"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouCancelChat, QStringLiteral("您取消了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouCloseChat, QStringLiteral("您关闭了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouRefuseChat, QStringLiteral("您拒绝了对方的远程桌面请求"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXRefuseChat, QStringLiteral("对方拒绝了您的远程桌面请求"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXCloseChat, QStringLiteral("对方关闭了远程桌面"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouAcceptControlFmt, QStringLiteral("您同意了 %s 对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareYouRefuseControlFmt, QStringLiteral("您停止了 %s 对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXReleaseControlFmt, QStringLiteral("%s 停止了对您的计算机的控制。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXAcceptControlFmt, QStringLiteral("%s 已同意您控制其计算机。"));
+  QUARV_PUBLISHED_TEXT(ResAppShareXXXRefuseControlFmt, QStringLiteral("%s 已拒绝您控制其计算机。"));
 
   // ---- controls ----
   QWidget* pnlFormClient = nullptr;
@@ -365,6 +472,13 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QLabel* lblPrompt = nullptr;
   QToolButton* btnHidePrompt = nullptr;
   QWidget* pnlSend = nullptr;
+  QWidget* pnlAudioRecord = nullptr;
+  QWidget* pbAudioRecordProgress = nullptr;
+  QLabel* imgAudioRecording = nullptr;
+  QLabel* lblRecordingAudioMsg = nullptr;
+  QLabel* lblRecordTime = nullptr;
+  QPushButton* btnSendAudioMsg = nullptr;
+  QPushButton* btnStopRecordAudioMsg = nullptr;
   QWidget* pnlChatEdit = nullptr;
   QToolButton* btnToolFont = nullptr;
   QToolButton* btnToolFace = nullptr;
@@ -438,6 +552,12 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acEditClear = nullptr;
   QAction* acClearMsg = nullptr;
   QAction* acEditSavePictureAs = nullptr;
+  QAction* aAppShareApplyControlHim = nullptr;
+  QAction* acAppShareInviteControlMe = nullptr;
+  QMenu* ppAppShare = nullptr;
+  QAction* acCrowdShareOpen = nullptr;
+  QAction* acCrowdShareUploadFile = nullptr;
+  QMenu* ppCrowdShareMenu = nullptr;
   // The editor menu's entry for the font bar.
   QAction* miFont = nullptr;
   QMenu* ppSendMenu = nullptr;
@@ -505,6 +625,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void CreateFontBar();
   void TranslateMessaging();
   bool PassSendGate();
+  // The message out through the chat sender, into the recent row (saved)
+  // and the view (shown): no gate, no check.
+  void DeliverChatData(TChatData& chatData, bool show, bool save, bool combine);
   bool EditorKeyDown(QKeyEvent* key);
   // Records the conversation's recent row and tells the bus.
   void RecordRecent(const TChatData& chatData, int64_t timeUtc, bool read, int64_t fromUserId);
@@ -521,6 +644,63 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   void OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg);
   void OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg);
   void OnChatSendTextMessageResult(TChatSendTextMessageResultMsg& msg);
+
+  // ---- sessions (IMPrivateChatSessions.cpp) ----
+  void CreateSessions();
+  // The session tabs' captions in the language in force.
+  void TranslateSessionTabs();
+  void StartAudioChat();
+  void StartVideoChat();
+  void StartAppShare(bool iHost);
+  TIMAudioChatFrame* ShowAudioFrame(const QString& sessionId);
+  TIMVideoChatFrame* ShowVideoFrame(const QString& sessionId);
+  TIMAppShareChatFrame* ShowAppShareFrame(const QString& sessionId, bool inviter, int64_t hostUserId);
+  // The end of a session frame: its text, its tab and the frame go.
+  void SessionEnded(TChatSessionKind kind, TBaseIMChatFrame* frame, TIMChatCloseReason reason);
+  void PlayMediaInviteSound();
+  // Closing a session's tab: waiting for the other cancels, waiting for me
+  // refuses, a running session closes; csrOther for any other frame.
+  TIMChatCloseReason TabCloseReason(const TBaseIMChatFrame* frame) const;
+  // An invitation arrived: the window comes up only when the setting says so.
+  void AutoShow();
+  QString PeerDisplayName() const;
+  void OnAudioInvite(TAudioImChatInviteMsg& msg);
+  void OnVideoInvite(TVideoImChatInviteMsg& msg);
+  void OnAppShareInvite(TAppShareImChatInviteMsg& msg);
+  void OnControlAccepted(TAppShareImControlAcceptedMsg& msg);
+  void OnControlRefused(TAppShareImControlRefusedMsg& msg);
+  void OnControlReleased(TAppShareImControlReleasedMsg& msg);
+
+  // ---- files (IMPrivateChatFiles.cpp) ----
+  void CreateFileSending();
+  TIMFileTransFrame* EnsureFileTransFrame();
+  // A notice of the program in the view (no sender), at the server's time.
+  void AddNotice(TChatData& chatData, bool isMe);
+  // Tells the sender of an offline file I downloaded that it arrived (0) or was refused (1).
+  void SendOfflineFileReceipt(const TIMFile& file, int result);
+  void StoreNotice(const TChatData& chatData, bool fromPeer);
+  void OnFileInvite(TFileTransIMFileInviteMsg& msg);
+  void FileCanceled(TIMFile* file, bool byMe);
+  void FileFailed(TIMFile* file, int errorCode);
+  void FileEnded(TIMFile* file);
+  void FileRefused(TIMFile* file, bool byMe);
+  void FileDeleted();
+
+  // ---- the crowd's shared files (gui/chat/crowdshare) ----
+  void CreateCrowdShare();
+  void OnOpenCrowdShare(TUIIMOpenCrowdShareFrameMsg& msg);
+
+  // ---- voice messages (IMPrivateChatVoice.cpp) ----
+  void CreateVoiceMessages();
+  void TranslateVoiceMessages();
+  void RecordTimerTick();
+  int64_t RecordElapsedMs() const;
+  void ShowRecordBar(bool show);
+  // Sends the recorded file as a voice message (it is moved to its place first).
+  void SendVoiceMessage(const QString& recordId, const QString& fileName, int seconds);
+  void OnRecordStartResult(TAudioRecordStartResultMsg& msg);
+  void OnRecordStopResult(TAudioRecordStopResultMsg& msg);
+  void OnMicLevel(TAudioMicCurrentLevelReportMsg& msg);
 
   // ---- group actions and membership events (gui/chat/groups) ----
   void CreateGroupActions();
@@ -578,6 +758,20 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool m_pointerOverPrompt = false;
   bool m_wasActive = false;
   QPointer<TImCombineChatForm> m_host;
+  // The session frames, one of each kind at most.
+  QPointer<TIMAudioChatFrame> m_audioFrame;
+  QPointer<TIMVideoChatFrame> m_videoFrame;
+  QPointer<TIMAppShareChatFrame> m_appShareFrame;
+  QPointer<TIMFileTransFrame> m_fileTransFrame;
+  QPointer<TIMCrowdShareFrame> m_crowdShareFrame;
+  bool m_mediaConflict = false;
+  // The voice message: its id (empty when none), when it started, whether
+  // the stop sends it, the microphone's last level (pixels of the strip).
+  QString m_recordId;
+  int64_t m_recordStartTick = 0;
+  bool m_sendAfterStop = false;
+  int m_micLevel = 0;
+  TGuiTimer* tmAudioRecord = nullptr;
 };
 
 }  // namespace quarv
