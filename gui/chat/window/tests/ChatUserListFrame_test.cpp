@@ -294,6 +294,49 @@ TEST_F(ChatUserListFrameTest, EnglishHasEveryTextOfTheFrame) {
   ResetStringTables();
 }
 
+// The strongest contrast between the row's ground (its right end) and any
+// pixel of its name's band.
+int NameContrast(const QImage& picture, const QRect& row) {
+  const QColor ground = picture.pixelColor(row.right() - 2, row.center().y());
+  int best = 0;
+  for (int x = row.left() + 50; x < row.left() + 110; ++x) {
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y) {
+      const QColor c = picture.pixelColor(x, y);
+      best = std::max(best, std::abs(qGray(c.rgb()) - qGray(ground.rgb())));
+    }
+  }
+  return best;
+}
+
+TEST_F(ChatUserListFrameTest, NamesReadOnTheirGroundInEverySkin) {
+  struct Case {
+    QString skin;
+    bool selected;
+  };
+  const Case cases[] = {{TSkinObject::DefaultSkinName(), false},
+                        {TSkinObject::DefaultSkinName(), true},
+                        {QStringLiteral("Dark"), false},
+                        {QStringLiteral("Dark"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skin.toStdString() + (c.selected ? " selected" : " plain"));
+    SetSkin(c.skin);
+    m_app->MyCrowds().Clear();
+    TIMChatUserListFrame* frame = NewFrame(NewCrowd(kMyId));
+    TNormalUserListBox* list = frame->MemberList();
+    list->DrawOptions().SetAvatarSelBig(false);
+    if (c.selected) Select(frame, m_bob);
+    const int row = list->ShownUsers().indexOf(m_bob);
+    ASSERT_GE(row, 0);
+    const QImage picture = list->viewport()->grab().toImage();
+    const QRect rect = list->GetRowRect(row);
+    const QColor ground = picture.pixelColor(rect.right() - 2, rect.center().y());
+    // Dark rows lie on a dark ground, light rows on a light one.
+    EXPECT_EQ(qGray(ground.rgb()) < 128, c.skin == QStringLiteral("Dark"));
+    EXPECT_GT(NameContrast(picture, rect), 120);
+  }
+  SetSkin(TSkinObject::DefaultSkinName());
+}
+
 TEST_F(ChatUserListFrameTest, Screenshots) {
   SaveScreenshots(QStringLiteral("chat-member-list"), [this] {
     m_app->MyCrowds().Clear();

@@ -720,6 +720,34 @@ TEST_F(IMPrivateChatFormTest, SkinChangeRepaintsTheWindow) {
   EXPECT_NE(before, after);
 }
 
+// The editor and both kinds of receive view are paper the senders' own
+// colours are written on: white in the light skin, dimmed in the dark one
+// but light enough for dark text.
+TEST_F(IMPrivateChatFormTest, ChatPaperFollowsTheSkin) {
+  TIMPrivateChatForm* form = ShownForm(m_bob);
+  for (const QString& skin : {TSkinObject::DefaultSkinName(), QStringLiteral("Dark")}) {
+    SCOPED_TRACE(skin.toStdString());
+    SetSkin(skin);
+    const bool dark = skin == QStringLiteral("Dark");
+    QWidget* areas[] = {form->SendEditor()->viewport(), form->RecvView()->RichView()->viewport(),
+                        form->RecvView()->BalloonView()->viewport()};
+    for (QWidget* area : areas) {
+      SCOPED_TRACE(area->parentWidget()->metaObject()->className());
+      area->resize(std::max(area->width(), 40), std::max(area->height(), 40));
+      const QImage picture = area->grab().toImage();
+      const QColor ground = picture.pixelColor(picture.width() - 6, picture.height() - 6);
+      if (dark) {
+        EXPECT_NE(ground.rgb(), QColor(Qt::white).rgb());
+        EXPECT_GT(qGray(ground.rgb()), 170);
+        EXPECT_LT(qGray(ground.rgb()), 230);
+      } else {
+        EXPECT_EQ(ground.rgb(), QColor(Qt::white).rgb());
+      }
+    }
+  }
+  SetSkin(TSkinObject::DefaultSkinName());
+}
+
 TEST_F(IMPrivateChatFormTest, Screenshots) {
   StoreHistory(gtNone, kBobId, 0,
                {QStringLiteral("See you at the lake at six."), QStringLiteral("Bring the boat.")});
