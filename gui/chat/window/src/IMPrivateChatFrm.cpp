@@ -1327,7 +1327,8 @@ bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   } else if ((watched == pnlFormClient || watched == pnlHeader) &&
              (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+    // The event's own position: Qt's idea of the window's place can lag behind the window manager's.
+    const QPoint at = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
     const TChatHitArea area = HitTest(size(), at, isMaximized());
     if (watched == pnlHeader && type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
       PostWindowMessage(this, kWmDeferred, 1, 0);
