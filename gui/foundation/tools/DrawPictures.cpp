@@ -629,13 +629,20 @@ QColor DarkText(const QColor& c) {
 
 // The default skin's style sheet with each colour turned dark: those of
 // text properties ("color", "selection-color") as text, the others as
-// surfaces. A line marked "same in every skin" keeps its colours (the chat
-// paper, on which the senders' own text colours must stay readable).
+// surfaces. A line marked "same in every skin" keeps its colours; one marked
+// "dark skin: #RRGGBB" takes that colour instead (the chat paper: dimmed on
+// dark surfaces, still light enough for the senders' own text colours).
 QString DarkStyleSheet(const QString& light) {
   static const QRegularExpression colour(QStringLiteral("#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{3})\\b"));
+  static const QRegularExpression darkValue(
+      QStringLiteral("^(.*?)#[0-9A-Fa-f]{6}(.*)/\\* dark skin: (#[0-9A-Fa-f]{6}) \\*/\\s*$"));
   QStringList lines = light.split(QLatin1Char('\n'));
   for (QString& line : lines) {
     if (line.contains(QLatin1String("/* same in every skin */"))) continue;
+    if (const QRegularExpressionMatch m = darkValue.match(line); m.hasMatch()) {
+      line = m.captured(1) + m.captured(3) + m.captured(2).trimmed();
+      continue;
+    }
     const QString property = line.section(QLatin1Char(':'), 0, 0).trimmed();
     const bool text = property == QLatin1String("color") || property == QLatin1String("selection-color");
     QString out;

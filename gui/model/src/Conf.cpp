@@ -258,7 +258,7 @@ TRowHits TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   const bool big = rowpaint::IsBigMode(options, ds.Selected);
   g.save();
   g.setClipRect(ds.Rect, Qt::IntersectClip);
-  rowpaint::FillBackground(g, ds.Rect, ds.Selected, ds.Hot);
+  rowpaint::FillBackground(g, ds.Rect, options, ds.Selected, ds.Hot);
   const int size = big ? kNormalSize : kSmallSize;
   const QRect avatar =
       rowpaint::DrawAvatarPicture(g, (big ? GetNormalAvatar() : GetSmallAvatar()).GetGPImage(),
@@ -268,7 +268,7 @@ TRowHits TConf::Draw(QPainter& g, const TTextNodeDrawStruct& ds) {
   const int left = avatar.right() + 1 + rowpaint::kGap;
   const int right = ds.Rect.right() + 1;
   const QFont font = options.Font().GetGPFont();
-  const QColor color = options.Font().GetBrush().color();
+  const QColor color = rowpaint::TextColor(options, ds.Selected);
   TQuarvFont fallbackGray;
   auto* confOptions = dynamic_cast<TConfDrawOptions*>(&options);
   if (!confOptions) options.AssignGrayFont(fallbackGray);

@@ -1,6 +1,9 @@
 #include "RowPaint.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QPalette>
+#include <QWidget>
 #include <algorithm>
 
 #include "quarv/AppInfo.h"
@@ -18,11 +21,44 @@ bool IsBigMode(const TBaseDrawOptions& options, bool selected) {
   return options.AvatarSize() == aseBig || (options.AvatarSelBig() && selected);
 }
 
-void FillBackground(QPainter& g, const QRect& row, bool selected, bool hot) {
-  if (selected)
-    g.fillRect(row, AppInfo().GetSelectedItemBrush());
-  else if (hot)
-    g.fillRect(row, AppInfo().GetHotItemBrush());
+namespace {
+
+// The owning list while a skin's style sheet colours it, else null.
+const QWidget* SkinnedOwner(const TBaseDrawOptions& options) {
+  const auto* app = qobject_cast<const QApplication*>(QCoreApplication::instance());
+  if (app == nullptr || app->styleSheet().isEmpty()) return nullptr;
+  return options.OwningControl();
+}
+
+}  // namespace
+
+void FillBackground(QPainter& g, const QRect& row, const TBaseDrawOptions& options, bool selected, bool hot) {
+  if (!selected && !hot) return;
+  const QWidget* owner = SkinnedOwner(options);
+  if (owner == nullptr) {
+    g.fillRect(row, selected ? AppInfo().GetSelectedItemBrush() : AppInfo().GetHotItemBrush());
+    return;
+  }
+  const QPalette& palette = owner->palette();
+  const QColor selection = palette.color(QPalette::Highlight);
+  if (selected) {
+    g.fillRect(row, selection);
+    return;
+  }
+  const QColor ground = palette.color(QPalette::Base);
+  g.fillRect(row, QColor((ground.red() + selection.red()) / 2, (ground.green() + selection.green()) / 2,
+                         (ground.blue() + selection.blue()) / 2));
+}
+
+QColor TextColor(const TBaseDrawOptions& options, bool selected) {
+  const TQuarvFont& font = options.Font();
+  const QWidget* owner = SkinnedOwner(options);
+  // A colour the rows' font was given on purpose stays in every skin.
+  if (owner == nullptr || (font.Color() & kSystemColorFlag) != kSystemColorFlag)
+    return font.GetBrush().color();
+  QColor color = owner->palette().color(selected ? QPalette::HighlightedText : QPalette::Text);
+  color.setAlpha(font.Alpha());
+  return color;
 }
 
 bool BlinkPhaseOn(const TBaseDrawOptions& options, bool flashOn, const TDrawObject* object) {
@@ -135,7 +171,8 @@ void DrawGroupRow(QPainter& g, const TTextNodeDrawStruct& ds, const QString& tex
     QFont font = ds.DrawOptions->Font().GetGPFont();
     font.setBold(bold);
     const int right = ds.Rect.right() + 1;
-    const QColor color = ds.DrawOptions->Font().GetBrush().color();
+    // The selected group row lies on its picture, not on the selection ground.
+    const QColor color = TextColor(*ds.DrawOptions, false);
     if (showName) {
       DrawTextLine(g, text, font, color, QRect(left, ds.Rect.top(), right - left, ds.Rect.height()), right);
     } else if (nameLength < text.size()) {
@@ -154,7 +191,7 @@ TRowHits DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNod
   const bool big = IsBigMode(options, ds.Selected);
   g.save();
   g.setClipRect(ds.Rect, Qt::IntersectClip);
-  FillBackground(g, ds.Rect, ds.Selected, ds.Hot);
+  FillBackground(g, ds.Rect, options, ds.Selected, ds.Hot);
   const int size = big ? TBaseAvatarObject::kNormalSize : TBaseAvatarObject::kSmallSize;
   const QImage& picture = (big ? object.GetNormalAvatar() : object.GetSmallAvatar()).GetGPImage();
   const auto* drawObject = dynamic_cast<const TDrawObject*>(&object);
@@ -169,7 +206,7 @@ TRowHits DrawGroupChatRow(QPainter& g, TBaseAvatarObject& object, const TTextNod
   const int left = avatar.right() + 1 + kGap;
   const int right = ds.Rect.right() + 1;
   const QFont font = options.Font().GetGPFont();
-  const QColor color = options.Font().GetBrush().color();
+  const QColor color = TextColor(options, ds.Selected);
   const QColor grey = StockBrushes().GrayBrush().color();
   const bool showSecondary = !options.ShowFreshText() && !secondary.isEmpty();
   if (big) {

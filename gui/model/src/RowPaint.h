@@ -36,8 +36,17 @@ constexpr int kButtonGap = 4;
 // The 40-pixel avatars: the options ask for big rows, or for a big
 // selected row and the row is selected.
 bool IsBigMode(const TBaseDrawOptions& options, bool selected);
-// The whole row in the selected brush, else the hot one, else nothing.
-void FillBackground(QPainter& g, const QRect& row, bool selected, bool hot);
+// While a skin is applied the rows take their colours from the owning
+// list's palette, which the skin's style sheet sets: the selection ground,
+// a hot ground half-way between the list's ground and the selection's, and
+// the text and selected-text colours wherever the rows' font keeps a
+// system colour. Without a skin (or an owning list) the built-in brushes
+// and the font's own colour hold.
+//
+// The whole row in the selected ground, else the hot one, else nothing.
+void FillBackground(QPainter& g, const QRect& row, const TBaseDrawOptions& options, bool selected, bool hot);
+// The colour of a row's main text.
+QColor TextColor(const TBaseDrawOptions& options, bool selected);
 // Whether an object's avatar or name is in its blink phase: flashing is
 // shown, the object's phase is on and a private-chat reminder waits for it.
 bool BlinkPhaseOn(const TBaseDrawOptions& options, bool flashOn, const TDrawObject* object);

@@ -25,12 +25,21 @@ void TRowPainters::Install(TGuiServices& services) {
   services.DestObjectButtonHint = [](int button) { return ImStr().GetDestObjectButtonHint(button); };
 }
 
+void TRowPainters::FillRowGround(QPainter& g, const QRect& rect, const TBaseDrawOptions& options,
+                                 bool selected, bool hot) {
+  rowpaint::FillBackground(g, rect, options, selected, hot);
+}
+
+QColor TRowPainters::RowTextColor(const TBaseDrawOptions& options, bool selected) {
+  return rowpaint::TextColor(options, selected);
+}
+
 void TRowPainters::PaintPhone(QPainter& g, const TPhone& phone, TPhoneDrawOptions& options, const QRect& rect,
                               int left, bool hot) {
   const TSipHistoryRecord& record = phone.HistoryRecord();
   g.save();
   g.setClipRect(rect, Qt::IntersectClip);
-  rowpaint::FillBackground(g, rect, options.IsSelected(&phone), hot);
+  rowpaint::FillBackground(g, rect, options, options.IsSelected(&phone), hot);
   const QFont font = options.Font().GetGPFont();
   const QFont grayFont = options.GrayFont().GetGPFont();
   const int textHeight = QFontMetrics(font, g.device()).height();
@@ -44,7 +53,7 @@ void TRowPainters::PaintPhone(QPainter& g, const TPhone& phone, TPhoneDrawOption
   const QString date =
       DateTimeToQDateTime(record.LastChatDate).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
   const int dateWidth = rowpaint::TextWidth(g, date, font);
-  const QColor color = options.Font().GetBrush().color();
+  const QColor color = rowpaint::TextColor(options, options.IsSelected(&phone));
   rowpaint::DrawTextLine(g, date, font, color,
                          QRect(right - dateWidth, first.top(), dateWidth, first.height()), right,
                          Qt::AlignRight);
@@ -76,7 +85,7 @@ void TRowPainters::PaintPersonalSpaceFile(QPainter& g, TPersonalSpaceFile& file,
                                           int nameColWidth, int sizeColWidth, const QImage& checkBox) {
   g.save();
   g.setClipRect(rect, Qt::IntersectClip);
-  rowpaint::FillBackground(g, rect, options.IsSelected(&file), hot);
+  rowpaint::FillBackground(g, rect, options, options.IsSelected(&file), hot);
   int x = rect.left() + rowpaint::kGap;
   if (!checkBox.isNull()) {
     g.drawImage(QPoint(x, rect.top() + (rect.height() - checkBox.height()) / 2), checkBox);
@@ -91,7 +100,7 @@ void TRowPainters::PaintPersonalSpaceFile(QPainter& g, TPersonalSpaceFile& file,
     x += file.Icon.width();
   }
   const QFont font = options.Font().GetGPFont();
-  const QColor color = options.Font().GetBrush().color();
+  const QColor color = rowpaint::TextColor(options, options.IsSelected(&file));
   const int nameLeft = x + rowpaint::kGap;
   const int nameRight = rect.left() + nameColWidth;
   rowpaint::DrawTextLine(g, QFileInfo(file.FileName).fileName(), font, color,

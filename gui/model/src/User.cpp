@@ -389,7 +389,7 @@ TRowHits TUser::Draw(QPainter& g, const TUserGroupDrawStruct& ds) {
   TRowHits hits;
   g.save();
   g.setClipRect(row.Rect, Qt::IntersectClip);
-  if (row.FullMode) rowpaint::FillBackground(g, row.Rect, row.Selected, row.Hot);
+  if (row.FullMode) rowpaint::FillBackground(g, row.Rect, *row.DrawOptions, row.Selected, row.Hot);
   hits.Avatar = DrawAvatar(g, row, big);
   DrawName(g, row, big);
   DrawDestObjectButtons(g, row, hits);
@@ -438,7 +438,7 @@ void TUser::DrawName(QPainter& g, const TUserGroupDrawStruct& ds, bool big) cons
   QFont font = options.Font().GetGPFont();
   QFont plain = font;
   if (IsMe()) font.setBold(true);
-  const QColor color = options.Font().GetBrush().color();
+  const QColor color = rowpaint::TextColor(options, ds.Selected);
   const QColor grey = StockBrushes().GrayBrush().color();
   const int right = ds.Rect.right() + 1;
   const int left = ds.TextLeft + rowpaint::kGap;

@@ -51,7 +51,6 @@ bool SameMinute(TDateTime a, TDateTime b) {
 
 TChatRecvBalloonView::TChatRecvBalloonView(QWidget* owner) : TBaseDrawListBox(owner) {
   setObjectName(QStringLiteral("ChatRecvBalloonView"));
-  SetColor(Qt::white);
   skinseam::Attach(this, QStringLiteral("CHATVIEW"));
   m_copyView = new TChatRecvRichView(this);
   m_copyView->setObjectName(QStringLiteral("CopyView"));

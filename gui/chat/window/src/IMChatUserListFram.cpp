@@ -29,6 +29,7 @@
 #include "quarv/PubGroup.h"
 #include "quarv/QuarvVclfn.h"
 #include "quarv/RowActionRules.h"
+#include "quarv/SkinHooks.h"
 #include "quarv/UIQMsgs.h"
 #include "quarv/UIType.h"
 #include "quarv/User.h"
@@ -55,6 +56,7 @@ TIMChatUserListFrame::TIMChatUserListFrame(QWidget* owner, TQuarvPersistent* gro
   pnlTitle = new TMvsPanel(pnlFrameClient);
   pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
   pnlTitle->setFixedHeight(24);
+  skinseam::Attach(pnlTitle, QStringLiteral("IMCHATUSERLISTTITLE"));
   lblCaption = new QLabel(pnlTitle);
   lblCaption->setObjectName(QStringLiteral("lblCaption"));
   lblCaption->setTextFormat(Qt::PlainText);
@@ -72,6 +74,7 @@ TIMChatUserListFrame::TIMChatUserListFrame(QWidget* owner, TQuarvPersistent* gro
   pnlSearch = new TMvsPanel(pnlFrameClient);
   pnlSearch->setObjectName(QStringLiteral("pnlSearch"));
   pnlSearch->setFixedHeight(26);
+  skinseam::Attach(pnlSearch, QStringLiteral("IMCHATUSERLISTSEARCH"));
   edtSearch = new QLineEdit(pnlSearch);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   btnClear = new QToolButton(pnlSearch);

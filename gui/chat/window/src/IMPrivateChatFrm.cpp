@@ -239,6 +239,10 @@ TIMPrivateChatForm::TIMPrivateChatForm(TDrawObject* chatObject, QWidget* owner)
   CreateVoiceMessages();
   CreateFileSending();
   CreateCrowdShare();
+  // Alt+Down drops a focused button's menu, as it does a combo box's list:
+  // the keyboard's way to the menu of a button whose face runs an action.
+  for (QToolButton* button : findChildren<QToolButton*>())
+    if (button->menu() != nullptr) button->installEventFilter(this);
 
   tmPrompt = new TGuiTimer(this);
   tmPrompt->SetInterval(kPromptStepMs);
@@ -599,6 +603,8 @@ void TIMPrivateChatForm::CreateChatArea() {
     config->IMChatFormInfo().DefChatFont().AssignTo(font);
     m_sendEditor->SetCurrTextFont(font);
   }
+  // Tab leaves the editor for the send buttons: a chat line has no use for tab stops.
+  m_sendEditor->setTabChangesFocus(true);
   m_sendEditor->CanPasteFiles = m_groupType == gtNone || m_groupType == gtPubGroup;
   m_sendEditor->setAcceptDrops(m_groupType == gtNone);
   sendLayout->addWidget(m_sendEditor, 1);
@@ -1323,6 +1329,13 @@ bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == m_sendEditor && type == QEvent::KeyPress) {
     if (EditorKeyDown(static_cast<QKeyEvent*>(event))) return true;
+  } else if (auto* button = qobject_cast<QToolButton*>(watched);
+             button != nullptr && type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier && button->menu() != nullptr) {
+      button->showMenu();
+      return true;
+    }
   } else if (watched == edtName && type == QEvent::KeyPress) {
     if (RenameKeyDown(static_cast<QKeyEvent*>(event))) return true;
   } else if (watched == pnlFormClient && type == QEvent::Resize) {
@@ -1346,7 +1359,8 @@ bool TIMPrivateChatForm::eventFilter(QObject* watched, QEvent* event) {
   } else if ((watched == pnlFormClient || watched == pnlHeader) &&
              (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+    // The event's own position: Qt's idea of the window's place can lag behind the window manager's.
+    const QPoint at = static_cast<QWidget*>(watched)->mapTo(this, mouse->position().toPoint());
     const TChatHitArea area = HitTest(size(), at, isMaximized());
     if (watched == pnlHeader && type == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
       PostWindowMessage(this, kWmDeferred, 1, 0);

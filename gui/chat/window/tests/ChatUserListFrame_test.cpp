@@ -2,6 +2,7 @@
 // what adds and what removes, the title and the filter, the creator first,
 // the kicks only for the creator, the phone button and the double click.
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -280,6 +281,82 @@ TEST_F(ChatUserListFrameTest, DoubleClickOpensMyProfileOrTheMembersChat) {
   MsgReminderMgr().Clear();
 }
 
+// A member's phone button: both numbers drop the phone menu below the
+// button, one number calls it at once.
+TEST_F(ChatUserListFrameTest, PhoneButtonDropsTheMenuOrCallsAtOnce) {
+  m_app->Me()->PermissionInfo().CanSip = true;
+  const struct {
+    const char* mobile;
+    const char* telephone;
+    bool menu;
+    const char* call;
+  } cases[] = {
+      {"13800000001", "01088880001", true, nullptr},
+      {"13800000001", "", false, "phone Bob 13800000001"},
+      {"", "01088880001", false, "phone Bob 01088880001"},
+  };
+  TIMChatUserListFrame* frame = NewFrame(NewCrowd(kZedId));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mobile) + "/" + c.telephone);
+    m_bob->BaseInfo().Mobile = QString::fromLatin1(c.mobile);
+    m_bob->BaseInfo().Telephone = QString::fromLatin1(c.telephone);
+    calls.clear();
+    menus.clear();
+    Q_EMIT frame->MemberList()->DestObjectButtonClick(m_bob, ubePhone);
+    if (c.menu) {
+      ASSERT_EQ(menus.size(), 1u);
+      EXPECT_EQ(menus[0], frame->UserActions().ppUserButtons);
+      EXPECT_EQ(frame->UserActions().ppUserButtons->actions(),
+                (QList<QAction*>{frame->UserActions().acUserSipCallMobile,
+                                 frame->UserActions().acUserSipCallTelephone}));
+      EXPECT_TRUE(calls.isEmpty());
+    } else {
+      EXPECT_TRUE(menus.empty());
+      EXPECT_EQ(calls, QStringList{QString::fromLatin1(c.call)});
+    }
+  }
+}
+
+// The search box opens, filters and clears from the keyboard; the list's
+// rows are chosen by the arrows, their menu comes with the menu key and
+// Shift+F10, and Enter opens the member's chat.
+TEST_F(ChatUserListFrameTest, SearchBoxAndMemberMenuByKeyboard) {
+  TIMChatUserListFrame* frame = NewFrame(NewCrowd(kZedId));
+  QWidget* side = frame->window();
+  side->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(side));
+  frame->btnSearch->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(frame->btnSearch, Qt::Key_Space);
+  ASSERT_TRUE(frame->pnlSearch->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), frame->edtSearch);
+  QTest::keyClicks(frame->edtSearch, QStringLiteral("bo"));
+  EXPECT_EQ(Names(frame), QStringList{QStringLiteral("Bob")});
+  EXPECT_EQ(frame->lblCaption->text(), QStringLiteral("群成员 (1 / 1)"));
+  QTest::keyClick(frame->edtSearch, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), frame->btnClear);
+  QTest::keyClick(frame->btnClear, Qt::Key_Space);
+  EXPECT_EQ(frame->edtSearch->text(), QString());
+  EXPECT_EQ(QApplication::focusWidget(), frame->edtSearch);
+  EXPECT_EQ(Names(frame).size(), 3);
+
+  TNormalUserListBox* list = frame->MemberList();
+  QTest::keyClick(frame->edtSearch, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  // Zed (the creator), me, Bob.
+  QTest::keyClick(list, Qt::Key_Home);
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(frame->SelectedMember(), m_bob);
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint()));
+  QCoreApplication::sendEvent(list, &menuKey);
+  QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(menus, (std::vector<QMenu*>{frame->ppChatUserList, frame->ppChatUserList}));
+  QTest::keyClick(list, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, QStringList{QStringLiteral("chat Bob")});
+}
+
 TEST_F(ChatUserListFrameTest, EnglishHasEveryTextOfTheFrame) {
   {
     palvotest::TShippedLanguageScope english(QStringLiteral("en_us"));
@@ -292,6 +369,54 @@ TEST_F(ChatUserListFrameTest, EnglishHasEveryTextOfTheFrame) {
     EXPECT_EQ(frame->acUserKickFromCrowd->text(), QStringLiteral("Remove from crowd"));
   }
   ResetStringTables();
+}
+
+// The strongest contrast between the row's ground (its right end) and any
+// pixel of its name's band.
+int NameContrast(const QImage& picture, const QRect& row) {
+  const QColor ground = picture.pixelColor(row.right() - 2, row.center().y());
+  int best = 0;
+  for (int x = row.left() + 50; x < row.left() + 110; ++x) {
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y) {
+      const QColor c = picture.pixelColor(x, y);
+      best = std::max(best, std::abs(qGray(c.rgb()) - qGray(ground.rgb())));
+    }
+  }
+  return best;
+}
+
+// Names read on their rows' ground, plain and selected, and the title bar
+// takes the skin's panel colour.
+TEST_F(ChatUserListFrameTest, NamesReadOnTheirGroundInEverySkin) {
+  struct Case {
+    QString skin;
+    bool selected;
+  };
+  const Case cases[] = {{TSkinObject::DefaultSkinName(), false},
+                        {TSkinObject::DefaultSkinName(), true},
+                        {QStringLiteral("Dark"), false},
+                        {QStringLiteral("Dark"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.skin.toStdString() + (c.selected ? " selected" : " plain"));
+    SetSkin(c.skin);
+    m_app->MyCrowds().Clear();
+    TIMChatUserListFrame* frame = NewFrame(NewCrowd(kMyId));
+    TNormalUserListBox* list = frame->MemberList();
+    list->DrawOptions().SetAvatarSelBig(false);
+    if (c.selected) Select(frame, m_bob);
+    const int row = list->ShownUsers().indexOf(m_bob);
+    ASSERT_GE(row, 0);
+    const QImage picture = list->viewport()->grab().toImage();
+    const QRect rect = list->GetRowRect(row);
+    const QColor ground = picture.pixelColor(rect.right() - 2, rect.center().y());
+    // Dark rows lie on a dark ground, light rows on a light one.
+    EXPECT_EQ(qGray(ground.rgb()) < 128, c.skin == QStringLiteral("Dark"));
+    EXPECT_GT(NameContrast(picture, rect), 120);
+    // The title bar has its own section: a bar of the skin's panels.
+    const QImage title = frame->pnlTitle->grab().toImage();
+    EXPECT_EQ(qGray(title.pixel(title.width() - 40, 4)) < 128, c.skin == QStringLiteral("Dark"));
+  }
+  SetSkin(TSkinObject::DefaultSkinName());
 }
 
 TEST_F(ChatUserListFrameTest, Screenshots) {

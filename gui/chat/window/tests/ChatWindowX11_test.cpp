@@ -1,5 +1,6 @@
 // The chat window's own frame under a real window manager (Xvfb with
-// openbox, X11 only): dragging its right edge resizes it, and a maximised
+// openbox, X11 only): dragging its caption moves it, dragging its right
+// edge resizes it, and a maximised
 // window fills the work area of its monitor and fits its side panel again
 // when restored.
 
@@ -161,6 +162,25 @@ class ChatWindowX11Test : public ::testing::Test {
   std::unique_ptr<TIMPrivateChatForm> m_form;
   std::string m_window;
 };
+
+// The press on the caption is told by its own position, not by where Qt
+// last heard the window was (that can lag behind the window manager's
+// place and made the press a resize of the right edge, which took the
+// pointer away from the program); the move follows the pointer, never
+// jumping by that difference.
+TEST_F(ChatWindowX11Test, DraggingTheCaptionMovesTheWindow) {
+  const QRect start = XRect();
+  ASSERT_TRUE(Drag({{200, 15}, {203, 17}, {210, 20}, {230, 30}, {260, 45}, {300, 65}}));
+  QRect now;
+  EXPECT_TRUE(ProcessUntil([&] {
+    now = XRect();
+    return now.left() >= start.left() + 60 && now.top() >= start.top() + 30;
+  })) << now.x()
+      << "," << now.y() << " from " << start.x() << "," << start.y();
+  EXPECT_LE(now.left(), start.left() + 100);
+  EXPECT_LE(now.top(), start.top() + 50);
+  EXPECT_EQ(now.size(), start.size());
+}
 
 TEST_F(ChatWindowX11Test, DraggingTheRightEdgeResizesTheWindow) {
   const QRect start = XRect();

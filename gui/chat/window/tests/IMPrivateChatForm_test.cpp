@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 
 #include "ChatTest.h"
@@ -718,6 +721,133 @@ TEST_F(IMPrivateChatFormTest, SkinChangeRepaintsTheWindow) {
   SetSkin(QStringLiteral("Dark"));
   const QRgb after = Picture(form).pixel(probe);
   EXPECT_NE(before, after);
+}
+
+// The editor and both kinds of receive view are paper the senders' own
+// colours are written on: white in the light skin, dimmed in the dark one
+// but light enough for dark text.
+TEST_F(IMPrivateChatFormTest, ChatPaperFollowsTheSkin) {
+  TIMPrivateChatForm* form = ShownForm(m_bob);
+  for (const QString& skin : {TSkinObject::DefaultSkinName(), QStringLiteral("Dark")}) {
+    SCOPED_TRACE(skin.toStdString());
+    SetSkin(skin);
+    const bool dark = skin == QStringLiteral("Dark");
+    QWidget* areas[] = {form->SendEditor()->viewport(), form->RecvView()->RichView()->viewport(),
+                        form->RecvView()->BalloonView()->viewport()};
+    for (QWidget* area : areas) {
+      SCOPED_TRACE(area->parentWidget()->metaObject()->className());
+      area->resize(std::max(area->width(), 40), std::max(area->height(), 40));
+      const QImage picture = area->grab().toImage();
+      const QColor ground = picture.pixelColor(picture.width() - 6, picture.height() - 6);
+      if (dark) {
+        EXPECT_NE(ground.rgb(), QColor(Qt::white).rgb());
+        EXPECT_GT(qGray(ground.rgb()), 170);
+        EXPECT_LT(qGray(ground.rgb()), 230);
+      } else {
+        EXPECT_EQ(ground.rgb(), QColor(Qt::white).rgb());
+      }
+    }
+  }
+  SetSkin(TSkinObject::DefaultSkinName());
+}
+
+// The widgets Tab visits from the first one, once round the window.
+QList<QWidget*> TabCycle(QWidget* first) {
+  QList<QWidget*> cycle;
+  first->setFocus(Qt::TabFocusReason);
+  for (QWidget* at = QApplication::focusWidget(); at != nullptr && !cycle.contains(at) && cycle.size() < 60;
+       at = QApplication::focusWidget()) {
+    cycle << at;
+    QTest::keyClick(at, Qt::Key_Tab);
+  }
+  return cycle;
+}
+
+// Tab goes through the header's buttons, the editor and the send buttons
+// in their order; each button's menu opens from the keyboard as from the
+// mouse; Alt+F4 closes as the close button does.
+TEST_F(IMPrivateChatFormTest, KeyboardTabOrderMenusAndAltF4) {
+  QPointer<TIMPrivateChatForm> form = ShownForm(m_bob);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  QList<QWidget*> header;
+  for (QToolButton* button : form->pnlBigToolBar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (!button->isHidden() && button->isEnabled()) header << button;
+  std::sort(header.begin(), header.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  ASSERT_FALSE(header.isEmpty());
+  const QList<QWidget*> cycle = TabCycle(header.first());
+  QStringList names;
+  for (QWidget* widget : cycle) names << widget->objectName();
+  SCOPED_TRACE(names.join(QLatin1Char(' ')).toStdString());
+  QList<QWidget*> wanted = header;
+  wanted << form->SendEditor() << form->btnCloseChat << form->btnSendMessage << form->btnSendMenu;
+  int at = -1;
+  for (QWidget* widget : wanted) {
+    const int found = cycle.indexOf(widget);
+    EXPECT_GT(found, at) << widget->objectName().toStdString();
+    at = std::max(at, found);
+  }
+
+  // A button's menu, opened by a click and by its key, is shown and closed
+  // again; a closed menu leaves the window to be activated anew.
+  QStringList shown;
+  for (QMenu* menu : form->findChildren<QMenu*>()) {
+    QObject::connect(menu, &QMenu::aboutToShow, form, [&shown, menu] {
+      shown << menu->objectName();
+      QMetaObject::invokeMethod(menu, &QMenu::close, Qt::QueuedConnection);
+    });
+  }
+  auto key = [&form](QWidget* button, Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    // A closed pop-up may stay the active window until another one is activated.
+    form->activateWindow();
+    ASSERT_TRUE(appcoretest::ProcessUntil([&] { return QApplication::activeWindow() == form; }));
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, k, modifiers);
+  };
+  form->btnSendMenu->click();
+  key(form->btnSendMenu, Qt::Key_Space, Qt::NoModifier);
+  key(form->btnSendMenu, Qt::Key_Down, Qt::AltModifier);
+  form->btnToolSnapshot->showMenu();
+  key(form->btnToolSnapshot, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(shown, QStringList({QStringLiteral("ppSendMenu"), QStringLiteral("ppSendMenu"),
+                                QStringLiteral("ppSendMenu"), QStringLiteral("ppSnapshot"),
+                                QStringLiteral("ppSnapshot")}));
+
+  // Alt+F4 asks the frames but not about the unsent text, as the close button does.
+  QStringList log;
+  auto* frame = new TTestChatFrame(form->pnlFrames, log, QStringLiteral("call"));
+  form->AddSideFrame(frame);
+  form->ShowTab(QStringLiteral("Call"), frame, true);
+  frame->Answer = false;
+  form->SendEditor()->AddTextLines(QStringLiteral("unsent"));
+  key(form->SendEditor(), Qt::Key_F4, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(form);
+  EXPECT_EQ(log, QStringList{QStringLiteral("call close 0 1 csrOther")});
+  frame->Answer = true;
+  key(form->SendEditor(), Qt::Key_F4, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(form);
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The crowd's settings menu opens from its button by the keyboard too.
+TEST_F(IMPrivateChatFormTest, CrowdSettingsMenuByKeyboard) {
+  TIMPrivateChatForm* form = ShownForm(NewCrowd(kMyId));
+  int shown = 0;
+  QObject::connect(form->ppCrowdSettingsMenu, &QMenu::aboutToShow, form, [&shown, form] {
+    ++shown;
+    QMetaObject::invokeMethod(form->ppCrowdSettingsMenu, &QMenu::close, Qt::QueuedConnection);
+  });
+  for (const auto modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+    form->activateWindow();
+    ASSERT_TRUE(appcoretest::ProcessUntil([&] { return QApplication::activeWindow() == form; }));
+    form->btnBigCrowdSettings->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->btnBigCrowdSettings, modifiers ? Qt::Key_Down : Qt::Key_Space, modifiers);
+  }
+  EXPECT_EQ(shown, 2);
+  delete form;
 }
 
 TEST_F(IMPrivateChatFormTest, Screenshots) {

@@ -117,7 +117,10 @@ bool TBaseNoBorderForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   const bool resizable = !isMaximized() && !isFullScreen() && minimumSize() != maximumSize();
-  const Qt::Edges edges = resizable ? ResizeEdgesAt(mapFromGlobal(global)) : Qt::Edges();
+  // From the event's own position: the window's place as Qt last heard it
+  // can lag behind the window manager's, and a press would then hit an edge.
+  const Qt::Edges edges =
+      resizable ? ResizeEdgesAt(widget->mapTo(this, mouse->position().toPoint())) : Qt::Edges();
   if (type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) ShowEdgeCursor(edges);
   if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton && edges) {
     ShowEdgeCursor({});

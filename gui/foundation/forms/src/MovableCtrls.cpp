@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
@@ -41,7 +42,7 @@ class FormMover : public QObject {
     qApp->installEventFilter(this);
   }
 
-  bool eventFilter(QObject*, QEvent* event) override {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (!m_form) {
       Finish();
       return false;
@@ -58,7 +59,11 @@ class FormMover : public QObject {
         if (m_mode == TMode::Armed) {
           if ((cursor - m_cursor).manhattanLength() < QApplication::startDragDistance()) break;
           if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-          if (QWindow* window = m_form->windowHandle(); window && window->startSystemMove()) {
+          // The system's move starts from where Qt believes the window is;
+          // that can lag behind the window manager's place (X11), and the
+          // window would jump by the difference: it then follows here.
+          QWindow* window = m_form->windowHandle();
+          if (window && KnowsItsPlace(*window, watched, *mouse) && window->startSystemMove()) {
             Finish();
             break;
           }
@@ -82,6 +87,19 @@ class FormMover : public QObject {
   void Finish();
 
  private:
+  // Whether the window's position as Qt has it agrees with the event's own
+  // global and local positions.
+  static bool KnowsItsPlace(const QWindow& window, QObject* receiver, const QMouseEvent& mouse) {
+    QPoint inWindow = mouse.position().toPoint();
+    if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+      if (widget->window()->windowHandle() != &window) return true;
+      inWindow = widget->mapTo(widget->window(), inWindow);
+    } else if (receiver != &window) {
+      return true;
+    }
+    return window.position() == mouse.globalPosition().toPoint() - inWindow;
+  }
+
   // The move from the window menu takes the clicks and keys that steer it.
   bool MenuEvent(QEvent* event) {
     switch (event->type()) {

@@ -1,8 +1,10 @@
 #include "quarv/BaseDrawListBox.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "DrawAccessible.h"
 #include "quarv/GuiServices.h"
@@ -162,6 +164,10 @@ void TBaseDrawListBox::keyPressEvent(QKeyEvent* event) {
     Q_EMIT RowActivated(m_itemIndex);
     return;
   }
+  if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    PopupCurrentRowMenu();
+    return;
+  }
   const int row = RowForKey(key);
   if (row >= 0) {
     MoveCurrentRow(row, event->modifiers());
@@ -178,6 +184,23 @@ void TBaseDrawListBox::keyPressEvent(QKeyEvent* event) {
     return;
   }
   TWideCustomControl::keyPressEvent(event);
+}
+
+void TBaseDrawListBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() != QContextMenuEvent::Keyboard) {
+    TWideCustomControl::contextMenuEvent(event);
+    return;
+  }
+  event->accept();
+  PopupCurrentRowMenu();
+}
+
+void TBaseDrawListBox::PopupCurrentRowMenu() {
+  if (m_itemIndex < 0 || m_itemIndex >= m_rowCount) return;
+  ScrollIntoView(m_itemIndex);
+  const QRect row = GetRowRect(m_itemIndex);
+  if (row.isEmpty()) return;
+  PopupMenuAt(QPoint(row.left() + std::min(row.width() / 2, kLineSize), row.center().y()));
 }
 
 void TBaseDrawListBox::mousePressEvent(QMouseEvent* event) {

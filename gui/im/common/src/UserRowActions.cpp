@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 #include "RowPopup.h"
 #include "quarv/FormOpeners.h"
@@ -93,6 +94,9 @@ void TUserRowActions::Translate() {
 }
 
 TUser* TUserRowActions::CurrentUser() const {
+  // A row's button (and the phone menu it drops) acts on its own row's
+  // user, whichever row the owner has selected.
+  if (m_inButtonClick) return m_buttonUser;
   TUser* user = m_buttonUser;
   if (OnQueryUser) OnQueryUser(user);
   return user;
@@ -144,6 +148,15 @@ void TUserRowActions::ButtonClick(TUser* user, TDestObjectButton button, const Q
                                   const TRowActionEnv& env) {
   if (user == nullptr) return;
   m_buttonUser = user;
+  m_inButtonClick = true;
+  // An action may end the owner and these actions with it.
+  const QPointer<TUserRowActions> alive(this);
+  RunButton(user, button, buttonRect, env);
+  if (alive) m_inButtonClick = false;
+}
+
+void TUserRowActions::RunButton(TUser* user, TDestObjectButton button, const QRect& buttonRect,
+                                const TRowActionEnv& env) {
   switch (button) {
     case ubePhone: {
       const bool mobile = !user->BaseInfo().Mobile.isEmpty();

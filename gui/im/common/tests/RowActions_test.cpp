@@ -204,6 +204,13 @@ TEST_F(RowActionsTest, TheUserRowsButtonsRunTheirActionsOnTheButtonsUser) {
   // The owner's current user, when it answers, is the one acted on; a user
   // it no longer knows stops the command.
   actions.OnQueryUser.Set(&owner, [bob](TUser*& user) { user = bob; });
+  // A row's button and its phone menu act on their own row's user, not on
+  // the one the owner has selected.
+  popups.clear();
+  actions.ButtonClick(ann, ubePhone, phone, env);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(actions.ppUserButtons->actions(),
+            (QList<QAction*>{actions.acUserSipCallMobile, actions.acUserSipCallTelephone}));
   bool known = false;
   actions.OnCheckUser.Set(&owner, [&known](TUser*, bool& go) { go = known; });
   actions.Run(TRowAction::UserPrivateChat, env);

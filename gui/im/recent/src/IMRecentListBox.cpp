@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 
-#include "quarv/AppInfo.h"
 #include "quarv/Crowd.h"
 #include "quarv/Discussion.h"
 #include "quarv/DragObject.h"
@@ -12,6 +11,7 @@
 #include "quarv/PalvoPictures.h"
 #include "quarv/PalvoUtils.h"
 #include "quarv/PubGroup.h"
+#include "quarv/RowPainters.h"
 #include "quarv/StockBrushes.h"
 #include "quarv/User.h"
 #include "quarv/UserCardPopupFrm.h"
@@ -131,10 +131,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
 
   g.save();
   g.setClipRect(rect, Qt::IntersectClip);
-  if (selected)
-    g.fillRect(rect, AppInfo().GetSelectedItemBrush());
-  else if (hot)
-    g.fillRect(rect, AppInfo().GetHotItemBrush());
+  TRowPainters::FillRowGround(g, rect, *m_drawOptions, selected, hot);
 
   int x = rect.left() + kRlRowIndent;
   TUser* user = item->User();
@@ -176,7 +173,7 @@ void TIMRecentListBox::DoPaintRow(QPainter& g, int row, const QRect& rowRect) {
 
   // The time, right-aligned; the texts end before it.
   QFont font = m_drawOptions->Font().GetGPFont();
-  const QColor color = m_drawOptions->Font().GetBrush().color();
+  const QColor color = TRowPainters::RowTextColor(*m_drawOptions, selected);
   const QString time = item->DateTime > 0 ? TPalvofn::FormatChatTime(item->DateTime) : QString();
   const QFontMetrics metrics(font);
   const int timeWidth = metrics.horizontalAdvance(time);

@@ -8,12 +8,14 @@
 //
 // GUI thread only.
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 
 namespace quarv {
 
+class TBaseDrawOptions;
 class TGuiServices;
 class TPersonalSpaceFile;
 class TPersonalSpaceFileDrawOptions;
@@ -34,6 +36,12 @@ class TRowPainters {
   static void PaintPersonalSpaceFile(QPainter& g, TPersonalSpaceFile& file,
                                      TPersonalSpaceFileDrawOptions& options, const QRect& rect, bool hot,
                                      int nameColWidth, int sizeColWidth, const QImage& checkBox);
+  // The ground and the main text colour every owner-drawn row shares: the
+  // owning list's palette while a skin colours it, else the built-in
+  // brushes and the rows' font.
+  static void FillRowGround(QPainter& g, const QRect& rect, const TBaseDrawOptions& options, bool selected,
+                            bool hot);
+  static QColor RowTextColor(const TBaseDrawOptions& options, bool selected);
   // From a TFadexDoc; any other payload changes nothing.
   static void AssignPersonalSpaceFile(TPersonalSpaceFile& file, const TQuarvBase& doc);
 };

@@ -107,6 +107,9 @@ class TBaseDrawListBox : public TWideCustomControl {
 
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // The menu key (and Shift+F10) opens the current row's menu; a mouse's
+  // menu comes from the button release of each list.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
@@ -114,6 +117,8 @@ class TBaseDrawListBox : public TWideCustomControl {
  private:
   // The row a key leads to from the current one; -1 when the key is no move.
   int RowForKey(int key);
+  // The menu of the current row, dropped at the row; nothing without one.
+  void PopupCurrentRowMenu();
 
   int m_defaultRowHeight = 20;
   int m_rowCount = 0;

@@ -40,6 +40,7 @@ class TBaseDrawOptions {
   bool CanFlashShow = true;
 
   TQuarvFont& Font() { return m_font; }
+  const TQuarvFont& Font() const { return m_font; }
   QWidget* OwningControl() const { return m_owner; }
 
   void Select(TDrawObject* object);

@@ -11,7 +11,8 @@
 // The actions and menus carry the names the frames' language sections use
 // and are the owner's children, so the owner's translation reaches them.
 // A menu action runs on the owner's current user (OnQueryUser, asked at
-// every update and run; without an answer, the user of the last button).
+// every update and run; without an answer, the user of the last button);
+// a row's button, and the phone menu it drops, on that row's user.
 //
 // GUI thread only.
 
@@ -82,12 +83,14 @@ class TUserRowActions : public QObject {
 
  private:
   void Execute(TRowAction action);
+  void RunButton(TUser* user, TDestObjectButton button, const QRect& buttonRect, const TRowActionEnv& env);
   void FillMenu(QMenu* menu, std::initializer_list<TRowAction> actions, bool allowed);
   void CallNumber(bool mobile);
 
   QWidget* m_owner;
   TRowActionStates m_states;
   TUser* m_buttonUser = nullptr;
+  bool m_inButtonClick = false;
 };
 
 }  // namespace quarv
