@@ -101,7 +101,13 @@
 #   conference-tiles alice opens the layout picker from her conference
 #                   window's toolbar with the keyboard and chooses the
 #                   video-tile layout, which the window's probe reports
-#                   (conference-tiles.py).
+#                   (conference-tiles.py);
+#   conference-files bob's client uploads "agenda.txt" into the conference;
+#                   alice opens the conference file manager from her
+#                   toolbar's file button with the keyboard, downloads
+#                   bob's file into a folder (the copy equals his) and
+#                   uploads a file of her own through the open dialog; bob's
+#                   client reports it (conference-files.py).
 set -euo pipefail
 
 usage() {
@@ -315,7 +321,8 @@ What to look at:
     role: the system information shows his request with "同意" and "拒绝"
     for alice, the chair. The other frames (toolbar, members, videos) are
     empty panels so far. Alt+F4 asks whether to leave it; bob's client
-    prints her entry and her exit.
+    prints her entry and her exit. The toolbar's file button opens the
+    conference's files (upload one, download bob's).
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -701,6 +708,41 @@ if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conferenc
   exit 1
 fi
 echo "screenshot: $shots/conference-tiles.png (alice's conference window in the video-tile layout)"
+
+stage conference-files
+# bob uploads the agenda into the conference; the file store is served by
+# an nginx of its own, so that downloads reach the stored files.
+start_nginx "$work/nginx-files" "location /box/ { alias $work/filestore/; }" || exit 1
+pids+=("$nginx_pid")
+control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1:'"$nginx_port"'/box"}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's file store was not set: $answer" >&2
+  exit 1
+fi
+mkdir -p "$work/bob-files" "$work/alice-downloads"
+printf '1. Figures\n2. Hiring\n3. Next steps\n' >"$work/bob-files/agenda.txt"
+printf 'Minutes of the weekly review.\n' >"$work/minutes.txt"
+echo "FileTransUploadFile 4 800 \"<file id='demo-agenda' name='$work/bob-files/agenda.txt'/>\"" >&3
+await_bob() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -Eq -- "$3" "$work/bob.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$2 did not come within $1 s:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+}
+await_bob 60 "bob's upload of agenda.txt" "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*id='demo-agenda'"
+rm -f "$shots/conference-files.png"
+if ! python3 "$here/conference-files.py" "$probe" "$palvo_pid" "$shots/conference-files.png" agenda.txt \
+  "$work/bob-files/agenda.txt" "$work/alice-downloads/agenda.txt" "$work/minutes.txt"; then
+  echo "alice's conference file manager did not download bob's file and upload hers" >&2
+  exit 1
+fi
+await_bob 60 "alice's minutes.txt at bob" "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*name='minutes.txt'"
+echo "bob sees alice's file: $(grep "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*name='minutes.txt'" "$work/bob.out" | head -1)"
+echo "alice's copy of agenda.txt equals bob's: $work/alice-downloads/agenda.txt"
+echo "screenshot: $shots/conference-files.png (alice's conference files: bob's agenda and her minutes)"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

@@ -10,12 +10,21 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in her window.
+// camera line opens his video in her window. The toolbar's file button
+// opens the conference's files: bob's upload downloaded, hers uploaded and
+// downloaded by bob, his rename and deletion followed.
 
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 
 #include "ConfChannelWords.h"
 #include "GuiSession.h"
+#include "Nginx.h"
 
 namespace e2e {
 namespace {
@@ -342,7 +351,164 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(m_x.Click(id, rect[0].toInt() + 40, rect[1].toInt() + kLineHeight + kLineHeight / 2));
   probe = WaitProbe(HasCell);
   EXPECT_TRUE(HasCell(probe)) << Text(probe);
+
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The conference's files travel through the stand-in's file relay into
+// its store, which nginx serves for downloads.
+class ConfFiles : public ConfTab {
+ protected:
+  void SetUp() override {
+    ConfTab::SetUp();
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    // Under the test's HOME, which the teardown removes.
+    m_files = std::filesystem::path(std::getenv("HOME")) / "conf-files";
+    std::filesystem::create_directories(m_files / "store");
+    m_nginx = std::make_unique<standin::NginxProcess>(
+        standin::NginxProcess::Options{(m_files / "store").string(), "", ""});
+    ASSERT_TRUE(m_nginx->Ready()) << m_nginx->ErrorLog();
+    ASSERT_TRUE(m_server
+                    ->Command({{"cmd", "set"},
+                               {"role", "file"},
+                               {"store_dir", (m_files / "store").string()},
+                               {"url_base", m_nginx->Url("")}})["ok"]
+                    .Bool());
+  }
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("file");
+    return roles;
+  }
+  static QJsonObject FileWindow(const QJsonObject& probe) {
+    return Window(probe, QStringLiteral("TConfFileMgrForm"));
+  }
+  // The listed files ("<name>|<uploader>|<status>|<percent>").
+  static QStringList Files(const QJsonObject& probe) {
+    QStringList rows;
+    for (const QJsonValue& row :
+         FileWindow(probe)[QStringLiteral("properties")][QStringLiteral("Files")].toArray())
+      rows << row.toString();
+    return rows;
+  }
+  // The fields of the file's row; empty when it is not listed.
+  static QStringList FileRow(const QJsonObject& probe, const QString& name) {
+    for (const QString& row : Files(probe))
+      if (row.section(QLatin1Char('|'), 0, 0) == name) return row.split(QLatin1Char('|'));
+    return {};
+  }
+  static bool Listed(const QJsonObject& probe, const QString& name, const QString& status) {
+    const QStringList row = FileRow(probe, name);
+    return row.size() == 4 && row.at(2) == status;
+  }
+  std::filesystem::path WriteFile(const std::string& name, const std::string& text) const {
+    const std::filesystem::path file = m_files / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  static std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path m_files;
+  std::unique_ptr<standin::NginxProcess> m_nginx;
+};
+
+TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  // Bob's agenda is in the conference before alice comes.
+  const std::string agendaText = "1. Figures\n2. Hiring\n3. Next steps\n";
+  const std::filesystem::path agenda = WriteFile("agenda.txt", agendaText);
+  bob.Command("FileTransUploadFile 4 800 \"<file id='bob-agenda' name='" + agenda.string() + "'/>\"");
+  ASSERT_TRUE(bob.WaitPrefix("cb FileTrans.OnGroupFileAdded 21018 4 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+
+  // The toolbar's file button, by keyboard, opens the file manager with bob's file.
+  const std::string conf = XWindowOf(ConfWindow(probe), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(conf, QStringLiteral("TConfMainForm"))) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("btnFileMgr")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const auto agendaListed = [](const QJsonObject& p) {
+    return Listed(p, QStringLiteral("agenda.txt"), QStringLiteral("ftsIdle"));
+  };
+  probe = WaitProbe(agendaListed);
+  ASSERT_TRUE(agendaListed(probe)) << Text(probe);
+  const std::string files = XWindowOf(FileWindow(probe), palvo.Pid());
+  const QString form = QStringLiteral("TConfFileMgrForm");
+
+  // Downloaded into the folder she chooses, from the row's menu: byte-identical.
+  ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("lvFiles"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Home"}));
+  ASSERT_TRUE(m_x.Key({"Menu"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppConfFiles"), QStringLiteral("acDownloadFile")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  std::filesystem::create_directories(m_files / "alice");
+  const std::filesystem::path copy = m_files / "alice" / "agenda.txt";
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), copy.string())) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return agendaListed(p) && Contents(copy) == agendaText; });
+  EXPECT_EQ(Contents(copy), agendaText);
+
+  // Her minutes through the upload button's menu and the open dialog: bob
+  // gets the file and downloads it byte-identical.
+  const std::string minutesText(100000, 'm');
+  const std::filesystem::path minutes = WriteFile("minutes.txt", minutesText);
+  ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnUpload"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppUpload"), QStringLiteral("acUploadFile")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), minutes.string())) << Text(probe);
+  const auto added = bob.WaitLine([](const std::string& line) {
+    return line.rfind("cb FileTrans.OnGroupFileAdded 21018 4 800 ", 0) == 0 &&
+           line.find("name='minutes.txt'") != std::string::npos;
+  });
+  ASSERT_TRUE(added) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*added);
+  ASSERT_EQ(fields.size(), 6u) << *added;
+  std::smatch id;
+  std::smatch url;
+  ASSERT_TRUE(std::regex_search(fields[5], id, std::regex("id='([^']+)'"))) << fields[5];
+  ASSERT_TRUE(std::regex_search(fields[5], url, std::regex("url='([^']+)'"))) << fields[5];
+  EXPECT_NE(fields[5].find("uploader='5000000101'"), std::string::npos) << fields[5];
+  const std::filesystem::path bobsCopy = m_files / "bob-minutes.txt";
+  bob.Command("FileTransDownloadFile \"" + url[1].str() + "\" " + id[1].str() + " \"" + bobsCopy.string() +
+              "\" 1");
+  EXPECT_TRUE(bob.WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + id[1].str() + "\""))
+      << bob.Transcript();
+  EXPECT_EQ(Contents(bobsCopy), minutesText);
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Listed(p, QStringLiteral("minutes.txt"), QStringLiteral("ftsIdle"));
+  });
+  EXPECT_TRUE(Listed(probe, QStringLiteral("minutes.txt"), QStringLiteral("ftsIdle"))) << Text(probe);
+  EXPECT_TRUE(Screenshot(files, "ConfFileMgrForm-Shared"));
+
+  // Bob renames, then deletes his file: her list follows.
+  bob.Command("FileTransRenameGroupFile 4 800 bob-agenda plan.txt");
+  probe = WaitProbe([](const QJsonObject& p) { return !FileRow(p, QStringLiteral("plan.txt")).isEmpty(); });
+  EXPECT_TRUE(FileRow(probe, QStringLiteral("agenda.txt")).isEmpty()) << Text(probe);
+  EXPECT_FALSE(FileRow(probe, QStringLiteral("plan.txt")).isEmpty()) << Text(probe);
+  bob.Command("FileTransDeleteGroupFile 4 800 bob-agenda");
+  probe = WaitProbe([](const QJsonObject& p) { return FileRow(p, QStringLiteral("plan.txt")).isEmpty(); });
+  EXPECT_EQ(Files(probe).size(), 1) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

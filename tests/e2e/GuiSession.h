@@ -388,6 +388,52 @@ class GuiSession : public ::testing::Test {
     return false;
   }
 
+  // Presses the key until the focus of the window of that class is on the
+  // child, each press waiting until the probe shows the focus or the
+  // window's children change, or the probe has been written a few times
+  // since (a press between two unnamed controls shows nothing). True once
+  // it is; probe is the last snapshot read.
+  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
+                       const std::string& key = "Tab") const {
+    constexpr int kFreshProbes = 4;
+    constexpr int kMaxPresses = 120;
+    const auto state = [&](const QJsonObject& p) {
+      const QJsonObject window = Window(p, className);
+      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
+    };
+    probe = Probe();
+    for (int i = 0; i < kMaxPresses; ++i) {
+      if (state(probe).first == child) return true;
+      const auto before = state(probe);
+      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
+      if (!m_x.Key({key})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) {
+        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
+      });
+    }
+    return state(probe).first == child;
+  }
+
+  // Types the path into the shown file dialog and presses Return until the
+  // dialog closes (the name box's completion list, when it comes up, takes
+  // a Return of its own).
+  bool AnswerFileDialog(QJsonObject& probe, pid_t pid, const std::string& path) const {
+    constexpr int kReturns = 3;
+    const QString dialog = QStringLiteral("QFileDialog");
+    probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, dialog).isEmpty(); });
+    const std::string id = XWindowOf(Window(probe, dialog), pid);
+    if (id.empty() || !ActivateWindow(id, dialog)) return false;
+    // A save dialog proposes a name: the typed path replaces it.
+    if (!m_x.Key({"ctrl+a"}) || !m_x.Type(path)) return false;
+    for (int i = 0; i < kReturns; ++i) {
+      if (!m_x.Key({"Return"})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) { return Window(p, dialog).isEmpty(); },
+                        std::chrono::seconds(5));
+      if (Window(probe, dialog).isEmpty()) return true;
+    }
+    return false;
+  }
+
   // Clicks the middle of a named child of a probe window.
   bool ClickChild(const QJsonObject& window, const QString& name, pid_t pid) const {
     const QJsonArray rect = window[QStringLiteral("rects")][name].toArray();
