@@ -107,7 +107,16 @@
 #                   toolbar's file button with the keyboard, downloads
 #                   bob's file into a folder (the copy equals his) and
 #                   uploads a file of her own through the open dialog; bob's
-#                   client reports it (conference-files.py).
+#                   client reports it (conference-files.py);
+#   conference-vote alice, given the presenter role (the stand-in's
+#                   grant_permission), chooses the vote area with the
+#                   toolbar's "投票", fills in a vote of two questions in
+#                   the editor (the picture) and starts it; bob's client
+#                   reports it (conference-vote.py);
+#   conference-vote-results
+#                   bob's client answers; alice's results count him (the
+#                   picture); she stops and publishes the vote, and bob's
+#                   client reports the publication.
 set -euo pipefail
 
 usage() {
@@ -155,7 +164,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,vote \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -322,7 +331,9 @@ What to look at:
     for alice, the chair. The other frames (toolbar, members, videos) are
     empty panels so far. Alt+F4 asks whether to leave it; bob's client
     prints her entry and her exit. The toolbar's file button opens the
-    conference's files (upload one, download bob's).
+    conference's files (upload one, download bob's); given the presenter
+    role, the toolbar's "投票" shows the vote list, where she writes and
+    starts a vote.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -743,6 +754,48 @@ await_bob 60 "alice's minutes.txt at bob" "^cb FileTrans.OnGroupFileAdded 21018 
 echo "bob sees alice's file: $(grep "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*name='minutes.txt'" "$work/bob.out" | head -1)"
 echo "alice's copy of agenda.txt equals bob's: $work/alice-downloads/agenda.txt"
 echo "screenshot: $shots/conference-files.png (alice's conference files: bob's agenda and her minutes)"
+
+stage conference-vote
+# alice gets the presenter role, as a chair's grant brings it (type 1, status 3).
+control '{"cmd":"grant_permission","conf_id":800,"user_id":5000000101,"type":1,"status":3}'
+if [[ "$answer" != *'"sent":1'* ]]; then
+  echo "the stand-in did not grant alice the presenter role: $answer" >&2
+  exit 1
+fi
+vote_subject="Team lunch"
+rm -f "$shots/conference-vote.png" "$shots/conference-vote-results.png"
+if ! python3 "$here/conference-vote.py" create "$probe" "$palvo_pid" "$shots/conference-vote.png" "$vote_subject" \
+  "Where shall we eat?" "Noodles" "Pizza" "" "What to drink?[&]" "Tea" "Juice" "Water"; then
+  echo "alice could not create and start her vote" >&2
+  exit 1
+fi
+await_bob 60 "alice's vote at bob" "^cb Vote.OnVoteCreated 21401 \"[^\"]*\" \"$vote_subject\" "
+created="$(grep -m1 "^cb Vote.OnVoteCreated 21401 \"[^\"]*\" \"$vote_subject\" " "$work/bob.out")"
+vote_id="$(cut -d'"' -f2 <<<"$created")"
+mapfile -t questions < <(grep -o 'QuestionID=\\"[0-9A-Fa-f-]*' <<<"$created" | sed 's/.*"//')
+if [[ ${#questions[@]} -ne 2 ]]; then
+  echo "bob's copy of the vote does not hold two questions: $created" >&2
+  exit 1
+fi
+await_bob 60 "the vote's start at bob" "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 2"
+echo "bob sees the vote \"$vote_subject\" started ($vote_id)"
+echo "screenshot: $shots/conference-vote.png (the vote editor filled in)"
+
+stage conference-vote-results
+# bob answers: noodles, and tea and water.
+echo "VoteSendAnswer $vote_id \"<TVoteAnswerList><TVoteAnswer AnswerChar='A' QuestionID='${questions[0]}'/><TVoteAnswer AnswerChar='AC' QuestionID='${questions[1]}'/></TVoteAnswerList>\"" >&3
+if ! python3 "$here/conference-vote.py" results "$probe" "$palvo_pid" "$shots/conference-vote-results.png" \
+  "$vote_subject" 1; then
+  echo "alice's results did not count bob's answer" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-vote-results.png (the results with bob's answer)"
+if ! python3 "$here/conference-vote.py" publish "$probe" "$palvo_pid" "$vote_subject"; then
+  echo "alice could not stop and publish her vote" >&2
+  exit 1
+fi
+await_bob 60 "the publication at bob" "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 4"
+echo "bob sees the results published: $(grep -m1 "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 4" "$work/bob.out")"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

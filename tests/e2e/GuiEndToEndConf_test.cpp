@@ -12,7 +12,10 @@
 // presenter role from his row's menu with the keyboard, and a click on his
 // camera line opens his video in her window. The toolbar's file button
 // opens the conference's files: bob's upload downloaded, hers uploaded and
-// downloaded by bob, his rename and deletion followed.
+// downloaded by bob, his rename and deletion followed. Given the presenter
+// role, alice writes a vote in the toolbar's vote area, starts it, sees
+// bob's answer counted, stops and publishes it; she answers bob's vote in
+// her questionnaire.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -509,6 +512,182 @@ TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
   bob.Command("FileTransDeleteGroupFile 4 800 bob-agenda");
   probe = WaitProbe([](const QJsonObject& p) { return FileRow(p, QStringLiteral("plan.txt")).isEmpty(); });
   EXPECT_EQ(Files(probe).size(), 1) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Votes travel through the conference module's vote strategy and the vote
+// module to the stand-in's vote server.
+class ConfVotes : public ConfTab {
+ protected:
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("vote");
+    return roles;
+  }
+  // The vote list's rows ("<subject>|<status>").
+  static QStringList VoteRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("class")].toString() != QLatin1String("TVoteListFrame")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static bool VoteListed(const QJsonObject& probe, const QString& subject, int status) {
+    return VoteRows(probe).contains(subject + QLatin1Char('|') + QString::number(status));
+  }
+  // A text as a quoted argument of a driver command.
+  static std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+      if (c == '\r') {
+        escaped += "\\r";
+      } else if (c == '\n') {
+        escaped += "\\n";
+      } else {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+      }
+    }
+    return escaped;
+  }
+  // The vote list's popup by the Menu key, and the action's entry chosen.
+  bool VoteAction(QJsonObject& probe, const std::string& conf, const QString& action) {
+    return ActivateWindow(conf, QStringLiteral("TConfMainForm")) &&
+           PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("lvVotes")) &&
+           m_x.Key({"Menu"}) && HighlightMenuEntry(probe, QStringLiteral("ppVotes"), action) &&
+           m_x.Key({"Return"});
+  }
+};
+
+TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // The presenter role, as a chair's grant brings it.
+  const auto granted = m_server->Command({{"cmd", "grant_permission"},
+                                          {"conf_id", 800.0},
+                                          {"user_id", 5000000101.0},
+                                          {"type", 1.0},
+                                          {"status", 3.0}});
+  ASSERT_EQ(granted["sent"].Int(), 1) << granted["error"].Str();
+
+  // "Vote" on the toolbar shows the vote list once the role has come.
+  const QString confClass = QStringLiteral("TConfMainForm");
+  const std::string conf = XWindowOf(ConfWindow(probe), palvo.Pid());
+  const auto listShown = [](const QJsonObject& p) {
+    return HasChild(ConfWindow(p), QStringLiteral("btnVoteNew"));
+  };
+  for (int i = 0; i < 3 && !listShown(probe); ++i) {
+    ASSERT_TRUE(ActivateWindow(conf, confClass)) << Text(probe);
+    ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("btnVote"))) << Text(probe);
+    ASSERT_TRUE(m_x.Key({"space"}));
+    probe = WaitProbe(listShown, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(listShown(probe)) << Text(probe);
+
+  // A vote of two questions in the editor, by keyboard.
+  ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("btnVoteNew"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const QString editor = QStringLiteral("TVoteEditForm");
+  probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, editor).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, editor), palvo.Pid()), editor)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("edtVoteTitle"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Team lunch"));
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("memQuestions"))) << Text(probe);
+  // Line by line: xdotool types a line break as a key Qt takes for no text.
+  for (const char* line :
+       {"Where shall we eat?", "Noodles", "Pizza", "", "What to drink?[&]", "Tea", "Juice"})
+    ASSERT_TRUE((*line == '\0' || m_x.Type(line)) && m_x.Key({"Return"}));
+  ASSERT_TRUE(m_x.Type("Water"));
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("btnOk"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const auto created = bob.WaitPrefix("cb Vote.OnVoteCreated 21401 ");
+  ASSERT_TRUE(created) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_EQ(fields.size(), 8u) << *created;
+  EXPECT_EQ(fields[4], "Team lunch");
+  const std::string voteId = fields[3];
+  std::vector<std::string> questions;
+  const std::regex questionId("QuestionID=\"([0-9A-F-]+)\"");
+  for (auto it = std::sregex_iterator(fields[7].begin(), fields[7].end(), questionId);
+       it != std::sregex_iterator(); ++it)
+    questions.push_back((*it)[1].str());
+  ASSERT_EQ(questions.size(), 2u) << fields[7];
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 1); });
+  ASSERT_TRUE(VoteListed(probe, QStringLiteral("Team lunch"), 1)) << Text(probe);
+
+  // Started from the list's popup; bob's answer is counted in her results.
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteStart"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 2")) << bob.Transcript();
+  bob.Command("VoteSendAnswer " + voteId + " \"<TVoteAnswerList><TVoteAnswer AnswerChar='A' QuestionID='" +
+              questions[0] + "'/><TVoteAnswer AnswerChar='AC' QuestionID='" + questions[1] +
+              "'/></TVoteAnswerList>\"");
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteViewResult"))) << Text(probe);
+  const auto counted = [](const QJsonObject& p) {
+    static const QRegularExpression numbers(QStringLiteral("(\\d+)\\D+(\\d+)"));
+    const QRegularExpressionMatch match =
+        numbers.match(ConfWindow(p)[QStringLiteral("labels")][QStringLiteral("lblStatistic")].toString());
+    return match.hasMatch() && match.captured(2) == QLatin1String("1");
+  };
+  probe = WaitProbe(counted);
+  EXPECT_TRUE(counted(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(conf, "ConfMainForm-VoteResults"));
+
+  // Stopped and published: bob sees each status.
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteStop"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 3")) << bob.Transcript();
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 3); });
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVotePublish"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 4")) << bob.Transcript();
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 4); });
+  EXPECT_TRUE(VoteListed(probe, QStringLiteral("Team lunch"), 4)) << Text(probe);
+
+  // Bob's own vote with the same questions, started: her questionnaire
+  // shows; she ticks the first choice of each question and submits.
+  bob.Command("VoteCreate bob-vote \"Bob's lunch\" 1 2 \"" + Escaped(fields[7]) + "\"");
+  bob.Command("VoteChangeStatus bob-vote 2");
+  const auto questionnaire = [&](const QJsonObject& p) {
+    return VoteListed(p, QStringLiteral("Bob's lunch"), 2) &&
+           HasChild(ConfWindow(p), QStringLiteral("sbxView"));
+  };
+  probe = WaitProbe(questionnaire);
+  ASSERT_TRUE(questionnaire(probe)) << Text(probe) << bob.Transcript();
+  ASSERT_TRUE(ActivateWindow(conf, confClass)) << Text(probe);
+  for (const char* tick : {"TVoteRadioButton", "TVoteCheckBox"}) {
+    ASSERT_TRUE(PressUntilFocus(probe, confClass, QLatin1String(tick))) << Text(probe);
+    ASSERT_TRUE(m_x.Key({"space"}));
+  }
+  ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("TVoteButton"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, QStringLiteral("QMessageBox")), palvo.Pid()),
+                             QStringLiteral("QMessageBox")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto answered = bob.WaitPrefix("cb Vote.OnVoteRecvAnswer 21406 \"bob-vote\" 5000000101 ");
+  ASSERT_TRUE(answered) << bob.Transcript();
+  const std::vector<std::string> answer = Fields(*answered);
+  ASSERT_EQ(answer.size(), 6u) << *answered;
+  for (const std::string& question : questions)
+    EXPECT_NE(answer[5].find("AnswerChar=\"A\" QuestionID=\"" + question + "\""), std::string::npos)
+        << answer[5];
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

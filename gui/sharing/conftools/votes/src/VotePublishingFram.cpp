@@ -79,6 +79,7 @@ void TVotePublishingFrame::Rebuild() {
   subject->setFont(big);
   subject->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblStatistic = new TVoteLabel(StatisticText(), head);
+  lblStatistic->setObjectName(QStringLiteral("lblStatistic"));
   head->layout()->addWidget(subject);
   head->layout()->addWidget(lblStatistic);
   InnerLayout()->addWidget(head);
