@@ -100,7 +100,8 @@
 #                   and his video opens in her window (conference-members.py).
 #   conference-tiles alice opens the layout picker from her conference
 #                   window's toolbar with the keyboard and chooses the
-#                   video-tile layout, which the window's probe reports
+#                   video-tile layout, which the window's probe reports;
+#                   bob's tile shows his camera live at its aspect ratio
 #                   (conference-tiles.py);
 #   conference-files bob's client uploads "agenda.txt" into the conference;
 #                   alice opens the conference file manager from her
@@ -714,7 +715,7 @@ echo "screenshot: $shots/conference-members.png (alice's member list with bob's 
 
 stage conference-tiles
 rm -f "$shots/conference-tiles.png"
-if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png"; then
+if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png" 5000000102; then
   echo "alice's conference window did not switch to the video-tile layout" >&2
   exit 1
 fi

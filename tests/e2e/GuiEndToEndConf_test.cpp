@@ -10,12 +10,13 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in her window. The toolbar's file button
-// opens the conference's files: bob's upload downloaded, hers uploaded and
-// downloaded by bob, his rename and deletion followed. Given the presenter
-// role, alice writes a vote in the toolbar's vote area, starts it, sees
-// bob's answer counted, stops and publishes it; she answers bob's vote in
-// her questionnaire.
+// camera line opens his video in her window. A conference made in the
+// create form from the main window, bob picked by keyboard, invites him and
+// opens with its subject. The toolbar's file button opens the conference's
+// files: bob's upload downloaded, hers uploaded and downloaded by bob, his
+// rename and deletion followed. Given the presenter role, alice writes a
+// vote in the toolbar's vote area, starts it, sees bob's answer counted,
+// stops and publishes it; she answers bob's vote in her questionnaire.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -356,6 +357,65 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   EXPECT_TRUE(HasCell(probe)) << Text(probe);
 
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// A new conference from the main window's create button, by keyboard: the
+// subject typed, bob picked in the form's contact tree and added, Enter;
+// bob is invited and her conference window opens with the subject.
+TEST_F(ConfTab, CreatedFromTheMainWindowWithBobChosenInTheContactTree) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QString main = QStringLiteral("TIMMainForm");
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, main), palvo.Pid()), main)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, main, QStringLiteral("btnCreateConf"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const QString form = QStringLiteral("TCreateConfForm");
+  probe = WaitProbe(
+      [&](const QJsonObject& p) { return HasChild(Window(p, form), QStringLiteral("tvSelUsers")); });
+  const std::string window = XWindowOf(Window(probe, form), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(window, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtSubject"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Budget talk"));
+
+  // The filter shortens the tree; his name typed in the tree picks his node.
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnAdd"))) << Text(probe);
+  const auto chosen = [&](const QJsonObject& p) {
+    for (const QJsonValue& list : Window(p, form)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox"))
+        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+          if (row.toString().startsWith(QStringLiteral("Bob"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe(chosen);
+  ASSERT_TRUE(chosen(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "CreateConfForm-Bob"));
+
+  // Enter creates it (the tree takes Enter for itself): bob is invited,
+  // her window opens with the subject.
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnOk"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto invited = bob.WaitPrefix("cb Group.OnGroupUserInvite 21011 4 ");
+  ASSERT_TRUE(invited) << Text(Probe());
+  EXPECT_NE(invited->find("Budget talk"), std::string::npos) << *invited;
+  probe = WaitProbe([](const QJsonObject& p) {
+    return ConfWindow(p)[QStringLiteral("title")].toString() == QLatin1String("Budget talk");
+  });
+  EXPECT_EQ(ConfWindow(probe)[QStringLiteral("title")].toString(), QStringLiteral("Budget talk"))
+      << Text(probe);
+  EXPECT_TRUE(Window(probe, form).isEmpty()) << Text(probe);
   EXPECT_EQ(Terminate(palvo), 0);
 }
 
