@@ -10,13 +10,14 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in her window. A conference made in the
-// create form from the main window, bob picked by keyboard, invites him and
-// opens with its subject. The toolbar's file button opens the conference's
-// files: bob's upload downloaded, hers uploaded and downloaded by bob, his
-// rename and deletion followed. Given the presenter role, alice writes a
-// vote in the toolbar's vote area, starts it, sees bob's answer counted,
-// stops and publishes it; she answers bob's vote in her questionnaire.
+// camera line opens his video in her window, where its cell shows his live
+// camera at its aspect ratio. A conference made in the create form from the
+// main window, bob picked by keyboard, invites him and opens with its
+// subject. The toolbar's file button opens the conference's files: bob's
+// upload downloaded, hers uploaded and downloaded by bob, his rename and
+// deletion followed. Given the presenter role, alice writes a vote in the
+// toolbar's vote area, starts it, sees bob's answer counted, stops and
+// publishes it; she answers bob's vote in her questionnaire.
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -290,6 +291,26 @@ class ConfMembers : public ConfTab {
       if (child.toString().startsWith(QStringLiteral("TConfVideoFrame"))) return true;
     return false;
   }
+  // What the cell of the user's device shows: "video", "picture" (each
+  // {width, height}) and "frames" ({painted, 0}); empty without that cell.
+  static std::map<QString, std::pair<int, int>> Cell(const QJsonObject& probe, qint64 user) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("class")].toString() != QLatin1String("TConfVideoFrame")) continue;
+      std::map<QString, std::pair<int, int>> shown;
+      bool mine = false;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) {
+        const QString key = row.toString().section(QLatin1Char(' '), 0, 0);
+        const QString value = row.toString().section(QLatin1Char(' '), 1);
+        if (key == QLatin1String("user")) mine = value.toLongLong() == user;
+        if (key == QLatin1String("frames")) shown[key] = {value.toInt(), 0};
+        if (key == QLatin1String("video") || key == QLatin1String("picture"))
+          shown[key] = {value.section(QLatin1Char('x'), 0, 0).toInt(),
+                        value.section(QLatin1Char('x'), 1).toInt()};
+      }
+      if (mine) return shown;
+    }
+    return {};
+  }
 };
 
 TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
@@ -356,6 +377,25 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   probe = WaitProbe(HasCell);
   EXPECT_TRUE(HasCell(probe)) << Text(probe);
 
+  // The cell shows his live camera: its frames keep coming, drawn at the
+  // camera's aspect ratio (a pixel of rounding either way).
+  constexpr qint64 kBob = 5000000102;
+  const auto live = [&](int after) {
+    return [after](const QJsonObject& p) {
+      const auto cell = Cell(p, kBob);
+      return cell.count("frames") != 0 && cell.at("frames").first > after && cell.at("video").first > 0 &&
+             cell.at("picture").first > 0;
+    };
+  };
+  probe = WaitProbe(live(0));
+  ASSERT_TRUE(live(0)(probe)) << Text(probe);
+  const int painted = Cell(probe, kBob).at("frames").first;
+  probe = WaitProbe(live(painted + 10));
+  ASSERT_TRUE(live(painted + 10)(probe)) << Text(probe);
+  const auto [videoWidth, videoHeight] = Cell(probe, kBob).at("video");
+  const auto [pictureWidth, pictureHeight] = Cell(probe, kBob).at("picture");
+  EXPECT_NEAR(static_cast<double>(pictureWidth) * videoHeight / videoWidth, pictureHeight, 1.0)
+      << videoWidth << "x" << videoHeight << " drawn as " << pictureWidth << "x" << pictureHeight;
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
