@@ -12,8 +12,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kMaxPresses = 120;
-constexpr int kFreshProbes = 4;
 // The demo directory's company: alice's first top-level public group.
 constexpr int64_t kCompanyBox = 100;
 
@@ -36,24 +34,6 @@ class GuiFileCab : public GuiSession {
     for (const QJsonValue& name : Property(probe, QStringLiteral("ShownNames")).toArray())
       names << name.toString();
     return names;
-  }
-
-  // Presses the key until the window's focus is on that child (see the SMS case).
-  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child) const {
-    const auto focus = [&](const QJsonObject& p) {
-      return Window(p, className)[QStringLiteral("focus")].toString();
-    };
-    probe = Probe();
-    for (int i = 0; i < kMaxPresses; ++i) {
-      if (focus(probe) == child) return true;
-      const QString before = focus(probe);
-      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
-      if (!m_x.Key({"Tab"})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) {
-        return focus(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
-      });
-    }
-    return focus(probe) == child;
   }
 };
 

@@ -15,11 +15,6 @@ namespace e2e {
 namespace {
 
 constexpr qint64 kAliceId = 5000000101;
-// The probe writes this many times after a key that changed nothing it
-// shows before the key counts as taken.
-constexpr int kFreshProbes = 4;
-// Keys along a Tab chain before giving up (the main window's is long).
-constexpr int kMaxPresses = 120;
 
 const QString kSmsForm = QStringLiteral("TSMSMainForm");
 
@@ -38,32 +33,6 @@ class GuiSms : public GuiSession {
     QStringList out;
     for (const QJsonValue& item : value.toArray()) out << item.toString();
     return out;
-  }
-  static QString Focus(const QJsonObject& probe, const QString& className) {
-    return Window(probe, className)[QStringLiteral("focus")].toString();
-  }
-
-  // Presses the key until the window's focus is on that child, each press
-  // waiting until the probe shows the focus or the window's children change,
-  // or the probe has been written a few times since. True once it is; probe
-  // is the last snapshot read.
-  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
-                       const std::string& key = "Tab") const {
-    const auto state = [&](const QJsonObject& p) {
-      const QJsonObject window = Window(p, className);
-      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
-    };
-    probe = Probe();
-    for (int i = 0; i < kMaxPresses; ++i) {
-      if (Focus(probe, className) == child) return true;
-      const auto before = state(probe);
-      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
-      if (!m_x.Key({key})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) {
-        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
-      });
-    }
-    return Focus(probe, className) == child;
   }
 
   // The SEND operations the SMS server has received on its connections.
