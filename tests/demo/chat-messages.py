@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The GUI demo's chat-messages stage, on alice's open chat window with bob
-(the chat stage opened it): bob's headless client has sent her a text; the
-stage waits until her window shows it, types her reply, sends it with the
-send key (Ctrl+Enter, the default), waits until bob's client printed it and
-saves a screenshot.
+(the chat stage opened it): bob's headless client has sent her a text (and,
+when the last argument names it, a picture); the stage waits until her
+window shows them (the picture downloaded, at its size), types her reply,
+sends it with the send key (Ctrl+Enter, the default), waits until bob's
+client printed it and saves a screenshot.
 
-    chat-messages.py <probe file> <Palvo's pid> <bob's output file> <screenshot.png> <bob's text> <reply>
+    chat-messages.py <probe file> <Palvo's pid> <bob's output file> <screenshot.png> <bob's text> <reply> [<picture GUID> <width>x<height>]
 
 Exit status 0 with the screenshot saved, 1 when a step did not show within
 its time, 64 for a bad command line."""
@@ -40,11 +41,17 @@ def bob_printed(output, text):
 
 
 def main():
-    if len(sys.argv) != 7:
+    if len(sys.argv) not in (7, 8):
         print(__doc__, file=sys.stderr)
         sys.exit(64)
     path, pid, output, shot, text, reply = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
     steps.wait_for(path, lambda s: chat.shows(s, text), "bob's text in alice's chat window")
+    if len(sys.argv) == 8:
+        picture = sys.argv[7]
+        form = "TIMPrivateChatForm"
+        steps.wait_for(path, lambda s: picture in ((steps.window(s, form) or {}).get("properties", {})
+                                                   .get("Pictures") or []),
+                       "bob's picture (%s) in alice's chat window" % picture)
     steps.activate(path, pid, "TIMPrivateChatForm")
     steps.xdotool("type", "--delay", "30", "--", reply)
     steps.key("ctrl+Return")

@@ -74,7 +74,8 @@
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
 #   chat-messages   in that window, bob's headless client sends alice a
-#                   text, which her window shows; she types a reply and
+#                   text and a picture, which her window shows (the picture
+#                   downloaded from the file store); she types a reply and
 #                   sends it with Ctrl+Enter, and bob's client prints it
 #                   (chat-messages.py);
 #   crowd           a double click on the crowd "Lunch club 午餐群" in the
@@ -85,6 +86,11 @@
 #                   cabinet button with the keyboard, makes the folder
 #                   "Reports" with Ctrl+N and uploads a small file into it
 #                   through the file dialog (open-filecab.py);
+#   filecab-company her cabinet window goes to the company tab; a file bob's
+#                   headless client uploads into the company cabinet arrives
+#                   as a push, she uploads one there herself, and bob's
+#                   client prints the upload notice it receives in the
+#                   company's chat, a link of type 8 (open-filecab.py);
 #   conference      alice enters the conference bob sits in from her
 #                   conferences tab with the keyboard (enter-conference.py),
 #                   her conference window opens in its standard layout with
@@ -210,10 +216,21 @@ echo "dovecot: alice's inbox on IMAP 127.0.0.1:$imap with two messages"
 # version above the program's and its setup file (a script that would leave
 # a mark if anything ran it); the data folder's configuration names it.
 write_update_site "$build" "$work/update-site" "$work/setup-was-run"
-start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; }" || exit 1
+# It serves the file store too, at /box/: the stand-in's file role keeps
+# there what the file relay receives (pictures, cabinet uploads), and
+# clients download it from there.
+mkdir -p "$work/filestore"
+start_nginx "$work/nginx" "location /upd/ { alias $work/update-site/; } location /box/ { alias $work/filestore/; }" ||
+  exit 1
 pids+=("$nginx_pid")
 point_updates_at "$bin/quarvplatform.cfg" "$XDG_DATA_HOME/Palvo" "$nginx_port"
 echo "nginx: the update server on http://127.0.0.1:$nginx_port/upd/ announces version $announced"
+control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1:'"$nginx_port"'/box"}'
+if [[ "$answer" != *'"ok":true'* ]]; then
+  echo "the stand-in's file store was not set: $answer" >&2
+  exit 1
+fi
+echo "nginx: the file store on http://127.0.0.1:$nginx_port/box/"
 
 # alice's saved login, with automatic login, and her e-mail detection on
 # for that inbox (her settings file in her user folder: the directory's
@@ -624,13 +641,20 @@ echo "screenshot: $shots/chat.png (alice's chat window with bob, his welcome fro
 stage chat-messages
 rm -f "$shots/chat-messages.png"
 echo "ChatSendTextMessage 0 0 5000000101 bob-demo-1 \"Are we still going to the lake?\"" >&3
+# Then a picture of the lake: the message names it, the file follows
+# through the file relay, and alice's window downloads it from nginx.
+lake_guid=7C1D5A2E-3B4F-4A6C-8D9E-0F1A2B3C4D5E
+convert -size 64x48 xc:teal "$work/lake.png"
+lake_xml="<TChatData IsAutoReply='False' MessageID='bob-demo-2'><FontList><TChatFont Color='0' Name='Sans' Size='9' Style=''/></FontList><ItemList><TPictureChatItem NewLine='True' AutoResize='True' FileExt='.png' GUID='$lake_guid' Height='48' ShowHint='True' Width='64'/></ItemList></TChatData>"
+echo "ChatSendTextMessage 0 0 5000000101 bob-demo-2 \"$lake_xml\"" >&3
+echo "ChatSendBinaryMessage 0 0 5000000101 2 $lake_guid \"$work/lake.png\"" >&3
 if ! python3 "$here/chat-messages.py" "$probe" "$palvo_pid" "$work/bob.out" "$shots/chat-messages.png" \
-  "Are we still going to the lake?" "Yes, at six"; then
-  echo "bob's text or alice's reply did not arrive" >&2
+  "Are we still going to the lake?" "Yes, at six" "$lake_guid 64x48"; then
+  echo "bob's text and picture or alice's reply did not arrive" >&2
   exit 1
 fi
 grep "^cb Chat.OnChatRecvTextMessage" "$work/bob.out" | sed 's/^/bob received: /'
-echo "screenshot: $shots/chat-messages.png (bob's text and alice's reply in her chat window)"
+echo "screenshot: $shots/chat-messages.png (bob's text and picture and alice's reply in her chat window)"
 
 stage crowd
 rm -f "$shots/crowd.png"
@@ -646,14 +670,7 @@ if ! python3 "$here/open-crowd.py" text "$probe" "$palvo_pid" 600 "$crowd_text" 
 fi
 echo "screenshot: $shots/crowd.png (alice's window for the crowd Lunch club 午餐群 with its members and bob's text)"
 stage filecab-own
-# The file store of uploads (the file role keeps what the relay receives).
 # alice's cabinet window stays open for the later stages.
-mkdir -p "$work/filestore"
-control '{"cmd":"set","role":"file","store_dir":"'"$work/filestore"'","url_base":"http://127.0.0.1/box"}'
-if [[ "$answer" != *'"ok":true'* ]]; then
-  echo "the stand-in's file store was not set: $answer" >&2
-  exit 1
-fi
 printf 'Q1 summary: revenue up, costs flat.\n' >"$work/q1-summary.txt"
 rm -f "$shots/filecab-own.png"
 if ! python3 "$here/open-filecab.py" "$probe" "$palvo_pid" "$work/q1-summary.txt" "$shots/filecab-own.png"; then
@@ -661,6 +678,36 @@ if ! python3 "$here/open-filecab.py" "$probe" "$palvo_pid" "$work/q1-summary.txt
   exit 1
 fi
 echo "screenshot: $shots/filecab-own.png (alice's cabinet: the folder Reports with her upload)"
+
+stage filecab-company
+rm -f "$shots/filecab-company.png"
+if ! python3 "$here/open-filecab.py" company-tab "$probe" "$palvo_pid"; then
+  echo "alice's cabinet window did not show the company tab" >&2
+  exit 1
+fi
+printf 'The company handbook.\n' >"$work/handbook.txt"
+printf 'Minutes of the weekly review.\n' >"$work/minutes.txt"
+echo "FileBoxSubscribeBegin 100" >&3
+echo "FileBoxUploadFile 100 0 \"<file id='bob-handbook' name='$work/handbook.txt'/>\"" >&3
+if ! python3 "$here/open-filecab.py" company "$probe" "$palvo_pid" handbook.txt "$work/minutes.txt" \
+  "$shots/filecab-company.png"; then
+  echo "bob's upload did not arrive on the company tab, or alice's own upload there failed" >&2
+  exit 1
+fi
+notice=""
+for _ in $(seq 400); do
+  notice=$(grep "^cb Chat.OnChatRecvTextMessage 20601 1 100 5000000101 " "$work/bob.out" | grep "minutes.txt" | head -1)
+  [[ -n "$notice" ]] && break
+  sleep 0.05
+done
+# Link type 8, written by its name.
+link_type=$(grep -o 'LinkType=\\"[A-Za-z]*' <<<"$notice" | sed 's/.*"//' | head -1)
+if [[ "$link_type" != lteQMsgClass ]]; then
+  echo "bob's client did not receive alice's upload notice as a link of type 8 within 20 s: ${notice:0:400}" >&2
+  exit 1
+fi
+echo "bob received the company chat's upload notice from alice, a link of type 8 ($link_type): ${notice:0:72}"
+echo "screenshot: $shots/filecab-company.png (the company cabinet: bob's pushed file and alice's upload)"
 
 stage conference
 # alice enters the conference bob sits in from her conferences tab.

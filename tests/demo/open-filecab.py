@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""The GUI demo's filecab-own stage, as a user would with the keyboard.
+"""The GUI demo's file cabinet stages, as a user would with the keyboard.
 
     open-filecab.py <probe file> <Palvo's pid> <file to upload> <screenshot.png>
+    open-filecab.py company-tab <probe file> <Palvo's pid>
+    open-filecab.py company <probe file> <Palvo's pid> <pushed name> <file to upload> <screenshot.png>
 
-alice opens "我的文件柜" from her main window's file cabinet button, makes
-the folder "Reports" with Ctrl+N, opens it with Enter and uploads the file
-into it through the file dialog (Ctrl+U).
+The first form (stage filecab-own): alice opens "我的文件柜" from her main
+window's file cabinet button, makes the folder "Reports" with Ctrl+N, opens
+it with Enter and uploads the file into it through the file dialog (Ctrl+U).
+company-tab: the open cabinet window goes to the company tab with the arrow
+key from the own tab. company (stage filecab-company): once the company tab
+lists the pushed name (a file another member uploaded meanwhile), alice
+uploads the file into the company cabinet.
 Each step waits for the program's test probe (PALVO_GUI_PROBE) to show its
 effect. Exit status 0 with the screenshot saved, 1 when a step did not
 show within its time, 64 for a bad command line."""
@@ -54,6 +60,40 @@ def closed_within(path, test, seconds):
     return False
 
 
+def upload_file(path, pid, upload):
+    """Ctrl+U in the cabinet window, the file's path typed into the dialog;
+    waits until the list shows the file."""
+    steps.activate(path, pid, CAB)
+    steps.key("ctrl+u")
+    steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
+    steps.activate(path, pid, "QFileDialog")
+    steps.xdotool("type", "--delay", "10", upload)
+    # The name box's completion list may be up when Return comes (on a busy
+    # machine it shows late): then Return only closes the list, and the
+    # dialog needs another one.
+    for _ in range(RETURN_TRIES):
+        steps.key("Return")
+        if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
+            break
+        steps.activate(path, pid, "QFileDialog")
+    else:
+        steps.fail("the file dialog did not take the file name")
+    name = os.path.basename(upload)
+    steps.wait_for(path, lambda s: name in (prop(s, "ShownNames") or []), "the uploaded " + name)
+
+
+def company_tab(path, pid):
+    steps.activate(path, pid, CAB)
+    steps.press_until(path, "Tab", state_of(CAB), focus_on(CAB, "btnMyFileCab"), "the own cabinet's tab")
+    steps.key("Right")
+    steps.wait_for(path, lambda s: prop(s, "ShownFileCabType") == 3, "the company cabinet shown")
+
+
+def company(path, pid, pushed, upload):
+    steps.wait_for(path, lambda s: pushed in (prop(s, "ShownNames") or []), "the pushed " + pushed)
+    upload_file(path, pid, upload)
+
+
 def own(path, pid, upload):
     steps.activate(path, pid, "TIMMainForm")
     if "btnFileCab" not in form("TIMMainForm")(steps.probe(path)).get("children", []):
@@ -84,34 +124,34 @@ def own(path, pid, upload):
     steps.press_until(path, "Tab", state_of(CAB), focus_on(CAB, "lvFiles"), "the file list")
     steps.key("Return")
     steps.wait_for(path, lambda s: prop(s, "ShownFolder") == "Reports", "the folder Reports opened")
-    steps.key("ctrl+u")
-    steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
-    steps.activate(path, pid, "QFileDialog")
-    steps.xdotool("type", "--delay", "10", upload)
-    # The name box's completion list may be up when Return comes (on a busy
-    # machine it shows late): then Return only closes the list, and the
-    # dialog needs another one.
-    for _ in range(RETURN_TRIES):
-        steps.key("Return")
-        if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
-            break
-        steps.activate(path, pid, "QFileDialog")
-    else:
-        steps.fail("the file dialog did not take the file name")
-    name = os.path.basename(upload)
-    steps.wait_for(path, lambda s: name in (prop(s, "ShownNames") or []), "the uploaded " + name)
+    upload_file(path, pid, upload)
+
+
+def usage():
+    print(__doc__, file=sys.stderr)
+    sys.exit(64)
 
 
 def main():
-    if len(sys.argv) != 5:
-        print(__doc__, file=sys.stderr)
-        sys.exit(64)
-    path, pid, upload, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    own(path, pid, upload)
-    return shot
+    args = sys.argv[1:]
+    if args and args[0] == "company-tab":
+        if len(args) != 3:
+            usage()
+        company_tab(args[1], int(args[2]))
+        return None
+    if args and args[0] == "company":
+        if len(args) != 6:
+            usage()
+        company(args[1], int(args[2]), args[3], args[4])
+        return args[5]
+    if len(args) != 4:
+        usage()
+    own(args[0], int(args[1]), args[2])
+    return args[3]
 
 
 if __name__ == "__main__":
     shot = main()
-    subprocess.run(["import", "-window", "root", shot], check=True)
-    print("screenshot: " + shot)
+    if shot:
+        subprocess.run(["import", "-window", "root", shot], check=True)
+        print("screenshot: " + shot)

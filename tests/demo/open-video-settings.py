@@ -105,13 +105,33 @@ def activate(path, pid, cls):
         w = window(probe(path), cls)
         wid = x_window(pid, w) if w else None
         if wid:
-            xdotool("windowactivate", "--sync", wid)
-            xdotool("windowfocus", "--sync", wid)
-            time.sleep(0.3)
-            if (window(probe(path), cls) or {}).get("active"):
-                return
+            # Asked of the window manager, then a click on the window's top
+            # strip (a window manager may ignore the request for a window
+            # that another of the program's windows gave the focus back to).
+            for attempt in (("windowactivate", "--sync", wid), ("mousemove", "--window", wid, "4", "4", "click", "1"),
+                            ("windowfocus", "--sync", wid)):
+                xdotool(*attempt)
+                time.sleep(0.3)
+                if (window(probe(path), cls) or {}).get("active"):
+                    return
+            # The window may hold the X focus already while the program shows
+            # none active (after a modal dialog of it closed): the focus moved
+            # to another of the program's windows first brings a fresh
+            # focus-in with the next request.
+            for other in xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".").stdout.split():
+                if other != wid:
+                    xdotool("windowactivate", "--sync", other)
+                    break
         time.sleep(0.2)
-    fail(cls + " did not become active")
+    w = window(probe(path), cls)
+    shown = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".").stdout.split()
+    seen = ["%s %s %s" % (wid, xdotool("getwindowname", wid).stdout.strip(),
+                          xdotool("getwindowgeometry", wid).stdout.split("Geometry:")[-1].strip()) for wid in shown]
+    snapshot = probe(path)
+    listed = [(x.get("class"), x.get("title"), x.get("active")) for x in windows(snapshot)]
+    fail("%s did not become active (probe %s: %s; its windows: %s; X windows of the program: %s)"
+         % (cls, snapshot.get("sequence"), {k: (w or {}).get(k) for k in ("title", "width", "height", "active")},
+            listed, seen))
 
 
 def active_entry(snapshot, menu):

@@ -11,7 +11,9 @@
 // the new subject; bob, its creator, removes her and her discussion window
 // closes by itself without a question.
 
+#include <QImage>
 #include <QJsonArray>
+#include <optional>
 
 #include "GuiSession.h"
 
@@ -196,6 +198,136 @@ TEST_F(ChatWindows, TheDemoCrowdListsItsFourMembersWithBobOnline) {
   ASSERT_TRUE(textShown(probe)) << Text(probe) << bob.Transcript();
   const QJsonObject chat = ChatWindow(probe, 0, kGroupTypeCrowd, kLunchClubId);
   EXPECT_TRUE(Screenshot(XWindowOf(chat, palvo.Pid()), "PrivateChat-LunchClub"));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Pictures between the real program and bob's driver through the file relay
+// and an nginx on its store: bob's picture replaces the waiting picture in
+// alice's open window once it is downloaded; her reply reaches him and its
+// receipt leaves no error mark.
+class ChatPictures : public ChatWindows {
+ protected:
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ChatWindows::ServerRoles();
+    roles.emplace_back("file");
+    return roles;
+  }
+  static QStringList Property(const QJsonObject& window, const QString& name) {
+    QStringList values;
+    for (const QJsonValue& value : window[QStringLiteral("properties")][name].toArray())
+      values << value.toString();
+    return values;
+  }
+};
+
+TEST_F(ChatPictures, BobsPictureReplacesTheWaitingOneAndAlicesReplyLeavesNoMark) {
+  if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+  ASSERT_TRUE(ServeFileStore());
+  DriverProcess bob("bob");
+  ASSERT_NO_FATAL_FAILURE(LogInBob(bob));
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow(probe, palvo));
+
+  // A message with a text and a 64 x 48 picture, then the picture's file.
+  const std::string guid = "5F2C0C1E-7A3B-4C2D-9E1F-0A1B2C3D4E5F";
+  const std::filesystem::path photo = DataFolder().parent_path() / "photo.png";
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(QString::fromStdString(photo.string())));
+  const std::string xml =
+      "<TChatData IsAutoReply='False' MessageID='bob-photo-1'><FontList><TChatFont Color='0' Name='Sans' "
+      "Size='9' Style=''/></FontList><ItemList><TTextChatItem NewLine='True' FontIndex='0' Text='the lake'/>"
+      "<TPictureChatItem NewLine='True' AutoResize='True' FileExt='.png' GUID='" +
+      guid + "' Height='48' ShowHint='True' Width='64'/></ItemList></TChatData>";
+  bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " bob-photo-1 \"" + xml + "\"");
+  bob.Command("ChatSendBinaryMessage 0 0 " + std::to_string(kAliceId) + " 2 " + guid + " \"" +
+              photo.string() + "\"");
+  const QString arrived = QString::fromStdString(guid) + QStringLiteral(" 64x48");
+  const auto pictureShown = [&](const QJsonObject& p) {
+    return Property(ChatWindow(p, kBobId), QStringLiteral("Pictures")) == QStringList{arrived};
+  };
+  probe = WaitProbe(pictureShown);
+  ASSERT_TRUE(pictureShown(probe)) << Text(ChatWindow(probe, kBobId)) << bob.Transcript();
+  const std::string chatWindow = XWindowOf(ChatWindow(probe, kBobId), palvo.Pid());
+  EXPECT_TRUE(Screenshot(chatWindow, "PrivateChat-Bob-Picture"));
+
+  // Her reply; bob's client has it, and the receipt marks nothing.
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+  const std::string reply = "Lovely view";
+  ASSERT_TRUE(m_x.Type(reply));
+  ASSERT_TRUE(m_x.Key({"ctrl+Return"}));
+  const auto got = bob.WaitLine([&reply](const std::string& line) {
+    return line.rfind("cb Chat.OnChatRecvTextMessage 20601 ", 0) == 0 &&
+           line.find(reply) != std::string::npos;
+  });
+  ASSERT_TRUE(got.has_value()) << bob.Transcript();
+  // The receipt comes back on alice's connection before a few more probe writes.
+  const qint64 sequence = Probe()[QStringLiteral("sequence")].toInteger();
+  probe = WaitProbe(
+      [&](const QJsonObject& p) { return p[QStringLiteral("sequence")].toInteger() >= sequence + 4; });
+  EXPECT_TRUE(Property(ChatWindow(probe, kBobId), QStringLiteral("MarkedMessages")).isEmpty())
+      << Text(ChatWindow(probe, kBobId));
+  bob.Quit();
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The snapshot hot key (Ctrl+Alt+A, the default) over alice's chat window
+// with bob: a drag with the pointer takes that rectangle of the screen into
+// her editor, the send key sends it, and the picture bob's client downloads
+// has the rectangle's size.
+TEST_F(ChatPictures, ASnapshotByTheHotKeyReachesBobAtTheDraggedSize) {
+  if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+  ASSERT_TRUE(ServeFileStore());
+  DriverProcess bob("bob");
+  ASSERT_NO_FATAL_FAILURE(LogInBob(bob));
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow(probe, palvo));
+  const std::string chatWindow = XWindowOf(ChatWindow(probe, kBobId), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(probe);
+
+  ASSERT_TRUE(m_x.Key({"ctrl+alt+a"}));
+  const auto toolShown = [](const QJsonObject& p) {
+    return !Window(p, QStringLiteral("TSnapshotForm")).isEmpty();
+  };
+  probe = WaitProbe(toolShown);
+  ASSERT_TRUE(toolShown(probe)) << Text(probe);
+  // A drag from (200, 150) to (360, 270) of the screen: 160 x 120. From
+  // elsewhere first, so that the start is a motion the tool sees.
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "10", "10"}));
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--sync", "200", "150"}));
+  ASSERT_TRUE(m_x.Xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 4; ++step)
+    ASSERT_TRUE(m_x.Xdotool(
+        {"mousemove", "--sync", std::to_string(200 + 40 * step), std::to_string(150 + 30 * step)}));
+  ASSERT_TRUE(m_x.Xdotool({"mouseup", "1"}));
+  const auto toolGone = [](const QJsonObject& p) {
+    return Window(p, QStringLiteral("TSnapshotForm")).isEmpty();
+  };
+  probe = WaitProbe(toolGone);
+  ASSERT_TRUE(toolGone(probe)) << Text(probe);
+  ASSERT_TRUE(ActivateWindow(chatWindow, kChatForm)) << Text(Probe());
+  // The paste runs after the tool closed; the send key then sends it (a
+  // key before the paste would find the editor empty and only prompt).
+  const std::string prefix = "cb Chat.OnChatRecvBinaryMessage 20602 0 0 " + std::to_string(kAliceId) + " " +
+                             std::to_string(kBobId) + " ";
+  std::optional<std::string> got;
+  for (int attempt = 0; attempt < 5 && !got; ++attempt) {
+    ASSERT_TRUE(m_x.Key({"ctrl+Return"}));
+    got = bob.WaitLine([&](const std::string& line) { return line.rfind(prefix, 0) == 0; },
+                       std::chrono::seconds(10));
+  }
+  ASSERT_TRUE(got.has_value()) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*got);
+  ASSERT_EQ(fields.size(), 11u) << *got;
+  EXPECT_EQ(fields[8], "2") << *got;  // a picture
+  std::string size;
+  EXPECT_EQ(m_x.Output({"identify", "-format", "%wx%h", fields[10]}, &size), 0) << fields[10];
+  EXPECT_EQ(size, "160x120") << fields[10];
   bob.Quit();
   EXPECT_EQ(Terminate(palvo), 0);
 }

@@ -59,18 +59,6 @@ class GuiSms : public GuiSession {
     }));
     return palvo;
   }
-
-  static QJsonObject Tray(const QJsonObject& probe) { return probe[QStringLiteral("tray")].toObject(); }
-  // The main window's quiet time after the login's lists is over.
-  static bool LoginBurstOver(const QJsonObject& probe) {
-    const QJsonValue quiet = Window(
-        probe,
-        QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
-    return quiet.isBool() && !quiet.toBool();
-  }
-  static bool TrayFlashing(const QJsonObject& probe) {
-    return Tray(probe)[QStringLiteral("list")].toString() == QStringLiteral("flash");
-  }
 };
 
 class SmsSentFromTheMainWindow : public GuiSms {};

@@ -20,6 +20,7 @@ namespace e2e {
 namespace {
 
 constexpr qint64 kAliceId = 5000000101;
+constexpr qint64 kBobId = 5000000102;
 // The Menu key's tries, each waiting this long for the menu: a menu shows in
 // well under a second on an idle machine.
 constexpr int kMenuKeyTries = 3;
@@ -271,7 +272,8 @@ TEST_F(GuiMainWindow, MainWindowShowsAfterTheLoginAndASecondLoginEndsTheSession)
 
 // bob (a palvo-driver) comes online after the burst that follows alice's
 // login: one online notice; his text while she has no chat window open
-// queues a reminder and the tray flashes.
+// queues a reminder and the tray flashes, and a click on the tray icon shows
+// his chat window with the text and takes the reminder.
 TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   // A first session writes alice's settings (and takes her offline
   // message); she then asks for online notices of everyone.
@@ -291,7 +293,7 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   ASSERT_NE(at, std::string::npos) << text;
   text.replace(at, off.size(), "OnlineReminderType=\"ortReminderAll\"");
   std::ofstream(config) << text;
-  StartPalvo();
+  standin::ChildProcess& palvo = StartPalvo();
   probe = WaitProbe(MainWindowShown);
   ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
   EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
@@ -305,13 +307,8 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   DriverProcess bob("bob");
   ASSERT_TRUE(bob.Started()) << bob.Transcript();
   bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
-  const auto quietOver = [](const QJsonObject& p) {
-    const QJsonValue quiet = Window(
-        p, QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
-    return quiet.isBool() && !quiet.toBool();
-  };
-  probe = WaitProbe(quietOver);
-  ASSERT_TRUE(quietOver(probe)) << Text(probe);
+  probe = WaitProbe(LoginBurstOver);
+  ASSERT_TRUE(LoginBurstOver(probe)) << Text(probe);
   bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
   ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
   probe = WaitProbe(noticeShown);
@@ -325,13 +322,28 @@ TEST_F(GuiMainWindow, BobOnlineShowsOneNoticeAndHisTextFlashesTheTray) {
   EXPECT_TRUE(Screenshot("root", "OnlineNotice"));
 
   bob.Command("ChatSendTextMessage 0 0 " + std::to_string(kAliceId) + " t1 \"hello alice\"");
-  // No chat window of bob's is open: the text waits in the queue.
-  probe = WaitProbe([](const QJsonObject& p) {
-    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
-  });
-  EXPECT_EQ(probe[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString(),
-            QStringLiteral("flash"))
-      << Text(probe);
+  // No chat window of bob's is open: the text waits in the queue, in the
+  // window the main window made hidden for it.
+  probe = WaitProbe(TrayFlashing);
+  ASSERT_TRUE(TrayFlashing(probe)) << Text(probe);
+  EXPECT_TRUE(ChatWindow(probe, kBobId).isEmpty()) << Text(probe);
+
+  // A click on the tray icon shows that window with the text; the
+  // reminder is taken, so the tray's next step shows the status again.
+  const std::string icon = TrayIconWindow(palvo.Pid());
+  ASSERT_FALSE(icon.empty());
+  ASSERT_TRUE(m_x.Xdotool({"mousemove", "--window", icon, "8", "8", "click", "1"}));
+  const auto shown = [](const QJsonObject& p) {
+    const QJsonObject chat = ChatWindow(p, kBobId);
+    QStringList rows = ListRows(chat, QStringLiteral("ChatRecvRichView"));
+    rows << ListRows(chat, QStringLiteral("ChatRecvBalloonView"));
+    return rows.join(QLatin1Char('\n')).contains(QStringLiteral("hello alice"));
+  };
+  probe = WaitProbe(shown);
+  ASSERT_TRUE(shown(probe)) << Text(probe);
+  probe = WaitProbe([](const QJsonObject& p) { return !TrayFlashing(p); });
+  EXPECT_FALSE(TrayFlashing(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot("root", "TrayReminder-Opened"));
   bob.Quit();
 }
 
@@ -374,7 +386,6 @@ class GuiDisplayLoss : public GuiMainWindow {
 };
 
 TEST_F(GuiDisplayLoss, AWorkerHeldInAHandlerDoesNotKeepTheProgramWhenTheXServerGoes) {
-  constexpr qint64 kBobId = 5000000102;
   constexpr int kHeldPool = 9;  // the audio level reports' (hubrix::pool::kAudioLevel)
   const std::filesystem::path held = Root() / "held.rec";
   // On the audio level reports' pool, which no chat needs: the program goes
@@ -1179,11 +1190,8 @@ TEST_F(FriendRequestFromFrank, ListedInTheMessageManagerAndAcceptedThroughTheAdd
 
   // Queued for alice: the tray flashes (bob's offline message of the demo
   // directory may flash it too; the request page below shows the request).
-  const auto flashing = [](const QJsonObject& p) {
-    return p[QStringLiteral("tray")].toObject()[QStringLiteral("list")].toString() == QStringLiteral("flash");
-  };
-  probe = WaitProbe(flashing);
-  ASSERT_TRUE(flashing(probe)) << Text(probe) << frank.Transcript();
+  probe = WaitProbe(TrayFlashing);
+  ASSERT_TRUE(TrayFlashing(probe)) << Text(probe) << frank.Transcript();
 
   // The main menu's first entry, with the keyboard.
   const std::string main = XWindowOf(Window(probe, QStringLiteral("TIMMainForm")), palvo.Pid());

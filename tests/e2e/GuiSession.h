@@ -48,10 +48,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "DriverProcess.h"
+#include "Nginx.h"
 #include "StandinClient.h"
 #include "XSession.h"
 
@@ -107,6 +109,7 @@ class GuiSession : public ::testing::Test {
     m_programs.clear();
     if (!m_root.empty()) ExpectNoRaceReports();
     LetHeldPortsGo();
+    m_nginx.reset();
     m_server.reset();
     for (const auto& [name, value] : m_saved) {
       if (value.has_value())
@@ -120,6 +123,24 @@ class GuiSession : public ::testing::Test {
 
   // The stand-in's roles; a fixture that needs another adds it.
   virtual std::vector<std::string> ServerRoles() const { return kServerRoles; }
+
+  // The stand-in's `file` role (the fixture lists it) keeps what the relay
+  // receives in a folder of the test that an nginx serves, so that pictures
+  // and files move between the program and palvo-driver peers as between
+  // real clients. False when nginx is missing or does not start.
+  bool ServeFileStore() {
+    if (!standin::NginxProcess::Available()) return false;
+    const std::filesystem::path store = m_root / "filestore";
+    std::filesystem::create_directories(store);
+    m_nginx = std::make_unique<standin::NginxProcess>(standin::NginxProcess::Options{store.string(), "", ""});
+    if (!m_nginx->Ready()) return false;
+    return m_server
+        ->Command({{"cmd", "set"},
+                   {"role", "file"},
+                   {"store_dir", store.string()},
+                   {"url_base", "http://127.0.0.1:" + std::to_string(m_nginx->Port())}})["ok"]
+        .Bool();
+  }
 
   // The stand-in with the demo directory; extraArgs follow on its command
   // line.
@@ -311,6 +332,42 @@ class GuiSession : public ::testing::Test {
     }
     return wanted(probe);
   }
+  // Presses the key until the window's focus is on that child, each press
+  // waiting until the probe shows the focus or the window's children change,
+  // or the probe has been written a few times since (a key that changed
+  // nothing it shows). True once it is; probe is the last snapshot read.
+  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
+                       const std::string& key = "Tab") const {
+    constexpr int kMaxPresses = 120;  // the main window's Tab chain is long
+    constexpr int kFreshProbes = 4;
+    const auto state = [&](const QJsonObject& p) {
+      const QJsonObject window = Window(p, className);
+      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
+    };
+    probe = Probe();
+    for (int i = 0; i < kMaxPresses; ++i) {
+      if (Window(probe, className)[QStringLiteral("focus")].toString() == child) return true;
+      const auto before = state(probe);
+      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
+      if (!m_x.Key({key})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) {
+        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
+      });
+    }
+    return Window(probe, className)[QStringLiteral("focus")].toString() == child;
+  }
+  // The tray icon as the probe reads it, and whether it flashes a notice.
+  static QJsonObject Tray(const QJsonObject& probe) { return probe[QStringLiteral("tray")].toObject(); }
+  // The main window's quiet time after the login's lists is over.
+  static bool LoginBurstOver(const QJsonObject& probe) {
+    const QJsonValue quiet = Window(
+        probe,
+        QStringLiteral("TIMMainForm"))[QStringLiteral("properties")][QStringLiteral("OnlineNoticesQuiet")];
+    return quiet.isBool() && !quiet.toBool();
+  }
+  static bool TrayFlashing(const QJsonObject& probe) {
+    return Tray(probe)[QStringLiteral("list")].toString() == QStringLiteral("flash");
+  }
   // The IM main window with alice's name.
   static bool MainWindowShown(const QJsonObject& probe) {
     const QJsonObject main = Window(probe, QStringLiteral("TIMMainForm"));
@@ -473,6 +530,7 @@ class GuiSession : public ::testing::Test {
   }
 
   palvotest::XSession m_x;
+  std::unique_ptr<standin::NginxProcess> m_nginx;
   std::unique_ptr<standin::StandinProcess> m_server;
 
   // Sets the variable for this test and the programs it starts; the

@@ -53,8 +53,10 @@ bool FileBoxStore::File(MBoxFileMessage& m) {
     case EMGROPERTYPE_ADD: {
       MAddBoxFileMessage* add = m.mutable_maddboxfilemsg();
       Box& box = BoxOf(add->mboxmsg().nboxid());
-      const MFileDescMessage& file = add->mfiledescmsg();
+      MFileDescMessage& file = *add->mutable_mfiledescmsg();
       if (file.sfileid().empty() || box.files.count(file.sfileid()) > 0) return false;
+      // The server keeps when a file arrived, whatever the uploader sent.
+      if (file.nuploadtime() == 0) file.set_nuploadtime(static_cast<std::int64_t>(std::time(nullptr)));
       box.files[file.sfileid()] = {add->nfolderid(), file};
       box.used += file.nfilesize();
       Fill(add->mboxmsg().nboxid(), *add->mutable_mboxmsg());

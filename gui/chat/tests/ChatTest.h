@@ -121,7 +121,11 @@ class ChatTest : public AppCoreTest {
       if (auto* box = qobject_cast<QMessageBox*>(&dialog)) boxes << box->text();
       return static_cast<int>(QMessageBox::Ok);
     };
-    m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) { menus.push_back(menu); };
+    // Stands in for the menu loop: the menu prepares itself as on showing.
+    m_services->RunPopupMenu = [this](QMenu* menu, const QPoint&) {
+      Q_EMIT menu->aboutToShow();
+      menus.push_back(menu);
+    };
     m_services->OpenUrl = [this](const QUrl& url) {
       opened << url.toString();
       return true;

@@ -456,8 +456,12 @@ void TChatSendEditor::UpdateMenu() {
 }
 
 void TChatSendEditor::contextMenuEvent(QContextMenuEvent* event) {
-  UpdateMenu();
-  PopupChatMenu(ppEditor, *event, viewport()->mapToGlobal(cursorRect().bottomLeft()));
+  QMenu* menu = m_popupMenu;
+  if (menu == nullptr) {
+    UpdateMenu();
+    menu = ppEditor;
+  }
+  PopupChatMenu(menu, *event, viewport()->mapToGlobal(cursorRect().bottomLeft()));
   event->accept();
 }
 

@@ -679,23 +679,7 @@ void TIMAppShareChatFrame::StartViewer() {
 }
 
 void TIMAppShareChatFrame::CentreView() {
-  if (m_view == nullptr) return;
-  QWidget* port = sbxAppShare->viewport();
-  int left = 0;
-  int top = 0;
-  if (port->width() < m_view->width()) {
-    left = -sbxAppShare->horizontalScrollBar()->value();
-  } else {
-    sbxAppShare->horizontalScrollBar()->setValue(0);
-    left = (port->width() - m_view->width()) / 2;
-  }
-  if (port->height() < m_view->height()) {
-    top = -sbxAppShare->verticalScrollBar()->value();
-  } else {
-    sbxAppShare->verticalScrollBar()->setValue(0);
-    top = (port->height() - m_view->height()) / 2;
-  }
-  m_view->move(left, top);
+  if (m_view != nullptr) CentreAppShareView(*sbxAppShare, *m_view);
 }
 
 void TIMAppShareChatFrame::lblControlClick() {

@@ -263,6 +263,31 @@ void TChatRecvBalloonView::SetMessageState(const QString& messageId, int state) 
   }
 }
 
+QStringList TChatRecvBalloonView::PictureSizes() const {
+  QStringList sizes;
+  for (int i = 0; i < m_balloons.Count(); ++i) {
+    auto* balloon = dynamic_cast<TTextPicChatBalloon*>(m_balloons.Get(i));
+    if (balloon == nullptr) continue;
+    for (const TGraphicContent* piece : balloon->GraphicPieces()) {
+      if (piece->IsFace) continue;
+      const QSize size = piece->Picture().Size();
+      sizes << QStringLiteral("%1 %2x%3").arg(piece->GUID).arg(size.width()).arg(size.height());
+    }
+  }
+  return sizes;
+}
+
+QStringList TChatRecvBalloonView::MarkedMessages() const {
+  QStringList marked;
+  auto* self = const_cast<TChatRecvBalloonView*>(this);  // row rectangles are laid out on demand
+  for (int i = 0; i < m_balloons.Count(); ++i) {
+    auto* balloon = dynamic_cast<TTextPicChatBalloon*>(m_balloons.Get(i));
+    if (balloon != nullptr && !balloon->ErrorMarkRect(self->GetRowRect(i)).isEmpty())
+      marked << balloon->MessageID;
+  }
+  return marked;
+}
+
 void TChatRecvBalloonView::RemoveLink(const QString& url) {
   bool changed = false;
   for (int i = 0; i < m_balloons.Count(); ++i) {

@@ -464,6 +464,17 @@ bool TChatRecvRichView::FitPicture(int position) {
   return true;
 }
 
+QStringList TChatRecvRichView::PictureSizes() const {
+  QStringList sizes;
+  for (const auto& [number, picture] : m_pictures) {
+    const QStringList parts = picture->name.split(QLatin1Char('@'));
+    if (parts.size() != 4) continue;  // an emoticon
+    const QSize size = picture->picture.Size();
+    sizes << QStringLiteral("%1 %2x%3").arg(parts[0]).arg(size.width()).arg(size.height());
+  }
+  return sizes;
+}
+
 int TChatRecvRichView::FindPicture(const QString& guid, QString& fileExt) const {
   for (auto it = m_pictures.rbegin(); it != m_pictures.rend(); ++it) {
     const QStringList parts = it->second->name.split(QLatin1Char('@'));

@@ -117,6 +117,14 @@ void TChatRecvView::Clear() {
 
 void TChatRecvView::FormatNewMessages() { m_richView->document()->documentLayout()->documentSize(); }
 
+QStringList TChatRecvView::PictureSizes() const {
+  return RichViewShown() ? m_richView->PictureSizes() : m_balloonView->PictureSizes();
+}
+
+QStringList TChatRecvView::MarkedMessages() const {
+  return RichViewShown() ? QStringList() : m_balloonView->MarkedMessages();
+}
+
 bool TChatRecvView::HasSelection() const {
   return RichViewShown() ? m_richView->textCursor().hasSelection() : m_balloonView->HasSelection();
 }

@@ -727,6 +727,8 @@ void TIMPrivateChatForm::LayoutClient() {
   const QRect inner =
       pnlFormClient->rect().adjusted(kBorderWidth, kBorderWidth, -kBorderWidth, -kBorderWidth);
   pnlHeader->setGeometry(inner.left(), inner.top(), inner.width(), kHeaderHeight);
+  // The buttons' sizes follow the skin's pictures, which may have changed.
+  LayoutFormButtons();
   pnlFormBtns->move(inner.left() + inner.width() - pnlFormBtns->width(), inner.top());
   pnlFormBtns->raise();
   const int side = pnlRightSide->width();

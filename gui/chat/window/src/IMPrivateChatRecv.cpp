@@ -126,6 +126,14 @@ void TIMPrivateChatForm::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
   if (config != nullptr && config->IMChatFormInfo().AutoShowForm) TPalvoFormfn::ShowAndActivate(this);
 }
 
+QStringList TIMPrivateChatForm::PictureSizes() const {
+  return m_recvView != nullptr ? m_recvView->PictureSizes() : QStringList();
+}
+
+QStringList TIMPrivateChatForm::MarkedMessages() const {
+  return m_recvView != nullptr ? m_recvView->MarkedMessages() : QStringList();
+}
+
 void TIMPrivateChatForm::OnChatRecvBinaryMessage(TChatRecvBinaryMessageMsg& msg) {
   if (m_destroying || !BelongsHere(msg.GroupType, msg.GroupID, msg.FromUserID)) return;
   if (msg.BinaryType != TChatData::kPictureBinary || !ShowsPictures()) return;

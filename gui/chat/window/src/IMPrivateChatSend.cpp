@@ -126,8 +126,8 @@ void TIMPrivateChatForm::CreateMessaging() {
   acEditCopy = action("acEditCopy", QStringLiteral("复制"));
   acEditPaste = action("acEditPaste", QStringLiteral("粘贴"));
   acEditDelete = action("acEditDelete", QStringLiteral("删除"));
-  acEditSelectAll = action("acEditSelectAll", QStringLiteral("全选"));
-  acEditClear = action("acEditClear", QStringLiteral("清屏"));
+  acEditSelectAll = action("acEditSelectAll", QStringLiteral("全部选择"));
+  acEditClear = action("acEditClear", QStringLiteral("清空"));
   acClearMsg = action("acClearMsg", QStringLiteral("清除消息"));
   acEditSavePictureAs = action("acEditSavePictureAs", QStringLiteral("图片另存为..."));
 
@@ -226,9 +226,68 @@ void TIMPrivateChatForm::CreateMessaging() {
   });
   connect(acClearMsg, &QAction::triggered, this, [this] { m_recvView->Clear(); });
   connect(acEditSavePictureAs, &QAction::triggered, this, [this] { SavePictureAs(); });
+  // The keys are the controls' own; the menus show them.
+  acEditCut->setShortcut(QKeySequence::Cut);
+  acEditCopy->setShortcut(QKeySequence::Copy);
+  acEditPaste->setShortcut(QKeySequence::Paste);
+  acEditSelectAll->setShortcut(QKeySequence::SelectAll);
+  acEditDelete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  for (QAction* edit : {acEditCut, acEditCopy, acEditPaste, acEditSelectAll, acEditDelete})
+    edit->setShortcutContext(Qt::WidgetShortcut);
+
+  // The receive area's and the editor's menus, their edit actions shown by
+  // what the control under the click can do.
+  ppRVMenu = NewNamedMenu(this, "ppRVMenu");
+  ppRVMenu->addActions({acEditSavePictureAs, acEditCopy, acEditSelectAll, acEditClear});
+  connect(ppRVMenu, &QMenu::aboutToShow, this, [this] { UpdateEditActions(m_recvView->ViewHandle()); });
+  m_recvView->SetPopupMenu(ppRVMenu);
+  ppRVEMenu = NewNamedMenu(this, "ppRVEMenu");
+  ppRVEMenu->addActions({acEditCut, acEditCopy, acEditPaste, acEditDelete});
+  ppRVEMenu->addSeparator();
+  ppRVEMenu->addActions({acEditSelectAll, acEditClear});
+  ppRVEMenu->addSeparator();
+  miFont = NewAction("miFont", QStringLiteral("字体"), false);
+  miFont->setToolTip(QStringLiteral("字体选择工具栏"));
+  connect(miFont, &QAction::triggered, acToolFont, &QAction::trigger);
+  ppRVEMenu->addAction(miFont);
+  connect(ppRVEMenu, &QMenu::aboutToShow, this, [this] { UpdateEditActions(m_sendEditor); });
+  m_sendEditor->SetPopupMenu(ppRVEMenu);
 
   CreateFontBar();
   m_sendEditor->installEventFilter(this);
+}
+
+void TIMPrivateChatForm::UpdateEditActions(QWidget* control) {
+  bool cut = false;
+  bool copy = false;
+  bool paste = false;
+  bool erase = false;
+  bool selectAll = false;
+  bool clear = false;
+  QWidget* view = m_recvView->ViewHandle();
+  if (control != nullptr && view != nullptr && (control == view || view->isAncestorOf(control))) {
+    copy = m_recvView->HasSelection();
+    selectAll = m_recvView->CanSelectAll();
+    clear = !m_recvView->IsEmpty();
+  } else if (control == m_sendEditor) {
+    cut = copy = m_sendEditor->CanCopy();
+    paste = m_sendEditor->CanPaste();
+    erase = m_sendEditor->textCursor().hasSelection();
+    selectAll = clear = !m_sendEditor->IsEmpty();
+  } else {
+    bool undo = false;
+    TQuarvWinfn::GetEditStates(undo, cut, copy, paste, erase, selectAll);
+  }
+  const std::pair<QAction*, bool> states[] = {
+      {acEditCut, cut},      {acEditCopy, copy},           {acEditPaste, paste},
+      {acEditDelete, erase}, {acEditSelectAll, selectAll}, {acEditClear, clear}};
+  for (const auto& [action, on] : states) {
+    action->setEnabled(on);
+    action->setVisible(on);
+  }
+  const bool picture = !m_recvView->SelectedGraphic().isNull();
+  acEditSavePictureAs->setEnabled(picture);
+  acEditSavePictureAs->setVisible(picture);
 }
 
 void TIMPrivateChatForm::CreateFontBar() {

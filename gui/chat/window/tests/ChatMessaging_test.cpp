@@ -4,10 +4,12 @@
 // receipts, shakes, hidden windows, sounds, automatic replies), send
 // results, shakes on the test clock, the font bar, pictures and emoticons.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include "quarv/ChatWindows.h"
 #include "quarv/Crowd.h"
 #include "quarv/FormOpeners.h"
+#include "quarv/IMChatHistoryFram.h"
 #include "quarv/IMPrivateChatFrm.h"
 #include "quarv/ImMsgs.h"
 #include "quarv/PalvoConsts.h"
@@ -555,7 +558,7 @@ TEST_F(ChatMessagingTest, ReceivingAsATable) {
 // A received picture is watched for, and shows the waiting picture until
 // its binary arrives.
 TEST_F(ChatMessagingTest, ReceivedPictureIsWatchedFor) {
-  Form(m_bob);
+  TIMPrivateChatForm* form = Form(m_bob);
   TChatData chatData;
   AddPicture(chatData, SolidGraphic(QSize(8, 8), Qt::red));
   auto* item = static_cast<TPictureChatItem*>(chatData.ItemList()->GetItem(0));
@@ -567,6 +570,15 @@ TEST_F(ChatMessagingTest, ReceivedPictureIsWatchedFor) {
   EXPECT_EQ(requests.filter(QStringLiteral("ChatMonitorRecvBinary(2|0a1b2c3d-picture")).size(), 1)
       << requests.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(QFileInfo::exists(TPalvofn::GetLocalizedImageFile(QStringLiteral("Chat/PicMsgThumb.gif"))));
+  // The waiting picture until the file arrives; then the file's picture,
+  // as the probe reads it.
+  const QStringList waiting = form->property("Pictures").toStringList();
+  ASSERT_EQ(waiting.size(), 1);
+  EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("0a1b2c3d-picture "))) << waiting[0].toStdString();
+  const QString file = m_files.filePath(QStringLiteral("arrived.png"));
+  ASSERT_TRUE(SolidGraphic(QSize(30, 20), Qt::blue)->Image().save(file));
+  form->RecvView()->PictureArrived(QStringLiteral("0a1b2c3d-picture"), file);
+  EXPECT_EQ(form->property("Pictures").toStringList(), QStringList{QStringLiteral("0a1b2c3d-picture 30x20")});
 }
 
 // A received shake with AcceptDither on and off: no sound either way, in
@@ -705,8 +717,10 @@ TEST_F(ChatMessagingTest, SendResultMarksTheMessage) {
   };
   result(QStringLiteral("someone-else"), 3);
   EXPECT_EQ(state(), 0);
+  EXPECT_TRUE(form->property("MarkedMessages").toStringList().isEmpty());
   result(id, 3);
   EXPECT_EQ(state(), 3);
+  EXPECT_EQ(form->property("MarkedMessages").toStringList(), QStringList{id});
 }
 
 // Shakes: refused to an offline or hidden user and within 10 s; the window
@@ -776,6 +790,61 @@ TEST_F(ChatMessagingTest, FontBarByKeyboardAndSettings) {
   EXPECT_TRUE(saved.Font.italic());
   form->acToolFont->trigger();
   EXPECT_FALSE(form->pnlFont->isVisible());
+}
+
+// The receive area's and the editor's menus show the edit actions that the
+// control under the click can run; the editor's font entry shows the font bar.
+TEST_F(ChatMessagingTest, EditMenusFollowTheControl) {
+  TIMPrivateChatForm* form = Form(m_bob);
+  const auto shown = [](QMenu* menu) {
+    QStringList names;
+    for (QAction* action : menu->actions())
+      if (action->isVisible() && !action->isSeparator()) names << action->objectName();
+    return names;
+  };
+  const auto rightClick = [](QWidget* control) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(control);
+    QWidget* target = area != nullptr ? area->viewport() : control;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(target, &event);
+  };
+
+  // An empty receive area offers nothing.
+  rightClick(form->RecvView()->ViewHandle());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], form->ppRVMenu);
+  EXPECT_EQ(shown(menus[0]), QStringList());
+  // With a message.
+  TChatMessageInfo info;
+  auto incoming = TextMessage(QStringLiteral("Are we still going to the lake?"));
+  info.ChatData = incoming.get();
+  info.Sender = m_bob;
+  info.Time = TQuarvSysfn::UtcUnixToLocal(kNow);
+  form->RecvView()->AddMessage(info, 0, true, true);
+  menus.clear();
+  rightClick(form->RecvView()->ViewHandle());
+  ASSERT_EQ(menus.size(), 1u);
+  // The balloons have no select-all; a message can be cleared.
+  EXPECT_EQ(shown(menus[0]), QStringList{QStringLiteral("acEditClear")});
+
+  // The editor: text selected, the clipboard holding text.
+  QApplication::clipboard()->setText(QStringLiteral("from the clipboard"));
+  Type(form, QStringLiteral("Bring the boat"));
+  form->SendEditor()->selectAll();
+  menus.clear();
+  rightClick(form->SendEditor());
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], form->ppRVEMenu);
+  EXPECT_EQ(shown(menus[0]), (QStringList{QStringLiteral("acEditCut"), QStringLiteral("acEditCopy"),
+                                          QStringLiteral("acEditPaste"), QStringLiteral("acEditDelete"),
+                                          QStringLiteral("acEditSelectAll"), QStringLiteral("acEditClear"),
+                                          QStringLiteral("miFont")}));
+  EXPECT_EQ(form->acEditCut->shortcut(), QKeySequence(QKeySequence::Cut));
+  // Its font entry toggles the font bar as the tool button does.
+  EXPECT_FALSE(form->pnlFont->isVisible());
+  form->miFont->trigger();
+  EXPECT_TRUE(form->pnlFont->isVisible());
+  EXPECT_TRUE(form->acToolFont->isChecked());
 }
 
 // Pictures from files: the eleventh refused, a file over 5 MiB refused, an
@@ -865,6 +934,32 @@ TEST_F(ChatMessagingTest, Screenshots) {
     Type(form, QStringLiteral("Bring the boat"));
     return form;
   });
+  // The window with its history panel beside the conversation.
+  SaveScreenshots(QStringLiteral("chat-messaging-history"), [this] {
+    auto* form = CreateForm<TIMPrivateChatForm>(m_bob);
+    form->show();
+    form->ToggleHistory();
+    while (form->HistoryFrame() != nullptr && form->HistoryFrame()->Loading())
+      QCoreApplication::processEvents();
+    return form;
+  });
+  // The fast-reply menu of the send button with an empty editor, in both
+  // languages.
+  for (const QString& language : {QStringLiteral("en_us"), QStringLiteral("zh_cn")}) {
+    palvotest::TShippedLanguageScope scope(language);
+    ResetStringTables();
+    std::unique_ptr<TIMPrivateChatForm> form(CreateForm<TIMPrivateChatForm>(m_bob));
+    form->show();
+    menus.clear();
+    form->btnSendMessage->click();
+    ASSERT_FALSE(menus.empty());
+    menus.back()->popup(form->btnSendMessage->mapToGlobal(QPoint(0, form->btnSendMessage->height())));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(palvotest::SaveWindowScreenshot(menus.back(),
+                                                QStringLiteral("chat-messaging-fast-replies-") + language));
+    menus.back()->hide();
+  }
+  ResetStringTables();
 }
 
 }  // namespace

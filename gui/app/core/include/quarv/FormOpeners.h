@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -27,6 +28,7 @@ class QWidget;
 
 namespace quarv {
 
+class IAnnotationCanvas;
 class IChatHistoryPanel;
 class TConf;
 class TCrowd;
@@ -240,6 +242,12 @@ class TFormOpeners {
   // The chat windows' stored-history panel, made as a child of parent (which
   // owns it), for the message manager.
   std::function<IChatHistoryPanel*(QWidget* parent)> CreateChatHistoryPanel;
+
+  // ---- the application share's annotation ----
+  // The canvas over a frozen monitor of that size for the local document
+  // share's whiteboard, made as a child of parent (which owns it), hidden.
+  std::function<IAnnotationCanvas*(QWidget* parent, const QString& wBoardId, const QSize& size)>
+      CreateAnnotationCanvas;
 };
 
 // The registry the application installed, or null when it has none (tests

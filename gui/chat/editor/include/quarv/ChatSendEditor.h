@@ -26,6 +26,7 @@
 // GUI thread only.
 
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
 #include <map>
@@ -149,6 +150,10 @@ class TChatSendEditor : public QTextEdit {
 
   QUARV_PUBLISHED_TEXT(ResEditorName, QStringLiteral("消息输入框"));
 
+  // The menu of a right click (or the menu key) instead of the editor's own
+  // ppEditor: the window that holds the editor gives its edit menu here.
+  void SetPopupMenu(QMenu* menu) { m_popupMenu = menu; }
+
   QMenu* ppEditor = nullptr;
   QAction* acUndo = nullptr;
   QAction* acCut = nullptr;
@@ -183,6 +188,8 @@ class TChatSendEditor : public QTextEdit {
  private:
   // One picture of the editor, under its resource name.
   struct TEditorPicture;
+
+  QPointer<QMenu> m_popupMenu;
 
   void RestyleAll();
   void OnCurrentCharFormatChanged(const QTextCharFormat& format);

@@ -56,6 +56,11 @@ class TChatRecvBalloonView : public TBaseDrawListBox {
   void SetPictureFailed(const QString& guid, int result);
   void PictureArrived(const QString& guid, const QString& fileName);
   void SetMessageState(const QString& messageId, int state);
+  // Each received picture's GUID and the size of what it shows ("<guid>
+  // <width>x<height>", in message order), and the messages that show an
+  // error mark: what tests and the GUI probe read.
+  QStringList PictureSizes() const;
+  QStringList MarkedMessages() const;
   void RemoveLink(const QString& url);
   void DeleteSelected();
   void Clear();

@@ -87,6 +87,9 @@ class TChatRecvRichView : public QTextBrowser, public QTextObjectInterface {
   // the end when that picture is the document's last item.
   void PictureArrived(const QString& guid, const QString& fileName);
   void SetMessageState(const QString&, int) {}
+  // Each received picture's GUID and the size of what it shows ("<guid>
+  // <width>x<height>", in document order).
+  QStringList PictureSizes() const;
   void SetAudioState(const QString&, int) {}
   void ClearAll();
   // Every link of the URL loses its text and stops being a link.

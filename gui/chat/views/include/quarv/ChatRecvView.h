@@ -42,6 +42,10 @@ class TChatRecvView : public QWidget {
   void AddTextLine(const QString& text);
   void PictureArrived(const QString& guid, const QString& fileName);
   void SetMessageState(const QString& messageId, int state);
+  // What the visible view shows: each received picture's GUID and size
+  // ("<guid> <width>x<height>"), and the messages with an error mark.
+  QStringList PictureSizes() const;
+  QStringList MarkedMessages() const;
   void RemoveLink(const QString& url);
   void DeleteSelected();
   void Clear();

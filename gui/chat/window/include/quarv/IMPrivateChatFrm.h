@@ -137,10 +137,14 @@ struct TChatActionStates {
 
 class TIMPrivateChatForm : public TBaseNoBorderForm {
   Q_OBJECT
-  Q_CLASSINFO("ProbeProperties", "GroupType, GroupID, ToUserID")
+  Q_CLASSINFO("ProbeProperties", "GroupType, GroupID, ToUserID, Pictures, MarkedMessages")
   Q_PROPERTY(int GroupType READ GroupTypeValue)
   Q_PROPERTY(qlonglong GroupID READ GroupIdValue)
   Q_PROPERTY(qlonglong ToUserID READ ToUserIdValue)
+  // The receive area's pictures ("<guid> <width>x<height>") and the
+  // messages it marks as failed.
+  Q_PROPERTY(QStringList Pictures READ PictureSizes)
+  Q_PROPERTY(QStringList MarkedMessages READ MarkedMessages)
 
   // First of the members: the application's event filter reaches the window
   // while its parts are still being made.
@@ -232,6 +236,9 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   bool CanCloseChat();
   void ShowPrompt(const QString& text);
   void UpdateActions();
+  // The edit actions shown and enabled by what the control can do (the
+  // receive area, the send editor, or another focused control).
+  void UpdateEditActions(QWidget* control);
   void RefreshHeader();
   void ToggleMaximize();
 
@@ -431,7 +438,12 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   QAction* acEditClear = nullptr;
   QAction* acClearMsg = nullptr;
   QAction* acEditSavePictureAs = nullptr;
+  // The editor menu's entry for the font bar.
+  QAction* miFont = nullptr;
   QMenu* ppSendMenu = nullptr;
+  // The receive area's and the send editor's menus.
+  QMenu* ppRVMenu = nullptr;
+  QMenu* ppRVEMenu = nullptr;
   QMenu* ppFastReply = nullptr;
   QMenu* ppSnapshot = nullptr;
   QMenu* ppCrowdSettingsMenu = nullptr;
@@ -456,6 +468,8 @@ class TIMPrivateChatForm : public TBaseNoBorderForm {
   int GroupTypeValue() const { return m_groupType; }
   qlonglong GroupIdValue() const { return m_groupId; }
   qlonglong ToUserIdValue() const { return m_toUserId; }
+  QStringList PictureSizes() const;
+  QStringList MarkedMessages() const;
 
   void CreateHeader();
   void CreateFormButtons();
