@@ -29,7 +29,6 @@
 
 #include "ConfChannelWords.h"
 #include "GuiSession.h"
-#include "Nginx.h"
 
 namespace e2e {
 namespace {
@@ -466,18 +465,10 @@ class ConfFiles : public ConfTab {
   void SetUp() override {
     ConfTab::SetUp();
     if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
-    // Under the test's HOME, which the teardown removes.
+    ASSERT_TRUE(ServeFileStore());
+    // The files of both users, under the test's HOME, which the teardown removes.
     m_files = std::filesystem::path(std::getenv("HOME")) / "conf-files";
-    std::filesystem::create_directories(m_files / "store");
-    m_nginx = std::make_unique<standin::NginxProcess>(
-        standin::NginxProcess::Options{(m_files / "store").string(), "", ""});
-    ASSERT_TRUE(m_nginx->Ready()) << m_nginx->ErrorLog();
-    ASSERT_TRUE(m_server
-                    ->Command({{"cmd", "set"},
-                               {"role", "file"},
-                               {"store_dir", (m_files / "store").string()},
-                               {"url_base", m_nginx->Url("")}})["ok"]
-                    .Bool());
+    std::filesystem::create_directories(m_files);
   }
   std::vector<std::string> ServerRoles() const override {
     std::vector<std::string> roles = ConfTab::ServerRoles();
@@ -516,7 +507,6 @@ class ConfFiles : public ConfTab {
   }
 
   std::filesystem::path m_files;
-  std::unique_ptr<standin::NginxProcess> m_nginx;
 };
 
 TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
@@ -559,7 +549,7 @@ TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
   ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("lvFiles"))) << Text(probe);
   ASSERT_TRUE(m_x.Key({"Home"}));
-  ASSERT_TRUE(m_x.Key({"Menu"}));
+  ASSERT_TRUE(OpenMenuByKey(probe, QStringLiteral("ppConfFiles"), "Menu")) << Text(probe);
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppConfFiles"), QStringLiteral("acDownloadFile")))
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
@@ -575,7 +565,7 @@ TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
   const std::filesystem::path minutes = WriteFile("minutes.txt", minutesText);
   ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
   ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnUpload"))) << Text(probe);
-  ASSERT_TRUE(m_x.Key({"space"}));
+  ASSERT_TRUE(OpenMenuByKey(probe, QStringLiteral("ppUpload"), "space")) << Text(probe);
   ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppUpload"), QStringLiteral("acUploadFile")))
       << Text(probe);
   ASSERT_TRUE(m_x.Key({"Return"}));
@@ -653,12 +643,12 @@ class ConfVotes : public ConfTab {
     }
     return escaped;
   }
-  // The vote list's popup by the Menu key, and the action's entry chosen.
+  // The vote list's action by its tool bar button, by keyboard: Tab to
+  // the button ("btn" and the action's name), Space.
   bool VoteAction(QJsonObject& probe, const std::string& conf, const QString& action) {
     return ActivateWindow(conf, QStringLiteral("TConfMainForm")) &&
-           PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("lvVotes")) &&
-           m_x.Key({"Menu"}) && HighlightMenuEntry(probe, QStringLiteral("ppVotes"), action) &&
-           m_x.Key({"Return"});
+           PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("btn") + action.mid(2)) &&
+           m_x.Key({"space"});
   }
 };
 

@@ -445,30 +445,18 @@ class GuiSession : public ::testing::Test {
     return false;
   }
 
-  // Presses the key until the focus of the window of that class is on the
-  // child, each press waiting until the probe shows the focus or the
-  // window's children change, or the probe has been written a few times
-  // since (a press between two unnamed controls shows nothing). True once
-  // it is; probe is the last snapshot read.
-  bool PressUntilFocus(QJsonObject& probe, const QString& className, const QString& child,
-                       const std::string& key = "Tab") const {
-    constexpr int kFreshProbes = 4;
-    constexpr int kMaxPresses = 120;
-    const auto state = [&](const QJsonObject& p) {
-      const QJsonObject window = Window(p, className);
-      return std::make_pair(window[QStringLiteral("focus")].toString(), window[QStringLiteral("children")]);
-    };
+  // Presses the key until the named menu shows, a few times at most (a
+  // popup that cannot take the pointer and keyboard at once closes again).
+  // True once it does; probe is the last snapshot read.
+  bool OpenMenuByKey(QJsonObject& probe, const QString& menu, const std::string& key) const {
+    constexpr int kTries = 3;
+    const auto shown = [&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); };
     probe = Probe();
-    for (int i = 0; i < kMaxPresses; ++i) {
-      if (state(probe).first == child) return true;
-      const auto before = state(probe);
-      const qint64 sequence = probe[QStringLiteral("sequence")].toInteger();
+    for (int i = 0; i < kTries && !shown(probe); ++i) {
       if (!m_x.Key({key})) return false;
-      probe = WaitProbe([&](const QJsonObject& p) {
-        return state(p) != before || p[QStringLiteral("sequence")].toInteger() >= sequence + kFreshProbes;
-      });
+      probe = WaitProbe(shown, std::chrono::seconds(10));
     }
-    return state(probe).first == child;
+    return shown(probe);
   }
 
   // Types the path into the shown file dialog and presses Return until the
