@@ -15,8 +15,8 @@ listed (the list's probe rows, "<subject>|<status>"), the Menu key on the
 list opens its popup and "开始投票" (acVoteStart) starts it: the row shows
 status 2.
 results: the popup's "查看结果" (acVoteViewResult) shows the results view,
-whose statistic label (lblStatistic, "... <present> ... <voters> ...") must
-count the voters; then the screenshot.
+whose statistic line (the view's probe rows, "... <present> ... <voters>
+...") must count the voters; then the screenshot.
 publish: the popup's stop (acVoteStop), then its publish (acVotePublish):
 the row shows status 4.
 Exit status 0 when every step showed, 1 when one did not within its time,
@@ -140,7 +140,11 @@ def create(path, pid, shot, subject, lines):
 
 
 def statistic(s):
-    return (conference(s).get("labels") or {}).get("lblStatistic", "")
+    """The results view's statistic line (its probe rows)."""
+    for listed in conference(s).get("lists", []):
+        if listed.get("class") == "TVotePublishingFrame" and listed.get("rows"):
+            return listed["rows"][0]
+    return ""
 
 
 def results(path, pid, shot, subject, voters):

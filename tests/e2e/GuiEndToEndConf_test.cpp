@@ -732,9 +732,14 @@ TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
   ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteViewResult"))) << Text(probe);
   const auto counted = [](const QJsonObject& p) {
     static const QRegularExpression numbers(QStringLiteral("(\\d+)\\D+(\\d+)"));
-    const QRegularExpressionMatch match =
-        numbers.match(ConfWindow(p)[QStringLiteral("labels")][QStringLiteral("lblStatistic")].toString());
-    return match.hasMatch() && match.captured(2) == QLatin1String("1");
+    for (const QJsonValue& list : ConfWindow(p)[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("class")].toString() != QLatin1String("TVotePublishingFrame")) continue;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) {
+        const QRegularExpressionMatch match = numbers.match(row.toString());
+        if (match.hasMatch() && match.captured(2) == QLatin1String("1")) return true;
+      }
+    }
+    return false;
   };
   probe = WaitProbe(counted);
   EXPECT_TRUE(counted(probe)) << Text(probe);

@@ -61,6 +61,11 @@ QString TVotePublishingFrame::StatisticText() const {
   return text;
 }
 
+QStringList TVotePublishingFrame::RowTexts() const {
+  if (lblStatistic == nullptr) return {};
+  return {lblStatistic->text()};
+}
+
 void TVotePublishingFrame::Rebuild() {
   TPalvofn::BeginUpdate(this);
   ClearPanel();
@@ -79,7 +84,6 @@ void TVotePublishingFrame::Rebuild() {
   subject->setFont(big);
   subject->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblStatistic = new TVoteLabel(StatisticText(), head);
-  lblStatistic->setObjectName(QStringLiteral("lblStatistic"));
   head->layout()->addWidget(subject);
   head->layout()->addWidget(lblStatistic);
   InnerLayout()->addWidget(head);
