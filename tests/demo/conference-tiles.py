@@ -3,7 +3,7 @@
 her conference window's toolbar with the keyboard and chooses the video-tile
 layout, and the stage saves a screenshot.
 
-    conference-tiles.py <probe file> <Palvo's pid> <screenshot.png>
+    conference-tiles.py <probe file> <Palvo's pid> <screenshot.png> <bob's user id>
 
 With alice's conference window open (the conference stage), Tab until the
 toolbar's layout button (btnLayouts) has the focus; when the cycle comes
@@ -11,7 +11,9 @@ back to the title bar's toolbar switch (btnMainMenu) without it, the
 toolbar is hidden and Space on the switch shows it. Space on the layout
 button opens the picker, Down three times highlights the video-tile layout
 (the third row) and Return chooses it; then the probe must show the window
-in that layout (MainLayout 2). Exit status 0 with the screenshot saved, 1
+in that layout (MainLayout 2), and bob's cell (the cell's probe rows:
+"user <id>", "video <w>x<h>", "picture <w>x<h>", "frames <n>") his
+camera live, drawn at its aspect ratio. Exit status 0 with the screenshot saved, 1
 when a step did not show within its time, 64 for a bad command line."""
 
 import importlib.util
@@ -29,6 +31,8 @@ _spec.loader.exec_module(steps)
 VIDEO_TILE = 2
 # A Tab between two controls without names changes nothing the probe shows.
 TAB_PATIENCE_S = 1.5
+# Frames a live camera paints while the stage looks.
+LIVE_FRAMES = 10
 
 
 def fail(message):
@@ -60,11 +64,29 @@ def tab_to(path, name, limit):
     return focus(steps.probe(path)) == name
 
 
+def cell(s, user):
+    """What the user's cell shows: "video" and "picture" sizes and
+    the "frames" painted (the cell's probe rows); empty without that cell."""
+    for listed in conference(s).get("lists", []):
+        if listed.get("class") != "TConfVideoFrame":
+            continue
+        rows = dict(row.split(" ", 1) for row in listed.get("rows", []) if " " in row)
+        if rows.get("user") != user:
+            continue
+        sizes = {key: tuple(int(n) for n in rows.get(key, "0x0").split("x")) for key in ("video", "picture")}
+        return dict(sizes, frames=int(rows.get("frames", "0")))
+    return {}
+
+
+def painted(s, user):
+    return cell(s, user).get("frames", 0)
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         sys.exit(64)
-    path, pid, shot = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    path, pid, shot, bob = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
     steps.activate(path, pid, "TConfMainForm")
     if not tab_to(path, "btnLayouts", steps.MAX_PRESSES):
         if not tab_to(path, "btnMainMenu", steps.MAX_PRESSES):
@@ -77,10 +99,17 @@ def main():
     for _ in range(VIDEO_TILE + 1):
         steps.key("Down")
     steps.key("Return")
-    shown = steps.wait_for(path, lambda s: conference(s).get("properties", {}).get("MainLayout") == VIDEO_TILE,
-                           "the conference window in the video-tile layout")
-    after = shown.get("sequence", 0)
-    steps.wait_for(path, lambda s: s.get("sequence", 0) > after + 1, "a probe after the tiles were drawn")
+    steps.wait_for(path, lambda s: conference(s).get("properties", {}).get("MainLayout") == VIDEO_TILE,
+                   "the conference window in the video-tile layout")
+    # Bob's tile shows his live camera: its frames keep coming, drawn at the
+    # camera's aspect ratio (a pixel of rounding either way).
+    first = steps.wait_for(path, lambda s: painted(s, bob) > 0, "bob's camera in a tile")
+    shown = steps.wait_for(path, lambda s: painted(s, bob) > painted(first, bob) + LIVE_FRAMES,
+                           "bob's camera live in its tile")
+    video, picture = cell(shown, bob)["video"], cell(shown, bob)["picture"]
+    if 0 in video or 0 in picture or abs(picture[0] * video[1] / video[0] - picture[1]) > 1:
+        fail("bob's %dx%d camera is drawn as %dx%d" % (video[0], video[1], picture[0], picture[1]))
+    print("bob's camera (%dx%d) live in its tile, drawn as %dx%d" % (video[0], video[1], picture[0], picture[1]))
     subprocess.run(["import", "-window", "root", shot], check=True)
 
 

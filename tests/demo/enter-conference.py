@@ -10,7 +10,7 @@ conference list (IMConfListBox) has the focus, the subject's first letter
 to choose its row, Return to enter it and Return again to answer the
 question; then the probe must show the conference window (TConfMainForm)
 of that conference, laid out and on the screen, with the subject as its
-title. Exit status 0 with the screenshot saved, 1 when a step did not show
+title, and the no-disturb question over it, which Return answers. Exit status 0 with the screenshot saved, 1 when a step did not show
 within its time, 64 for a bad command line."""
 
 import importlib.util
@@ -30,6 +30,8 @@ def fail(message):
 
 
 steps.fail = fail
+
+NO_DISTURB = "TConfConfirmNoDisturbForm"
 
 
 def main():
@@ -61,6 +63,11 @@ def main():
                             "the conference window")
     if conference(opened).get("title") != subject:
         fail("the conference window's title is " + repr(conference(opened).get("title")))
+    # The no-disturb question comes over the new window: Return answers it.
+    steps.wait_for(path, lambda s: steps.window(s, NO_DISTURB) is not None, "the no-disturb question")
+    steps.activate(path, pid, NO_DISTURB)
+    steps.key("Return")
+    opened = steps.wait_for(path, lambda s: steps.window(s, NO_DISTURB) is None, "the no-disturb question answered")
     after = opened.get("sequence", 0)
     steps.wait_for(path, lambda s: s.get("sequence", 0) > after, "a probe after the window was drawn")
     subprocess.run(["import", "-window", "root", shot], check=True)

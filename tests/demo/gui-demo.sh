@@ -109,8 +109,9 @@
 #                   and his video opens in her window (conference-members.py).
 #   conference-tiles alice opens the layout picker from her conference
 #                   window's toolbar with the keyboard and chooses the
-#                   video-tile layout, which the window's probe reports
-#                   (conference-tiles.py).
+#                   video-tile layout, which the window's probe reports;
+#                   bob's tile shows his camera live at its aspect ratio
+#                   (conference-tiles.py);
 #   conf-share      the chair makes alice the presenter; from her conference
 #                   toolbar she shares her desktop with the keyboard (Space
 #                   on the share button, Return on the picker's desktop) and
@@ -127,7 +128,22 @@
 #   conference-sip-call alice opens "电话呼叫..." from her chair menu, types
 #                   a number and a name and starts the call, which the
 #                   stand-in leaves ringing ("正在呼叫......"), then hangs
-#                   up all (conference-tools.py).
+#                   up all (conference-tools.py);
+#   conference-files bob's client uploads "agenda.txt" into the conference;
+#                   alice opens the conference file manager from her
+#                   toolbar's file button with the keyboard, downloads
+#                   bob's file into a folder (the copy equals his) and
+#                   uploads a file of her own through the open dialog; bob's
+#                   client reports it (conference-files.py);
+#   conference-vote alice, given the presenter role (the stand-in's
+#                   grant_permission), chooses the vote area with the
+#                   toolbar's "投票", fills in a vote of two questions in
+#                   the editor (the picture) and starts it; bob's client
+#                   reports it (conference-vote.py);
+#   conference-vote-results
+#                   bob's client answers; alice's results count him (the
+#                   picture); she stops and publishes the vote, and bob's
+#                   client reports the publication.
 set -euo pipefail
 
 usage() {
@@ -175,7 +191,7 @@ mkdir -p "$XDG_DATA_HOME/Palvo" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 # The stand-in prints its ports as one JSON line, then serves.
-"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard \
+"$bin/PalvoStandin" --roles signalling,db,imstatus,webmgr,media,confstatus,audio,sms,file,chat,filebox,group,video,whiteboard,vote \
   --dataset "$here/demo-directory.json" >"$work/standin.out" 2>"$work/standin.err" &
 pids+=($!)
 for _ in $(seq 200); do
@@ -352,7 +368,10 @@ What to look at:
     role: the system information shows his request with "同意" and "拒绝"
     for alice, the chair. The other frames (toolbar, members, videos) are
     empty panels so far. Alt+F4 asks whether to leave it; bob's client
-    prints her entry and her exit.
+    prints her entry and her exit. The toolbar's file button opens the
+    conference's files (upload one, download bob's); given the presenter
+    role, the toolbar's "投票" shows the vote list, where she writes and
+    starts a vote.
 bob is online; the directory has a dozen users in nested departments.
 End: the tray menu's "Exit", or Ctrl+C here (stops everything).
 EOF
@@ -797,7 +816,7 @@ echo "screenshot: $shots/conference-members.png (alice's member list with bob's 
 
 stage conference-tiles
 rm -f "$shots/conference-tiles.png"
-if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png"; then
+if ! python3 "$here/conference-tiles.py" "$probe" "$palvo_pid" "$shots/conference-tiles.png" 5000000102; then
   echo "alice's conference window did not switch to the video-tile layout" >&2
   exit 1
 fi
@@ -942,6 +961,76 @@ if [[ "$answer" != *'"kind":"sip_call"'*'"uri":"13900001234"'* || "$answer" != *
 fi
 echo "the conference service took the call to 13900001234 and its hang-up"
 echo "screenshot: $shots/conference-sip-call.png (the call-out window with the call ringing)"
+
+stage conference-files
+# bob uploads the agenda into the conference (the demo's nginx serves the
+# file store, so downloads reach the stored files).
+mkdir -p "$work/bob-files" "$work/alice-downloads"
+printf '1. Figures\n2. Hiring\n3. Next steps\n' >"$work/bob-files/agenda.txt"
+printf 'Minutes of the weekly review.\n' >"$work/minutes.txt"
+echo "FileTransUploadFile 4 800 \"<file id='demo-agenda' name='$work/bob-files/agenda.txt'/>\"" >&3
+await_bob() {
+  for _ in $(seq $(($1 * 10))); do
+    grep -Eq -- "$3" "$work/bob.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "$2 did not come within $1 s:" >&2
+  tail -20 "$work/bob.out" >&2
+  exit 1
+}
+await_bob 60 "bob's upload of agenda.txt" "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*id='demo-agenda'"
+rm -f "$shots/conference-files.png"
+if ! python3 "$here/conference-files.py" "$probe" "$palvo_pid" "$shots/conference-files.png" agenda.txt \
+  "$work/bob-files/agenda.txt" "$work/alice-downloads/agenda.txt" "$work/minutes.txt"; then
+  echo "alice's conference file manager did not download bob's file and upload hers" >&2
+  exit 1
+fi
+await_bob 60 "alice's minutes.txt at bob" "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*name='minutes.txt'"
+echo "bob sees alice's file: $(grep "^cb FileTrans.OnGroupFileAdded 21018 4 800 .*name='minutes.txt'" "$work/bob.out" | head -1)"
+echo "alice's copy of agenda.txt equals bob's: $work/alice-downloads/agenda.txt"
+echo "screenshot: $shots/conference-files.png (alice's conference files: bob's agenda and her minutes)"
+
+stage conference-vote
+# alice gets the presenter role, as a chair's grant brings it (type 1, status 3).
+control '{"cmd":"grant_permission","conf_id":800,"user_id":5000000101,"type":1,"status":3}'
+if [[ "$answer" != *'"sent":1'* ]]; then
+  echo "the stand-in did not grant alice the presenter role: $answer" >&2
+  exit 1
+fi
+vote_subject="Team lunch"
+rm -f "$shots/conference-vote.png" "$shots/conference-vote-results.png"
+if ! python3 "$here/conference-vote.py" create "$probe" "$palvo_pid" "$shots/conference-vote.png" "$vote_subject" \
+  "Where shall we eat?" "Noodles" "Pizza" "" "What to drink?[&]" "Tea" "Juice" "Water"; then
+  echo "alice could not create and start her vote" >&2
+  exit 1
+fi
+await_bob 60 "alice's vote at bob" "^cb Vote.OnVoteCreated 21401 \"[^\"]*\" \"$vote_subject\" "
+created="$(grep -m1 "^cb Vote.OnVoteCreated 21401 \"[^\"]*\" \"$vote_subject\" " "$work/bob.out")"
+vote_id="$(cut -d'"' -f2 <<<"$created")"
+mapfile -t questions < <(grep -o 'QuestionID=\\"[0-9A-Fa-f-]*' <<<"$created" | sed 's/.*"//')
+if [[ ${#questions[@]} -ne 2 ]]; then
+  echo "bob's copy of the vote does not hold two questions: $created" >&2
+  exit 1
+fi
+await_bob 60 "the vote's start at bob" "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 2"
+echo "bob sees the vote \"$vote_subject\" started ($vote_id)"
+echo "screenshot: $shots/conference-vote.png (the vote editor filled in)"
+
+stage conference-vote-results
+# bob answers: noodles, and tea and water.
+echo "VoteSendAnswer $vote_id \"<TVoteAnswerList><TVoteAnswer AnswerChar='A' QuestionID='${questions[0]}'/><TVoteAnswer AnswerChar='AC' QuestionID='${questions[1]}'/></TVoteAnswerList>\"" >&3
+if ! python3 "$here/conference-vote.py" results "$probe" "$palvo_pid" "$shots/conference-vote-results.png" \
+  "$vote_subject" 1; then
+  echo "alice's results did not count bob's answer" >&2
+  exit 1
+fi
+echo "screenshot: $shots/conference-vote-results.png (the results with bob's answer)"
+if ! python3 "$here/conference-vote.py" publish "$probe" "$palvo_pid" "$vote_subject"; then
+  echo "alice could not stop and publish her vote" >&2
+  exit 1
+fi
+await_bob 60 "the publication at bob" "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 4"
+echo "bob sees the results published: $(grep -m1 "^cb Vote.OnVoteStatusChanged 21404 \"$vote_id\" 4" "$work/bob.out")"
 kill -TERM "$palvo_pid"
 status=0
 wait "$palvo_pid" || status=$?

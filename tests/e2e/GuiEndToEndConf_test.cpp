@@ -10,13 +10,27 @@
 // information with its agree and refuse links (she is the chair). Her
 // member list shows bob with his test-pattern camera; she grants him the
 // presenter role from his row's menu with the keyboard, and a click on his
-// camera line opens his video in her window. As the presenter she shares her
+// camera line opens his video in her window, where its cell shows his live
+// camera at its aspect ratio. A conference made in the create form from the
+// main window, bob picked by keyboard, invites him and opens with its
+// subject. The toolbar's file button opens the conference's files: bob's
+// upload downloaded, hers uploaded and downloaded by bob, his rename and
+// deletion followed. Given the presenter role, alice writes a vote in the
+// toolbar's vote area, starts it, sees bob's answer counted, stops and
+// publishes it; she answers bob's vote in her questionnaire. As the
+// presenter she shares her
 // desktop, grants and withdraws bob's remote control and ends the share.
 // Bob's whiteboard shows on her canvas with his stroke, and the stroke she
 // drags there reaches him.
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "ConfChannelWords.h"
@@ -282,6 +296,26 @@ class ConfMembers : public ConfTab {
       if (child.toString().startsWith(QStringLiteral("TConfVideoFrame"))) return true;
     return false;
   }
+  // What the cell of the user's device shows: "video", "picture" (each
+  // {width, height}) and "frames" ({painted, 0}); empty without that cell.
+  static std::map<QString, std::pair<int, int>> Cell(const QJsonObject& probe, qint64 user) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("class")].toString() != QLatin1String("TConfVideoFrame")) continue;
+      std::map<QString, std::pair<int, int>> shown;
+      bool mine = false;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) {
+        const QString key = row.toString().section(QLatin1Char(' '), 0, 0);
+        const QString value = row.toString().section(QLatin1Char(' '), 1);
+        if (key == QLatin1String("user")) mine = value.toLongLong() == user;
+        if (key == QLatin1String("frames")) shown[key] = {value.toInt(), 0};
+        if (key == QLatin1String("video") || key == QLatin1String("picture"))
+          shown[key] = {value.section(QLatin1Char('x'), 0, 0).toInt(),
+                        value.section(QLatin1Char('x'), 1).toInt()};
+      }
+      if (mine) return shown;
+    }
+    return {};
+  }
 };
 
 TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
@@ -347,6 +381,26 @@ TEST_F(ConfMembers, AliceSeesBobGrantsHimThePresenterRoleAndOpensHisCamera) {
   ASSERT_TRUE(m_x.Click(id, rect[0].toInt() + 40, rect[1].toInt() + kLineHeight + kLineHeight / 2));
   probe = WaitProbe(HasCell);
   EXPECT_TRUE(HasCell(probe)) << Text(probe);
+
+  // The cell shows his live camera: its frames keep coming, drawn at the
+  // camera's aspect ratio (a pixel of rounding either way).
+  constexpr qint64 kBob = 5000000102;
+  const auto live = [&](int after) {
+    return [after](const QJsonObject& p) {
+      const auto cell = Cell(p, kBob);
+      return cell.count("frames") != 0 && cell.at("frames").first > after && cell.at("video").first > 0 &&
+             cell.at("picture").first > 0;
+    };
+  };
+  probe = WaitProbe(live(0));
+  ASSERT_TRUE(live(0)(probe)) << Text(probe);
+  const int painted = Cell(probe, kBob).at("frames").first;
+  probe = WaitProbe(live(painted + 10));
+  ASSERT_TRUE(live(painted + 10)(probe)) << Text(probe);
+  const auto [videoWidth, videoHeight] = Cell(probe, kBob).at("video");
+  const auto [pictureWidth, pictureHeight] = Cell(probe, kBob).at("picture");
+  EXPECT_NEAR(static_cast<double>(pictureWidth) * videoHeight / videoWidth, pictureHeight, 1.0)
+      << videoWidth << "x" << videoHeight << " drawn as " << pictureWidth << "x" << pictureHeight;
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Members"));
   EXPECT_EQ(Terminate(palvo), 0);
 }
@@ -593,6 +647,393 @@ TEST_F(ConfWhiteboard, BobsBoardOnAlicesCanvasAndHerStrokeAtBob) {
     return BoardFrame(p, board)[QStringLiteral("properties")][QStringLiteral("MetaCount")].toInt() >= 2;
   });
   EXPECT_TRUE(Screenshot(id, "ConfMainForm-Whiteboard"));
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// A new conference from the main window's create button, by keyboard: the
+// subject typed, bob picked in the form's contact tree and added, Enter;
+// bob is invited and her conference window opens with the subject.
+TEST_F(ConfTab, CreatedFromTheMainWindowWithBobChosenInTheContactTree) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  const QString main = QStringLiteral("TIMMainForm");
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, main), palvo.Pid()), main)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, main, QStringLiteral("btnCreateConf"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const QString form = QStringLiteral("TCreateConfForm");
+  probe = WaitProbe(
+      [&](const QJsonObject& p) { return HasChild(Window(p, form), QStringLiteral("tvSelUsers")); });
+  const std::string window = XWindowOf(Window(probe, form), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(window, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtSubject"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Budget talk"));
+
+  // The filter shortens the tree; his name typed in the tree picks his node.
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("edtFilter"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("tvSelUsers"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Bob"));
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnAdd"))) << Text(probe);
+  const auto chosen = [&](const QJsonObject& p) {
+    for (const QJsonValue& list : Window(p, form)[QStringLiteral("lists")].toArray())
+      if (list[QStringLiteral("class")].toString() == QLatin1String("TNormalUserListBox"))
+        for (const QJsonValue& row : list[QStringLiteral("rows")].toArray())
+          if (row.toString().startsWith(QStringLiteral("Bob"))) return true;
+    return false;
+  };
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe(chosen);
+  ASSERT_TRUE(chosen(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(window, "CreateConfForm-Bob"));
+
+  // Enter creates it (the tree takes Enter for itself): bob is invited,
+  // her window opens with the subject.
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnOk"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto invited = bob.WaitPrefix("cb Group.OnGroupUserInvite 21011 4 ");
+  ASSERT_TRUE(invited) << Text(Probe());
+  EXPECT_NE(invited->find("Budget talk"), std::string::npos) << *invited;
+  probe = WaitProbe([](const QJsonObject& p) {
+    return ConfWindow(p)[QStringLiteral("title")].toString() == QLatin1String("Budget talk");
+  });
+  EXPECT_EQ(ConfWindow(probe)[QStringLiteral("title")].toString(), QStringLiteral("Budget talk"))
+      << Text(probe);
+  EXPECT_TRUE(Window(probe, form).isEmpty()) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// The conference's files travel through the stand-in's file relay into
+// its store, which nginx serves for downloads.
+class ConfFiles : public ConfTab {
+ protected:
+  void SetUp() override {
+    ConfTab::SetUp();
+    if (!standin::NginxProcess::Available()) GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(ServeFileStore());
+    // The files of both users, under the test's HOME, which the teardown removes.
+    m_files = std::filesystem::path(std::getenv("HOME")) / "conf-files";
+    std::filesystem::create_directories(m_files);
+  }
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("file");
+    return roles;
+  }
+  static QJsonObject FileWindow(const QJsonObject& probe) {
+    return Window(probe, QStringLiteral("TConfFileMgrForm"));
+  }
+  // The listed files ("<name>|<uploader>|<status>|<percent>").
+  static QStringList Files(const QJsonObject& probe) {
+    QStringList rows;
+    for (const QJsonValue& row :
+         FileWindow(probe)[QStringLiteral("properties")][QStringLiteral("Files")].toArray())
+      rows << row.toString();
+    return rows;
+  }
+  // The fields of the file's row; empty when it is not listed.
+  static QStringList FileRow(const QJsonObject& probe, const QString& name) {
+    for (const QString& row : Files(probe))
+      if (row.section(QLatin1Char('|'), 0, 0) == name) return row.split(QLatin1Char('|'));
+    return {};
+  }
+  static bool Listed(const QJsonObject& probe, const QString& name, const QString& status) {
+    const QStringList row = FileRow(probe, name);
+    return row.size() == 4 && row.at(2) == status;
+  }
+  std::filesystem::path WriteFile(const std::string& name, const std::string& text) const {
+    const std::filesystem::path file = m_files / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  static std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  std::filesystem::path m_files;
+};
+
+TEST_F(ConfFiles, AliceAndBobShareFilesThroughHerConferenceFileManager) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+  // Bob's agenda is in the conference before alice comes.
+  const std::string agendaText = "1. Figures\n2. Hiring\n3. Next steps\n";
+  const std::filesystem::path agenda = WriteFile("agenda.txt", agendaText);
+  bob.Command("FileTransUploadFile 4 800 \"<file id='bob-agenda' name='" + agenda.string() + "'/>\"");
+  ASSERT_TRUE(bob.WaitPrefix("cb FileTrans.OnGroupFileAdded 21018 4 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+
+  // The toolbar's file button, by keyboard, opens the file manager with bob's file.
+  const std::string conf = XWindowOf(ConfWindow(probe), palvo.Pid());
+  ASSERT_TRUE(ActivateWindow(conf, QStringLiteral("TConfMainForm"))) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("btnFileMgr")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const auto agendaListed = [](const QJsonObject& p) {
+    return Listed(p, QStringLiteral("agenda.txt"), QStringLiteral("ftsIdle"));
+  };
+  probe = WaitProbe(agendaListed);
+  ASSERT_TRUE(agendaListed(probe)) << Text(probe);
+  const std::string files = XWindowOf(FileWindow(probe), palvo.Pid());
+  const QString form = QStringLiteral("TConfFileMgrForm");
+
+  // Downloaded into the folder she chooses, from the row's menu: byte-identical.
+  ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("lvFiles"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Home"}));
+  ASSERT_TRUE(OpenMenuByKey(probe, QStringLiteral("ppConfFiles"), "Menu")) << Text(probe);
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppConfFiles"), QStringLiteral("acDownloadFile")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  std::filesystem::create_directories(m_files / "alice");
+  const std::filesystem::path copy = m_files / "alice" / "agenda.txt";
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), copy.string())) << Text(probe);
+  probe = WaitProbe([&](const QJsonObject& p) { return agendaListed(p) && Contents(copy) == agendaText; });
+  EXPECT_EQ(Contents(copy), agendaText);
+
+  // Her minutes through the upload button's menu and the open dialog: bob
+  // gets the file and downloads it byte-identical.
+  const std::string minutesText(100000, 'm');
+  const std::filesystem::path minutes = WriteFile("minutes.txt", minutesText);
+  ASSERT_TRUE(ActivateWindow(files, form)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, form, QStringLiteral("btnUpload"))) << Text(probe);
+  ASSERT_TRUE(OpenMenuByKey(probe, QStringLiteral("ppUpload"), "space")) << Text(probe);
+  ASSERT_TRUE(HighlightMenuEntry(probe, QStringLiteral("ppUpload"), QStringLiteral("acUploadFile")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  ASSERT_TRUE(AnswerFileDialog(probe, palvo.Pid(), minutes.string())) << Text(probe);
+  const auto added = bob.WaitLine([](const std::string& line) {
+    return line.rfind("cb FileTrans.OnGroupFileAdded 21018 4 800 ", 0) == 0 &&
+           line.find("name='minutes.txt'") != std::string::npos;
+  });
+  ASSERT_TRUE(added) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*added);
+  ASSERT_EQ(fields.size(), 6u) << *added;
+  std::smatch id;
+  std::smatch url;
+  ASSERT_TRUE(std::regex_search(fields[5], id, std::regex("id='([^']+)'"))) << fields[5];
+  ASSERT_TRUE(std::regex_search(fields[5], url, std::regex("url='([^']+)'"))) << fields[5];
+  EXPECT_NE(fields[5].find("uploader='5000000101'"), std::string::npos) << fields[5];
+  const std::filesystem::path bobsCopy = m_files / "bob-minutes.txt";
+  bob.Command("FileTransDownloadFile \"" + url[1].str() + "\" " + id[1].str() + " \"" + bobsCopy.string() +
+              "\" 1");
+  EXPECT_TRUE(bob.WaitPrefix("cb FileTrans.OnFileTransEnd 21106 \"" + id[1].str() + "\""))
+      << bob.Transcript();
+  EXPECT_EQ(Contents(bobsCopy), minutesText);
+  probe = WaitProbe([](const QJsonObject& p) {
+    return Listed(p, QStringLiteral("minutes.txt"), QStringLiteral("ftsIdle"));
+  });
+  EXPECT_TRUE(Listed(probe, QStringLiteral("minutes.txt"), QStringLiteral("ftsIdle"))) << Text(probe);
+  EXPECT_TRUE(Screenshot(files, "ConfFileMgrForm-Shared"));
+
+  // Bob renames, then deletes his file: her list follows.
+  bob.Command("FileTransRenameGroupFile 4 800 bob-agenda plan.txt");
+  probe = WaitProbe([](const QJsonObject& p) { return !FileRow(p, QStringLiteral("plan.txt")).isEmpty(); });
+  EXPECT_TRUE(FileRow(probe, QStringLiteral("agenda.txt")).isEmpty()) << Text(probe);
+  EXPECT_FALSE(FileRow(probe, QStringLiteral("plan.txt")).isEmpty()) << Text(probe);
+  bob.Command("FileTransDeleteGroupFile 4 800 bob-agenda");
+  probe = WaitProbe([](const QJsonObject& p) { return FileRow(p, QStringLiteral("plan.txt")).isEmpty(); });
+  EXPECT_EQ(Files(probe).size(), 1) << Text(probe);
+  EXPECT_EQ(Terminate(palvo), 0);
+}
+
+// Votes travel through the conference module's vote strategy and the vote
+// module to the stand-in's vote server.
+class ConfVotes : public ConfTab {
+ protected:
+  std::vector<std::string> ServerRoles() const override {
+    std::vector<std::string> roles = ConfTab::ServerRoles();
+    roles.push_back("vote");
+    return roles;
+  }
+  // The vote list's rows ("<subject>|<status>").
+  static QStringList VoteRows(const QJsonObject& probe) {
+    for (const QJsonValue& list : ConfWindow(probe)[QStringLiteral("lists")].toArray()) {
+      const QJsonObject listed = list.toObject();
+      if (listed[QStringLiteral("class")].toString() != QLatin1String("TVoteListFrame")) continue;
+      QStringList rows;
+      for (const QJsonValue& row : listed[QStringLiteral("rows")].toArray()) rows << row.toString();
+      return rows;
+    }
+    return {};
+  }
+  static bool VoteListed(const QJsonObject& probe, const QString& subject, int status) {
+    return VoteRows(probe).contains(subject + QLatin1Char('|') + QString::number(status));
+  }
+  // A text as a quoted argument of a driver command.
+  static std::string Escaped(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+      if (c == '\r') {
+        escaped += "\\r";
+      } else if (c == '\n') {
+        escaped += "\\n";
+      } else {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+      }
+    }
+    return escaped;
+  }
+  // The vote list's action by its tool bar button, by keyboard: Tab to
+  // the button ("btn" and the action's name), Space.
+  bool VoteAction(QJsonObject& probe, const std::string& conf, const QString& action) {
+    return ActivateWindow(conf, QStringLiteral("TConfMainForm")) &&
+           PressUntilFocus(probe, QStringLiteral("TConfMainForm"), QStringLiteral("btn") + action.mid(2)) &&
+           m_x.Key({"space"});
+  }
+};
+
+TEST_F(ConfVotes, AliceAsPresenterRunsAVoteFromTheToolbarThatBobAnswers) {
+  DriverProcess bob("bob");
+  ASSERT_TRUE(bob.Started()) << bob.Transcript();
+  bob.Command("ImSetServerAddressAndPort 127.0.0.1 " + std::to_string(m_server->Port("signalling")));
+  bob.Command("ImLogin bob bob-pw 1 1 ui-bob false");
+  ASSERT_TRUE(bob.WaitPrefix("cb Group.OnGroupReportAllEnd")) << bob.Transcript();
+  bob.Command("ConfEnter 800");
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfEnter 20101 800 ")) << bob.Transcript();
+
+  QJsonObject probe;
+  standin::ChildProcess& palvo = StartAlice(probe);
+  ASSERT_TRUE(MainWindowShown(probe)) << Text(probe);
+  ASSERT_TRUE(
+      ClickChild(Window(probe, QStringLiteral("TIMMainForm")), QStringLiteral("btnConfTab"), palvo.Pid()));
+  probe = WaitProbe([](const QJsonObject& p) { return ConfRows(p).contains(kWeekly); });
+  ASSERT_TRUE(EnterFromTheTab(probe, palvo, kWeekly)) << Text(probe);
+  ASSERT_TRUE(bob.WaitPrefix("cb Conf.OnConfMemberEnter 20102 800 5000000101 ")) << bob.Transcript();
+
+  // The presenter role, as a chair's grant brings it.
+  const auto granted = m_server->Command({{"cmd", "grant_permission"},
+                                          {"conf_id", 800.0},
+                                          {"user_id", 5000000101.0},
+                                          {"type", 1.0},
+                                          {"status", 3.0}});
+  ASSERT_EQ(granted["sent"].Int(), 1) << granted["error"].Str();
+
+  // "Vote" on the toolbar shows the vote list once the role has come.
+  const QString confClass = QStringLiteral("TConfMainForm");
+  const std::string conf = XWindowOf(ConfWindow(probe), palvo.Pid());
+  const auto listShown = [](const QJsonObject& p) {
+    return HasChild(ConfWindow(p), QStringLiteral("btnVoteNew"));
+  };
+  for (int i = 0; i < 3 && !listShown(probe); ++i) {
+    ASSERT_TRUE(ActivateWindow(conf, confClass)) << Text(probe);
+    ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("btnVote"))) << Text(probe);
+    ASSERT_TRUE(m_x.Key({"space"}));
+    probe = WaitProbe(listShown, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(listShown(probe)) << Text(probe);
+
+  // A vote of two questions in the editor, by keyboard.
+  ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("btnVoteNew"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const QString editor = QStringLiteral("TVoteEditForm");
+  probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, editor).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, editor), palvo.Pid()), editor)) << Text(probe);
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("edtVoteTitle"))) << Text(probe);
+  ASSERT_TRUE(m_x.Type("Team lunch"));
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("memQuestions"))) << Text(probe);
+  // Line by line: xdotool types a line break as a key Qt takes for no text.
+  for (const char* line :
+       {"Where shall we eat?", "Noodles", "Pizza", "", "What to drink?[&]", "Tea", "Juice"})
+    ASSERT_TRUE((*line == '\0' || m_x.Type(line)) && m_x.Key({"Return"}));
+  ASSERT_TRUE(m_x.Type("Water"));
+  ASSERT_TRUE(PressUntilFocus(probe, editor, QStringLiteral("btnOk"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  const auto created = bob.WaitPrefix("cb Vote.OnVoteCreated 21401 ");
+  ASSERT_TRUE(created) << bob.Transcript();
+  const std::vector<std::string> fields = Fields(*created);
+  ASSERT_EQ(fields.size(), 8u) << *created;
+  EXPECT_EQ(fields[4], "Team lunch");
+  const std::string voteId = fields[3];
+  std::vector<std::string> questions;
+  const std::regex questionId("QuestionID=\"([0-9A-F-]+)\"");
+  for (auto it = std::sregex_iterator(fields[7].begin(), fields[7].end(), questionId);
+       it != std::sregex_iterator(); ++it)
+    questions.push_back((*it)[1].str());
+  ASSERT_EQ(questions.size(), 2u) << fields[7];
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 1); });
+  ASSERT_TRUE(VoteListed(probe, QStringLiteral("Team lunch"), 1)) << Text(probe);
+
+  // Started from the list's popup; bob's answer is counted in her results.
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteStart"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 2")) << bob.Transcript();
+  bob.Command("VoteSendAnswer " + voteId + " \"<TVoteAnswerList><TVoteAnswer AnswerChar='A' QuestionID='" +
+              questions[0] + "'/><TVoteAnswer AnswerChar='AC' QuestionID='" + questions[1] +
+              "'/></TVoteAnswerList>\"");
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteViewResult"))) << Text(probe);
+  const auto counted = [](const QJsonObject& p) {
+    static const QRegularExpression numbers(QStringLiteral("(\\d+)\\D+(\\d+)"));
+    for (const QJsonValue& list : ConfWindow(p)[QStringLiteral("lists")].toArray()) {
+      if (list[QStringLiteral("class")].toString() != QLatin1String("TVotePublishingFrame")) continue;
+      for (const QJsonValue& row : list[QStringLiteral("rows")].toArray()) {
+        const QRegularExpressionMatch match = numbers.match(row.toString());
+        if (match.hasMatch() && match.captured(2) == QLatin1String("1")) return true;
+      }
+    }
+    return false;
+  };
+  probe = WaitProbe(counted);
+  EXPECT_TRUE(counted(probe)) << Text(probe);
+  EXPECT_TRUE(Screenshot(conf, "ConfMainForm-VoteResults"));
+
+  // Stopped and published: bob sees each status.
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVoteStop"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 3")) << bob.Transcript();
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 3); });
+  ASSERT_TRUE(VoteAction(probe, conf, QStringLiteral("acVotePublish"))) << Text(probe);
+  EXPECT_TRUE(bob.WaitPrefix("cb Vote.OnVoteStatusChanged 21404 \"" + voteId + "\" 4")) << bob.Transcript();
+  probe = WaitProbe([](const QJsonObject& p) { return VoteListed(p, QStringLiteral("Team lunch"), 4); });
+  EXPECT_TRUE(VoteListed(probe, QStringLiteral("Team lunch"), 4)) << Text(probe);
+
+  // Bob's own vote with the same questions, started: her questionnaire
+  // shows; she ticks the first choice of each question and submits.
+  bob.Command("VoteCreate bob-vote \"Bob's lunch\" 1 2 \"" + Escaped(fields[7]) + "\"");
+  bob.Command("VoteChangeStatus bob-vote 2");
+  const auto questionnaire = [&](const QJsonObject& p) {
+    return VoteListed(p, QStringLiteral("Bob's lunch"), 2) &&
+           HasChild(ConfWindow(p), QStringLiteral("sbxView"));
+  };
+  probe = WaitProbe(questionnaire);
+  ASSERT_TRUE(questionnaire(probe)) << Text(probe) << bob.Transcript();
+  ASSERT_TRUE(ActivateWindow(conf, confClass)) << Text(probe);
+  for (const char* tick : {"TVoteRadioButton", "TVoteCheckBox"}) {
+    ASSERT_TRUE(PressUntilFocus(probe, confClass, QLatin1String(tick))) << Text(probe);
+    ASSERT_TRUE(m_x.Key({"space"}));
+  }
+  ASSERT_TRUE(PressUntilFocus(probe, confClass, QStringLiteral("TVoteButton"))) << Text(probe);
+  ASSERT_TRUE(m_x.Key({"space"}));
+  probe = WaitProbe([](const QJsonObject& p) { return !Window(p, QStringLiteral("QMessageBox")).isEmpty(); });
+  ASSERT_TRUE(ActivateWindow(XWindowOf(Window(probe, QStringLiteral("QMessageBox")), palvo.Pid()),
+                             QStringLiteral("QMessageBox")))
+      << Text(probe);
+  ASSERT_TRUE(m_x.Key({"Return"}));
+  const auto answered = bob.WaitPrefix("cb Vote.OnVoteRecvAnswer 21406 \"bob-vote\" 5000000101 ");
+  ASSERT_TRUE(answered) << bob.Transcript();
+  const std::vector<std::string> answer = Fields(*answered);
+  ASSERT_EQ(answer.size(), 6u) << *answered;
+  for (const std::string& question : questions)
+    EXPECT_NE(answer[5].find("AnswerChar=\"A\" QuestionID=\"" + question + "\""), std::string::npos)
+        << answer[5];
   EXPECT_EQ(Terminate(palvo), 0);
 }
 

@@ -445,6 +445,40 @@ class GuiSession : public ::testing::Test {
     return false;
   }
 
+  // Presses the key until the named menu shows, a few times at most (a
+  // popup that cannot take the pointer and keyboard at once closes again).
+  // True once it does; probe is the last snapshot read.
+  bool OpenMenuByKey(QJsonObject& probe, const QString& menu, const std::string& key) const {
+    constexpr int kTries = 3;
+    const auto shown = [&](const QJsonObject& p) { return !MenuEntries(p, menu).isEmpty(); };
+    probe = Probe();
+    for (int i = 0; i < kTries && !shown(probe); ++i) {
+      if (!m_x.Key({key})) return false;
+      probe = WaitProbe(shown, std::chrono::seconds(10));
+    }
+    return shown(probe);
+  }
+
+  // Types the path into the shown file dialog and presses Return until the
+  // dialog closes (the name box's completion list, when it comes up, takes
+  // a Return of its own).
+  bool AnswerFileDialog(QJsonObject& probe, pid_t pid, const std::string& path) const {
+    constexpr int kReturns = 3;
+    const QString dialog = QStringLiteral("QFileDialog");
+    probe = WaitProbe([&](const QJsonObject& p) { return !Window(p, dialog).isEmpty(); });
+    const std::string id = XWindowOf(Window(probe, dialog), pid);
+    if (id.empty() || !ActivateWindow(id, dialog)) return false;
+    // A save dialog proposes a name: the typed path replaces it.
+    if (!m_x.Key({"ctrl+a"}) || !m_x.Type(path)) return false;
+    for (int i = 0; i < kReturns; ++i) {
+      if (!m_x.Key({"Return"})) return false;
+      probe = WaitProbe([&](const QJsonObject& p) { return Window(p, dialog).isEmpty(); },
+                        std::chrono::seconds(5));
+      if (Window(probe, dialog).isEmpty()) return true;
+    }
+    return false;
+  }
+
   // Clicks the middle of a named child of a probe window.
   bool ClickChild(const QJsonObject& window, const QString& name, pid_t pid) const {
     const QJsonArray rect = window[QStringLiteral("rects")][name].toArray();

@@ -434,6 +434,14 @@ void TConfVideoFrame::AssignDevice(const TFadexVideoDevice& device, int64_t user
   UpdateActions();
 }
 
+QStringList TConfVideoFrame::ProbeRows() const {
+  const QRect picture = m_view->VideoRect();
+  return {QStringLiteral("user %1").arg(m_userId), QStringLiteral("device %1").arg(m_deviceId),
+          QStringLiteral("video %1x%2").arg(m_view->VideoWidth()).arg(m_view->VideoHeight()),
+          QStringLiteral("picture %1x%2").arg(picture.width()).arg(picture.height()),
+          QStringLiteral("frames %1").arg(m_view->PaintedFrames())};
+}
+
 void TConfVideoFrame::UpdateCaption() {
   QString caption;
   const int kbps = m_view->BitRate();

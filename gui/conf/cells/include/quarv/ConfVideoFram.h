@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QToolButton>
 #include <memory>
 
@@ -61,6 +62,9 @@ enum TConfVideoPositionKind : int {
 
 class TConfVideoFrame : public TBaseFrame {
   Q_OBJECT
+  // What the cell shows, for the GUI probe: "user <id>", "device <id>",
+  // "video <w>x<h>", "picture <w>x<h>" (where it is drawn), "frames <n>".
+  Q_PROPERTY(QStringList RowTexts READ ProbeRows)
 
  public:
   // The title bar's height and the floating button's size.
@@ -177,6 +181,7 @@ class TConfVideoFrame : public TBaseFrame {
   void UpdateLayout();
 
   TVideoView* VideoView() const { return m_view; }
+  QStringList ProbeRows() const;
   TCamCtrlFrame* CamCtrlFrame() const { return m_camCtrl; }
 
   // The published texts.

@@ -212,6 +212,16 @@ void TVoteListFrame::RefreshList(const QString& voteId) {
   UpdateActions();
 }
 
+QStringList TVoteListFrame::RowTexts() const {
+  QStringList rows;
+  const TVoteList& votes = WindowCtx().Conf().Votes();
+  for (int i = 0; i < lvVotes->topLevelItemCount(); ++i) {
+    const TVote* vote = votes.FindByVoteID(lvVotes->topLevelItem(i)->data(0, Qt::UserRole).toString());
+    if (vote != nullptr) rows << vote->VoteTitle + QLatin1Char('|') + QString::number(vote->Status);
+  }
+  return rows;
+}
+
 TVote* TVoteListFrame::SelectedVote() const {
   const QList<QTreeWidgetItem*> items = lvVotes->selectedItems();
   if (items.isEmpty()) return nullptr;

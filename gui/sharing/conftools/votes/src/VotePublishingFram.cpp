@@ -61,6 +61,11 @@ QString TVotePublishingFrame::StatisticText() const {
   return text;
 }
 
+QStringList TVotePublishingFrame::RowTexts() const {
+  if (lblStatistic == nullptr) return {};
+  return {lblStatistic->text()};
+}
+
 void TVotePublishingFrame::Rebuild() {
   TPalvofn::BeginUpdate(this);
   ClearPanel();

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 
 #include "quarv/BaseFram.h"
@@ -40,6 +41,8 @@ enum class TVoteShowMode { Preview = 0, Vote = 1, ViewResult = 2 };
 
 class TVoteListFrame : public TBaseFrame {
   Q_OBJECT
+  // The listed votes as "<subject>|<status>", for the GUI probe.
+  Q_PROPERTY(QStringList RowTexts READ RowTexts)
 
  public:
   // The tool bar's and the list's pictures.
@@ -58,6 +61,7 @@ class TVoteListFrame : public TBaseFrame {
   // The selected vote; null when none.
   TVote* SelectedVote() const;
   QString StatusText(int status) const;
+  QStringList RowTexts() const;
 
   void acVoteNewExecute();
   void acVoteEditExecute();

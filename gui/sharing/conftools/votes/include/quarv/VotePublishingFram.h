@@ -10,6 +10,7 @@
 // GUI thread only.
 
 #include <QList>
+#include <QStringList>
 
 #include "quarv/PublishedText.h"
 #include "quarv/VoteViewFram.h"
@@ -24,6 +25,8 @@ class TVoteReportPanel;
 
 class TVotePublishingFrame : public TVoteViewFrame {
   Q_OBJECT
+  // The statistic line of the shown vote, for the GUI probe.
+  Q_PROPERTY(QStringList RowTexts READ RowTexts)
 
  public:
   TVotePublishingFrame(QWidget* owner, bool viewResults);
@@ -36,6 +39,7 @@ class TVotePublishingFrame : public TVoteViewFrame {
   void SetVote(const QString& voteId);
   // "会议实到 %d 人，%d 人参与投票" of the shown vote.
   QString StatisticText() const;
+  QStringList RowTexts() const;
 
   void btnCloseClick();
 
