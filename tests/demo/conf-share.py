@@ -49,11 +49,11 @@ def bar_focus(s):
 
 def start(path, pid, shot):
     steps.activate(path, pid, "TConfMainForm")
-    if not tiles.tab_to(path, "btnAppShare", steps.MAX_PRESSES):
-        if not tiles.tab_to(path, "btnMainMenu", steps.MAX_PRESSES):
+    if not tiles.tab_to(path, "btnAppShare", 4 * steps.MAX_PRESSES):
+        if not tiles.tab_to(path, "btnMainMenu", 4 * steps.MAX_PRESSES):
             fail("neither the screen-share button nor the toolbar switch took the focus")
         steps.key("space")
-        if not tiles.tab_to(path, "btnAppShare", steps.MAX_PRESSES):
+        if not tiles.tab_to(path, "btnAppShare", 4 * steps.MAX_PRESSES):
             fail("the screen-share button did not take the focus")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, "TAppShareSelectAppForm") is not None, "the application picker")

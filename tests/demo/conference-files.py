@@ -113,11 +113,11 @@ def activate_files(path, pid):
 
 def open_file_manager(path, pid):
     steps.activate(path, pid, "TConfMainForm")
-    if not tiles.tab_to(path, "btnFileMgr", steps.MAX_PRESSES):
-        if not tiles.tab_to(path, "btnMainMenu", steps.MAX_PRESSES):
+    if not tiles.tab_to(path, "btnFileMgr", 4 * steps.MAX_PRESSES):
+        if not tiles.tab_to(path, "btnMainMenu", 4 * steps.MAX_PRESSES):
             fail("neither the file button nor the toolbar switch took the focus")
         steps.key("space")
-        if not tiles.tab_to(path, "btnFileMgr", steps.MAX_PRESSES):
+        if not tiles.tab_to(path, "btnFileMgr", 4 * steps.MAX_PRESSES):
             fail("the file button did not take the focus")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, FILES) is not None, "the conference file manager")

@@ -88,11 +88,11 @@ def main():
         sys.exit(64)
     path, pid, shot, bob = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
     steps.activate(path, pid, "TConfMainForm")
-    if not tab_to(path, "btnLayouts", steps.MAX_PRESSES):
-        if not tab_to(path, "btnMainMenu", steps.MAX_PRESSES):
+    if not tab_to(path, "btnLayouts", 4 * steps.MAX_PRESSES):
+        if not tab_to(path, "btnMainMenu", 4 * steps.MAX_PRESSES):
             fail("neither the layout button nor the toolbar switch took the focus")
         steps.key("space")
-        if not tab_to(path, "btnLayouts", steps.MAX_PRESSES):
+        if not tab_to(path, "btnLayouts", 4 * steps.MAX_PRESSES):
             fail("the layout button did not take the focus")
     steps.key("space")
     steps.wait_for(path, lambda s: steps.window(s, "TConfSelectLayoutPopupForm") is not None, "the layout picker")

@@ -62,7 +62,9 @@ def shown_after(path, snapshot):
 
 def open_menu_entry(path, pid, button, menu, entry):
     steps.activate(path, pid, "TConfMainForm")
-    if not tiles.tab_to(path, button, steps.MAX_PRESSES):
+    # The window's Tab chain is long: the data area's tabs and tool bars
+    # (a whiteboard's among them) come before the title bar again.
+    if not tiles.tab_to(path, button, 4 * steps.MAX_PRESSES):
         fail("the title bar's " + button + " did not take the focus")
     steps.key("space")
     steps.highlight(path, menu, entry)

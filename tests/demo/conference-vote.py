@@ -77,7 +77,7 @@ def status_of(s, subject):
 
 
 def tab_to(path, name):
-    if not tiles.tab_to(path, name, steps.MAX_PRESSES):
+    if not tiles.tab_to(path, name, 4 * steps.MAX_PRESSES):
         fail(name + " did not take the focus")
 
 
@@ -96,8 +96,8 @@ def choose_vote_area(path, pid):
     for _ in range(3):
         if "btnVoteNew" in children(steps.probe(path)):
             return
-        if not tiles.tab_to(path, "btnVote", steps.MAX_PRESSES):
-            if not tiles.tab_to(path, "btnMainMenu", steps.MAX_PRESSES):
+        if not tiles.tab_to(path, "btnVote", 4 * steps.MAX_PRESSES):
+            if not tiles.tab_to(path, "btnMainMenu", 4 * steps.MAX_PRESSES):
                 fail("neither the vote button nor the toolbar switch took the focus")
             steps.key("space")
             tab_to(path, "btnVote")

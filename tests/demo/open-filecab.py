@@ -46,8 +46,7 @@ def prop(s, name):
     return form(CAB)(s).get("properties", {}).get(name)
 
 
-# Returns pressed on the file dialog at most, and the wait after each.
-RETURN_TRIES = 3
+# The wait after each key on the file dialog.
 RETURN_WAIT_S = 5
 
 
@@ -60,6 +59,11 @@ def closed_within(path, test, seconds):
     return False
 
 
+def completion_shown(snapshot):
+    """The file name box's completion list, a pop-up list of its own."""
+    return any(w.get("class") == "QListView" for w in steps.windows(snapshot))
+
+
 def upload_file(path, pid, upload):
     """Ctrl+U in the cabinet window, the file's path typed into the dialog;
     waits until the list shows the file."""
@@ -68,10 +72,18 @@ def upload_file(path, pid, upload):
     steps.wait_for(path, lambda s: steps.window(s, "QFileDialog") is not None, "the file dialog")
     steps.activate(path, pid, "QFileDialog")
     steps.xdotool("type", "--delay", "10", upload)
-    # The name box's completion list may be up when Return comes (on a busy
-    # machine it shows late): then Return only closes the list, and the
-    # dialog needs another one.
-    for _ in range(RETURN_TRIES):
+    # The name box's completion list may come up before or after Return (on
+    # a busy machine it shows late), and then takes the key: Escape closes
+    # the list alone, and Return is pressed again once it is gone.
+    deadline = time.monotonic() + steps.PATIENCE_S
+    while time.monotonic() < deadline:
+        snapshot = steps.probe(path)
+        if steps.window(snapshot, "QFileDialog") is None:
+            break
+        if completion_shown(snapshot):
+            steps.key("Escape")
+            closed_within(path, lambda s: not completion_shown(s), RETURN_WAIT_S)
+            continue
         steps.key("Return")
         if closed_within(path, lambda s: steps.window(s, "QFileDialog") is None, RETURN_WAIT_S):
             break
