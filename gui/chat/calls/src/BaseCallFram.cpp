@@ -14,6 +14,7 @@
 
 #include "quarv/AudioCmdSender.h"
 #include "quarv/AudioMsgs.h"
+#include "quarv/ChatCallAudio.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/FormOpeners.h"
@@ -336,30 +337,13 @@ void TBaseCallFrame::ClearInviteReminders() {
 
 // ---- devices ----
 
-void TBaseCallFrame::MuteMic(bool mute) {
-  TUser* peer = Peer();
-  TUser* me = WindowCtx().Me();
-  if (peer == nullptr || me == nullptr || !me->HasAudioInDevice()) return;
-  WindowCtx().CmdSenders().Audio().MuteMic(0, peer->GetUserID(), mute);
-}
+void TBaseCallFrame::MuteMic(bool mute) { MuteCallMic(Peer(), mute); }
 
-void TBaseCallFrame::MuteSpeaker(bool mute) {
-  TUser* peer = Peer();
-  TUser* me = WindowCtx().Me();
-  if (peer == nullptr || me == nullptr || !me->HasAudioOutDevice()) return;
-  WindowCtx().CmdSenders().Audio().MuteSpeaker(0, peer->GetUserID(), mute);
-}
+void TBaseCallFrame::MuteSpeaker(bool mute) { MuteCallSpeaker(Peer(), mute); }
 
-void TBaseCallFrame::SendMicVolume() {
-  if (Peer() == nullptr) return;
-  WindowCtx().CmdSenders().Audio().SetMicMaxVolume(trbMicMaxVolume->value());
-}
+void TBaseCallFrame::SendMicVolume() { SendCallMicVolume(Peer(), trbMicMaxVolume->value()); }
 
-void TBaseCallFrame::SendSpeakerVolume() {
-  TUser* peer = Peer();
-  if (peer == nullptr) return;
-  WindowCtx().CmdSenders().Audio().SetSpeakerMaxVolume(0, peer->GetUserID(), trbSpkMaxVolume->value());
-}
+void TBaseCallFrame::SendSpeakerVolume() { SendCallSpeakerVolume(Peer(), trbSpkMaxVolume->value()); }
 
 // ---- the call timer and the pictures ----
 

@@ -23,6 +23,7 @@
 #include "quarv/AppShareView.h"
 #include "quarv/AudioCmdSender.h"
 #include "quarv/AudioMsgs.h"
+#include "quarv/ChatCallAudio.h"
 #include "quarv/CmdSenders.h"
 #include "quarv/FadexDevice.h"
 #include "quarv/GuiServices.h"
@@ -756,30 +757,13 @@ void TIMAppShareChatFrame::LeaveFullScreen() {
 
 // ---- audio ----
 
-void TIMAppShareChatFrame::MuteMic(bool mute) {
-  TUser* partner = Partner();
-  TUser* me = WindowCtx().Me();
-  if (partner == nullptr || me == nullptr || !me->HasAudioInDevice()) return;
-  WindowCtx().CmdSenders().Audio().MuteMic(0, partner->GetUserID(), mute);
-}
+void TIMAppShareChatFrame::MuteMic(bool mute) { MuteCallMic(Partner(), mute); }
 
-void TIMAppShareChatFrame::MuteSpeaker(bool mute) {
-  TUser* partner = Partner();
-  TUser* me = WindowCtx().Me();
-  if (partner == nullptr || me == nullptr || !me->HasAudioOutDevice()) return;
-  WindowCtx().CmdSenders().Audio().MuteSpeaker(0, partner->GetUserID(), mute);
-}
+void TIMAppShareChatFrame::MuteSpeaker(bool mute) { MuteCallSpeaker(Partner(), mute); }
 
-void TIMAppShareChatFrame::SendMicVolume() {
-  if (Partner() == nullptr) return;
-  WindowCtx().CmdSenders().Audio().SetMicMaxVolume(trbMicMaxVolume->value());
-}
+void TIMAppShareChatFrame::SendMicVolume() { SendCallMicVolume(Partner(), trbMicMaxVolume->value()); }
 
-void TIMAppShareChatFrame::SendSpeakerVolume() {
-  TUser* partner = Partner();
-  if (partner == nullptr) return;
-  WindowCtx().CmdSenders().Audio().SetSpeakerMaxVolume(0, partner->GetUserID(), trbSpkMaxVolume->value());
-}
+void TIMAppShareChatFrame::SendSpeakerVolume() { SendCallSpeakerVolume(Partner(), trbSpkMaxVolume->value()); }
 
 void TIMAppShareChatFrame::UpdateTime() {
   if (m_startTick == 0) return;

@@ -31,7 +31,7 @@ namespace {
 
 // The picture a received message shows until its own arrives; null when
 // the shipped file is missing.
-const TGraphic* WaitingPicture() {
+const TGraphic* ReceivedPictureWaiting() {
   static const std::unique_ptr<TGraphic> picture = [] {
     try {
       return TQuarvPicfn::LoadGraphicFile(
@@ -117,7 +117,7 @@ void TIMPrivateChatForm::OnChatRecvTextMessage(TChatRecvTextMessageMsg& msg) {
     info.Sender = sender;
     info.IsMe = false;
     info.FormatNow = true;
-    info.DefaultPicture = WaitingPicture();
+    info.DefaultPicture = ReceivedPictureWaiting();
     m_recvView->AddMessage(info, 0, ShowsPictures(), true);
     m_shownMessages.insert(chatData.MessageID);
   }

@@ -45,8 +45,8 @@ constexpr int kRecordButtonHeight = 26;
 constexpr int kRecordingImageSize = 18;
 constexpr int kRecordingImage = 70;
 constexpr int kLevelStripHeight = 3;
-const QColor kProgressFill(153, 153, 153);
-const QColor kProgressLine(121, 121, 121);
+const QColor kRecordedFill(153, 153, 153);
+const QColor kRecordedLine(121, 121, 121);
 const QColor kLevelStrip(0, 138, 255);
 
 // The bar paints the elapsed time; the window draws it.
@@ -209,8 +209,8 @@ QRect TIMPrivateChatForm::RecordProgressRect(int64_t elapsedMs, const QRect& bar
 void TIMPrivateChatForm::PaintRecordProgress(QPainter& g, const QRect& bar) const {
   const QRect done = RecordProgressRect(RecordElapsedMs(), bar);
   if (done.width() > 0) {
-    g.fillRect(done, kProgressFill);
-    g.setPen(kProgressLine);
+    g.fillRect(done, kRecordedFill);
+    g.setPen(kRecordedLine);
     g.drawRect(done.adjusted(0, 0, -1, -1));
   }
   const int level = std::clamp(m_micLevel, 0, bar.width());
