@@ -70,6 +70,11 @@
 #                   bob's client asks to control alice's computer; her
 #                   toast shows his name and the request's text
 #                   (appshare-stages.py); bob cancels and the toast closes;
+#   remote-assistance-viewer
+#                   bob's client invites alice to watch his screen; she
+#                   accepts in the toast with the keyboard and her chat
+#                   window's view paints his real screen (appshare-stages.py);
+#                   bob ends the session and she closes the window;
 #   chat            a double click on bob in the friends tab opens his chat
 #                   window with his offline welcome from the history
 #                   (open-chat.py);
@@ -649,6 +654,22 @@ if ! python3 "$here/appshare-stages.py" closed "$probe" "$palvo_pid"; then
   exit 1
 fi
 echo "bob cancelled his request: the toast closed"
+
+stage remote-assistance-viewer
+# bob invites alice to watch his screen: he is the host.
+echo "AppShareInviteChat {demo-share-2} 5000000101 5000000102 0" >&3
+rm -f "$shots/remote-assistance-viewer.png"
+if ! python3 "$here/appshare-stages.py" viewer "$probe" "$palvo_pid" "$shots/remote-assistance-viewer.png" "Bobby"; then
+  echo "alice's chat window did not show bob's screen" >&2
+  exit 1
+fi
+echo "screenshot: $shots/remote-assistance-viewer.png (bob's real screen in alice's chat window)"
+echo "AppShareCloseChat {demo-share-2}" >&3
+if ! python3 "$here/appshare-stages.py" ended "$probe" "$palvo_pid"; then
+  echo "alice's chat window kept the view after bob ended the session" >&2
+  exit 1
+fi
+echo "bob ended the session: alice's view closed"
 
 stage chat
 rm -f "$shots/chat.png"
