@@ -14,6 +14,8 @@
 #include <QToolButton>
 
 #include "DataAreaTest.h"
+#include "QtTestLoop.h"
+#include "ScriptedViewer.h"
 #include "quarv/AnnotationCanvas.h"
 #include "quarv/DynPPTView.h"
 #include "quarv/FileTransMsgs.h"
@@ -28,6 +30,9 @@ namespace quarv::dataareatest {
 namespace {
 
 const QString kBoard = QStringLiteral("WB-1");
+
+// This program started again as the live view's presentation viewer.
+const int kViewerRun = palvo::viewer::scripted::RunScriptedViewerIfAsked();
 
 QByteArray PageList(int count) {
   QByteArray xml = "<pagelist>";
@@ -433,6 +438,80 @@ TEST_F(WBCanvasDataViewFrameTest, PlaceFollowedByTheRule) {
   SetPresenter(true);
   sendPlace(1.0);
   EXPECT_FALSE(frame->Canvas()->PlaceShown());
+}
+
+// A page announced while the live view still runs a step waits for the
+// step's end, and jumps only when the viewer is not already there.
+TEST_F(WBCanvasDataViewFrameTest, LiveJumpWaitsForTheRunningStep) {
+  ASSERT_EQ(kViewerRun, 0);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString show = dir.filePath(QStringLiteral("plan.pptx"));
+  QFile file(show);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not read by the scripted viewer");
+  file.close();
+  const QString picture = dir.filePath(QStringLiteral("page.png"));
+  QImage page(800, 600, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  ASSERT_TRUE(page.save(picture));
+  // This program plays the viewer while the test runs.
+  struct TViewerScope {
+    TViewerScope() {
+      ::setenv("PALVO_SLIDE_VIEWER", QCoreApplication::applicationFilePath().toLocal8Bit().constData(), 1);
+      ::setenv(palvo::viewer::scripted::kScriptFlag, "effects:0,0,0", 1);
+    }
+    ~TViewerScope() {
+      ::unsetenv(palvo::viewer::scripted::kScriptFlag);
+      ::unsetenv("PALVO_SLIDE_VIEWER");
+    }
+  } viewer;
+
+  Make(show, true);
+  SendPageList(3, 101);
+  TWBoardPageBackgroundMsg background;
+  background.WBoardID = kBoard;
+  background.PageID = 101;
+  background.FileName = picture;
+  m_app->Bus().Send(background);
+  TWBoardDynPPTInfoReportMsg info;
+  info.WBoardID = kBoard;
+  info.FileName = show;
+  m_app->Bus().Send(info);
+  TDynPPTView* live = frame->LiveView();
+  ASSERT_TRUE(frame->LiveOpen());
+  // After the frame's own handler: whether it sent the viewer on.
+  QList<bool> pendingAfter;
+  QObject::connect(live, &TDynPPTView::OnPageActionComplete, frame.data(),
+                   [&pendingAfter, live] { pendingAfter << live->PageActionPending(); });
+  ASSERT_TRUE(
+      palvotest::ProcessUntil([&] { return live->ViewerPageIndex() == 0 && !pendingAfter.isEmpty(); }));
+
+  // Each case starts where the one before left the viewer.
+  struct Case {
+    const char* name;
+    int first;
+    int second;
+    bool jumpsAgain;
+    int endIndex;
+  };
+  const Case cases[] = {
+      {"a later page waits for the step", 102, 103, true, 2},
+      {"the page the step goes to", 102, 102, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pendingAfter.clear();
+    // Both announcements come before the viewer's report of the first.
+    SendActive(kBobId, c.first);
+    EXPECT_TRUE(live->PageActionPending());
+    SendActive(kBobId, c.second);
+    ASSERT_TRUE(palvotest::ProcessUntil(
+        [&] { return pendingAfter.size() == (c.jumpsAgain ? 2 : 1) && !live->PageActionPending(); }));
+    EXPECT_EQ(pendingAfter.first(), c.jumpsAgain);
+    EXPECT_EQ(live->ViewerPageIndex(), c.endIndex);
+    EXPECT_EQ(frame->PageText(), QStringLiteral("%1/3").arg(c.endIndex + 1));
+  }
 }
 
 TEST_F(WBCanvasDataViewFrameTest, ZoomByKeys) {
